@@ -1,0 +1,19 @@
+# One static library per subsystem folder, lowest layer first. A folder may use only those before it
+# (tests/project/test_layers.py reads this list).
+set(YARV_LAYERS
+    frame manref files cmdfile textio exprs modeldesc extra statements generated
+    lu solve closure datafiles multistep driver)
+
+set(layers_below "")
+foreach(layer IN LISTS YARV_LAYERS)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${layer}/*.cpp)
+  list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/driver/main.cpp)
+  if(sources)
+    add_library(yarv_${layer} STATIC ${sources})
+    target_link_libraries(yarv_${layer} PUBLIC ${layers_below})
+    set_target_properties(yarv_${layer} PROPERTIES OPTIMIZE_DEPENDENCIES ON)
+    list(PREPEND layers_below yarv_${layer})
+  endif()
+endforeach()
+
+target_link_libraries(yarv_frame PRIVATE OpenMP::OpenMP_CXX)

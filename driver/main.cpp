@@ -1,0 +1,35 @@
+#include <exception>
+#include <new>
+
+#include "driver/driver.h"
+#include "frame/frame.h"
+#include "manref/manref.h"
+
+namespace {
+
+// The standard library may still throw, above all when memory runs out; the run then stops in order.
+[[noreturn]] void run_to_its_stop() {
+  using namespace yarv;
+  Status status;
+  try {
+    run_driver();
+  } catch (const std::bad_alloc&) {
+    qvaerr(iostat::allocation_failed, status);
+    peretm("MAIN", status);
+  } catch (const std::exception& error) {
+    Routine("MAIN", status).internal_error(concat("E-", error.what()));
+  }
+  qvstop(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) yarv::qvbas1::arguments.assign(argv + 1, argv + argc);
+  yarv::set_manual_reference_printer(yarv::qvmanref::manreftt);
+  try {
+    run_to_its_stop();
+  } catch (const yarv::OrderlyStop& stop) {
+    return stop.exit_code;
+  }
+}

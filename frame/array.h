@@ -1,0 +1,134 @@
+// The allocatable array of the run's tables: indices from 1, first index fastest, every access checked.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <span>
+#include <utility>
+
+#include "frame/status.h"
+
+namespace yarv {
+
+// Each reports an internal error and stops the run in order.
+[[noreturn]] void stop_on_bad_index(std::int64_t index, std::int64_t extent);
+[[noreturn]] void stop_on_failed_allocation();
+
+// The product of the extents, or -1 when one is negative or no array could hold that many elements.
+std::int64_t element_count(std::span<const std::int64_t> extents);
+
+// It converts to std::span (indices from 0), which is how routines take arrays of any origin.
+template <class T, std::size_t Rank = 1>
+class Array {
+ public:
+  using Extents = std::array<std::int64_t, Rank>;
+  using value_type = T;
+
+  Array() = default;
+
+  // For sizes that the program itself has settled; sizes from outside go through allocate().
+  template <std::integral... Integers>
+  explicit Array(Integers... extents) requires(sizeof...(Integers) == Rank) {
+    if (!try_allocate({static_cast<std::int64_t>(extents)...})) stop_on_failed_allocation();
+  }
+
+  Array(const Array& other) {
+    if (!other.allocated()) return;
+    if (!try_allocate(other.extents_)) stop_on_failed_allocation();
+    std::copy(other.begin(), other.end(), begin());
+  }
+  Array(Array&& other) noexcept { swap(other); }
+  Array& operator=(Array other) noexcept {
+    swap(other);
+    return *this;
+  }
+
+  // Replaces the contents by value-initialised elements; false, and nothing allocated, if that is impossible.
+  [[nodiscard]] bool try_allocate(const Extents& extents) {
+    release();
+    const std::int64_t count = element_count(extents);
+    if (count < 0) return false;
+    elements_.reset(new (std::nothrow) T[static_cast<std::size_t>(count)]());
+    if (!elements_) return false;
+    extents_ = extents;
+    size_ = count;
+    return true;
+  }
+
+  // The same, reporting a failure through qvaerr; the caller then calls Routine::fail_as_reported.
+  void allocate(const Extents& extents, Status& status) {
+    if (!try_allocate(extents)) qvaerr(iostat::allocation_failed, status);
+  }
+  void allocate(std::int64_t size, Status& status) requires(Rank == 1) { allocate(Extents{size}, status); }
+
+  // Gives a vector a new size and keeps its leading elements.
+  void resize(std::int64_t size, Status& status) requires(Rank == 1) {
+    Array resized;
+    resized.allocate(size, status);
+    if (!resized.allocated()) return;
+    std::move(begin(), begin() + std::min(size_, size), resized.begin());
+    swap(resized);
+  }
+
+  void release() { Array().swap(*this); }
+  bool allocated() const { return elements_ != nullptr; }
+  void fill(const T& value) { std::fill(begin(), end(), value); }
+
+  std::int64_t size() const { return size_; }
+  const Extents& extents() const { return extents_; }
+  std::int64_t extent(std::size_t dimension) const { return extents_[dimension - 1]; }
+
+  template <std::integral... Integers>
+  T& operator()(Integers... indices) requires(sizeof...(Integers) == Rank) {
+    return elements_[offset({static_cast<std::int64_t>(indices)...})];
+  }
+  template <std::integral... Integers>
+  const T& operator()(Integers... indices) const requires(sizeof...(Integers) == Rank) {
+    return elements_[offset({static_cast<std::int64_t>(indices)...})];
+  }
+
+  // The count elements from position first (from 1) in storage order.
+  std::span<T> slice(std::int64_t first, std::int64_t count) { return checked_slice(first, count); }
+  std::span<const T> slice(std::int64_t first, std::int64_t count) const {
+    return checked_slice(first, count);
+  }
+
+  T* data() { return elements_.get(); }
+  const T* data() const { return elements_.get(); }
+  T* begin() { return data(); }
+  T* end() { return data() + size_; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size_; }
+
+ private:
+  void swap(Array& other) noexcept {
+    std::swap(elements_, other.elements_);
+    std::swap(extents_, other.extents_);
+    std::swap(size_, other.size_);
+  }
+
+  std::size_t offset(const Extents& indices) const {
+    std::int64_t result = 0;
+    for (std::size_t d = Rank; d-- > 0;) {
+      if (indices[d] < 1 || indices[d] > extents_[d]) stop_on_bad_index(indices[d], extents_[d]);
+      result = result * extents_[d] + indices[d] - 1;
+    }
+    return static_cast<std::size_t>(result);
+  }
+
+  std::span<T> checked_slice(std::int64_t first, std::int64_t count) const {
+    if (count == 0) return {};
+    if (first < 1 || count < 0 || count > size_ - first + 1) stop_on_bad_index(first + count - 1, size_);
+    return {elements_.get() + first - 1, static_cast<std::size_t>(count)};
+  }
+
+  std::unique_ptr<T[]> elements_;
+  Extents extents_{};
+  std::int64_t size_ = 0;
+};
+
+}  // namespace yarv

@@ -1,0 +1,24 @@
+// Consistency checks, whose failure is an internal error, and the run's count of warnings.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "frame/status.h"
+
+namespace yarv {
+
+// The code, such as "E 1 110", tells the checks of one routine apart.
+void tsteqi(std::int64_t a, std::int64_t b, std::string_view code, Status& status);
+void tstlei(std::int64_t a, std::int64_t b, std::string_view code, Status& status);
+void tsteqc(std::string_view a, std::string_view b, std::string_view code, Status& status);
+
+// Fails when the current value of a named limit is below the value needed.
+void incpar(std::int64_t needed, std::int64_t current, std::string_view name, Status& status);
+
+// "st" sets the warning count to the value, "in" adds the value, "hm" only asks. Returns the count.
+int qvwrn(std::string_view action, int value = 0);
+
+inline void count_warning() { qvwrn("in", 1); }
+
+}  // namespace yarv

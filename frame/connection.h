@@ -1,0 +1,88 @@
+// The file connected to a unit: buffered bytes, text lines and record positioning.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yarv {
+
+// Operations return a status value: iostat::ok, iostat::end_of_file or an error (see status.h).
+// They report nothing themselves.
+class Connection {
+ public:
+  enum class Form { formatted, unformatted };
+  enum class Access { read, read_write, create };  // create never takes over an existing name
+
+  // Null, with the error number in status_value, when the name is not a regular file that can be opened.
+  static std::unique_ptr<Connection> open(std::string_view name, Access access, Form form, int& status_value);
+
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  const std::string& name() const { return name_; }
+  Form form() const { return form_; }
+  bool writable() const { return writable_; }
+  bool is_file(std::string_view name) const;  // by identity, not by spelling
+
+  // Bytes. A read that the file cannot satisfy in full gives end_of_file and leaves the position alone.
+  // A write does not shorten the file: sequential writers call truncate() first.
+  int read(void* destination, std::size_t count);
+  int write(const void* source, std::size_t count);
+  std::int64_t position() const { return position_; }
+  std::int64_t size() const { return size_; }
+  void seek(std::int64_t position) { position_ = position; }
+  int truncate();  // ends the file at the current position; costs nothing when it ends there already
+  int flush();
+
+  // Text lines. read_line drops the line end (LF or CR LF); write_line makes its line the file's last.
+  int read_line(std::string& line);
+  int write_line(std::string_view line);
+
+  // Records: lines of a formatted file, or binary records between their two 4-byte lengths.
+  int skip_record();
+  int backspace();
+  int rewind();
+
+  // Flushes and closes; the file is removed when asked.
+  int close(bool remove);
+
+  int record_length = 0;  // of a direct-access file; 0 for a sequential one
+
+ private:
+  Connection() = default;
+  int load(std::string_view& bytes);
+  int read_length(std::int64_t at, std::int64_t& length);
+  int backspace_line();
+
+  int descriptor_ = -1;
+  std::string name_;
+  Form form_ = Form::formatted;
+  bool writable_ = false;
+  std::int64_t position_ = 0;
+  std::int64_t size_ = 0;
+  std::vector<char> buffer_;  // the file's bytes from buffer_start_
+  std::int64_t buffer_start_ = 0;
+  bool dirty_ = false;
+};
+
+// The unit's connection; null when no file is connected.
+Connection* connection(int unit);
+
+// Connects a file to a unit of the pool (null disconnects it).
+void connect(int unit, std::unique_ptr<Connection> file);
+
+// The unit on which this run has the named file open; 0 when it has not.
+int unit_of_file(std::string_view name);
+
+// The name of the file on the unit; empty when none is connected.
+std::string file_name_of(int unit);
+
+// Line input and output by unit; an unconnected unit gives an error value.
+int read_line(int unit, std::string& line);
+int write_line(int unit, std::string_view line);
+
+}  // namespace yarv

@@ -1,0 +1,32 @@
+// Default suffixes, full paths and temporary names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "frame/status.h"
+
+namespace yarv {
+
+// The longest file name that the run accepts; a longer one is an error, never cut.
+constexpr std::size_t max_file_name_length = 512;
+
+// The default suffix of a kind of file, such as ".sl4" for "sln".
+std::string qvsuf(std::string_view codeword, Status& status);
+
+// The full name of a relative name within a directory.
+std::string qvflpn(std::string_view directory, std::string_view relative_name, Status& status);
+std::string qvflfn(std::string_view directory, std::string_view relative_name, Status& status);
+
+// The name with its extension (from its last point) replaced.
+std::string qvcfe(std::string_view file_name, std::string_view new_extension);
+
+// An unused name qvxx1 to qvx99 with the suffix, in the current directory. Open it with opseq2's status word
+// "tmp" where losing a race for the name must not cost another run its file.
+std::string qvtmn2(std::string_view suffix, std::string_view name_to_avoid);
+std::string qvtmpn(std::string_view suffix);
+
+// The directory of the software: QVDIR, read once; empty when it is not set.
+std::string getqvdir();
+
+}  // namespace yarv

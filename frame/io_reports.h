@@ -1,0 +1,39 @@
+// Reports of failed input and output, and the positioning of units.
+#pragma once
+
+#include <string_view>
+
+#include "frame/status.h"
+
+namespace yarv {
+
+// Each writes its report and sets the status; the caller then calls Routine::fail_as_reported.
+void qvrerr(int unit, int status_value, Status& status);
+void qveofe(int unit, Status& status);
+void qvwerr(int unit, int status_value, Status& status);
+void qviwer(int status_value, Status& status);
+void qvefer(int unit, int status_value, Status& status);
+
+// qveofe for an end of file, qvrerr for any other failed read.
+void report_failed_read(int unit, int status_value, Status& status);
+
+// Rewind; go back by some records; end the file at the current position.
+void qvrew(int unit, Status& status);
+void qvbsp(int unit, int records, Status& status);
+void qvwndf(int unit, Status& status);
+
+// Positions a file of kind "header", "formatted" or "unformatted" after its last record; true when done.
+bool endseq(int unit, std::string_view kind, Status& status);
+
+// Writes (prefix 'name of the unit's file'.) to the terminal output (output unit 0) or as a comment of a
+// file.
+void qviefn(int output_unit, int unit, std::string_view prefix, Status& status);
+
+// Writes the unit's description and file name.
+void qvtun(int unit);
+
+// True when a file is connected to the unit. With report set, a missing one is an error: an internal one
+// unless kind is "fatal".
+bool qvflatun(int unit, bool report, std::string_view kind, Status& status);
+
+}  // namespace yarv

@@ -1,0 +1,49 @@
+// Opening and closing sequential files on units of the pool.
+#pragma once
+
+#include <string_view>
+
+#include "frame/state_reset.h"
+#include "frame/status.h"
+
+namespace yarv {
+
+// Why the last opseq2 failed, for the opener that explains it to the user.
+struct Oseq {
+  enum Failure {
+    none = 0,  // or described by oiostat alone
+    in_use = 1,
+    cannot_delete = 2,
+    cannot_write = 3,
+    missing = 4,
+    fujitsu_binary = 21,
+    lahey_binary = 22,
+  };
+  int omess = none;
+  int oiostat = 0;
+  bool ohaveios = false;  // oiostat holds a value
+  bool oinqerr = false;   // it came from an inquiry by file name
+};
+inline Oseq oseq;
+inline const StateReset oseq_reset{[] { oseq = {}; }};
+
+// Connects a file to the unit; true when it is open. A failure to open is no error: oseq describes it.
+// Status words: "old" read only, "wro" read and write, "new" and "nwk" replace an existing file (unless this
+// run has it open), "tmp" creates a file only if the name is free. Form: "formatted" or "unformatted". A
+// formatted file with a requested record length above 0 gets it, within 80 to 999, as its unit's width.
+bool opseq2(int unit, std::string_view name, std::string_view status_word, std::string_view form,
+            int requested_record_length, Status& status);
+
+// The record length that opseq2 uses for a formatted file: 0 when none is requested.
+int record_length_used(int requested_record_length);
+
+// Close with "keep" or "delete"; a converted temporary copy is never kept. The unit stays allocated until
+// qvunit("end"). Both also work while the status holds an error. clseq is the one to call for sequential
+// files.
+void clfile(int unit, std::string_view disposition, Status& status);
+void clseq(int unit, std::string_view disposition, Status& status);
+
+// clseq, then the unit goes back to the pool.
+void close_and_free(int unit, std::string_view disposition, Status& status);
+
+}  // namespace yarv

@@ -1,0 +1,33 @@
+// The few services that the program needs from the operating system.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace yarv {
+
+// The operating-system word: "unix".
+std::string_view qvwopsys();
+
+// The value of an environment variable; empty when it is blank or not set.
+std::string qvgetenv(std::string_view name);
+
+// Makes the directory; a failure shows when the directory is used.
+void qvmkdir(std::string_view name);
+
+namespace qvjobs {
+
+std::optional<std::string> qvgetcurrentdirectory();
+std::optional<std::string> qvgetprogrampathname();
+
+// True when something other than a directory has that name; true for a directory.
+bool qvfileexists(std::string_view name);
+bool qvdirexists(std::string_view name);
+
+// Sleeps the whole seconds in the given milliseconds.
+void qvsleep(int milliseconds);
+
+}  // namespace qvjobs
+
+}  // namespace yarv

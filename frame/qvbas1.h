@@ -1,0 +1,55 @@
+// The basic facts of a run: its command line, where it runs, and what went wrong in it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/clock.h"
+#include "frame/state_reset.h"
+#include "frame/status.h"
+
+namespace yarv::qvbas1 {
+
+// Set before qvstrt: the program's arguments (without its own name) and how many words of each kind it
+// allows.
+inline std::vector<std::string> arguments;
+inline int pgmaxallowedinfiles = 0;
+inline int pgmaxallowedoutfiles = 0;
+inline int pgmaxotherwordscommandline = 0;
+
+// The standard command line, as qvpcml found it.
+inline std::string qvcommandline;
+inline bool sticml = false;  // -sti
+inline bool cmfcml = false;  // -cmf
+inline bool logcml = false;  // -log
+inline bool loncml = false;  // -lon or -los
+inline std::string stifil;
+inline std::string cmdfil;
+inline std::string logfil;
+inline std::vector<std::string> pginfiles;
+inline std::vector<std::string> pgoutfiles;
+inline std::vector<std::string> pgotherwordscommandline;  // the further words, quotes removed
+
+inline ClockReading runstart;
+inline bool pgknowscputimes = false;
+inline bool currentdirectoryknown = false;
+inline std::string currentdirectory;
+inline bool programfullpathnameknown = false;
+inline std::string programfullpathname;
+inline bool envvalueqvdirknown = false;
+inline std::string envvalueqvdirasstring;
+
+inline bool qvinternalerroroccurred = false;
+inline bool arithmeticproblemfatal = true;
+inline int numberarithmeticproblemsfound = 0;
+inline bool intarithproblem = false;  // an integer formula overflowed
+inline std::string iomsgstring;       // the system's text for the last failed open
+
+// Whether the file on an allocated unit is a Header Array file.
+void setqvishafile(int unit, bool is_header_array_file, Status& status);
+bool getqvishafile(int unit, Status& status);
+
+void reset();
+inline const StateReset state_reset{reset};
+
+}  // namespace yarv::qvbas1

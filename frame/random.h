@@ -1,0 +1,34 @@
+// Random numbers: a generator for temporary names, and the uniform generator of model formulas.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace yarv {
+
+namespace nd_random_number {
+
+inline std::array<std::int64_t, 2> s{};
+
+void seed_random();
+std::int64_t next_random_i8();
+std::string random_str_ch19();
+
+}  // namespace nd_random_number
+
+namespace zbzgcom1 {
+// The seed that qvsrnd recorded, so that every pass can repeat the same sequence.
+inline std::vector<int> origseedvalues;
+}  // namespace zbzgcom1
+
+// Records the uniform generator's seed, after resetting it to its default when asked.
+void qvsrnd(bool reset);
+
+// Puts the recorded seed back; seeds the uniform generator from the clock; its next number in [0, 1).
+void restore_random_seed();
+void randomize_seed();
+float uniform_random();
+
+}  // namespace yarv

@@ -1,0 +1,64 @@
+// The status convention in one object, so that a routine names itself once.
+#pragma once
+
+#include <string_view>
+
+#include "frame/messages.h"
+#include "frame/status.h"
+
+namespace yarv {
+
+//   void example(int unit, Status& status) {
+//     const Routine routine("EXAMPLE", status);
+//     qvrew(unit, status);
+//     if (routine.failed()) return;
+//     routine.say(R"(\n Rewound unit %i.)", unit);
+//     if (routine.failed()) return;
+//     if (unit == 51) return routine.fail("E-Wrong unit");
+//   }
+class Routine {
+ public:
+  Routine(std::string_view trace_name, Status& status) : name_(trace_name), status_(status) {}
+
+  // True when the status holds an error; the routine's trace line has then been written and it must return.
+  [[nodiscard]] bool failed() const {
+    trace();
+    return status_.failed();
+  }
+
+  // After a routine's last call: writes its trace line if that call failed.
+  void trace() const {
+    if (status_.failed()) peret(name_);
+  }
+
+  // An error that the routine found itself: sets the status and starts the trace.
+  void fail(std::string_view reason) const;
+
+  // An error that only a fault of the program can cause: also writes the internal-error box.
+  void internal_error(std::string_view reason) const;
+
+  // Starts the trace for an error that a report routine (qvrerr, qvwerr, qvaerr, ...) has put in the status.
+  void fail_as_reported() const { peretm(name_, status_); }
+
+  // A message to the terminal output. Nothing is written once the status holds an error, so a run of
+  // messages needs one test at its end. Join the pieces of a message with \x to keep its line breaks.
+  template <class... Arguments>
+  void say(std::string_view format, const Arguments&... arguments) const {
+    say_to('t', 0, format, arguments...);
+  }
+
+  // The same with an output choice and unit of qvtog.
+  template <class... Arguments>
+  void say_to(char choice, int unit, std::string_view format, const Arguments&... arguments) const {
+    if (!status_.failed()) qvtog(choice, unit, {format}, {MessageArgument(arguments)...}, status_);
+  }
+
+  std::string_view name() const { return name_; }
+  Status& status() const { return status_; }
+
+ private:
+  std::string_view name_;
+  Status& status_;
+};
+
+}  // namespace yarv

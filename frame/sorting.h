@@ -1,0 +1,19 @@
+// Sorts that return their permutation. Neither is stable, and the order of equal keys is part of results.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace yarv {
+
+// Sorts the keys in place; index[i] receives the position (from 1) that the key now at i had before.
+void qvqsort(bool descending, std::span<float> keys, std::span<int> index);
+
+// The same permutation, leaving the values as they are.
+void qvrank(bool descending, std::span<const float> values, std::span<int> index);
+
+namespace lexicalsort {
+void sortchar(std::span<std::string> texts, std::span<int> index, bool ignore_case = false);
+}
+
+}  // namespace yarv

@@ -1,0 +1,52 @@
+// Start-up: the run settings, the temporary LOG, the standard command line and the banner.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "frame/status.h"
+
+namespace yarv {
+
+// The selection that the basic-options handler reads and changes.
+struct BasicOptions {
+  bool bat = false;              // run in batch
+  bool bpr = false;              // brief prompts
+  char stored_input_mode = 'n';  // 'u' using, 'a' adding
+  bool temporary_log = true;     // the LOG is still the temporary one
+  bool keep_temporary_log = false;
+};
+
+// The basic-options routines, which live above the frame.
+struct BasicOptionsHandler {
+  // Selects ('+') or deselects ('-') the option with the three-letter code and returns its reply.
+  std::function<std::string(char sign, std::string_view code, BasicOptions& options,
+                            std::string_view description, Status& status)>
+      qvpbop;
+  // Applies the selection.
+  std::function<void(bool bat, bool bpr, Status& status)> qvsbop;
+};
+
+// The first call of every run. The command line comes from qvbas1::arguments.
+void qvstrt(std::string_view description, bool force_options, std::string_view program_name, int version,
+            const BasicOptionsHandler& handler, Status& status);
+
+// The arguments as one text, those with blanks in double quotes.
+std::string qvcml();
+
+// Parses the standard command line into qvbas1.
+void qvpcml(std::string_view program_name, Status& status);
+
+// Applies the LOG and Stored-input files named on the command line.
+void qvcbop(std::string_view description, const BasicOptionsHandler& handler, Status& status);
+
+std::string relinf();   // "<Morvane Release ...>"
+std::string qvccver();  // the build compiler's version
+
+// The banner's lines on the current directory and program path, the threads and the operating system.
+void qvpncd(Status& status);
+void qv_echo_omp_info(Status& status);
+void qveopsys(Status& status);
+
+}  // namespace yarv
