@@ -1,0 +1,29 @@
+#pragma once
+
+#include "frame/frame.h"
+
+// The left-hand-side store: entry k is (eqrow(k), eqcol(k), eqcoef(k)).
+namespace yarv::zgmnz {
+
+inline Array<int> eqrow;
+inline Array<float> eqcoef;
+inline Array<int> eqcol;
+inline int eqnz = 0;  // entries counted in this pass; those beyond the capacity are on the E2K file
+
+inline int mmnz = 0;     // length of eqrow
+inline int mmnz1 = 0;    // length of eqcoef
+inline int mmnz2 = 0;    // length of eqcol
+inline int mmnz48 = 0;   // the smaller of mmnz and mmnz1
+inline int minmmnz = 0;  // the smallest of the three: the capacity
+
+inline int numnwalnz = 0;  // enlargements of the arrays so far
+
+inline void reset() {
+  eqrow.release();
+  eqcoef.release();
+  eqcol.release();
+  eqnz = mmnz = mmnz1 = mmnz2 = mmnz48 = minmmnz = numnwalnz = 0;
+}
+inline const StateReset state_reset{reset};
+
+}  // namespace yarv::zgmnz

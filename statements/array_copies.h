@@ -1,0 +1,29 @@
+#pragma once
+
+#include <span>
+
+#include "frame/frame.h"
+#include "statements/model_arrays.h"
+#include "statements/value_writer.h"
+
+// Copies between the model's arrays and flat vectors, in storage order. Only the vector of the
+// array's element type is used; to start further in, pass a subspan.
+namespace yarv {
+
+// Array (or, with `updated`, a coefficient's update array) to vector.
+void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, std::span<int> integers,
+             Status& status);
+
+// Vector to array.
+void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::span<const int> integers,
+              Status& status);
+
+// Replaces the selected values of a coefficient (all, without a selection) by their updated values.
+void zgutca(int csno, const Selection* selection, Status& status);
+
+// The coefficient forms: vector to coefficient, coefficient to vector, updated values to vector.
+void ssritc(int csno, std::span<const float> reals, std::span<const int> integers, Status& status);
+void ssctri(int csno, std::span<float> reals, std::span<int> integers, Status& status);
+void ssctu(int csno, std::span<float> reals, Status& status);
+
+}  // namespace yarv

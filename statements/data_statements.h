@@ -1,0 +1,17 @@
+#pragma once
+
+#include "frame/frame.h"
+#include "statements/pass_context.h"
+
+namespace yarv {
+
+struct ExecutedStatement {
+  bool iswr = false;  // the statement was a write ...
+  int wrig = 0;       // ... with this statement number
+};
+
+// Consumes the records of the next read, write or display statement on `context.axsun` and carries
+// the statement out if this pass calls for it.
+ExecutedStatement zgscrs(PassContext& context, Status& status);
+
+}  // namespace yarv

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "frame/frame.h"
+#include "statements/model_arrays.h"
+#include "statements/pass_context.h"
+
+namespace yarv {
+
+enum class TestedValues { initial, updated, extrapolated };
+
+// A declared range: every value of the coefficient must stand in `relation` to `bound`.
+struct RangeTest {
+  std::string_view relation;  // GE, GT, LE or LT
+  std::string_view bound;
+  std::string_view name;
+  int csno = 0;
+  TestedValues kind = TestedValues::initial;
+};
+
+// Sets up the counters of range-check and assertion warnings.
+void zgirwa();
+
+// Consumes the next range check on `context.axsun` and makes it on `values`, the array of the
+// coefficient that it names, if this pass calls for it. The outcome goes to `context.range`.
+void zgpcuv(PassContext& context, std::span<const float> values, Status& status);
+
+// Tests `values`, an array of the given extents, and reports those out of range.
+void zgcuv(const RangeTest& test, const std::array<int, kMaxArguments>& extents,
+           std::span<const float> values, const SubintervalLimits& subinterval, RangeFlags& flags,
+           Status& status);
+
+// The end-of-run summary of range-check and assertion warnings.
+void zgerwa(Status& status);
+
+}  // namespace yarv
