@@ -14,6 +14,8 @@ struct BasicOptions {
   bool bat = false;              // run in batch
   bool bpr = false;              // brief prompts
   char stored_input_mode = 'n';  // 'u' using, 'a' adding
+  bool sif = false;              // answers are being stored on a file
+  bool log = false;              // output goes to a LOG file
   bool temporary_log = true;     // the LOG is still the temporary one
   bool keep_temporary_log = false;
 };

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "frame/state_reset.h"
+
+namespace yarv {
+
+// Layout of the Display file, and how far it has been written.
+struct Zgdspi {
+  int width = 132;     // 1: page width, 70 to 200
+  int length = 58;     // 2: page length, at least 20
+  int decimals = 6;    // 3: figures after the decimal point
+  int page = 0;        // 4: number of the current page
+  int lines_used = 0;  // 5: lines used on that page
+};
+
+inline Zgdspi zgdspi;
+inline const StateReset zgdspi_reset{[] { zgdspi = {}; }};
+
+}  // namespace yarv
