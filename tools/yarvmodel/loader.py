@@ -1,0 +1,27 @@
+"""Puts the catalogues and the statement groups together."""
+
+from dataclasses import dataclass, field
+from pathlib import Path
+
+from .catalogues import Catalogues, read_catalogues
+from .statement_parser import read_statements
+from .statements import Group
+
+MODEL_DIRECTORY = Path(__file__).resolve().parents[2] / "model"
+
+
+@dataclass
+class Model(Catalogues):
+    groups: list[Group] = field(default_factory=list)
+
+    def statements(self, kind=object) -> list:
+        """The statements of all groups in the order of a pass, or only those of one class."""
+        return [statement for group in self.groups for statement in group.statements if isinstance(statement, kind)]
+
+
+def load_model(directory: Path = MODEL_DIRECTORY) -> Model:
+    model = Model()
+    read_catalogues(directory, model)
+    for path in sorted((directory / "statements").glob("group*.txt")):
+        model.groups.append(Group(int(path.stem.removeprefix("group")), read_statements(path, model)))
+    return model
