@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "frame/state_reset.h"
+
+// State of a master or servant run. (The routines of the module are in multistep/.)
+namespace yarv::mslave {
+
+inline bool ismaster = false;
+inline bool isslave = false;
+inline int numberslaves = 0;
+
+// Indexed by the number of the multi-step calculation, 1 to 3; element 0 is not used.
+inline std::array<bool, 4> dokmstslbyslave{};     // left to a servant
+inline std::array<bool, 4> doingkmstslbyslave{};  // that servant is at work
+inline std::array<int, 4> slavekmstsl{};          // k when left to a servant, else 0
+inline std::array<std::string, 4> slaveworkdir{};
+
+// On a servant: its job ...
+inline int thisslavekmstsl = 0;
+inline int thisslaveksint = 0;
+inline int thisslaveksinta = 0;  // the master's attempt count
+inline std::string mastercmffile;
+
+// ... its directory and the files in it.
+inline std::string thisslaveworkdir;
+inline std::string thisslavesetinfofile;
+inline std::string thisslaveslcinfofile;
+inline std::string thisslavetopsolfile;
+inline std::string thisslaveoutputfile;
+inline std::string thisslavejobfile;
+inline std::string thisslavelogfile;
+inline std::string thisslavecmffile;
+inline std::string thisslavexsfile;
+inline std::string thisslavextfile;
+inline std::string thisslaveswkfile;
+inline std::string thisslavepwkfile;
+inline std::string thisslavesbtfile;
+inline std::string thisslavebcvfile;
+inline std::string thisslaveiwkfile;
+inline std::string thisslaveensfile;
+inline std::string thisslavepnsfile;
+inline std::string thisslavestopfile;
+inline std::string thisslavemasterstopfile;
+inline std::string thisslavefinishedfile;
+inline std::string thisslaverunningfile;
+
+inline void reset() {
+  ismaster = false;
+  isslave = false;
+  numberslaves = 0;
+  dokmstslbyslave = {};
+  doingkmstslbyslave = {};
+  slavekmstsl = {};
+  slaveworkdir = {};
+  thisslavekmstsl = 0;
+  thisslaveksint = 0;
+  thisslaveksinta = 0;
+  mastercmffile.clear();
+  thisslaveworkdir.clear();
+  thisslavesetinfofile.clear();
+  thisslaveslcinfofile.clear();
+  thisslavetopsolfile.clear();
+  thisslaveoutputfile.clear();
+  thisslavejobfile.clear();
+  thisslavelogfile.clear();
+  thisslavecmffile.clear();
+  thisslavexsfile.clear();
+  thisslavextfile.clear();
+  thisslaveswkfile.clear();
+  thisslavepwkfile.clear();
+  thisslavesbtfile.clear();
+  thisslavebcvfile.clear();
+  thisslaveiwkfile.clear();
+  thisslaveensfile.clear();
+  thisslavepnsfile.clear();
+  thisslavestopfile.clear();
+  thisslavemasterstopfile.clear();
+  thisslavefinishedfile.clear();
+  thisslaverunningfile.clear();
+}
+inline const StateReset state_reset{reset};
+
+}  // namespace yarv::mslave
