@@ -45,6 +45,31 @@ inline int numberarithmeticproblemsfound = 0;
 inline bool intarithproblem = false;  // an integer formula overflowed
 inline std::string iomsgstring;       // the system's text for the last failed open
 
+// Run options for Header Array files.
+inline bool writesparseha = true;         // real arrays may be written sparse
+inline float sparsehamaxfraction = 0.4f;  // ... when at most this fraction of their values is nonzero
+inline bool echosparseheaderreadswrites = false;
+inline char writehav2char = 'n';  // version-2 headers: 'n' never, 'a' always, 'y' when needed
+
+// The write type of the Solution, Environment and Equations files: "ha" or "4b".
+inline std::string programslfilewritetype = "ha";
+inline std::string programenvfilewritetype = "ha";
+inline std::string programeqfilewritetype = "ha";
+
+// Run options for MA48.
+inline std::string compressma48a = "no";               // "yes", "few" or "no"
+inline std::string increasemmnzratema48 = "veryfast";  // "slow", "medium", "fast" or "veryfast"
+
+inline const StateReset options_reset{[] {
+  writesparseha = true;
+  sparsehamaxfraction = 0.4f;
+  echosparseheaderreadswrites = false;
+  writehav2char = 'n';
+  programslfilewritetype = programenvfilewritetype = programeqfilewritetype = "ha";
+  compressma48a = "no";
+  increasemmnzratema48 = "veryfast";
+}};
+
 // Whether the file on an allocated unit is a Header Array file.
 void setqvishafile(int unit, bool is_header_array_file, Status& status);
 bool getqvishafile(int unit, Status& status);
