@@ -1,0 +1,22 @@
+// Files: opening them, their binary records, and the Header Array format.
+#pragma once
+
+#include "files/arrays/header_readers.h"
+#include "files/arrays/header_writers.h"
+#include "files/header_array/copy_header.h"
+#include "files/header_array/description.h"
+#include "files/header_array/duplicate_headers.h"
+#include "files/header_array/find_header.h"
+#include "files/header_array/header_echo.h"
+#include "files/header_array/header_sizes.h"
+#include "files/header_array/size_texts.h"
+#include "files/header_array/special_headers.h"
+#include "files/records/checker.h"
+#include "files/records/matrix_records.h"
+#include "files/records/record.h"
+#include "files/records/texts.h"
+#include "files/records/vector_records.h"
+#include "files/units/ask_and_open.h"
+#include "files/units/file_services.h"
+#include "files/units/name_parts.h"
+#include "files/units/open_file.h"

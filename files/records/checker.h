@@ -1,0 +1,24 @@
+// The consistency checks of a routine, in a form that can be chained with &&.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+// Each test is true when it holds; otherwise the failure has been reported, with the routine's trace line.
+class Checker {
+ public:
+  explicit Checker(const Routine& routine) : routine_(routine) {}
+
+  [[nodiscard]] bool at_most(std::int64_t a, std::int64_t b, std::string_view code) const;
+  [[nodiscard]] bool equal(std::int64_t a, std::int64_t b, std::string_view code) const;
+  [[nodiscard]] bool blank(std::string_view tag, std::string_view code) const;
+
+ private:
+  const Routine& routine_;
+};
+
+}  // namespace yarv

@@ -1,0 +1,41 @@
+// A vector as a run of records that count down to 1. The runs of files searched by header carry the blank
+// tag (names with a "b"); those of work files don't. Positions count from 1.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "files/records/texts.h"
+#include "frame/frame.h"
+
+namespace yarv {
+
+// Write count elements from position first. xmpwcb writes only the first `length` characters of each text.
+void wr1r1b(int unit, std::span<const float> values, int first, int count, Status& status);
+void wr1i1b(int unit, std::span<const int> values, int first, int count, Status& status);
+void wr1c1b(int unit, ConstTexts texts, int first, int count, Status& status);
+void xmpwcb(int unit, ConstTexts texts, int first, int count, int length, Status& status);
+void wr1irb(int unit, std::span<const int> integers, std::span<const float> reals, int first, int count,
+            Status& status);
+void wr1r1(int unit, std::span<const float> values, int first, int count, Status& status);
+void wr1i1(int unit, std::span<const int> values, int first, int count, Status& status);
+void wr1c1(int unit, ConstTexts texts, int first, int count, Status& status);
+
+// Read one run into the array from position first and return its count. The readers with a size name report
+// an array that is too small as a parameter problem. xmrcbd fills the first `length` characters of each text.
+int rd1i1b(int unit, std::span<int> values, int first, Status& status);
+int rd1c1b(int unit, Texts texts, int first, Status& status);
+int r1r1bd(int unit, std::string_view size_name, std::span<float> values, int first, Status& status);
+int r1i1bd(int unit, std::string_view size_name, std::span<int> values, int first, Status& status);
+int r1c1bd(int unit, std::string_view size_name, Texts texts, int first, Status& status);
+int xmrcbd(int unit, std::string_view size_name, Texts texts, int first, int length, Status& status);
+int rd1irb(int unit, std::span<int> integers, std::span<float> reals, int first, Status& status);
+int rd1i1(int unit, std::span<int> values, int first, Status& status);
+int rd1r1(int unit, std::span<float> values, int first, Status& status);
+int rd1c1(int unit, Texts texts, int first, Status& status);
+
+// Pass over whole runs, tagged (skarb) or not (skar), checking only their tags and counters.
+void skarb(int unit, int runs, Status& status);
+void skar(int unit, int runs, Status& status);
+
+}  // namespace yarv

@@ -1,0 +1,40 @@
+// Opening a file whose name is asked for, or has a default suffix.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+struct OpenRequest {
+  std::string_view status_word;
+  std::string_view type;
+  std::optional<std::string_view> name = {};          // asked for when there is none
+  std::optional<std::string_view> suffix = {};        // appended unless the name ends with it
+  std::optional<std::string_view> default_name = {};  // taken for an empty answer
+  int record_length = 0;
+  bool essential = false;  // a failure to open is an error
+};
+
+struct OpenResult {
+  bool opened = false;
+  std::string name;  // the full name opened or tried
+};
+
+// Outside recovery mode a failure to open is an error; in it, a name that was asked for may be given again.
+OpenResult opsfl(int unit, const OpenRequest& request, Status& status);
+
+// A given name with a suffix (opflps); a name asked for, without a suffix (opfile) or with one (opapps).
+OpenResult opflps(int unit, std::string_view status_word, std::string_view type, std::string_view name,
+                  std::string_view suffix, Status& status);
+OpenResult opfile(int unit, std::string_view status_word, std::string_view type, Status& status);
+OpenResult opapps(int unit, std::string_view status_word, std::string_view type, std::string_view suffix,
+                  Status& status);
+
+// Asks whether to try another name.
+bool qvdfnm(Status& status);
+
+}  // namespace yarv

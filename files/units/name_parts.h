@@ -1,0 +1,31 @@
+// Taking file names apart, comparing them, and finding a name for a converted copy.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+// The length without trailing blanks; 1 for a blank name that is not empty.
+int nlfnam(std::string_view name);
+
+// The name without its directory.
+std::string qvshfn(std::string_view name);
+
+// The name with its suffix replaced; it is an error when it has another.
+std::string qvchsf(std::string_view name, std::string_view old_suffix, std::string_view new_suffix,
+                   Status& status);
+
+// The name without enclosing double quotes and without the suffix (case ignored), if it has them.
+std::string qvomsf(std::string_view name, std::string_view suffix);
+
+// True when two names that are not blank lead to one file, or would once it was created.
+bool same_file(std::string_view a, std::string_view b);
+
+// An unused name in the directory TEMP (else TMPDIR, else the current one) under which a file can be made.
+// Create the file exclusively (status word "tmp").
+std::string qvlahtmn(std::string_view suffix, Status& status);
+
+}  // namespace yarv
