@@ -1,0 +1,130 @@
+#include "generated/formulas/steps.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "files/files.h"
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgprei.h"
+#include "frame/common/zgtpsi.h"
+#include "generated/storage/storage.h"
+#include "generated/storage/stored_array.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv::step {
+namespace {
+
+std::string location_of(const Source& source) {
+  if (source.line == kCondensation) return "introduced during condensation";
+  return "at line " + std::to_string(source.line) + " in the ZUV file";
+}
+
+std::string formula_action(std::string_view kind, std::string_view name) {
+  return "formula for " + std::string(kind) + " \"" + std::string(name) + '"';
+}
+
+// Carries out one step. A failure is left in the status for run_group to trace.
+class StepRunner {
+ public:
+  StepRunner(PassContext& context, const Routine& driver)
+      : context_(context), driver_(driver), status_(driver.status()) {}
+
+  void operator()(const Formula& formula) {
+    if (!is_due(formula.source, formula.when, " Formula for '%t'", formula.target)) return;
+    in_frame(formula.source, "fm", formula_action("coefficient", formula.target), formula.compute);
+  }
+
+  void operator()(const Assertion& assertion) {
+    const Source& source = assertion.source;
+    if (!is_due(source, When::first_passes, " Assertion at line number %i", source.line)) return;
+    in_frame(source, "as", "assertion", [&](StatementRun& run) { run.check_assertion(assertion.holds()); });
+  }
+
+  void operator()(const SetFormula& formula) {
+    if (!is_due(formula.source, When::every_pass, " Formula for set '%t'", formula.name)) return;
+    in_frame(formula.source, "st", formula_action("set", formula.name), [&](StatementRun& run) {
+      reserve_flags(formula);
+      if (run.failed()) return;
+      const int start = dqinc5::ssmpst(formula.subset);
+      for (int i = 1; i <= dqinc5::ssz(formula.big_set); ++i) {
+        dqinc6::ssmp(start + i - 1) = formula.is_member(i) ? 1 : 0;
+      }
+    });
+  }
+
+  void operator()(const Allocate& allocate) {
+    if (!zgprei.prelim) return;
+    for (const StoredArray& array : coefficient_arrays) {
+      if (std::ranges::max(array.sets) != allocate.highest_set) continue;
+      yarv_c5::ssal1c(true, true, array.number, status_);
+      if (status_.failed()) return;
+    }
+  }
+
+  void operator()(const Set&) { zgst(set_context(context_), status_); }
+
+  void operator()(const Subset& subset) {
+    reserve_subset_mapping(subset.subset, subset.small_set, status_);
+    if (!status_.failed()) zgniss("zg", set_context(context_), subset.subset, status_);
+  }
+
+  void operator()(const DataStatement&) { zgscrs(context_, status_); }
+
+  void operator()(const ZeroByZeroDefault& setting) {
+    if (!zgpostsim1.postsimpass2 && !zgpostsim1.postsimpass3) dqinc1::zdzval = setting.value;
+  }
+
+  void operator()(const RangeCheck& check) {
+    const ModelArray array = yarv_c3::ssctp(check.csno, status_);
+    if (!status_.failed()) zgpcuv(context_, array.reals, status_);
+  }
+
+ private:
+  // Echoes a statement that this pass carries out, and steps over the records of one that it does not.
+  template <class EchoArgument>
+  bool is_due(const Source& source, When when, std::string_view echo, const EchoArgument& argument) {
+    const char pass_flag = dqinc5::doig(source.statement);
+    const bool first_passes = context_.fstpas || zgprei.prelim;
+    if (pass_flag == 'n' || (when == When::first_passes && !first_passes)) {
+      skarb(context_.axsun, 1, status_);
+      return false;
+    }
+    if (dqinc1::echo1 && pass_flag == 'y') driver_.say(echo, argument);
+    return !status_.failed();
+  }
+
+  // A computation that fails has written the statement's trace line itself.
+  template <class Computation>
+  void in_frame(const Source& source, std::string_view type, const std::string& action, Computation compute) {
+    const std::string location = location_of(source);
+    StatementRun run({source.routine, source.statement, type, action, location}, context_.axsun, status_);
+    if (!run.begin(dqinc5::doig(source.statement))) return;
+    compute(run);
+    if (!status_.failed()) run.finish();
+  }
+
+  // The flags go to the free end of the subset maps. The set statement claims what the members need.
+  void reserve_flags(const SetFormula& formula) {
+    if (!(zgprei.prelim || zgpostsim1.postsimpass2) || !zgtpsi.runtime) return;
+    dqinc5::ssmpst(formula.subset) = zgtpsi.nssmp + 1;
+    zgincp(std::int64_t{zgtpsi.nssmp} + dqinc5::ssz(formula.big_set), dqinc6::dssmp, "DSSMP", status_);
+  }
+
+  PassContext& context_;
+  const Routine& driver_;
+  Status& status_;
+};
+
+}  // namespace
+
+void run_group(const Group& group, PassContext& context, Status& status) {
+  const Routine driver(group.driver, status);
+  StepRunner runner(context, driver);
+  for (const Step& step : group.steps) {
+    std::visit(runner, step);
+    if (driver.failed()) return;
+  }
+}
+
+}  // namespace yarv::step

@@ -1,0 +1,66 @@
+// Allocating and freeing the model's arrays.
+#include "frame/common/zgincf.h"
+#include "generated/storage/storage.h"
+#include "generated/storage/stored_array.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+void allocate_coefficient(bool doalloc, bool doinit, const StoredArray& array, Status& status) {
+  const Routine routine(array.number <= kLastOfFirstHalf ? "SSAL1C1   " : "SSAL1C2   ", status);
+  zgcvsiz(ArrayKind::coefficient, array.number, status);
+  if (routine.failed()) return;
+  if (doalloc) array.allocate(status);
+  if (status.failed()) return routine.fail_as_reported();
+  if (doinit && zgincf.initialise) array.fill(zgincf.value);
+}
+
+void allocate_update_arrays(Status& status) {
+  const Routine routine("SSALUC1   ", status);
+  for (const StoredArray& array : update_arrays) {
+    if (!array.allocated()) array.allocate(status);
+    if (status.failed()) return routine.fail_as_reported();
+  }
+}
+
+}  // namespace
+
+void yarv_c5::ssal1c(bool doalloc, bool doinit, int csno, Status& status) {
+  const Routine routine("SSAL1C", status);
+  const StoredArray* array = find_array(coefficient_arrays, csno);
+  if (!array) return routine.fail("E-Unexpected CSNO");
+  allocate_coefficient(doalloc, doinit, *array, status);
+  routine.trace();
+}
+
+void yarv_c0::ssalac(bool doalloc, Status& status) {
+  const Routine routine("SSALAC", status);
+  for (int csno = 1; csno <= dqinc1::numcs; ++csno) {
+    if (dqinc1::cspostsim(csno) != 'n') continue;
+    yarv_c5::ssal1c(doalloc, true, csno, status);
+    if (routine.failed()) return;
+  }
+}
+
+void yarv_u3::ssaluc(Status& status) {
+  const Routine routine("SSALUC", status);
+  allocate_update_arrays(status);
+  routine.trace();
+}
+
+void yarv_v3::ssalvc(Status& status) {
+  const Routine routine("SSALVC    ", status);
+  for (const StoredArray& array : variable_arrays) {
+    zgcvsiz(ArrayKind::variable, array.number, status);
+    if (routine.failed()) return;
+    if (!array.allocated()) array.allocate(status);
+    if (status.failed()) return routine.fail_as_reported();
+  }
+}
+
+void yarv_c6::ssdaac() { release_all(coefficient_arrays); }
+void yarv_u4::ssdauc() { release_all(update_arrays); }
+void yarv_v4::ssdavc() { release_all(variable_arrays); }
+
+}  // namespace yarv

@@ -1,0 +1,94 @@
+#include "generated/storage/stored_array.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::int64_t kLargestInteger = std::numeric_limits<int>::max();
+constexpr std::int64_t kMostElements = 1073741823;  // its size in bytes still fits 32 bits
+
+bool within_limits(std::span<const std::int64_t> extents) {
+  std::int64_t count = 1;
+  for (const std::int64_t extent : extents) {
+    count *= extent;
+    if (count > kLargestInteger) return false;
+  }
+  return count <= kMostElements;
+}
+
+template <class T, std::size_t Rank>
+bool try_allocate(Array<T, Rank>& array, std::span<const int> sets) {
+  typename Array<T, Rank>::Extents extents;
+  for (std::size_t d = 0; d < Rank; ++d) {
+    extents[d] = sets[d] == kOneElement ? 1 : std::max(dqinc5::ssz(sets[d]), 0);
+  }
+  return !array.allocated() && within_limits(extents) && array.try_allocate(extents);
+}
+
+// The initial value comes from the Command file, so it need not fit an integer.
+int truncated(float value) {
+  constexpr double largest = kLargestInteger;
+  return value == value ? static_cast<int>(std::clamp<double>(value, -largest, largest)) : 0;
+}
+
+template <class T, std::size_t Rank>
+ModelArray view_of(Array<T, Rank>& array) {
+  ModelArray view;
+  if (!array.allocated()) return view;
+  view.rank = Rank;
+  for (std::size_t d = 0; d < Rank; ++d) view.extents[d] = static_cast<int>(array.extents()[d]);
+  if constexpr (std::is_same_v<T, int>) {
+    view.integer = true;
+    view.integers = array;
+  } else {
+    view.reals = array;
+  }
+  return view;
+}
+
+const StateReset storage_reset{[] {
+  for (const StorageCatalogue catalogue : {coefficient_arrays, update_arrays, variable_arrays}) {
+    release_all(catalogue);
+  }
+}};
+
+}  // namespace
+
+bool StoredArray::allocated() const { return view().allocated(); }
+
+void StoredArray::allocate(Status& status) const {
+  if (!std::visit([this](auto* array) { return try_allocate(*array, sets); }, values)) {
+    qvaerr(iostat::allocation_failed, status);
+  }
+}
+
+void StoredArray::release() const {
+  std::visit([](auto* array) { array->release(); }, values);
+}
+
+void StoredArray::fill(float value) const {
+  const ModelArray array = view();
+  std::ranges::fill(array.reals, value);
+  if (array.integer) std::ranges::fill(array.integers, truncated(value));
+}
+
+ModelArray StoredArray::view() const {
+  return std::visit([](auto* array) { return view_of(*array); }, values);
+}
+
+const StoredArray* find_array(StorageCatalogue catalogue, int number) {
+  const auto found = std::ranges::lower_bound(catalogue, number, {}, &StoredArray::number);
+  return found != catalogue.end() && found->number == number ? &*found : nullptr;
+}
+
+void release_all(StorageCatalogue catalogue) {
+  for (const StoredArray& array : catalogue) array.release();
+}
+
+}  // namespace yarv
