@@ -1,6 +1,7 @@
 // The run frame: everything that the other subsystems may call in this folder.
 #pragma once
 
+#include "frame/allocation.h"
 #include "frame/answers.h"
 #include "frame/arithmetic.h"
 #include "frame/array.h"

@@ -1,0 +1,4 @@
+// Stored expressions and their stacks.
+#pragma once
+
+#include "exprs/set_expressions.h"

@@ -1,0 +1,86 @@
+// The allocation convention of the run-time arrays. Arrays that are allocated together form a group,
+// beside which a length variable holds the length last requested. Actions:
+//   "p" allocate; the group must not exist yet     "d" free it and allocate it again
+//   "?" keep it when it is long enough, else allocate it anew (only where the allocator allows it)
+// The helpers report under the calling routine's name and return true when they have done their work.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "frame/array.h"
+#include "frame/routine.h"
+
+namespace yarv {
+
+// One array of a group. New characters are blanks, new numbers zero.
+struct GroupMember {
+  // A vector of the group's length.
+  template <class T>
+  GroupMember(Array<T>& array) : GroupMember(array, nullptr) {
+    allocate = [&array](std::int64_t length) { return create(array, {length}); };
+  }
+
+  // An array with extents of its own.
+  template <class T, std::size_t Rank>
+  GroupMember(Array<T, Rank>& array, const typename Array<T, Rank>::Extents& extents)
+      : GroupMember(array, nullptr) {
+    allocate = [&array, extents](std::int64_t) { return create(array, extents); };
+  }
+
+  std::function<std::int64_t()> size;  // -1 while it is not allocated
+  std::function<void()> release;
+  std::function<bool(std::int64_t length)> allocate;
+
+ private:
+  template <class T, std::size_t Rank>
+  GroupMember(Array<T, Rank>& array, std::nullptr_t)
+      : size([&array] { return array.allocated() ? array.size() : -1; }),
+        release([&array] { array.release(); }) {}
+
+  template <class T, std::size_t Rank>
+  static bool create(Array<T, Rank>& array, typename Array<T, Rank>::Extents extents) {
+    for (std::int64_t& extent : extents) extent = std::max<std::int64_t>(extent, 0);
+    if (!array.try_allocate(extents)) return false;
+    if constexpr (std::is_same_v<T, char>) array.fill(' ');
+    return true;
+  }
+};
+
+using ArrayGroup = std::vector<GroupMember>;
+
+// Allocates arrays that must not exist yet; the second form records the length first.
+bool allocate_group(const Routine& routine, const ArrayGroup& group, std::int64_t length);
+bool allocate_group(const Routine& routine, const ArrayGroup& group, int length, int& length_variable);
+
+// Frees arrays that must all exist.
+bool free_group(const Routine& routine, const ArrayGroup& group);
+
+// The same, unless the first of them does not exist.
+bool free_group_if_allocated(const Routine& routine, const ArrayGroup& group);
+
+// Carries out "p" or "d".
+bool steer_group(const Routine& routine, std::string_view action, const ArrayGroup& group, int length,
+                 int& length_variable);
+
+// Carries out "p", "d" or "?"; false without an error when "?" has kept the array.
+bool steer_pool(const Routine& routine, std::string_view action, const GroupMember& pool, int length,
+                int& length_variable);
+
+// Reports that there is not enough memory.
+void fail_allocation(const Routine& routine);
+
+// Returns arrays and variables to their initial state, for the reset of a module.
+template <class... Items>
+void reset_items(Items&... items) {
+  ((items = Items{}), ...);
+}
+
+// Frees whatever exists of a group, for the reset of a module.
+void discard_group(const ArrayGroup& group);
+
+}  // namespace yarv

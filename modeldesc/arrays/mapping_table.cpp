@@ -1,0 +1,64 @@
+#include "modeldesc/mapping_table.h"
+
+#include <algorithm>
+
+namespace yarv::zbzgcom1 {
+namespace {
+
+ArrayGroup columns() {
+  return {mfdomain, mfcodomain, mfneededforzgordq, mfneededhere, mfpostsim, mfvalueschecked};
+}
+
+void grow_columns(const Routine& routine, int capacity) {
+  Status& status = routine.status();
+  const auto grow = [&](auto&... column) {
+    ((status.failed() ? void() : column.resize(capacity, status)), ...);
+  };
+  mmnmf = capacity;
+  grow(mfdomain, mfcodomain, mfneededforzgordq, mfneededhere, mfpostsim, mfvalueschecked);
+  if (status.failed()) routine.fail_as_reported();
+}
+
+}  // namespace
+
+int findmfnumber(int domain, int codomain, char needed_for) {
+  for (int mapping = 1; mapping <= nummf; ++mapping) {
+    if (mfdomain(mapping) == domain && mfcodomain(mapping) == codomain &&
+        mfneededforzgordq(mapping) == needed_for) {
+      return mapping;
+    }
+  }
+  return 0;
+}
+
+void zbalmf(std::string_view action, int capacity, Status& status) {
+  const Routine routine("ZBALMF", status);
+  if (!same_text(action, "p") && capacity <= mmnmf) return;
+  if (same_text(action, "d") && mfdomain.allocated()) return grow_columns(routine, capacity);
+  steer_group(routine, same_text(action, "dnc") ? "d" : action, columns(), capacity, mmnmf);
+}
+
+void zgallmf(std::string_view action, int capacity, Status& status) {
+  const Routine routine("ZGALLMF", status);
+  zbalmf(action, std::max(capacity, 1), status);
+  if (routine.failed()) return;
+  if (steer_group(routine, action, {mfskippos}, mmnmf, mmnmf)) mfskippos.fill(-1);
+}
+
+void zgallmfval(std::string_view action, int length, Status& status) {
+  const Array<int> old = mfvaluesarray;
+  if (!steer_group(Routine("ZGALLMFVAL", status), action, {mfvaluesarray}, std::max(length, 1),
+                   dimmfvaluesarray))
+    return;
+  mfvaluesarray.fill(-1);
+  if (same_text(action, "p")) topmfvaluesarray = 0;
+  std::ranges::copy(old.slice(1, topmfvaluesarray), mfvaluesarray.slice(1, topmfvaluesarray).begin());
+}
+
+void reset_mapping_table() {
+  discard_group(columns());
+  reset_items(nummf, mmnmf, mfskippos, topmfvaluesarray, dimmfvaluesarray, mfvaluesarray);
+  reset_items(haveconvertediinstosums, mfalldonefstpas);
+}
+
+}  // namespace yarv::zbzgcom1

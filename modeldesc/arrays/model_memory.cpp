@@ -1,0 +1,112 @@
+#include "modeldesc/model_memory.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "frame/common/zgincf.h"
+
+namespace yarv {
+namespace {
+
+// Truncated toward zero; a value beyond the integers gives the nearest of them.
+int initial_integer() {
+  return static_cast<int>(std::clamp<double>(zgincf.value, machine::min_int, machine::max_int));
+}
+
+template <class T>
+void steer_coefficient_pool(const Routine& routine, std::string_view action, Array<T>& pool, int length,
+                            int& length_variable, T initial) {
+  if (steer_pool(routine, action, pool, length, length_variable) && zgincf.initialise) pool.fill(initial);
+}
+
+ArrayGroup complementarity_table(std::int64_t rows) {
+  using namespace dqcomp;
+  return {{cpint, {kIntegers, rows}}, cpchar, cpeactol, cpbactol};
+}
+
+struct Growth {
+  std::int64_t needed;
+  int current;
+  std::string_view name;
+};
+
+template <class T>
+void grow(const Routine& routine, const Growth& growth, Array<T>& memory, int size_variable,
+          void (*allocator)(std::string_view, int, Status&)) {
+  if (growth.current != size_variable)
+    return routine.internal_error(concat("E-curval/", trimmed(growth.name), " problem"));
+  if (growth.needed > machine::max_int) return fail_allocation(routine);
+  const std::int64_t ample = std::min<std::int64_t>(std::int64_t{growth.current} * 3 / 2, machine::max_int);
+  const Array<T> old = std::exchange(memory, {});
+  allocator(old.allocated() ? "p" : "d", static_cast<int>(std::max(growth.needed, ample)), routine.status());
+  if (routine.failed()) return;
+  std::ranges::copy(old, memory.begin());
+}
+
+}  // namespace
+
+void dqinc3::allel(std::string_view action, int length, Status& status) {
+  const Routine routine("ALLEL", status);
+  if (length > kMaxNames) return fail_allocation(routine);
+  steer_group(routine, action, {stel}, std::max(length, 1), mmel);
+}
+
+void dqinc6::allssm(std::string_view action, int length, Status& status) {
+  steer_group(Routine("ALLSSM", status), action, {ssmp}, length, dssmp);
+}
+
+void dqinc4::allrcm(std::string_view action, int length, Status& status) {
+  steer_coefficient_pool(Routine("ALLRCM", status), action, rcmem, length, drcmem, zgincf.value);
+}
+
+void dqinc4::allicm(std::string_view action, int length, Status& status) {
+  steer_coefficient_pool(Routine("ALLICM", status), action, icmem, length, dicmem, initial_integer());
+}
+
+void psimmod2::allrcmps(std::string_view action, int length, Status& status) {
+  steer_coefficient_pool(Routine("ALLRCMPS", status), action, rcmemps, length, drcmemps, zgincf.value);
+}
+
+void psimmod2::allicmps(std::string_view action, int length, Status& status) {
+  steer_coefficient_pool(Routine("ALLICMPS", status), action, icmemps, length, dicmemps, initial_integer());
+}
+
+void dqinc7::allucm(std::string_view action, int length, Status& status) {
+  steer_pool(Routine("ALLUCM", status), action, ucmem, length, ducmem);
+}
+
+void dqinc8::allcow(std::string_view action, int length, Status& status) {
+  steer_pool(Routine("ALLCOW", status), action, rcow, length, drcow);
+}
+
+void dqcomp::zgalcp(std::string_view action, int capacity, Status& status) {
+  steer_group(Routine("ZGALCP", status), action, complementarity_table(capacity), capacity, mmncp);
+}
+
+void zgincp(std::int64_t needed, int current, std::string_view name, Status& status) {
+  if (needed <= current) return;
+  const Routine routine("ZGINCP", status);
+  const Growth growth{needed, current, name};
+  const auto is = [name](std::string_view memory) { return same_text(name, memory); };
+  if (is("MMEL")) return grow(routine, growth, dqinc3::stel, dqinc3::mmel, dqinc3::allel);
+  if (is("DSSMP")) return grow(routine, growth, dqinc6::ssmp, dqinc6::dssmp, dqinc6::allssm);
+  if (is("DRCMEM")) return grow(routine, growth, dqinc4::rcmem, dqinc4::drcmem, dqinc4::allrcm);
+  if (is("DICMEM")) return grow(routine, growth, dqinc4::icmem, dqinc4::dicmem, dqinc4::allicm);
+  if (is("DRCMEMPS")) return grow(routine, growth, psimmod2::rcmemps, psimmod2::drcmemps, psimmod2::allrcmps);
+  if (is("DICMEMPS")) return grow(routine, growth, psimmod2::icmemps, psimmod2::dicmemps, psimmod2::allicmps);
+  routine.internal_error(concat("E-Unexpected DNAME '", name, "'"));
+}
+
+void reset_model_memory() {
+  reset_items(dqinc3::mmel, dqinc3::stel, dqinc6::dssmp, dqinc6::ssmp, dqinc8::drcow, dqinc8::rcow);
+  reset_items(dqinc4::drcmem, dqinc4::rcmem, dqinc4::dicmem, dqinc4::icmem);
+  reset_items(psimmod2::tprcmps, psimmod2::drcmemps, psimmod2::rcmemps);
+  reset_items(psimmod2::tpicmps, psimmod2::dicmemps, psimmod2::icmemps);
+  reset_items(dqinc7::ducmem, dqinc7::ucmem, dqinc7::ducmemudx, dqinc7::ucmemextrap);
+  reset_items(dqinc7::ucmemud5, dqinc7::ucmemud6, dqinc7::ucmemud7);
+  reset_items(dqcomp::numcp, dqcomp::mmncp);
+  discard_group(complementarity_table(0));
+}
+
+}  // namespace yarv

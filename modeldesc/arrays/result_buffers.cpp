@@ -1,0 +1,52 @@
+#include "modeldesc/result_buffers.h"
+
+#include <algorithm>
+
+namespace yarv {
+
+void simres0::allsmr(int length, Status& status) {
+  allocate_group(Routine("ALLSMR", status), {simres}, length, dsmres);
+}
+
+void dqinc5b::allmco1(int length, Status& status) {
+  const Routine routine("ALLMCO", status);
+  const ArrayGroup buffers{lrw, adr, icn, ent};
+  if (free_group_if_allocated(routine, buffers)) allocate_group(routine, buffers, length, mco);
+}
+
+void zgsmvl::allsmv(std::string_view action, int length, Status& status) {
+  const Routine routine("ALLSMV", status);
+  const bool grow = same_text(action, "d") && dsmval < length;
+  if (!grow && !same_text(action, "p")) return;
+  const Array<int> old = stmval;
+  if (steer_group(routine, action, {stmval}, length, dsmval) && grow) {
+    std::ranges::copy(old.slice(1, tpsmvl), stmval.begin());
+  }
+}
+
+void smvlst0::all_smvlst(int length, Status& status) {
+  if (allocate_group(Routine("ALL_SMVLST", status), {smvlst}, length)) smvlst.fill(-1);
+}
+
+void qvaccsum::zgacsall(std::string_view kind, int lines, Status& status) {
+  const Routine routine("ZGACSALL", status);
+  const bool variables = same_text(kind, "v");
+  if (!variables && !same_text(kind, "d")) return routine.internal_error("E-Unexpected SumType");
+  auto& summary = variables ? varaccsumstrings : dataaccsumstrings;
+  summary.release();
+  if (!allocate_group(routine, {summary}, lines)) return;
+  (variables ? numvarsumstrings : numdatasumstrings) = 0;
+  (variables ? varaccsumtype : dataaccsumtype) = ' ';
+}
+
+void reset_result_buffers() {
+  reset_items(simres0::dsmres, simres0::simres, smvlst0::smvlst);
+  reset_items(dqinc5b::mco, dqinc5b::icn, dqinc5b::ent, dqinc5b::adr, dqinc5b::lrw, dqinc5b::row,
+              dqinc5b::nz);
+  reset_items(zgsmvl::tpsmvl, zgsmvl::dsmval, zgsmvl::stmval);
+  reset_items(qvaccsum::varaccsumstrings, qvaccsum::numvarsumstrings);
+  reset_items(qvaccsum::dataaccsumstrings, qvaccsum::numdatasumstrings);
+  qvaccsum::varaccsumtype = qvaccsum::dataaccsumtype = ' ';
+}
+
+}  // namespace yarv
