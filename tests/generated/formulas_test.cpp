@@ -1,0 +1,280 @@
+// Single formulas on values worked out by hand, and the way a group treats its statements. Whole passes
+// are compared with an independent evaluator in tests/blackbox.
+#include "generated/formulas/formulas.h"
+
+#include <cmath>
+#include <limits>
+
+#include "files/files.h"
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgprei.h"
+#include "generated/formulas/steps.h"
+#include "tests/generated/model_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace model;
+using namespace step;
+using ::testing::Each;
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr int kStatements = 1315;
+constexpr int kBlocks = 400;
+
+const std::array kGroups{&group01, &group02, &group03, &group04, &group05,
+                         &group06, &group07, &group08, &group09, &group10};
+
+const Formula& formula(int statement) {
+  for (const Group* group : kGroups) {
+    for (const Step& step : group->steps) {
+      const auto* found = std::get_if<Formula>(&step);
+      if (found && found->source.statement == statement) return *found;
+    }
+  }
+  throw std::out_of_range("no such formula");
+}
+
+template <std::size_t Rank>
+void assign(Array<float, Rank>& array, const std::vector<float>& values) {
+  ASSERT_EQ(array.size(), std::ssize(values));
+  std::ranges::copy(values, array.begin());
+}
+
+// The first forbidden division, as "i=1 r=2: 5/0, division 1".
+std::string recorded_failure() {
+  using namespace aritherror;
+  ::testing::Message text;
+  for (int k = 0; k < numactiveind; ++k) text << (k ? " " : "") << errorindname[k] << '=' << errorindval[k];
+  return (text << ": " << errorrval1 << '/' << errorrval2 << ", division " << errordivno).GetString();
+}
+
+class Formulas : public ModelTest {
+ protected:
+  // The statement file holds numbered blocks of one record each.
+  Formulas() {
+    dqinc5::doig = filled(kStatements, 'y');
+    context.axsun = open_unit("statements", "new", "unformatted");
+    for (int block = 1; block <= kBlocks; ++block) {
+      EXPECT_EQ(OutputRecord::tagged().integer(1).integer(block).write(context.axsun), iostat::ok);
+    }
+    qvrew(context.axsun, status);
+  }
+
+  // Allocates every coefficient. A subset that is not listed takes the first elements of its big set.
+  void make_model(const std::map<int, int>& sizes, const std::map<int, std::vector<int>>& maps = {}) {
+    constexpr int room = 8;
+    resize_sets(sizes);
+    dqinc5::ssmpst = Array<int>(kSets);
+    dqinc6::ssmp = Array<int>(kSets * room);
+    for (int subset = 1; subset <= kSets; ++subset) {
+      const int start = dqinc5::ssmpst(subset) = (subset - 1) * room + 1;
+      for (int k = 0; k < room; ++k) dqinc6::ssmp(start + k) = k + 1;
+      if (maps.contains(subset)) std::ranges::copy(maps.at(subset), &dqinc6::ssmp(start));
+    }
+    yarv_c6::ssdaac();
+    yarv_c0::ssalac(true, status);
+  }
+
+  // The computation alone: no records, and no report of a forbidden division.
+  void compute(std::initializer_list<int> statements) {
+    for (const int statement : statements) {
+      StatementRun run({}, context.axsun, status);
+      formula(statement).compute(run);
+    }
+  }
+
+  void run(const std::vector<Step>& steps) { run_group({"GROUP", steps}, context, status); }
+
+  int blocks_consumed() {
+    InputRecord record(context.axsun);
+    record.skip(8);
+    const int next = record.integer();
+    qvrew(context.axsun, status);
+    return next - 1;
+  }
+
+  PassContext context;
+};
+
+TEST_F(Formulas, IncomeElasticities) {
+  make_model({{GOODS, 2}});
+  for (const auto& [statement, shares, result] :
+       {std::tuple{266, &CONSHR, &EY}, std::tuple{703, &CONSHREV, &EYEV}}) {
+    assign(*shares, {0.5f, 0.5f});
+    assign(EXPANSION, {1, 3});
+    assign(ALPHA, {0.25f, 0.75f});
+    compute({statement});
+    EXPECT_THAT(values(*result), ElementsAre(0.75f, 1.25f));
+  }
+}
+
+TEST_F(Formulas, AProducerWithoutValueAddedGetsTheWorldShares) {
+  make_model({{ENDOWMENTS, 2}, {INPUTS, 3}, {PRODUCERS, 2}});
+  assign(VFA, {2, 6, 7, 0, 0, 5});
+  compute({335, 337, 339});
+  EXPECT_THAT(values(VVA), ElementsAre(8, 0));
+  EXPECT_THAT(values(SVA), ElementsAre(0.25f, 0.75f, 0, 0));
+  compute({340});
+  EXPECT_THAT(values(SVA), ElementsAre(0.25f, 0.75f, 0.25f, 0.75f));
+}
+
+TEST_F(Formulas, SubsetMapsAreAppliedFromTheSmallestSetOutwards) {
+  make_model({{ENDOWMENTS, 2}, {INPUTS, 4}, {SUPPLIES, 6}},
+             {{CAPITAL_in_ENDOWMENTS, {2}}, {ENDOWMENTS_in_INPUTS, {3, 4}}, {INPUTS_in_SUPPLIES, {1, 3, 5, 2}}});
+  assign(VOA, {5, 3, 7, 11, 13, 17});
+  assign(PTAX, {1, 2, 4, 8, 16, 32});
+  assign(VDEP, {1});
+  compute({370, 461});
+  EXPECT_EQ(GRNETRATIO(1), 1.5f);
+  EXPECT_EQ(TINC(1), 18);
+}
+
+TEST_F(Formulas, MarginSharesFallBackOnWorldUseAndLeaveNegativeAndNanFlowsAlone) {
+  make_model({{MARGINS, 2}, {GOODS, 4}});
+  assign(VTMFSD, {1, 3, 0, 0, -1, 0, kNan, 1});
+  assign(VTMUSE, {15, 5});
+  assign(VTUSE, {20});
+  VTFSD_MSH.fill(9);
+  compute({416, 437, 438});
+  EXPECT_THAT(values(VTFSD_MSH), ElementsAre(0.25f, 0.75f, 0.75f, 0.25f, 9, 9, 9, 9));
+}
+
+TEST_F(Formulas, TermsOfASumAreAddedOneAtATimeInSinglePrecision) {
+  make_model({{GOODS, 2}});
+  assign(DGTAX, {16777216, 1});
+  assign(IGTAX, {0, 1});
+  compute({193});
+  EXPECT_EQ(TGC(1), 16777216) << "adding the pair first, or in double precision, gives 2 more";
+}
+
+TEST_F(Formulas, AFactorZeroIsNotDropped) {
+  make_model({});
+  assign(IGTAX, {std::numeric_limits<float>::infinity()});
+  assign(EVSCALFACT, {1});
+  compute({923});
+  EXPECT_TRUE(std::isnan(C00183(1)));
+}
+
+TEST_F(Formulas, ForbiddenDivisionGivesOneAndTheFirstIsRecorded) {
+  make_model({{REGIONS, 3}});
+  assign(UTILELASEV, {0.5f, 4, 6});
+  assign(UTILELAS, {0.25f, 2, 0});
+  assign(INCOMEEV, {300, 7, 8});
+  assign(INCOME, {200, 0, 0});
+  compute({747});
+  EXPECT_THAT(values(EVSCALFACT), ElementsAre(3, 2, 1));
+  EXPECT_EQ(recorded_failure(), "r=2: 7/0, division 2");
+
+  UTILELAS(2) = 0;
+  compute({747});
+  EXPECT_EQ(recorded_failure(), "r=2: 4/0, division 1");
+}
+
+TEST_F(Formulas, ADivisionInsideASumRecordsTheIndexOfTheSum) {
+  make_model({{REGIONS, 2}, {GOODS, 3}});
+  assign(VGA, {1, 1, 2, 3, 5, 7});
+  assign(GOVEXP, {4, 0});
+  compute({901});
+  EXPECT_THAT(values(C00172), ElementsAre(-1, -1, -2, -3, -3, -3));
+  EXPECT_EQ(recorded_failure(), "i=1 r=2 XX01=1: 9/0, division 1");
+  EXPECT_THAT(std::span(aritherror::errorindsetno).first(3), ElementsAre(GOODS, REGIONS, GOODS));
+}
+
+TEST_F(Formulas, LoopOrderDecidesWhichFailureIsFirst) {
+  make_model({{REGIONS, 2}, {GOODS, 2}, {MARGINS, 2}}, {{MARGINS_in_GOODS, {2, 1}}});
+  VXWD(1, 1, 2) = 3;  // margin 2, region 1: first in storage order
+  VST(2, 1) = -3;
+  VXWD(2, 2, 2) = 5;  // margin 1, region 2: first with the margins outermost
+  VST(1, 2) = -5;
+  compute({859});
+  EXPECT_EQ(recorded_failure(), "m=1 r=2 s=2: 5/0, division 1");
+}
+
+TEST_F(Formulas, ZeroByZeroTakesTheDefaultInForce) {
+  make_model({{GOODS, 2}});
+  assign(VDPA, {3, 0});
+  assign(VDPM, {2, 0});
+  dqinc1::echo1 = true;
+  zgpostsim1.postsimpass2 = true;
+  run({ZeroByZeroDefault{1}, formula(274)});
+  EXPECT_THAT(values(LevTPD), ElementsAre(1.5f, 0));
+
+  zgpostsim1.postsimpass2 = false;
+  run({ZeroByZeroDefault{1}, formula(274)});
+  EXPECT_THAT(values(LevTPD), ElementsAre(1.5f, 1));
+  EXPECT_THAT(terminal(), HasSubstr("ZERO DIVIDED BY ZERO operations was 1."));
+  EXPECT_TRUE(status.blank());
+}
+
+TEST_F(Formulas, WithoutRegionsTotalsAreZeroAndEveryStatementStillConsumesItsRecords) {
+  make_model({{REGIONS, 0}, {MARGINS, 2}, {GOODS, 2}});
+  GLOBINV.fill(9);
+  VTMUSE.fill(9);
+  C00221.fill(9);
+  run({formula(229), formula(418)});
+  for (const auto group : std::span(formula_groups).subspan(5)) group(context, status);
+  EXPECT_TRUE(status.blank());
+  EXPECT_EQ(blocks_consumed(), 2 + 209);
+  EXPECT_EQ(GLOBINV(1), 0);
+  EXPECT_THAT(values(VTMUSE), Each(0));
+  EXPECT_THAT(values(C00221), Each(0));
+}
+
+TEST_F(Formulas, PassFlagsAndFirstPassesDecideWhatIsComputedAndEchoed) {
+  struct Case {
+    int statement;  // 181 is an ordinary formula, 507 an initial one
+    char flag;
+    bool fstpas, prelim, computed, echoed;
+  };
+  make_model({});
+  dqinc1::echo1 = true;
+  for (const Case& c : {Case{181, 'y', false, false, true, true}, Case{181, ' ', false, false, true, false},
+                        Case{181, 'n', true, true, false, false}, Case{507, 'y', false, false, false, false},
+                        Case{507, 'y', true, false, true, true}, Case{507, 'y', false, true, true, true},
+                        Case{507, 'n', true, false, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.statement << c.flag << c.fstpas << c.prelim);
+    float& target = c.statement == 181 ? GOVEXP(1) : UTILGOV(1);
+    target = 9;
+    dqinc5::doig(c.statement) = c.flag;
+    context.fstpas = c.fstpas;
+    zgprei.prelim = c.prelim;
+    run({formula(c.statement)});
+    EXPECT_EQ(target != 9, c.computed);
+    const std::string echo = " Formula for '" + std::string(formula(c.statement).target) + "'\n";
+    EXPECT_EQ(take_terminal(), c.echoed ? echo : "");
+    EXPECT_EQ(blocks_consumed(), 1);
+  }
+}
+
+TEST_F(Formulas, AGroupStopsAtTheFirstStatementThatFails) {
+  make_model({});
+  skarb(context.axsun, kBlocks - 1, status);
+  C00373.fill(9);
+  m00010(context, status);
+  EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
+  EXPECT_THAT(take_trace(), ElementsAre("SKARB", "S00357", "M00010"));
+  EXPECT_EQ(aritherror::currentaction, "formula for coefficient \"C00372\"");
+  EXPECT_EQ(aritherror::currentaction2, "introduced during condensation");
+  EXPECT_EQ(aritherror::currentigno, 1301);
+  EXPECT_EQ(C00373(1, 1), 9);
+}
+
+TEST_F(Formulas, CoefficientsAreAllocatedInThePreliminaryPassAsSoonAsTheirSetsExist) {
+  const auto allocated = [] { return std::ranges::count_if(coefficient_arrays, &StoredArray::allocated); };
+  run({Allocate{REGIONS}});
+  EXPECT_EQ(allocated(), 0);
+
+  zgprei.prelim = true;
+  std::vector<long> batches;
+  for (const Step& step : group01.steps) {
+    if (!std::holds_alternative<Allocate>(step)) continue;
+    const long before = allocated();
+    run({step});
+    batches.push_back(allocated() - before);
+  }
+  EXPECT_THAT(batches, ElementsAre(12, 109, 128, 32, 4, 20, 61, 2, 3, 1, 7));
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,158 @@
+#include "frame/common/zgincf.h"
+#include "tests/generated/model_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace model;
+using ::testing::Each;
+using Shape = std::vector<int>;
+
+Shape shape(const ModelArray& array) { return {array.extents.begin(), array.extents.begin() + array.rank}; }
+
+class Storage : public ModelTest {
+ protected:
+  Storage() { resize_sets({{REGIONS, 2}, {GOODS, 3}, {MARGINS, 4}, {ENDOWMENTS, 5}, {PRODUCERS, 6}, {CAPITAL, 7}}); }
+
+  ModelStorage& storage = model_storage();
+};
+
+TEST_F(Storage, ArraysTakeTheSizesOfTheirSets) {
+  yarv_c0::ssalac(true, status);
+  yarv_u3::ssaluc(status);
+  yarv_v3::ssalvc(status);
+  EXPECT_EQ(shape(storage.ssctp(1, status)), Shape({1}));
+  EXPECT_EQ(shape(storage.ssctp(86, status)), Shape({4, 3, 2, 2}));
+  EXPECT_EQ(shape(storage.ssctp(219, status)), Shape({3, 6}));
+  EXPECT_EQ(shape(storage.ssctp(379, status)), Shape({4, 3, 2}));
+  EXPECT_EQ(shape(storage.ssutp(18, status)), Shape({5, 6, 2}));
+  EXPECT_EQ(shape(storage.ssvtp(24, status)), Shape({3, 2, 2}));
+  EXPECT_EQ(shape(storage.ssvtp(96, status)), Shape({1, 2}));
+  EXPECT_TRUE(status.blank());
+}
+
+TEST_F(Storage, LookupsReachTheArraysThatTheFormulasUse) {
+  yarv_c0::ssalac(true, status);
+  yarv_u3::ssaluc(status);
+  storage.ssctp(9, status).reals[4] = 1.5f;
+  storage.ssutp(9, status).reals[4] = 2.5f;
+  storage.ssctp(7, status).integers[2] = 8;
+  EXPECT_EQ(VDGA(2, 2), 1.5f);
+  EXPECT_EQ(yarv_u11::u00009(2, 2), 2.5f);
+  EXPECT_EQ(IS_SLUGGISH(3), 8);
+  EXPECT_TRUE(storage.ssctp(7, status).integer);
+}
+
+TEST_F(Storage, InitialValueIsTruncatedForIntegersAndGivenAgainOverTheOldExtents) {
+  zgincf.value = -2.75f;
+  yarv_c0::ssalac(true, status);
+  EXPECT_THAT(values(SAVE), ElementsAre(-2.75f, -2.75f));
+  EXPECT_THAT(values(IS_SLUGGISH), Each(-2));
+
+  resize_sets({{REGIONS, 9}});
+  zgincf = {.initialise = false, .value = 1e30f};
+  yarv_c0::ssalac(false, status);
+  EXPECT_THAT(values(SAVE), ElementsAre(-2.75f, -2.75f));
+  zgincf.initialise = true;
+  yarv_c0::ssalac(false, status);
+  EXPECT_THAT(values(SAVE), ElementsAre(1e30f, 1e30f));
+  EXPECT_EQ(INVEST_RULE(1), 2147483647);
+}
+
+TEST_F(Storage, AllocatingACoefficientTwiceFailsAndKeepsItsValues) {
+  dqinc1::cspostsim(3) = 'y';
+  yarv_c5::ssal1c(true, true, 9, status);
+  VDGA.fill(4.0f);
+  yarv_c0::ssalac(true, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_THAT(terminal(), HasSubstr("5014"));
+  EXPECT_THAT(take_trace(), ElementsAre("SSAL1C1", "SSAL1C", "SSALAC"));
+  EXPECT_THAT(values(VDGA), Each(4.0f));
+  EXPECT_TRUE(SAVE.allocated());
+  EXPECT_FALSE(SIZE_ENDW.allocated()) << "a post-simulation coefficient";
+  EXPECT_FALSE(VDGM.allocated());
+}
+
+TEST_F(Storage, ArraysBeyondTheLimitsAreRefused) {
+  struct Case {
+    int csno;
+    std::map<int, int> sizes;
+    const char* outcome;
+    const char* half;
+  };
+  for (const Case& c : {
+           Case{9, {{GOODS, 32768}, {REGIONS, 32768}}, "E-Insufficient memory", "SSAL1C1"},
+           Case{324, {{GOODS, 65536}, {REGIONS, 65536}}, "E-One array too large", "SSAL1C2"},
+           Case{19, {{GOODS, 65536}, {PRODUCERS, 65536}, {REGIONS, 0}}, "E-Insufficient memory", "SSAL1C1"},
+       }) {
+    status.clear();
+    resize_sets(c.sizes);
+    yarv_c5::ssal1c(true, true, c.csno, status);
+    EXPECT_EQ(status.text(), c.outcome) << c.csno;
+    EXPECT_THAT(take_trace(), ::testing::Contains(c.half));
+    EXPECT_FALSE(find_array(coefficient_arrays, c.csno)->allocated());
+  }
+}
+
+TEST_F(Storage, NewSetSizesTakeEffectOnlyAfterFreeing) {
+  const auto allocate = [&] {
+    yarv_u3::ssaluc(status);
+    yarv_v3::ssalvc(status);
+  };
+  const auto shapes = [&] {
+    return std::vector{shape(storage.ssctp(9, status)), shape(storage.ssutp(9, status)),
+                       shape(storage.ssvtp(3, status))};
+  };
+  yarv_c0::ssalac(true, status);
+  allocate();
+  resize_sets({{GOODS, 0}});
+  allocate();
+  EXPECT_THAT(shapes(), Each(Shape({3, 2})));
+
+  yarv_c6::ssdaac();
+  yarv_u4::ssdauc();
+  yarv_v4::ssdavc();
+  EXPECT_THAT(shapes(), Each(Shape()));
+
+  yarv_c0::ssalac(true, status);
+  allocate();
+  EXPECT_THAT(shapes(), Each(Shape({0, 2})));
+  EXPECT_TRUE(status.blank());
+}
+
+TEST_F(Storage, VariableAllocationStopsAtASetThatIsNotMadeYet) {
+  resize_sets({{PRODUCERS, -1}});
+  yarv_v3::ssalvc(status);
+  EXPECT_EQ(status.text(), "E-Set size should not be negative");
+  EXPECT_TRUE(yarv_v1::v00014.allocated());
+  EXPECT_FALSE(yarv_v1::v00015.allocated());
+}
+
+TEST_F(Storage, NumbersWithoutAnArrayAreErrors) {
+  struct Case {
+    ModelArray (*look_up)(int, Status&);
+    int number;
+    const char* outcome;
+    std::vector<std::string> trace;
+  };
+  for (const Case& c : {
+           Case{yarv_c3::ssctp, 0, "E-Unexpected CSNO", {"SSCTP"}},
+           Case{yarv_c3::ssctp, 380, "E-Unexpected CSNO", {"SSCTP"}},
+           Case{yarv_u2::ssutp, 300, "E-Unexpected CSNO", {"SSUTP1", "SSUTP"}},
+           Case{yarv_u2::ssutp, 301, "E-Unexpected CSNO", {"SSUTP2", "SSUTP"}},
+           Case{yarv_u2::ssutp, 380, "E-Unexpected CSNO", {"SSUTP"}},
+           Case{yarv_v5::ssvtp, 54, "E-Unexpected VCNO", {"SSVTP"}},
+           Case{yarv_v5::ssvtp, 244, "E-Unexpected VCNO", {"SSVTP"}},
+       }) {
+    status.clear();
+    EXPECT_FALSE(c.look_up(c.number, status).allocated());
+    EXPECT_EQ(status.text(), c.outcome) << c.number;
+    EXPECT_EQ(take_trace(), c.trace) << c.number;
+  }
+  status.clear();
+  yarv_c5::ssal1c(true, true, 380, status);
+  EXPECT_EQ(status.text(), "E-Unexpected CSNO");
+}
+
+}  // namespace
+}  // namespace yarv::test
