@@ -44,10 +44,10 @@ bool s00004() {
   return SIZE_TRAD(1) + SIZE_ENDW(1) == SIZE_DEMD(1);
 }
 
-// SIZE_CGDS = sum(i in CAPGOODS: 1)
+// SIZE_CGDS = sum(i in INVGOODS: 1)
 void s00005(StatementRun&) {
   int sum1 = 0;
-  for (int i = 1; i <= size_of(CAPGOODS); ++i) {
+  for (int i = 1; i <= size_of(INVGOODS); ++i) {
     sum1 = checked_add(sum1, 1);
   }
   SIZE_CGDS(1) = sum1;
@@ -83,13 +83,13 @@ constexpr Step kSteps[] = {
   Set{},  // NONMARGINS
   Allocate{NONMARGINS},
   Subset{NONMARGINS_in_GOODS, NONMARGINS},
-  Set{},  // CAPGOODS
+  Set{},  // INVGOODS
   Set{},  // ENDOWMENTS
   Allocate{ENDOWMENTS},
   Set{},  // PRODUCERS
   Allocate{PRODUCERS},
   Subset{GOODS_in_PRODUCERS, GOODS},
-  Subset{CAPGOODS_in_PRODUCERS, CAPGOODS},
+  Subset{INVGOODS_in_PRODUCERS, INVGOODS},
   Set{},  // INPUTS
   Allocate{INPUTS},
   Subset{ENDOWMENTS_in_INPUTS, ENDOWMENTS},
@@ -97,7 +97,7 @@ constexpr Step kSteps[] = {
   Set{},  // SUPPLIES
   Allocate{SUPPLIES},
   Subset{INPUTS_in_SUPPLIES, INPUTS},
-  Subset{CAPGOODS_in_SUPPLIES, CAPGOODS},
+  Subset{INVGOODS_in_SUPPLIES, INVGOODS},
   Subset{PRODUCERS_in_SUPPLIES, PRODUCERS},
   Formula{s00001, {"S00001", 27, 198}, "SIZE_TRAD"},
   Formula{s00002, {"S00002", 29, 202}, "SIZE_ENDW"},

@@ -121,8 +121,8 @@ void s00016(StatementRun&) {
 // VOM(k,r) = VOA(k,r)
 void s00017(StatementRun&) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
-    for (int k = 1; k <= size_of(CAPGOODS); ++k) {
-      const int k_in_supplies = position(k, CAPGOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES);
+    for (int k = 1; k <= size_of(INVGOODS); ++k) {
+      const int k_in_supplies = position(k, INVGOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES);
       VOM(k_in_supplies, r) = VOA(k_in_supplies, r);
     }
   }
@@ -373,24 +373,24 @@ void s00039(StatementRun&) {
   }
 }
 
-// REGINV(r) = sum(k in CAPGOODS: VOA(k,r))
+// REGINV(r) = sum(k in INVGOODS: VOA(k,r))
 void s00040(StatementRun&) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     float sum1 = 0.0f;
-    for (int k = 1; k <= size_of(CAPGOODS); ++k) {
-      const int k_in_supplies = position(k, CAPGOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES);
+    for (int k = 1; k <= size_of(INVGOODS); ++k) {
+      const int k_in_supplies = position(k, INVGOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES);
       sum1 += VOA(k_in_supplies, r);
     }
     REGINV(r) = sum1;
   }
 }
 
-// NETINV(r) = sum(k in CAPGOODS: VOA(k,r)) - VDEP(r)
+// NETINV(r) = sum(k in INVGOODS: VOA(k,r)) - VDEP(r)
 void s00041(StatementRun&) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     float sum1 = 0.0f;
-    for (int k = 1; k <= size_of(CAPGOODS); ++k) {
-      const int k_in_supplies = position(k, CAPGOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES);
+    for (int k = 1; k <= size_of(INVGOODS); ++k) {
+      const int k_in_supplies = position(k, INVGOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES);
       sum1 += VOA(k_in_supplies, r);
     }
     NETINV(r) = sum1 - VDEP(r);

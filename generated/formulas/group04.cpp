@@ -248,7 +248,7 @@ void s00110(StatementRun&) {
   VENDWWLD(1) = sum1;
 }
 
-// GDP(r) = sum(i in GOODS: VPA(i,r)) + sum(i in GOODS: VGA(i,r)) + sum(k in CAPGOODS: VOA(k,r)) +
+// GDP(r) = sum(i in GOODS: VPA(i,r)) + sum(i in GOODS: VGA(i,r)) + sum(k in INVGOODS: VOA(k,r)) +
 //     sum(s in REGIONS: sum(i in GOODS: VXWD(i,r,s))) + sum(m in MARGINS: VST(m,r)) -
 //     sum(s in REGIONS: sum(i in GOODS: VIWS(i,s,r)))
 void s00111(StatementRun&) {
@@ -262,8 +262,8 @@ void s00111(StatementRun&) {
       sum2 += VGA(i, r);
     }
     float sum3 = 0.0f;
-    for (int k = 1; k <= size_of(CAPGOODS); ++k) {
-      const int k_in_supplies = position(k, CAPGOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES);
+    for (int k = 1; k <= size_of(INVGOODS); ++k) {
+      const int k_in_supplies = position(k, INVGOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES);
       sum3 += VOA(k_in_supplies, r);
     }
     float sum4 = 0.0f;

@@ -548,7 +548,7 @@ extern Array<float, 1> v00123;  // dp_average
 extern Array<float, 1> v00124;  // p
 extern Array<float, 1> v00125;  // utility_shift
 extern Array<float, 1> v00126;  // dp_total
-extern Array<float, 1> v00127;  // utility
+extern Array<float, 1> v00127;  // u_region
 extern Array<float, 2> v00128;  // qds
 extern Array<float, 2> v00129;  // tradslack
 extern Array<float, 1> v00130;  // world_invest

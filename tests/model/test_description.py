@@ -92,7 +92,7 @@ class Parser(unittest.TestCase):
                 self.assertEqual(text_of(formula(f"VXWLD = {written}").expression), kept)
 
     def test_an_index_is_carried_through_the_subsets_with_the_lowest_numbers(self):
-        for small, chain in (("MARGINS", [1, 3, 9]), ("CAPGOODS", [4, 9]), ("CAPITAL", [12, 5, 7]), ("SUPPLIES", [])):
+        for small, chain in (("MARGINS", [1, 3, 9]), ("INVGOODS", [4, 9]), ("CAPITAL", [12, 5, 7]), ("SUPPLIES", [])):
             with self.subTest(small):
                 target = formula(f"i in {small}, r in REGIONS: VOM(i,r) = 0").target
                 self.assertEqual([subset.number for subset in target.chains[0]], chain)

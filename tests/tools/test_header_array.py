@@ -83,7 +83,3 @@ class RoundTripTest(unittest.TestCase):
         for name, broken in damaged.items():
             with self.subTest(name):
                 self.assertRaises(FormatError, decode, broken)
-
-
-if __name__ == "__main__":
-    unittest.main()

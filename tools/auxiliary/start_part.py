@@ -26,7 +26,7 @@ SWITCHES = {
     "required with a linear system": True,
     "updated initial formulas": True,
     "has assertions": True,
-    "for the checker of extra statements": False,
+    "extra statements allowed": True,
 }
 
 

@@ -41,7 +41,7 @@ class World:
             "REGIONS": self.regions,
             "GOODS": self.goods,
             "MARGINS": self.margin_goods,
-            "CAPGOODS": self.capital_goods,
+            "INVGOODS": self.capital_goods,
             "ENDOWMENTS": self.endowments,
             "PRODUCERS": self.sectors,
         }
