@@ -1,8 +1,12 @@
 // Files: opening them, their binary records, and the Header Array format.
 #pragma once
 
+#include "files/arrays/array_block.h"
+#include "files/arrays/array_labels.h"
 #include "files/arrays/header_readers.h"
 #include "files/arrays/header_writers.h"
+#include "files/arrays/real_array_reader.h"
+#include "files/arrays/real_array_writer.h"
 #include "files/header_array/copy_header.h"
 #include "files/header_array/description.h"
 #include "files/header_array/duplicate_headers.h"
@@ -11,8 +15,12 @@
 #include "files/header_array/header_sizes.h"
 #include "files/header_array/size_texts.h"
 #include "files/header_array/special_headers.h"
+#include "files/header_array/text_header.h"
 #include "files/records/checker.h"
+#include "files/records/direct_texts.h"
+#include "files/records/labelling_records.h"
 #include "files/records/matrix_records.h"
+#include "files/records/real_data_readers.h"
 #include "files/records/record.h"
 #include "files/records/texts.h"
 #include "files/records/vector_records.h"
@@ -20,3 +28,4 @@
 #include "files/units/file_services.h"
 #include "files/units/name_parts.h"
 #include "files/units/open_file.h"
+#include "files/units/record_format_conversion.h"

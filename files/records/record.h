@@ -55,6 +55,10 @@ class InputRecord {
   // Moves the file past the record, of which only the first at_most bytes are loaded.
   explicit InputRecord(int unit, std::size_t at_most = whole);
 
+  // Takes apart bytes that were read from the unit in another way, with that read's status value.
+  InputRecord(int unit, std::string bytes, int status_value)
+      : unit_(unit), bytes_(std::move(bytes)), status_value_(status_value) {}
+
   int integer();
   float real();
   bool logical();

@@ -1,0 +1,76 @@
+#include <algorithm>
+
+#include "files/arrays/real_array_reader.h"
+
+namespace yarv {
+namespace {
+
+// Narrows the block to the element, or leaves in the slice's message why that cannot be done.
+void find_element(std::string_view header, std::string_view element, const ArrayLabels& labels,
+                  ArrayBlock& block, HeaderSlice& slice) {
+  for (std::size_t k = 0; k < labels.arguments.size(); ++k) {
+    const ArgumentLabel& argument = labels.arguments[k];
+    if (argument.stelst == 'u') {
+      slice.message = concat(" All sets must have known elements but set ", padded(argument.stname, 12), " does not");
+      return;
+    }
+    const auto names = labels.names_of(argument, argument.stelst == 'e' ? std::min(block.dims[k], 1) : block.dims[k]);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (!icceq2(names[i], element)) continue;
+      if (slice.argument != 0) {
+        slice.message = " Found two slice elements in header.";
+        return;
+      }
+      slice.argument = static_cast<int>(k) + 1;
+      block.starts[k] = static_cast<int>(i) + 1;
+      block.counts[k] = 1;
+    }
+  }
+  slice.found = slice.argument != 0;
+  if (!slice.found) slice.message = concat(" Slice element not found in header \"", header, "\".");
+}
+
+void read_slice(int unit, std::string_view header, std::string_view element, std::span<float> target,
+                HeaderSlice& slice, const Routine& routine) {
+  Status& status = routine.status();
+  Array<float> whole;
+  whole.allocate(value_count(slice.sizes), status);
+  if (status.failed()) return routine.fail_as_reported();
+  const RealHeader found =
+      fgr7ce(unit, header, whole, ArrayBlock::whole(slice.sizes), {.echo = true, .labels_wanted = true}, status);
+  if (routine.failed()) return;
+
+  ArrayBlock block = ArrayBlock::whole(found.sizes);
+  find_element(header, element, found.labels, block, slice);
+  if (!slice.found) return;
+  slice.sizes = block.counts;
+  auto cursor = checked_cursor(block, static_cast<std::size_t>(whole.size()), {}, routine);
+  if (!cursor) return;
+  slice.no_room = cursor->size() > std::ssize(target);
+  if (!slice.no_room) cursor->gather<float>(whole, target.first(static_cast<std::size_t>(cursor->size())));
+}
+
+}  // namespace
+
+HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, std::span<float> vector,
+                   int start, Status& status) {
+  const Routine routine("GTRSLC", status);
+  HeaderSlice slice;
+  const RealHeader details = grvdet(unit, header, true, status);
+  if (routine.failed()) return slice;
+  slice.sizes = details.sizes;
+  slice.long_name = details.long_name;
+  if (details.type != "RE") {
+    slice.message = " Header must be of type 'RE' with full set and element labelling";
+  } else if (!details.labels.trailing_ones) {
+    routine.internal_error("E-ACDMKN is false");
+  } else {
+    std::fill(slice.sizes.begin() + std::ssize(details.labels.arguments), slice.sizes.end(), 1);
+    const bool inside = start >= 1 && start <= std::ssize(vector);
+    read_slice(unit, header, element, inside ? vector.subspan(static_cast<std::size_t>(start - 1)) : vector.first(0),
+               slice, routine);
+  }
+  return slice;
+}
+
+}  // namespace yarv

@@ -1,0 +1,108 @@
+#include "files/arrays/real_array_writer.h"
+
+#include "files/header_array/description.h"
+#include "files/header_array/header_echo.h"
+#include "files/records/labelling_records.h"
+#include "files/records/real_data_writers.h"
+
+namespace yarv {
+namespace {
+
+// The number of places that the copy needs; nothing after an error.
+std::optional<std::int64_t> room_needed(const ArrayBlock& block, const CopyDestination& destination,
+                                        const Routine& routine) {
+  if (destination.style == CopyStyle::nogaps) return value_count(block.counts);
+  if (destination.style == CopyStyle::shaped && destination.outad != block.dims) {
+    routine.internal_error("E-Dims do not matck - CopyTo7DimArray case");
+    return std::nullopt;
+  }
+  for (std::size_t d = 0; d < 7; ++d) {
+    if (destination.outad[d] < block.counts[d] || destination.outad[d] > block.dims[d]) {
+      routine.internal_error("E-OutAD size problem");
+      return std::nullopt;
+    }
+  }
+  return value_count(destination.outad);
+}
+
+}  // namespace
+
+void wr7rbss(const RealSelection& selection, const CopyDestination& destination, Status& status) {
+  const Routine routine(kWalkerName, status);
+  auto source = walk_over(selection, routine);
+  if (!source) return;
+  const auto room = room_needed(selection.block, destination, routine);
+  if (!room || source->size() == 0) return;
+  if (destination.start < 1 || *room + destination.start - 1 > std::ssize(destination.values)) {
+    routine.say("DimOutArray=%i and OutArrayStartPos=%i", destination.values.size(), destination.start);
+    routine.say(" So not enough room for array of size %i.", *room);
+    return routine.internal_error("E-DimOutArray is too small");
+  }
+
+  const auto target = destination.values.subspan(static_cast<std::size_t>(destination.start - 1),
+                                                 static_cast<std::size_t>(*room));
+  if (destination.style == CopyStyle::nogaps) return source->gather(selection.values, target);
+  ArrayBlock same_indices = selection.block;
+  same_indices.dims = destination.outad;
+  auto places = checked_cursor(same_indices, target.size(), selection.maps, routine);
+  if (!places) return;
+  for (std::int64_t n = 0; n < source->size(); ++n) target[places->next()] = selection.values[source->next()];
+}
+
+void put7ress(const RealSelection& selection, const CopyDestination& destination, Status& status) {
+  wr7rbss(selection, destination, status);
+  Routine("PUT7RESS", status).trace();
+}
+
+void put7ress(int unit, std::string_view header, const RealSelection& selection, const ArrayLabels* labels,
+              std::string_view long_name, bool echo, Status& status) {
+  const Routine routine("PUT7RESS", status);
+  const Dimensions7& sizes = selection.block.counts;
+
+  // Either way the selection is checked before the first record is written.
+  std::int64_t nonzeros = 0;
+  if (qvbas1::writesparseha) {
+    nonzeros = count_nonzeros(selection, status);
+  } else {
+    walk_over(selection, Routine(kWalkerName, status));
+  }
+  if (routine.failed()) return;
+  const bool sparse = qvbas1::writesparseha && sparse_enough(nonzeros, sizes);
+
+  const Description description{
+      .type = labels ? "RE" : "RL",
+      .storage = sparse ? "SPSE" : "FULL",
+      .long_name = std::string(long_name),
+      .ndim = 7,
+      .sizes = sizes,
+      .extra = measure_labels(header, sizes, labels ? *labels : kNoLabels, status)};
+  if (routine.failed()) return;
+  const int version = writer2ha7(unit, header, description, status);
+  if (routine.failed()) return;
+  if (labels) writeseteltinfo(unit, header, version, sizes, *labels, status);
+  if (sparse && qvbas1::echosparseheaderreadswrites) routine.say(R"( [Writing sparse header "%t".])", header);
+  if (routine.failed()) return;
+
+  if (sparse) {
+    write_sparse_data(unit, selection, static_cast<int>(nonzeros), status);
+  } else {
+    write_full_data(unit, selection, status);
+  }
+  if (routine.failed()) return;
+  if (echo) rprwhs('w', 'r', sizes, header, kEchoWidth, status);
+  routine.trace();
+}
+
+void put7re(int unit, std::string_view header, std::span<const float> values, const ArrayBlock& block,
+            const ArrayLabels* labels, std::string_view long_name, bool echo, Status& status) {
+  put7ress(unit, header, {values, block}, labels, long_name, echo, status);
+  Routine("PUT7RE", status).trace();
+}
+
+void put7r(int unit, std::string_view header, std::span<const float> values, const ArrayBlock& block,
+           std::string_view long_name, bool echo, Status& status) {
+  put7re(unit, header, values, block, nullptr, long_name, echo, status);
+  Routine("PUT7R", status).trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,94 @@
+#include "files/arrays/real_array_reader.h"
+#include "files/arrays/real_header_messages.h"
+#include "files/header_array/find_header.h"
+#include "files/header_array/header_echo.h"
+#include "files/header_array/size_texts.h"
+#include "files/records/checker.h"
+#include "files/records/matrix_records.h"
+#include "files/records/real_data_readers.h"
+
+namespace yarv {
+namespace {
+
+void report_no_room(const Description& found, std::string_view header, std::size_t length, int start,
+                    const Routine& routine) {
+  int ndim = -1;
+  routine.say(R"(\n \%\% Found array of size %t [ie, %i values] at header "%t". \x)"
+              R"(\n    You are attempting to read this into an array in memory)",
+              qvcxsz2(ndim, found.sizes), value_count(found.sizes), header);
+  routine.say(R"(     of size %i starting from position %i.\x)"
+              R"(\n    There is not enough room allocated in memory.\n%t)",
+              length, start, "    [Is the amount of data at this header as expected?]");
+  routine.internal_error("E-Insufficient room allocated in memory");
+}
+
+bool read_values(int unit, const Description& found, std::span<float> vector, int start,
+                 const Routine& routine) {
+  Status& status = routine.status();
+  const Checker check(routine);
+  if (found.storage == "SPSE") {
+    rd7rs1(unit, vector, found.sizes, start, status);
+    return !routine.failed();
+  }
+  if (found.type == "2R") {
+    const MatrixSize size = xr2r1b(unit, vector, start, status);
+    return !routine.failed() && check.equal(size.rows, found.sizes[0], "E 3 510") &&
+           check.equal(size.columns, found.sizes[1], "E 3 520");
+  }
+  const Dimensions7 sizes = rd7rb1(unit, vector, start, status);
+  if (routine.failed()) return false;
+  for (std::size_t d = 0; d < 7; ++d) {
+    if (!check.equal(sizes[d], found.sizes[d], "E 3 510")) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RealHeader grvdet(int unit, std::string_view header, bool labels_wanted, Status& status) {
+  const Routine routine("GRVDET", status);
+  RealHeader found;
+  if (!find_needed_header(unit, header, routine)) return found;
+  // The description reader has refused negative sizes and unknown types and storage methods.
+  static_cast<Description&>(found) = rdr2hav2(unit, header, {}, status);
+  if (routine.failed()) return found;
+  if (!holds_reals(found, header, routine)) {
+    routine.internal_error("E--UNEXPECTED DATA TYPE");
+    return found;
+  }
+  if (found.type == "RE") found.pending = rdhset(unit, found, labels_wanted ? &found.labels : nullptr, status);
+  routine.trace();
+  return found;
+}
+
+void grvdeb(int unit, std::string_view header, RealHeader& details, std::span<float> vector, int start,
+            ReadOptions options, Status& status) {
+  const Routine routine("GRVDEB", status);
+  if (value_count(details.sizes) + start - 1 > std::ssize(vector)) {
+    return report_no_room(details, header, vector.size(), start, routine);
+  }
+  if (details.type == "RE") {
+    rdhseb(unit, details, details.pending, options.labels_wanted ? &details.labels : nullptr, status);
+  }
+  announce_sparse_read(details, header, routine);
+  if (routine.failed() || !read_values(unit, details, vector, start, routine)) return;
+  if (options.echo && !is_special_header(header)) rprwhs('r', 'r', details.sizes, header, kEchoWidth, status);
+  routine.trace();
+}
+
+RealHeader grvade(int unit, std::string_view header, std::span<float> vector, int start, ReadOptions options,
+                  Status& status) {
+  RealHeader found = grvdet(unit, header, options.labels_wanted, status);
+  if (!status.failed()) grvdeb(unit, header, found, vector, start, options, status);
+  Routine("GRVADE", status).trace();
+  return found;
+}
+
+RealHeader gtrvad(int unit, std::string_view header, std::span<float> vector, int start, bool echo,
+                  Status& status) {
+  RealHeader found = grvade(unit, header, vector, start, {.echo = echo}, status);
+  Routine("GTRVAD", status).trace();
+  return found;
+}
+
+}  // namespace yarv

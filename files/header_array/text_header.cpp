@@ -1,0 +1,168 @@
+#include "files/header_array/text_header.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/arrays/header_readers.h"
+#include "files/arrays/header_writers.h"
+#include "files/header_array/find_header.h"
+#include "files/records/direct_texts.h"
+#include "files/records/record.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kMmline = 512;
+
+constexpr std::array<std::string_view, 9> kActions{"dto4b", "tto4b", "dtoha", "ttoha", "4bto4b",
+                                                   "4btod", "4btot", "hatod", "hatot"};
+
+// A text on its way. Lines have no trailing blanks; `width` is the length at which a header holds them.
+struct Text {
+  std::vector<std::string> lines;
+  int width = 1;
+
+  void add(std::string_view line) {
+    lines.emplace_back(trimmed(line.substr(0, kMmline)));
+    width = std::max(width, static_cast<int>(lines.back().size()));
+  }
+};
+
+std::string_view long_name_of(std::string_view header) {
+  if (header == "ZBFL") return "Lines of the Zuvel Input file";
+  if (header == "CMDF") return "Lines of the Command file";
+  if (header == "STFL") return "Lines of the STI file used to run Zuvel";
+  return "[Written by QVDT4B]";
+}
+
+// The readers give nothing after an error and for a header that is not there.
+std::optional<Text> read_text_file(int unit, const Routine& routine) {
+  qvrew(unit, routine.status());
+  if (routine.failed()) return std::nullopt;
+  Text text;
+  std::string line;
+  int status_value = iostat::ok;
+  while ((status_value = read_line(unit, line)) == iostat::ok) text.add(line);
+  if (status_value == iostat::end_of_file) return text;
+  qvrerr(unit, status_value, routine.status());
+  routine.fail_as_reported();
+  return std::nullopt;
+}
+
+std::optional<Text> read_direct_file(const TextTransfer& transfer, const Routine& routine) {
+  Text text;
+  std::string line(static_cast<std::size_t>(std::max(transfer.lldaf, 0)), ' ');
+  for (int i = 0; i < transfer.lines; ++i) {
+    zbgtrc(transfer.first_unit, i + 1, std::span(line), routine.status());
+    if (routine.failed()) return std::nullopt;
+    text.add(line);
+  }
+  return text;
+}
+
+std::optional<Text> read_line_records(int unit, const TextTransfer& transfer, const Routine& routine) {
+  const bool found = ps4bfs(unit, transfer.header, routine.status());
+  if (routine.failed() || !found) return std::nullopt;
+  InputRecord sizes(unit);
+  sizes.skip(4);
+  const int count = sizes.integer();
+  Text text{.lines = {}, .width = sizes.integer()};
+  if (sizes.failed(routine)) return std::nullopt;
+  if (transfer.action == "4btod" && transfer.lldaf < text.width) {
+    routine.internal_error("E-LLDAF,MAXL problem");
+  } else if (text.width > kMmline) {
+    routine.internal_error("E-MMLINE is too small");
+  } else if (count < 0 || text.width < 1) {
+    routine.fail("E-UNEXPECTED SIZE OF DATA");
+  }
+  if (routine.status().failed()) return std::nullopt;
+  for (int i = 0; i < count; ++i) {
+    InputRecord record(unit);
+    record.skip(4);
+    text.add(record.text(text.width));
+    if (record.failed(routine)) return std::nullopt;
+  }
+  return text;
+}
+
+std::optional<Text> read_strings(const TextTransfer& transfer, const Routine& routine) {
+  const bool found = ps4bfsbs(transfer.second_unit, transfer.header, routine.status());
+  if (routine.failed() || !found) return std::nullopt;
+  const TextArray strings = get_strings(transfer.second_unit, transfer.header, routine.status());
+  if (routine.failed()) return std::nullopt;
+  if (transfer.action == "hatod" && strings.length() > transfer.lldaf) {
+    routine.internal_error("E-ChLRead is too large");
+    return std::nullopt;
+  }
+  Text text;
+  for (std::int64_t i = 0; i < strings.size(); ++i) text.add(strings[i]);
+  return text;
+}
+
+std::optional<Text> read_source(const TextTransfer& transfer, const Routine& routine) {
+  const std::string_view action = transfer.action;
+  if (action.starts_with("tto")) return read_text_file(transfer.first_unit, routine);
+  if (action.starts_with("dto")) return read_direct_file(transfer, routine);
+  if (action.starts_with("hato")) return read_strings(transfer, routine);
+  if (action != "4bto4b") return read_line_records(transfer.second_unit, transfer, routine);
+  qvrew(transfer.first_unit, routine.status());
+  if (routine.failed()) return std::nullopt;
+  return read_line_records(transfer.first_unit, transfer, routine);
+}
+
+void write_line_records(int unit, std::string_view header, const Text& text, const Routine& routine) {
+  if (!OutputRecord().text(header, 4).write(unit, routine)) return;
+  const int count = static_cast<int>(text.lines.size());
+  if (!OutputRecord::tagged().integer(count).integer(text.width).write(unit, routine)) return;
+  for (const std::string& line : text.lines) {
+    if (!OutputRecord::tagged().text(line, static_cast<std::size_t>(text.width)).write(unit, routine)) return;
+  }
+}
+
+void write_text_file(int unit, const Text& text, const Routine& routine) {
+  for (const std::string& line : text.lines) {
+    const int status_value = write_line(unit, line.empty() ? " " : line);
+    if (status_value == iostat::ok) continue;
+    qvwerr(unit, status_value, routine.status());
+    return routine.fail_as_reported();
+  }
+}
+
+void write_destination(const TextTransfer& transfer, const Text& text, const Routine& routine) {
+  const std::string_view action = transfer.action;
+  if (action.ends_with("to4b")) return write_line_records(transfer.second_unit, transfer.header, text, routine);
+  if (action.ends_with("tot")) return write_text_file(transfer.first_unit, text, routine);
+  if (action.ends_with("toha")) {
+    put_strings(transfer.second_unit, transfer.header, text.lines, text.width, long_name_of(transfer.header),
+                routine.status());
+    return routine.trace();
+  }
+  int record_number = 0;
+  for (const std::string& line : text.lines) {
+    zbptrc(transfer.first_unit, ++record_number, std::string_view(line), routine.status());
+    if (routine.failed()) return;
+  }
+}
+
+}  // namespace
+
+TextTransferResult qvdt4b(const TextTransfer& transfer, Status& status) {
+  const Routine routine("QVDT4B", status);
+  const std::string_view action = transfer.action;
+  if (std::find(kActions.begin(), kActions.end(), action) == kActions.end()) {
+    routine.internal_error(concat("E-Unexpected ACTION: ", action));
+  } else if ((action.starts_with('d') || action.ends_with('d')) && transfer.lldaf > kMmline) {
+    routine.internal_error("E-MMLINE is too small");
+  } else if (transfer.header.size() != 4) {
+    routine.internal_error("E-HEADER problem");
+  } else if (const auto text = read_source(transfer, routine)) {
+    write_destination(transfer, *text, routine);
+    return {true, static_cast<int>(text->lines.size())};
+  }
+  return {};
+}
+
+}  // namespace yarv

@@ -1,0 +1,143 @@
+#include "files/records/checker.h"
+#include "files/records/labelling_records.h"
+#include "files/records/record.h"
+#include "files/records/vector_records.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view kTraceName = "RDHSE";
+constexpr std::string_view kKnownSizeProblem = "E-Size problem (known elements case)";
+
+std::string read_name(InputRecord& record, int width) { return std::string(trimmed(record.text(width))); }
+
+bool usable_width(int width) { return width >= 0 && width <= kMaxLabelLength; }
+
+void check_codes(const ArrayLabels& labels, const Dimensions7& sizes, const Routine& routine) {
+  for (std::size_t k = 0; k < labels.arguments.size(); ++k) {
+    const char code = labels.arguments[k].stelst;
+    if (code != 'k' && code != 'u' && code != 'e') {
+      return routine.internal_error(concat("E-Unexpected RDELST ", std::string(1, code)));
+    }
+    if (code == 'k' && sizes[labels.first_use_of_set(k)] != sizes[k]) {
+      return routine.internal_error(kKnownSizeProblem);
+    }
+  }
+}
+
+void read_labelling_record(int unit, const Description& description, ArrayLabels& labels,
+                           PendingLabels& pending, const Routine& routine) {
+  const HaExtraInfo& widths = description.extra;
+  if (!usable_width(widths.coefficient_name_length) || !usable_width(widths.set_name_length) ||
+      !usable_width(widths.element_name_length)) {
+    return routine.fail("E-Unexpected length of set or element names");
+  }
+  labels = {};
+  InputRecord record(unit);
+  record.skip(4);
+  pending.nsets = record.integer();
+  labels.trailing_ones = record.logical();
+  const int acdim = record.integer();
+  if (acdim < 0 || acdim > 7) return routine.internal_error("E-ACDIM problem");
+  labels.coefficient = read_name(record, widths.coefficient_name_length);
+  labels.element_information = record.logical();
+  labels.arguments.resize(static_cast<std::size_t>(acdim));
+  for (auto& argument : labels.arguments) argument.stname = read_name(record, widths.set_name_length);
+  for (auto& argument : labels.arguments) argument.stelst = record.character();
+  for (auto& argument : labels.arguments) argument.element = record.integer();
+  const int neltrd = record.integer();
+  if (neltrd < 0 || neltrd > 7) return routine.internal_error("E-NELTRD problem");
+  for (int k = 0; k < neltrd; ++k) {
+    pending.single_elements.push_back(read_name(record, widths.element_name_length));
+  }
+  if (record.failed(routine)) return;
+  if (labels.element_information) check_codes(labels, description.sizes, routine);
+}
+
+// Appends one block, which must hold `size` names, to the element store.
+void read_block(int unit, int size, int width, ArrayLabels& labels, const Routine& routine) {
+  if (size < 0 || width < 1 || std::int64_t{size} * width > bytes_left(unit)) {
+    return routine.internal_error(kKnownSizeProblem);
+  }
+  TextArray names(size, width);
+  const int count = xmrcbd(unit, "MMEL", names, 1, width, routine.status());
+  if (routine.failed()) return;
+  if (count != size) return routine.internal_error(kKnownSizeProblem);
+  for (std::string& name : names.trimmed_texts()) labels.stel.push_back(std::move(name));
+}
+
+void check_unknown_set(const ArrayLabels& labels, const Dimensions7& sizes, std::size_t k,
+                       const Routine& routine) {
+  for (std::size_t j = 0; j < labels.arguments.size(); ++j) {
+    const ArgumentLabel& other = labels.arguments[j];
+    if (other.stelst != 'e' && icceq2(other.stname, labels.arguments[k].stname) && sizes[j] != sizes[k]) {
+      return routine.internal_error("E-Size problem (Unknown elements case)");
+    }
+  }
+}
+
+void read_element_names(int unit, const Description& description, const PendingLabels& pending,
+                        ArrayLabels& labels, const Routine& routine) {
+  int blocks = 0;
+  std::size_t singles = 0;
+  for (std::size_t k = 0; labels.element_information && k < labels.arguments.size(); ++k) {
+    ArgumentLabel& argument = labels.arguments[k];
+    const int next_address = static_cast<int>(labels.stel.size()) + 1;
+    if (argument.stelst == 'u') {
+      check_unknown_set(labels, description.sizes, k, routine);
+    } else if (argument.stelst == 'e') {
+      argument.elad = next_address;
+      labels.stel.push_back(singles < pending.single_elements.size() ? pending.single_elements[singles] : "");
+      ++singles;
+    } else if (const std::size_t first = labels.first_use_of_set(k); first != k) {
+      argument.elad = labels.arguments[first].elad;
+    } else {
+      argument.elad = next_address;
+      read_block(unit, description.sizes[k], description.extra.element_name_length, labels, routine);
+      ++blocks;
+    }
+    if (routine.status().failed()) return;
+  }
+  const Checker check(routine);
+  if (!check.equal(blocks, pending.nsets, "E 1 160")) return;
+  (void)check.equal(static_cast<std::int64_t>(singles), std::ssize(pending.single_elements), "E 1 170");
+}
+
+}  // namespace
+
+PendingLabels rdhset(int unit, const Description& description, ArrayLabels* labels, Status& status) {
+  const Routine routine(kTraceName, status);
+  PendingLabels pending;
+  if (labels) {
+    read_labelling_record(unit, description, *labels, pending, routine);
+  } else {
+    InputRecord record(unit, 8);
+    record.skip(4);
+    pending.nsets = record.integer();
+    (void)record.failed(routine);
+  }
+  Routine("RDHSET", status).trace();
+  return pending;
+}
+
+void rdhseb(int unit, const Description& description, const PendingLabels& pending, ArrayLabels* labels,
+            Status& status) {
+  const Routine routine(kTraceName, status);
+  if (labels) {
+    read_element_names(unit, description, pending, *labels, routine);
+  } else if (pending.nsets >= 1) {
+    skarb(unit, pending.nsets, status);
+    routine.trace();
+  }
+  Routine("RDHSEB", status).trace();
+}
+
+void rdhase(int unit, const Description& description, ArrayLabels* labels, Status& status) {
+  const Routine routine("RDHASE", status);
+  const PendingLabels pending = rdhset(unit, description, labels, status);
+  if (routine.failed()) return;
+  rdhseb(unit, description, pending, labels, status);
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,152 @@
+#include <algorithm>
+
+#include "files/records/labelling_records.h"
+#include "files/records/record.h"
+#include "files/records/vector_records.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view kTraceName = "WriteSetEltInfo";
+
+std::string_view kept_part(std::string_view name) { return trimmed(name.substr(0, kMaxLabelLength)); }
+
+void widen(int& width, std::string_view name) {
+  width = std::max(width, static_cast<int>(kept_part(name).size()));
+}
+
+bool opens_block(const ArrayLabels& labels, std::size_t i) {
+  return labels.element_information && labels.arguments[i].stelst == 'k' && labels.first_use_of_set(i) == i;
+}
+
+class LabelCheck {
+ public:
+  LabelCheck(std::string_view header, const Dimensions7& sizes, const ArrayLabels& labels,
+             const Routine& routine)
+      : header_(header), sizes_(sizes), labels_(labels), routine_(routine) {}
+
+  void run() const {
+    const std::size_t acdim = labels_.arguments.size();
+    if (acdim > 7) return routine_.internal_error("E-Unexpected ACDIM");
+    const auto unlabelled = std::span(sizes_).subspan(acdim);
+    if (labels_.trailing_ones && std::any_of(unlabelled.begin(), unlabelled.end(), [](int n) { return n > 1; })) {
+      return routine_.internal_error("E-ACDIM,ARDIM problem");
+    }
+    if (!labels_.element_information) return;
+    for (std::size_t i = 0; i < acdim && !routine_.status().failed(); ++i) check_argument(i);
+  }
+
+ private:
+  void check_argument(std::size_t i) const {
+    const char code = labels_.arguments[i].stelst;
+    if (code == 'e') return check_address(i, 1);
+    if (code != 'k' && code != 'u') return routine_.internal_error(concat("E-Unexpected STELST ", std::string(1, code)));
+    if (code == 'k') check_address(i, sizes_[i]);
+    for (std::size_t j = 0; j < i && !routine_.status().failed(); ++j) check_same_set(j, i);
+  }
+
+  void check_address(std::size_t i, int count) const {
+    const ArgumentLabel& argument = labels_.arguments[i];
+    if (std::ssize(labels_.names_of(argument, count)) == count) return;
+    routine_.say(R"(I=%i, ELAD(I)=%i, HEADER="%t", STNAME(I)="%t")", i + 1, argument.elad, header_,
+                 argument.stname);
+    routine_.say("MMEL=%i", labels_.stel.size());
+    routine_.internal_error("E-Unexpected ELAD");
+  }
+
+  // Two arguments that name one set must agree about it.
+  void check_same_set(std::size_t j, std::size_t i) const {
+    const ArgumentLabel& earlier = labels_.arguments[j];
+    const ArgumentLabel& later = labels_.arguments[i];
+    if (earlier.stelst == 'e' || !icceq2(earlier.stname, later.stname)) return;
+    if (sizes_[j] != sizes_[i]) {
+      routine_.say(R"(\n \%\% Two arguments corresponding to set "%t" have\x)"
+                   R"(\n    different sizes, namely %i and %i.\n%t)",
+                   later.stname, sizes_[j], sizes_[i], "    That is not allowed.");
+      return routine_.fail("E-Size mismatch for arguments over same set");
+    }
+    if (earlier.stelst != 'k' || later.stelst != 'k') return;
+    const auto first = labels_.names_of(earlier, sizes_[j]);
+    const auto second = labels_.names_of(later, sizes_[i]);
+    const auto same = [](std::string_view a, std::string_view b) { return icceq2(kept_part(a), kept_part(b)); };
+    if (std::equal(first.begin(), first.end(), second.begin(), second.end(), same)) return;
+    routine_.say(R"(\n \%\% Sets corresponding to arguments number %i and %i\x)"
+                 R"(\n   are both called "%t". But the sets over which these\n%t)",
+                 j + 1, i + 1, later.stname, "   arguments range have different elements.");
+    routine_.fail("E-Set has different elements in 2 places");
+  }
+
+  std::string_view header_;
+  const Dimensions7& sizes_;
+  const ArrayLabels& labels_;
+  const Routine& routine_;
+};
+
+std::vector<std::string> single_elements(const ArrayLabels& labels) {
+  std::vector<std::string> names;
+  for (const ArgumentLabel& argument : labels.arguments) {
+    if (labels.element_information && argument.stelst == 'e') names.push_back(labels.names_of(argument, 1)[0]);
+  }
+  return names;
+}
+
+OutputRecord labelling_record(const ArrayLabels& labels, int nsets, const HaExtraInfo& widths) {
+  OutputRecord record = OutputRecord::tagged();
+  record.integer(nsets).logical(labels.trailing_ones).integer(static_cast<int>(labels.arguments.size()));
+  record.text(labels.coefficient, widths.coefficient_name_length).logical(labels.element_information);
+  for (const auto& argument : labels.arguments) record.text(argument.stname, widths.set_name_length);
+  for (const auto& argument : labels.arguments) record.text({&argument.stelst, 1});
+  for (const auto& argument : labels.arguments) record.integer(argument.element);
+  const std::vector<std::string> singles = single_elements(labels);
+  record.integer(static_cast<int>(singles.size()));
+  for (const auto& name : singles) record.text(name, widths.element_name_length);
+  return record;
+}
+
+}  // namespace
+
+HaExtraInfo measure_labels(std::string_view header, const Dimensions7& sizes, const ArrayLabels& labels,
+                           Status& status) {
+  const Routine routine(kTraceName, status);
+  HaExtraInfo measures;
+  measures.set_name_length = measures.element_name_length = measures.coefficient_name_length = 1;
+  LabelCheck(header, sizes, labels, routine).run();
+  if (status.failed()) return measures;
+
+  widen(measures.coefficient_name_length, labels.coefficient);
+  for (const std::string& name : single_elements(labels)) {
+    widen(measures.element_name_length, name);
+    ++measures.number_of_elements;
+  }
+  for (std::size_t i = 0; i < labels.arguments.size(); ++i) {
+    widen(measures.set_name_length, labels.arguments[i].stname);
+    if (!opens_block(labels, i)) continue;
+    ++measures.number_of_sets;
+    measures.number_of_elements += sizes[i];
+    for (const auto& name : labels.names_of(labels.arguments[i], sizes[i])) {
+      widen(measures.element_name_length, name);
+    }
+  }
+  return measures;
+}
+
+void writeseteltinfo(int unit, std::string_view header, int version, const Dimensions7& sizes,
+                     const ArrayLabels& labels, Status& status) {
+  const Routine routine(kTraceName, status);
+  const HaExtraInfo measures = measure_labels(header, sizes, labels, status);
+  if (status.failed()) return;
+  const HaExtraInfo widths = version == 1 ? HaExtraInfo{} : measures;
+  if (!labelling_record(labels, measures.number_of_sets, widths).write(unit, routine)) return;
+
+  // The length at which the names are held, not the one written, decides how many go into a record.
+  const int held_length = version == 1 ? widths.element_name_length : kMaxLabelLength;
+  for (std::size_t i = 0; i < labels.arguments.size(); ++i) {
+    if (!opens_block(labels, i)) continue;
+    const TextArray names = sizes[i] == 0 ? TextArray(1, held_length)
+                                          : TextArray(labels.names_of(labels.arguments[i], sizes[i]), held_length);
+    xmpwcb(unit, names, 1, sizes[i], widths.element_name_length, status);
+    if (routine.failed()) return;
+  }
+}
+
+}  // namespace yarv

@@ -1,0 +1,196 @@
+#include <vector>
+
+#include "files/records/real_data_parts.h"
+#include "files/records/real_data_readers.h"
+
+namespace yarv {
+namespace {
+
+using namespace real_data;
+
+constexpr int kMostValuesInRecord = 10000;
+constexpr int kMostPositionsInRecord = 5000;
+
+// Stores the values of each record straight at their places, so that no copy of the array is needed.
+class MappedReader {
+ public:
+  MappedReader(int unit, const Dimensions7& sizes, std::span<float> array, const Routine& routine)
+      : unit_(unit), sizes_(sizes), array_(array), routine_(routine) {}
+
+  bool open_full() {
+    InputRecord record = next_record();
+    const DimensionRecord found(record);
+    if (record.failed(routine_) || !tag_is_blank() || !found.has_seven_sizes(routine_)) return false;
+    krec_ = found.nrec;
+    return found.sizes == sizes_ || refuse("E-Problem with size of array on file");
+  }
+
+  bool open_sparse() {
+    const auto nonzeros = read_sparse_head(unit_, routine_);
+    nonzeros_ = nonzeros.value_or(0);
+    return nonzeros.has_value();
+  }
+
+  bool read_full(BlockCursor& cursor) {
+    do {
+      InputRecord record = next_record();
+      const int krec = record.integer();
+      BlockRanges ranges;
+      ranges.read(record);
+      if (record.failed(routine_)) return false;
+      if (cursor.size() == 0) {
+        if (ranges.count() != 0) return refuse("E-Expect NumberThisRecord=0 [Is7DimFull case]");
+        if (krec != 2) return refuse("E-Expect NREC=2 here");
+      }
+      if (!ranges.continues(sizes_, done_, routine_)) return false;
+      if (krec != --krec_) return refuse("E-NREC not as expected");
+      if (!tag_is_blank()) return false;
+      InputRecord values = next_record();
+      const int values_krec = values.integer();
+      if (values.failed(routine_) || !check_record(values_krec, ranges.count())) return false;
+      if (!store(values, ranges.count(), cursor)) return false;
+    } while (done_ < cursor.size());
+    return ended();
+  }
+
+  bool read_matrix(BlockCursor& cursor) {
+    do {
+      InputRecord record = next_record();
+      const int krec = record.integer();
+      const int rows = record.integer();
+      const int columns = record.integer();
+      BlockRanges ranges;
+      ranges.read(record, 2);
+      if (record.failed(routine_)) return false;
+      if (cursor.size() == 0 && ranges.count() != 0) return refuse("E-Expect NumberThisRecord=0 [Is2R case]");
+      if (rows != sizes_[0] || columns != sizes_[1]) return refuse("E-TOTROW/TOTCOL problem. 2R case");
+      if (done_ == 0) krec_ = std::int64_t{krec} + 1;
+      if (!check_record(krec, ranges.count())) return false;
+      if (cursor.size() > 0 && ranges.count() == 0) return refuse("E-Expect some to be unused");
+      if (!ranges.continues(sizes_, done_, routine_) || !store(record, ranges.count(), cursor)) return false;
+    } while (done_ < cursor.size());
+    return ended();
+  }
+
+  bool read_sparse(BlockCursor& cursor) {
+    if (!read_run(true)) return false;
+    if (cursor.size() == 0 && !positions_.empty()) return refuse("E-Expect NHere=0 [IsSparse case]");
+    std::size_t next = 0;
+    for (std::int64_t position = 1; position <= cursor.size(); ++position) {
+      float value = 0.0f;
+      if (done_ < nonzeros_) {
+        if (next == positions_.size() && next > 0) {
+          if (!read_run(false)) return false;
+          next = 0;
+        }
+        if (positions_.empty()) return refuse("E-Expect some to be unused - sparse case");
+        if (positions_[next] == position) {
+          value = values_[next++];
+          ++done_;
+        }
+      }
+      array_[cursor.next()] = value;
+    }
+    if (!ended()) return false;
+    if (done_ == nonzeros_ && next == positions_.size()) return true;
+    routine_.say("KREC=%i", krec_);
+    return refuse("E-k_NZ/NumNZThisHA problem - sparse case");
+  }
+
+ private:
+  InputRecord next_record() {
+    InputRecord record(unit_);
+    tag_ = record.text(4);
+    return record;
+  }
+
+  bool refuse(std::string_view reason) const {
+    routine_.internal_error(reason);
+    return false;
+  }
+
+  bool tag_is_blank() const { return tag_.blank() || refuse(concat("E-Expected blanks not found: ", tag_)); }
+
+  bool check_record(int krec, std::int64_t count) {
+    if (count > kMostValuesInRecord) {
+      routine_.say("NumberThisRecord=%i, DimRealTempArray=%i", count, kMostValuesInRecord);
+      return refuse("E-DimRealTempArray is too small");
+    }
+    if (krec != krec_ - 1) {
+      routine_.say("NREC=%i, KREC=%i", krec, krec_);
+      return refuse("E-NREC not as expected");
+    }
+    --krec_;
+    return tag_is_blank();
+  }
+
+  bool store(InputRecord& record, std::int64_t count, BlockCursor& cursor) {
+    if (!holds_exactly(record, count, routine_)) return false;
+    store_values(record, count, cursor, array_);
+    done_ += count;
+    return true;
+  }
+
+  bool read_run(bool first) {
+    InputRecord record = next_record();
+    const int krec = record.integer();
+    const int total = record.integer();
+    const int count = record.integer();
+    if (record.failed(routine_)) return false;
+    if (count > kMostPositionsInRecord) {
+      routine_.say("NumberThisRecord=%i, DimIntTempArray=%i", count, kMostPositionsInRecord);
+      return refuse("E-DimIntTempArray is too small");
+    }
+    if (total != nonzeros_) return refuse("E-NTOT/NumNZThisHA problem");
+    if (first) krec_ = std::int64_t{krec} + 1;
+    if (!check_record(krec, count) || !holds_exactly(record, 2 * std::int64_t{count}, routine_)) return false;
+    positions_.resize(static_cast<std::size_t>(count));
+    values_.resize(positions_.size());
+    record.integers(positions_);
+    record.reals(values_);
+    return true;
+  }
+
+  bool ended() const {
+    if (krec_ == 1) return true;
+    routine_.say("KREC=%i", krec_);
+    return refuse("E-Expect KREC=1 at end of reading of array");
+  }
+
+  int unit_;
+  const Dimensions7& sizes_;  // on the file
+  std::span<float> array_;
+  const Routine& routine_;
+  FixedText<4> tag_;
+  std::int64_t krec_ = 0;  // the counter of the record read last
+  std::int64_t done_ = 0;  // values taken from the file
+  int nonzeros_ = 0;
+  std::vector<int> positions_;  // of the sparse run record in hand
+  std::vector<float> values_;
+};
+
+}  // namespace
+
+void rd7rbss(int unit, const Description& description, std::span<float> array, const ArrayBlock& block,
+             const SubsetMaps& maps, Status& status) {
+  const Routine routine("RD7RBSS", status);
+  if (value_count(block.counts) != value_count(description.sizes)) {
+    return routine.internal_error("E-Problem with size of array on file");
+  }
+  const bool sparse = description.storage == "SPSE";
+  const bool matrix = description.type == "2R";
+  MappedReader reader(unit, description.sizes, array, routine);
+  if (!matrix && !(sparse ? reader.open_sparse() : reader.open_full())) return;
+  if (!room_in_array(block, routine) || !subset_maps_within_limit(maps, routine)) return;
+  auto cursor = checked_cursor(block, array.size(), maps, routine);
+  if (!cursor) return;
+  if (matrix) {
+    reader.read_matrix(*cursor);
+  } else if (sparse) {
+    reader.read_sparse(*cursor);
+  } else {
+    reader.read_full(*cursor);
+  }
+}
+
+}  // namespace yarv

@@ -1,0 +1,121 @@
+#include "files/records/real_data_parts.h"
+
+#include <algorithm>
+
+namespace yarv::real_data {
+namespace {
+
+constexpr std::string_view kNoRoomLine = R"(\n Not enough room in array to read data.)";
+constexpr std::string_view kNoRoom = "E-Not enough room in array";
+
+std::string in_columns(const Dimensions7& numbers) {
+  std::string text;
+  for (const int number : numbers) text += edit_i(number, 7);
+  return text;
+}
+
+// How many values come before the one with these indices.
+std::int64_t values_before(const Dimensions7& indices, const Dimensions7& sizes) {
+  std::int64_t offset = 0;
+  for (std::size_t d = 7; d-- > 0;) offset = offset * sizes[d] + indices[d] - 1;
+  return offset;
+}
+
+}  // namespace
+
+DimensionRecord::DimensionRecord(InputRecord& record) : nrec(record.integer()), ndim(record.integer()) {
+  record.integers(std::span(sizes).first(static_cast<std::size_t>(std::clamp(ndim, 0, 7))));
+}
+
+bool DimensionRecord::has_seven_sizes(const Routine& routine) const {
+  if (ndim == 7) return true;
+  routine.internal_error(ndim < 1 || ndim > 7 ? "E-DIM out of range" : "E-Unexpected value of DIM");
+  return false;
+}
+
+void BlockRanges::read(InputRecord& record, std::size_t dimensions) {
+  for (std::size_t d = 0; d < dimensions; ++d) {
+    first[d] = record.integer();
+    last[d] = record.integer();
+  }
+}
+
+std::int64_t BlockRanges::count() const {
+  Dimensions7 lengths{};
+  for (std::size_t d = 0; d < 7; ++d) {
+    if (first[d] < 1 || last[d] < 0) return -1;
+    lengths[d] = last[d] - first[d] + 1;
+  }
+  return value_count(lengths);
+}
+
+bool BlockRanges::continues(const Dimensions7& sizes, std::int64_t done, const Routine& routine) const {
+  const std::int64_t values = count();
+  const bool inside = std::equal(last.begin(), last.end(), sizes.begin(), std::less_equal<>());
+  if (inside && values == 0 && value_count(sizes) == 0) return true;
+  if (!inside || values < 1) {
+    routine.fail("E-Block ranges lie outside the array");
+    return false;
+  }
+  if (values_before(first, sizes) == done && values_before(last, sizes) == done + values - 1) return true;
+  routine.internal_error(done == 0 ? "E-Start pos problem" : "E-Start/end pos problem");
+  return false;
+}
+
+bool holds_exactly(const InputRecord& record, std::int64_t fields, const Routine& routine) {
+  if (record.remaining() == 4 * fields) return true;
+  routine.fail("E-Record length does not agree with its number of values");
+  return false;
+}
+
+void store_values(InputRecord& record, std::int64_t count, BlockCursor& cursor, std::span<float> array) {
+  std::vector<float> values(static_cast<std::size_t>(count));
+  record.reals(values);
+  cursor.scatter<float>(values, array);
+}
+
+std::optional<int> read_sparse_head(int unit, const Routine& routine) {
+  InputRecord record(unit);
+  record.skip(4);
+  const int nonzeros = record.integer();
+  const int kind_int = record.integer();
+  const int kind_real = record.integer();
+  record.skip(80);
+  if (record.failed(routine)) return std::nullopt;
+  if (kind_int != machine::chpi) {
+    routine.say(R"( Wrong KIND_INT = %i read from file.\n\x Integer KIND must equal %i.)", kind_int, machine::chpi);
+    routine.internal_error("E - Wrong KIND_INT on file");
+  } else if (kind_real != machine::chprl) {
+    routine.say(R"( Wrong KIND_REAL = %i read from file.\n\x Real KIND should equal %i.)", kind_real,
+                machine::chprl);
+    routine.internal_error("E - Wrong KIND_REAL on file");
+  } else if (nonzeros < 0 || nonzeros > bytes_left(unit) / 8) {
+    routine.fail("E-Number of non-zero values is out of range");
+  } else {
+    return nonzeros;
+  }
+  return std::nullopt;
+}
+
+bool room_in_array(const ArrayBlock& block, const Routine& routine) {
+  if (block.fits() && value_count(block.counts) >= 0) return true;
+  routine.say(kNoRoomLine);
+  routine.say(" Start at positions: %t.", in_columns(block.starts));
+  routine.say(" Data size is: %t.", in_columns(block.counts));
+  routine.say(" Array size is: %t.", in_columns(block.dims));
+  routine.fail(kNoRoom);
+  return false;
+}
+
+bool room_in_vector(const Dimensions7& sizes, std::size_t length, int start, const Routine& routine) {
+  const std::int64_t count = value_count(sizes);
+  if (start >= 1 && count >= 0 && count + start - 1 <= static_cast<std::int64_t>(length)) return true;
+  routine.say(kNoRoomLine);
+  routine.say(" Start at position %i.", start);
+  routine.say(" Data size is: %t", in_columns(sizes));
+  routine.say(" Array size is %i.", length);
+  routine.fail(kNoRoom);
+  return false;
+}
+
+}  // namespace yarv::real_data

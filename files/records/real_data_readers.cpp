@@ -1,0 +1,189 @@
+#include "files/records/real_data_readers.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "files/records/real_data_parts.h"
+#include "files/records/vector_records.h"
+
+namespace yarv {
+namespace {
+
+using namespace real_data;
+
+// Reads the full form from a sequential file or from a direct-access one.
+class FullFormReader {
+ public:
+  enum class Reports { through_frame, own };
+
+  FullFormReader(int unit, std::optional<int> record_number, Reports reports, const Routine& routine)
+      : unit_(unit), record_number_(record_number), reports_(reports), routine_(routine) {}
+
+  std::optional<DimensionRecord> read_dimensions() {
+    InputRecord record = next_record();
+    const DimensionRecord dimensions(record);
+    if (!readable(record) || !tag_is_blank()) return std::nullopt;
+    krec_ = dimensions.nrec;
+    return dimensions;
+  }
+
+  void read_blocks(const Dimensions7& sizes, BlockCursor& cursor, std::span<float> array) {
+    std::int64_t done = 0;
+    do {
+      InputRecord record = next_record();
+      const int krec = record.integer();
+      BlockRanges ranges;
+      ranges.read(record);
+      if (!in_sequence(record, krec) || !ranges.continues(sizes, done, routine_)) return;
+      if (!(record_number_ ? take_rest(record, ranges.count(), cursor, array)
+                           : read_values(ranges.count(), cursor, array))) {
+        return;
+      }
+      done += ranges.count();
+    } while (krec_ >= 2);
+    if (done != cursor.size()) routine_.fail("E-Data records do not cover the array");
+  }
+
+ private:
+  InputRecord next_record() {
+    if (!record_number_) {
+      InputRecord record(unit_);
+      tag_ = record.text(4);
+      return record;
+    }
+    const Connection* file = connection(unit_);
+    std::string bytes(file ? static_cast<std::size_t>(file->record_length) : 0, ' ');
+    const int status_value = read_direct(unit_, (*record_number_)++, bytes);
+    return {unit_, std::move(bytes), status_value};
+  }
+
+  bool readable(const InputRecord& record) const {
+    if (record.ok()) return true;
+    if (reports_ == Reports::own) return !record.failed_tersely(routine_);
+    if (!record_number_) return !record.failed(routine_);
+    routine_.say(R"(\n \%\% Error reading record number %i.)", *record_number_ - 1);
+    qvrerr(unit_, record.status_value(), routine_.status());
+    routine_.fail_as_reported();
+    return false;
+  }
+
+  bool tag_is_blank() const {
+    if (!tag_.blank()) routine_.fail("E-Expected blanks not found");
+    return tag_.blank();
+  }
+
+  bool in_sequence(const InputRecord& record, int krec) {
+    if (!readable(record)) return false;
+    if (krec == --krec_) return tag_is_blank();
+    routine_.internal_error("E-NREC not as expected");
+    return false;
+  }
+
+  bool read_values(std::int64_t count, BlockCursor& cursor, std::span<float> array) {
+    InputRecord record = next_record();
+    const int krec = record.integer();
+    if (!in_sequence(record, krec) || !holds_exactly(record, count, routine_)) return false;
+    store_values(record, count, cursor, array);
+    return true;
+  }
+
+  // A direct-access record is padded after its values.
+  bool take_rest(InputRecord& record, std::int64_t count, BlockCursor& cursor, std::span<float> array) const {
+    if (record.remaining() < 4 * count && !holds_exactly(record, count, routine_)) return false;
+    store_values(record, count, cursor, array);
+    return true;
+  }
+
+  int unit_;
+  std::optional<int> record_number_;
+  Reports reports_;
+  const Routine& routine_;
+  FixedText<4> tag_;
+  std::int64_t krec_ = 0;  // the counter of the record read last
+};
+
+struct Nonzeros {
+  std::vector<int> positions;
+  std::vector<float> values;
+};
+
+std::optional<Nonzeros> read_nonzeros(int unit, const Routine& routine) {
+  const auto announced = read_sparse_head(unit, routine);
+  if (!announced) return std::nullopt;
+  const auto room = static_cast<std::size_t>(std::max(*announced, 1));
+  Nonzeros nonzeros{std::vector<int>(room), std::vector<float>(room)};
+  const int count = rd1irb(unit, nonzeros.positions, nonzeros.values, 1, routine.status());
+  if (routine.failed()) return std::nullopt;
+  if (count != *announced) {
+    routine.internal_error("E-NTOT/NumNZThisHA problem");
+    return std::nullopt;
+  }
+  nonzeros.positions.resize(static_cast<std::size_t>(count));
+  return nonzeros;
+}
+
+}  // namespace
+
+Dimensions7 rd7rm(int unit, std::optional<int> record_number, std::span<float> array, const Dimensions7& dims,
+                  const Dimensions7& starts, Status& status) {
+  const Routine routine("RD7RM", status);
+  FullFormReader reader(unit, record_number, FullFormReader::Reports::through_frame, routine);
+  const auto found = reader.read_dimensions();
+  if (!found || !found->has_seven_sizes(routine)) return kOnes7;
+  const ArrayBlock block{dims, starts, found->sizes};
+  if (!room_in_array(block, routine)) return found->sizes;
+  auto cursor = checked_cursor(block, array.size(), {}, routine);
+  if (cursor) reader.read_blocks(found->sizes, *cursor, array);
+  return found->sizes;
+}
+
+Dimensions7 rd7rb1(int unit, std::span<float> vector, int start, Status& status) {
+  const Routine routine("RD7RB1", status);
+  FullFormReader reader(unit, std::nullopt, FullFormReader::Reports::own, routine);
+  const auto found = reader.read_dimensions();
+  if (!found) return kOnes7;
+  if (found->ndim >= 1 && found->ndim < 7) {
+    routine.say(" Not yet implemented.");
+    routine.fail("E-Unexpected value of DIM");
+    return kOnes7;
+  }
+  if (!found->has_seven_sizes(routine)) return kOnes7;
+  if (!room_in_vector(found->sizes, vector.size(), start, routine)) return found->sizes;
+  const auto target = vector.subspan(static_cast<std::size_t>(start - 1));
+  auto cursor = checked_cursor(ArrayBlock::whole(found->sizes), target.size(), {}, routine);
+  if (cursor) reader.read_blocks(found->sizes, *cursor, target);
+  return found->sizes;
+}
+
+void rd7rs1(int unit, std::span<float> vector, const Dimensions7& sizes, int start, Status& status) {
+  const Routine routine("RD7RS1", status);
+  const auto nonzeros = read_nonzeros(unit, routine);
+  if (!nonzeros || !room_in_vector(sizes, vector.size(), start, routine)) return;
+  const auto target =
+      vector.subspan(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(value_count(sizes)));
+  std::fill(target.begin(), target.end(), 0.0f);
+  for (std::size_t i = 0; i < nonzeros->positions.size(); ++i) {
+    const int position = nonzeros->positions[i];
+    if (position < 1 || position > std::ssize(target)) {
+      return routine.fail("E-Position of non-zero value lies outside the array");
+    }
+    target[static_cast<std::size_t>(position - 1)] = nonzeros->values[i];
+  }
+}
+
+void rd7rsp(int unit, std::span<float> array, const ArrayBlock& block, Status& status) {
+  const Routine routine("RD7RSP", status);
+  if (!room_in_array(block, routine)) return;
+  auto cursor = checked_cursor(block, array.size(), {}, routine);
+  if (!cursor) return;
+  const auto nonzeros = read_nonzeros(unit, routine);
+  if (!nonzeros) return;
+  std::size_t used = 0;
+  for (std::int64_t position = 1; position <= cursor->size(); ++position) {
+    const bool stored = used < nonzeros->positions.size() && nonzeros->positions[used] == position;
+    array[cursor->next()] = stored ? nonzeros->values[used++] : 0.0f;
+  }
+  if (used < nonzeros->positions.size()) routine.internal_error("E-Have not used all NumNZThisHA values");
+}
+
+}  // namespace yarv

@@ -1,0 +1,136 @@
+#include "files/records/real_data_writers.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "files/records/record.h"
+#include "files/records/vector_records.h"
+#include "frame/common/zgdebg.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kBlockCapacity = machine::mmrlr - 4;
+
+// A block spans the first `whole` dimensions, `run` indices of the next, and one index of each other.
+struct BlockPlan {
+  std::size_t whole = 7;
+  int run = 1;
+  std::int64_t blocks = 1;
+};
+
+BlockPlan plan_blocks(const Dimensions7& sizes) {
+  const std::int64_t total = value_count(sizes);
+  if (total == 0) return {};
+  const std::int64_t capacity = std::min<std::int64_t>(total, kBlockCapacity);
+  BlockPlan plan{.whole = 0};
+  std::int64_t spanned = 1;
+  while (plan.whole < 7 && spanned * sizes[plan.whole] <= capacity) spanned *= sizes[plan.whole++];
+  plan.run = static_cast<int>(capacity / spanned);
+
+  // Debug switches 214 to 218 make the blocks smaller, to exercise the readers.
+  for (std::size_t limit = 0; limit <= 4; ++limit) {
+    if (zgdebg::debg[214 + limit]) plan.whole = std::min(plan.whole, limit);
+  }
+  if (plan.whole < 7) {
+    plan.blocks = value_count(std::span(sizes).subspan(plan.whole + 1)) * ((sizes[plan.whole] - 1) / plan.run + 1);
+  }
+  return plan;
+}
+
+// The first indices and the sizes of block number `block`, counted from 0.
+ArrayBlock block_of(const Dimensions7& sizes, const BlockPlan& plan, std::int64_t block) {
+  ArrayBlock part = ArrayBlock::whole(sizes);
+  for (std::size_t d = plan.whole; d < 7; ++d) {
+    const int step = d == plan.whole ? plan.run : 1;
+    const int steps = (sizes[d] - 1) / step + 1;
+    part.starts[d] = static_cast<int>(block % steps) * step + 1;
+    part.counts[d] = std::min(step, sizes[d] - part.starts[d] + 1);
+    block /= steps;
+  }
+  return part;
+}
+
+}  // namespace
+
+std::optional<BlockCursor> walk_over(const RealSelection& selection, const Routine& routine) {
+  const ArrayBlock& block = selection.block;
+  if (const std::int64_t count = value_count(block.counts); count < 0) {
+    routine.say("SizeToWrite=%i, MMRECL=%i", count, kBlockCapacity);
+    routine.internal_error("E-MMRECL too small");
+    return std::nullopt;
+  }
+  for (std::size_t d = 0; d < 7; ++d) {
+    if (selection.maps.counts[d] != 0 && block.starts[d] != 1) {
+      routine.internal_error("E-Unexpected STx value");
+      return std::nullopt;
+    }
+  }
+  if (!subset_maps_within_limit(selection.maps, routine)) return std::nullopt;
+  return checked_cursor(block, selection.values.size(), selection.maps, routine);
+}
+
+std::int64_t count_nonzeros(const RealSelection& selection, Status& status) {
+  auto cursor = walk_over(selection, Routine(kWalkerName, status));
+  if (!cursor) return 0;
+  std::int64_t nonzeros = 0;
+  for (std::int64_t n = 0; n < cursor->size(); ++n) nonzeros += selection.values[cursor->next()] != 0.0f;
+  return nonzeros;
+}
+
+bool sparse_enough(std::int64_t nonzeros, const Dimensions7& sizes) {
+  // Single precision on purpose: it decides on which side of the threshold an array falls.
+  float total = 1.0f;
+  for (const int size : sizes) total *= static_cast<float>(size);
+  return total != 0.0f && static_cast<float>(nonzeros) / total <= qvbas1::sparsehamaxfraction &&
+         total < 2147483648.0f;
+}
+
+void write_full_data(int unit, const RealSelection& selection, Status& status) {
+  const Routine routine(kWalkerName, status);
+  auto cursor = walk_over(selection, routine);
+  if (!cursor) return;
+  const Dimensions7& sizes = selection.block.counts;
+  const BlockPlan plan = plan_blocks(sizes);
+  if (plan.blocks > machine::max_int / 2) return routine.fail("E-Array is too large for one header");
+  int krec = static_cast<int>(1 + 2 * plan.blocks);
+  if (!OutputRecord::tagged().integer(krec--).integer(7).integers(sizes).write(unit, routine)) return;
+
+  std::vector<float> buffer;
+  for (std::int64_t block = 0; block < plan.blocks; ++block) {
+    const ArrayBlock part = block_of(sizes, plan, block);
+    OutputRecord ranges = OutputRecord::tagged();
+    ranges.integer(krec--);
+    for (std::size_t d = 0; d < 7; ++d) ranges.integer(part.starts[d]).integer(part.starts[d] - 1 + part.counts[d]);
+    if (!ranges.write(unit, routine)) return;
+    buffer.resize(static_cast<std::size_t>(value_count(part.counts)));
+    cursor->gather<float>(selection.values, buffer);
+    if (!OutputRecord::tagged().integer(krec--).reals(buffer).write(unit, routine)) return;
+  }
+}
+
+void write_sparse_data(int unit, const RealSelection& selection, int nonzeros, Status& status) {
+  const Routine routine(kWalkerName, status);
+  auto cursor = walk_over(selection, routine);
+  if (!cursor) return;
+  OutputRecord head = OutputRecord::tagged();
+  head.integer(nonzeros).integer(machine::chpi).integer(machine::chprl).text("", 80);
+  if (!head.write(unit, routine)) return;
+
+  std::vector<int> positions;
+  std::vector<float> values;
+  for (std::int64_t position = 1; position <= cursor->size(); ++position) {
+    const float value = selection.values[cursor->next()];
+    if (value == 0.0f) continue;
+    positions.push_back(static_cast<int>(position));
+    values.push_back(value);
+  }
+  if (std::ssize(values) != nonzeros) {
+    routine.say(" Bad count of non-zero values. Found %i but expected %i.", values.size(), nonzeros);
+    return routine.internal_error("E-Bad NUMNZThisHA count");
+  }
+  wr1irb(unit, positions, values, 1, nonzeros, status);
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,27 @@
+// Writing the values of an "RE" or "RL" array: all of them in blocks, or the nonzero ones with their positions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "files/arrays/real_array_writer.h"
+#include "frame/frame.h"
+
+namespace yarv {
+
+// The trace name of the walks over a selection.
+inline constexpr std::string_view kWalkerName = "WR7RBSS";
+
+// The checked walk over a selection; nothing after an error.
+std::optional<BlockCursor> walk_over(const RealSelection& selection, const Routine& routine);
+
+// A negative zero counts as zero, a NaN does not.
+std::int64_t count_nonzeros(const RealSelection& selection, Status& status);
+
+// Whether so few values are nonzero that the run's settings ask for the sparse form.
+bool sparse_enough(std::int64_t nonzeros, const Dimensions7& sizes);
+
+void write_full_data(int unit, const RealSelection& selection, Status& status);
+void write_sparse_data(int unit, const RealSelection& selection, int nonzeros, Status& status);
+
+}  // namespace yarv

@@ -1,0 +1,239 @@
+#include "files/units/record_format_conversion.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "files/units/name_parts.h"
+
+namespace yarv {
+namespace {
+
+constexpr unsigned char kLaheyMark = 0xFD;
+constexpr std::int64_t kLongestLaheyRecord = (std::int64_t{1} << 30) - 5;
+constexpr int kConversionTries = 30;
+
+enum class Format { lahey, fujitsu };
+
+std::string little_endian(std::uint64_t value, std::size_t count) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+  return bytes;
+}
+
+// A Lahey length field has the number of its further bytes in its two lowest bits.
+std::string leading_field(Format format, std::int64_t length) {
+  const auto value = static_cast<std::uint64_t>(length);
+  if (format == Format::fujitsu) return little_endian(value, 4);
+  const std::size_t further = length < 64 ? 0 : length < 16384 ? 1 : length < 4194304 ? 2 : 3;
+  return little_endian(4 * value + further, further + 1);
+}
+
+// A Lahey trailing field counts the leading one too, and is read backwards.
+std::string trailing_field(Format format, std::int64_t length, std::size_t leading_size) {
+  if (format == Format::fujitsu) return leading_field(format, length);
+  std::string field = leading_field(format, length + static_cast<std::int64_t>(leading_size));
+  std::reverse(field.begin(), field.end());
+  return field;
+}
+
+// A file open on a unit of its own for as long as this lives.
+class Stream {
+ public:
+  Stream(std::string_view name, Connection::Access access, Status& status)
+      : unit_(new_unit("", status)), allocated_(!status.failed()) {
+    int status_value = iostat::ok;
+    if (allocated_) connect(unit_, Connection::open(name, access, Connection::Form::unformatted, status_value));
+  }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  ~Stream() {
+    if (!allocated_) return;
+    if (file()) file()->close(remove);
+    connect(unit_, nullptr);
+    Status own;
+    free_unit(unit_, own);
+  }
+
+  int unit() const { return unit_; }
+  Connection* file() const { return allocated_ ? connection(unit_) : nullptr; }
+  std::int64_t left() const { return file()->size() - file()->position(); }
+
+  bool remove = false;
+
+ private:
+  int unit_;
+  bool allocated_;
+};
+
+class Converter {
+ public:
+  Converter(const Stream& input, Format from, const Stream* output, Format to, const Routine& routine)
+      : input_(input), output_(output), from_(from), to_(to), routine_(routine) {}
+
+  // True when the input has the format as far as it was looked at.
+  bool run(bool first_record_only, bool quiet) {
+    quiet_ = quiet;
+    std::string first;
+    if (to_ == Format::lahey && !write(little_endian(kLaheyMark, 1))) return false;
+    if (input_.left() == 0 || !read(1, first)) return false;
+    begins_with_mark_ = static_cast<unsigned char>(first[0]) == kLaheyMark;
+    if (from_ == Format::lahey && !begins_with_mark_) return not_of_format();
+    if (from_ == Format::fujitsu) input_.file()->seek(0);
+
+    while (input_.left() > 0) {
+      const std::int64_t start = input_.file()->position();
+      const auto length = read_length(first_record_only);
+      if (routine_.status().failed()) return false;
+      if (!length) return not_of_format();
+      // The first record of a Header Array file is a header of four characters.
+      if (first_record_only) return *length == 4 || not_of_format();
+      if (!copy_record(*length, static_cast<std::size_t>(input_.file()->position() - start))) return false;
+    }
+    return !output_ || written(output_->file()->flush());
+  }
+
+ private:
+  bool read(std::int64_t count, std::string& bytes) const {
+    bytes.resize(static_cast<std::size_t>(count));
+    const int status_value = input_.file()->read(bytes.data(), bytes.size());
+    if (status_value == iostat::ok) return true;
+    report_failed_read(input_.unit(), status_value, routine_.status());
+    routine_.fail_as_reported();
+    return false;
+  }
+
+  bool written(int status_value) const {
+    if (status_value == iostat::ok) return true;
+    qvwerr(output_->unit(), status_value, routine_.status());
+    routine_.fail_as_reported();
+    return false;
+  }
+
+  bool write(std::string_view bytes) const {
+    return !output_ || written(output_->file()->write(bytes.data(), bytes.size()));
+  }
+
+  bool not_of_format() const {
+    if (!quiet_) routine_.say(R"(\n This is not a %t file.\n)", from_ == Format::lahey ? "Lahey" : "Fujitsu");
+    return false;
+  }
+
+  // A file that ends inside the field is damaged, or, for a mere test, just not of the format.
+  std::optional<std::int64_t> read_length(bool testing) const {
+    std::string first;
+    std::string rest;
+    if (!read(1, first)) return std::nullopt;
+    const int further = from_ == Format::lahey ? first[0] & 3 : 3;
+    if ((testing && input_.left() < further) || !read(further, rest)) return std::nullopt;
+    std::int64_t value = 0;
+    for (auto byte = rest.rbegin(); byte != rest.rend(); ++byte) value = value << 8 | static_cast<unsigned char>(*byte);
+    value = value << 8 | static_cast<unsigned char>(first[0]);
+    return from_ == Format::lahey ? value >> 2 : value;
+  }
+
+  bool copy_record(std::int64_t length, std::size_t leading_size) const {
+    if (length > input_.left() && from_ == Format::fujitsu && begins_with_mark_ && !quiet_) {
+      for (const char* line : {" ", " ?? Is the file being read in fact a Lahey file",
+                               "  rather than a Fujitsu file ??", " "}) {
+        terminal_line(line);
+      }
+    }
+    if (length > kLongestLaheyRecord && length <= input_.left()) return not_of_format();
+    const std::string leading = leading_field(to_, length);
+    if (!write(leading)) return false;
+    std::string bytes;
+    for (std::int64_t left = length; left > 0; left -= std::ssize(bytes)) {
+      if (!read(std::min<std::int64_t>(left, 65536), bytes) || !write(bytes)) return false;
+    }
+    const std::string expected = trailing_field(from_, length, leading_size);
+    if (!read(std::ssize(expected), bytes)) return false;
+    if (bytes != expected) return not_of_format();
+    return write(trailing_field(to_, length, leading.size()));
+  }
+
+  const Stream& input_;
+  const Stream* output_;
+  Format from_;
+  Format to_;
+  const Routine& routine_;
+  bool quiet_ = true;
+  bool begins_with_mark_ = false;
+};
+
+Format format_of(std::string_view code) { return code.starts_with("la") ? Format::lahey : Format::fujitsu; }
+
+}  // namespace
+
+bool qvtclf(std::string_view read_code, std::string_view input_name, std::string_view write_code,
+            std::string_view output_name, bool quiet, Status& status) {
+  const Routine routine("QVTCLF", status);
+  const bool test = read_code == "laq" || read_code == "fuq";
+  if (!test && read_code != "lah" && read_code != "fuj") {
+    routine.internal_error("E-Unexpected RDFLTP");
+    return false;
+  }
+  if (!is_blank(write_code) && write_code != "lah" && write_code != "fuj") {
+    routine.internal_error("E-Unexpected WRFLTP");
+    return false;
+  }
+
+  const Stream input(trimmed(input_name), Connection::Access::read, status);
+  if (routine.failed()) return false;
+  if (!input.file()) {
+    if (!quiet) routine.say(R"(Unable to open old file \b%t)", input_name);
+    return false;
+  }
+  std::optional<Stream> output;
+  if (!is_blank(write_code)) {
+    output.emplace(trimmed(output_name), Connection::Access::create, status);
+    if (routine.failed()) return false;
+    if (!output->file()) {
+      if (!quiet) routine.say(R"(Unable to open new file \b%t)", output_name);
+      return false;
+    }
+  }
+  const bool yes =
+      Converter(input, format_of(read_code), output ? &*output : nullptr, format_of(write_code), routine)
+          .run(test, quiet);
+  if (output) output->remove = !yes;
+  return yes;
+}
+
+std::optional<ForeignFormat> foreign_format(std::string_view compiler_code) {
+  if (same_text(compiler_code, "LF90")) return ForeignFormat{"fuq", "fuj", "lah"};
+  for (const std::string_view code : {"LF95", "IF32", "IF64", "GF32", "GF64", "IF64IT"}) {
+    if (same_text(compiler_code, code)) return ForeignFormat{"laq", "lah", "fuj"};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> qvlahcvb(std::string_view name, bool report, Status& status) {
+  const Routine routine("QVLAHCVB", status);
+  const auto foreign = foreign_format(qvccmp());
+  if (!foreign) {
+    routine.internal_error("E-Unexpected CMPILE");
+    return std::nullopt;
+  }
+  const bool needed = qvtclf(foreign->test_code, name, "", "", true, status);
+  if (routine.failed() || !needed) return std::nullopt;
+
+  for (int attempt = 1; attempt <= kConversionTries; ++attempt) {
+    std::string copy = qvlahtmn(".tmg", status);
+    if (routine.failed()) return std::nullopt;
+    const bool converted = qvtclf(foreign->read_code, name, foreign->write_code, copy, true, status);
+    if (routine.failed()) return std::nullopt;
+    if (!converted) continue;
+    const bool from_lahey = foreign->read_code == "lah";
+    if (report) {
+      routine.say(R"([Converted %t file \b"%t" to %t file \b"%t".])", from_lahey ? "Lahey" : "Fujitsu", name,
+                  from_lahey ? "Fujitsu" : "Lahey", copy);
+    }
+    routine.trace();
+    return copy;
+  }
+  routine.say("ThisTry=%i", kConversionTries + 1);
+  routine.internal_error("E-Could not do file conversion");
+  return std::nullopt;
+}
+
+}  // namespace yarv
