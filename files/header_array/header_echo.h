@@ -14,6 +14,9 @@ bool is_special_header(std::string_view header);
 // True when the run's echo is not off and the header is not a special one.
 bool header_is_echoed(std::string_view header);
 
+// The line width that the readers and writers of real arrays give to rprwhs.
+inline constexpr int kEchoWidth = 78;
+
 // Echoes an array read or written (action 'r' or 'w') of type 'r' or 'i', unless the run's echo is off. An
 // empty header is not named.
 void rprwhs(char action, char type, std::span<const int> sizes, std::string_view header, int line_width,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "files/internal/read_failure.h"
 #include "files/records/real_data_parts.h"
 #include "files/records/vector_records.h"
 
@@ -59,7 +60,7 @@ class FullFormReader {
 
   bool readable(const InputRecord& record) const {
     if (record.ok()) return true;
-    if (reports_ == Reports::own) return !record.failed_tersely(routine_);
+    if (reports_ == Reports::own) return !failed_with_short_report(unit_, record, routine_);
     if (!record_number_) return !record.failed(routine_);
     routine_.say(R"(\n \%\% Error reading record number %i.)", *record_number_ - 1);
     qvrerr(unit_, record.status_value(), routine_.status());

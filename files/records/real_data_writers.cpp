@@ -30,10 +30,11 @@ BlockPlan plan_blocks(const Dimensions7& sizes) {
 
   // Debug switches 214 to 218 make the blocks smaller, to exercise the readers.
   for (std::size_t limit = 0; limit <= 4; ++limit) {
-    if (zgdebg::debg[214 + limit]) plan.whole = std::min(plan.whole, limit);
+    if (zgdebg::debg(214 + limit)) plan.whole = std::min(plan.whole, limit);
   }
   if (plan.whole < 7) {
-    plan.blocks = value_count(std::span(sizes).subspan(plan.whole + 1)) * ((sizes[plan.whole] - 1) / plan.run + 1);
+    plan.blocks =
+        value_count(std::span(sizes).subspan(plan.whole + 1)) * ((sizes[plan.whole] - 1) / plan.run + 1);
   }
   return plan;
 }
@@ -101,7 +102,8 @@ void write_full_data(int unit, const RealSelection& selection, Status& status) {
     const ArrayBlock part = block_of(sizes, plan, block);
     OutputRecord ranges = OutputRecord::tagged();
     ranges.integer(krec--);
-    for (std::size_t d = 0; d < 7; ++d) ranges.integer(part.starts[d]).integer(part.starts[d] - 1 + part.counts[d]);
+    for (std::size_t d = 0; d < 7; ++d)
+      ranges.integer(part.starts[d]).integer(part.starts[d] - 1 + part.counts[d]);
     if (!ranges.write(unit, routine)) return;
     buffer.resize(static_cast<std::size_t>(value_count(part.counts)));
     cursor->gather<float>(selection.values, buffer);
