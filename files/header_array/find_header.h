@@ -26,6 +26,7 @@ bool ps4bfsbs(int unit, std::string_view header, Status& status);
 // ps4bfs for a routine that needs the header: its absence is that routine's error "E-HEADER NOT FOUND".
 // False after any failure, with the routine's trace line written.
 [[nodiscard]] bool find_needed_header(int unit, std::string_view header, const Routine& routine);
+void refuse_missing_header(std::string_view header, const Routine& routine);
 
 // The same search for a record that begins with exactly the text (padded to four characters); descriptions
 // are not read. For posfil a missing record is an error.

@@ -1,0 +1,106 @@
+#include "files/arrays/header_writers.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "files/header_array/description.h"
+#include "files/header_array/header_echo.h"
+#include "files/records/checker.h"
+#include "files/records/vector_records.h"
+
+namespace yarv {
+namespace {
+
+template <class WriteData>
+void write_matrix(int unit, std::string_view header, std::string_view type, MatrixSize size,
+                  std::string_view long_name, const WriteData& write_data, const Routine& routine) {
+  writer2ham(unit, header, type, long_name, size, routine.status());
+  if (routine.failed()) return;
+  write_data();
+  if (header_is_echoed(header)) {
+    routine.say(R"(  (%t matrix with %i rows and %i columns\x written. Header '%s'))",
+                type == "2R" ? "Real" : "Integer", size.rows, size.columns, header);
+  }
+  routine.trace();
+}
+
+}  // namespace
+
+void putcv(int unit, std::string_view header, ConstTexts texts, int first, int count, int length,
+           std::string_view long_name, Status& status) {
+  const Routine routine("PUTCV", status);
+  const Checker check(routine);
+  if (!check.at_most(1, length, "E 1 110") || !check.at_most(length, texts.length(), "E 1 120")) return;
+  writer2ham(unit, header, "1C", long_name, {count, length}, status);
+  if (routine.failed()) return;
+  xmpwcb(unit, texts, first, count, length, status);
+  if (header_is_echoed(header)) {
+    routine.say(R"(  (%i character strings, each of length %i\x written. Header '%s'))", count, length, header);
+  }
+  routine.trace();
+}
+
+void put_strings(int unit, std::string_view header, std::span<const std::string> texts, int length,
+                 std::string_view long_name, Status& status) {
+  const TextArray fixed(texts, std::max(length, 1));
+  putcv(unit, header, fixed, 1, static_cast<int>(texts.size()), length, long_name, status);
+}
+
+void put_string(int unit, std::string_view header, std::string_view text, int length,
+                std::string_view long_name, Status& status) {
+  put_strings(unit, header, std::array{std::string(text)}, length, long_name, status);
+}
+
+void putcsha(std::string_view text, int unit, std::string_view header, std::string_view long_name,
+             int piece_length, Status& status) {
+  const Routine routine("PUTCSHA", status);
+  constexpr int max_pieces = 10;
+  constexpr int max_length = 1024;
+  if (!Checker(routine).at_most(1, piece_length, "E 1 110")) return;
+  const int length = std::max(1, zbsll(text));
+  const int count = (length - 1) / piece_length + 1;
+  if (count > max_pieces) return routine.internal_error("E-LocalMaxNumStrings is too small");
+  if (piece_length > max_length && length > max_length) return routine.internal_error("E-LocalMaxLen is too small");
+  std::vector<FixedText<max_length>> pieces;
+  for (int start = 0; start < length; start += piece_length) pieces.emplace_back(text.substr(start, piece_length));
+  putcv(unit, header, pieces, 1, count, piece_length, long_name, status);
+  routine.trace();
+}
+
+void putrv(int unit, std::string_view header, std::span<const float> values, int first, MatrixSize size,
+           std::string_view long_name, Status& status) {
+  const auto write_data = [&] { xw1r2b(unit, values, first, size, status); };
+  write_matrix(unit, header, "2R", size, long_name, write_data, Routine("PUTRV", status));
+}
+
+void putiv(int unit, std::string_view header, std::span<const int> values, int first, MatrixSize size,
+           std::string_view long_name, Status& status) {
+  const auto write_data = [&] { xw1i2b(unit, values, first, size, status); };
+  write_matrix(unit, header, "2I", size, long_name, write_data, Routine("PUTIV", status));
+}
+
+void putrs(int unit, std::string_view header, std::span<const float> values, const MatrixPlace& place,
+           MatrixSize size, std::string_view long_name, Status& status) {
+  const auto write_data = [&] { xw2r2b(unit, values, place, size, status); };
+  write_matrix(unit, header, "2R", size, long_name, write_data, Routine("PUTRS", status));
+}
+
+void putis(int unit, std::string_view header, std::span<const int> values, const MatrixPlace& place,
+           MatrixSize size, std::string_view long_name, Status& status) {
+  const auto write_data = [&] { xw2i2b(unit, values, place, size, status); };
+  write_matrix(unit, header, "2I", size, long_name, write_data, Routine("PUTIS", status));
+}
+
+void putrm(int unit, std::string_view header, std::span<const float> values, MatrixSize declared,
+           MatrixSize size, std::string_view long_name, Status& status) {
+  putrs(unit, header, values, {declared}, size, long_name, status);
+  Routine("PUTRM", status).trace();
+}
+
+void putim(int unit, std::string_view header, std::span<const int> values, MatrixSize declared,
+           MatrixSize size, std::string_view long_name, Status& status) {
+  putis(unit, header, values, {declared}, size, long_name, status);
+  Routine("PUTIM", status).trace();
+}
+
+}  // namespace yarv

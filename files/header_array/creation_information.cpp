@@ -1,0 +1,158 @@
+#include <optional>
+
+#include "files/arrays/header_readers.h"
+#include "files/arrays/header_writers.h"
+#include "files/header_array/header_sizes.h"
+#include "files/header_array/special_headers.h"
+#include "files/records/checker.h"
+#include "files/records/record.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view creation_mark = "CREI";
+
+struct Creation {
+  FixedText<70> program;
+  FixedText<70> release;
+  FixedText<70> date;
+  std::optional<FixedText<6>> compiler;
+};
+
+void write_headers(int unit, const Creation& creation, const Routine& routine) {
+  Status& status = routine.status();
+  putcv(unit, "XXCR", std::array{creation.program, creation.release}, 1, 2, 70, "CREATION INFORMATION", status);
+  if (routine.failed()) return;
+  put_string(unit, "XXCD", creation.date, 70, "CREATION INFORMATION", status);
+  if (routine.failed()) return;
+  put_string(unit, "XXCP", qvccmp(), 6, "Fortran compiler used to make EXE which created this file", status);
+  routine.trace();
+}
+
+void write_records(int unit, const Creation& creation, const Routine& routine) {
+  if (!OutputRecord().text(creation_mark).write(unit, routine)) return;
+  (void)OutputRecord::tagged().text(creation.program).text(creation.release).text(creation.date).write(unit, routine);
+}
+
+void write_lines(int unit, const Creation& creation, const Routine& routine) {
+  for (const std::string_view line : {creation_mark, creation.program.view(), creation.release.view()}) {
+    if (const int problem = write_line(unit, line)) {
+      qvwerr(unit, problem, routine.status());
+      return routine.fail_as_reported();
+    }
+  }
+}
+
+// Reads a header of the file's own into the texts; false when it is absent, and after a failure.
+bool read_if_present(int unit, std::string_view header, Texts texts, Status& status) {
+  if (status.failed() || !fndarr(unit, header, status)) return false;
+  qvbsp(unit, 1, status);
+  if (!status.failed()) getcvc(unit, header, texts, 1, static_cast<int>(texts.size()), texts.length(), status);
+  return !status.failed();
+}
+
+std::optional<Creation> read_headers(int unit, const Routine& routine) {
+  Status& status = routine.status();
+  std::array<FixedText<70>, 2> makers;
+  Creation creation;
+  FixedText<6> compiler;
+  const bool present = read_if_present(unit, "XXCR", makers, status);
+  if (present) {
+    read_if_present(unit, "XXCD", Texts::one(creation.date), status);
+    if (read_if_present(unit, "XXCP", Texts::one(compiler), status)) creation.compiler = compiler;
+  }
+  if (!status.failed()) qvrew(unit, status);
+  if (routine.failed() || !present) return std::nullopt;
+  creation.program = makers[0];
+  creation.release = makers[1];
+  return creation;
+}
+
+std::nullopt_t report_damage(std::string_view file_type, int status_value, const Routine& routine) {
+  routine.say(R"(\n **ERROR reading Creation Information from this file.)");
+  routine.say("    (FILE TYPE IS '%t'.)", file_type);
+  routine.say(" (IOSTAT value is %i.)", status_value);
+  routine.fail("E--ERROR READING CREATION INFORMATION");
+  return std::nullopt;
+}
+
+std::optional<Creation> read_records(int unit, bool echo, const Routine& routine) {
+  const std::string mark = InputRecord(unit, 4).text(4);
+  if (mark == "XXCR" && echo) {
+    qvrew(unit, routine.status());
+    return routine.failed() ? std::nullopt : read_headers(unit, routine);
+  }
+  if (mark != creation_mark) return std::nullopt;
+  InputRecord record(unit);
+  const std::string tag = record.text(4);
+  Creation creation{record.text(70), record.text(70)};
+  if (!record.ok()) return report_damage("unformatted", record.status_value(), routine);
+  if (!Checker(routine).blank(tag, "E 3 210")) return std::nullopt;
+  creation.date = record.text(70);  // older files end before the date
+  return creation;
+}
+
+std::optional<Creation> read_lines(int unit, const Routine& routine) {
+  std::string mark;
+  if (read_line(unit, mark) != iostat::ok || !mark.starts_with(creation_mark)) return std::nullopt;
+  std::array<std::string, 2> makers;
+  for (std::string& line : makers) {
+    if (const int problem = read_line(unit, line)) return report_damage("formatted", problem, routine);
+  }
+  return Creation{makers[0], makers[1]};
+}
+
+void show(const Creation& creation, const Routine& routine) {
+  routine.say(
+      R"(\n !  This file was created %t by the program\n !    %t\x)"
+      R"(\n !  which accesses some of the routines in the \xMorvane software release\n !    %t)",
+      creation.date, creation.program, creation.release);
+  if (creation.compiler) {
+    routine.say(R"( !  [The program which created this file was %t %t.]\n)", "compiled with", *creation.compiler);
+  } else {
+    routine.say(" ");
+  }
+}
+
+}  // namespace
+
+void wrcref(int unit, std::string_view program, std::string_view file_type, Status& status) {
+  const Routine routine("WRCREF", status);
+  const Creation creation{program, relinf(), qvtdc()};
+  if (iccheq(file_type, "header")) return write_headers(unit, creation, routine);
+  if (iccheq(file_type, "unformatted")) return write_records(unit, creation, routine);
+  if (iccheq(file_type, "formatted")) return write_lines(unit, creation, routine);
+  if (!iccheq(file_type, "print")) return routine.internal_error("E-UNEXPECTED FILE TYPE");
+  routine.say_to('f', unit,
+                 R"(\n ! This file was created %t by the program\x)"
+                 R"(\n !  %t\n ! which accesses some of the routines in\x the Morvane software release\n !  %t\n)",
+                 creation.date, creation.program, creation.release);
+  routine.trace();
+}
+
+void rcrepw(int unit, std::string_view file_type, bool echo, Status& status) {
+  const Routine routine("RCREPW", status);
+  if (iccheq(file_type, "print")) return routine.internal_error("E-Print file creation read error");
+  qvrew(unit, status);
+  if (routine.failed()) return;
+  std::optional<Creation> creation;
+  if (iccheq(file_type, "header")) {
+    if (echo) creation = read_headers(unit, routine);
+  } else if (iccheq(file_type, "unformatted")) {
+    creation = read_records(unit, echo, routine);
+  } else if (iccheq(file_type, "formatted")) {
+    creation = read_lines(unit, routine);
+  } else {
+    return routine.fail("E-UNEXPECTED FILE TYPE");
+  }
+  if (status.failed()) return;
+  if (!creation) {
+    qvrew(unit, status);
+    if (echo) routine.say(R"(\n !  (There is no CREATION information on this file.)\n)");
+  } else if (echo) {
+    show(*creation, routine);
+  }
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,106 @@
+#include <algorithm>
+
+#include "files/header_array/description.h"
+#include "files/records/record.h"
+
+namespace yarv {
+namespace {
+
+// Why version 1 cannot describe the array; empty when it can.
+std::string_view reason_for_version_2(std::string_view header, const Description& description) {
+  const HaExtraInfo limits;
+  if (zbsll(header) > limits.header_length) return "header is too long";
+  if (zbsll(description.long_name) > limits.long_name_length) return "long name is too long";
+  if (description.extra.set_name_length > limits.set_name_length) return "one set name is too long";
+  if (description.extra.element_name_length > limits.element_name_length) {
+    return "one set element name is too long";
+  }
+  return {};
+}
+
+// The version to write, or 0 after a failure.
+int choose_version(std::string_view header, const Description& description, const Routine& routine) {
+  const std::string_view reason = reason_for_version_2(header, description);
+  const char option = qvbas1::writehav2char;
+  if (option != 'n' && option != 'a' && option != 'y') {
+    routine.internal_error(concat("E-Unexpected value of WriteHAV2Char: ", std::string(1, option)));
+  } else if (!reason.empty() && option == 'n') {
+    routine.say(R"(\%\% Cannot write this header since %t.)", reason);
+    routine.fail("E-Cannot write version 2 header here");
+  } else if (zbsll(header) > max_header_length) {
+    routine.fail("E-Header too long");
+  } else if (zbsll(description.long_name) > max_long_name_length) {
+    routine.fail("E-LongName too long");
+  } else if (is_blank(header.substr(0, 4))) {
+    routine.fail("E-First 4 characters in header are blank");
+  } else {
+    return reason.empty() && option != 'a' ? 1 : 2;
+  }
+  return 0;
+}
+
+std::span<const int> used_sizes(const Description& description) {
+  return std::span(description.sizes).first(static_cast<std::size_t>(description.ndim));
+}
+
+OutputRecord first_record(std::string_view type, const Description& description, std::span<const int> sizes) {
+  return OutputRecord::tagged()
+      .text(type)
+      .text(description.storage)
+      .text(description.long_name, 70)
+      .integer(static_cast<int>(sizes.size()))
+      .integers(sizes);
+}
+
+// The first record has the shape of version 1, with the version in place of the type.
+std::vector<OutputRecord> version_2_records(std::string_view header, const Description& description) {
+  const HaExtraInfo& extra = description.extra;
+  const int header_length = zbsll(header);
+  const int long_name_length = std::max(1, zbsll(description.long_name));
+  const auto tagged = OutputRecord::tagged;
+  return {
+      first_record("02", description, std::array{2}),
+      tagged().integers(std::array{5, header_length, long_name_length, extra.set_name_length,
+                                   extra.element_name_length, extra.coefficient_name_length}),
+      tagged().logical(true).integers(std::array{2, extra.number_of_sets, extra.number_of_elements}),
+      tagged().integer(0).integer(1),
+      tagged().text(header, header_length),
+      tagged().text(description.type).text(description.storage).integer(description.ndim).integers(used_sizes(description)),
+      tagged().text(description.long_name, long_name_length),
+      tagged().integer(description.type == "1C" ? 1 : 4),
+  };
+}
+
+}  // namespace
+
+int writer2ha7(int unit, std::string_view header, const Description& description, Status& status) {
+  const Routine routine("WriteR2HA7", status);
+  if (description.ndim != 2 && description.ndim != 7) {
+    routine.internal_error("E-Unexpected NumDimToWrite");
+    return 0;
+  }
+  if (!ishav1dtype(description.type)) {
+    routine.internal_error(concat("E-Unexpected DataType: ", description.type));
+    return 0;
+  }
+  const int version = choose_version(header, description, routine);
+  if (version == 0 || !OutputRecord().text(header, 4).write(unit, routine)) return 0;
+  const std::vector<OutputRecord> records =
+      version == 1 ? std::vector{first_record(description.type, description, used_sizes(description))}
+                   : version_2_records(header, description);
+  for (const OutputRecord& record : records) {
+    if (!record.write(unit, routine)) return 0;
+  }
+  return version;
+}
+
+int writer2ham(int unit, std::string_view header, std::string_view type, std::string_view long_name,
+               MatrixSize size, Status& status) {
+  const Description description{
+      .type = type, .long_name = std::string(long_name), .sizes = {size.rows, size.columns, 1, 1, 1, 1, 1}};
+  const int version = writer2ha7(unit, header, description, status);
+  Routine("WriteR2HAM", status).trace();
+  return version;
+}
+
+}  // namespace yarv

@@ -1,0 +1,83 @@
+#include "files/header_array/duplicate_headers.h"
+
+#include <map>
+#include <vector>
+
+#include "files/header_array/description.h"
+#include "files/header_array/find_header.h"
+
+namespace yarv {
+namespace {
+
+void warn_about_duplicates(const Routine& routine) {
+  routine.say(R"(\n \%\%WARNING.   This Header Array file contains two or more\x)"
+              R"(\n  different arrays with headers which are identical (apart)");
+  routine.say(R"(   from possible differences between upper and lower case\x\n    letters).)");
+  routine.say(R"(\n NOTE that a Header Array file should not contain two such\x)"
+              R"(\n  headers because results of reading data from such a file)");
+  routine.say(R"(   are unpredictable.\x\n\n Details of such duplicate headers are displayed below.)");
+  count_warning();
+}
+
+// The positions (from 0) of each set of equal headers, by the first of them.
+std::vector<std::vector<std::size_t>> duplicate_groups(std::span<const std::string> headers) {
+  std::vector<std::vector<std::size_t>> groups;
+  std::map<std::string, std::size_t> group_of;
+  for (std::size_t position = 0; position < headers.size(); ++position) {
+    const auto [entry, added] = group_of.try_emplace(upper_case(trimmed(headers[position])), groups.size());
+    if (added) groups.emplace_back();
+    groups[entry->second].push_back(position);
+  }
+  std::erase_if(groups, [](const auto& group) { return group.size() < 2; });
+  return groups;
+}
+
+// Applies the run's policy to a file with duplicates; when that is fatal the file is closed here.
+void apply_duplicate_policy(int unit, Status& status) {
+  qviefn(0, unit, "Headers above are on file", status);
+  if (status.failed()) return;
+  char policy = ' ';
+  char occurred = 'y';
+  Status verdict;
+  qvdphs("o", policy, occurred, unit, verdict);
+  if (!verdict.failed()) return;
+  status = verdict.text();
+  if (!verdict.text().starts_with("E-Duplicate headers")) return;
+  const bool keep = policy == 'k';
+  terminal_line(keep ? "This new Header Array file kept despite the above errors."
+                     : "This new Header Array file deleted because of the above errors.");
+  clseq(unit, keep ? "keep" : "delete", status);
+}
+
+}  // namespace
+
+bool duphd(std::span<const std::string> headers, Status& status) {
+  const Routine routine("DUPHD", status);
+  const auto groups = duplicate_groups(headers);
+  if (groups.empty()) return true;
+  warn_about_duplicates(routine);
+  for (const auto& group : groups) {
+    routine.say(R"(\n\n **** Below are details %s)", "of two (or more) identical headers. ***");
+    routine.say(R"(\n   POSITION ON FILE        HEADER\n)");
+    for (const std::size_t position : group) {
+      routine.say("       %i                  %s", position + 1, padded(headers[position], max_header_length));
+    }
+  }
+  routine.say(R"(**** END OF WARNING about duplicate headers.  ********\n)");
+  if (!routine.failed()) status = "W-Duplicate headers";
+  return false;
+}
+
+void clnwhf(int unit, std::string_view disposition, Status& status) {
+  const Routine routine("CLNWHF", status);
+  if (iccheq(disposition, "delete")) {
+    clseq(unit, "delete", status);
+    return routine.trace();
+  }
+  const std::vector<std::string> headers = lsthd2(unit, status);
+  if (!status.failed() && !duphd(headers, status) && !status.failed()) apply_duplicate_policy(unit, status);
+  if (!status.failed()) clseq(unit, disposition, status);
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,116 @@
+#include "files/header_array/find_header.h"
+
+#include <algorithm>
+
+#include "files/header_array/description.h"
+#include "files/records/record.h"
+
+namespace yarv {
+namespace {
+
+// Searches from the current position and then from the start. search_to_end is true when it has found what
+// is wanted.
+template <class Search>
+bool search_twice(int unit, const Search& search_to_end, const Routine& routine) {
+  for (int pass = 1; pass <= 2; ++pass) {
+    const bool found = search_to_end();
+    if (routine.status().failed()) return false;
+    if (found) return true;
+    qvrew(unit, routine.status());
+    if (routine.failed()) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<FoundHeader> getnextheaderon4bfile(int unit, bool long_headers, Status& status) {
+  const Routine routine("GetNextHeaderOn4BFile", status);
+  const bool described = qvbas1::getqvishafile(unit, status);
+  if (routine.failed()) return std::nullopt;
+  FoundHeader found;
+  while (found.header.empty()) {
+    InputRecord record(unit, 4);
+    found.header = trimmed(record.text(4));
+    if (record.at_end() || record.failed(routine)) return std::nullopt;
+  }
+  if (!described) return found;
+  const Description description = rdr2hav2(unit, "", {.long_headers = long_headers}, status);
+  if (routine.failed()) return std::nullopt;
+  if (description.extra.version == 2) found.header = description.extra.full_header;
+  found.description_records = description.records();
+  return found;
+}
+
+bool ps4bfs(int unit, std::string_view header, Status& status) {
+  const Routine routine("PS4BFS", status);
+  if (is_blank(header)) {
+    routine.internal_error("E-INVALID HEADER: ALL BLANKS");
+    return false;
+  }
+  const auto search_to_end = [&] {
+    std::optional<FoundHeader> next;
+    do {
+      next = getnextheaderon4bfile(unit, true, status);
+    } while (next && !icceq2(next->header, header.substr(0, max_header_length)));
+    if (next) qvbsp(unit, next->description_records, status);
+    routine.trace();
+    return next.has_value();
+  };
+  return search_twice(unit, search_to_end, routine);
+}
+
+bool ps4bfsbs(int unit, std::string_view header, Status& status) {
+  const bool found = ps4bfs(unit, header, status);
+  if (found) qvbsp(unit, 1, status);
+  return !Routine("PS4BFSBS", status).failed() && found;
+}
+
+bool find_needed_header(int unit, std::string_view header, const Routine& routine) {
+  if (ps4bfs(unit, header, routine.status())) return true;
+  if (!routine.failed()) refuse_missing_header(header, routine);
+  return false;
+}
+
+void refuse_missing_header(std::string_view header, const Routine& routine) {
+  routine.say(R"(\n There is no header '%s' on the file.)", header);
+  routine.fail("E-HEADER NOT FOUND");
+}
+
+bool psfils(int unit, std::string_view text, Status& status) {
+  const Routine routine("PSFILS", status);
+  const std::size_t length = std::max<std::size_t>(4, text.size());
+  const auto search_to_end = [&] {
+    while (true) {
+      InputRecord record(unit, length);
+      if (record.at_end()) return false;
+      if (!record.ok()) terminal_line(concat("Header is: ", text));
+      if (record.failed(routine)) return false;
+      if (same_text(record.text(record.remaining()), text)) return true;
+    }
+  };
+  return search_twice(unit, search_to_end, routine);
+}
+
+void posfil(int unit, std::string_view header, Status& status) {
+  const Routine routine("POSFIL", status);
+  if (psfils(unit, header, status) || routine.failed()) return;
+  routine.say(R"( \%\% While searching unit number %i,\x\n  unable to find header '%s'.)", unit, header);
+  qvtun(unit);
+  routine.fail(concat("E-Header \"", header, "\" not found"));
+}
+
+std::vector<std::string> lsthd2(int unit, Status& status) {
+  const Routine routine("LSTHD2", status);
+  std::vector<std::string> headers;
+  qvrew(unit, status);
+  if (routine.failed()) return {};
+  while (const std::optional<FoundHeader> next = getnextheaderon4bfile(unit, true, status)) {
+    headers.push_back(next->header);
+  }
+  if (!status.failed()) qvrew(unit, status);
+  routine.trace();
+  return headers;
+}
+
+}  // namespace yarv

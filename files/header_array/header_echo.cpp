@@ -1,0 +1,45 @@
+#include "files/header_array/header_echo.h"
+
+#include <algorithm>
+
+#include "files/header_array/size_texts.h"
+#include "files/records/checker.h"
+
+namespace yarv {
+
+bool is_special_header(std::string_view header) { return iccheq(header.substr(0, 2), "XX"); }
+
+bool header_is_echoed(std::string_view header) { return qveha() != "off" && !is_special_header(header); }
+
+void rprwhs(char action, char type, std::span<const int> sizes, std::string_view header, int line_width,
+            Status& status) {
+  const Routine routine("RPRWHS", status);
+  if (qveha() == "off") return;
+  if ((action != 'r' && action != 'w') || (type != 'r' && type != 'i')) {
+    return routine.internal_error("E-ACT or TYPE incorrect");
+  }
+  if (!Checker(routine).at_most(std::ssize(sizes), 7, "E 1 110")) return;
+  Dimensions7 all_sizes{1, 1, 1, 1, 1, 1, 1};
+  std::copy(sizes.begin(), sizes.end(), all_sizes.begin());
+  int ndim = -1;
+  std::string text = concat(action == 'r' ? "(Read " : "(Written ", type == 'r' ? "real" : "integer",
+                            " array, size ", qvcxsz2(ndim, all_sizes));
+  if (!header.empty()) {
+    if (line_width <= std::ssize(text) + 1 + zbsll(header)) return routine.internal_error("E-LINWID too small");
+    text += concat(", header \"", trimmed(header), "\"");
+  }
+  routine.say("%t", text + ".)");
+  routine.trace();
+}
+
+QuietHeaders::QuietHeaders() : previous_(qveha()) {
+  Status own;
+  qvseha("off", own);
+}
+
+QuietHeaders::~QuietHeaders() {
+  Status own;
+  qvseha(previous_, own);
+}
+
+}  // namespace yarv

@@ -1,0 +1,196 @@
+#include "files/header_array/header_sizes.h"
+
+#include <algorithm>
+
+#include "files/header_array/find_header.h"
+#include "files/header_array/size_texts.h"
+#include "files/header_array/special_headers.h"
+#include "files/records/checker.h"
+#include "files/records/record.h"
+#include "files/records/vector_records.h"
+
+namespace yarv {
+namespace {
+
+// Callers allocate by the sizes they are told, so data that the rest of the file cannot hold are refused now.
+bool file_can_hold(int unit, std::int64_t bytes, const Routine& routine) {
+  if (bytes <= bytes_left(unit)) return true;
+  qveofe(unit, routine.status());
+  routine.fail_as_reported();
+  return false;
+}
+
+std::optional<Description> read_description(int unit, std::string_view header, const Routine& routine) {
+  const Description description = rdr2hav2(unit, header, {.long_headers = !is_blank(header)}, routine.status());
+  if (routine.failed()) return std::nullopt;
+  const int element_bytes = description.type == "1C" ? description.sizes[1] : 4;
+  if (description.storage == "FULL" && !file_can_hold(unit, description.total() * element_bytes, routine)) {
+    return std::nullopt;
+  }
+  return description;
+}
+
+char type_letter(const Description& description) {
+  if (description.type == "1C") return 'c';
+  return description.type == "2I" ? 'i' : 'r';
+}
+
+std::string_view kind_name(char letter) {
+  switch (letter) {
+    case 'r': return "real";
+    case 'i': return "integer";
+    case 'c': return "character";
+    default: return {};
+  }
+}
+
+// The sizes of 2 or more in their order, followed by ones, and how many there are.
+std::pair<Dimensions7, int> without_ones(const Dimensions7& sizes) {
+  Dimensions7 kept{1, 1, 1, 1, 1, 1, 1};
+  const auto end = std::copy_if(sizes.begin(), sizes.end(), kept.begin(), [](int size) { return size >= 2; });
+  return {kept, static_cast<int>(end - kept.begin())};
+}
+
+bool is_empty(const Dimensions7& sizes) { return std::find(sizes.begin(), sizes.end(), 0) != sizes.end(); }
+
+}  // namespace
+
+HeaderSizes hahmd7(int unit, std::string_view header, const SizeQuery& query, Status& status) {
+  const Routine routine("HAHMD7", status);
+  if (query.find && !find_needed_header(unit, header, routine)) return {};
+  const std::optional<Description> description = read_description(unit, header, routine);
+  if (!description) return {};
+  if (query.backspace) qvbsp(unit, description->records() + 1, status);
+  if (routine.failed()) return {};
+  const char letter = type_letter(*description);
+  if (query.expected_type != ' ' && !qvcdt(query.expected_type, letter, status)) {
+    if (!routine.failed()) routine.fail("E-Unexpected data type");
+    return {};
+  }
+  return {letter, description->ndim, description->sizes, static_cast<int>(description->total())};
+}
+
+int hahmd1(int unit, std::string_view header, Status& status) {
+  const int total = hahmd7(unit, header, {}, status).total;
+  Routine("HAHMD1", status).trace();
+  return total;
+}
+
+int hahmd0(int unit, Status& status) {
+  const int total = hahmd7(unit, "", {.find = false}, status).total;
+  Routine("HAHMD0", status).trace();
+  return total;
+}
+
+std::optional<Description> fndarr(int unit, std::string_view header, Status& status) {
+  const Routine routine("FNDARR", status);
+  if (is_blank(header)) {
+    routine.fail("E-HEADER CANNOT BE ALL BLANKS");
+    return std::nullopt;
+  }
+  const bool found = ps4bfs(unit, header, status);
+  if (routine.failed() || !found) return std::nullopt;
+  std::optional<Description> description = read_description(unit, header, routine);
+  if (!description) return std::nullopt;
+  if (description->type == "RE" || description->type == "RL") {
+    routine.fail("E-UNEXPECTED DATA TYPE");
+    return std::nullopt;
+  }
+  qvbsp(unit, description->records(), status);
+  if (routine.failed()) return std::nullopt;
+  return description;
+}
+
+int rhmd1v2(int unit, bool tagged, bool backspace, Status& status) {
+  const Routine routine("RHMD1V2", status);
+  const std::int64_t bytes = bytes_left(unit);
+  InputRecord record(unit, 12);
+  record.skip(tagged ? 4 : 0);
+  const int krec = record.integer();
+  const int size = record.integer();
+  const Checker check(routine);
+  if (record.failed(routine) || !check.at_most(0, size, "E 1 210") || !check.at_most(size, bytes, "E 1 220")) {
+    return 0;
+  }
+  if (backspace) {
+    qvbsp(unit, 1, status);
+  } else if (krec >= 2) {
+    (tagged ? skarb : skar)(unit, 1, status);
+  }
+  return routine.failed() ? 0 : size;
+}
+
+int rhmd1(int unit, bool tagged, Status& status) {
+  const int size = rhmd1v2(unit, tagged, false, status);
+  Routine("RHMD1", status).trace();
+  return size;
+}
+
+int rhmdv2(int unit, std::string_view write_type, std::string_view header, bool must_exist, Status& status) {
+  const Routine routine("RHMDV2", status);
+  const bool found = ps4bfs(unit, header, status);
+  if (routine.failed()) return -1;
+  if (!found) {
+    if (must_exist) {
+      routine.say(R"(Header "%t" not found.)", header);
+      routine.internal_error("E-Header not found");
+    }
+    return -1;
+  }
+  if (write_type != "ha" && write_type != "4b") {
+    routine.internal_error(concat("E-Unexpected ReadStyle:", write_type));
+    return -1;
+  }
+  const int total = write_type == "ha" ? hahmd0(unit, status) : rhmd1(unit, true, status);
+  return routine.failed() ? -1 : total;
+}
+
+int rhmd1h(int unit, std::string_view header, Status& status) {
+  FixedText<2> write_type;
+  qvflwt("rd", unit, write_type, status);
+  const int total = status.failed() ? -1 : rhmdv2(unit, write_type, header, true, status);
+  if (status.failed()) terminal_line(concat("Header is ", header));
+  Routine("RHMD1H", status).trace();
+  return total;
+}
+
+SizeMatch qvchmd2(const Dimensions7& expected, int ndim, const Dimensions7& found, std::string_view what,
+                  Status& status) {
+  const Routine routine("QVCHMD2", status);
+  Dimensions7 on_file = found;
+  std::fill(on_file.begin() + std::clamp(ndim, 0, 7), on_file.end(), 1);
+  if (on_file == expected) return {.same_up_to_ones = true, .exact = true};
+
+  // A size of 0 is not a size of 1: an array with no values cannot stand for one that has some.
+  const auto [wanted, wanted_ndim] = without_ones(expected);
+  if (without_ones(on_file).first == wanted && is_empty(on_file) == is_empty(expected)) {
+    return {.same_up_to_ones = true};
+  }
+  int all_ndim = -1;
+  const std::string expected_text = is_empty(expected) ? qvcxsz2(all_ndim, expected) : qvcxsz(wanted_ndim, wanted, status);
+  const std::string found_text = qvcxsz(ndim, on_file, status);
+  routine.say(R"(\n Expecting %t of size %s but found\x)", what, expected_text);
+  routine.say(R"(     %t of size %s on the file.\x)", what, found_text);
+  routine.trace();
+  return {};
+}
+
+SizeMatch qvchmd(const Dimensions7& expected, int ndim, const Dimensions7& found, Status& status) {
+  const SizeMatch match = qvchmd2(expected, ndim, found, "data", status);
+  Routine("QVCHMD", status).trace();
+  return match;
+}
+
+bool qvcdt(char expected, char found, Status& status) {
+  const Routine routine("QVCDT", status);
+  if (kind_name(expected).empty() || kind_name(found).empty()) {
+    routine.internal_error(kind_name(expected).empty() ? "E-Unexpected EXTP" : "E-Unexpected NEWTP");
+    return false;
+  }
+  if (expected == found) return true;
+  routine.say(R"( \nExpected %t data but found %t data on the file.)", kind_name(expected), kind_name(found));
+  routine.trace();
+  return false;
+}
+
+}  // namespace yarv

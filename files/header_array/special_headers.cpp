@@ -1,0 +1,121 @@
+#include "files/header_array/special_headers.h"
+
+#include "files/arrays/header_readers.h"
+#include "files/arrays/header_writers.h"
+#include "files/header_array/find_header.h"
+#include "files/records/record.h"
+
+namespace yarv {
+namespace {
+
+bool is_known_action(std::string_view action, const Routine& routine) {
+  if (action == "wr" || action == "rd") return true;
+  routine.internal_error(concat("E-Unexpected ACTION: ", action));
+  return false;
+}
+
+bool is_stamped_type(std::string_view file_type, const Routine& routine) {
+  if (same_text(file_type, "unformatted") || same_text(file_type, "formatted")) return true;
+  routine.internal_error("E-Unexpected FILTYP");
+  return false;
+}
+
+// Only the first six headers are looked at, and without their descriptions: a "4b" file has none.
+FixedText<2> read_write_type(int unit, const Routine& routine) {
+  FixedText<2> write_type = "4b";
+  qvrew(unit, routine.status());
+  for (int headers = 0; headers < 6 && !routine.status().failed();) {
+    InputRecord record(unit, 4);
+    const std::string tag = record.text(4);
+    if (record.at_end() || record.failed(routine)) return write_type;
+    if (tag == "XXWT") {
+      qvbsp(unit, 1, routine.status());
+      if (!routine.status().failed()) getcvc(unit, tag, Texts::one(write_type), 1, 1, 2, routine.status());
+      break;
+    }
+    if (!is_blank(tag)) ++headers;
+  }
+  routine.trace();
+  return write_type;
+}
+
+TimeStamp read_stamp_lines(int unit, std::string_view header, const Routine& routine) {
+  qvrew(unit, routine.status());
+  if (routine.failed()) return {};
+  std::string line;
+  int result = iostat::ok;
+  do {
+    result = read_line(unit, line);
+  } while (result == iostat::ok && !same_text(std::string_view(line).substr(0, 80), header));
+  if (result == iostat::end_of_file) return {};
+  if (result == iostat::ok) result = read_line(unit, line);
+  if (result == iostat::ok) return {.found = true, .stamp = line};
+  report_failed_read(unit, result, routine.status());
+  routine.fail_as_reported();
+  return {};
+}
+
+}  // namespace
+
+void qvflwt(std::string_view action, int unit, FixedText<2>& write_type, Status& status) {
+  const Routine routine("QVFLWT", status);
+  if (!is_known_action(action, routine)) return;
+  if (action == "rd") write_type = read_write_type(unit, routine);
+  if (status.failed()) return;
+  if (write_type != "4b" && write_type != "ha") {
+    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  }
+  if (action == "rd") {
+    qvrew(unit, status);
+  } else {
+    put_string(unit, "XXWT", write_type, 2, "How this file is written - ha or 4b", status);
+  }
+  routine.trace();
+}
+
+void qvflnb(std::string_view action, int unit, int& blanks, Status& status) {
+  const Routine routine("QVFLNB", status);
+  if (!is_known_action(action, routine)) return;
+  if (action == "wr") {
+    putiv(unit, "XXNB", {&blanks, 1}, 1, {1, 1}, "How many blanks before each non-header record on this file",
+          status);
+  } else {
+    blanks = 4;
+    if (psfils(unit, "XXNB", status)) getimc(unit, "XXNB", {&blanks, 1}, {1, 1}, {1, 1}, status);
+  }
+  routine.trace();
+}
+
+void qvwpri(int unit, Status& status) {
+  putiv(unit, "XXPR", std::array{qvpvi(), library_release}, 1, {2, 1},
+        "Program and Morvane Release version integers", status);
+  Routine("QVWPRI", status).trace();
+}
+
+void wrtmdt(int unit, std::string_view file_type, std::string_view stamp, std::string_view header,
+            std::string_view long_name, Status& status) {
+  const Routine routine("WRTMDT", status);
+  if (!is_stamped_type(file_type, routine)) return;
+  if (same_text(file_type, "unformatted")) {
+    put_string(unit, header, stamp, 40, long_name, status);
+    return routine.trace();
+  }
+  int result = write_line(unit, header);
+  if (result == iostat::ok) result = write_line(unit, padded(stamp, 40));
+  if (result == iostat::ok) return;
+  qvwerr(unit, result, status);
+  routine.fail_as_reported();
+}
+
+TimeStamp rdtmdt(int unit, std::string_view file_type, std::string_view header, Status& status) {
+  const Routine routine("RDTMDT", status);
+  if (!is_stamped_type(file_type, routine)) return {};
+  if (same_text(file_type, "formatted")) return read_stamp_lines(unit, header, routine);
+  TimeStamp result;
+  result.found = psfils(unit, header, status);
+  if (result.found) result.long_name = getcvc(unit, header, Texts::one(result.stamp), 1, 1, 40, status);
+  routine.trace();
+  return result;
+}
+
+}  // namespace yarv

@@ -1,0 +1,177 @@
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "files/internal/read_failure.h"
+#include "files/records/checker.h"
+#include "files/records/record.h"
+#include "files/records/vector_records.h"
+
+namespace yarv {
+namespace {
+
+// Takes the first `count` of the record's `present` elements, to an offset (from 0) in the caller's array.
+using TakeValues = std::function<void(InputRecord& record, std::size_t offset, std::size_t count, int present)>;
+
+struct RunStyle {
+  bool tagged = true;
+  std::optional<std::string_view> size_name = {};  // makes lack of room a parameter problem
+  bool cut_texts = false;                          // xmrcbd, which checks and reports a little differently
+};
+
+struct RecordCounts {
+  std::string tag;
+  int krec = 0;
+  int total = 0;
+  int here = 0;
+};
+
+RecordCounts take_counts(InputRecord& record, bool tagged) {
+  return {tagged ? record.text(4) : std::string(), record.integer(), record.integer(), record.integer()};
+}
+
+bool has_room(std::int64_t needed, std::int64_t array_size, const RunStyle& style, const Routine& routine) {
+  if (!style.size_name) return Checker(routine).at_most(needed, array_size, "E 3 240");
+  incpar(needed, array_size, *style.size_name, routine.status());
+  return !routine.failed();
+}
+
+int read_run(int unit, const RunStyle& style, std::int64_t array_size, int first, const TakeValues& take,
+             const Routine& routine) {
+  const Checker check(routine);
+  if (!check.at_most(1, first, "E 1 110")) return 0;
+  if (!style.cut_texts && !check.at_most(first, std::max<std::int64_t>(array_size, 1), "E 1 120")) return 0;
+
+  std::optional<RecordCounts> previous;
+  std::int64_t read = 0;
+  do {
+    InputRecord record(unit);
+    const RecordCounts counts = take_counts(record, style.tagged);
+    const std::int64_t offset = first - 1 + read;
+    const std::int64_t fitting = std::min<std::int64_t>(counts.here, array_size - offset);
+    if (fitting > 0) take(record, offset, fitting, counts.here);
+    if (style.cut_texts ? failed_with_short_report(unit, record, routine) : record.failed(routine)) return 0;
+
+    if (!check.at_most(0, counts.here, "E 1 210") || !check.at_most(counts.here, counts.total, "E 1 220") ||
+        !check.blank(counts.tag, "E 2 225")) {
+      return 0;
+    }
+    const bool in_order = previous ? check.equal(counts.krec, previous->krec - 1, "E 2 230") &&
+                                         check.equal(counts.total, previous->total, "E 4 250")
+                                   : has_room(offset + counts.total, array_size, style, routine);
+    if (!in_order) return 0;
+    read += counts.here;
+    previous = counts;
+  } while (previous->krec > 1);
+  return check.equal(read, previous->total, "E 4 260") ? previous->total : 0;
+}
+
+template <class T>
+int read_numbers(int unit, const RunStyle& style, std::span<T> values, int first, const Routine& routine) {
+  const auto take = [&](InputRecord& record, std::size_t offset, std::size_t count, int) {
+    if constexpr (std::is_same_v<T, float>) {
+      record.reals(values.subspan(offset, count));
+    } else {
+      record.integers(values.subspan(offset, count));
+    }
+  };
+  return read_run(unit, style, std::ssize(values), first, take, routine);
+}
+
+int read_texts(int unit, const RunStyle& style, Texts texts, int first, int length, const Routine& routine) {
+  const auto take = [&](InputRecord& record, std::size_t offset, std::size_t count, int) {
+    for (std::size_t i = offset; i < offset + count && record.ok(); ++i) {
+      record.text(texts[static_cast<std::int64_t>(i)].first(static_cast<std::size_t>(length)));
+    }
+  };
+  return read_run(unit, style, texts.size(), first, take, routine);
+}
+
+// The counter of the next record; nothing after a failure.
+std::optional<int> next_counter(int unit, bool tagged, std::string_view tag_code, const Routine& routine) {
+  InputRecord record(unit, 8);
+  const std::string tag = tagged ? record.text(4) : std::string();
+  const int counter = record.integer();
+  if (tagged && !record.ok() && !record.at_end()) routine.say(R"(23700:tfilpb="%t")", tag);
+  if (record.failed(routine) || !Checker(routine).blank(tag, tag_code)) return std::nullopt;
+  return counter;
+}
+
+void skip_runs(int unit, bool tagged, int runs, const Routine& routine) {
+  const Checker check(routine);
+  if (!check.at_most(1, runs, "E 1 110")) return;
+  for (int run = 0; run < runs; ++run) {
+    const std::optional<int> records = next_counter(unit, tagged, "E 2 115", routine);
+    if (!records || !check.at_most(1, *records, "E 2 120")) return;
+    for (int expected = *records - 1; expected > 0; --expected) {
+      const bool last = expected == 1;
+      const std::optional<int> counter = next_counter(unit, tagged, last ? "E 2 135" : "E 2 125", routine);
+      if (!counter || !check.equal(*counter, expected, last ? "E 2 140" : "E 2 130")) return;
+    }
+  }
+}
+
+}  // namespace
+
+int rd1i1b(int unit, std::span<int> values, int first, Status& status) {
+  return read_numbers(unit, {}, values, first, Routine("RD1I1B", status));
+}
+
+int r1r1bd(int unit, std::string_view size_name, std::span<float> values, int first, Status& status) {
+  return read_numbers(unit, {.size_name = size_name}, values, first, Routine("R1R1BD", status));
+}
+
+int r1i1bd(int unit, std::string_view size_name, std::span<int> values, int first, Status& status) {
+  return read_numbers(unit, {.size_name = size_name}, values, first, Routine("R1I1BD", status));
+}
+
+int rd1i1(int unit, std::span<int> values, int first, Status& status) {
+  return read_numbers(unit, {.tagged = false}, values, first, Routine("RD1I1", status));
+}
+
+int rd1r1(int unit, std::span<float> values, int first, Status& status) {
+  return read_numbers(unit, {.tagged = false}, values, first, Routine("RD1R1", status));
+}
+
+int rd1c1b(int unit, Texts texts, int first, Status& status) {
+  return read_texts(unit, {}, texts, first, texts.length(), Routine("RD1C1B", status));
+}
+
+int r1c1bd(int unit, std::string_view size_name, Texts texts, int first, Status& status) {
+  return read_texts(unit, {.size_name = size_name}, texts, first, texts.length(), Routine("R1C1BD", status));
+}
+
+int rd1c1(int unit, Texts texts, int first, Status& status) {
+  return read_texts(unit, {.tagged = false}, texts, first, texts.length(), Routine("RD1C1", status));
+}
+
+int xmrcbd(int unit, std::string_view size_name, Texts texts, int first, int length, Status& status) {
+  const Routine routine("XMRCBD", status);
+  if (!Checker(routine).at_most(1, length, "E 1 140")) return 0;
+  if (texts.size() > 0 && length > texts.length()) {
+    routine.say(R"(\n  **STOP because of attempt to read)");
+    routine.say("  more characters from unit %i", unit);
+    routine.say("   than there is room for in the receiving");
+    routine.say("    character variables.");
+    routine.say("    LENTOREAD = %i", length);
+    routine.say("    LEN(ARR(1)) = %i", texts.length());
+    routine.fail("E-ATTEMPT TO READ TOO MANY CHARACTERS");
+    return 0;
+  }
+  return read_texts(unit, {.size_name = size_name, .cut_texts = true}, texts, first, length, routine);
+}
+
+int rd1irb(int unit, std::span<int> integers, std::span<float> reals, int first, Status& status) {
+  const auto take = [&](InputRecord& record, std::size_t offset, std::size_t count, int present) {
+    record.integers(integers.subspan(offset, count));
+    record.skip((present - static_cast<std::int64_t>(count)) * machine::chpi);
+    record.reals(reals.subspan(offset, count));
+  };
+  return read_run(unit, {}, std::min(std::ssize(integers), std::ssize(reals)), first, take,
+                  Routine("RD1IRB", status));
+}
+
+void skarb(int unit, int runs, Status& status) { skip_runs(unit, true, runs, Routine("SKARB", status)); }
+void skar(int unit, int runs, Status& status) { skip_runs(unit, false, runs, Routine("SKAR", status)); }
+
+}  // namespace yarv

@@ -1,0 +1,117 @@
+#include <algorithm>
+#include <functional>
+
+#include "files/records/checker.h"
+#include "files/records/record.h"
+#include "files/records/vector_records.h"
+
+namespace yarv {
+namespace {
+
+// Adds count elements to the record, from an offset (counted from 0) in the caller's array.
+using AppendValues = std::function<void(OutputRecord& record, std::size_t offset, std::size_t count)>;
+
+struct Run {
+  bool tagged;
+  std::int64_t array_size;
+  int first;
+  int count;
+};
+
+// The tag and the three counts share the record limit with the values.
+int room_for_values(int limit, bool tagged) { return limit - (tagged ? 4 : 3); }
+
+bool slice_is_valid(const Run& run, const Checker& check) {
+  if (run.count <= 0) return check.at_most(0, run.count, "E 1 130");
+  return check.at_most(1, run.first, "E 1 110") && check.at_most(run.first, run.array_size, "E 1 120") &&
+         check.at_most(std::int64_t{run.first} + run.count - 1, run.array_size, "E 1 140");
+}
+
+void write_records(int unit, const Run& run, int capacity, const AppendValues& append, const Routine& routine) {
+  if (!Checker(routine).at_most(1, capacity, "E 1 150")) return;
+  int written = 0;
+  for (int krec = run.count == 0 ? 1 : (run.count - 1) / capacity + 1; krec > 0; --krec) {
+    const int here = std::min(run.count - written, capacity);
+    OutputRecord record = run.tagged ? OutputRecord::tagged() : OutputRecord();
+    record.integer(krec).integer(run.count).integer(here);
+    if (here > 0) append(record, static_cast<std::size_t>(run.first - 1) + written, here);
+    if (!record.write(unit, routine)) return;
+    written += here;
+  }
+}
+
+template <class T>
+void write_numbers(int unit, bool tagged, std::span<const T> values, int first, int count,
+                   const Routine& routine) {
+  const Run run{tagged, std::ssize(values), first, count};
+  if (!slice_is_valid(run, Checker(routine))) return;
+  constexpr bool real = std::is_same_v<T, float>;
+  const auto append = [&](OutputRecord& record, std::size_t offset, std::size_t here) {
+    if constexpr (real) {
+      record.reals(values.subspan(offset, here));
+    } else {
+      record.integers(values.subspan(offset, here));
+    }
+  };
+  write_records(unit, run, room_for_values(real ? machine::mmrlr : machine::mmrli, tagged), append, routine);
+}
+
+// The capacity follows from the texts' own length, even when only their first characters are written.
+void write_texts(int unit, bool tagged, ConstTexts texts, int first, int count, int length,
+                 const Routine& routine) {
+  const Run run{tagged, texts.size(), first, count};
+  const Checker check(routine);
+  if (!slice_is_valid(run, check) || !check.at_most(1, length, "E 1 142") ||
+      !check.at_most(length, texts.length(), "E 1 145")) {
+    return;
+  }
+  const auto append = [&](OutputRecord& record, std::size_t offset, std::size_t here) {
+    for (std::size_t i = offset; i < offset + here; ++i) {
+      record.text({texts[static_cast<std::int64_t>(i)].data(), static_cast<std::size_t>(length)});
+    }
+  };
+  write_records(unit, run, room_for_values(machine::mmrlch, tagged) / texts.length(), append, routine);
+}
+
+}  // namespace
+
+void wr1r1b(int unit, std::span<const float> values, int first, int count, Status& status) {
+  write_numbers(unit, true, values, first, count, Routine("WR1R1B", status));
+}
+
+void wr1i1b(int unit, std::span<const int> values, int first, int count, Status& status) {
+  write_numbers(unit, true, values, first, count, Routine("WR1I1B", status));
+}
+
+void wr1r1(int unit, std::span<const float> values, int first, int count, Status& status) {
+  write_numbers(unit, false, values, first, count, Routine("WR1R1", status));
+}
+
+void wr1i1(int unit, std::span<const int> values, int first, int count, Status& status) {
+  write_numbers(unit, false, values, first, count, Routine("WR1I1", status));
+}
+
+void wr1c1b(int unit, ConstTexts texts, int first, int count, Status& status) {
+  write_texts(unit, true, texts, first, count, texts.length(), Routine("WR1C1B", status));
+}
+
+void xmpwcb(int unit, ConstTexts texts, int first, int count, int length, Status& status) {
+  write_texts(unit, true, texts, first, count, length, Routine("XMPWCB", status));
+}
+
+void wr1c1(int unit, ConstTexts texts, int first, int count, Status& status) {
+  write_texts(unit, false, texts, first, count, texts.length(), Routine("WR1C1", status));
+}
+
+void wr1irb(int unit, std::span<const int> integers, std::span<const float> reals, int first, int count,
+            Status& status) {
+  const Routine routine("WR1IRB", status);
+  const Run run{true, std::min(std::ssize(integers), std::ssize(reals)), first, count};
+  if (!slice_is_valid(run, Checker(routine))) return;
+  const auto append = [&](OutputRecord& record, std::size_t offset, std::size_t here) {
+    record.integers(integers.subspan(offset, here)).reals(reals.subspan(offset, here));
+  };
+  write_records(unit, run, room_for_values(std::min(machine::mmrli, machine::mmrlr) / 2, true), append, routine);
+}
+
+}  // namespace yarv
