@@ -1,0 +1,111 @@
+#include "files/units/ask_and_open.h"
+
+#include "files/units/open_file.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view not_recovering = "E-Unexpected input in non-recovery mode";
+
+// Nothing for an answer that is refused, and after a failure.
+std::optional<std::string> ask_for_name(const OpenRequest& request, const Routine& routine) {
+  if (request.suffix) {
+    routine.say(R"(\n Input the full name (excluding suffix) of this file.)");
+    routine.say(R"(  (The suffix '%s' will be \xappended automatically to your input.))", trimmed(*request.suffix));
+  } else {
+    routine.say(R"(\n Input the full name (INCLUDING suffix) of this file.)");
+  }
+  if (request.default_name) {
+    routine.say(R"(   Enter a CARRIAGE-RETURN to use the name \b   '%t'.)", *request.default_name);
+  }
+  if (routine.status().failed()) return std::nullopt;
+  const std::string answer = qvincs(routine.status());
+  if (routine.status().failed()) return std::nullopt;
+  if (request.default_name) return is_blank(answer) ? std::string(*request.default_name) : answer;
+  if (!answer.empty() && answer[0] != ' ') return answer;
+  routine.say(" Filenames should not begin with a blank character.");
+  return std::nullopt;
+}
+
+std::string full_name(std::string_view name, const OpenRequest& request) {
+  name = trimmed(name);
+  const std::string_view suffix = trimmed(request.suffix.value_or(""));
+  const bool has_suffix = name.size() >= suffix.size() && iccheq(name.substr(name.size() - suffix.size()), suffix);
+  return concat(name, has_suffix ? "" : suffix);
+}
+
+// A name that is too long is refused: cutting it could lead to another file.
+bool length_is_valid(std::string_view candidate, std::string_view name, const Routine& routine) {
+  if (name.size() <= max_file_name_length) return true;
+  routine.fail(trimmed(candidate).size() > max_file_name_length ? "E-NAME too long" : "E-NAME plus SUFFIX too long");
+  return false;
+}
+
+OpenResult traced(std::string_view routine_name, int unit, const OpenRequest& request, Status& status) {
+  OpenResult result = opsfl(unit, request, status);
+  Routine(routine_name, status).trace();
+  return result;
+}
+
+}  // namespace
+
+OpenResult opsfl(int unit, const OpenRequest& first_request, Status& status) {
+  const Routine routine("OPSFL", status);
+  OpenRequest request = first_request;
+  OpenResult result;
+  if (request.suffix && request.suffix->empty()) {
+    routine.internal_error("E-Invalid SUFFIX");
+    return result;
+  }
+  if (!request.name && request.default_name && is_blank(*request.default_name)) {
+    routine.internal_error("E-Unexpected DEFNM");
+    return result;
+  }
+  while (true) {
+    const std::optional<std::string> candidate =
+        request.name ? std::string(*request.name) : ask_for_name(request, routine);
+    if (candidate) {
+      result.name = full_name(*candidate, request);
+      if (!length_is_valid(*candidate, result.name, routine)) return result;
+      result.opened = opsfpn(unit, result.name, request.status_word, request.type, request.record_length, status);
+    }
+    if (routine.failed() || result.opened) return result;
+    if (request.essential || !qvrec()) {
+      routine.fail(request.essential ? "E-Unable to open an essential file" : not_recovering);
+      return result;
+    }
+    const bool again = !request.name && qvdfnm(status);
+    if (routine.failed() || !again) return result;
+    if (request.default_name && full_name(*request.default_name, request) == result.name) {
+      request.default_name.reset();
+    }
+  }
+}
+
+OpenResult opflps(int unit, std::string_view status_word, std::string_view type, std::string_view name,
+                  std::string_view suffix, Status& status) {
+  return traced("OPFLPS", unit, {status_word, type, name, suffix}, status);
+}
+
+OpenResult opfile(int unit, std::string_view status_word, std::string_view type, Status& status) {
+  return traced("OPFILE", unit, {status_word, type}, status);
+}
+
+OpenResult opapps(int unit, std::string_view status_word, std::string_view type, std::string_view suffix,
+                  Status& status) {
+  return traced("OPAPPS", unit, {.status_word = status_word, .type = type, .suffix = suffix}, status);
+}
+
+bool qvdfnm(Status& status) {
+  const Routine routine("QVDFNM", status);
+  if (!qvrec()) {
+    routine.fail(not_recovering);
+    return false;
+  }
+  routine.say(R"(\n Do you wish to enter a different file name?    [Y/n])");
+  const bool again = !status.failed() && ansck(" yn", status) != 'n';
+  if (!again) routine.say("  (Not attempting again to open the file.)");
+  return !routine.failed() && again;
+}
+
+}  // namespace yarv

@@ -1,0 +1,104 @@
+#include "files/units/file_services.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "files/units/open_file.h"
+
+namespace yarv {
+namespace {
+
+// Lines are cut to this length when one text file is appended to another.
+constexpr std::size_t appended_line_length = 256;
+
+void copy_lines(int source, int target, const Routine& routine) {
+  std::string line;
+  int result = iostat::ok;
+  while ((result = read_line(source, line)) == iostat::ok) {
+    const std::string_view text = trimmed(std::string_view(line).substr(0, appended_line_length));
+    if (const int problem = write_line(target, text.empty() ? " " : text)) {
+      qvwerr(target, problem, routine.status());
+      return routine.fail_as_reported();
+    }
+  }
+  if (result == iostat::end_of_file) return;
+  qvrerr(source, result, routine.status());
+  routine.fail_as_reported();
+}
+
+}  // namespace
+
+bool qvflexst(std::string_view name) { return qvjobs::qvfileexists(trimmed(name)); }
+
+void qvcpfl(std::string_view source, std::string_view target, Status& status) {
+  const Routine routine("QVCPFL", status);
+  const std::string from = qvomq(trimmed(source));
+  const std::string to = qvomq(trimmed(target));
+  std::error_code error;
+  Connection* const open_source = connection(unit_of_file(from));
+  if (open_source != nullptr) error.assign(open_source->flush(), std::generic_category());
+  if (!error) std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+  if (!error) return;
+  routine.say(R"(\n Unable to copy file \b"%t"\b to "%t".\n (%t.))", from, to, error.message());
+  routine.fail("E-Unable to copy file");
+}
+
+void qvtd1fl(std::string_view name, std::string_view method, Status& status) {
+  const Routine routine("QVTD1FL", status);
+  if (method == "opsys") {
+    std::error_code ignored;
+    if (qvflexst(name)) std::filesystem::remove(trimmed(name), ignored);
+    return;
+  }
+  if (method != "unit") return routine.internal_error(concat("E-Unexpected MethodToUse ", method));
+  const QuietOpenings quiet;
+  const int unit = new_unit("DELFIL", status);
+  if (routine.failed()) return;
+  if (opflpn(unit, name, "old", "formatted", status)) clseq(unit, "delete", status);
+  free_unit(unit, status);
+  routine.trace();
+}
+
+void qvd1fl(std::string_view name, bool report, Status& status) {
+  const Routine routine("QVD1FL", status);
+  for (int attempt = 1; attempt <= 6; ++attempt) {
+    Status own;  // a failed attempt shows in the file's being there still
+    qvtd1fl(name, attempt % 2 == 1 ? "opsys" : "unit", own);
+    if (!qvflexst(name)) return;
+  }
+  if (!report) return;
+  routine.say(R"(\n Unable to delete file "%t")", name);
+  routine.fail("E-Unable to delete file");
+}
+
+void qvaptf(int unit, std::string_view source, Status& status) {
+  const Routine routine("QVAPTF", status);
+  const int source_unit = new_unit("TXTFIL", status);
+  if (routine.failed()) return;
+  const bool opened = opflpn(source_unit, source, "old", "formatted", status);
+  if (opened) qvrew(source_unit, status);
+  if (!routine.failed()) {
+    opened ? copy_lines(source_unit, unit, routine) : routine.fail("E-Unable to open old text file");
+  }
+  free_unit(source_unit, status);
+}
+
+void qvsyst(std::span<const std::string> command, Status& status) {
+  std::vector<std::string> words(command.begin(), command.end());
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  pid_t child = 0;
+  if (words.empty() || posix_spawnp(&child, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0) {
+    return Routine("QVSYST", status).fail("E-Unable to start program");
+  }
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace yarv

@@ -1,0 +1,92 @@
+#include "files/units/name_parts.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+
+namespace yarv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The environment is read once in a run.
+std::optional<std::string> temp_value;
+const StateReset temp_value_reset{[] { temp_value.reset(); }};
+
+// The absolute name with all links followed, even a last one that leads to no file yet.
+fs::path resolved(std::string_view name) {
+  std::error_code error;
+  fs::path path = fs::absolute(name, error);
+  for (int links = 0; links < 40 && fs::is_symlink(path, error); ++links) {
+    path = path.parent_path() / fs::read_symlink(path, error);
+  }
+  const fs::path canonical = fs::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : canonical;
+}
+
+void explain_unusable_temp(const Routine& routine) {
+  routine.say(R"( \n \%\% Unable to find a suitable name to use when\n%t)",
+              "    converting binary file - see section 15.2.1 of QVD-4.");
+  routine.say(R"( Please set Environment variable TEMP to point to a\n%t)",
+              R"(   simple place such as C:\TEMP and try again.)");
+  if (temp_value->empty()) {
+    routine.say(R"( [At present, it seems that TEMP is not set.]\n)");
+  } else {
+    routine.say(R"( [At present, it seems that TEMP points to\n   %t]\n)", *temp_value);
+  }
+  routine.fail("E-Cannot find new temporary file name");
+}
+
+}  // namespace
+
+int nlfnam(std::string_view name) { return zbsll(name); }
+
+std::string qvshfn(std::string_view name) {
+  name = trimmed(name);
+  return std::string(name.substr(name.rfind(machine::dirsep) + 1));
+}
+
+std::string qvchsf(std::string_view name, std::string_view old_suffix, std::string_view new_suffix,
+                   Status& status) {
+  name = trimmed(name);
+  old_suffix = trimmed(old_suffix);
+  if (name.ends_with(old_suffix)) return concat(name.substr(0, name.size() - old_suffix.size()), trimmed(new_suffix));
+  Routine("QVCHSF", status).fail("E-OrigFileName does not end with OrigFileSuffix");
+  return {};
+}
+
+std::string qvomsf(std::string_view name, std::string_view suffix) {
+  std::string result(trimmed(qvomq(name)));
+  suffix = trimmed(suffix);
+  if (result.size() > suffix.size() && iccheq(result.substr(result.size() - suffix.size()), suffix)) {
+    result.resize(result.size() - suffix.size());
+  }
+  return result;
+}
+
+bool same_file(std::string_view a, std::string_view b) {
+  a = trimmed(a);
+  b = trimmed(b);
+  if (a.empty() || b.empty()) return false;
+  std::error_code error;
+  return a == b || fs::equivalent(a, b, error) || resolved(a) == resolved(b);
+}
+
+std::string qvlahtmn(std::string_view suffix, Status& status) {
+  if (!temp_value) temp_value = qvgetenv("TEMP");
+  std::string directory = temp_value->empty() ? qvgetenv("TMPDIR") : *temp_value;
+  if (directory.empty()) directory = ".";
+
+  // Only a name that is taken is worth another try: any other failure lies with the directory.
+  int problem = EEXIST;
+  for (int tries = 0; tries < 999999 && problem == EEXIST; ++tries) {
+    const std::string name = concat(directory, "/qv", nd_random_number::random_str_ch19(), trimmed(suffix));
+    if (name.size() > max_file_name_length) break;
+    const auto file = Connection::open(name, Connection::Access::create, Connection::Form::formatted, problem);
+    if (file && (problem = file->close(true)) == iostat::ok) return name;
+  }
+  explain_unusable_temp(Routine("QVLAHTMN", status));
+  return {};
+}
+
+}  // namespace yarv

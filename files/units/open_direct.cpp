@@ -1,0 +1,55 @@
+#include <cerrno>
+
+#include "files/units/open_file.h"
+
+namespace yarv {
+namespace {
+
+bool words_are_valid(std::string_view status_word, std::string_view form) {
+  return (iccheq(status_word, "old") || iccheq(status_word, "new")) &&
+         (iccheq(form, "formatted") || iccheq(form, "unformatted"));
+}
+
+int failure_value() {
+  if (oseq.ohaveios) return oseq.oiostat;
+  return oseq.omess == Oseq::missing ? ENOENT : EACCES;
+}
+
+}  // namespace
+
+bool opdir(int unit, std::string_view name, std::string_view status_word, std::string_view form,
+           const DirectRecordLayout& layout, Status& status) {
+  const Routine routine("OPDIR", status);
+  if (!words_are_valid(status_word, form)) {
+    routine.fail("E-Unexpected STATUS or FORM");
+    return false;
+  }
+  const bool opened = opseq2(unit, name, status_word, form, 0, status);
+  if (opened) {
+    const int number_bytes = machine::chpi * layout.integers + machine::chprl * layout.reals;
+    connection(unit)->record_length = layout.characters + (iccheq(form, "unformatted") ? number_bytes : 0);
+  } else {
+    routine.say("     (IOSTAT value is %i.)", failure_value());
+  }
+  return !routine.failed() && opened;
+}
+
+bool opdpfn(int unit, std::string_view name, std::string_view status_word, std::string_view form,
+            const DirectRecordLayout& layout, Status& status) {
+  const Routine routine("OPDPFN", status);
+  if (!words_are_valid(status_word, form)) {
+    routine.fail("E-UNEXPECTED STATUS OR TYPE");
+    return false;
+  }
+  const bool opened = opdir(unit, name, status_word, form, layout, status);
+  if (!opened) {
+    routine.say(R"(\n **UNABLE TO OPEN FILE \b'%t'. )", name);
+    routine.say(R"(\n This may be because this file does not exist, or\x\n  because this is not a legal file name, or\n%s)",
+                "   for one of several other reasons.");
+  } else if (qvefo()) {
+    qviefn(0, unit, iccheq(status_word, "new") ? "Opened new file" : "Opened existing file", status);
+  }
+  return !routine.failed() && opened;
+}
+
+}  // namespace yarv

@@ -1,0 +1,185 @@
+#include "files/units/open_file.h"
+
+#include <algorithm>
+
+#include "files/header_array/special_headers.h"
+#include "files/units/record_format_conversion.h"
+
+namespace yarv {
+namespace {
+
+struct FileType {
+  std::string_view word;
+  std::string_view form;
+  std::string_view echo_word;
+};
+
+constexpr std::array<FileType, 4> file_types{{{"header", "unformatted", "header"},
+                                              {"unformatted", "unformatted", "binary"},
+                                              {"formatted", "formatted", "text"},
+                                              {"print", "formatted", "print"}}};
+
+const FileType* find_type(std::string_view word) {
+  const auto found = std::find_if(file_types.begin(), file_types.end(),
+                                  [&](const FileType& type) { return iccheq(type.word, word); });
+  return found != file_types.end() ? &*found : nullptr;
+}
+
+void say_owner_advice(const Routine& routine) {
+  routine.say(R"( Alternatively, perhaps the file is owned by another \n%s.)", "  user, or is read only");
+}
+
+void say_in_use_advice(const Routine& routine) {
+  routine.say(R"( [If so, you will need to close the file in \n%s.])", "  that application before proceeding here");
+  say_owner_advice(routine);
+}
+
+void say_general_advice(const Routine& routine) {
+  routine.say(R"( This may be because this file does not exist, or\x\n  because this is not a legal file name,\n%s\n%s)",
+              "  or an existing version of this file may be in use",
+              "  in another application. [If so, you will need to");
+  routine.say(R"(  close the file in that application before\n%s])", "  proceeding here.");
+  say_owner_advice(routine);
+}
+
+void explain_failure_to_create(std::string_view name, const Routine& routine) {
+  routine.say(R"(\n \%\% UNABLE TO CREATE NEW FILE \b'%t'.)", name);
+  switch (oseq.omess) {
+    case Oseq::cannot_delete:
+      routine.say(R"( It seems that the file already exists but cannot %s.\x Maybe the existing version of this file is\n%s)",
+                  "be deleted", "   in use in another application.");
+      return say_in_use_advice(routine);
+    case Oseq::cannot_write:
+      routine.say(R"( Unable to write to new file \n%s)", name);
+      return routine.say(R"( Is this file open in another application or\n%s)",
+                         " is writing not permitted in this directory?");
+    case Oseq::none: return say_general_advice(routine);
+    default: return routine.internal_error("E-Expect OMESS=0. new/nwk cases");
+  }
+}
+
+void explain_failure_to_open(std::string_view name, const Routine& routine) {
+  routine.say(R"(\n \%\% UNABLE TO OPEN EXISTING FILE \b'%t'.)", name);
+  switch (oseq.omess) {
+    case Oseq::in_use:
+      routine.say(" It seems that the file may be in use in %s.", "another application");
+      return say_in_use_advice(routine);
+    case Oseq::missing: return routine.say("  It seems that the file does not exist.");
+    case Oseq::fujitsu_binary:
+      return routine.say(R"(This file is a Fujitsu binary file. You need to %t\x\n to a Lahey binary file before this program %t.)",
+                         "convert it", "read it");
+    case Oseq::lahey_binary:
+      return routine.say(R"(This file is a Lahey binary file. You need to %t\x\n to a Fujitsu binary file before this program %t.)",
+                         "convert it", "read it");
+    case Oseq::none: return say_general_advice(routine);
+    default:
+      routine.say(" [OMESS=%i]", oseq.omess);
+      return routine.internal_error("E-Expect OMESS=0. old/wro cases");
+  }
+}
+
+void explain_failure(std::string_view name, bool is_new, const Routine& routine) {
+  (is_new ? explain_failure_to_create : explain_failure_to_open)(name, routine);
+  if (routine.status().failed() || !oseq.ohaveios) return;
+  qvtios(oseq.oiostat);
+  routine.say("     [IOSTAT value is %i%t.]", oseq.oiostat, oseq.oinqerr ? ", an Inquire error" : "");
+}
+
+void echo_opening(int unit, std::string_view status_word, const FileType& type, Status& status) {
+  if (iccheq(status_word, "old")) {
+    qviefn(0, unit, concat("Opened, as ", type.echo_word, ", existing file"), status);
+  } else {
+    const std::string_view start = iccheq(status_word, "wro") ? "Opened, for writing, " : "Opened new ";
+    qviefn(0, unit, concat(start, type.echo_word, " file"), status);
+  }
+}
+
+// A file whose creation information cannot be read counts as not opened, with a warning.
+bool read_creation_information(int unit, const FileType& type, const Routine& routine) {
+  Status& status = routine.status();
+  rcrepw(unit, type.word, qvefo() && qveci(), status);
+  if (!status.failed()) return true;
+  clseq(unit, "keep", status);
+  status = "W-Problem reading Creation Information";
+  count_warning();
+  routine.say(R"(\n  \%\% WARNING. Problem in reading the %s.)", "Creation Information from this file.");
+  if (type.word == "header") routine.say("    (Is this file really a Header Array file?)");
+  routine.say(" Despite that, continue executing the program.");
+  return false;
+}
+
+bool arguments_are_valid(std::string_view name, std::string_view status_word, bool is_new,
+                         std::string_view type, const Routine& routine) {
+  if (!find_type(type) || !(is_new || iccheq(status_word, "old") || iccheq(status_word, "wro"))) {
+    routine.internal_error(concat("E-UNEXPECTED STATUS: ", status_word, " OR TYPE: ", type));
+  } else if (iccheq(type, "print") && !is_new) {
+    routine.internal_error("E-PRINT FILES CANNOT BE OLD FILES");
+  } else if (name.size() > max_file_name_length) {
+    routine.internal_error("E-CONVNM not long enough");
+  }
+  return !routine.status().failed();
+}
+
+}  // namespace
+
+bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::string_view type_word,
+            int requested_record_length, Status& status) {
+  const Routine routine("OPSFPN", status);
+  if (routine.failed()) return false;
+  name = trimmed(name);
+  oseq.omess = Oseq::none;
+  const bool is_new = iccheq(status_word, "new") || iccheq(status_word, "nwk") || iccheq(status_word, "tmp");
+  const bool is_old = iccheq(status_word, "old");
+  if (!arguments_are_valid(name, status_word, is_new, type_word, routine)) return false;
+  const FileType& type = *find_type(type_word);
+
+  bool converted = false;
+  const std::string opened_name =
+      is_old && type.form == "unformatted" ? qvcvbf(name, converted, status) : std::string(name);
+  if (routine.failed()) return false;
+  qvcvnm = {converted ? 'y' : 'n', opened_name, std::string(name)};
+
+  if (!opseq(unit, opened_name, status_word, type.form, requested_record_length, status)) {
+    if (!routine.failed()) explain_failure(qvcvnm.cvgiven, is_new, routine);
+    return false;
+  }
+  if (converted) mark_temporary_copy(unit, true, status);
+  if (!status.failed()) qvbas1::setqvishafile(unit, type.word == "header", status);
+  if (!status.failed() && qvefo()) echo_opening(unit, status_word, type, status);
+  if (routine.failed()) return false;
+  return !is_old || read_creation_information(unit, type, routine);
+}
+
+bool opflpn(int unit, std::string_view name, std::string_view status_word, std::string_view type,
+            Status& status) {
+  const bool opened = opsfpn(unit, name, status_word, type, 0, status);
+  Routine("OPFLPN", status).trace();
+  return opened;
+}
+
+bool opseq(int unit, std::string_view name, std::string_view status_word, std::string_view form,
+           int requested_record_length, Status& status) {
+  const Routine routine("OPSEQ", status);
+  if (iccheq(status_word, "old") && iccheq(form, "unformatted") && qvjobs::qvfileexists(name)) {
+    oseq = {.omess = qvlahtbf(name, status)};
+    if (routine.failed() || oseq.omess != Oseq::none) return false;
+  }
+  const bool opened = opseq2(unit, name, status_word, form, requested_record_length, status);
+  return !routine.failed() && opened;
+}
+
+// This program's own record format is the one with plain 4-byte lengths, so there is one other to test for.
+int qvlahtbf(std::string_view name, Status& status) {
+  const bool foreign = qvtlf() && QVTCLF;
+  Routine("QVLAHTBF", status).trace();
+  return foreign ? Oseq::lahey_binary : Oseq::none;
+}
+
+std::string qvcvbf(std::string_view name, bool& converted, Status& status) {
+  converted = false;
+  const ConversionSetting setting = qvclf();
+  if (!setting.convert) return std::string(name);
+  QVLAHCVB
+}
+
+}  // namespace yarv
