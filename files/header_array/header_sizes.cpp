@@ -12,21 +12,9 @@
 namespace yarv {
 namespace {
 
-// Callers allocate by the sizes they are told, so data that the rest of the file cannot hold are refused now.
-bool file_can_hold(int unit, std::int64_t bytes, const Routine& routine) {
-  if (bytes <= bytes_left(unit)) return true;
-  qveofe(unit, routine.status());
-  routine.fail_as_reported();
-  return false;
-}
-
 std::optional<Description> read_description(int unit, std::string_view header, const Routine& routine) {
   const Description description = rdr2hav2(unit, header, {.long_headers = !is_blank(header)}, routine.status());
-  if (routine.failed()) return std::nullopt;
-  const int element_bytes = description.type == "1C" ? description.sizes[1] : 4;
-  if (description.storage == "FULL" && !file_can_hold(unit, description.total() * element_bytes, routine)) {
-    return std::nullopt;
-  }
+  if (routine.failed() || !file_holds_data(unit, description, routine)) return std::nullopt;
   return description;
 }
 
@@ -54,6 +42,14 @@ std::pair<Dimensions7, int> without_ones(const Dimensions7& sizes) {
 bool is_empty(const Dimensions7& sizes) { return std::find(sizes.begin(), sizes.end(), 0) != sizes.end(); }
 
 }  // namespace
+
+bool file_holds_data(int unit, const Description& description, const Routine& routine) {
+  const int element_bytes = description.type == "1C" ? description.sizes[1] : 4;
+  if (description.storage != "FULL" || description.total() * element_bytes <= bytes_left(unit)) return true;
+  qveofe(unit, routine.status());
+  routine.fail_as_reported();
+  return false;
+}
 
 HeaderSizes hahmd7(int unit, std::string_view header, const SizeQuery& query, Status& status) {
   const Routine routine("HAHMD7", status);

@@ -10,6 +10,10 @@
 
 namespace yarv {
 
+// For those who allocate by a description just read: false, with an end-of-file report and the routine's trace
+// line, when the rest of the file is too short for its data.
+[[nodiscard]] bool file_holds_data(int unit, const Description& description, const Routine& routine);
+
 // The total is never negative, and for storage "FULL" never more than the file could hold.
 struct HeaderSizes {
   char type_letter = ' ';  // 'r', 'i' or 'c'

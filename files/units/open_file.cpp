@@ -168,18 +168,26 @@ bool opseq(int unit, std::string_view name, std::string_view status_word, std::s
   return !routine.failed() && opened;
 }
 
-// This program's own record format is the one with plain 4-byte lengths, so there is one other to test for.
 int qvlahtbf(std::string_view name, Status& status) {
-  const bool foreign = qvtlf() && QVTCLF;
-  Routine("QVLAHTBF", status).trace();
-  return foreign ? Oseq::lahey_binary : Oseq::none;
+  const Routine routine("QVLAHTBF", status);
+  if (!qvtlf()) return Oseq::none;
+  const std::optional<ForeignFormat> format = foreign_format(qvccmp());
+  if (!format) {
+    routine.internal_error("E-Unexpected CMPILE");
+    return Oseq::none;
+  }
+  const bool foreign = qvtclf(format->test_code, name, "", "", true, status);
+  if (routine.failed() || !foreign) return Oseq::none;
+  return format->test_code == "fuq" ? Oseq::fujitsu_binary : Oseq::lahey_binary;
 }
 
 std::string qvcvbf(std::string_view name, bool& converted, Status& status) {
-  converted = false;
   const ConversionSetting setting = qvclf();
-  if (!setting.convert) return std::string(name);
-  QVLAHCVB
+  std::optional<std::string> copy;
+  if (setting.convert && foreign_format(qvccmp())) copy = qvlahcvb(name, setting.report, status);
+  Routine("QVCVBF", status).trace();
+  converted = copy.has_value();
+  return copy.value_or(std::string(name));
 }
 
 }  // namespace yarv

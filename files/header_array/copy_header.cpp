@@ -1,0 +1,93 @@
+#include "files/header_array/copy_header.h"
+
+#include "files/arrays/header_writers.h"
+#include "files/arrays/real_array_reader.h"
+#include "files/arrays/real_array_writer.h"
+#include "files/header_array/find_header.h"
+#include "files/header_array/header_sizes.h"
+#include "files/records/checker.h"
+#include "files/records/vector_records.h"
+
+namespace yarv {
+namespace {
+
+// The source stands at the header's data.
+struct Copy {
+  int from;
+  std::string_view header;
+  int to;
+  Description description;
+
+  MatrixSize size() const { return {description.sizes[0], description.sizes[1]}; }
+  std::string_view long_name() const { return std::string_view(description.long_name).substr(0, 70); }
+};
+
+template <class T>
+bool allocate_values(Array<T>& values, const Copy& copy, const Routine& routine) {
+  values.allocate(copy.description.total(), routine.status());
+  if (routine.status().failed()) routine.fail_as_reported();
+  return !routine.status().failed();
+}
+
+template <class T, class Read, class Write>
+void copy_matrix(const Copy& copy, Read read, Write write, const Routine& routine) {
+  constexpr bool real = std::is_same_v<T, float>;
+  Array<T> values;
+  if (!allocate_values(values, copy, routine)) return;
+  const MatrixSize size = read(copy.from, values, 1, routine.status());
+  const Checker check(routine);
+  if (routine.failed() || !check.equal(size.rows, copy.size().rows, real ? "E 3 310" : "E 3 110") ||
+      !check.equal(size.columns, copy.size().columns, real ? "E 3 320" : "E 3 120")) {
+    return;
+  }
+  write(copy.to, copy.header, values, 1, size, copy.long_name(), routine.status());
+  routine.trace();
+}
+
+void copy_strings(const Copy& copy, const Routine& routine) {
+  constexpr int max_length = 1024;
+  const auto [count, length] = copy.size();
+  if (length > max_length) {
+    routine.say(R"(\n \%\% This routine cannot handle strings of length %i.\x\n  [Maximum length is %i at present.])",
+                length, max_length);
+    return routine.internal_error(concat("E-Cannot handle strings of length ", qvaitc(length)));
+  }
+  TextArray texts(count, length);
+  const int read = xmrcbd(copy.from, "DCWORK", texts, 1, length, routine.status());
+  if (routine.failed() || !Checker(routine).equal(read, count, "E 3 520")) return;
+  putcv(copy.to, copy.header, texts, 1, count, length, copy.long_name(), routine.status());
+  routine.trace();
+}
+
+void copy_real_array(const Copy& copy, const Routine& routine) {
+  Status& status = routine.status();
+  Array<float> values;
+  if (!allocate_values(values, copy, routine)) return;
+  qvbsp(copy.from, copy.description.records() + 1, status);
+  if (routine.failed()) return;
+  const RealHeader source = grvade(copy.from, copy.header, values, 1, {.labels_wanted = true}, status);
+  if (routine.failed()) return;
+  put7re(copy.to, copy.header, values, ArrayBlock::whole(source.sizes),
+         source.type == "RE" ? &source.labels : nullptr, copy.long_name(), true, status);
+  routine.trace();
+}
+
+}  // namespace
+
+void qvtrhd(int from_unit, std::string_view header, int to_unit, Status& status) {
+  const Routine routine("QVTRHD", status);
+  const bool found = ps4bfs(from_unit, header, status);
+  if (routine.failed()) return;
+  if (!found) {
+    routine.say(R"(\n \%\% while searching unit number %i,\x  unable to find header "%s".\n)", from_unit, header);
+    return routine.fail(concat("E-header \"", header, "\" not found"));
+  }
+  const Copy copy{from_unit, header, to_unit, rdr2hav2(from_unit, header, {.long_headers = false}, status)};
+  if (routine.failed() || !file_holds_data(from_unit, copy.description, routine)) return;
+  if (copy.description.type == "1C") return copy_strings(copy, routine);
+  if (copy.description.type == "2I") return copy_matrix<int>(copy, xr2i1b, putiv, routine);
+  if (copy.description.type == "2R") return copy_matrix<float>(copy, xr2r1b, putrv, routine);
+  copy_real_array(copy, routine);
+}
+
+}  // namespace yarv
