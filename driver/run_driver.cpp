@@ -1,12 +1,57 @@
 #include "driver/driver.h"
-#include "frame/frame.h"
+#include "driver/internal/phases.h"
 
 namespace yarv {
+namespace driver {
+namespace {
+
+Phase run_phase(Phase phase, Run& run) {
+  // clang-format off
+  switch (phase) {
+    case Phase::begin_subinterval:     return begin_subinterval(run);
+    case Phase::begin_attempt:         return begin_attempt(run);
+    case Phase::begin_calculation:     return begin_calculation(run);
+    case Phase::next_pass:             return next_pass(run);
+    case Phase::begin_pass:            return begin_pass(run);
+    case Phase::reads_and_formulas:    return reads_and_formulas(run);
+    case Phase::after_formulas:        return after_formulas(run);
+    case Phase::size_simulation:       return size_simulation(run);
+    case Phase::build_equations:       return build_equations(run);
+    case Phase::solve_step:            return solve_step(run);
+    case Phase::share_first_step:      return share_first_step(run);
+    case Phase::backsolve:             return backsolve(run);
+    case Phase::update:                return update(run);
+    case Phase::end_step:              return end_step(run);
+    case Phase::test_for_another_pass: return test_for_another_pass(run);
+    case Phase::end_calculation:       return end_calculation(run);
+    case Phase::next_calculation:      return next_calculation(run);
+    case Phase::end_attempt:           return end_attempt(run);
+    case Phase::end_subinterval:       return end_subinterval(run);
+    case Phase::end_simulation:        return end_simulation(run);
+    case Phase::begin_postsim_job:     return begin_postsim_job(run);
+    case Phase::end_postsim_job:       return end_postsim_job(run);
+    case Phase::closing_results:       return closing_results(run);
+    case Phase::final_reports:         return final_reports(run);
+    case Phase::finish:                break;
+  }
+  // clang-format on
+  finish(run);
+}
+
+}  // namespace
+
+void carry_out(Run& run) {
+  start_up(run);
+  read_model_description(run);
+  set_up_run(run);
+  for (Phase phase = Phase::begin_subinterval;;) phase = run_phase(phase, run);
+}
+
+}  // namespace driver
 
 void run_driver() {
-  Status status;
-  not_built("run_driver", status);
-  qvstop(status);
+  driver::Run run;
+  driver::carry_out(run);
 }
 
 }  // namespace yarv

@@ -60,7 +60,15 @@ inline std::string programeqfilewritetype = "ha";
 inline std::string compressma48a = "no";               // "yes", "few" or "no"
 inline std::string increasemmnzratema48 = "veryfast";  // "slow", "medium", "fast" or "veryfast"
 
+// Processor seconds that MA48 has spent on compressing and on enlarging its arrays.
+inline float totalcpuforcompressionsma48a = 0.0f;
+inline float totalcpuforreallocatesma48 = 0.0f;
+
+// Holds the left-hand side while its arrays are enlarged; a servant has one in its own directory.
+inline std::string zgmnzworkfile;
+
 inline const StateReset options_reset{[] {
+  reset_values(totalcpuforcompressionsma48a, totalcpuforreallocatesma48, zgmnzworkfile);
   writesparseha = true;
   sparsehamaxfraction = 0.4f;
   echosparseheaderreadswrites = false;

@@ -1,0 +1,33 @@
+// Reading the closure, the shocks and the subtotals, and the information files that describe them.
+#pragma once
+
+#include <string_view>
+
+#include "cmdfile/cmdfile.h"
+#include "frame/frame.h"
+#include "statements/statements.h"
+
+namespace yarv {
+
+// Reads the closure, and saves an Environment or LU file when asked. Sets zgpf1.stop_after_closure when no
+// simulation is to follow.
+void zgen(const RunOptions& options, const SimulationSetup& setup, Status& status);
+
+// Processes the shock statements onto the SWK file. The closure must have been read (`szendn`).
+void zgshk(bool szendn, const PassContext& context, const RunOptions& options, Status& status);
+
+// Writes the subtotal definitions to the SBT file and returns their number. With `reread`, statements that
+// were read before count again.
+int fquist(std::string_view solution_file, bool reread, Status& status);
+
+// On a servant: reads the master's closure and shocks back from the SWK file.
+void zgresl(Status& status);
+
+// Counts and lists the components whose closure the complementarities have changed.
+void zgcpep(Status& status);
+
+// Writes the Set/Variable Information file (kind "svi") or the Closure Information file ("cli") and returns
+// its unit, still open.
+int zgwcli(std::string_view kind, std::string_view file_name, Status& status);
+
+}  // namespace yarv

@@ -1,0 +1,24 @@
+// The files that hold the values of all coefficients.
+#pragma once
+
+#include <string_view>
+
+#include "cmdfile/cmdfile.h"
+#include "frame/frame.h"
+
+namespace yarv {
+
+struct CoefficientFileRequest {
+  std::string_view sets;  // set and subset information: "all", "notstss", "juststss" or "none"
+  std::string_view kind;  // "slc" (also for the CVL file), "udc" or "avc"
+  bool presim = false;    // the first pass of the simulation
+  int nucs = 0;           // the model's own coefficients
+};
+
+// Writes coefficient values and their description to the SLC, CVL, UDC or AVC file.
+void zgwacv(const CoefficientFileRequest& request, const SimulationSetup& setup, Status& status);
+
+// Writes ('w') or reads ('r') the base values of the subinterval ('b') or those parked during a solve ('u').
+void zgrwcv(char action, char kind, int unit, std::string_view file_name, Status& status);
+
+}  // namespace yarv

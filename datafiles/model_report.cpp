@@ -1,0 +1,145 @@
+// The size of the model before and after condensation.
+#include <algorithm>
+#include <span>
+
+#include "datafiles/model_report.h"
+#include "manref/manref.h"
+#include "modeldesc/modeldesc.h"
+#include "statements/statements.h"
+
+namespace yarv {
+namespace {
+
+// Doubles hold every count that fits an integer exactly, and larger ones closely enough to refuse them.
+struct Tally {
+  int objects = 0;
+  double components = 0.0;
+
+  void add(double size) {
+    ++objects;
+    components += size;
+  }
+};
+
+struct Census {
+  Tally rows, columns, backsolved, substituted, omitted;
+  double substituted_with_values = 0.0;
+  double largest = 1.0;
+};
+
+double size_of(std::span<const int> sets) {
+  double size = 1.0;
+  for (const int set : sets) size *= dqinc5::ssz(set);
+  return size;
+}
+
+void count_variable(int vcno, Census& census, Status& status) {
+  using namespace dqinc1;
+  const std::span<const int> sets = vcstn.slice(vcstnp(vcno), vcnind(vcno));
+  for (int argument = 1; argument <= dqinc1::kMaxArguments; ++argument) {
+    vcdim(vcno, argument) = argument <= vcnind(vcno) ? dqinc5::ssz(sets[argument - 1]) : 1;
+  }
+  const char state = vcstat(vcno);
+  if (state == 'c' || state == 'b' || state == 'B') zgcvsiz(ArrayKind::variable, vcno, status);
+  const double size = size_of(sets);
+  if (state == 'c') census.columns.add(size);
+  if (state == 'b') census.backsolved.add(size);
+  if (state == 's' || state == 'B') census.substituted.add(size);
+  if (state == 'o') census.omitted.add(size);
+  if (state == 'B') census.substituted_with_values += size;
+  if (state == 'c' || state == 'b') census.largest = std::max(census.largest, size);
+}
+
+// False, with the run's error set, when a total does not fit an integer.
+bool totals_fit(const Census& census, const Routine& routine) {
+  const double results = census.columns.components + census.backsolved.components;
+  const bool simulating = dqinc1::pgdsim;
+  const struct {
+    bool applies;
+    double total;
+    std::string_view first_line, second_line, reason;
+  } limits[] = {
+      {true, census.rows.components, "rows ", "     in the Equations Matrix.", "E-Too many rows"},
+      {true, census.columns.components, "columns ", "     in the Equations Matrix.", "E-Too many columns"},
+      {simulating, results, "total", "     components in all condensed+backsolved variables.",
+       "E-Too many condensed+backsolved components"},
+      {simulating, results + census.substituted_with_values, "total",
+       "     components in all variables in the simulation.",
+       "E-Too many components of simulation variables"},
+      {simulating, census.rows.components + census.backsolved.components, "components ",
+       "     of endogenous (including backsolved) variables.", "E-Too many endog+backsolved components"}};
+  for (const auto& limit : limits) {
+    if (!limit.applies || limit.total <= machine::max_int) continue;
+    routine.say(
+        R"(\n \%\% It seems that there are more than %i %s\n%t\x\n    At present Morvane does not allow this.)",
+        machine::max_int, limit.first_line, limit.second_line);
+    qvmanref::manreftt("qvd9.4.1.1", "[See section 4.1.1 of QVD-9.]", routine.status());
+    routine.fail(limit.reason);
+    return false;
+  }
+  return true;
+}
+
+void print_report(const Census& census, const Routine& routine) {
+  const auto text = [&](double count) { return qvrpsize(static_cast<float>(count), routine.status()); };
+  const auto contents = [&](const Tally& variables, const Tally& equations) {
+    routine.say(
+        R"(     %i variables comprising %t components\x\n and %i equation blocks comprising %t separate equations.)",
+        variables.objects, text(variables.components), equations.objects, text(equations.components));
+  };
+  const auto share = [&](std::string_view start, const Tally& variables, std::string_view fate) {
+    routine.say(concat(start, "     %i variables (comprising %t components) %t."), variables.objects,
+                text(variables.components), fate);
+  };
+  const double eliminated = census.backsolved.components + census.substituted.components;
+  routine.say(R"(\n ------- MODEL REPORT ------)");
+  routine.say(" The un-condensed model contains:");
+  contents({dqinc1::numvc, census.columns.components + eliminated + census.omitted.components},
+           {dqinc1::numeq, census.rows.components + eliminated});
+  share(R"(\n)", census.backsolved, "will be backsolved for");
+  share("", census.substituted, "were substituted out");
+  share("", census.omitted, "were omitted");
+  routine.say(R"(\n So the condensed model contains:)");
+  contents(census.columns, census.rows);
+  routine.say(R"( ------- END OF MODEL REPORT ------\n)");
+}
+
+}  // namespace
+
+ModelSizes zgapr2(bool wanted, Status& status) {
+  using namespace dqinc1;
+  const Routine routine("ZGAPR2", status);
+  if (!wanted) return {};
+  Census census;
+  for (int vcno = 1; vcno <= numvc; ++vcno) {
+    count_variable(vcno, census, status);
+    if (routine.failed()) return {};
+  }
+  for (int eqno = 1; eqno <= numeq; ++eqno) {
+    if (eqstat(eqno) == 'c') census.rows.add(size_of(eqstn.slice(eqstnp(eqno), eqnind(eqno))));
+  }
+  if (!totals_fit(census, routine)) return {};
+  print_report(census, routine);
+  if (routine.failed()) return {};
+
+  const double results = pgdsim ? census.columns.components + census.backsolved.components : 0.0;
+  return {.rows = static_cast<int>(census.rows.components),
+          .columns = static_cast<int>(census.columns.components),
+          .largest_variable = static_cast<int>(census.largest),
+          .results = static_cast<int>(results),
+          .variables = pgdsim ? static_cast<int>(results + census.substituted_with_values) : 0};
+}
+
+std::string qvrpsize(float count, Status& status) {
+  if (!(count >= 0.0f)) {
+    Routine("QVRPSIZE", status).internal_error("E-Expect InputReal to be positive");
+    return {};
+  }
+  const auto whole = [&](double unit) {
+    return qvaitc(static_cast<std::int64_t>(std::min(count / unit, 1.0e18)));
+  };
+  if (count < 1.0e4f) return whole(1.0);
+  return count < 1.0e7f ? whole(1.0e3) + " thousand" : whole(1.0e6) + " million";
+}
+
+}  // namespace yarv

@@ -1,0 +1,47 @@
+// The one way out of a run that has failed.
+#include "driver/internal/shared_steps.h"
+#include "frame/common/dolevl.h"
+#include "frame/common/mslave.h"
+
+namespace yarv::driver {
+namespace {
+
+// Each step is taken whatever became of the one before.
+[[noreturn]] void clean_up_and_stop(Run& run) {
+  if (run.data_files_named) YARV_TRY(zgcdfe(run.data_files, run.context.files, errmes));
+  keep_or_delete_run_files(run);
+  if (mslave::isslave) {
+    YARV_TRY(zgcmsf("fatal", errmes));
+    YARV_TRY(mslave::writeslavefinishedfile(errmes));
+  }
+  qvstop(errmes);
+}
+
+}  // namespace
+
+void keep_or_delete_run_files(Run& run) {
+  const RunSummary summary{.updates_possible = run.actions.updates,
+                           .command_file_used = run.options.command_file_used,
+                           .levels_results = dolevl.wanted && run.options.levels_results};
+  YARV_TRY(zgcmf(summary, errmes));
+}
+
+void pass_error_on(Run& run) {
+  report_log_file(run);
+  peret(trace_name);
+  clean_up_and_stop(run);
+}
+
+void fail(Run& run, std::string_view reason) {
+  errmes = reason;
+  report_log_file(run);
+  peretm(trace_name, errmes);
+  clean_up_and_stop(run);
+}
+
+void internal_error(Run& run, std::string_view reason) {
+  qvpger(0);
+  fail(run, reason);
+}
+
+}  // namespace yarv::driver

@@ -1,0 +1,73 @@
+// The loop over the calculations of an attempt.
+#include "driver/internal/position.h"
+#include "driver/internal/shared_steps.h"
+#include "frame/common/cpdbl2.h"
+#include "frame/common/cpdbl3.h"
+#include "frame/common/cplog2.h"
+#include "frame/common/mslave.h"
+#include "frame/common/orsng.h"
+
+namespace yarv::driver {
+namespace {
+
+void count_passes(const Run& run) {
+  const bool solving = run.actions.equations && simulating();
+  dqinc1::isextp = solving && run.plan.extrapolating && zgpf1.kmstsl == run.plan.ncalc && !zgpostsim1.postsim;
+  zgpf1.npass = 1;
+  if (!solving || combining_pass()) return;
+  zgpf1.nsteps = dqinc5::mstsl(zgpf1.kmstsl);
+  zgpf1.npass = method_is("gragg") ? zgpf1.nsteps + 1 : zgpf1.nsteps;
+}
+
+void report_calculation_times(Run& run) {
+  if (simulating() && !mslave::isslave && run.repmastservelapsed) {
+    report_elapsed(
+        run,
+        concat("Elapsed time ", mslave::ismaster ? "for master " : "",
+               "to do after-first-LU-decomp part of this ", qvaitc(zgpf1.npass), "-pass calculation is:"),
+        run.timers.after_first_lu);
+  }
+  if (!zgpf1.report_cpu) return;
+  const Timer& timer = run.timers.calculation;
+  say(run, "[CPU for all of this %i-step calculation is %r seconds.]", zgpf1.nsteps, timer.cpu_seconds());
+  report_elapsed(run, concat("Elapsed time for all this ", qvaitc(zgpf1.nsteps), "-step calculation is:"),
+                 timer);
+}
+
+}  // namespace
+
+Phase begin_calculation(Run& run) {
+  // Modified equations have cut the attempt short.
+  if (orsng.modified && zgpf1.kmstsl > run.plan.ncalc) return Phase::next_calculation;
+  run.timers.calculation = Timer::started();
+  count_passes(run);
+  run.context.npass = zgpf1.npass;
+  run.extra_pass = false;
+
+  const bool preliminary = zgpf1.kmstsl == 1 && first_attempt(run) && zgprei.dopre && !cplog1.accurate_run;
+  if (cplog2.variable_steps) {
+    cpdbl3.step_length = cpdbl2.cpslen = 1.0 / zgpf1.nsteps;
+    // Only the run's first approximate calculation has a preliminary pass, but each needs its first step's
+    // end.
+    if (cplog1.approx_run && zgpf1.kmstsl == 1 && cpdbl2.done_after == 0.0) cpdbl2.done_after = cpdbl2.cpslen;
+  }
+  zgpf1.kpass = run.context.kpass = preliminary ? -1 : 0;
+  return Phase::next_pass;
+}
+
+Phase end_calculation(Run& run) {
+  if (!dqinc1::isextp) {
+    if (simulating() && !zgpostsim1.postsim) YARV_CALL(zgcshs("endmstsl", run.step.fractions, errmes));
+    report_calculation_times(run);
+  }
+  if (!mslave::isslave || zgpf1.kmstsl != mslave::thisslavekmstsl) return Phase::next_calculation;
+  YARV_CALL(zgwslo(errmes));
+  run.step.fractions.done = run.step.fractions.end = 1.0;
+  return Phase::final_reports;
+}
+
+Phase next_calculation(Run& run) {
+  return zgpf1.kmstsl++ == run.attempt.calculations ? Phase::end_attempt : Phase::begin_calculation;
+}
+
+}  // namespace yarv::driver

@@ -1,0 +1,105 @@
+// What is done with the coefficients of a pass before its equations: levels values, coefficient files, range
+// check.
+#include <algorithm>
+
+#include "driver/internal/position.h"
+#include "driver/internal/shared_steps.h"
+#include "frame/common/cplog1a.h"
+#include "frame/common/cplog2.h"
+#include "frame/common/dolevl.h"
+#include "frame/common/newtrptlog.h"
+#include "frame/common/psimmod1.h"
+
+namespace yarv::driver {
+namespace {
+
+void record_levels_values(Run& run, bool approximate_run) {
+  for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
+    if (const int csno = dqinc1::vclev(vcno); csno > 0) {
+      int size = 0;
+      YARV_CALL(size = zgcvsiz(ArrayKind::coefficient, csno, errmes));
+      YARV_CALL(zgincp(size, dqinc4::drcmem, "DRCMEM", errmes));
+      YARV_CALL(ssctri(csno, dqinc4::rcmem, dqinc4::icmem, errmes));
+    }
+    YARV_CALL(zgorlv(vcno, approximate_run, errmes));
+  }
+}
+
+void record_levels_at_start(Run& run) {
+  if (dolevl.wanted && first_pass_of_run(run)) {
+    if (!cplog1.accurate_run) YARV_CALL(dqinc5::alllva(std::max(dqinc5::tlval, 1), errmes));
+    record_levels_values(run, false);
+  }
+  if (cplog1.approx_run && run.context.kpass == 1) record_levels_values(run, true);
+}
+
+void check_one_time_jobs(Run& run) {
+  if (!run.context.fstpas || !run.actions.equations) return;
+  if (!run.jobs.szendn) internal_error(run, "E-Expect SZENDN true");
+  if (simulating() && !run.jobs.shdone && !zgpf1.stop_after_closure)
+    internal_error(run, "E-Expect SHDONE true");
+}
+
+void write_coefficient_file(Run& run, std::string_view kind, std::string_view sets) {
+  const CoefficientFileRequest request{
+      .sets = sets, .kind = kind, .presim = run.context.fstpas, .nucs = run.model.nucs};
+  YARV_CALL(zgwacv(request, run.setup, errmes));
+}
+
+// The sets go on each file last, when the post-simulation ones are known too.
+void write_postsim_coefficient_files(Run& run) {
+  const SimulationSetup& setup = run.setup;
+  const bool last_pass = zgpostsim1.postsimpass3 || !psimmod1::dopostsimpass3;
+  const std::string_view updated_sets = zgpostsim1.postsimpass3    ? "juststss"
+                                        : psimmod1::dopostsimpass2 ? "notstss"
+                                                                   : "all";
+  if (setup.slc.produced) write_coefficient_file(run, "slc", last_pass ? "juststss" : "none");
+  if (setup.udc.produced) write_coefficient_file(run, "udc", updated_sets);
+  if (!setup.avc.produced) return;
+  write_coefficient_file(run, "avc", updated_sets);
+  if (last_pass) YARV_CALL(zgwavc(setup, errmes));
+}
+
+void write_coefficient_files(Run& run) {
+  const SimulationSetup& setup = run.setup;
+  if (!setup.slc.produced && !setup.cvl.produced && !setup.udc.produced) return;
+  if (zgpostsim1.postsimpass1 || zgpostsim1.postsimpass3) {
+    write_postsim_coefficient_files(run);
+  } else if (first_pass_of_run(run) && !cplog2.redo_step) {
+    write_coefficient_file(run, "slc", psimmod1::dopostsimpass1 ? "notstss" : "all");
+  }
+}
+
+Phase after_postsim_formulas() {
+  if (zgpostsim1.postsimpass2) return Phase::size_simulation;
+  return zgpostsim1.postsimpass1 && psimmod1::dopostsimpass2 ? Phase::test_for_another_pass
+                                                             : Phase::end_postsim_job;
+}
+
+}  // namespace
+
+Phase after_formulas(Run& run) {
+  record_levels_at_start(run);
+  check_one_time_jobs(run);
+  YARV_CALL(zgcdf('c', run.data_files, run.context.files, run.attempt.verdict.accepted, errmes));
+  if (cplog1.accurate_run) cplog1a.past_first_writes = true;
+  report_times(run, "reads, formulas etc", run.timers.pass);
+  write_coefficient_files(run);
+
+  if (zgpf1.useeqf && first_pass_of_run(run)) return Phase::solve_step;
+  // The report of Newton errors after the simulation needs the equations once more.
+  if (zgpostsim1.postsim && !newtrptlog.final_report_pass) return after_postsim_formulas();
+  if (run.extra_pass && run.setup.udc.produced) {
+    write_coefficient_file(run, "udc", "all");
+    if (!newtrptlog.after_simulation) return Phase::end_calculation;
+  }
+  if (!run.context.range.in_range) {
+    say(run, R"(\n Values of at least one coefficient are not in the %s.\x\n (See the earlier message.))",
+        "required range");
+    fail(run, "E-Coeff out of range");
+  }
+  if (zgprei.prelim) return Phase::size_simulation;
+  return run.actions.equations ? Phase::build_equations : Phase::final_reports;
+}
+
+}  // namespace yarv::driver

@@ -1,0 +1,32 @@
+// A run that starts from an existing Equations file takes its sets and coefficients from that run's SLC file.
+#include "driver/internal/shared_steps.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgtpei.h"
+#include "frame/common/zgtpsi.h"
+#include "frame/common/zgun1.h"
+
+namespace yarv::driver {
+
+void take_sets_from_old_run(Run& run) {
+  const int unit = zgun1.bcvun;
+  BaseDataCounts counts;
+  YARV_CALL(counts = zgntb1(unit, errmes));
+  if (dqinc5::mmnst < counts.nstf) YARV_CALL(dqinc5::allst("d", counts.nstf, errmes));
+  if (dqinc5::mmnss < counts.nssf) YARV_CALL(dqinc5::allss("d", counts.nssf, errmes));
+  zgtpsi.nssmp = counts.nssmpf;
+  if (dqinc6::dssmp < counts.nssmpf) YARV_CALL(dqinc6::allssm("d", counts.nssmpf, errmes));
+
+  int elements = 0;
+  YARV_CALL(elements = zgrtb1(unit, counts.nstf, errmes));
+  YARV_CALL(zgszub('e', counts.nstf, errmes));
+  if (zgtpei.tpstel < elements) YARV_CALL(dqinc3::allel("d", elements + 1, errmes));
+  YARV_CALL(zgrtb2(unit, rdste2, errmes));
+}
+
+void take_coefficients_from_old_run(Run& run) {
+  YARV_CALL(zgrwcv('r', 'b', zgun1.bcvun, run.setup.names.old_slc, errmes));
+  YARV_CALL(clseq(zgun1.bcvun, "keep", errmes));
+  zglg1.bcv_open = false;
+}
+
+}  // namespace yarv::driver

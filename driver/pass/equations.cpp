@@ -1,0 +1,84 @@
+// Building the linearised equation system of a step.
+#include <algorithm>
+
+#include "driver/internal/position.h"
+#include "driver/internal/shared_steps.h"
+#include "files/files.h"
+#include "frame/common/e2wk.h"
+#include "frame/common/nwnz.h"
+#include "frame/common/zganalpolclosure.h"
+#include "frame/common/zgclospluszeros.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgmnz.h"
+#include "frame/common/zgun1.h"
+#include "generated/equations/equations.h"
+
+namespace yarv::driver {
+namespace {
+
+void prepare_lhs_store(Run& run) {
+  // Once in a run: at a servant's second pass, at anyone else's first, unless an Equations file has sized it.
+  if (nwnz.allocations == 0) allocate_lhs_store(run);
+  nwnz.allocations = 1;
+  if (e2wk.used) YARV_CALL(qvrew(e2wk.unit, errmes));
+}
+
+void work_out_shocks(Run& run) {
+  fetch_results(run, !run.context.fstpas);
+  YARV_CALL(zgprs(run.context, run.step, errmes));
+  park_results(run);
+}
+
+void run_equation_groups(Run& run) {
+  zgmnz::eqnz = 0;
+  YARV_CALL(posfil(zgun1.axsun, "BEQS", errmes));
+  stamp_time(run, "EQUATIONS");
+  YARV_CALL(m00011(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00012(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00013(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00014(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00015(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00016(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00017(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00018(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00019(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00020(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00021(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00022(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00023(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00024(run.context, run.step.ewk, errmes));
+  YARV_CALL(m00025(run.context, run.step.ewk, errmes));
+  if (first_pass_of_attempt(run)) run.attempt.nonzeros = zgmnz::eqnz;
+}
+
+}  // namespace
+
+Phase build_equations(Run& run) {
+  set_header_echo(run, false);
+  // The later calculations of the subinterval start from the same coefficients.
+  if (simulating() && run.context.kpass == 1 && zgpf1.ksint > 1 && !zgpostsim1.postsim) {
+    YARV_CALL(zgrwcv('w', 'b', zgun1.iwkun, run.setup.names.iwk, errmes));
+    zglg1.iwk_written = true;
+  }
+  if (dqinc1::numeq < 1) internal_error(run, "E-Should not get here");
+  prepare_lhs_store(run);
+  if (shocks_wanted(run)) work_out_shocks(run);
+
+  const Timer timer = Timer::started();
+  fetch_results(run);
+  YARV_CALL(dqinc5b::allmco1(std::max(run.model.sizes.largest_variable, 1), errmes));
+  if (zgclospluszeros.on || zganalpolclosure.on) {
+    say(run, " [This is %t run so skipping submatrices.]",
+        zgclospluszeros.on ? R"("simulation = analyse-closure ;")"
+                           : R"("simulation = policy-closure-analyse ;")");
+    return Phase::solve_step;
+  }
+  run_equation_groups(run);
+  report_times(run, "equations", timer);
+  report_times(run, "formulas and equations", run.timers.pass);
+  YARV_CALL(dqinc5b::allmco1(1, errmes));
+  park_results(run);
+  return Phase::solve_step;
+}
+
+}  // namespace yarv::driver

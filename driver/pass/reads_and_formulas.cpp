@@ -1,0 +1,174 @@
+// The start of every pass: the sets, the reads and the formulas of the coefficients.
+#include "driver/internal/position.h"
+#include "driver/internal/shared_steps.h"
+#include "files/files.h"
+#include "frame/common/cplog8.h"
+#include "frame/common/newtrptlog.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgslc1.h"
+#include "frame/common/zgsubt1.h"
+#include "frame/common/zgun1.h"
+#include "generated/formulas/formulas.h"
+#include "generated/storage/storage.h"
+
+namespace yarv::driver {
+namespace {
+
+// Versions of a data file (columns of dqinc5::afn).
+constexpr int original_version = 1;
+constexpr int updated_version = 2;
+constexpr int postsim_version = 3;
+
+// Where the subinterval of this number left its updated data.
+int version_after_subinterval(int ksint) { return 8 + (ksint + 1) % 2; }
+
+void copy_subtotals(Run& run) {
+  const bool approximate_subtotals =
+      run.approximate_run && cplog1.approx_run && cplog8.subtotals_on_approximate_run && zgsubt1.nsubtoac > 0;
+  if (approximate_subtotals && zgsubt1.nsubtoac != dqinc5::nsubto) {
+    internal_error(run, "E-Expect NSUBTO=NSUBTOAC here");
+  }
+  if (run.saved.pns_open && (approximate_subtotals ? !zgprei.prelim : combining_pass()))
+    YARV_CALL(zgceps(errmes));
+}
+
+int version_to_read(int pass) {
+  if (zgpostsim1.postsim) return zgpostsim1.postsimpass1 ? postsim_version : original_version;
+  if (pass > 1) return pass % 2 == 1 ? 4 : 3;
+  return zgpf1.ksint == 1 ? original_version : version_after_subinterval(zgpf1.ksint - 1);
+}
+
+// The updated values of data that are not on Header Array files are all on the extra file.
+void direct_reads_to_final_data() {
+  using namespace dqinc5;
+  const auto redirect = [](int file, int source_file, int source_version) {
+    afn(file, postsim_version) = afn(source_file, source_version);
+    afs(file, postsim_version) = 'k';
+  };
+  const int extra_file = numfl + 1;
+  const int extra_version = version_after_subinterval(zgpf1.nsubint);
+  for (int file = 1; file <= numfl; ++file) {
+    if (!flsm(file) || !(fltyp(file) == "old" || fltyp(file) == "wuv")) continue;
+    if (flfm(file) == 'h') {
+      redirect(file, file, fludst(file) == 'y' ? updated_version : original_version);
+    } else {
+      redirect(file, extra_file, extra_version);
+    }
+  }
+  if (extra_file <= mmnfl) redirect(extra_file, extra_file, extra_version);
+}
+
+void choose_files(Run& run) {
+  PassContext& context = run.context;
+  if (!combining_pass()) context.files.rdfsno = version_to_read(context.kpass);
+  if (zgpostsim1.postsimpass1) direct_reads_to_final_data();
+  if (zgpostsim1.postsim) {
+    context.files.wrfsno = zgpostsim1.postsimpass1 ? 0 : 1;
+    run.plan.displays = run.actions.displays && zgpostsim1.postsimpass3;
+    run.plan.writes = run.actions.writes && zgpostsim1.postsimpass3;
+  } else {
+    context.files.wrfsno = first_pass_of_attempt(run) && !zgpf1.useeqf ? 1 : 0;
+  }
+  context.wtupd = run.plan.writes;
+  context.wtalls = run.options.terminal_writes_all_steps;
+}
+
+void choose_statements(Run& run) {
+  const bool fstpas = run.context.fstpas;
+  const bool updated_file_pass = run.extra_pass && run.setup.udc.produced;
+  const bool ordinary_pass = !zgprei.prelim && !fstpas;
+  if (ordinary_pass ? run.doig_settled && !zgpostsim1.postsim && !updated_file_pass : fstpas && zgpf1.useeqf)
+    return;
+
+  const ProgramSwitches& model = run.model.axs.switches;
+  const PassRequest request{
+      .axtun = zgun1.axtun,
+      .displays = {run.plan.displays, model.has_displays, run.options.displays_all_steps},
+      .writes = {run.plan.writes, model.has_writes, run.options.terminal_writes_all_steps},
+      .assertions = run.actions.assertions,
+      .equations = run.actions.equations,
+      .file_pass = fstpas && (zgslc1.open || run.setup.cvl.produced || run.model.statements.shocks_need_data),
+      .updated_file_pass = updated_file_pass,
+      .numig0 = run.model.axs.numig,
+      .nucs = run.model.nucs};
+  YARV_CALL(zgrftd(request, errmes));
+  if (ordinary_pass && (run.approximate_run || (!run.options.newton && !newtrptlog.after_simulation))) {
+    run.doig_settled = true;
+  }
+}
+
+void find_markers(Run& run) {
+  if (!run.actions.equations && !run.model.statements.closure) return;
+  YARV_CALL(run.jobs.closure_marker = zglssw(run.model.axs.numig, false));
+  YARV_CALL(run.jobs.shock_marker = zglssw(run.model.axs.numig, run.model.statements.shocks_need_data));
+}
+
+// The closure and the shocks wait for the last extra write to a new file, since they may read that file.
+bool closure_due(const Run& run) {
+  return run.context.fstpas && model_information_wanted(run) && run.jobs.closure_marker.none_added &&
+         !run.jobs.szendn;
+}
+
+void read_shocks_if_due(Run& run) {
+  if (run.context.fstpas && run.jobs.shock_marker.none_added) read_shocks(run);
+}
+
+void run_statement_groups(Run& run) {
+  PassContext& context = run.context;
+  YARV_CALL(m00001(context, errmes));
+  YARV_CALL(m00002(context, errmes));
+  YARV_CALL(m00003(context, errmes));
+  YARV_CALL(m00004(context, errmes));
+  YARV_CALL(m00005(context, errmes));
+  read_shocks_if_due(run);  // those that need the values of the model's own coefficients
+  YARV_CALL(m00006(context, errmes));
+  YARV_CALL(m00007(context, errmes));
+  YARV_CALL(m00008(context, errmes));
+  YARV_CALL(m00009(context, errmes));
+  YARV_CALL(m00010(context, errmes));
+}
+
+}  // namespace
+
+Phase reads_and_formulas(Run& run) {
+  const PassContext& context = run.context;
+  copy_subtotals(run);
+  if (dqinc1::isextp) {
+    say(run, R"(\n ---> Beginning the extrapolation.)");
+    stamp_time(run, "EXTRAPOLATION");
+  }
+  choose_files(run);
+  set_header_echo(run, dqinc1::echo1);
+
+  // The first step of a later calculation, or of a redone subinterval, has been set up before. Like the
+  // combining passes, which are first passes too, it computes no coefficients; so it has none to put on a
+  // file or to test, closes no data files and builds no equations.
+  const bool step_set_up =
+      context.kpass == 1 && (zgpf1.kmstsl > 1 || (run.step.reuse_first_step && !method_is("path")));
+  const bool from_old_run = zgpf1.useeqf && (zgprei.prelim || first_pass_of_run(run));
+  dqinc1::docbc = !step_set_up && !from_old_run;
+  if (step_set_up) return Phase::solve_step;
+  if (from_old_run && !zgprei.sized) {
+    take_sets_from_old_run(run);
+    return Phase::size_simulation;
+  }
+  if (from_old_run) {
+    take_coefficients_from_old_run(run);
+  } else {
+    choose_statements(run);
+  }
+
+  YARV_CALL(posfil(zgun1.axsun, "BCBC", errmes));
+  dqinc1::zdzval = dqinc1::ndzval = 0.0f;
+  if (context.fstpas) find_markers(run);
+  if (closure_due(run) && !read_closure(run)) return Phase::final_reports;
+  if (from_old_run || !run.model.statements.shocks_need_data) read_shocks_if_due(run);
+  if (from_old_run) return Phase::after_formulas;
+
+  run_statement_groups(run);
+  if (!carry_out_extra_statements(run)) return Phase::final_reports;
+  if (zgmemwf::udcshm) YARV_CALL(yarv_u4::ssdauc());
+  return Phase::after_formulas;
+}
+
+}  // namespace yarv::driver

@@ -1,0 +1,146 @@
+// The end of the preliminary pass: the sets are known, so every array of the simulation gets its final size.
+#include <algorithm>
+#include <cstdint>
+
+#include "driver/internal/position.h"
+#include "driver/internal/shared_steps.h"
+#include "frame/common/cpch1.h"
+#include "frame/common/delnewtl.h"
+#include "frame/common/dolevl.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgun1.h"
+#include "generated/storage/storage.h"
+
+namespace yarv::driver {
+namespace {
+
+// An array that the run does not need, or that waits on a work file, keeps one element.
+int length_if(Run& run, bool needed, std::int64_t length) {
+  if (needed && length > machine::max_int) {
+    qvaerr(iostat::allocation_failed, errmes);
+    pass_error_on(run);
+  }
+  return needed ? static_cast<int>(std::max<std::int64_t>(length, 1)) : 1;
+}
+
+int largest_updated_coefficient(Run& run) {
+  int largest = 1;
+  for (int csno = 1; csno <= dqinc1::numcs; ++csno) {
+    if (dqinc1::csiufm(csno) != 'y') continue;
+    YARV_CALL(largest = std::max(largest, zgcvsiz(ArrayKind::coefficient, csno, errmes)));
+  }
+  return largest;
+}
+
+ArrayDemand size_model(Run& run, const CoefficientTotals& totals) {
+  ModelSizes& sizes = run.model.sizes;
+  YARV_CALL(sizes = zgapr2(model_information_wanted(run), errmes));
+  YARV_CALL(zgucwkst(errmes));
+  const int updated_values = dqinc1::ucwkst(dqinc1::numcs + 1);
+  dqinc7::ducmemudx = std::max(updated_values, 1) + 1;
+  dqinc5::tbcol = sizes.results;
+  if (run.actions.equations) {
+    using namespace dqinc1;
+    YARV_CALL(zgobsz(numvc, vcnind, vcstn, vcpgch, ncp, errmes));
+  }
+  dqinc5::tlval = 0;
+  if (simulating()) YARV_CALL(zgcvc('b', errmes));
+  if (simulating() && dolevl.wanted) YARV_CALL(zglevc(errmes));
+  dqinc5::newterr_dim = length_if(run, delnewtl.present, std::int64_t{sizes.rows} + 2);
+  return {.equations = run.actions.equations,
+          .shock_statements = run.model.statements.shocks,
+          .model_report = model_information_wanted(run),
+          .scaled = run.setup.scale_equations,
+          .sizes = sizes,
+          .real_values = totals.reals,
+          .integer_values = totals.integers,
+          .updated_values = updated_values,
+          .work_values = largest_updated_coefficient(run)};
+}
+
+void allocate_system_arrays(Run& run) {
+  const std::int64_t rows = run.model.sizes.rows;
+  const std::int64_t columns = run.model.sizes.columns;
+  const std::int64_t largest = run.model.sizes.largest_variable;
+  if (model_information_wanted(run)) {
+    dqinc5::mmcomp = length_if(run, true, largest);
+    YARV_CALL(dqinc5::allmnr(length_if(run, true, rows + 1), errmes));
+    YARV_CALL(dqinc5::all_newterr(dqinc5::newterr_dim, errmes));
+    YARV_CALL(dqinc5::allmnc(length_if(run, true, columns + 1), errmes));
+  }
+  if (shocks_wanted(run) || run.model.statements.closure) {
+    YARV_CALL(dqinc5::allmli(length_if(run, true, columns + 1), errmes));
+  }
+  YARV_CALL(dqinc5::allsh(length_if(run, shocks_wanted(run), columns + 2 * largest - rows + 1), errmes));
+}
+
+void allocate_result_arrays(Run& run, int work_values) {
+  const auto results_if = [&](bool needed) { return length_if(run, simulating() && needed, dqinc5::mbncol); };
+  const bool two_point = is_two_point_method(dqinc1::method) || is_two_point_method(cpch1.method);
+  if (simulating() && !zgmemwf::udcshm) YARV_CALL(dqinc7::allucm("d", 1, errmes));
+  YARV_CALL(simres0::allsmr(1, errmes));
+  YARV_CALL(dqinc5::allbnc(length_if(run, shocks_wanted(run), std::int64_t{dqinc5::tbcol} + 1), errmes));
+  YARV_CALL(dqinc5::all_sol1(results_if(!zgmemwf::usesol1wk), errmes));
+  YARV_CALL(dqinc5::all_lstsol(results_if(!zgmemwf::usesol1wk && two_point), errmes));
+  YARV_CALL(dqinc5::all_mstsol(results_if(!zgmemwf::usemstsolwk), errmes));
+  YARV_CALL(dqinc5::all_levres(results_if(true), errmes));
+  if (simulating() && (two_point || run.approximate_run)) YARV_CALL(dqinc8::allcow("d", work_values, errmes));
+  YARV_CALL(dqinc5::allfga(results_if(several_subintervals() && !zgmemwf::usefgawk), errmes));
+  YARV_CALL(dqinc5::allmv(results_if(several_subintervals()), errmes));
+}
+
+void allocate_solver_arrays(Run& run) {
+  const bool resident = simulating() && !zgmemwf::nzshm;
+  YARV_CALL(dqinc5::allsrw(length_if(run, resident, std::int64_t{5} * run.model.sizes.rows), errmes));
+  YARV_CALL(dqinc5::all_sim1(length_if(run, resident, dqinc5::mmnrow), errmes));
+  YARV_CALL(dqinc5::all_scal(length_if(run, resident && run.setup.scale_equations, dqinc5::mmnrow), errmes));
+}
+
+void prepare_for_equations_file(Run& run) {
+  EquationsFileCounts file;
+  YARV_CALL(file = rdneq(zgun1.eqsun, errmes));
+  if (file.variables != dqinc1::numcvc || file.rows != run.model.sizes.rows ||
+      file.columns != run.model.sizes.columns) {
+    say(run,
+        R"(\n Is count mismatch between some features of the\x\n  Equations file being used and the Auxiliary files.)");
+    fail(run, "E-Eq file not compatible with Auxiliary files");
+  }
+  allocate_lhs_store_for_equations_file(run, file.nonzeros);
+}
+
+// The sets pass allocates the coefficients; a run that has not made it, or has freed them since, does so
+// here.
+void allocate_model_arrays(Run& run) {
+  if (zgpf1.useeqf) {
+    for (int csno = 1; csno <= dqinc1::numcs; ++csno) YARV_CALL(yarv_c5::ssal1c(true, true, csno, errmes));
+    prepare_for_equations_file(run);
+  } else if (zgmemwf::csshm || mslave::isslave) {
+    YARV_CALL(yarv_c0::ssalac(true, errmes));
+  }
+  if (simulating() && !zgmemwf::vcshm) YARV_CALL(yarv_v3::ssalvc(errmes));
+  if (simulating() && !zgmemwf::udcshm) YARV_CALL(yarv_u3::ssaluc(errmes));
+}
+
+}  // namespace
+
+Phase size_simulation(Run& run) {
+  if (zgprei.prelim && mslave::isslave) YARV_CALL(zgrssl(errmes));
+  if (zgprei.prelim && zgmemwf::csshm) YARV_CALL(yarv_c6::ssdaac());
+  CoefficientTotals totals;
+  YARV_CALL(zgapr1(totals, errmes));
+  if (zgpostsim1.postsimpass2) return Phase::test_for_another_pass;
+
+  const ArrayDemand demand = size_model(run, totals);
+  YARV_CALL(zgmem1(demand, errmes));
+  YARV_CALL(zgmem2(run.actions.equations, run.model.axs, run.model.extra_counts, errmes));
+  estimate_memory(run, {}, {});
+  check(run);
+  allocate_system_arrays(run);
+  allocate_result_arrays(run, demand.work_values);
+  allocate_solver_arrays(run);
+  allocate_model_arrays(run);
+  return Phase::test_for_another_pass;
+}
+
+}  // namespace yarv::driver

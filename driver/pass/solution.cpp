@@ -1,0 +1,100 @@
+// Having the equation system of a step solved, and what a failed solve leads to.
+#include <algorithm>
+
+#include "driver/internal/position.h"
+#include "driver/internal/shared_steps.h"
+#include "frame/common/cplog2.h"
+#include "frame/common/newtrptlog.h"
+#include "frame/common/nwnz.h"
+#include "frame/common/orsng.h"
+#include "frame/common/psimmod1.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgmnz.h"
+#include "frame/common/zgnzbg.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgsin1.h"
+#include "frame/common/zgun1.h"
+#include "generated/storage/storage.h"
+
+namespace yarv::driver {
+namespace {
+
+void give_up_coefficient_memory(Run& run) {
+  if (zgmemwf::csshm && simulating()) {
+    YARV_CALL(zgrwcv('w', 'u', zgun1.uwun, run.setup.names.uwk, errmes));
+    YARV_CALL(yarv_c6::ssdaac());
+  } else if (zgmemwf::nzshm && run.actions.equations_without_simulation) {
+    YARV_CALL(yarv_c6::ssdaac());
+  }
+}
+
+void take_memory_back(Run& run, const LhsSizes& before_solve) {
+  if (zgmemwf::nzshm) {
+    zgnzbg.mmnz = std::max(zgnzbg.mmnz, zgmnz::mmnz);
+    zgnzbg.mmnz1 = std::max(zgnzbg.mmnz1, zgmnz::mmnz1);
+    YARV_CALL(zgmnz::allmnz("d", before_solve.mmnz, before_solve.mmnz1, errmes));
+  }
+  if (zgmemwf::csshm) {
+    YARV_CALL(yarv_c0::ssalac(true, errmes));
+    YARV_CALL(zgrwcv('r', 'u', zgun1.uwun, run.setup.names.uwk, errmes));
+  }
+}
+
+// Equations modified to get past a structural singularity are solved in one step, for diagnosis only.
+void reduce_to_one_step(Run& run) {
+  run.context.npass = zgpf1.npass = 1;
+  dqinc5::mstsl(2) = dqinc5::mstsl(3) = 0;
+  run.plan.ncalc = 2;
+  run.plan.extrapolating = false;
+  run.step.fractions.done = 1.0;
+  run.approximate_run = run.options.newton = cplog2.variable_steps = false;
+  run.step.newton.corrections = 0;
+  cplog1 = {};
+}
+
+// Returns only when a shorter subinterval may avoid the failure.
+Phase after_failed_solve(Run& run) {
+  if (!zgsin1.singular) pass_error_on(run);
+  if (!zgrcw1.automatic_accuracy || zgpf1.kpass <= 1) {
+    if (cplog1.approx_run) report_states_after_failure(run);
+    pass_error_on(run);
+  }
+  errmes.clear();
+  say(run, R"(\n (Will redo this subinterval to try to avoid %t.)\n)", "this singularity");
+  run.context.range.contsi = false;
+  return Phase::end_step;
+}
+
+}  // namespace
+
+Phase solve_step(Run& run) {
+  run.timers.solve = Timer::started();
+  if (combining_pass()) return zgpf1.stop_after_closure ? Phase::final_reports : Phase::backsolve;
+
+  const LhsSizes before_solve = current_lhs_sizes();
+  if (!zgpostsim1.postsim) give_up_coefficient_memory(run);
+  if (simulating() && first_pass_of_run(run) && nwnz.allocations == 1 && !cplog2.redo_step) {
+    YARV_CALL(zgssim(psimmod1::dopostsim ? "notstss" : "all", run.context, run.setup, errmes));
+    if (zgpf1.stop_after_closure || method_is("path")) return Phase::final_reports;
+  }
+
+  fetch_results(run);
+  YARV_TRY(zgeqb(run.context, run.step, run.options, run.setup, errmes));
+  if (orsng.modified && run.context.fstpas) reduce_to_one_step(run);
+  if (errmes.failed()) {
+    const Phase redo = after_failed_solve(run);
+    take_memory_back(run, before_solve);  // the next attempt needs the coefficients again
+    return redo;
+  }
+  if (newtrptlog.final_report_pass) {
+    return psimmod1::dopostsimpass2 ? Phase::test_for_another_pass : Phase::end_postsim_job;
+  }
+  park_results(run);
+  if (nwnz.redo) internal_error(run, "E-NWALNZ should never be set now");
+  if (!simulating() || zgpf1.stop_after_closure) return Phase::final_reports;
+  report_times(run, "simulation", run.timers.solve);
+  take_memory_back(run, before_solve);
+  return Phase::share_first_step;
+}
+
+}  // namespace yarv::driver

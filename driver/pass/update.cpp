@@ -1,0 +1,64 @@
+// Changing the model's data by the results of a step.
+#include "driver/internal/position.h"
+#include "driver/internal/shared_steps.h"
+#include "files/files.h"
+#include "frame/common/cpdbl2.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgun1.h"
+#include "generated/backsolve_update/backsolve_update.h"
+#include "generated/storage/storage.h"
+
+namespace yarv::driver {
+namespace {
+
+// The steps of a calculation write versions 3 and 4 in turn, so that each can read what the one before wrote.
+int version_to_write(const Run& run) {
+  if (!last_pass_of_calculation(run)) return run.context.kpass % 2 == 1 ? 3 : 4;
+  return run.plan.extrapolating ? zgpf1.kmstsl + 4 : 2;
+}
+
+bool final_values_due(const Run& run) {
+  if (!cplog1.approx_run) return last_pass_of_calculation(run);
+  return cplog7.no_accurate_run && cpdbl2.done_after == 1.0;
+}
+
+void announce_update(Run& run) {
+  say(run, R"(\n (Beginning the update after pass %i of this %i-pass calculation.))", run.context.kpass,
+      run.context.npass);
+  stamp_time(run, "UPDATE");
+  if (zgpf1.nsubint > 1) say(run, " (Subinterval %i.)", zgpf1.ksint);
+  pause_for_debugging(run, "Beginning update.");
+}
+
+}  // namespace
+
+Phase update(Run& run) {
+  PassContext& context = run.context;
+  run.timers.update = Timer::started();
+  if (!run.actions.final_updates && zgpf1.nmstsl == 1 && last_pass_of_calculation(run)) {
+    return Phase::test_for_another_pass;
+  }
+  if (context.fstpas) YARV_CALL(zgrlut(errmes));
+  if (const auto jump = role_checks_before_update(run)) return *jump;
+  announce_update(run);
+  qvsefo(dqinc1::echo1);
+  set_header_echo(run, dqinc1::echo1);
+  context.files.wrfsno = version_to_write(run);
+  if (method_is("path") && zgrcw1.automatic_accuracy &&
+      (!run.actions.final_updates || run.step.fractions.end < 1.0)) {
+    return Phase::end_attempt;
+  }
+
+  YARV_CALL(zgocuf(run.data_files, context.files, errmes));
+  if (zgmemwf::udcshm && run.actions.updates) YARV_CALL(yarv_u3::ssaluc(errmes));
+  YARV_CALL(posfil(zgun1.axsun, "BUPD", errmes));
+  context.wtupd = final_values_due(run);
+  context.wtalls = false;
+  context.range.contsi = true;
+  YARV_CALL(m00029(context, errmes));
+  if (context.range.contsi) YARV_CALL(m00030(context, errmes));
+  return Phase::end_step;
+}
+
+}  // namespace yarv::driver

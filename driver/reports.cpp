@@ -1,0 +1,42 @@
+// Messages and echo settings that several phases share.
+#include "driver/internal/shared_steps.h"
+
+namespace yarv::driver {
+
+void stamp_time(Run& run, std::string_view what) {
+  if (debg(240)) say(run, "%t -- starting %t", qvtdc(), what);
+}
+
+void report_elapsed(Run& run, std::string_view caption, const Timer& timer) {
+  qvrelaps({caption}, timer.clock, errmes);
+  check(run);
+}
+
+void report_times(Run& run, std::string_view activity, const Timer& timer) {
+  if (!zgpf1.report_cpu) return;
+  say(run, "[CPU for %t is %r seconds.]", activity, timer.cpu_seconds());
+  report_elapsed(run, concat("Elapsed time for ", activity, " is:"), timer);
+}
+
+void set_header_echo(Run& run, bool on) {
+  qvseha(on ? "on" : "off", errmes);
+  check(run);
+}
+
+void list_cumulative_solution(Run& run, std::string_view when) {
+  const auto list = [&](std::string_view what, int column) {
+    say(run, "%t, after %t.", what, when);
+    const int first = 1 + (column - 1) * dqinc5::dim1_mstsol;
+    YARV_CALL(qvtoar('t', 0, dqinc5::mstsol, first, dqinc5::tbcol, 1, errmes));
+  };
+  list("Cumulative solution", 1);
+  if (dqinc5::nsubto > 0) list("Subtotal number 1", 2);
+}
+
+void report_log_file(Run& run) {
+  if (run.log_reported) return;
+  run.log_reported = true;
+  YARV_TRY(qvlfrp(errmes));
+}
+
+}  // namespace yarv::driver

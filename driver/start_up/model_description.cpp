@@ -1,0 +1,116 @@
+// Filling the run's tables from the Auxiliary files and from the extra statements of the Command file.
+#include "driver/internal/position.h"
+#include "driver/internal/shared_steps.h"
+#include "extra/extra.h"
+#include "frame/common/cpch2.h"
+#include "frame/common/cplog8.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgslc1.h"
+#include "frame/common/zgsubt1.h"
+#include "frame/common/zgtpri.h"
+#include "frame/common/zgtpsi.h"
+#include "frame/common/zgun1.h"
+
+namespace yarv::driver {
+namespace {
+
+// What the Auxiliary files must have been written with.
+constexpr int statement_file_version = 62;
+constexpr std::string_view generation_time = "at 17:30:36 on 16-MAR-2017";
+
+void allocate_tables(Run& run) {
+  YARV_CALL(run.model.axs = zgraxs(zgun1.axsun, statement_file_version, run.approximate_run, errmes));
+  if (dqinc1::numeq == 0 || dqinc1::numvc == 0) {
+    run.options.closure_information_file.wanted = false;
+    run.options.svi_file.wanted = false;
+    run.options.condensation_information_file.wanted = false;
+  }
+  YARV_CALL(allocate_model_tables(run.model.axs, run.model.extra_counts, errmes));
+  YARV_CALL(zgiafs());
+  zgslc1.open = zgslc1.complete = false;
+}
+
+void check_auxiliary_files(Run& run) {
+  if (!debg(26)) YARV_CALL(zgcaxd(run.model.axs.created, zgun1.axtun, generation_time, errmes));
+  YARV_CALL(zgcgrn(zgun1.axtun, errmes));
+  YARV_CALL(check_program_switches(run.model.axs.switches, zgtpri.runtss, errmes));
+}
+
+void read_tables(Run& run) {
+  const AxsStart& axs = run.model.axs;
+  YARV_CALL(read_update_tables(zgun1.axtun, errmes));
+  YARV_CALL(run.model.nucs = zgrxt1(zgun1.axtun, axs, errmes).nucs);
+  YARV_CALL(read_mapping_tables(zgun1.axtun, errmes));
+  if (axs.switches.linear_system || axs.switches.complementarities_only) {
+    YARV_CALL(zgrxt2(zgun1.axtun, axs, errmes));
+  }
+  if (dqcomp::numcp > 0) YARV_CALL(zgcpbt(run.options.command_file_used, errmes));
+}
+
+// The row after the last file stands for the extra file, and moves down when files are added.
+void mark_added_files(int model_files) {
+  if (dqinc5::numfl == model_files) return;
+  dqinc5::fludst(dqinc5::numfl + 1) = dqinc5::fludst(model_files + 1);
+  for (int file = model_files + 1; file <= dqinc5::numfl; ++file) dqinc5::fludst(file) = 'n';
+}
+
+// Returns the number of displays, the model's own included.
+int add_extra_statements(Run& run, int eltun) {
+  const AxsStart& axs = run.model.axs;
+  int numds = axs.numds;
+  zglg1.exs_open = false;
+  if (run.options.command_file_used) {
+    YARV_CALL(run.model.extra_instructions = zgpeac(axs.switches.switch17, numds, eltun, errmes));
+  }
+  zgtpsi.nssmp = dqinc5::ssmpst(dqinc5::numss + 1) - 1;
+  mark_added_files(axs.numfl);
+  if (debg(81)) {
+    using namespace dqinc5;
+    say(run,
+        R"(\n [NUMST=%i, MMNST=%i] [NUMSS=%i, MMNSS=%i] [NUMIG=%i, MMNIG=%i])"
+        R"( [NUMFL=%i, MMNFL=%i] [NUMWR=%i, MMNWR=%i] [NUMTR=%i, MMNTR=%i]\n)",
+        numst, mmnst, numss, mmnss, numig, mmnig, numfl, mmnfl, numwr, mmnwr, numtr, mmntr);
+  }
+  return numds;
+}
+
+// The solution of an approximate complementarity run can be kept as one more subtotal.
+void count_subtotal_columns(Run& run) {
+  const char choice = run.options.complementarity.approximate_as_subtotal;
+  cpch2.approx_subtotal = ' ';
+  if (run.approximate_run && cplog8.subtotals_on_approximate_run && choice != 'n') {
+    cpch2.approx_subtotal = choice;
+    if (choice == ' ' && dqinc5::nsubto > 0) {
+      cpch2.approx_subtotal = 'f';
+      say(run, R"(\n (Approximate solution will be first subtotal.))");
+    }
+  }
+  if (cpch2.approx_subtotal != ' ') ++dqinc5::nsubto;
+  if (mslave::isslave && dqcomp::numcp > 0) dqinc5::nsubto = 0;
+  dqinc5::mmsbt = zgsubt1.nsubtoac = dqinc5::nsubto;
+}
+
+}  // namespace
+
+void read_model_description(Run& run) {
+  allocate_tables(run);
+  set_header_echo(run, false);
+  check_auxiliary_files(run);
+  read_tables(run);
+  int eltun = 0;
+  YARV_CALL(eltun = zgrfe(zgun1.axtun, errmes));
+  set_header_echo(run, true);
+  const int numds = add_extra_statements(run, eltun);
+  YARV_CALL(zgtem(eltun, errmes));
+
+  YARV_CALL(run.actions = zgpop(run.model.axs, run.options, numds, run.approximate_run, errmes));
+  YARV_CALL(zgmels());
+  if (run.options.command_file_used && run.model.axs.switches.simulates) {
+    YARV_CALL(run.model.statements = zgclos());
+  }
+  YARV_CALL(dqinc5::nsubto = zgcsbt(run.options.command_file_used, simulating(), errmes));
+  count_subtotal_columns(run);
+}
+
+}  // namespace yarv::driver

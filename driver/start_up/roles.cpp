@@ -1,0 +1,109 @@
+// Whether the run is a servant, a master or on its own.
+#include <algorithm>
+#include <string>
+
+#include "driver/internal/phases.h"
+#include "driver/internal/position.h"
+#include "frame/common/cplog8.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zgmemwf.h"
+
+namespace yarv::driver {
+namespace {
+
+// Why the servants statement is ignored; empty when it is not.
+std::string_view reason_for_no_servants() {
+  if (!simulating()) return " file since are not doing a simulation. %t";
+  if (zgpf1.nmstsl == 1) return R"( file since only doing 1 multi-step calculation.\n  %t)";
+  if (zgmemwf::nzshm || zgmemwf::csshm) return " file since are sharing memory.%t";
+  return {};
+}
+
+void refuse_impossible_master(Run& run) {
+  if (zgpf1.useeqf) fail(run, "E-Cannot be a master since are using existing EQ/BCV files");
+  if (dqcomp::numcp == 0) return;
+  if (!run.approximate_run) fail(run, "E-Not be master. Are complementarities but not doing approx run");
+  if (cplog7.no_accurate_run) fail(run, "E-Not a master. Complementarities but not doing accurate run");
+  if (dqinc5::nsubto > 0 && !cplog8.subtotals_on_approximate_run) {
+    say(run,
+        R"(\n \%\% Cannot be a master. There are complementarities %t\x\n   but you are not doing subtotals on the %t.\n)",
+        "and subtotals", "approximate run");
+    fail(run, "E-When a master, complement subtots must be done on approx run");
+  }
+}
+
+// The servants get the last, and longest, calculations; debug switch 145 gives them one earlier each.
+void assign_calculations(Run& run) {
+  if (zgpf1.nmstsl == 2 && mslave::numberslaves == 2) {
+    mslave::numberslaves = 1;
+    say(run, " [Will only use one servant since only doing 2 %t.]", "multi-step calculations");
+  }
+  const int last = zgpf1.nmstsl - (debg(145) ? 1 : 0);
+  for (int k = 1; k <= max_calculations; ++k) {
+    mslave::dokmstslbyslave[k] = k <= last && k > last - mslave::numberslaves;
+    mslave::slavekmstsl[k] = mslave::dokmstslbyslave[k] ? k : 0;
+  }
+}
+
+}  // namespace
+
+void decide_on_servants(Run& run) {
+  if (!mslave::ismaster) return;
+  if (const std::string_view reason = reason_for_no_servants(); !reason.empty()) {
+    say(run, concat(R"(\n \%\% INFORMATION. Ignoring servants statement in Command\x)", reason),
+        " [Will not be a master.]");
+    mslave::ismaster = false;
+    return;
+  }
+  refuse_impossible_master(run);
+  assign_calculations(run);
+  YARV_CALL(mslave::masterslavefilenames(run.setup.names.solution, errmes));
+  for (int k = 1; k <= max_calculations; ++k) {
+    if (mslave::dokmstslbyslave[k]) YARV_CALL(qvmkdir(mslave::slaveworkdir[k]));
+  }
+}
+
+void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
+  using namespace mslave;
+  isslave = true;
+  thisslavekmstsl = kmstsl;
+  thisslaveworkdir = directory;
+  const auto in_directory = [&](std::string_view name) {
+    std::string full_name = qvflfn(thisslaveworkdir, name, errmes);
+    check(run);
+    return full_name;
+  };
+
+  ShortNames names;
+  YARV_CALL(names = slaveshortnames(errmes));
+  thisslaverunningfile = in_directory("servant-running.ms0");
+  YARV_CALL(writeslaverunningfile(errmes));
+  say(run, " [Servant Running file created %t.]", qvtdc());
+
+  thisslavesetinfofile = in_directory("servant-set.ms0");
+  thisslaveslcinfofile = in_directory("servant-slc.ms0");
+  thisslavetopsolfile = in_directory("servant-topsol.ms0");
+  thisslaveoutputfile = in_directory("servant-output");
+  thisslavejobfile = in_directory("servant-job.ms0");
+  thisslavelogfile = in_directory("servant-log.ms0");
+  thisslavecmffile = in_directory("servant-cmf.cmf");
+  thisslavexsfile = in_directory("servant-xs");
+  thisslavextfile = in_directory("servant-xt");
+  thisslaveswkfile = in_directory(names.swk);
+  thisslavepwkfile = in_directory(names.pwk);
+  thisslavesbtfile = in_directory(names.sbt);
+  thisslavebcvfile = in_directory(names.bcv);
+  thisslaveiwkfile = in_directory(names.iwk);
+  thisslaveensfile = in_directory(names.ens);
+  thisslavepnsfile = in_directory(names.pns);
+  qvbas1::zgmnzworkfile = in_directory(names.zgmnz_work);
+  thisslavestopfile = in_directory("servant-stop");
+  thisslavemasterstopfile = in_directory("master-stop");
+  thisslavefinishedfile = in_directory("servant-finished.ms0");
+
+  qvbas1::cmfcml = true;
+  qvbas1::cmdfil = thisslavecmffile;
+  qvsrec(false);  // nobody is there to answer a question
+}
+
+}  // namespace yarv::driver

@@ -1,0 +1,218 @@
+// Setting up the simulation and the files of the run, up to the start of the loops.
+#include <algorithm>
+
+#include "driver/internal/position.h"
+#include "driver/internal/shared_steps.h"
+#include "frame/common/cpch1.h"
+#include "frame/common/cpin1.h"
+#include "frame/common/cplog5.h"
+#include "frame/common/cplog8.h"
+#include "frame/common/delnewti.h"
+#include "frame/common/delnewtl.h"
+#include "frame/common/dolevl.h"
+#include "frame/common/mslave.h"
+#include "frame/common/newtrptlog.h"
+#include "frame/common/psimmod1.h"
+#include "frame/common/zgdspi.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgun1.h"
+#include "manref/manref.h"
+
+namespace yarv::driver {
+namespace {
+
+void show_banner(Run& run) {
+  constexpr std::string_view rule = R"(\n++++++++++++++++++++++++++++++++++++++++++++++++++)";
+  say(run,
+      concat(rule, R"(\x\n This program was written by the Morvane program Zuvel )",
+             R"(\x\n as described in the Information file\n '%t')"),
+      run.model.axs.information_file);
+  say(run, R"(\n This run of the Zuvel-generated program)");
+  const bool stop_if_none = !run.model.statements.closure && !run.options.svi_file.wanted;
+  YARV_CALL(zbcdpd(run.model.axs, run.actions, stop_if_none, errmes));
+  say(run, rule);
+}
+
+void set_up_simulation(Run& run) {
+  zgdspi.page = 1;
+  zgdspi.lines_used = 15;
+  const SetupRequest request{.simulating = simulating(),
+                             .equations_needed = run.actions.equations,
+                             .display_file_wanted = run.actions.displays,
+                             .can_simulate = run.model.axs.switches.simulates,
+                             .svi_file_wanted = run.options.svi_file.wanted,
+                             // A step that is redone takes its subtotals from this file.
+                             .step_subtotals_wanted = run.approximate_run && cplog5.redo_steps &&
+                                                      cplog8.subtotals_on_approximate_run &&
+                                                      dqinc5::nsubto > 0,
+                             .nsubto = dqinc5::nsubto,
+                             .program_identification = run.data_files.identification,
+                             .overrides = run.command_line.overrides,
+                             .read_model_identity = rmodel};
+  YARV_CALL(run.setup = zgondf(request, errmes));
+
+  const SimulationSetup& setup = run.setup;
+  run.actions.equations = setup.equations_needed;
+  run.options.newton = run.options.newton || setup.newton;
+  dqinc1::method = setup.method;
+  dqinc1::model = setup.identity.model;
+  dqinc1::vers = setup.identity.vers;
+  dqinc1::modid = setup.identity.modid;
+  std::ranges::copy(setup.mstsl, dqinc5::mstsl.slice(1, std::ssize(setup.mstsl)).begin());
+}
+
+// Complementarity runs and the post-simulation job change these settings for a while.
+void save_user_settings(Run& run) {
+  dqinc5::dmstsl = cpin1.nmstsl = zgpf1.nmstsl;
+  cpch1.method = run.setup.method;
+  std::ranges::copy(dqinc5::mstsl, cpin1.mstsl.begin());
+  cplog4.automatic_accuracy = zgrcw1.automatic_accuracy;
+  run.saved = {.automatic_accuracy = zgrcw1.automatic_accuracy,
+               .pns_open = zglg1.pns_open,
+               .ens_open = zglg1.ens_open};
+}
+
+void refuse_incompatible_settings(Run& run) {
+  if (dqinc5::numig > run.model.axs.numig && zgpf1.useeqf) {
+    say(run, R"(\n Using existing BCV file is not compatible with\n%s)",
+        "  extra Zuvel-like statements on Command file.");
+    fail(run, "E-BCV and extra statements not compatible");
+  }
+  if (zgrcw1.automatic_accuracy) {
+    const ProgramSwitches& switches = run.model.axs.switches;
+    const bool low_memory = switches.lowmem || switches.switch9 || switches.switch13;
+    YARV_CALL(zgcaa(run.options, low_memory, run.actions.final_updates, errmes));
+  }
+}
+
+void decide_on_levels_results(Run& run) {
+  if (!simulating()) {
+    dolevl.wanted = run.approximate_run = false;
+    return;
+  }
+  const auto has_levels = [](int vclev) { return vclev != 0; };
+  if (std::ranges::none_of(dqinc1::vclev.slice(1, dqinc1::numvc), has_levels)) dolevl.wanted = false;
+  if (!zgpf1.useeqf) return;
+  dolevl.wanted = false;
+  if (run.options.levels_results) {
+    say(run, R"(\n Levels results will not be available since are\n%s.)",
+        " starting from existing Equations and BCV files");
+  }
+}
+
+void find_newton_variable(Run& run) {
+  int vcno = 0;
+  if (run.actions.equations) YARV_CALL(vcno = gicfd("$del_Newton", dqinc1::vcnam, 1, dqinc1::numvc, errmes));
+  delnewtl.present = vcno > 0;
+  delnewti.vcno = delnewtl.present ? vcno : -1;
+  if (delnewtl.present) return;
+  if (run.options.newton && run.actions.equations) {
+    say(run,
+        R"(\n \%\% The Newton variable "$del_Newton" is not %s.\x\n   Did you use option NWT when you ran Zuvel?)",
+        "in the model");
+    qvmanref::manreftt("qvd3.7.5", "[See section 7.5 of QVD-3.]", errmes);
+    check(run);
+    fail(run, "E-Newton variable not found");
+  }
+  newtrptlog.at_start = newtrptlog.after_subinterval = false;
+  newtrptlog.after_simulation = newtrptlog.at_all_stages = false;
+}
+
+// The first post-simulation pass, which recomputes the coefficients from the updated data, has other uses
+// too.
+void decide_on_first_postsim_pass(Run& run) {
+  if (!simulating()) return;
+  if (run.setup.udc.produced || newtrptlog.after_simulation) psimmod1::dopostsimpass1 = true;
+  if (mslave::isslave) {
+    YARV_CALL(zgrjsl("psp1", run.servant_job, errmes));
+    psimmod1::dopostsimpass1 = run.servant_job.dopostsimpass1;
+  }
+}
+
+void open_data_files(Run& run) {
+  const ProgramSwitches& switches = run.model.axs.switches;
+  DataFileSettings& files = run.data_files;
+  files.updrun = run.actions.updates;
+  files.finupd = run.actions.final_updates;
+  files.wrrun = run.actions.writes;
+  files.termup = switches.switch10;
+  files.termrd = switches.switch11;
+  files.stepfl = switches.switch12;
+  files.fiupd = switches.switch15;
+  files.ufireq = run.options.save_updated_initial_data;
+  files.ufidat = files.ufireq || psimmod1::dopostsimpass1;
+  run.data_files_named = true;
+  YARV_CALL(zgoadf(files, run.context.files, errmes));
+  YARV_CALL(zgntds(run.setup.names.display, errmes));
+}
+
+void settle_log(Run& run) {
+  set_header_echo(run, false);
+  YARV_CALL(qvtlg(run.options.temporary_log, run.options.keep_temporary_log, errmes));
+  report_log_file(run);
+  check(run);
+  set_header_echo(run, true);
+}
+
+void check_saved_solutions(Run& run) {
+  RunOptions& options = run.options;
+  if (zgpf1.nsubint > 1 && (options.ssl != 'n' || options.sup != 'n')) {
+    say(run, R"(\n \%\% Options SSL and SUP %t\x   allowed when you have more than one subinterval.)",
+        "are not");
+    qvmanref::manreftt("qvd3.7.7.1", "[See section 7.7.1 of QVD-3.]", errmes);
+    check(run);
+    fail(run, "E-SSL/SUP incompatible with more than one subinterval");
+  }
+  if (zgpf1.nmstsl == 1) options.ssl = options.sup = 'n';
+}
+
+void prepare_loops(Run& run) {
+  const bool solving = run.actions.equations && simulating();
+  run.plan = {.ncalc = solving ? zgpf1.nmstsl + 1 : 1,
+              .extrapolating = solving && run.setup.extrapolating,
+              .displays = run.actions.displays,
+              .writes = run.actions.writes};
+  zgpf1.ksint = 0;
+  if (zgrcw1.automatic_accuracy) {
+    const double length = 1.0 / zgpf1.nsubint;
+    run.step.fractions = {.done = 0.0, .length = length, .end = length};
+  }
+  run.step.ewk.unit = zgun1.ewkun;
+
+  PassContext& context = run.context;
+  context.axsun = zgun1.axsun;
+  context.dsunit = zgun1.dspun;
+  context.nwflno = dqinc5::numfl;
+  context.suiopt = run.data_files.ufidat;
+  context.serzuv = run.options.strict_element_names;
+  context.txlab = !run.options.no_element_labels;
+  context.txoodf = run.options.terminal_write_order;
+  context.subinterval.simin = run.setup.accuracy.minimum_subinterval_length;
+  context.subinterval.simina = run.setup.accuracy.minimum_subinterval_fails;
+}
+
+}  // namespace
+
+void set_up_run(Run& run) {
+  show_banner(run);
+  set_up_simulation(run);
+  decide_on_postsim_job(run);
+  decide_on_servants(run);
+  save_user_settings(run);
+  if (simulating()) YARV_CALL(qvwiacs("i", errmes));
+  refuse_incompatible_settings(run);
+  decide_on_levels_results(run);
+  find_newton_variable(run);
+  decide_on_first_postsim_pass(run);
+  open_data_files(run);
+  YARV_CALL(zgsnz(run.options.use_ma48, errmes));
+  YARV_CALL(zgirwa());
+  dqinc1::smnd.fill('y');
+  dqinc1::rdtxor.fill(' ');
+  settle_log(run);
+  check_saved_solutions(run);
+  prepare_loops(run);
+}
+
+}  // namespace yarv::driver

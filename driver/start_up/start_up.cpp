@@ -1,0 +1,161 @@
+// From the command line to the settled options of the run, with the Command file in memory and the Auxiliary
+// files open.
+#include <algorithm>
+#include <string>
+
+#include "driver/internal/phases.h"
+#include "frame/common/cd9077.h"
+#include "frame/common/cplog1a.h"
+#include "frame/common/mslave.h"
+#include "frame/common/newtl.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgprei.h"
+#include "frame/common/zgtpei.h"
+#include "frame/common/zgtpri.h"
+#include "frame/common/zgtpsi.h"
+#include "frame/common/zgun1.h"
+#include "generated/storage/storage.h"
+
+namespace yarv::driver {
+namespace {
+
+constexpr int program_version = 41000;
+constexpr int max_program_words = 15;
+constexpr std::string_view program_stem = "yarv";
+
+// The other defaults of a run are the initial values of its blocks and of RunOptions.
+void start_frame(Run& run) {
+  qvbas1::pgmaxotherwordscommandline = max_program_words;
+  install_model_storage(model_storage());
+  YARV_CALL(zgipfl());
+  YARV_CALL(
+      qvstrt(program_identification, false, trace_name, program_version, basic_options_handler(), errmes));
+  if (qvbas1::logcml || qvbas1::loncml) run.options.temporary_log = false;
+}
+
+void report_pivot_strategy(Run& run) {
+  if (!debg(47)) return;
+  if (debg(100) && debg(148)) say(run, " ** DEBG(100,148) set so get Rel 9 reuse of pivots strategy. **");
+  if (!debg(100) && !debg(148)) say(run, " ** [Now using Release 10 reuse of pivots strategy.] **");
+}
+
+void choose_options(Run& run) {
+  // The end of the menu clears the debug switches; those of the command line are meant for the whole run.
+  const Array<bool> from_command_line = debg;
+  YARV_CALL(zgcop(run.options, program_identification, errmes));
+  for (int number = 1; number <= zgdebg::switch_count; ++number) {
+    if (from_command_line(number)) debg(number) = true;
+  }
+  if (run.options.newton) newtl.ask_each_step = newtl.menu_option = true;
+}
+
+void load_command_file(Run& run) {
+  zgbas1::origcmfname = qvbas1::cmdfil;
+  YARV_CALL(clseq(run.options.command_file_unit, "keep", errmes));
+  std::string rewritten;
+  YARV_CALL(rewritten = zgrwcmf(qvbas1::cmdfil, errmes));
+  if (zgbas1::newcmffilewritten) qvbas1::cmdfil = rewritten;
+}
+
+void read_command_file(Run& run) {
+  if (run.options.command_file_used) {
+    load_command_file(run);
+  } else if (zgbas1::newcmfsetcommandline) {
+    say(run, R"(\n \%\%WARNING. Command line option -newcmf= ignored\n%t.)",
+        "   since no Command file being used here");
+    count_warning();
+    errmes = "W-NEWCMF= on command line ignored";
+  }
+  YARV_CALL(qvcm::qvalcm("p", 1, 1, errmes));
+  if (run.options.command_file_used) {
+    YARV_CALL(read_command_statements(errmes));
+    YARV_CALL(cmdbop(errmes));
+  }
+  if (debg(95)) qvhmem("at the start");
+  YARV_CALL(run.model.extra_counts = zgcexs(run.options.command_file_used, errmes));
+}
+
+// The sets, and with them the sizes of all arrays, are found at run time by a preliminary pass.
+void prepare_pass_flags() {
+  zgprei = {.dopre = cd9077.can_grow};
+  zgtpri.runtss = zgtpsi.runtime = zgtpei.runtime = zgtpei.can_grow = cd9077.can_grow;
+}
+
+void open_auxiliary_files(Run& run) {
+  std::string statement_file(program_stem);
+  std::string table_file(program_stem);
+  YARV_CALL(zgoaxf(statement_file, table_file, run.options.command_file_used, errmes));
+  YARV_CALL(run.data_files.identification = zgipnv(program_identification, zgun1.axtun, errmes));
+}
+
+void apply_command_line(Run& run) {
+  const ProgramOptions& given = run.command_line;
+  RunOptions& options = run.options;
+  const auto apply = [&](bool wanted, bool& setting, bool value, std::string_view message) {
+    if (!wanted) return;
+    setting = value;
+    say(run, message);
+  };
+  apply(given.transpose, options.transpose, true, "[Will LU decompose transpose (command line)]");
+  apply(given.share_memory, zgmemwf::nzshm, true, "[Will share memory (command line)]");
+  apply(given.no_pivot_reuse, zgpf1.reuse_pivots, false, "[Will not reuse pivots (command line)]");
+  apply(given.use_ma28, options.use_ma48, false, "[Will use MA28 (command line)]");
+  apply(given.no_simulation, options.no_simulation, true, "[Not doing a simulation (command line)]");
+  run.step.like_servant = given.like_servant;
+
+  if (options.transpose && !options.use_ma48) {
+    say(run, R"(\n \%\% Sorry. You cannot LU decompose the tranpose %t\x\n   when using the MA28 routines.)",
+        "of the LHS Matrix");
+    fail(run, "E-Cannot LU decomp tranpose if using MA28");
+  }
+}
+
+void publish_options(const RunOptions& options) {
+  dqinc1::machf = machine::machf;
+  dqinc1::reqf = std::clamp(options.reqf, 0, dqinc1::machf);
+  dqinc1::ascpv = options.ascpv;
+  dqinc1::scpvoc = options.scpvoc;
+  qvbas1::programslfilewritetype = qvbas1::programenvfilewritetype = qvbas1::programeqfilewritetype =
+      debg(184) ? "4b" : "ha";
+}
+
+// The master does the displays, the first writes and the approximate complementarity run.
+void restrict_servant(Run& run) {
+  cplog1a.past_first_writes = true;
+  run.options.complementarity.approximate_run = false;
+  if (!run.options.displays_all_steps) return;
+  run.options.displays_all_steps = false;
+  say(run,
+      R"(\n [This servant program will not do Displays at all steps\x\n   though the master program will do so for steps %t.])",
+      "it carries out");
+  say(run,
+      run.options.terminal_writes_all_steps
+          ? R"( [However this program will do writes to the terminal\x\n  for all steps it carries out.])"
+          : " ");
+}
+
+}  // namespace
+
+void start_up(Run& run) {
+  start_frame(run);
+  read_program_options(run);
+  report_pivot_strategy(run);
+  choose_options(run);
+  read_command_file(run);
+  prepare_pass_flags();
+  open_auxiliary_files(run);
+  if (run.options.command_file_used) {
+    const OptionContext context{.program_identification = std::string(program_identification),
+                                .servants = run.command_line.servants};
+    YARV_CALL(zgopcf(run.options, context, errmes));
+  }
+  apply_command_line(run);
+  publish_options(run.options);
+  if (mslave::isslave) restrict_servant(run);
+  run.approximate_run = run.options.complementarity.approximate_run;
+  qvsrnd(run.options.randomize);
+  run.timers.run = Timer::started();
+}
+
+}  // namespace yarv::driver

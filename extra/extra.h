@@ -1,0 +1,4 @@
+// The extra statements of the Command file.
+#pragma once
+
+#include "extra/extra_statements.h"

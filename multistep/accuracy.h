@@ -1,0 +1,51 @@
+// Judging the accuracy of subintervals and of the whole simulation.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "cmdfile/cmdfile.h"
+#include "frame/frame.h"
+#include "solve/solve.h"
+
+namespace yarv {
+
+// Test switches of the command line that make zgacok reject a subinterval; it clears each once it has fired.
+struct ForcedRejections {
+  std::optional<int> subinterval;  // -aaflsi=
+  std::optional<int> attempt;      // -aaflsia=
+  bool last_subinterval = false;   // -aafllast
+};
+
+struct AccuracyVerdict {
+  bool accepted = false;
+  bool must_stop = false;  // too inaccurate even at the minimum length; zgcrmv ends the run
+};
+
+// Under automatic accuracy: accepts the subinterval and sets up the next, or shortens it for another attempt.
+// `usable` is false when the attempt gave no results that can be judged.
+AccuracyVerdict zgacok(int attempt, bool usable, const AccuracySettings& settings, ForcedRejections& forced,
+                       SubintervalFractions& fractions, Status& status);
+
+// The accuracy faces of a subinterval ("endint") or of a run that was let finish ("veryend").
+void zgface(std::string_view action, Status& status);
+
+// Checks that shocked components have moved by their shocks: after a calculation ("endmstsl"), a subinterval
+// ("endint") or the simulation ("end").
+void zgcshs(std::string_view action, const SubintervalFractions& fractions, Status& status);
+
+// Convergence over the subintervals: the check after each, and the warnings at the end of the run.
+void zgcrmv(const AccuracyVerdict& verdict, const SubintervalFractions& fractions, Status& status);
+void zgwmve(Status& status);
+
+// The accuracy summary of the overall results.
+void zgwoas(Status& status);
+
+// Starts ("i") or writes ("w") the accuracy summaries of the Solution file.
+void qvwiacs(std::string_view action, Status& status);
+
+// Reports the warnings about equations not satisfied accurately; `kept` of them arose in accepted
+// subintervals.
+void fqrens(int kept, Status& status);
+
+}  // namespace yarv

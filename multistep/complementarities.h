@@ -1,0 +1,41 @@
+// Complementarities: their states, and the approximate run that precedes each accurate one.
+#pragma once
+
+#include <string_view>
+
+#include "cmdfile/cmdfile.h"
+#include "frame/frame.h"
+#include "solve/solve.h"
+
+namespace yarv {
+
+// Reads the tolerance statements of the Command file.
+void zgcpbt(bool command_file_used, Status& status);
+
+// The settings of the main program that an approximate run replaces for its duration.
+struct CalculationPlan {
+  int ncalc = 1;  // calculations of an attempt, the closing one included
+  bool extrapolating = false;
+  bool displays = false;
+  bool writes = false;
+};
+
+// Switches to the approximate run ("approx") or back to the user's settings ("accurate").
+void zgcppr(std::string_view which, int attempt, const RunOptions& options, CalculationPlan& plan,
+            Status& status);
+
+// The most values that the processing of one complementarity needs at a time.
+int zgcpms(Status& status);
+
+// Processes the states at the point that the action names: "end-step", "acc", "end-subint", "end" or
+// "rep-states". Under automatic accuracy an error clears `usable` instead of failing.
+void zgcpsc(std::string_view action, const ComplementarityOptions& options,
+            const SubintervalFractions& fractions, bool& usable, Status& status);
+
+// After a step of the approximate run: sets the length with which it is redone (cplog2), or that of the next.
+void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, Status& status);
+
+// Divides the shocks over the subintervals for the accurate run.
+void zgcpsi(const SubintervalFractions& fractions, Status& status);
+
+}  // namespace yarv

@@ -1,0 +1,87 @@
+// Routines that do not exist yet: each stops the run in order.
+#include "multistep/multistep.h"
+
+namespace yarv {
+
+AccuracyVerdict zgacok(int, bool, const AccuracySettings&, ForcedRejections&, SubintervalFractions&,
+                       Status& status) {
+  not_built("zgacok", status);
+  return {};
+}
+void zgface(std::string_view, Status& status) { not_built("zgface", status); }
+void zgcshs(std::string_view, const SubintervalFractions&, Status& status) { not_built("zgcshs", status); }
+void zgcrmv(const AccuracyVerdict&, const SubintervalFractions&, Status& status) {
+  not_built("zgcrmv", status);
+}
+void zgwmve(Status& status) { not_built("zgwmve", status); }
+void zgwoas(Status& status) { not_built("zgwoas", status); }
+void qvwiacs(std::string_view, Status& status) { not_built("qvwiacs", status); }
+void fqrens(int, Status& status) { not_built("fqrens", status); }
+
+void zgcpbt(bool, Status& status) { not_built("zgcpbt", status); }
+void zgcppr(std::string_view, int, const RunOptions&, CalculationPlan&, Status& status) {
+  not_built("zgcppr", status);
+}
+int zgcpms(Status& status) {
+  not_built("zgcpms", status);
+  return {};
+}
+void zgcpsc(std::string_view, const ComplementarityOptions&, const SubintervalFractions&, bool&,
+            Status& status) {
+  not_built("zgcpsc", status);
+}
+void zgcprs(const ComplementarityOptions&, ShockEntryFile&, Status& status) { not_built("zgcprs", status); }
+void zgcpsi(const SubintervalFractions&, Status& status) { not_built("zgcpsi", status); }
+
+mslave::ShortNames mslave::slaveshortnames(Status& status) {
+  not_built("slaveshortnames", status);
+  return {};
+}
+void mslave::masterslavefilenames(std::string_view, Status& status) {
+  not_built("masterslavefilenames", status);
+}
+void mslave::writeslaverunningfile(Status& status) { not_built("writeslaverunningfile", status); }
+void mslave::writeslavefinishedfile(Status& status) { not_built("writeslavefinishedfile", status); }
+void zgwfsl(const PassContext&, const StepState&, const RunOptions&, const SimulationSetup&, Status& status) {
+  not_built("zgwfsl", status);
+}
+void zgstsl(int, int, Status& status) { not_built("zgstsl", status); }
+void zgmsse(MasterJump&, RangeFlags&, Status& status) { not_built("zgmsse", status); }
+void zgmwsf(bool, MasterJump&, RangeFlags&, Status& status) { not_built("zgmwsf", status); }
+void zgcssf(int, Status& status) { not_built("zgcssf", status); }
+void zgrslo(int, Status& status) { not_built("zgrslo", status); }
+void zgrjsl(std::string_view, ServantJob&, Status& status) { not_built("zgrjsl", status); }
+void zgrssl(Status& status) { not_built("zgrssl", status); }
+bool zgslst(Status& status) {
+  not_built("zgslst", status);
+  return {};
+}
+void zgwslo(Status& status) { not_built("zgwslo", status); }
+void zgcmsf(std::string_view, Status& status) { not_built("zgcmsf", status); }
+
+void zgssim(std::string_view, const PassContext&, const SimulationSetup&, Status& status) {
+  not_built("zgssim", status);
+}
+void zgcmst(Status& status) { not_built("zgcmst", status); }
+void wrvctp(Status& status) { not_built("wrvctp", status); }
+void wrlsl4(Status& status) { not_built("wrlsl4", status); }
+void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
+
+void zgpbu(int, const PassContext&, const OptionalFile&, Status& status) { not_built("zgpbu", status); }
+void zgcmpv(Status& status) { not_built("zgcmpv", status); }
+void zgsmv(const PassContext&, const SubintervalFractions&, Status& status) { not_built("zgsmv", status); }
+void zgcbsl(int, const PassContext&, Status& status) { not_built("zgcbsl", status); }
+void zgesl(int, const PassContext&, Status& status) { not_built("zgesl", status); }
+void zgpext(int, const PassContext&, const SimulationSetup&, Status& status) { not_built("zgpext", status); }
+void zgceps(Status& status) { not_built("zgceps", status); }
+void zgbvc1(Status& status) { not_built("zgbvc1", status); }
+void zgorlv(int, bool, Status& status) { not_built("zgorlv", status); }
+void zgfnlv(std::string_view, Status& status) { not_built("zgfnlv", status); }
+void zgetsp(Status& status) { not_built("zgetsp", status); }
+
+void zgucm567(int, Status& status) { not_built("zgucm567", status); }
+void zgucmext(Status& status) { not_built("zgucmext", status); }
+void zgwdwk(const SimulationSetup&, Status& status) { not_built("zgwdwk", status); }
+void zgwavc(const SimulationSetup&, Status& status) { not_built("zgwavc", status); }
+
+}  // namespace yarv

@@ -1,0 +1,73 @@
+// Master and servant runs, which meet only through files in the directories of the servants.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "cmdfile/cmdfile.h"
+#include "frame/frame.h"
+#include "solve/solve.h"
+#include "statements/statements.h"
+
+namespace yarv {
+
+namespace mslave {
+
+// The names of a servant's work files within its directory.
+struct ShortNames {
+  std::string swk, pwk, sbt, bcv, iwk, ens, pns, zgmnz_work;
+};
+ShortNames slaveshortnames(Status& status);
+
+// On a master: names the servants' directories, after the Solution file, and every file in them.
+void masterslavefilenames(std::string_view solution_file, Status& status);
+
+// On a servant: the markers for which the master polls.
+void writeslaverunningfile(Status& status);
+void writeslavefinishedfile(Status& status);
+
+}  // namespace mslave
+
+// Raised when a servant has stopped and the master must leave its step.
+struct MasterJump {
+  bool wanted = false;
+  std::string reason;
+  std::string masterjumpsto;
+};
+
+// The only place to which a master is sent: the end of the step, from where the subinterval is redone.
+inline constexpr std::string_view jump_to_end_of_step = "8260";
+
+// Master: write the servants' jobs, and start the servant of a calculation.
+void zgwfsl(const PassContext& context, const StepState& step, const RunOptions& options,
+            const SimulationSetup& setup, Status& status);
+void zgstsl(int kmstsl, int window_state, Status& status);
+
+// Master: look for servants that have stopped; wait for all of them. Both may clear the range flags.
+void zgmsse(MasterJump& jump, RangeFlags& range, Status& status);
+void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& status);
+
+// Master: tell a servant to stop; read its results.
+void zgcssf(int kmstsl, Status& status);
+void zgrslo(int kmstsl, Status& status);
+
+// What the master asks of a servant. The subinterval goes straight into module mslave.
+struct ServantJob {
+  bool dopostsimpass1 = false;
+  SubintervalFractions fractions;
+  std::array<int, 3> lhs_sizes{};  // the master's MMNZ, MMNZ1 and MMNZ2
+};
+
+// Servant: reads the part "psp1", "ksint" or "rest" of its job.
+void zgrjsl(std::string_view part, ServantJob& job, Status& status);
+
+// Servant: reads the master's sets; asks whether the master has told it to stop.
+void zgrssl(Status& status);
+bool zgslst(Status& status);
+
+// Servant: writes its results; tells the master why it stops ("outrange" or "fatal").
+void zgwslo(Status& status);
+void zgcmsf(std::string_view reason, Status& status);
+
+}  // namespace yarv

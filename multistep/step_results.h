@@ -1,0 +1,45 @@
+// Accumulating and extrapolating the results of steps. Column 1 is the total, the others are subtotals.
+#pragma once
+
+#include "cmdfile/cmdfile.h"
+#include "frame/frame.h"
+#include "solve/solve.h"
+#include "statements/statements.h"
+
+namespace yarv {
+
+// Builds a column of the step's solution and stores its condensed variables for the backsolves.
+void zgpbu(int column, const PassContext& context, const OptionalFile& step_subtotals, Status& status);
+
+// Copies the condensed and backsolved variables from the model's arrays into dqinc5::fulsol.
+void zgcmpv(Status& status);
+
+// Records how far each result moved per unit of simulation length.
+void zgsmv(const PassContext& context, const SubintervalFractions& fractions, Status& status);
+
+// Adds the step's solution into the result of the calculation.
+void zgcbsl(int column, const PassContext& context, Status& status);
+
+// Lists chosen components after a step, for debugging.
+void zgesl(int column, const PassContext& context, Status& status);
+
+// Combines, and extrapolates, a column of the subinterval's calculations.
+void zgpext(int column, const PassContext& context, const SimulationSetup& setup, Status& status);
+
+// Copies the subtotals between their two work files.
+void zgceps(Status& status);
+
+// Collects the component lists of the condensed and backsolved variables.
+void zgbvc1(Status& status);
+
+// Records the levels values of a variable, which stand in dqinc4::rcmem: as those before the simulation or,
+// with `approximate_run`, as those before the approximate complementarity run.
+void zgorlv(int vcno, bool approximate_run, Status& status);
+
+// Works out the levels values after the simulation (action "post").
+void zgfnlv(std::string_view action, Status& status);
+
+// Puts the results into the model's variables for the post-simulation statements.
+void zgetsp(Status& status);
+
+}  // namespace yarv

@@ -1,0 +1,18 @@
+// Routines that do not exist yet: each stops the run in order.
+#include "solve/solve.h"
+
+namespace yarv {
+
+void zgprs(const PassContext&, const StepState&, Status& status) { not_built("zgprs", status); }
+void zgpshk(const PassContext&, const StepState&, Status& status) { not_built("zgpshk", status); }
+void zgeqb(const PassContext&, StepState&, const RunOptions&, const SimulationSetup&, Status& status) {
+  not_built("zgeqb", status);
+}
+void zgmnz::allmnz(std::string_view, std::int64_t, std::int64_t, Status& status) {
+  not_built("allmnz", status);
+}
+void zgmnz::allmnz2(std::string_view, std::int64_t, std::int64_t, std::int64_t, Status& status) {
+  not_built("allmnz2", status);
+}
+
+}  // namespace yarv

@@ -1,0 +1,56 @@
+// Solving one step: its shocks, the left-hand-side store and the linear solve.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "cmdfile/cmdfile.h"
+#include "frame/frame.h"
+#include "statements/statements.h"
+
+namespace yarv {
+
+// The place of the current subinterval in the simulation, as fractions of the whole.
+struct SubintervalFractions {
+  double done = 0.0;  // completed before it; once it is accepted, at its end
+  double length = 1.0;
+  double end = 1.0;
+};
+
+// What the step solver needs of the main program besides zgpf1 and the pass context.
+struct StepState {
+  SubintervalFractions fractions;
+
+  NewtonPass newton;
+  int newton_corrections_made = 0;  // counted by the step solver
+
+  // The entries of shocked columns are kept on the EWK file, so that a redone subinterval can reuse the
+  // factorisation of its first step.
+  ShockEntryFile ewk;
+  bool reuse_first_step = false;
+  bool ewk_written = false;
+
+  int like_servant = 0;           // test switch: solve as servant 1 or 2 would
+  float servant_checksum = 0.0f;  // on a servant: the sum of the right-hand side's magnitudes
+};
+
+// Reads the shock lists back and works out the shocks of this pass (zgprs), or only the latter (zgpshk).
+void zgprs(const PassContext& context, const StepState& step, Status& status);
+void zgpshk(const PassContext& context, const StepState& step, Status& status);
+
+// Completes the equation system of the step and solves it. A singular left-hand side sets zgsin1 and fails,
+// unless modified equations are solved instead, which sets orsng.
+void zgeqb(const PassContext& context, StepState& step, const RunOptions& options,
+           const SimulationSetup& setup, Status& status);
+
+namespace zgmnz {
+
+// Allocate the left-hand-side store: action "p" for the first time, "d" in place of the one that exists.
+// allmnz gives the third array the length of the second.
+void allmnz(std::string_view action, std::int64_t length, std::int64_t length1, Status& status);
+void allmnz2(std::string_view action, std::int64_t length, std::int64_t length1, std::int64_t length2,
+             Status& status);
+
+}  // namespace zgmnz
+
+}  // namespace yarv
