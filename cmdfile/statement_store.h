@@ -31,9 +31,6 @@ inline Array<char, 1> cmch;
 // Allocates the store: action "p" for the first time, "d" in place of the one that exists.
 void qvalcm(std::string_view action, int statements, int characters, Status& status);
 
-// Makes room for the lines of a Command file, discarding any loaded before.
-void qvalcmfl(int lines);
-
 void reset();
 inline const StateReset state_reset{reset};
 

@@ -45,12 +45,6 @@ std::array<std::string, 3> qvbhm(std::string_view code, std::string_view title, 
 // The pause between two pages; true when the user wants to stop.
 bool qvbbm(Status& status);
 
-// Shows the page of an option; false when it has none.
-bool show_page_of(std::string_view code, std::span<const HelpPage> pages, Status& status);
-
-// Shows all pages with a pause after each; false when the user stopped (or after an error).
-bool show_all_pages(std::span<const HelpPage> pages, Status& status);
-
 // Help on the basic run options, on the program's options, and on those of the extra options screen.
 void qvbhop(std::string_view code, bool all, Status& status);
 void zghop(std::string_view line, Status& status);

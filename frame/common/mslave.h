@@ -11,6 +11,7 @@ namespace yarv::mslave {
 inline bool ismaster = false;
 inline bool isslave = false;
 inline int numberslaves = 0;
+inline int maxnumberslaves = 0;
 
 // Indexed by the number of the multi-step calculation, 1 to 3; element 0 is not used.
 inline std::array<bool, 4> dokmstslbyslave{};     // left to a servant
@@ -51,6 +52,7 @@ inline void reset() {
   ismaster = false;
   isslave = false;
   numberslaves = 0;
+  maxnumberslaves = 0;
   dokmstslbyslave = {};
   doingkmstslbyslave = {};
   slavekmstsl = {};

@@ -1,0 +1,135 @@
+#include "cmdfile/menus/help_pages.h"
+
+#include <algorithm>
+
+#include "cmdfile/basic_options.h"
+#include "cmdfile/reader/option_values.h"
+#include "cmdfile/stepwise_routine.h"
+#include "manref/manref.h"
+
+namespace yarv {
+
+namespace {
+
+constexpr int page_width = 79;
+constexpr int text_indent = 10;
+constexpr std::size_t code_length = 3;
+constexpr std::string_view no_help = " Either '%t' is not an option or help is not available yet.";
+
+void show_page(const HelpPage& page, Status& status) {
+  const std::array<std::string, 3> heading = qvbhm(page.heading_code, page.title, page_width);
+  std::vector<std::string> lines(heading.begin(), heading.end());
+  for (const char character : page.text) {
+    if (character == '\n') {
+      lines.emplace_back(text_indent, ' ');
+    } else {
+      lines.back() += character;
+    }
+  }
+  for (const HelpReference& reference : page.references) {
+    const qvmanref::ReferenceLines long_form = qvmanref::manrefr2l(
+        reference.topic, reference.text, page_width, text_indent, text_indent + 2, status);
+    if (status.failed()) return;
+    lines.insert(lines.end(), {long_form.first, long_form.second});
+  }
+  lines.emplace_back();
+  qvtoac('t', 0, lines, 1, static_cast<int>(lines.size()), status);
+}
+
+// Shows the page of an option; false when it has none.
+bool show_page_of(std::string_view code, std::span<const HelpPage> pages, Status& status) {
+  for (const HelpPage& page : pages) {
+    const std::vector<std::string_view> codes = words_of(page.options);
+    if (std::find(codes.begin(), codes.end(), code) == codes.end()) continue;
+    show_page(page, status);
+    return true;
+  }
+  return false;
+}
+
+// Shows all pages with a pause after each; false when the user stopped, or after an error.
+bool show_all_pages(std::span<const HelpPage> pages, Status& status) {
+  for (const HelpPage& page : pages) {
+    show_page(page, status);
+    if (status.failed() || qvbbm(status) || status.failed()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HelpRequest qvibop(std::string_view line, Status& status) {
+  StepwiseRoutine routine("QVIBOP", status);
+  std::string text(line);
+  while (routine.ok() && !qvgnwl(text, 1)) {
+    routine.say("Please enter help option");
+    text = lower_case(routine.call(qvincs));
+  }
+  if (!routine.ok()) return {};
+  const std::string_view word = qvgnwl(text, 1)->text;
+  if (word == "?") return {"", false, true};
+  const std::string code(word.substr(0, code_length));
+  return {code, qvbop(code), false};
+}
+
+std::array<std::string, 3> qvbhm(std::string_view code, std::string_view title, int width) {
+  const std::string label = concat(" ", code, "  ", title, " ");
+  const int rule_after = width - 16 - static_cast<int>(label.size());
+  if (rule_after < 0) return {"", concat(" ====", label), ""};
+  return {"", concat(" ", std::string(14, '='), label, std::string(rule_after, '=')), ""};
+}
+
+bool qvbbm(Status& status) {
+  StepwiseRoutine routine("QVBBM", status);
+  routine.say(" ");
+  routine.say(" %s", std::string(77, '='));
+  routine.say(" ");
+  routine.say(" Enter <Carriage Return> to continue HELP information, or");
+  routine.say(" any other key to stop HELP information.");
+  return !is_blank(routine.call(qvincs));
+}
+
+void qvbhop(std::string_view code, bool all, Status& status) {
+  StepwiseRoutine routine("QVBHOP", status);
+  if (all) {
+    show_all_pages(basic_option_pages(), status);
+  } else {
+    show_page_of(code, basic_option_pages(), status);
+  }
+  routine.say(R"(\n End of help - Returned to main menu\n)");
+}
+
+void qvhop(std::string_view line, Status& status) {
+  StepwiseRoutine routine("QVHOP", status);
+  const HelpRequest request = qvibop(line, status);
+  if (request.all || request.basic) return qvbhop(request.code, request.all, status);
+  routine.say(" Either '%t' is not an option or no help is available yet.", request.code);
+}
+
+void zghop(std::string_view line, Status& status) {
+  StepwiseRoutine routine("ZGHOP", status);
+  const HelpRequest request = qvibop(line, status);
+  if (request.all) {
+    if (show_all_pages(program_option_pages(), status)) qvbhop("", true, status);
+  } else if (request.basic) {
+    qvbhop(request.code, false, status);
+  } else if (request.code == "nsc" || request.code == "nse") {
+    routine.say(R"(\n \%\% The options NSC and NSE are no longer available.)");
+    if (routine.ok()) qvmanref::manreftt("qvd3.14.4", " [See section 14.4 of QVD-3.]", status);
+    routine.fail("E-Options NSC/NSE no longer available");
+  } else if (!show_page_of(request.code, program_option_pages(), status)) {
+    routine.say(no_help, request.code);
+  }
+}
+
+void zghxo1(std::string_view line, Status& status) {
+  StepwiseRoutine routine("ZGHXO1", status);
+  const HelpRequest request = qvibop(line, status);
+  if (request.all) {
+    show_all_pages(display_option_pages(), status);
+  } else if (!show_page_of(request.code, display_option_pages(), status)) {
+    routine.say(no_help, request.code);
+  }
+}
+
+}  // namespace yarv

@@ -1,0 +1,62 @@
+// Setting the numbered debug switches from the Command file and from the options menu.
+#include "cmdfile/command_file.h"
+#include "cmdfile/menus/menu_dialogue.h"
+#include "cmdfile/reader/option_values.h"
+#include "cmdfile/statement_access.h"
+#include "frame/common/zgdebg.h"
+
+namespace yarv {
+
+void cmdbop(Status& status) {
+  StepwiseRoutine routine("CMDBOP", status);
+  constexpr std::string_view phrase = "debug options =";
+  const int statement = cmgnck(phrase);
+  if (statement == 0) return;
+  const auto refuse = [&](std::string_view reason, std::string_view message) {
+    mark_statement(statement, 2, status);
+    routine.refuse(reason, message, zgdebg::switch_count);
+  };
+
+  const std::vector<std::string_view> words = values_of(statement);
+  if (words.empty()) return refuse("E-No debug options listed", R"( \%\% No debug options listed.)");
+  for (const std::string_view word : words) {
+    const int number = qvctip(word).value_or(0);
+    if (number < 1) {
+      return refuse("E-integer debug options expected",
+                    R"( \%\% Positive integer debug options expected but not found.)");
+    }
+    if (number > zgdebg::switch_count) {
+      return refuse("E-debug option too large", R"( \%\% Debug options cannot exceed %i.)");
+    }
+    zgdebg::debg(number) = true;
+  }
+  routine.say("(%i debug options set.)", words.size());
+  if (cmgnck(phrase) != 0) {
+    routine.refuse("E-Two 'DEBUG OPTIONS =' statements",
+                   R"(\n \%\% Only one "debug options = ... ;" statement is %s)",
+                   "allowed in a Command file.");
+  }
+}
+
+void qvdbsl(Status& status) {
+  StepwiseRoutine routine("QVDBSL", status);
+  routine.say(R"(\n Setting DEBUG options)");
+  zgdebg::reset();
+  routine.say(R"(\n Enter the total number of DEBUG options:)");
+  const int count = routine.call(qvbet, 0, zgdebg::switch_count);
+  routine.say(R"(\n Enter the list of DEBUG numbers:)");
+  if (!routine.ok() || count == 0) return;
+  std::vector<int> numbers(count);
+  qvinia(numbers, 1, count, 1, status);
+  for (const int number : numbers) {
+    if (!routine.ok()) return;
+    if (number >= 1 && number <= zgdebg::switch_count) {
+      zgdebg::debg(number) = true;
+      continue;
+    }
+    routine.say(" DEBUG option number %i is %s", number, "invalid and has been ignored.");
+    if (!qvrec()) routine.fail(unexpected_input);
+  }
+}
+
+}  // namespace yarv

@@ -1,0 +1,50 @@
+#include "cmdfile/menus/log_start.h"
+#include "cmdfile/options/statement_groups.h"
+#include "cmdfile/statement_access.h"
+#include "files/files.h"
+#include "frame/common/mslave.h"
+
+namespace yarv::option_statements {
+
+namespace {
+
+// "yes" stands for the name of the Command file with ".log".
+std::string log_file_name(std::string name, char mode, StepwiseRoutine& routine) {
+  routine.call(zgecmf, name);
+  if (!icceq2(name, "yes") || mslave::isslave) return name;
+  const CommandFileRoot command_file = zgcmrt();
+  if (!command_file.found) {
+    routine.refuse(R"(E-"Log=yes" problem)", R"(\n \%\% "log %t = yes ;" statement not allowed\n%s)",
+                   mode == 'b' ? "file" : "only",
+                   R"(    because Command file name does not end with ".CMF".)");
+  }
+  return command_file.root + ".log";
+}
+
+}  // namespace
+
+void read_log_file(RunOptions& options, const OptionContext& context, StepwiseRoutine& routine) {
+  std::optional<std::string> with_terminal = word_value("log file", routine.status);
+  const std::optional<std::string> log_only = word_value("log only", routine.status);
+  if (with_terminal && log_only) {
+    return routine.refuse(unexpected_input, R"(\n "LOG FILE =" and "LOG ONLY =" cannot both occur.)");
+  }
+  if (mslave::isslave) with_terminal = mslave::thisslavelogfile;
+  if (!with_terminal && !log_only) return;
+  if (!options.temporary_log && qvlog().mode != 'n') {
+    return routine.refuse("E-Log command invalid", R"(\n \%\% LOG file command invalid since a %s.)",
+                          "log file is already open.");
+  }
+
+  const char mode = with_terminal ? 'b' : 'l';
+  const int unit = routine.call(new_unit, "LOGUN");
+  routine.say(mode == 'b' ? R"(\n (Writing output to log file, and also to the terminal.))"
+                          : R"(\n (Writing output to log file only.))");
+  qvbas1::logfil = log_file_name(with_terminal ? *with_terminal : *log_only, mode, routine);
+  if (!routine.call(opflpn, unit, qvbas1::logfil, "nwk", "formatted")) {
+    return routine.fail("E-Unable to open log file");
+  }
+  start_log(unit, mode, options.temporary_log, context.program_identification, routine);
+}
+
+}  // namespace yarv::option_statements

@@ -1,0 +1,129 @@
+// The statements on displays, information files and Header Array files.
+#include "cmdfile/options/statement_groups.h"
+#include "cmdfile/statement_access.h"
+#include "frame/common/zgchel.h"
+#include "frame/common/zgdspi.h"
+#include "frame/common/zgdspl.h"
+
+namespace yarv::option_statements {
+
+namespace {
+
+struct BoundedNumber {
+  std::string_view phrase;
+  int minimum, maximum;
+  std::string_view confirmation, refusal;
+};
+
+void read_bounded(const BoundedNumber& number, int& setting, StepwiseRoutine& routine) {
+  const std::optional<int> value = integer_value(number.phrase, routine.status);
+  if (!value) return;
+  if (*value < number.minimum || *value > number.maximum)
+    return routine.refuse(unexpected_input, number.refusal);
+  setting = *value;
+  routine.say(number.confirmation, *value);
+}
+
+RequestedFile requested_file(std::string_view phrase, Status& status) {
+  const std::optional<std::string> name = file_name_value(phrase, status);
+  return {name.has_value(), name.value_or("")};
+}
+
+}  // namespace
+
+void read_terminal_writes(RunOptions& options, StepwiseRoutine& routine) {
+  yes_no("DWS", options.displays_all_steps, "Doing displays and writes to terminal at all steps",
+         "Not doing displays and writes to terminal at all steps", routine.status);
+  options.terminal_writes_all_steps = options.displays_all_steps;
+  bool column_order = options.terminal_write_order == "col";
+  yes_no("TWC", column_order, "Writes to the terminal will be in column order",
+         "Writes to the terminal will be in row order", routine.status);
+  options.terminal_write_order = column_order ? "col" : "row";
+}
+
+void read_display_layout(RunOptions& options, StepwiseRoutine& routine) {
+  Status& status = routine.status;
+  read_bounded({"display width =", 70, 200, R"(\n (Display file width set to %i.))",
+                R"(\n \%\% Display width must be between 70 and 200.)"},
+               zgdspi.width, routine);
+  read_bounded({"display length =", 20, machine::max_int, R"(\n (Display file length set to %i.))",
+                R"(\n \%\% Display length must be at least 20.)"},
+               zgdspi.length, routine);
+  read_bounded({"display decimals =", 0, 10, R"(\n (%i figures after decimal place in display files.))",
+                R"(\n \%\% Display decimals must be between 0 and 10.)"},
+               zgdspi.decimals, routine);
+  yes_no_inverted("DPN", zgdspl.new_page_each, "New page will be started on display file only when needed",
+                  "New page will be started on display file for each coefficient", status);
+  yes_no_inverted("D1C", zgdspl.vectors_as_rows, "Will display 1-dimensional arrays as columns",
+                  "Will display 1-dimensional arrays as rows", status);
+  yes_no("DOI", zgdspl.omit_identical, R"("Identical" row messages will be suppressed in displays)",
+         R"("Identical" row messages will be shown in displays)", status);
+  yes_no("NEL", options.no_element_labels, "No element labels will be written on text files",
+         "Element labels will be written on text files", status);
+}
+
+void read_information_files(RunOptions& options, StepwiseRoutine& routine) {
+  options.closure_information_file = requested_file("closure information file =", routine.status);
+  options.svi_file = requested_file("SVI file =", routine.status);
+  options.condensation_information_file = requested_file("condensation information file =", routine.status);
+}
+
+void read_check_on_read(StepwiseRoutine& routine) {
+  const auto read = [&](std::string_view what) {
+    return letter_value(concat("check-on-read ", what, " ="), "ywn", routine.status);
+  };
+  const std::optional<char> exact = read("exact");
+  if (exact == 'w') {
+    return routine.refuse("E-Unexpected check-on-read statement",
+                          R"(\n \%\% The statement "check-on-read exact = warn ;" %s.)", "is not allowed");
+  }
+  zgchel.exact = exact.value_or(zgchel.exact);
+
+  if (const std::optional<char> all = read("all")) {
+    zgchel.sets = zgchel.elements = zgchel.coefficients = *all;
+    if (cmgnck("check-on-read") != 0) {
+      return routine.refuse("E:Check-on-read problem",
+                            R"(\n \%\% Since is a "check-on-read all" statement,\n%s)",
+                            R"(  cannot have any "check-on-read coeff|sets|elem" ones.)");
+    }
+  }
+  const auto settle = [&](std::string_view what, char& setting) {
+    setting = read(what).value_or(setting);
+    if (setting == 'y') setting = 'f';
+  };
+  settle("sets", zgchel.sets);
+  settle("elements", zgchel.elements);
+  settle("coefficients", zgchel.coefficients);
+}
+
+void read_duplicate_headers(StepwiseRoutine& routine) {
+  char policy = letter_value("duplicate headers =", "dkwi", routine.status).value_or(' ');
+  if (policy == ' ') return;
+  char occurrence = 'n';
+  routine.call(qvdphs, "s", policy, occurrence, 0);
+  if (policy == 'd' || policy == 'k') {
+    routine.say(R"((Duplicate headers on any file are a fatal error.\n A new file with them will be %t.))",
+                policy == 'd' ? "DELETED" : "KEPT");
+  } else {
+    routine.say(R"((Duplicate headers on any file are not a fatal error.\n%s)",
+                policy == 'w' ? " A warning only will be issued.)"
+                              : " They will be ignored - not even a warning  will be issued.)");
+  }
+}
+
+void read_sparse_headers(StepwiseRoutine& routine) {
+  yes_no("WHS", qvbas1::writesparseha, "Writing Header arrays Sparsely", "Not Writing Header arrays Sparsely",
+         routine.status);
+  yes_no("ESH", qvbas1::echosparseheaderreadswrites, "Echoing Sparse Header Reads and Writes",
+         "Not Echoing Sparse Header Reads and Writes", routine.status);
+}
+
+void read_version2_headers(StepwiseRoutine& routine) {
+  choose("writehav2", qvbas1::writehav2char,
+         {{'n', 'n', R"(\n (Will never write version 2 header arrays.))"},
+          {'a', 'a', R"(\n (Will always write version 2 header arrays.))"},
+          {'i', 'y', R"(\n (Will write version 2 header arrays only if needed.))"}},
+         routine);
+}
+
+}  // namespace yarv::option_statements

@@ -1,0 +1,29 @@
+#include "cmdfile/command_file.h"
+#include "cmdfile/reader/prototypes.h"
+#include "cmdfile/reader/statement_reader.h"
+#include "cmdfile/statement_store.h"
+
+namespace yarv {
+
+void zgrcmf(bool count_only, Status& status) {
+  const Routine routine("ZGRCMF", status);
+  const bool ok = cmrdf(prototype_commands(), count_only, status);
+  if (routine.failed() || count_only) return;
+  if (ok) return reset_values(qvcm::cmflines);
+
+  routine.say(R"(\n There is at least one error in your Command file.)");
+  if (const ModeAndUnit log = qvlog(); log.mode != 'n' && !status.failed()) {
+    qviefn(0, log.unit, "To see the error(s), look at the LOG file", status);
+    routine.say(R"((Search for \%\% in this LOG file.))");
+  }
+  if (routine.failed()) return;
+  routine.fail("E-Error in command file input");
+}
+
+void read_command_statements(Status& status) {
+  zgrcmf(true, status);
+  if (!status.failed()) qvcm::qvalcm("d", qvcm::ncm, qvcm::cmst(1), status);
+  if (!status.failed()) zgrcmf(false, status);
+}
+
+}  // namespace yarv

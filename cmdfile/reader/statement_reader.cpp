@@ -1,0 +1,210 @@
+#include "cmdfile/reader/statement_reader.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cmdfile/reader/prototypes.h"
+#include "cmdfile/statement_store.h"
+
+namespace yarv {
+
+namespace {
+
+// Puts line-break marks into a line of the verbal description, at blanks where possible, so that no piece
+// is wider than a line of output.
+std::string broken_for_display(std::string text) {
+  constexpr std::size_t widest = 79, narrowest = 49;
+  for (std::size_t done = 0; text.size() - done > widest;) {
+    std::size_t width = widest;
+    while (width > narrowest && text[done + width - 1] != ' ') --width;
+    done += width;
+    text[done - 1] = line_break_mark;
+  }
+  return text;
+}
+
+class StatementReader {
+ public:
+  StatementReader(std::span<const std::string_view> prototypes, bool quiet, const Routine& routine)
+      : prototypes_(prototypes), quiet_(quiet), routine_(routine) {}
+
+  void read_line(std::string_view raw, int number) {
+    std::string line = without_control_characters(raw.substr(0, zbsll(raw)), number);
+    if (line.empty()) line = " ";
+    if (!quiet_) routine_.say("%t", line);
+    if (routine_.status().failed() || qvisex(line) == 0) return;
+    if (verbal_ && word_number_ > 3) return take_description_line(line);
+    for (auto word = qvgnw3(line, 1, "=;", true); word; word = qvgnw3(line, word->end + 1, "=;", true)) {
+      take_word(word->text);
+    }
+  }
+
+  void finish() {
+    if (inside_statement_) refuse("Last command not complete");
+  }
+
+  bool ok() const { return ok_; }
+  const std::vector<std::string>& statements() const { return statements_; }
+
+ private:
+  struct Place {
+    int position, line;
+  };
+
+  // Only a Control-Z after which the file holds nothing more is let through.
+  std::string without_control_characters(std::string_view line, int number) {
+    if (control_z_ && !is_blank(line)) {
+      report_control_character(machine::ctrlz, *control_z_);
+      return {};
+    }
+    const CleanedText cleaned = qvrmcc(line, "\t", "");
+    if (cleaned.count > 0) {
+      const Place place{cleaned.first_position, number};
+      const char character = line[place.position - 1];
+      if (character == machine::ctrlz && place.position == std::ssize(line)) {
+        control_z_ = place;
+      } else {
+        report_control_character(character, place);
+      }
+    }
+    return cleaned.text;
+  }
+
+  void report_control_character(char character, Place place) {
+    routine_.say(R"(\n \%\% Found a %t in the Command file\n   at character position %i of line number %i.)"
+                 R"(\n   Please remove this character and try again.\n)",
+                 character == machine::ctrlz ? "Control-Z character" : "Control Character", place.position,
+                 place.line);
+    if (character == machine::ctrlz) {
+      routine_.say(R"([Having such a character before the end of the file will\x)"
+                   R"(  confuse some compilers and editors.]\n)");
+    } else {
+      routine_.say(R"(   [The offending character has ICHAR value %i.]\n)", static_cast<int>(character));
+    }
+    routine_.status() = "E-Control character in Command file";
+  }
+
+  void take_word(std::string_view word) {
+    last_word_ = word;
+    if (skipping_) {
+      if (word == ";") skipping_ = inside_statement_ = false;
+    } else if (inside_statement_) {
+      continue_statement(word);
+    } else {
+      begin_statement(word);
+    }
+  }
+
+  void begin_statement(std::string_view word) {
+    std::optional<std::string_view> keyword;
+    for (const std::string_view prototype : prototypes_) {
+      const auto match = cmmat(word, cmsubw(prototype, 1).value_or(""));
+      if (!match) continue;
+      if (keyword) return refuse("Ambiguous keyword");
+      keyword = match;
+      prototype_ = prototype;
+    }
+    if (!keyword) return refuse("Unknown keyword");
+    statements_.emplace_back(*keyword);
+    inside_statement_ = true;
+    verbal_ = *keyword == "verbal";
+    word_number_ = 2;
+  }
+
+  void continue_statement(std::string_view word) {
+    const std::string_view expected = cmsubw(prototype_, word_number_).value_or("");
+    const auto match = cmmat(word, expected);
+    if (!match) return refuse("Unexpected input");
+    statements_.back() += concat(" ", *match);
+    if (word == ";") return end_statement();
+    if (expected != "...") ++word_number_;
+  }
+
+  // After the line with its "=", the verbal description is kept line by line as it was typed.
+  void take_description_line(std::string_view line) {
+    statements_.back() += broken_for_display(std::string(line.substr(0, zbsll(line))));
+    if (statements_.back().ends_with(';')) return end_statement();
+    statements_.back() += line_break_mark;
+  }
+
+  void end_statement() { inside_statement_ = verbal_ = false; }
+
+  // Skipping starts after the offending word, so an offending ";" costs the next statement as well.
+  void refuse(std::string_view reason) {
+    if (!quiet_) routine_.say(R"( \%\% %t '%t')", reason, last_word_);
+    ok_ = false;
+    skipping_ = true;
+    verbal_ = false;
+  }
+
+  std::span<const std::string_view> prototypes_;
+  bool quiet_;
+  const Routine& routine_;
+
+  std::vector<std::string> statements_;
+  std::string_view prototype_;  // of the statement being read
+  int word_number_ = 0;         // the word of the prototype that comes next
+  std::string last_word_;
+  std::optional<Place> control_z_;
+  bool inside_statement_ = false;
+  bool skipping_ = false;
+  bool verbal_ = false;
+  bool ok_ = true;
+};
+
+// Copies a text into the store after position `start`.
+void qvcsca(std::string_view text, int start, Status& status) {
+  const Routine routine("QVCSCA", status);
+  incpar(start + std::ssize(text), qvcm::mmcmch, "MMCMCH", status);
+  if (routine.failed()) return;
+  std::copy(text.begin(), text.end(), qvcm::cmch.slice(start + 1, std::ssize(text)).begin());
+}
+
+void store(const std::vector<std::string>& statements, Status& status) {
+  incpar(std::ssize(statements), qvcm::mmcm, "MMCM", status);
+  int used = 0;
+  for (int i = 1; i <= std::ssize(statements) && !status.failed(); ++i) {
+    qvcsca(statements[i - 1], used, status);
+    qvcm::cmst(i) = used + 1;
+    used += static_cast<int>(statements[i - 1].size());
+    qvcm::cmen(i) = used;
+  }
+}
+
+void leave_character_count(const std::vector<std::string>& statements, Status& status) {
+  std::int64_t characters = 0;
+  for (const std::string& statement : statements) characters += std::ssize(statement);
+  incpar(characters, machine::max_int, "MMCMCH", status);
+  if (!status.failed()) qvcm::cmst(1) = static_cast<int>(characters);
+}
+
+}  // namespace
+
+bool cmrdf(std::span<const std::string_view> prototypes, bool count_only, Status& status) {
+  const Routine routine("CMRDF", status);
+  if (!count_only) routine.say(R"(\n --> Reading the Command file.\n)");
+  StatementReader reader(prototypes, count_only, routine);
+  int number = 0;
+  for (const std::string& line : qvcm::cmflines) {
+    reader.read_line(line, ++number);
+    if (status.failed()) {
+      routine.fail_as_reported();
+      return false;
+    }
+  }
+  reader.finish();
+  if (routine.failed()) return false;
+
+  qvcm::ncm = static_cast<int>(reader.statements().size());
+  if (count_only) {
+    leave_character_count(reader.statements(), status);
+  } else {
+    store(reader.statements(), status);
+    routine.say(R"(\n (Finished reading the command file.))");
+  }
+  return !routine.failed() && reader.ok();
+}
+
+}  // namespace yarv

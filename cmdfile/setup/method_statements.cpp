@@ -1,0 +1,316 @@
+// The solution method, its Newton corrections, the step numbers and the subintervals.
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "cmdfile/setup/setup_phases.h"
+#include "cmdfile/statement_access.h"
+#include "frame/common/newtc.h"
+#include "frame/common/newti.h"
+#include "frame/common/newtl.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
+
+namespace yarv::setup_phases {
+
+namespace {
+
+// The first letter of the method's name. On the command line any abbreviation will do, but nothing else.
+char read_method_letter(Setup& setup) {
+  const std::optional<std::string>& given = setup.request.overrides.method;
+  if (!given) return letter_value("method =", "jemgpn", setup.status).value_or('g');
+  setup.say(R"([Method is "%t" (command line)])", *given);
+  const std::string word = lower_case(trimmed(*given));
+  for (const std::string_view name : {"johansen", "euler", "midpoint", "midpt", "gragg", "newton", "path"}) {
+    if (!word.empty() && name.starts_with(word)) return name[0];
+  }
+  setup.refuse(R"(E-Unexpected value after "-meth=" on command line)",
+               R"(\n \%\% Unknown method "%t" on the command line.)"
+               R"(\n   Expect johansen, euler, midpoint, gragg or newton.)",
+               *given);
+  return ' ';
+}
+
+void warn_ignored_by_johansen(bool present, std::string_view what, Setup& setup) {
+  if (!present || !setup.ok()) return;
+  setup.say(R"(\n \%\%WARNING. Johansen's method makes a single 1-step calculation,\n   so %t is ignored.)",
+            what);
+  count_warning();
+}
+
+void use_johansen(Setup& setup) {
+  setup.result.mstsl = {1};
+  setup.say(R"(\n (Using Johansen's method.))");
+  if (zgrcw1.automatic_accuracy) {
+    setup.refuse("E-Johansen and auto accuracy inconsistent", R"( \%\% Automatic accuracy cannot be used %s)",
+                 "with Johansen's method");
+  }
+  const SetupOverrides& overrides = setup.request.overrides;
+  warn_ignored_by_johansen(cmgnck("steps") != 0, R"(the "steps =" statement)", setup);
+  warn_ignored_by_johansen(cmgnck("subintervals") != 0, R"(the "subintervals =" statement)", setup);
+  warn_ignored_by_johansen(overrides.steps.has_value(), R"(the option "-steps=")", setup);
+  warn_ignored_by_johansen(overrides.calculations.has_value(), R"(the option "-msc=")", setup);
+  warn_ignored_by_johansen(overrides.subintervals.has_value(), R"(the option "-si=")", setup);
+}
+
+void read_newton_shock(Setup& setup) {
+  const std::optional<std::string> value = word_value("newton shock =", setup.status);
+  if (!value) return;
+  const char answer = lower_case(*value)[0];
+  if (!setup.result.newton) {
+    setup.refuse("E - wrong method for newton shock command",
+                 R"(\n \%\% For Command file statement "newton shock =..."\x     method must be newton.)");
+  } else if (answer == 'y') {
+    newtc.mode = 'c';
+    setup.say("   (Newton correction added to shocks for each euler step.)");
+  } else if (answer == 'n') {
+    newtc.mode = 'u';
+    setup.say("   (Usual shocks for each euler step.)");
+  } else {
+    setup.refuse("E-Newton shock not = yes/no", R"(\n \%\% Expect yes or no after "newton shock =" )");
+  }
+}
+
+void read_corrections_per_step(Setup& setup) {
+  const std::optional<int> value = signed_integer_value("newton steps-per-euler =", setup.status);
+  if (!value) {
+    if (setup.result.newton)
+      setup.say("   (Using default Newton steps-per-euler of %i.)", newti.steps_per_euler);
+  } else if (!setup.result.newton) {
+    setup.refuse("E - wrong method for newton step-per-euler command",
+                 R"(\n \%\% For Command file statement %s     method must be newton.)",
+                 R"("newton steps-per-euler =...")");
+  } else if (*value < 0) {
+    setup.refuse("E-Unexpected Newton steps-per-euler", R"(\n \%\% Newton steps-per-euler must > or = 0.)");
+  } else {
+    newti.steps_per_euler = *value;
+    setup.say("   (Newton steps-per-euler set at %i.)", *value);
+  }
+}
+
+void read_corrections_at_end(Setup& setup) {
+  const std::optional<int> value = signed_integer_value("newton extra-steps-at-end =", setup.status);
+  if (!value) {
+    if (setup.result.newton) {
+      setup.say("   (Using default Newton extra-steps-at-end of %i.)", newti.extra_steps_at_end);
+    }
+  } else if (!setup.result.newton) {
+    setup.refuse(
+        R"(E - wrong method for "newton extra-steps-at-end" command)",
+        R"(\n \%\% For CMF statement "newton extra-steps-at-end =..."\x     method must be newton.)");
+  } else if (*value < -newti.steps_per_euler) {
+    setup.refuse("E-Unexpected Newton extra-steps-at-end",
+                 R"(\n \%\% Newton steps after final step must be > or = 0.)");
+  } else {
+    newti.extra_steps_at_end = *value;
+    setup.say("   (Newton extra-steps-at-end set at %i.)", *value);
+  }
+}
+
+void read_newton_statements(Setup& setup) {
+  read_newton_shock(setup);
+  read_corrections_per_step(setup);
+  read_corrections_at_end(setup);
+  if (setup.result.newton && (newtl.menu_option || newtl.nwt_statement)) {
+    setup.refuse("E-NWT not needed with method=newton",
+                 R"(\n \%\% NWT = yes ; or NWT option can not be used %s)",
+                 R"(with "method = newton" statement.)");
+  }
+}
+
+// The step numbers of the calculations, from their statement to their report.
+class StepNumbers {
+ public:
+  explicit StepNumbers(Setup& setup) : setup_(setup), steps_(setup.result.mstsl) {}
+
+  void read_statement() {
+    statement_ = cmgnck(phrase);
+    if (statement_ == 0) return use_default();
+    for (const std::string_view word : values_of(statement_)) {
+      if (steps_.size() == max_calculations) {
+        return refuse("E-Too many solutions requested", R"( \%\% At most %i separate solutions are allowed.)",
+                      max_calculations);
+      }
+      const std::optional<int> number = qvctip(word);
+      if (!number)
+        return refuse("E-integer steps expected", R"( \%\% Integer number of steps expected but not found.)");
+      steps_.push_back(*number);
+    }
+    if (steps_.empty()) refuse("E-No step numbers", R"( \%\% No step numbers present.)");
+  }
+
+  void apply_command_line() {
+    const SetupOverrides& overrides = setup_.request.overrides;
+    if (overrides.steps) {
+      replace_steps(trimmed(*overrides.steps));
+    } else if (overrides.calculations) {
+      keep_calculations(trimmed(*overrides.calculations));
+    }
+  }
+
+  void check_count() {
+    if (zgrcw1.automatic_accuracy && steps_.size() != max_calculations) {
+      refuse("E-Unexpected number of steps specified",
+             R"( \%\% Three different step numbers are required if \n%s)",
+             "  you specify step numbers and automatic accuracy.");
+    }
+    if (cmgnck(phrase) != 0) {
+      refuse("E-Two 'STEPS =' statements", R"(\n \%\% Only one "steps = ... ;" statement is allowed %s)",
+             "in a Command file.");
+    }
+  }
+
+  void check_numbers() {
+    const std::string& method = setup_.result.method;
+    const auto parity_differs = [](int a, int b) { return a % 2 != b % 2; };
+    if (setup_.result.newton && steps_.size() > 1) {
+      refuse("E-Newton's method and nmstsl > 1", R"( \%\% For Newton's method, only one number %s not %i.)",
+             " after steps is allowed,", steps_.size());
+    } else if (std::ranges::adjacent_find(steps_, std::greater_equal()) != steps_.end()) {
+      refuse("E-Step numbers not in increasing order",
+             R"( \%\% Numbers of steps must be in increasing order.)");
+    } else if ((method == "gragg" || method == "midpt") &&
+               std::ranges::adjacent_find(steps_, parity_differs) != steps_.end()) {
+      refuse("E-Step numbers inconsistent", R"( \%\% For this method, all step numbers %s)",
+             "must be even or all must be odd.");
+    } else if (steps_.size() == 1 && steps_[0] < 1) {
+      refuse("E-Number of steps must be at least 1", R"( \%\% The number of steps must be at least 1.)");
+    }
+  }
+
+  void report() {
+    if (steps_.size() == 3) {
+      setup_.say(" (Extrapolating from %i, %i and %i-step solutions.)", steps_[0], steps_[1], steps_[2]);
+    } else if (steps_.size() == 2) {
+      setup_.say(" (Extrapolating from %i and %i-step solutions.)", steps_[0], steps_[1]);
+    } else {
+      setup_.say(" (Doing a single %i-step %t solution.)", steps_[0], setup_.result.method);
+    }
+    if (setup_.result.newton) {
+      setup_.say(" (Each euler step followed by %i newton corrections,", newti.steps_per_euler);
+      setup_.say("  with %i extra newton corrections after the last step.)", newti.extra_steps_at_end);
+    }
+  }
+
+ private:
+  static constexpr std::string_view phrase = "steps =";
+
+  template <class... Arguments>
+  void refuse(std::string_view reason, std::string_view format, const Arguments&... arguments) {
+    if (statement_ != 0) mark_statement(statement_, static_cast<int>(phrase.size()) + 2, setup_.status);
+    setup_.refuse(reason, format, arguments...);
+  }
+
+  void use_default() {
+    if (zgrcw1.automatic_accuracy) {
+      steps_ = {2, 4, 6};
+      return;
+    }
+    refuse(
+        "E-Number of steps not specified",
+        R"(\n \%\% Number of steps has not been specified.\n (Put a statement of the form\n  "steps = ... ;"\n%s)",
+        " in your Command file.)");
+  }
+
+  void replace_steps(std::string_view list) {
+    steps_ = qvpli(list).value_or(std::vector<int>());
+    if (steps_.empty() || steps_.size() > max_calculations) {
+      return setup_.fail(R"(E-Expect up to 3 integers after "-steps=" on command line)");
+    }
+    setup_.say(" [Steps set as %t (from command line).]", list);
+  }
+
+  // The digits are the positions of the calculations that are kept.
+  void keep_calculations(std::string_view digits) {
+    if (digits.empty()) return setup_.fail("E-No values after -msc= on command line");
+    const std::string reason = concat(R"(E-Unexpected value after "msc=" on command line:)", digits);
+    constexpr std::array choices = {"1", "2", "3", "12", "13", "23"};
+    if (std::find(choices.begin(), choices.end(), digits) == choices.end()) return setup_.fail(reason);
+    if (digits.back() - '0' > std::ssize(steps_)) {
+      return setup_.refuse(reason,
+                           R"(\n \%\% "-msc=%t" asks for calculation number %t, but the number of)"
+                           R"(\n   multi-step calculations is only %i.)",
+                           digits, digits.back(), steps_.size());
+    }
+    std::vector<int> kept;
+    for (const char digit : digits) kept.push_back(steps_[digit - '1']);
+    steps_ = kept;
+    if (kept.size() == 1)
+      return setup_.say(" [Doing a single %i-step solution (from command line).]", kept[0]);
+    setup_.say(" [Doing %i and %i-step solutions (from command line).]", kept[0], kept[1]);
+  }
+
+  Setup& setup_;
+  std::vector<int>& steps_;
+  int statement_ = 0;
+};
+
+void read_subintervals(Setup& setup) {
+  std::optional<int> number = setup.request.overrides.subintervals;
+  if (number) {
+    setup.say("[Using %i subintervals (command line)]", *number);
+  } else {
+    number = integer_value("subintervals =", setup.status);
+  }
+  if (!number) {
+    if (!zgrcw1.automatic_accuracy) return;
+    zgpf1.nsubint = 2;
+    return setup.say("(Setting 2 subintervals initially, by default.)");
+  }
+  if (*number < 1) {
+    return setup.refuse("E-Subinterval number problem",
+                        R"(\n \%\% Error in "subintervals =" statement in Command file:)"
+                        R"(\n  Number of subintervals must be at least 1.)");
+  }
+  zgpf1.nsubint = *number;
+  if (setup.result.extrapolating || setup.result.method == "path") {
+    setup.say(R"(\n (Number of subintervals is %i.))", *number);
+  } else if (*number != 1) {
+    setup.refuse("E-Subinterval/steps problem",
+                 R"(\n \%\% You have specified %i subintervals but are only\n%s.)"
+                 R"(\n  You must extrapolate from 2 or 3 multi-step \n%s.)",
+                 *number, "    doing a single multi-step calculation",
+                 "   calculations when you specify more than one subinterval");
+  }
+}
+
+void read_steps(Setup& setup) {
+  SimulationSetup& result = setup.result;
+  const bool path = result.method == "path";
+  StepNumbers steps(setup);
+  if (path) {
+    result.mstsl = {1};
+  } else {
+    read_newton_statements(setup);
+    steps.read_statement();
+  }
+  steps.apply_command_line();
+  if (!path) steps.check_count();
+  if (!setup.ok()) return;
+
+  zgpf1.nmstsl = static_cast<int>(result.mstsl.size());
+  result.extrapolating = zgpf1.nmstsl > 1;
+  setup.say(result.newton ? R"(\n (Method is newton.)" : R"(\n (Method is %t.))", result.method);
+  steps.check_numbers();
+  steps.report();
+  read_subintervals(setup);
+  if (result.mstsl[0] < 1) setup.refuse(unexpected_input, " Each answer must be at least one.");
+}
+
+}  // namespace
+
+void read_method_and_steps(Setup& setup) {
+  const char letter = read_method_letter(setup);
+  if (!setup.ok()) return;
+
+  // Johansen's and Newton's methods are Euler's, with one step and with corrections.
+  setup.result.method = letter == 'g' ? "gragg" : letter == 'm' ? "midpt" : letter == 'p' ? "path" : "euler";
+  if (letter == 'j') return use_johansen(setup);
+  if (letter == 'n') {
+    setup.result.newton = newtl.method = true;
+    newtl.ask_each_step = false;
+  }
+  read_steps(setup);
+}
+
+}  // namespace yarv::setup_phases

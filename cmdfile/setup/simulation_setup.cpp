@@ -1,0 +1,137 @@
+#include "cmdfile/setup/setup_phases.h"
+#include "frame/common/cplog7.h"
+#include "frame/common/e2wk.h"
+#include "frame/common/niouf.h"
+#include "frame/common/rdti.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgrcw2.h"
+#include "frame/common/zgun1.h"
+#include "manref/manref.h"
+
+namespace yarv {
+
+namespace setup_phases {
+
+namespace {
+
+void take_run_units(Setup& setup) {
+  const std::pair<std::string_view, int&> units[] = {
+      {"EQSUN", zgun1.eqsun},   {"DSPUN", zgun1.dspun},   {"BCVUN", zgun1.bcvun},   {"CWKUN", zgun1.cwkun},
+      {"SWKUN", zgun1.swkun},   {"PWKUN", zgun1.pwkun},   {"SLNUN", zgun1.slnun},   {"DWKUN", zgun1.dwkun},
+      {"IWKUN", zgun1.iwkun},   {"SLXUN", zgun1.slxun},   {"EWKUN", zgun1.ewkun},   {"UWUN", zgun1.uwun},
+      {"ENVUN", zgun1.envun},   {"SHUN", zgun1.shun},     {"UXUN1", zgun1.uxun[0]}, {"UXUN2", zgun1.uxun[1]},
+      {"UXUN3", zgun1.uxun[2]}, {"UXUN4", zgun1.uxun[3]}, {"RDTUN", rdti.unit},     {"E2KUN", e2wk.unit},
+      {"PNSUN", zgun1.pnsun},   {"ENSUN", zgun1.ensun},   {"SBTUN", zgun1.sbtun},
+  };
+  for (const auto& [description, unit] : units) unit = setup.call(new_unit, description);
+}
+
+void set_defaults(Setup& setup) {
+  setup.result.equations_needed = setup.request.equations_needed;
+  niouf.count = 0;
+  zgpf1.mmrli = machine::mmrli;
+  zgpf1.mmrlr = machine::mmrlr;
+  zgpf1.mmrlch = machine::mmrlch;
+  zgpf1.nmstsl = 1;
+  zgpf1.useeqf = zglg1.equations_complete = zglg1.bcv_open = false;
+  zgrcw1.automatic_accuracy = false;
+  zgrcw2 = {};
+}
+
+// Without an accurate run the approximate one, which is a single Euler calculation, gives the results.
+void check_run_without_accurate_run(Setup& setup) {
+  if (!cplog7.no_accurate_run || !setup.request.simulating) return;
+  if (zgpf1.nsubint == 1 && zgpf1.nmstsl == 1 && !zgrcw1.automatic_accuracy && setup.result.method == "euler")
+    return;
+  setup.say(R"(\n "complementarity do_acc_run = no ;" is only allowed\n%t)"
+            R"(\n  subinterval without automatic accuracy. Since this\n%t)",
+            "  if are doing single multi-step Euler solve over one",
+            "  not the case here, will not continue.");
+  if (setup.ok()) qvmanref::manreftt("qvd3.16.5.6", "[See section 16.5.6 of QVD-3.]", setup.status);
+  setup.fail("E-Problem setting up not to do accurate run");
+}
+
+void read_settings(Setup& setup) {
+  if (setup.request.equations_needed && !qvcmdf()) {
+    return setup.refuse("E-Must use Command file", R"( \%\% You must use a Command file when there\n%t)",
+                        "     are Equations in the ZUV file.");
+  }
+  if (setup.request.simulating && qvcmdf()) {
+    read_accuracy(setup);
+    read_range_test_of_updated_values(setup);
+    read_method_and_steps(setup);
+  }
+  read_range_test_of_initial_values(setup);
+  refuse_bcv_file(setup);
+}
+
+void open_files(Setup& setup) {
+  if (setup.request.equations_needed) open_equations_file(setup);
+  open_solution_and_coefficient_files(setup);
+  if (setup.request.simulating) {
+    open_accuracy_file(setup);
+    open_step_work_files(setup);
+  }
+  open_display_file(setup);
+  {
+    const QuietOpenings quiet;
+    open_rdt_and_assertion_files(setup);
+    open_calculation_work_files(setup);
+  }
+  if (!setup.result.extrapolating && setup.result.method != "path") zgpf1.nsubint = 1;
+  if (setup.result.existing_slc_file && setup.request.svi_file_wanted) {
+    setup.refuse("E-WRSVI,USOEBC incompatible", R"(\n \%\% Writing SVI file is not allowed when %s.)",
+                 "using existing Equations/BCV files");
+  }
+  open_subtotal_work_files(setup);
+  create_aal_file(setup);
+  check_run_without_accurate_run(setup);
+  settle_memory_sharing(setup);
+  open_step_subtotals_file(setup);
+}
+
+}  // namespace
+
+bool Setup::open(int unit, std::string_view name, std::string_view status_word, std::string_view type,
+                 std::string_view failure) {
+  const bool opened = call(opflpn, unit, name, status_word, type);
+  if (!opened) fail(failure);
+  return opened;
+}
+
+std::string Setup::open_with_suffix(int unit, std::string_view name, std::string_view suffix,
+                                    std::string_view status_word, std::string_view failure) {
+  const std::string bare_name = qvomsf(name, suffix);
+  if (bare_name.size() + suffix.size() > max_file_name_length) {
+    refuse(failure, R"(\n \%\% A file name may have at most %i characters. This one is longer:\n  %t%t)",
+           max_file_name_length, bare_name, suffix);
+  }
+  const OpenResult file = call(opflps, unit, status_word, "unformatted", bare_name, suffix);
+  if (!file.opened) fail(failure);
+  return file.name;
+}
+
+void Setup::refuse_unnamed_file(std::string_view kind, std::string_view advice) {
+  say(R"(\n \%\% %t file name has not been specified.\n (Put a statement of the form)"
+      R"(\n  "%t file = <file_name> ;"\n in your Command file.))",
+      kind, lower_case(kind));
+  refuse(concat("E-", kind, " file name not specified"),
+         R"((Alternatively, change Command file name suffix to ".CMF".\n Then %t file will be given %t.))",
+         kind, advice);
+}
+
+}  // namespace setup_phases
+
+SimulationSetup zgondf(const SetupRequest& request, Status& status) {
+  using namespace setup_phases;
+  Setup setup(request, status);
+  set_defaults(setup);
+  take_run_units(setup);
+  read_settings(setup);
+  open_files(setup);
+  return setup.result;
+}
+
+}  // namespace yarv

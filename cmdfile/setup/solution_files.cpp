@@ -1,0 +1,209 @@
+// The Solution file, the coefficient files (SLC, UDC, AVC, CVL), and the texts that identify the run on them.
+#include <array>
+#include <vector>
+
+#include "cmdfile/setup/setup_phases.h"
+#include "cmdfile/statement_access.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgslc1.h"
+#include "frame/common/zgslc2.h"
+#include "frame/common/zgun1.h"
+
+namespace yarv::setup_phases {
+
+namespace {
+
+constexpr int file_name_width = 256;  // in the headers that hold file names
+
+// As many strings as the text needs, since a command line or a path can be of any length.
+void write_long_text(std::string_view header, std::string_view text, std::string_view long_name,
+                     Setup& setup) {
+  constexpr int piece_length = 128;
+  text = trimmed(text);
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < text.size() || pieces.empty(); at += piece_length) {
+    pieces.emplace_back(text.substr(at, piece_length));
+  }
+  setup.call(put_strings, zgun1.slnun, header, pieces, piece_length, long_name);
+}
+
+void write_run_circumstances(Setup& setup) {
+  const QuietHeaders quiet;
+  write_long_text("PGNM", qvbas1::programfullpathnameknown ? qvbas1::programfullpathname : "<not known>",
+                  "Full path name of program which wrote this file", setup);
+  write_long_text("WDIR", qvbas1::currentdirectoryknown ? qvbas1::currentdirectory : "<not known>",
+                  "Working directory when this file was written", setup);
+  write_long_text("CMDL", qvbas1::qvcommandline, "Command line when this file was written", setup);
+}
+
+std::string solution_file_name(Setup& setup) {
+  if (mslave::isslave) return mslave::thisslaveoutputfile;
+  if (const std::optional<std::string> name = file_name_value("solution file =", setup.status)) return *name;
+  const CommandFileRoot command_file = zgcmrt();
+  if (!command_file.found) setup.refuse_unnamed_file("Solution", "same name as Command file");
+  return command_file.root;
+}
+
+void open_solution_file(std::string_view time_stamp, Setup& setup) {
+  const std::string suffix = setup.suffix("sln");
+  std::string& name = setup.result.names.solution;
+  name = setup.open_with_suffix(zgun1.slnun, solution_file_name(setup), suffix, "new",
+                                "E-Unable to open Solution file");
+  if (!setup.ok()) return;
+  zglg1.solution_open = true;
+  setup.stem = name.substr(0, name.size() - suffix.size());
+  setup.call(qviefn, 0, zgun1.slnun, "Solution file is");
+  write_identity_headers(zgun1.slnun, {"sl4", "Solution", qvbas1::programslfilewritetype, time_stamp}, setup);
+  write_run_circumstances(setup);
+}
+
+void open_masters_slc_file(Setup& setup) {
+  OptionalFile& slc = setup.result.slc;
+  slc.name = mslave::thisslaveslcinfofile;
+  zgslc1.unit = slc.unit = setup.call(new_unit, "SLCUN");
+  if (!setup.call(opflpn, slc.unit, slc.name, "old", "header")) {
+    setup.internal_error("E-Could not open existing SlaveSLCFile");
+  }
+}
+
+void choose_coefficient_files(Setup& setup) {
+  SimulationSetup& result = setup.result;
+  if (setup.request.simulating) {
+    yes_no_inverted("slc file", zgslc2.unwanted, "Will produce SLC file", "Will not produce SLC file",
+                    setup.status);
+    if (setup.request.overrides.udc_file) {
+      result.udc.produced = true;
+      setup.say("[Will produce UDC file (command line).]");
+    } else {
+      yes_no("udc file", result.udc.produced, "Will produce UDC file", "Will not produce UDC file",
+             setup.status);
+    }
+    yes_no("avc file", result.avc.produced, "Will produce AVC file", "Will not produce AVC file",
+           setup.status);
+    if (result.avc.produced && !result.udc.produced) {
+      setup.refuse("E-AVC/SLC/UDC problem", R"(\n \%\% Can only write AVC file if producing both %t.\n)",
+                   "SLC and UDC files");
+    }
+  }
+
+  const std::optional<std::string> cvl_name = word_value("CVL file =", setup.status);
+  if (!cvl_name) return;
+  if (setup.request.simulating) {
+    return setup.say(R"(\n Ignoring request to write CVL file since %t.\n)", "are doing simulation");
+  }
+  result.cvl = {true, 0, icceq2(*cvl_name, "yes") ? "<cmf>" : *cvl_name};
+}
+
+void write_stamp_and_format(const OptionalFile& file, std::string_view time_stamp, std::string_view long_name,
+                            Setup& setup) {
+  if (!file.produced) return;
+  setup.call(wrtmdt, file.unit, "unformatted", time_stamp, "XXTD", long_name);
+  write_format_headers(file.unit, qvbas1::programslfilewritetype, setup);
+}
+
+void write_creation_and_history(int unit, Setup& setup) {
+  const std::string& program = setup.request.program_identification;
+  setup.call(wrcref, unit, program, "header");
+  setup.call(zgwhs, unit, "slc", program, setup.result.mstsl, setup.result.method);
+}
+
+void open_cvl_file(std::string_view time_stamp, Setup& setup) {
+  OptionalFile& cvl = setup.result.cvl;
+  zgslc1.unit = cvl.unit = setup.call(new_unit, "CVLUN");
+  setup.say(R"(\n (Will write CVL file))");
+  setup.call(zgecmf, cvl.name);
+  cvl.name = qvomsf(cvl.name, ".cvl") + ".cvl";
+  setup.open(cvl.unit, cvl.name, "new", "header", "E-Unable to open CVL file");
+  write_stamp_and_format(cvl, time_stamp, "when CVL file created", setup);
+  write_creation_and_history(cvl.unit, setup);
+}
+
+// The UDC or the AVC file.
+void open_values_file(OptionalFile& file, std::string_view kind, Setup& setup) {
+  if (!file.produced) return;
+  file.unit = setup.call(new_unit, concat(kind, "UN"));
+  file.name = concat(setup.stem, ".", lower_case(kind));
+  setup.open(file.unit, file.name, "new", "unformatted", concat("E-Unable to open ", kind, " file"));
+  setup.call(wrcref, file.unit, setup.request.program_identification, "header");
+}
+
+void open_simulation_coefficient_files(std::string_view time_stamp, Setup& setup) {
+  SimulationSetup& result = setup.result;
+  zgslc1.unit = result.slc.unit = setup.call(new_unit, "SLCUN");
+  result.slc.name = setup.stem + ".slc";
+  if (result.existing_slc_file && icceq2(result.names.old_slc, result.slc.name)) {
+    setup.refuse("E-Old/new SLC name clash",
+                 R"(\n \%\% You are using an old SLC file which has the same name)"
+                 R"(\n   as the one you are about to create. Please change \n%t)",
+                 "          one of these names.");
+  }
+  zgslc1.open =
+      setup.open(zgslc1.unit, result.slc.name, "new", "unformatted", "E-Unable to open new SLC file");
+  write_creation_and_history(zgslc1.unit, setup);
+  open_values_file(result.udc, "UDC", setup);
+  open_values_file(result.avc, "AVC", setup);
+  write_stamp_and_format(result.slc, time_stamp, "when SL4 and SLC files created", setup);
+  write_stamp_and_format(result.udc, time_stamp, "when SL4 and UDC files created", setup);
+  write_stamp_and_format(result.avc, time_stamp, "when SL4 and AVC files created", setup);
+}
+
+// In the routines below the first of the units is that of the main result file, which alone gets whole texts.
+void copy_model_texts(const std::vector<int>& units, Setup& setup) {
+  const auto in_table_file = [&](std::string_view header) { return setup.call(psfils, zgun1.axtun, header); };
+  if (in_table_file("ZBFL")) setup.call(qvtrhd, zgun1.axtun, "ZBFL", units[0]);
+  if (setup.request.simulating && in_table_file("STFL")) setup.call(qvtrhd, zgun1.axtun, "STFL", units[0]);
+
+  const TimeStamp compiled = setup.call(rdtmdt, zgun1.axtun, "unformatted", "DTXT");
+  if (!compiled.found) setup.internal_error("E-Time/date stamp not found on AXT/DXT file");
+  for (const int unit : units) {
+    setup.call(wrtmdt, unit, "unformatted", compiled.stamp, "XXTT", "when Zuvel created MIN,AXT/DXT files");
+  }
+
+  if (!in_table_file("TSFN")) return;
+  std::array<FixedText<file_name_width>, 2> names;
+  const std::string long_name = setup.call(getcvc, zgun1.axtun, "TSFN", names, 1, 2, file_name_width);
+  for (const int unit : units) setup.call(putcv, unit, "TSFN", names, 1, 2, file_name_width, long_name);
+}
+
+void copy_command_file(const std::vector<int>& units, Setup& setup) {
+  const int text_unit = setup.call(new_unit, "XCMFUN");
+  if (setup.call(opflpn, text_unit, qvbas1::cmdfil, "old", "formatted")) {
+    const std::string action = "tto" + qvbas1::programslfilewritetype;
+    setup.call(qvdt4b, TextTransfer{action, text_unit, units[0], "CMDF"});
+  }
+  setup.call(free_unit, text_unit);
+  for (const int unit : units) {
+    setup.call(put_string, unit, "CMFN", qvbas1::cmdfil, file_name_width, "Name of the Command file");
+  }
+}
+
+void copy_texts(Setup& setup) {
+  const SimulationSetup& result = setup.result;
+  std::vector<int> units;
+  if (setup.request.simulating) units.push_back(zgun1.slnun);
+  for (const OptionalFile* file : {&result.slc, &result.cvl, &result.udc, &result.avc}) {
+    if (file->produced) units.push_back(file->unit);
+  }
+  if (units.empty()) return;
+  const QuietHeaders quiet;
+  copy_model_texts(units, setup);
+  if (qvcmdf()) copy_command_file(units, setup);
+}
+
+}  // namespace
+
+void open_solution_and_coefficient_files(Setup& setup) {
+  // The same stamp on each file lets a reader tell that they belong together.
+  const std::string time_stamp = qvtdc();
+  if (setup.request.simulating) open_solution_file(time_stamp, setup);
+  setup.result.slc.produced = setup.request.simulating;
+  if (mslave::isslave) return open_masters_slc_file(setup);
+
+  choose_coefficient_files(setup);
+  if (setup.result.cvl.produced) open_cvl_file(time_stamp, setup);
+  if (setup.result.slc.produced) open_simulation_coefficient_files(time_stamp, setup);
+  copy_texts(setup);
+}
+
+}  // namespace yarv::setup_phases

@@ -1,0 +1,66 @@
+// The status convention for the long routines of this folder, which are runs of many small steps.
+#pragma once
+
+#include <exception>
+#include <string_view>
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+inline constexpr std::string_view unexpected_input = "E-Unexpected input in non-recovery mode";
+
+// Its steps do nothing once the status holds an error, so only the first error counts. The routine's trace
+// line is written once: with that error if the routine found it itself, otherwise when the routine returns.
+class StepwiseRoutine {
+ public:
+  StepwiseRoutine(std::string_view trace_name, Status& run_status)
+      : status(run_status), routine_(trace_name, run_status) {}
+  StepwiseRoutine(const StepwiseRoutine&) = delete;
+  StepwiseRoutine& operator=(const StepwiseRoutine&) = delete;
+  ~StepwiseRoutine() {
+    if (!traced_ && std::uncaught_exceptions() == 0) routine_.trace();
+  }
+
+  bool ok() const { return !status.failed(); }
+
+  // Calls a routine that takes the status last; after an error the result is the default value of its type.
+  template <class Function, class... Arguments>
+  auto call(Function&& function, Arguments&&... arguments) {
+    using Result = decltype(function(arguments..., status));
+    if (ok()) return function(arguments..., status);
+    return Result();
+  }
+
+  template <class... Arguments>
+  void say(std::string_view format, const Arguments&... arguments) {
+    routine_.say(format, arguments...);
+  }
+
+  void fail(std::string_view reason) {
+    if (!ok()) return;
+    routine_.fail(reason);
+    traced_ = true;
+  }
+
+  // Explains an error to the user, then fails.
+  template <class... Arguments>
+  void refuse(std::string_view reason, std::string_view format, const Arguments&... arguments) {
+    say(format, arguments...);
+    fail(reason);
+  }
+
+  void internal_error(std::string_view reason) {
+    if (!ok()) return;
+    routine_.internal_error(reason);
+    traced_ = true;
+  }
+
+  Status& status;
+
+ private:
+  Routine routine_;
+  bool traced_ = false;
+};
+
+}  // namespace yarv

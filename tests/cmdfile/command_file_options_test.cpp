@@ -1,0 +1,264 @@
+#include <functional>
+
+#include "frame/common/cplog5.h"
+#include "frame/common/cplog6.h"
+#include "frame/common/cplog7.h"
+#include "frame/common/cplog8.h"
+#include "frame/common/mslave.h"
+#include "frame/common/newtl.h"
+#include "frame/common/newtr.h"
+#include "frame/common/newtrptlog.h"
+#include "frame/common/orsng.h"
+#include "frame/common/sh0x.h"
+#include "frame/common/zg48or.h"
+#include "frame/common/zganalpolclosure.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgchel.h"
+#include "frame/common/zgclospluszeros.h"
+#include "frame/common/zgdspi.h"
+#include "frame/common/zgdspl.h"
+#include "frame/common/zgincf.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgmkow.h"
+#include "frame/common/zgpf1.h"
+#include "tests/cmdfile/command_run.h"
+
+namespace yarv::test {
+namespace {
+
+struct OptionsRun : CommandRun {
+  using CommandRun::CommandRun;
+  void apply() { zgopcf(options, context, status); }
+
+  RunOptions options;
+  OptionContext context{"program", true, {}};
+};
+
+TEST(CommandFileOptions, WithoutStatementsNothingIsSaidAndTheMenusChoicesStand) {
+  OptionsRun run("");
+  run.options.no_assertions = true;
+  zgpf1.reuse_pivots = false;
+  run.apply();
+  EXPECT_EQ(run.terminal(), "");
+  EXPECT_FALSE(zgpf1.reuse_pivots);
+  EXPECT_EQ(zgbas1::doasch, 'n');
+  EXPECT_EQ(zgchel.elements, 'f');
+}
+
+TEST(CommandFileOptions, YesAndNoReachTheRightSwitchInTheRightSense) {
+  RunOptions o;
+  const struct {
+    std::string phrase;
+    const bool& setting;
+    bool after_yes;
+  } cases[] = {
+      {"nir", zgpf1.iterative_refinement, false},
+      {"cpu", zgpf1.report_cpu, true},
+      {"nrp", zgpf1.reuse_pivots, false},
+      {"nwe", zgpf1.warn_equations, false},
+      {"iz1", o.keep_zeros_step1, false},
+      {"kz2", o.keep_zeros_later_steps, true},
+      {"dws", o.terminal_writes_all_steps, true},
+      {"neq", o.no_equations, true},
+      {"nds", o.no_displays, true},
+      {"nwr", o.no_writes, true},
+      {"nud", o.no_updates, true},
+      {"nas", o.no_assertions, true},
+      {"assertions", o.no_assertions, false},
+      {"simulation", o.no_simulation, false},
+      {"dpn", zgdspl.new_page_each, false},
+      {"d1c", zgdspl.vectors_as_rows, false},
+      {"doi", zgdspl.omit_identical, true},
+      {"nel", o.no_element_labels, true},
+      {"m28", o.use_ma48, false},
+      {"nwt", o.newton, true},
+      {"sui", o.save_updated_initial_data, true},
+      {"statements to shock variable with none exogenous are ok", sh0x.none_exogenous_ok, true},
+      {"levels results", o.levels_results, true},
+      {"randomize", o.randomize, true},
+      {"auto_shocks", o.auto_shocks, true},
+      {"structurally singular solve modified equations", orsng.allowed, true},
+      {"initialize coefficients", zgincf.initialise, true},
+      {"share_memory", zgmemwf::csshm, true},
+      {"markowitz pivots in ma48", zgmkow.markowitz, true},
+      {"ma48 use_original", zg48or.use_original, true},
+      {"lu decompose transpose", o.transpose, true},
+      {"postsim", o.no_postsim, false},
+      {"whs", qvbas1::writesparseha, true},
+      {"esh", qvbas1::echosparseheaderreadswrites, true},
+      {"complementarity do_approx_run", cplog8.subtotals_on_approximate_run, true},
+      {"complementarity report_state_changes", o.complementarity.report_state_changes, true},
+      {"complementarity redo_steps", cplog5.redo_steps, true},
+      {"complementarity do_acc_run", cplog7.no_accurate_run, false},
+  };
+  for (const auto& [phrase, setting, after_yes] : cases) {
+    for (const bool yes : {true, false}) {
+      CommandRun run(phrase + (yes ? " = yes ;" : " = no ;"));
+      o = {};
+      zgopcf(o, {}, run.status);
+      EXPECT_EQ(run.status.text(), "") << phrase;
+      EXPECT_EQ(setting, yes == after_yes) << phrase << " = " << yes;
+    }
+  }
+}
+
+TEST(CommandFileOptions, ValuesReachTheirSettings) {
+  RunOptions o;
+  const ComplementarityOptions& c = o.complementarity;
+  const auto checks = [] {
+    return std::string{zgchel.sets, zgchel.elements, zgchel.coefficients, zgchel.exact};
+  };
+  const auto& reports = newtrptlog;
+  const struct {
+    std::string text;
+    std::string message;
+    std::function<bool()> holds;
+  } cases[] = {
+      {"simulation = analyse ;", "for closure analysis",
+       [&] { return zgclospluszeros.on && !o.no_simulation; }},
+      {"simulation = policy ;", "Policy closure", [&] { return zganalpolclosure.on && !zgclospluszeros.on; }},
+      {"eaa = no ; twc = yes ;", "column order",
+       [&] { return o.echo == 'n' && o.terminal_write_order == "col"; }},
+      {"assertions = warn ; nas = yes ;", "only warn",
+       [&] { return !o.no_assertions && zgbas1::doasch == 'w'; }},
+      {"rqf = 4 ; ssl = last ; sup = all ;", "Requiring 4",
+       [&] { return o.reqf == 4 && o.ssl == 'l' && o.sup == 'a'; }},
+      {"display width = 200 ; display length = 20 ; display dec = 0 ;", "width set to 200",
+       [] { return zgdspi.width == 200 && zgdspi.length == 20 && zgdspi.decimals == 0; }},
+      {"closure information file = <cmf>.ci ; svi file = \"a b\" ;", "",
+       [&] {
+         return o.closure_information_file.name == "sim.ci" && o.svi_file.wanted &&
+                o.svi_file.name == "a b" && !o.condensation_information_file.wanted;
+       }},
+      {"check-on-read all = yes ; check-on-read exact = yes ;", "", [&] { return checks() == "fffy"; }},
+      {"check-on-read coef = warn ; check-on-read sets = no ;", "", [&] { return checks() == "nfwn"; }},
+      {"duplicate headers = keep ;", "will be KEPT",
+       [] {
+         char policy = ' ', occurrence = ' ';
+         Status status;
+         qvdphs("?", policy, occurrence, 0, status);
+         return policy == 'k';
+       }},
+      {"set elements read style = flex ;", "flexible style", [&] { return !o.strict_element_names; }},
+      {"writehav2 = if ;", "only if needed", [] { return qvbas1::writehav2char == 'y'; }},
+      {"initialise coefficients = 1.5 ;", "coefficients to 1.5.)",
+       [] { return zgincf.initialise && zgincf.value == 1.5f; }},
+      {"arithmetic problems = warn ;", "not be fatal", [] { return !qvbas1::arithmeticproblemfatal; }},
+      {"servants = 2 ;", "with 2 servants", [] { return mslave::ismaster && mslave::numberslaves == 2; }},
+      {"report newton errors = final ; report newton min_error = 0.5 ;", "exceeds 0.5",
+       [&] {
+         return reports.at_start && reports.after_simulation && !reports.after_subinterval &&
+                newtr.min_error == 0.5f;
+       }},
+      {"report newton errors = none ; nwt = yes ;", "Do not report",
+       [&] { return !reports.at_start && newtl.ask_each_step; }},
+      {"share_memory = yes ; share_memory no_coeff ; share_memory ;", "but coefficients do not",
+       [] {
+         return zgmemwf::nzshm && !zgmemwf::csshm && qvbas1::compressma48a == "yes" &&
+                qvbas1::increasemmnzratema48 == "medium";
+       }},
+      {"share_memory yes ; ma48 compress = few ; ma48 increase = slow ;", "[Sharing memory.]",
+       [] { return qvbas1::compressma48a == "few" && qvbas1::increasemmnzratema48 == "slow"; }},
+      {"pivots modify ma48 = above ; pivots keep adding ma48 = no ;", "only if all new entries",
+       [&] { return o.pivots_modify == "above" && o.pivots_keep_adding == "no"; }},
+      {"comp steps = 7 ; comp redo_step_m = 0.9 ; comp state = warn ;", "will use 7 Euler steps",
+       [&] {
+         return c.approximate_run_steps == 7 && c.redo_step_min_fraction == 0.9f && !cplog6.errors_fatal;
+       }},
+      {"comp subtotals = Accurate ; comp approx = yes ;", "first subtotal",
+       [&] { return !cplog8.subtotals_on_approximate_run && c.approximate_as_subtotal == 'f'; }},
+  };
+  for (const auto& [text, message, holds] : cases) {
+    SCOPED_TRACE(text);
+    CommandRun run(text);
+    o = {};
+    zgopcf(o, {}, run.status);
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_THAT(run.terminal(), HasSubstr(message));
+    EXPECT_TRUE(holds());
+  }
+}
+
+TEST(CommandFileOptions, RefusesBadStatementsAndAppliesNoLaterOne) {
+  const Refusal cases[] = {
+      {"log file = a ; log only = b ;", no_recovery, "cannot both occur"},
+      {"log file = no/such/directory ;", "E-Unable to open log file", "no/such/directory"},
+      {"nse = no ;", "E-NSC/NSE statements no longer available", "are no longer available"},
+      {"nir = yes ; nir = no ;", "E-Repeated command not allowed here", "more than one command"},
+      {"display width = 201 ;", no_recovery, "between 70 and 200"},
+      {"display length = 19 ;", no_recovery, "at least 20"},
+      {"display decimals = 11 ;", no_recovery, "between 0 and 10"},
+      {"check-on-read exact = warn ;", "E-Unexpected check-on-read statement", "is not allowed"},
+      {"check-on-read all = no ; check-on-read sets = no ;", "E:Check-on-read problem", "cannot have any"},
+      {"initialise coef = 1 ; initialize coef = 1 ;", no_recovery, "cannot both occur"},
+      {"initialise coef = abc ;", no_recovery, "\"abc\" does not represent a real number"},
+      {"share_memory yes ; share_memory = no ;", "E-Problem with share_memory statements",
+       "not both allowed"},
+      {"ma48 compress = slow ;", "E-Unexpected option slow in Command file statement", "word number 4"},
+      {"comp steps = 0 ;", "E-Must be at least 1 Euler step in approx run", ""},
+      {"comp redo_step_m = 0.95 ;", "E-Unexpected redo_step_min_fraction", "between zero and 0.9."},
+      {"comp subtotals = all ;", no_recovery, "SUBTOTALS = all\""},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    OptionsRun run("servants = 1 ; " + refusal.input);
+    run.apply();
+    run.expect_refusal(refusal.reason, refusal.message, "ZGOPCF");
+    EXPECT_FALSE(mslave::ismaster);
+  }
+}
+
+TEST(CommandFileOptions, TheCommandLineDecidesOnServantsBeforeTheStatement) {
+  OptionsRun run("servants = no ;");
+  run.context.servants = 1;
+  run.apply();
+  EXPECT_TRUE(mslave::ismaster);
+  EXPECT_EQ(mslave::numberslaves, 1);
+}
+
+TEST(LogStatements, TheLogFileTakesOverTheTemporaryLog) {
+  const std::tuple<std::string, std::string, char> cases[] = {
+      {"log file = YES ;", "sim.log", 'b'}, {"log only = \"<cmf> 1.lg\" ;", "sim 1.lg", 'l'}};
+  for (const auto& [statement, name, mode] : cases) {
+    OptionsRun run(statement + " nir = yes ;");
+    qvtlog("program", run.status);
+    qvto("said before", run.status);
+    run.apply();
+    EXPECT_EQ(qvlog().mode, mode);
+    EXPECT_EQ(run.lines_with("iterative refinement").size(), mode == 'b');
+    EXPECT_FALSE(run.options.temporary_log);
+    clseq(qvlog().unit, "keep", run.status);
+    EXPECT_THAT(list_directory(), ::testing::UnorderedElementsAre("sim.cmf", name));
+    EXPECT_THAT(read_file(name),
+                ::testing::ContainsRegex("log file was created.*said before.*iterative refinement"));
+  }
+}
+
+TEST(LogStatements, AServantWritesItsOwnLogAndIsNoMaster) {
+  OptionsRun run("log only = x ; servants = 2 ;");
+  run.options.temporary_log = false;
+  mslave::isslave = true;
+  mslave::thisslavelogfile = "yes";
+  run.apply();
+  EXPECT_EQ(qvlog().mode, 'b');
+  EXPECT_EQ(file_name_of(qvlog().unit), "yes");
+  EXPECT_FALSE(mslave::ismaster);
+}
+
+TEST(LogStatements, YesNeedsTheRootOfTheCommandFile) {
+  OptionsRun run("log only = yes ;", "sim.txt");
+  run.apply();
+  run.expect_refusal("E-\"Log=yes\" problem", "\"log only = yes ;\" statement not allowed", "ZGOPCF");
+  EXPECT_THAT(list_directory(), ElementsAre("sim.txt"));
+}
+
+TEST(LogStatements, ASecondLogFileIsRefused) {
+  OptionsRun run("log file = other ;");
+  qvtlog("program", run.status);
+  run.options.temporary_log = false;
+  run.apply();
+  run.expect_refusal("E-Log command invalid", "already open", "ZGOPCF");
+}
+
+}  // namespace
+}  // namespace yarv::test

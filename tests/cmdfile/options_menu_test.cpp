@@ -1,0 +1,241 @@
+#include "cmdfile/menus/help_pages.h"
+#include "frame/common/zgchel.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgdspi.h"
+#include "frame/common/zgdspl.h"
+#include "frame/common/zgpf1.h"
+#include "tests/cmdfile/command_run.h"
+
+namespace yarv::test {
+namespace {
+
+class MenuRun : public CommandRun {
+ public:
+  MenuRun() { qvtlog("program", status); }
+
+  void answer_at_terminal(std::string_view answers) {
+    type(answers);
+    zgcop(options, "program", status);
+  }
+
+  // As after "-sti" on the command line.
+  void answer_from_file(std::string_view answers) {
+    write_file("run.sti", answers);
+    qvbas1::sticml = true;
+    qvbas1::stifil = "run.sti";
+    qvcbop("program", basic_options_handler(), status);
+    ASSERT_EQ(status.text(), "");
+    zgcop(options, "program", status);
+  }
+
+  // The codes marked as in effect on the last screen with this title.
+  std::string marked(std::string_view title = "ZUVEL-GENERATED PROGRAM OPTIONS") const {
+    const std::string output = terminal();
+    const std::size_t start = output.find("in effect )", output.rfind(title));
+    const std::string screen = output.substr(start, output.find("Select an option", start) - start);
+    std::string codes;
+    for (std::size_t at = 0; (at = screen.find("-->", at)) != screen.npos; at += 3) {
+      codes += concat(" ", qvgnwl(screen, static_cast<int>(at) + 4)->text);
+    }
+    return std::string(stripped(codes));
+  }
+
+  RunOptions options;
+};
+
+std::string check_on_read() { return {zgchel.sets, zgchel.elements, zgchel.coefficients, zgchel.exact}; }
+
+TEST(OptionsMenu, OpensTheCommandFileOfTheCommandLineWithoutAsking) {
+  MenuRun run;
+  write_file("sim.cmf", "");
+  qvbas1::cmfcml = true;
+  qvbas1::cmdfil = "sim.cmf";
+  run.answer_at_terminal("");
+  ASSERT_EQ(run.status.text(), "");
+  EXPECT_TRUE(run.options.command_file_used && qvcmdf() && !qvrec() && run.options.temporary_log);
+  EXPECT_EQ(run.options.command_file_unit, unit_of_file("sim.cmf"));
+  EXPECT_EQ(run.marked(), "CPU IZ1");
+  EXPECT_EQ(check_on_read(), "wynn");
+  EXPECT_THAT(
+      run.terminal(),
+      HasSubstr("\n   --> CPU Report CPU times            RQF Required figures agreement (extrap)\n"));
+  EXPECT_THAT(run.terminal(), HasSubstr("(Taking inputs from a command file.)"));
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("Your selection")));
+}
+
+TEST(OptionsMenu, StopsWhenThatFileIsMissing) {
+  MenuRun run;
+  qvbas1::cmfcml = true;
+  qvbas1::cmdfil = "missing.cmf";
+  run.answer_at_terminal("");
+  run.expect_refusal("E-Unable to open Command file", "missing.cmf", "ZGCOP");
+}
+
+TEST(OptionsMenu, EachCodeMarksItsOwnOptionAndItsDeselectionClearsIt) {
+  for (const std::string code : {"EAA", "SVX", "NRP", "NIR", "KZ2", "NEQ", "NWE", "NDS", "NWR", "M28", "NAS",
+                                 "SUI", "NUD", "NSM", "NWT", "BPR"}) {
+    for (const bool undo : {false, true}) {
+      MenuRun run;
+      run.answer_at_terminal("-cpu\n-IZ1\n" + code + " please\n" + (undo ? "-" + code + "\n" : "") + "/\n\n");
+      EXPECT_EQ(run.marked(), undo ? "" : code);
+    }
+  }
+}
+
+TEST(OptionsMenu, TakesItsAnswersFromAStoredInputFile) {
+  MenuRun run;
+  write_file("sim.cmf", "");
+  run.answer_from_file("rqf\n3\nssi\n4\ncrw\nm28\nnwe\n-iz1\n?cr\n/\ncmf\nsim.cmf\n");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(run.marked(), "STI CPU RQF NWE SSI M28 CR");
+  EXPECT_EQ(run.options.reqf, 3);
+  EXPECT_EQ(zgpf1.nsubint, 4);
+  EXPECT_EQ(check_on_read(), "wwwn");
+  EXPECT_TRUE(!run.options.use_ma48 && !zgpf1.warn_equations && run.options.keep_zeros_step1);
+  EXPECT_TRUE(run.options.command_file_used);
+  EXPECT_EQ(qvbas1::cmdfil, "sim.cmf");
+  EXPECT_THAT(run.terminal(), HasSubstr("CRN       No check-on-read"));
+}
+
+TEST(OptionsMenu, AWrongAnswerFromAFileEndsTheRun) {
+  const Refusal cases[] = {
+      {"xyz\n", no_recovery, "Invalid option code"},
+      {"-cr\n", no_recovery, "Invalid option code"},
+      {"dto\n-\n", no_recovery, "Invalid option code"},
+      {"-dro\n", no_recovery, "Invalid option"},
+      {"sti\n", no_recovery, "already being taken from a Stored-input file"},
+      {"-asi\n", no_recovery, "Cannot turn off adding"},
+      {"log\nb\na.log\nlog\n", no_recovery, "already a log file in use"},
+      {"deb\n1\n401\n", no_recovery, "DEBUG option number 401 is invalid"},
+      {"-nax\n", "E-Option NAX no longer supported", ""},
+      {"nse\n", "E-Options NSC/NSE no longer available", "Release 8"},
+      {"?nsc\n", "E-Options NSC/NSE no longer available", "ZGHOP"},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    MenuRun run;
+    run.answer_from_file(refusal.input);
+    run.expect_refusal(refusal.reason, refusal.message, "ZGCOP");
+  }
+}
+
+TEST(OptionsMenu, AWrongAnswerAtTheTerminalIsAskedAgain) {
+  MenuRun run;
+  run.answer_at_terminal("xyz\n-sh2\nssi\n1\n2\nrqf\n-3\ncrf\n-crn\ncmf\nmissing\nn\ndeb\n2\n7 401\n\n");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.lines_with("Invalid option"), ElementsAre("Invalid option code", "Invalid option"));
+  EXPECT_THAT(run.terminal(), HasSubstr("Unable to open command file"));
+  EXPECT_THAT(run.terminal(), HasSubstr("Debug options selected"));
+  EXPECT_EQ(zgpf1.nsubint, 2);
+  EXPECT_EQ(run.options.reqf, 0);
+  EXPECT_EQ(check_on_read(), "wynn");
+  EXPECT_FALSE(run.options.command_file_used);
+  EXPECT_FALSE(zgdebg::debg(7)) << "the end of the menu clears the switches";
+}
+
+TEST(OptionsMenu, TheExtraScreenSetsTheDisplayOptions) {
+  MenuRun run;
+  run.answer_from_file(
+      "dto\ndpw\n150\ndpl\n40\nddc\n2\n-dpl\nDWSxyz\ntwc\n-dpn\nd1c\ndoi\nnel\n\n-dto\n\n\n");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(run.marked("TEXT FILE OPTIONS"), "DWS TWC DPW DDC D1C DOI NEL");
+  EXPECT_THAT((std::vector{zgdspi.width, zgdspi.length, zgdspi.decimals}), ElementsAre(150, 58, 2));
+  EXPECT_TRUE(zgdspl.new_page_each && zgdspl.omit_identical && !zgdspl.vectors_as_rows);
+  EXPECT_TRUE(run.options.terminal_writes_all_steps);
+  EXPECT_THAT(run.terminal(), HasSubstr("Resetting display page length to its default value of 58"));
+}
+
+TEST(BasicOptions, ALogFileTakesOverTheTemporaryLogAndALaterOneGetsItsOwnHeading) {
+  MenuRun run;
+  run.answer_at_terminal("log\nfirst.log\n-log\nlog\nsecond.log\n\n");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_FALSE(run.options.temporary_log);
+  EXPECT_EQ(qvlog().mode, 'b');
+  clseq(qvlog().unit, "keep", run.status);
+  EXPECT_THAT(list_directory(), ElementsAre("second.log"));
+  EXPECT_THAT(read_file("second.log"), HasSubstr("This Morvane log file was created"));
+  EXPECT_THAT(read_file("second.log"), Not(HasSubstr("OPTIONS")));
+}
+
+TEST(BasicOptions, StoredAnswersRepeatTheRun) {
+  std::string stored;
+  {
+    MenuRun run;
+    run.answer_at_terminal("sif\nnew.sti\nsh2\n\nrqf\n2\n\n");
+    EXPECT_FALSE(qvrec());
+    clseq(qvsif().unit, "keep", run.status);
+    stored = read_file("new.sti");
+  }
+  EXPECT_EQ(lines_of(stored).at(0), "bat  !  This runs the program in \"batch\" mode");
+  MenuRun rerun;
+  rerun.answer_from_file(stored);
+  EXPECT_EQ(rerun.status.text(), "");
+  EXPECT_EQ(rerun.options.reqf, 2);
+  EXPECT_EQ(qvbas1::writehav2char, 'y');
+}
+
+TEST(BasicOptions, AddingToAStoredInputFileEndsStoringOnANewOne) {
+  MenuRun run;
+  write_file("old.sti", "nir\n");
+  run.answer_at_terminal("sif\nnew.sti\nasi\nold.sti\n/\n\n");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(run.marked(), "BAT ASI CPU NIR IZ1");
+  EXPECT_FALSE(file_exists("new.sti"));
+}
+
+TEST(BasicOptions, ReportFileAndFilesToDelete) {
+  MenuRun run;
+  write_file("flag", "");
+  run.answer_from_file("rpt\nrun.rpt\nrpt\ndre\nflag\ndre\n-whs\nesh\nklg\nrh2\n\n");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  for (const char* reply : {"Is already a report file open", "DRE already chosen", "Never writing V2"}) {
+    EXPECT_THAT(run.terminal(), HasSubstr(reply));
+  }
+  EXPECT_TRUE(!qvbas1::writesparseha && qvbas1::echosparseheaderreadswrites &&
+              run.options.keep_temporary_log);
+  FileToDelete file;
+  qvdfro("?e", file, run.status);
+  EXPECT_EQ(file.name, "flag");
+  clseq(qvrpt().unit, "keep", run.status);
+  const std::string report = read_file("run.rpt");
+  EXPECT_TRUE(report.starts_with("[Result]\nQVVer Large = 114004\n")) << report;
+  EXPECT_THAT(report, HasSubstr("\nRelease = 11.4.004   October 2016>\nSTI file = run.sti\n"));
+}
+
+// The codes in the headings of the help pages shown.
+std::string pages_shown(const MenuRun& run) {
+  std::string codes;
+  for (const std::string& line : run.lines_with("==== "))
+    codes += concat(" ", qvgnwl(line, qvgnwl(line, 1)->end + 1)->text);
+  return std::string(stripped(codes));
+}
+
+TEST(OptionHelp, ShowsThePagesAskedFor) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"?nud\n?kz2\n?BATCH\n?\n\nnrp\n?klg\n?deb\n", "N** IZ1 BAT NRP"},
+      {"??\n\nq\n", "EAA CPU"},
+      {"??\n" + std::string(24, '\n'),
+       "EAA CPU CMF N** NIR NRP IZ1 RQF SVX NWE SSI DTO M28 SUI NWT BAT BPR LOG STI SIF ASI WHS SH2 RH2"},
+      {"dto\n?nel\n?bat\n??\n" + std::string(10, '\n'), "NEL DPW DPL DDC DWS TWC DPN D1C DOI NEL"},
+  };
+  for (const auto& [answers, pages] : cases) {
+    MenuRun run;
+    run.answer_from_file(answers + "nsm\n\n");
+    EXPECT_EQ(pages_shown(run), pages);
+    EXPECT_TRUE(run.options.no_simulation) << "the help took too many or too few answers";
+  }
+}
+
+TEST(OptionHelp, HeadingsAndTextsFitTheScreen) {
+  EXPECT_EQ(qvbhm("BAT", "Run in batch", 79)[1],
+            " " + std::string(14, '=') + " BAT  Run in batch " + std::string(44, '='));
+  for (const auto pages : {basic_option_pages(), program_option_pages(), display_option_pages()}) {
+    for (const HelpPage& page : pages) {
+      EXPECT_LE(qvbhm(page.heading_code, page.title, 79)[1].size(), 79u) << page.title;
+      for (const std::string& line : lines_of(page.text)) EXPECT_LE(line.size(), 69u) << line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,264 @@
+#include <filesystem>
+
+#include "frame/common/mslave.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgslc1.h"
+#include "frame/common/zgslc2.h"
+#include "tests/cmdfile/setup_run.h"
+
+namespace yarv::test {
+namespace {
+
+// The headers of an open file in their order, separated by blanks.
+std::string headers_on(int unit) {
+  Status status;
+  qvrew(unit, status);
+  std::string headers;
+  for (const auto& header : lsthd2(unit, status)) headers += concat(" ", trimmed(header));
+  return std::string(stripped(headers));
+}
+
+// The strings of a header, joined.
+std::string text_of(int unit, std::string_view header, int strings, int length) {
+  Status status;
+  TextArray texts(strings, length);
+  getcvc(unit, header, texts, 1, strings, length, status);
+  std::string text;
+  for (int i = 0; i < strings; ++i) text += texts[i];
+  return std::string(trimmed(text));
+}
+
+std::string closed_text(int unit) {
+  Status status;
+  const std::string name = file_name_of(unit);
+  clseq(unit, "keep", status);
+  return read_file(name);
+}
+
+TEST(SetupFiles, EachKindOfSimulationGetsTheFilesItNeeds) {
+  const std::tuple<std::string, int, std::string> cases[] = {
+      {"method = johansen ;", 0, "sim-assert-arith-fail.har sim.e2k sim.pwk sim.rdt sim.sl4 sim.slc sim.swk"},
+      {"method = euler ; steps = 1 2 ; solution file = <cmf>2.SL4 ; equations file = eq ; cvl file = yes ;",
+       1, "eq.eq4 sim.e2k sim2-assert-arith-fail.har sim2.en0 sim2.pwk sim2.rdt sim2.sl4 sim2.slc sim2.swk"},
+      {"method = midpoint ; steps = 2 ; extrapolation accuracy file = yes ; share_memory yes ; sol file = a "
+       ";",
+       0, "a-assert-arith-fail.har a.dwk a.msk a.pwk a.rdt a.s1k a.sl4 a.slc a.smk a.swk sim.e2k"},
+      {"steps = 2 4 6 ; subint = 2 ; extrap acc file = yes ; udc file = yes ; avc file = yes ; sol file = a "
+       ";",
+       2,
+       "a-assert-arith-fail.har a.avc a.dwk a.en0 a.iwk a.pn0 a.pwk a.rdt a.sl4 a.slc a.swk a.udc a.xac "
+       "sim.e2k"},
+      {"automatic accuracy = yes ; method = euler ; share_memory yes ; sol file = a ;", 0,
+       "a-assert-arith-fail.har a.aal a.ewk a.fak a.iwk a.msk a.mvk a.pwk a.rdt a.s1k a.sl4 a.slc a.smk "
+       "a.swk sim.e2k"},
+  };
+  for (const auto& [text, subtotals, files] : cases) {
+    SCOPED_TRACE(text);
+    SetupRun run(text);
+    run.request.nsubto = subtotals;
+    run.set_up();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(run.files(), files);
+
+    // The end of the run closes and deletes by these switches.
+    const std::pair<bool, int> switches[] = {
+        {zglg1.equations_open, zgun1.eqsun}, {zglg1.solution_open, zgun1.slnun},
+        {zglg1.swk_open, zgun1.swkun},       {zglg1.pwk_open, zgun1.pwkun},
+        {zglg1.dwk_open, zgun1.dwkun},       {zglg1.iwk_open, zgun1.iwkun},
+        {zglg1.ewk_open, zgun1.ewkun},       {zglg1.xac_open, zgun1.slxun},
+        {zglg1.pns_open, zgun1.pnsun},       {zglg1.ens_open, zgun1.ensun},
+        {zglg1.sbt_open, zgun1.sbtun},       {zgslc1.open, zgslc1.unit}};
+    for (const auto& [open, unit] : switches) EXPECT_EQ(open, connection(unit) != nullptr) << unit;
+    EXPECT_TRUE(qvefo());
+    EXPECT_EQ(qveha(), "on");
+  }
+}
+
+TEST(SetupFiles, ResultFilesIdentifyTheRunAndTheModel) {
+  SetupRun run(
+      "steps = 2 4 ; slc file = no ; equations file = eq.eq4 ; model = longmodelname ; version = 3 ;\n"
+      "iden=the  base case;");
+  run.request.overrides.udc_file = true;
+  run.set_up();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(run.result.identity.model, "longmode");
+  EXPECT_EQ(run.result.identity.vers, 3);
+  EXPECT_EQ(run.result.identity.modid, "the base case");
+  EXPECT_TRUE(zgslc2.unwanted);
+  EXPECT_EQ(headers_on(zgun1.eqsun), "XXCR XXCD XXCP XXHS XXWT XXNB XXPG XXPR XXVN");
+  EXPECT_EQ(headers_on(zgun1.slnun),
+            "XXCR XXCD XXCP XXHS XXTD XXWT XXNB XXPG XXPR XXVN PGNM WDIR CMDL ZBFL STFL XXTT TSFN CMDF CMFN");
+  EXPECT_EQ(headers_on(zgslc1.unit), "XXCR XXCD XXCP XXHS XXTD XXWT XXNB XXTT TSFN CMFN");
+  EXPECT_EQ(headers_on(run.result.udc.unit), "XXCR XXCD XXCP XXTD XXWT XXNB XXTT TSFN CMFN");
+  EXPECT_EQ(text_of(zgslc1.unit, "XXTD", 1, 40), text_of(zgun1.slnun, "XXTD", 1, 40));
+  EXPECT_EQ(text_of(zgslc1.unit, "XXTT", 1, 40), "when compiled");
+  EXPECT_EQ(text_of(zgslc1.unit, "TSFN", 2, 256), padded("model.zuv", 256) + "model.sti");
+  EXPECT_EQ(text_of(zgun1.slnun, "CMFN", 1, 256), "sim.cmf");
+  EXPECT_EQ(text_of(zgun1.slnun, "WDIR", 1, 128), "<not known>");
+}
+
+TEST(SetupFiles, LongCommandLinesAndDirectoriesAreStoredWhole) {
+  SetupRun run("method = johansen ;");
+  qvbas1::qvcommandline = std::string(3000, 'c');
+  qvbas1::currentdirectoryknown = true;
+  qvbas1::currentdirectory = std::string(1281, 'd');
+  run.set_up();
+  ASSERT_EQ(run.status.text(), "");
+  EXPECT_EQ(text_of(zgun1.slnun, "CMDL", 24, 128), qvbas1::qvcommandline);
+  EXPECT_EQ(text_of(zgun1.slnun, "WDIR", 11, 128), qvbas1::currentdirectory);
+}
+
+TEST(SetupFiles, NamesUpToTheLimitWorkAndLongerOnesAreTheUsersError) {
+  const std::string directory = std::string(200, 'a') + "/" + std::string(200, 'b') + "/";
+  for (const std::string ending : {"", "x"}) {
+    SetupRun run("method = johansen ; solution file = <cmf>" + ending + " ;");
+    std::filesystem::create_directories(directory);
+    qvbas1::cmdfil = directory + std::string(106, 'c') + ".cmf";
+    run.set_up();
+    if (!ending.empty()) {
+      run.expect_refusal("E-Unable to open Solution file", "at most 512 characters", "ZGONDF");
+      continue;
+    }
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(zgbas1::assertfailfilename, directory + std::string(88, 'c') + "-assert-arith-fail.har");
+  }
+}
+
+TEST(SetupFiles, AccuracyAndDisplayFilesBeginWithTheirHeadings) {
+  SetupRun run("steps = 2 4 6 ; extrapolation accuracy file = yes ; display width = 90 ;");
+  run.request.display_file_wanted = true;
+  zgdebg::debg(1) = true;
+  run.set_up();
+  EXPECT_EQ(qvwide(zgun1.dspun, run.status), 90);
+  EXPECT_THAT(closed_text(zgun1.dspun), HasSubstr("This Display file is 'sim.dis'"));
+  EXPECT_THAT(closed_text(zgun1.slxun),
+              ::testing::StartsWith("\n  Results shown in the extrapolation part of this file are\n"
+                                    "   2-step,  4-step,  6-step  and extrapolated results.\n\n"
+                                    " (Partial results from each step are also shown here.)\n"));
+}
+
+TEST(SetupFiles, ARunThatDoesNotSimulateReadsNoMethodAndMayWriteACvlFile) {
+  SetupRun run("steps = 0 ; cvl file = YES ; report newton errors = none ; share_memory yes ;");
+  run.request.simulating = false;
+  run.set_up();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(run.files(), "sim-assert-arith-fail.har sim.cvl sim.rdt");
+  EXPECT_EQ(headers_on(zgslc1.unit), "XXTD XXWT XXNB XXCR XXCD XXCP XXHS ZBFL XXTT TSFN CMDF CMFN");
+  EXPECT_FALSE(run.result.equations_needed || zgslc1.open || zgmemwf::nzshm || zgmemwf::csshm);
+}
+
+TEST(SetupFiles, WithoutACommandFileNamesAreAskedForOrTemporary) {
+  SetupRun run("");
+  qvscmf(false);
+  qvbas1::cmdfil = "";
+  run.request = {.display_file_wanted = true};
+  write_file("qvxx1.rdt", "another run's");
+  run.type("mine.txt\n");
+  zgondf(run.request, run.status);
+  EXPECT_EQ(run.files(), "mine.txt qvxx1.rdt qvxx2-assert-arith-fail.har qvxx2.rdt sim.cmf");
+
+  run.request.equations_needed = true;
+  zgondf(run.request, run.status);
+  run.expect_refusal("E-Must use Command file", "You must use a Command file", "ZGONDF");
+}
+
+// Leaves Equations and SLC files as an earlier run would have.
+void prepare_old_files(SetupRun& run) {
+  for (const char* name : {"old.eq4", "old.slc", "other.slc", "SIM.slc"})
+    std::filesystem::copy_file("model.axt", name);
+  run.request.read_model_identity = [](int unit, Status&) {
+    return ModelIdentity{file_name_of(unit), 7, ""};
+  };
+}
+
+TEST(SetupFiles, ExistingEquationsFileComesWithItsSlcFile) {
+  for (const auto& [statement, slc] : {std::pair{"", "old.slc"}, {"use slc file other ;", "other.slc"}}) {
+    SetupRun run(concat("method = johansen ; use equations file old.eq4 ; ", statement));
+    prepare_old_files(run);
+    run.request.display_file_wanted = true;
+    run.set_up();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(run.result.identity.model, "old.eq4");
+    EXPECT_EQ(file_name_of(zgun1.bcvun), slc);
+    EXPECT_TRUE(zglg1.bcv_open && zglg1.equations_complete && zgpf1.useeqf);
+    EXPECT_FALSE(run.result.new_equations_file || zglg1.display_open);
+  }
+}
+
+TEST(SetupFiles, RefusesFilesThatCannotGoTogether) {
+  const std::string old = "use equations file old ; ";
+  const Refusal cases[] = {
+      {old + "use bcv file x ;", "E-Use BCV file no longer supported", "replaced in Release 10"},
+      {old + "use slc file SIM ;", "E-Old/new SLC name clash", "same name"},
+      {old + "use slc file missing ;", no_recovery, "missing.slc"},
+      {old + "share_memory yes ;", "E-Sharing memory not compatible with old EQ,BCV files",
+       "Cannot share memory"},
+      {old + "svi file = x ;", "E-WRSVI,USOEBC incompatible", "Writing SVI file is not allowed"},
+      {"equations file = e ; share_memory yes ;", "E-Sharing memory. Do sim or save Eq file (not both)",
+       "choose one"},
+      {"avc file = yes ;", "E-AVC/SLC/UDC problem", "both SLC and UDC files"},
+      {"complementarity do_acc_run = no ;", "E-Problem setting up not to do accurate run", "is only allowed"},
+      {"display file = no/such/directory ;", "E-Display file not opened", "no/such/directory"},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    SetupRun run("steps = 2 ; " + refusal.input);
+    prepare_old_files(run);
+    run.request.display_file_wanted = true;
+    run.request.svi_file_wanted = refusal.input.find("svi") != std::string::npos;
+    run.set_up();
+    run.expect_refusal(refusal.reason, refusal.message, "ZGONDF");
+    EXPECT_EQ(zgpf1.useeqf, refusal.input.starts_with(old)) << "or the clean-up would delete the user's file";
+  }
+}
+
+TEST(SetupFiles, WithoutTheRootOfTheCommandFileNamesMustBeGiven) {
+  const Refusal cases[] = {
+      {"", "E-Solution file name not specified", "\"solution file = <file_name> ;\""},
+      {"solution file = a ;", "E-Display file name not specified", "same root name as the Command file.)"},
+      {"solution file = <cmf> ;", "E-<cmf> replacement not allowed here", "not allowed to use"},
+  };
+  for (const Refusal& refusal : cases) {
+    SetupRun run("method = johansen ; " + refusal.input, "sim.txt");
+    run.request.display_file_wanted = true;
+    run.set_up();
+    run.expect_refusal(refusal.reason, refusal.message, "ZGONDF");
+    EXPECT_THAT(" " + run.files(), Not(HasSubstr(" .")));
+  }
+}
+
+TEST(SetupFiles, AServantTakesOverItsMastersFiles) {
+  SetupRun run(
+      "steps = 2 4 ; subint = 2 ; method = euler ; equations file = e ; solution file = s ; udc file = yes "
+      ";");
+  using namespace mslave;
+  isslave = true;
+  thisslavekmstsl = 2;
+  thisslaveoutputfile = "out";
+  std::string swk;
+  const std::pair<std::string&, const char*> given[] = {
+      {thisslaveslcinfofile, "m.slc"}, {thisslavepwkfile, "m.pwk"},
+      {thisslaveiwkfile, "m.iwk"},     {swk, "out.swk"},
+      {thisslavepnsfile, "m.pns"},     {thisslaveensfile, "m.ens"},
+      {thisslavesbtfile, "m.sbt"}};
+  for (const auto& [variable, name] : given) std::filesystem::copy_file("model.axt", variable = name);
+  run.request.nsubto = 1;
+  run.request.display_file_wanted = true;
+  run.set_up();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(
+      run.files(),
+      "m.ens m.iwk m.pns m.pwk m.sbt m.slc out-assert-arith-fail-ms2.har out.rdt out.sl4 out.swk sim.e2k");
+  for (const auto& [variable, name] : given) {
+    EXPECT_NE(unit_of_file(name), 0) << name;
+    EXPECT_EQ(read_file(name), read_file("model.axt")) << name;
+  }
+  EXPECT_TRUE(zglg1.sbt_open && !zglg1.exs_open && !zgslc1.open);
+}
+
+}  // namespace
+}  // namespace yarv::test

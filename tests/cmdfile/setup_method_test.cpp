@@ -1,0 +1,192 @@
+#include "frame/common/newtc.h"
+#include "frame/common/newti.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgrcw2.h"
+#include "tests/cmdfile/setup_run.h"
+
+namespace yarv::test {
+namespace {
+
+// Method, steps, subintervals and the range tests of initial and updated values.
+std::string summary(const SimulationSetup& setup) {
+  EXPECT_EQ(zgpf1.nmstsl, std::ssize(setup.mstsl));
+  EXPECT_EQ(setup.extrapolating, setup.mstsl.size() > 1);
+  std::string text = setup.newton ? "newton/" + setup.method : setup.method;
+  for (const int steps : setup.mstsl) text += " " + qvaitc(steps);
+  return text + " x" + qvaitc(zgpf1.nsubint) + (zgrcw1.automatic_accuracy ? " auto " : " ") + zgrcw2.initial +
+         zgrcw2.updated;
+}
+
+TEST(SetupMethod, CommandFileAndCommandLineDecideTheCalculations) {
+  const struct {
+    std::string text;
+    SetupOverrides overrides;
+    std::string summary, message;
+  } cases[] = {
+      {"method = johansen ;", {}, "euler 1 x1 ww", "(Using Johansen's method.)"},
+      {"method = euler ; steps = 2 4 5 ;",
+       {},
+       "euler 2 4 5 x1 ww",
+       "(Extrapolating from 2, 4 and 5-step solutions.)"},
+      {"method = mid ; steps = 3 5 ; subint = 4 ;", {}, "midpt 3 5 x4 ww", "(Number of subintervals is 4.)"},
+      {"steps = 2 4 6 ;", {}, "gragg 2 4 6 x1 ww", "(Method is gragg.)"},
+      {"steps = 7 ; subint = 1 ;", {}, "gragg 7 x1 ww", "(Doing a single 7-step gragg solution.)"},
+      {"method = newton ; steps = 4 ;", {}, "newton/euler 4 x1 ww", "followed by 2 newton corrections,"},
+      {"automatic accuracy = yes ;", {}, "gragg 2 4 6 x2 auto yb", "(Setting 2 subintervals initially"},
+      {"steps = 1 3 5 ; subint = 3 ;",
+       {.automatic_accuracy = true},
+       "gragg 1 3 5 x3 auto yb",
+       "(command line)"},
+      {"steps = 2 ; range test upd val = ext ; range test init val = no ;",
+       {},
+       "gragg 2 x1 ne",
+       "Will not range test"},
+      {"steps = 2 4 ; subint = 9 ;",
+       {.subintervals = 3, .method = "MIDPOI"},
+       "midpt 2 4 x3 ww",
+       "[Using 3 subintervals"},
+      {"method = euler ; steps = 2 ;",
+       {.steps = "3,6,9", .calculations = "1"},
+       "euler 3 6 9 x1 ww",
+       "as 3,6,9"},
+      {"steps = 2 4 6 ;", {.calculations = "23"}, "gragg 4 6 x1 ww", "[Doing 4 and 6-step solutions"},
+      {"steps = 2 4 6 ;", {.calculations = "3"}, "gragg 6 x1 ww", "[Doing a single 6-step solution"},
+      {"subint = 3 ;", {.method = "path"}, "path 1 x3 ww", "(Method is path.)"},
+  };
+  for (const auto& [text, overrides, expected, message] : cases) {
+    SCOPED_TRACE(text);
+    SetupRun run(text);
+    run.request.overrides = overrides;
+    run.set_up();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(summary(run.result), expected);
+    EXPECT_THAT(run.terminal(), HasSubstr(message));
+    EXPECT_EQ(qvwrn("hm"), 0);
+  }
+}
+
+TEST(SetupMethod, JohansenWarnsAboutWhatItIgnores) {
+  SetupRun run("method = johansen ; steps = 2 4 6 ; subintervals = 3 ;");
+  zgpf1.nsubint = 5;
+  run.set_up();
+  EXPECT_EQ(summary(run.result), "euler 1 x1 ww");
+  EXPECT_THAT(run.lines_with("is ignored"),
+              ElementsAre(HasSubstr("\"steps =\""), HasSubstr("\"subintervals =\"")));
+  EXPECT_EQ(qvwrn("hm"), 2);
+}
+
+TEST(SetupMethod, NewtonStatements) {
+  SetupRun run("method = newton ; steps = 3 ; newton shock = no ; newton steps = 1 ; newton extra = -1 ;");
+  run.set_up();
+  EXPECT_EQ(run.status.text(), "");
+  EXPECT_EQ(newtc.mode, 'u');
+  EXPECT_EQ(newti.steps_per_euler, 1);
+  EXPECT_EQ(newti.extra_steps_at_end, -1);
+}
+
+TEST(SetupAccuracy, StatementsCountOnlyWithAutomaticAccuracyAndYieldToTheCommandLine) {
+  const std::string statements =
+      "steps = 2 4 6 ; scale equations = yes ; accuracy figures = 6 ; accuracy percent = 100 ; accuracy crit "
+      "= BOTH ;"
+      "minimum subint length = 0 ; minimum subint fails = Continue ;";
+  using Settings = std::tuple<int, float, char, float, char>;
+  const std::pair<SetupOverrides, Settings> cases[] = {
+      {{}, {4, 80.0f, 'd', 0.000001f, 's'}},
+      {{.automatic_accuracy = true}, {6, 100.0f, 'b', 0.0f, 'c'}},
+      {{.automatic_accuracy = true,
+        .accuracy_percent = 0.0f,
+        .accuracy_figures = 1,
+        .accuracy_criterion = "solution"},
+       {1, 0.0f, 's', 0.0f, 'c'}},
+  };
+  for (const auto& [overrides, expected] : cases) {
+    SetupRun run(statements);
+    run.request.overrides = overrides;
+    run.set_up();
+    const AccuracySettings& a = run.result.accuracy;
+    EXPECT_EQ(Settings(a.figures, a.percent, a.criterion, a.minimum_subinterval_length,
+                       a.minimum_subinterval_fails),
+              expected);
+    EXPECT_TRUE(run.result.scale_equations);
+  }
+}
+
+void expect_refused_before_any_file(const Refusal& refusal, const SetupOverrides& overrides) {
+  SCOPED_TRACE(refusal.input);
+  SetupRun run(refusal.input);
+  run.request.overrides = overrides;
+  run.set_up();
+  run.expect_refusal(refusal.reason, refusal.message, "ZGONDF");
+  EXPECT_EQ(run.files(), "");
+}
+
+TEST(SetupMethod, RefusesBadStatements) {
+  const std::string automatic = "automatic accuracy = yes ; ";
+  const std::string newton = "method = newton ; steps = 2 ; ";
+  const Refusal cases[] = {
+      {"", "E-Number of steps not specified", "\"steps = ... ;\""},
+      {"steps = ;", "E-No step numbers", "No step numbers present."},
+      {"steps = 2 x ;", "E-integer steps expected", "steps = 2 x ;"},
+      {"steps = -2 ;", "E-integer steps expected", "Integer number of steps expected"},
+      {"steps = 2 4 6 8 ;", "E-Too many solutions requested", "At most 3"},
+      {"steps = 0 ;", "E-Number of steps must be at least 1", "must be at least 1."},
+      {"steps = 0 2 ;", no_recovery, "at least one."},
+      {"steps = 4 4 ;", "E-Step numbers not in increasing order", "increasing order"},
+      {"method = euler ; steps = 2 6 4 ;", "E-Step numbers not in increasing order", "increasing order"},
+      {"steps = 2 4 5 ;", "E-Step numbers inconsistent", "must be even or all must be odd"},
+      {"method = midpoint ; steps = 1 2 ;", "E-Step numbers inconsistent", "must be even or all must be odd"},
+      {"steps = 2 ; steps = 4 ;", "E-Two 'STEPS =' statements", "Only one"},
+      {"steps = 4 ; subint = 3 ;", "E-Subinterval/steps problem", "specified 3 subintervals"},
+      {"steps = 2 4 ; subint = 0 ;", "E-Subinterval number problem", "must be at least 1."},
+      {"method = newton ; steps = 2 4 ;", "E-Newton's method and nmstsl > 1", "not 2."},
+      {"newton shock = yes ;", "E - wrong method for newton shock command", "method must be newton."},
+      {"newton steps = 1 ;", "E - wrong method for newton step-per-euler command", "method must be newton."},
+      {"newton extra = 1 ;", "E - wrong method for \"newton extra-steps-at-end\" command",
+       "method must be newton."},
+      {newton + "newton shock = perhaps ;", "E-Newton shock not = yes/no", "Expect yes or no"},
+      {newton + "newton steps = -1 ;", "E-Unexpected Newton steps-per-euler", "must > or = 0."},
+      {newton + "newton extra = -3 ;", "E-Unexpected Newton extra-steps-at-end", "after final step"},
+      {newton + "nwt = yes ;", "E-NWT not needed with method=newton", "can not be used"},
+      {automatic + "method = johansen ;", "E-Johansen and auto accuracy inconsistent", "cannot be used"},
+      {automatic + "steps = 2 4 ;", "E-Unexpected number of steps specified", "Three different step numbers"},
+      {automatic + "accuracy figures = 7 ;", "E-Unexpected Accuracy figures", "between 1 and 6"},
+      {automatic + "accuracy percent = 100.5 ;", "E-Unexpected Accuracy percent", "not more than 100."},
+      {automatic + "accuracy percent = -1 ;", "E-Unexpected Accuracy percent", "must be positive"},
+      {automatic + "accuracy criterion = sol ;", "E-Unexpected accuracy criterion",
+       "'data', 'solution' or 'both'"},
+      {automatic + "minimum subint length = -1 ;", "E-Unexpected Min subinterval length",
+       "must be positive."},
+      {automatic + "minimum subint fails = go ;", "E-Unexpected min subint fails value",
+       "'stop' or 'continue'"},
+      {"range test updated values = yes ;", "E-Unexpected range test upd values", "Expect 'updated'"},
+      {"steps = 2 ; range test initial values = both ;", "E-Unexpected range test initial values",
+       "Expect 'yes'"},
+      {"steps = 2 ; bcv file = x ;", "E-BCV files no longer produced", "Please delete that statement."},
+  };
+  for (const Refusal& refusal : cases) expect_refused_before_any_file(refusal, {});
+}
+
+TEST(SetupMethod, RefusesBadCommandLineOptions) {
+  const std::string two = "steps = 2 4 ;";
+  constexpr std::string_view bad_method = "E-Unexpected value after \"-meth=\" on command line";
+  constexpr std::string_view bad_steps = "E-Expect up to 3 integers after \"-steps=\" on command line";
+  const std::pair<SetupOverrides, Refusal> cases[] = {
+      {{.method = "ragg"}, {two, bad_method, "Unknown method \"ragg\""}},
+      {{.method = "garbag"}, {two, bad_method, "Unknown method"}},
+      {{.method = ""}, {two, bad_method, "Unknown method"}},
+      {{.steps = "1,2,3,4"}, {two, bad_steps, ""}},
+      {{.steps = "2;4"}, {two, bad_steps, ""}},
+      {{.steps = "0"}, {two, "E-Number of steps must be at least 1", ""}},
+      {{.steps = "4,2"}, {two, "E-Step numbers not in increasing order", ""}},
+      {{.calculations = ""}, {two, "E-No values after -msc= on command line", ""}},
+      {{.calculations = "21"}, {two, "E-Unexpected value after \"msc=\" on command line:21", ""}},
+      {{.calculations = "3"}, {two, "E-Unexpected value after \"msc=\" on command line:3", "is only 2."}},
+      {{.calculations = "13"},
+       {two, "E-Unexpected value after \"msc=\" on command line:13", "calculation number 3"}},
+  };
+  for (const auto& [overrides, refusal] : cases) expect_refused_before_any_file(refusal, overrides);
+}
+
+}  // namespace
+}  // namespace yarv::test

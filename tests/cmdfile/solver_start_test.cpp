@@ -1,0 +1,85 @@
+#include "frame/common/newti.h"
+#include "frame/common/newtl.h"
+#include "frame/common/zg48or.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgprei.h"
+#include "frame/common/zgstmnz.h"
+#include "tests/cmdfile/command_run.h"
+
+namespace yarv::test {
+namespace {
+
+TEST(StartSizes, AreCompletedForTheChosenRoutines) {
+  enum Routines { ma48, original_ma48, ma28 };
+  const std::tuple<Routines, std::vector<int>, std::vector<int>> cases[] = {
+      {ma48, {-1, -1, -1}, {-1, -1, -1}}, {ma48, {20, -1, -1}, {20, 20, 20}},
+      {ma48, {10, 30, -1}, {30, 30, 10}}, {ma28, {10, 30, -1}, {10, 30, 30}},
+      {ma48, {10, 30, 50}, {30, 30, 50}}, {original_ma48, {10, 30, 50}, {30, 30, 30}},
+      {ma28, {-1, 30, 50}, {-1, 50, 50}}, {ma48, {-1, 30, -1}, {30, 30, 30}},
+      {ma48, {40, 30, -1}, {40, 40, 40}},
+  };
+  for (const auto& [routines, given, completed] : cases) {
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+      if (given[i] >= 0) text += concat("start with mmnz", i ? qvaitc(i) : "", " = ", qvaitc(given[i]), " ;");
+    }
+    CommandRun run(text);
+    zg48or.use_original = routines == original_ma48;
+    zgsnz(routines != ma28, run.status);
+    EXPECT_EQ((std::vector{zgstmnz.mmnz, zgstmnz.mmnz1, zgstmnz.mmnz2}), completed) << text;
+    EXPECT_EQ(run.lines_with("(Starting with MMNZ=").size(), !text.empty());
+  }
+}
+
+TEST(StartSizes, AnyOtherStartWithStatementIsRefused) {
+  CommandRun run("start with mmnz3 = 5 ;");
+  zgsnz(true, run.status);
+  run.expect_refusal("E-Unexpected \"start with\" statement", "start with mmnz3 = 5 ;", "ZGSNZ");
+}
+
+class NewtonPassTest : public RunTest {
+ protected:
+  std::string decide() {
+    const NewtonPass pass = zgnewt(context, steps, status);
+    return concat(pass.euler_step ? "euler " : "none ", std::string(1, pass.mode), qvaitc(pass.corrections));
+  }
+
+  NewtonContext context{true, true, false, "euler ", 1};
+  int steps = 2;
+};
+
+TEST_F(NewtonPassTest, CorrectionsFollowEachStepAndMoreTheLast) {
+  newti = {1, 3};
+  EXPECT_EQ(decide(), "euler c1");
+  context.step = 3;
+  EXPECT_EQ(decide(), "euler c4");
+  EXPECT_EQ(steps, 7);
+}
+
+TEST_F(NewtonPassTest, PassesThatAreNoStepsHaveNoCorrections) {
+  zgpf1.kmstsl = 2;
+  EXPECT_EQ(decide(), "none n0");
+  zgprei.prelim = true;
+  EXPECT_EQ(decide(), "euler u0");
+  context = {true, false, false, "gragg", 1};
+  EXPECT_EQ(decide(), "euler u0");
+  EXPECT_EQ(steps, 2);
+}
+
+TEST_F(NewtonPassTest, TheUserChoosesAfterOptionNwt) {
+  newtl.ask_each_step = true;
+  type("u\n3\nc\n-1\n");
+  EXPECT_EQ(decide(), "euler u3");
+  EXPECT_EQ(decide(), "euler c0");
+  EXPECT_EQ(steps, 5);
+}
+
+TEST_F(NewtonPassTest, OnlyEulersMethodCanBeCorrected) {
+  zgprei.prelim = true;
+  context.method = "midpt";
+  decide();
+  EXPECT_EQ(status.text(), "E - Newton solution needs Euler method");
+}
+
+}  // namespace
+}  // namespace yarv::test

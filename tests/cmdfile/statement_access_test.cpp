@@ -1,0 +1,157 @@
+#include "frame/common/zgdebg.h"
+#include "tests/cmdfile/command_run.h"
+
+namespace yarv::test {
+namespace {
+
+TEST(StatementAccess, HandsOutEachStatementOnceByWholeWords) {
+  CommandRun run("exo a ; automatic accuracy = yes ; exo b ;");
+  EXPECT_EQ(cmgnck("auto accuracy"), 0);
+  EXPECT_EQ(cmgnck("exogenous a ; more"), 0);
+  EXPECT_EQ(cmgnck("EXOGENOUS"), 1);
+  EXPECT_EQ(cmgnck("exogenous"), 3);
+  EXPECT_EQ(cmgnck("exogenous"), 0);
+  EXPECT_EQ(cmgnck(""), 2);
+  EXPECT_EQ(cmrfpc(2, 11), "accuracy = yes ;");
+}
+
+TEST(StatementAccess, WalksTheWordsOfAStatement) {
+  CommandRun run("nir = no ; shock x = file \"a b\" ;");
+  int position = 1;
+  EXPECT_EQ(cmgnwc(2, position, position, 1, run.status), "x");
+  cmexwd("FILE", 2, position, position, 1, run.status);
+  EXPECT_EQ(cmgnwc(2, position, position, 0, run.status), "\"a b\"");
+  EXPECT_EQ(position, 21);
+  cmexwd("header", 2, position, position, 0, run.status);
+  run.expect_refusal("E-Error in Command file statement", "Expected 'header' but found ';'.", "CMEXWD");
+  EXPECT_THAT(run.terminal(), HasSubstr("  shock x = file \"a b\" ;\n                       ?\n"));
+
+  run.status.clear();
+  cmgnwc(2, position, position, 0, run.status);
+  EXPECT_EQ(run.status.text(), "E-Word not found");
+}
+
+TEST(StatementAccess, MarksThePlaceOfAnErrorInALongStatement) {
+  std::string word;
+  for (int i = 0; i < 188; ++i) word += static_cast<char>('A' + i % 26);
+  CommandRun run("nir = no ; exogenous " + word + " ;");
+  const std::string_view text = statement_text(2);
+  for (const auto& [place, marker] :
+       {std::pair{12, 12}, {39, 39}, {40, 38}, {161, 38}, {162, 38}, {198, 74}}) {
+    cmsep("sy", 2, statement_start(2) + place - 1, run.status);
+    const std::vector<std::string> lines = lines_of(run.take_terminal());
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], concat("  ", text.substr(place - marker, 76)));
+    EXPECT_EQ(lines[2], std::string(marker + 1, ' ') + "?");
+    EXPECT_THAT(lines[3], HasSubstr("Syntax error in Command file statement number 2 near"));
+    EXPECT_THAT(lines[4], HasSubstr("character number " + qvaitc(place) + "."));
+  }
+  cmsep("sm", 2, statement_start(2) - 1, run.status);
+  EXPECT_EQ(run.status.text(), "E-CMCHPS is out of range");
+}
+
+TEST(StatementAccess, ReadsOptionValues) {
+  CommandRun run("RQF = 5 ; harwell par = 2.5e-1 ; model = Mine ; writehav2 = never ; udc file = Y ;");
+  EXPECT_EQ(cmpsc("RQF =", 'i', 3, run.status).integer, 5);
+  EXPECT_FALSE(cmpsc("RQF =", 'i', 3, run.status).found);
+  EXPECT_EQ(cmpsc("Harwell parameter =", 'r', 4, run.status).real, 0.25f);
+  EXPECT_EQ(cmpsc("model", 'c', 3, run.status).text, "Mine");
+  EXPECT_EQ(cmpsoc("writehav2", 3, "ain", run.status), 'n');
+  bool flag = false;
+  cmpyn("udc file", flag, "With", "Without", run.status);
+  cmpyn("avc file", flag, "Absent", "Absent", run.status);
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(lines_of(run.terminal()).back(), "  (With.)");
+  EXPECT_EQ(run.status.text(), "");
+}
+
+TEST(StatementAccess, RefusesBadOptionValues) {
+  const struct {
+    std::string_view phrase;
+    char kind;
+    int word;
+    Refusal refusal;
+  } cases[] = {
+      {"RQF =", 'i', 3, {"rqf = 5 ; rqf = 6 ;", "E-Repeated command not allowed here", "statement number 2"}},
+      {"RQF =", 'i', 3, {"rqf = -5 ;", "E-Expected integer in Command file statement", "after \"RQF =\"."}},
+      {"RQF =",
+       'i',
+       3,
+       {"rqf = 5.0 ;", "E-Expected integer in Command file statement", "character number 7."}},
+      {"RQF =", 'i', 3, {"rqf = 12345678901 ;", "E-Integer is too large", "2147483647"}},
+      {"RQF =",
+       'r',
+       3,
+       {"rqf = 1.2.3 ;", "E-Expected real number in Command file statement", "real number after"}},
+      {"model =", 'c', 3, {"model = ;", "E-Expected word in Command file statement", "Expected word after"}},
+      {"steps =",
+       'i',
+       3,
+       {"steps = 5 6 ;", "E-Error in Command file statement", "Expected ';' but found '6'."}},
+      {"pivots modify MA48",
+       'c',
+       5,
+       {"pivots modify ma48 ;", "E-Expected word in Command file statement", "word after"}},
+  };
+  for (const auto& [phrase, kind, word, refusal] : cases) {
+    SCOPED_TRACE(refusal.input);
+    CommandRun run(refusal.input);
+    cmpsc(phrase, kind, word, run.status);
+    run.expect_refusal(refusal.reason, refusal.message, "CMPSC");
+  }
+  CommandRun run("udc file = maybe ;");
+  cmpsoc("udc file", 4, "yn", run.status);
+  run.expect_refusal("E-Unexpected option maybe in Command file statement", "word number 4 \"maybe\"",
+                     "CMPSOC");
+}
+
+TEST(StatementAccess, PutsTheRootOfTheCommandFileIntoNames) {
+  EXPECT_EQ(zgcmrt2("dir/model.CMF  ").root, "dir/model");
+  for (const char* name : {"model.cmfx", "cmf", ".cmf"}) EXPECT_FALSE(zgcmrt2(name).found) << name;
+
+  CommandRun run("", "<cmf>1.cmf");
+  std::string name = "\"<CMF>-<x>-<cmf>.sl4\"";
+  zgecmf(name, run.status);
+  EXPECT_EQ(name, "<cmf>1-<x>-<cmf>1.sl4");
+
+  qvbas1::cmdfil = "sim.txt";
+  zgecmf(name, run.status);
+  run.expect_refusal("E-<cmf> replacement not allowed here", "does not end with \".cmf\"", "QVREPS");
+}
+
+TEST(StatementAccess, CountsExtraStatementsWithTheirImpliedSubsets) {
+  CommandRun run(
+      "xset taken = a + b ; xset s (a, b) ; xset u = s union t ; xset r (a1 - a9) ; xsubset s is subset of t "
+      ";"
+      "xfile f ; xfile g ; xwrite a ; xdisplay a ; xtransfer unread ; xpostsim write a ;");
+  cmgnck("xset");
+  const ExtraStatementCounts n = zgcexs(true, run.status);
+  EXPECT_THAT((std::vector{n.nexfl, n.nexst, n.nexss, n.nexwr, n.nexds, n.nextr, n.nexig}),
+              ElementsAre(2, 3, 4, 1, 1, 1, 12));
+  EXPECT_EQ(zgcexs(false, run.status).nexig, 0);
+}
+
+TEST(DebugStatement, SetsTheListedSwitches) {
+  CommandRun run("debug options = 5 400 5 ;");
+  cmdbop(run.status);
+  EXPECT_TRUE(zgdebg::debg(5) && zgdebg::debg(400) && !zgdebg::debg(6));
+  EXPECT_THAT(run.terminal(), HasSubstr("(3 debug options set.)"));
+}
+
+TEST(DebugStatement, RefusesBadLists) {
+  const Refusal cases[] = {
+      {"debug options = ;", "E-No debug options listed", "No debug options listed."},
+      {"debug options = 401 ;", "E-debug option too large", "cannot exceed 400."},
+      {"debug options = 3 0 ;", "E-integer debug options expected", "Positive integer"},
+      {"debug options = all ;", "E-integer debug options expected", "Positive integer"},
+      {"debug options = 1 ; debug options = 2 ;", "E-Two 'DEBUG OPTIONS =' statements", "Only one"},
+  };
+  for (const Refusal& refusal : cases) {
+    CommandRun run(refusal.input);
+    cmdbop(run.status);
+    run.expect_refusal(refusal.reason, refusal.message, "CMDBOP");
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
