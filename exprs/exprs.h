@@ -2,3 +2,4 @@
 #pragma once
 
 #include "exprs/set_expressions.h"
+#include "exprs/stored_statement.h"

@@ -2,3 +2,4 @@
 #pragma once
 
 #include "extra/extra_statements.h"
+#include "extra/subset_chains.h"

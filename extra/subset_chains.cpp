@@ -1,0 +1,39 @@
+#include "extra/subset_chains.h"
+
+#include <set>
+
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+struct ChainSearch {
+  int big;
+  bool skip_postsim;
+  int known;
+  std::set<int> visited = {};
+  std::vector<int> chain = {};
+
+  bool reaches_big_from(int set) {
+    if (set == big) return true;
+    if (!visited.insert(set).second) return false;
+    for (int relation = 1; relation <= known; ++relation) {
+      if (dqinc5::ssltsn(relation) != set || dqinc5::ssbgsn(relation) == 0) continue;
+      if (skip_postsim && dqinc5::sspostsim(relation) == 'y') continue;
+      chain.push_back(relation);
+      if (reaches_big_from(dqinc5::ssbgsn(relation))) return true;
+      chain.pop_back();
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+std::optional<std::vector<int>> zbsmis(int small, int big, bool skip_postsim, int known) {
+  ChainSearch search{big, skip_postsim, known};
+  if (!search.reaches_big_from(small)) return std::nullopt;
+  return search.chain;
+}
+
+}  // namespace yarv

@@ -1,0 +1,100 @@
+#include "statements/array_copies.h"
+
+#include <algorithm>
+
+#include "modeldesc/modeldesc.h"
+#include "statements/internal/array_lookup.h"
+
+namespace yarv {
+namespace {
+
+bool check_updated(int csno, const Routine& routine) {
+  if (has_updated_values(csno)) return true;
+  routine.say(R"(Coefficient is "%t" - not updated)", dqinc1::csnam(csno));
+  if (!routine.failed()) routine.internal_error("E-Invalid CSNO");
+  return false;
+}
+
+bool check_variable_copy(int vcno, bool updated, const Routine& routine) {
+  if (!in_condensed_model(vcno)) {
+    routine.say(R"( Variable "%t" number %i is not in condensed model)", dqinc1::vcnam(vcno), vcno);
+    if (!routine.failed()) routine.internal_error("E-Variable not in condensed model");
+    return false;
+  }
+  if (updated) routine.internal_error("E-Expect CS when are copying updated values");
+  return !updated;
+}
+
+template <class T>
+void copy_to_vector(std::span<T> values, std::span<T> vector, const Routine& routine) {
+  if (vector.size() < values.size()) {
+    routine.say("DimOutArray=%i and OutArrayStartPos=%i", vector.size(), 1);
+    routine.say(" So not enough room for array of size %i.", values.size());
+    if (routine.failed()) return;
+    return routine.internal_error("E-DimOutArray is too small");
+  }
+  std::copy(values.begin(), values.end(), vector.begin());
+}
+
+template <class T>
+void copy_from_vector(std::span<const T> vector, std::string_view vector_name, std::span<T> values,
+                      const Routine& routine) {
+  if (vector.size() < values.size()) {
+    return routine.internal_error(concat("E-Not enough values in ", vector_name));
+  }
+  std::copy_n(vector.begin(), values.size(), values.begin());
+}
+
+}  // namespace
+
+void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, std::span<int> integers,
+             Status& status) {
+  const Routine routine("ZGCUVTV", status);
+  if (!check_number(kind, number, routine)) return;
+  if (kind == ArrayKind::variable && !check_variable_copy(number, updated, routine)) return;
+  if (updated && !check_updated(number, routine)) return;
+  const ModelArray array = current_array(kind, number, updated, routine);
+  if (status.failed()) return;
+  if (array.integer) return copy_to_vector(array.integers, integers, routine);
+  copy_to_vector(array.reals, reals, routine);
+}
+
+void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::span<const int> integers,
+              Status& status) {
+  const Routine routine("ZG1DATCV", status);
+  const ModelArray array = allocated_array(kind, number, false, routine);
+  if (status.failed()) return;
+  if (array.integer) return copy_from_vector(integers, "InIntArray", array.integers, routine);
+  copy_from_vector(reals, "InRealArray", array.reals, routine);
+}
+
+void zgutca(int csno, const Selection* selection, Status& status) {
+  const Routine routine("ZGUTCA", status);
+  if (!check_number(ArrayKind::coefficient, csno, routine) || !check_updated(csno, routine)) return;
+  const ModelArray current = current_array(ArrayKind::coefficient, csno, false, routine);
+  if (status.failed()) return;
+  zgwcvva({.number = csno,
+           .write_to = WriteTo::arr_gaps,
+           .updated_values = true,
+           .selection = selection,
+           .out_array = current.reals},
+          status);
+  routine.trace();
+}
+
+void ssritc(int csno, std::span<const float> reals, std::span<const int> integers, Status& status) {
+  zg1datcv(ArrayKind::coefficient, csno, reals, integers, status);
+  Routine("SSRITC", status).trace();
+}
+
+void ssctri(int csno, std::span<float> reals, std::span<int> integers, Status& status) {
+  zgcuvtv(ArrayKind::coefficient, csno, false, reals, integers, status);
+  Routine("SSCTRI", status).trace();
+}
+
+void ssctu(int csno, std::span<float> reals, Status& status) {
+  zgcuvtv(ArrayKind::coefficient, csno, true, reals, {}, status);
+  Routine("SSCTU", status).trace();
+}
+
+}  // namespace yarv

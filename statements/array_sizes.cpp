@@ -1,0 +1,154 @@
+#include "statements/array_sizes.h"
+
+#include <algorithm>
+
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgprei.h"
+#include "frame/common/zgtpri.h"
+#include "frame/common/zgtpsi.h"
+#include "manref/manref.h"
+#include "modeldesc/modeldesc.h"
+#include "statements/internal/array_lookup.h"
+
+namespace yarv {
+namespace {
+
+int saturated(std::int64_t count) {
+  return static_cast<int>(std::min<std::int64_t>(count, machine::max_int));
+}
+
+// One of the four coefficient memories. The model's arrays don't live in them, so a top that would pass the
+// largest integer just stays there; the total still tells the truth.
+struct MemoryUse {
+  int& top;
+  double& total;
+
+  void clear() const {
+    top = 0;
+    total = 0.0;
+  }
+  int place(int size) const {
+    const std::int64_t before = top;
+    top = saturated(before + size);
+    total += size;
+    return saturated(before + 1);
+  }
+};
+
+void place_coefficient(int csno, const MemoryUse& reals, const MemoryUse& integers, const Routine& routine) {
+  const int size = zgcvsiz(ArrayKind::coefficient, csno, routine.status());
+  if (routine.failed()) return;
+  int argument = 0;
+  for (const int extent : sizes_of_sets(describe_array(ArrayKind::coefficient, csno).sets)) {
+    dqinc1::csdim(csno, ++argument) = extent;
+  }
+  int& start = dqinc1::cswkst(csno);
+  if (zgprei.prelim && start == -1) {
+    start = 0;
+  } else if (dqinc1::cstp(csno) == 'r') {
+    start = reals.place(size);
+  } else if (dqinc1::cstp(csno) == 'i') {
+    start = integers.place(size);
+  } else {
+    routine.internal_error("E-Unexpected CSTP");
+  }
+}
+
+int mapping_values_needed(bool with_postsim) {
+  if (zbzgcom1::haveconvertediinstosums) return 1;
+  std::int64_t count = 0;
+  for (int ig = 1; ig <= dqinc5::numig; ++ig) {
+    if (dqinc5::igtp(ig) != "mf" || (!with_postsim && dqinc5::igpostsim(ig) != 'n')) continue;
+    const int mapping = dqinc5::igtbn(ig);
+    if (zbzgcom1::mfneededforzgordq(mapping) != zbzgcom1::kNeededByProgram) continue;
+    count += dqinc5::ssz(zbzgcom1::mfdomain(mapping));
+  }
+  return saturated(count);
+}
+
+void start_mapping_values(const Routine& routine) {
+  if (!zbzgcom1::mfvaluesarray.allocated()) {
+    qvderr(1, routine.status());
+    return routine.fail_as_reported();
+  }
+  zbzgcom1::mfvaluesarray.release();
+  zbzgcom1::zgallmfval("p", std::max(mapping_values_needed(false), 1), routine.status());
+  if (routine.failed()) return;
+  zbzgcom1::topmfvaluesarray = 0;
+  zbzgcom1::mfvaluesarray.fill(-1);
+  zbzgcom1::mfskippos.fill(-1);
+  zbzgcom1::mfalldonefstpas = zbzgcom1::nummf == 0;
+}
+
+}  // namespace
+
+int zgtarsz(std::span<const int> sizes, std::string_view name, Status& status) {
+  const Routine routine("ZGTARSZ", status);
+  const std::int64_t size = value_count(sizes);
+  if (size <= machine::max_int) return static_cast<int>(size);
+  routine.say(R"(\n \%\% It seems that the array for %t has size\x)"
+              R"(\n   larger than %i. At present Morvane does not %t.)",
+              name, machine::max_int, "allow such arrays");
+  if (routine.failed()) return 0;
+  qvmanref::manreftt("qvd9.4.1.1", "[See section 4.1.1 of QVD-9.]", status);
+  if (!routine.failed()) routine.fail("E-One array too large");
+  return 0;
+}
+
+int zgcvsiz(ArrayKind kind, int number, Status& status) {
+  const Routine routine("ZGCVSIZ", status);
+  if (!check_number(kind, number, routine)) return 0;
+  const ArrayDescription array = describe_array(kind, number);
+  const Dimensions7 sizes = sizes_of_sets(array.sets);
+  if (value_count(sizes) < 0) {
+    routine.internal_error("E-Set size should not be negative");
+    return 0;
+  }
+  const bool variable = kind == ArrayKind::variable;
+  if (variable && !in_condensed_model(number)) return saturated(value_count(sizes));
+  const int size = zgtarsz(sizes, concat(variable ? "Variable " : "Coefficient ", array.name), status);
+  routine.trace();
+  return size;
+}
+
+void zgapr1(CoefficientTotals& totals, Status& status) {
+  const Routine routine("ZGAPR1", status);
+  zgprei.sized = true;
+  const bool ordinary = zgprei.prelim;
+  const MemoryUse reals =
+      ordinary ? MemoryUse{zgtpri.tprcm, totals.reals} : MemoryUse{psimmod2::tprcmps, totals.postsim_reals};
+  const MemoryUse integers = ordinary ? MemoryUse{zgtpri.tpicm, totals.integers}
+                                      : MemoryUse{psimmod2::tpicmps, totals.postsim_integers};
+  reals.clear();
+  integers.clear();
+  for (int csno = 1; csno <= dqinc1::numcs; ++csno) {
+    if (dqinc1::cspostsim(csno) == (ordinary ? 'n' : 'y')) place_coefficient(csno, reals, integers, routine);
+    if (status.failed()) return;
+  }
+  dqinc5::ssmpst(dqinc5::numss + 1) = zgtpsi.nssmp + 1;
+
+  if (ordinary) return start_mapping_values(routine);
+  if (zgpostsim1.postsimpass1) zbzgcom1::zgallmfval("d", std::max(mapping_values_needed(true), 1), status);
+  routine.trace();
+}
+
+std::int64_t zbdfor(std::span<const int> indices, std::span<const int> sizes, Status& status) {
+  constexpr std::size_t max_dimensions = 10;
+  if (indices.size() > max_dimensions) {
+    const Routine routine("ZBDFOR", status);
+    routine.say(R"(\n Not implemented for N = %i.)", indices.size());
+    if (!routine.failed()) routine.fail("E-NOT YET IMPLEMENTED");
+    return 0;
+  }
+  std::int64_t offset = 0;
+  for (std::size_t k = indices.size(); k-- > 0;) offset = offset * sizes[k] + indices[k] - 1;
+  return offset + 1;
+}
+
+std::int64_t zbvccl(std::span<const int> indices, std::span<const int> sizes, Status& status) {
+  const std::int64_t position = zbdfor(indices, sizes, status);
+  Routine("ZBVCCL", status).trace();
+  return position;
+}
+
+}  // namespace yarv

@@ -1,0 +1,164 @@
+#include "statements/component_names.h"
+
+#include <numeric>
+
+#include "modeldesc/modeldesc.h"
+#include "statements/internal/array_lookup.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::size_t kLongestArgumentText = 100;  // of qvcta2
+constexpr std::size_t kLongestName = 20;
+
+// The sets of entry `number` of a table whose argument sets follow one another in one list.
+std::span<const int> listed_sets(const Array<int>& counts, const Array<int>& sets, int number) {
+  const std::span<const int> earlier = counts.slice(1, number - 1);
+  return sets.slice(std::accumulate(earlier.begin(), earlier.end(), std::int64_t{1}), counts(number));
+}
+
+ArrayDescription describe_entry(NameTable table, int number) {
+  using namespace dqinc1;
+  switch (table) {
+    case NameTable::coefficient: return describe_array(ArrayKind::coefficient, number);
+    case NameTable::variable: return describe_array(ArrayKind::variable, number);
+    case NameTable::backsolved_variable: return {bvcnam(number), {}, listed_sets(bvcnin, bvcstn, number)};
+    case NameTable::condensed_variable: break;
+  }
+  return {cvcnam(number), {}, listed_sets(cvcnin, cvcstn, number)};
+}
+
+std::string_view table_code(NameTable table) {
+  constexpr std::array<std::string_view, 4> codes{"cs", "va", "vb", "vc"};
+  return codes[static_cast<std::size_t>(table)];
+}
+
+// `arguments` comes from qvatc2, which leaves a single element without brackets.
+std::string with_arguments(std::string_view name, std::size_t count, std::string_view arguments) {
+  if (count == 0) return std::string(trimmed(name));
+  return count == 1 ? concat(trimmed(name), "(", arguments, ")") : concat(trimmed(name), arguments);
+}
+
+Dimensions7 positions_of(int component, std::span<const int> sets, Status& status) {
+  const Dimensions7 sizes = sizes_of_sets(sets);
+  Dimensions7 positions{};
+  qvcnta(component, std::span(sizes).first(sets.size()), positions, status);
+  return positions;
+}
+
+}  // namespace
+
+void qvcnta(int component, std::span<const int> sizes, std::span<int> positions, Status& status) {
+  const Routine routine("QVCNTA", status);
+  if (sizes.size() > kMaxArguments) return routine.internal_error("E-NARG too big");
+  std::int64_t rest = std::int64_t{component} - 1;
+  for (std::size_t k = sizes.size(); k-- > 0;) {
+    const std::int64_t stride = value_count(sizes.first(k));
+    if (stride <= 0) return routine.internal_error("E-Cannot divide by DIV here");
+    const std::int64_t quotient = rest / stride;
+    if (k + 1 == sizes.size() && quotient >= sizes[k]) {
+      routine.say("CMPNO=%i, NARG=%i, N1=%r, SETSZ(NARG)=%r", component, sizes.size(),
+                  static_cast<float>(quotient), static_cast<float>(sizes[k]));
+      if (routine.failed()) return;
+      return routine.internal_error("E-CMPNO too big");
+    }
+    if (quotient < 0 || quotient >= sizes[k]) return routine.internal_error("E-Argument out of range");
+    positions[k] = static_cast<int>(quotient) + 1;
+    rest -= quotient * stride;
+  }
+}
+
+std::string qvatc2(std::span<const int> positions, std::span<const int> sets, std::string_view separator,
+                   bool quoted, Status& status) {
+  tstlei(std::ssize(sets), kMaxArguments, "E 1 110", status);
+  if (Routine("QVATC2", status).failed()) return {};
+  if (sets.empty()) return "1";
+  const std::string_view quote = quoted ? "\"" : "";
+  std::string text;
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    if (k > 0) text += separator;
+    if (dqinc5::stelst(sets[k]) == element_code::kKnown) {
+      text += concat(quote, dqinc3::stel(dqinc5::elad(sets[k]) + positions[k] - 1).trimmed(), quote);
+    } else {
+      text += qvaitc(positions[k]);
+    }
+  }
+  return sets.size() == 1 ? text : concat("(", text, ")");
+}
+
+std::string qvcta2(std::string_view name, std::span<const int> sets, int component,
+                   std::string_view separator, bool quoted, Status& status) {
+  const Routine routine("QVCTA2", status);
+  const Dimensions7 positions = positions_of(component, sets, status);
+  if (routine.failed()) return {};
+  const std::string arguments = qvatc2(positions, sets, separator, quoted, status);
+  if (routine.failed()) return {};
+  if (arguments.size() > kLongestArgumentText) {
+    routine.fail("E-CHAR too short");
+    return {};
+  }
+  return with_arguments(name.substr(0, kLongestName), sets.size(), arguments);
+}
+
+std::string qvagst(std::span<const int> sets, std::string_view separator) {
+  std::string text;
+  for (const int set : sets) {
+    text += text.empty() ? '(' : separator.empty() ? ' ' : separator.front();
+    text += dqinc5::stnm(set).trimmed();
+  }
+  return sets.empty() ? text : text + ')';
+}
+
+std::string zgcvac(NameTable table, int number, std::span<const int> positions, bool quoted, Status& status) {
+  const ArrayDescription array = describe_entry(table, number);
+  const std::string arguments = qvatc2(positions, array.sets, ",", quoted, status);
+  if (Routine("ZGCVAC", status).failed()) return {};
+  return with_arguments(array.name, array.sets.size(), arguments);
+}
+
+std::string zgcvac(NameTable table, int number, int component, bool quoted, Status& status) {
+  const Routine routine("ZGCVAC", status);
+  const ArrayDescription array = describe_entry(table, number);
+  if (array.sets.empty() || component == 0) return concat(trimmed(array.name), qvagst(array.sets, ","));
+  if (component < 0) {
+    routine.internal_error("E-Unexpected Cmpno");
+    return {};
+  }
+  if (const std::int64_t size = value_count(sizes_of_sets(array.sets)); component > size) {
+    routine.say("ThisName=%t, cmpno=%i, ThisSize=%i", array.name, component, size);
+    routine.say("CSVCNO=%i, CSVCTP=%t", number, table_code(table));
+    if (!routine.failed()) routine.internal_error("E-CMPNO out of range");
+    return {};
+  }
+  const Dimensions7 positions = positions_of(component, array.sets, status);
+  if (routine.failed()) return {};
+  return zgcvac(table, number, positions, quoted, status);
+}
+
+std::string qveqn0(int row, bool tables_available, bool condensed_only, Status& status) {
+  const Routine routine("QVEQN0", status);
+  if (!tables_available) return "number " + qvaitc(row);
+  std::int64_t component = row;
+  for (int equation = 1; equation <= dqinc1::numeq; ++equation) {
+    if (condensed_only && dqinc1::eqstat(equation) != 'c') continue;
+    const std::span<const int> sets = listed_sets(dqinc1::eqnind, dqinc1::eqstn, equation);
+    const std::int64_t rows = value_count(sizes_of_sets(sets));
+    if (component <= rows) {
+      std::string name =
+          qvcta2(dqinc1::eqnam(equation), sets, static_cast<int>(component), ",", true, status);
+      routine.trace();
+      return name;
+    }
+    component -= rows;
+  }
+  routine.internal_error("E-EQBLNO problem no 1");
+  return {};
+}
+
+std::string qveqn1(int row, Status& status) {
+  std::string name = qveqn0(row, true, true, status);
+  Routine("QVEQN1", status).trace();
+  return name;
+}
+
+}  // namespace yarv

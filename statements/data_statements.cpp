@@ -1,0 +1,161 @@
+#include "statements/data_statements.h"
+
+#include "frame/common/cplog1.h"
+#include "frame/common/cplog1a.h"
+#include "frame/common/cplog7.h"
+#include "frame/common/rdti.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgprei.h"
+#include "statements/internal/failure_values.h"
+#include "statements/internal/transfer.h"
+
+namespace yarv {
+namespace {
+
+// Updated data that were read from text go to this version of their file instead of version 2.
+constexpr int kUpdatedTextVersion = 5;
+
+bool flagged(const DataStatement& statement) {
+  return statement.ig >= 1 && statement.ig <= dqinc5::numig && dqinc5::doig(statement.ig) == 'y';
+}
+
+bool first_pass_of_subinterval_1(const PassContext& context) {
+  return context.kpass == 1 && zgpf1.ksint == 1;
+}
+
+bool pass_of_first_writes(const PassContext& context) {
+  return (context.frstcl && context.kattmp == 1) || zgpostsim1.postsimpass3;
+}
+
+bool read_is_due(const DataStatement& statement, const PassContext& context) {
+  if (dqinc5::doig(statement.ig) == 'n') return false;
+  if (zgprei.prelim) return statement.inread == 'y';
+  if (in_postsim_pass()) return flagged(statement);
+  if (!context.frstcl && statement.csiufm != 'y') return false;
+  return !first_pass_of_subinterval_1(context) || statement.inread == 'y';
+}
+
+bool write_is_due(const DataStatement& statement, const PassContext& context) {
+  if (zgprei.prelim || zgpostsim1.postsimpass2) {
+    if (statement.flno != kTerminalFile || !flagged(statement)) return false;
+  } else if (zgpostsim1.postsimpass1) {
+    return false;
+  }
+  if (statement.updmod) {
+    const bool end_of_run = context.kpass == context.npass && zgpf1.ksint == zgpf1.nsubint;
+    if (end_of_run && statement.inread == 'n' && !context.suiopt) return false;
+    return context.wtupd && dqinc1::cspostsim(statement.number) == 'n';
+  }
+  return statement.cstp == 'S' ? context.wtupd && pass_of_first_writes(context) : flagged(statement);
+}
+
+bool is_due(const DataStatement& statement, const PassContext& context) {
+  switch (statement.kind) {
+    case StatementKind::read: return read_is_due(statement, context);
+    case StatementKind::write: return write_is_due(statement, context);
+    case StatementKind::display: break;
+  }
+  return flagged(statement) && !zgprei.prelim && !zgpostsim1.postsimpass1 && !zgpostsim1.postsimpass2;
+}
+
+// Files are written once in a run: in its first pass, or by the accurate run if there are complementarities.
+bool write_is_skipped(const Transfer& transfer) {
+  if (!pass_of_first_writes(transfer.context)) {
+    return transfer.medium != Medium::terminal && !(cplog1.accurate_run && !cplog1a.past_first_writes);
+  }
+  if (!cplog1.approx_run || cplog7.no_accurate_run || transfer.medium != Medium::header_array) return false;
+  if (!transfer.context.wtalls) transfer.routine.internal_error("E-Expect WTALLS to be true");
+  return true;
+}
+
+void choose_text_medium(Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  const bool typed_earlier = statement.flno == kTerminalFile && statement.kind == StatementKind::read &&
+                             first_pass_of_subinterval_1(transfer.context) && zgprei.sized;
+  if (typed_earlier) {
+    transfer.unit = rdti.unit;
+    transfer.header = numbered_header(statement.readno);
+  } else if (statement.flno == kTerminalFile || dqinc5::afn(statement.flno, 1).blank()) {
+    transfer.medium = Medium::terminal;
+    transfer.unit = transfer.flno = 0;
+  } else {
+    transfer.medium = Medium::text_file;
+  }
+}
+
+void choose_medium(Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  const PassContext& context = transfer.context;
+  const bool reading = statement.kind == StatementKind::read;
+  transfer.medium = Medium::header_array;
+  transfer.unit = reading ? context.files.rdun : context.files.wrun;
+  transfer.version = reading ? context.files.rdfsno : context.files.wrfsno;
+  transfer.flno = statement.flno;
+  transfer.header = statement.header;
+
+  bool text = statement.file_kind != 'h';
+  if (text && (statement.updmod || (reading && context.rdupd))) {
+    text = false;
+    transfer.flno = statement.second_flno == 0 ? context.nwflno + 1 : statement.second_flno;
+    if (reading) {
+      transfer.header = statement.second_header;
+    } else if (transfer.flno != context.nwflno + 1) {
+      return transfer.routine.internal_error("E-Unexpected NWFLNO");
+    } else if (transfer.version == 2) {
+      transfer.version = kUpdatedTextVersion;
+    }
+  }
+  const bool known_file = transfer.flno >= 1 && transfer.flno <= dqinc5::afn.extent(1);
+  if (!known_file && !(text && transfer.flno == kTerminalFile)) {
+    return transfer.routine.internal_error("E-FLNO out of range");
+  }
+  if (text) choose_text_medium(transfer);
+}
+
+void choose_part(Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  const Dimensions7 sizes = sizes_of_sets(statement.sets);
+  ArrayBlock& block = transfer.block;
+  block.dims = at_least_one(sizes);
+  for (std::size_t k = 0; k < statement.sets.size(); ++k) {
+    const int element = statement.elements[k];
+    block.starts[k] = element != 0 ? element : 1;
+    block.counts[k] = element != 0 ? 1 : dqinc5::ssz(statement.range_sets[k]);
+    if (sizes[k] < 0 || block.counts[k] < 0) return transfer.routine.internal_error("E-Unexpected SSZ");
+    if (element < 0 || element > sizes[k]) return transfer.routine.internal_error("E-IEINT out of range");
+  }
+}
+
+void carry_out(Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  const Status& status = transfer.status();
+  if (statement.kind != StatementKind::display) choose_medium(transfer);
+  if (!status.failed() && statement.has_values()) choose_part(transfer);
+  if (status.failed()) return;
+  if (!dqinc7::ucmem.allocated()) dqinc7::allucm("?", 1, transfer.status());
+  if (transfer.routine.failed()) return;
+
+  if (statement.kind == StatementKind::read) return carry_out_read(transfer);
+  if (statement.kind == StatementKind::display) return carry_out_display(transfer);
+  if (statement.updmod || !write_is_skipped(transfer)) carry_out_write(transfer);
+}
+
+}  // namespace
+
+ExecutedStatement zgscrs(PassContext& context, Status& status) {
+  const Routine routine("ZGSCRS", status);
+  if (context.ucshm) {
+    routine.internal_error("E-Expect UCSHM to be false");
+    return {};
+  }
+  const DataStatement statement = read_data_statement(context.axsun, routine);
+  if (!status.failed() && is_due(statement, context)) {
+    Transfer transfer{statement, context, routine};
+    carry_out(transfer);
+  }
+  if (statement.kind != StatementKind::write) return {};
+  return {true, statement.ig};
+}
+
+}  // namespace yarv

@@ -1,0 +1,219 @@
+#include <algorithm>
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/zgdebg.h"
+#include "modeldesc/modeldesc.h"
+#include "statements/array_sizes.h"
+#include "statements/equation_entries.h"
+#include "statements/internal/array_lookup.h"
+#include "statements/internal/entry_placer.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kMaxIndicesOfAKind = 4;
+constexpr int kConstantWidth = 40;
+constexpr int kDebugTimeSubmatrices = 64;
+
+// Per argument of an array, the loop (from 1) that supplies it or minus a fixed element, and its set.
+struct Arguments {
+  std::vector<int> loops;
+  std::vector<int> sets;
+};
+
+// The loops run outermost first, and the equation's come first. Since rows are numbered with the equation's
+// first argument fastest, its loops stand in the reverse order of its arguments.
+struct BlockDescription {
+  char sign = '+';
+  bool from_coefficient = false;
+  std::string constant;
+  int equation_loops = 0;
+  std::vector<int> loop_sets;
+  FixedText<15> variable_name;
+  Arguments variable;
+  Arguments coefficient;
+};
+
+bool read_failed(const InputRecord& record, int unit, const Routine& routine) {
+  if (record.ok()) return false;
+  if (record.at_end()) return record.failed(routine);
+  qvrerr(unit, record.status_value(), routine.status());
+  routine.fail("E--READ ERROR");
+  return true;
+}
+
+std::vector<int> read_integers(InputRecord& record, int count) {
+  std::vector<int> values(static_cast<std::size_t>(count));
+  record.integers(values);
+  return values;
+}
+
+void read_arguments(InputRecord& record, Arguments& arguments, const Routine& routine) {
+  const int count = record.integer();
+  if (count < 0 || count > kMaxArguments) return routine.internal_error("E-VCNIND/CSNIND problem");
+  arguments.loops = read_integers(record, count);
+  arguments.sets = read_integers(record, count);
+}
+
+void read_loops(InputRecord& record, BlockDescription& block, const Routine& routine) {
+  block.equation_loops = record.integer();
+  const int further = record.integer();
+  const int all = record.integer();
+  if (!record.ok()) return;
+  if (block.equation_loops < 0 || further < 0 || std::int64_t{block.equation_loops} + further != all) {
+    return routine.internal_error("E-NALL problem");
+  }
+  if (std::max(block.equation_loops, further) > kMaxIndicesOfAKind) {
+    return routine.internal_error("E-MMALL too small");
+  }
+  block.loop_sets = read_integers(record, all);
+}
+
+void read_description(int unit, BlockDescription& block, const Routine& routine) {
+  const Status& status = routine.status();
+  InputRecord key(unit);
+  key.skip(4);
+  const std::string kind = key.text(2);
+  if (read_failed(key, unit, routine)) return;
+  if (kind != "sf") return routine.internal_error("E-Expected SF");
+
+  InputRecord record(unit);
+  record.skip(4);
+  block.sign = record.character();
+  block.from_coefficient = record.text(2) == "cf";
+  const int length = std::clamp(record.integer(), 0, kConstantWidth);
+  block.constant = record.text(kConstantWidth).substr(0, static_cast<std::size_t>(length));
+  read_loops(record, block, routine);
+  if (status.failed()) return;
+  record.skip(4);  // the variable's number; the caller gives its columns
+  block.variable_name = record.text(15);
+  read_arguments(record, block.variable, routine);
+  if (!status.failed()) read_arguments(record, block.coefficient, routine);
+  if (status.failed() || read_failed(record, unit, routine)) return;
+  if (!are_set_numbers(block.loop_sets) || !are_set_numbers(block.variable.sets)) {
+    routine.internal_error("E-Set number out of range");
+  }
+}
+
+// An argument must take exactly the elements of its dimension, or one of them.
+bool arguments_fit(std::span<const int> loops, const Dimensions7& extents, std::span<const int> loop_sizes) {
+  for (std::size_t k = 0; k < extents.size(); ++k) {
+    const int loop = k < loops.size() ? loops[k] : -1;
+    if (k >= loops.size() && extents[k] != 1) return false;
+    if (loop == 0 || loop < -extents[k] || loop > std::ssize(loop_sizes)) return false;
+    if (loop > 0 && loop_sizes[static_cast<std::size_t>(loop - 1)] != extents[k]) return false;
+  }
+  return true;
+}
+
+// Walks over the index combinations of one block.
+class BlockBuilder {
+ public:
+  BlockBuilder(const BlockDescription& description, const GenericBlock& block, const Routine& routine)
+      : description_(description),
+        block_(block),
+        routine_(routine),
+        variable_extents_(sizes_of_sets(description.variable.sets)),
+        indices_(description.loop_sets.size(), 1) {
+    for (const int set : description.loop_sets) loop_sizes_.push_back(dqinc5::ssz(set));
+  }
+
+  void build(EntryPlacer& placer) {
+    const std::span<const int> sizes = loop_sizes_;
+    const auto equation_loops = static_cast<std::size_t>(description_.equation_loops);
+    const std::int64_t rows = value_count(sizes.first(equation_loops));
+    const std::int64_t entries_per_row = value_count(sizes.subspan(equation_loops));
+    check(rows, entries_per_row);
+    if (routine_.status().failed()) return;
+    for (int row = 1; row <= rows; ++row) {
+      for (std::int64_t entry = 0; entry < entries_per_row; ++entry, advance()) {
+        const auto component = static_cast<int>(position(description_.variable, variable_extents_));
+        if (!placer.place(value(), block_.offsets.rowbf + row, block_.offsets.colbf + component)) return;
+      }
+    }
+  }
+
+ private:
+  void check(std::int64_t rows, std::int64_t entries_per_row) {
+    const std::int64_t columns = value_count(variable_extents_);
+    if (rows < 0 || entries_per_row < 0 || columns < 0) return routine_.internal_error("E-Unexpected SSZ");
+    if (block_.offsets.rowbf + rows >= dqinc5::mmnrow || block_.offsets.colbf + columns >= dqinc5::mmncol) {
+      return routine_.internal_error("E-Submatrix lies outside the equation system");
+    }
+    if (description_.sign != '+' && description_.sign != '-')
+      return routine_.internal_error("E-Unexpected SIGN");
+    if (!arguments_fit(description_.variable.loops, variable_extents_, loop_sizes_)) {
+      return routine_.internal_error("E-Arguments of the variable do not fit its sets");
+    }
+    if (!description_.from_coefficient) {
+      const std::optional<float> constant = qvchtr(stripped(description_.constant));
+      if (!constant) return routine_.internal_error("E-Conversion to real failed");
+      constant_ = *constant;
+    } else if (const ModelArray& array = block_.coefficient;
+               !arguments_fit(description_.coefficient.loops, array.extents, loop_sizes_) ||
+               value_count(array.extents) != std::ssize(array.reals)) {
+      routine_.internal_error("E-Arguments of the coefficient do not fit its array");
+    }
+  }
+
+  std::int64_t position(const Arguments& arguments, const Dimensions7& extents) const {
+    Dimensions7 elements{};
+    std::transform(arguments.loops.begin(), arguments.loops.end(), elements.begin(), [this](int loop) {
+      return loop < 0 ? -loop : indices_[static_cast<std::size_t>(loop - 1)];
+    });
+    return zbvccl(std::span(elements).first(arguments.loops.size()), extents, routine_.status());
+  }
+
+  float value() const {
+    float magnitude = constant_;
+    if (description_.from_coefficient) {
+      const ModelArray& array = block_.coefficient;
+      magnitude =
+          array.reals[static_cast<std::size_t>(position(description_.coefficient, array.extents) - 1)];
+    }
+    return description_.sign == '-' ? -magnitude : magnitude;
+  }
+
+  void advance() {
+    for (std::size_t loop = indices_.size(); loop-- > 0 && ++indices_[loop] > loop_sizes_[loop];) {
+      indices_[loop] = 1;
+    }
+  }
+
+  const BlockDescription& description_;
+  const GenericBlock& block_;
+  const Routine& routine_;
+  const Dimensions7 variable_extents_;
+  std::vector<int> loop_sizes_;
+  std::vector<int> indices_;
+  float constant_ = 0.0f;
+};
+
+}  // namespace
+
+void zgcsm2(const GenericBlock& block, ShockEntryFile& shock_file, Status& status) {
+  const Routine routine("ZGCSM2", status);
+  const bool timed = dqinc1::echo1 && zgdebg::debg(kDebugTimeSubmatrices);
+  const float start = timed ? qvcpu() : 0.0f;
+  BlockDescription description;
+  read_description(block.axsun, description, routine);
+  if (status.failed() || !block.compute || block.pass_flag == 'n') return;
+
+  if (dqinc1::echo1) routine.say("    Submatrix for variable '%t'", description.variable_name);
+  if (routine.failed()) return;
+  BlockCounts counts;
+  EntryPlacer placer(EntryPlacer::Source::generic_block, counts, shock_file, routine);
+  BlockBuilder(description, block, routine).build(placer);
+  if (status.failed() || !dqinc1::echo1) return;
+
+  if (dqinc1::fmrhsc) {
+    zgenz2(counts.lhs, counts.shocks, status);
+  } else {
+    zbecnz(counts.lhs, status);
+  }
+  if (timed) routine.say(" [CPU time is %r seconds.]", qvcpu() - start);
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,61 @@
+#include "statements/internal/failure_values.h"
+
+#include <algorithm>
+
+#include "frame/common/zgbas1.h"
+#include "statements/internal/array_lookup.h"
+#include "statements/value_writer.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kMostHeaders = 9999;
+
+std::string header_range(int first, int last) {
+  if (last < first) return {};
+  if (last == first) return concat("header \"", numbered_header(first), "\"");
+  return concat("headers \"", numbered_header(first), "\" to \"", numbered_header(last), "\"");
+}
+
+}  // namespace
+
+std::string numbered_header(int number) {
+  std::string header = right_aligned(qvaitc(number), 4);
+  std::replace(header.begin(), header.end(), ' ', '0');
+  return header;
+}
+
+SavedValues save_failure_values(std::span<const int> objects, std::string_view suffix,
+                                const Routine& routine) {
+  SavedValues saved;
+  int& written = zgbas1::numheadassertfailwritten;
+  const int first = written + 1;
+  for (const int object : objects) {
+    if (object == 0) {
+      routine.internal_error("E-Unexpected ThisCVNO=0");
+      return {};
+    }
+    const ArrayKind kind = object > 0 ? ArrayKind::coefficient : ArrayKind::variable;
+    const int number = object > 0 ? object : -std::max(object, machine::min_int);
+    if (!check_number(kind, number, routine)) return {};
+    const std::string_view name = trimmed(describe_array(kind, number).name);
+    if (written >= kMostHeaders) {
+      routine.say(R"( [Sorry unable to write values of "%t" - have run out of headers])", name);
+      if (routine.failed()) return {};
+      break;
+    }
+    zgwcvv({.kind = kind,
+            .number = number,
+            .unit = zgbas1::assertfailunit,
+            .header = numbered_header(++written),
+            .long_name = concat("Values of ", name, suffix),
+            .integers_as_reals = true},
+           routine.status());
+    if (routine.failed()) return {};
+    (object > 0 ? saved.coefficients : saved.variables) = true;
+  }
+  saved.headers = header_range(first, written);
+  return saved;
+}
+
+}  // namespace yarv

@@ -1,0 +1,164 @@
+#include "frame/common/rdti.h"
+#include "frame/common/zgchel.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgprei.h"
+#include "statements/array_copies.h"
+#include "statements/internal/failure_values.h"
+#include "statements/internal/transfer.h"
+
+namespace yarv {
+namespace {
+
+// While it lives, prompts reach the terminal even if the run's output goes to the LOG file alone.
+class VisiblePrompts {
+ public:
+  explicit VisiblePrompts(bool wanted) {
+    if (!wanted || qvlog().mode == 'n' || !qvcmdf() || qvsti().mode != 'n') return;
+    previous_ = qvlog();
+    set_mode('b');
+  }
+  ~VisiblePrompts() {
+    if (previous_.mode != 'n') set_mode(previous_.mode);
+  }
+  VisiblePrompts(const VisiblePrompts&) = delete;
+  VisiblePrompts& operator=(const VisiblePrompts&) = delete;
+
+ private:
+  void set_mode(char mode) const {
+    Status cannot_fail;
+    qvslog(true, previous_.unit, mode, cannot_fail);
+  }
+
+  ModeAndUnit previous_{'n', 0};
+};
+
+// After the first pass of a subinterval the data come from the update statements, not from the files.
+void take_updated_values(const Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  if (dqinc1::echo1) transfer.routine.say("Reading '%t'", statement.short_name());
+  if (transfer.routine.failed() || statement.csiufm != 'y') return;
+  const Selection selection = transfer.selection();
+  zgutca(statement.number, &selection, transfer.status());
+  transfer.routine.trace();
+}
+
+bool header_is_missing(const Transfer& transfer) {
+  const bool found = ps4bfsbs(transfer.unit, transfer.header, transfer.status());
+  if (!found && dqinc1::echo1) {
+    transfer.routine.say(R"(  [Header "%t" does not exist so nothing read.])", transfer.header);
+  }
+  return transfer.routine.failed() || !found;
+}
+
+std::string read_header(const Transfer& transfer, std::span<float> values) {
+  const DataStatement& statement = transfer.statement;
+  const ExpectedLabels expected{
+      .checks = zgpf1.ksint == 1 && transfer.context.frstcl ? zgchel : kNoCheckOnRead,
+      .name = statement.short_name(),
+      .narg = statement.narg(),
+      .sets = statement.range_sets,
+      .elements = statement.elements,
+      .numst = dqinc5::numst,
+      .tables = run_set_tables()};
+  std::string long_name = zggr7c(transfer.unit, transfer.header, values, transfer.block, transfer.maps(),
+                                 expected, dqinc1::echo1, transfer.status());
+  transfer.routine.trace();
+  return long_name;
+}
+
+std::string read_integer_header(const Transfer& transfer, std::span<int> packed) {
+  Status& status = transfer.status();
+  const MatrixSize size = transfer.matrix_size();
+  if (transfer.statement.actp != 'S') {
+    const Dimensions7 declared = at_least_one(transfer.block.counts);
+    std::string long_name =
+        getisc(transfer.unit, transfer.header, packed, {{declared[0], declared[1]}}, size, status);
+    transfer.routine.trace();
+    return long_name;
+  }
+  const HeaderSizes found = hahmd7(transfer.unit, transfer.header, {.expected_type = 'i'}, status);
+  if (transfer.routine.failed()) return {};
+  const SizeMatch match = qvchmd(transfer.block.counts, 2, found.sizes, status);
+  if (transfer.routine.failed()) return {};
+  if (!match.same_up_to_ones) {
+    transfer.routine.fail("E-Size mismatch");
+    return {};
+  }
+  const MatrixRead read = getivn(transfer.unit, transfer.header, packed, 1, status);
+  transfer.routine.trace();
+  return read.long_name;
+}
+
+std::string read_header(const Transfer& transfer, std::span<int> values) {
+  Array<int> packed;
+  if (!transfer.make_room(packed)) return {};
+  std::string long_name = read_integer_header(transfer, packed);
+  if (transfer.status().failed() || !transfer.move_part('t', packed, values)) return {};
+  return long_name;
+}
+
+void put_values(const Transfer& transfer, std::string_view header, std::span<float> packed,
+                std::string_view long_name) {
+  const Dimensions7& counts = transfer.block.counts;
+  put7r(rdti.unit, header, packed, {at_least_one(counts), kOnes7, counts}, long_name, dqinc1::echo1,
+        transfer.status());
+}
+
+void put_values(const Transfer& transfer, std::string_view header, std::span<int> packed,
+                std::string_view long_name) {
+  putiv(rdti.unit, header, packed, 1, transfer.matrix_size(), long_name, transfer.status());
+}
+
+// The values reach the array only when all of them have been read.
+template <class T>
+void read_text(const Transfer& transfer, std::span<T> values) {
+  const DataStatement& statement = transfer.statement;
+  Array<T> storage;
+  if (!transfer.make_room(storage)) return;
+  const std::span<T> packed = storage;
+  TextArrayRequest request = transfer.text_request('r');
+  if (!transfer.move_text(request, packed)) return;
+  const std::string& layout = request.dftopt;
+  if (layout != "row" && layout != "col" && layout != "sso") {
+    return transfer.routine.internal_error("E-Unexpected TXOO");
+  }
+  dqinc1::rdtxor(statement.readno) = layout.front();
+  if (!transfer.move_part('t', packed, values)) return;
+
+  if (!zgprei.prelim || statement.flno != kTerminalFile) return;
+  // Kept so that the first pass need not ask for them again.
+  const std::string header = numbered_header(statement.readno);
+  put_values(transfer, header, packed, concat("Read number ", header, " from terminal"));
+  transfer.routine.trace();
+}
+
+template <class T>
+void read_values(const Transfer& transfer, std::span<T> values) {
+  if (transfer.medium != Medium::header_array) return read_text(transfer, values);
+  const std::string long_name = read_header(transfer, values);
+  if (!transfer.status().failed()) dqinc1::rdlnm(transfer.statement.readno) = long_name;
+}
+
+}  // namespace
+
+void carry_out_read(const Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  const Routine& routine = transfer.routine;
+  if (!zgprei.prelim && !transfer.context.frstcl && !in_postsim_pass()) return take_updated_values(transfer);
+  if (bad_read_number(transfer) || !transfer.open_file('r')) return;
+
+  const bool from_header = transfer.medium == Medium::header_array;
+  if (from_header && transfer.flno == kTerminalFile) qvrew(transfer.unit, transfer.status());
+  const VisiblePrompts prompts(transfer.medium == Medium::terminal);
+  if (dqinc1::echo1) routine.say("Reading '%t'", statement.cvname);
+  if (routine.failed()) return;
+  if (from_header && statement.only_if_header_exists && header_is_missing(transfer)) return;
+
+  const ModelArray array = current_array(ArrayKind::coefficient, statement.number, false, routine);
+  if (transfer.status().failed()) return;
+  if (!array.integer) return read_values(transfer, array.reals);
+  if (statement.narg() > 2) return routine.internal_error("E-Int coeffs read must have dim at most 2 here");
+  read_values(transfer, array.integers);
+}
+
+}  // namespace yarv

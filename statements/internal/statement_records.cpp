@@ -1,0 +1,213 @@
+#include "statements/internal/statement_records.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "files/files.h"
+#include "frame/common/zgdebg.h"
+#include "modeldesc/modeldesc.h"
+#include "statements/internal/array_lookup.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kDebugUpdateMode = 204;
+constexpr std::string_view kNoLongName = " % Blank long name %";
+
+InputRecord next_record(int unit) {
+  InputRecord record(unit);
+  record.skip(4);
+  return record;
+}
+
+std::span<int> per_argument(Dimensions7& entries, const DataStatement& statement) {
+  return std::span(entries).first(statement.sets.size());
+}
+
+void read_mapping(int unit, DataStatement& statement, const Routine& routine) {
+  InputRecord record = next_record(unit);
+  MappingRecord& mapping = statement.mapping.emplace();
+  mapping.as_names = record.character() == 'c';
+  record.skip(4);  // the coefficient's number comes again in the statement record
+  mapping.name = record.text(12);
+  mapping.domain = record.integer();
+  mapping.codomain = record.integer();
+  if (record.failed(routine)) return;
+  if (!is_set_number(mapping.domain) || !is_set_number(mapping.codomain)) {
+    routine.internal_error("E-Set number out of range");
+  }
+}
+
+void read_key(int unit, DataStatement& statement, const Routine& routine) {
+  InputRecord record = next_record(unit);
+  const std::string igtype = record.text(2);
+  statement.ig = record.integer();
+  if (record.failed(routine)) return;
+  if (igtype == "rd") {
+    statement.kind = StatementKind::read;
+  } else if (igtype == "wr" || igtype == "wm") {
+    statement.kind = StatementKind::write;
+  } else if (igtype == "ds") {
+    statement.kind = StatementKind::display;
+  } else {
+    return routine.internal_error("E-Unexpected IGTYPE:" + igtype);
+  }
+  if (igtype == "wm") read_mapping(unit, statement, routine);
+}
+
+// Returns the length of the long name.
+int read_description(int unit, DataStatement& statement, const Routine& routine) {
+  InputRecord record = next_record(unit);
+  statement.actp = record.character();
+  statement.number = record.integer();
+  const int narg = record.integer();
+  if (narg < 0 || narg > kMaxArguments) {
+    routine.internal_error("E - MMIND problem");
+    return 0;
+  }
+  statement.sets.resize(static_cast<std::size_t>(narg));
+  record.integers(statement.sets);
+  statement.range_sets = padded_sets(statement.sets);
+  statement.flno = record.integer();
+  statement.second_flno = record.integer();
+  statement.file_kind = record.character();
+  statement.header = record.text(4);
+  statement.second_header = record.text(4);
+  const int long_name_length = record.integer();
+  statement.cstp = record.character();
+  const bool csow = record.logical();
+  statement.cvname = record.text(15);
+  statement.updmod = record.logical();
+  statement.inread = record.character();
+  statement.txoo = record.text(3);
+  statement.separator = record.character();
+  statement.readno = record.integer();
+  statement.csiufm = record.character();
+  statement.text = record.text(80);
+  record.skip(1);
+  if (record.logical()) statement.array_kind = ArrayKind::variable;
+  statement.only_if_header_exists = record.character() == 'y';
+  if (!record.failed(routine) && csow) routine.internal_error("E-Expect CSOW false");
+
+  if (statement.kind == StatementKind::display && statement.has_values() && statement.number < 0) {
+    statement.array_kind = ArrayKind::variable;
+    statement.number = -std::max(statement.number, machine::min_int);
+  }
+  return long_name_length;
+}
+
+void trace_update_mode(const DataStatement& statement, const Routine& routine) {
+  routine.say(R"(ZGSCRS. UPDMOD. ACTP="%t")", statement.actp);
+  routine.say(R"(ZGSCRS. UPDMOD. CVNAME="%t", HEADER="%t", FLNO=%i)", statement.cvname, statement.header,
+              statement.flno);
+  routine.trace();
+}
+
+void read_long_name(int unit, int length, DataStatement& statement, const Routine& routine) {
+  InputRecord record = next_record(unit);
+  const FixedText<70> text = record.text(length);
+  if (record.failed(routine) || text.blank()) return;
+  statement.long_name = text == kNoLongName ? "" : text.str();
+}
+
+void check_subset_counts(const DataStatement& statement, const Routine& routine) {
+  std::int64_t total = 0;
+  for (std::size_t k = 0; k < statement.sets.size(); ++k) {
+    if (statement.elements[k] > 0 && statement.nssmap[k] != 0) {
+      return routine.internal_error("E-IEINT,NSSMAP error");
+    }
+    total += std::abs(std::int64_t{statement.nssmap[k]});
+  }
+  tsteqi(total, std::ssize(statement.subsets), "E 1 123", routine.status());
+  if (routine.status().failed()) routine.fail_as_reported();
+}
+
+void read_selection(int unit, DataStatement& statement, const Routine& routine) {
+  if (statement.actp == 's') return;
+  if (statement.actp != 'c' && statement.actp != 'S') return routine.internal_error("E-Unexpected ACTP");
+  InputRecord record = next_record(unit);
+  record.integers(per_argument(statement.elements, statement));
+  if (statement.actp == 'S') {
+    record.integers(per_argument(statement.range_sets, statement));
+    record.integers(per_argument(statement.nssmap, statement));
+    const int nmpsk = record.integer();
+    if (nmpsk > kMaxSubsetMaps) return routine.internal_error("E-MXMPSK too small");
+    if (nmpsk < 0) return routine.internal_error("E-NMPSK out of range");
+    statement.subsets.resize(static_cast<std::size_t>(nmpsk));
+    record.integers(statement.subsets);
+  }
+  record.skip(4);
+  if (!record.failed(routine)) check_subset_counts(statement, routine);
+}
+
+// Each argument's subset relations must lead from its range set up to its own set.
+bool subsets_lead_to_sets(const DataStatement& statement) {
+  auto relation = statement.subsets.begin();
+  for (std::size_t k = 0; k < statement.sets.size(); ++k) {
+    int set = statement.range_sets[k];
+    for (int step = std::abs(statement.nssmap[k]); step > 0; --step, ++relation) {
+      if (*relation < 1 || *relation > dqinc5::numss || dqinc5::ssltsn(*relation) != set) return false;
+      set = dqinc5::ssbgsn(*relation);
+    }
+    if (statement.elements[k] == 0 && set != statement.sets[k]) return false;
+  }
+  return true;
+}
+
+void check_array(const DataStatement& statement, const Routine& routine) {
+  const bool variable = statement.array_kind == ArrayKind::variable;
+  if (variable && (statement.kind == StatementKind::read || statement.updmod)) {
+    return routine.internal_error("E-Expect a coefficient here");
+  }
+  if (!check_number(statement.array_kind, statement.number, routine)) return;
+  const ArrayDescription array = describe_array(statement.array_kind, statement.number);
+  if (array.integer != (statement.cstp == 'i') || !std::ranges::equal(array.sets, statement.sets)) {
+    return routine.internal_error(concat("E-Statement has other type or sets than ", array.name));
+  }
+  if (!are_set_numbers(std::span(statement.range_sets).first(statement.sets.size()))) {
+    return routine.internal_error("E-Set number out of range");
+  }
+  if (!subsets_lead_to_sets(statement)) return routine.internal_error("E-Not a subset");
+  if (statement.mapping && (!array.integer || array.narg() != 1)) {
+    routine.internal_error(concat("E-Not a mapping: ", array.name));
+  }
+}
+
+void check_statement(const DataStatement& statement, const Routine& routine) {
+  const bool write = statement.kind == StatementKind::write;
+  // The writes of updated data belong to no statement of the table.
+  if (!statement.updmod && (statement.ig < 1 || statement.ig > dqinc5::numig)) {
+    return routine.internal_error("E-IG out of range");
+  }
+  if (statement.updmod && !write) return routine.internal_error("E-Expect wr or wm in UPDMOD");
+  if (statement.has_values()) return check_array(statement, routine);
+  const bool set_write = write && !statement.updmod && statement.number < 0;
+  if (statement.cstp == 's') {
+    if (!set_write || statement.number < -dqinc5::numst) routine.internal_error("E-Unexpected when CSTP=s");
+  } else if (statement.cstp == 'S') {
+    if (!set_write || statement.file_kind != 'h') routine.internal_error("E-Problem when CSTP=S");
+  } else {
+    routine.internal_error("E-Unexpected CSTP");
+  }
+}
+
+}  // namespace
+
+DataStatement read_data_statement(int unit, const Routine& routine) {
+  const Status& status = routine.status();
+  DataStatement statement;
+  read_key(unit, statement, routine);
+  if (status.failed()) return statement;
+  const int long_name_length = read_description(unit, statement, routine);
+  if (!status.failed() && statement.updmod && zgdebg::debg(kDebugUpdateMode)) {
+    trace_update_mode(statement, routine);
+  }
+  if (!status.failed() && statement.kind == StatementKind::write) {
+    read_long_name(unit, long_name_length, statement, routine);
+  }
+  if (!status.failed()) read_selection(unit, statement, routine);
+  if (!status.failed()) check_statement(statement, routine);
+  return statement;
+}
+
+}  // namespace yarv

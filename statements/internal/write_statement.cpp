@@ -1,0 +1,204 @@
+#include <algorithm>
+#include <vector>
+
+#include "frame/common/zgpostsim1.h"
+#include "statements/internal/transfer.h"
+
+namespace yarv {
+namespace {
+
+bool in_gams_form(const Transfer& transfer) {
+  return transfer.medium != Medium::header_array && transfer.statement.file_kind == 'g';
+}
+
+NamedValues named_values(const Transfer& transfer, const ModelArray& array, std::string_view name) {
+  const DataStatement& statement = transfer.statement;
+  return {statement.cstp,
+          array.reals,
+          array.integers,
+          transfer.block.dims,
+          name,
+          statement.narg(),
+          padded_sets(statement.sets)};
+}
+
+void write_text_heading(const Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  if (!statement.has_values()) {
+    return transfer.routine.say_to('u', transfer.unit,
+                                   R"(\n! Elements of the set '%t'\n! -------------------------\n)",
+                                   statement.short_name());
+  }
+  // A comma in the comment would split it over the cells of a spreadsheet.
+  const bool comma_cells = statement.separator == ',' && (statement.txoo == "sso" || statement.txoo == "sse");
+  zghwct(transfer.unit,
+         {statement.cvname, statement.narg(), transfer.block.counts, statement.range_sets, statement.elements,
+          comma_cells ? ':' : ',', statement.text},
+         run_set_tables(), transfer.status());
+}
+
+void announce(const Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  if (dqinc1::echo1 && !statement.updmod && statement.cstp != 'S') {
+    transfer.routine.say(statement.has_values() ? "Writing '%t'" : "Writing elements of set '%t'",
+                         statement.cvname);
+  }
+  if (!transfer.status().failed() && transfer.medium != Medium::header_array && !in_gams_form(transfer)) {
+    write_text_heading(transfer);
+  }
+}
+
+void write_sets(const Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  const bool header = transfer.medium == Medium::header_array;
+  if (statement.cstp == 'S') {
+    zgwase('h', transfer.unit, transfer.context.frstcl && transfer.context.kattmp == 1,
+           zgpostsim1.postsimpass3, run_set_tables(),
+           {dqinc5::numst, dqinc5::stlb, dqinc5::stelhd, dqinc5::stpostsim}, transfer.status());
+  } else {
+    const char form = header || in_gams_form(transfer) ? statement.file_kind : 't';
+    zgwse(form, transfer.unit, -statement.number, run_set_tables(), transfer.header,
+          header ? long_name_of_write(statement) : statement.long_name.value_or(""), transfer.status());
+  }
+  transfer.routine.trace();
+}
+
+void write_real_header(const Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  const Selection selection = transfer.selection();
+  zgwcvva({.kind = statement.array_kind,
+           .number = statement.number,
+           .unit = transfer.unit,
+           .header = transfer.header,
+           .long_name = long_name_of_write(statement),
+           .updated_values = statement.updmod && statement.csiufm == 'y',
+           .selection = &selection},
+          transfer.status());
+  transfer.routine.trace();
+}
+
+// The integer formats stop at two dimensions.
+void write_integers_as_reals(const Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  if (statement.actp != 's') {
+    return transfer.routine.internal_error("E-Only simple write of int coeff of dim 3 plus allowed");
+  }
+  transfer.routine.say(" !  [Writing values of this integer coefficient as %t.]", "real numbers");
+  if (transfer.routine.failed()) return;
+  zgwcvv({.number = statement.number,
+          .write_to = transfer.medium == Medium::header_array ? WriteTo::har : WriteTo::txt,
+          .unit = transfer.unit,
+          .header = transfer.header,
+          .long_name = long_name_of_write(statement),
+          .integers_as_reals = true},
+         transfer.status());
+  transfer.routine.trace();
+}
+
+bool check_mapping_values(const Transfer& transfer, std::span<const int> values) {
+  const MappingRecord& mapping = *transfer.statement.mapping;
+  const int size = dqinc5::ssz(mapping.codomain);
+  if (dqinc5::stelst(mapping.codomain) != element_code::kKnown) {
+    transfer.routine.fail(concat("E-No element names for mapping ", mapping.name));
+  } else if (std::any_of(values.begin(), values.end(),
+                         [size](int value) { return value < 1 || value > size; })) {
+    transfer.routine.fail(concat("E-Value out of range in mapping ", mapping.name));
+  }
+  return !transfer.status().failed();
+}
+
+void write_mapping_names(const Transfer& transfer, std::span<const int> values) {
+  if (!check_mapping_values(transfer, values)) return;
+  const int first_name = dqinc5::elad(transfer.statement.mapping->codomain);
+  std::vector<ElementName> names;
+  for (const int value : values) names.push_back(dqinc3::stel(first_name + value - 1));
+  if (transfer.medium == Medium::header_array) {
+    putcv(transfer.unit, transfer.header, names, 1, static_cast<int>(names.size()), ElementName::size(),
+          long_name_of_write(transfer.statement), transfer.status());
+  } else {
+    transfer.routine.say_to('u', transfer.unit, "%i strings length 12 ;", names.size());
+    for (const ElementName& name : names) transfer.routine.say_to('u', transfer.unit, "%t", name);
+  }
+  transfer.routine.trace();
+}
+
+void write_text(const Transfer& transfer, auto packed) {
+  TextArrayRequest request = transfer.text_request('w');
+  static_cast<void>(transfer.move_text(request, packed));
+}
+
+void write_packed_integers(const Transfer& transfer, std::span<int> packed) {
+  const DataStatement& statement = transfer.statement;
+  if (statement.mapping && statement.mapping->as_names) return write_mapping_names(transfer, packed);
+  if (transfer.medium != Medium::header_array) return write_text(transfer, packed);
+  putiv(transfer.unit, transfer.header, packed, 1, transfer.matrix_size(), long_name_of_write(statement),
+        transfer.status());
+  transfer.routine.trace();
+}
+
+void write_array(const Transfer& transfer, const ModelArray& array) {
+  const DataStatement& statement = transfer.statement;
+  const auto& mapping = statement.mapping;
+  if (mapping && statement.actp == 's' && transfer.medium != Medium::header_array) {
+    wrmptx(mapping->as_names ? 'c' : 'i', transfer.unit,
+           {mapping->name, array.integers, mapping->domain, mapping->codomain}, run_set_tables(),
+           transfer.status());
+    transfer.routine.trace();
+  } else if (in_gams_form(transfer) && statement.actp != 'S') {
+    zgwrig(transfer.unit, named_values(transfer, array, statement.short_name()), run_set_tables(),
+           dqinc1::echo1, transfer.status());
+    transfer.routine.trace();
+  } else if (!array.integer) {
+    Array<float> packed;
+    if (transfer.gather(array.reals, packed)) write_text(transfer, std::span<float>(packed));
+  } else if (statement.narg() > 2) {
+    write_integers_as_reals(transfer);
+  } else {
+    Array<int> packed;
+    if (transfer.gather(array.integers, packed)) write_packed_integers(transfer, packed);
+  }
+}
+
+}  // namespace
+
+void carry_out_write(const Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  if ((statement.updmod && bad_read_number(transfer)) || !transfer.open_file('w')) return;
+  announce(transfer);
+  if (transfer.routine.failed()) return;
+  if (!statement.has_values()) return write_sets(transfer);
+  if (statement.cstp == 'r' && transfer.medium == Medium::header_array) return write_real_header(transfer);
+  const ModelArray array = current_array(statement.array_kind, statement.number, false, transfer.routine);
+  if (!transfer.status().failed()) write_array(transfer, array);
+}
+
+void carry_out_display(const Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  if (dqinc1::echo1) transfer.routine.say("Displaying '%t'", statement.cvname);
+  if (transfer.routine.failed()) return;
+  const ModelArray array = current_array(statement.array_kind, statement.number, false, transfer.routine);
+  if (transfer.status().failed()) return;
+
+  NamedValues values = named_values(transfer, array, statement.cvname);
+  DisplayedPart part{.starts = transfer.block.starts,
+                     .counts = transfer.block.counts,
+                     .full_sizes = array.extents,
+                     .range_sets = statement.range_sets,
+                     .elements = statement.elements,
+                     .label = statement.text};
+  Array<float> reals;
+  Array<int> integers;
+  if (statement.actp == 'S') {
+    if (!(array.integer ? transfer.gather(array.integers, integers) : transfer.gather(array.reals, reals)))
+      return;
+    values.reals = reals;
+    values.integers = integers;
+    values.dims = at_least_one(part.counts);
+    part.starts = kOnes7;
+    part.whole_array = false;
+  }
+  zgdsp(transfer.context.dsunit, values, part, run_set_tables(), transfer.status());
+  transfer.routine.trace();
+}
+
+}  // namespace yarv

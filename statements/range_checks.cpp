@@ -1,0 +1,234 @@
+#include "statements/range_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/cplog4.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgrcw2.h"
+#include "statements/component_names.h"
+#include "statements/internal/array_lookup.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kDebugAllRangeWarnings = 76;
+
+// How the values of one kind are counted, named and judged.
+struct WarningKind {
+  int& count;
+  int limit;
+  std::string_view name;
+  bool only_warns;
+};
+
+WarningKind warning_kind(TestedValues kind) {
+  const char updated = zgrcw2.updated;
+  switch (kind) {
+    case TestedValues::initial:
+      return {zgrcw1.initial_warnings, zgrcw1.max_initial_warnings, "Initial", zgrcw2.initial == 'w'};
+    case TestedValues::updated:
+      return {zgrcw1.updated_warnings, zgrcw1.max_updated_warnings, "Updated",
+              updated == 'w' || updated == 'e'};
+    case TestedValues::extrapolated: break;
+  }
+  return {zgrcw1.extrapolated_warnings, zgrcw1.max_extrapolated_warnings, "Extrapolated",
+          updated == 'w' || updated == 'u'};
+}
+
+// The quiet comparisons keep a value that is not a number from raising the invalid-operation flag.
+using OutOfRange = bool (*)(float value, float bound);
+OutOfRange failing_comparison(std::string_view relation) {
+  if (relation == "GE") return [](float value, float bound) { return std::isless(value, bound); };
+  if (relation == "GT") return [](float value, float bound) { return std::islessequal(value, bound); };
+  if (relation == "LE") return [](float value, float bound) { return std::isgreater(value, bound); };
+  if (relation == "LT") return [](float value, float bound) { return std::isgreaterequal(value, bound); };
+  return nullptr;
+}
+
+void count_and_report(const RangeTest& test, const Dimensions7& extents, int component, float value,
+                      const Routine& routine) {
+  Status& status = routine.status();
+  const WarningKind kind = warning_kind(test.kind);
+  ++kind.count;
+  if (!cplog4.automatic_accuracy) {
+    status = concat("W-", kind.name, " value out of range");
+    if (kind.count > kind.limit && !zgdebg::debg(kDebugAllRangeWarnings)) return;
+  }
+  Dimensions7 positions{};
+  qvcnta(component, extents, positions, status);
+  if (status.failed()) return;
+  const std::string name = zgcvac(NameTable::coefficient, test.csno, positions, true, status);
+  routine.say(R"(\n \%\% Test that %t values of %t %t %t fails since\x   %t=%r)", lower_case(kind.name),
+              test.name, test.relation, test.bound, name, value);
+}
+
+void act_on_failure(TestedValues kind, const SubintervalLimits& subinterval, RangeFlags& flags,
+                    const Routine& routine) {
+  if (!warning_kind(kind).only_warns) {
+    flags.in_range = false;
+    if (cplog4.automatic_accuracy) flags.contsi = false;
+  }
+  if (kind == TestedValues::initial) return;
+  const bool at_minimum = static_cast<float>(subinterval.silen) <= subinterval.simin;
+  if (cplog4.automatic_accuracy && at_minimum && subinterval.simina == 'c') {
+    flags.contsi = true;
+    routine.say("(But continuing since subinterval length is minimum.)");
+  }
+  if (flags.contsi) return;
+  routine.say(kind == TestedValues::updated ? R"( Redoing this subinterval.\n)"
+                                            : " (Will redo this subinterval.)");
+}
+
+struct RangeCheckRecord {
+  char when = ' ';
+  FixedText<2> relation;
+  FixedText<20> bound;
+  int csno = 0;
+  std::vector<int> sets;
+  FixedText<12> name;
+  bool no_initial_test = false;
+};
+
+void read_range_check(int unit, RangeCheckRecord& check, const Routine& routine) {
+  InputRecord key(unit);
+  key.skip(4);
+  const std::string actp = key.text(2);
+  if (key.failed(routine)) return;
+  if (actp != "cv") return routine.internal_error("E-Unexpected ACTP");
+
+  InputRecord record(unit);
+  record.skip(4);
+  check.when = record.character();
+  check.relation = record.text(2);
+  check.bound = record.text(20);
+  check.csno = record.integer();
+  const int narg = record.integer();
+  if (narg < 0 || narg > kMaxArguments) return routine.internal_error("E-NARG out of range");
+  check.sets.resize(static_cast<std::size_t>(narg));
+  record.integers(check.sets);
+  check.name = record.text(12);
+  check.no_initial_test = record.logical();
+  if (record.failed(routine) || !check_number(ArrayKind::coefficient, check.csno, routine)) return;
+  if (check.when != 's' && check.when != 'u') routine.internal_error("E-Unexpected WHEN");
+}
+
+bool check_applies(const RangeCheckRecord& check, const PassContext& context, const Routine& routine) {
+  if (check.when == 'u') return zgrcw2.updated != 'n';
+  if (zgrcw2.initial == 'n' || check.no_initial_test) return false;
+  const char postsim = dqinc1::cspostsim(check.csno);
+  if (postsim == 'n') return context.kpass == 1 && zgpf1.kmstsl == 1 && context.kattmp == 1;
+  if (postsim == 'y') return zgpostsim1.postsimpass3;
+  routine.internal_error(std::string("E-Unexpected CSPOSTSIM value:") + postsim);
+  return false;
+}
+
+// The number of the coefficient that a check names; its sets must be the check's.
+int find_coefficient(const RangeCheckRecord& check, const Routine& routine) {
+  for (int csno = 1; csno <= dqinc1::numcs; ++csno) {
+    if (!icceq2(dqinc1::csnam(csno), check.name)) continue;
+    if (!std::ranges::equal(check.sets, describe_array(ArrayKind::coefficient, csno).sets)) {
+      routine.internal_error(concat("E-Range check has other sets than ", check.name));
+    }
+    return csno;
+  }
+  routine.internal_error(concat("E-Unknown coefficient ", check.name));
+  return 0;
+}
+
+}  // namespace
+
+void zgirwa() {
+  zgrcw1.max_initial_warnings = zgrcw1.max_updated_warnings = zgrcw1.max_extrapolated_warnings = 5;
+  zgrcw1.initial_warnings = zgrcw1.updated_warnings = zgrcw1.extrapolated_warnings = 0;
+  zgbas1::naswn = 0;
+  zgbas1::mxaswn = 5;
+  zgbas1::mxassfailpos = 20;
+}
+
+void zgpcuv(PassContext& context, std::span<const float> values, Status& status) {
+  const Routine routine("ZGPCUV", status);
+  RangeCheckRecord check;
+  read_range_check(context.axsun, check, routine);
+  if (status.failed()) return;
+  if (!check_applies(check, context, routine)) {
+    context.range.contsi = true;
+    return;
+  }
+  const bool initial = check.when == 's';
+  if (initial) routine.say(" (Checking that values of '%t' are in the required range.)", check.name);
+  if (routine.failed()) return;
+  const int csno = find_coefficient(check, routine);
+  if (status.failed()) return;
+  zgcuv({check.relation, check.bound, check.name, csno,
+         initial ? TestedValues::initial : TestedValues::updated},
+        sizes_of_sets(check.sets), values, context.subinterval, context.range, status);
+  if (routine.failed()) return;
+  const bool failure_counts =
+      initial ? zgrcw2.initial == 'y' : zgrcw2.updated == 'u' || zgrcw2.updated == 'b';
+  if (!zgrcw1.automatic_accuracy && !failure_counts) context.range.in_range = true;
+}
+
+void zgcuv(const RangeTest& test, const std::array<int, kMaxArguments>& extents,
+           std::span<const float> values, const SubintervalLimits& subinterval, RangeFlags& flags,
+           Status& status) {
+  const Routine routine("ZGCUV", status);
+  const std::optional<float> bound = qvchtr(stripped(test.bound));
+  if (!bound) return routine.internal_error("E-Not a real");
+  const OutOfRange out_of_range = failing_comparison(test.relation);
+  if (out_of_range == nullptr) return routine.internal_error(concat("E-Unexpected OP:", test.relation));
+  const std::int64_t count = value_count(extents);
+  if (count > std::ssize(values)) return routine.internal_error("E-Fewer values than the range check needs");
+
+  const bool every_value = test.kind == TestedValues::initial || zgdebg::debg(kDebugAllRangeWarnings);
+  bool any_failed = false;
+  for (int k = 0; k < count && (every_value || !any_failed); ++k) {
+    const float value = values[static_cast<std::size_t>(k)];
+    if (!out_of_range(value, *bound)) continue;
+    any_failed = true;
+    count_and_report(test, extents, k + 1, value, routine);
+    if (routine.failed()) return;
+  }
+  if (!any_failed) {
+    flags.contsi = true;
+    return;
+  }
+  act_on_failure(test.kind, subinterval, flags, routine);
+  routine.trace();
+}
+
+void zgerwa(Status& status) {
+  const Routine routine("ZGERWA", status);
+  std::int64_t total = 0;
+  std::string kinds = " ";
+  for (const TestedValues tested :
+       {TestedValues::initial, TestedValues::updated, TestedValues::extrapolated}) {
+    const WarningKind kind = warning_kind(tested);
+    total += kind.count;
+    if (kind.count > 0) kinds += concat(kind.name, " ");
+  }
+  if (total > 0) {
+    routine.say(R"(\n \%\%WARNING. There have been %i range-check warnings.\x)"
+                R"(\n  [Search for '\%\% Test that ' in your log \n%s)",
+                total, "    file to see the first few of each type of these warnings.]");
+    routine.say(R"(  These warnings relate to the following types of values:\n%t)", kinds);
+  }
+  if (zgbas1::naswn > 0) {
+    routine.say(R"(\n \%\%WARNING. There have been %i warnings that an assertion failed.\x)"
+                R"(\n  [Search for "\%\% Assertion " or "\%\% This assertion"\n%s)",
+                zgbas1::naswn, " in your log file to see the first few of these warnings.]");
+    routine.say(R"( The values of the Coefficients and Variables involved in\x)"
+                R"(  these assertion failures are in Header Array file\n  "%t".)",
+                zgbas1::assertfailfilename);
+  }
+  routine.trace();
+}
+
+}  // namespace yarv
