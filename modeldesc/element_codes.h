@@ -15,6 +15,10 @@ inline constexpr char kRanked = 'R';      // those of another set, ranked by val
 inline constexpr char kNone = 'u';        // only the size is known
 inline constexpr char kKnown = 'k';
 
+// The letters that the Auxiliary Table file may hold.
+inline constexpr char kOnFile[] = {kFixed,     kRead,  kNumbered, kProduct, kExpression,
+                                   kCondition, kEqual, kRanked,   kNone,    0};
+
 // The names are worked out during the run, and get their room in dqinc3::stel only then.
 constexpr bool named_at_run_time(char code) {
   return code == kRead || code == kNumbered || code == kProduct || code == kExpression ||

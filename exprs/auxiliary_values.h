@@ -1,0 +1,21 @@
+// Range checks of the numbers read from the Auxiliary files.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+// True when the value lies within the bounds. Otherwise the routine fails with
+// "E-Bad value on Auxiliary file", after a message in which `what` names the value.
+[[nodiscard]] bool auxiliary_value_ok(const Routine& routine, std::string_view what, std::int64_t value,
+                                      std::int64_t low, std::int64_t high);
+
+// The same for all the values of a header.
+[[nodiscard]] bool auxiliary_values_ok(const Routine& routine, std::string_view header,
+                                       std::span<const int> values, std::int64_t low, std::int64_t high);
+
+}  // namespace yarv

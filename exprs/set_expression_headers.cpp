@@ -1,0 +1,76 @@
+// The set expressions as headers of the Auxiliary Table file.
+#include <algorithm>
+#include <optional>
+
+#include "exprs/auxiliary_values.h"
+#include "exprs/set_expressions.h"
+#include "files/files.h"
+
+namespace yarv::zgbas1 {
+namespace {
+
+constexpr int kNameLength = 12;
+
+bool read_vector(const Routine& routine, int unit, std::string_view header, Array<int>& values, int count) {
+  getimc(unit, header, values, {static_cast<int>(values.size()), 1}, {count, 1}, routine.status());
+  return !routine.failed();
+}
+
+// Reads a count per set and returns their total, which the file must be long enough to hold.
+std::optional<int> read_counts(const Routine& routine, int unit, std::string_view header, Array<int>& counts,
+                               int numst) {
+  if (!read_vector(routine, unit, header, counts, numst)) return std::nullopt;
+  const std::int64_t most = std::min<std::int64_t>(connection(unit)->size(), machine::max_int);
+  if (!auxiliary_values_ok(routine, header, counts.slice(1, numst), 0, most)) return std::nullopt;
+  const std::int64_t total = inttot(numst, counts, routine.status());
+  if (routine.failed() || !auxiliary_value_ok(routine, concat("the total of ", header), total, 0, most))
+    return std::nullopt;
+  return static_cast<int>(total);
+}
+
+void read_expressions(const Routine& routine, int numst, int unit) {
+  Status& status = routine.status();
+  const std::optional<int> terms = read_counts(routine, unit, "NTSE", ntermssetexp, numst);
+  if (!terms) return;
+  zgasetexparray(std::max(*terms, 1), status);
+  if (routine.failed() || !read_vector(routine, unit, "SXPA", setexparray, *terms)) return;
+  if (!auxiliary_values_ok(routine, "SXPA", setexparray, machine::min_int, numst)) return;
+
+  const std::optional<int> singletons = read_counts(routine, unit, "NSSG", numsetsingleton, numst);
+  if (!singletons) return;
+  zgasetsingletonarray(std::max(*singletons, 1), status);
+  if (routine.failed()) return;
+  getcvc(unit, "SSGA", setsingletonarray, 1, *singletons, kNameLength, status);
+  routine.trace();
+}
+
+}  // namespace
+
+void zgrdsetexpinfo(int numst, int unit, Status& status) {
+  const Routine routine("ZGRDSetExpInfo", status);
+  const bool present = psfils(unit, "NTSE", status);
+  if (routine.failed()) return;
+  if (present) return read_expressions(routine, numst, unit);
+  std::ranges::fill(ntermssetexp.slice(1, numst), 0);
+  std::ranges::fill(numsetsingleton.slice(1, numst), 0);
+  zgasetexparray(1, status);
+  if (!status.failed()) zgasetsingletonarray(1, status);
+  routine.trace();
+}
+
+void zgwrsetexpinfo(int numst, int unit, Status& status) {
+  const auto write_vector = [&](std::string_view header, const Array<int>& values, int count,
+                                std::string_view long_name) {
+    if (!status.failed()) putiv(unit, header, values, 1, {count, 1}, long_name, status);
+  };
+  const int terms = static_cast<int>(inttot(numst, ntermssetexp, status));
+  const int singletons = static_cast<int>(inttot(numst, numsetsingleton, status));
+  write_vector("NTSE", ntermssetexp, numst, "NTermsSetExp");
+  write_vector("SXPA", setexparray, terms, "SetExpArray");
+  write_vector("NSSG", numsetsingleton, numst, "NumSetSingleton");
+  if (!status.failed())
+    putcv(unit, "SSGA", setsingletonarray, 1, singletons, kNameLength, "SetSingletonArray", status);
+  Routine("ZGWRSetExpInfo", status).trace();
+}
+
+}  // namespace yarv::zgbas1

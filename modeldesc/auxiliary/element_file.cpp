@@ -1,0 +1,120 @@
+#include "modeldesc/element_file.h"
+
+#include <algorithm>
+
+#include "cmdfile/cmdfile.h"
+#include "files/files.h"
+#include "frame/common/zgtpei.h"
+#include "modeldesc/internal/table_reader.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+using namespace dqinc5;
+
+constexpr int kNameLength = static_cast<int>(ElementName::size());
+
+int create_element_file(const Routine& routine) {
+  Status& status = routine.status();
+  const int unit = new_unit("EL2UN", status);
+  if (routine.failed()) return 0;
+  const CommandFileRoot command_file = zgcmrt();
+  const std::string name = command_file.found ? concat(command_file.root, ".el2") : qvtmpn(".el2");
+  const QuietOpenings quiet;
+  const bool opened = opdpfn(unit, name, "new", "unformatted", {.characters = kNameLength}, status);
+  if (!routine.failed() && !opened) routine.fail("E-EL2UN not open");
+  return unit;
+}
+
+std::int64_t count_fixed_names() {
+  std::int64_t total = 0;
+  for (int set = 1; set <= numst; ++set) {
+    if (stelst(set) == element_code::kFixed) total += szub(set);
+  }
+  return total;
+}
+
+// Reads the names of the sets with fixed elements, which must hold the block of every set that has one.
+Array<ElementName> read_fixed_names(TableReader& table) {
+  if (numst > 0) table.integers("ELAD", elad, numst);
+  const std::int64_t total = count_fixed_names();
+  if (!table.require("the number of element names", total, 0, table.most_entries() / kNameLength)) return {};
+  Array<ElementName> names(std::max<std::int64_t>(total, 1));
+  zgtpei.tpstel = static_cast<int>(total);
+  table.texts("STEL", names, zgtpei.tpstel);
+  for (int set = 1; set <= numst; ++set) {
+    if (elad(set) > 0 || (stelst(set) == element_code::kFixed && szub(set) > 0)) {
+      table.require(concat("the element address of set ", stnm(set)), elad(set), 1, total - szub(set) + 1);
+    }
+  }
+  return names;
+}
+
+void copy_fixed_names(const Routine& routine, int axtun, int eltun) {
+  TableReader table(axtun, routine);
+  const Array<ElementName> names = read_fixed_names(table);
+  if (!table.ok()) return;
+  for (int set = 1; set <= numst; ++set) {
+    for (int k = 0; elad(set) > 0 && k < szub(set); ++k) {
+      zbptrc(eltun, elad(set) + k, names(elad(set) + k), routine.status());
+      if (routine.failed()) return;
+    }
+  }
+}
+
+void delete_element_file(int eltun, Status& status) {
+  clfile(eltun, "delete", status);
+  if (!status.failed()) free_unit(eltun, status);
+}
+
+}  // namespace
+
+int zgrfe(int axtun, Status& status) {
+  const Routine routine("ZGRFE", status);
+  const int eltun = create_element_file(routine);
+  if (status.failed()) return 0;
+  copy_fixed_names(routine, axtun, eltun);
+  if (!status.failed()) return eltun;
+  delete_element_file(eltun, status);
+  return 0;
+}
+
+void zgtem(int eltun, Status& status) {
+  const Routine routine("ZGTEM", status);
+  dqinc3::allel("p", zgtpei.tpstel, status);
+  for (int position = 1; position <= zgtpei.tpstel && !status.failed(); ++position) {
+    dqinc3::stel(position) = zbgtrc(eltun, position, status);
+  }
+  delete_element_file(eltun, status);
+  routine.trace();
+}
+
+ElementName zbgtrc(int unit, int record, Status& status) {
+  ElementName name;
+  if (const int failure = read_direct(unit, record, {name.data(), name.size()}); failure != iostat::ok) {
+    tell(R"(\n [Attempting to read record number %i of direct %t.])", record, "access file");
+    qvrerr(unit, failure, status);
+    Routine("ZBGTRC", status).fail_as_reported();
+  }
+  return name;
+}
+
+void zbptrc(int unit, int record, const ElementName& name, Status& status) {
+  if (const int failure = write_direct(unit, record, name); failure != iostat::ok) {
+    tell(R"(\n [Attempting to write record number %i of direct %t.])", record, "access file");
+    qvwerr(unit, failure, status);
+    Routine("ZBPTRC", status).fail_as_reported();
+  }
+}
+
+void zgrtb2(int unit, const std::function<bool(int unit, Status&)>& rdste2, Status& status) {
+  const Routine routine("ZGRTB2", status);
+  qvseha("off", status);
+  const bool found = rdste2(unit, status);
+  if (routine.failed()) return;
+  if (!found) return routine.fail("E-RDSTE2:Elements not on BCV file");
+  qvseha(dqinc1::echo1 ? "on" : "off", status);
+}
+
+}  // namespace yarv

@@ -1,0 +1,80 @@
+// The checks that the program, its library and the two Auxiliary files belong together.
+#include "modeldesc/auxiliary_files.h"
+#include "modeldesc/internal/table_reader.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view kGeneratedProgram = "program's source file";
+
+void check_code_generation(TableReader& table) {
+  const Routine& routine = table.routine();
+  const std::string generation = table.text("90CD", 1);
+  if (!table.ok() || generation == "y") return;
+  if (generation != "n") return routine.internal_error("E-Unexpected CH90CD");
+  routine.say(
+      R"(\n \%\% Zuvel wrote code of the earlier generation for this program,\n    but it was linked with the libraries of the current one.)");
+  routine.fail("E-Earlier-generation code linked with current libraries");
+}
+
+void refuse_release(const Routine& routine, int release) {
+  routine.say(
+      R"(\n \%\% The Zuvel which wrote this Zuvel-generated %t\n  was from a different Morvane release than)",
+      kGeneratedProgram);
+  routine.say(
+      R"(   the Morvane libraries used to make this executable\n    version (.EXE file) of the ZG-program.)");
+  routine.say("  [Zuvel Release number=%i, %t Library Release number=%i.]", release, "ZG-program",
+              library_release);
+  routine.say(
+      R"(\n Please run Zuvel and then Compile and Link (LZG) again,\n  ensuring that you use the same release of %t.\n)",
+      "Morvane for each of these steps");
+  routine.fail("E-Zuvel and libraries from different Morvane releases");
+}
+
+void refuse_compiler(const Routine& routine, std::string_view compiler) {
+  routine.say(R"(\n \%\% The Zuvel which wrote this Zuvel-generated %t\n  was built with compiler %t)",
+              kGeneratedProgram, compiler);
+  routine.say(R"(  but this Zuvel-generated program EXE was built with\n  compiler %t.)", qvccmp());
+  routine.say(
+      R"(\n Please run Zuvel and then Compile and Link (LZG) again,\n  ensuring that you use the same compiler %t.\n)",
+      "for each of these steps");
+  routine.fail("E-Zuvel and EXE built with different compilers");
+}
+
+}  // namespace
+
+void zgcaxd(std::string_view axs_created, int axtun, std::string_view program_created, Status& status) {
+  const Routine routine("ZGCAXD", status);
+  routine.say("[This ZG-program was created by Zuvel %t.]", program_created);
+  if (routine.failed()) return;
+  TableReader table(axtun, routine);
+  const std::string axt_created = table.text("DTXT", 40);
+  if (!table.ok()) return;
+  if (!same_text(axs_created, axt_created)) {
+    routine.say(
+        R"(\n \%\% Auxiliary files were created at different times.\n AXS file was created %t while\n AXT was created %t.)",
+        axs_created, axt_created);
+    return routine.fail("E-AX date problem");
+  }
+  if (!same_text(program_created, axs_created)) {
+    routine.say(
+        R"(\n \%\% Program and Auxiliary files were created at different times.\n Program was created %t )"
+        R"(while\n AXS,AXT files were created %t.)",
+        program_created, axs_created);
+    return routine.fail("E-PG date problem");
+  }
+  check_code_generation(table);
+}
+
+void zgcgrn(int axtun, Status& status) {
+  const Routine routine("ZGCGRN", status);
+  TableReader table(axtun, routine);
+  Array<int> writer(2);
+  table.integers("XXPR", writer, 2);
+  if (!table.ok()) return;
+  if (writer(2) != library_release) return refuse_release(routine, writer(2));
+  const std::string compiler = table.text("XXCP", 6);
+  if (table.ok() && !same_text(compiler, qvccmp())) refuse_compiler(routine, compiler);
+}
+
+}  // namespace yarv

@@ -1,0 +1,85 @@
+// Finding and opening the two Auxiliary files.
+#include <algorithm>
+
+#include "cmdfile/cmdfile.h"
+#include "files/files.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/auxiliary_files.h"
+#include "modeldesc/internal/table_reader.h"
+#include "modeldesc/run_tables.h"
+
+namespace yarv {
+namespace {
+
+void choose_names(std::string& statement_name, std::string& table_name, bool command_file_used,
+                  Status& status) {
+  if (mslave::isslave) {
+    statement_name = mslave::thisslavexsfile;
+    table_name = mslave::thisslavextfile;
+  } else if (qvbas1::programfullpathnameknown) {
+    statement_name = table_name = trimmed(qvbas1::programfullpathname);
+  } else if (command_file_used) {
+    CommandValue statement = cmpsc("auxiliary files =", 'c', 4, status);
+    if (status.failed() || !statement.found) return;
+    zgecmf(statement.text, status);
+    statement_name = table_name = statement.text;
+  }
+}
+
+struct AuxiliaryFile {
+  std::string_view title;
+  std::string_view kind;  // in the table of suffixes
+  std::string_view type;
+};
+
+bool open_file(const Routine& routine, const AuxiliaryFile& file, int unit, std::string_view name) {
+  Status& status = routine.status();
+  const std::string suffix = qvsuf(file.kind, status);
+  const std::string heading = concat("Auxiliary ", file.title, " File");
+  routine.say(R"(\n %t\n%t)", heading, concat(" ", std::string(heading.size(), '-')));
+  if (routine.failed()) return false;
+  const bool opened =
+      opsfl(unit,
+            {.status_word = "old", .type = file.type, .name = name, .suffix = suffix, .essential = true},
+            status)
+          .opened;
+  if (routine.failed()) return false;
+  if (!opened) {
+    routine.say(R"(\n Unable to open Auxiliary %t file.)", file.title);
+    routine.fail(concat("E-Unable to open Auxiliary ", file.title, " file"));
+  }
+  return opened;
+}
+
+}  // namespace
+
+void zgipfl() { zglg1 = {}; }
+
+void zgoaxf(std::string& statement_name, std::string& table_name, bool command_file_used, Status& status) {
+  const Routine routine("ZGOAXF", status);
+  zgun1.axsun = new_unit("AXSUN", status);
+  if (!status.failed()) zgun1.axtun = new_unit("AXTUN", status);
+  if (!status.failed()) choose_names(statement_name, table_name, command_file_used, status);
+  if (routine.failed()) return;
+
+  qvseci(false);
+  zglg1.axs_open = open_file(routine, {"Statement", "axs", "unformatted"}, zgun1.axsun, statement_name);
+  if (!zglg1.axs_open) return;
+  qvseci(true);
+  zglg1.axt_open = open_file(routine, {"Table", "axt", "header"}, zgun1.axtun, table_name);
+  if (!zglg1.axt_open) return;
+
+  const std::string created = TableReader(zgun1.axtun, routine).text("DTXT", 40);
+  if (status.failed()) return;
+  routine.say("[Auxiliary Table File was created by Zuvel %t.]", created);
+  routine.trace();
+}
+
+void zgiafs() {
+  dqinc5::afs.fill('n');
+  dqinc5::fltempcopy.fill('n');
+}
+
+}  // namespace yarv

@@ -1,0 +1,176 @@
+// Reading the tables of the model's statements from the Auxiliary Table file.
+#include <algorithm>
+
+#include "exprs/exprs.h"
+#include "frame/common/zgdebg.h"
+#include "modeldesc/internal/table_reader.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+using namespace dqinc1;
+using namespace dqinc5;
+
+constexpr std::string_view kYesOrNo = "yn";
+
+// Lists name variables by minus their number, except that of a write, whose entry may be either.
+void check_group_list(TableReader& table, int group, std::span<const int> list) {
+  const std::string what = concat(" of statement ", qvaitc(group));
+  const int highest = igtp(group) == "wr" ? std::max(numcs, numvc) : numcs;
+  for (const int entry : list)
+    table.require(concat("a coefficient", what), entry, std::min(kAssertionMark, -numvc), highest);
+  if (igtp(group) == "fm") table.require(concat("the formula number", what), igtbn(group), 0, numfm);
+  if (igtp(group) == "fm" || igtp(group) == "rd") {
+    table.require(concat("the number of coefficients", what), std::ssize(list), 1, dcsrig);
+  }
+}
+
+// Also gives each read the coefficient that heads the list of its group.
+void check_groups(TableReader& table) {
+  int start = 1;
+  int reads = 0;
+  int writes = 0;
+  for (int group = 1; group <= numig && table.ok(); start += ncsrig(group++)) {
+    check_group_list(table, group, csrig.slice(start, ncsrig(group)));
+    if (igtp(group) == "wr") ++writes;
+    if (igtp(group) == "rd" && ++reads <= numrd && table.ok()) {
+      rdcsn(reads) = csrig(start);
+      table.require("the coefficient of a read", rdcsn(reads), 1, numcs);
+    }
+  }
+  table.require("the number of read statements", reads, numrd, numrd);
+  table.require("the number of write statements", writes, 0, numwr);
+}
+
+void read_groups(TableReader& table, const AxsStart& axs) {
+  table.texts("IGTP", igtp, numig);
+  table.integers("IGLN", iglno, numig);
+  table.lengths("NCSR", ncsrig, numig, axs.group_coefficients);
+  table.integers("CSRI", csrig, axs.group_coefficients);
+  table.letters("IGPS", igpostsim, numig, kYesOrNo);
+  table.integers("IGTN", igtbn, numig);
+  table.texts("FMHR", fmhasras, numfm);
+  table.texts("FMRA", fmhasrandom, numfm);
+  table.texts("INNM", innam, numin);
+  check_groups(table);
+}
+
+void read_coefficients(TableReader& table, TableFileValues& values) {
+  table.texts("CSNM", csnam, numcs);
+  table.lengths("CNIN", csnind, numcs, ncsstn, kMaxArguments);
+  table.integers("CSTN", csstn, ncsstn, 1, numst);
+  table.flags("CSOW", csow, numcs, kYesOrNo);
+  table.texts("CSSM", cssmch, numcs);
+  table.letters("CSTP", cstp, numcs, "ri");
+  table.texts("CSAS", csas, numcs);
+  table.texts("CSNU", csnud, numcs);
+  table.integers("CSMD", csmpdm, numcs, 0, numst);
+  table.integers("CSMC", csmpcd, numcs, 0, numst);
+  table.texts("CSIU", csiufm, numcs);
+  table.integers("CSDI", csdif, numcs, 0, numvc);
+  table.texts("CSLB", cslb, numcs);
+  tpcsvr = table.integer("TPCR", 0, dcsvrs);
+  table.integers("CSRP", csvrp, numcs, 0, tpcsvr + 1);
+  table.texts("CSRT", csvrst, tpcsvr);
+  values.nucs = table.integer("NUCS", 0, numcs);
+  table.letters("CSPI", cspostsim, numcs, kYesOrNo);
+  table.texts("CSMT", csmptp, numcs);
+  if (table.ok()) derive_list_starts(csnind, numcs, csstnp);
+}
+
+void read_sets(TableReader& table) {
+  table.texts("STNM", stnm, numst);
+  table.integers("SZUB", szub, numst, 0);
+  table.integers("ELAD", elad, numst);
+  table.texts("STLB", stlb, numst);
+  table.texts("STEH", stelhd, numst);
+  table.integers("STEF", stelfn, numst, 0, numfl);
+  table.letters("ELST", stelst, numst, element_code::kOnFile);
+  table.letters("STTP", sttp, numst, "ni");
+  // Negative values of these two are codes for the way the set is defined.
+  table.integers("STIS", stiscn, numst, machine::min_int, numcs);
+  table.integers("STIE", stiecn, numst, machine::min_int, numcs);
+  table.integers("STSI", stisin, numst);
+  table.integers("STEI", stiein, numst);
+  table.texts("STTM", stistm, numst);
+  table.letters("STPS", stpostsim, numst, kYesOrNo);
+}
+
+void read_set_expressions(TableReader& table) {
+  if (!table.ok()) return;
+  Status& status = table.routine().status();
+  zgbas1::zgrdsetexpinfo(numst, table.unit(), status);
+  if (!status.failed()) zgbas1::zgasetexpstack(zgdebg::debg(211), status);
+  table.routine().trace();
+}
+
+void read_subsets(TableReader& table) {
+  table.integers("SSLS", ssltsn, numss, 1, numst);
+  table.integers("SSBS", ssbgsn, numss, 1, numst);
+  table.integers("SSEF", ssenfn, numss, 0, numfl);
+  table.texts("SSEH", ssenhd, numss);
+  table.letters("SSPS", sspostsim, numss, kYesOrNo);
+}
+
+void mark_spare_rows() {
+  std::ranges::fill(stpostsim.slice(numst + 1, mmnst - numst), '?');
+  std::ranges::fill(sspostsim.slice(numss + 1, mmnss - numss), '?');
+}
+
+void read_files(TableReader& table) {
+  table.flags("FLSM", flsm, numfl);
+  table.texts("FLTP", fltyp, numfl);
+  table.texts("FLST", flstat, numfl);
+  table.texts("FLFM", flfm, numfl);
+  table.texts("FLLN", fllnam, numfl);
+  table.texts("FLAN", flanam, numfl);
+  table.texts("FLTO", fltoo, numfl);
+  table.texts("FLSP", flspsp, numfl);
+}
+
+// The file after the model's own carries the updated values that have no file of their own.
+int last_file() { return numfl + 1; }
+
+void read_reads(TableReader& table) {
+  table.integers("RDFN", rdfln, numrd, 0, last_file());
+  table.matrix("RDAG", rdarg, numrd, kMaxArguments, numst);
+  table.texts("RDIN", rdinit, numrd);
+  table.texts("RDHD", rdhd, numrd);
+  table.texts("RDLN", rdlnm, numrd);
+}
+
+void read_transfers(TableReader& table) {
+  table.integers("TRF1", trfln1, numtr, 1, numfl);
+  table.integers("TRF2", trfln2, numtr, -numfl, numfl);
+  table.texts("TRHD", trhd, numtr);
+  table.texts("TRIH", trifheaderexists, numtr);
+}
+
+void read_writes(TableReader& table) {
+  table.integers("WRFN", wrfln, numwr, 0, last_file());
+  table.texts("WRHD", wrhd, numwr);
+  table.texts("WRVL", wrvltp, numwr);
+}
+
+}  // namespace
+
+TableFileValues zgrxt1(int axtun, const AxsStart& axs, Status& status) {
+  const Routine routine("ZGRXT1", status);
+  TableReader table(axtun, routine);
+  TableFileValues values{.created = table.text("DTXT", 40)};
+  read_groups(table, axs);
+  if (numcs > 0) read_coefficients(table, values);
+  if (numst > 0) read_sets(table);
+  read_set_expressions(table);
+  read_subsets(table);
+  mark_spare_rows();
+  if (numfl > 0) read_files(table);
+  table.texts("FLUS", fludst, last_file());
+  if (numrd > 0) read_reads(table);
+  if (numtr > 0) read_transfers(table);
+  if (numwr > 0) read_writes(table);
+  return values;
+}
+
+}  // namespace yarv

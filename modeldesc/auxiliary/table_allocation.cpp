@@ -1,0 +1,80 @@
+// The capacities of the model's tables.
+#include <algorithm>
+#include <initializer_list>
+
+#include "exprs/exprs.h"
+#include "frame/common/zgdebg.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+struct Allocation {
+  void (*allocator)(int capacity, Status& status);
+  int rows;
+};
+
+void allocate_each(std::initializer_list<Allocation> tables, Status& status) {
+  for (const Allocation& table : tables) {
+    if (!status.failed()) table.allocator(std::max(table.rows, 1), status);
+  }
+}
+
+template <void (*steered)(std::string_view, int, Status&)>
+void first_allocation(int capacity, Status& status) {
+  steered("p", capacity, status);
+}
+
+// Spare rows for the sets, subsets and groups that the arguments of extra writes and displays imply.
+int spare_rows(const ExtraStatementCounts& extras) {
+  return dqinc1::kMaxArguments * (extras.nexwr + extras.nexds) + (zgdebg::debg(165) ? 0 : 50);
+}
+
+void allocate_statement_tables(const AxsStart& axs, const ExtraStatementCounts& extras, Status& status) {
+  using namespace dqinc5;
+  const int spare = spare_rows(extras);
+  const int sets = numst + spare + extras.nexst;
+  allocate_each({{dqinc1::allcmv, axs.variable_coefficients},
+                 {allig, numig + extras.nexig + 2 * spare},
+                 {allfm, numfm},
+                 {allin, numin},
+                 {allrig, axs.group_coefficients + 2 * (spare + extras.nexst) + extras.nexwr + extras.nexds},
+                 {first_allocation<allst>, sets},
+                 {zgbas1::zgantermssetexp, sets},
+                 {zgbas1::zganumsetsingleton, sets},
+                 {first_allocation<allss>, numss + spare + extras.nexss},
+                 {dqinc1::allcs, dqinc1::numcs},
+                 {dqinc1::allcss, dqinc1::ncsstn},
+                 {allwr, numwr + extras.nexwr},
+                 {alltr, numtr + extras.nextr},
+                 {dqinc1::allrd, dqinc1::numrd},
+                 {allfl, numfl + extras.nexfl + 3}},
+                status);
+}
+
+void allocate_equation_tables(const AxsStart& axs, Status& status) {
+  using namespace dqinc1;
+  const auto if_linear = [&](int rows) { return axs.switches.linear_system ? rows : 1; };
+  allocate_each({{allvc, if_linear(numvc)},
+                 {allvcs, if_linear(nvcstn)},
+                 {alleq, if_linear(numeq)},
+                 {alleqs, if_linear(neqstn)}},
+                status);
+  if (!status.failed()) alloccinfo(if_linear(topeqoccinfo), if_linear(topvcoccinfo), status);
+  allocate_each({{allcvc, if_linear(numcvc)},
+                 {allbvc, if_linear(numbvc)},
+                 {allcvs, pgdsim ? axs.condensed_arguments : 1},
+                 {allbvs, pgdsim ? axs.backsolved_arguments : 1}},
+                status);
+}
+
+}  // namespace
+
+void allocate_model_tables(const AxsStart& axs, const ExtraStatementCounts& extras, Status& status) {
+  allocate_statement_tables(axs, extras, status);
+  allocate_equation_tables(axs, status);
+  allocate_each({{first_allocation<dqcomp::zgalcp>, dqcomp::numcp}, {first_allocation<zgsmvl::allsmv>, 100}},
+                status);
+}
+
+}  // namespace yarv

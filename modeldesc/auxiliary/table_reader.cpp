@@ -1,0 +1,78 @@
+#include "modeldesc/internal/table_reader.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "exprs/exprs.h"
+
+namespace yarv {
+
+int TableReader::most_entries() const {
+  const Connection* file = connection(unit_);
+  return file ? static_cast<int>(std::min<std::int64_t>(file->size(), machine::max_int)) : 0;
+}
+
+void TableReader::texts(std::string_view header, Texts column, int count) {
+  if (!ok()) return;
+  getcvc(unit_, header, column, 1, count, column.length(), routine_.status());
+  routine_.trace();
+}
+
+std::string TableReader::text(std::string_view header, int length) {
+  TextArray one(1, length);
+  texts(header, one, 1);
+  return std::string(trimmed(one[0]));
+}
+
+void TableReader::letters(std::string_view header, Array<char>& column, int count, std::string_view allowed) {
+  texts(header, column, count);
+  if (!ok() || allowed.empty()) return;
+  const auto unexpected = [allowed](char letter) { return allowed.find(letter) == std::string_view::npos; };
+  if (std::ranges::any_of(column.slice(1, count), unexpected))
+    routine_.internal_error(concat("E-Unexpected ", header));
+}
+
+void TableReader::flags(std::string_view header, Array<bool>& column, int count, std::string_view allowed) {
+  Array<char> answers(count);
+  letters(header, answers, count, allowed);
+  for (int row = 1; row <= count; ++row) column(row) = answers(row) == 'y';
+}
+
+void TableReader::integers(std::string_view header, Array<int>& column, int count, int low, int high) {
+  if (!ok()) return;
+  getimc(unit_, header, column, {static_cast<int>(column.size()), 1}, {count, 1}, routine_.status());
+  if (!routine_.failed())
+    static_cast<void>(auxiliary_values_ok(routine_, header, column.slice(1, count), low, high));
+}
+
+int TableReader::integer(std::string_view header, int low, int high) {
+  Array<int> one(1);
+  integers(header, one, 1, low, high);
+  return ok() ? one(1) : 0;
+}
+
+void TableReader::matrix(std::string_view header, Array<int, 2>& values, int rows, int columns, int high) {
+  if (!ok()) return;
+  const MatrixSize declared{static_cast<int>(values.extent(1)), static_cast<int>(values.extent(2))};
+  getimc(unit_, header, values, declared, {rows, columns}, routine_.status());
+  if (!routine_.failed())
+    static_cast<void>(auxiliary_values_ok(routine_, header, values, machine::min_int, high));
+}
+
+void TableReader::lengths(std::string_view header, Array<int>& column, int count, int total, int longest) {
+  integers(header, column, count, 0, longest);
+  const auto read = column.slice(1, count);
+  require(concat("the total of ", header), std::accumulate(read.begin(), read.end(), std::int64_t{0}), total,
+          total);
+}
+
+bool TableReader::require(std::string_view what, std::int64_t value, std::int64_t low, std::int64_t high) {
+  return ok() && auxiliary_value_ok(routine_, what, value, low, high);
+}
+
+void derive_list_starts(const Array<int>& lengths, int count, Array<int>& starts) {
+  const auto used = lengths.slice(1, count);
+  std::exclusive_scan(used.begin(), used.end(), starts.slice(1, count).begin(), 1);
+}
+
+}  // namespace yarv

@@ -1,0 +1,58 @@
+#include "modeldesc/extra_instructions.h"
+
+#include "modeldesc/internal/set_support.h"
+#include "modeldesc/subsets.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view kExtraStatement = "dq";
+
+int carry_out_subset(const Routine& routine, const SetContext& context) {
+  Status& status = routine.status();
+  const SubsetIdentification subset = zgrssi(context.axsun, false, status);
+  if (routine.failed()) return 0;
+  if (subset.complement == 'C') {
+    zgssc(kExtraStatement, context, subset.ssno, subset.litsn, status);
+  } else if (subset.kind == 'n') {
+    zgniss(kExtraStatement, context, subset.ssno, status);
+  } else if (subset.kind == 'i') {
+    zgiss(kExtraStatement, context, subset.ssno, status);
+  } else {
+    routine.internal_error("E-Unexpected SETTP");
+    return 0;
+  }
+  routine.trace();
+  return subset.ssno;
+}
+
+}  // namespace
+
+SubsetIdentification zgrssi(int unit, bool step_back, Status& status) {
+  const Routine routine("ZGRSSI", status);
+  InputRecord record = untagged_record(unit);
+  const SubsetIdentification subset{record.integer(), record.character(), record.integer(),
+                                    record.character()};
+  if (look_ahead_failed(routine, unit, record)) return {};
+  if (step_back) qvbsp(unit, 1, status);
+  routine.trace();
+  return subset;
+}
+
+int zgdeac(std::string_view action, const SetContext& context, const TransferSwitches& transfers, bool lowmem,
+           Status& status) {
+  const Routine routine("ZGDEAC", status);
+  if (action != "ss" && action != "tr") {
+    routine.internal_error(concat("E-CALLER=zg. Unexpected ACTP:", action));
+  } else if (lowmem) {
+    routine.internal_error("E-Cannot work when LOWMEM is true");
+  } else if (action == "ss") {
+    return carry_out_subset(routine, context);
+  } else {
+    zgtrhd(kExtraStatement, context, transfers, status);
+    routine.trace();
+  }
+  return 0;
+}
+
+}  // namespace yarv

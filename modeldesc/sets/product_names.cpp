@@ -1,0 +1,74 @@
+// The element names of a product set: the two names joined by "_", shortened where they must be.
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "modeldesc/internal/set_support.h"
+#include "modeldesc/sets.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::size_t kRoomForParts = ElementName::size() - 1;
+constexpr std::size_t kShortPart = 5;  // names up to this length are never shortened
+
+struct Factor {
+  std::vector<ElementName> names;
+  std::size_t longest = 0;
+  std::vector<std::string> parts;  // what stands for each element in the joined names
+};
+
+bool load(const Routine& routine, const ElementStore& store, const ProductFactor& set, Factor& factor) {
+  factor.names.resize(static_cast<std::size_t>(set.size));
+  if (!store.read(routine, set.elad, factor.names)) return false;
+  for (const ElementName& name : factor.names) {
+    factor.longest = std::max(factor.longest, name.trimmed().size());
+    factor.parts.push_back(name.str());
+  }
+  return true;
+}
+
+// Puts the set's initial and the element's number in front, so that cut names stay different.
+void shorten(Factor& factor, std::string_view set_name, std::size_t width) {
+  int number = 0;
+  for (std::string& part : factor.parts) {
+    const std::string prefix = concat(upper_case(set_name.substr(0, 1)), qvaitc(++number));
+    if (iccheq(part.substr(0, prefix.size()), prefix)) part.erase(0, prefix.size());
+    part = concat(prefix, part).substr(0, width);
+  }
+}
+
+}  // namespace
+
+ProductOutcome zgelpr(int eltun, const ProductFactor& first, const ProductFactor& second, int elad,
+                      Status& status) {
+  const Routine routine("ZGELPR", status);
+  const ElementStore store{eltun};
+  Factor a;
+  Factor b;
+  if (!load(routine, store, first, a) || !load(routine, store, second, b)) return {};
+  if (a.longest + b.longest > kRoomForParts) {
+    const std::size_t first_width =
+        a.longest <= kShortPart ? a.longest : kRoomForParts - std::min(b.longest, kShortPart);
+    if (a.longest > kShortPart) shorten(a, first.name, first_width);
+    if (b.longest > kShortPart) shorten(b, second.name, kRoomForParts - first_width);
+  }
+
+  // Whole names can clash too: x_y with z, and x with y_z.
+  ProductOutcome outcome;
+  outcome.ok = true;
+  std::unordered_set<std::string> seen;
+  for (std::size_t j = 0; j < b.parts.size(); ++j) {
+    for (std::size_t i = 0; i < a.parts.size(); ++i) {
+      const ElementName name = concat(a.parts[i], "_", b.parts[j]);
+      if (outcome.ok && !seen.insert(upper_case(name)).second) {
+        outcome = {false, a.names[i], b.names[j], static_cast<int>(i) + 1, static_cast<int>(j) + 1};
+      }
+      if (!store.write(routine, elad++, {&name, 1})) return {};
+    }
+  }
+  return outcome;
+}
+
+}  // namespace yarv

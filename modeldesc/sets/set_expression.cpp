@@ -1,0 +1,230 @@
+#include "modeldesc/set_expression.h"
+
+#include <algorithm>
+
+#include "exprs/exprs.h"
+#include "modeldesc/internal/set_expression_errors.h"
+#include "modeldesc/internal/set_support.h"
+#include "modeldesc/run_tables.h"
+
+namespace yarv {
+namespace {
+
+using namespace zgbas1;
+
+constexpr char kBottom = 'B';  // of the operator stack
+
+// Each operand on the set stack owns one block of the element stack; the blocks follow each other.
+std::span<ElementName> block_of(int operand) {
+  return setexpeltstack.slice(setexpstartstack(operand), setexpsizestack(operand));
+}
+
+// Moves to the front of a block the names that are (or are not) among the others; returns their number.
+int keep_where(std::span<ElementName> block, std::span<const ElementName> others, bool among) {
+  const auto end = std::remove_if(block.begin(), block.end(), [&](const ElementName& name) {
+    return (position_among(others, name) > 0) != among;
+  });
+  return static_cast<int>(end - block.begin());
+}
+
+// Every method returns false when the evaluation has to stop.
+class Evaluator {
+ public:
+  Evaluator(const Routine& routine, const SetExpressionRequest& request)
+      : routine_(routine),
+        request_(request),
+        store_{extra() ? request.eltun : 0},
+        place_{static_cast<int>(inttot(request.setno - 1, ntermssetexp, routine.status())) + 1,
+               static_cast<int>(inttot(request.setno - 1, numsetsingleton, routine.status()))} {}
+
+  SetExpressionResult run() {
+    topsetexpstack = topsetexpeltstack = topsetexpopstack = 0;
+    result_.done_ok = push_operator(kBottom, place_.start - 1) && take_terms() && finish();
+    return result_;
+  }
+
+ private:
+  bool extra() const { return request_.caller == "zb"; }
+
+  bool internal_error(std::string_view reason) const {
+    routine_.internal_error(reason);
+    return false;
+  }
+
+  bool ensure(std::int64_t needed, int capacity, void (*regrow)(int, Status&)) const {
+    if (needed <= capacity) return true;
+    if (needed > dqinc3::kMaxNames / 2) {
+      fail_allocation(routine_);
+      return false;
+    }
+    regrow(static_cast<int>(2 * needed), routine_.status());
+    return !routine_.failed();
+  }
+
+  bool take_terms() {
+    const int end = place_.start + ntermssetexp(request_.setno);
+    for (int position = place_.start; position < end; ++position) {
+      if (!(operand_due_ ? take_operand(position) : take_operator(position))) return false;
+    }
+    return !operand_due_ || internal_error("E-Expect STATE=2 at end of expression");
+  }
+
+  bool take_operand(int position) {
+    const int term = setexparray(position);
+    const std::optional<char> symbol = zgintissetop(term, routine_.status());
+    if (routine_.failed()) return false;
+    if (symbol == '(') return push_operator('(', position);
+    if (symbol) return internal_error(std::string("E-Unexpected OP in state 1: ") + *symbol);
+    operand_due_ = false;
+    return term > 0 ? push_set(term, position) : push_singleton(position);
+  }
+
+  bool take_operator(int position) {
+    const int term = setexparray(position);
+    if (term >= 0) {
+      routine_.say("ThisOpInt=%i", term);
+      return internal_error("E-Unexpected value in state 2");
+    }
+    const char symbol = zgsetopaschar(term, routine_.status());
+    if (routine_.failed()) return false;
+    while (top_operator() != '(' && top_operator() != kBottom) {
+      if (!reduce()) return false;
+    }
+    if (symbol == ')' && top_operator() == '(') {
+      --topsetexpopstack;
+      --setexpstposstack(topsetexpstack);
+      ++setexpendposstack(topsetexpstack);
+      return true;
+    }
+    operand_due_ = true;
+    return push_operator(symbol, position);
+  }
+
+  static char top_operator() { return setexpopstack(topsetexpopstack); }
+
+  bool push_operator(char symbol, int position) const {
+    if (!ensure(topsetexpopstack + 1, dimsetexpopstack, zgrasetexpopstack)) return false;
+    setexpopstack(++topsetexpopstack) = symbol;
+    setexpopposstack(topsetexpopstack) = position;
+    return true;
+  }
+
+  bool push_operand(int size, int position) const {
+    if (!ensure(topsetexpstack + 1, dimsetexpstack, zgrasetexpstack)) return false;
+    const int top = ++topsetexpstack;
+    setexpsizestack(top) = size;
+    setexpstartstack(top) = topsetexpeltstack + 1;
+    setexpstposstack(top) = setexpendposstack(top) = position;
+    if (request_.just_do_size) return true;
+    if (!ensure(std::int64_t{topsetexpeltstack} + size, dimsetexpeltstack, zgrasetexpeltstack)) return false;
+    topsetexpeltstack += size;
+    return true;
+  }
+
+  bool push_set(int set, int position) const {
+    if (!extra() &&
+        !(request_.just_do_size ? require_built_set(routine_, set) : require_named_set(routine_, set)))
+      return false;
+    if (!push_operand(request_.sizes ? (*request_.sizes)(set) : dqinc5::ssz(set), position)) return false;
+    return request_.just_do_size || store_.read(routine_, dqinc5::elad(set), block_of(topsetexpstack));
+  }
+
+  bool push_singleton(int position) {
+    const int entry = place_.singletons_before + ++singletons_seen_;
+    if (entry > dimsetsingletonarray || singletons_seen_ > numsetsingleton(request_.setno)) {
+      routine_.say("SingletonPos=%i, DimSetSingletonArray=%i", entry, dimsetsingletonarray);
+      return internal_error("E-DimSetSingletonArray problem");
+    }
+    if (!push_operand(1, position)) return false;
+    if (!request_.just_do_size) block_of(topsetexpstack)[0] = setsingletonarray(entry);
+    return true;
+  }
+
+  // Applies the top operator to the top two operands, leaving the result in the place of the first.
+  bool reduce() {
+    if (topsetexpstack < 2) return internal_error("E-Expect 2 sets on set expression stack");
+    const int b = topsetexpstack;
+    const int a = b - 1;
+    if (!(request_.just_do_size ? combine_sizes(a, b) : combine_elements(a, b))) return false;
+    setexpendposstack(a) = setexpendposstack(b);
+    --topsetexpstack;
+    --topsetexpopstack;
+    if (!request_.just_do_size) topsetexpeltstack = setexpstartstack(a) + setexpsizestack(a) - 1;
+    return true;
+  }
+
+  bool combine_sizes(int a, int b) const {
+    const char symbol = top_operator();
+    if (symbol != '+' && symbol != '-')
+      return internal_error(std::string("E-When JustDoSize is true, do not expect ") + symbol);
+    const std::int64_t size =
+        std::int64_t{setexpsizestack(a)} + (symbol == '+' ? 1 : -1) * std::int64_t{setexpsizestack(b)};
+    if (std::abs(size) > machine::max_int) return internal_error("E-SSZ(SETNO) problem");
+    setexpsizestack(a) = static_cast<int>(size);
+    return true;
+  }
+
+  bool combine_elements(int a, int b) {
+    const std::span<ElementName> left = block_of(a);
+    const std::span<ElementName> right = block_of(b);
+    const char symbol = top_operator();
+    if ((symbol == '+' || symbol == '-') && !test_operands(symbol, a, b)) return false;
+    if (symbol == 'u' || symbol == '+') {
+      setexpsizestack(a) += keep_where(right, left, false);
+    } else if (symbol == 'i' || symbol == '-' || symbol == '\\') {
+      setexpsizestack(a) = keep_where(left, right, symbol == 'i');
+    } else {
+      return internal_error(std::string("E-Unexpected operator in state 2: ") + symbol);
+    }
+    return true;
+  }
+
+  // "+" needs operands without a common element, "-" a right operand inside the left one.
+  bool test_operands(char symbol, int a, int b) {
+    for (const ElementName& element : block_of(b)) {
+      if ((position_among(block_of(a), element) > 0) == (symbol == '-')) continue;
+      result_.error_type = symbol == '+' ? "disj union" : "set comp";
+      report_failed_set_test(routine_, request_, place_, {symbol, a, b, element});
+      return false;
+    }
+    return true;
+  }
+
+  bool finish() {
+    while (top_operator() != kBottom) {
+      if (!reduce()) return false;
+    }
+    if (topsetexpstack != 1 || topsetexpopstack != 1) {
+      routine_.say("TopSetExpStack=%i, TopSetExpOpStack=%i", topsetexpstack, topsetexpopstack);
+      return internal_error("E-Expect TopSetExpStack=1 and TopSetExpOpStack=1");
+    }
+    result_.size = setexpsizestack(1);
+    return !request_.do_elements || store_.write(routine_, dqinc5::elad(request_.setno), block_of(1));
+  }
+
+  const Routine& routine_;
+  const SetExpressionRequest& request_;
+  ElementStore store_;
+  ExpressionPlace place_;
+  SetExpressionResult result_;
+  bool operand_due_ = true;
+  int singletons_seen_ = 0;
+};
+
+}  // namespace
+
+SetExpressionResult zgstexp(const SetExpressionRequest& request, Status& status) {
+  const Routine routine("ZGSTEXP", status);
+  if (request.caller != "zg" && request.caller != "zb") {
+    routine.internal_error(concat("E-Unexpected CALLER: ", request.caller));
+  } else if (request.do_elements && request.just_do_size) {
+    routine.internal_error("E-Do not allow both JustDoSize and DoElements true");
+  } else if (request.caller == "zb" && !request.just_do_size && request.eltun == 0) {
+    routine.internal_error("E-Expect ELTUN nonzero");
+  } else {
+    return Evaluator(routine, request).run();
+  }
+  return {};
+}
+
+}  // namespace yarv

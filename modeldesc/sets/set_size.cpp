@@ -1,0 +1,167 @@
+// The size of a set, by the way in which its statement defines it.
+#include <algorithm>
+#include <optional>
+
+#include "exprs/exprs.h"
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgprei.h"
+#include "frame/common/zgtpsi.h"
+#include "modeldesc/internal/set_statement.h"
+#include "modeldesc/internal/set_support.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+using namespace dqinc5;
+
+// Nothing after a failure.
+using Size = std::optional<std::int64_t>;
+
+Size internal_error(const SetBuild& set, std::string_view reason) {
+  set.routine.internal_error(reason);
+  return std::nullopt;
+}
+
+Size unexpected_codes(const SetBuild& set) {
+  set.routine.say(R"(TYPE="%t", SZST="%t")", set.record.type, set.record.szst);
+  set.routine.say(R"(ELST="%t")", set.record.elst);
+  return internal_error(set, "E-Unexpected TYPE, SZST and/or ELST");
+}
+
+Size size_of_other(const SetBuild& set, int other) {
+  return require_built_set(set.routine, other) ? Size(ssz(other)) : std::nullopt;
+}
+
+Size product_size(const SetBuild& set) {
+  const Size first = size_of_other(set, set.record.setno1);
+  const Size second = first ? size_of_other(set, set.record.setno2) : first;
+  return second ? Size(*first * *second) : std::nullopt;
+}
+
+// The set's formula has left a 1 or 0 for each tested element in the space of a subset's mapping.
+// They are turned, in place, into that mapping.
+Size condition_size(const SetBuild& set) {
+  const Routine& routine = set.routine;
+  const int subset = set.record.setno2;
+  const Size tested = size_of_other(set, set.record.setno1);
+  if (!tested || !auxiliary_value_ok(routine, "a subset number", subset, 1, numss) ||
+      !auxiliary_value_ok(routine, "the start of a condition's results", ssmpst(subset), 1,
+                          dqinc6::dssmp - *tested + 1)) {
+    return std::nullopt;
+  }
+  const std::span<int> words = dqinc6::ssmp.slice(ssmpst(subset), *tested);
+  std::size_t members = 0;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (words[k] == 1) words[members++] = static_cast<int>(k) + 1;
+  }
+  std::ranges::fill(words.subspan(members), 0);
+  const bool sets_pass = zgprei.prelim || zgpostsim1.postsimpass2;
+  zgtpsi.nssmp +=
+      sets_pass ? static_cast<int>(members) : std::min(set.record.szub0, static_cast<int>(*tested));
+  return static_cast<std::int64_t>(members);
+}
+
+Size declared_size(const SetBuild& set) {
+  switch (set.record.szst) {
+    case 'f': return set.record.szub0;
+    case 'c':
+      return set.record.szcn >= 1 ? dqinc4::icmem(kSizeWord) : internal_error(set, "E-Unexpected SZCN");
+    case 'e':
+      if (set.is_read()) return set.names_on_file;
+      return set.record.setcnd == 'e' ? 0 : unexpected_codes(set);
+    default: return unexpected_codes(set);
+  }
+}
+
+Size intertemporal_size(SetBuild& set) {
+  const SetRecord& record = set.record;
+  if (record.elst == element_code::kFixed) return record.szub0;
+  if (record.elst != element_code::kNumbered) return unexpected_codes(set);
+  const std::int64_t start = std::int64_t{record.isin} + (record.iscn > 0 ? dqinc4::icmem(kStartWord) : 0);
+  const std::int64_t end = std::int64_t{record.iein} + (record.iecn > 0 ? dqinc4::icmem(kEndWord) : 0);
+  if (std::max(std::abs(start), std::abs(end)) > machine::max_int)
+    return internal_error(set, "E-SSZ(SETNO) problem");
+  const std::int64_t size = std::max<std::int64_t>(end - start + 1, 0);
+  if (record.szst == 'f' && size != record.szub0)
+    return internal_error(set, "E-Size and Max size expected equal");
+  set.first_number = static_cast<int>(start);
+  return size;
+}
+
+// A - B where the elements of B have no names: only the sizes can be subtracted.
+Size unnamed_complement_size(const SetBuild& set, int big, int small) {
+  const int setno = set.record.setno;
+  if (stelst(setno) != element_code::kNone) {
+    set.routine.say(R"(BIGSETNO=%i, LITSETNO=%i,\n STELST(BIGSETNO)=%t, STELST(LITSETNO)=%t)", big, small,
+                    stelst(big), stelst(small));
+    set.routine.say("STELST(SETNO)=%t, SETNO=%i", stelst(setno), setno);
+    return internal_error(set, "E-Expect stelstUnknown");
+  }
+  if (sttp(big) != 'n' || sttp(small) != 'n') return internal_error(set, "E-Expect Non-Intertemporal sets");
+  if (!require_built_set(set.routine, big) || !require_built_set(set.routine, small)) return std::nullopt;
+  return ssz(big) - ssz(small);
+}
+
+Size expression_size(const SetBuild& set) {
+  const int setno = set.record.setno;
+  Status& status = set.routine.status();
+  const auto terms = zgbas1::setexparray.slice(inttot(setno - 1, zgbas1::ntermssetexp, status) + 1,
+                                               zgbas1::ntermssetexp(setno));
+  if (terms.size() == 3 && terms[0] > 0 && terms[1] == zgbas1::zgsetopasint('-', status) && terms[2] > 0 &&
+      stelst(terms[0]) == element_code::kKnown && stelst(terms[2]) == element_code::kNone) {
+    return unnamed_complement_size(set, terms[0], terms[2]);
+  }
+  const SetExpressionResult result = zgstexp({.setno = setno}, status);
+  if (set.routine.failed()) return std::nullopt;
+  return result.done_ok ? result.size : internal_error(set, "E-Expect DoneOK true [1]");
+}
+
+Size equal_set_size(const SetBuild& set) {
+  const Size size = size_of_other(set, set.record.setno1);
+  if (!size) return size;
+  const std::string types{sttp(set.record.setno), sttp(set.record.setno1)};
+  if (types == "in") {
+    set.routine.say("  [Converting non-intertemporal set to intertemporal]");
+  } else if (types == "ni") {
+    set.routine.say("  [Converting intertemporal set to non-intertemporal]");
+  } else if (types[0] != types[1]) {
+    return internal_error(set, "E-Unexpected STTP combination in Set Equality case");
+  }
+  return set.routine.failed() ? std::nullopt : size;
+}
+
+Size size_by_definition(SetBuild& set) {
+  const SetRecord& record = set.record;
+  if (record.setcnd == '=') return equal_set_size(set);
+  if (record.setcnd == 'r') return size_of_other(set, record.isin);
+  if (record.setcnd == 'p') return product_size(set);
+  if (record.iscomp) return condition_size(set);
+  if (record.type == 'i') return intertemporal_size(set);
+  const Size declared = record.type == 'n' ? declared_size(set) : unexpected_codes(set);
+  return declared && record.setcnd == 'e' ? expression_size(set) : declared;
+}
+
+bool count_names_on_file(SetBuild& set) {
+  DataFileUnits& files = set.context.files;
+  if (!open_for_reading(set.routine, files, set.record.elfn)) return false;
+  set.names_on_file = hahmd7(files.rdun, set.record.elhd, {.expected_type = 'c'}, set.routine.status()).total;
+  return !set.routine.failed();
+}
+
+}  // namespace
+
+bool work_out_size(SetBuild& set) {
+  if (set.is_read() && !count_names_on_file(set)) return false;
+  const Size size = size_by_definition(set);
+  if (!size) return false;
+  if (*size < 0 || *size > machine::max_int) {
+    set.routine.say(R"(\n \%\% Set '%t' cannot have size %i.)", set.record.name, *size);
+    set.routine.internal_error("E-SSZ(SETNO) problem");
+    return false;
+  }
+  ssz(set.record.setno) = static_cast<int>(*size);
+  return true;
+}
+
+}  // namespace yarv

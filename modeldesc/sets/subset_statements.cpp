@@ -1,0 +1,206 @@
+// The three kinds of subset statement.
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+#include "exprs/exprs.h"
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgprei.h"
+#include "frame/common/zgtpsi.h"
+#include "manref/manref.h"
+#include "modeldesc/internal/set_support.h"
+#include "modeldesc/run_tables.h"
+#include "modeldesc/subsets.h"
+
+namespace yarv {
+namespace {
+
+using namespace dqinc5;
+
+// The names by which a statement's messages call its sets.
+struct SetNames {
+  std::string small;
+  std::string big;
+};
+
+SetNames read_set_names(InputRecord& record) { return {record.text(12), record.text(12)}; }
+
+bool pass_key_record(const Routine& routine, std::string_view caller, int unit) {
+  if (caller == "zg") return read_key_record(routine, unit, "ss");
+  if (caller != "dq") routine.internal_error("E-Unexpected CALLER");
+  return caller == "dq";
+}
+
+bool carried_out_now(char postsim, bool fstpas) {
+  if (postsim == 'y') return zgpostsim1.postsimpass2;
+  return postsim == 'n' && (zgprei.dopre ? zgprei.prelim : fstpas);
+}
+
+bool begin_statement(const Routine& routine, int ssno, const SetNames& names) {
+  routine.say("'%t' as a subset of '%t'", names.small, names.big);
+  return !routine.failed() && auxiliary_value_ok(routine, "a subset number", ssno, 1, numss);
+}
+
+// The record's sets must be those by which the rest of the program knows the subset.
+bool require_sets_of(const Routine& routine, int ssno, int litsn, int bigsn) {
+  return auxiliary_value_ok(routine, "the small set of a subset", litsn, ssltsn(ssno), ssltsn(ssno)) &&
+         auxiliary_value_ok(routine, "the big set of a subset", bigsn, ssbgsn(ssno), ssbgsn(ssno)) &&
+         require_built_set(routine, litsn) && require_built_set(routine, bigsn);
+}
+
+bool mapping_fits(const Routine& routine, int ssno, int litsn) {
+  incpar(std::int64_t{ssmpst(ssno)} + ssz(litsn) - 1, dqinc6::dssmp, "DSSMP", routine.status());
+  return !routine.failed();
+}
+
+bool mapping_is_placed(const Routine& routine, int ssno) {
+  if (ssmpst(ssno) <= 0) routine.internal_error("E-Expect SSMPST(SSNO) > 0");
+  return ssmpst(ssno) > 0;
+}
+
+void offset_from_starts(const Routine& routine, int ssno, const SetNames& names) {
+  const std::int64_t offset = std::int64_t{stist(ssltsn(ssno))} - stist(ssbgsn(ssno));
+  if (offset >= 0 && offset + ssz(ssltsn(ssno)) <= ssz(ssbgsn(ssno))) {
+    ssios(ssno) = static_cast<int>(offset);
+    return;
+  }
+  routine.say(R"(\n The %t element of '%t' is not in '%t'.)", offset < 0 ? "first" : "last", names.small,
+              names.big);
+  routine.fail("E-Not a subset");
+}
+
+void refuse_gaps(const Routine& routine, const SetNames& names) {
+  routine.say(R"(\n Intertemporal set %t is not a subset of intertemporal set %t.)", names.small, names.big);
+  routine.say(" The elements of %t have gaps or do not respect the order of %t.", names.small, names.big);
+  if (!routine.status().failed())
+    qvmanref::manreftt("qvd2.7.2.1", "[See section 7.2.1 of QVD-2.]", routine.status());
+  routine.fail("E-Not an intertemporal subset");
+}
+
+void offset_from_names(const Routine& routine, int ssno, const SetNames& names) {
+  if (!require_named_set(routine, ssltsn(ssno)) || !require_named_set(routine, ssbgsn(ssno))) return;
+  ssios(ssno) = 0;
+  int number = 0;
+  for (const ElementName& element : names_of(ssltsn(ssno))) {
+    const int position = position_among(names_of(ssbgsn(ssno)), element);
+    if (position == 0)
+      return routine.internal_error(number == 0 ? "E-Element not found" : "E-Expected element not found");
+    if (++number == 1) ssios(ssno) = position - 1;
+    if (position != number + ssios(ssno)) return refuse_gaps(routine, names);
+  }
+}
+
+// The positions of set `whole` to which the chain of subset mappings carries no element of `removed`.
+std::optional<std::vector<int>> positions_left(const Routine& routine, int whole, int removed,
+                                               std::span<const int> chain) {
+  std::vector<int> positions(static_cast<std::size_t>(ssz(whole)));
+  std::iota(positions.begin(), positions.end(), 1);
+  for (int element = 1; element <= ssz(removed); ++element) {
+    int position = element;
+    for (const int subset : chain) {
+      if (!auxiliary_value_ok(routine, "a subset number", subset, 1, numss) ||
+          !mapping_is_placed(routine, subset) ||
+          !auxiliary_value_ok(routine, "a position in a subset", position, 1, ssz(ssltsn(subset)))) {
+        return std::nullopt;
+      }
+      position = dqinc6::ssmp(ssmpst(subset) + position - 1);
+    }
+    if (position >= 1 && position <= ssz(whole)) positions[static_cast<std::size_t>(position - 1)] = 0;
+  }
+  std::erase(positions, 0);
+  return positions;
+}
+
+}  // namespace
+
+void reserve_subset_mapping(int ssno, int litsn, Status& status) {
+  const Routine routine("RESERVE_SUBSET_MAPPING", status);
+  if (!auxiliary_value_ok(routine, "a subset number", ssno, 1, numss)) return;
+  const bool own_pass =
+      (zgprei.prelim && sspostsim(ssno) == 'n') || (zgpostsim1.postsimpass2 && sspostsim(ssno) == 'y');
+  if (!own_pass || ssmpst(ssno) > 0 || !require_built_set(routine, litsn)) return;
+  // Even an empty mapping starts at a word that exists.
+  zgincp(std::int64_t{zgtpsi.nssmp} + std::max(ssz(litsn), 1), dqinc6::dssmp, "DSSMP", status);
+  if (routine.failed()) return;
+  ssmpst(ssno) = zgtpsi.nssmp + 1;
+  zgtpsi.nssmp += ssz(litsn);
+}
+
+void zgniss(std::string_view caller, const SetContext& context, int ssno, Status& status) {
+  const Routine routine("ZGNISS", status);
+  if (!pass_key_record(routine, caller, context.axsun)) return;
+  InputRecord record = untagged_record(context.axsun);
+  const int number = record.integer();
+  const int litsn = record.integer();
+  const int bigsn = record.integer();
+  const char kind = record.character();
+  const int fileno = record.integer();
+  const std::string header = record.text(4);
+  const SetNames names = read_set_names(record);
+  const char postsim = record.character();
+  if (record.failed(routine) || !carried_out_now(postsim, context.fstpas) ||
+      !begin_statement(routine, ssno, names))
+    return;
+
+  if (number != ssno) return routine.internal_error("E-Unexpected N1");
+  if (!require_sets_of(routine, ssno, litsn, bigsn) || !mapping_fits(routine, ssno, litsn) || kind == 'f')
+    return;
+  if (kind != 'e' && kind != 'n') return routine.internal_error("E-Unexpected SSTP");
+  if (!mapping_is_placed(routine, ssno)) return;
+  const std::span<int> mapping = dqinc6::ssmp.slice(ssmpst(ssno), ssz(litsn));
+  if (kind == 'e') {
+    zgssel(litsn, bigsn, mapping, status);
+  } else {
+    zgssen(context.files, fileno, header, ssz(bigsn), mapping, status);
+  }
+  routine.trace();
+}
+
+void zgiss(std::string_view caller, const SetContext& context, int ssno, Status& status) {
+  const Routine routine("ZGISS", status);
+  if (!pass_key_record(routine, caller, context.axsun)) return;
+  InputRecord record = untagged_record(context.axsun);
+  const int number = record.integer();
+  const int litsn = record.integer();
+  const int bigsn = record.integer();
+  const char elst = record.character();
+  const SetNames names = read_set_names(record);
+  const char postsim = record.character();
+  if (record.failed(routine) || !carried_out_now(postsim, context.fstpas) ||
+      !begin_statement(routine, ssno, names))
+    return;
+
+  if (number != ssno) return routine.internal_error("E-N1 unexpected value");
+  if (!require_sets_of(routine, ssno, litsn, bigsn)) return;
+  if (elst == 'i') return offset_from_starts(routine, ssno, names);
+  if (elst == '=' || elst == 'f') return offset_from_names(routine, ssno, names);
+  routine.internal_error(std::string("E-Unexpected ELST:") + elst);
+}
+
+void zgssc(std::string_view caller, const SetContext& context, int ssno, int litsn, Status& status) {
+  const Routine routine("ZGSSC", status);
+  if (!pass_key_record(routine, caller, context.axsun)) return;
+  InputRecord record = untagged_record(context.axsun);
+  const int whole = record.integer();
+  const int removed = record.integer();
+  const int links = record.integer();
+  if (links < 0 || links > record.remaining() / machine::chpi)
+    return routine.internal_error("E-NSSMAP problem");
+  std::vector<int> chain(static_cast<std::size_t>(links));
+  record.integers(chain);
+  const SetNames names = read_set_names(record);
+  if (record.failed(routine) || !carried_out_now('n', context.fstpas) ||
+      !begin_statement(routine, ssno, names))
+    return;
+
+  if (!require_sets_of(routine, ssno, litsn, whole) || !require_built_set(routine, removed) ||
+      !mapping_fits(routine, ssno, litsn) || !mapping_is_placed(routine, ssno))
+    return;
+  const std::optional<std::vector<int>> positions = positions_left(routine, whole, removed, chain);
+  if (!positions) return;
+  tsteqi(std::ssize(*positions), ssz(litsn), "E 1 100", status);
+  if (!routine.failed()) std::ranges::copy(*positions, dqinc6::ssmp.slice(ssmpst(ssno), ssz(litsn)).begin());
+}
+
+}  // namespace yarv
