@@ -17,3 +17,13 @@ foreach(layer IN LISTS YARV_LAYERS)
 endforeach()
 
 target_link_libraries(yarv_frame PRIVATE OpenMP::OpenMP_CXX)
+
+# Whom the internal-error box asks the user to notify.
+set(YARV_FIRST_SUPPLIER "the Yarv solver team" CACHE STRING "First supplier of the code")
+set(YARV_SECOND_SUPPLIER "your local support" CACHE STRING "Second supplier of the code")
+set(YARV_SUPPORT_EMAIL "support@morvane.example" CACHE STRING "Address for reports of internal errors")
+target_compile_definitions(yarv_frame PRIVATE
+  YARV_FIRST_SUPPLIER="${YARV_FIRST_SUPPLIER}"
+  YARV_SECOND_SUPPLIER="${YARV_SECOND_SUPPLIER}"
+  YARV_SUPPORT_EMAIL="${YARV_SUPPORT_EMAIL}"
+  YARV_COMPILER_VERSION="${CMAKE_CXX_COMPILER_ID} C++ ${CMAKE_CXX_COMPILER_VERSION}")

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "frame/status.h"
+#include "frame/routine.h"
 
 namespace yarv {
 
@@ -16,6 +16,9 @@ void qvefer(int unit, int status_value, Status& status);
 
 // qveofe for an end of file, qvrerr for any other failed read.
 void report_failed_read(int unit, int status_value, Status& status);
+
+// Makes the routine fail because the name of the unit's file cannot be had.
+void report_failed_inquiry(const Routine& routine, int unit);
 
 // Rewind; go back by some records; end the file at the current position.
 void qvrew(int unit, Status& status);

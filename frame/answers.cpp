@@ -1,0 +1,188 @@
+#include "frame/answers.h"
+
+#include <array>
+#include <cerrno>
+
+#include "frame/connection.h"
+#include "frame/internal/answer_failures.h"
+#include "frame/io_reports.h"
+#include "frame/machine.h"
+#include "frame/routine.h"
+#include "frame/run_settings.h"
+#include "frame/state_reset.h"
+#include "frame/words.h"
+
+namespace yarv {
+namespace {
+
+constexpr int longest_answer = 500;
+
+std::array<InputPosition, 2> input_positions;
+const StateReset state_reset{[] { input_positions = {}; }};
+
+int read_terminal_line(std::string& line) {
+  line.clear();
+  for (int c; (c = std::fgetc(terminal::input)) != '\n'; line += static_cast<char>(c)) {
+    if (c != EOF) continue;
+    const bool interrupted = std::ferror(terminal::input) && errno == EINTR;
+    std::clearerr(terminal::input);
+    // Any other error would come again at every try, so it ends the input as an end of file does.
+    if (interrupted) return EINTR;
+    if (line.empty()) return iostat::end_of_file;
+    break;
+  }
+  if (line.ends_with('\r')) line.pop_back();
+  return iostat::ok;
+}
+
+// An incomplete Stored-input file has run out: from now on answers come from the terminal and are added to
+// it.
+void switch_to_terminal(const Routine& routine, int unit) {
+  Status& status = routine.status();
+  qvssti('n', 0, status);
+  qvssif(true, unit);
+  if (qvlog().mode != 'n') qvslog(true, qvlog().unit, 'b', status);
+  if (!endseq(unit, "formatted", status)) return routine.trace();
+  qviefn(0, unit, "Finished reading incomplete Stored-input file", status);
+  routine.say(R"(\n  Please respond to the previous prompt \xand to all that follow.\n%s)",
+              "  Your answers will be added to this Stored-input file.");
+  routine.trace();
+}
+
+void handle_failed_read(const Routine& routine, ModeAndUnit source, int result) {
+  if (result != iostat::end_of_file) {
+    routine.say(R"(\n Error reading your input.)");
+    // A file that cannot be read now will not do better at the next try.
+    if (!qvrec() || source.mode != 'n') return routine.fail(unexpected_input);
+    routine.say(R"(\n Please input it again.)");
+    return routine.trace();
+  }
+  if (source.mode == 'a') return switch_to_terminal(routine, source.unit);
+  if (source.mode == 'n') {
+    routine.say(
+        R"(\n  **STOP since end of file reached during\n    a read statement from default input unit *.)");
+  } else {
+    routine.say(
+        R"(\n  ** END OF FILE reached during a read from\n    the Stored-input file on unit number %i.)",
+        source.unit);
+  }
+  routine.fail("E--END OF FILE DURING READ");
+}
+
+void refuse_control_character(const Routine& routine, char mode, char character, int line_number,
+                              int position, std::string_view cleaned_line) {
+  const bool control_z = character == machine::ctrlz;
+  routine.say(
+      concat(R"(\n \%\% Found a )", control_z ? "Control-Z character" : "Control Character",
+             R"( in the %t\n   at character position %i in line %i)", cleaned_line.empty() ? "." : R"(\n%t)",
+             R"(\n   Please remove this character and try again.\n)"),
+      mode == 'n' ? "terminal data (or input file)" : "Stored-input file", position, line_number,
+      cleaned_line);
+  if (control_z) {
+    routine.say(
+        R"([Having such a character before the end of the file will\x  confuse some compilers and editors.]\n)");
+  } else {
+    routine.say(R"(   [The offending character has ICHAR value %i.]\n)", static_cast<int>(character));
+  }
+  routine.fail("E-Control character in Stored-input file/terminal input");
+}
+
+// Tabs become blanks. The only other control character allowed is a Control-Z that ends the input.
+void clean_line(const Routine& routine, char mode, std::string& line) {
+  InputPosition& source = qvstil(mode);
+  if (source.svech == machine::ctrlz && !is_blank(line)) {
+    return refuse_control_character(routine, mode, source.svech, source.svelno, source.svecno, {});
+  }
+  const CleanedText cleaned = qvrmcc(line, "\t", "");
+  if (cleaned.count > 0) {
+    const char character = line[cleaned.first_position - 1];
+    if (character != machine::ctrlz || cleaned.first_position != zbsll(line)) {
+      return refuse_control_character(routine, mode, character, source.svecur, cleaned.first_position,
+                                      cleaned.text);
+    }
+    source = {character, source.svecur, cleaned.first_position, source.svecur};
+  }
+  line = cleaned.text;
+}
+
+std::optional<std::string> read_interactive_line(const Routine& routine) {
+  Status& status = routine.status();
+  while (!status.failed()) {
+    const ModeAndUnit source = qvsti();
+    ++qvstil(source.mode).svecur;
+    std::string line;
+    const int result = source.mode == 'n' ? read_terminal_line(line) : read_line(source.unit, line);
+    if (result != iostat::ok) {
+      handle_failed_read(routine, source, result);
+      continue;
+    }
+    clean_line(routine, source.mode, line);
+    if (status.failed()) break;
+    routine.say("%t", line);
+    // Stored without the formatter, which would wrap a long answer into two.
+    if (const OptionalUnit store = qvsif(); store.on && !status.failed()) {
+      const int written = write_line(store.unit, is_blank(line) ? " " : trimmed(line));
+      if (written != iostat::ok) qvwerr(store.unit, written, status);
+    }
+    if (!routine.failed()) return line;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> read_text_unit_line(const Routine& routine, int unit) {
+  std::string line;
+  if (read_line(unit, line) == iostat::ok) return line;
+  routine.say(R"(\n Error reading from file.)");
+  if (!qvrec()) routine.fail(unexpected_input);
+  return std::nullopt;
+}
+
+}  // namespace
+
+InputPosition& qvstil(char stored_input_mode) { return input_positions[stored_input_mode == 'n' ? 0 : 1]; }
+
+std::optional<std::string> qvinc2(int unit, Status& status) {
+  const Routine routine("QVINC2", status);
+  while (std::optional<std::string> line =
+             unit == 0 ? read_interactive_line(routine) : read_text_unit_line(routine, unit)) {
+    if (is_blank(*line)) return "";
+    line->resize(trimmed(*line).size());
+    const int length = qvisex(*line);
+    if (length == 0) continue;
+    if (unit != 0 || length <= longest_answer) return std::string(trimmed(*line));
+    routine.say(R"(\n \%\% Problem reading input from terminal (or STI file).)"
+                R"(\n  Maximum number of characters accepted is %i but)"
+                R"(\n   input line has at least %i non-comment characters.\n)",
+                longest_answer, length);
+    routine.fail("E-Terminal input too long");
+    break;
+  }
+  return std::nullopt;
+}
+
+std::string qvincs(Status& status) {
+  const std::optional<std::string> answer = qvinc2(0, status);
+  Routine("QVINCS", status).trace();
+  return answer.value_or("");
+}
+
+char ansck(std::string_view choices, Status& status) {
+  constexpr std::size_t most_choices_listed = 20;
+  const Routine routine("ANSCK", status);
+  for (;;) {
+    const char answer = padded(qvincs(status), 1).front();
+    if (routine.failed()) return ' ';
+    for (const char candidate : {answer, chcs1(answer)}) {
+      if (choices.find(candidate) != std::string_view::npos) return candidate;
+    }
+    routine.say(" Your choice '%t' is not one of those expected.", answer);
+    if (choices.size() <= most_choices_listed) {
+      std::string list;
+      for (const char& choice : choices) list += right_aligned({&choice, 1}, 3);
+      routine.say(R"( Your choice must be one of the following:\n%t)", list);
+    }
+    if (!ask_again(routine, "E-Unexpected choice in batch", "Please enter your choice again.")) return ' ';
+  }
+}
+
+}  // namespace yarv

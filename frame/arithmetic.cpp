@@ -1,0 +1,89 @@
+#include "frame/arithmetic.h"
+
+#include <cfenv>
+
+#include "frame/checks.h"
+#include "frame/internal/arithmetic_limits.h"
+#include "frame/qvbas1.h"
+#include "frame/routine.h"
+
+namespace yarv {
+namespace {
+
+void print_old_text(std::string_view, std::string_view old_text, Status& status) {
+  qvto1("  %t", old_text, 0, status);
+}
+
+ManualReferencePrinter manreftt = print_old_text;
+const StateReset state_reset{[] { manreftt = print_old_text; }};
+
+void report_problem(const Routine& routine, std::string_view problem, bool in_statement,
+                    std::string_view location1, std::string_view location2) {
+  const bool fatal = qvbas1::arithmeticproblemfatal;
+  if (fatal && in_statement) routine.say(R"(\n    Arithmetic error report\n    -----------------------)");
+  routine.say(R"(\n \%\%%t Have encountered the following arithmetic problem(s)\n   %t)",
+              fatal ? "" : "WARNING.", problem);
+  if (in_statement) return;
+  routine.say(R"( This problem occurred \b %t)", location1);
+  if (!is_blank(location2)) routine.say(" %t", location2);
+  if (routine.status().failed()) return;
+  manreftt("qvd9.7.4", "[See section 7.4 of QVD-9 about arithmetic problems.]", routine.status());
+}
+
+}  // namespace
+
+void set_manual_reference_printer(ManualReferencePrinter printer) { manreftt = printer; }
+
+std::string qvaprb(bool clear) {
+  const int raised = std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
+  if (clear) std::feclearexcept(FE_ALL_EXCEPT);
+  std::string text;
+  const auto name = [&](int flag, std::string_view problem) {
+    if (raised & flag) text += concat(text.empty() ? " " : ", ", problem);
+  };
+  name(FE_OVERFLOW, "arithmetic overflow");
+  name(FE_DIVBYZERO, "division by zero");
+  name(FE_INVALID, "invalid operation");
+  return text;
+}
+
+bool qvapw3(const std::function<void(Status&)>& statement_report, std::string_view location1,
+            std::string_view location2, bool set_error, Status& status) {
+  const Routine routine("QVAPW3", status);
+  std::string problem = qvaprb(true);
+  if (qvbas1::intarithproblem) problem += problem.empty() ? "integer overflow" : ", integer overflow";
+  if (problem.empty()) return false;
+
+  const bool fatal = qvbas1::arithmeticproblemfatal;
+  if (++qvbas1::numberarithmeticproblemsfound <= most_arithmetic_problems_shown || fatal) {
+    report_problem(routine, problem, statement_report != nullptr, location1, location2);
+  }
+  if (routine.failed()) return fatal;
+  if (!fatal) {
+    count_warning();
+    status = concat("W-Arithmetic problem - ", problem);
+  } else if (set_error) {
+    if (statement_report) statement_report(status);
+    if (!routine.failed()) routine.fail(concat("E-Arithmetic problem - ", problem));
+  }
+  return fatal;
+}
+
+bool qvapw2(std::string_view location1, std::string_view location2, bool set_error, Status& status) {
+  const bool fatal = qvapw3(nullptr, location1, location2, set_error, status);
+  Routine("QVAPW2", status).trace();
+  return fatal;
+}
+
+bool qvapsc(bool set_error, const std::function<std::string(Status&)>& component_name,
+            std::string_view location, std::string_view prefix, Status& status) {
+  if (qvaprb(false).empty()) return false;
+  const Routine routine("QVAPSC", status);
+  const std::string component = component_name(status);
+  if (routine.failed()) return false;
+  const bool fatal = qvapw2(location, concat(prefix, " ", trimmed(component), "."), set_error, status);
+  routine.trace();
+  return fatal;
+}
+
+}  // namespace yarv

@@ -1,0 +1,117 @@
+#include "frame/array_utilities.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "frame/array.h"
+#include "frame/checks.h"
+#include "frame/routine.h"
+
+namespace yarv {
+namespace {
+
+constexpr Dimensions7 all_ones = {1, 1, 1, 1, 1, 1, 1};
+
+// Checks low(d) <= high(d) in each dimension, with the check codes of the hundred given.
+template <class Low, class High>
+void check_each_dimension(int hundred, Low low, High high, Status& status) {
+  for (int d = 0; d < 7 && !status.failed(); ++d) {
+    tstlei(low(d), high(d), concat("E 1 ", std::to_string(hundred + 10 * (d + 1))), status);
+  }
+}
+
+template <class T>
+void copy_block(const Routine& routine, const Dimensions7& extents, std::span<const T> source,
+                std::span<T> destination, const Dimensions7& starts, const Dimensions7& counts) {
+  Status& status = routine.status();
+  check_each_dimension(
+      100, [](int) { return 1; }, [&](int d) { return starts[d]; }, status);
+  check_each_dimension(
+      200, [](int) { return 0; }, [&](int d) { return counts[d]; }, status);
+  check_each_dimension(
+      300, [&](int d) { return std::int64_t{starts[d]} + counts[d] - 1; }, [&](int d) { return extents[d]; },
+      status);
+  if (routine.failed()) return;
+  if (std::find(counts.begin(), counts.end(), 0) != counts.end()) return;
+
+  std::array<std::int64_t, 7> wide_extents;
+  std::copy(extents.begin(), extents.end(), wide_extents.begin());
+  const std::int64_t size = element_count(wide_extents);
+  if (size < 0 || size > std::ssize(source) || size > std::ssize(destination)) {
+    return routine.internal_error("E-Array smaller than its extents");
+  }
+
+  for (Dimensions7 index = starts;;) {
+    std::int64_t offset = 0;
+    for (int d = 6; d >= 0; --d) offset = offset * extents[d] + index[d] - 1;
+    std::copy_n(source.begin() + offset, counts[0], destination.begin() + offset);
+    int d = 1;
+    for (; d < 7 && ++index[d] - starts[d] == counts[d]; ++d) index[d] = starts[d];
+    if (d == 7) return;
+  }
+}
+
+}  // namespace
+
+void qveqai(const Dimensions7& extents, std::span<const int> source, std::span<int> destination,
+            const Dimensions7& starts, const Dimensions7& counts, Status& status) {
+  copy_block(Routine("QVEQAI", status), extents, source, destination, starts, counts);
+}
+
+void qveqar(const Dimensions7& extents, std::span<const float> source, std::span<float> destination,
+            const Dimensions7& starts, const Dimensions7& counts, Status& status) {
+  copy_block(Routine("QVEQAR", status), extents, source, destination, starts, counts);
+}
+
+void qveqi7(const Dimensions7& extents, std::span<const int> source, std::span<int> destination,
+            Status& status) {
+  copy_block(Routine("QVEQI7", status), extents, source, destination, all_ones, extents);
+}
+
+void qveqr7(const Dimensions7& extents, std::span<const float> source, std::span<float> destination,
+            Status& status) {
+  copy_block(Routine("QVEQR7", status), extents, source, destination, all_ones, extents);
+}
+
+std::int64_t inttot(int n, std::span<const int> values, Status& status) {
+  tstlei(0, n, "E 1 110", status);
+  if (!status.failed()) tstlei(n, std::ssize(values), "E 1 120", status);
+  if (Routine("INTTOT", status).failed()) return 0;
+  return std::accumulate(values.begin(), values.begin() + n, std::int64_t{0});
+}
+
+void vlset(int set_size, int subset_size, int value, std::span<const int> element_list, int& list_position,
+           std::span<int> vector) {
+  if (subset_size > set_size) return;
+  for (int i = 1; i <= subset_size; ++i) {
+    vector[(subset_size == set_size ? i : element_list[list_position++]) - 1] = value;
+  }
+}
+
+void cntpos(int set_size, int subset_size, std::span<const int> element_list, int& list_position,
+            std::span<int> positions) {
+  if (subset_size > set_size) return;
+  for (int& position : positions.first(set_size)) position = 0;
+  for (int i = 1; i <= subset_size; ++i) {
+    positions[(subset_size == set_size ? i : element_list[list_position++]) - 1] = i;
+  }
+}
+
+int iarfd(int value, std::span<const int> values, int start, int count, Status& status) {
+  if (std::int64_t{start} + count - 1 > std::ssize(values)) {
+    Routine("IARFD", status).internal_error("E-END too large");
+    return 0;
+  }
+  for (int position = start; position - start < count; ++position) {
+    if (values[position - 1] == value) return position;
+  }
+  return 0;
+}
+
+bool search_range_fits(int start, int count, std::int64_t size, Status& status) {
+  tstlei(1, start, "E 1 110", status);
+  if (!status.failed()) tstlei(std::int64_t{start} + count - 1, size, "E 1 120", status);
+  return !Routine("GICFD", status).failed();
+}
+
+}  // namespace yarv

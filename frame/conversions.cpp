@@ -1,0 +1,126 @@
+#include "frame/conversions.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "frame/machine.h"
+#include "frame/number_edits.h"
+#include "frame/routine.h"
+
+namespace yarv {
+namespace {
+
+std::size_t skip_digits(std::string_view& text) {
+  const auto count =
+      static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), qvisdg) - text.begin());
+  text.remove_prefix(count);
+  return count;
+}
+
+bool skip_one_of(std::string_view& text, std::string_view characters) {
+  const bool found = !text.empty() && characters.find(text.front()) != std::string_view::npos;
+  if (found) text.remove_prefix(1);
+  return found;
+}
+
+bool spells_a_real(std::string_view text) {
+  skip_one_of(text, "+-");
+  std::size_t digits = skip_digits(text);
+  if (skip_one_of(text, ".")) digits += skip_digits(text);
+  if (digits == 0) return false;
+  if (skip_one_of(text, "DEde")) {
+    skip_one_of(text, "+-");
+    if (skip_digits(text) == 0) return false;
+  }
+  return text.empty();
+}
+
+}  // namespace
+
+std::string qvpitc(std::int64_t value, Status& status) {
+  if (value >= 0) return std::to_string(value);
+  Routine("QVPITC", status).internal_error("E-Negative integer not allowed here");
+  return {};
+}
+
+std::string qvaitc(std::int64_t value) { return std::to_string(value); }
+std::string qvistc(std::int64_t value) { return concat(value < 0 ? "" : "+", std::to_string(value)); }
+
+std::string rtoch(float value, int decimals, int width, Status& status) {
+  if (decimals + 2 >= width || decimals < 0) {
+    Routine("RTOCH", status).fail(decimals < 0 ? "E-NDEC too small" : "E-NDEC too large");
+    return padded("", std::max(width, 0));
+  }
+  if (value == 0.0f) return concat(edit_f(0.0, width - 1, decimals), "*");
+  const double limit = 0.95 * std::pow(10.0, width - decimals - (std::signbit(value) ? 3 : 2));
+  const bool fixed = std::isless(std::fabs(value), limit);
+  return concat(fixed ? edit_f(value, width - 1, decimals) : edit_e(value, width - 1, decimals, 1), " ");
+}
+
+int qvchti(std::string_view digits, Status& status) {
+  std::uint32_t value = 0;
+  for (const char digit : digits) {
+    if (!qvisdg(digit)) {
+      Routine("QVCHTI", status).internal_error("E-Character is not a digit");
+      return 0;
+    }
+    value = value * 10 + static_cast<std::uint32_t>(digit - '0');
+  }
+  return static_cast<int>(value);
+}
+
+UnsignedReading qvctip2(std::string_view text) {
+  text = is_blank(text) ? " " : trimmed(text);
+  std::string_view rest = text;
+  skip_digits(rest);
+  if (!rest.empty()) return {.message = concat("found ", rest.substr(0, 1), " which is not a digit")};
+  UnsignedReading reading{.valid = true};
+  reading.too_large =
+      std::from_chars(text.data(), text.data() + text.size(), reading.value).ec != std::errc{};
+  if (reading.too_large)
+    reading.message = concat("largest integer allowed is ", std::to_string(machine::max_int));
+  return reading;
+}
+
+std::optional<int> qvctip(std::string_view text) {
+  const UnsignedReading reading = qvctip2(text);
+  if (!reading.valid || reading.too_large) return std::nullopt;
+  return reading.value;
+}
+
+std::optional<int> qvctai(std::string_view text) {
+  const bool negative = skip_one_of(text, "-");
+  const std::optional<int> value = qvctip(text);
+  return value && negative ? -*value : value;
+}
+
+std::optional<float> qvchtr(std::string_view text) {
+  std::string number(trimmed(text));
+  if (!spells_a_real(number)) return std::nullopt;
+  std::replace_if(number.begin(), number.end(), qvislt, 'e');
+
+  // A number too large for a real is bad input, not an arithmetic problem of the run.
+  std::fexcept_t flags;
+  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  const float value = std::strtof(number.c_str(), nullptr);
+  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<std::vector<int>> qvpli(std::string_view text) {
+  std::vector<int> values;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::optional<int> value = qvctip(text.substr(0, comma));
+    if (!value) return std::nullopt;
+    values.push_back(*value);
+    if (comma == std::string_view::npos) return values;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace yarv

@@ -1,0 +1,68 @@
+#include "frame/checks.h"
+#include "frame/connection.h"
+#include "frame/end_of_run.h"
+#include "frame/internal/settings_store.h"
+#include "frame/routine.h"
+#include "frame/state_reset.h"
+
+namespace yarv {
+namespace {
+
+// The first file found with duplicate headers since the policy was last set.
+std::string dupfil;
+const StateReset state_reset{[] { dupfil.clear(); }};
+
+char& stored_policy() { return settings::letter(settings::duplicate_policy); }
+char& stored_occurrence() { return settings::letter(settings::duplicate_occurred); }
+bool duplicates_are_fatal() { return stored_policy() == 'd' || stored_policy() == 'k'; }
+
+void refuse(const Routine& routine, std::string_view reason) {
+  if (!routine.status().failed()) routine.internal_error(reason);
+}
+
+void set_policy(const Routine& routine, char policy, char occurrence) {
+  const bool known = std::string_view("dkwi").find(policy) != std::string_view::npos;
+  stored_policy() = known ? policy : 'd';
+  if (!known) refuse(routine, "E-Unexpected DUPFAT value to set");
+  dupfil.clear();
+  if (occurrence == ' ') return;
+  stored_occurrence() = occurrence == 'y' ? 'y' : 'n';
+  if (occurrence != stored_occurrence()) refuse(routine, "E-Unexpected DUPOCC value to set");
+}
+
+void warn_at_end(Status& status) {
+  if (stored_occurrence() != 'y' || duplicates_are_fatal()) return;
+  terminal_line("");
+  terminal_line("%%WARNING. There have been duplicate headers on at least one file.");
+  if (!dupfil.empty()) {
+    terminal_line("First such file is");
+    terminal_line(dupfil);
+  }
+  terminal_line("See the LOG file (if is one) for details.");
+  terminal_line("");
+  count_warning();
+  if (status.blank()) status = "W-Have been duplicate headers";
+}
+
+}  // namespace
+
+void qvdphs(std::string_view action, char& policy, char& occurrence, int unit, Status& status) {
+  const Routine routine("QVDPHS", status);
+  if (action == "s") {
+    set_policy(routine, policy, occurrence);
+  } else if (action == "o") {
+    stored_occurrence() = occurrence;
+    if (dupfil.empty()) dupfil = file_name_of(unit);
+    policy = stored_policy();
+    if (duplicates_are_fatal() && !status.failed()) routine.fail("E-Duplicate headers");
+  } else if (action == "?") {
+    policy = stored_policy();
+    occurrence = stored_occurrence();
+  } else if (action == "m") {
+    warn_at_end(status);
+  } else {
+    refuse(routine, concat("E-Unexpected ACTION=", action));
+  }
+}
+
+}  // namespace yarv

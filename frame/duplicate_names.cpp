@@ -1,0 +1,80 @@
+#include <cstdint>
+
+#include "frame/common/zgdebg.h"
+#include "frame/names.h"
+#include "frame/routine.h"
+
+namespace yarv {
+namespace qvdup1 {
+namespace {
+
+constexpr int empty_slot = -1;
+constexpr std::size_t slots_per_name = 3;
+
+// An open-addressing table of positions in the list of names, and how far the search has come.
+struct Search {
+  std::vector<int> hashtable;
+  int names_entered = 0;
+  int skips = 0;
+  bool may_continue = false;
+};
+
+Search search;
+const StateReset state_reset{[] { search = {}; }};
+
+std::size_t qvelfhsh(std::string_view name, std::size_t table_size) {
+  std::uint32_t hash = 0;
+  for (auto character = name.rbegin(); character != name.rend(); ++character) {
+    hash = hash * 16 + static_cast<unsigned char>(*character);
+    const std::uint32_t top = hash & 0xF0000000u;
+    hash = (hash ^ (top >> 24)) & ~top;
+  }
+  return hash % table_size;
+}
+
+// The slot that holds the name's earlier position, or the empty one where it belongs.
+int& qvhashpr(std::string_view name, std::span<const std::string_view> names, bool ignore_case) {
+  std::vector<int>& table = search.hashtable;
+  name = trimmed(name);
+  std::size_t slot = ignore_case ? qvelfhsh(upper_case(name), table.size()) : qvelfhsh(name, table.size());
+  for (; table[slot] != empty_slot; slot = (slot + 1) % table.size(), ++search.skips) {
+    const std::string_view other = names[table[slot] - 1];
+    if (ignore_case ? icceq2(name, other) : same_text(name, other)) break;
+  }
+  return table[slot];
+}
+
+std::optional<Duplicate> next_duplicate(std::span<const std::string_view> names, bool ignore_case) {
+  while (!search.hashtable.empty() && search.names_entered < std::ssize(names)) {
+    const int position = ++search.names_entered;
+    int& entry = qvhashpr(names[position - 1], names, ignore_case);
+    if (entry != empty_slot) return Duplicate{entry, position};
+    entry = position;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+}  // namespace qvdup1
+
+std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::string_view> names,
+                               bool ignore_case, Status& status) {
+  using namespace qvdup1;
+  const Routine routine("QVCDA", status);
+  action = trimmed(action);
+  if (action == "first" || action == "all") {
+    search = {.hashtable = std::vector<int>(slots_per_name * names.size(), empty_slot),
+              .may_continue = action == "all"};
+  } else if (action != "continue" || !search.may_continue) {
+    routine.internal_error(action == "continue" ? "E-PreviousAction problem"
+                                                : concat("E-Unexpected Action: ", action));
+    return std::nullopt;
+  }
+
+  const std::optional<Duplicate> duplicate = next_duplicate(names, ignore_case);
+  if (!names.empty() && zgdebg::debg(185)) tell(" [%t. SKIPS=%i]", "QVCDA", search.skips);
+  if (!search.may_continue || search.names_entered == std::ssize(names)) reset_values(search.hashtable);
+  return duplicate;
+}
+
+}  // namespace yarv

@@ -1,0 +1,38 @@
+#include "frame/element_text.h"
+
+#include "frame/array.h"
+
+namespace yarv {
+namespace {
+
+template <class T>
+const T& entry(std::span<const T> table, std::int64_t position) {
+  if (position < 1 || position > std::ssize(table)) stop_on_bad_index(position, std::ssize(table));
+  return table[position - 1];
+}
+
+}  // namespace
+
+std::string qvses2(std::span<const int> sets, std::span<const int> elements, const SetTablesView& tables,
+                   char separator) {
+  std::string text = "(";
+  int free_indices = 0;
+  for (int i = 1; i <= std::ssize(sets); ++i) {
+    const int set = entry(sets, i);
+    const int element = entry(elements, i);
+    if (element == 0) {
+      text += entry(tables.stnm, set).trimmed();
+    } else if (element < 0) {
+      text += concat("%", std::to_string(++free_indices));
+    } else if (entry(tables.stelst, set) == 'k') {
+      text += concat("\"", entry(tables.stel, std::int64_t{entry(tables.elad, set)} + element - 1).trimmed(),
+                     "\"");
+    } else {
+      text += std::to_string(element);
+    }
+    text += i < std::ssize(sets) ? separator : ')';
+  }
+  return text;
+}
+
+}  // namespace yarv

@@ -1,0 +1,101 @@
+#include "frame/file_names.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "frame/machine.h"
+#include "frame/operating_system.h"
+#include "frame/qvbas1.h"
+#include "frame/random.h"
+#include "frame/routine.h"
+
+namespace yarv {
+namespace {
+
+// Kinds whose suffix is not simply a point and the codeword.
+constexpr std::pair<std::string_view, std::string_view> irregular_suffixes[] = {
+    {"sln", ".sl4"}, {"eq", ".eq4"},  {"env", ".en4"}, {"lu", ".lu4"},           {"rhs", ".rh4"},
+    {"lhs", ".lh4"}, {"stp", ".st4"}, {"smd", ".d4t"}, {"cdc", ".zbc"},          {"cds", ".zb7"},
+    {"csw", ".zb8"}, {"cmw", ".zbm"}, {"rec", ".zbr"}, {"inr", ".zb0"},          {"tbl", ".zbt"},
+    {"elt", ".zbe"}, {"cve", ".zb5"}, {"cnw", ".zb3"}, {"tolvane_print", ".pi5"}};
+
+constexpr std::string_view regular_kinds[] = {"sbt", "for", "axs", "axt", "dxs", "dxt", "exs", "log", "zuv",
+                                              "inf", "bcv", "cwk", "swk", "pwk", "ewk", "uwk", "dwk", "iwk",
+                                              "xac", "ud3", "ud4", "ud5", "ud6", "ud7", "ud8", "ud9", "inx"};
+
+bool name_is_taken(const std::string& name) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+}
+
+std::string_view without_final_separators(std::string_view directory) {
+  return directory.substr(0, directory.find_last_not_of(machine::dirsep) + 1);
+}
+
+}  // namespace
+
+std::string qvsuf(std::string_view codeword, Status& status) {
+  for (const auto& [kind, suffix] : irregular_suffixes) {
+    if (same_text(codeword, kind)) return std::string(suffix);
+  }
+  for (const std::string_view kind : regular_kinds) {
+    if (same_text(codeword, kind)) return concat(".", kind);
+  }
+  Routine("QVSUF", status).fail("E-Unknown codeword");
+  return {};
+}
+
+std::string qvflpn(std::string_view directory, std::string_view relative_name, Status& status) {
+  const Routine routine("QVFLPN", status);
+  std::string_view rest = trimmed(relative_name);
+  std::string full(rest);
+  if (!rest.starts_with(machine::dirsep)) {
+    full = without_final_separators(trimmed(directory));
+    for (std::size_t end; (end = rest.find(machine::dirsep)) != std::string_view::npos;
+         rest.remove_prefix(end + 1)) {
+      const std::string_view step = rest.substr(0, end);
+      const std::size_t last = full.rfind(machine::dirsep);
+      if (step == ".." && last != std::string::npos && !full.ends_with("/..") && !full.ends_with("/.")) {
+        full.erase(last);
+      } else if (step != "." && !step.empty()) {
+        full += concat("/", step);
+      }
+    }
+    full += concat("/", rest);
+  }
+  if (full.size() <= max_file_name_length) return full;
+  routine.say("Length %i of output name is %t %i.", full.size(), "larger than the allowed maximum of",
+              max_file_name_length);
+  routine.fail("E-Output name too long");
+  return {};
+}
+
+std::string qvflfn(std::string_view directory, std::string_view relative_name, Status& status) {
+  std::string full = qvflpn(directory, relative_name, status);
+  Routine("QVFLFN", status).trace();
+  return full;
+}
+
+std::string qvcfe(std::string_view file_name, std::string_view new_extension) {
+  return concat(trimmed(file_name).substr(0, file_name.rfind('.')), new_extension);
+}
+
+std::string qvtmn2(std::string_view suffix, std::string_view name_to_avoid) {
+  for (int number = 1; number <= 99; ++number) {
+    std::string name = concat(number < 10 ? "qvxx" : "qvx", std::to_string(number), trimmed(suffix));
+    if (!icceq2(name, name_to_avoid) && !name_is_taken(name)) return name;
+  }
+  std::string stem_name = concat("qvxxx", trimmed(suffix));
+  if (!name_is_taken(stem_name)) return stem_name;
+  return concat("qv", nd_random_number::random_str_ch19(), trimmed(suffix));
+}
+
+std::string qvtmpn(std::string_view suffix) { return qvtmn2(suffix, ""); }
+
+std::string getqvdir() {
+  if (!qvbas1::envvalueqvdirknown) qvbas1::envvalueqvdirasstring = qvgetenv("QVDIR");
+  qvbas1::envvalueqvdirknown = true;
+  return qvbas1::envvalueqvdirasstring;
+}
+
+}  // namespace yarv

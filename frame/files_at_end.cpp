@@ -1,0 +1,80 @@
+#include <array>
+#include <filesystem>
+
+#include "frame/connection.h"
+#include "frame/end_of_run.h"
+#include "frame/internal/settings_store.h"
+#include "frame/io_reports.h"
+#include "frame/open_close.h"
+#include "frame/routine.h"
+#include "frame/run_settings.h"
+
+namespace yarv {
+namespace {
+
+// The names of the files to delete after a good and after a bad end.
+std::array<std::string, 2> names_to_delete;
+const StateReset state_reset{[] { names_to_delete = {}; }};
+
+}  // namespace
+
+void qvdfro(std::string_view action, FileToDelete& file, Status& status) {
+  using namespace settings;
+  if (action != "so" && action != "se" && action != "?o" && action != "?e") {
+    if (!status.failed()) Routine("QVDFRO", status).internal_error(concat("E-Unexpected ACTION ", action));
+    return;
+  }
+  const bool if_ok = action[1] == 'o';
+  char& named = letter(if_ok ? delete_if_ok : delete_if_error);
+  int& unit = integer(if_ok ? delete_if_ok_unit : delete_if_error_unit);
+  std::string& name = names_to_delete[if_ok ? 0 : 1];
+  if (action[0] == '?') {
+    file = {named == 'y', unit, named == 'y' ? name : ""};
+    return;
+  }
+  const FileToDelete setting = file.named ? file : FileToDelete{};
+  named = setting.named ? 'y' : 'n';
+  unit = setting.unit;
+  name = setting.name;
+}
+
+void qvtlg(bool& temporary_log, bool keep, Status& status) {
+  const Routine routine("QVTLG", status);
+  if (temporary_log) {
+    // A silent run still has its temporary LOG when the LOG file it named could not be opened.
+    const ModeAndUnit log = qvlog();
+    if (log.mode != (qvsil() ? 'l' : 'b')) return routine.internal_error("E-Unexpected TLOGCH");
+    if (!keep) {
+      qvslog(false, 0, 'n', status);
+      close_and_free(log.unit, "delete", status);
+      if (routine.failed()) return;
+    }
+    temporary_log = false;
+  }
+  qvlfrp(status);
+  routine.trace();
+}
+
+void qvlfrp(Status& status) {
+  const bool quiet = status.failed() || qvistp();
+  if (qvlog().mode != 'n') qvfnrp("Log file", qvlog().unit, status);
+  if (!quiet) Routine("QVLFRP", status).trace();
+}
+
+void qvfnrp(std::string_view label, int unit, Status& status) {
+  if (!qvrpt().on) return;
+  if (connection(unit)) return report_line(concat(label, " = ", file_name_of(unit)));
+  if (!status.failed() && !qvistp()) report_failed_inquiry(Routine("QVFNRP", status), unit);
+}
+
+void qvdfld(std::string_view directory) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (fs::directory_iterator entry(trimmed(directory), error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::error_code ignored;
+    if (!fs::is_directory(entry->symlink_status(ignored))) fs::remove(entry->path(), ignored);
+  }
+}
+
+}  // namespace yarv

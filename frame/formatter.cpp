@@ -1,0 +1,243 @@
+#include <algorithm>
+#include <array>
+
+#include "frame/end_of_run.h"
+#include "frame/internal/line_writers.h"
+#include "frame/messages.h"
+#include "frame/number_edits.h"
+#include "frame/routine.h"
+
+namespace yarv {
+namespace {
+
+constexpr int terminal_width = 79;
+
+bool is_comment(std::string_view line) { return line.starts_with('!') || line.starts_with(" !"); }
+
+// Gathers the items of a message into lines of one destination. Comment lines stay comments when wrapped.
+class LineFiller {
+ public:
+  LineFiller(char choice, int unit, int width, Status& status)
+      : choice_(choice), unit_(unit), width_(static_cast<std::size_t>(width)), status_(status) {}
+
+  void append(std::string_view item) {
+    after_newline_ = false;
+    if (!fits(item) && break_mark_ > 0) break_at_mark();
+    if (fits(item)) {
+      line_ += item;
+      return;
+    }
+    const bool comment = is_comment(line_);
+    if (!line_.empty()) write(line_);
+    break_mark_ = 0;
+    start_line(std::string(item), comment);
+  }
+
+  void mark_break() { break_mark_ = line_.size(); }
+
+  void end_line() {
+    in_comment_ = is_comment(line_);
+    write_and_clear();
+    after_newline_ = true;
+  }
+
+  void form_feed() {
+    if (!line_.empty()) write_and_clear();
+    if (!status_.failed()) qvtow(choice_, unit_, 'a', "\f", status_);
+    after_newline_ = false;
+    any_escape_ = true;
+  }
+
+  void append_escaped(char character) {
+    append({&character, 1});
+    any_escape_ = true;
+  }
+
+  void finish() {
+    if (line_.empty() && any_escape_ && !after_newline_) return;
+    if (!line_.empty() && in_comment_ && !is_comment(line_)) line_.insert(0, " !");
+    write_and_clear();
+  }
+
+  // Shows what there is of a message that cannot be completed.
+  void abandon() const {
+    if (!line_.empty() || after_newline_) qvtowe(choice_, unit_, layout(), line_);
+  }
+
+ private:
+  char layout() const { return choice_ == 't' ? 'x' : 'a'; }
+  bool fits(std::string_view item) const { return line_.size() + item.size() <= width_; }
+
+  // The comment mark put before a full line makes it too long; it then takes two.
+  void write(std::string_view line) {
+    while (trimmed(line).size() > width_ && width_ > 1 && !status_.failed()) {
+      qvtow(choice_, unit_, layout(), line.substr(0, width_), status_);
+      overflow_ = concat("!", line.substr(width_));
+      line = overflow_;
+    }
+    if (!status_.failed()) qvtow(choice_, unit_, layout(), line, status_);
+  }
+
+  void write_and_clear() {
+    write(line_);
+    line_.clear();
+    break_mark_ = 0;
+  }
+
+  void break_at_mark() {
+    const std::string head = line_.substr(0, break_mark_);
+    write(head);
+    in_comment_ = is_comment(head);
+    line_.erase(0, break_mark_);
+    if (in_comment_ && !line_.empty()) line_.insert(0, " !");
+    break_mark_ = 0;
+  }
+
+  // Begins a line with the text, first writing as many full lines as it needs, broken after a blank in their
+  // second half.
+  void start_line(std::string text, bool comment) {
+    while (text.size() + (comment ? 1 : 0) > width_ && !status_.failed()) {
+      const std::size_t after_blank = text.rfind(' ', width_ - 1) + 1;
+      const std::size_t end = after_blank >= std::max<std::size_t>(2, width_ / 2) ? after_blank : width_;
+      if (comment) text.insert(0, "!");
+      const std::string chunk = text.substr(0, end);
+      write(chunk);
+      comment = is_comment(chunk);
+      text.erase(0, end);
+    }
+    line_ = concat(comment ? "!" : "", text);
+    in_comment_ = comment;
+  }
+
+  char choice_;
+  int unit_;
+  std::size_t width_;
+  Status& status_;
+  std::string line_;
+  std::string overflow_;
+  std::size_t break_mark_ = 0;
+  bool in_comment_ = false;
+  bool after_newline_ = false;
+  bool any_escape_ = false;
+};
+
+// Reads the format pieces of a message. Each step returns the reason why the format is faulty, or nothing.
+class FormatScanner {
+ public:
+  FormatScanner(LineFiller& lines, std::initializer_list<MessageArgument> arguments)
+      : lines_(lines), end_(arguments.end()) {
+    next_.fill(arguments.begin());
+  }
+
+  std::string_view scan(std::string_view piece) {
+    if (piece.empty()) return "E - Error in format message";
+    while (!piece.empty()) {
+      const std::size_t literal = std::min(piece.size(), piece.find_first_of("\\%"));
+      if (literal > 0) {
+        lines_.append(piece.substr(0, literal));
+        piece.remove_prefix(literal);
+        continue;
+      }
+      const bool is_escape = piece[0] == '\\';
+      if (piece.size() == 1) return is_escape ? "E Missing escape character" : "E Missing percent character";
+      const std::string_view fault = is_escape ? escape(piece[1]) : directive(piece[1]);
+      if (!fault.empty()) return fault;
+      piece.remove_prefix(2);
+    }
+    return {};
+  }
+
+ private:
+  using Kind = MessageArgument::Kind;
+
+  std::string_view escape(char letter) {
+    switch (letter) {
+      case 'n': lines_.end_line(); break;
+      case 'b': lines_.mark_break(); break;
+      case 'x': break;
+      case 'f': lines_.form_feed(); break;
+      case 't': lines_.append_escaped('\t'); break;
+      case '%':
+      case '\\': lines_.append_escaped(letter); break;
+      default: return "E Error in escape character";
+    }
+    return {};
+  }
+
+  std::string_view directive(char letter) {
+    if (letter == 's' || letter == 't') {
+      const MessageArgument* argument = take(Kind::text);
+      if (!argument) return "E -Too many character strings";
+      lines_.append(letter == 's' ? argument->text : argument->text.substr(0, zbsll(argument->text)));
+    } else if (letter == 'i') {
+      const MessageArgument* argument = take(Kind::integer);
+      if (!argument) return "E - Too many integer strings";
+      lines_.append(std::to_string(argument->integer));
+    } else if (letter == 'r') {
+      const MessageArgument* argument = take(Kind::real);
+      if (!argument) return "E - Too many real strings";
+      lines_.append(stripped(edit_g(argument->real, 15, 8, 1)));
+    } else {
+      return "E - Error in percent character";
+    }
+    return {};
+  }
+
+  const MessageArgument* take(Kind kind) {
+    const MessageArgument*& next = next_[static_cast<std::size_t>(kind)];
+    while (next != end_ && next->kind != kind) ++next;
+    return next == end_ ? nullptr : next++;
+  }
+
+  LineFiller& lines_;
+  const MessageArgument* end_;
+  std::array<const MessageArgument*, 3> next_;
+};
+
+void format_to(const Routine& routine, char choice, int unit, std::initializer_list<std::string_view> pieces,
+               std::initializer_list<MessageArgument> arguments) {
+  Status& status = routine.status();
+  const int width = choice == 't' ? terminal_width : qvwide(unit, status);
+  if (routine.failed()) return;
+  if (width <= 0) return routine.internal_error("E Output width not positive integer");
+
+  LineFiller lines(choice, unit, width, status);
+  FormatScanner scanner(lines, arguments);
+  for (const std::string_view piece : pieces) {
+    const std::string_view fault = scanner.scan(piece);
+    if (fault.empty() && !status.failed()) continue;
+    lines.abandon();
+    return status.failed() ? routine.trace() : routine.internal_error(fault);
+  }
+  lines.finish();
+  routine.trace();
+}
+
+[[noreturn]] void stop_for_call_after_error(Status& status) {
+  terminal_line("");
+  terminal_line("(Stopping because QVTOG called in a fatal error situation.)");
+  terminal_line(status.text());
+  status = "E-Fatal error at start of QVTOG";
+  qvstop(status);
+}
+
+}  // namespace
+
+void qvtog(char choice, int unit, std::initializer_list<std::string_view> pieces,
+           std::initializer_list<MessageArgument> arguments, Status& status) {
+  const Routine routine("QVTOG", status);
+  qvtoxx::replaced_count = 0;
+  if (status.failed()) stop_for_call_after_error(status);
+
+  const bool terminal_only = choice == 't' || (choice == 'u' && unit == 0);
+  if (terminal_only || choice == 'b') format_to(routine, 't', 0, pieces, arguments);
+  if (!terminal_only && !status.failed())
+    format_to(routine, choice == 'b' ? 'f' : choice, unit, pieces, arguments);
+  if (status.failed() || choice != 't' || qvtoxx::replaced_count == 0) return;
+  qvtow('t', 0, 'x',
+        concat("[[", std::to_string(qvtoxx::replaced_count), " control characters replaced in above by ?]]"),
+        status);
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,169 @@
+#include "frame/io_reports.h"
+
+#include <cerrno>
+
+#include "frame/connection.h"
+#include "frame/number_edits.h"
+#include "frame/routine.h"
+#include "frame/run_settings.h"
+#include "frame/unit_pool.h"
+
+namespace yarv {
+namespace {
+
+void report_status_value(int status_value) {
+  terminal_line(concat("      (IOSTAT value is ", edit_i(status_value, 6), ".)"));
+  qvtios(status_value);
+}
+
+// A last line without its line end would run into the first line appended.
+int complete_last_line(Connection& file) {
+  if (file.form() != Connection::Form::formatted || !file.writable() || file.size() == 0) return iostat::ok;
+  char last = 0;
+  file.seek(file.size() - 1);
+  const int result = file.read(&last, 1);
+  return result != iostat::ok || last == '\n' ? result : file.write("\n", 1);
+}
+
+}  // namespace
+
+void qvrerr(int unit, int status_value, Status& status) {
+  tell(R"(\n  **STOP since error during read from unit number %i.\n     (IOSTAT value is %i.))", unit,
+       status_value);
+  qvtun(unit);
+  qvtios(status_value);
+  status = "E-Read error";
+}
+
+void qveofe(int unit, Status& status) {
+  tell(R"(\n  **STOP since end of file reached during\n    a read statement from unit number %i.)", unit);
+  qvtun(unit);
+  status = "E--END OF FILE DURING READ";
+}
+
+void report_failed_read(int unit, int status_value, Status& status) {
+  status_value == iostat::end_of_file ? qveofe(unit, status) : qvrerr(unit, status_value, status);
+}
+
+void qvwerr(int unit, int status_value, Status& status) {
+  qvswer(true);
+  tell(R"(\n  ** ERROR during write to unit number %i.\n     (IOSTAT value is %i.) \n Is the disk full?\n)",
+       unit, status_value);
+  qvtun(unit);
+  qvtios(status_value);
+  status = "E-WRITE ERROR";
+}
+
+void qviwer(int status_value, Status& status) {
+  tell(R"(\n  ** ERROR during internal write.\n     (IOSTAT value is %i.))", status_value);
+  qvtios(status_value);
+  status = "E-Internal write error";
+}
+
+void qvefer(int unit, int status_value, Status& status) {
+  tell(R"(\n  **STOP since error putting ENDFILE record on unit number %i.\n     (IOSTAT value is %i.))",
+       unit, status_value);
+  qvtios(status_value);
+  if (!status.failed()) status = "E-ENDFILE error";
+}
+
+void qvrew(int unit, Status& status) {
+  const int result = connection(unit) ? connection(unit)->rewind() : EBADF;
+  if (result == iostat::ok || status.failed()) return;
+  terminal_line("");
+  terminal_line(concat("   ** ERROR rewinding file attached to unit number ", edit_i(unit, 6), "."));
+  qvtun(unit);
+  report_status_value(result);
+  Routine("QVREW", status).fail("E-ERROR REWINDING FILE");
+}
+
+void qvbsp(int unit, int records, Status& status) {
+  for (int done = 0; done < records; ++done) {
+    const int result = connection(unit) ? connection(unit)->backspace() : EBADF;
+    if (result == iostat::ok) continue;
+    tell(R"(\n  ** ERROR backspacing file attached to unit number %i.\n     (IOSTAT value is %i.))", unit,
+         result);
+    qvtun(unit);
+    qvtios(result);
+    return Routine("QVBSP", status).fail("E-ERROR backspacing file");
+  }
+}
+
+void qvwndf(int unit, Status& status) {
+  const int result = connection(unit) ? connection(unit)->truncate() : EBADF;
+  if (result == iostat::ok) return;
+  qvefer(unit, result, status);
+  peretm("QVWNDF", status);
+}
+
+bool endseq(int unit, std::string_view kind, Status& status) {
+  const Routine routine("ENDSEQ", status);
+  if (!iccheq(kind, "header") && !iccheq(kind, "formatted") && !iccheq(kind, "unformatted")) {
+    routine.fail("E-UNEXPECTED FILE TYPE");
+    return false;
+  }
+  qvrew(unit, status);
+  if (routine.failed()) return false;
+
+  // Walking the records, rather than seeking, proves that the file ends with a whole one.
+  Connection& file = *connection(unit);
+  int result = iostat::ok;
+  while (result == iostat::ok) result = file.skip_record();
+  if (result == iostat::end_of_file) result = complete_last_line(file);
+  if (result == iostat::ok) return true;
+  qvrerr(unit, result, status);
+  routine.fail_as_reported();
+  return false;
+}
+
+void report_failed_inquiry(const Routine& routine, int unit) {
+  terminal_line("");
+  terminal_line(concat("   ** INQUIRE ERROR on unit number ", edit_i(unit, 6), "."));
+  report_status_value(0);
+  routine.fail("E-INQUIRE ERROR");
+}
+
+void qviefn(int output_unit, int unit, std::string_view prefix, Status& status) {
+  constexpr std::size_t one_line_limit = 71;
+  const std::string name = file_name_of(unit);
+  if (name.empty()) {
+    if (!status.failed()) report_failed_inquiry(Routine("QVIEFN", status), unit);
+    return;
+  }
+
+  const std::string_view comment = output_unit == 0 ? "" : "! ";
+  if (comment.size() + prefix.size() + name.size() <= one_line_limit) {
+    return qvtowe('u', output_unit, 'x', concat(comment, "(", prefix, " '", name, "'.)"));
+  }
+  qvtowe('u', output_unit, 'x', concat(comment, "(", prefix));
+  Status own;
+  qvtog('u', output_unit, {" %t"}, {concat(output_unit == 0 ? " '" : "! '", name, "'.)")}, own);
+}
+
+void qvtun(int unit) {
+  if (unit >= first_unit && unit <= last_unit) {
+    Status own;
+    std::string description;
+    qvuni2("desc", unit, description, own);
+    if (!is_blank(description)) terminal_line(concat("  [Unit is ", description, "]"));
+  }
+  if (!connection(unit)) return;
+  terminal_line(concat("  File is: ", file_name_of(unit)));
+  terminal_line("");
+}
+
+bool qvflatun(int unit, bool report, std::string_view kind, Status& status) {
+  if (connection(unit)) return true;
+  if (!report) return false;
+  const bool cleaning_up = status.failed() || qvistp();
+  if (!cleaning_up) terminal_line("");
+  terminal_line(concat(cleaning_up ? " [QVFLATUN. " : " [ ", "%% There is no file connected to unit ",
+                       edit_i(unit, 6), "]"));
+  qvtun(unit);
+  if (cleaning_up) return false;
+  if (!same_text(kind, "fatal")) qvpger(0);
+  Routine("QVFLATUN", status).fail("E-No file connected to unit");
+  return false;
+}
+
+}  // namespace yarv

@@ -1,0 +1,96 @@
+#include "frame/machine.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "frame/conversions.h"
+#include "frame/routine.h"
+
+namespace yarv {
+namespace {
+
+using namespace machine;
+
+constexpr std::pair<std::string_view, int> integer_constants[] = {{"ff", ff},
+                                                                  {"mmrli", mmrli},
+                                                                  {"mmrlr", mmrlr},
+                                                                  {"mmrlch", mmrlch},
+                                                                  {"mmrdr", mmrdr},
+                                                                  {"tab", tab},
+                                                                  {"page width", page_width},
+                                                                  {"page length", page_length},
+                                                                  {"chprl", chprl},
+                                                                  {"chpi", chpi},
+                                                                  {"machf", machf},
+                                                                  {"mxrecl", mxrecl},
+                                                                  {"max read length", max_read_length},
+                                                                  {"case-sensitive file names", 1},
+                                                                  {"ctrlz", ctrlz},
+                                                                  {"dirsep", dirsep}};
+
+constexpr std::pair<std::string_view, std::string_view> text_constants[] = {{"npch", {&npch, 1}},
+                                                                            {"max real", "3.39E38"},
+                                                                            {"min real", "-3.39E38"},
+                                                                            {"max int", "2147483647"},
+                                                                            {"min int", "-2147483647"}};
+
+// Four pieces, so that memory counts that is free but not contiguous. None of it is touched.
+bool can_allocate(std::int64_t reals) {
+  const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(reals / 4, 1) * chprl);
+  std::array<void*, 4> pieces;
+  for (void*& piece : pieces)
+    piece = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  for (void* piece : pieces) {
+    if (piece != MAP_FAILED) munmap(piece, bytes);
+  }
+  return std::find(pieces.begin(), pieces.end(), MAP_FAILED) == pieces.end();
+}
+
+constexpr std::int64_t reals_per_megabyte = 1048576 / chprl;
+
+// To within ten megabytes, and no more reals than a 32-bit index can reach.
+std::int64_t allocatable_reals() {
+  std::int64_t succeeded = 0;
+  std::int64_t failed = reals_per_megabyte;
+  while (succeeded < failed && can_allocate(failed)) {
+    succeeded = failed;
+    failed = std::min<std::int64_t>(2 * failed, max_int);
+  }
+  do {
+    const std::int64_t middle = (succeeded + failed) / 2;
+    (can_allocate(middle) ? succeeded : failed) = middle;
+  } while (failed - succeeded > 10 * reals_per_megabyte);
+  return succeeded;
+}
+
+}  // namespace
+
+int qvbnf1(std::string_view key, Status& status) {
+  for (const auto& [name, value] : integer_constants) {
+    if (same_text(key, name)) return value;
+  }
+  Routine("QVBNF1", status).internal_error("E-Unexpected key");
+  return 0;
+}
+
+std::string qvbnfc(std::string_view key, Status& status) {
+  for (const auto& [name, value] : text_constants) {
+    if (same_text(key, name)) return std::string(value);
+  }
+  tell(R"(\n Unexpected KEY '%t'.)", key);
+  Routine("QVBNFC", status).fail("E-Unexpected key");
+  return {};
+}
+
+float qvhmem(std::string_view when) {
+  const float megabytes = static_cast<float>(allocatable_reals()) / static_cast<float>(reals_per_megabyte);
+  Status own;
+  tell(R"(\n (Are approx %t Mb of allocatable memory available\n %t.))", rtoch(megabytes, 1, 9, own), when);
+  return megabytes;
+}
+
+}  // namespace yarv

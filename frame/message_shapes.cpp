@@ -1,0 +1,80 @@
+#include "frame/checks.h"
+#include "frame/messages.h"
+#include "frame/number_edits.h"
+#include "frame/routine.h"
+
+namespace yarv {
+namespace {
+
+using Pieces = std::initializer_list<std::string_view>;
+
+// A directive for which a shape has no argument shows a blank or a zero.
+void write_shape(std::string_view name, Pieces pieces, std::string_view text1, std::string_view text2,
+                 std::int64_t integer1, std::int64_t integer2, float real1, float real2, Status& status) {
+  qvtog('t', 0, pieces, {text1, text2, " ", integer1, integer2, real1, real2}, status);
+  Routine(name, status).trace();
+}
+
+}  // namespace
+
+void qvto(std::string_view piece, Status& status) {
+  write_shape("QVTO", {piece}, " ", " ", 0, 0, 0, 0, status);
+}
+
+void qvto1(std::string_view piece, std::string_view text, std::int64_t integer, Status& status) {
+  write_shape("QVTO1", {piece}, text, " ", integer, 0, 0, 0, status);
+}
+
+void qvto2(std::string_view piece1, std::string_view piece2, std::string_view text1, std::string_view text2,
+           std::int64_t integer1, std::int64_t integer2, Status& status) {
+  write_shape("QVTO2", {piece1, piece2}, text1, text2, integer1, integer2, 0, 0, status);
+}
+
+void qvto2i(std::string_view piece1, std::string_view piece2, std::int64_t integer1, std::int64_t integer2,
+            Status& status) {
+  write_shape("QVTO2I", {piece1, piece2}, " ", " ", integer1, integer2, 0, 0, status);
+}
+
+void qvto2c(std::string_view piece1, std::string_view piece2, std::string_view text1, std::string_view text2,
+            Status& status) {
+  write_shape("QVTO2C", {piece1, piece2}, text1, text2, 0, 0, 0, 0, status);
+}
+
+void qvto2r(std::string_view piece1, std::string_view piece2, std::string_view text1, std::string_view text2,
+            float real1, float real2, Status& status) {
+  write_shape("QVTO2R", {piece1, piece2}, text1, text2, 0, 0, real1, real2, status);
+}
+
+void qvto2rb(std::string_view piece1, std::string_view piece2, float real1, float real2, Status& status) {
+  write_shape("QVTO2RB", {piece1, piece2, " "}, " ", " ", 0, 0, real1, real2, status);
+}
+
+void qvtol(std::string_view name, bool value, Status& status) {
+  write_shape("QVTOL", {value ? " %t is true" : " %t is false"}, name, " ", 0, 0, 0, 0, status);
+}
+
+void qvtoac(char choice, int unit, std::span<const std::string> texts, int first, int count, Status& status) {
+  const Routine routine("QVTOAC", status);
+  tstlei(0, count, "E 1 110", status);
+  if (!status.failed()) tstlei(1, first, "E 1 120", status);
+  if (!status.failed()) tstlei(std::int64_t{first} + count - 1, std::ssize(texts), "E 1 130", status);
+  if (routine.failed()) return;
+  for (const std::string& text : texts.subspan(first - 1, count)) routine.say_to(choice, unit, "%t", text);
+  routine.trace();
+}
+
+void qvtoar(char choice, int unit, std::span<const float> values, int first, int count, int step,
+            Status& status) {
+  constexpr int values_per_line = 5;
+  const Routine routine("QVTOAR", status);
+  std::string line;
+  for (std::int64_t i = 1; i <= count; ++i) {
+    line += concat(edit_g(values[first - 1 + (i - 1) * step], 15, 8, 1), " ");
+    if (i % values_per_line != 0 && i != count) continue;
+    routine.say_to(choice, unit, "%t", line);
+    line.clear();
+  }
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,231 @@
+#include <algorithm>
+#include <type_traits>
+
+#include "frame/answers.h"
+#include "frame/checks.h"
+#include "frame/conversions.h"
+#include "frame/internal/answer_failures.h"
+#include "frame/number_edits.h"
+#include "frame/words.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::size_t longest_line = 500;
+
+// The words by which the messages of the integer and the real reader differ.
+struct Wording {
+  std::string_view data, one, several, counted;
+};
+constexpr Wording integer_wording{"integer", "integer", "integers", "integers"};
+constexpr Wording real_wording{"real", "number", "numbers", "real numbers"};
+
+RepeatedValue<int> integer_item(std::string_view item) {
+  const std::size_t star = item.find('*');
+  const std::optional<int> repeat = star == std::string_view::npos ? 1 : qvctip(item.substr(0, star));
+  if (!repeat) return {.message = "Expecting a (positive) integer.", .position = 1};
+  const std::optional<int> value = qvctai(item.substr(star + 1));
+  if (value) return {.ok = true, .repeat = *repeat, .value = *value};
+  return {.message = "Expecting an integer.", .position = static_cast<int>(std::min(star + 2, item.size()))};
+}
+
+RepeatedValue<float> real_item(std::string_view item) {
+  RepeatedValue<float> result = qvctmr(item);
+  if (!result.ok) result.message = "Expecting one or more real numbers.";
+  return result;
+}
+
+// Reads one list of values, line by line.
+template <class T>
+class ListReader {
+ public:
+  ListReader(const Routine& routine, int unit, std::span<T> values, int first, int count, int step)
+      : routine_(routine), unit_(unit), values_(values), first_(first), count_(count), step_(step) {}
+
+  bool read_answer_lines() {
+    while (stored_ < count_) {
+      const std::optional<std::string> line = qvinc2(unit_, routine_.status());
+      if (routine_.failed() || !line) return false;
+      if (take_line(*line)) continue;
+      if (unit_ != 0 && qvrec()) return false;
+      const std::string wanted =
+          count_ == 1 ? std::string(wording.one) : concat(std::to_string(count_), " ", wording.several);
+      if (!ask_again(routine_, unexpected_input, R"(\n Please input the %t again.)", wanted)) return false;
+      stored_ = 0;
+    }
+    return true;
+  }
+
+  bool read_free_format() {
+    std::vector<T> list;
+    const int result = read_list(unit_, count_, list);
+    for (const T value : list) store(value, 1);
+    if (result == iostat::ok) return true;
+    routine_.say(result == iostat::end_of_file ? R"(\n  End of file reached unexpectedly while reading %s)"
+                                               : R"(\n  There was an error reading %s)",
+                 "data from a text file.");
+    return false;
+  }
+
+ private:
+  static constexpr const Wording& wording = std::is_same_v<T, int> ? integer_wording : real_wording;
+
+  static RepeatedValue<T> convert(std::string_view item) {
+    if constexpr (std::is_same_v<T, int>) {
+      return integer_item(item);
+    } else {
+      return real_item(item);
+    }
+  }
+
+  void store(T value, int repeat) {
+    for (std::int64_t i = stored_; i < std::min<std::int64_t>(stored_ + repeat, count_); ++i) {
+      values_[first_ - 1 + i * step_] = value;
+    }
+    stored_ += repeat;
+  }
+
+  // False, after a report, when the line is faulty.
+  bool take_line(std::string_view line) {
+    if (line.size() > longest_line) return show_long_line(line);
+    std::optional<Word> last_item;
+    bool after_item = false;
+    for (auto word = qvgnw2(line, 1, ","); word; word = qvgnw2(line, word->end + 1, ",")) {
+      after_item = !(after_item && word->text == ",");
+      if (!after_item) continue;
+      const RepeatedValue<T> item = convert(word->text);
+      if (!item.ok) return show_fault(line, *word, word->start + item.position - 1, item.message);
+      store(item.value, item.repeat);
+      last_item = word;
+    }
+    if (stored_ <= count_) return true;
+    return show_fault(line, *last_item, last_item->end,
+                      concat("Expecting ", std::to_string(count_), " ", wording.counted,
+                             " but found (at least) ", std::to_string(stored_), "."));
+  }
+
+  bool show_long_line(std::string_view line) const {
+    if (unit_ != 0) routine_.say(R"(\n (Reading %t data from a text file.))", wording.data);
+    routine_.say(R"( \%\% Line is too long. Line length should not exceed %i.)", longest_line);
+    routine_.say(R"( Positions 1 to 70 in this line are \n '%s')", line.substr(0, 70));
+    routine_.say(R"( Positions %i to %i in this line are \n '%s')", 460, 510, padded(line.substr(459), 51));
+    return false;
+  }
+
+  bool show_fault(std::string_view line, const Word& word, int mark, std::string_view message) const {
+    if (unit_ != 0 && (mark > 78 || line.size() > 79)) {
+      routine_.say(R"(\n%t\n%t)", word.text, right_aligned("?", word.text.size()));
+    } else {
+      // Tabs are shown as blanks: the terminal writer would turn them into further question marks.
+      routine_.say(R"(\n%t)", qvrmcc2(line, "\t", "", '?').text);
+      routine_.say("%t", right_aligned("?", static_cast<std::size_t>(mark)));
+    }
+    routine_.say("%t", message);
+    return false;
+  }
+
+  const Routine& routine_;
+  int unit_;
+  std::span<T> values_;
+  int first_, count_, step_;
+  std::int64_t stored_ = 0;
+};
+
+template <class T>
+bool read_numbers(const Routine& routine, int unit, std::string_view style, std::span<T> values, int first,
+                  int count, int step) {
+  Status& status = routine.status();
+  tstlei(1, first, "E 1 110", status);
+  if (!status.failed()) tstlei(0, count, "E 1 120", status);
+  if (!status.failed() && count > 0)
+    tstlei(first + std::int64_t{count - 1} * step, std::ssize(values), "E 1 130", status);
+  if (routine.failed()) return false;
+
+  ListReader<T> reader(routine, unit, values, first, count, step);
+  if (style == "qv") return reader.read_answer_lines();
+  if (style == "ft" && unit != 0) return reader.read_free_format();
+  routine.internal_error(style == "ft" ? "E-Bad terminal STYLE" : "E-Unexpected STYLE");
+  return false;
+}
+
+}  // namespace
+
+RepeatedValue<float> qvctmr(std::string_view item) {
+  item = trimmed(item);
+  const std::size_t star = item.find('*');
+  const auto refused = [](std::size_t position, std::string message) {
+    return RepeatedValue<float>{.message = std::move(message), .position = static_cast<int>(position)};
+  };
+  if (star == 0) return refused(1, R"(Expecting a (positive) integer before the "*".)");
+  if (item.ends_with('*') && star == item.size() - 1)
+    return refused(item.size(), R"(Expecting a real number after the "*".)");
+  const std::optional<int> repeat = star == std::string_view::npos ? 1 : qvctip(item.substr(0, star));
+  if (!repeat) {
+    return refused(
+        1, concat(R"(Expecting a (positive) integer before "*" but found ")", item.substr(0, star), "\"."));
+  }
+  const std::string_view number = item.substr(star + 1);
+  const std::optional<float> value = qvchtr(number);
+  if (!value) return refused(star + 2, concat("Expecting a real number but found \"", number, "\"."));
+  return {.ok = true, .repeat = *repeat, .value = *value};
+}
+
+bool qvini2(int unit, std::string_view style, std::span<int> values, int first, int count, int step,
+            Status& status) {
+  return read_numbers(Routine("QVINI2", status), unit, style, values, first, count, step);
+}
+
+bool qvinra(int unit, std::string_view style, std::span<float> values, int first, int count, int step,
+            Status& status) {
+  return read_numbers(Routine("QVINRA", status), unit, style, values, first, count, step);
+}
+
+void qvinia(std::span<int> values, int first, int count, int step, Status& status) {
+  qvini2(0, "qv", values, first, count, step, status);
+  Routine("QVINIA", status).trace();
+}
+
+int qvinnt(Status& status) {
+  int value = 0;
+  qvinia({&value, 1}, 1, 1, 1, status);
+  return Routine("QVINNT", status).failed() ? 0 : value;
+}
+
+float qvinrl(Status& status) {
+  float value = 0.0f;
+  qvinra(0, "qv", {&value, 1}, 1, 1, 1, status);
+  return Routine("QVINRL", status).failed() ? 0.0f : value;
+}
+
+int qvinim(int minimum, Status& status) {
+  const Routine routine("QVINIM", status);
+  do {
+    const int value = qvinnt(status);
+    if (routine.failed()) break;
+    if (value >= minimum) return value;
+    routine.say(R"(\n Your response must be greater than or equal to %i.)", minimum);
+  } while (ask_again(routine, unexpected_input, " Please enter your response again."));
+  return minimum;
+}
+
+int qvbet(int lower, int upper, Status& status) {
+  const Routine routine("QVBET", status);
+  tstlei(lower, upper, "E 1 110", status);
+  if (routine.failed()) return lower;
+  do {
+    const int value = qvinnt(status);
+    if (routine.failed()) break;
+    if (value >= lower && value <= upper) return value;
+    if (value < lower) {
+      routine.say(R"(\n Your input %i is lower than expected.\n  It must be at least %i.)", value, lower);
+    } else {
+      routine.say(R"(\n Your input %i is larger than expected.\n  It must not be more than %i.)", value,
+                  upper);
+    }
+  } while (ask_again(routine, "E-INVALID INPUT IN NON-RECOVERY MODE",
+                     R"(\n Please input the integer again.\n  (It must be between %i and %i.))", lower,
+                     upper));
+  return lower;
+}
+
+}  // namespace yarv

@@ -1,0 +1,171 @@
+#include "frame/open_close.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "frame/connection.h"
+#include "frame/io_reports.h"
+#include "frame/machine.h"
+#include "frame/number_edits.h"
+#include "frame/qvbas1.h"
+#include "frame/routine.h"
+#include "frame/run_settings.h"
+#include "frame/unit_pool.h"
+
+namespace yarv {
+namespace {
+
+constexpr int most_attempts = 4;
+
+enum class Opening { existing, existing_for_writing, replacing, exclusive };
+
+bool may_pass(int error_number) {
+  return error_number == EINTR || error_number == EAGAIN || error_number == EBUSY || error_number == ETXTBSY;
+}
+
+bool failed_with(Oseq::Failure kind, int error_number = 0) {
+  oseq.omess = kind;
+  oseq.oiostat = error_number;
+  oseq.ohaveios = error_number != 0;
+  if (oseq.ohaveios) qvbas1::iomsgstring = std::strerror(error_number);
+  return false;
+}
+
+// Only a writable file, or a link, that this run does not have open may be replaced: never a device.
+bool make_way_for(const std::string& name, const Routine& routine) {
+  struct stat facts {};
+  if (lstat(name.c_str(), &facts) != 0) return true;
+  const bool replaceable = S_ISLNK(facts.st_mode) || (S_ISREG(facts.st_mode) && (facts.st_mode & 0222) != 0);
+  if (!replaceable || unit_of_file(name) != 0) return failed_with(Oseq::cannot_delete);
+  if (unlink(name.c_str()) != 0) return failed_with(Oseq::cannot_delete, errno);
+  routine.say(R"(\n  (Existing file \b'%s'\b has been deleted.))", name);
+  return true;
+}
+
+bool can_be_written(Connection& file) {
+  constexpr std::string_view probe = "OPSEQ2";
+  return file.write(probe.data(), probe.size()) == iostat::ok && file.rewind() == iostat::ok &&
+         file.truncate() == iostat::ok;
+}
+
+bool try_to_open(int unit, const std::string& name, Opening opening, Connection::Form form,
+                 const Routine& routine) {
+  using Access = Connection::Access;
+  const bool creating = opening == Opening::replacing || opening == Opening::exclusive;
+  if (name.find('\0') != std::string::npos) return failed_with(Oseq::none, EINVAL);
+  if (opening == Opening::replacing && !make_way_for(name, routine)) return false;
+
+  const Access access = creating                       ? Access::create
+                        : opening == Opening::existing ? Access::read
+                                                       : Access::read_write;
+  int error_number = 0;
+  std::unique_ptr<Connection> file = Connection::open(name, access, form, error_number);
+  if (!file && !creating && error_number == ENOENT) return failed_with(Oseq::missing);
+  if (!file) return failed_with(Oseq::none, error_number);
+  if (creating && !can_be_written(*file)) {
+    file->close(true);
+    return failed_with(Oseq::cannot_write);
+  }
+  connect(unit, std::move(file));
+  return true;
+}
+
+std::optional<Opening> opening_for(std::string_view status_word) {
+  if (iccheq(status_word, "old")) return Opening::existing;
+  if (iccheq(status_word, "wro")) return Opening::existing_for_writing;
+  if (iccheq(status_word, "new") || iccheq(status_word, "nwk")) return Opening::replacing;
+  if (iccheq(status_word, "tmp")) return Opening::exclusive;
+  return std::nullopt;
+}
+
+bool holds_temporary_copy(int unit) {
+  Status own;
+  std::string mark;
+  qvuni2("tempc?", unit, mark, own);
+  return mark == "y";
+}
+
+}  // namespace
+
+int record_length_used(int requested_record_length) {
+  return requested_record_length > 0 ? std::clamp(requested_record_length, 80, machine::mxrecl) : 0;
+}
+
+bool opseq2(int unit, std::string_view name, std::string_view status_word, std::string_view form,
+            int requested_record_length, Status& status) {
+  const Routine routine("OPSEQ2", status);
+  oseq = {};
+  const std::optional<Opening> opening = opening_for(status_word);
+  const bool formatted = iccheq(form, "formatted");
+  if (!opening || !(formatted || iccheq(form, "unformatted"))) {
+    routine.internal_error("E-Unexpected STATUS or FORM");
+    return false;
+  }
+  if (unit < first_unit || unit > last_unit) {
+    routine.internal_error("E - LUNIT does not exist");
+    return false;
+  }
+  if (name.empty()) return false;
+  if (formatted && requested_record_length > 0) {
+    qvunit(concat("w", std::to_string(record_length_used(requested_record_length))), unit, status);
+  }
+
+  connect(unit, nullptr);
+  const std::string file_name(trimmed(name));
+  const auto file_form = formatted ? Connection::Form::formatted : Connection::Form::unformatted;
+  int attempt = 1;
+  while (!try_to_open(unit, file_name, *opening, file_form, routine)) {
+    if (!may_pass(oseq.oiostat) || ++attempt > most_attempts) return false;
+  }
+  oseq = {};
+  if (attempt > 1) routine.say(R"( [OPSEQ2. Success with ThisTry=%i. File="%t"])", attempt, file_name);
+  return !routine.failed();
+}
+
+void clfile(int unit, std::string_view disposition, Status& status) {
+  const Routine routine("CLFILE", status);
+  const bool cleaning_up = status.failed();
+  if (!qvflatun(unit, true, "internal", status)) return cleaning_up ? void() : routine.trace();
+
+  const bool remove = same_text(disposition, "delete");
+  if (!remove && !same_text(disposition, "keep")) {
+    if (!cleaning_up) {
+      terminal_line(" Status must be lowercase 'keep' or 'delete'");
+      return routine.internal_error("E-Unexpected status");
+    }
+    terminal_line(" (In subroutine CLFILE,");
+    terminal_line("  status set to 'keep' for file in fatal error situation.)");
+  }
+
+  // A failed close is not tried again: the descriptor is gone whatever the result.
+  const int result = connection(unit)->close(remove || holds_temporary_copy(unit));
+  connect(unit, nullptr);
+  Status own;
+  mark_temporary_copy(unit, false, own);
+  if (result == iostat::ok || cleaning_up) return;
+  terminal_line("");
+  terminal_line(concat("   ** ERROR closing file attached to unit number ", edit_i(unit, 6), "."));
+  terminal_line(concat("      (IOSTAT value is ", edit_i(result, 6), ".)"));
+  qvtios(result);
+  routine.fail("E-Error closing unit");
+}
+
+void clseq(int unit, std::string_view disposition, Status& status) {
+  const bool quiet = status.failed() || qvistp();
+  const bool connected = connection(unit) != nullptr;
+  clfile(unit, disposition, status);
+  if (connected) qvbas1::setqvishafile(unit, false, status);
+  if (!quiet) Routine("CLSEQ", status).trace();
+}
+
+void close_and_free(int unit, std::string_view disposition, Status& status) {
+  clseq(unit, disposition, status);
+  free_unit(unit, status);
+}
+
+}  // namespace yarv

@@ -1,0 +1,53 @@
+#include "frame/operating_system.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "frame/text.h"
+
+namespace yarv {
+
+namespace fs = std::filesystem;
+
+std::string_view qvwopsys() { return "unix"; }
+
+std::string qvgetenv(std::string_view name) {
+  const char* value = std::getenv(std::string(trimmed(name)).c_str());
+  return value && *value != '"' ? std::string(trimmed(value)) : "";
+}
+
+void qvmkdir(std::string_view name) {
+  std::error_code ignored;
+  fs::create_directory(trimmed(name), ignored);
+}
+
+std::optional<std::string> qvjobs::qvgetcurrentdirectory() {
+  std::error_code error;
+  const fs::path directory = fs::current_path(error);
+  return error ? std::nullopt : std::optional(directory.string());
+}
+
+std::optional<std::string> qvjobs::qvgetprogrampathname() {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return error ? std::nullopt : std::optional(program.string());
+}
+
+bool qvjobs::qvfileexists(std::string_view name) {
+  std::error_code ignored;
+  const fs::file_status facts = fs::status(trimmed(name), ignored);
+  return fs::exists(facts) && !fs::is_directory(facts);
+}
+
+bool qvjobs::qvdirexists(std::string_view name) {
+  std::error_code ignored;
+  return fs::is_directory(trimmed(name), ignored);
+}
+
+void qvjobs::qvsleep(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::seconds(milliseconds / 1000));
+}
+
+}  // namespace yarv

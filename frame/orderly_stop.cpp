@@ -1,0 +1,130 @@
+#include "frame/arithmetic.h"
+#include "frame/checks.h"
+#include "frame/end_of_run.h"
+#include "frame/internal/arithmetic_limits.h"
+#include "frame/io_reports.h"
+#include "frame/messages.h"
+#include "frame/number_edits.h"
+#include "frame/open_close.h"
+#include "frame/qvbas1.h"
+#include "frame/run_settings.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::size_t summary_width = 75;
+
+void report_raised_flags(Status& status) {
+  const std::string problem = qvaprb(true);
+  if (problem.empty()) return;
+  const bool fatal = qvbas1::arithmeticproblemfatal;
+  terminal_line(concat(fatal ? "%%" : "%%WARNING.", " Have encountered the arithmetic problem:"));
+  terminal_line(problem);
+  if (!status.failed()) status = fatal ? "E-Arithmetic problem" : "W-Arithmetic problem";
+}
+
+void report_arithmetic_warnings(Status& status) {
+  const int count = qvbas1::numberarithmeticproblemsfound;
+  if (qvbas1::arithmeticproblemfatal || count == 0) return;
+  terminal_line("");
+  terminal_line(
+      concat(" %%WARNING. There have been ", edit_i(count, count < 10000 ? 4 : 9), " arithmetic problems."));
+  const bool all_shown = count <= most_arithmetic_problems_shown;
+  terminal_line(
+      concat(R"( Search for "arithmetic problem" in your LOG file)", all_shown ? " to see them." : ""));
+  if (!all_shown)
+    terminal_line(concat("  to see the first ", edit_i(most_arithmetic_problems_shown, 5), " of these."));
+  if (status.failed()) return;
+  count_warning();
+  status = "W-Have been arithmetic problems";
+}
+
+void close_answer_files(Status& status) {
+  if (const ModeAndUnit stored = qvsti(); stored.mode != 'n') clseq(stored.unit, "keep", status);
+  if (const OptionalUnit storing = qvsif(); storing.on) {
+    qviefn(0, storing.unit, "Inputs are stored on file", status);
+    clseq(storing.unit, "keep", status);
+  }
+}
+
+void settle_file_to_delete(bool if_ok, Status& status) {
+  FileToDelete file;
+  qvdfro(if_ok ? "?o" : "?e", file, status);
+  if (!file.named) return;
+  const bool remove = if_ok != status.failed();
+  if (remove) {
+    terminal_line("");
+    terminal_line(concat("(Ran ", if_ok ? "ok" : "with error", " so deleting specified file)"));
+    terminal_line(concat("(Specified file is ", file.name));
+  }
+  clseq(file.unit, remove ? "delete" : "keep", status);
+}
+
+void write_summary(Status& status) {
+  if (qvlog().mode == 'l' && !qvsil()) qvslog(true, qvlog().unit, 'b', status);
+  terminal_line("");
+  terminal_line(status.failed() ? " (The program terminated with an error.)"
+                                : " (The program has completed without error.)");
+  if (const int warnings = qvwrn("hm"); warnings > 0) {
+    terminal_line(concat(" (There were ", edit_i(warnings, 9), " warnings.)"));
+    terminal_line(" (If you have a LOG file, search for '%%W' to see them.)");
+    if (status.warned() && status.text().size() > 2) {
+      terminal_line(" (The last was:");
+      terminal_line(concat("  '", status.text().substr(2), "')").substr(0, summary_width));
+    }
+  }
+  qvrelaps({" Total elapsed time is:"}, qvbas1::runstart, status);
+  terminal_line("");
+}
+
+void close_log(Status& status) {
+  const ModeAndUnit log = qvlog();
+  if (log.mode == 'n') return;
+  qvslog(false, 0, 'n', status);
+  if (!qvsil()) qviefn(0, log.unit, "Output has also been written to log file", status);
+  qvtowe('f', log.unit, 'x', "");
+  qvtowe('f', log.unit, 'x', concat(" This run ended ", qvtdc()));
+  clseq(log.unit, "keep", status);
+}
+
+void close_report(Status& status) {
+  using namespace qvbas1;
+  const OptionalUnit report = qvrpt();
+  if (!report.on) return;
+  const auto fact = [](std::string_view label, bool value) {
+    report_line(concat(label, value ? " = yes" : " = no"));
+  };
+  fact("Full path name of EXE known", programfullpathnameknown);
+  if (programfullpathnameknown) report_line(concat("Full path name of EXE = ", programfullpathname));
+  fact("Current directory known", currentdirectoryknown);
+  if (currentdirectoryknown) report_line(concat("CurrentDirectory = ", currentdirectory));
+  fact("Internal error", qvinternalerroroccurred);
+  report_line(status.failed() ? "Status = error" : "Status = ok");
+  if (status.failed()) report_line(concat("Error = ", status.text()));
+  clseq(report.unit, "keep", status);
+}
+
+int exit_code(const Status& status) {
+  if (qvbas1::qvinternalerroroccurred) return 4;
+  if (status.text().starts_with("E2")) return 2;
+  return status.failed() ? 1 : 0;
+}
+
+}  // namespace
+
+void qvstop(Status& status) {
+  qvsstp(true);
+  char unused = ' ';
+  qvdphs("m", unused, unused, 0, status);
+  report_raised_flags(status);
+  report_arithmetic_warnings(status);
+  close_answer_files(status);
+  settle_file_to_delete(true, status);
+  settle_file_to_delete(false, status);
+  write_summary(status);
+  close_log(status);
+  close_report(status);
+  throw OrderlyStop{exit_code(status)};
+}
+
+}  // namespace yarv

@@ -1,0 +1,72 @@
+#include "frame/random.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "frame/state_reset.h"
+#include "frame/text.h"
+
+namespace yarv {
+namespace {
+
+std::uint64_t clock_count() {
+  return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+// The most negative integer has no absolute value; it becomes 0.
+std::int64_t magnitude(std::uint64_t word) {
+  constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+  return static_cast<std::int64_t>((word & sign ? 0 - word : word) & ~sign);
+}
+
+// The uniform generator is multiplicative, modulo a prime, so its whole state is one integer.
+constexpr std::int64_t uniform_modulus = 2147483647;
+constexpr std::int64_t uniform_multiplier = 48271;
+constexpr int default_uniform_seed = 123456789;
+int uniform_seed = default_uniform_seed;
+
+const StateReset state_reset{[] {
+  reset_values(nd_random_number::s, zbzgcom1::origseedvalues);
+  uniform_seed = default_uniform_seed;
+}};
+
+}  // namespace
+
+std::int64_t nd_random_number::next_random_i8() {
+  auto x = static_cast<std::uint64_t>(s[0]);
+  const auto y = static_cast<std::uint64_t>(s[1]);
+  x ^= x << 23;
+  s = {s[1], magnitude(x ^ y ^ (x >> 17) ^ (y >> 26))};
+  return magnitude(static_cast<std::uint64_t>(s[1]) + y);
+}
+
+void nd_random_number::seed_random() {
+  const auto count = static_cast<std::int64_t>(clock_count());
+  s = {std::int64_t{getpid()} << 32, count};
+  const std::int64_t first = next_random_i8();
+  s[0] = first ^ count;
+}
+
+std::string nd_random_number::random_str_ch19() {
+  const std::string digits = std::to_string(next_random_i8());
+  return concat(std::string(19 - digits.size(), '0'), digits);
+}
+
+void qvsrnd(bool reset) {
+  if (reset) uniform_seed = default_uniform_seed;
+  zbzgcom1::origseedvalues = {uniform_seed};
+}
+
+void restore_random_seed() {
+  if (!zbzgcom1::origseedvalues.empty()) uniform_seed = zbzgcom1::origseedvalues.front();
+}
+
+void randomize_seed() { uniform_seed = static_cast<int>(clock_count() % (uniform_modulus - 1)) + 1; }
+
+float uniform_random() {
+  uniform_seed = static_cast<int>(uniform_seed * uniform_multiplier % uniform_modulus);
+  return static_cast<float>(uniform_seed >> 7) / static_cast<float>(1 << 24);
+}
+
+}  // namespace yarv

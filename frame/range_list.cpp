@@ -1,0 +1,38 @@
+#include "frame/messages.h"
+#include "frame/routine.h"
+
+namespace yarv {
+
+void qvlspr(RangeList& list, int first, int last, bool final, Status& status) {
+  const Routine routine("QVLSPR", status);
+  const std::string range =
+      concat(std::to_string(first), first < last ? concat("-", std::to_string(last)) : "");
+  if (std::ssize(list.line) + 1 + std::ssize(range) < list.width - 1) {
+    list.line += concat(list.line.empty() ? " " : ", ", range);
+  } else {
+    routine.say_to('u', list.unit, "%t", concat(list.line, ","));
+    list.line = range;
+  }
+  if (final) {
+    routine.say_to('u', list.unit, "%t", list.line);
+    list.line.clear();
+  }
+  routine.trace();
+}
+
+void qvlstc(RangeList& list, bool more, int value, Status& status) {
+  if (more && list.run_open && value == std::int64_t{list.run_end} + 1) {
+    list.run_end = value;
+    return;
+  }
+  if (list.run_open) {
+    qvlspr(list, list.run_start, list.run_end, !more, status);
+  } else {
+    list.line.clear();
+  }
+  list.run_open = more;
+  list.run_start = list.run_end = value;
+  Routine("QVLSTC", status).trace();
+}
+
+}  // namespace yarv

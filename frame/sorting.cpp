@@ -1,0 +1,96 @@
+#include "frame/sorting.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include "frame/text.h"
+
+namespace yarv {
+namespace {
+
+// Ranges still to be sorted, by first and last offset. They are disjoint, so their order does not matter, and
+// a list of them cannot overflow the stack as recursion on equal keys would.
+using Ranges = std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>;
+
+template <class SortRange>
+void sort_ranges(std::span<int> index, SortRange sort_range) {
+  std::iota(index.begin(), index.end(), 1);
+  Ranges pending{{0, std::ssize(index) - 1}};
+  while (!pending.empty()) {
+    const auto [first, last] = pending.back();
+    pending.pop_back();
+    if (first < last) sort_range(first, last, pending);
+  }
+}
+
+void quick_sort(std::span<float> keys, std::span<int> index, std::ptrdiff_t left, std::ptrdiff_t right,
+                Ranges& pending) {
+  const auto exchange = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+    std::swap(keys[i], keys[j]);
+    std::swap(index[i], index[j]);
+  };
+  if (right - left <= 5) {
+    for (auto i = left; i < right; ++i) {
+      for (auto j = i + 1; j <= right; ++j) {
+        if (keys[j] < keys[i]) exchange(i, j);
+      }
+    }
+    return;
+  }
+
+  const float pivot = keys[(left + right) / 2];
+  auto i = left - 1;
+  auto j = right + 1;
+  for (;;) {
+    do ++i;
+    while (keys[i] < pivot);
+    do --j;
+    while (keys[j] > pivot);
+    if (j <= i) break;
+    exchange(i, j);
+  }
+  pending.emplace_back(left, j);
+  pending.emplace_back(i == j ? i + 1 : i, right);
+}
+
+}  // namespace
+
+void qvqsort(bool descending, std::span<float> keys, std::span<int> index) {
+  index = index.first(keys.size());
+  sort_ranges(index,
+              [&](auto left, auto right, Ranges& pending) { quick_sort(keys, index, left, right, pending); });
+  if (!descending) return;
+  std::reverse(keys.begin(), keys.end());
+  std::reverse(index.begin(), index.end());
+}
+
+void qvrank(bool descending, std::span<const float> values, std::span<int> index) {
+  std::vector<float> work(values.begin(), values.end());
+  qvqsort(descending, work, index);
+}
+
+void lexicalsort::sortchar(std::span<std::string> texts, std::span<int> index, bool ignore_case) {
+  constexpr std::size_t compared_width = 50;
+  index = index.first(texts.size());
+  std::vector<std::string> keys;
+  for (const std::string& text : texts)
+    keys.push_back(padded(ignore_case ? upper_case(text) : text, compared_width));
+
+  sort_ranges(index, [&](auto first, auto last, Ranges& pending) {
+    std::swap(index[first], index[(first + last) / 2]);
+    auto last_small = first;
+    for (auto i = first + 1; i <= last; ++i) {
+      if (keys[index[i] - 1] < keys[index[first] - 1]) std::swap(index[++last_small], index[i]);
+    }
+    std::swap(index[first], index[last_small]);
+    pending.emplace_back(first, last_small - 1);
+    pending.emplace_back(last_small + 1, last);
+  });
+
+  const std::vector<std::string> unsorted(texts.begin(), texts.end());
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = unsorted[index[i] - 1];
+}
+
+}  // namespace yarv

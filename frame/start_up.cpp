@@ -1,0 +1,118 @@
+#include "frame/start_up.h"
+
+#include <omp.h>
+
+#include <cfenv>
+
+#include "frame/answers.h"
+#include "frame/end_of_run.h"
+#include "frame/internal/settings_store.h"
+#include "frame/log_file.h"
+#include "frame/operating_system.h"
+#include "frame/qvbas1.h"
+#include "frame/random.h"
+#include "frame/routine.h"
+#include "frame/run_settings.h"
+#include "frame/unit_pool.h"
+
+namespace yarv {
+namespace {
+
+void give_settings_their_start_values(std::string_view program_name, int version, Status& status) {
+  settings::reset();
+  qvspvi(version);
+  qvsprn(program_name);
+  qvscmp();
+  qvstil('n') = qvstil('u') = {};
+  int no_unit = 0;
+  qvunit("begin", no_unit, status);
+
+  nd_random_number::seed_random();
+  qvbas1::runstart = qvielaps();
+  settings::integer(settings::start_day_number) = qvbas1::runstart.day_number;
+  settings::integer(settings::start_year) = qvbas1::runstart.year;
+  qvbas1::arithmeticproblemfatal = true;
+  qvbas1::numberarithmeticproblemsfound = 0;
+}
+
+void write_banner(const Routine& routine, std::string_view description) {
+  Status& status = routine.status();
+  routine.say(R"(\n%t)", description);
+  routine.say("  This program accesses some of the routines in the %s", "Morvane software release");
+  routine.say(R"(%t\n)", relinf());
+  if (!status.failed()) qvpncd(status);
+  routine.say(" Compiler used: %t", concat(padded(qvccmp(), 6), qvccver().substr(0, 50)));
+  if (!status.failed()) qv_echo_omp_info(status);
+  if (!status.failed()) qveopsys(status);
+}
+
+}  // namespace
+
+void qvstrt(std::string_view description, bool force_options, std::string_view program_name, int version,
+            const BasicOptionsHandler& handler, Status& status) {
+  const Routine routine("QVSTRT", status);
+  status.clear();
+  give_settings_their_start_values(program_name, version, status);
+  // Without working exception flags a wrong result would pass for a right one.
+  if (std::feclearexcept(FE_ALL_EXCEPT) != 0) return routine.fail("E-Unable to use the floating-point flags");
+  qvtlog(description, status);
+  if (routine.failed()) return;
+  qvpcml(program_name, status);
+  if (routine.failed()) return;
+  if (force_options || qvbas1::sticml || qvbas1::logcml || qvbas1::loncml)
+    qvcbop(description, handler, status);
+  if (routine.failed()) return;
+  write_banner(routine, description);
+  routine.trace();
+}
+
+void qvcbop(std::string_view description, const BasicOptionsHandler& handler, Status& status) {
+  const Routine routine("QVCBOP", status);
+  BasicOptions options{.bat = qvbas1::sticml || qvbas1::cmfcml};
+  const auto select = [&](std::string_view code) {
+    if (!status.failed()) routine.say(R"(%t\n)", handler.qvpbop('+', code, options, description, status));
+  };
+
+  routine.say(R"(\n (Processing command line options.)\n)");
+  const bool log_named = qvbas1::logcml || qvbas1::loncml;
+  if (log_named) select("log");
+  if (qvbas1::sticml) select("sti");
+  if (!status.failed()) handler.qvsbop(options.bat, options.bpr, status);
+  if (!status.failed() && log_named) qvtlg(options.temporary_log, options.keep_temporary_log, status);
+  routine.trace();
+}
+
+std::string relinf() {
+  const std::string digits = std::to_string(library_release);
+  return concat("<Morvane Release ", digits.substr(0, 2), ".", digits.substr(2, 1), ".", digits.substr(3),
+                "   October 2016>");
+}
+
+std::string qvccver() { return YARV_COMPILER_VERSION; }
+
+void qvpncd(Status& status) {
+  using namespace qvbas1;
+  const Routine routine("QVPNCD", status);
+  currentdirectory = qvjobs::qvgetcurrentdirectory().value_or("");
+  currentdirectoryknown = !currentdirectory.empty();
+  routine.say(
+      currentdirectoryknown ? R"(\n Current directory is: %t\n)" : R"(\n Cannot find current directory.\n)",
+      currentdirectory);
+  programfullpathname = qvjobs::qvgetprogrampathname().value_or("");
+  programfullpathnameknown = !programfullpathname.empty();
+  routine.say(programfullpathnameknown ? R"(\n Full path name of running EXE is: %t)"
+                                       : R"(\n Cannot find full pathname of running EXE.)",
+              programfullpathname);
+  routine.trace();
+}
+
+void qv_echo_omp_info(Status& status) {
+  int threads = 1;
+#pragma omp parallel
+  if (omp_get_thread_num() == 0) threads = omp_get_num_threads();
+  qvto1(" OPENMP number of threads: %i", "", threads, status);
+}
+
+void qveopsys(Status& status) { qvto(" Operating system is Unix", status); }
+
+}  // namespace yarv

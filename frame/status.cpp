@@ -1,0 +1,103 @@
+#include "frame/status.h"
+
+#include "frame/qvbas1.h"
+#include "frame/routine.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::size_t trace_line_width = 79;
+
+bool write_if_it_fits(std::string_view line, std::string_view writer) {
+  const bool fits = line.size() <= trace_line_width;
+  terminal_line(fits ? std::string(line) : concat(" **ERROR during internal write in ", writer, "."));
+  return fits;
+}
+
+std::string trace_line(std::string_view routine_name) {
+  return concat("  (ERROR RETURN FROM ROUTINE: ", routine_name, ")");
+}
+
+void report_memory_failure(const Routine& routine, std::string_view message, int status_value) {
+  routine.say(message);
+  routine.say(" (IOSTAT value is %i.)", status_value);
+  qvtios(status_value);
+}
+
+std::string_view status_value_text(int status_value) {
+  switch (status_value) {
+    case iostat::wrong_form: return "Tried formatted or unf read from opposite file type";
+    case iostat::past_end_of_file: return "Tried to read past end-of-file record";
+    case iostat::short_record: return "Attempted to read more data than exists in a record";
+    case iostat::end_of_file: return "end-of-file condition occurred";
+    case iostat::end_of_record: return "end-of-record condition occurred (?nonadvancing read?)";
+    default: return {};
+  }
+}
+
+}  // namespace
+
+void peret(std::string_view routine_name) { write_if_it_fits(trace_line(routine_name), "PERET"); }
+
+void peretm(std::string_view routine_name, const Status& status) {
+  const std::string line = trace_line(routine_name);
+  if (line.size() <= trace_line_width) terminal_line("");
+  if (!write_if_it_fits(line, "PERETM")) return;
+  write_if_it_fits(concat("  (", status.blank() ? " " : status.text(), ")"), "PERETM");
+}
+
+void qvpger(int unit) {
+  qvbas1::qvinternalerroroccurred = true;
+  const std::string rule = concat("  ", std::string(56, '%'));
+  const std::string_view box[] = {"",
+                                  rule,
+                                  "  A fatal error has occurred while running this program.",
+                                  " This is probably the result of an internal program error.",
+                                  " Please notify the suppliers of the code (" YARV_FIRST_SUPPLIER,
+                                  "  and " YARV_SECOND_SUPPLIER ") about this error.",
+                                  " To do this, please send email to",
+                                  "   " YARV_SUPPORT_EMAIL,
+                                  " Please keep a copy of all relevant files EXACTLY as they",
+                                  "  are now in case they are needed to reproduce the error.",
+                                  "  (Ideally ZIP them into a single ZIP file now",
+                                  "   and attach that ZIP file to your email.)",
+                                  rule,
+                                  ""};
+  for (const std::string_view line : box) qvtowe('u', unit, 'x', line);
+}
+
+void qvaerr(int status_value, Status& status) {
+  const Routine routine("QVAERR", status);
+  if (routine.failed()) return;
+  report_memory_failure(routine, R"(\n \%\% Unable to allocate sufficient memory.)", status_value);
+  if (routine.failed()) return;
+  status = "E-Insufficient memory";
+}
+
+void qvderr(int status_value, Status& status) {
+  const Routine routine("QVDERR", status);
+  if (routine.failed()) return;
+  const bool not_allocated = status_value == 1;
+  report_memory_failure(routine,
+                        not_allocated ? R"(\n \%\% Trying to deallocate something not allocated.)"
+                                      : R"(\n \%\% Error deallocating memory.)",
+                        status_value);
+  if (routine.failed()) return;
+  if (not_allocated) return routine.internal_error("E-Trying to deallocate something not allocated");
+  status = "E-Deallocation error";
+}
+
+void qvtios(int status_value) {
+  const std::string_view text = status_value_text(status_value);
+  if (text.empty()) return;
+  terminal_line("");
+  terminal_line("%% Run-time library error message is:");
+  terminal_line(text);
+  terminal_line("");
+}
+
+void not_built(std::string_view routine_name, Status& status) {
+  Routine(upper_case(routine_name), status).fail(concat("E-", routine_name, " is not built yet"));
+}
+
+}  // namespace yarv
