@@ -27,3 +27,11 @@ target_compile_definitions(yarv_frame PRIVATE
   YARV_SECOND_SUPPLIER="${YARV_SECOND_SUPPLIER}"
   YARV_SUPPORT_EMAIL="${YARV_SUPPORT_EMAIL}"
   YARV_COMPILER_VERSION="${CMAKE_CXX_COMPILER_ID} C++ ${CMAKE_CXX_COMPILER_VERSION}")
+
+# The built-in manual topics become a string literal of the program.
+set(YARV_MANUAL_ARCHIVE "https://morvane.example/manual/archive" CACHE STRING "Where editions of the manual are")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS manref/topics.txt)
+file(READ manref/topics.txt topics)
+file(CONFIGURE OUTPUT manref/topics.inc CONTENT "R\"topics(@topics@)topics\"\n" @ONLY)
+target_include_directories(yarv_manref PRIVATE ${PROJECT_BINARY_DIR}/manref)
+target_compile_definitions(yarv_manref PRIVATE YARV_MANUAL_ARCHIVE="${YARV_MANUAL_ARCHIVE}")

@@ -1,0 +1,62 @@
+// The two topic tables, built-in and local, and the choice between their rows.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "manref/manref.h"
+
+namespace yarv::qvmanref {
+
+struct Topic {
+  std::string id;
+  std::string section;
+  std::string title;
+};
+
+struct TopicTable {
+  int date = 0;  // of the manual's edition, yyyymmdd
+  std::vector<Topic> rows;
+};
+
+// Settings of the build: references take the long form, and that ends with the topic id.
+inline bool use_qvmanref = true;
+inline bool qvmanref_writetopicid = true;
+
+inline bool qvrefinitialised = false;
+inline TopicTable built_in;
+inline std::optional<TopicTable> local_manual;
+inline std::string fullnameqvhtmmanfile;
+
+inline const StateReset state_reset{[] {
+  use_qvmanref = qvmanref_writetopicid = true;
+  reset_values(qvrefinitialised, built_in, local_manual, fullnameqvhtmmanfile);
+}};
+
+// Reads a topic block from lines that next_line delivers until it returns false; nothing when it is corrupt.
+std::optional<TopicTable> read_topic_block(const std::function<bool(std::string&)>& next_line);
+
+// The date as in "31 January 2016"; empty unless it has eight digits and a month 01 to 12.
+std::string qvmrcdps(int date);
+
+// Builds both tables.
+void qvimanrefs(Status& status);
+
+// The topics of the installed HTML manual. A corrupt one gives a warning and no table.
+std::optional<TopicTable> qvreadhtmmanrefs(Status& status);
+
+// The row to print, and the warning lines that follow it when the user's copy of the manual may differ.
+struct ChosenTopic {
+  Topic topic;
+  std::vector<std::string> warning;
+};
+ChosenTopic qvwhichmanref(std::string_view id, Status& status);
+
+// The long form of a reference within a line length of 48 to 79 (0 means 79).
+ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_length, int indent1, int indent2,
+                          Status& status);
+
+}  // namespace yarv::qvmanref

@@ -1,0 +1,75 @@
+#include "manref/internal/topics.h"
+
+namespace yarv::qvmanref {
+namespace {
+
+constexpr std::string_view closing = "\".]";
+
+struct Layout {
+  std::size_t width;
+  std::string indent1;
+  std::string indent2;
+
+  bool fits(std::string_view line) const { return line.size() <= width; }
+
+  // A second line keeps the topic part if there is room, and is cut if even the title is too long.
+  std::string second_line(std::string_view title_rest, std::string_view topic_part) const {
+    const std::string line = concat(indent2, title_rest, closing);
+    if (fits(concat(line, topic_part))) return concat(line, topic_part);
+    return fits(line) ? line : concat(line.substr(0, width - 7), "...", closing);
+  }
+};
+
+ReferenceLines wrap(const Layout& layout, std::string_view lead_in, std::string_view title,
+                    std::string_view topic_part) {
+  const std::string whole = concat(lead_in, title, closing);
+  if (layout.fits(concat(whole, topic_part))) return {concat(whole, topic_part), ""};
+  if (layout.fits(whole)) return {whole, concat(layout.indent1, topic_part)};
+
+  const std::string_view on_first_line =
+      title.substr(0, layout.width - std::min(layout.width, lead_in.size()));
+  const std::size_t blank = on_first_line.rfind(' ');
+  if (blank == std::string_view::npos) {
+    lead_in.remove_suffix(topic_part.empty() ? 3 : 2);
+    return {std::string(lead_in), layout.second_line(concat("\"", title), topic_part)};
+  }
+
+  // Breaking in the middle of a word is better than losing the topic part.
+  const auto keeps_topic = [&](std::string_view rest) {
+    return layout.fits(concat(layout.indent2, rest, closing, topic_part));
+  };
+  const std::string_view after_line_end = title.substr(on_first_line.size());
+  if (!topic_part.empty() && !keeps_topic(title.substr(blank + 1)) && keeps_topic(after_line_end)) {
+    return {concat(lead_in, trimmed(on_first_line)), layout.second_line(after_line_end, topic_part)};
+  }
+  return {concat(lead_in, trimmed(title.substr(0, blank))),
+          layout.second_line(title.substr(blank + 1), topic_part)};
+}
+
+}  // namespace
+
+ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_length, int indent1, int indent2,
+                          Status& status) {
+  const Routine routine("QVFMTMRTTS", status);
+  if (line_length == 0) line_length = 79;
+  if (line_length < 48 || line_length > 79) {
+    routine.say("QVFMTMRTTS: ReqMaxLL=%i", line_length);
+    routine.internal_error("E-ReqMaxLL out of allowed range");
+    return {};
+  }
+
+  const Layout layout{static_cast<std::size_t>(line_length), padded("", indent1), padded("", indent2)};
+  const bool is_section = topic.section.find('.') != std::string::npos;
+  const std::string lead_in = concat(layout.indent1, "[See ", is_section ? "Section " : "Chapter ",
+                                     topic.section, " of the Morvane Manual, \"");
+  const ReferenceLines lines =
+      wrap(layout, lead_in, topic.title, write_topic_id ? concat("[TopicID:", topic.id, "]") : "");
+  if (!layout.fits(lines.first) || !layout.fits(lines.second)) {
+    routine.say(R"(lenManRefMess1=%i\nManRefMess1=%t)", lines.first.size(), lines.first);
+    routine.say(R"(lenManRefMess2=%i\nManRefMess2=%t)", lines.second.size(), lines.second);
+    routine.internal_error("E-lenManReffMess1/2 too big, something went wrong");
+  }
+  return lines;
+}
+
+}  // namespace yarv::qvmanref

@@ -1,0 +1,51 @@
+#include "manref/internal/topics.h"
+
+namespace yarv::qvmanref {
+namespace {
+
+constexpr int message_width = 79;
+constexpr std::size_t warning_width = 80;
+
+struct Reference {
+  ReferenceLines lines;
+  std::vector<std::string> warning;
+};
+
+Reference long_reference(std::string_view id, int line_length, int indent1, int indent2, Status& status) {
+  if (!qvrefinitialised) qvimanrefs(status);
+  if (status.failed()) return {};
+  qvrefinitialised = true;
+  const ChosenTopic chosen = qvwhichmanref(id, status);
+  if (status.failed()) return {};
+  return {qvfmtmrtts(chosen.topic, qvmanref_writetopicid, line_length, indent1, indent2, status),
+          chosen.warning};
+}
+
+}  // namespace
+
+void manreftt(std::string_view topic, std::string_view old_text, Status& status) {
+  const Routine routine("MANREFTT", status);
+  if (!use_qvmanref && zbsll(old_text) > message_width) {
+    return routine.internal_error("E-Old manual reference string too long");
+  }
+  const Reference reference =
+      use_qvmanref ? long_reference(topic, message_width, 2, 3, status) : Reference{{concat("  ", old_text)}};
+  routine.say("%t", reference.lines.first);
+  if (!reference.lines.second.empty()) routine.say("%t", reference.lines.second);
+  for (const std::string& line : reference.warning) routine.say("%t", line.substr(0, warning_width));
+  routine.trace();
+}
+
+ReferenceLines manrefr2l(std::string_view topic, std::string_view old_text, int line_length, int indent1,
+                         int indent2, Status& status) {
+  const Routine routine("MANREFR2L", status);
+  if (use_qvmanref) {
+    const Reference reference = long_reference(topic, line_length, indent1, indent2, status);
+    return routine.failed() ? ReferenceLines{} : reference.lines;
+  }
+  if (indent1 + zbsll(old_text) <= message_width) return {concat(padded("", indent1), trimmed(old_text))};
+  routine.internal_error("E-Old manual ref string longer than defaultMaxLL");
+  return {};
+}
+
+}  // namespace yarv::qvmanref

@@ -1,0 +1,103 @@
+#include <sstream>
+
+#include "manref/internal/topics.h"
+
+namespace yarv::qvmanref {
+namespace {
+
+constexpr const char* built_in_topics =
+#include "topics.inc"
+    ;
+
+constexpr int most_rows = 2000;
+constexpr std::size_t id_width = 20;
+constexpr std::size_t section_width = 12;
+constexpr std::size_t title_width = 70;
+
+std::string field(std::string_view line, std::size_t offset, std::size_t width) {
+  return std::string(trimmed(line.substr(std::min(offset, line.size()), width)));
+}
+
+bool holds(std::string_view line, std::string_view marker) {
+  return line.find(marker) != std::string_view::npos;
+}
+
+void warn_of_corrupt_manual(const Routine& routine) {
+  routine.say(R"(\n \%\%WARNING. Corrupt QVMANUAL.HTM file. An error occurred reading)");
+  routine.say(R"(    %t.\x  To fix this please re-install the manual using the qvmanual-install install)"
+              R"(\n  program. You can download the Morvane manual from\n    %t.\n)",
+              fullnameqvhtmmanfile, YARV_MANUAL_ARCHIVE);
+}
+
+}  // namespace
+
+std::string qvmrcdps(int date) {
+  constexpr std::string_view months[] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
+  const std::string digits = std::to_string(date);
+  const int month = date / 100 % 100;
+  if (digits.size() != 8 || month < 1 || month > 12) return {};
+  return concat(digits.substr(6), " ", months[month - 1], " ", digits.substr(0, 4));
+}
+
+std::optional<TopicTable> read_topic_block(const std::function<bool(std::string&)>& next_line) {
+  std::string line;
+  do {
+    if (!next_line(line)) return std::nullopt;
+  } while (!holds(line, "BeginHelpIDs"));
+
+  if (!next_line(line)) return std::nullopt;
+  const std::optional<int> count = read_integer_field(field(line, 0, 4));
+  const std::optional<int> date = read_integer_field(field(line, 6, 8));
+  if (!count || *count > most_rows || !date || qvmrcdps(*date).empty()) return std::nullopt;
+  // The stated field widths must be numbers, but the rows have fixed columns whatever they say.
+  for (const std::size_t offset : {16, 20, 24}) {
+    if (!read_integer_field(field(line, offset, 2))) return std::nullopt;
+  }
+
+  TopicTable table{*date};
+  while (std::ssize(table.rows) < *count) {
+    if (!next_line(line) || trimmed(line).size() <= id_width + section_width) return std::nullopt;
+    table.rows.push_back({field(line, 0, id_width), field(line, id_width, section_width),
+                          field(line, id_width + section_width, title_width)});
+  }
+  if (!next_line(line) || !holds(line, "EndHelpIDs")) return std::nullopt;
+  return table;
+}
+
+std::optional<TopicTable> qvreadhtmmanrefs(Status& status) {
+  const Routine routine("QVReadHTMManRefs", status);
+  const std::string directory = getqvdir();
+  if (directory.empty()) return std::nullopt;
+  fullnameqvhtmmanfile = concat(directory, directory.ends_with('/') ? "" : "/", "qvmanual.htm");
+
+  const int unit = new_unit("MREFUN", status);
+  if (routine.failed()) return std::nullopt;
+  std::optional<TopicTable> table;
+  if (opseq2(unit, fullnameqvhtmmanfile, "old", "formatted", 0, status)) {
+    table = read_topic_block([unit](std::string& line) { return read_line(unit, line) == iostat::ok; });
+    if (!table) warn_of_corrupt_manual(routine);
+    clseq(unit, "keep", status);
+  }
+  free_unit(unit, status);
+  routine.trace();
+  return table;
+}
+
+void qvimanrefs(Status& status) {
+  const Routine routine("QVIQVMANREFS", status);
+  std::istringstream text(built_in_topics);
+  built_in = read_topic_block([&](std::string& line) {
+               return !std::getline(text, line).fail();
+             }).value_or(TopicTable{});
+  if (built_in.rows.empty()) return routine.internal_error("E-Bad NManRef value: 0");
+  if (built_in.date < 20110101 || built_in.date > 21110101) {
+    return routine.internal_error(
+        concat("E-Bad ManRef_Creation_Date value: ", std::to_string(built_in.date)));
+  }
+  local_manual = qvreadhtmmanrefs(status);
+  routine.trace();
+}
+
+}  // namespace yarv::qvmanref

@@ -1,0 +1,124 @@
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+class Answers : public RunTest {
+ protected:
+  void use_stored_input(std::string_view text, char mode = 'u') {
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    write_file("run.sti", text);
+    qvssti(mode, open_unit("run.sti", mode == 'a' ? "wro" : "old"), status);
+    qvsrec(false);
+  }
+};
+
+TEST_F(Answers, CommentsAreSkippedAndBlankLinesAreAnswers) {
+  use_stored_input("! comment\n\n!!a\tb ! why\r\n\x1a\n! last\n");
+  EXPECT_EQ(qvincs(status), "");
+  EXPECT_EQ(qvincs(status), "!a b");
+  EXPECT_EQ(qvincs(status), "");
+  EXPECT_TRUE(status.blank());
+  EXPECT_THAT(terminal(), HasSubstr(" ! comment\n"));
+  qvincs(status);
+  EXPECT_THAT(
+      terminal(),
+      HasSubstr("Control-Z character in the Stored-input file\n    at character position 1 in line 4."));
+}
+
+TEST_F(Answers, BadLinesStopTheRun) {
+  const std::pair<std::string, const char*> cases[] = {
+      {std::string(500, 'a') + "!" + std::string(100, 'c'), ""},
+      {std::string(501, 'a'), "E-Terminal input too long"},
+      {"a\7b\n", "E-Control character in Stored-input file/terminal input"},
+      {"a\x1az\n", "E-Control character in Stored-input file/terminal input"},
+      {"! only a comment\n", "E--END OF FILE DURING READ"}};
+  for (const auto& [text, reason] : cases) {
+    use_stored_input(text);
+    qvincs(status);
+    EXPECT_EQ(status.text(), reason);
+  }
+}
+
+TEST_F(Answers, IncompleteStoredInputIsCompletedFromTheTerminal) {
+  const std::string long_answer(120, 'x');
+  use_stored_input("first", 'a');
+  type(long_answer + "\nthird\n");
+  EXPECT_EQ(qvincs(status), "first");
+  EXPECT_EQ(qvincs(status), long_answer);
+  EXPECT_EQ(qvincs(status), "third");
+  EXPECT_EQ(read_file("run.sti"), "first\n" + long_answer + "\nthird\n");
+  qvincs(status);
+  EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
+}
+
+TEST_F(Answers, IntegerLists) {
+  for (const char* text : {"7 7 -2", "7\n\n7, -2 ! done", "2*7 0*9\n-2,"}) {
+    use_stored_input(text);
+    std::vector<int> values(6);
+    qvinia(values, 2, 3, 2, status);
+    EXPECT_THAT(values, ElementsAre(0, 7, 0, 7, 0, -2)) << text;
+  }
+  const std::pair<const char*, const char*> faults[] = {
+      {"1,,2", "\n   ?\n Expecting an integer."},
+      {"+1", "\n ?\n Expecting an integer."},
+      {"2*x", "\n   ?\n Expecting an integer."},
+      {"2*", "\n  ?\n Expecting an integer."},
+      {"*2", "Expecting a (positive) integer."},
+      {"5*1", "Expecting 3 integers but found (at least) 5."},
+      {"2147483647*1 2147483647*1", "(at least) 4294967294."}};
+  for (const auto& [text, report] : faults) {
+    use_stored_input(text);
+    std::vector<int> values(3);
+    qvinia(values, 1, 3, 1, status);
+    EXPECT_EQ(status.text(), "E-Unexpected input in non-recovery mode");
+    EXPECT_THAT(terminal(), HasSubstr(report));
+  }
+}
+
+TEST_F(Answers, RecoveryModeAsksAgain) {
+  type("1 x\n3 4\n0\n11\n5\n1e\n2.5\nq\nN\n");
+  std::vector<int> values(2);
+  qvinia(values, 1, 2, 1, status);
+  EXPECT_THAT(values, ElementsAre(3, 4));
+  EXPECT_EQ(qvbet(1, 10, status), 5);
+  EXPECT_EQ(qvinrl(status), 2.5f);
+  EXPECT_EQ(ansck("yn", status), 'n');
+  EXPECT_TRUE(status.blank());
+  for (const char* text :
+       {"Please input the 2 integers again.", "It must be at least 1.", "It must not be more than 10.",
+        "Expecting one or more real numbers.", "following:\n   y  n\n"}) {
+    EXPECT_THAT(terminal(), HasSubstr(text));
+  }
+}
+
+TEST_F(Answers, BatchModeRefusesInEachReadersWords) {
+  use_stored_input("11\n");
+  qvbet(1, 10, status);
+  EXPECT_EQ(status.text(), "E-INVALID INPUT IN NON-RECOVERY MODE");
+  use_stored_input("0\n");
+  qvinim(1, status);
+  EXPECT_EQ(status.text(), "E-Unexpected input in non-recovery mode");
+  use_stored_input("q\n");
+  ansck("yn", status);
+  EXPECT_EQ(status.text(), "E-Unexpected choice in batch");
+}
+
+TEST_F(Answers, RealsFromATextUnit) {
+  write_file("data.txt", "! heading\n1.5 2*3\n4, 2*5\n6 ignored\n" + std::string(600, ' ') + "7\n");
+  const int unit = open_unit("data.txt", "old");
+  std::vector<float> values(7);
+  EXPECT_TRUE(qvinra(unit, "qv", values, 1, 3, 1, status));
+  EXPECT_TRUE(qvinra(unit, "ft", values, 4, 4, 1, status));
+  EXPECT_THAT(values, ElementsAre(1.5, 3, 3, 4, 5, 5, 6));
+  EXPECT_FALSE(qvinra(unit, "qv", values, 1, 1, 1, status));
+  EXPECT_THAT(terminal(), HasSubstr("Line is too long."));
+  EXPECT_FALSE(qvinra(unit, "qv", values, 1, 1, 1, status));
+  EXPECT_FALSE(qvinra(unit, "ft", values, 1, 1, 1, status));
+  EXPECT_TRUE(status.blank());
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,135 @@
+#include <cmath>
+
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using Conversions = RunTest;
+
+TEST_F(Conversions, NumberEdits) {
+  const std::pair<std::string, const char*> cases[] = {{edit_g(0.5, 15, 8, 1), " 0.50000000    "},
+                                                       {edit_g(0, 15, 8, 1), "  0.0000000    "},
+                                                       {edit_g(-1234.5, 15, 8, 1), " -1234.5000    "},
+                                                       {edit_g(12345678, 15, 8, 1), "  12345678.    "},
+                                                       {edit_g(1e8, 15, 8, 1), " 1.00000000E+08"},
+                                                       {edit_g(-0.001, 15, 8, 1), "-1.00000000E-03"},
+                                                       {edit_g(0.0999999999, 15, 8), " 0.10000000    "},
+                                                       {edit_g(1e9, 15, 8), " 0.10000000E+10"},
+                                                       {edit_g(NAN, 5, 1), "  NaN"},
+                                                       {edit_f(-INFINITY, 5, 1), " -Inf"},
+                                                       {edit_f(-0.25, 4, 2), "-.25"},
+                                                       {edit_f(123.456, 5, 2), "*****"},
+                                                       {edit_e(0, 10, 3), " 0.000E+00"},
+                                                       {edit_i(-12, 4), " -12"},
+                                                       {edit_i(12345, 4), "****"},
+                                                       {rtoch(1234.5f, 1, 9, status), "  1234.5 "},
+                                                       {rtoch(-0.25f, 2, 8, status), "  -0.25 "},
+                                                       {rtoch(0, 1, 9, status), "     0.0*"},
+                                                       {rtoch(1e9f, 1, 9, status), " 1.0E+09 "},
+                                                       {qvistc(0), "+0"}};
+  for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
+}
+
+TEST_F(Conversions, ReadingIntegers) {
+  EXPECT_EQ(qvctip("2147483647 "), 2147483647);
+  EXPECT_EQ(qvctip("00000000000042"), 42);
+  EXPECT_EQ(qvctai("-42"), -42);
+  for (const char* text : {"", " ", " 1", "12a", "2147483648", "4294967297", "+42", "-", "--1"}) {
+    EXPECT_EQ(qvctai(text), std::nullopt) << text;
+  }
+  EXPECT_EQ(qvctip2("12a").message, "found a which is not a digit");
+  EXPECT_EQ(qvctip2("2147483648").message, "largest integer allowed is 2147483647");
+  EXPECT_EQ(qvpli("3,7,10"), (std::vector{3, 7, 10}));
+  for (const char* text : {"3,,7", "3,7,", "3, 7"}) EXPECT_EQ(qvpli(text), std::nullopt) << text;
+}
+
+TEST_F(Conversions, ReadingReals) {
+  const std::pair<const char*, float> good[] = {{"1", 1},        {"-1.5", -1.5f},  {".5", 0.5f},  {"5.", 5},
+                                                {"1.5E3", 1500}, {"2d-3", 0.002f}, {"+7e+2", 700}};
+  for (const auto& [text, value] : good) EXPECT_EQ(qvchtr(text), value) << text;
+  for (const char* text :
+       {"", "1.2.3", "1e2e3", "1e2.5", "1e", "-", "1 2", "1-2", ".", "e5", "nan", "0x1", "1e39"}) {
+    EXPECT_EQ(qvchtr(text), std::nullopt) << text;
+  }
+  EXPECT_EQ(qvaprb(false), "");
+}
+
+TEST_F(Conversions, Texts) {
+  const std::pair<std::string, const char*> cases[] = {{qvomq(R"("a b"  )"), "a b"},
+                                                       {qvomq(R"("")"), R"("")"},
+                                                       {qvomq(R"("a"b)"), R"("a"b)"},
+                                                       {qvadqn("a "), R"("a")"},
+                                                       {qvadqn(R"("a")"), R"("a")"},
+                                                       {qvadqn1("a "), "a"},
+                                                       {qvadqn1("a b"), R"("a b")"},
+                                                       {chcs("aB1_["), "Ab1_["},
+                                                       {qvcfe("a.b.sti", ".log"), "a.b.log"},
+                                                       {qvcfe("run ", ".log"), "run.log"},
+                                                       {qvrmcc2("a\t\1\2", "\t", "\2", '?').text, "a ?\2"}};
+  for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
+  EXPECT_EQ(zbsll("   "), 1);
+  EXPECT_EQ(zbsll(""), 0);
+  EXPECT_TRUE(icceq2("abc", "ABC  "));
+  EXPECT_FALSE(iccheq("abc", "ABC "));
+  EXPECT_FALSE(icceq2("[", "{"));
+  EXPECT_EQ(FixedText<3>("abcd").view(), "abc");
+  EXPECT_EQ(FixedText<3>("a").view(), "a  ");
+}
+
+TEST_F(Conversions, WordsAndComments) {
+  std::vector<std::string> words;
+  const std::string line = "a=\t\"b; c\" d\"e;";
+  for (auto word = qvgnw3(line, 1, "=;", true); word; word = qvgnw3(line, word->end + 1, "=;", true)) {
+    words.emplace_back(word->text);
+  }
+  EXPECT_THAT(words, ElementsAre("a", "=", "\"b; c\"", "d\"e", ";"));
+  EXPECT_FALSE(qvgnw3(" \"open", 1, "", true));
+  EXPECT_THAT(terminal(), HasSubstr("No matching quote for quote in position 2."));
+
+  const std::pair<std::string, const char*> cases[] = {
+      {"!a", ""}, {"a !b", "a "}, {"!!a!!", "!a!"}, {"a!!!b", "a!"}};
+  for (auto [text, expected] : cases) {
+    qvisex(text);
+    EXPECT_EQ(text, expected);
+  }
+}
+
+TEST_F(Conversions, ElementText) {
+  const FixedText<12> sets[] = {"REG", "COMM"}, elements[] = {"EU", "USA"};
+  const int sizes[] = {2, 5}, addresses[] = {1, 0};
+  const char known[] = {'k', 'u'};
+  EXPECT_EQ(qvses2(std::vector{1, 2, 1, 2, 2}, std::vector{2, 0, -1, 3, -7},
+                   {sets, sizes, known, addresses, elements}, ','),
+            R"(("USA",COMM,%1,3,%2))");
+}
+
+TEST_F(Conversions, FullPathNames) {
+  const char* cases[][3] = {{"/home/u/", "x/y", "/home/u/x/y"},
+                            {"/home/u", "/tmp/x", "/tmp/x"},
+                            {"/home/u", "./../x", "/home/x"},
+                            {"/home/u", ".hidden", "/home/u/.hidden"},
+                            {"/", "x", "/x"},
+                            {"/a", "../../x", "/../x"}};
+  for (const auto& c : cases) EXPECT_EQ(qvflpn(c[0], c[1], status), c[2]);
+  qvflpn("/a", std::string(510, 'x'), status);
+  EXPECT_EQ(status.text(), "E-Output name too long");
+}
+
+TEST_F(Conversions, ElapsedTime) {
+  const auto report = [&](int seconds, std::initializer_list<std::string_view> texts) {
+    ClockReading start = qvielaps();
+    start.monotonic_milliseconds -= seconds * 1000;
+    qvrelaps(texts, start, status);
+    return take_terminal();
+  };
+  EXPECT_EQ(report(0, {"Took:"}), " Took: less than one second.\n");
+  EXPECT_EQ(report(3725, {"First", "Took:", " "}), " First\n Took:  1 hours,  2 minutes,  5 seconds.\n");
+  EXPECT_EQ(report(86400, {std::string(70, 'x')}), " " + std::string(70, 'x') + "\n      1 days,\n");
+  EXPECT_EQ(qvdno(3, 1, 2024), 61);
+  EXPECT_THAT(qvtdc(),
+              ::testing::MatchesRegex("at [0-9]{2}:[0-9]{2}:[0-9]{2} on [0-9]{2}-[A-Z]{3}-[0-9]{4}"));
+}
+
+}  // namespace
+}  // namespace yarv::test

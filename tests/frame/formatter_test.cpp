@@ -1,0 +1,139 @@
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using Formatter = RunTest;
+using Lines = std::vector<std::string>;
+
+std::string run(char c, std::size_t length) { return std::string(length, c); }
+
+TEST_F(Formatter, BuildsAndWrapsTerminalLines) {
+  const struct {
+    std::string format, text;
+    Lines lines;  // without the blank that the terminal layout puts first
+  } cases[] = {
+      {R"(\n)", "", {" ", " "}},
+      {R"(word\n)", "", {"word", " "}},
+      {R"(\nword)", "", {" ", "word"}},
+      {R"(\x)", "", {" "}},
+      {"[%t]", "   ", {"[ ]"}},
+      {"[%s] %i %r", "a  ", {"[a  ] -42 1.00000005E-03"}},
+      {R"(\%\% %t \\)", R"(%i\n)", {R"(%% %i\n \)"}},
+      {"%t", run('a', 79), {run('a', 79)}},
+      {"%t", run('a', 80), {run('a', 79), "a"}},
+      {R"(one \btwo %t)", run('a', 72), {"one", "two " + run('a', 72)}},
+      {"one two %t", run('a', 70) + " b", {"one two", run('a', 70) + " b"}},
+      {"%t", run('a', 59) + " " + run('b', 100), {run('a', 59), run('b', 79), run('b', 21)}},
+      {"%t", run('a', 20) + " " + run('b', 70), {run('a', 20) + " " + run('b', 58), run('b', 12)}},
+      {" ! note %t", run('a', 75), {" ! note", "!" + run('a', 75)}},
+      {" ! note %t", run('a', 100), {" ! note", "!" + run('a', 78), "!" + run('a', 22)}},
+      {R"(! note\n%t)", run('a', 79), {"! note", " !" + run('a', 77), "!aa"}},
+      {R"(a\tb)", "", {"a?b", "[[1 control characters replaced in above by ?]]"}},
+  };
+  for (const auto& c : cases) {
+    qvtog('t', 0, {c.format}, {c.text, -42, 0.001f}, status);
+    Lines expected;
+    for (const std::string& line : c.lines) expected.push_back(" " + line);
+    EXPECT_EQ(lines_of(take_terminal()), expected) << c.format << c.text;
+    EXPECT_TRUE(status.blank());
+  }
+}
+
+TEST_F(Formatter, FaultyFormatsAreInternalErrors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "E - Error in format message"},        {R"(a\)", "E Missing escape character"},
+      {R"(\N)", "E Error in escape character"},   {"a%", "E Missing percent character"},
+      {"%T", "E - Error in percent character"},   {"%t%t%t%t", "E -Too many character strings"},
+      {"%i%i%i", "E - Too many integer strings"}, {"%r%r%r", "E - Too many real strings"}};
+  for (const auto& [format, reason] : cases) {
+    status.clear();
+    qvto(format, status);
+    EXPECT_EQ(status.text(), reason);
+    EXPECT_THAT(take_terminal(), HasSubstr("internal program error"));
+  }
+}
+
+TEST_F(Formatter, EachDestinationHasItsOwnWidthAndLayout) {
+  const int unit = new_unit("", status);
+  ASSERT_TRUE(opseq2(unit, "wide.txt", "new", "formatted", 132, status));
+  qvtog('b', unit, {R"(a\t)", "%t"}, {run('b', 100)}, status);
+  qvtog('u', unit, {R"(x\fy)"}, {}, status);
+  EXPECT_EQ(read_file("wide.txt"), "a\t" + run('b', 100) + "\nx\n\f\ny\n");
+  EXPECT_THAT(lines_of(terminal()), ElementsAre(" a?", " " + run('b', 79), " " + run('b', 21)));
+}
+
+TEST_F(Formatter, LogModeRoutesTerminalOutput) {
+  const int log = open_unit("run.log", "new");
+  for (const char mode : {'b', 'l', 'n'}) {
+    qvslog(mode != 'n', log, mode, status);
+    qvto1("checked %t", {&mode, 1}, 0, status);
+    terminal_line({&mode, 1});
+  }
+  EXPECT_EQ(terminal(), " checked b\n b\n checked n\n n\n");
+  EXPECT_EQ(read_file("run.log"), " checked b\n b\n checked l\n l\n");
+}
+
+TEST_F(Formatter, LineWriterRefusesWhatItCannotWrite) {
+  const auto reason = [](int unit, std::size_t length) {
+    Status own;
+    qvtow('f', unit, 'x', run('a', length), own);
+    return std::string(own.text());
+  };
+  const int unit = open_unit("out.txt", "new");
+  EXPECT_EQ(reason(unit, 79), "");
+  EXPECT_EQ(reason(unit, 80), "E - Character string too long");
+  EXPECT_EQ(reason(unit + 1, 1), "E-No file connected to unit");
+  EXPECT_EQ(reason(open_unit("out.txt", "old"), 1), "E-WRITE ERROR in QVTOW");
+}
+
+TEST_F(Formatter, CallAfterAnErrorStopsTheRun) {
+  status = "E-Earlier";
+  Routine("X", status).say("skipped");
+  EXPECT_EQ(terminal(), "");
+  EXPECT_THROW(qvto("text", status), OrderlyStop);
+  EXPECT_EQ(status.text(), "E-Fatal error at start of QVTOG");
+}
+
+TEST_F(Formatter, RangeListsAndArrays) {
+  RangeList list{.width = 15};
+  for (const int value : {1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 14}) qvlstc(list, true, value, status);
+  qvlstc(list, false, 0, status);
+  EXPECT_EQ(take_terminal(), "  1-5, 7, 9-12,\n 14\n");
+
+  const std::vector<float> values{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  qvtoar('t', 0, values, 2, 6, 2, status);
+  EXPECT_THAT(lines_of(terminal()), ElementsAre(HasSubstr("7.0000000       9.0000000"), "   11.000000"));
+}
+
+TEST_F(Formatter, TraceReadsFromTheFailingRoutineUpwards) {
+  Routine("INNER", status).fail("E-Reason");
+  EXPECT_TRUE(Routine("OUTER", status).failed());
+  EXPECT_EQ(
+      terminal(),
+      "  \n   (ERROR RETURN FROM ROUTINE: INNER)\n   (E-Reason)\n   (ERROR RETURN FROM ROUTINE: OUTER)\n");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+}
+
+TEST_F(Formatter, ConsistencyChecks) {
+  tstlei(3, 3, "E 1 110", status);
+  tsteqi(3, 3, "E 1 110", status);
+  incpar(5, 5, "MMNZ", status);
+  EXPECT_TRUE(status.blank());
+  tsteqc("ab", "ab  ", "E 1 110", status);
+  EXPECT_EQ(status.text(), "W-Warning in TSTEQC");
+  EXPECT_EQ(qvwrn("hm"), 1);
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+
+  tstlei(5, 3, "E 2 450", status);
+  EXPECT_EQ(status.text(), "E--TYPE: 2  POSITION: 450");
+  EXPECT_THAT(terminal(), HasSubstr("%% One integer with value 5  should not have been greater than 3."));
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+
+  status.clear();
+  tsteqi(1, 1, "W 1 110", status);
+  EXPECT_TRUE(status.failed());
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,189 @@
+#include <cfenv>
+#include <filesystem>
+
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+class StartAndStop : public RunTest {
+ protected:
+  void start(Arguments arguments) {
+    reset_all_state();
+    handled.clear();
+    qvbas1::arguments = std::move(arguments);
+    qvbas1::pgmaxotherwordscommandline = 2;
+    const BasicOptionsHandler handler{
+        [&](char, std::string_view code, BasicOptions&, std::string_view, Status&) {
+          return handled.emplace_back(code);
+        },
+        [&](bool bat, bool, Status&) { handled.push_back(bat ? "batch" : "interactive"); }};
+    qvstrt("<test program>", false, "ZGPROG", 41000, handler, status);
+  }
+
+  int stop() {
+    try {
+      qvstop(status);
+    } catch (const OrderlyStop& stop) {
+      return stop.exit_code;
+    }
+  }
+
+  std::vector<std::string> handled;
+};
+
+TEST_F(StartAndStop, CommandLineResults) {
+  start({"-STI", "a b.sti", "-log", "#sti-x.log", "-p1=\"a b\"", "-stix"});
+  EXPECT_EQ(qvbas1::stifil, "a b.sti");
+  EXPECT_EQ(qvbas1::logfil, "a b-x.log");
+  EXPECT_THAT(qvbas1::pgotherwordscommandline, ElementsAre("-p1=a b", "-stix"));
+  EXPECT_THAT(handled, ElementsAre("log", "sti", "batch"));
+
+  start({"-cmf", "job.cmf", "-los", "%CMF"});
+  EXPECT_EQ(qvbas1::logfil, "job.log");
+  EXPECT_TRUE(qvsil() && qvbas1::loncml);
+
+  start({"-cmf", "job.cmf", "-p2=x y"});
+  EXPECT_THAT(qvbas1::pgotherwordscommandline, ElementsAre("-p2=x y"));
+  EXPECT_THAT(handled, ElementsAre());
+}
+
+TEST_F(StartAndStop, CommandLineRefusals) {
+  const std::pair<Arguments, const char*> cases[] = {
+      {{"-cmf"}, "E-File name missing on command line"},
+      {{"-lon", "x", "-los", "y"}, "E-Repeated key on command line"},
+      {{"-log", "a", "-lon", "b"}, "E-log and lon both on command line"},
+      {{"-cmf", "a", "-sti", "b"}, "E-sti and cmf both on command line"},
+      {{"-log", "%sti", "-sti", "a"}, "E-Need \"-sti\" first"},
+      {{"-in=x"}, "E-No -in=<filename> allowed on the Command line here"},
+      {{"a", "b", "c"}, "E-Too many extra words on the Command line"},
+      {{"-p1=\"a", "b"}, "E-Did not find matching \" after -p1=\"a"},
+      {{"-cmf", std::string(513, 'n')}, "E-Word too long on the command line"},
+      {{std::string(512, 'a'), std::string(512, 'b')}, "E-Command line too long"}};
+  for (const auto& [arguments, reason] : cases) {
+    start(arguments);
+    EXPECT_EQ(status.text(), reason);
+    EXPECT_EQ(stop(), 1);
+  }
+}
+
+TEST_F(StartAndStop, TemporaryLogNeverTakesAnExistingName) {
+  write_file("qvxxx.log", "keep");
+  for (int n = 1; n <= 99; ++n)
+    write_file(concat(n < 10 ? "qvxx" : "qvx", std::to_string(n), ".log"), "keep");
+  start({});
+  EXPECT_EQ(list_directory().size(), 101u);
+  bool temporary = true;
+  qvtlg(temporary, false, status);
+  EXPECT_EQ(qvlog().mode, 'n');
+  EXPECT_EQ(list_directory().size(), 100u);
+  for (const std::string& name : list_directory()) EXPECT_EQ(read_file(name), "keep");
+}
+
+TEST_F(StartAndStop, UnusableDirectoryFailsAtOnce) {
+  std::filesystem::remove(directory());
+  start({});
+  EXPECT_EQ(status.text(), "E-Unable to open temporary log file");
+}
+
+TEST_F(StartAndStop, NamedLogReceivesEverythingFromTheStart) {
+  start({});
+  const std::string banner = terminal();
+  const int unit = open_unit("run.log", "new");
+  qvplog(unit, status);
+  qvslog(true, unit, 'l', status);
+  qvto("log only", status);
+  EXPECT_EQ(stop(), 0);
+
+  EXPECT_THAT(list_directory(), ElementsAre("run.log"));
+  const std::vector<std::string> log = lines_of(read_file("run.log"));
+  EXPECT_THAT(log.at(1), ::testing::MatchesRegex(" This Morvane log file was created at .* by the program"));
+  EXPECT_EQ(log.at(2), "  <test program>");
+  EXPECT_EQ(log.at(4), "  <Morvane Release 11.4.004   October 2016>");
+  EXPECT_EQ(log.at(7), lines_of(banner).at(1));
+  EXPECT_THAT(log.back(), HasSubstr("This run ended at "));
+  EXPECT_THAT(log, ::testing::Contains(" log only"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("log only")));
+  EXPECT_THAT(terminal(), HasSubstr("(The program has completed without error.)"));
+}
+
+TEST_F(StartAndStop, StatusDecidesExitCodeReportAndDeletion) {
+  const struct {
+    const char* status;
+    bool internal;
+    int exit_code;
+    const char* report_end;
+  } cases[] = {{"", false, 0, "Internal error = no\nStatus = ok\n"},
+               {"W-Careful", false, 0, "Status = ok\n"},
+               {"E-Bad", false, 1, "Status = error\nError = E-Bad\n"},
+               {"E2 Bad", false, 2, "Error = E2 Bad\n"},
+               {"", true, 4, "Internal error = yes\nStatus = ok\n"}};
+  for (const auto& c : cases) {
+    start({});
+    qvsrpt(true, open_unit("report", "new"));
+    FileToDelete if_ok{true, open_unit("if-ok", "new"), "if-ok"},
+        if_error{true, open_unit("if-error", "new"), "if-error"};
+    qvdfro("so", if_ok, status);
+    qvdfro("se", if_error, status);
+    if (c.internal) qvpger(0);
+    status = c.status;
+    EXPECT_EQ(stop(), c.exit_code);
+    EXPECT_THAT(read_file("report"), ::testing::EndsWith(c.report_end));
+    EXPECT_EQ(file_exists("if-ok"), status.failed());
+    EXPECT_NE(file_exists("if-error"), status.failed());
+  }
+}
+
+TEST_F(StartAndStop, FatalArithmeticProblems) {
+  std::feraiseexcept(FE_UNDERFLOW | FE_INEXACT);
+  EXPECT_FALSE(qvapw2("here", "", true, status));
+  std::feraiseexcept(FE_INVALID);
+  EXPECT_TRUE(qvapw2("here", "", false, status));
+  EXPECT_TRUE(status.blank());
+
+  std::feraiseexcept(FE_DIVBYZERO | FE_OVERFLOW);
+  EXPECT_TRUE(qvapsc(
+      true, [](Status&) { return "x(1)"; }, "while adding", " for", status));
+  EXPECT_EQ(status.text(), "E-Arithmetic problem -  arithmetic overflow, division by zero");
+  EXPECT_THAT(terminal(), HasSubstr("This problem occurred  while adding\n   for x(1)."));
+
+  // One that no routine looked at still fails the run.
+  status.clear();
+  std::feraiseexcept(FE_INVALID);
+  EXPECT_EQ(stop(), 1);
+}
+
+TEST_F(StartAndStop, ArithmeticWarningsAreCountedAndTheFirstTwentyShown) {
+  qvbas1::arithmeticproblemfatal = false;
+  qvbas1::intarithproblem = true;
+  for (int problem = 1; problem <= 25; ++problem) {
+    EXPECT_FALSE(qvapw2("here", "", true, status));
+    EXPECT_EQ(take_terminal().empty(), problem > 20);
+  }
+  EXPECT_EQ(status.text(), "W-Arithmetic problem - integer overflow");
+  EXPECT_EQ(stop(), 0);
+  for (const char* text : {"There have been   25 arithmetic problems.", "to see the first    20 of these.",
+                           "(There were        26 warnings.)", "'Have been arithmetic problems')"}) {
+    EXPECT_THAT(terminal(), HasSubstr(text));
+  }
+}
+
+TEST_F(StartAndStop, DuplicateHeaderPolicy) {
+  char policy = 'w', unchanged = ' ', occurred = 'y';
+  qvdphs("s", policy, unchanged, 0, status);
+  for (const char* name : {"first.har", "second.har"})
+    qvdphs("o", policy, occurred, open_unit(name, "new"), status);
+  EXPECT_EQ(stop(), 0);
+  EXPECT_THAT(terminal(), HasSubstr("First such file is\n first.har\n"));
+  EXPECT_EQ(status.text(), "W-Have been duplicate headers");
+
+  reset_all_state();
+  qvdphs("o", policy, occurred, 0, status);
+  EXPECT_EQ(policy, 'd');
+  EXPECT_EQ(status.text(), "E-Duplicate headers");
+}
+
+}  // namespace
+}  // namespace yarv::test

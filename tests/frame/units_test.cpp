@@ -1,0 +1,154 @@
+#include <filesystem>
+
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using Units = RunTest;
+namespace fs = std::filesystem;
+
+TEST_F(Units, PoolHandsOutTheLowestFreeUnit) {
+  for (int unit = 51; unit <= 290; ++unit) ASSERT_EQ(new_unit("", status), unit);
+  free_unit(60, status);
+  int unit = new_unit("LONGNAME", status);
+  EXPECT_EQ(unit, 60);
+  EXPECT_EQ(qvwide(unit, status), 80);
+  qvunit("w2000", unit, status);
+  EXPECT_EQ(qvwide(unit, status), 999);
+  qvtun(unit);
+  EXPECT_EQ(terminal(), "   [Unit is LONGNA]\n");
+  new_unit("", status);
+  EXPECT_EQ(status.text(), "E - No unit numbers left");
+  status.clear();
+  free_unit(291, status);
+  EXPECT_EQ(status.text(), "E - LUNIT does not exist");
+}
+
+TEST_F(Units, NewReplacesAnExistingFile) {
+  write_file("a.txt", "old\n");
+  open_unit("a.txt", "NEW");
+  EXPECT_EQ(read_file("a.txt"), "");
+  EXPECT_THAT(terminal(), HasSubstr("(Existing file 'a.txt' has been deleted.)"));
+}
+
+TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
+  for (const char* name : {"in-use", "read-only", "taken"}) write_file(name, "data");
+  open_unit("in-use", "old");
+  fs::permissions("read-only", fs::perms::owner_read);
+  fs::create_directory("folder");
+  const struct {
+    const char *name, *word;
+    int omess;
+    bool has_iostat;
+  } cases[] = {{"absent", "old", Oseq::missing, false},
+               {"./in-use", "new", Oseq::cannot_delete, false},
+               {"read-only", "new", Oseq::cannot_delete, false},
+               {"folder", "new", Oseq::cannot_delete, false},
+               {"folder", "old", Oseq::none, true},
+               {"taken", "tmp", Oseq::none, true},
+               {"no/folder", "new", Oseq::none, true}};
+  const int unit = new_unit("", status);
+  for (const auto& c : cases) {
+    EXPECT_FALSE(opseq2(unit, c.name, c.word, "formatted", 0, status)) << c.name;
+    EXPECT_EQ(oseq.omess, c.omess) << c.name;
+    EXPECT_EQ(oseq.ohaveios, c.has_iostat) << c.name;
+    EXPECT_EQ(connection(unit), nullptr);
+  }
+  EXPECT_TRUE(status.blank());
+  for (const char* name : {"in-use", "read-only", "taken"}) EXPECT_EQ(read_file(name), "data");
+}
+
+TEST_F(Units, ClosingDeletesTemporaryCopiesAndWorksAfterAnError) {
+  const int copy = open_unit("copy", "new"), kept = open_unit("kept", "new"),
+            scratch = open_unit("scratch", "new");
+  mark_temporary_copy(copy, true, status);
+  write_line(kept, "text");
+  status = "E-Earlier";
+  clseq(copy, "keep", status);
+  clseq(kept, "other", status);
+  close_and_free(scratch, "delete", status);
+  clseq(scratch, "keep", status);
+  EXPECT_EQ(status.text(), "E-Earlier");
+  EXPECT_THAT(list_directory(), ElementsAre("kept"));
+  EXPECT_EQ(read_file("kept"), "text\n");
+  EXPECT_THAT(terminal(), Not(HasSubstr("ERROR RETURN")));
+
+  status.clear();
+  clseq(kept, "keep", status);
+  EXPECT_EQ(status.text(), "E-No file connected to unit");
+}
+
+TEST_F(Units, TextFilesArePositionedByLines) {
+  write_file("a.txt", "one\r\n\nthree");
+  const int unit = open_unit("a.txt", "wro");
+  ASSERT_TRUE(endseq(unit, "formatted", status));
+  write_line(unit, "four");
+  EXPECT_EQ(read_file("a.txt"), "one\r\n\nthree\nfour\n");
+  qvbsp(unit, 4, status);
+  std::string line;
+  read_line(unit, line);
+  EXPECT_EQ(line, "one");
+  write_line(unit, "last");
+  EXPECT_EQ(read_file("a.txt"), "one\r\nlast\n");
+  EXPECT_EQ(read_line(unit, line), iostat::end_of_file);
+}
+
+TEST_F(Units, BufferedBytesAgreeWithAPlainCopy) {
+  Connection& file = *connection(open_unit("bytes", "new", "unformatted"));
+  const auto below = [](std::size_t limit) {
+    return static_cast<std::size_t>(uniform_random() * static_cast<float>(limit));
+  };
+  std::string expected;
+  for (int step = 0; step < 600; ++step) {
+    const std::size_t at = step % 2 ? below(expected.size()) : static_cast<std::size_t>(file.position());
+    std::string bytes(below(step % 7 ? 3000 : 150000), static_cast<char>(step));
+    file.seek(static_cast<std::int64_t>(at));
+    if (step % 50 == 49) {
+      ASSERT_EQ(file.truncate(), iostat::ok);
+      expected.resize(at);
+    } else if (step % 3 != 0) {
+      ASSERT_EQ(file.write(bytes.data(), bytes.size()), iostat::ok);
+      expected.replace(at, bytes.size(), bytes);
+    } else if (at + bytes.size() > expected.size()) {
+      ASSERT_EQ(file.read(bytes.data(), bytes.size()), iostat::end_of_file);
+    } else {
+      ASSERT_EQ(file.read(bytes.data(), bytes.size()), iostat::ok);
+      ASSERT_TRUE(bytes == expected.substr(at, bytes.size())) << step;
+    }
+  }
+  EXPECT_TRUE(read_file("bytes") == expected);
+}
+
+TEST_F(Units, EndOfABinaryFileMustBeAWholeRecord) {
+  const std::string record("\2\0\0\0ab\2\0\0\0", 10);
+  write_file("good", record + record);
+  write_file("cut", record + record.substr(0, 9));
+  const int unit = open_unit("good", "old", "unformatted");
+  EXPECT_TRUE(endseq(unit, "header", status));
+  qvbsp(unit, 1, status);
+  EXPECT_EQ(connection(unit)->position(), 10);
+  EXPECT_FALSE(endseq(open_unit("cut", "old", "unformatted"), "header", status));
+  EXPECT_EQ(status.text(), "E-Read error");
+}
+
+TEST_F(Units, FileNameLineIsSplitWhenLong) {
+  const std::string name(54, 'n');
+  qviefn(0, open_unit(name, "new"), "Equations file is", status);
+  qviefn(0, open_unit(name + "n", "new"), "Equations file is", status);
+  EXPECT_THAT(lines_of(terminal()), ElementsAre(" (Equations file is '" + name + "'.)", " (Equations file is",
+                                                "   '" + name + "n'.)"));
+}
+
+TEST_F(Units, EmptyingADirectoryLeavesItsSubdirectories) {
+  fs::create_directories("work/inner");
+  write_file("work/a", "");
+  write_file("work/inner/b", "");
+  qvdfld("work ");
+  qvdfld("absent");
+  EXPECT_THAT(list_directory("work"), ElementsAre("inner"));
+  EXPECT_TRUE(file_exists("work/inner/b"));
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,150 @@
+#include <algorithm>
+#include <numeric>
+
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using Utilities = RunTest;
+
+TEST_F(Utilities, ArrayIsColumnMajorAndStopsTheRunOnABadIndex) {
+  Array<int, 2> array(2, 3);
+  array(2, 2) = 7;
+  EXPECT_THAT(array, ElementsAre(0, 0, 0, 7, 0, 0));
+  EXPECT_THROW(array(3, 1), OrderlyStop);
+  EXPECT_THROW(array.slice(6, 2), OrderlyStop);
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_FALSE(array.try_allocate({-1, 0}));
+  array.allocate({std::int64_t{1} << 32, std::int64_t{1} << 32}, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+}
+
+TEST_F(Utilities, BlockCopy) {
+  std::vector<int> source(12), destination(12);
+  std::iota(source.begin(), source.end(), 1);
+  const Dimensions7 extents{3, 2, 1, 1, 1, 1, 2};
+  qveqai(extents, source, destination, {2, 1, 1, 1, 1, 1, 2}, {2, 2, 1, 1, 1, 1, 1}, status);
+  EXPECT_THAT(destination, ElementsAre(0, 0, 0, 0, 0, 0, 0, 8, 9, 0, 11, 12));
+  qveqi7(extents, source, destination, status);
+  EXPECT_EQ(destination, source);
+  qveqai(extents, source, destination, {1, 2, 1, 1, 1, 1, 1}, {1, 2, 1, 1, 1, 1, 1}, status);
+  EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 320");
+}
+
+TEST_F(Utilities, SubsetPositionsAndSearches) {
+  const std::vector list{9, 4, 2, 5};
+  std::vector<int> values(5, -1);
+  int position = 1;
+  cntpos(5, 2, list, position, values);
+  vlset(5, 1, 8, list, position, values);
+  EXPECT_THAT(values, ElementsAre(0, 2, 0, 1, 8));
+  cntpos(5, 5, list, position, values);
+  EXPECT_THAT(values, ElementsAre(1, 2, 3, 4, 5));
+  EXPECT_EQ(position, 4);
+
+  const std::vector<FixedText<12>> names{"FOOD", "USA", "EU"};
+  EXPECT_EQ(gicfd("usa", names, 1, 3, status), 2);
+  EXPECT_EQ(gicfd("US", names, 1, 3, status), 0);
+  EXPECT_EQ(iarfd(9, list, 2, 3, status), 0);
+  EXPECT_EQ(iarfd(5, list, 2, 3, status), 4);
+}
+
+TEST_F(Utilities, SortsFixTheOrderOfEqualKeys) {
+  std::vector<int> index(3);
+  qvrank(false, std::vector{2.0f, 2.0f, 1.0f}, index);
+  EXPECT_THAT(index, ElementsAre(3, 2, 1));
+  qvrank(true, std::vector{3.0f, 1.0f, 2.0f}, index);
+  EXPECT_THAT(index, ElementsAre(1, 3, 2));
+
+  std::vector<std::string> texts{"apple", "Banana", "APPLE"};
+  lexicalsort::sortchar(texts, index, true);
+  EXPECT_THAT(texts, ElementsAre("APPLE", "apple", "Banana"));
+  EXPECT_THAT(index, ElementsAre(3, 1, 2));
+  lexicalsort::sortchar(texts, index);
+  EXPECT_THAT(texts, ElementsAre("APPLE", "Banana", "apple"));
+}
+
+TEST_F(Utilities, QuickSortReturnsItsPermutation) {
+  for (const int distinct : {1, 3, 1000}) {
+    std::vector<float> keys(200);
+    for (float& key : keys)
+      key = static_cast<float>(static_cast<int>(uniform_random() * static_cast<float>(distinct)));
+    const std::vector<float> before = keys;
+    std::vector<int> index(keys.size());
+    qvqsort(false, keys, index);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], before[index[i] - 1]);
+    std::sort(index.begin(), index.end());
+    EXPECT_EQ(std::adjacent_find(index.begin(), index.end()), index.end());
+  }
+}
+
+TEST_F(Utilities, DuplicateNames) {
+  const std::vector<std::string_view> names{"X", "Y", "X ", "y", "X"};
+  const auto search = [&](std::string_view action, bool ignore_case) {
+    const Duplicate found = qvcda(action, names, ignore_case, status).value_or(Duplicate{0, 0});
+    return std::pair(found.first_position, found.duplicate_position);
+  };
+  EXPECT_EQ(search("all", true), std::pair(1, 3));
+  EXPECT_EQ(search("continue", true), std::pair(2, 4));
+  EXPECT_EQ(search("all", false), std::pair(1, 3));
+  EXPECT_EQ(search("continue", false), std::pair(1, 5));
+  EXPECT_EQ(search("continue", false), std::pair(0, 0));
+  EXPECT_FALSE(qvcda("first", {}, true, status));
+  search("continue", true);
+  EXPECT_EQ(status.text(), "E-PreviousAction problem");
+}
+
+TEST_F(Utilities, NamingRules) {
+  const char* cases[][3] = {
+      {"set element", "A_B@23456789", ""},
+      {"set element", "1USA", "Set element names must begin with a letter."},
+      {"Set", "A234567890123", "Set names are restricted to 12 characters."},
+      {"logical file", "A-B", R"(Logical file names can contain only letters, digits, "_" or "@".)"}};
+  for (const auto& c : cases) {
+    std::string message;
+    EXPECT_EQ(qvchname(c[0], c[1], true, message, status), *c[2] == '\0');
+    EXPECT_EQ(message, c[2]);
+  }
+}
+
+TEST_F(Utilities, StringListStopsWithAFailureWhenMisused) {
+  using namespace qv_list_str;
+  List list = create_list_str(1);
+  for (const char* text : {" c", "x", "de"}) list_str_append(list, text);
+  list_str_insert(list, "ab", 1);
+  list_str_delete(list, 3);
+  EXPECT_EQ(join_list_str(list, ','), "ab,c,de");
+  EXPECT_EQ(list_str_pop(list), "de");
+  try {
+    list_str_get(list, 3);
+    ADD_FAILURE() << "the run went on";
+  } catch (const OrderlyStop& stop) {
+    EXPECT_EQ(stop.exit_code, 4);
+  }
+  EXPECT_THAT(terminal(), HasSubstr("list_get out of bounds"));
+}
+
+TEST_F(Utilities, RandomSequences) {
+  nd_random_number::s = {1, 2};
+  EXPECT_EQ(nd_random_number::random_str_ch19(), "0000000000008388677");
+  EXPECT_EQ(nd_random_number::next_random_i8(), 33554692);
+  EXPECT_EQ(nd_random_number::next_random_i8(), 70368777736387);
+
+  qvsrnd(true);
+  const float first = uniform_random();
+  EXPECT_NE(uniform_random(), first);
+  restore_random_seed();
+  EXPECT_EQ(uniform_random(), first);
+}
+
+TEST_F(Utilities, MemoryEstimate) {
+  const float megabytes = qvhmem("at the start");
+  EXPECT_GT(megabytes, 100);
+  EXPECT_LE(megabytes, 8192);
+  EXPECT_THAT(terminal(), HasSubstr("Mb of allocatable memory available\n  at the start.)"));
+}
+
+}  // namespace
+}  // namespace yarv::test
