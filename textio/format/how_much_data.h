@@ -11,6 +11,11 @@
 
 namespace yarv {
 
+inline bool is_spreadsheet(std::string_view dftopt) { return dftopt == "sso" || dftopt == "sse"; }
+inline bool is_layout(std::string_view dftopt) {
+  return dftopt == "row" || dftopt == "col" || is_spreadsheet(dftopt);
+}
+
 // What a line states.
 struct HowMuchData {
   bool nothing_read = true;  // the file ended before the first word
@@ -43,6 +48,17 @@ struct RetainedDimensions {
   int count = 1;
   Dimensions7 sizes = kOnes7;
   Dimensions7 map{};  // where each stands among the array's seven, from 1; 0 after the last
+
+  std::span<const int> shown() const { return std::span(sizes).first(static_cast<std::size_t>(count)); }
+
+  // The first two dimensions make a matrix; the others tell the matrices apart.
+  std::int64_t matrices() const { return value_count(std::span(sizes).subspan(2)); }
+
+  // The indices, from 1, of the first value of a matrix, which is counted from 0.
+  Dimensions7 indices_of(std::int64_t matrix) const;
+
+  std::string size_text() const;      // "2x3x4"
+  std::string matrices_text() const;  // "4 matrices - each of size 2x3"
 };
 
 // The line of one array, as its reader or writer sees it.

@@ -1,0 +1,29 @@
+#include "textio/actions/array_heading.h"
+
+namespace yarv {
+
+void zghwct(int unit, const ArrayHeading& heading, const SetTablesView& tables, Status& status) {
+  const Routine routine("ZGHWCT", status);
+  const std::string size = qvcxsz(heading.narg, heading.counts, status);
+  if (routine.failed()) return;
+
+  std::string title = concat(" ! Values of ", trimmed(heading.name));
+  if (heading.narg > 0) {
+    const auto narg = static_cast<std::size_t>(heading.narg);
+    title += qvses2(std::span(heading.sets).first(narg), std::span(heading.elements).first(narg), tables,
+                    heading.separator);
+  }
+  const std::string rule = " !" + std::string(title.size() - 2, '-');
+  const bool size_on_own_line = heading.narg > 0 && title.size() + size.size() + 20 > 78;
+  if (!size_on_own_line) title += heading.narg > 0 ? " - an array of size " + size : "  (a single number)";
+  routine.say_to('u', unit, R"(\n !\n%t\n%t\n !)", title, rule);
+  if (size_on_own_line) routine.say_to('u', unit, R"(%t\n !)", " ! This array is of size " + size);
+
+  if (const std::string_view label = stripped(heading.label); !label.empty()) {
+    const std::string line = label.size() <= 74 ? concat(" ! [", label, "]") : concat(" ! ", label).substr(0, 128);
+    routine.say_to('u', unit, R"(%t\n !)", line);
+  }
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,53 @@
+#include "textio/actions/data_file_opening.h"
+
+#include "files/files.h"
+
+namespace yarv {
+
+std::string zgcfn(const Array<FixedText<512>, 2>& afn, int file, int version, Status& status) {
+  const Routine routine("ZGCFN", status);
+  if (file < 1 || file > afn.extent(1)) {
+    routine.internal_error("E-ARG1 problem");
+  } else if (version < 1 || version > 9) {
+    routine.internal_error("E-ARG2 problem");
+  } else if (afn(file, version).blank()) {
+    routine.say(R"(\n [AFN(%i,%i) is blank.])", file, version);
+    routine.internal_error("E-AFN problem");
+  } else {
+    return afn(file, version).str();
+  }
+  return {};
+}
+
+void zgcofl(int unit, int& open_file, char open_form, const DataFileOpening& opening, Array<char, 2>& afs,
+            Status& status) {
+  const Routine routine("ZGCOFL", status);
+  const bool writing = opening.action == 'w';
+  if (!writing && opening.action != 'r') return routine.internal_error("E-Unexpected type");
+  if (opening.form != 'h' && opening.form != 't') return routine.internal_error("E-Unexpected form");
+
+  if (open_file != 0) {
+    if (writing && open_form == 'h') {
+      clnwhf(unit, "keep", status);
+    } else {
+      clseq(unit, "keep", status);
+    }
+    if (routine.failed()) return;
+    afs(open_file, opening.version) = 'k';
+    open_file = 0;
+  }
+
+  if (opening.form == 't' && opening.record_length != 0) return routine.internal_error("E-Expect RECL=0");
+  const std::string_view type = opening.form == 'h' ? "header" : "formatted";
+  const bool opened = opflpn(unit, opening.name, writing ? "wro" : "old", type, status);
+  if (routine.failed()) return;
+  if (!opened) return routine.fail("E-New file not opened");
+  open_file = opening.file;
+  afs(opening.file, opening.version) = opening.action;
+  if (!writing) return;
+
+  const bool at_end = endseq(unit, type, status);
+  if (!routine.failed() && !at_end) routine.fail("E-Could not go to end of file");
+}
+
+}  // namespace yarv

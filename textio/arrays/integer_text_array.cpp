@@ -1,0 +1,96 @@
+#include <vector>
+
+#include "textio/format/value_lines.h"
+#include "textio/internal/text_values.h"
+
+namespace yarv {
+namespace {
+
+bool request_is_valid(const TextArrayRequest& request, const Routine& routine) {
+  const ArrayBlock& block = request.block;
+  const bool writing = request.action == 'w';
+  if (block.starts[0] < 1 || block.starts[1] < 1) {
+    routine.internal_error("E-Start pos error");
+  } else if (!block.fits()) {
+    routine.fail("E-End pos error");
+  } else if (value_count(std::span(block.counts).subspan(2)) != 1) {
+    routine.internal_error("E-ACDIM is out of range");
+  } else if (writing && !is_layout(request.dftopt)) {
+    routine.internal_error("E-Unexpected DFTOPT:" + request.dftopt);
+  } else if (writing && is_spreadsheet(request.dftopt) && request.unit == 0) {
+    routine.internal_error("E-Spreadsheet to terminal not allowed");
+  }
+  return !routine.status().failed();
+}
+
+bool write_sheet(const TextArrayRequest& request, const RetainedDimensions& shape, std::span<const int> values,
+                 Status& status) {
+  // A single row or column goes across the page.
+  const int rows = shape.count == 1 ? 1 : shape.sizes[0];
+  const int columns = shape.sizes[shape.count == 1 ? 0 : 1];
+  for (int row = 0; row < rows; ++row) {
+    if (!txwiss(request.unit, values, {1 + row, columns, rows}, request.record_length, request.separator, status)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void write_vectors(const TextArrayRequest& request, const RetainedDimensions& shape,
+                   std::span<const int> values, Status& status) {
+  VectorLabels labels{.element_names = request.element_names, .tables = request.tables};
+  const VectorLabels* wanted = !request.plain && request.ndim != 0 ? &labels : nullptr;
+  const int rows = shape.sizes[0];
+  if (shape.count == 1) {
+    if (rows > 1) labels.running_set = request.sets[static_cast<std::size_t>(shape.map[0] - 1)];
+    return qvoaie('u', request.unit, values, {1, rows, 1}, wanted, status);
+  }
+
+  txsmhd(true, request.unit,
+         {.ndim = request.ndim,
+          .element_names = request.element_names,
+          .name = request.name,
+          .sets = request.sets,
+          .retained = shape,
+          .tables = request.tables},
+         status);
+  const bool by_column = request.dftopt == "col";
+  const std::size_t fixed = by_column ? 1 : 0;
+  labels.fixed_digit = by_column ? '2' : '1';
+  labels.running_digit = by_column ? '1' : '2';
+  labels.fixed_set = request.sets[fixed];
+  labels.running_set = request.sets[1 - fixed];
+  for (int i = 0; i < shape.sizes[fixed] && !status.failed(); ++i) {
+    labels.first = i == 0;
+    labels.fixed_index = request.block.starts[fixed] + i;
+    qvoaie('u', request.unit, values, vector_of(shape, by_column, i), wanted, status);
+  }
+}
+
+}  // namespace
+
+bool rwi2tx(TextArrayRequest& request, std::span<int> array, Status& status) {
+  const Routine routine("RWI2TX", status);
+  if (!request_is_valid(request, routine)) return false;
+  auto cursor = checked_cursor(request.block, array.size(), {}, routine);
+  if (!cursor) return false;
+  const auto retained = begin_text_array(request, 'i', routine);
+  if (!retained) return false;
+
+  std::vector<int> packed(static_cast<std::size_t>(cursor->size()));
+  bool done = true;
+  if (request.action == 'r') {
+    done = r2iatx(request.unit, request.dftopt, *retained, packed, status);
+    if (done) cursor->scatter<int>(packed, array);
+  } else if (!packed.empty()) {
+    cursor->gather<int>(array, packed);
+    if (is_spreadsheet(request.dftopt)) {
+      done = write_sheet(request, *retained, packed, status);
+    } else {
+      write_vectors(request, *retained, packed, status);
+    }
+  }
+  return !routine.failed() && done && end_text_array(request, 'i', *retained, routine);
+}
+
+}  // namespace yarv

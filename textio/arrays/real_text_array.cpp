@@ -1,0 +1,103 @@
+#include <algorithm>
+#include <vector>
+
+#include "textio/internal/text_values.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view kTraceName = "RWR7TX";
+constexpr std::string_view kHint = "    [Is the amount of data on the file as expected?]";
+
+bool request_is_valid(const TextArrayRequest& request, const Routine& routine) {
+  if (request.unit > 0) qvflatun(request.unit, true, "fatal", routine.status());
+  if (routine.failed()) return false;
+  if (request.action == 'r') return true;
+  if (request.action != 'w') {
+    routine.internal_error("E-Unexpected ACTTP");
+    return false;
+  }
+  if (!is_layout(request.dftopt)) {
+    routine.say(" Allowed values of DFTOPT are row, col, sse or sso");
+  } else if (is_spreadsheet(request.dftopt) && request.unit == 0) {
+    routine.say(" Terminal writes (unit %i) are not allowed for DFTOPT = '%t'", request.unit, request.dftopt);
+  } else {
+    return true;
+  }
+  routine.internal_error("E - bad call to RWR7TX");
+  return false;
+}
+
+void report_short_vector(const PackedValues& vector, std::int64_t needed, const Routine& routine) {
+  routine.say(R"(\n \%\% The vector array in subroutine '%s' is not large \x\n  enough to complete this read/write.)",
+              kTraceName);
+  routine.say(R"(\n For this to succeed, the value of the parameter '%s' %s)", vector.capacity_name,
+              "would need to");
+  routine.say("  be increased from its present value of %i %s %i.", vector.values.size(), "to at least", needed);
+  routine.say(kHint);
+  routine.trace();
+}
+
+void report_small_array(const Routine& routine) {
+  routine.say(R"(\n \%\% The array in subroutine '%s' is not large \x\n  enough to complete this read/write.)",
+              kTraceName);
+  routine.say(R"(\n For this to succeed, at least one of its %s)", "dimensions would need to be increased.");
+  routine.say(kHint);
+  routine.trace();
+}
+
+bool transfer(const TextArrayRequest& request, const RetainedDimensions& retained, std::span<float> packed,
+              const Routine& routine) {
+  if (request.action == 'w') {
+    if (!write_real_values(request, retained, packed, routine)) return false;
+  } else {
+    const bool done = r7rvtx(request.unit, request.dftopt, retained, packed, routine.status());
+    if (routine.failed() || !done) return false;
+  }
+  return end_text_array(request, 'r', retained, routine);
+}
+
+}  // namespace
+
+bool rwr7tx(TextArrayRequest& request, std::span<float> array, Status& status) {
+  const Routine routine(kTraceName, status);
+  if (!request_is_valid(request, routine)) return false;
+  if (*std::min_element(request.block.starts.begin(), request.block.starts.end()) < 1) {
+    routine.internal_error("E-Start pos error");
+    return false;
+  }
+  const auto retained = begin_text_array(request, 'r', routine);
+  if (!retained) return false;
+  if (!request.block.fits()) {
+    report_small_array(routine);
+    return false;
+  }
+  auto cursor = checked_cursor(request.block, array.size(), {}, routine);
+  if (!cursor) return false;
+  std::vector<float> packed(static_cast<std::size_t>(cursor->size()));
+  if (request.action == 'w') cursor->gather<float>(array, packed);
+  if (!transfer(request, *retained, packed, routine)) return false;
+  if (request.action == 'r') cursor->scatter<float>(packed, array);
+  return true;
+}
+
+bool rwr7tx(TextArrayRequest& request, const PackedValues& vector, Status& status) {
+  const Routine routine(kTraceName, status);
+  if (!request_is_valid(request, routine)) return false;
+  if (vector.start < 1) {
+    routine.internal_error("E-Start pos error");
+    return false;
+  }
+  const auto retained = begin_text_array(request, 'r', routine);
+  if (!retained) return false;
+  const std::int64_t count = value_count(request.block.counts);
+  if (const std::int64_t needed = count + vector.start - 1; count < 0 || needed > std::ssize(vector.values)) {
+    report_short_vector(vector, needed, routine);
+    return false;
+  }
+  return transfer(request, *retained,
+                  vector.values.subspan(static_cast<std::size_t>(vector.start - 1), static_cast<std::size_t>(count)),
+                  routine);
+}
+
+}  // namespace yarv

@@ -1,0 +1,95 @@
+#include <vector>
+
+#include "textio/format/value_lines.h"
+#include "textio/internal/read_failure.h"
+#include "textio/internal/text_values.h"
+
+namespace yarv {
+namespace {
+
+bool read_answers(int unit, std::span<float> values, Status& status) {
+  return qvinra(unit, "qv", values, 1, static_cast<int>(values.size()), 1, status);
+}
+
+bool read_answers(int unit, std::span<int> values, Status& status) {
+  return qvini2(unit, "qv", values, 1, static_cast<int>(values.size()), 1, status);
+}
+
+// Reads one row or column, which begins on a new line.
+template <class T>
+bool read_vector(int unit, std::string_view dftopt, std::span<T> values, const Stride& vector,
+                 const Routine& routine) {
+  if (routine.failed()) return false;
+  std::vector<T> found;
+  if (dftopt != "sso" || unit == 0) {
+    found.resize(static_cast<std::size_t>(vector.count));
+    const bool done = read_answers(unit, found, routine.status());
+    if (routine.failed() || !done) return false;
+  } else if (const int status_value = read_list(unit, vector.count, found); status_value != iostat::ok) {
+    report_failed_text_read(status_value, routine);
+    routine.trace();
+    return false;
+  }
+  for (int n = 0; n < vector.count; ++n) values[vector.place(n)] = found[static_cast<std::size_t>(n)];
+  return true;
+}
+
+// `prompt` gets the number of the matrix, counted from 0, and of its row or column, counted from 1.
+template <class T, class Prompt>
+bool read_matrices(int unit, std::string_view dftopt, const RetainedDimensions& shape, std::span<T> values,
+                   const Prompt& prompt, const Routine& routine) {
+  if (values.empty()) return true;
+  const bool by_column = dftopt == "col" || shape.count == 1;
+  for (std::int64_t number = 0; number < shape.matrices(); ++number) {
+    const std::span<T> matrix = matrix_of(shape, values, number);
+    for (int i = 0; i < shape.sizes[by_column ? 1 : 0]; ++i) {
+      if (unit == 0) prompt(number, i + 1, by_column);
+      if (!read_vector(unit, dftopt, matrix, vector_of(shape, by_column, i), routine)) return false;
+    }
+  }
+  return true;
+}
+
+bool is_input_layout(std::string_view dftopt) { return is_layout(dftopt) && dftopt != "sse"; }
+
+}  // namespace
+
+bool r7rvtx(int unit, std::string_view dftopt, const RetainedDimensions& shape, std::span<float> values,
+            Status& status) {
+  const Routine routine("R7RVTX", status);
+  if (!is_input_layout(dftopt)) {
+    routine.internal_error("E- Bad value of data format option DFTOPT on file");
+    return false;
+  }
+  const auto prompt = [&](std::int64_t matrix, int number, bool by_column) {
+    Dimensions7 firsts = shape.indices_of(matrix);
+    Dimensions7 sizes = kOnes7;
+    const std::size_t running = by_column ? 0 : 1;
+    firsts[1 - running] = number;
+    sizes[running] = shape.sizes[running];
+    const std::string subscripts = qvcpsz(shape.count, firsts, sizes, status);
+    routine.say(R"(\n Please input the %t entries.)", subscripts);
+  };
+  return read_matrices(unit, dftopt, shape, values, prompt, routine);
+}
+
+bool r2iatx(int unit, std::string_view dftopt, const RetainedDimensions& shape, std::span<int> values,
+            Status& status) {
+  const Routine routine("R2IATX", status);
+  if (!is_input_layout(dftopt)) {
+    routine.internal_error("E-Unexpected DFTOPT");
+    return false;
+  }
+  const auto prompt = [&](std::int64_t, int number, bool by_column) {
+    if (shape.count == 1) {
+      routine.say(R"(\n Please input the %i integers.)", values.size());
+    } else if (by_column) {
+      routine.say(R"(\n Please input the %i entries in\x column %i of this matrix.)", shape.sizes[0], number);
+    } else {
+      routine.say(R"(\n Please input the %i entries in row %i of this matrix.)", shape.sizes[1], number);
+    }
+  };
+  return read_matrices(unit, dftopt, shape, values, prompt, routine);
+}
+
+}  // namespace yarv

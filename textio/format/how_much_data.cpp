@@ -1,0 +1,137 @@
+#include "textio/format/how_much_data.h"
+
+#include "textio/internal/unwrapped_lines.h"
+
+namespace yarv {
+namespace {
+
+RetainedDimensions retain(const Dimensions7& sizes) {
+  RetainedDimensions retained{.count = 0};
+  for (std::size_t d = 0; d < 7; ++d) {
+    if (sizes[d] == 1) continue;
+    retained.sizes[static_cast<std::size_t>(retained.count)] = sizes[d];
+    retained.map[static_cast<std::size_t>(retained.count++)] = static_cast<int>(d) + 1;
+  }
+  if (retained.count == 0) retained.count = retained.map[0] = 1;
+  return retained;
+}
+
+bool read_statement(const HowMuchDataRequest& request, std::string& dftopt, RetainedDimensions& retained,
+                    const Routine& routine) {
+  const HowMuchData found = txhmdf(request.unit, request.kind, {}, routine.status());
+  if (routine.status().failed() || !found.success) return false;
+  if (found.nothing_read) {
+    routine.say(R"(\n There is no "how much data" information on the file.)");
+    return false;
+  }
+  retained.count = found.count;
+  retained.sizes = found.sizes;
+  dftopt = found.dftopt;
+  if (!request.sizes) return true;
+  if (!qvchmd(*request.sizes, found.count, found.sizes, routine.status()).same_up_to_ones) return false;
+  if (value_count(*request.sizes) == value_count(found.sizes)) return true;
+  // The comparison passes over sizes of 0 like sizes of 1, but empty data fills nothing.
+  routine.say(R"(\n Expecting %i values but found %i on the file.)", value_count(*request.sizes),
+              value_count(found.sizes));
+  return false;
+}
+
+std::string statement(const HowMuchDataRequest& request, std::string_view dftopt,
+                      const RetainedDimensions& retained) {
+  std::string line = " ";
+  for (const int size : retained.shown()) line += qvaitc(size) + (dftopt == "sso" ? request.separator : ' ');
+  line += request.kind == 'i' ? " integer " : " real ";
+  if (dftopt == "sso") {
+    line += "spreadsheet";
+  } else if (retained.count > 1) {
+    line += concat(dftopt, "_order");
+  }
+  return line + ";";
+}
+
+void write_statement(const HowMuchDataRequest& request, std::string_view dftopt,
+                     const RetainedDimensions& retained, const Routine& routine) {
+  const auto write = [&](std::string_view line) { routine.say_to('u', request.unit, R"(\n%t)", line); };
+  const bool spreadsheet = is_spreadsheet(dftopt);
+  if (request.show_shape) write(" ! Showing this as an array of size " + retained.size_text());
+  if (retained.count > 1 && !spreadsheet) {
+    write(concat(" ! (Entries are written one \"", dftopt == "col" ? "column" : "row", "\" at a time - maximum of ",
+                 request.element_names && request.kind == 'r' ? "4" : "5", " per line.)"));
+  }
+  if (retained.count > 2 && (dftopt == "sso" || (dftopt == "sse" && !request.element_names))) {
+    write(concat(" ! (The next array is shown as ", retained.matrices_text(), ".)"));
+  }
+  if (dftopt != "sse") write(statement(request, dftopt, retained));
+}
+
+std::string_view fault_in(const HowMuchDataRequest& request, std::string_view dftopt) {
+  const bool writing = request.action == 'w';
+  if (!writing && request.action != 'r') return "E-Unexpected ACTTP";
+  if (request.kind != 'r' && request.kind != 'i' && request.kind != 'c') return "E-Unexpected RQDTP";
+  if (!request.sizes && (writing || request.unit == 0)) return "E-Unexpected KNOWSZ";
+  if (writing && !is_layout(dftopt)) return "E-Unexpected DFTOPT";
+  return {};
+}
+
+}  // namespace
+
+Dimensions7 RetainedDimensions::indices_of(std::int64_t matrix) const {
+  Dimensions7 indices = kOnes7;
+  for (std::size_t d = 2; d < 7; ++d) {
+    indices[d] += static_cast<int>(matrix % sizes[d]);
+    matrix /= sizes[d];
+  }
+  return indices;
+}
+
+std::string RetainedDimensions::size_text() const {
+  int ndim = count;
+  return qvcxsz2(ndim, sizes);
+}
+
+std::string RetainedDimensions::matrices_text() const {
+  return concat(qvaitc(matrices()), " matrices - each of size ", qvaitc(sizes[0]), "x", qvaitc(sizes[1]));
+}
+
+std::optional<RetainedDimensions> txphmd(const HowMuchDataRequest& request, std::string& dftopt,
+                                         Status& status) {
+  const Routine routine("TXPHMD", status);
+  if (const std::string_view fault = fault_in(request, dftopt); !fault.empty()) {
+    routine.internal_error(fault);
+    return std::nullopt;
+  }
+  RetainedDimensions retained = retain(request.sizes.value_or(kOnes7));
+  bool go_on = true;
+  if (request.action == 'w') {
+    write_statement(request, dftopt, retained, routine);
+  } else if (request.unit == 0) {
+    routine.say(R"(\n Expecting input of an array of size %t)", retained.size_text());
+  } else {
+    go_on = read_statement(request, dftopt, retained, routine);
+  }
+  if (routine.failed() || !go_on) return std::nullopt;
+  return retained;
+}
+
+std::string txortr(int dimensions, Status& status) {
+  if (dimensions <= 1) return "col";
+  const Routine routine("TXORTR", status);
+  routine.say(R"(\n Are you going to input the data in row order [R] %s)", "  (the default)");
+  routine.say("                       or in column order     [c] ?");
+  if (routine.failed()) return "row";
+  const char answer = ansck("rc ", status);
+  routine.trace();
+  return answer == 'c' ? "col" : "row";
+}
+
+void txtbgf(std::string_view action, int unit, Status& status) {
+  const Routine routine("TXTBGF", status);
+  if (action != "top") return routine.internal_error("E-Unexpected ACTION");
+  for (const std::string_view line :
+       {"*", "* In what follows, any part of a line beginning with !", "* is treated as a comment.",
+        "* [This is the Morvane comment style.]", "*", " ", "$offeolcom", "$eolcom !", " "}) {
+    if (!write_unwrapped(unit, line, routine)) return;
+  }
+}
+
+}  // namespace yarv

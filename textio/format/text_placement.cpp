@@ -1,0 +1,39 @@
+#include "textio/format/text_placement.h"
+
+namespace yarv {
+namespace {
+
+std::string shortened(std::string_view text, std::size_t width, char cut) {
+  if (cut != 'd') return concat(text.substr(0, width - 2), "..");
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || text.size() - point < 4) return padded("", width);
+  const std::string_view ending = text.substr(point, width - 2);
+  return concat(text.substr(0, width - 2 - ending.size()), "..", ending);
+}
+
+}  // namespace
+
+std::string qvptcs2(char position, std::string_view text, int width, char cut, Status& status) {
+  const Routine routine("QVPTCS2", status);
+  if (width < 3) {
+    routine.internal_error("E-WIDTH too small");
+    return {};
+  }
+  const auto columns = static_cast<std::size_t>(width);
+  text = trimmed(text);
+  if (text.size() > columns) return shortened(text, columns, cut);
+  switch (position) {
+    case 'l': return padded(text, columns);
+    case 'c': return padded(right_aligned(text, text.size() + (columns - text.size()) / 2), columns);
+    case 'r': return right_aligned(text, columns);
+    default: routine.internal_error("E-Unexpected POSCH"); return {};
+  }
+}
+
+std::string qvptcs(char position, std::string_view text, int width, Status& status) {
+  std::string field = qvptcs2(position, text, width, 'r', status);
+  Routine("QVPTCS", status).trace();
+  return field;
+}
+
+}  // namespace yarv

@@ -1,0 +1,140 @@
+#include "textio/format/value_lines.h"
+
+#include <algorithm>
+#include <array>
+
+#include "textio/format/text_placement.h"
+#include "textio/internal/set_lookup.h"
+
+namespace yarv {
+namespace {
+
+std::optional<std::string_view> label_name(const VectorLabels& labels, int set, int element) {
+  return labels.element_names ? known_element_name(labels.tables, set, element) : std::nullopt;
+}
+
+// The lowest integers need a column more than the usual field has; stars would lose the value.
+std::string integer_field(int value, std::size_t width) { return right_aligned(qvaitc(value), width); }
+
+struct RealStyle {
+  using Value = float;
+  static int per_line(bool labelled) { return labelled ? 4 : 5; }
+  static std::string cell(float value, int place, bool) { return (place == 0 ? "" : " ") + text_data_real(value); }
+  static std::string label(std::optional<std::string_view> name, int element, int place, Status& status) {
+    constexpr std::array<std::string_view, 4> kGaps{" ", "   ", "    ", "    "};
+    return concat(kGaps[static_cast<std::size_t>(place)],
+                  name ? padded(*name, 12) : qvptcs('c', qvaitc(element), 12, status));
+  }
+  static constexpr std::string_view kBeforeTrailer = "";
+};
+
+struct IntegerStyle {
+  using Value = int;
+  static int per_line(bool) { return 5; }
+  static std::string cell(int value, int place, bool labelled) {
+    return (labelled && place == 0 ? "    " : " ") + integer_field(value, labelled ? 11 : 10);
+  }
+  static std::string label(std::optional<std::string_view> name, int element, int, Status& status) {
+    return qvptcs('r', name ? std::string(*name) : "#" + qvaitc(element), 11, status) + " ";
+  }
+  static constexpr std::string_view kBeforeTrailer = " ";
+};
+
+// Ends a data line with the comment that names the fixed element, within 79 columns.
+void add_trailer(std::string& line, const VectorLabels& labels, Status& status) {
+  line += concat(" !%", std::string(1, labels.fixed_digit), "=");
+  const auto name = label_name(labels, labels.fixed_set, labels.fixed_index);
+  line += name ? qvptcs('l', *name, 79 - static_cast<int>(line.size()), status) : qvaitc(labels.fixed_index);
+}
+
+void send(char destination, int unit, std::span<const std::string> lines, const Routine& routine) {
+  if (destination == 'u') destination = unit == 0 ? 't' : 'f';
+  if (destination == 't' || destination == 'b') {
+    for (const std::string& line : lines) routine.say("%t", line);
+  }
+  if (destination == 'f' || destination == 'b') {
+    for (const std::string& line : lines) routine.say_to('f', unit, "%t", (" " + line).substr(0, 80));
+  }
+}
+
+template <class Style>
+std::string label_line(const VectorLabels& labels, int done, int count, Status& status) {
+  std::string line = labels.running_digit == ' ' ? "!   " : concat("!%", std::string(1, labels.running_digit), "=");
+  for (int place = 0; place < count; ++place) {
+    const int element = done + place + 1;
+    line += Style::label(label_name(labels, labels.running_set, element), element, place, status);
+  }
+  return line;
+}
+
+template <class Style>
+void write_vector(char destination, int unit, std::span<const typename Style::Value> values,
+                  const Stride& vector, const VectorLabels* labels, const Routine& routine) {
+  if (labels && (labels->fixed_set < 0 || labels->running_set < 0)) return routine.internal_error("E-Bad SETNO");
+  if (!vector.within(values.size())) return routine.internal_error("E-Index outside the array");
+  const int per_line = Style::per_line(labels != nullptr);
+  const bool label_lines = labels && labels->running_set > 0 && (vector.count > per_line || labels->first);
+  int done = 0;
+  do {
+    const int count = std::min(per_line, vector.count - done);
+    std::vector<std::string> lines;
+    if (label_lines && done == 0) lines.emplace_back(" ");
+    if (label_lines) lines.push_back(label_line<Style>(*labels, done, count, routine.status()));
+    std::string& line = lines.emplace_back();
+    for (int place = 0; place < count; ++place) {
+      line += Style::cell(values[vector.place(done + place)], place, labels != nullptr);
+    }
+    if (labels && labels->fixed_set > 0 && done == 0) {
+      add_trailer(line.append(Style::kBeforeTrailer), *labels, routine.status());
+    }
+    send(destination, unit, lines, routine);
+    if (routine.failed()) return;
+    done += count;
+  } while (done < vector.count);
+}
+
+}  // namespace
+
+bool Stride::within(std::size_t size) const {
+  return count == 0 || (count > 0 && place(0) < size && place(count - 1) < size);
+}
+
+std::string text_data_real(float value) { return edit_g(value, 15, 8, 1); }
+
+void qvoare(char destination, int unit, std::span<const float> values, const Stride& vector,
+            const VectorLabels* labels, Status& status) {
+  write_vector<RealStyle>(destination, unit, values, vector, labels, Routine("QVOARE", status));
+}
+
+void qvoaie(char destination, int unit, std::span<const int> values, const Stride& vector,
+            const VectorLabels* labels, Status& status) {
+  write_vector<IntegerStyle>(destination, unit, values, vector, labels, Routine("QVOAIE", status));
+}
+
+void qvtoai(char destination, int unit, std::span<const int> values, const Stride& vector, Status& status) {
+  qvoaie(destination, unit, values, vector, nullptr, status);
+  Routine("QVTOAI", status).trace();
+}
+
+bool txwiss(int unit, std::span<const int> values, const Stride& vector, int record_length, char separator,
+            Status& status) {
+  const Routine routine("TXWISS", status);
+  if (!vector.within(values.size())) {
+    routine.internal_error("E-Index outside the array");
+    return false;
+  }
+  const int per_line = record_length > 0 ? std::max((record_length - 1) / 12, 1) : vector.count;
+  for (int done = 0; done < vector.count;) {
+    std::string line = " ";
+    for (int place = 0; place < per_line && done < vector.count; ++place) {
+      line += integer_field(values[vector.place(done++)], 10) + separator;
+    }
+    if (write_line(unit, line) == iostat::ok) continue;
+    routine.say(R"(\n Error writing integer data to text file in %s)", "spreadsheet form.");
+    routine.trace();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace yarv
