@@ -136,8 +136,8 @@ TEST(SetupFiles, AccuracyAndDisplayFilesBeginWithTheirHeadings) {
   EXPECT_EQ(qvwide(zgun1.dspun, run.status), 90);
   EXPECT_THAT(closed_text(zgun1.dspun), HasSubstr("This Display file is 'sim.dis'"));
   EXPECT_THAT(closed_text(zgun1.slxun),
-              ::testing::StartsWith("\n  Results shown in the extrapolation part of this file are\n"
-                                    "   2-step,  4-step,  6-step  and extrapolated results.\n\n"
+              ::testing::StartsWith(" \n  Results shown in the extrapolation part of this file are\n"
+                                    "   2-step,  4-step,  6-step  and extrapolated results.\n \n"
                                     " (Partial results from each step are also shown here.)\n"));
 }
 
@@ -239,6 +239,7 @@ TEST(SetupFiles, AServantTakesOverItsMastersFiles) {
   isslave = true;
   thisslavekmstsl = 2;
   thisslaveoutputfile = "out";
+  thisslavelogfile = "out.log";
   std::string swk;
   const std::pair<std::string&, const char*> given[] = {
       {thisslaveslcinfofile, "m.slc"}, {thisslavepwkfile, "m.pwk"},
@@ -250,9 +251,9 @@ TEST(SetupFiles, AServantTakesOverItsMastersFiles) {
   run.request.display_file_wanted = true;
   run.set_up();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
-  EXPECT_EQ(
-      run.files(),
-      "m.ens m.iwk m.pns m.pwk m.sbt m.slc out-assert-arith-fail-ms2.har out.rdt out.sl4 out.swk sim.e2k");
+  EXPECT_EQ(run.files(),
+            "m.ens m.iwk m.pns m.pwk m.sbt m.slc out-assert-arith-fail-ms2.har out.log out.rdt out.sl4 "
+            "out.swk sim.e2k");
   for (const auto& [variable, name] : given) {
     EXPECT_NE(unit_of_file(name), 0) << name;
     EXPECT_EQ(read_file(name), read_file("model.axt")) << name;

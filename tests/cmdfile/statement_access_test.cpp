@@ -41,7 +41,7 @@ TEST(StatementAccess, MarksThePlaceOfAnErrorInALongStatement) {
     cmsep("sy", 2, statement_start(2) + place - 1, run.status);
     const std::vector<std::string> lines = lines_of(run.take_terminal());
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[1], concat("  ", text.substr(place - marker, 76)));
+    EXPECT_EQ(lines[1], concat("  ", trimmed(text.substr(place - marker, 76))));
     EXPECT_EQ(lines[2], std::string(marker + 1, ' ') + "?");
     EXPECT_THAT(lines[3], HasSubstr("Syntax error in Command file statement number 2 near"));
     EXPECT_THAT(lines[4], HasSubstr("character number " + qvaitc(place) + "."));
