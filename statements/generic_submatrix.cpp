@@ -138,7 +138,10 @@ class BlockBuilder {
   void check(std::int64_t rows, std::int64_t entries_per_row) {
     const std::int64_t columns = value_count(variable_extents_);
     if (rows < 0 || entries_per_row < 0 || columns < 0) return routine_.internal_error("E-Unexpected SSZ");
-    if (block_.offsets.rowbf + rows >= dqinc5::mmnrow || block_.offsets.colbf + columns >= dqinc5::mmncol) {
+    // The row and column arrays are needed, and so sized, only when entries are sorted by column status.
+    const int last_row = dqinc1::fmrhsc ? dqinc5::mmnrow : machine::max_int;
+    const int last_column = dqinc1::fmrhsc ? dqinc5::mmncol : machine::max_int;
+    if (block_.offsets.rowbf + rows > last_row || block_.offsets.colbf + columns > last_column) {
       return routine_.internal_error("E-Submatrix lies outside the equation system");
     }
     if (description_.sign != '+' && description_.sign != '-')

@@ -66,8 +66,9 @@ void count_and_report(const RangeTest& test, const Dimensions7& extents, int com
   qvcnta(component, extents, positions, status);
   if (status.failed()) return;
   const std::string name = zgcvac(NameTable::coefficient, test.csno, positions, true, status);
-  routine.say(R"(\n \%\% Test that %t values of %t %t %t fails since\x   %t=%r)", lower_case(kind.name),
-              test.name, test.relation, test.bound, name, value);
+  routine.say(R"(\n \%\% Test that %t values of %t %t %t fails since)", lower_case(kind.name), test.name,
+              test.relation, test.bound);
+  routine.say("   %t=%r", name, value);
 }
 
 void act_on_failure(TestedValues kind, const SubintervalLimits& subinterval, RangeFlags& flags,

@@ -1,0 +1,328 @@
+#include "frame/common/cplog1.h"
+#include "frame/common/rdti.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgprei.h"
+#include "tests/statements/toy_model.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr int TERMINAL = -1, DATA = 1, TEXT = 2, UPDATED_TEXT = 3;
+
+// The fields of a statement's records; by default a read of all of VAL from header "VAL" of file DATA.
+struct Statement {
+  std::string igtype = "rd";
+  int ig = 1;
+  std::string mapping_form = {};
+  std::string actp = "s";
+  int csno = VAL;
+  std::vector<int> sets = {COM, REG};
+  int flno = DATA;
+  std::string file_kind = "h";
+  std::string header = "VAL";
+  std::string long_name = {};
+  bool updmod = false;
+  std::string inread = "y";
+  int readno = 1;
+  std::string header_check = "n";
+  std::vector<int> selection = {};  // the integers of the element or subset-map record
+};
+
+const std::vector<int> kFarmInEu{0, 2, FARM, REG, 1, 0, 1, 1};
+
+class DataStatements : public ToyModel {
+ protected:
+  DataStatements() {
+    dqinc5::allfl(3, status);
+    dqinc5::afn(DATA, 1) = "data.har";
+    dqinc5::afn(DATA, 2) = "updated.har";
+    dqinc5::afn(TEXT, 1) = "data.txt";
+    dqinc5::afn(UPDATED_TEXT, 5) = "updated-text.har";
+    dqinc5::flfm(DATA) = 'h';
+    for (const char* name : {"data.har", "updated.har", "data.txt", "updated-text.har"}) write_file(name, "");
+    context.files.rdun = new_unit("READ", status);
+    context.files.wrun = new_unit("WRITE", status);
+    context.nwflno = TEXT;
+    context.frstcl = context.wtupd = context.txlab = true;
+    context.kpass = context.npass = context.kattmp = zgpf1.ksint = 1;
+  }
+
+  void add_records(const Statement& s) {
+    const bool integer = s.csno == KIND || s.csno == CUBE;
+    add(OutputRecord::tagged().text(s.igtype).integer(s.ig));
+    if (s.igtype == "wm") {
+      add(OutputRecord::tagged()
+              .text(s.mapping_form)
+              .integer(s.csno)
+              .text("MAP", 12)
+              .integer(COM)
+              .integer(REG));
+    }
+    OutputRecord record = OutputRecord::tagged();
+    record.text(s.actp).integer(s.csno).integer(static_cast<int>(s.sets.size())).integers(s.sets);
+    record.integer(s.flno).integer(0).text(s.file_kind).text(s.header, 4).text(s.header, 4);
+    record.integer(static_cast<int>(s.long_name.size())).text(integer ? "i" : "r").logical(false);
+    record.text(integer ? "KIND" : "VAL", 15).logical(s.updmod).text(s.inread).text("row,").integer(s.readno);
+    record.text(s.csno == VAL ? "y" : "n").text("", 81).logical(false).text(s.header_check);
+    add(record);
+    if (s.igtype[0] == 'w') add(OutputRecord::tagged().text(s.long_name));
+    if (s.actp != "s") add(OutputRecord::tagged().integers(s.selection).logical(false));
+  }
+
+  ExecutedStatement execute(const Statement& statement) {
+    next_case();
+    add_records(statement);
+    rewind();
+    return zgscrs(context, status);
+  }
+
+  void run(const Statement& statement) {
+    execute(statement);
+    EXPECT_EQ(status.text(), "") << terminal();
+    EXPECT_TRUE(all_records_consumed());
+  }
+
+  // Writes the statement's values, forgets them and reads them back.
+  void round_trip(Statement statement) {
+    statement.igtype = "wr";
+    run(statement);
+    close_files();
+    std::ranges::fill(coefficients[statement.csno].reals, 0.0f);
+    std::ranges::fill(coefficients[statement.csno].integers, 0);
+    statement.igtype = "rd";
+    run(statement);
+    close_files();
+  }
+
+  void close_files() {
+    if (std::exchange(context.files.lfnord, 0) != 0) clseq(context.files.rdun, "keep", status);
+    if (std::exchange(context.files.lfnowr, 0) != 0) clseq(context.files.wrun, "keep", status);
+  }
+
+  FoundReals written(std::string_view header) const { return read_reals(context.files.wrun, header); }
+};
+
+TEST_F(DataStatements, PartsOfArraysSurviveBothKindsOfFile) {
+  const struct {
+    const char* actp;
+    std::vector<int> selection;
+    std::vector<float> after;
+  } cases[] = {{"s", {}, {1, 2, 3, 4, 5, 6}},
+               {"c", {2, 0}, {0, 2, 0, 0, 5, 0}},
+               {"S", kFarmInEu, {0, 0, 0, 4, 0, 6}},
+               {"S", {0, 0, ONE, REG, 2, 0, 2, 2, 1}, {1, 0, 0, 4, 0, 0}}};
+  for (const auto& [flno, file_kind] : {std::pair{DATA, "h"}, {TEXT, "t"}}) {
+    for (const auto& c : cases) {
+      write_file(dqinc5::afn(flno, 1).str(), "");
+      val() = {1, 2, 3, 4, 5, 6};
+      round_trip({.actp = c.actp, .flno = flno, .file_kind = file_kind, .selection = c.selection});
+      EXPECT_EQ(val(), c.after) << file_kind << c.actp;
+    }
+  }
+}
+
+TEST_F(DataStatements, PartsOfIntegerArraysSurviveBothKindsOfFile) {
+  const struct {
+    const char* actp;
+    std::vector<int> selection;
+    std::vector<int> after;
+  } cases[] = {{"s", {}, {7, 8, 9}}, {"c", {2}, {0, 8, 0}}, {"S", {0, FARM, 1, 1, 1}, {7, 0, 9}}};
+  for (const auto& [flno, file_kind] : {std::pair{DATA, "h"}, {TEXT, "t"}}) {
+    for (const auto& c : cases) {
+      write_file(dqinc5::afn(flno, 1).str(), "");
+      coefficients[KIND].integers = {7, 8, 9};
+      round_trip({.actp = c.actp,
+                  .csno = KIND,
+                  .sets = {COM},
+                  .flno = flno,
+                  .file_kind = file_kind,
+                  .selection = c.selection});
+      EXPECT_EQ(coefficients[KIND].integers, c.after) << file_kind << c.actp;
+    }
+  }
+}
+
+TEST_F(DataStatements, TextReadRecordsTheLayoutOfTheFileAndKeepsTheArrayOnFailure) {
+  write_file("data.txt", "3 2 col_order;\n10 20 30\n40 50 60\n3 2 row_order;\n1 2\n3 oops\n");
+  run({.flno = TEXT, .file_kind = "t"});
+  EXPECT_EQ(dqinc1::rdtxor(1), 'c');
+  execute({.flno = TEXT, .file_kind = "t"});
+  EXPECT_TRUE(status.failed());
+  EXPECT_THAT(val(), ElementsAre(10, 20, 30, 40, 50, 60));
+}
+
+TEST_F(DataStatements, ElementsAreCheckedOnlyInTheFirstSubinterval) {
+  run({.igtype = "wr"});
+  close_files();
+  dqinc3::stel(2) = "bikes";
+  execute({});
+  EXPECT_TRUE(status.failed());
+  zgpf1.ksint = 2;
+  run({});
+}
+
+TEST_F(DataStatements, MissingHeaderIsAnErrorUnlessTheReadIsConditional) {
+  run({.igtype = "wr", .header = "ELSE"});
+  close_files();
+  dqinc1::echo1 = true;
+  run({.header_check = "y"});
+  EXPECT_THAT(terminal(), HasSubstr(R"([Header "VAL" does not exist so nothing read.])"));
+  execute({});
+  EXPECT_TRUE(status.failed());
+}
+
+TEST_F(DataStatements, LaterPassesTakeTheUpdatedValuesInsteadOfTheFile) {
+  context.frstcl = false;
+  context.kpass = 2;
+  run({.csno = SCALE, .sets = {}});
+  run({.actp = "S", .selection = kFarmInEu});
+  EXPECT_THAT(val(), ElementsAre(1, 2, 3, 104, 5, 106));
+  EXPECT_EQ(context.files.lfnord, 0);
+}
+
+TEST_F(DataStatements, ValuesTypedInThePreliminaryPassAreNotAskedForAgain) {
+  rdti.unit = open_header_file("typed.har", "new");
+  const Statement read{.csno = SCALE, .sets = {}, .flno = TERMINAL, .file_kind = "t"};
+  zgprei.prelim = true;
+  context.kpass = 0;
+  type("2.5\n");
+  run(read);
+  EXPECT_EQ(read_reals(rdti.unit, "0001").details.long_name, "Read number 0001 from terminal");
+
+  zgprei = {.sized = true};
+  context.kpass = 1;
+  coefficients[SCALE].reals = {0.0f};
+  run(read);
+  EXPECT_THAT(coefficients[SCALE].reals, ElementsAre(2.5f));
+}
+
+TEST_F(DataStatements, LongNamesComeFromTheRecordTheReadOrTheLabel) {
+  const auto long_name = [this](Statement statement) {
+    statement.igtype = "wr";
+    statement.ig = kToyStatements;
+    close_files();
+    write_file("data.har", "");
+    run(statement);
+    return written("VAL").details.long_name;
+  };
+  EXPECT_EQ(long_name({.long_name = "Given"}), "Given");
+  EXPECT_EQ(long_name({.long_name = " % Blank long name %"}), "VAL");
+  EXPECT_EQ(long_name({}), "value of sales");
+
+  using namespace dqinc1;
+  rdfln(1) = DATA;
+  rdinit(1) = 'y';
+  rdcsn(1) = VAL;
+  rdarg(1, 1) = COM;
+  rdarg(1, 2) = REG;
+  rdlnm(1) = "As read";
+  EXPECT_EQ(long_name({}), "As read");
+  EXPECT_EQ(long_name({.actp = "S", .selection = kFarmInEu}), "VAL(FARM:\"eu\") value of sales");
+}
+
+TEST_F(DataStatements, MappingsAreWrittenAsNamesOfCheckedValues) {
+  const Statement write{.igtype = "wm", .ig = 4, .mapping_form = "c", .csno = KIND, .sets = {COM}};
+  const ExecutedStatement executed = execute(write);
+  EXPECT_TRUE(executed.iswr);
+  EXPECT_EQ(executed.wrig, 4);
+  std::vector<ElementName> names(3);
+  EXPECT_EQ(trimmed(getcvc(context.files.wrun, "VAL", names, 1, 3, 12, status)),
+            "Mapping MAP from COM(3) to REG(2)");
+  EXPECT_THAT(names, ElementsAre("eu", "usa", "eu"));
+
+  coefficients[KIND].integers[1] = 3;
+  execute(write);
+  EXPECT_EQ(status.text(), "E-Value out of range in mapping MAP");
+}
+
+TEST_F(DataStatements, IntegersOfThreeDimensionsAreWrittenAsRealsAndNeverRead) {
+  run({.igtype = "wr", .csno = CUBE, .sets = {COM, REG, NUM}});
+  EXPECT_EQ(written("VAL").values.back(), 12.0f);
+  close_files();
+  execute({.csno = CUBE, .sets = {COM, REG, NUM}});
+  EXPECT_EQ(status.text(), "E-Int coeffs read must have dim at most 2 here");
+}
+
+TEST_F(DataStatements, PassDecidesWhichWritesAreDone) {
+  const struct {
+    const char* pass;
+    std::vector<bool*> flags;
+    bool first;
+    bool to_file;
+    bool to_terminal;
+  } cases[] = {{"first", {}, true, true, true},
+               {"later", {}, false, false, true},
+               {"preliminary", {&zgprei.prelim}, true, false, true},
+               {"post-simulation 1", {&zgpostsim1.postsimpass1}, true, false, false},
+               {"post-simulation 3", {&zgpostsim1.postsimpass3}, false, true, true},
+               {"approximate run", {&cplog1.approx_run, &context.wtalls}, true, false, true},
+               {"accurate run", {&cplog1.accurate_run}, false, true, true}};
+  for (const auto& c : cases) {
+    for (bool* flag : c.flags) *flag = true;
+    context.frstcl = c.first;
+    run({.igtype = "wr"});
+    EXPECT_EQ(context.files.lfnowr == DATA, c.to_file) << c.pass;
+    run({.igtype = "wr", .flno = TERMINAL, .file_kind = "t"});
+    EXPECT_EQ(!terminal().empty(), c.to_terminal) << c.pass;
+    close_files();
+    for (bool* flag : c.flags) *flag = false;
+  }
+}
+
+TEST_F(DataStatements, UpdatedDataGoToTheUpdatedVersionOfTheirFile) {
+  context.files.wrfsno = 2;
+  dqinc1::rdlnm(1) = "As read";
+  run({.igtype = "wr", .updmod = true});
+  run({.igtype = "wr", .csno = SCALE, .sets = {}, .header = "PARM", .updmod = true});
+  EXPECT_EQ(file_name_of(context.files.wrun), "updated.har");
+  EXPECT_EQ(written("VAL").values, updates[VAL].reals);
+  EXPECT_EQ(written("VAL").details.long_name, "As read");
+  EXPECT_THAT(written("PARM").values, ElementsAre(0.5f));
+  close_files();
+
+  // The values of an initial formula are not needed after the last step, unless the user wants them.
+  const Statement initial_formula{.igtype = "wr", .flno = 0, .file_kind = "t", .updmod = true, .inread = "n"};
+  run(initial_formula);
+  EXPECT_EQ(context.files.lfnowr, 0);
+  context.suiopt = true;
+  run(initial_formula);
+  close_files();
+
+  zgpf1.ksint = 2;
+  context.rdupd = true;
+  context.files.rdfsno = 5;
+  run({.flno = 0, .file_kind = "t", .inread = "n"});
+  EXPECT_EQ(val(), updates[VAL].reals);
+}
+
+TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
+  std::vector<int> sixty_one_maps{0, 0, FARM, REG, 61, 0, 61};
+  sixty_one_maps.resize(68, 1);
+  const std::pair<Statement, const char*> cases[] = {
+      {{.igtype = "xx"}, "E-Unexpected IGTYPE:xx"},
+      {{.ig = 5}, "E-IG out of range"},
+      {{.actp = "x"}, "E-Unexpected ACTP"},
+      {{.csno = 6}, "E - csno out of range"},
+      {{.igtype = "ds", .csno = -3}, "E - vcno out of range"},
+      {{.sets = std::vector<int>(8, COM)}, "E - MMIND problem"},
+      {{.sets = {REG, COM}}, "E-Statement has other type or sets than VAL"},
+      {{.flno = 9}, "E-FLNO out of range"},
+      {{.updmod = true}, "E-Expect wr or wm in UPDMOD"},
+      {{.readno = 2}, "E-READNO out of range"},
+      {{.actp = "c", .selection = {4, 0}}, "E-IEINT out of range"},
+      {{.actp = "c", .selection = {1}}, "E-Read error"},
+      {{.actp = "S", .selection = sixty_one_maps}, "E-MXMPSK too small"},
+      {{.actp = "S", .selection = {3, 0, FARM, REG, 1, 0, 1, 1}}, "E-IEINT,NSSMAP error"},
+      {{.actp = "S", .selection = {0, 0, 9, REG, 1, 0, 1, 1}}, "E-Set number out of range"},
+      {{.actp = "S", .selection = {0, 0, ONE, REG, 1, 0, 1, 2}}, "E-Not a subset"},
+      {{.actp = "S", .selection = {0, 0, FARM, REG, 1, 0, 1, 7}}, "E-Not a subset"}};
+  for (const auto& [statement, reason] : cases) {
+    execute(statement);
+    EXPECT_EQ(status.text(), reason);
+    EXPECT_EQ(context.files.lfnord, 0) << reason;
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

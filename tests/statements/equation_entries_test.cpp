@@ -1,0 +1,191 @@
+#include <tuple>
+
+#include "frame/common/e2wk.h"
+#include "frame/common/zgmnz.h"
+#include "frame/common/zgpf1.h"
+#include "tests/statements/toy_model.h"
+
+namespace yarv::test {
+namespace {
+
+using Entry = std::tuple<float, int, int>;  // value, row, column
+using Entries = std::vector<Entry>;
+
+// A generic block of the variable price(COM,REG), by default in an equation over (COM,REG).
+struct Block {
+  std::string sign_and_kind = "-cf";
+  std::string constant = {};
+  int equation_loops = 2;
+  int further_loops = 0;
+  std::vector<int> loop_sets = {REG, COM};
+  std::vector<int> variable_loops = {2, 1};
+  std::vector<int> coefficient_loops = {2, 1};
+};
+
+class EquationEntries : public ToyModel {
+ protected:
+  // Eight columns: 2 is shocked and belongs to subtotal 1 of 2, 3 is exogenous, the others are endogenous.
+  EquationEntries() {
+    using namespace dqinc5;
+    mmsbt = nsubto = 2;
+    dmstsl = 3;
+    allmnc(9, status);
+    allmnr(9, status);
+    all_mstsol(9, status);
+    for (int column = 1; column <= 8; ++column) {
+      shenv(column, 1) = column == 2 ? 's' : column == 3 ? 'x' : 'n';
+      lhsmap(column) = 100 + column;
+    }
+    shenv(2, 2) = 's';
+    xshock(2) = 10.0f;
+    xshoc2(2) = 20.0f;
+    xshoc3(2) = 30.0f;
+    zgmnz::eqcoef = Array<float>(30);
+    zgmnz::eqrow = zgmnz::eqcol = Array<int>(30);
+    zgmnz::minmmnz = 30;
+    e2wk.unit = open_unit("overflow", "new", "unformatted");
+    shock_file.unit = open_unit("shocks", "new", "unformatted");
+  }
+
+  static Entries stored() {
+    Entries entries;
+    for (int k = 1; k <= std::min(zgmnz::eqnz, zgmnz::minmmnz); ++k) {
+      entries.emplace_back(zgmnz::eqcoef(k), zgmnz::eqrow(k), zgmnz::eqcol(k));
+    }
+    return entries;
+  }
+
+  Entries on_file(int unit) {
+    qvrew(unit, status);
+    Entries entries;
+    while (bytes_left(unit) > 0) {
+      InputRecord record(unit);
+      entries.push_back(Entry{record.real(), record.integer(), record.integer()});
+    }
+    return entries;
+  }
+
+  // Row 2 of a block that starts after row 1, with columns 1 to 5.
+  void place_row() {
+    const std::vector<float> values{1.5f, 2.0f, 3.0f, 0.0f, 5.0f};
+    const std::vector<int> columns{1, 2, 3, 4, 5};
+    zganz2({2, values, columns}, {1, 0}, counts, shock_file, status);
+  }
+
+  void build(const Block& block, char pass_flag = 'y', BlockOffsets offsets = {}) {
+    next_case();
+    zgmnz::eqnz = 0;
+    add(OutputRecord::tagged().text("sf"));
+    OutputRecord record = OutputRecord::tagged();
+    record.text(block.sign_and_kind)
+        .integer(static_cast<int>(block.constant.size()))
+        .text(block.constant, 40);
+    record.integer(block.equation_loops).integer(block.further_loops);
+    record.integer(static_cast<int>(block.loop_sets.size())).integers(block.loop_sets);
+    record.integer(PRICE).text("price", 15);
+    for (const std::vector<int>& loops : {block.variable_loops, block.coefficient_loops}) {
+      std::vector<int> sets{COM, REG};
+      sets.resize(loops.size(), REG);
+      record.integer(static_cast<int>(loops.size())).integers(loops).integers(sets);
+    }
+    add(record);
+    rewind();
+    zgcsm2({context.axsun, true, pass_flag, offsets, ssctp(VAL, status)}, shock_file, status);
+  }
+
+  BlockCounts counts;
+  ShockEntryFile shock_file;
+};
+
+TEST_F(EquationEntries, SortsARowByColumnStatus) {
+  dqinc1::fmrhsc = shock_file.strhs = true;
+  zgpf1.kpass = 1;
+  zgpf1.nmstsl = 2;
+  place_row();
+  EXPECT_EQ(stored(), (Entries{{1.5f, 3, 101}, {5.0f, 3, 105}}));
+  EXPECT_EQ(on_file(shock_file.unit), (Entries{{2.0f, 3, 2}}));
+  EXPECT_EQ(std::tuple(counts.lhs, counts.shocks, shock_file.records), std::tuple(2, 1, 1));
+
+  // Only the first step fills the right-hand sides of the other calculations.
+  zgpf1.kpass = 2;
+  place_row();
+  using namespace dqinc5;
+  EXPECT_THAT((std::array{cumcol(3, 1), cumcol(3, 2), cumcol(3, 3)}), ElementsAre(40.0f, 40.0f, 0.0f));
+  EXPECT_THAT(
+      (std::array{mstsol(3, 1, 2), mstsol(3, 2, 2), mstsol(3, 3, 2), mstsol(3, 1, 1), mstsol(3, 1, 3)}),
+      ElementsAre(40.0f, 40.0f, 0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(EquationEntries, UnsortedEntriesKeepTheirColumnsAndOverflowToTheWorkFile) {
+  dqinc1::kzc = true;
+  zgmnz::minmmnz = 3;
+  place_row();
+  EXPECT_EQ(zgmnz::eqnz, 5);
+  EXPECT_EQ(stored(), (Entries{{1.5f, 3, 1}, {2.0f, 3, 2}, {3.0f, 3, 3}}));
+  EXPECT_EQ(on_file(e2wk.unit), (Entries{{0.0f, 3, 4}, {5.0f, 3, 5}}));
+}
+
+TEST_F(EquationEntries, CountStopsAtTheLargestInteger) {
+  zgmnz::eqnz = machine::max_int - 1;
+  place_row();
+  EXPECT_EQ(status.text(), "E-MMNZ too large");
+  EXPECT_THAT(terminal(), HasSubstr("in the Equations Matrix"));
+}
+
+TEST_F(EquationEntries, GenericBlockNumbersRowsWithTheFirstArgumentFastest) {
+  val()[2] = 0.0f;
+  build({}, 'y', {1, 2});
+  EXPECT_EQ(stored(), (Entries{{-1.0f, 2, 3}, {-2.0f, 3, 4}, {-4.0f, 5, 6}, {-5.0f, 6, 7}, {-6.0f, 7, 8}}));
+}
+
+TEST_F(EquationEntries, GenericBlockSumsOverFurtherIndicesAndFixesElements) {
+  build({.sign_and_kind = "+co",
+         .constant = "2.5",
+         .equation_loops = 1,
+         .further_loops = 1,
+         .loop_sets = {NUM, COM},
+         .variable_loops = {2, -2},
+         .coefficient_loops = {}});
+  EXPECT_EQ(stored(),
+            (Entries{{2.5f, 1, 4}, {2.5f, 1, 5}, {2.5f, 1, 6}, {2.5f, 2, 4}, {2.5f, 2, 5}, {2.5f, 2, 6}}));
+}
+
+TEST_F(EquationEntries, GenericBlockSortsAndEchoesItsCounts) {
+  dqinc1::fmrhsc = dqinc1::echo1 = true;
+  build({});
+  EXPECT_EQ(dqinc5::cumcol(2, 1), -20.0f);
+  EXPECT_THAT(terminal(), HasSubstr("Submatrix for variable 'price'"));
+  EXPECT_THAT(terminal(), HasSubstr("(There are 4 nonzeros on the LHS and 1 corresponding to shocks.)"));
+
+  build({}, 'n');
+  EXPECT_EQ(zgmnz::eqnz, 0);
+  EXPECT_TRUE(all_records_consumed());
+
+  build({}, 'y', {5, 0});
+  EXPECT_EQ(status.text(), "E-Submatrix lies outside the equation system");
+}
+
+TEST_F(EquationEntries, FaultyDescriptionsPlaceNothing) {
+  const char* variable = "E-Arguments of the variable do not fit its sets";
+  const char* coefficient = "E-Arguments of the coefficient do not fit its array";
+  const std::pair<Block, const char*> cases[] = {
+      {{.further_loops = 1}, "E-NALL problem"},
+      {{.equation_loops = 5, .loop_sets = {REG, REG, REG, REG, REG}}, "E-MMALL too small"},
+      {{.variable_loops = std::vector<int>(8, 1)}, "E-VCNIND/CSNIND problem"},
+      {{.loop_sets = {REG, 6}}, "E-Set number out of range"},
+      {{.sign_and_kind = "*cf"}, "E-Unexpected SIGN"},
+      {{.sign_and_kind = "+co", .constant = "one"}, "E-Conversion to real failed"},
+      {{.variable_loops = {1, 2}}, variable},
+      {{.variable_loops = {3, 1}}, variable},
+      {{.variable_loops = {-4, 1}}, variable},
+      {{.coefficient_loops = {0, 1}}, coefficient},
+      {{.coefficient_loops = {2}}, coefficient}};
+  for (const auto& [block, reason] : cases) {
+    build(block);
+    EXPECT_EQ(status.text(), reason);
+    EXPECT_EQ(zgmnz::eqnz, 0) << reason;
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,115 @@
+#include <cmath>
+
+#include "frame/common/cplog4.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgrcw2.h"
+#include "tests/statements/toy_model.h"
+
+namespace yarv::test {
+namespace {
+
+class RangeChecks : public ToyModel {
+ protected:
+  RangeChecks() { context.kpass = context.kattmp = zgpf1.kmstsl = 1; }
+
+  void check(char when, std::string_view relation, std::string_view bound, std::string_view name = "val",
+             const std::vector<int>& sets = {COM, REG}) {
+    next_case();
+    context.range = {};
+    add(OutputRecord::tagged().text("cv"));
+    add(OutputRecord::tagged()
+            .text({&when, 1})
+            .text(relation)
+            .text(bound, 20)
+            .integer(VAL)
+            .integer(static_cast<int>(sets.size()))
+            .integers(sets)
+            .text(name, 12)
+            .logical(false));
+    rewind();
+    zgpcuv(context, val(), status);
+    EXPECT_TRUE(all_records_consumed());
+  }
+};
+
+TEST_F(RangeChecks, EachRelationCountsItsOwnFailuresAndPassesNotANumber) {
+  val() = {0.0f, -0.0001f, 5.0f, 6.0f, 7.0f, std::nanf("")};
+  for (const auto& [relation, failures] : {std::pair{"GE", 1}, {"GT", 2}, {"LE", 3}, {"LT", 4}}) {
+    zgirwa();
+    check('s', relation, "0");
+    EXPECT_EQ(zgrcw1.initial_warnings, failures) << relation;
+    EXPECT_EQ(status.text(), "W-Initial value out of range");
+  }
+  EXPECT_FALSE(std::fetestexcept(FE_INVALID));
+}
+
+TEST_F(RangeChecks, FirstFiveInitialValuesAreNamed) {
+  check('s', "GT", "10");
+  EXPECT_EQ(zgrcw1.initial_warnings, 6);
+  EXPECT_THAT(terminal(), HasSubstr("%% Test that initial values of val GT 10 fails since"));
+  EXPECT_THAT(terminal(), HasSubstr(R"(VAL("cars","eu")=5.)"));
+  EXPECT_THAT(terminal(), Not(HasSubstr(R"(VAL("gas","eu"))")));
+}
+
+TEST_F(RangeChecks, UpdatedValuesCountOncePerArrayUnlessDebugging) {
+  check('u', "GT", "3");
+  EXPECT_EQ(zgrcw1.updated_warnings, 1);
+  zgdebg::debg(76) = true;
+  check('u', "GT", "3");
+  zgerwa(status);
+  EXPECT_THAT(terminal(), HasSubstr("There have been 4 range-check warnings."));
+  EXPECT_THAT(terminal(), HasSubstr("values:\n  Updated\n"));
+}
+
+TEST_F(RangeChecks, PolicyAndAccuracyDecideTheOutcome) {
+  const struct {
+    char when;
+    char policy;
+    bool automatic;
+    double length;
+    bool in_range;
+    bool contsi;
+    const char* shown;
+  } cases[] = {{'s', 'y', false, 1.0, false, true, "fails since"},
+               {'s', 'w', false, 1.0, true, true, "fails since"},
+               {'s', 'n', false, 1.0, true, true, ""},
+               {'u', 'b', false, 1.0, false, true, "fails since"},
+               {'u', 'e', true, 1.0, true, true, "fails since"},
+               {'u', 'u', true, 1.0, false, false, "Redoing this subinterval."},
+               {'u', 'b', true, 0.1, false, true, "(But continuing since subinterval length is minimum.)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string({c.when, c.policy}));
+    zgrcw2.initial = zgrcw2.updated = c.policy;
+    cplog4.automatic_accuracy = zgrcw1.automatic_accuracy = c.automatic;
+    context.subinterval = {c.length, 0.1f, 'c'};
+    check(c.when, "GE", "2");
+    EXPECT_EQ(context.range.in_range, c.in_range);
+    EXPECT_EQ(context.range.contsi, c.contsi);
+    EXPECT_THAT(terminal(), HasSubstr(c.shown));
+  }
+}
+
+TEST_F(RangeChecks, InitialValuesAreTestedOnlyInTheFirstPass) {
+  context.kattmp = 2;
+  check('s', "GT", "10");
+  EXPECT_EQ(terminal(), "");
+  EXPECT_TRUE(context.range.in_range);
+}
+
+TEST_F(RangeChecks, FaultyRecordsAreRefused) {
+  check('x', "GE", "0");
+  EXPECT_EQ(status.text(), "E-Unexpected WHEN");
+  check('s', "EQ", "0");
+  EXPECT_EQ(status.text(), "E-Unexpected OP:EQ");
+  check('s', "GE", "zero");
+  EXPECT_EQ(status.text(), "E-Not a real");
+  check('s', "GE", "0", "OTHER");
+  EXPECT_EQ(status.text(), "E-Unknown coefficient OTHER");
+  check('s', "GE", "0", "VAL", {COM, 99});
+  EXPECT_EQ(status.text(), "E-Range check has other sets than VAL");
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,93 @@
+#include "frame/common/zgprei.h"
+#include "frame/common/zgtpri.h"
+#include "tests/statements/toy_model.h"
+
+namespace yarv::test {
+namespace {
+
+using Sizes = ToyModel;
+using Names = ToyModel;
+
+TEST_F(Sizes, ProductsStopAtTheLargestInteger) {
+  const std::pair<std::array<int, 3>, int> cases[] = {{{46340, 46341, 1}, 2147441940},
+                                                      {{50000, 50000, 0}, 0},
+                                                      {{46341, 46341, 1}, -1},
+                                                      {{65536, 65536, 1}, -1}};
+  for (const auto& [sizes, expected] : cases) {
+    next_case();
+    std::tie(dqinc5::ssz(COM), dqinc5::ssz(REG), dqinc5::ssz(NUM)) = std::tuple_cat(sizes);
+    EXPECT_EQ(zgcvsiz(ArrayKind::coefficient, CUBE, status), std::max(expected, 0));
+    EXPECT_EQ(status.text(), expected < 0 ? "E-One array too large" : "");
+  }
+  EXPECT_THAT(terminal(), HasSubstr("the array for Coefficient CUBE has size"));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+
+  next_case();
+  dqinc1::vcstat(PRICE) = 's';
+  zgcvsiz(ArrayKind::variable, PRICE, status);
+  EXPECT_EQ(status.text(), "");
+  dqinc5::ssz(REG) = dqinc5::kUnknownSize;
+  zgcvsiz(ArrayKind::coefficient, VAL, status);
+  EXPECT_EQ(status.text(), "E-Set size should not be negative");
+}
+
+TEST_F(Sizes, CoefficientsArePlacedByTypeAndPart) {
+  zbzgcom1::zgallmfval("p", 5, status);
+  dqinc1::cswkst(KIND) = -1;
+  CoefficientTotals totals;
+  zgprei.prelim = true;
+  zgapr1(totals, status);
+  zgprei.prelim = false;
+  zgapr1(totals, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(std::vector(dqinc1::cswkst.begin(), dqinc1::cswkst.begin() + 5), ElementsAre(1, 7, 0, 1, 1));
+  EXPECT_THAT((std::array{totals.reals, totals.integers, totals.postsim_reals}), ElementsAre(7.0, 12.0, 2.0));
+  EXPECT_EQ(zgtpri.tprcm, 7);
+  EXPECT_THAT((std::array{dqinc1::csdim(VAL, 1), dqinc1::csdim(VAL, 2), dqinc1::csdim(VAL, 7)}),
+              ElementsAre(3, 2, 1));
+  EXPECT_EQ(zbzgcom1::mfvaluesarray.size(), 1);
+  EXPECT_TRUE(zbzgcom1::mfalldonefstpas);
+}
+
+TEST_F(Sizes, PositionsAreColumnMajor) {
+  EXPECT_EQ(zbvccl(std::array{3, 2}, std::array{4, 5}, status), 7);
+  EXPECT_EQ(zbvccl(std::array{1, 1, 1, 1, 2}, std::array{2, 3, 4, 5, 6}, status), 121);
+  EXPECT_EQ(zbvccl(std::array<int, 11>{}, std::array<int, 11>{}, status), 0);
+  EXPECT_EQ(status.text(), "E-NOT YET IMPLEMENTED");
+}
+
+TEST_F(Names, ComponentsAreNamedByTheirElements) {
+  const struct {
+    int csno;
+    int component;
+    bool quoted;
+    const char* name;
+  } cases[] = {{SCALE, 1, true, "SCALE"},       {KIND, 2, true, "KIND(\"cars\")"},
+               {VAL, 4, false, "VAL(food,eu)"}, {CUBE, 12, true, R"(CUBE("gas","eu",2))"},
+               {VAL, 0, false, "VAL(COM,REG)"}, {KIND, 0, false, "KIND(COM)"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(zgcvac(NameTable::coefficient, c.csno, c.component, c.quoted, status), c.name);
+  zgcvac(NameTable::variable, PRICE, 7, false, status);
+  EXPECT_EQ(status.text(), "E-CMPNO out of range");
+  EXPECT_THAT(terminal(), HasSubstr("ThisName=price, cmpno=7, ThisSize=6"));
+}
+
+TEST_F(Names, RowsBelongToTheCondensedEquationsInOrder) {
+  using namespace dqinc1;
+  alleq(numeq = 3, status);
+  alleqs(3, status);
+  std::ranges::copy(std::array{"SKIPPED", "A_NAME_OF_20_LETTERS", "SINGLE"}, eqnam.begin());
+  std::ranges::copy(std::array{'b', 'c', 'c'}, eqstat.begin());
+  std::ranges::copy(std::array{1, 2, 0}, eqnind.begin());
+  std::ranges::copy(std::array{REG, COM, NUM}, eqstn.begin());
+  EXPECT_EQ(qveqn1(2, status), "A_NAME_OF_20_LETTERS(\"cars\",1)");
+  EXPECT_EQ(qveqn1(4, status), "A_NAME_OF_20_LETTERS(\"food\",2)");
+  EXPECT_EQ(qveqn1(7, status), "SINGLE");
+  EXPECT_EQ(qveqn0(2, true, false, status), "SKIPPED(\"eu\")");
+  EXPECT_EQ(qveqn0(57, false, true, status), "number 57");
+  qveqn1(8, status);
+  EXPECT_EQ(status.text(), "E-EQBLNO problem no 1");
+}
+
+}  // namespace
+}  // namespace yarv::test

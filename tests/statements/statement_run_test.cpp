@@ -1,0 +1,203 @@
+#include <cmath>
+#include <limits>
+
+#include "tests/statements/toy_model.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr StatementInfo kFormula{"S00002", 2, "fm", "formula for coefficient \"SCALE\"",
+                                 "at line 20 in the ZUV file"};
+constexpr StatementInfo kAssertion{"S00003", 3, "as", "assertion", "at line 30 in the ZUV file"};
+
+class StatementFrame : public ToyModel {
+ protected:
+  // SCALE = VAL / price. The constant's text holds a record that looks like a coefficient.
+  StatementFrame() {
+    add_stored_statement({"C2", "O:=", "C1", "O/", "V1", "S12*", "C3"});
+    rewind();
+    open_values_file();
+  }
+
+  static void overflow() {
+    volatile float large = std::numeric_limits<float>::max();
+    large = large * large;
+  }
+};
+
+TEST_F(StatementFrame, SkippedStatementOnlyConsumesItsRecords) {
+  EXPECT_FALSE(StatementRun(kFormula, context.axsun, status).begin('n'));
+  EXPECT_EQ(status.text(), "");
+  EXPECT_TRUE(all_records_consumed());
+}
+
+TEST_F(StatementFrame, ZeroOverZeroTakesTheDefaultAndIsCounted) {
+  dqinc1::zdzval = 0.25f;
+  dqinc1::echo1 = true;
+  StatementRun run(kFormula, context.axsun, status);
+  ASSERT_TRUE(run.begin('y'));
+  EXPECT_EQ(run.divide(0.0f, 0.0f, DivisionPolicy::zero_over_zero, 1, {}), 0.25f);
+  EXPECT_EQ(run.divide(0.0f, -0.0f, DivisionPolicy::zero_over_zero, 1, {}), 0.25f);
+  EXPECT_EQ(run.divide(3.0f, 2.0f, DivisionPolicy::zero_over_zero, 1, {}), 1.5f);
+  EXPECT_TRUE(std::isnan(run.divide(3.0f, std::nanf(""), DivisionPolicy::no_zero_denominator, 1, {})));
+  run.finish();
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(terminal(), HasSubstr("(Number of ZERO DIVIDED BY ZERO operations was 2.)\n"));
+  EXPECT_TRUE(all_records_consumed());
+}
+
+TEST_F(StatementFrame, ForbiddenDivisionIsReportedAtItsFirstPositionWithTheValuesUsed) {
+  StatementRun run(kFormula, context.axsun, status);
+  ASSERT_TRUE(run.begin('y'));
+  EXPECT_EQ(run.divide(7.0f, 0.0f, DivisionPolicy::zero_over_zero, 1, {{"i", COM, 3}, {"n", NUM, 2}}), 1.0f);
+  EXPECT_EQ(run.divide(0.0f, 0.0f, DivisionPolicy::no_zero_denominator, 2, {{"i", COM, 1}}), 1.0f);
+  run.finish();
+
+  EXPECT_EQ(status.text(), "E-Unexpected division of nonzero by zero");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  const std::string report = terminal();
+  for (const char* part :
+       {"Arithmetic error report", "Error doing formula for coefficient \"SCALE\",",
+        "Division of a nonzero by zero when this is not allowed.", "nonzero numerator=7.0",
+        "(There are 2 active indices)", R"(index "i" from set "COM", value "gas" (element 3))",
+        R"(index "n" from set "NUM", value "2" (element 2))",
+        R"(Coeff/Variable values to headers "0001" to "0002")", "End of arithmetic error report",
+        "ROUTINE: S00002"}) {
+    EXPECT_THAT(report, HasSubstr(part));
+  }
+  EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0001").values, val());
+  EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0002").details.long_name, "Values of price");
+}
+
+TEST_F(StatementFrame, EachErrorCodeHasItsStatusAndOperand) {
+  const struct {
+    int ier;
+    const char* reason;
+    const char* shown;
+  } cases[] = {{2, "E-Division by zero", "numerator=-3."},
+               {3, "E-Unexpected division of zero by zero", "Division of zero by zero"},
+               {22, "E-Zero raised to negative power", "power = -4."},
+               {14, "E-Negative raised to non-integer power", "non-integer power= -4."},
+               {32, "E-loge of zero or of a negative number", "LOGE argument is -3."},
+               {1, "E-Do not expect IER=1 here", "ZGIER"},
+               {15, "E-Unexpected IER=15", "Error doing"}};
+  aritherror::currentigtp = "fm";
+  aritherror::errorrval1 = -3.0f;
+  aritherror::errorrval2 = -4.0f;
+  for (const auto& c : cases) {
+    next_case();
+    zgier(c.ier, context.axsun, status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_THAT(terminal(), HasSubstr(c.shown));
+  }
+}
+
+TEST_F(StatementFrame, OverflowIsFatalOrAWarningAndIsBlamedOnTheRightWork) {
+  StatementRun fatal(kFormula, context.axsun, status);
+  ASSERT_TRUE(fatal.begin('y'));
+  overflow();
+  fatal.finish();
+  EXPECT_EQ(status.text(), "E-Arithmetic error");
+  EXPECT_THAT(terminal(), HasSubstr("arithmetic overflow"));
+  EXPECT_THAT(terminal(), HasSubstr("This occurred doing formula for coefficient \"SCALE\""));
+
+  next_case();
+  overflow();
+  EXPECT_FALSE(StatementRun(kFormula, context.axsun, status).begin('y'));
+  EXPECT_THAT(std::string(status.text()), HasSubstr("E-Arithmetic problem - "));
+  EXPECT_THAT(terminal(), HasSubstr("before calculating formula"));
+
+  next_case();
+  qvbas1::arithmeticproblemfatal = false;
+  StatementRun warned(kFormula, context.axsun, status);
+  ASSERT_TRUE(warned.begin('y'));
+  overflow();
+  warned.finish();
+  EXPECT_TRUE(status.warned());
+  EXPECT_TRUE(all_records_consumed());
+}
+
+TEST_F(StatementFrame, ProblemInAnUpdateSavesThatUpdatesObjectsOnce) {
+  using namespace dqinc1;
+  allud(numud = 2, status);
+  alludcvi(4, status);
+  udlscn(1) = udcvi(1) = SCALE;
+  udlscn(2) = udcvi(2) = udcvi(4) = VAL;
+  udcvi(3) = -PRICE;
+  udncvi(1) = 1;
+  udncvi(2) = 3;
+  overflow();
+  qvaprw2(true, 0, VAL, "", "", status);
+  EXPECT_EQ(status.text(), "E-Arithmetic error");
+  EXPECT_THAT(terminal(), HasSubstr("This occurred while completing"));
+  EXPECT_EQ(zgbas1::numheadassertfailwritten, 2);
+  EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0001").details.long_name, "Values of VAL");
+}
+
+TEST_F(StatementFrame, ValuesFileStopsAtItsLastHeader) {
+  zgbas1::numheadassertfailwritten = 9998;
+  aritherror::currentigtp = "fm";
+  zgier(kDivisionByZero, context.axsun, status);
+  EXPECT_THAT(terminal(), HasSubstr(R"(values of "price" - have run out of headers)"));
+  EXPECT_THAT(terminal(), HasSubstr(R"(Coefficient values to header "9999")"));
+}
+
+TEST_F(StatementFrame, FailedAssertionReportsTwentyPositionsAndStops) {
+  StatementRun run(kAssertion, context.axsun, status);
+  ASSERT_TRUE(run.begin('y'));
+  for (int k = 0; k < 25; ++k)
+    ASSERT_TRUE(run.check_assertion(false, "positive", {{"i", COM, 2}, {"r", REG, 1}}));
+  run.finish();
+  EXPECT_EQ(status.text(), "E-Assertion does not hold");
+  EXPECT_EQ(std::ranges::count(lines_of(terminal()), R"(   when quantifiers are ("cars","usa").)"), 20);
+  EXPECT_THAT(terminal(), HasSubstr("[Suppressed another 5 positions"));
+  EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0002").details.long_name,
+            "Values of SCALE in assertion positive");
+}
+
+TEST_F(StatementFrame, AssertionWarningsGoOnAndFallSilentAfterSix) {
+  zgbas1::doasch = 'w';
+  for (int failure = 1; failure <= 7; ++failure) {
+    next_case();
+    StatementRun run(kAssertion, context.axsun, status);
+    ASSERT_TRUE(run.begin('y') && run.check_assertion(false));
+    run.finish();
+    EXPECT_FALSE(status.failed());
+    EXPECT_TRUE(all_records_consumed());
+    EXPECT_EQ(terminal().find("%% The assertion at line number 30") != std::string::npos, failure <= 6);
+  }
+  zgerwa(status);
+  EXPECT_THAT(terminal(), HasSubstr("There have been 7 warnings that an assertion failed."));
+}
+
+TEST_F(StatementFrame, AssertionWithoutAListOfObjectsSavesNothing) {
+  zgasfcv(2, "", status);
+  EXPECT_THAT(terminal(), HasSubstr("Unable to write values"));
+  EXPECT_EQ(zgbas1::numheadassertfailwritten, 0);
+}
+
+TEST_F(StatementFrame, IntegerOperationsFlagOverflow) {
+  const struct {
+    int a;
+    char operation;
+    int b;
+    int result;
+    bool overflow;
+  } cases[] = {{1000000000, '+', 1000000000, 2000000000, false},
+               {2147483647, '+', 1, 1, true},
+               {-2147483647, '-', 2, 1, true},
+               {50000, '*', 50000, 1, true},
+               {2, '^', -1, 0, false},
+               {-1, '^', -3, -1, false},
+               {-2, '^', 31, std::numeric_limits<int>::min(), false},
+               {2, '^', 2000000000, 1, true}};
+  for (const auto& c : cases) {
+    qvbas1::intarithproblem = false;
+    EXPECT_EQ(qvintop(c.operation, c.a, c.b), c.result) << c.a << c.operation << c.b;
+    EXPECT_EQ(qvbas1::intarithproblem, c.overflow) << c.a << c.operation << c.b;
+  }
+  EXPECT_EQ(qvintop('+', 1, 1), 1);
+}
+
+}  // namespace
+}  // namespace yarv::test

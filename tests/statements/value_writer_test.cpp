@@ -1,0 +1,123 @@
+#include "tests/statements/toy_model.h"
+
+namespace yarv::test {
+namespace {
+
+using ValueWriter = ToyModel;
+using Copies = ToyModel;
+
+Selection select(int first_set, int first_element, int second_set = REG, int second_element = 0) {
+  return {{first_set, second_set}, {first_element, second_element}, true, 2};
+}
+
+TEST_F(ValueWriter, HeaderHoldsTheSelectedValuesWithTheirLabels) {
+  const int unit = open_header_file("out.har", "new");
+  const Selection farm_in_eu = select(FARM, 0, REG, 2);
+  zgwcvva({.number = VAL, .unit = unit, .header = "PART", .selection = &farm_in_eu}, status);
+  zgwcvv({.kind = ArrayKind::variable, .number = PRICE, .unit = unit, .header = "P"}, status);
+  zgwcvv({.number = CUBE, .unit = unit, .header = "CUBE", .long_name = "%none%", .integers_as_reals = true},
+         status);
+  const Selection farm = select(FARM, 0);
+  zgwcvva({.number = KIND, .unit = unit, .header = "KIND", .selection = &farm}, status);
+  ASSERT_EQ(status.text(), "");
+
+  const FoundReals part = read_reals(unit, "PART");
+  EXPECT_THAT(part.values, ElementsAre(6, 4));
+  EXPECT_EQ(part.details.long_name, "VAL");
+  const ArrayLabels& labels = part.details.labels;
+  ASSERT_EQ(labels.arguments.size(), 2u);
+  EXPECT_EQ(labels.arguments[0].stname, "FARM");
+  EXPECT_EQ(labels.names_of(labels.arguments[0], 2)[0], "gas");
+  EXPECT_EQ(labels.names_of(labels.arguments[1], 1)[0], "eu");
+  EXPECT_EQ(read_reals(unit, "P").details.long_name, "price #market price#");
+  EXPECT_EQ(read_reals(unit, "CUBE").values.back(), 12.0f);
+  EXPECT_EQ(read_reals(unit, "CUBE").details.long_name, "");
+  std::array<int, 2> kinds{};
+  getimc(unit, "KIND", kinds, {2, 1}, {2, 1}, status);
+  EXPECT_THAT(kinds, ElementsAre(2, 2));
+}
+
+TEST_F(ValueWriter, CopiesThroughChainsOfSubsetsFromArraysOrPools) {
+  std::vector<float> out(3, -1.0f);
+  const Selection one = select(ONE, 0);
+  ValueWrite request{.number = VAL, .write_to = WriteTo::arr_nogaps, .selection = &one, .out_array = out};
+  zgwcvva(request, status);
+  EXPECT_THAT(out, ElementsAre(1, 4, -1));
+
+  dqinc4::allrcm("p", 8, status);
+  std::iota(dqinc4::rcmem.begin(), dqinc4::rcmem.end(), 21.0f);
+  dqinc1::cswkst(VAL) = 3;
+  request.pooled = true;
+  zgwcvva(request, status);
+  EXPECT_THAT(out, ElementsAre(23, 26, -1));
+}
+
+TEST_F(ValueWriter, RefusesWhatItCannotWrite) {
+  const Selection not_a_subset = select(REG, 0);
+  const Selection too_early{{FARM, REG}, {}, true, 0};
+  const Selection past_the_set = select(COM, 4);
+  const std::pair<ValueWrite, const char*> cases[] = {
+      {{.number = 6}, "E - csno out of range"},
+      {{.kind = ArrayKind::variable, .number = GONE}, "E-Unable to write in ZGWCVVA"},
+      {{.number = CUBE}, "E-Unable to write in ZGWCVVA"},
+      {{.number = LATE}, "E-Array of LATE is not allocated"},
+      {{.number = SCALE, .updated_values = true}, "E-Invalid call with WriteUpdatedValues true"},
+      {{.number = VAL, .write_to = WriteTo::arr_nogaps}, "E-Expect UseArgInfo true in arr-nogaps case"},
+      {{.number = VAL, .write_to = WriteTo::txt, .selection = &too_early},
+       "E-Set/Elt arguments not allowed when WriteTo=txt"},
+      {{.number = VAL, .selection = &not_a_subset}, "E-Not a subset"},
+      {{.number = VAL, .selection = &too_early}, "E-Not a subset"},
+      {{.number = VAL, .selection = &past_the_set}, "E-Invalid input ArgSet/EltNo information"}};
+  for (const auto& [request, reason] : cases) {
+    next_case();
+    zgwcvva(request, status);
+    EXPECT_EQ(status.text(), reason);
+  }
+}
+
+TEST_F(ValueWriter, TerminalGetsCommentsAndValues) {
+  zgwcvv({.number = VAL, .write_to = WriteTo::ter, .unit = 77, .comment_lines = true}, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(terminal(), HasSubstr("! Values of VAL(COM,REG)"));
+  EXPECT_THAT(terminal(), HasSubstr("6.0000"));
+}
+
+TEST_F(Copies, OnlyTheVectorOfTheArraysTypeIsUsed) {
+  std::vector<float> reals(6, -1.0f);
+  std::vector<int> integers(3, -1);
+  ssctri(KIND, reals, integers, status);
+  EXPECT_THAT(integers, ElementsAre(2, 1, 2));
+  EXPECT_EQ(reals[0], -1.0f);
+  ssctu(VAL, reals, status);
+  ssritc(VAL, reals, {}, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(val(), ElementsAre(101, 102, 103, 104, 105, 106));
+}
+
+TEST_F(Copies, NothingIsCopiedWhenACheckFails) {
+  std::vector<float> reals(5, -1.0f);
+  std::vector<int> integers(2, -1);
+  const auto expect_refusal = [this](const char* reason) {
+    EXPECT_EQ(status.text(), reason);
+    next_case();
+  };
+  ssritc(VAL, reals, integers, status);
+  expect_refusal("E-Not enough values in InRealArray");
+  ssctri(VAL, reals, integers, status);
+  expect_refusal("E-DimOutArray is too small");
+  ssctri(KIND, reals, integers, status);
+  expect_refusal("E-DimOutArray is too small");
+  ssctu(SCALE, reals, status);
+  expect_refusal("E-Invalid CSNO");
+  zgcuvtv(ArrayKind::variable, GONE, false, reals, integers, status);
+  expect_refusal("E-Variable not in condensed model");
+  dqinc5::ssz(COM) = 2;
+  ssctri(VAL, reals, integers, status);
+  expect_refusal("E-Array of VAL has other sizes than its sets");
+  EXPECT_EQ(val()[0], 1.0f);
+  EXPECT_EQ(reals[0], -1.0f);
+  EXPECT_EQ(integers[0], -1);
+}
+
+}  // namespace
+}  // namespace yarv::test
