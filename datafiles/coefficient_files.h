@@ -10,9 +10,10 @@ namespace yarv {
 
 struct CoefficientFileRequest {
   std::string_view sets;  // set and subset information: "all", "notstss", "juststss" or "none"
-  std::string_view kind;  // "slc" (also for the CVL file), "udc" or "avc"
+  std::string_view kind;  // "slc" (also for the CVL file), "udc", "udctmp" or "avc"
   bool presim = false;    // the first pass of the simulation
   int nucs = 0;           // the model's own coefficients
+  bool system_coefficients = true;  // the UDC and AVC files also get those that condensation added
 };
 
 // Writes coefficient values and their description to the SLC, CVL, UDC or AVC file.

@@ -96,6 +96,13 @@ OpenResult opapps(int unit, std::string_view status_word, std::string_view type,
   return traced("OPAPPS", unit, {.status_word = status_word, .type = type, .suffix = suffix}, status);
 }
 
+std::optional<std::string> ask_for_file_name(Status& status) {
+  const Routine routine("OPSFL", status);
+  std::optional<std::string> name = ask_for_name({}, routine);
+  if (routine.failed() || (name && !length_is_valid(*name, *name, routine))) return std::nullopt;
+  return name;
+}
+
 bool qvdfnm(Status& status) {
   const Routine routine("QVDFNM", status);
   if (!qvrec()) {

@@ -34,6 +34,9 @@ OpenResult opfile(int unit, std::string_view status_word, std::string_view type,
 OpenResult opapps(int unit, std::string_view status_word, std::string_view type, std::string_view suffix,
                   Status& status);
 
+// Only asks for a full name, for callers that check it before they open it. Nothing when it is refused.
+std::optional<std::string> ask_for_file_name(Status& status);
+
 // Asks whether to try another name.
 bool qvdfnm(Status& status);
 

@@ -35,6 +35,14 @@ void copy_lines(int source, int target, const Routine& routine) {
 
 bool qvflexst(std::string_view name) { return qvjobs::qvfileexists(trimmed(name)); }
 
+bool can_write_file(int unit, std::string_view name, std::string_view type, Status& status) {
+  // Status word "tmp" touches nothing that exists, and so fails, as it should, on a file that this run has open.
+  const bool replaces = qvflexst(name) && unit_of_file(trimmed(name)) == 0;
+  if (!opflpn(unit, name, replaces ? "wro" : "tmp", type, status)) return false;
+  clseq(unit, replaces ? "keep" : "delete", status);
+  return !status.failed();
+}
+
 void qvcpfl(std::string_view source, std::string_view target, Status& status) {
   const Routine routine("QVCPFL", status);
   const std::string from = qvomq(trimmed(source));

@@ -12,6 +12,10 @@ namespace yarv {
 // True when something other than a directory has the name.
 bool qvflexst(std::string_view name);
 
+// True when a file of that name could be written through the unit, which is left free. A file that exists is
+// not changed and none is left behind; a failure is explained as by opsfpn.
+bool can_write_file(int unit, std::string_view name, std::string_view type, Status& status);
+
 // Copies a file over whatever the target holds. Either name may be in double quotes.
 void qvcpfl(std::string_view source, std::string_view target, Status& status);
 

@@ -1,0 +1,139 @@
+// The element names of all sets, from the SLC file of an earlier run. Each step is false after a failure and
+// when the file lacks what the step looks for.
+#include "datafiles/base_data.h"
+#include "datafiles/internal/coefficient_information.h"
+#include "datafiles/internal/named_elements.h"
+#include "files/files.h"
+#include "frame/common/zgtpei.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+using dqinc5::elad;
+using dqinc5::numst;
+using dqinc5::ssz;
+using dqinc5::stelst;
+
+// The headers of a file of write type "4b" have no descriptions.
+struct BaseFile {
+  int unit;
+  bool described;
+  const Routine& routine;
+
+  Status& status() const { return routine.status(); }
+  bool has(std::string_view header) const {
+    const bool found = psfils(unit, header, status());
+    return !routine.failed() && found;
+  }
+};
+
+bool read_element_statuses(const BaseFile& file) {
+  const Checker check(file.routine);
+  if (!file.described) {
+    if (!file.has("ELST")) return false;
+    const int count = r1c1bd(file.unit, "MMNST", stelst, 1, file.status());
+    return !file.routine.failed() && check.equal(count, numst, "E 1 110");
+  }
+  const HeaderSizes sizes = hahmd7(file.unit, "ELST", {}, file.status());
+  if (file.routine.failed()) return false;
+  if (sizes.sizes[1] != 1) {
+    file.routine.internal_error("E-NCRead problem");
+    return false;
+  }
+  getcvc(file.unit, "ELST", stelst, 1, numst, 1, file.status());
+  return !file.routine.failed();
+}
+
+bool compute_addresses(const Routine& routine) {
+  std::int64_t next = 1;
+  for (int set = 1; set <= numst; ++set) {
+    const bool named = stelst(set) == element_code::kKnown;
+    if (ssz(set) < 0) {
+      routine.internal_error("E-Expect STSZ at least zero");
+    } else if (!named && stelst(set) != element_code::kNone) {
+      routine.internal_error(concat("E-Unexpected STELST:", std::string(1, stelst(set))));
+    }
+    if (routine.status().failed() || !Checker(routine).at_most(next, machine::max_int, "E 1 120")) return false;
+    elad(set) = named ? static_cast<int>(next) : 0;
+    next += named ? ssz(set) : 0;
+  }
+  return true;
+}
+
+bool find_addresses(const BaseFile& file) {
+  if (!file.has("ELAD")) return !file.status().failed() && compute_addresses(file.routine);
+  const int count = file.described ? getivn(file.unit, "ELAD", elad, 1, file.status()).size.rows
+                                   : r1i1bd(file.unit, "MMNST", elad, 1, file.status());
+  return !file.routine.failed() && Checker(file.routine).equal(count, numst, "E 1 110");
+}
+
+bool names_fit(int found, const Routine& routine) {
+  const std::int64_t expected = named_element_count(numst);
+  if (found < expected) {
+    routine.say("NEltExpect=%i, NEltFound=%i", expected, found);
+    routine.internal_error("E-NEltExpect too large");
+  } else if (found > dqinc3::mmel) {
+    routine.say("MMEL=%i, NEltFound=%i", dqinc3::mmel, found);
+    routine.internal_error("E-MMEL not large enough");
+  }
+  for (int set = 1; set <= numst && !routine.status().failed(); ++set) {
+    if (!has_named_elements(set) || elad(set) <= 0 || std::int64_t{elad(set)} + ssz(set) - 1 <= found) continue;
+    routine.say("Set number %i", set);
+    routine.internal_error("E-Not room for elements of set in STEL");
+  }
+  return !routine.status().failed();
+}
+
+// On a file without descriptions the header has just been found.
+bool read_all_names(const BaseFile& file) {
+  Status& status = file.status();
+  const int found = file.described ? hahmd1(file.unit, "STEL", status) : rhmd1v2(file.unit, true, true, status);
+  if (file.routine.failed() || !names_fit(found, file.routine)) return false;
+  if (file.described) {
+    getcvc(file.unit, "STEL", dqinc3::stel, 1, found, ElementName::size(), status);
+  } else {
+    r1c1bd(file.unit, "MMEL", dqinc3::stel, 1, status);
+  }
+  zgtpei.tpstel = found;
+  return !file.routine.failed();
+}
+
+// The count is compared with the set's size before a name is stored.
+bool read_names_of_set(int set, const BaseFile& file) {
+  Status& status = file.status();
+  if (set > 999) {
+    file.routine.say("Unable to write header Eddd for set %i", set);
+    file.routine.internal_error("E - too many sets ");
+    return false;
+  }
+  if (!file.has("E" + coefficient_header(set).substr(1))) return false;
+  const std::int64_t last = std::int64_t{elad(set)} + ssz(set) - 1;
+  incpar(last, dqinc3::mmel, "MMEL", status);
+  const int count = status.failed() ? 0 : rhmd1v2(file.unit, true, true, status);
+  if (file.routine.failed() || !Checker(file.routine).equal(count, ssz(set), "E 1 210")) return false;
+  if (count > 0) r1c1bd(file.unit, "MMEL", dqinc3::stel, elad(set), status);
+  zgtpei.tpstel = std::max(zgtpei.tpstel, static_cast<int>(last));
+  return !file.routine.failed();
+}
+
+bool read_names(const BaseFile& file) {
+  if (file.described || file.has("STEL")) return read_all_names(file);
+  for (int set = 1; set <= numst && !file.status().failed(); ++set) {
+    if (has_named_elements(set) && !read_names_of_set(set, file)) return false;
+  }
+  return !file.status().failed();
+}
+
+}  // namespace
+
+bool rdste2(int unit, Status& status) {
+  const Routine routine("RDSTE2", status);
+  FixedText<2> write_type;
+  qvflwt("rd", unit, write_type, status);
+  if (routine.failed()) return false;
+  const BaseFile file{unit, write_type == "ha", routine};
+  return read_element_statuses(file) && find_addresses(file) && read_names(file);
+}
+
+}  // namespace yarv

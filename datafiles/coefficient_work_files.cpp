@@ -1,0 +1,143 @@
+// Moving the values of all coefficients between model storage and a work file or an SLC file.
+#include "datafiles/coefficient_files.h"
+#include "datafiles/internal/coefficient_information.h"
+#include "files/files.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgslc1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "statements/statements.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kDebugKeepWorkFiles = 124;
+
+Dimensions7 sizes_of(int csno) {
+  Dimensions7 sizes = kOnes7;
+  for (int argument = 0; argument < dqinc1::csnind(csno); ++argument) {
+    sizes[argument] = dqinc5::ssz(dqinc1::csstn(dqinc1::csstnp(csno) + argument));
+  }
+  return sizes;
+}
+
+// An integer coefficient is a matrix whose columns run over all its arguments but the first.
+void move_integers(bool writing, int csno, int unit, Status& status) {
+  const Dimensions7 sizes = sizes_of(csno);
+  const MatrixSize size{sizes[0], static_cast<int>(value_count(std::span(sizes).subspan(1)))};
+  if (writing) {
+    putim(unit, coefficient_header(csno), dqinc4::icmem, size, size, " ", status);
+  } else {
+    getimc(unit, coefficient_header(csno), dqinc4::icmem, size, size, status);
+  }
+}
+
+void move_reals(bool writing, int csno, int unit, Status& status) {
+  const ArrayBlock block = ArrayBlock::whole(sizes_of(csno));
+  if (writing) {
+    put7r(unit, coefficient_header(csno), dqinc4::rcmem, block, dqinc1::csnam(csno), false, status);
+  } else {
+    fgtr7c(unit, coefficient_header(csno), dqinc4::rcmem, block, false, status);
+  }
+}
+
+void move_coefficient(bool writing, int csno, int unit, Status& status) {
+  const bool real = dqinc1::cstp(csno) == 'r';
+  if (!real && dqinc1::cstp(csno) != 'i') return;
+  const int size = std::max(1, zgcvsiz(ArrayKind::coefficient, csno, status));
+  if (!status.failed()) dqinc4::allrcm("?", real ? size : 1, status);
+  if (!status.failed()) dqinc4::allicm("?", real ? 1 : size, status);
+  if (!status.failed() && writing) ssctri(csno, dqinc4::rcmem, dqinc4::icmem, status);
+  if (!status.failed()) (real ? move_reals : move_integers)(writing, csno, unit, status);
+  if (!status.failed() && !writing) ssritc(csno, dqinc4::rcmem, dqinc4::icmem, status);
+}
+
+// An SLC file holds only the coefficients that were calculated.
+enum class Move { write, read, read_calculated };
+
+void move_coefficients(Move move, int unit, const Routine& routine) {
+  Status& status = routine.status();
+  if (!status.failed()) qvrew(unit, status);
+  for (int csno = 1; csno <= dqinc1::numcs && !status.failed(); ++csno) {
+    if (dqinc1::csow(csno) || dqinc1::cspostsim(csno) == 'y') continue;
+    if (move == Move::read_calculated && dqinc1::cscalc(csno) == 'n') continue;
+    move_coefficient(move == Move::write, csno, unit, status);
+  }
+  routine.trace();
+}
+
+void echo(Move move, std::string_view file, const Routine& routine) {
+  if (dqinc1::echo1) routine.say(R"(\n (%t the %t Work file.))", move == Move::write ? "Writing" : "Reading", file);
+}
+
+void use_update_work_file(Move move, int unit, std::string_view name, const Routine& routine) {
+  Status& status = routine.status();
+  echo(move, "Update", routine);
+  if (move == Move::write) {
+    const QuietOpenings quiet;
+    zglg1.uwk_open = opflpn(unit, name, "new", "unformatted", status);
+    if (routine.failed()) return;
+    if (!zglg1.uwk_open) return routine.fail("E-Unable to open UW file");
+  }
+  move_coefficients(move, unit, routine);
+  if (move == Move::write || status.failed()) return;
+  clseq(unit, zgdebg::debg(kDebugKeepWorkFiles) ? "keep" : "delete", status);
+  zglg1.uwk_open = false;
+  routine.trace();
+}
+
+void read_calculated_marks(int unit, Status& status) {
+  if (!status.failed()) getcvc(unit, "CSCL", dqinc1::cscalc, 1, dqinc1::numcs, 1, status);
+}
+
+void read_old_slc_file(int unit, const Routine& routine) {
+  Status& status = routine.status();
+  routine.say(R"(\n (Reading pre-sim values from the old SLC file.))");
+  if (!status.failed()) getcvc(unit, "RDTX", dqinc1::rdtxor, 1, dqinc1::numrd, 1, status);
+  if (!status.failed()) getcvc(unit, "RDLN", dqinc1::rdlnm, 1, dqinc1::numrd, 70, status);
+  read_calculated_marks(unit, status);
+  move_coefficients(Move::read_calculated, unit, routine);
+}
+
+bool reopen(int unit, std::string_view name, std::string_view status_word, std::string_view reason,
+            const Routine& routine) {
+  const bool opened = !routine.status().failed() && opflpn(unit, name, status_word, "unformatted", routine.status());
+  if (!routine.failed() && !opened) routine.internal_error(reason);
+  return opened;
+}
+
+// The file is left open at its end, for the headers that are still to come.
+void read_current_slc_file(int unit, std::string_view name, const Routine& routine) {
+  Status& status = routine.status();
+  clnwhf(unit, "keep", status);
+  if (!reopen(unit, name, "old", "E-Unable to re-open current SLC file", routine)) return;
+  routine.say(R"(\n (Reading pre-sim values from the current SLC file.))");
+  read_calculated_marks(unit, status);
+  move_coefficients(Move::read_calculated, unit, routine);
+  if (status.failed()) return;
+  clseq(unit, "keep", status);
+  if (!reopen(unit, name, "wro", "E-Unable to open current SLC file for repositioning", routine)) return;
+  const bool at_end = endseq(unit, "unformatted", status);
+  if (!routine.failed() && !at_end) routine.internal_error("E-Could not go to end of SLC file");
+}
+
+}  // namespace
+
+void zgrwcv(char action, char kind, int unit, std::string_view file_name, Status& status) {
+  const Routine routine("ZGRWCV", status);
+  if (kind != 'b' && kind != 'u') return routine.internal_error("E-Unexpected CFHTP");
+  if (action != 'w' && action != 'r') return routine.internal_error("E-Unexpected ACT");
+  const Move move = action == 'w' ? Move::write : Move::read;
+  const QuietHeaders quiet;
+  if (kind == 'u') return use_update_work_file(move, unit, file_name, routine);
+  if (zgpf1.ksint > 1) {
+    echo(move, "Interval", routine);
+    return move_coefficients(move, zgun1.iwkun, routine);
+  }
+  if (move == Move::write) return routine.internal_error("E-Should not be called here");
+  unit == zgslc1.unit ? read_current_slc_file(unit, file_name, routine) : read_old_slc_file(unit, routine);
+}
+
+}  // namespace yarv

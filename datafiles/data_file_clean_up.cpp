@@ -1,0 +1,114 @@
+// What becomes of the data files when the run ends. After a fatal error nothing may stop the clean-up, so
+// each step there has a status of its own.
+#include <algorithm>
+
+#include "datafiles/data_files.h"
+#include "datafiles/internal/logical_files.h"
+#include "files/files.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgun1.h"
+
+namespace yarv {
+namespace {
+
+using namespace logical_files;
+
+constexpr int kDebugShowDeletedCopies = 201;
+
+void delete_converted_copy(int row, DataFileUnits& files, Status& status) {
+  if (files.rdfsno == kOriginal && files.lfnord == row) {
+    clseq(files.rdun, "keep", status);
+    files.lfnord = 0;
+  }
+  const std::string name = dqinc5::afn(row, kOriginal).str();
+  if (!status.failed()) qvd1fl(name, false, status);
+  if (status.failed() || qvflexst(name)) return;
+  dqinc5::fltempcopy(row) = 'n';
+  if (!zgdebg::debg(kDebugShowDeletedCopies)) return;
+  terminal_line("Deleted following file - it is a temporary copy of an original file:");
+  terminal_line(" " + name);
+}
+
+void close_quietly(int unit, std::string_view disposition) {
+  Status own;
+  if (connection(unit) != nullptr) clseq(unit, disposition, own);
+}
+
+// New and final updated files are retained; intermediate versions go.
+void close_written_version(int unit, int version) {
+  Status own;
+  if (version <= kUpdated && connection(unit) != nullptr) {
+    qviefn(0, unit, "%%Information. Retained (possibly incomplete) file", own);
+  }
+  close_quietly(unit, version <= kUpdated ? "keep" : "delete");
+}
+
+// Nothing is read or written, so the form with which the file is opened doesn't matter.
+void settle_closed_version(int row, int version, int unit) {
+  Status own;
+  close_quietly(unit, "keep");
+  if (opflpn(unit, dqinc5::afn(row, version), "wro", "unformatted", own)) close_written_version(unit, version);
+}
+
+int rows_in_use() { return std::min(extra_row(), dqinc5::mmnfl); }
+
+void clean_up_extrapolation(const DataFileUnits& files) {
+  for (int row = 1; row <= rows_in_use(); ++row) {
+    for (int version = kUpdated; version <= kLast; ++version) {
+      if (is_step_version(version)) continue;
+      const char state = dqinc5::afs(row, version);
+      if (state == 'd') settle_closed_version(row, version, files.rdun);
+      if (state == 'r' || state == 'w') {
+        close_quietly(zgun1.uxun[is_result_version(version) ? version - kFirstResult : 3], "delete");
+      }
+    }
+  }
+}
+
+void close_file_being_read(const DataFileUnits& files) {
+  const int version = files.rdfsno;
+  if (dqinc5::afs(files.lfnord, version) != 'r') return terminal_line("[Inconsistent LFNORD]");
+  if (version == kFirstStep && !zgpostsim1.postsimpass1) {
+    terminal_line(" ?? [Expected PostsimPass1 true when RDFSNO=3]");
+  }
+  const bool is_original = version == kOriginal || (is_start_version(version) && !is_updated(files.lfnord));
+  close_quietly(files.rdun, is_original || version == kFirstStep ? "keep" : "delete");
+}
+
+void close_file_being_written(const DataFileUnits& files) {
+  if (dqinc5::afs(files.lfnowr, files.wrfsno) != 'w') return terminal_line("[Inconsistent LFNOWR]");
+  close_written_version(files.wrun, files.wrfsno);
+}
+
+void clean_up_pass(const DataFileSettings& settings, const DataFileUnits& files) {
+  if (files.lfnord != 0) close_file_being_read(files);
+  if (files.lfnowr != 0) close_file_being_written(files);
+  for (int row = 1; row <= rows_in_use(); ++row) {
+    for (int version = kOriginal; version <= kLast; ++version) {
+      if (dqinc5::afs(row, version) != 'd') continue;
+      if (row == extra_row() && !settings.termrd) terminal_line("[EXTIF problem]");
+      settle_closed_version(row, version, files.rdun);
+    }
+  }
+}
+
+}  // namespace
+
+void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& status) {
+  const bool failing = status.failed();
+  for (int row = 1; row <= dqinc5::mmnfl; ++row) {
+    if (dqinc5::fltempcopy(row) != 'y') continue;
+    Status own;
+    delete_converted_copy(row, files, own);
+    if (own.failed() && !failing) {
+      status = own.text();
+      return peret("ZGCDFE");
+    }
+  }
+  if (!failing) return;
+  qvsefo(false);
+  dqinc1::isextp ? clean_up_extrapolation(files) : clean_up_pass(settings, files);
+}
+
+}  // namespace yarv

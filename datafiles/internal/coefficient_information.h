@@ -1,0 +1,20 @@
+// The headers that make a coefficient file readable on its own.
+#pragma once
+
+#include <string>
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+inline constexpr int kCoefficientFileVersion = 6;
+
+// The header of a coefficient's values: its number in four digits.
+std::string coefficient_header(int csno);
+
+// The version header; the tables of sets and subsets; those of the reads and of coefficients 1 to `last`.
+void write_version_header(int unit, Status& status);
+void write_set_headers(int unit, Status& status);
+void write_coefficient_headers(int unit, int last, Status& status);
+
+}  // namespace yarv

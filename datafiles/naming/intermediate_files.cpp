@@ -1,0 +1,194 @@
+// Versions 3 to 9, which carry the data between steps, calculations and subintervals.
+#include "datafiles/internal/logical_files.h"
+#include "datafiles/naming/naming.h"
+#include "files/files.h"
+#include "frame/common/mslave.h"
+#include "frame/common/psimmod1.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
+
+namespace yarv::naming {
+namespace {
+
+using namespace logical_files;
+
+constexpr int kDebugShowNames = 174;
+constexpr std::size_t kSuffixLength = 4;
+
+bool is_extra(int row) { return row == extra_row(); }
+bool has_several_passes() { return zgpf1.nmstsl != 1 || dqinc5::mstsl(1) != 1; }
+
+bool extra_file_needed(const DataFileSettings& settings) {
+  if (first_text_input() != 0) return true;
+  return settings.termrd && (zgpf1.nmstsl > 1 || settings.termup || settings.ufidat || dqinc5::mstsl(1) > 1 ||
+                             (settings.stepfl && dqinc1::method == "gragg"));
+}
+
+// The stems that "intermediate file" statements give, by row.
+Array<std::string> read_stems(const Naming& naming) {
+  Array<std::string> stems(dqinc5::mmnfl);
+  while (const std::optional<FileStatement> statement = next_file_statement("intermediate file", naming)) {
+    if (!stems(statement->row).empty()) {
+      refuse_statement(
+          *statement, R"(\n \%\% Name of intermediate version of file '%t'\x\n  has been specified twice on the Command file.)",
+          "E-Intermediate file name specified twice", naming);
+    }
+    stems(statement->row) = statement->name;
+  }
+  return stems;
+}
+
+// The name of the final updated file without its suffix; empty when there is none.
+std::string default_stem(int row, const DataFileSettings& settings) {
+  const int base_row = is_extra(row) && !settings.termup && !settings.ufidat ? first_text_input() : row;
+  if (!settings.finupd || base_row == 0) return {};
+  const std::string base = dqinc5::afn(base_row, kUpdated).str();
+  return base.size() > kSuffixLength ? base.substr(0, base.size() - kSuffixLength) : std::string();
+}
+
+std::string stem_from_command_file(int row, std::string_view given, const Naming& naming) {
+  std::string stem(given);
+  if (is_extra(row)) stem = file_name_statement("intermediate extra data =", naming).value_or("");
+  if (stem.empty()) stem = default_stem(row, naming.settings);
+  if (!stem.empty() || naming.failed()) return stem;
+  const std::string digits = qvaitc(row);
+  if (naming.root.found) return concat(naming.root.root, "-QVXXX", digits);
+  if (is_extra(row)) return "QVXXX";
+  if (digits.size() <= 4) return std::string("QVXXX", 5 - digits.size()) + digits;
+  naming.routine.internal_error("E-LCHINT too large");
+  return {};
+}
+
+std::string ask_for_stem(int row, const Naming& naming) {
+  const Routine& routine = naming.routine;
+  const std::string offered = default_stem(row, naming.settings);
+  routine.say(R"(\n Name of file to use for intermediate updated versions)");
+  if (is_extra(row)) {
+    routine.say("   of extra data. (No suffix is necessary.)");
+  } else {
+    routine.say("   of data file with logical name '%t'.", dqinc5::fllnam(row));
+  }
+  if (!offered.empty()) {
+    routine.say(" Enter carriage-return to use the name:");
+    routine.say("   '%t'", offered);
+  }
+  const std::string answer = naming.failed() ? "" : qvincs(naming.status());
+  routine.trace();
+  return is_blank(answer) ? offered : answer;
+}
+
+void reject_blank_stem(const Naming& naming) {
+  if (naming.command_file) return naming.routine.fail("E-first character cannot be part of file name");
+  naming.routine.say(R"(\n The first character of your answer cannot %s)", "be part of a file name.");
+  if (!qvrec()) return naming.routine.fail("E-Unexpected input in non-recovery mode");
+  naming.routine.say(" Please enter your answer again.");
+}
+
+// Each of these three is false when the stem has been rejected, with or without a failure.
+bool name_versions(int row, std::string_view stem, const Naming& naming) {
+  for (int version = kFirstStep; version <= kLast; ++version) {
+    const std::string name = concat(trimmed(stem), qvsuf(concat("ud", qvaitc(version)), naming.status()));
+    if (naming.routine.failed()) return false;
+    if (const int input = input_row_named(name, naming)) {
+      say_input_would_be_overwritten(name, dqinc5::fllnam(row), input, naming);
+      retry_after_input_clash(naming);
+      return false;
+    }
+    set_name(row, version, name, naming);
+    if (naming.failed()) return false;
+  }
+  return true;
+}
+
+bool stem_is_unique(int row, std::string_view stem, const Naming& naming) {
+  for (int earlier = 1; earlier < row; ++earlier) {
+    if (!same_file(dqinc5::afn(row, kFirstResult), dqinc5::afn(earlier, kFirstResult))) continue;
+    naming.routine.say(R"(\n \%\% Names excluding suffix for %s\x\n  be different for different logical files.)",
+                       "updated data files must");
+    naming.routine.say(R"( But you have used the same name excluding \xsuffix '%t'\n  for logical files '%t'\x and '%t'.)",
+                       stem, dqinc5::fllnam(earlier), dqinc5::fllnam(row));
+    retry_after_name_clash("E-Intermediate file name problem", naming);
+    return false;
+  }
+  return true;
+}
+
+bool run_uses_version(int row, int version, const DataFileSettings& settings) {
+  if (mslave::isslave && version != kFirstResult - 1 + mslave::thisslavekmstsl) return false;
+  if (is_step_version(version)) return settings.stepfl;
+  if (is_result_version(version)) {
+    return version - kFirstResult < zgpf1.nmstsl && (zgpf1.nmstsl > 1 || is_extra(row));
+  }
+  // The post-simulation job reads the extra file as if it were one more subinterval.
+  const int starts = zgpf1.nsubint - 1 + (is_extra(row) && psimmod1::dopostsimpass1 ? 1 : 0);
+  return zgrcw1.automatic_accuracy || version - kFirstStart < starts;
+}
+
+bool versions_can_be_written(int row, const Naming& naming) {
+  const Routine& routine = naming.routine;
+  for (int version = kFirstStep; version <= kLast; ++version) {
+    if (!run_uses_version(row, version, naming.settings)) continue;
+    const std::string name = dqinc5::afn(row, version).str();
+    if (!can_write_file(naming.units.wrun, name, "unformatted", naming.status())) {
+      routine.say(R"(\n Unable to open one of the intermediate %s)", "update files.");
+      const bool again = !naming.failed() && !naming.command_file && qvdfnm(naming.status());
+      if (!routine.failed() && !again) routine.fail("E-File not opened");
+      return false;
+    }
+    if (!zgdebg::debg(kDebugShowNames)) continue;
+    if (is_extra(row)) {
+      routine.say(R"(Will be using extra temp update file\n   %t)", name);
+    } else {
+      routine.say(R"(Associated with logical file "%t",\x  will be using temp update file\n   %t)",
+                  dqinc5::fllnam(row), name);
+    }
+  }
+  return true;
+}
+
+void name_row(int row, std::string_view given_stem, const Naming& naming) {
+  while (!naming.failed()) {
+    const std::string stem =
+        naming.command_file ? stem_from_command_file(row, given_stem, naming) : ask_for_stem(row, naming);
+    if (naming.failed()) return;
+    if (is_blank(stem)) {
+      reject_blank_stem(naming);
+    } else if (name_versions(row, stem, naming) && stem_is_unique(row, stem, naming) &&
+               versions_can_be_written(row, naming)) {
+      return;
+    }
+  }
+}
+
+// Later subintervals read the original of a file that is never updated.
+void reuse_original(int row, const Routine& routine) {
+  if (!zgpf1.useeqf || !(zgrcw1.automatic_accuracy || zgpf1.nsubint > 1)) {
+    dqinc5::afn(row, kFirstStart) = dqinc5::afn(row, kLast) = dqinc5::afn(row, kOriginal);
+    return;
+  }
+  routine.say(R"(\n \%\% Nothing on data file with logical name '%t' is %s.\x)"
+              R"(\n Consequently, at present you cannot carry out this)",
+              dqinc5::fllnam(row), "updated");
+  routine.say(R"(  simulation starting from existing Equations and BCV files.\x)"
+              R"(\n Please re-run this starting from the original data\n%s)",
+              "  files (rather than from the Equations/BCV files).");
+  routine.fail("E-Must start from original data");
+}
+
+}  // namespace
+
+void name_intermediate_files(Naming& naming) {
+  if (!naming.settings.updrun || !dqinc1::pgdsim) return;
+  const bool extra = extra_file_needed(naming.settings);
+  if (extra && !has_extra_row("E 1 430", naming.routine)) return;
+  const QuietOpenings quiet;
+  const Array<std::string> stems = read_stems(naming);
+  for (int row = 1; row <= dqinc5::numfl && !naming.failed(); ++row) {
+    if (!is_header_input(row) || !has_several_passes()) continue;
+    is_updated(row) ? name_row(row, stems(row), naming) : reuse_original(row, naming.routine);
+  }
+  if (extra) name_row(extra_row(), "", naming);
+}
+
+}  // namespace yarv::naming

@@ -1,0 +1,208 @@
+#include "datafiles/run_files.h"
+
+#include <filesystem>
+
+#include "files/files.h"
+#include "frame/common/e2wk.h"
+#include "frame/common/mslave.h"
+#include "frame/common/rdti.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgslc1.h"
+#include "frame/common/zgslc2.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kDebugDeleteEquations = 9;
+constexpr int kDebugKeepWorkFiles = 124;
+
+std::string_view yes_or_no(bool yes) { return yes ? "yes" : "no"; }
+
+void report_simulation(const RunSummary& summary) {
+  report_line("Cumulative solutions = yes");
+  report_line("Individual solutions = no");
+  report_line(concat("Subtotal solutions = ", yes_or_no(dqinc5::nsubto != 0)));
+  report_line(concat("Levels solutions = ", yes_or_no(summary.levels_results)));
+  report_line("Levels STLV = yes");
+  report_line(concat("Number multistep solutions = ", qvaitc(zgpf1.nmstsl)));
+  for (int solution = 1; solution <= zgpf1.nmstsl; ++solution) {
+    report_line(concat("Solution steps ", qvaitc(solution), " = ", qvaitc(dqinc5::mstsl(solution))));
+  }
+  report_line(concat("Number subintervals = ", qvaitc(zgpf1.nsubint)));
+  report_line(concat("Solution method = ", dqinc1::method.trimmed()));
+  report_line(concat("Automatic accuracy = ", yes_or_no(zgrcw1.automatic_accuracy)));
+  report_line(concat("Number complementarities = ", qvaitc(dqcomp::numcp)));
+}
+
+// Goes through all files whatever fails on the way; the status keeps the first error.
+class FileCloser {
+ public:
+  FileCloser(const RunSummary& summary, Status& status) : summary_(summary), status_(status) {}
+
+  void close_all() {
+    close_start_up_files();
+    close_equations_file();
+    close_old_slc_file();
+    close_solution_file();
+    close(zglg1.swk_open, zgun1.swkun, work_files_);
+    close(zglg1.pwk_open, zgun1.pwkun, work_files_);
+    close(zglg1.exs_open, zgun1.exsun, "delete");
+    close_accuracy_file();
+    close_slc_file();
+    if (zglg1.display_open) announce(zgun1.dspun, "Display file is");
+    close(zglg1.display_open, zgun1.dspun, "keep");
+    close_simulation_work_files();
+    close_lu_file();
+    close_memory_work_files();
+    delete_servant_directories();
+    if (summary_.command_file_used) name_command_file();
+  }
+
+ private:
+  void note(const Status& outcome) {
+    if (outcome.failed() && !status_.failed()) status_ = outcome.text();
+  }
+
+  void internal_error(std::string_view reason) {
+    if (!status_.failed()) Routine("ZGCMF", status_).internal_error(reason);
+  }
+
+  void close(bool& open, int unit, std::string_view disposition) {
+    if (std::exchange(open, false)) clseq(unit, disposition, status_);
+  }
+
+  void announce(int unit, std::string_view text, std::string_view report_label = {}) {
+    Status own;
+    qviefn(0, unit, text, own);
+    if (!report_label.empty()) qvfnrp(report_label, unit, own);
+    note(own);
+  }
+
+  void close_start_up_files() {
+    close(zglg1.axs_open, zgun1.axsun, "keep");
+    close(zglg1.axt_open, zgun1.axtun, "keep");
+    close(zglg1.cwk_open, zgun1.cwkun, "delete");
+    close(rdti.open, rdti.unit, "delete");
+    close(zgbas1::assertfailopen, zgbas1::assertfailunit, zgbas1::numheadassertfailwritten > 0 ? "keep" : "delete");
+    close(zglg1.dwk_open, zgun1.dwkun, "delete");
+  }
+
+  void close_equations_file() {
+    if (!zglg1.equations_open || zgpf1.useeqf) return close(zglg1.equations_open, zgun1.eqsun, "keep");
+    if (!zglg1.equations_complete) {
+      internal_error("E-EQS should be kept");
+      close(zglg1.equations_open, zgun1.eqsun, "delete");
+      return terminal_line("(Incomplete new Equations file has been deleted.)");
+    }
+    const bool keep = !zgdebg::debg(kDebugDeleteEquations);
+    announce(zgun1.eqsun, keep ? "New Equations file is" : "Deleted new Equations file");
+    close(zglg1.equations_open, zgun1.eqsun, keep ? "keep" : "delete");
+  }
+
+  void close_old_slc_file() {
+    if (zgpf1.useeqf) return close(zglg1.bcv_open, zgun1.bcvun, "keep");
+    if (std::exchange(zglg1.bcv_open, false)) internal_error("E-BCVOP should not be true if USOEBC is false");
+  }
+
+  void close_solution_file() {
+    if (!zglg1.solution_open || !(dqinc1::pgdsim || summary_.updates_possible)) return;
+    if (zgpf1.stop_after_closure || (!zglg1.solution_complete && status_.failed())) {
+      return close(zglg1.solution_open, zgun1.slnun, "delete");
+    }
+    zglg1.solution_open = false;
+    if (!zglg1.solution_complete) return internal_error("E-SLN should be kept");
+    announce(zgun1.slnun, "Solution file is", "Solution file");
+    report_simulation(summary_);
+    Status own;
+    (qvbas1::programslfilewritetype == "ha" ? clnwhf : clseq)(zgun1.slnun, "keep", own);
+    note(own);
+  }
+
+  void close_accuracy_file() {
+    if (!zglg1.xac_open) return;
+    if (zglg1.xac_complete) {
+      announce(zgun1.slxun, "Extrapolation accuracy file is", "XAC file");
+    } else if (!zgpf1.stop_after_closure) {
+      internal_error("E-SLX should be kept");
+    }
+    close(zglg1.xac_open, zgun1.slxun, zglg1.xac_complete ? "keep" : "delete");
+  }
+
+  void close_slc_file() {
+    const bool keep = zgslc1.open && zgslc1.complete && !zgslc2.unwanted;
+    if (keep) announce(zgslc1.unit, "SLC file is", "SLC file");
+    close(zgslc1.open, zgslc1.unit, keep ? "keep" : work_files_);
+  }
+
+  void close_simulation_work_files() {
+    close(zglg1.iwk_open, zgun1.iwkun, work_files_);
+    close(zglg1.ewk_open, zgun1.ewkun, "delete");
+    close(zglg1.uwk_open, zgun1.uwun, work_files_);
+    close(e2wk.open, e2wk.unit, "delete");
+    close(zglg1.sbt_open, zgun1.sbtun, work_files_);
+    close(zglg1.pns_open, zgun1.pnsun, "delete");
+    close(zglg1.ens_open, zgun1.ensun, work_files_);
+    close(zglg1.uselu, zgun1.envun, "keep");
+  }
+
+  void close_lu_file() {
+    if (!zglg1.savelu) return;
+    if (!status_.failed()) {
+      zglg1.savelu = false;
+      return internal_error("E-SAVELU should be false");
+    }
+    close(zglg1.savelu, zgun1.saveun, "delete");
+    terminal_line("(Incomplete new LU file has been deleted.)");
+  }
+
+  void close_memory_work_files() {
+    using namespace zgmemwf;
+    if (usefgawk) close(fgawkop, fgawkun, work_files_);
+    if (usemvwk) close(mvwkop, mvwkun, work_files_);
+    if (usesol1wk) close(sol1wkop, sol1wkun, work_files_);
+    if (usemstsolwk) close(mstsolwkop, mstsolwkun, work_files_);
+    if (iscndwkfil && !status_.failed() && work_files_ == "delete") qvd1fl(cndwkfil, true, status_);
+    if (usesimwk) close(simwkop, simwkun, work_files_);
+  }
+
+  void delete_servant_directories() {
+    if (!mslave::ismaster || status_.failed() || work_files_ == "keep") return;
+    for (int servant = 1; servant <= 3; ++servant) {
+      const std::string& directory = mslave::slaveworkdir[servant];
+      if (!mslave::dokmstslbyslave[servant] || is_blank(directory)) continue;
+      qvdfld(directory);
+      std::error_code ignored;
+      std::filesystem::remove(directory, ignored);
+    }
+  }
+
+  void name_command_file() {
+    if (!status_.failed()) {
+      Status own;
+      const std::string name =
+          qvbas1::currentdirectoryknown ? qvflpn(qvbas1::currentdirectory, qvbas1::cmdfil, own) : qvbas1::cmdfil;
+      Routine("ZGCMF", own).say(R"(\n (Inputs have been taken from the Command file\b '%t'))", name);
+      if (!own.failed()) return;
+    }
+    terminal_line("");
+    terminal_line("Inputs have been taken from the Command file");
+    terminal_line(qvbas1::cmdfil);
+  }
+
+  const RunSummary& summary_;
+  Status& status_;
+  std::string_view work_files_ = zgdebg::debg(kDebugKeepWorkFiles) ? "keep" : "delete";
+};
+
+}  // namespace
+
+void zgcmf(const RunSummary& summary, Status& status) { FileCloser(summary, status).close_all(); }
+
+}  // namespace yarv

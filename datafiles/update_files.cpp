@@ -1,0 +1,103 @@
+// Preparing the files that receive the updated data of a step.
+#include "datafiles/data_files.h"
+#include "datafiles/internal/logical_files.h"
+#include "files/files.h"
+#include "frame/common/cplog1.h"
+#include "frame/common/cplog7.h"
+#include "frame/common/zgpf1.h"
+#include "textio/textio.h"
+
+namespace yarv {
+namespace {
+
+using namespace logical_files;
+
+// Passes over the next array of a Header Array file and returns its header.
+std::string skip1ha(int unit, Status& status) {
+  const Routine routine("SKIP1HA", status);
+  InputRecord header_record(unit, 4);
+  const std::string header = header_record.text(4);
+  if (header_record.failed(routine)) return {};
+  const Description description = rdr2ha(unit, status);
+  if (routine.failed()) return {};
+  if (description.type == "RE") {
+    InputRecord labelling(unit, 8);
+    labelling.skip(4);
+    const int name_lists = labelling.integer();
+    if (labelling.failed(routine)) return {};
+    if (name_lists > 0) skarb(unit, name_lists, status);
+  }
+  if (description.storage == "SPSE" && !status.failed()) {
+    // The record before the values of a sparse array is not part of their run.
+    if (InputRecord(unit, 0).failed(routine)) return {};
+  }
+  if (!status.failed()) skarb(unit, 1, status);
+  routine.trace();
+  return header;
+}
+
+// The headers that transfers have put on the file stay; whatever follows them is written over.
+void skip_transferred_headers(int row, int unit, Status& status) {
+  for (int passed = 0; passed < dqinc5::flntru(row) && !status.failed();) {
+    if (!is_special_header(skip1ha(unit, status))) ++passed;
+  }
+}
+
+void prepare_final_file(int row, std::string_view name, int unit, const DataFileSettings& settings,
+                        const Routine& routine) {
+  Status& status = routine.status();
+  const bool opened = opflpn(unit, name, "wro", "header", status);
+  if (routine.failed()) return;
+  if (!opened) return routine.fail("E-WRO header file not opened");
+  if (cplog1.approx_run && cplog7.no_accurate_run) {
+    skip_transferred_headers(row, unit, status);
+  } else if (!endseq(unit, "header", status) && !status.failed()) {
+    return routine.fail("E-ENDSEQ failed");
+  }
+  if (!cplog1.approx_run || cplog7.no_accurate_run) {
+    if (!status.failed()) wrcref(unit, settings.identification, "header", status);
+    if (!status.failed()) {
+      zgwhs(unit, "header", settings.identification, dqinc5::mstsl.slice(1, zgpf1.nmstsl), dqinc1::method, status);
+    }
+  }
+  routine.trace();
+}
+
+void prepare_file(int row, int version, int unit, const DataFileSettings& settings, const Routine& routine) {
+  Status& status = routine.status();
+  const std::string name = zgcfn(dqinc5::afn, row, version, status);
+  if (routine.failed()) return;
+  if (version == kUpdated) {
+    prepare_final_file(row, name, unit, settings, routine);
+  } else if (!opflpn(unit, name, "new", "header", status) && !routine.failed()) {
+    routine.fail("E-Unable to open a header update file");
+  }
+  if (status.failed()) return;
+  clseq(unit, "keep", status);
+  routine.trace();
+}
+
+bool extra_file_is_written(int version, const DataFileSettings& settings) {
+  const bool text_data = first_text_input() != 0;
+  if (version == kUpdated) return settings.termup || settings.ufidat || text_data;
+  return (settings.termrd || text_data) && (is_step_version(version) || is_result_version(version));
+}
+
+}  // namespace
+
+void zgocuf(const DataFileSettings& settings, const DataFileUnits& files, Status& status) {
+  const Routine routine("ZGOCUF", status);
+  const int version = files.wrfsno;
+  if (is_step_version(version) && !settings.stepfl) return;
+  const bool extra = extra_file_is_written(version, settings);
+  if (extra && !has_extra_row("E 1 430", routine)) return;
+  for (int row = 1; row <= dqinc5::numfl && !status.failed(); ++row) {
+    if (is_header_input(row) && is_updated(row)) prepare_file(row, version, files.wrun, settings, routine);
+  }
+  // Version 2 of the extra file is the text file of the terminal data, which is made from its version 5.
+  if (extra && !status.failed()) {
+    prepare_file(extra_row(), version == kUpdated ? kFirstResult : version, files.wrun, settings, routine);
+  }
+}
+
+}  // namespace yarv
