@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "frame/frame.h"
-#include "modeldesc/model_memory.h"
 
 namespace yarv {
 
@@ -14,9 +13,6 @@ int zgrfe(int axtun, Status& status);
 
 // Loads dqinc3::stel from the file and deletes it.
 void zgtem(int eltun, Status& status);
-
-ElementName zbgtrc(int unit, int record, Status& status);
-void zbptrc(int unit, int record, const ElementName& name, Status& status);
 
 // Reads the element names of all sets from the open base coefficient file. `rdste2` does the
 // reading; it returns false when the file holds no elements.

@@ -84,28 +84,10 @@ void zgtem(int eltun, Status& status) {
   const Routine routine("ZGTEM", status);
   dqinc3::allel("p", zgtpei.tpstel, status);
   for (int position = 1; position <= zgtpei.tpstel && !status.failed(); ++position) {
-    dqinc3::stel(position) = zbgtrc(eltun, position, status);
+    zbgtrc(eltun, position, {dqinc3::stel(position).data(), ElementName::size()}, status);
   }
   delete_element_file(eltun, status);
   routine.trace();
-}
-
-ElementName zbgtrc(int unit, int record, Status& status) {
-  ElementName name;
-  if (const int failure = read_direct(unit, record, {name.data(), name.size()}); failure != iostat::ok) {
-    tell(R"(\n [Attempting to read record number %i of direct %t.])", record, "access file");
-    qvrerr(unit, failure, status);
-    Routine("ZBGTRC", status).fail_as_reported();
-  }
-  return name;
-}
-
-void zbptrc(int unit, int record, const ElementName& name, Status& status) {
-  if (const int failure = write_direct(unit, record, name); failure != iostat::ok) {
-    tell(R"(\n [Attempting to write record number %i of direct %t.])", record, "access file");
-    qvwerr(unit, failure, status);
-    Routine("ZBPTRC", status).fail_as_reported();
-  }
 }
 
 void zgrtb2(int unit, const std::function<bool(int unit, Status&)>& rdste2, Status& status) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "exprs/exprs.h"
-#include "modeldesc/element_file.h"
 #include "modeldesc/run_tables.h"
 #include "textio/textio.h"
 
@@ -64,8 +63,12 @@ bool open_for_reading(const Routine& routine, DataFileUnits& files, int file) {
 
 bool ElementStore::read(const Routine& routine, int first, std::span<ElementName> names) const {
   for (ElementName& name : names) {
-    name = eltun == 0 ? dqinc3::stel(first) : zbgtrc(eltun, first, routine.status());
-    if (routine.failed()) return false;
+    if (eltun == 0) {
+      name = dqinc3::stel(first);
+    } else {
+      zbgtrc(eltun, first, {name.data(), name.size()}, routine.status());
+      if (routine.failed()) return false;
+    }
     ++first;
   }
   return true;

@@ -1,0 +1,69 @@
+#include "exprs/exprs.h"
+#include "tests/support/auxiliary_writer.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace zgbas1;
+using SetExpressionData = RunTest;
+
+TEST_F(SetExpressionData, OperatorCodes) {
+  for (int code = -7; code <= -1; ++code) EXPECT_EQ(zgsetopasint(zgsetopaschar(code, status), status), code);
+  EXPECT_EQ(zgintissetop(-3, status), 'u');
+  for (const int term : {0, 5, -20}) EXPECT_EQ(zgintissetop(term, status), std::nullopt);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_TRUE(zgintissetop(-12, status));
+  EXPECT_EQ(status.text(), "E-Unexpected ThisOpInt");
+  status.clear();
+  zgsetopasint('U', status);
+  EXPECT_EQ(status.text(), "E-Unexpected ThisOp:U");
+}
+
+TEST_F(SetExpressionData, GrowthKeepsTheContents) {
+  zgrantermssetexp(5, status);
+  EXPECT_EQ(status.text(), "E-Expect NTermsSetExp to be allocated");
+  status.clear();
+  zgantermnsing(3, status);
+  ntermssetexp.fill(7);
+  zgrantermnsing(5, status);
+  EXPECT_THAT(ntermssetexp, ElementsAre(7, 7, 7, 0, 0));
+  EXPECT_EQ(numsetsingleton.size(), 5);
+
+  zgasetexpstack(true, status);
+  zgrasetexpstack(2, status);
+  EXPECT_EQ(status.text(), "E-Expect to be increasing size");
+}
+
+TEST_F(SetExpressionData, WrittenHeadersReadBack) {
+  zgantermnsing(2, status);
+  zgasetexparray(3, status);
+  zgasetsingletonarray(1, status);
+  ntermssetexp(2) = 3;
+  numsetsingleton(2) = 1;
+  std::ranges::copy(std::vector{1, -3, -21}, setexparray.begin());
+  setsingletonarray(1) = "row";
+  const int unit = open_unit("table", "new", "unformatted");
+  zgwrsetexpinfo(2, unit, status);
+
+  reset_set_expressions();
+  zgantermnsing(2, status);
+  zgrdsetexpinfo(2, unit, status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  EXPECT_THAT(ntermssetexp, ElementsAre(0, 3));
+  EXPECT_THAT(setexparray, ElementsAre(1, -3, -21));
+  EXPECT_EQ(setsingletonarray(1).str(), "row");
+}
+
+TEST_F(SetExpressionData, AFileWithoutExpressionsIsAccepted) {
+  aux::write_headers("table", {{"SXPA", aux::integers({1})}});
+  zgantermnsing(2, status);
+  ntermssetexp.fill(9);
+  zgrdsetexpinfo(2, open_unit("table", "old", "unformatted"), status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(ntermssetexp, ElementsAre(0, 0));
+  EXPECT_EQ(dimsetexparray, 1);
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,132 @@
+#include "frame/common/zgincf.h"
+#include "modeldesc/modeldesc.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+class Allocation : public RunTest {
+ protected:
+  std::string take_status() {
+    const std::string text(status.text());
+    status.clear();
+    return text;
+  }
+};
+
+TEST_F(Allocation, Actions) {
+  using namespace dqinc6;
+  allssm("d", 2, status);
+  EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
+  for (const char* action : {"P", "pd", "?"}) {
+    allssm(action, 2, status);
+    EXPECT_EQ(take_status(), "E-Unexpected ACTION");
+  }
+  EXPECT_EQ(dssmp, 0);
+
+  allssm("p ", 2, status);
+  ssmp(1) = 7;
+  allssm("p", 3, status);
+  EXPECT_EQ(take_status(), "E-Insufficient memory");
+  EXPECT_THAT(terminal(), HasSubstr("ROUTINE: ALLSSM"));
+  EXPECT_THAT(ssmp, ElementsAre(7, 0));
+  EXPECT_EQ(dssmp, 3);
+
+  allssm("d", 1, status);
+  EXPECT_THAT(ssmp, ElementsAre(0));
+  allssm("d", -3, status);
+  EXPECT_TRUE(ssmp.allocated());
+  EXPECT_EQ(dssmp, -3);
+  EXPECT_EQ(take_status(), "");
+}
+
+TEST_F(Allocation, NewPoolsHoldTheInitialValue) {
+  using namespace dqinc4;
+  zgincf = {true, -2.9f};
+  allrcm("?", 2, status);
+  allicm("p", 1, status);
+  EXPECT_THAT(icmem, ElementsAre(-2));
+  rcmem(1) = 5;
+  allrcm("?", 1, status);
+  EXPECT_THAT(rcmem, ElementsAre(5, -2.9f));
+  EXPECT_EQ(drcmem, 2);
+  allrcm("?", 3, status);
+  EXPECT_THAT(rcmem, ElementsAre(-2.9f, -2.9f, -2.9f));
+}
+
+TEST_F(Allocation, WorkMemoriesGrowByHalfAndKeepTheirContents) {
+  using namespace dqinc3;
+  allel("p", 1000, status);
+  stel(1000) = "last";
+  for (const auto& [needed, expected] : {std::pair{1000, 1000}, {1001, 1500}, {9000, 9000}}) {
+    zgincp(needed, mmel, "MMEL", status);
+    EXPECT_EQ(mmel, expected);
+    EXPECT_EQ(stel(1000).str(), "last");
+  }
+  zgincp(9001, mmel, "mmel", status);
+  EXPECT_EQ(take_status(), "E-Unexpected DNAME 'mmel'");
+  zgincp(9001, 5, "MMEL", status);
+  EXPECT_EQ(take_status(), "E-curval/MMEL problem");
+  zgincp(std::int64_t{1} << 32, mmel, "MMEL", status);
+  EXPECT_EQ(take_status(), "E-Insufficient memory");
+}
+
+TEST_F(Allocation, KeepingAllocators) {
+  using namespace zbzgcom1;
+  zgallmf("p", 0, status);
+  mfdomain(1) = 4;
+  zbalmf("x", 1, status);
+  zgallmf("d", 3, status);
+  EXPECT_THAT(mfdomain, ElementsAre(4, 0, 0));
+  EXPECT_THAT(mfskippos, ElementsAre(-1, -1, -1));
+  zbalmf("dnc", 4, status);
+  EXPECT_THAT(mfdomain, ElementsAre(0, 0, 0, 0));
+
+  zgallmfval("p", 2, status);
+  mfvaluesarray.fill(6);
+  topmfvaluesarray = 1;
+  zgallmfval("d", 3, status);
+  EXPECT_THAT(mfvaluesarray, ElementsAre(6, -1, -1));
+
+  zgsmvl::allsmv("p", 2, status);
+  zgsmvl::stmval.fill(8);
+  zgsmvl::tpsmvl = 1;
+  zgsmvl::allsmv("d", 2, status);
+  EXPECT_THAT(zgsmvl::stmval, ElementsAre(8, 8));
+  zgsmvl::allsmv("d", 3, status);
+  EXPECT_THAT(zgsmvl::stmval, ElementsAre(8, 0, 0));
+  EXPECT_EQ(take_status(), "");
+}
+
+TEST_F(Allocation, SimulationArrays) {
+  using namespace dqinc5;
+  mmsbt = 1;
+  all_lstsol(1, status);
+  EXPECT_THAT(lstsol, ElementsAre(-167.123f, -167.123f));
+  all_sim1(20, status);
+  all_sim1(1, status);
+  EXPECT_THAT((std::vector{rhs.size(), iww.size(), ikeep1.size()}), ElementsAre(1, 9, 17));
+  EXPECT_EQ(take_status(), "");
+  all_sim1(machine::max_int, status);
+  EXPECT_EQ(take_status(), "E-Insufficient memory");
+
+  dall_sol1(status);
+  EXPECT_EQ(take_status(), "");
+  all_sol1(1, status);
+  cpmsol.release();
+  dall_sol1(status);
+  EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
+}
+
+TEST_F(Allocation, AScratchArrayIsFreedOncePerUse) {
+  qvrwk::qvarw(0, status);
+  qvrwk::qvarw(1, status);
+  EXPECT_EQ(take_status(), "E-Insufficient memory");
+  qvrwk::qvdrw(status);
+  EXPECT_EQ(take_status(), "");
+  qvrwk::qvdrw(status);
+  EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
+}
+
+}  // namespace
+}  // namespace yarv::test

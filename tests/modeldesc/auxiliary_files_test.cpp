@@ -1,0 +1,258 @@
+#include <climits>
+
+#include "frame/common/mslave.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zglg1.h"
+#include "tests/modeldesc/toy_run.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace dqinc1;
+using namespace dqinc5;
+
+constexpr std::string_view kBadValue = "E-Bad value on Auxiliary file";
+
+class AuxiliaryFiles : public ToyRun {
+ protected:
+  AuxiliaryFiles() {
+    model = {.sets = {{"REG", {"usa", "eu"}},
+                      aux::read_set("COMM", 1, "H1"),
+                      {"TIME", {"now"}},
+                      aux::expression_set("ALL", {1, -3, -21}, {"row"})},
+             .subsets = {{1, 4}},
+             .coefficients = {{"A", {1, 2}}, {"B"}, {"C", {3}}},
+             .variables = {{"x", {1}, {1, 3}}, {"y", {2, 1}, {2}}},
+             .equations = {{"E_x", {1}}, {"E_y", {2, 1}}},
+             .statements = {{"fm", {2, 1}}, {"rd", {3, -1}}, {"fm", {1}}, {"rd", {1}}, {"wr", {2}}},
+             .files = {{"DATA"}, {"OUT", "new"}}};
+  }
+
+  std::string_view outcome(const aux::Records& start_part, const aux::Headers& headers) {
+    restart();
+    aux::write_records("toy.axs", start_part);
+    aux::write_headers("toy.axt", headers);
+    start();
+    return status.text();
+  }
+};
+
+TEST_F(AuxiliaryFiles, FillTheTables) {
+  ASSERT_TRUE(load()) << terminal();
+  EXPECT_THAT(terminal(),
+              HasSubstr("Auxiliary Table File was created by Zuvel at 17:30:36 on 16-MAR-2017.]"));
+  EXPECT_TRUE(zglg1.axs_open && zglg1.axt_open && pgdsim);
+  EXPECT_EQ(axs.information_file, "toy.inf");
+  EXPECT_EQ(mxdqns, 8);
+  EXPECT_THAT(csstnp, ElementsAre(1, 3, 3));
+  EXPECT_THAT(vcstnp, ElementsAre(1, 2));
+  EXPECT_THAT(eqstn, ElementsAre(1, 2, 1));
+  EXPECT_THAT(rdcsn, ElementsAre(3, 1));
+  EXPECT_EQ(fllnam(2).str(), "OUT");
+  EXPECT_EQ(afs(mmnfl, 9), 'n');
+  EXPECT_EQ(stpostsim(numst + 1), '?');
+  EXPECT_EQ(ssz(1), kUnknownSize);
+  EXPECT_EQ(dqinc3::stel(elad(3)).str(), "now");
+  EXPECT_THAT(list_directory(), ElementsAre("toy.axs", "toy.axt"));
+}
+
+TEST_F(AuxiliaryFiles, AnEmptyModelGetsTablesOfOneRow) {
+  model = {};
+  model.write("toy");
+  zgdebg::debg(165) = true;
+  ASSERT_TRUE(start()) << terminal();
+  EXPECT_THAT((std::vector{mmncs, mmnvc, mmnig, mmnst, mmnss, mmnud, dimudcvi, zbzgcom1::mmnmf}),
+              ::testing::Each(1));
+  EXPECT_EQ(ssmpst.size(), 2);
+}
+
+TEST_F(AuxiliaryFiles, TablesHaveRoomForExtraStatements) {
+  extras = {.nexwr = 2, .nexds = 1, .nexig = 3};
+  ASSERT_TRUE(load());
+  EXPECT_EQ(mmnig, numig + 3 + 142);
+  EXPECT_EQ(mmnst, numst + 71);
+  EXPECT_EQ(mmnwr, numwr + 2);
+}
+
+TEST_F(AuxiliaryFiles, UpdatesAndMappings) {
+  model.statements.push_back({.type = "mf", .postsim = 'y'});
+  aux::Headers headers = model.table_headers();
+  headers["PGCN"].integers[10] = 2;
+  headers["NOMF"] = aux::integers({1});
+  headers.insert({{"UDTP", aux::letters("pc")},
+                  {"UDLC", aux::integers({1, 3})},
+                  {"UDNC", aux::integers({2, 1})},
+                  {"UDCP", aux::integers({1, 3})},
+                  {"UDCV", aux::integers({1, -1, -2})},
+                  {"MFDM", aux::integers({1})},
+                  {"MFCD", aux::integers({3})},
+                  {"MFGT", aux::letters("t")}});
+  ASSERT_EQ(outcome(model.start_part(), headers), "");
+  EXPECT_THAT(udcvi, ElementsAre(1, -1, -2));
+  EXPECT_EQ(zbzgcom1::findmfnumber(1, 3, 't'), 1);
+  EXPECT_EQ(zbzgcom1::findmfnumber(1, 3, 'g'), 0);
+  EXPECT_EQ(zbzgcom1::mfpostsim(1), 'y');
+
+  headers["UDCP"].integers[1] = 4;
+  EXPECT_EQ(outcome(model.start_part(), headers), kBadValue);
+}
+
+TEST_F(AuxiliaryFiles, AreFoundByTheProgramsPathUnlessAServantHasCopies) {
+  model.write("program");
+  qvbas1::programfullpathnameknown = true;
+  qvbas1::programfullpathname = directory() + "/program";
+  EXPECT_TRUE(start("absent"));
+
+  restart();
+  qvbas1::programfullpathnameknown = mslave::isslave = true;
+  mslave::thisslavexsfile = "program";
+  mslave::thisslavextfile = "absent";
+  EXPECT_FALSE(start());
+  EXPECT_TRUE(zglg1.axs_open);
+  EXPECT_FALSE(zglg1.axt_open);
+}
+
+TEST_F(AuxiliaryFiles, AreFoundThroughTheCommandFileWhenThePathIsUnknown) {
+  model.write("sim1");
+  write_file("sim1.cmf", "auxiliary files = <cmf> ;\n");
+  qvbas1::cmdfil = "sim1.cmf";
+  qvscmf(true);
+  zgrwcmf("sim1.cmf", status);
+  qvcm::qvalcm("p", 1, 1, status);
+  read_command_statements(status);
+  std::string statement_name = "yarv";
+  std::string table_name = "yarv";
+  zgoaxf(statement_name, table_name, true, status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  EXPECT_EQ(table_name, "sim1");
+
+  bool complementarity_run = true;
+  axs = zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
+  EXPECT_FALSE(complementarity_run);
+  allocate_model_tables(axs, extras, status);
+  read_update_tables(zgun1.axtun, status);
+  zgrxt1(zgun1.axtun, axs, status);
+  zgrfe(zgun1.axtun, status);
+  EXPECT_TRUE(file_exists("sim1.el2"));
+}
+
+TEST_F(AuxiliaryFiles, DamagedStatementFilesAreRefused) {
+  using aux::Fields;
+  const struct {
+    std::size_t record;
+    std::string replacement;
+    std::string_view status;
+  } cases[] = {
+      {0, "NONE", "E-Incompatible Auxiliary files"},
+      {1, Fields().integer(61), "E-Incompatible Auxiliary files"},
+      {3, Fields().integers({2, 3, 2}), "E-Read error"},
+      {4, Fields().integers({-1, 7, 3}), kBadValue},
+      {4, Fields().integers({INT_MAX, 7, 3}), kBadValue},
+      {4, Fields().integers({5, 8, 3}), kBadValue},
+      {8, "GSEN", "E-Header \"DQEN\" not found"},
+      {11, Fields().integers({1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1}),
+       "E-LOWMEM and RUNTSS incompatible"},
+      {11, Fields().integers({1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1}),
+       "E-Program flag inconsistency"},
+      {15, Fields().text("at 09:00:00 on 01-JAN-2020", 40), "E-AX date problem"},
+  };
+  for (const auto& each : cases) {
+    aux::Records records = model.start_part();
+    records[each.record] = each.replacement;
+    EXPECT_EQ(outcome(records, model.table_headers()), each.status) << "record " << each.record;
+  }
+
+  aux::Records records = model.start_part();
+  aux::Headers headers = model.table_headers();
+  records.back() = Fields().text("later", 40);
+  headers["DTXT"].strings = {"later"};
+  EXPECT_EQ(outcome(records, headers), "E-PG date problem");
+  records.pop_back();
+  EXPECT_EQ(outcome(records, headers), "E--END OF FILE DURING READ");
+}
+
+TEST_F(AuxiliaryFiles, DamagedTableFilesAreRefused) {
+  using aux::integers;
+  const struct {
+    std::string header;
+    aux::Header replacement;
+    std::string_view status;
+  } cases[] = {
+      {"XXPR", integers({1, 110000}), "E-Zuvel and libraries from different Morvane releases"},
+      {"XXCP", aux::strings({"OTHER"}, 6), "E-Zuvel and EXE built with different compilers"},
+      {"90CD", aux::letters("n"), "E-Earlier-generation code linked with current libraries"},
+      {"90CD", aux::letters("x"), "E-Unexpected CH90CD"},
+      {"CSOW", aux::letters("nYn"), "E-Unexpected CSOW"},
+      {"ELST", aux::letters("krfE"), "E-Unexpected ELST"},
+      {"FLUS", aux::letters("nn"), "E-UNEXPECTED NUMBER OF STRINGS"},
+      {"CSTN", integers({1, 5, 3}), kBadValue},
+      {"CNIN", integers({2, 1, 1}), kBadValue},
+      {"CSRI", integers({2, 4, 3, -1, 1, 1, 2}), kBadValue},
+      {"CSRI", integers({2, 1, -1, -1, 1, 1, 2}), kBadValue},
+      {"SSBS", integers({0}), kBadValue},
+      {"STEF", integers({0, 3, 0, 0}), kBadValue},
+      {"SXPA", integers({5, -3, -21}), kBadValue},
+      {"CSMV", integers({1, 3, 4}), kBadValue},
+      {"ELAD", integers({1, 0, 4, 0}), kBadValue},
+      {"ELAD", integers({0, 0, 3, 0}), kBadValue},
+  };
+  for (const auto& each : cases) {
+    aux::Headers headers = model.table_headers();
+    headers[each.header] = each.replacement;
+    EXPECT_EQ(outcome(model.start_part(), headers), each.status) << each.header;
+    EXPECT_THAT(list_directory(), ElementsAre("toy.axs", "toy.axt")) << each.header;
+  }
+}
+
+// A number that nothing checked would end the test through a bad index or a huge allocation.
+TEST_F(AuxiliaryFiles, NoIntegerOfTheTableFileCanDerailStartUp) {
+  int refused = 0;
+  for (const auto& [key, header] : model.table_headers()) {
+    for (std::size_t entry = 0; entry < header.integers.size(); ++entry) {
+      for (const int value : {INT_MIN, -1, 0, INT_MAX}) {
+        aux::Headers headers = model.table_headers();
+        headers[key].integers[entry] = value;
+        ASSERT_NO_THROW(refused += !outcome(model.start_part(), headers).empty()) << key << " = " << value;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+TEST_F(AuxiliaryFiles, RunIdentificationIsShortenedToFit) {
+  const auto text = [](std::size_t length, char letter) { return std::string(length, letter); };
+  const struct {
+    std::string program, source, sti, expected;
+  } cases[] = {
+      {"<m 1-JAN-2020 (a Zuvel-generated program)>", "/m/m.zuv", "", "<m 1-JAN-2020> [m.zuv]"},
+      {"<m 1-JAN-2020 (a Zuvel-generated program)>", "/m/m.zuv", "/m/m.sti", "<m 1-JAN-2020> [m.zuv,m.sti]"},
+      {text(61, 'p'), "model.zuv", "", text(61, 'p')},
+      {text(57, 'p'), "longmodelname.zuv", "", text(57, 'p') + " [long...zuv]"},
+      {text(51, 'p'), "m.zuv", "longmodelname.sti", text(51, 'p') + " [m.zuv,long...sti]"},
+      {text(52, 'p'), "m.zuv", "longmodelname.sti", text(52, 'p') + " [m.zuv,<sti>]"},
+      {text(51, 'p'), "longmodelname.zuv", "m.sti", text(51, 'p') + " [long...zuv,<sti>]"},
+      {text(59, 'p'), "model.zuv", "m.sti", text(59, 'p')},
+  };
+  for (const auto& each : cases) {
+    restart();
+    aux::write_headers("toy.axt", {{"TSFN", aux::strings({each.source, each.sti}, 256)}});
+    EXPECT_EQ(zgipnv(each.program, open_unit("toy.axt", "old", "unformatted"), status), each.expected);
+    EXPECT_EQ(zgbas1::zuvfilename, each.source);
+  }
+}
+
+TEST_F(AuxiliaryFiles, ThoseOfTheYarvModelAreRead) {
+  ASSERT_TRUE(start(build_path("yarv"))) << terminal();
+  EXPECT_THAT((std::vector{numst, numss, numcs, numvc, numud}),
+              ElementsAre(12, 12, 379, 243, ::testing::Ge(38)));
+  EXPECT_EQ(stnm(10).str(), "ENDWS_COMM");
+
+  zgrftd({.axtun = zgun1.axtun, .assertions = true, .numig0 = numig, .nucs = nucs}, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(cscalc(7), 'y');  // the condition of ENDWS_COMM
+  EXPECT_EQ(cscalc(379), 'n');
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,92 @@
+#include "frame/common/cplog1.h"
+#include "tests/modeldesc/toy_run.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr int kInput = 1;
+constexpr int kOutput = 2;
+constexpr int kUpdated = -kInput;
+
+class HeaderTransfer : public ToyRun {
+ protected:
+  void SetUp() override {
+    model = {.sets = {aux::read_set("REG", kInput, "SETS")},
+             .coefficients = {{"A"}},
+             .statements = {{.type = "rd", .list = {1}, .file = kInput, .header = "read"},
+                            {.type = "wr", .list = {1}, .file = kOutput, .header = "WRIT"}},
+             .files = {{"DATA"}, {"OUT", "new"}}};
+    const aux::Header data = aux::integers({1, 2});
+    aux::write_headers(
+        "file1.har",
+        {{"FREE", data}, {"READ", data}, {"SETS", aux::strings({"a"})}, {"WRIT", data}, {"xxAB", data}});
+    aux::write_headers("file2.har", {{"OLD", data}});
+    aux::write_headers("updated.har", {{"OLD", data}});
+    ASSERT_TRUE(load());
+    dqinc5::afn(kInput, 2) = "updated.har";
+  }
+
+  std::string_view transfer(std::string_view header, int from, int to, char if_exists = 'n') {
+    status.clear();
+    SetContext context = statements(
+        {aux::key_record("tr"), aux::Fields().text(header, 4).integers({from, to}).letter(if_exists)});
+    context.fstpas = true;
+    zgtrhd("zg", context, switches, status);
+    return status.text();
+  }
+
+  Names headers_of(const std::string& name) {
+    write_file("copy.har", read_file(name));
+    const int unit = open_unit("copy.har", "old", "unformatted");
+    const Names headers = lsthd2(unit, status);
+    close_and_free(unit, "delete", status);
+    return headers;
+  }
+
+  TransferSwitches switches{.dowr = true, .doud = true, .echo = true};
+};
+
+TEST_F(HeaderTransfer, UnreadSkipsWhatIsReadOrWritten) {
+  ASSERT_EQ(transfer(" % r", kInput, kOutput), "") << terminal();
+  EXPECT_THAT(terminal(), HasSubstr("Transferring unread from file 'DATA' to file 'OUT'"));
+  EXPECT_EQ(files.lfnowr, kOutput);
+  ASSERT_EQ(transfer("xxAB", kInput, kOutput), "");
+  EXPECT_THAT(headers_of("file2.har"), ElementsAre("OLD", "FREE", "xxAB"));
+}
+
+TEST_F(HeaderTransfer, UnwrittenSkipsWhatIsWrittenOrTransferredByName) {
+  dqinc5::numtr = 1;
+  dqinc5::trfln2(1) = kOutput;
+  dqinc5::trhd(1) = "FREE";
+  ASSERT_EQ(transfer(" % w", kInput, kOutput), "") << terminal();
+  EXPECT_THAT(headers_of("file2.har"), ElementsAre("OLD", "READ", "SETS"));
+}
+
+TEST_F(HeaderTransfer, ToTheUpdatedFileIsCounted) {
+  ASSERT_EQ(transfer(" % r", kInput, kUpdated), "") << terminal();
+  ASSERT_EQ(transfer("SETS", kInput, kUpdated), "");
+  ASSERT_EQ(transfer("NONE", kInput, kUpdated, 'y'), "");
+  EXPECT_THAT(terminal(), HasSubstr("[Header \"NONE\" does not exist. Nothing to transfer.]"));
+  EXPECT_THAT(headers_of("updated.har"), ElementsAre("OLD", "FREE", "WRIT", "SETS"));
+  EXPECT_EQ(dqinc5::flntru(kInput), 3);
+  EXPECT_NE(transfer("NONE", kInput, kUpdated), "");
+}
+
+TEST_F(HeaderTransfer, OtherPassesLeaveTheFilesAlone) {
+  switches.doud = false;
+  EXPECT_EQ(transfer("FREE", kInput, kUpdated), "");
+  cplog1.approx_run = true;
+  EXPECT_EQ(transfer("FREE", kInput, kOutput), "");
+  EXPECT_EQ(files.lfnord, 0);
+}
+
+TEST_F(HeaderTransfer, BadFileNumbersAreRefused) {
+  EXPECT_EQ(transfer("FREE", 3, kOutput), "E-FLN1 problem");
+  EXPECT_EQ(transfer("FREE", kInput, 0), "E-FLN2 problem");
+  EXPECT_EQ(transfer("FREE", kInput, 3), "E-FLN2 problem");
+  EXPECT_EQ(transfer("FREE", kInput, kInput), "E-FLTYP(FLN2) problem");
+  EXPECT_EQ(transfer("", kInput, kOutput), "E-TRHEAD is blank");
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,166 @@
+#include "frame/common/zgdebg.h"
+#include "tests/modeldesc/toy_run.h"
+
+namespace yarv::test {
+namespace {
+
+enum Term {
+  A = 1,
+  B,
+  C,
+  Empty,
+  Open = -1,
+  Close = -2,
+  Union = -3,
+  Intersect = -4,
+  Plus = -5,
+  Minus = -6,
+  Without = -7,
+  First = -21,
+  Second = -22
+};
+
+class SetExpression : public ToyRun {
+ protected:
+  static constexpr int kResult = 6;
+
+  // Set 5 has a one-element operand of its own, which those of the result must not be taken for.
+  void define(const std::vector<int>& terms) {
+    model.sets = {{"A", {"a", "b", "c"}},
+                  {"B", {"d", "C", "b"}},
+                  {"C", {"c"}},
+                  {"EMPTY"},
+                  aux::expression_set("OTHER", {First}, {"other"}),
+                  aux::expression_set("RESULT", terms, {"x", "b"})};
+  }
+
+  // On stacks so small that they must grow.
+  bool evaluate(const std::vector<int>& terms) {
+    define(terms);
+    restart();
+    model.write("toy");
+    zgdebg::debg(211) = true;
+    bool ok = start();
+    for (int set = 1; ok && set <= kResult; ++set) ok = build_set(set);
+    return ok;
+  }
+};
+
+TEST_F(SetExpression, Values) {
+  const std::pair<std::vector<int>, Names> cases[] = {
+      {{A, Union, B}, {"a", "b", "c", "d"}},
+      {{B, Intersect, A}, {"C", "b"}},
+      {{A, Without, B}, {"a"}},
+      {{A, Minus, C, Union, C}, {"a", "b", "c"}},
+      {{A, Minus, Open, C, Union, C, Close}, {"a", "b"}},
+      {{First, Plus, A, Minus, Second}, {"x", "a", "c"}},
+      {{A, Intersect, Empty}, {}},
+      {{Empty, Plus, C, Minus, Empty}, {"c"}},
+      {{First, Plus, Open, B, Without, Open, A, Minus, Open, C, Plus, Second, Close, Close, Close},
+       {"x", "d", "C", "b"}},
+  };
+  for (const auto& [terms, expected] : cases) {
+    ASSERT_TRUE(evaluate(terms)) << terminal();
+    EXPECT_EQ(names(kResult), expected);
+  }
+}
+
+TEST_F(SetExpression, FailedTestsNameTheirOperands) {
+  const struct {
+    std::vector<int> terms;
+    std::string status, message;
+  } cases[] = {
+      {{A, Plus, B},
+       "E-Sets not disjoint",
+       "disjoint union of sets \"A\" and \"B\"\n   since element \"C\" is in both sets."},
+      {{Open, First, Union, B, Close, Plus, Second}, "E-Sets not disjoint", "<(\"x\"uB)> and\n   <\"b\">"},
+      {{A, Minus, B},
+       "E-Error forming set complement",
+       "complement of set \"B\" in \"A\"\n   since element \"d\""},
+      {{A, Without, C, Minus, C}, "E-Error forming set complement", "expression <C> in <A\\C>"},
+  };
+  for (const auto& each : cases) {
+    EXPECT_FALSE(evaluate(each.terms));
+    EXPECT_EQ(status.text(), each.status);
+    EXPECT_THAT(terminal(), HasSubstr("expression for set \"RESULT\"."));
+    EXPECT_THAT(terminal(), HasSubstr(each.message));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  }
+}
+
+TEST_F(SetExpression, MalformedExpressionsAreRefused) {
+  const std::pair<std::vector<int>, std::string_view> cases[] = {
+      {{}, "E-Expect STATE=2 at end of expression"},
+      {{A, Close}, "E-Expect STATE=2 at end of expression"},
+      {{Union, A}, "E-Unexpected OP in state 1: u"},
+      {{A, B}, "E-Unexpected value in state 2"},
+      {{A, -12, B}, "E-Unexpected ThisOpInt"},
+      {{Open, A}, "E-Expect 2 sets on set expression stack"},
+      {{A, Union, Open, B}, "E-Unexpected operator in state 2: ("},
+      {{First, Union, Second, Union, -23}, "E-DimSetSingletonArray problem"},
+      {{A, Union, kResult}, "E-Bad value on Auxiliary file"},
+  };
+  for (const auto& [terms, expected] : cases) {
+    evaluate(terms);
+    EXPECT_EQ(status.text(), expected);
+  }
+}
+
+TEST_F(SetExpression, AComplementOfUnnamedElementsHasOnlyASize) {
+  model.sets = {{"A", {"a", "b", "c"}},
+                {.name = "B", .elst = 'u', .szub = 1},
+                aux::expression_set("REST", {A, Minus, B})};
+  EXPECT_FALSE(build_all());
+  EXPECT_EQ(status.text(), "E-Expect stelstUnknown");
+  model.sets[2].elst = 'u';
+  ASSERT_TRUE(build_all()) << terminal();
+  EXPECT_EQ(dqinc5::ssz(3), 2);
+}
+
+TEST_F(SetExpression, SizesOnly) {
+  ASSERT_FALSE(evaluate({A, Plus, B, Minus, C}));
+  status.clear();
+  EXPECT_EQ(zgstexp({.setno = kResult, .just_do_size = true}, status).size, 5);
+  ASSERT_TRUE(evaluate({A, Union, B}));
+  zgstexp({.setno = kResult, .just_do_size = true}, status);
+  EXPECT_EQ(status.text(), "E-When JustDoSize is true, do not expect u");
+}
+
+class ExtraSetExpression : public SetExpression {
+ protected:
+  SetExpressionResult evaluate_on_file(const std::vector<int>& terms) {
+    define(terms);
+    EXPECT_TRUE(load());
+    dqinc5::stelst.fill(element_code::kFixed);
+    eltun = zgrfe(zgun1.axtun, status);
+    dqinc5::elad(kResult) = 8;
+    return zgstexp({.caller = "zb",
+                    .setno = kResult,
+                    .do_elements = true,
+                    .sizes = &dqinc5::szub,
+                    .eltun = eltun,
+                    .report_statement = [this](Status&) { ++reports; }},
+                   status);
+  }
+
+  int eltun = 0;
+  int reports = 0;
+};
+
+TEST_F(ExtraSetExpression, UsesTheElementFile) {
+  EXPECT_EQ(evaluate_on_file({B, Without, A}).size, 1);
+  ElementName name;
+  zbgtrc(eltun, 8, {name.data(), name.size()}, status);
+  EXPECT_EQ(name.str(), "d");
+}
+
+TEST_F(ExtraSetExpression, LeavesAFailedTestToItsCaller) {
+  const SetExpressionResult result = evaluate_on_file({A, Plus, B});
+  EXPECT_FALSE(result.done_ok);
+  EXPECT_EQ(result.error_type, "disj union");
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(status.text(), "");
+}
+
+}  // namespace
+}  // namespace yarv::test

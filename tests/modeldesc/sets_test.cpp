@@ -1,0 +1,265 @@
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgtpei.h"
+#include "frame/common/zgtpsi.h"
+#include "tests/modeldesc/toy_run.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace dqinc5;
+
+aux::Set numbered(std::string stem, int first, int last) {
+  return {.name = "TIME",
+          .type = 'i',
+          .szst = 'c',
+          .elst = 'i',
+          .isin = first,
+          .iein = last,
+          .istem = std::move(stem)};
+}
+
+aux::Set product(int first, int second) {
+  return {.name = "PAIRS", .elst = 'p', .setcnd = 'p', .setno1 = first, .setno2 = second};
+}
+
+class Sets : public ToyRun {
+ protected:
+  Sets() { model.files = {{"SETS"}}; }
+
+  std::string_view read_names(const Names& on_file, int width = 12) {
+    aux::write_headers("file1.har", {{"REG", aux::strings(on_file, width)}});
+    build_all();
+    return status.text();
+  }
+};
+
+TEST_F(Sets, NamesFromAFileGoBeforeThoseOfLaterSets) {
+  model.sets = {
+      {"FIRST", {"a"}}, aux::read_set("REG", 1, "REG"), {"COMM", {"food", "cloth"}}, {"LAST", {"z"}}};
+  ASSERT_EQ(read_names({"usa", "eu", "row"}, 8), "") << terminal();
+  EXPECT_THAT(names(2), ElementsAre("usa", "eu", "row"));
+  EXPECT_THAT(names(3), ElementsAre("food", "cloth"));
+  EXPECT_THAT(names(4), ElementsAre("z"));
+  EXPECT_EQ(elad(2), 2);
+  EXPECT_EQ(zgtpei.tpstel, 7);
+  EXPECT_EQ(szub(2), 3);
+  EXPECT_THAT(terminal(), HasSubstr("Set 'REG'"));
+  EXPECT_THAT(terminal(), HasSubstr("[Set has size 3.]"));
+}
+
+TEST_F(Sets, AnEmptyListOfNamesGivesAnEmptySet) {
+  model.sets = {{"FIRST", {"a"}}, aux::read_set("REG", 1, "REG")};
+  ASSERT_EQ(read_names({}), "") << terminal();
+  EXPECT_EQ(ssz(2), 0);
+}
+
+TEST_F(Sets, NamesFromAFileAreChecked) {
+  constexpr std::string_view illegal = "E-Illegal element name (Zuvel style)";
+  model.sets = {aux::read_set("REG", 1, "REG")};
+  const struct {
+    Names names;
+    std::string_view strict, flexible, message;
+  } cases[] = {
+      {{"usa", "1eu"}, illegal, "", "Element number 2 \"1eu\" does not begin with a letter."},
+      {{"new zealand"}, illegal, "", "has a space in its name"},
+      {{"x-y"}, illegal, "", "contains character \"-\""},
+      {{"usa", ""}, "E-One name blank", "E-One name blank", "Element name number 2 is all blanks."},
+      {{"usa", "eu", "USA"},
+       "E-Duplicate names",
+       "E-Duplicate names",
+       "Element numbers 1 and 3 are the same"},
+      {{"a_@1"}, "", "", "size 1"},
+  };
+  for (const auto& each : cases) {
+    strict_names = true;
+    EXPECT_EQ(read_names(each.names), each.strict);
+    EXPECT_THAT(terminal(), HasSubstr(std::string(each.message)));
+    strict_names = false;
+    EXPECT_EQ(read_names(each.names), each.flexible);
+  }
+
+  EXPECT_NE(read_names({"thirteenchars", "thirteencharz"}, 13), "");
+  model.sets[0].szst = 'f';
+  model.sets[0].szub = 3;
+  EXPECT_EQ(read_names({"usa"}), "E-Unexpected number of names");
+  EXPECT_THAT(terminal(), HasSubstr("At header 'REG ' expected 3 names but found 1."));
+}
+
+TEST_F(Sets, SizesAndLimitsComeFromCoefficients) {
+  model.coefficients = {{"N", {}, 'i'}, {"START", {}, 'i'}};
+  values = {{1, {2}}, {2, {-1}}};
+  model.sets = {
+      {.name = "UNNAMED", .szst = 'c', .elst = 'u', .szcn = 1}, numbered("t", 0, -1), numbered("t", 5, 4)};
+  model.sets[1].iscn = 2;
+  model.sets[1].iecn = 1;
+  ASSERT_TRUE(build_all()) << terminal();
+  EXPECT_EQ(ssz(1), 2);
+  EXPECT_THAT(names(2), ElementsAre("t[-1]", "t[0]", "t[1]"));
+  EXPECT_EQ(stist(2), -1);
+  EXPECT_EQ(ssz(3), 0);
+
+  values[1] = {-1};
+  EXPECT_FALSE(build_all());
+  EXPECT_EQ(status.text(), "E-SSZ(SETNO) problem");
+}
+
+TEST_F(Sets, NumberedNamesAreNeverCut) {
+  const struct {
+    int first, last;
+    std::string last_name;
+  } cases[] = {{1, 9999, "period[9999]"},     {0, 9999, "period9999"}, {100000, 100001, "period100001"},
+               {-1001, -1000, "period-1000"}, {1000000, 1000001, ""},  {-100001, -100000, ""}};
+  for (const auto& each : cases) {
+    model.sets = {numbered("period", each.first, each.last)};
+    if (build_all()) {
+      EXPECT_EQ(names(1).back(), each.last_name);
+    } else {
+      EXPECT_EQ(each.last_name, "");
+      EXPECT_EQ(status.text(), "E-ISTEM too long");
+    }
+  }
+}
+
+TEST_F(Sets, AnEqualSetLosesBracketsWhenItIsNotIntertemporal) {
+  model.sets = {numbered("p", 0, 1),
+                {.name = "PLAIN", .elst = '=', .setcnd = '=', .setno1 = 1},
+                {.name = "SAME", .type = 'i', .elst = '=', .setcnd = '=', .setno1 = 1}};
+  ASSERT_TRUE(build_all()) << terminal();
+  EXPECT_THAT(names(2), ElementsAre("p0", "p1"));
+  EXPECT_THAT(names(3), ElementsAre("p[0]", "p[1]"));
+  EXPECT_THAT(terminal(), HasSubstr("[Converting intertemporal set to non-intertemporal]"));
+}
+
+TEST_F(Sets, ProductNames) {
+  const struct {
+    Names first, second, expected;
+  } cases[] = {
+      {{"usa", "eu"}, {"food", "mnfcs"}, {"usa_food", "eu_food", "usa_mnfcs", "eu_mnfcs"}},
+      {{"abcdef"}, {"mnfcs"}, {"abcdef_mnfcs"}},
+      {{"usa"}, {"agriculture"}, {"usa_C1agricu"}},
+      {{"northland", "r2x"}, {"oil"}, {"R1northl_oil", "R2x_oil"}},
+      {{"northland"}, {"a", "b", "agriculture"}, {"R1nort_C1a", "R1nort_C2b", "R1nort_C3agr"}},
+      {{"usa"}, {}, {}},
+  };
+  for (const auto& each : cases) {
+    model.sets = {{"reg", each.first}, {"COMM", each.second}, product(1, 2)};
+    ASSERT_TRUE(build_all()) << terminal();
+    EXPECT_EQ(names(3), each.expected);
+  }
+}
+
+TEST_F(Sets, ProductNamesThatClashAreRefusedEvenUnshortened) {
+  model.sets = {{"A", {"x_y", "x"}}, {"B", {"z", "Y_z"}}, product(1, 2)};
+  EXPECT_FALSE(build_all());
+  EXPECT_EQ(status.text(), "E-Product not set up");
+  EXPECT_THAT(terminal(), HasSubstr("element \"x\" (number 2) of first"));
+  EXPECT_THAT(terminal(), HasSubstr("element \"Y_z\" (number 2) of second set.]"));
+}
+
+TEST_F(Sets, AConditionsResultsBecomeTheSetAndItsMapping) {
+  model.sets = {{"ALL", {"a", "b", "c", "d"}},
+                {.name = "SOME", .elst = 'F', .setno1 = 1, .setno2 = 1, .iscomp = true}};
+  model.subsets = {{2, 1, 'f'}};
+  ASSERT_TRUE(load() && build_set(1));
+  dqinc6::allssm("d", 4, status);
+  std::ranges::copy(std::vector{0, 1, 0, 1}, dqinc6::ssmp.begin());
+  ssmpst(1) = 1;
+  ASSERT_TRUE(build_set(2) && build_subset(1)) << terminal();
+  EXPECT_THAT(names(2), ElementsAre("b", "d"));
+  EXPECT_THAT(dqinc6::ssmp, ElementsAre(2, 4, 0, 0));
+  EXPECT_EQ(zgtpsi.nssmp, 2);
+}
+
+TEST_F(Sets, RankedByACoefficientOrAVariable) {
+  const auto ranked = [](int source, std::string order) {
+    return aux::Set{
+        .name = "RANKED", .elst = 'R', .isin = 1, .iein = source, .istem = std::move(order), .setcnd = 'r'};
+  };
+  model.coefficients = {{"GDP", {1}}, {"COUNT", {1}, 'i'}, {"SCALAR"}};
+  model.variables = {{"x", {1}}};
+  values = {{1, {2.5f, 9, -1}}, {2, {3, 1, 2}}, {-1, {1, 3, 2}}};
+  model.sets = {{"REG", {"a", "b", "c"}}, ranked(1, "u"), ranked(2, "u"), ranked(-1, "d")};
+  ASSERT_TRUE(build_all()) << terminal();
+  EXPECT_THAT(names(2), ElementsAre("c", "a", "b"));
+  EXPECT_THAT(names(3), ElementsAre("b", "c", "a"));
+  EXPECT_THAT(names(4), ElementsAre("b", "c", "a"));
+
+  model.sets[1] = ranked(3, "u");
+  EXPECT_FALSE(build_all());
+}
+
+TEST_F(Sets, EachSetIsBuiltOnItsOwnPassOnly) {
+  model.sets = {numbered("p", 1, 2), numbered("q", 1, 1)};
+  model.sets[0].postsim = 'y';
+  ASSERT_TRUE(build_all());
+  EXPECT_EQ(ssz(1), kUnknownSize);
+
+  zgprei = {.dopre = true, .sized = true};
+  aux::Records records = model.set_records(2);
+  records.insert(records.end(), {records[0], records[1]});
+  SetContext context = statements(records);
+  context.fstpas = true;
+  take_terminal();
+  EXPECT_EQ(zgst(context, status), 2);
+  EXPECT_EQ(zgst(context, status), 2);
+  EXPECT_EQ(terminal(), "");
+
+  zgpostsim1.postsimpass2 = true;
+  ASSERT_TRUE(build_set(1) && build_set(2)) << terminal();
+  EXPECT_THAT(names(1), ElementsAre("p[1]", "p[2]"));
+  EXPECT_THAT(names(2), ElementsAre("q[1]"));
+}
+
+TEST_F(Sets, DamagedStatementsAreRefused) {
+  constexpr std::string_view bad_value = "E-Bad value on Auxiliary file";
+  const std::pair<aux::Set, std::string_view> cases[] = {
+      {product(1, 3), bad_value},
+      {product(1, 2), bad_value},
+      {aux::read_set("S", 2, "REG"), bad_value},
+      {{.name = "S", .elst = 'F', .setno1 = 1, .setno2 = 1, .iscomp = true}, bad_value},
+      {{.name = "S", .elst = '=', .setno1 = 1}, bad_value},
+      {{.name = "S", .szst = 'c', .elst = 'u', .szcn = 1}, bad_value},
+      {{.name = "S", .szst = 'c', .elst = 'u'}, "E-Unexpected SZCN"},
+      {{.name = "S", .szst = '?', .elst = 'u'}, "E-Unexpected TYPE, SZST and/or ELST"},
+      {{.name = "S", .type = 'i', .elst = 'p', .setcnd = 'p'}, "E-Unexpected ISCOMP/SETCND,TYPE"},
+      {{.name = "S", .type = 'i', .elst = 'i', .isin = 1, .iein = 2}, "E-Size and Max size expected equal"},
+      {{.name = "S", .elst = 'u', .szub = 5}, "E-SZUB0 problem"},
+  };
+  for (const auto& [statement, expected] : cases) {
+    model.sets = {{"A", {"a"}}, numbered("t", 1, 1)};
+    ASSERT_TRUE(load() && build_set(1));
+    model.sets[1] = statement;
+    build_set(2);
+    EXPECT_EQ(status.text(), expected) << terminal();
+  }
+
+  const aux::Records good = model.set_records(1);
+  const std::pair<aux::Records, std::string_view> records[] = {
+      {{aux::key_record("ss"), good[1]}, "E-Expected ST"},
+      {{good[0]}, "E--END OF FILE DURING READ"},
+      {{good[0], good[1].substr(0, 30)}, "E--READ ERROR"},
+      {{good[0], good[1].substr(0, good[1].size() - 1)}, "E-Read error"},
+  };
+  for (const auto& [damaged, expected] : records) {
+    status.clear();
+    zgst(statements(damaged), status);
+    EXPECT_EQ(status.text(), expected);
+  }
+}
+
+TEST_F(Sets, BlocksOfNamesMustFollowEachOther) {
+  model.sets = {{"A", {"a"}}, {"B", {"b"}}};
+  ASSERT_TRUE(load());
+  std::swap(elad(1), elad(2));
+  EXPECT_FALSE(build_set(1));
+  EXPECT_EQ(status.text(), "E-ELAD,SSZ,STELST not consistent");
+}
+
+TEST_F(Sets, ABaseDataFileMustHoldElements) {
+  zgrtb2(
+      0, [](int, Status&) { return qveha() != "off"; }, status);
+  EXPECT_EQ(status.text(), "E-RDSTE2:Elements not on BCV file");
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,164 @@
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgtpsi.h"
+#include "tests/modeldesc/toy_run.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace dqinc5;
+using Subsets = ToyRun;
+
+TEST_F(Subsets, ByElementsFollowTheSmallSetsOrderAndIgnoreCase) {
+  model.sets = {{"BIG", {"a", "b", "c"}}, {"SMALL", {"C", "a"}}, {"NONE"}, {"LATE", {"b"}}};
+  model.subsets = {{2, 1}, {3, 1}, {.small = 4, .big = 1, .postsim = 'y'}};
+  ASSERT_TRUE(build_all()) << terminal();
+  EXPECT_THAT(mapping(1), ElementsAre(3, 1));
+  EXPECT_EQ(zgtpsi.nssmp, 2);
+  EXPECT_EQ(ssmpst(3), kNotPlaced);
+  EXPECT_THAT(take_terminal(), HasSubstr("'SMALL' as a subset of 'BIG'"));
+
+  zgprei.prelim = false;
+  zgpostsim1.postsimpass2 = zgdebg::debg(248) = true;
+  ASSERT_TRUE(build_subset(1) && build_subset(3));
+  EXPECT_EQ(ssmpst(3), 3);
+  EXPECT_THAT(mapping(3), ElementsAre(2));
+  EXPECT_THAT(terminal(), Not(HasSubstr("SMALL")));
+  EXPECT_THAT(terminal(), HasSubstr("SSMAP agrees"));
+}
+
+TEST_F(Subsets, AMissingElementIsNamed) {
+  model.sets = {{"BIG", {"a", "b"}}, {"SMALL", {"z", "a", "Y"}}};
+  model.subsets = {{2, 1}};
+  EXPECT_FALSE(build_all());
+  EXPECT_EQ(status.text(), "E-Subset declaration not satisfied");
+  EXPECT_THAT(terminal(), HasSubstr("element 'Y' of set 'SMALL' is not"));
+  EXPECT_THAT(mapping(1), ElementsAre(0, 0, 0));
+
+  model.sets[1] = {"s@x", {"x"}};
+  EXPECT_FALSE(build_all());
+  EXPECT_THAT(terminal(), HasSubstr("to handle the quoted element"));
+}
+
+TEST_F(Subsets, ByNumbers) {
+  model.files = {{"DATA"}};
+  model.sets = {{.name = "BIG", .elst = 'u', .szub = 4}, {.name = "SMALL", .elst = 'u', .szub = 3}};
+  model.subsets = {{2, 1, 'n', 1, "POS"}};
+  const std::pair<aux::Header, std::string_view> cases[] = {
+      {aux::integers({2, 1, 4}), ""},
+      {aux::matrix(1, 3, {2, 1, 4}), ""},
+      {aux::matrix(2, 2, {1, 2, 3, 4}), "E-Matrix found when vector expected"},
+      {aux::integers({1, 2, 3, 4}), "E-Size mismatch"},
+      {aux::integers({1, 0, 2}), "E-Value out of range"},
+      {aux::integers({1, 5, 2}), "E-Value out of range"},
+      {aux::integers({2, 1, 2}), "E-Values not distinct"},
+  };
+  for (const auto& [positions, expected] : cases) {
+    aux::write_headers("file1.har", {{"POS", positions}});
+    if (build_all()) {
+      EXPECT_THAT(mapping(1), ElementsAre(2, 1, 4));
+    }
+    EXPECT_EQ(status.text(), expected);
+  }
+}
+
+TEST_F(Subsets, IntertemporalByNumber) {
+  const auto years = [](int first, int last) {
+    return aux::Set{
+        .name = "T", .type = 'i', .szst = 'c', .elst = 'i', .isin = first, .iein = last, .istem = "t"};
+  };
+  model.subsets = {{2, 1, 'i'}};
+  model.sets = {years(1, 5), years(3, 5)};
+  ASSERT_TRUE(build_all()) << terminal();
+  EXPECT_EQ(ssios(1), 2);
+
+  for (const auto& [small, message] :
+       {std::pair{years(0, 2), "The first element"}, {years(4, 6), "The last element"}}) {
+    model.sets[1] = small;
+    build_all();
+    EXPECT_EQ(status.text(), "E-Not a subset");
+    EXPECT_THAT(terminal(), HasSubstr(message));
+  }
+}
+
+TEST_F(Subsets, IntertemporalByName) {
+  model.subsets = {{2, 1, 'f'}};
+  const std::pair<Names, std::string_view> cases[] = {{{"B", "c"}, ""},
+                                                      {{"b", "d"}, "E-Not an intertemporal subset"},
+                                                      {{"x"}, "E-Element not found"},
+                                                      {{"b", "x"}, "E-Expected element not found"}};
+  for (const auto& [small, expected] : cases) {
+    model.sets = {{.name = "T", .elements = {"a", "b", "c", "d"}, .type = 'i'},
+                  {.name = "S", .elements = small, .type = 'i'}};
+    if (build_all()) {
+      EXPECT_EQ(ssios(1), 1);
+    }
+    EXPECT_EQ(status.text(), expected);
+  }
+}
+
+TEST_F(Subsets, AStatementMustAgreeWithTheTable) {
+  model.sets = {{"BIG", {"a", "b"}}, {"SMALL", {"a"}}};
+  model.subsets = {{2, 1}, {2, 1}};
+  ASSERT_TRUE(build_all());
+  zgniss("zg", statements(model.subset_records(2)), 1, status);
+  EXPECT_EQ(status.text(), "E-Unexpected N1");
+
+  status.clear();
+  model.subsets[0] = {1, 1};
+  zgniss("zg", statements(model.subset_records(1)), 1, status);
+  EXPECT_EQ(status.text(), "E-Bad value on Auxiliary file");
+}
+
+class SubsetInstructions : public ToyRun {
+ protected:
+  // INNER lies in ALL through MIDDLE; REST is ALL - INNER.
+  void SetUp() override {
+    model.sets = {{"ALL", {"a", "b", "c", "d"}},
+                  {"MIDDLE", {"d", "b", "a"}},
+                  {"INNER", {"b", "d"}},
+                  {"REST", {"a", "c"}}};
+    model.subsets = {{3, 2}, {2, 1}, {4, 1, 'f'}};
+    ASSERT_TRUE(build_all()) << terminal();
+  }
+
+  static std::string identification(char kind, char complement) {
+    return aux::Fields().integer(3).letter(kind).integer(4).letter(complement);
+  }
+
+  std::string_view complement(const std::vector<int>& chain, int links) {
+    status.clear();
+    const std::string data =
+        aux::Fields().integers({1, 3, links}).integers(chain).text("REST", 12).text("ALL", 12);
+    const SetContext context = statements({identification('i', 'C'), data});
+    EXPECT_EQ(zgrssi(context.axsun, true, status).litsn, 4);
+    EXPECT_EQ(zgdeac("ss", context, {}, false, status), 3);
+    return status.text();
+  }
+};
+
+TEST_F(SubsetInstructions, AComplementFollowsItsChain) {
+  EXPECT_EQ(complement({1, 2}, 2), "");
+  EXPECT_THAT(mapping(3), ElementsAre(1, 3));
+  EXPECT_EQ(complement({1, 9}, 2), "E-Bad value on Auxiliary file");
+  EXPECT_EQ(complement({2, 1}, 2), "E-Bad value on Auxiliary file");
+  EXPECT_EQ(complement({1, 2}, 1 << 30), "E-NSSMAP problem");
+}
+
+TEST_F(SubsetInstructions, AreDispatchedByKind) {
+  model.subsets[2].kind = 'e';
+  zgdeac("ss", statements({identification('n', ' '), model.subset_records(3)[1]}), {}, false, status);
+  EXPECT_THAT(mapping(3), ElementsAre(1, 3));
+
+  const auto outcome = [&](std::string_view action, bool lowmem) {
+    status.clear();
+    zgdeac(action, statements({identification('?', ' ')}), {}, lowmem, status);
+    return status.text();
+  };
+  EXPECT_EQ(outcome("ss", false), "E-Unexpected SETTP");
+  EXPECT_EQ(outcome("3t", false), "E-CALLER=zg. Unexpected ACTP:3t");
+  EXPECT_EQ(outcome("ss", true), "E-Cannot work when LOWMEM is true");
+}
+
+}  // namespace
+}  // namespace yarv::test
