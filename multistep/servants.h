@@ -59,7 +59,7 @@ struct ServantJob {
   std::array<int, 3> lhs_sizes{};  // the master's MMNZ, MMNZ1 and MMNZ2
 };
 
-// Servant: reads the part "psp1", "ksint" or "rest" of its job.
+// Servant: reads the part "cmffile", "psp1", "ksint" or "rest" of its job.
 void zgrjsl(std::string_view part, ServantJob& job, Status& status);
 
 // Servant: reads the master's sets; asks whether the master has told it to stop.

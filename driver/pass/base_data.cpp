@@ -13,6 +13,7 @@ void take_sets_from_old_run(Run& run) {
   YARV_CALL(counts = zgntb1(unit, errmes));
   if (dqinc5::mmnst < counts.nstf) YARV_CALL(dqinc5::allst("d", counts.nstf, errmes));
   if (dqinc5::mmnss < counts.nssf) YARV_CALL(dqinc5::allss("d", counts.nssf, errmes));
+  dqinc5::numss = counts.nssf;
   zgtpsi.nssmp = counts.nssmpf;
   if (dqinc6::dssmp < counts.nssmpf) YARV_CALL(dqinc6::allssm("d", counts.nssmpf, errmes));
 

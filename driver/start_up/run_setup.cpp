@@ -142,6 +142,7 @@ void open_data_files(Run& run) {
   files.fiupd = switches.switch15;
   files.ufireq = run.options.save_updated_initial_data;
   files.ufidat = files.ufireq || psimmod1::dopostsimpass1;
+  if (mslave::isslave && qvcmdf()) YARV_CALL(zgrjsl("cmffile", run.servant_job, errmes));
   run.data_files_named = true;
   YARV_CALL(zgoadf(files, run.context.files, errmes));
   YARV_CALL(zgntds(run.setup.names.display, errmes));
