@@ -1,18 +1,17 @@
 #include <vector>
 
 #include "textio/format/value_lines.h"
-#include "textio/internal/read_failure.h"
 #include "textio/internal/text_values.h"
 
 namespace yarv {
 namespace {
 
-bool read_answers(int unit, std::span<float> values, Status& status) {
-  return qvinra(unit, "qv", values, 1, static_cast<int>(values.size()), 1, status);
+bool read_numbers(int unit, std::string_view style, std::span<float> values, Status& status) {
+  return qvinra(unit, style, values, 1, static_cast<int>(values.size()), 1, status);
 }
 
-bool read_answers(int unit, std::span<int> values, Status& status) {
-  return qvini2(unit, "qv", values, 1, static_cast<int>(values.size()), 1, status);
+bool read_numbers(int unit, std::string_view style, std::span<int> values, Status& status) {
+  return qvini2(unit, style, values, 1, static_cast<int>(values.size()), 1, status);
 }
 
 // Reads one row or column, which begins on a new line.
@@ -20,16 +19,9 @@ template <class T>
 bool read_vector(int unit, std::string_view dftopt, std::span<T> values, const Stride& vector,
                  const Routine& routine) {
   if (routine.failed()) return false;
-  std::vector<T> found;
-  if (dftopt != "sso" || unit == 0) {
-    found.resize(static_cast<std::size_t>(vector.count));
-    const bool done = read_answers(unit, found, routine.status());
-    if (routine.failed() || !done) return false;
-  } else if (const int status_value = read_list(unit, vector.count, found); status_value != iostat::ok) {
-    report_failed_text_read(status_value, routine);
-    routine.trace();
-    return false;
-  }
+  std::vector<T> found(static_cast<std::size_t>(vector.count));
+  const bool done = read_numbers(unit, dftopt == "sso" && unit != 0 ? "ft" : "qv", std::span(found), routine.status());
+  if (routine.failed() || !done) return false;
   for (int n = 0; n < vector.count; ++n) values[vector.place(n)] = found[static_cast<std::size_t>(n)];
   return true;
 }

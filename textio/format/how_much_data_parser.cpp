@@ -1,6 +1,5 @@
 #include "manref/manref.h"
 #include "textio/format/how_much_data.h"
-#include "textio/internal/read_failure.h"
 
 namespace yarv {
 namespace {
@@ -59,7 +58,7 @@ class Parser {
     const int status_value = read_line(unit_, line);
     if (status_value == iostat::end_of_file && found_.nothing_read) return Step::done;
     if (status_value != iostat::ok) {
-      report_failed_text_read(status_value, routine_);
+      routine_.say(R"(\n  %t %s)", status_value == iostat::end_of_file ? "End of file reached unexpectedly while reading" : "There was an error reading", "data from a text file.");
       return Step::fault;
     }
     line_ = line.substr(0, machine::max_read_length);

@@ -1,0 +1,271 @@
+#include "tests/files/real_array_fixture.h"
+
+namespace yarv::test::real_arrays {
+namespace {
+
+using RealArrayReader = RealArrayTest;
+
+ArrayLabels labels_for(std::initializer_list<int> set_sizes) {
+  ArrayLabels labels{.coefficient = "COEF"};
+  for (const int size : set_sizes) {
+    const std::string set = "S" + std::to_string(labels.arguments.size());
+    labels.arguments.push_back({set, 'k', 0, static_cast<int>(labels.stel.size()) + 1});
+    for (int i = 0; i < size; ++i) labels.stel.push_back(set + "_" + std::to_string(i));
+  }
+  return labels;
+}
+
+TEST_F(RealArrayReader, LabelledArraysReadBackExactly) {
+  const std::initializer_list<std::initializer_list<int>> shapes{
+      {}, {0}, {2500}, {3, 0, 2}, {130, 100}, {2, 3, 4}, {3, 1, 2, 5}, {2, 2, 3, 2, 2}, {5, 4, 3, 4, 5, 9},
+      {2, 3, 2, 3, 2, 3, 60}};
+  for (const auto& set_sizes : shapes) {
+    for (const auto& [version, step] : {std::pair{'n', 1u}, {'n', 3u}, {'a', 1u}, {'a', 3u}}) {
+      const Dimensions7 shape = sizes(set_sizes);
+      SCOPED_TRACE(::testing::PrintToString(std::tuple(shape, version, step)));
+      qvbas1::writehav2char = version;
+      const ArrayLabels labels = labels_for(set_sizes);
+      const std::vector<float> values = counting(shape, step);
+      write(shape, values, &labels);
+      ASSERT_TRUE(status.blank()) << terminal();
+      for (const Reader reader : kReaders) {
+        ASSERT_EQ(read(reader, shape), values);
+        ASSERT_TRUE(status.blank()) << terminal();
+        EXPECT_EQ(header.sizes, shape);
+        EXPECT_EQ(header.long_name, "long name");
+        EXPECT_EQ(header.labels.coefficient, "COEF");
+        EXPECT_EQ(header.labels.stel, labels.stel);
+        ASSERT_EQ(header.labels.arguments.size(), set_sizes.size());
+        for (std::size_t k = 0; k < set_sizes.size(); ++k) {
+          EXPECT_EQ(header.labels.arguments[k].stname, labels.arguments[k].stname);
+          EXPECT_EQ(header.labels.arguments[k].elad, labels.arguments[k].elad);
+        }
+      }
+      std::vector<float> unlabelled(values.size());
+      with_file("old", [&](int unit) { gtrvad(unit, "abcd", unlabelled, 1, false, status); });
+      EXPECT_EQ(unlabelled, values);
+    }
+  }
+}
+
+TEST_F(RealArrayReader, ArgumentsShareASetAndKeepSingleElements) {
+  ArrayLabels labels = trade_labels();
+  labels.arguments[1] = {"COM", 'e', 2, 5};
+  write(sizes({3, 1, 3}), counting(sizes({9})), &labels);
+  read(Reader::block, sizes({3, 3}));
+  EXPECT_THAT(header.labels.stel, ElementsAre("USA", "EU", "ROW", "mnfc"));
+  EXPECT_EQ(header.labels.arguments.at(1).elad, 4);
+  EXPECT_EQ(header.labels.arguments.at(1).element, 2);
+  EXPECT_EQ(header.labels.arguments.at(2).elad, 1);
+}
+
+TEST_F(RealArrayReader, EveryFormFillsJustTheBlock) {
+  const std::vector<float> values{1, 0, 0, 4};
+  const auto forms = {sizes({2, 2}), sizes({2, 1, 2})};
+  const auto expect_block = [&](const Dimensions7& starts, std::size_t first) {
+    std::vector<float> expected(18, -1);
+    for (std::size_t i = 0; i < 4; ++i) expected[first + i % 2 + 3 * (i / 2)] = values[i];
+    const ArrayBlock block{sizes({3, 3, 2}), starts, sizes({2, 2})};
+    std::vector<float> plain(18, -1), mapped(18, -1);
+    with_file("old", [&](int unit) {
+      fgtr7c(unit, "ABCD", plain, block, false, status);
+      fgr7cess(unit, "ABCD", mapped, block, {}, {}, status);
+    });
+    EXPECT_EQ(plain, expected) << terminal();
+    EXPECT_EQ(mapped, expected) << terminal();
+  };
+  for (const float sparse_up_to : {0.0f, 1.0f}) {
+    qvbas1::sparsehamaxfraction = sparse_up_to;
+    for (const Dimensions7& shape : forms) {
+      write(shape, values);
+      expect_block(sizes({2, 2, 2}), 13);
+    }
+  }
+  with_file("new", [&](int unit) { putrv(unit, "ABCD", values, 1, {2, 2}, "", status); });
+  expect_block(sizes({2, 2, 1}), 4);
+  expect_block(sizes({1, 1, 2}), 9);
+}
+
+TEST_F(RealArrayReader, LongMatrixColumnsAndEmptyMatrices) {
+  for (const MatrixSize size : {MatrixSize{9000, 2}, {100, 200}, {0, 5}, {5, 0}}) {
+    const Dimensions7 shape = sizes({size.rows, size.columns});
+    with_file("new", [&](int unit) { putrv(unit, "ABCD", counting(shape), 1, size, "", status); });
+    for (const Reader reader : kReaders) {
+      EXPECT_EQ(read(reader, shape), counting(shape));
+      EXPECT_TRUE(status.blank()) << terminal();
+    }
+  }
+}
+
+TEST_F(RealArrayReader, FollowsChainsOfSubsetsAndOffsets) {
+  write(sizes({2, 2}), {1, 2, 3, 4});
+  // Dimension 1: subset 2 lies in subset 1, which lies in the set. Dimension 2: subset 3 starts one later.
+  const std::vector<int> subsets{2, 1, 3}, ssmpst{1, 4, 0}, ssios{0, 0, 1};
+  const auto read_with = [&](const std::vector<int>& ssmp) {
+    std::vector<float> array(12);
+    with_file("old", [&](int unit) {
+      fgr7cess(unit, "ABCD", array, {sizes({4, 3}), kOnes7, sizes({2, 2})}, {{2, -1}, subsets, ssmp, ssmpst, ssios},
+               {}, status);
+    });
+    return array;
+  };
+  EXPECT_THAT(read_with({1, 3, 4, 3, 1}), ElementsAre(0, 0, 0, 0, 2, 0, 0, 1, 4, 0, 0, 3));
+  for (const auto& bad : {std::vector{1, 3, 5, 3, 1}, {0, 3, 4, 3, 1}, {1, 3, 4, 3}, {1, 3, 4, 9, 1}}) {
+    EXPECT_EQ(read_with(bad), std::vector<float>(12));
+    EXPECT_EQ(status.text(), "E-Index outside the array");
+  }
+}
+
+TEST_F(RealArrayReader, RefusesHeadersThatDoNotSuit) {
+  with_file("new", [&](int unit) {
+    put7r(unit, "ABCD", counting(sizes({12})), ArrayBlock::whole(sizes({3, 4})), "", false, status);
+    put7r(unit, "NONE", {}, ArrayBlock::whole(sizes({3, 0})), "", false, status);
+    putiv(unit, "INTS", std::vector{1}, 1, {1, 1}, "", status);
+  });
+  std::vector<float> array(16);
+  const auto refusal = [&](std::string_view name, const ArrayBlock& block) {
+    with_file("old", [&](int unit) { fgtr7c(unit, name, array, block, false, status); });
+    return std::string(status.text());
+  };
+  EXPECT_EQ(refusal("GONE", {}), "E-HEADER NOT FOUND");
+  EXPECT_EQ(refusal("ABCDE", {}), "E-UNEXPECTED HEADER LENGTH");
+  EXPECT_EQ(refusal("INTS", {}), "E-Unexpected data type");
+  EXPECT_THAT(terminal(), HasSubstr("Expected real data, found integer data  at header 'INTS'."));
+  EXPECT_EQ(refusal("ABCD", ArrayBlock::whole(sizes({4, 3}))), "E-Unexpected amount of data");
+  EXPECT_EQ(refusal("NONE", ArrayBlock::whole(sizes({3}))), "E-Unexpected amount of data");
+  EXPECT_EQ(refusal("ABCD", {sizes({4, 4}), sizes({3}), sizes({3, 4})}), "E-INSUFFICIENT MEMORY TO READ DATA");
+
+  with_file("old", [&](int unit) { gtrvad(unit, "ABCD", array, 6, false, status); });
+  EXPECT_EQ(status.text(), "E-Insufficient room allocated in memory");
+  EXPECT_THAT(terminal(), HasSubstr("Found array of size 3x4 [ie, 12 values] at header \"ABCD\"."));
+  with_file("old", [&](int unit) { gtrvad(unit, "ABCD", array, 5, true, status); });
+  EXPECT_THAT(array, ElementsAre(0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12));
+  EXPECT_THAT(terminal(), HasSubstr("(Read real array, size 3x4, header \"ABCD\".)"));
+}
+
+class DamagedRealArray : public RealArrayTest {
+ protected:
+  // Every reader must refuse the records once word `word` (0 is the tag) of one of them has the value.
+  void expect_refused(Records records, std::size_t record, std::size_t word, int value, std::string_view reason = "E") {
+    SCOPED_TRACE(::testing::PrintToString(std::tuple(record, word, value)));
+    records.at(record).replace(4 * word, 4, words({value}));
+    expect_refused(records, reason);
+  }
+
+  void expect_refused(const Records& records, std::string_view reason) {
+    write_records("a.har", records);
+    for (const Reader reader : kReaders) {
+      read(reader, shape);
+      EXPECT_THAT(std::string(status.text()), ::testing::StartsWith(std::string(reason)));
+    }
+  }
+
+  Dimensions7 shape = sizes({7997});
+};
+
+TEST_F(DamagedRealArray, FullForm) {
+  const Records good = write(shape, counting(shape));
+  expect_refused(good, 1, 22, -1);
+  expect_refused(good, 2, 0, 1, "E-Expected blanks not found");
+  expect_refused(good, 2, 1, 7, "E-NREC not as expected");
+  expect_refused(good, 2, 2, 8, "E-DIM out of range");
+  expect_refused(good, 2, 2, 3, "E-Unexpected value of DIM");
+  expect_refused(good, 2, 3, 7996);
+  expect_refused(good, 3, 2, 2, "E-Start pos problem");
+  expect_refused(good, 3, 2, -2147483647, "E-Block ranges lie outside the array");
+  expect_refused(good, 5, 2, 7996, "E-Start/end pos problem");
+  expect_refused(good, 5, 3, 7998, "E-Block ranges lie outside the array");
+  expect_refused(good, 6, 1, 2, "E-NREC not as expected");
+
+  for (const std::size_t length : {8u, 16u}) {
+    Records records = good;
+    records.back().resize(length);
+    expect_refused(records, "E-Record length does not agree");
+  }
+  Records first_block_only(good.begin(), good.begin() + 5);
+  expect_refused(first_block_only, "E--END OF FILE DURING READ");
+  for (int i = 0; i < 3; ++i) first_block_only[2 + i].replace(4, 4, words({3 - i}));
+  expect_refused(first_block_only, "E");
+}
+
+TEST_F(DamagedRealArray, SparseForm) {
+  shape = sizes({10});
+  const Records good = write(shape, {0, 5, 6, 0, 0, 0, 0, 0, 0, 0});
+  expect_refused(good, 2, 2, 8, "E - Wrong KIND_INT on file");
+  expect_refused(good, 2, 3, 8, "E - Wrong KIND_REAL on file");
+  for (const int count : {-1, 1, 3, 2000000000}) expect_refused(good, 2, 1, count);
+  for (const int count : {-1, 1, 5001}) expect_refused(good, 3, 3, count);
+  for (const int position : {0, 11, -2147483647}) expect_refused(good, 3, 5, position);
+}
+
+TEST_F(DamagedRealArray, Labels) {
+  shape = sizes({3, 2, 3});
+  const ArrayLabels labels = trade_labels();
+  const Records good = write(shape, counting(shape), &labels);
+  expect_refused(good, 2, 1, 1, "E--TYPE: 1  POSITION: 160");
+  expect_refused(good, 2, 3, 8, "E-ACDIM problem");
+  expect_refused(good, 2, 3, -1, "E-ACDIM problem");
+  expect_refused(good, 4, 2, 2000000000);
+  const auto with_codes = [&](std::string_view codes) {
+    Records records = good;
+    records[2].replace(records[2].find("kkk"), 3, codes);
+    return records;
+  };
+  expect_refused(with_codes("kxk"), "E-Unexpected RDELST x");
+  expect_refused(with_codes("kke"), "E--TYPE: 1  POSITION: 170");
+  Records records = with_codes("kuk");
+  records[2].replace(records[2].find("COM"), 3, "REG");
+  expect_refused(records, "E-Size problem (Unknown elements case)");
+}
+
+TEST_F(RealArrayReader, ReadsAChainFromADirectAccessFile) {
+  const int unit = new_unit("WORK", status);
+  ASSERT_TRUE(opdir(unit, "work", "new", "unformatted", {.integers = 20}, status));
+  int record = 1;
+  for (const std::string& bytes : {words({}), words({3, 7, 3, 1, 1, 1, 1, 1, 1}),
+                                   words({2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, bits(5), bits(6)}),
+                                   words({1, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, bits(7)})}) {
+    ASSERT_EQ(write_direct(unit, record++, bytes), iostat::ok);
+  }
+  std::vector<float> array(4);
+  EXPECT_EQ(rd7rm(unit, 2, array, sizes({4}), sizes({2}), status), sizes({3}));
+  EXPECT_THAT(array, ElementsAre(0, 5, 6, 7));
+  rd7rm(unit, 2, array, sizes({4}), sizes({3}), status);
+  EXPECT_EQ(status.text(), "E-Not enough room in array");
+  EXPECT_THAT(terminal(), HasSubstr("Start at positions:       3      1      1      1      1      1      1."));
+  status.clear();
+  rd7rm(unit, 9, array, sizes({4}), kOnes7, status);
+  EXPECT_THAT(terminal(), HasSubstr("%% Error reading record number 9."));
+}
+
+TEST_F(RealArrayReader, SliceOfOneElement) {
+  const Dimensions7 shape = sizes({3, 2, 3});
+  ArrayLabels labels = trade_labels();
+  std::vector<float> vector(10);
+  const auto slice_of = [&](std::string_view element, int start) {
+    HeaderSlice slice;
+    with_file("old", [&](int unit) { slice = gtrslc(unit, "ABCD", element, vector, start, status); });
+    EXPECT_TRUE(status.blank());
+    return slice;
+  };
+  write(shape, counting(shape), &labels);
+  EXPECT_TRUE(slice_of("MNFC", 3).no_room);
+  EXPECT_EQ(vector, std::vector<float>(10));
+  const HeaderSlice slice = slice_of("MNFC", 2);
+  EXPECT_TRUE(slice.found && !slice.no_room);
+  EXPECT_EQ(slice.argument, 2);
+  EXPECT_EQ(slice.sizes, sizes({3, 1, 3}));
+  EXPECT_THAT(vector, ElementsAre(0, 4, 5, 6, 10, 11, 12, 16, 17, 18));
+
+  EXPECT_FALSE(slice_of("usa", 1).found);
+  EXPECT_EQ(slice_of("usa", 1).message, " Found two slice elements in header.");
+  EXPECT_EQ(slice_of("oil", 1).message, " Slice element not found in header \"ABCD\".");
+  labels.arguments[2].stelst = 'u';
+  write(shape, counting(shape), &labels);
+  EXPECT_EQ(slice_of("food", 1).message, " All sets must have known elements but set reg          does not");
+  write(shape, counting(shape));
+  EXPECT_THAT(slice_of("food", 1).message, HasSubstr("Header must be of type 'RE'"));
+}
+
+}  // namespace
+}  // namespace yarv::test::real_arrays

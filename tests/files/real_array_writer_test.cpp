@@ -1,0 +1,158 @@
+#include <cmath>
+
+#include "frame/common/zgdebg.h"
+#include "tests/files/real_array_fixture.h"
+
+namespace yarv::test::real_arrays {
+namespace {
+
+using RealArrayWriter = RealArrayTest;
+
+std::string storage_of(const Records& records) { return records.at(1).substr(6, 4); }
+
+TEST_F(RealArrayWriter, SmallFullArrayHasThreeDataRecords) {
+  EXPECT_THAT(write(sizes({2}), {1.5f, -2.0f}),
+              ElementsAre("ABCD", "    RLFULL" + padded("long name", 70) + words({7, 2, 1, 1, 1, 1, 1, 1}),
+                          tagged_words({3, 7, 2, 1, 1, 1, 1, 1, 1}),
+                          tagged_words({2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+                          tagged_words({1, bits(1.5f), bits(-2.0f)})));
+}
+
+TEST_F(RealArrayWriter, CutsLargeArraysIntoBlocks) {
+  struct Case {
+    Dimensions7 shape;
+    std::size_t nrec;
+    std::string first_ranges, last_ranges;
+    std::size_t first_values;
+  };
+  const Case cases[] = {
+      {sizes({7996}), 3, words({1, 7996, 1, 1, 1, 1}), words({1, 7996, 1, 1, 1, 1}), 7996},
+      {sizes({7997}), 5, words({1, 7996, 1, 1, 1, 1}), words({7997, 7997, 1, 1, 1, 1}), 7996},
+      {sizes({3, 4, 5000}), 17, words({1, 3, 1, 4, 1, 666}), words({1, 3, 1, 4, 4663, 5000}), 7992},
+      {sizes({4000, 3, 2}), 13, words({1, 4000, 1, 1, 1, 1}), words({1, 4000, 3, 3, 2, 2}), 4000},
+      {sizes({10, 10, 10, 1, 1, 1, 13}), 5, words({1, 10, 1, 10, 1, 10, 1, 1, 1, 1, 1, 1, 1, 7}),
+       words({1, 10, 1, 10, 1, 10, 1, 1, 1, 1, 1, 1, 8, 13}), 7000},
+      {sizes({9000, 0, 2}), 3, words({1, 9000, 1, 0, 1, 2}), words({1, 9000, 1, 0, 1, 2}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.shape));
+    const Records records = write(c.shape, counting(c.shape));
+    ASSERT_EQ(records.size(), 2 + c.nrec);
+    for (std::size_t i = 0; i < c.nrec; ++i) {
+      EXPECT_EQ(records[2 + i].substr(0, 8), tagged_words({static_cast<int>(c.nrec - i)}));
+    }
+    EXPECT_EQ(records[3].substr(8, c.first_ranges.size()), c.first_ranges);
+    EXPECT_EQ(records[4].size(), 8 + 4 * c.first_values);
+    EXPECT_EQ(records[c.nrec].substr(8, c.last_ranges.size()), c.last_ranges);
+  }
+}
+
+TEST_F(RealArrayWriter, DebugSwitchesMakeSmallerBlocksThatReadBack) {
+  const Dimensions7 shape = sizes({2, 3, 4});
+  for (const auto& [debug_switch, blocks] : {std::pair{216, 4u}, {215, 12u}, {214, 24u}}) {
+    zgdebg::debg(debug_switch) = true;
+    EXPECT_EQ(write(shape, counting(shape)).size(), 3 + 2 * blocks);
+    for (const Reader reader : kReaders) EXPECT_EQ(read(reader, shape), counting(shape));
+  }
+}
+
+TEST_F(RealArrayWriter, SparseFormHoldsPositionsOfNonzeros) {
+  const Records records = write(sizes({2, 5}), {1, -0.0f, 0, 0, 0, 0, NAN, 0, 0, 2});
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[2], tagged_words({3, 4, 4}) + std::string(80, ' '));
+  EXPECT_EQ(records[3], tagged_words({1, 3, 3, 1, 7, 10, bits(1), bits(NAN), bits(2)}));
+
+  EXPECT_EQ(write(sizes({3}), {0, 0, 0}).back(), tagged_words({1, 0, 0}));
+  EXPECT_EQ(write(sizes({3 * 3996}), counting(sizes({3 * 3996}), 3)).size(), 4u);
+  EXPECT_EQ(write(sizes({3 * 3997}), counting(sizes({3 * 3997}), 3)).back().substr(0, 16), tagged_words({1, 3997, 1}));
+}
+
+TEST_F(RealArrayWriter, ChoosesTheFormByTheShareOfNonzeros) {
+  EXPECT_EQ(storage_of(write(sizes({10}), {1, 2, 3, 4, 0, 0, 0, 0, 0, 0})), "SPSE");
+  EXPECT_EQ(storage_of(write(sizes({10}), {1, 2, 3, 4, 5, 0, 0, 0, 0, 0})), "FULL");
+  EXPECT_EQ(storage_of(write(sizes({0}), {})), "FULL");
+  qvbas1::echosparseheaderreadswrites = true;
+  write(sizes({2}), {0, 0});
+  EXPECT_THAT(terminal(), HasSubstr("[Writing sparse header \"ABCD\".]"));
+  qvbas1::writesparseha = false;
+  EXPECT_EQ(storage_of(write(sizes({2}), {0, 0})), "FULL");
+}
+
+TEST_F(RealArrayWriter, LabelsOfVersion1) {
+  ArrayLabels labels = trade_labels();
+  labels.arguments.push_back({"COM", 'e', 2, 5});
+  labels.arguments.push_back({"TIME", 'u', 0, 0});
+  const Dimensions7 shape = sizes({3, 2, 3, 1, 2});
+  const Records records = write(shape, counting(shape), &labels);
+  ASSERT_EQ(records.size(), 8u);
+  EXPECT_EQ(records[1].substr(4, 2), "RE");
+  EXPECT_EQ(records[2], tagged_words({2, 1, 5}) + "TRADE       " + words({1}) +
+                            "REG         COM         reg         COM         TIME        kkkeu" +
+                            words({0, 0, 0, 2, 0, 1}) + "mnfc        ");
+  EXPECT_EQ(records[3], tagged_words({1, 3, 3}) + "USA         EU          ROW         ");
+  EXPECT_EQ(records[4], tagged_words({1, 2, 2}) + "food        mnfc        ");
+}
+
+TEST_F(RealArrayWriter, LabelsOfVersion2CutNoSetName) {
+  qvbas1::writehav2char = 'y';
+  const ArrayLabels labels{.coefficient = "X",
+                           .arguments = {{"R", 'k', 0, 1}, {"UNKNOWN", 'u', 0, 0}},
+                           .stel = {"a", "thirteen_long"}};
+  const Records records = write(sizes({2, 1}), {1, 2}, &labels);
+  EXPECT_EQ(records.at(2), tagged_words({5, 4, 9, 7, 13, 1}));
+  EXPECT_EQ(records.at(3), tagged_words({1, 2, 1, 2}));
+  EXPECT_EQ(records.at(9), tagged_words({1, 1, 2}) + "X" + words({1}) + "R      UNKNOWNku" + words({0, 0, 0}));
+  EXPECT_EQ(records.at(10), tagged_words({1, 2, 2}) + "a            thirteen_long");
+  read(Reader::block, sizes({2}));
+  EXPECT_EQ(header.labels.arguments.at(1).stname, "UNKNOWN");
+  EXPECT_EQ(header.labels.stel, labels.stel);
+}
+
+TEST_F(RealArrayWriter, RefusesBadLabelsBeforeWritingAnything) {
+  const auto refusal = [&](const Dimensions7& shape, auto change) {
+    ArrayLabels labels = trade_labels();
+    change(labels);
+    EXPECT_TRUE(write(shape, counting(shape), &labels).empty());
+    return std::string(status.text());
+  };
+  const Dimensions7 shape = sizes({3, 2, 3});
+  EXPECT_EQ(refusal(sizes({3, 2, 2}), [](auto&) {}), "E-Size mismatch for arguments over same set");
+  EXPECT_EQ(refusal(sizes({3, 2, 3, 2}), [](auto&) {}), "E-ACDIM,ARDIM problem");
+  EXPECT_EQ(refusal(shape, [](auto& l) { l.arguments[2].elad = 2; }), "E-Set has different elements in 2 places");
+  EXPECT_EQ(refusal(shape, [](auto& l) { l.arguments[1].elad = 5; }), "E-Unexpected ELAD");
+  EXPECT_EQ(refusal(shape, [](auto& l) { l.arguments[0].stelst = 'f'; }), "E-Unexpected STELST f");
+  EXPECT_EQ(refusal(shape, [](auto& l) { l.stel[0] = "thirteen_long"; }), "E-Cannot write version 2 header here");
+}
+
+TEST_F(RealArrayWriter, WritesAndCopiesThroughSubsets) {
+  const std::vector<float> values = counting(sizes({7, 2}));
+  const std::vector<int> subsets{1}, ssmp{0, 2, 5, 7}, ssmpst{2};
+  RealSelection selection{values, {sizes({7, 2}), sizes({1, 2}), sizes({3})}, {{1}, subsets, ssmp, ssmpst}};
+  with_file("new", [&](int unit) { put7ress(unit, "ABCD", selection, nullptr, "", true, status); });
+  EXPECT_THAT(terminal(), HasSubstr("(Written real array, size 3, header \"ABCD\".)"));
+  EXPECT_THAT(read(Reader::vector, sizes({3})), ElementsAre(9, 12, 14));
+
+  std::vector<float> packed(4);
+  put7ress(selection, {packed, 2}, status);
+  EXPECT_THAT(packed, ElementsAre(0, 9, 12, 14));
+  std::vector<float> spread(14);
+  put7ress(selection, {spread, 1, CopyStyle::gaps, sizes({7, 2})}, status);
+  EXPECT_THAT(spread, ElementsAre(0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 12, 0, 14));
+
+  const auto refusal = [&](const CopyDestination& destination) {
+    Status own;
+    wr7rbss(selection, destination, own);
+    return std::string(own.text());
+  };
+  EXPECT_EQ(refusal({packed, 3}), "E-DimOutArray is too small");
+  EXPECT_EQ(refusal({spread, 1, CopyStyle::gaps, sizes({2, 2})}), "E-OutAD size problem");
+  EXPECT_EQ(refusal({spread, 1, CopyStyle::gaps, sizes({6, 2})}), "E-Index outside the array");
+  EXPECT_EQ(refusal({spread, 1, CopyStyle::shaped, sizes({6, 2})}), "E-Dims do not matck - CopyTo7DimArray case");
+  selection.maps.counts = {31, 0, -30};
+  EXPECT_EQ(refusal({packed}), "E-DimSSMPSK in WR7RBSS is too small");
+  selection.maps.counts = {0, 1};
+  EXPECT_EQ(refusal({packed}), "E-Unexpected STx value");
+}
+
+}  // namespace
+}  // namespace yarv::test::real_arrays

@@ -1,0 +1,68 @@
+#include <cstdlib>
+
+#include "tests/files/real_array_fixture.h"
+
+namespace yarv::test::real_arrays {
+namespace {
+
+using namespace std::string_literals;
+
+class RecordFormat : public RealArrayTest {
+ protected:
+  void SetUp() override { setenv("TEMP", directory().c_str(), 1); }
+  void TearDown() override { unsetenv("TEMP"); }
+};
+
+TEST_F(RecordFormat, ConvertsLengthFieldsBothWays) {
+  const Records records{"ABCD", std::string(100, 'b'), std::string(16382, 'c'), std::string(20000, 'd'), ""};
+  write_records("own", records);
+  EXPECT_TRUE(qvtclf("fuj", "own", "lah", "other", true, status));
+  EXPECT_EQ(read_file("other"), "\xFD\x10" + records[0] + "\x14\x91\x01" + records[1] + "\x01\x99\xF9\xFF" +
+                                    records[2] + "\x01\x00\x02\x82\x38\x01"s + records[3] + "\x01\x38\x8E\x00\x04"s);
+  EXPECT_TRUE(qvtclf("lah", "other", "fuj", "back", true, status));
+  EXPECT_EQ(read_file("back"), read_file("own"));
+
+  EXPECT_TRUE(qvtclf("laq", "other", "", "", true, status));
+  EXPECT_TRUE(qvtclf("fuq", "own", "", "", true, status));
+  EXPECT_FALSE(qvtclf("fuq", "other", "", "", true, status));
+  EXPECT_FALSE(qvtclf("laq", "missing", "", "", true, status));
+  EXPECT_EQ(terminal(), "");
+  EXPECT_FALSE(qvtclf("laq", "own", "", "", false, status));
+  EXPECT_THAT(terminal(), HasSubstr("This is not a Lahey file."));
+  EXPECT_TRUE(status.blank());
+}
+
+TEST_F(RecordFormat, NeverTakesOverAnExistingFile) {
+  write_records("own", {"ABCD"});
+  write_file("other", "precious");
+  EXPECT_FALSE(qvtclf("fuj", "own", "lah", "other", true, status));
+  EXPECT_EQ(read_file("other"), "precious");
+}
+
+TEST_F(RecordFormat, AForeignFileIsReadThroughATemporaryCopy) {
+  write(sizes({2}), {1, 2});
+  ASSERT_EQ(std::rename("a.har", "own"), 0);
+  ASSERT_TRUE(qvtclf("fuj", "own", "lah", "a.har", true, status));
+  qvsclf(true, true);
+  EXPECT_THAT(read(Reader::block, sizes({2})), ElementsAre(1, 2));
+  EXPECT_THAT(terminal(), HasSubstr("[Converted Lahey file \"a.har\" to Fujitsu file"));
+  EXPECT_THAT(list_directory(), ElementsAre("a.har", "own"));
+}
+
+TEST_F(RecordFormat, ADamagedFileLeavesNoCopy) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xFD\x10HEAD\x18", "E-Could not do file conversion"},
+      {"\xFD\x10HE", "E--END OF FILE DURING READ"},
+      {"\xFD\x10HEAD\x14\x03\xFF", "E--END OF FILE DURING READ"},
+      {"\xFD\x10HEAD\x14\xFF\xFF\xFF\xFF", "E--END OF FILE DURING READ"}};
+  for (const auto& [bytes, reason] : cases) {
+    write_file("other", bytes);
+    status.clear();
+    EXPECT_FALSE(qvlahcvb("other", true, status));
+    EXPECT_EQ(status.text(), reason);
+    EXPECT_THAT(list_directory(), ElementsAre("other"));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test::real_arrays

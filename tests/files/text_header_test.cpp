@@ -1,0 +1,74 @@
+#include "tests/files/real_array_fixture.h"
+
+namespace yarv::test::real_arrays {
+namespace {
+
+class TextHeader : public RealArrayTest {
+ protected:
+  // The file names are those of the transfer's first and second unit; the one written to is made anew.
+  TextTransferResult transfer(std::string_view action, const std::string& first, const std::string& second,
+                              std::string_view name = "CMDF") {
+    const bool to_text = action.ends_with("tot");
+    const std::string_view type = action.find("ha") == std::string_view::npos ? "unformatted" : "header";
+    const int first_unit = open_binary(first, to_text ? "new" : "old", action == "4bto4b" ? type : "formatted");
+    const int second_unit = open_binary(second, to_text ? "old" : "new", type);
+    const TextTransferResult result = qvdt4b({action, first_unit, second_unit, name}, status);
+    close_and_free(first_unit, "keep", status);
+    close_and_free(second_unit, "keep", status);
+    return result;
+  }
+};
+
+TEST_F(TextHeader, LineRecordsArePaddedToTheLongestLine) {
+  write_file("in", "a   \nbb\n");
+  EXPECT_EQ(transfer("tto4b", "in", "one").lines, 2);
+  EXPECT_THAT(records_of("one"), ElementsAre("CMDF", tagged_words({2, 2}), "    a ", "    bb"));
+  EXPECT_TRUE(transfer("4bto4b", "one", "two").found);
+  EXPECT_EQ(read_file("two"), read_file("one"));
+  write_file("in", "");
+  transfer("tto4b", "in", "one");
+  EXPECT_THAT(records_of("one"), ElementsAre("CMDF", tagged_words({0, 1})));
+}
+
+TEST_F(TextHeader, TextsComeBackFromBothLayouts) {
+  write_file("in", " first  \n\n" + std::string(600, 'x') + "\n");
+  for (const std::string layout : {"4b", "ha"}) {
+    transfer("tto" + layout, "in", "binary");
+    EXPECT_FALSE(transfer(layout + "tot", "out", "binary", "ZBFL").found);
+    EXPECT_EQ(transfer(layout + "tot", "out", "binary").lines, 3);
+    EXPECT_EQ(read_file("out"), " first\n \n" + std::string(512, 'x') + "\n");
+    EXPECT_TRUE(status.blank());
+  }
+  EXPECT_EQ(records_of("binary").at(1), "    1CFULL" + padded("Lines of the Command file", 70) + words({2, 3, 512}));
+}
+
+TEST_F(TextHeader, DirectAccessFiles) {
+  const int direct = new_unit("DIRECT", status);
+  ASSERT_TRUE(opdir(direct, "direct", "new", "unformatted", {.characters = 8}, status));
+  for (const std::string layout : {"4b", "ha"}) {
+    const int binary = open_binary("binary" + layout, "new", layout == "ha" ? "header" : "unformatted");
+    zbptrc(direct, 1, "one", status);
+    zbptrc(direct, 2, "second", status);
+    qvdt4b({"dto" + layout, direct, binary, "TEXT", 8, 2}, status);
+    zbptrc(direct, 2, "overlaid", status);
+    EXPECT_EQ(qvdt4b({layout + "tod", direct, binary, "TEXT", 8}, status).lines, 2);
+    std::string line(8, '?');
+    zbgtrc(direct, 2, line, status);
+    EXPECT_EQ(line, "second  ");
+    qvdt4b({layout + "tod", direct, binary, "TEXT", 5}, status);
+    EXPECT_EQ(status.text(), layout == "ha" ? "E-ChLRead is too large" : "E-LLDAF,MAXL problem");
+    status.clear();
+  }
+}
+
+TEST_F(TextHeader, RefusesDamagedSizes) {
+  for (const auto& [count, width] : {std::pair{-1, 2}, {1, -2}, {1, 513}, {1, 3}, {2000000000, 2}}) {
+    write_records("binary", {"CMDF", tagged_words({count, width}), "    bb"});
+    transfer("4btot", "out", "binary");
+    EXPECT_TRUE(status.failed()) << count << " " << width;
+    status.clear();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test::real_arrays
