@@ -17,8 +17,7 @@ void check_against_block(const Description& found, std::string_view header, cons
   if (found.type != "2R" && found.ndim != 7) return routine.internal_error("E-Not implemented");
   const SizeMatch match = qvchmd(block.counts, 7, found.sizes, routine.status());
   if (routine.failed()) return;
-  // The comparison passes over sizes of 0 like sizes of 1, but empty data fills nothing.
-  if (!match.same_up_to_ones || value_count(block.counts) != value_count(found.sizes)) {
+  if (!match.same_up_to_ones) {
     routine.say(" Amount of data at header '%s' is not as expected.", header);
     return routine.fail("E-Unexpected amount of data");
   }

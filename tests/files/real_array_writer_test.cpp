@@ -108,6 +108,21 @@ TEST_F(RealArrayWriter, LabelsOfVersion2CutNoSetName) {
   EXPECT_EQ(header.labels.stel, labels.stel);
 }
 
+// The synthetic databases come from a writer that shares no code with this one.
+TEST_F(RealArrayWriter, RewritesADatabaseByteForByte) {
+  const std::string original = build_path("databases/small/data.har");
+  const int source = open_binary(original, "old");
+  int compared = 0;
+  for (const std::string& name : lsthd2(source, status)) {
+    if (hahmd7(source, name, {}, status).type_letter != 'r') continue;
+    with_file("new", [&](int unit) { qvtrhd(source, name, unit, status); });
+    ASSERT_TRUE(status.blank()) << terminal();
+    EXPECT_NE(read_file(original).find(read_file("a.har")), std::string::npos) << name;
+    ++compared;
+  }
+  EXPECT_GT(compared, 10);
+}
+
 TEST_F(RealArrayWriter, RefusesBadLabelsBeforeWritingAnything) {
   const auto refusal = [&](const Dimensions7& shape, auto change) {
     ArrayLabels labels = trade_labels();

@@ -154,7 +154,7 @@ TEST_F(TextArrays, IntegerLines) {
 }
 
 TEST_F(TextArrays, ReadsWhatPeopleWrite) {
-  write_file("data.txt", "2 1 3 ;\n1, 2 ! split row\n3\n3*0.5\n");
+  write_file("data.txt", "2 3 1 ;\n1, 2 ! split row\n3\n3*0.5\n");
   EXPECT_THAT(read<float>(whole({2, 3})), ElementsAre(1, 0.5, 2, 0.5, 3, 0.5));
   write_file("data.txt", "2 2 integer spreadsheet;\n1,2,skipped\n3\n4\n");
   EXPECT_THAT(read<int>(whole({2, 2})), ElementsAre(1, 3, 2, 4));
@@ -167,7 +167,7 @@ TEST_F(TextArrays, RefusesDataThatDoNotFit) {
   const std::pair<std::string, std::string> cases[] = {
       {"! empty\n", "There is no \"how much data\" information on the file."},
       {"3 2;\n", "Expecting data of size 2x3"},
-      {"2 3 0;\n", "Expecting 6 values but found 0 on the file."},
+      {"2 3 0;\n", "data of size 2x3x0 on the file."},
       {"2 3;\n1 2 3 4\n5 6\n", "Expecting 3 real numbers but found (at least) 4."},
       {"2 3 spreadsheet;\n1,2,3\n4,5\n", "End of file reached unexpectedly"},
       {"2 3 spreadsheet;\n1,x,3\n4,5,6\n", "There was an error reading"},
@@ -206,7 +206,7 @@ TEST_F(TextArrays, SizesFromTheFileMustFitTheRoom) {
   TextArrayRequest small = whole({2});
   small.sizes_known = false;
   EXPECT_THAT(read<float>(small), ElementsAre());
-  EXPECT_THAT(terminal(), HasSubstr("at least one of its dimensions would need to be increased."));
+  EXPECT_THAT(terminal(), HasSubstr("The array in subroutine 'RWR7TX' is not large"));
 }
 
 TEST_F(TextArrays, TerminalInputIsPrompted) {

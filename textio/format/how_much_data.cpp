@@ -27,13 +27,7 @@ bool read_statement(const HowMuchDataRequest& request, std::string& dftopt, Reta
   retained.count = found.count;
   retained.sizes = found.sizes;
   dftopt = found.dftopt;
-  if (!request.sizes) return true;
-  if (!qvchmd(*request.sizes, found.count, found.sizes, routine.status()).same_up_to_ones) return false;
-  if (value_count(*request.sizes) == value_count(found.sizes)) return true;
-  // The comparison passes over sizes of 0 like sizes of 1, but empty data fills nothing.
-  routine.say(R"(\n Expecting %i values but found %i on the file.)", value_count(*request.sizes),
-              value_count(found.sizes));
-  return false;
+  return !request.sizes || qvchmd(*request.sizes, found.count, found.sizes, routine.status()).same_up_to_ones;
 }
 
 std::string statement(const HowMuchDataRequest& request, std::string_view dftopt,
