@@ -25,10 +25,13 @@ class ModelTest : public RunTest {
     dqinc5::ssz = filled(kSets, 1);
     numcs = kCoefficients;
     csnam = Array<FixedText<12>>(numcs);
+    cslb = Array<FixedText<80>>(numcs);
+    cstp = filled(numcs, 'r');
     cspostsim = filled(numcs, 'n');
     describe_arguments(coefficient_arrays, csnind, csstnp, csstn);
     numvc = kVariables;
     vcnam = Array<FixedText<15>>(numvc);
+    vclb = Array<FixedText<80>>(numvc);
     vcstat = filled(numvc, 'c');
     describe_arguments(variable_arrays, vcnind, vcstnp, vcstn);
   }

@@ -1,0 +1,91 @@
+"""The formulas in a real run: their order, the defaults of divisions, and what a failing one reports."""
+
+import re
+import unittest
+
+from database_files import CHOICES, MODEL, Database
+from example_run import ExampleRun
+from header_array import read_file
+from yarvmodel import Formula
+
+
+def overwrite(example, names, value, *where):
+    """Sets the data whose leading indices (from 0) are as given; None stands for every index."""
+    for name in names.split():
+        place = CHOICES.reads[MODEL.coefficient(name)]
+        with example.editing(f"{place.file.lower()}.har") as headers:
+            array = headers[place.header]
+            for position in range(len(array.values)):
+                indices, rest = [], position
+                for size in array.sizes:
+                    rest, index = divmod(rest, size)
+                    indices.append(index)
+                if all(wanted in (None, index) for wanted, index in zip(where, indices)):
+                    array.values[position] = value
+
+
+class FormulaPasses(unittest.TestCase):
+    def output_of(self, example, exit_code, more_statements=""):
+        """With its lines joined and runs of blanks reduced to one."""
+        with open(example.directory / "coefficients.cmf", "a") as command_file:
+            print(more_statements, file=command_file)
+        result = example.run()
+        self.assertEqual(result.returncode, exit_code, result.stdout[-3000:])
+        return " ".join(result.stdout.split())
+
+    def assert_in_order(self, output, *texts):
+        for text in texts:
+            self.assertIn(text, output)
+            output = output.partition(text)[2]
+
+    def test_the_pass_carries_out_every_formula_in_the_order_of_the_description(self):
+        echoed = re.findall(r"Formula for '(\w+)'", self.output_of(ExampleRun(self), 0, "EAA = yes ;"))
+        targets = [formula.target.coefficient.name for formula in MODEL.statements(Formula)]
+        self.assertEqual(echoed[-len(targets):], targets)
+
+    def test_empty_cells_take_the_defaults_and_the_world_shares(self):
+        example = ExampleRun(self, "small")
+        overwrite(example, "VDGA VIGA", 0, 0, 1)
+        overwrite(example, "VDPA VDPM", 0, 1, 0)
+        overwrite(example, "VTMFSD VST", 0, 1)  # a margin that nobody supplies or uses
+        overwrite(example, "IS_SLUGGISH", 1)  # and no mobile endowment
+        self.output_of(example, 0)
+        expected, written = Database(example.directory).evaluate(), read_file(example.directory / "coefficients.cvl")
+        for coefficient in MODEL.coefficients:
+            self.assertEqual(written[f"{coefficient.number:04}"].values, expected.in_storage_order(coefficient),
+                             coefficient.name)
+        self.assertEqual(expected.values["GMSHR"]["good1", "region2"], 0)
+        self.assertEqual(expected.values["LevTPD"]["transport1", "region1"], 1)
+        self.assertEqual(expected.values["SHREM"], {})
+
+    def test_a_failing_formula_stops_the_run_with_the_arithmetic_error_report(self):
+        cases = [
+            (("VDFA VIFA", 0, 2, 1, 1),
+             ['Error doing formula for coefficient "FMSHR", at line 1344 in the ZUV file.',
+              "Division by zero when this is not allowed.", "(There are 3 active indices)",
+              'index "i" from set "GOODS", value "good2" (element 3)',
+              'index "j" from set "PRODUCERS", value "transport1" (element 2)',
+              'index "s" from set "REGIONS", value "region2" (element 2)',
+              "E-Division by zero", "ROUTINE: S00055", "ROUTINE: M00003"]),
+            (("VDPM", 0, 0, 1),
+             ['formula for coefficient "LevTPD"', "Division of a nonzero by zero when this is not allowed.",
+              "E-Unexpected division of nonzero by zero", "ROUTINE: S00053"]),
+            (("VDGA VIGA", 0, None, 1),
+             ['"C00172", introduced during condensation.', 'index "r" from set "REGIONS", value "region2"',
+              'index "XX01" from set "GOODS"', "ROUTINE: S00157", "ROUTINE: M00006"]),
+            (("VDFA VIFA", 3e38, 0, 0, 0),
+             ["arithmetic overflow", 'formula for coefficient "VFA", at line 656 in the ZUV file', "ROUTINE: S00010"]),
+        ]
+        for change, texts in cases:
+            with self.subTest(texts[0]):
+                example = ExampleRun(self)
+                overwrite(example, *change)
+                self.assert_in_order(self.output_of(example, 1), "Arithmetic error report", *texts)
+
+    def test_each_range_check_sees_the_values_of_its_own_coefficient(self):
+        example = ExampleRun(self)
+        overwrite(example, "VIGM", -0.001, 2, 0)
+        output = self.output_of(example, 1, "range test initial values = yes ;")
+        self.assert_in_order(output, "initial values of VIGM GE 0 fails", 'VIGM("good2","region1")',
+                             "E-Coeff out of range")
+        self.assertEqual(output.count("Test that initial values of"), 1)
