@@ -120,8 +120,9 @@ TEST_F(Formulas, AProducerWithoutValueAddedGetsTheWorldShares) {
 }
 
 TEST_F(Formulas, SubsetMapsAreAppliedFromTheSmallestSetOutwards) {
-  make_model({{ENDOWMENTS, 2}, {INPUTS, 4}, {SUPPLIES, 6}},
-             {{CAPITAL_in_ENDOWMENTS, {2}}, {ENDOWMENTS_in_INPUTS, {3, 4}}, {INPUTS_in_SUPPLIES, {1, 3, 5, 2}}});
+  make_model(
+      {{ENDOWMENTS, 2}, {INPUTS, 4}, {SUPPLIES, 6}},
+      {{CAPITAL_in_ENDOWMENTS, {2}}, {ENDOWMENTS_in_INPUTS, {3, 4}}, {INPUTS_in_SUPPLIES, {1, 3, 5, 2}}});
   assign(VOA, {5, 3, 7, 11, 13, 17});
   assign(PTAX, {1, 2, 4, 8, 16, 32});
   assign(VDEP, {1});
@@ -241,7 +242,7 @@ TEST_F(Formulas, PassFlagsAndFirstPassesDecideWhatIsComputedAndEchoed) {
     zgprei.prelim = c.prelim;
     run({formula(c.statement)});
     EXPECT_EQ(target != 9, c.computed);
-    const std::string echo = " Formula for '" + std::string(formula(c.statement).target) + "'\n";
+    const std::string echo = "  Formula for '" + std::string(formula(c.statement).target) + "'\n";
     EXPECT_EQ(take_terminal(), c.echoed ? echo : "");
     EXPECT_EQ(blocks_consumed(), 1);
   }
