@@ -67,6 +67,9 @@ void stop_servants_for_redo(Run& run);
 // With debug switch 142 a master or servant waits here for a line of input.
 void pause_for_debugging(Run& run, std::string_view prompt);
 
+// Ends the run because an updated value has failed its range test (end_of_step.cpp).
+[[noreturn]] void fail_on_updated_value(Run& run);
+
 // The way out (fatal_exit.cpp); it also works while the status holds an error.
 void keep_or_delete_run_files(Run& run);
 

@@ -123,7 +123,11 @@ Phase end_step(Run& run) {
   if (!range.contsi) return abandon_attempt(run);
   if (provisional_run() && approximate_run_finished()) return Phase::end_subinterval;
   if (!mslave::isslave && start_newton_correction(run)) return Phase::begin_pass;
-  if (range.in_range) return Phase::test_for_another_pass;
+  if (!range.in_range) fail_on_updated_value(run);
+  return Phase::test_for_another_pass;
+}
+
+void fail_on_updated_value(Run& run) {
   say(run,
       R"(\n (See the earlier message(s) referring to %s.)\x\n Updated values of at least one coefficient are \n%s.)",
       R"("test that updated value")", "  not in the required range");

@@ -74,7 +74,9 @@ Phase solve_step(Run& run) {
   const LhsSizes before_solve = current_lhs_sizes();
   if (!zgpostsim1.postsim) give_up_coefficient_memory(run);
   if (simulating() && first_pass_of_run(run) && nwnz.allocations == 1 && !cplog2.redo_step) {
-    YARV_CALL(zgssim(psimmod1::dopostsim ? "notstss" : "all", run.context, run.setup, errmes));
+    // The sets follow later when the post-simulation job may add to them.
+    const std::string_view part = psimmod1::dopostsim ? "notstss" : "all";
+    YARV_CALL(zgssim(part, run.context, run.setup, errmes));
     if (zgpf1.stop_after_closure || method_is("path")) return Phase::final_reports;
   }
 

@@ -77,7 +77,7 @@ bool read_setup_override(Run& run, const Option& option) {
   } else if (option.name == "ac") {
     overrides.accuracy_criterion = option.text(10);
   } else if (option.name == "steps") {
-    overrides.steps = option.text(40);
+    overrides.steps = option.text();  // cutting it could turn it into other numbers
   } else if (option.name == "msc") {
     overrides.calculations = option.text(6);
   } else {

@@ -1,0 +1,151 @@
+// Sizing the model: its tables, the model report and the memory estimates.
+#include "datafiles/datafiles.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmemwf.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace dqinc1;
+
+// Set 1 has 3 elements and set 2 has 5.
+class ModelSizesTest : public RunTest {
+ protected:
+  ModelSizesTest() {
+    dqinc5::allst("p", 2, status);
+    dqinc5::numst = 2;
+    dqinc5::ssz(1) = 3;
+    dqinc5::ssz(2) = 5;
+    for (const auto allocate : {allvc, allvcs, alleq, alleqs, allcvc, allbvc}) allocate(10, status);
+    add_variable("a", 'c', {1, 2});
+    add_variable("b", 'b', {2});
+    add_variable("c", 'c', {});
+    add_variable("d", 'B', {1});
+    add_variable("e", 'o', {2, 2});
+    add_equation('s', {2});
+    add_equation('c', {1, 1});
+    numcvc = 2;
+    numbvc = 3;
+    pgdsim = true;
+  }
+
+  void add_variable(std::string_view name, char state, std::initializer_list<int> sets) {
+    vcnam(++numvc) = name;
+    vcstat(numvc) = state;
+    vcpgch(numvc) = state == 'o' ? 'n' : 'y';
+    vcnind(numvc) = static_cast<int>(sets.size());
+    vcstnp(numvc) = nvcstn + 1;
+    for (const int set : sets) vcstn(++nvcstn) = set;
+  }
+
+  void add_equation(char state, std::initializer_list<int> sets) {
+    eqstat(++numeq) = state;
+    eqpgch(numeq) = 'y';
+    eqnind(numeq) = static_cast<int>(sets.size());
+    eqstnp(numeq) = neqstn + 1;
+    for (const int set : sets) eqstn(++neqstn) = set;
+  }
+};
+
+TEST_F(ModelSizesTest, CondensedSystemIsLaidOutAndListed) {
+  dqinc5::mmnrow = 9;
+  dqinc5::mmncol = 16;
+  vclev(2) = 7;
+  zgpreq(status);
+  zgcvc('c', status);
+  zgcvc('b', status);
+  zglevc(status);
+  ASSERT_TRUE(status.blank());
+  EXPECT_THAT(ncp.slice(1, 5), ElementsAre(15, 5, 1, 3, 0));
+  EXPECT_THAT(colbf.slice(1, 5), ElementsAre(0, 15, 15, 16, 16));
+  EXPECT_THAT(cvcncp.slice(1, 2), ElementsAre(15, 1));
+  EXPECT_EQ(bvcnam(2).trimmed(), "b");
+  EXPECT_THAT(vclvc1.slice(1, 3), ElementsAre('n', 'y', 'n'));
+  EXPECT_EQ(dqinc5::tlval, 5);
+}
+
+TEST_F(ModelSizesTest, BothCapacitiesAreReportedWhenTooSmall) {
+  zgpreq(status);
+  EXPECT_EQ(status.text(), "E-At least one of MMNROW,MMNCOL is too small");
+  EXPECT_THAT(terminal(), HasSubstr("'MMNROW'"));
+  EXPECT_THAT(terminal(), HasSubstr("'MMNCOL'"));
+}
+
+TEST_F(ModelSizesTest, ReportComparesTheModelBeforeAndAfterCondensation) {
+  const ModelSizes sizes = zgapr2(true, status);
+  EXPECT_THAT((std::vector{sizes.rows, sizes.columns, sizes.largest_variable, sizes.results, sizes.variables}),
+              ElementsAre(9, 16, 15, 21, 24));
+  EXPECT_EQ(vcdim(1, 2), 5);
+  EXPECT_THAT(terminal(), HasSubstr("5 variables comprising 49 components"));
+  EXPECT_THAT(terminal(), HasSubstr("2 equation blocks comprising 17 separate equations."));
+  EXPECT_THAT(terminal(), HasSubstr("1 variables (comprising 25 components) were omitted."));
+}
+
+TEST_F(ModelSizesTest, MoreRowsThanAnIntegerHoldsAreRefused) {
+  dqinc5::ssz(1) = 46341;
+  zgapr2(true, status);
+  EXPECT_EQ(status.text(), "E-Too many rows");
+}
+
+TEST_F(ModelSizesTest, MemoryFiguresAddUp) {
+  zgdebg::debg(96) = true;
+  zgmem1({.equations = true, .model_report = true, .sizes = zgapr2(true, status), .real_values = 1 << 20}, status);
+  // Beside the coefficients: 385 reals, 280 integers and 103 single bytes.
+  EXPECT_EQ(zgmemwf::tmem1, 4 * ((1 << 20) + 385 + 280) + 103);
+  status = "E-Out of memory";
+  zgtmem({.current = {1 << 20, 1 << 20, 1 << 20}}, status);
+  EXPECT_EQ(status.text(), "E-Out of memory");
+  EXPECT_THAT(terminal(), HasSubstr("currently used for all arrays is approximately 16.00 megabytes."));
+}
+
+using SizeTexts = RunTest;
+
+TEST_F(SizeTexts, AreShortAndTruncated) {
+  EXPECT_EQ(qvrpsize(9999.0f, status), "9999");
+  EXPECT_EQ(qvrpsize(12999.0f, status), "12 thousand");
+  EXPECT_EQ(qvrpsize(1.0e7f, status), "10 million");
+  EXPECT_EQ(zgr2dnc(12.345f, "F", 10, 1, 2, status), "12.3");
+  EXPECT_EQ(zgr2dnc(12345.0f, "ES", 14, 2, 3, status), "1.23E+004");
+  EXPECT_EQ(zgr2dnc(12345.0f, "EN", 14, 1, 0, status), "12.3E+03");
+  EXPECT_EQ(zgr2dnc(1.0e12f, "F", 10, 1, 0, status), "**********");
+  zgr2dnc(1.0f, "X", 10, 1, 0, status);
+  EXPECT_EQ(status.text(), "E-illegal formattype");
+}
+
+using StatementTables = RunTest;
+
+TEST_F(StatementTables, LastWriteToANewFileIsFound) {
+  using namespace dqinc5;
+  allig(4, status);
+  allwr(4, status);
+  allfl(2, status);
+  fltyp(1) = "new";
+  fltyp(2) = "old";
+  for (const auto& [file, postsim] : {std::pair(1, 'n'), {2, 'n'}, {-1, 'n'}, {1, 'y'}}) {
+    igtp(++numig) = "wr";
+    igpostsim(numig) = postsim;
+    wrfln(numig) = file;
+  }
+  const auto text = [](const LastWrite& last) {
+    return concat(last.position.code, qvaitc(last.position.number), last.none_added ? "" : " added");
+  };
+  EXPECT_EQ(text(zglssw(1, false)), "wr1");
+  EXPECT_EQ(text(zglssw(1, true)), "eu5");
+  EXPECT_EQ(text(zglssw(0, true)), "wr1 added");
+}
+
+TEST_F(StatementTables, TextRecordLengthFollowsTheLongestRead) {
+  allrd(2, status);
+  dqinc5::allfl(2, status);
+  numrd = dqinc5::numfl = 2;
+  rdtxor.fill('s');
+  rdfln.fill(1);
+  rddrls(1) = 5;
+  rddrls(2) = 2;
+  zgrlut(status);
+  EXPECT_THAT(dqinc5::flrls.slice(1, 2), ElementsAre(81, 0));
+}
+
+}  // namespace
+}  // namespace yarv::test

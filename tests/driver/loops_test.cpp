@@ -1,0 +1,240 @@
+// The transitions of the loops: subintervals, redone attempts, corrections, complementarities, post-simulation.
+#include "files/files.h"
+#include "frame/common/cpdbl2.h"
+#include "frame/common/cplog1.h"
+#include "frame/common/cplog2.h"
+#include "frame/common/orsng.h"
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgsin1.h"
+#include "frame/common/zgslc1.h"
+#include "frame/common/zgslc2.h"
+#include "frame/common/zgun1.h"
+#include "tests/driver/faked_run.h"
+
+namespace yarv::test {
+namespace {
+
+using driver::errmes;
+
+class Loops : public FakedRun {
+ protected:
+  const std::vector<std::string>& watch_positions(const std::string& routine) {
+    return watch(routine, [this] { return position(); });
+  }
+
+  // Halves a subinterval whose results cannot be used; after an accepted one, goes for the rest.
+  void use_automatic_accuracy() {
+    automatic_accuracy = true;
+    steps = {1, 2};
+    on["zgacok"] = [this] {
+      SubintervalFractions& fractions = run.step.fractions;
+      const bool accepted = run.attempt.verdict.accepted = run.context.range.in_range && !zgsin1.singular;
+      if (accepted) fractions.done = fractions.end;
+      fractions.length = accepted ? 1.0 - fractions.done : fractions.length / 2;
+      fractions.end = fractions.done + fractions.length;
+    };
+  }
+};
+
+TEST_F(Loops, EachSubintervalStartsFromTheDataOfTheOneBefore) {
+  subintervals = 3;
+  const auto& read = watch("m00001", [&] { return run.context.files.rdfsno; });
+  const auto& ends = watch("zgudex", [&] { return run.step.fractions.end; });
+  const auto& solution_written = watch_positions("zgcmst");
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(read, ElementsAre(1, 1, 8, 9));
+  EXPECT_THAT(ends, ElementsAre(1.0 / 3, 2.0 / 3, 1.0));
+  EXPECT_THAT(solution_written, ElementsAre("3.2.1"));
+  EXPECT_EQ(count("zgrwcv:w"), 2);
+  EXPECT_EQ(count("zgen"), 1);
+  EXPECT_THAT(terminal(), HasSubstr("Beginning pass number 1 of 1-pass calculation, subinterval 3."));
+}
+
+TEST_F(Loops, SubtotalsAreBacksolvedBeforeTheTotalAndWithoutEcho) {
+  on["zgcsbt"] = [] { dqinc5::nsubto = 2; };
+  const auto& echoes = watch("m00026", [] { return dqinc1::echo1; });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(echoes, ElementsAre(false, false, true));
+  EXPECT_EQ(count("zgpext"), 3);
+  EXPECT_EQ(count("zgcmst"), 1);
+}
+
+TEST_F(Loops, RejectedSubintervalIsRedoneFromItsFirstFactorisation) {
+  use_automatic_accuracy();
+  qvbas1::pgotherwordscommandline = {"-csiflud=1,1"};
+  const auto& solves = watch_positions("zgeqb");
+  const auto& formulas = watch_positions("m00001");
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(solves, ElementsAre("1.1.1", "1.1.1", "1.2.1", "1.2.2", "2.1.1", "2.2.1", "2.2.2"));
+  EXPECT_THAT(formulas, ElementsAre("1.1.0", "1.1.1", "1.2.2", "2.1.1", "2.2.2"));
+  EXPECT_EQ(count("zgwacv"), 1);
+  EXPECT_THAT(calls_from("zgacok"), HasSubstr("zgcrmv zgcdf:e zgtmem allmnz2 zgcmst wrvctp zgwoas "));
+  EXPECT_THAT(terminal(), HasSubstr("+++>  Redoing subinterval number 1."));
+}
+
+TEST_F(Loops, SingularityAfterTheFirstStepShortensTheSubinterval) {
+  use_automatic_accuracy();
+  on["zgeqb"] = [&] {
+    if (run.context.kattmp > 1 || zgpf1.kpass < 2) return;
+    zgsin1.singular = true;
+    errmes = "E-LHS singular";
+  };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(run.context.kattmp, 3);
+  EXPECT_THAT(terminal(), HasSubstr("(Will redo this subinterval to try to avoid this singularity.)"));
+}
+
+TEST_F(Loops, SingularityInTheFirstStepIsFatalEvenUnderAutomaticAccuracy) {
+  use_automatic_accuracy();
+  on["zgeqb"] = [] {
+    zgsin1.singular = true;
+    errmes = "E-LHS singular";
+  };
+  EXPECT_EQ(carry_out(), 1);
+  EXPECT_EQ(calls_from("zgeqb"), "zgeqb zgcdfe zgcmf ");
+}
+
+TEST_F(Loops, ModifiedEquationsGiveOneStepAndThenAnError) {
+  steps = {2, 4, 6};
+  on["zgeqb"] = [] {
+    orsng.modified = true;
+    zgpf1.nmstsl = 1;
+  };
+  EXPECT_EQ(carry_out(), 1);
+  EXPECT_EQ(count("zgeqb"), 1);
+  EXPECT_EQ(count("zgcmst"), 1);
+  EXPECT_EQ(errmes.text(), "E-LHS Structurally Singular");
+}
+
+TEST_F(Loops, NewtonCorrectionsArePassesWithinOneEulerStep) {
+  steps = {2};
+  on["zgnewt"] = [&] {
+    if (zgpf1.kpass == 0 || zgpf1.kmstsl > 1) return;
+    run.step.newton = {.mode = 'c', .corrections = zgpf1.kpass};
+    run.context.npass += zgpf1.kpass;
+  };
+  const auto& solves = watch("zgeqb", [&] { return qvaitc(zgpf1.kpass) + run.step.newton.mode; });
+  const auto& written = watch("m00029", [&] { return run.context.files.wrfsno; });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(solves, ElementsAre("1c", "1n", "2c", "2n", "2n"));
+  EXPECT_THAT(written, ElementsAre(3, 4, 3, 4, 2));
+}
+
+TEST_F(Loops, ApproximateRunRedoesAStepAndHandsOverToTheAccurateRun) {
+  steps = {2};
+  dqcomp::numcp = 1;
+  on["zgcppr:approx"] = [&] { run.plan.ncalc = 1; };
+  on["zgcppr:accurate"] = [&] { run.plan.ncalc = 2; };
+  on["zgcprs"] = [&] {
+    cplog2.redo_step = count("zgcprs") == 1;
+    if (!cplog2.redo_step) cpdbl2.done_before = std::min(cpdbl2.done_before + 0.4, 1.0);
+  };
+  const auto& solves = watch("zgeqb", [&] { return (cplog1.approx_run ? "~" : "") + position(); });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(solves, ElementsAre("~1.1.1", "~1.1.1", "~1.1.2", "~1.1.3", "1.1.1", "1.1.2"));
+  EXPECT_THAT(calls_from("zgcpsi"), HasSubstr("zgcpsi zgcppr:accurate zgcpms allrcm allucm zgcpsc ssalac zgnewt "));
+  EXPECT_EQ(count("zgbpre"), 1);
+  EXPECT_EQ(count("zgucm567"), 1);
+  EXPECT_EQ(count("zgudex"), 1);
+}
+
+class PostsimJob : public Loops {
+ protected:
+  PostsimJob() {
+    steps = {1, 2};
+    on["zgrxt1"] = [this] {
+      run.model.axs.numig = dqinc5::numig = 1;
+      dqinc5::igpostsim = Array<char>(1);
+      dqinc5::igpostsim(1) = 'y';
+    };
+  }
+};
+
+TEST_F(PostsimJob, MakesThreePassesAndRestoresTheSettings) {
+  const auto& passes = watch("m00001", [&] { return position() + "<" + qvaitc(run.context.files.rdfsno); });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(passes, ElementsAre("1.1.0<1", "1.1.1<1", "1.2.2<3", "2.1.1<3", "2.1.2<1", "2.1.3<1"));
+  EXPECT_EQ(count("zgeqb"), 3);
+  EXPECT_EQ(count("zgwacv"), 3);
+  EXPECT_EQ(count("opflpn:old"), 1);  // the initial-formula data that only the job needed
+  EXPECT_EQ(zgpf1.ksint, 1);
+  EXPECT_EQ(zgpf1.nmstsl, 2);
+}
+
+TEST_F(PostsimJob, IsSuppressedFromTheCommandLine) {
+  qvbas1::pgotherwordscommandline = {"-nps"};
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_FALSE(zgpostsim1.postsim);
+}
+
+TEST_F(PostsimJob, IsIgnoredWithAWarningWithoutASimulation) {
+  simulates = false;
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(errmes.text(), "W-Postsim actions will be ignored (not doing sim)");
+  EXPECT_EQ(qvwrn("hm"), 1);
+}
+
+TEST_F(Loops, UdcFileNeedsOnePostsimPass) {
+  on["zgondf"] = [&] { run.setup.udc.produced = true; };
+  const auto& files_written = watch_positions("zgwacv");
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(files_written, ElementsAre("1.1.1", "2.1.1", "2.1.1"));
+}
+
+TEST_F(Loops, DebugSwitchAddsExactlyOnePass) {
+  qvbas1::pgotherwordscommandline = {"-deb=161"};
+  const auto& solves = watch_positions("zgeqb");
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(solves, ElementsAre("1.1.1", "1.1.2"));
+}
+
+class NewSlcFile : public Loops, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NewSlcFile, IsDeletedOnlyWhenTheUserDidNotWantIt) {
+  const bool unwanted = GetParam();
+  on["zgondf"] = [=] {
+    zgslc1.open = true;
+    zgslc2.unwanted = unwanted;
+  };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(count("clseq:delete"), unwanted ? 1 : 0);
+  EXPECT_EQ(zgslc1.open, !unwanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unwanted, NewSlcFile, ::testing::Bool());
+
+class ExtraInstructions : public Loops {
+ protected:
+  void use_instructions(std::initializer_list<std::string_view> codes) {
+    zgun1.exsun = open_unit("run.exs", "new", "unformatted");
+    for (const std::string_view code : codes) ASSERT_EQ(OutputRecord::tagged().text(code).write(zgun1.exsun), 0);
+    on["zgpeac"] = [this] { run.model.extra_instructions = true; };
+    on["qvrew"] = [this] { qvrew(zgun1.exsun, status); };
+    simulates = false;
+  }
+};
+
+TEST_F(ExtraInstructions, AreCarriedOutOnEveryPassFromTheirOwnFile) {
+  use_instructions({"st", "ss", "3t", "tr", "dn"});
+  const auto& units = watch("zgscrs", [&] { return run.context.axsun; });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(calls_from("m00010"), HasSubstr("m00010 qvrew qvbsp zgst zgrssi zgdeac zgscrs zgdeac zgcdf:c zgapr1"));
+  EXPECT_THAT(calls_from("zgapr1"), HasSubstr("m00010 qvrew qvbsp zgst zgdeac zgscrs zgdeac zgcdf:c "));
+  EXPECT_THAT(units, ElementsAre(zgun1.exsun, zgun1.exsun));
+  EXPECT_EQ(run.context.axsun, zgun1.axsun);
+}
+
+TEST_F(ExtraInstructions, WithAnUnknownCodeAreAnInternalError) {
+  use_instructions({"ds", "dn"});
+  EXPECT_EQ(carry_out(), 4);
+  EXPECT_EQ(errmes.text(), "E-Unexpected ThisACTP on extra (EXS) file");
+}
+
+TEST_F(ExtraInstructions, WithoutTheirEndRecordAreAnError) {
+  use_instructions({"tr"});
+  EXPECT_EQ(carry_out(), 1);
+  EXPECT_EQ(count("zgapr1"), 0);
+}
+
+}  // namespace
+}  // namespace yarv::test

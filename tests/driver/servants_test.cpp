@@ -1,0 +1,108 @@
+// The division of work between a master and its servants.
+#include "frame/common/mslave.h"
+#include "tests/driver/faked_run.h"
+
+namespace yarv::test {
+namespace {
+
+using driver::errmes;
+
+struct Division {
+  std::vector<int> steps;
+  int servants;
+  std::string option;
+  std::vector<std::string> master_solves;
+  int servants_started;
+};
+
+class Master : public FakedRun {
+ protected:
+  void ask_for_servants(int servants) {
+    on["zgopcf"] = [servants] {
+      mslave::ismaster = true;
+      mslave::numberslaves = servants;
+    };
+  }
+};
+
+class MasterDivision : public Master, public ::testing::WithParamInterface<Division> {};
+
+TEST_P(MasterDivision, LeavesCalculationsToItsServants) {
+  const Division& division = GetParam();
+  steps = division.steps;
+  ask_for_servants(division.servants);
+  if (!division.option.empty()) qvbas1::pgotherwordscommandline = {division.option};
+  const auto& solves = watch("zgeqb", [&] { return position(); });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(solves, division.master_solves);
+  EXPECT_EQ(count("zgstsl"), division.servants_started);
+  EXPECT_EQ(count("zgrslo"), division.servants_started);
+  EXPECT_EQ(count("zgmwsf"), division.servants_started > 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MasterDivision,
+                         ::testing::Values(Division{{2, 4, 6}, 2, "", {"1.1.1", "1.1.2"}, 2},
+                                           Division{{1, 2, 3}, 1, "", {"1.1.1", "1.2.1", "1.2.2"}, 1},
+                                           Division{{2, 4}, 2, "", {"1.1.1", "1.1.2"}, 1},
+                                           Division{{2, 3}, 1, "-deb=145", {"1.1.1", "1.2.1", "1.2.2", "1.2.3"}, 1},
+                                           Division{{2}, 1, "", {"1.1.1", "1.1.2"}, 0},
+                                           Division{{1, 2}, 1, "-shm", {"1.1.1", "1.2.1", "1.2.2"}, 0}));
+
+TEST_F(Master, StopsItsServantsAndRedoesTheSubintervalWhenOneGivesUp) {
+  steps = {2, 4, 6};
+  automatic_accuracy = true;
+  ask_for_servants(2);
+  on["zgmsse"] = [&] {
+    if (run.context.kattmp > 1 || zgpf1.kpass < 2) return;
+    run.master_jump = {.wanted = true, .masterjumpsto = "8260"};
+    run.context.range = {.in_range = false, .contsi = false};
+  };
+  on["zgacok"] = [&] {
+    run.attempt.verdict.accepted = run.context.range.in_range;
+    if (run.attempt.verdict.accepted) run.step.fractions.done = 1.0;
+  };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(calls_from("zgmwsf"), HasSubstr("zgmwsf zgcssf zgcssf zgmwsf zgcdf:u "));
+  EXPECT_EQ(count("zgstsl"), 4);
+  EXPECT_EQ(count("zgrslo"), 2);
+}
+
+class Servant : public FakedRun {
+ protected:
+  Servant() {
+    steps = {1, 2, 3};
+    subintervals = 4;
+    qvbas1::cmfcml = false;
+    qvbas1::pgotherwordscommandline = {"-servant2=/work/sim-ms2", "2>", "errors"};
+    on["zgrjsl:ksint"] = [] { mslave::thisslaveksint = 3; };
+  }
+};
+
+TEST_F(Servant, DoesOnlyItsOwnCalculation) {
+  const auto& solves = watch("zgeqb", [&] { return position(); });
+  const auto& backsolves = watch("m00026", [&] { return position(); });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(qvbas1::cmdfil, "/work/sim-ms2/servant-cmf.cmf");
+  EXPECT_FALSE(qvrec());
+  EXPECT_THAT(solves, ElementsAre("3.2.2"));
+  EXPECT_THAT(backsolves, ElementsAre("3.2.1", "3.2.2"));
+  EXPECT_THAT(calls_from("zgbpre"), HasSubstr("all_smvlst zgrssl zgapr1 "));
+  EXPECT_EQ(calls_from("zgwslo"), "zgwslo zgcmf fqrens writeslavefinishedfile ");
+  EXPECT_THAT(terminal(), HasSubstr("So are skipping rest of subinterval number 1."));
+  EXPECT_THAT(terminal(), HasSubstr("So are skipping subinterval number 2."));
+}
+
+TEST_F(Servant, TellsTheMasterAboutAValueOutOfRange) {
+  on["m00029"] = [&] { run.context.range = {.in_range = false, .contsi = false}; };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(calls_from("m00029"), "m00029 zgcdf:u zgcmsf:outrange zgcmf fqrens writeslavefinishedfile ");
+}
+
+TEST_F(Servant, TellsTheMasterAboutAFailure) {
+  on["zgeqb"] = [] { errmes = "E-No luck"; };
+  EXPECT_EQ(carry_out(), 1);
+  EXPECT_EQ(calls_from("zgeqb"), "zgeqb zgcdfe zgcmf zgcmsf:fatal writeslavefinishedfile ");
+}
+
+}  // namespace
+}  // namespace yarv::test
