@@ -1,0 +1,107 @@
+"""The example Command files, run by the finished program on the Auxiliary files and databases of the build."""
+
+import unittest
+
+from database import World, write_database
+from database_files import MODEL, Database
+from example_run import ExampleRun
+from header_array import read_file
+
+
+class Coefficients(unittest.TestCase):
+    def assert_computes_every_coefficient(self, example):
+        before = example.files()
+        result = example.run()
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertNotIn("%%", result.stdout)
+        self.assertEqual(example.files() - before, {"coefficients.cvl", "coefficients.log"})
+        database = Database(example.directory)
+        expected, written = database.evaluate(), read_file(example.directory / "coefficients.cvl")
+        self.assertEqual(written["STEL"].values, [name for names in database.elements.values() for name in names])
+        wrong = [coefficient.name for coefficient in MODEL.coefficients
+                 if written[f"{coefficient.number:04}"].values != expected.in_storage_order(coefficient)]
+        self.assertEqual(wrong, [])
+
+    def test_the_values_are_those_of_the_description_to_the_last_bit(self):
+        for size in ("tiny", "small", "medium"):
+            with self.subTest(size):
+                self.assert_computes_every_coefficient(ExampleRun(self, size))
+
+    def test_data_may_be_sparse_and_unlabelled_and_have_empty_cells(self):
+        example = ExampleRun(self, "small")
+        with example.editing("data.har") as data:
+            data["VTMF"].values[:2] = [0.0, 0.0]  # a route without margins takes the world's margin shares
+            data["VTMF"].sparse = data["VXWD"].sparse = True
+            data["VDFA"].dimensions = None
+        command_file = example.directory / "coefficients.cmf"
+        command_file.write_text(command_file.read_text().replace("check-on-read all = yes ;", ""))
+        self.assert_computes_every_coefficient(example)
+
+    def test_arrays_of_several_records_come_back_as_they_were_written(self):
+        example = ExampleRun(self)
+        write_database(World.of_size(regions=30, goods=10, margin_goods=2, endowments=4), example.directory)
+        self.assertEqual(example.run().returncode, 0)
+        written = read_file(example.directory / "coefficients.cvl")
+        for name, array in Database(example.directory).data.items():
+            copy = written[f"{MODEL.coefficient(name).number:04}"]
+            self.assertTrue((copy.sizes, copy.values) == (array.sizes, array.values), name)
+
+    def test_there_may_be_no_sluggish_endowment(self):
+        example = ExampleRun(self)
+        with example.editing("parameters.har") as parameters:
+            parameters["SLUG"].values = [0, 0, 0]
+        self.assert_computes_every_coefficient(example)
+
+
+class BadData(unittest.TestCase):
+    def assert_stops(self, example, *texts):
+        result = example.run()
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        for text in texts:
+            self.assertIn(text, result.stdout)
+
+    def test_sets_that_do_not_fit_together(self):
+        cases = [("ENDW", ["land", "labour", "machines"], "element 'capital' of set 'CAPITAL'"),
+                 ("MARG", ["ships"], "E-Subset declaration not satisfied"),
+                 ("ENDW", ["good1", "labour", "capital"], "assertion at line number 208 does not hold"),
+                 ("CAPG", ["good1"], "assertion at line number 219 does not hold")]
+        for header, elements, complaint in cases:
+            with self.subTest(complaint):
+                example = ExampleRun(self)
+                with example.editing("sets.har") as sets:
+                    sets[header].values = elements
+                self.assert_stops(example, complaint)
+
+    def test_data_labelled_in_another_order(self):
+        example = ExampleRun(self)
+        with example.editing("data.har") as data:
+            data["SAVE"].dimensions[0].elements.reverse()
+        self.assert_stops(example, "SAVE", "region2")
+
+    def test_missing_header(self):
+        example = ExampleRun(self)
+        with example.editing("parameters.har") as parameters:
+            del parameters["SSRC"]
+        self.assert_stops(example, "There is no header 'SSRC'")
+
+    def test_division_by_zero_names_the_formula_and_the_element(self):
+        example = ExampleRun(self)
+        with example.editing("data.har") as data:
+            data["DSUM"].values[1] = 0.0
+        self.assert_stops(example, 'formula for coefficient "UTILELAS"', "at line 2311", 'value "region2" (element 2)')
+
+    def test_a_value_outside_its_bound_is_reported(self):
+        example = ExampleRun(self)
+        with example.editing("data.har") as data:
+            data["VKB"].values[1] = 0.0
+        output = example.run().stdout
+        self.assertIn("Test that initial values of VKB GT 0 fails", output)
+        self.assertIn('VKB("region2")', output)
+
+
+class Simulation(unittest.TestCase):
+    def test_gets_through_the_model_description_and_fails_for_what_is_not_built(self):
+        result = ExampleRun(self).run("tariff_cut.cmf")
+        self.assertIn("can carry out multi-step simulations", result.stdout)
+        self.assertIn("is not built yet", result.stdout)
+        self.assertNotEqual(result.returncode, 0)
