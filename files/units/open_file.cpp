@@ -30,14 +30,16 @@ void say_owner_advice(const Routine& routine) {
 }
 
 void say_in_use_advice(const Routine& routine) {
-  routine.say(R"( [If so, you will need to close the file in \n%s.])", "  that application before proceeding here");
+  routine.say(R"( [If so, you will need to close the file in \n%s.])",
+              "  that application before proceeding here");
   say_owner_advice(routine);
 }
 
 void say_general_advice(const Routine& routine) {
-  routine.say(R"( This may be because this file does not exist, or\x\n  because this is not a legal file name,\n%s\n%s)",
-              "  or an existing version of this file may be in use",
-              "  in another application. [If so, you will need to");
+  routine.say(
+      R"( This may be because this file does not exist, or\x\n  because this is not a legal file name,\n%s\n%s)",
+      "  or an existing version of this file may be in use",
+      "  in another application. [If so, you will need to");
   routine.say(R"(  close the file in that application before\n%s])", "  proceeding here.");
   say_owner_advice(routine);
 }
@@ -46,8 +48,9 @@ void explain_failure_to_create(std::string_view name, const Routine& routine) {
   routine.say(R"(\n \%\% UNABLE TO CREATE NEW FILE \b'%t'.)", name);
   switch (oseq.omess) {
     case Oseq::cannot_delete:
-      routine.say(R"( It seems that the file already exists but cannot %s.\x Maybe the existing version of this file is\n%s)",
-                  "be deleted", "   in use in another application.");
+      routine.say(
+          R"( It seems that the file already exists but cannot %s.\x Maybe the existing version of this file is\n%s)",
+          "be deleted", "   in use in another application.");
       return say_in_use_advice(routine);
     case Oseq::cannot_write:
       routine.say(R"( Unable to write to new file \n%s)", name);
@@ -66,11 +69,13 @@ void explain_failure_to_open(std::string_view name, const Routine& routine) {
       return say_in_use_advice(routine);
     case Oseq::missing: return routine.say("  It seems that the file does not exist.");
     case Oseq::fujitsu_binary:
-      return routine.say(R"(This file is a Fujitsu binary file. You need to %t\x\n to a Lahey binary file before this program %t.)",
-                         "convert it", "read it");
+      return routine.say(
+          R"(This file is a Fujitsu binary file. You need to %t\x\n to a Lahey binary file before this program %t.)",
+          "convert it", "read it");
     case Oseq::lahey_binary:
-      return routine.say(R"(This file is a Lahey binary file. You need to %t\x\n to a Fujitsu binary file before this program %t.)",
-                         "convert it", "read it");
+      return routine.say(
+          R"(This file is a Lahey binary file. You need to %t\x\n to a Fujitsu binary file before this program %t.)",
+          "convert it", "read it");
     case Oseq::none: return say_general_advice(routine);
     default:
       routine.say(" [OMESS=%i]", oseq.omess);
@@ -115,7 +120,9 @@ bool arguments_are_valid(std::string_view name, std::string_view status_word, bo
   } else if (iccheq(type, "print") && !is_new) {
     routine.internal_error("E-PRINT FILES CANNOT BE OLD FILES");
   } else if (name.size() > max_file_name_length) {
-    routine.internal_error("E-CONVNM not long enough");
+    routine.say(R"(\n \%\% A file name may have at most %i characters. This one is longer:\n  %t)",
+                max_file_name_length, name.substr(0, max_file_name_length));
+    routine.fail("E-NAME too long");
   }
   return !routine.status().failed();
 }

@@ -226,6 +226,14 @@ TEST(OptionHelp, ShowsThePagesAskedFor) {
   }
 }
 
+TEST(OptionHelp, TheStartUpKnowsOnlyTheBasicOptions) {
+  MenuRun run;
+  qvhop("log", run.status);
+  qvhop("eaa", run.status);
+  EXPECT_EQ(pages_shown(run), "LOG");
+  EXPECT_THAT(run.terminal(), HasSubstr("Either 'eaa' is not an option or no help is available yet."));
+}
+
 TEST(OptionHelp, HeadingsAndTextsFitTheScreen) {
   EXPECT_EQ(qvbhm("BAT", "Run in batch", 79)[1],
             " " + std::string(14, '=') + " BAT  Run in batch " + std::string(44, '='));

@@ -128,6 +128,13 @@ TEST(SetupFiles, NamesUpToTheLimitWorkAndLongerOnesAreTheUsersError) {
   }
 }
 
+TEST(SetupFiles, ANameThatTheRootMakesTooLongIsTheUsersError) {
+  SetupRun run("method = johansen ; display file = <cmf><cmf><cmf> ;", std::string(200, 'n') + ".cmf");
+  run.request.display_file_wanted = true;
+  run.set_up();
+  run.expect_refusal("E-NAME too long", "at most 512 characters", "ZGONDF");
+}
+
 TEST(SetupFiles, AccuracyAndDisplayFilesBeginWithTheirHeadings) {
   SetupRun run("steps = 2 4 6 ; extrapolation accuracy file = yes ; display width = 90 ;");
   run.request.display_file_wanted = true;

@@ -19,6 +19,7 @@ class SetupRun : public CommandRun {
   // The general statements come first, as in a real run.
   void set_up() {
     RunOptions options;
+    options.temporary_log = false;
     zgopcf(options, {}, status);
     ASSERT_EQ(status.text(), "");
     result = zgondf(request, status);
