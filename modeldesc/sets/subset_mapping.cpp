@@ -74,7 +74,8 @@ void check_positions(const Routine& routine, std::string_view header, std::span<
   std::vector<int> sorted(positions.begin(), positions.end());
   std::ranges::sort(sorted);
   for (const int position : positions) {
-    if (std::ranges::equal_range(sorted, position).size() == 1) continue;
+    const auto [first, last] = std::equal_range(sorted.begin(), sorted.end(), position);
+    if (last - first == 1) continue;
     routine.say(R"(\n  At header '%s' expected numbers to be distinct,but\n   found two equal to %i.)",
                 header, position);
     return routine.fail("E-Values not distinct");

@@ -164,6 +164,10 @@ void check_array(const DataStatement& statement, const Routine& routine) {
   if (array.integer != (statement.cstp == 'i') || !std::ranges::equal(array.sets, statement.sets)) {
     return routine.internal_error(concat("E-Statement has other type or sets than ", array.name));
   }
+  const bool follows_updates = statement.kind == StatementKind::read || statement.updmod;
+  if (follows_updates && (statement.csiufm == 'y') != (dqinc1::csiufm(statement.number) == 'y')) {
+    return routine.internal_error(concat("E-Statement has another CSIUFM than ", array.name));
+  }
   if (!are_set_numbers(std::span(statement.range_sets).first(statement.sets.size()))) {
     return routine.internal_error("E-Set number out of range");
   }

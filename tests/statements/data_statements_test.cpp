@@ -322,6 +322,9 @@ TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
     EXPECT_EQ(status.text(), reason);
     EXPECT_EQ(context.files.lfnord, 0) << reason;
   }
+  dqinc1::csiufm(VAL) = 'n';
+  execute({});
+  EXPECT_EQ(status.text(), "E-Statement has another CSIUFM than VAL");
 }
 
 }  // namespace
