@@ -220,7 +220,7 @@ void write_closing(int ier, const SavedValues& saved, const Routine& routine) {
     const std::string_view what = !saved.variables      ? "Coefficient"
                                   : !saved.coefficients ? "Variable"
                                                         : "Coeff/Variable";
-    routine.say(R"( [Have written %t values to %t\x  of file "%t".])", what, saved.headers,
+    routine.say(R"( [Have written %t values to %t\b  of file "%t".])", what, saved.headers,
                 zgbas1::assertfailfilename);
   }
   if (ier != kProblemInUpdate) {

@@ -327,5 +327,17 @@ TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
   EXPECT_EQ(status.text(), "E-Statement has another CSIUFM than VAL");
 }
 
+TEST_F(DataStatements, MappingsOnTextFilesAreWrittenWholeOrAsLinesOfNames) {
+  Statement write{
+      .igtype = "wm", .mapping_form = "c", .csno = KIND, .sets = {COM}, .flno = TEXT, .file_kind = "t"};
+  run(write);
+  write.actp = "c";
+  write.selection = {2};
+  run(write);
+  close_files();
+  EXPECT_THAT(read_file("data.txt"), HasSubstr("Mapping MAP from COM(3) to REG(2)"));
+  EXPECT_THAT(read_file("data.txt"), ::testing::ContainsRegex("1 strings length 12 ;\n ?usa\n"));
+}
+
 }  // namespace
 }  // namespace yarv::test

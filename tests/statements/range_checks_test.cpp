@@ -111,5 +111,18 @@ TEST_F(RangeChecks, FaultyRecordsAreRefused) {
   EXPECT_EQ(status.text(), "E-Range check has other sets than VAL");
 }
 
+TEST_F(RangeChecks, ExtrapolatedValuesAreErrorsUnlessOnlyUpdatedOnesAreTested) {
+  cplog4.automatic_accuracy = true;
+  for (const char policy : {'u', 'e'}) {
+    zgrcw2.updated = policy;
+    RangeFlags flags;
+    zgcuv({"LT", "6", "VAL", VAL, TestedValues::extrapolated}, coefficients[VAL].extents, val(), {}, flags,
+          status);
+    EXPECT_EQ(flags.in_range, policy == 'u');
+    EXPECT_EQ(take_terminal().find("(Will redo this subinterval.)") != std::string::npos, policy == 'e');
+  }
+  EXPECT_EQ(zgrcw1.extrapolated_warnings, 2);
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -89,5 +89,15 @@ TEST_F(Names, RowsBelongToTheCondensedEquationsInOrder) {
   EXPECT_EQ(status.text(), "E-EQBLNO problem no 1");
 }
 
+TEST_F(Names, BacksolvedVariablesFindTheirSetsAfterThoseOfEarlierOnes) {
+  using namespace dqinc1;
+  allbvc(numbvc = 2, status);
+  allbvs(3, status);
+  bvcnam(2) = "second";
+  std::ranges::copy(std::array{2, 1}, bvcnin.begin());
+  std::ranges::copy(std::array{COM, COM, REG}, bvcstn.begin());
+  EXPECT_EQ(zgcvac(NameTable::backsolved_variable, 2, 2, false, status), "second(eu)");
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -119,5 +119,13 @@ TEST_F(Copies, NothingIsCopiedWhenACheckFails) {
   EXPECT_EQ(integers[0], -1);
 }
 
+TEST_F(ValueWriter, IntertemporalSubsetsShiftInsteadOfMapping) {
+  dqinc5::sttp(FARM) = 'i';
+  dqinc5::ssios(1) = 1;
+  const Selection later_periods = select(FARM, 0, REG, 1);
+  zgutca(VAL, &later_periods, status);
+  EXPECT_THAT(val(), ElementsAre(1, 102, 103, 4, 5, 6));
+}
+
 }  // namespace
 }  // namespace yarv::test
