@@ -1,0 +1,195 @@
+#include "datafiles/datafiles.h"
+#include "frame/common/psimmod1.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgpostsim1.h"
+#include "frame/common/zgslc1.h"
+#include "frame/common/zgslc2.h"
+#include "frame/common/zgtpsi.h"
+#include "frame/common/zgun1.h"
+#include "tests/statements/toy_model.h"
+
+namespace yarv::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+const Names kSetHeaders{"SZUB", "SSZ",  "SIST", "STNM", "STTP", "STIM", "ELST", "STLB", "ELAD",
+                        "STEL", "SSMP", "SSIO", "SSMS", "SSLS", "SSBS", "STPS", "SSPS"};
+const Names kCoefficientHeaders{"RDTX", "RDLN", "LCNH", "CSNM", "CSNI", "CSSN", "CSLB",
+                                "CSTP", "CSMD", "CSMC", "CSPS", "IGPS", "CSCL"};
+
+Names joined(std::initializer_list<Names> lists) {
+  Names all;
+  for (const Names& list : lists) all.insert(all.end(), list.begin(), list.end());
+  return all;
+}
+
+class CoefficientFiles : public ToyModel {
+ protected:
+  CoefficientFiles() {
+    dqinc1::cscalc.fill('y');
+    dqinc1::cscalc(CUBE) = 'n';
+    dqinc5::szub = dqinc5::ssz;
+    zgtpsi.nssmp = 3;
+    zgpf1.ksint = 1;
+    coefficients[LATE] = {{2, 1, 1, 1, 1, 1, 1}, {8, 9}, {}};
+    zgslc1 = {.unit = open_header_file("a.slc", "new"), .open = true};
+    FixedText<2> write_type = "ha";
+    qvflwt("wr", zgslc1.unit, write_type, status);
+  }
+
+  void write(std::string_view kind, std::string_view sets) {
+    zgwacv({.sets = sets, .kind = kind, .presim = !zgpostsim1.postsim}, setup, status);
+    ASSERT_EQ(status.text(), "") << terminal();
+  }
+
+  // The finished file of an earlier run, open as base data.
+  int old_slc_file() {
+    write("slc", "all");
+    clnwhf(zgslc1.unit, "keep", status);
+    return open_header_file("a.slc", "old");
+  }
+
+  void take_sets(int unit) {
+    const BaseDataCounts counts = zgntb1(unit, status);
+    if (!status.failed()) zgrtb1(unit, counts.nstf, status);
+    if (!status.failed()) zgszub('e', counts.nstf, status);
+    if (!status.failed()) zgrtb2(unit, rdste2, status);
+  }
+
+  SimulationSetup setup;
+};
+
+TEST_F(CoefficientFiles, WithoutAPostSimulationJobOneCallCompletesTheSlcFile) {
+  dqinc1::cscalc(CUBE) = 'y';
+  const int unit = old_slc_file();
+  EXPECT_TRUE(zgslc1.complete);
+  EXPECT_EQ(lsthd2(unit, status),
+            joined({{"XXWT", "VRNO"}, kSetHeaders, kCoefficientHeaders, {"0001", "0002", "0003", "0004"}}));
+  const FoundReals found = read_reals(unit, "0001");
+  EXPECT_EQ(found.values, val());
+  EXPECT_EQ(found.details.long_name, "VAL value of sales");
+  EXPECT_THAT(found.details.labels.names_of(found.details.labels.arguments[1], 2), ElementsAre("usa", "eu"));
+  EXPECT_EQ(hahmd7(unit, "0003", {}, status).type_letter, 'i');
+  EXPECT_EQ(hahmd7(unit, "0004", {}, status).type_letter, 'r');
+  EXPECT_EQ(hahmd1(unit, "SSMS", status), 3);
+  EXPECT_EQ(hahmd1(unit, "CSSN", status), 7);
+}
+
+TEST_F(CoefficientFiles, ThePostSimulationPassesAddToTheSlcFileAfterItHasBeenReread) {
+  psimmod1::dopostsimpass1 = psimmod1::dopostsimpass3 = true;
+  write("slc", "notstss");
+  val().assign(6, 0.0f);
+  zgrwcv('r', 'b', zgslc1.unit, "a.slc", status);
+  EXPECT_THAT(val(), ElementsAre(1, 2, 3, 4, 5, 6));
+  zgpostsim1 = {.postsim = true, .postsimpass1 = true};
+  write("slc", "none");
+  EXPECT_FALSE(zgslc1.complete);
+  zgpostsim1 = {.postsim = true, .postsimpass3 = true};
+  write("slc", "juststss");
+  EXPECT_TRUE(zgslc1.complete && !zgslc1.open);
+
+  const int unit = open_header_file("a.slc", "old");
+  EXPECT_EQ(lsthd2(unit, status), joined({{"XXWT", "VRNO"},
+                                          kCoefficientHeaders,
+                                          {"0001", "0002", "0003", "U001", "U002", "U003"},
+                                          kSetHeaders,
+                                          {"0005"}}));
+  EXPECT_EQ(read_reals(unit, "U001").details.long_name, "[Updated] VAL value of sales");
+  EXPECT_EQ(read_reals(unit, "0005").details.long_name, "LATE [Postsim]");
+}
+
+TEST_F(CoefficientFiles, AnUnwantedSlcFileGoesButTheUdcFilesStay) {
+  zgslc2.unwanted = true;
+  setup.udc = {true, open_header_file("a.udc", "new"), "a.udc"};
+  zgpf1.kmstsl = 2;
+  write("udctmp", "all");
+  zgpostsim1 = {.postsim = true, .postsimpass1 = true};
+  write("slc", "juststss");
+  write("udc", "all");
+  EXPECT_THAT(list_directory(), ElementsAre("a.uc6", "a.udc", "records"));
+  EXPECT_THAT(lsthd2(open_header_file("a.uc6", "old"), status), ElementsAre("0001", "0002", "0003"));
+  EXPECT_EQ(lsthd2(open_header_file("a.udc", "old"), status).back(), "0003");
+}
+
+TEST_F(CoefficientFiles, WorkFilesBringBackEveryValue) {
+  zgun1.iwkun = open_unit("a.iwk", "new", "unformatted");
+  const int uwk = new_unit("UWUN", status);
+  zgpf1.ksint = 2;
+  for (const char kind : {'u', 'b'}) {
+    const auto saved = coefficients;
+    zgrwcv('w', kind, uwk, "a.uwk", status);
+    val().assign(6, 0.0f);
+    coefficients[CUBE].integers.assign(12, 0);
+    coefficients[LATE].reals = {-1, -1};
+    zgrwcv('r', kind, uwk, "a.uwk", status);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(val(), saved.at(VAL).reals);
+    EXPECT_EQ(coefficients[CUBE].integers, saved.at(CUBE).integers);
+    EXPECT_THAT(coefficients[LATE].reals, ElementsAre(-1, -1));
+    EXPECT_FALSE(zglg1.uwk_open || file_exists("a.uwk"));
+  }
+}
+
+TEST_F(CoefficientFiles, AnOldSlcFileGivesTheSetsAndTheCalculatedCoefficients) {
+  const int unit = old_slc_file();
+  dqinc5::ssz.fill(-1);
+  dqinc5::elad.fill(0);
+  dqinc3::stel.fill({});
+  dqinc6::ssmp.fill(0);
+  dqinc1::cscalc.fill('y');
+  coefficients[KIND].integers = {0, 0, 0};
+  take_sets(unit);
+  zgrwcv('r', 'b', unit, "a.slc", status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  EXPECT_THAT(dqinc5::szub.slice(1, 5), ElementsAre(3, 2, 2, 1, 2));
+  EXPECT_EQ(dqinc3::stel(dqinc5::elad(REG) + 1), "eu");
+  EXPECT_THAT(dqinc6::ssmp.slice(1, 3), ElementsAre(3, 1, 2));
+  EXPECT_THAT(coefficients[KIND].integers, ElementsAre(2, 1, 2));
+}
+
+TEST_F(CoefficientFiles, AnSlcFileOfAnotherModelIsRefusedBeforeItIsUsed) {
+  const int unit = old_slc_file();
+  dqinc5::ssz.fill(-1);
+  const auto expect_refusal = [&](const std::string& message) {
+    status.clear();
+    take_sets(unit);
+    EXPECT_EQ(status.text(), "E-Incompatible BCV file");
+    EXPECT_THAT(take_terminal(), HasSubstr(message));
+    EXPECT_EQ(dqinc5::ssz(COM), -1);
+  };
+  dqinc1::csnam(SCALE) = "OTHER";
+  expect_refusal("coefficient number 2 is 'SCALE' but that of the model is 'OTHER'.");
+  dqinc5::stnm(FARM) = "MINES";
+  expect_refusal("set number 3 is 'FARM' but that of the model is 'MINES'.");
+  dqinc5::numss = 3;
+  expect_refusal("The BCV file has 2 subsets but the model has 3.");
+}
+
+TEST_F(CoefficientFiles, ASubsetMappingThatLeavesItsSetIsRefused) {
+  dqinc6::ssmp(1) = 4;
+  take_sets(old_slc_file());
+  EXPECT_EQ(status.text(), "E-Incompatible BCV file");
+}
+
+TEST_F(CoefficientFiles, AnElementListIsUsedOnlyWhenItHasTheSizeOfItsSet) {
+  dqinc5::numst = 2;
+  for (const int regions : {2, 3}) {
+    const int unit = open_unit("old" + qvaitc(regions), "new", "unformatted");
+    const auto add_list = [&](std::string_view header, ConstTexts texts, int count) {
+      ASSERT_EQ(OutputRecord().text(header).write(unit), iostat::ok);
+      wr1c1b(unit, texts, 1, count, status);
+    };
+    add_list("ELST", std::array{'k', 'k'}, 2);
+    add_list("E001", std::array<ElementName, 3>{"a", "b", "c"}, 3);
+    add_list("E002", std::array<ElementName, 3>{"x", "y", "z"}, regions);
+    dqinc3::stel.fill("old");
+    EXPECT_EQ(rdste2(unit, status), regions == 2);
+    EXPECT_EQ(status.failed(), regions != 2);
+    EXPECT_EQ(dqinc3::stel(4), regions == 2 ? "x" : "old");
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

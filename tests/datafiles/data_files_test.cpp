@@ -1,0 +1,299 @@
+#include <filesystem>
+
+#include "datafiles/datafiles.h"
+#include "files/files.h"
+#include "frame/common/cplog1.h"
+#include "frame/common/cplog7.h"
+#include "frame/common/mslave.h"
+#include "frame/common/psimmod1.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
+#include "tests/cmdfile/command_run.h"
+
+namespace yarv::test {
+namespace {
+
+using dqinc5::afn;
+using dqinc5::afs;
+using ::testing::IsEmpty;
+
+constexpr int OUT = 1, DATA = 2, PARM = 3, MORE = 4, EXTRA = 5;
+const std::string kInputs = "file DATA = data.har ; file PARM = parm.har ; file OUT = out.har ;\n";
+const std::string kUpdated = "updated file DATA = <cmf>.upd ; updated file MORE = more.upd ;\n";
+
+// A Gragg 2-4 simulation. OUT is new, DATA is updated, PARM is only read, MORE only holds updated values.
+class DataFileRun : public CommandRun {
+ public:
+  DataFileRun() { describe_files(); }
+  explicit DataFileRun(const std::string& statements) : CommandRun(statements) { describe_files(); }
+
+  void name_files() { zgoadf(settings, files, status); }
+
+  void write_numbers(const std::string& name, std::initializer_list<std::string_view> headers) {
+    const int unit = new_unit("TEST", status);
+    opflpn(unit, name, "new", "header", status);
+    for (const auto header : headers) putiv(unit, header, std::array{1}, 1, {1, 1}, "", status);
+    close_and_free(unit, "keep", status);
+  }
+
+  std::vector<std::string> headers_of(const std::string& name) {
+    const int unit = new_unit("TEST", status);
+    EXPECT_TRUE(opflpn(unit, name, "old", "header", status));
+    const std::vector<std::string> headers = lsthd2(unit, status);
+    close_and_free(unit, "keep", status);
+    return headers;
+  }
+
+  DataFileSettings settings{.identification = "test", .updrun = true, .finupd = true, .wrrun = true, .termrd = true};
+  DataFileUnits files;
+  std::string data_contents;
+
+ private:
+  void describe_files() {
+    using namespace dqinc5;
+    numfl = 4;
+    allfl(numfl + 3, status);
+    zgiafs();
+    const std::tuple<const char*, const char*, char> rows[] = {
+        {"OUT", "new", 'n'}, {"DATA", "old", 'y'}, {"PARM", "old", 'n'}, {"MORE", "wuv", 'n'}};
+    for (int row = 1; row <= numfl; ++row) {
+      std::tie(fllnam(row), fltyp(row), fludst(row)) = rows[row - 1];
+      flfm(row) = 'h';
+      flsm(row) = true;
+    }
+    dqinc1::pgdsim = true;
+    dqinc1::method = "gragg";
+    zgpf1.nmstsl = 2;
+    mstsl(1) = 2;
+    mstsl(2) = 4;
+    write_numbers("data.har", {"DATA"});
+    write_numbers("parm.har", {"PARM"});
+    data_contents = read_file("data.har");
+    std::filesystem::create_symlink("data.har", "link.har");
+    take_terminal();
+  }
+};
+
+TEST(NamingDataFiles, FillsTheTableAndLeavesOnlyTheOutputFiles) {
+  DataFileRun run(kInputs + kUpdated + "intermediate file more = work ;");
+  const int report = new_unit("REPORT", run.status);
+  opflpn(report, "report", "new", "formatted", run.status);
+  qvsrpt(true, report);
+  write_file("sim.upd", "the result of an earlier run");
+  write_file("work.ud5", "somebody's file");
+  run.name_files();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+
+  EXPECT_EQ(afn(DATA, 2), "sim.upd");
+  EXPECT_EQ(afn(DATA, 3), "sim.ud3");
+  EXPECT_EQ(afn(MORE, 9), "work.ud9");
+  EXPECT_EQ(afn(PARM, 8), "parm.har");
+  EXPECT_EQ(afn(EXTRA, 5), "sim-QVXXX5.ud5");
+  EXPECT_EQ((std::string{afs(OUT, 1), afs(DATA, 1), afs(DATA, 2), afs(DATA, 5)}), "dknn");
+  EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "report",
+                                            "sim.cmf", "sim.upd", "work.ud5"));
+  EXPECT_EQ(read_file("sim.upd"), "");
+  EXPECT_EQ(read_file("work.ud5"), "somebody's file");
+  EXPECT_THAT(run.headers_of("out.har"), ElementsAre("XXCR", "XXCD", "XXCP"));
+  clseq(report, "keep", run.status);
+  EXPECT_THAT(read_file("report"), HasSubstr("Lfile 2 =     HA   input   DATA\nFile 2 = data.har\n"));
+  EXPECT_THAT(read_file("report"), HasSubstr("HA   updated MORE\nFile 5 = more.upd\nNumber of IOU files = 5\n"));
+}
+
+TEST(NamingDataFiles, FaultyStatementsAreRefusedAndHarmNoFile) {
+  const std::string more = "updated file MORE = more.upd ;";
+  const Refusal cases[] = {
+      {"file WHAT = x ;", "E-Unknown logical file name", "Unknown logical file name 'WHAT'."},
+      {kInputs + "file data = data.har ;", "E-Original file name specified twice", "version of file 'DATA'"},
+      {"file OUT = o ; file PARM = parm.har ;", "E-One data file not named", "\"file DATA = <file_name> ;\""},
+      {"file OUT = o ; file DATA = gone ;", "E-File not opened", "UNABLE TO OPEN EXISTING FILE 'gone'"},
+      {"file OUT = ./data.har ; file DATA = data.har ;", "E-File name conflict", "logical names 'DATA' and 'OUT'."},
+      {kInputs + "updated file OUT = x ;", "E-Do not update NEW file", "'OUT' is a NEW file"},
+      {kInputs + kUpdated + more, "E-Updated file name specified twice", "updated version of file 'MORE'"},
+      {kInputs + more, "E-One updated data file not named", "\"updated file DATA = <file_name> ;\""},
+      {kInputs + more + "updated file DATA = link.har ;", "E-Update file name same as orig file name",
+       "original logical file \"DATA\"."},
+      {kInputs + "updated file DATA = sim.upd ; updated file MORE = ./sim.upd ;", "E-Update file name problem",
+       "for logical files 'DATA' and 'MORE'."},
+      {kInputs + more + "updated file DATA = no/where ;", "E-Unable to open updated data file", "UNABLE TO CREATE"},
+      {kInputs + kUpdated + "intermediate file DATA = a ; intermediate file DATA = b ;",
+       "E-Intermediate file name specified twice", "intermediate version of file 'DATA'"},
+      {kInputs + kUpdated + "intermediate file MORE = sim ;", "E-Intermediate file name problem", "suffix 'sim'"},
+      {kInputs + kUpdated + "intermediate extra data = no/where ;", "E-File not opened", "one of the intermediate"},
+      {"file OUT = o ; file DATA = data.har ; file PARM = sim.ud6 ;" + kUpdated,
+       "E-Update file name same as orig file name", "original logical file \"PARM\"."}};
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    DataFileRun run(refusal.input);
+    write_file("sim.upd", "the result of an earlier run");
+    write_file("sim.ud6", run.data_contents);
+    run.name_files();
+    run.expect_refusal(refusal.reason, refusal.message, "ZGOADF");
+    EXPECT_EQ(read_file("data.har"), run.data_contents);
+    EXPECT_EQ(read_file("sim.ud6"), run.data_contents);
+    EXPECT_EQ(read_file("sim.upd"), "the result of an earlier run");
+  }
+}
+
+TEST(NamingDataFiles, TheEqualsSignIsChecked) {
+  for (const std::string& statements : {std::string("file DATA = data.har ;"), "intermediate file DATA = w ;" + kInputs + kUpdated}) {
+    DataFileRun run(statements);
+    *std::find(qvcm::cmch.begin(), qvcm::cmch.end(), '=') = 'x';
+    run.name_files();
+    EXPECT_TRUE(run.status.failed());
+    EXPECT_THAT(run.terminal(), HasSubstr("Expected '=' but found 'x'."));
+  }
+}
+
+TEST(NamingDataFiles, NeedlessStatementsAreOnlyRemarkedOn) {
+  DataFileRun run(kInputs + kUpdated + "file MORE = m ; updated file PARM = p ; updated terminal data = t ;");
+  run.settings.termup = true;
+  run.name_files();
+  EXPECT_EQ(run.status.text(), "");
+  EXPECT_EQ(run.lines_with("For information only.").size(), 3u);
+  EXPECT_TRUE(afn(MORE, 1).blank() && afn(PARM, 2).blank() && afn(EXTRA, 2).blank());
+}
+
+TEST(NamingDataFiles, TheFormulaInitialFileHasADefaultNameOnlyForThePostSimulationJob) {
+  for (const bool postsim : {true, false}) {
+    DataFileRun run(kInputs + kUpdated);
+    run.settings.fiupd = run.settings.ufidat = true;
+    psimmod1::dopostsimpass1 = postsim;
+    run.name_files();
+    EXPECT_EQ(run.status.text(), postsim ? "" : "E-Updated formula initial data file not named");
+    EXPECT_EQ(run.settings.ufinam, postsim ? "sim-suifil.ud0" : "");
+  }
+}
+
+TEST(NamingDataFiles, OnlyTheVersionsThatTheRunUsesAreTried) {
+  const auto tried = [](auto set_up) {
+    DataFileRun run(kInputs + kUpdated);
+    zgdebg::debg(174) = true;
+    set_up(run);
+    run.name_files();
+    std::string versions;
+    for (const std::string& line : run.lines_with("sim.ud")) versions += line.back();
+    return versions;
+  };
+  EXPECT_EQ(tried([](DataFileRun&) {}), "56");
+  EXPECT_EQ(tried([](DataFileRun&) { zgpf1.nmstsl = 1, zgpf1.nsubint = 2; }), "8");
+  EXPECT_EQ(tried([](DataFileRun& run) { run.settings.stepfl = zgrcw1.automatic_accuracy = true; }), "345689");
+  EXPECT_EQ(tried([](DataFileRun&) { mslave::isslave = true, mslave::thisslavekmstsl = 2, mslave::mastercmffile = "sim.cmf"; }), "6");
+}
+
+TEST(NamingDataFiles, ARunFromOldEquationsCannotRereadAFileThatIsNotUpdated) {
+  DataFileRun run(kUpdated);
+  zgpf1.useeqf = true;
+  zgpf1.nsubint = 2;
+  run.name_files();
+  run.expect_refusal("E-Must start from original data", "logical name 'PARM' is updated.", "ZGOADF");
+}
+
+TEST(NamingDataFiles, TypedNamesThatClashAreAskedForAgain) {
+  DataFileRun run;
+  qvsrec(true);
+  run.type("out.har\ngone\ny\ndata.har\nparm.har\n" "link.har\nd.upd\nd.upd\nm.upd\n" "\nd\nm\n\nextra\n");
+  run.name_files();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(run.lines_with("Please enter your answer again.").size(), 4u);
+  EXPECT_EQ(afn(DATA, 5), "d.ud5");
+  EXPECT_EQ(afn(MORE, 2), "m.upd");
+  EXPECT_EQ(afn(EXTRA, 7), "extra.ud7");
+  EXPECT_EQ(read_file("data.har"), run.data_contents);
+}
+
+class NamedDataFiles : public ::testing::Test, protected DataFileRun {
+ protected:
+  NamedDataFiles() : DataFileRun(kInputs + kUpdated) { name_files(); }
+
+  // A header with labels and sparse values, as a transfer may leave it.
+  void transfer_to_updated_file() {
+    opflpn(files.wrun, "sim.upd", "wro", "header", status);
+    const ArrayLabels labels{.arguments = {{"SET", 'k', 0, 1}}, .stel = {"a", "b", "c"}};
+    put7re(files.wrun, "MOVE", std::array{0.0f, 0.0f, 1.0f}, ArrayBlock::whole({3, 1, 1, 1, 1, 1, 1}), &labels, "",
+           false, status);
+    clseq(files.wrun, "keep", status);
+    dqinc5::flntru(DATA) = 1;
+    files.wrfsno = 2;
+  }
+
+  // The intermediate versions of DATA that a call of zgcdf deletes.
+  std::string deleted_by(char phase, int version_read, bool accepted = true) {
+    for (int version = 3; version <= 9; ++version) write_file(afn(DATA, version).str(), "");
+    files.rdfsno = version_read;
+    zgcdf(phase, settings, files, accepted, status);
+    EXPECT_EQ(status.text(), "");
+    EXPECT_TRUE(file_exists("parm.har"));
+    std::string versions;
+    for (int version = 3; version <= 9; ++version) {
+      if (!file_exists(afn(DATA, version).str())) versions += qvaitc(version);
+    }
+    return versions;
+  }
+};
+
+TEST_F(NamedDataFiles, TheFinalFileKeepsItsTransfersThroughARejectedSubinterval) {
+  transfer_to_updated_file();
+  zgocuf(settings, files, status);
+  EXPECT_THAT(headers_of("sim.upd"), ElementsAre("MOVE", "XXCR", "XXCD", "XXCP", "XXHS"));
+  zgrcw1.automatic_accuracy = true;
+  zgpf1.ksint = zgpf1.nsubint = 2;
+  zgcdf('e', settings, files, false, status);
+  EXPECT_THAT(headers_of("sim.upd"), ElementsAre("MOVE"));
+  EXPECT_THAT(headers_of("more.upd"), IsEmpty());
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(NamedDataFiles, TheApproximateRunWritesOverAllButTheTransfers) {
+  transfer_to_updated_file();
+  cplog1.approx_run = cplog7.no_accurate_run = true;
+  zgocuf(settings, files, status);
+  zgocuf(settings, files, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(headers_of("sim.upd"), ElementsAre("MOVE", "XXCR", "XXCD", "XXCP", "XXHS"));
+}
+
+TEST_F(NamedDataFiles, IntermediateVersionsAreCreatedOnlyForWhatIsUpdated) {
+  for (files.wrfsno = 4; files.wrfsno <= 5; ++files.wrfsno) zgocuf(settings, files, status);
+  EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.ud5", "more.upd", "out.har", "parm.har",
+                                            "sim-QVXXX5.ud5", "sim.cmf", "sim.ud5", "sim.upd"));
+}
+
+TEST_F(NamedDataFiles, AVersionIsDeletedOnceNothingCanNeedIt) {
+  zgpf1.nsubint = 9;
+  zgpf1.ksint = 3;
+  EXPECT_EQ(deleted_by('u', 4), "");
+  settings.stepfl = true;
+  EXPECT_EQ(deleted_by('u', 4), "4");
+  EXPECT_EQ(deleted_by('c', 1), "");
+  EXPECT_EQ(deleted_by('c', 9), "9");
+  EXPECT_EQ(deleted_by('e', 9), "");
+  zgrcw1.automatic_accuracy = true;
+  EXPECT_EQ(deleted_by('c', 9), "");
+  EXPECT_EQ(deleted_by('e', 9), "9");
+  EXPECT_EQ(deleted_by('e', 9, false), "8");
+  zgdebg::debg(6) = true;
+  EXPECT_EQ(deleted_by('e', 9), "");
+}
+
+TEST_F(NamedDataFiles, AFailedRunRetainsResultsAndInputsButNoIntermediateVersion) {
+  write_file("sim.ud5", "");
+  afs(DATA, 5) = 'd';
+  write_file("converted.har", "");
+  afn(DATA, 1) = "converted.har";
+  dqinc5::fltempcopy(DATA) = 'y';
+  files = {.rdun = files.rdun, .lfnord = PARM, .rdfsno = 8, .wrun = files.wrun, .lfnowr = MORE, .wrfsno = 6};
+  opflpn(files.rdun, afn(PARM, 8), "old", "header", status);
+  opflpn(files.wrun, afn(MORE, 6), "new", "header", status);
+  afs(PARM, 8) = 'r';
+  afs(MORE, 6) = 'w';
+  status = "E-The first error";
+  zgcdfe(settings, files, status);
+  EXPECT_EQ(status.text(), "E-The first error");
+  EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "sim.cmf", "sim.upd"));
+  EXPECT_THAT(terminal(), HasSubstr("%%Information. Retained (possibly incomplete) file 'out.har'"));
+}
+
+}  // namespace
+}  // namespace yarv::test

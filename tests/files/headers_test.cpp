@@ -1,0 +1,267 @@
+#include <functional>
+
+#include "tests/files/header_file_test.h"
+
+namespace yarv::test::header_files {
+namespace {
+
+using Descriptions = HeaderFileTest;
+using FindingHeaders = HeaderFileTest;
+using WholeHeaders = HeaderFileTest;
+
+TEST_F(Descriptions, Version1HeadersByteForByte) {
+  const Records records = written_by([&](int unit) {
+    put_strings(unit, "REG", std::array<std::string, 2>{"a", "bcde"}, 3, "regions", status);
+    putrv(unit, "FLOW", std::array{1.0f, 2.0f}, 1, {1, 2}, "", status);
+  });
+  EXPECT_THAT(records, ElementsAre("REG ", description("1C", {2, 3}, "FULL", "regions"),
+                                   tagged_words({1, 2, 2}) + "a  bcd", "FLOW", description("2R", {1, 2}),
+                                   tagged_words({1, 1, 2, 1, 1, 1, 2, bits(1.0f), bits(2.0f)})));
+  EXPECT_EQ(records[1].size(), 92u);
+}
+
+TEST_F(Descriptions, Version2HeaderByteForByte) {
+  qvbas1::writehav2char = 'y';
+  EXPECT_EQ(written_by([&](int unit) { put_number(unit, "LongHeader", 7); }), version_2_header("LongHeader"));
+}
+
+TEST_F(Descriptions, TheVersionFollowsTheOptionAndARefusalWritesNothing) {
+  struct Case {
+    char option;
+    std::string header;
+    std::size_t long_name;
+    int version;
+    std::string_view refusal = "";
+    std::string_view type = "2I";
+  };
+  const Case cases[] = {{'n', "  AB", 70, 1},
+                        {'y', "ABCD", 70, 1},
+                        {'a', "ABCD", 0, 2},
+                        {'y', "ABCD", 71, 2},
+                        {'y', std::string(40, 'H'), 1024, 2},
+                        {'n', "ABCDE", 1, 0, "E-Cannot write version 2 header here"},
+                        {'y', std::string(41, 'H'), 1, 0, "E-Header too long"},
+                        {'y', "ABCD", 1025, 0, "E-LongName too long"},
+                        {'y', "    AB", 1, 0, "E-First 4 characters in header are blank"},
+                        {'a', "ABCD", 1, 0, "E-Unexpected DataType: 3X", "3X"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    qvbas1::writehav2char = c.option;
+    const std::string long_name(c.long_name, 'n');
+    const Records records = written_by(
+        [&](int unit) { EXPECT_EQ(writer2ham(unit, c.header, c.type, long_name, {0, 0}, status), c.version); });
+    EXPECT_EQ(status.text(), c.refusal);
+    EXPECT_EQ(records.empty(), c.version == 0);
+    if (c.version == 0) continue;
+    outcome(records, [&](int unit) { EXPECT_EQ(fndarr(unit, c.header, status).value().long_name, long_name); });
+  }
+}
+
+TEST_F(Descriptions, ExtraRecordsOfLaterWritersArePassedOver) {
+  Records records = version_2_header("ABCDEF");
+  records[4] = tagged_words({2, 1});
+  records.insert(records.begin() + 5, {"    future", "    more"});
+  const auto read = [&](int unit) {
+    skip_record(unit);
+    EXPECT_EQ(rdr2hav2(unit, "abcdef", {.backspace = true}, status).extra.further_records, 9);
+    EXPECT_EQ(connection(unit)->position(), 12);
+    EXPECT_EQ(get_number(unit, "ABCDEF"), 7);
+  };
+  EXPECT_EQ(outcome(records, read), "");
+  EXPECT_EQ(outcome(records, [&](int unit) { rhmdv2(unit, "ha", "ABCDEF", true, status); }),
+            "E-Header too long for this software version");
+  EXPECT_THAT(terminal(), HasSubstr(R"(Sorry. Header as long as "ABCDEF" not supported here.)"));
+}
+
+TEST_F(Descriptions, AMalformedOneOnTheWayStopsASearch) {
+  const auto changed = [](std::size_t index, const std::string& record) {
+    Records records = version_2_header("BAD");
+    records[index] = record;
+    return records;
+  };
+  const std::pair<Records, std::string> cases[] = {
+      {{"BAD ", description("XY", {1, 1})}, "E-UNEXPECTED DATA TYPE: XY"},
+      {{"BAD ", description("2R", {1, 1}, "SPSE")}, "E-UNEXPECTED STORAGE METHOD"},
+      {{"BAD ", description("03", {2})}, "E-Too recent HA version"},
+      {{"BAD ", description("01", {2})}, "E-Unexpected HA version"},
+      {{"BAD ", description("RL", {})}, dcdev("E 3 105")},
+      {{"BAD ", description("RL", {1, 1, 1, 1, 1, 1, 1, 1})}, dcdev("E 3 110")},
+      {{"BAD ", description("1C", {1, 0})}, dcdev("E 3 250")},
+      {{"BAD ", description("2I", {1})}, dcdev("E 3 330")},
+      {{"BAD ", description("2I", {-1, 1})}, dcdev("E 3 340")},
+      {{"BAD ", description("RE", {-1, -1, 1, 1, 1, 1, 1})}, "E-UNEXPECTED SIZE OF DATA"},
+      {{"BAD ", description("RL", {65536, 65536, 65536, 65536, 1, 1, 1})}, "E-UNEXPECTED SIZE OF DATA"},
+      {{"BAD ", "    2I"}, "E-Read error"},
+      {{"BAD "}, "E--END OF FILE DURING READ"},
+      {changed(2, tagged_words({4, 3, 5, 12, 12})), "E-NINT too small [1]"},
+      {changed(2, tagged_words({5, 41, 5, 12, 12, 12})), "E-MaxLenHeadHAFile is too small"},
+      {changed(2, tagged_words({5, 3, 1025, 12, 12, 12})), "E-MaxLenLongNameHAFile is too small"},
+      {changed(2, tagged_words({5, -3, 5, 12, 12, 12})), "E-UNEXPECTED SIZE OF DATA"},
+      {changed(3, tagged_words({0, 2, 0, 0})), "E-Expect KnowNumSetAndElt to be true"},
+      {changed(3, tagged_words({1, 1, 0})), "E-NINT too small [2]"},
+      {changed(4, tagged_words({1 << 30, 1})), "E--END OF FILE DURING READ"}};
+  for (const auto& [records, expected] : cases) {
+    EXPECT_EQ(outcome(records, [&](int unit) { EXPECT_FALSE(ps4bfs(unit, "GOOD", status)); }), trimmed(expected));
+  }
+}
+
+TEST_F(FindingHeaders, TheSearchStartsWhereTheFileStandsAndWrapsRound) {
+  qvbas1::writehav2char = 'y';
+  with_file("new", [&](int unit) {
+    put_number(unit, "TWIN", 1);
+    put_number(unit, "Elevenchars", 2);
+    put_number(unit, "twin", 3);
+    EXPECT_THAT(lsthd2(unit, status), ElementsAre("TWIN", "Elevenchars", "twin"));
+    EXPECT_EQ(get_number(unit, "Twin"), 1);
+    EXPECT_EQ(get_number(unit, "Twin"), 3);
+    EXPECT_EQ(hahmd1(unit, "ELEVENCHARS", status), 1);
+    EXPECT_EQ(InputRecord(unit).text(4), "Elev");
+    EXPECT_FALSE(ps4bfs(unit, "Elev", status));
+    EXPECT_EQ(connection(unit)->position(), 0);
+    EXPECT_TRUE(psfils(unit, "Elev", status));
+    EXPECT_FALSE(psfils(unit, "Twin", status));
+    EXPECT_TRUE(ps4bfsbs(unit, "twin", status));
+    EXPECT_EQ(InputRecord(unit).text(4), "TWIN");
+  });
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(FindingHeaders, AFileWithoutDescriptionsIsSizedByItsDataRecords) {
+  write_records("b.4b", {"LIST", tagged_words({2, 2, 1, 7}), tagged_words({1, 2, 1, 8}), "NEXT"});
+  const int unit = open_binary("b.4b", "old", "unformatted");
+  EXPECT_EQ(rhmd1h(unit, "LIST", status), 2);
+  EXPECT_EQ(InputRecord(unit).text(4), "NEXT");
+  EXPECT_EQ(rhmdv2(unit, "4b", "NONE", false, status), -1);
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(FindingHeaders, SizesThatTheFileCannotHoldAreNeverHandedOut) {
+  for (const std::string_view type : {"1C", "2I"}) {
+    const Records records{"HUGE", description(type, {2000000000, 1})};
+    EXPECT_EQ(outcome(records, [&](int unit) { EXPECT_EQ(hahmd1(unit, "HUGE", status), 0); }),
+              "E--END OF FILE DURING READ");
+    EXPECT_EQ(outcome(records, [&](int unit) { get_strings(unit, "HUGE", status); }), "E--END OF FILE DURING READ");
+  }
+}
+
+TEST_F(FindingHeaders, SizesAgreeExactlyOrUpToOnes) {
+  const auto match = [&](const Dimensions7& expected, int ndim, const Dimensions7& found) {
+    const SizeMatch result = qvchmd(expected, ndim, found, status);
+    return std::pair{result.same_up_to_ones, result.exact};
+  };
+  EXPECT_EQ(match(sizes({5, 3}), 2, sizes({5, 3, 9})), std::pair(true, true));
+  EXPECT_EQ(match(sizes({5, 1, 3}), 2, sizes({5, 3})), std::pair(true, false));
+  EXPECT_EQ(terminal(), "");
+  EXPECT_EQ(match(sizes({5, 1, 3}), 2, sizes({5, 4})), std::pair(false, false));
+  EXPECT_THAT(terminal(), HasSubstr("Expecting data of size 5x3 but found\n      data of size 5x4 on the file."));
+  EXPECT_EQ(match(sizes({5, 1}), 2, sizes({5, 0})), std::pair(false, false));
+  EXPECT_EQ(qvcpsz(4, {1, -1, 4, 9}, {3, 5, 1, 0}, status), "(1-3, %1, 4, 0)");
+}
+
+TEST_F(WholeHeaders, EveryTypeReadsBackAndIsEchoed) {
+  qvseha("on", status);
+  const std::vector<float> reals = counting(sizes({4, 3}));
+  with_file("new", [&](int unit) {
+    putrm(unit, "REAL", reals, {4, 3}, {2, 2}, "corner", status);
+    putiv(unit, "NONE", {}, 1, {0, 5}, "", status);
+    putcsha("0123456789  ", unit, "TEXT", "pieces", 4, status);
+    put_number(unit, "xxNO", 1);
+
+    std::vector<float> read(5);
+    const MatrixRead matrix = getrvn(unit, "REAL", read, 2, status);
+    EXPECT_THAT(read, ElementsAre(0, 1, 2, 5, 6));
+    EXPECT_EQ(matrix.long_name, "corner");
+    EXPECT_EQ(getivn(unit, "NONE", {}, 1, status).size, (MatrixSize{0, 5}));
+    EXPECT_THAT(get_strings(unit, "TEXT", status).trimmed_texts(), ElementsAre("0123", "4567", "89"));
+  });
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(lines_of(terminal()),
+              ElementsAre("   (Real matrix with 2 rows and 2 columns written. Header 'REAL')",
+                          "   (Integer matrix with 0 rows and 5 columns written. Header 'NONE')",
+                          "   (3 character strings, each of length 4 written. Header 'TEXT')",
+                          "   (Real matrix with 2 rows and 2 columns read. Header 'REAL')",
+                          "   (Integer matrix with 0 rows and 5 columns read. Header 'NONE')",
+                          "   (3 character strings, each of length 4 read. Header 'TEXT')"));
+}
+
+TEST_F(WholeHeaders, WhatDoesNotFitIsExplained) {
+  const Records records = written_by([&](int unit) {
+    put_strings(unit, "TEXT", std::vector<std::string>(6, "name"), 12, "", status);
+    putrv(unit, "REAL", counting(sizes({12})), 1, {4, 3}, "", status);
+    put_number(unit, "INT", 1);
+    put7r(unit, "CUBE", counting(sizes({2})), ArrayBlock::whole(sizes({2})), "", false, status);
+  });
+  std::vector<FixedText<12>> names(6);
+  std::vector<int> integers(100);
+  std::vector<float> reals(100);
+  struct Case {
+    std::function<void(int)> read;
+    std::string_view reason;
+    std::string message;
+    bool internal = false;
+  };
+  const Case cases[] = {
+      {[&](int u) { getcvn(u, "GONE", names, 1, status); }, "E-HEADER NOT FOUND", "There is no header 'GONE' on the file."},
+      {[&](int u) { hahmd1(u, "GONE", status); }, "E-HEADER NOT FOUND", "There is no header 'GONE' on the file."},
+      {[&](int u) { posfil(u, "GONE", status); }, "E-Header \"GONE\" not found", "unable to find header 'GONE'."},
+      {[&](int u) { rhmd1h(u, "GONE", status); }, "E-Header not found", "Header is GONE", true},
+      {[&](int u) { fndarr(u, "CUBE", status); }, "E-UNEXPECTED DATA TYPE", "FNDARR"},
+      {[&](int u) { hahmd7(u, "TEXT", {.expected_type = 'r'}, status); }, "E-Unexpected data type",
+       "Expected real data but found character data on the file."},
+      {[&](int u) { getcvc(u, "TEXT", names, 1, 5, 12, status); }, "E-UNEXPECTED NUMBER OF STRINGS",
+       "Array on file contains 6 strings but\n    number of strings specified is 5."},
+      {[&](int u) { getcvc(u, "TEXT", names, 1, 6, 8, status); }, "E-UNEXPECTED LENGTH OF STRINGS",
+       "The strings on the file have length 12 but"},
+      {[&](int u) { getcvc(u, "TEXT", names, 1, 6, 13, status); }, "E-LENGTH ERROR IN SUBROUTINE GETCVC",
+       "to be read is specified as 13 but"},
+      {[&](int u) { getcvn(u, "TEXT", names, 2, status); }, "E-INSUFFICIENT MEMORY TO READ DATA",
+       "vector in (ii) to at least 7."},
+      {[&](int u) { getcvn(u, "INT", names, 1, status); }, "E-Expected character data, found integer data", "at header 'INT'."},
+      {[&](int u) { getivn(u, "CUBE", integers, 1, status); }, "E-Expected integer data, found real data", "at header 'CUBE'."},
+      {[&](int u) { getrvn(u, "TEXT", reals, 1, status); }, "E-Expected real data, found character data", "at header 'TEXT'."},
+      {[&](int u) { getrvn(u, "CUBE", reals, 1, status); }, "E-Unexpected data type: RL", "Unexpected data type"},
+      {[&](int u) { getrmc(u, "CUBE", reals, {2, 1}, {2, 1}, status); }, "E-Unexpected data type: RL", "GETRMC", true},
+      {[&](int u) { getrmc(u, "REAL", reals, {10, 10}, {3, 4}, status); }, "E-SIZES DO NOT MATCH",
+       "The real matrix on the file has\n     4 rows and 3 columns."},
+      {[&](int u) { getrsc(u, "REAL", reals, {{10, 10}, 8, 1}, {4, 3}, status); }, "E-INSUFFICIENT MEMORY TO READ DATA",
+       "to at least 11 rows and 3 columns.", true},
+      {[&](int u) { getrvn(u, "REAL", reals, 90, status); }, "E-INSUFFICIENT MEMORY TO READ DATA",
+       "vector in (ii) to at least 101.", true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome(records, c.read), c.reason);
+    EXPECT_THAT(terminal(), HasSubstr(c.message));
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal) << c.message;
+  }
+}
+
+TEST_F(WholeHeaders, DataMustAgreeWithTheirDescription) {
+  std::vector<int> values(4);
+  EXPECT_EQ(outcome({"INT ", description("2I", {2, 1}), tagged_words({1, 1, 2, 1, 1, 1, 2, 7, 7})},
+                    [&](int unit) { getivn(unit, "INT", values, 1, status); }),
+            trimmed(dcdev("E 3 510")));
+}
+
+TEST_F(WholeHeaders, ACopyIsWrittenUnderTheCurrentOptions) {
+  const ArrayLabels labels = trade_labels();
+  const Dimensions7 shape = sizes({3, 2, 3});
+  const auto write_all = [&](int unit) {
+    put_strings(unit, "TEXT", std::array<std::string, 2>{"a", "b"}, 5, "text", status);
+    put_number(unit, "INT", 4);
+    putrv(unit, "NONE", {}, 1, {0, 5}, "empty", status);
+    put7re(unit, "THIN", counting(shape, 9), ArrayBlock::whole(shape), &labels, "thin", false, status);
+    put7r(unit, "BARE", counting(shape), ArrayBlock::whole(shape), "bare", false, status);
+  };
+  write_records("source.har", written_by(write_all));
+  const int source = open_binary("source.har", "old");
+  qvbas1::writehav2char = 'a';
+  qvbas1::writesparseha = false;
+  const Records copied = written_by([&](int unit) {
+    for (const std::string& name : lsthd2(source, status)) qvtrhd(source, name, unit, status);
+  });
+  EXPECT_EQ(copied, written_by(write_all));
+  with_file("new", [&](int unit) { qvtrhd(source, "GONE", unit, status); });
+  EXPECT_EQ(status.text(), "E-header \"GONE\" not found");
+}
+
+}  // namespace
+}  // namespace yarv::test::header_files

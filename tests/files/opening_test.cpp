@@ -1,0 +1,143 @@
+#include <cstdlib>
+#include <filesystem>
+
+#include "files/files.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+class Opening : public RunTest {
+ protected:
+  Opening() {
+    qvsefo(true);
+    qvseci(true);
+    qvsrec(true);
+  }
+  const int unit = new_unit("TEST", status);
+};
+
+TEST_F(Opening, AFailureIsExplainedButIsNoError) {
+  EXPECT_FALSE(opflpn(unit, "none.har", "old", "header", status));
+  EXPECT_EQ(take_terminal(), " \n  %% UNABLE TO OPEN EXISTING FILE 'none.har'.\n   It seems that the file does not exist.\n");
+  EXPECT_FALSE(opflpn(unit, "no/such/directory", "new", "print", status));
+  EXPECT_THAT(terminal(), HasSubstr("UNABLE TO CREATE NEW FILE 'no/such/directory'."));
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(Opening, AFileThatTheRunHasOpenIsNotReplaced) {
+  write_file("data", "precious\n");
+  ASSERT_TRUE(opflpn(unit, "data", "old", "formatted", status));
+  const int other = new_unit("OTHER", status);
+  EXPECT_FALSE(opflpn(other, "./data", "new", "header", status));
+  EXPECT_THAT(terminal(), HasSubstr("already exists but cannot be deleted"));
+  EXPECT_FALSE(can_write_file(other, "./data", "header", status));
+  EXPECT_EQ(read_file("data"), "precious\n");
+}
+
+TEST_F(Opening, AFileThatIsNoHeaderArrayFileIsClosedAgainWithAWarning) {
+  write_file("text.har", "This is only a text, not a binary file.\n");
+  EXPECT_FALSE(opflpn(unit, "text.har", "old", "header", status));
+  EXPECT_EQ(status.text(), "W-Problem reading Creation Information");
+  EXPECT_THAT(terminal(), HasSubstr("(Is this file really a Header Array file?)"));
+  EXPECT_EQ(qvwrn("hm"), 1);
+  EXPECT_EQ(connection(unit), nullptr);
+  EXPECT_TRUE(file_exists("text.har"));
+}
+
+TEST_F(Opening, ANameIsAskedForUntilAFileOpens) {
+  write_file("RUN1.SL4", "");
+  type("\ny\n missing\n\nRUN1.SL4\n");
+  const OpenResult result = opsfl(unit, {"old", "formatted", {}, ".sl4", "first"}, status);
+  EXPECT_TRUE(result.opened);
+  EXPECT_EQ(result.name, "RUN1.SL4");
+  const std::string dialogue = terminal();
+  EXPECT_THAT(dialogue, HasSubstr("EXISTING FILE 'first.sl4'"));
+  EXPECT_EQ(dialogue.find("CARRIAGE-RETURN"), dialogue.rfind("CARRIAGE-RETURN"));
+}
+
+TEST_F(Opening, GivingUpIsAnErrorOnlyInBatchOrForAnEssentialFile) {
+  type("none\nn\n");
+  EXPECT_FALSE(opfile(unit, "old", "formatted", status).opened);
+  EXPECT_THAT(terminal(), HasSubstr("(Not attempting again to open the file.)"));
+  EXPECT_EQ(opflps(unit, "old", "header", "none", ".har", status).name, "none.har");
+  EXPECT_EQ(status.text(), "");
+  opsfl(unit, {.status_word = "old", .type = "header", .name = "none", .essential = true}, status);
+  EXPECT_EQ(status.text(), "E-Unable to open an essential file");
+  status.clear();
+  qvsrec(false);
+  opflps(unit, "old", "header", "none", ".har", status);
+  EXPECT_EQ(status.text(), "E-Unexpected input in non-recovery mode");
+}
+
+using FileServices = RunTest;
+
+TEST_F(FileServices, NamesAreTakenApart) {
+  EXPECT_EQ(qvshfn("/a/b.c/d.txt  "), "d.txt");
+  EXPECT_EQ(qvshfn("d.txt"), "d.txt");
+  EXPECT_EQ(qvomsf("\"data.HAR\"", ".har"), "data");
+  EXPECT_EQ(qvomsf(".har", ".har"), ".har");
+  EXPECT_EQ(qvchsf("run.sl4", ".sl4", ".slc", status), "run.slc");
+  qvchsf("run.SL4", ".sl4", ".slc", status);
+  EXPECT_EQ(status.text(), "E-OrigFileName does not end with OrigFileSuffix");
+}
+
+TEST_F(FileServices, OneFileIsRecognisedUnderAllItsNames) {
+  namespace fs = std::filesystem;
+  write_file("a", "");
+  fs::create_directory("sub");
+  fs::create_hard_link("a", "hard");
+  fs::create_symlink("../future", "sub/link");
+  for (const std::string& name : {directory() + "/a", std::string("sub/../a"), std::string("hard")}) {
+    EXPECT_TRUE(same_file("a", name)) << name;
+  }
+  EXPECT_TRUE(same_file("./future", "sub/link"));
+  EXPECT_FALSE(same_file("a", "A"));
+  EXPECT_FALSE(same_file(" ", " "));
+}
+
+TEST_F(FileServices, CopyAndDeleteTakeNamesLiterally) {
+  const std::string odd = "a b;$(touch x)*";
+  write_file(odd, "contents");
+  write_file("copy", "older and longer contents");
+  qvcpfl("\"" + odd + "\"", "copy", status);
+  EXPECT_EQ(read_file("copy"), "contents");
+  qvd1fl(odd, true, status);
+  qvd1fl("never there", true, status);
+  EXPECT_THAT(list_directory(), ElementsAre("copy"));
+  EXPECT_EQ(status.text(), "");
+  for (const std::string_view source : {"missing", "copy"}) {
+    status.clear();
+    qvcpfl(source, "copy", status);
+    EXPECT_EQ(status.text(), "E-Unable to copy file");
+    EXPECT_EQ(read_file("copy"), "contents");
+  }
+}
+
+TEST_F(FileServices, ProgramsAreRunWithoutAShell) {
+  qvsyst(std::array<std::string, 2>{"touch", "one; two"}, status);
+  EXPECT_THAT(list_directory(), ElementsAre("one; two"));
+  qvsyst(std::array<std::string, 1>{"./no such program"}, status);
+  EXPECT_EQ(status.text(), "E-Unable to start program");
+}
+
+TEST_F(FileServices, TextIsAppendedLineByLine) {
+  write_file("source", std::string(300, 'x') + "\n\nlast  \n");
+  const int unit = open_unit("target", "new");
+  write_line(unit, "first");
+  qvaptf(unit, "source", status);
+  clseq(unit, "keep", status);
+  EXPECT_EQ(read_file("target"), "first\n" + std::string(256, 'x') + "\n \nlast\n");
+}
+
+TEST_F(FileServices, AnUnusableTemporaryDirectoryIsReported) {
+  const std::string previous = qvgetenv("TEMP");
+  setenv("TEMP", "nowhere", 1);
+  qvlahtmn(".har", status);
+  setenv("TEMP", previous.c_str(), 1);
+  EXPECT_EQ(status.text(), "E-Cannot find new temporary file name");
+  EXPECT_THAT(terminal(), HasSubstr("TEMP points to\n    nowhere]"));
+}
+
+}  // namespace
+}  // namespace yarv::test

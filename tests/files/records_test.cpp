@@ -1,0 +1,206 @@
+#include "tests/files/header_file_test.h"
+
+namespace yarv::test::header_files {
+namespace {
+
+using RecordLayer = HeaderFileTest;
+using VectorRecords = HeaderFileTest;
+using MatrixRecords = HeaderFileTest;
+
+// The first bytes of each record.
+Records heads(Records records, std::size_t bytes) {
+  for (std::string& record : records) record.resize(bytes);
+  return records;
+}
+
+TEST_F(RecordLayer, FieldsArePackedBetweenTwoLengths) {
+  with_file("new", [](int unit) {
+    EXPECT_EQ(OutputRecord().text("ab", 3).integer(-2).real(1.0f).logical(true).write(unit), iostat::ok);
+  });
+  EXPECT_EQ(read_file("a.har"), std::string("\x0f\0\0\0ab \xfe\xff\xff\xff\0\0\x80\x3f\1\0\0\0\x0f\0\0\0", 23));
+}
+
+TEST_F(RecordLayer, AWriteEndsTheFileThere) {
+  write_records("a.har", {"first", "second", "third"});
+  with_file("wro", [](int unit) {
+    skip_record(unit);
+    EXPECT_EQ(OutputRecord().text("x").write(unit), iostat::ok);
+  });
+  EXPECT_THAT(records_of("a.har"), ElementsAre("first", "x"));
+  with_file("old", [](int unit) { EXPECT_NE(OutputRecord().text("y").write(unit), iostat::ok); });
+  EXPECT_EQ(records_of("a.har").size(), 2u);
+}
+
+TEST_F(RecordLayer, NothingIsReadBeyondARecordOrFromABrokenOne) {
+  const std::pair<std::string, int> cases[] = {
+      {"", iostat::end_of_file},
+      {words({2}) + "ab" + words({2}) + "more bytes", iostat::short_record},
+      {words({4, 1, 5}), iostat::corrupt_record},
+      {words({400, 1, 400}), iostat::corrupt_record},
+      {words({-4, 1, -4}), iostat::corrupt_record},
+      {"ab", iostat::corrupt_record}};
+  qvsclf(false, false);
+  for (const auto& [bytes, expected] : cases) {
+    write_file("a.har", bytes);
+    with_file("old", [&, wanted = expected](int unit) {
+      InputRecord record(unit);
+      EXPECT_EQ(record.integer(), 0);
+      EXPECT_EQ(record.status_value(), wanted);
+    });
+  }
+}
+
+TEST_F(RecordLayer, DirectAccessRecordsHaveTheLengthOfTheirLayout) {
+  const int unit = new_unit("DIRECT", status);
+  ASSERT_TRUE(opdpfn(unit, "d.dwk", "NEW", "unformatted", {10, 3, 5}, status));
+  EXPECT_EQ(write_direct(unit, 3, "third"), iostat::ok);
+  EXPECT_EQ(write_direct(unit, 1, "first"), iostat::ok);
+  EXPECT_NE(write_direct(unit, 2, std::string(43, 'x')), iostat::ok);
+  std::string text(6, '?');
+  EXPECT_EQ(read_direct(unit, 3, text), iostat::ok);
+  EXPECT_EQ(text, "third ");
+  EXPECT_NE(read_direct(unit, 4, text), iostat::ok);
+  clfile(unit, "keep", status);
+  EXPECT_EQ(read_file("d.dwk").size(), 3u * 42);
+
+  EXPECT_FALSE(opdpfn(unit, "none.dwk", "old", "formatted", {80}, status));
+  EXPECT_THAT(terminal(), HasSubstr("**UNABLE TO OPEN FILE 'none.dwk'."));
+  EXPECT_FALSE(status.failed());
+}
+
+TEST_F(VectorRecords, AreSplitAtTheirCapacity) {
+  const std::vector<float> reals = counting(sizes({7998}));
+  const std::vector<int> integers(7998, 9);
+  const std::vector<FixedText<12>> names(2500, "name");
+  const std::vector<FixedText<1024>> wide(30, "abcdef");
+  const auto tagged = [&](const auto& write) { return heads(written_by(write), 16); };
+
+  EXPECT_THAT(tagged([&](int u) { wr1r1b(u, reals, 1, 7996, status); }), ElementsAre(tagged_words({1, 7996, 7996})));
+  EXPECT_EQ(written_by([&](int u) { wr1r1b(u, reals, 2, 7997, status); }).back(),
+            tagged_words({1, 7997, 1, bits(7998.0f)}));
+  EXPECT_THAT(heads(written_by([&](int u) { wr1i1(u, integers, 1, 7998, status); }), 12),
+              ElementsAre(words({2, 7998, 7997}), words({1, 7998, 1})));
+  EXPECT_THAT(tagged([&](int u) { wr1c1b(u, names, 1, 2500, status); }),
+              ElementsAre(tagged_words({2, 2500, 2499}), tagged_words({1, 2500, 1})));
+  EXPECT_EQ(written_by([&](int u) { xmpwcb(u, wide, 1, 30, 4, status); }).back(), tagged_words({1, 30, 1}) + "abcd");
+  EXPECT_EQ(written_by([&](int u) { wr1irb(u, integers, reals, 1, 3997, status); }).back(),
+            tagged_words({1, 3997, 1, 9, bits(3997.0f)}));
+  EXPECT_THAT(written_by([&](int u) { wr1i1b(u, {}, 1, 0, status); }), ElementsAre(tagged_words({1, 0, 0})));
+}
+
+TEST_F(VectorRecords, ReadBackAtAnyPosition) {
+  const std::vector<float> reals = counting(sizes({9000}));
+  std::vector<int> integers(9000);
+  std::iota(integers.begin(), integers.end(), -5);
+  const std::array<FixedText<3>, 2> names{"ab", "cde"};
+  with_file("new", [&](int unit) {
+    wr1r1(unit, reals, 1, 9000, status);
+    wr1i1b(unit, integers, 1, 9000, status);
+    wr1irb(unit, integers, reals, 1, 9000, status);
+    wr1c1b(unit, names, 1, 2, status);
+    qvrew(unit, status);
+
+    std::vector<float> reals_read(9001);
+    EXPECT_EQ(rd1r1(unit, reals_read, 2, status), 9000);
+    EXPECT_TRUE(std::equal(reals.begin(), reals.end(), reals_read.begin() + 1));
+    EXPECT_EQ(rhmd1(unit, true, status), 9000);
+    std::vector<int> integers_read(9000);
+    reals_read.resize(9000);
+    EXPECT_EQ(rd1irb(unit, integers_read, reals_read, 1, status), 9000);
+    EXPECT_EQ(integers_read, integers);
+    EXPECT_EQ(reals_read, reals);
+    std::vector<FixedText<4>> longer(2, "????");
+    EXPECT_EQ(xmrcbd(unit, "N", longer, 1, 3, status), 2);
+    EXPECT_THAT(longer, ElementsAre("ab ?", "cde?"));
+  });
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(VectorRecords, FaultyRunsFailTheirCheck) {
+  const std::pair<Records, std::string> cases[] = {
+      {{tagged_words({1, 1, -1})}, dcdev("E 1 210")},
+      {{tagged_words({1, 1, 2, 7, 7})}, dcdev("E 1 220")},
+      {{"TAG " + words({1, 1, 1, 7})}, dcdev("E 2 225")},
+      {{tagged_words({3, 2, 1, 7}), tagged_words({1, 2, 1, 7})}, dcdev("E 2 230")},
+      {{tagged_words({1, 4, 4, 7, 7, 7, 7})}, dcdev("E 3 240")},
+      {{tagged_words({2, 2, 1, 7}), tagged_words({1, 3, 1, 7})}, dcdev("E 4 250")},
+      {{tagged_words({2, 3, 3, 7, 7, 7}), tagged_words({1, 3, 3, 7, 7, 7})}, dcdev("E 4 260")},
+      {{tagged_words({2, 2, 1, 7})}, "E--END OF FILE DURING READ"},
+      {{tagged_words({1, 2, 2, 7})}, "E-Read error"}};
+  for (const auto& [records, expected] : cases) {
+    std::vector<int> values(3);
+    EXPECT_EQ(outcome(records, [&](int unit) { rd1i1b(unit, values, 1, status); }), trimmed(expected));
+  }
+}
+
+TEST_F(VectorRecords, SkippingFollowsTheCountDown) {
+  const auto run = [](std::initializer_list<int> counters) {
+    Records records;
+    for (const int counter : counters) records.push_back(tagged_words({counter, 99}));
+    return records;
+  };
+  outcome(run({1, 4, 3, 2, 1, 2, 1, 77}), [&](int unit) {
+    skarb(unit, 3, status);
+    EXPECT_EQ(InputRecord(unit).text(8), tagged_words({77}));
+  });
+  const std::pair<Records, std::string> cases[] = {{run({0}), dcdev("E 2 120")},
+                                                   {run({3, 1, 1}), dcdev("E 2 130")},
+                                                   {run({3, 2, 2}), dcdev("E 2 140")},
+                                                   {{"HEAD" + words({1})}, dcdev("E 2 115")},
+                                                   {run({2}), "E--END OF FILE DURING READ"}};
+  for (const auto& [records, expected] : cases) {
+    EXPECT_EQ(outcome(records, [&](int unit) { skarb(unit, 1, status); }), trimmed(expected));
+  }
+}
+
+TEST_F(MatrixRecords, HoldWholeColumnsWhereTheyFitAndReadBack) {
+  const std::pair<MatrixSize, Records> cases[] = {
+      {{0, 5}, {tagged_words({1, 0, 5, 1, 0, 1, 5})}},
+      {{100, 200},
+       {tagged_words({3, 100, 200, 1, 100, 1, 79}), tagged_words({2, 100, 200, 1, 100, 80, 158}),
+        tagged_words({1, 100, 200, 1, 100, 159, 200})}},
+      {{7991, 2}, {tagged_words({2, 7991, 2, 1, 7991, 1, 1}), tagged_words({1, 7991, 2, 1, 7991, 2, 2})}},
+      {{7992, 2},
+       {tagged_words({4, 7992, 2, 1, 7991, 1, 1}), tagged_words({3, 7992, 2, 7992, 7992, 1, 1}),
+        tagged_words({2, 7992, 2, 1, 7991, 2, 2}), tagged_words({1, 7992, 2, 7992, 7992, 2, 2})}}};
+  for (const auto& entry : cases) {
+    const MatrixSize size = entry.first;
+    const std::vector<float> values = counting(sizes({size.rows, size.columns}));
+    const Records records = written_by([&](int unit) { xw1r2b(unit, values, 1, size, status); });
+    EXPECT_EQ(heads(records, 32), entry.second);
+    std::vector<float> read(values.size());
+    EXPECT_EQ(outcome(records, [&](int unit) { EXPECT_EQ(xr2r1b(unit, read, 1, status), size); }), "");
+    EXPECT_EQ(read, values);
+  }
+}
+
+TEST_F(MatrixRecords, BlocksOfLargerArraysAreCountedFromTheirOwnCorner) {
+  std::vector<int> array(12);
+  std::iota(array.begin(), array.end(), 1);
+  const Records records = written_by([&](int unit) { xw2i2b(unit, array, {{4, 3}, 2, 2}, {2, 2}, status); });
+  EXPECT_THAT(records, ElementsAre(tagged_words({1, 2, 2, 1, 2, 1, 2, 6, 7, 10, 11})));
+  std::vector<int> read(9);
+  outcome(records, [&](int unit) { xr2i2b(unit, read, {{3, 3}, 2, 1}, status); });
+  EXPECT_THAT(read, ElementsAre(0, 6, 7, 0, 10, 11, 0, 0, 0));
+}
+
+TEST_F(MatrixRecords, FaultyRunsFailTheirCheck) {
+  const std::string first_of_two = tagged_words({2, 2, 1, 1, 1, 1, 1, 7});
+  const std::pair<Records, std::string> cases[] = {
+      {{tagged_words({1, 2, 1, 0, 1, 1, 1, 7, 7})}, dcdev("E 2 220")},
+      {{tagged_words({1, 2, 1, 1, 3, 1, 1, 7, 7, 7})}, dcdev("E 2 260")},
+      {{tagged_words({1, -1, -1, 1, -1, 1, -1})}, dcdev("E 2 260")},
+      {{tagged_words({1, 65536, 65536, 1, 1, 1, 1, 7})}, dcdev("E 3 310")},
+      {{first_of_two, first_of_two}, dcdev("E 2 210")},
+      {{first_of_two, tagged_words({1, 9, 1, 9, 9, 1, 1, 7})}, dcdev("E 3 330")},
+      {{tagged_words({1, 2, 1, 1, 1, 1, 1, 7})}, dcdev("E 4 360")},
+      {{first_of_two}, "E--END OF FILE DURING READ"},
+      {{tagged_words({1, 2, 1, 1, 2, 1, 1, 7})}, "E--READ ERROR"}};
+  for (const auto& [records, expected] : cases) {
+    std::vector<int> values(4);
+    EXPECT_EQ(outcome(records, [&](int unit) { xr2i1b(unit, values, 1, status); }), trimmed(expected));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test::header_files

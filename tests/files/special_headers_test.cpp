@@ -1,0 +1,98 @@
+#include "tests/files/header_file_test.h"
+
+namespace yarv::test::header_files {
+namespace {
+
+using SpecialHeaders = HeaderFileTest;
+using DuplicateHeaders = HeaderFileTest;
+
+TEST_F(SpecialHeaders, CreationInformationIsShownWhenAFileIsOpened) {
+  qvsefo(true);
+  qvseci(true);
+  const std::pair<std::string_view, std::string_view> written_and_opened_as[] = {
+      {"header", "header"}, {"header", "unformatted"}, {"unformatted", "unformatted"}, {"formatted", "formatted"}};
+  for (const auto& [written, opened] : written_and_opened_as) {
+    const int unit = open_binary("made", "new", written);
+    wrcref(unit, "MAKER 1.0", written, status);
+    clseq(unit, "keep", status);
+    take_terminal();
+    ASSERT_TRUE(opflpn(unit, "made", "old", opened, status));
+    EXPECT_THAT(terminal(), HasSubstr("by the program\n  !    MAKER 1.0\n"));
+    EXPECT_THAT(terminal(), HasSubstr(relinf()));
+    EXPECT_EQ(terminal().find("compiled with GF64.]") != std::string::npos, written == "header");
+    EXPECT_EQ(bytes_left(unit) == 0, written != "header");
+    close_and_free(unit, "delete", status);
+  }
+}
+
+TEST_F(SpecialHeaders, AbsentOnesHaveDefaults) {
+  for (const int headers_before : {5, 6}) {
+    with_file("new", [&](int unit) {
+      for (int n = 0; n < headers_before; ++n) put_number(unit, "H" + qvaitc(n), n);
+      FixedText<2> type = "ha";
+      qvflwt("wr", unit, type, status);
+      qvflwt("rd", unit, type, status);
+      EXPECT_EQ(type, headers_before == 5 ? "ha" : "4b");
+      int blanks = 0;
+      qvflnb("rd", unit, blanks, status);
+      EXPECT_EQ(blanks, 4);
+      EXPECT_EQ(rdtmdt(unit, "unformatted", "XXTD", status).stamp, "??");
+    });
+    EXPECT_EQ(status.text(), "");
+  }
+}
+
+TEST_F(SpecialHeaders, StampsReadBack) {
+  for (const std::string_view type : {"unformatted", "formatted"}) {
+    const int unit = open_binary(type, "new", type);
+    wrtmdt(unit, type, "at noon", "XXTD", "when", status);
+    const TimeStamp read = rdtmdt(unit, type, "XXTD", status);
+    EXPECT_TRUE(read.found);
+    EXPECT_EQ(read.stamp, "at noon");
+    EXPECT_FALSE(rdtmdt(unit, type, "XXTT", status).found);
+  }
+}
+
+TEST_F(SpecialHeaders, HistoryNamesTheMethodAndTheCommandFile) {
+  const auto history = [&](std::string_view type, std::vector<int> steps, std::string_view method) {
+    std::vector<std::string> lines;
+    with_file("new", [&](int unit) {
+      zgwhs(unit, type, "yarv", steps, method, status);
+      lines = get_strings(unit, "XXHS", status).trimmed_texts();
+    });
+    lines.erase(lines.begin() + 1, lines.begin() + 3);  // the date and the program
+    return lines;
+  };
+  EXPECT_THAT(history("sl4", {1}, "gragg"), ElementsAre("This Solution file was created", "Simulation used Johansen's method."));
+  qvscmf(true);
+  qvbas1::cmdfil = std::string(41, 'c');
+  EXPECT_THAT(history("header", {2, 4, 6}, "gragg "),
+              ElementsAre("This updated data file was created", "A 2,4,6-step simulation using Gragg's method.",
+                          "Command file was \"" + qvbas1::cmdfil + "\""));
+  qvbas1::cmdfil = std::string(60, 'c') + "d";
+  EXPECT_THAT(history("slc", {}, ""),
+              ElementsAre("This SLC file was created", "Command file was:", std::string(60, 'c'), "d"));
+}
+
+TEST_F(DuplicateHeaders, ThePolicyDecidesWhatBecomesOfTheFile) {
+  const std::tuple<char, std::string_view, bool> cases[] = {
+      {'w', "W-Duplicate headers", true}, {'k', "E-Duplicate headers", true}, {'d', "E-Duplicate headers", false}};
+  for (auto [policy, expected, kept] : cases) {
+    status.clear();
+    char occurred = 'n';
+    qvdphs("s", policy, occurred, 0, status);
+    const int unit = open_binary("a.har", "new");
+    for (const std::string_view name : {"ABCD", "ONCE", "abcd", "ABCD"}) put_number(unit, name, 1);
+    take_terminal();
+    clnwhf(unit, "keep", status);
+    EXPECT_EQ(status.text(), expected);
+    EXPECT_EQ(file_exists("a.har"), kept);
+    EXPECT_EQ(connection(unit), nullptr);
+    EXPECT_THAT(terminal(), HasSubstr("        1                  ABCD\n        3                  abcd\n"
+                                      "        4                  ABCD\n **** END OF WARNING"));
+  }
+  EXPECT_EQ(qvwrn("hm"), 3);
+}
+
+}  // namespace
+}  // namespace yarv::test::header_files
