@@ -45,7 +45,8 @@ class DataFileRun : public CommandRun {
     return headers;
   }
 
-  DataFileSettings settings{.identification = "test", .updrun = true, .finupd = true, .wrrun = true, .termrd = true};
+  DataFileSettings settings{
+      .identification = "test", .updrun = true, .finupd = true, .wrrun = true, .termrd = true};
   DataFileUnits files;
   std::string data_contents;
 
@@ -91,14 +92,15 @@ TEST(NamingDataFiles, FillsTheTableAndLeavesOnlyTheOutputFiles) {
   EXPECT_EQ(afn(PARM, 8), "parm.har");
   EXPECT_EQ(afn(EXTRA, 5), "sim-QVXXX5.ud5");
   EXPECT_EQ((std::string{afs(OUT, 1), afs(DATA, 1), afs(DATA, 2), afs(DATA, 5)}), "dknn");
-  EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "report",
-                                            "sim.cmf", "sim.upd", "work.ud5"));
+  EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har",
+                                            "report", "sim.cmf", "sim.upd", "work.ud5"));
   EXPECT_EQ(read_file("sim.upd"), "");
   EXPECT_EQ(read_file("work.ud5"), "somebody's file");
   EXPECT_THAT(run.headers_of("out.har"), ElementsAre("XXCR", "XXCD", "XXCP"));
   clseq(report, "keep", run.status);
   EXPECT_THAT(read_file("report"), HasSubstr("Lfile 2 =     HA   input   DATA\nFile 2 = data.har\n"));
-  EXPECT_THAT(read_file("report"), HasSubstr("HA   updated MORE\nFile 5 = more.upd\nNumber of IOU files = 5\n"));
+  EXPECT_THAT(read_file("report"),
+              HasSubstr("HA   updated MORE\nFile 5 = more.upd\nNumber of IOU files = 5\n"));
 }
 
 TEST(NamingDataFiles, FaultyStatementsAreRefusedAndHarmNoFile) {
@@ -108,19 +110,23 @@ TEST(NamingDataFiles, FaultyStatementsAreRefusedAndHarmNoFile) {
       {kInputs + "file data = data.har ;", "E-Original file name specified twice", "version of file 'DATA'"},
       {"file OUT = o ; file PARM = parm.har ;", "E-One data file not named", "\"file DATA = <file_name> ;\""},
       {"file OUT = o ; file DATA = gone ;", "E-File not opened", "UNABLE TO OPEN EXISTING FILE 'gone'"},
-      {"file OUT = ./data.har ; file DATA = data.har ;", "E-File name conflict", "logical names 'DATA' and 'OUT'."},
+      {"file OUT = ./data.har ; file DATA = data.har ;", "E-File name conflict",
+       "logical names 'DATA' and 'OUT'."},
       {kInputs + "updated file OUT = x ;", "E-Do not update NEW file", "'OUT' is a NEW file"},
       {kInputs + kUpdated + more, "E-Updated file name specified twice", "updated version of file 'MORE'"},
       {kInputs + more, "E-One updated data file not named", "\"updated file DATA = <file_name> ;\""},
       {kInputs + more + "updated file DATA = link.har ;", "E-Update file name same as orig file name",
        "original logical file \"DATA\"."},
-      {kInputs + "updated file DATA = sim.upd ; updated file MORE = ./sim.upd ;", "E-Update file name problem",
-       "for logical files 'DATA' and 'MORE'."},
-      {kInputs + more + "updated file DATA = no/where ;", "E-Unable to open updated data file", "UNABLE TO CREATE"},
+      {kInputs + "updated file DATA = sim.upd ; updated file MORE = ./sim.upd ;",
+       "E-Update file name problem", "for logical files 'DATA' and 'MORE'."},
+      {kInputs + more + "updated file DATA = no/where ;", "E-Unable to open updated data file",
+       "UNABLE TO CREATE"},
       {kInputs + kUpdated + "intermediate file DATA = a ; intermediate file DATA = b ;",
        "E-Intermediate file name specified twice", "intermediate version of file 'DATA'"},
-      {kInputs + kUpdated + "intermediate file MORE = sim ;", "E-Intermediate file name problem", "suffix 'sim'"},
-      {kInputs + kUpdated + "intermediate extra data = no/where ;", "E-File not opened", "one of the intermediate"},
+      {kInputs + kUpdated + "intermediate file MORE = sim ;", "E-Intermediate file name problem",
+       "suffix 'sim'"},
+      {kInputs + kUpdated + "intermediate extra data = no/where ;", "E-File not opened",
+       "one of the intermediate"},
       {"file OUT = o ; file DATA = data.har ; file PARM = sim.ud6 ;" + kUpdated,
        "E-Update file name same as orig file name", "original logical file \"PARM\"."}};
   for (const Refusal& refusal : cases) {
@@ -137,7 +143,8 @@ TEST(NamingDataFiles, FaultyStatementsAreRefusedAndHarmNoFile) {
 }
 
 TEST(NamingDataFiles, TheEqualsSignIsChecked) {
-  for (const std::string& statements : {std::string("file DATA = data.har ;"), "intermediate file DATA = w ;" + kInputs + kUpdated}) {
+  for (const std::string& statements :
+       {std::string("file DATA = data.har ;"), "intermediate file DATA = w ;" + kInputs + kUpdated}) {
     DataFileRun run(statements);
     *std::find(qvcm::cmch.begin(), qvcm::cmch.end(), '=') = 'x';
     run.name_files();
@@ -178,8 +185,12 @@ TEST(NamingDataFiles, OnlyTheVersionsThatTheRunUsesAreTried) {
   };
   EXPECT_EQ(tried([](DataFileRun&) {}), "56");
   EXPECT_EQ(tried([](DataFileRun&) { zgpf1.nmstsl = 1, zgpf1.nsubint = 2; }), "8");
-  EXPECT_EQ(tried([](DataFileRun& run) { run.settings.stepfl = zgrcw1.automatic_accuracy = true; }), "345689");
-  EXPECT_EQ(tried([](DataFileRun&) { mslave::isslave = true, mslave::thisslavekmstsl = 2, mslave::mastercmffile = "sim.cmf"; }), "6");
+  EXPECT_EQ(tried([](DataFileRun& run) { run.settings.stepfl = zgrcw1.automatic_accuracy = true; }),
+            "345689");
+  EXPECT_EQ(tried([](DataFileRun&) {
+              mslave::isslave = true, mslave::thisslavekmstsl = 2, mslave::mastercmffile = "sim.cmf";
+            }),
+            "6");
 }
 
 TEST(NamingDataFiles, ARunFromOldEquationsCannotRereadAFileThatIsNotUpdated) {
@@ -193,7 +204,10 @@ TEST(NamingDataFiles, ARunFromOldEquationsCannotRereadAFileThatIsNotUpdated) {
 TEST(NamingDataFiles, TypedNamesThatClashAreAskedForAgain) {
   DataFileRun run;
   qvsrec(true);
-  run.type("out.har\ngone\ny\ndata.har\nparm.har\n" "link.har\nd.upd\nd.upd\nm.upd\n" "\nd\nm\n\nextra\n");
+  run.type(
+      "out.har\ngone\ny\ndata.har\nparm.har\n"
+      "link.har\nd.upd\nd.upd\nm.upd\n"
+      "\nd\nm\n\nextra\n");
   run.name_files();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_EQ(run.lines_with("Please enter your answer again.").size(), 4u);
@@ -201,6 +215,19 @@ TEST(NamingDataFiles, TypedNamesThatClashAreAskedForAgain) {
   EXPECT_EQ(afn(MORE, 2), "m.upd");
   EXPECT_EQ(afn(EXTRA, 7), "extra.ud7");
   EXPECT_EQ(read_file("data.har"), run.data_contents);
+}
+
+TEST(NamingDataFiles, AConvertedCopyStandsForItsFileUntilTheRunEnds) {
+  DataFileRun run("file DATA = foreign.har ; file PARM = parm.har ; file OUT = out.har ;" + kUpdated);
+  ASSERT_TRUE(qvtclf("fuj", "data.har", "lah", "foreign.har", true, run.status));
+  qvsclf(true, false);
+  run.name_files();
+  const std::string copy = afn(DATA, 1).str();
+  EXPECT_EQ(read_file(copy), run.data_contents);
+  zgcdfe(run.settings, run.files, run.status);
+  EXPECT_EQ(run.status.text(), "");
+  EXPECT_FALSE(file_exists(copy));
+  EXPECT_TRUE(file_exists("foreign.har"));
 }
 
 class NamedDataFiles : public ::testing::Test, protected DataFileRun {
@@ -211,8 +238,8 @@ class NamedDataFiles : public ::testing::Test, protected DataFileRun {
   void transfer_to_updated_file() {
     opflpn(files.wrun, "sim.upd", "wro", "header", status);
     const ArrayLabels labels{.arguments = {{"SET", 'k', 0, 1}}, .stel = {"a", "b", "c"}};
-    put7re(files.wrun, "MOVE", std::array{0.0f, 0.0f, 1.0f}, ArrayBlock::whole({3, 1, 1, 1, 1, 1, 1}), &labels, "",
-           false, status);
+    put7re(files.wrun, "MOVE", std::array{0.0f, 0.0f, 1.0f}, ArrayBlock::whole({3, 1, 1, 1, 1, 1, 1}),
+           &labels, "", false, status);
     clseq(files.wrun, "keep", status);
     dqinc5::flntru(DATA) = 1;
     files.wrfsno = 2;
@@ -256,8 +283,8 @@ TEST_F(NamedDataFiles, TheApproximateRunWritesOverAllButTheTransfers) {
 
 TEST_F(NamedDataFiles, IntermediateVersionsAreCreatedOnlyForWhatIsUpdated) {
   for (files.wrfsno = 4; files.wrfsno <= 5; ++files.wrfsno) zgocuf(settings, files, status);
-  EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.ud5", "more.upd", "out.har", "parm.har",
-                                            "sim-QVXXX5.ud5", "sim.cmf", "sim.ud5", "sim.upd"));
+  EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.ud5", "more.upd", "out.har",
+                                            "parm.har", "sim-QVXXX5.ud5", "sim.cmf", "sim.ud5", "sim.upd"));
 }
 
 TEST_F(NamedDataFiles, AVersionIsDeletedOnceNothingCanNeedIt) {
@@ -291,7 +318,8 @@ TEST_F(NamedDataFiles, AFailedRunRetainsResultsAndInputsButNoIntermediateVersion
   status = "E-The first error";
   zgcdfe(settings, files, status);
   EXPECT_EQ(status.text(), "E-The first error");
-  EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "sim.cmf", "sim.upd"));
+  EXPECT_THAT(list_directory(),
+              ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "sim.cmf", "sim.upd"));
   EXPECT_THAT(terminal(), HasSubstr("%%Information. Retained (possibly incomplete) file 'out.har'"));
 }
 

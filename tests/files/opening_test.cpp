@@ -19,7 +19,8 @@ class Opening : public RunTest {
 
 TEST_F(Opening, AFailureIsExplainedButIsNoError) {
   EXPECT_FALSE(opflpn(unit, "none.har", "old", "header", status));
-  EXPECT_EQ(take_terminal(), " \n  %% UNABLE TO OPEN EXISTING FILE 'none.har'.\n   It seems that the file does not exist.\n");
+  EXPECT_EQ(take_terminal(),
+            "  \n  %% UNABLE TO OPEN EXISTING FILE 'none.har'.\n   It seems that the file does not exist.\n");
   EXPECT_FALSE(opflpn(unit, "no/such/directory", "new", "print", status));
   EXPECT_THAT(terminal(), HasSubstr("UNABLE TO CREATE NEW FILE 'no/such/directory'."));
   EXPECT_EQ(status.text(), "");
@@ -134,7 +135,7 @@ TEST_F(FileServices, AnUnusableTemporaryDirectoryIsReported) {
   const std::string previous = qvgetenv("TEMP");
   setenv("TEMP", "nowhere", 1);
   qvlahtmn(".har", status);
-  setenv("TEMP", previous.c_str(), 1);
+  previous.empty() ? unsetenv("TEMP") : setenv("TEMP", previous.c_str(), 1);
   EXPECT_EQ(status.text(), "E-Cannot find new temporary file name");
   EXPECT_THAT(terminal(), HasSubstr("TEMP points to\n    nowhere]"));
 }
