@@ -175,6 +175,10 @@ class StepNumbers {
              "must be even or all must be odd.");
     } else if (steps_.size() == 1 && steps_[0] < 1) {
       refuse("E-Number of steps must be at least 1", R"( \%\% The number of steps must be at least 1.)");
+    } else if (method == "gragg" && steps_.back() == machine::max_int) {
+      // Gragg's method makes one pass more than it has steps, and the passes must be counted.
+      refuse("E-Too many steps", R"( \%\% For this method, the number of steps must be below %i.)",
+             machine::max_int);
     }
   }
 

@@ -16,25 +16,17 @@ namespace {
 
 constexpr int file_name_width = 256;  // in the headers that hold file names
 
-// As many strings as the text needs, since a command line or a path can be of any length.
-void write_long_text(std::string_view header, std::string_view text, std::string_view long_name,
-                     Setup& setup) {
-  constexpr int piece_length = 128;
-  text = trimmed(text);
-  std::vector<std::string> pieces;
-  for (std::size_t at = 0; at < text.size() || pieces.empty(); at += piece_length) {
-    pieces.emplace_back(text.substr(at, piece_length));
-  }
-  setup.call(put_strings, zgun1.slnun, header, pieces, piece_length, long_name);
-}
-
 void write_run_circumstances(Setup& setup) {
+  constexpr int piece_length = 128;
+  const auto write = [&](std::string_view header, std::string_view text, std::string_view long_name) {
+    setup.call(putcsha, text, zgun1.slnun, header, long_name, piece_length);
+  };
   const QuietHeaders quiet;
-  write_long_text("PGNM", qvbas1::programfullpathnameknown ? qvbas1::programfullpathname : "<not known>",
-                  "Full path name of program which wrote this file", setup);
-  write_long_text("WDIR", qvbas1::currentdirectoryknown ? qvbas1::currentdirectory : "<not known>",
-                  "Working directory when this file was written", setup);
-  write_long_text("CMDL", qvbas1::qvcommandline, "Command line when this file was written", setup);
+  write("PGNM", qvbas1::programfullpathnameknown ? qvbas1::programfullpathname : "<not known>",
+        "Full path name of program which wrote this file");
+  write("WDIR", qvbas1::currentdirectoryknown ? qvbas1::currentdirectory : "<not known>",
+        "Working directory when this file was written");
+  write("CMDL", qvbas1::qvcommandline, "Command line when this file was written");
 }
 
 std::string solution_file_name(Setup& setup) {
@@ -171,6 +163,7 @@ void copy_command_file(const std::vector<int>& units, Setup& setup) {
   if (setup.call(opflpn, text_unit, qvbas1::cmdfil, "old", "formatted")) {
     const std::string action = "tto" + qvbas1::programslfilewritetype;
     setup.call(qvdt4b, TextTransfer{action, text_unit, units[0], "CMDF"});
+    setup.call(clseq, text_unit, "keep");
   }
   setup.call(free_unit, text_unit);
   for (const int unit : units) {

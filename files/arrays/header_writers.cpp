@@ -35,7 +35,8 @@ void putcv(int unit, std::string_view header, ConstTexts texts, int first, int c
   if (routine.failed()) return;
   xmpwcb(unit, texts, first, count, length, status);
   if (header_is_echoed(header)) {
-    routine.say(R"(  (%i character strings, each of length %i\x written. Header '%s'))", count, length, header);
+    routine.say(R"(  (%i character strings, each of length %i\x written. Header '%s'))", count, length,
+                header);
   }
   routine.trace();
 }
@@ -54,16 +55,12 @@ void put_string(int unit, std::string_view header, std::string_view text, int le
 void putcsha(std::string_view text, int unit, std::string_view header, std::string_view long_name,
              int piece_length, Status& status) {
   const Routine routine("PUTCSHA", status);
-  constexpr int max_pieces = 10;
-  constexpr int max_length = 1024;
   if (!Checker(routine).at_most(1, piece_length, "E 1 110")) return;
   const int length = std::max(1, zbsll(text));
-  const int count = (length - 1) / piece_length + 1;
-  if (count > max_pieces) return routine.internal_error("E-LocalMaxNumStrings is too small");
-  if (piece_length > max_length && length > max_length) return routine.internal_error("E-LocalMaxLen is too small");
-  std::vector<FixedText<max_length>> pieces;
-  for (int start = 0; start < length; start += piece_length) pieces.emplace_back(text.substr(start, piece_length));
-  putcv(unit, header, pieces, 1, count, piece_length, long_name, status);
+  std::vector<std::string> pieces;
+  for (int start = 0; start < length; start += piece_length)
+    pieces.emplace_back(text.substr(start, piece_length));
+  put_strings(unit, header, pieces, piece_length, long_name, status);
   routine.trace();
 }
 

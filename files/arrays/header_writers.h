@@ -21,7 +21,7 @@ void put_strings(int unit, std::string_view header, std::span<const std::string>
 void put_string(int unit, std::string_view header, std::string_view text, int length,
                 std::string_view long_name, Status& status);
 
-// "1C": one long text in at most ten pieces of the length.
+// "1C": one long text in as many pieces of the length as it needs.
 void putcsha(std::string_view text, int unit, std::string_view header, std::string_view long_name,
              int piece_length, Status& status);
 

@@ -26,5 +26,24 @@ TEST_F(CommandFileProgram, ChecksTheFileAfterItsParametersArePutIn) {
   EXPECT_EQ(read_file("filled.cmf"), "method = guess ;\n");
 }
 
+TEST_F(CommandFileProgram, TheLogNeverReplacesTheInput) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"log file = sim.cmf ;\n", {"-cmf", "sim.cmf"}},
+      {"log file = sim.cmf ;\n", {"-cmf", "sim.cmf", "-newcmf=new"}},
+      {"file DATA = data.har ; log only = ./data.har ;\n", {"-cmf", "sim.cmf"}},
+      {"nir = yes ;\n", {"-log", "sim.cmf", "-cmf", "sim.cmf"}},
+  };
+  for (const auto& [text, arguments] : cases) {
+    SCOPED_TRACE(text + arguments.back());
+    write_file("sim.cmf", text);
+    write_file("data.har", "data");
+    const ProgramRun run = run_yarv(arguments);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.output, HasSubstr("Will not create the file"));
+    EXPECT_EQ(read_file("sim.cmf"), text);
+    EXPECT_EQ(read_file("data.har"), "data");
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

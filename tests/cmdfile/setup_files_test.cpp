@@ -99,6 +99,7 @@ TEST(SetupFiles, ResultFilesIdentifyTheRunAndTheModel) {
   EXPECT_EQ(text_of(zgslc1.unit, "TSFN", 2, 256), padded("model.zuv", 256) + "model.sti");
   EXPECT_EQ(text_of(zgun1.slnun, "CMFN", 1, 256), "sim.cmf");
   EXPECT_EQ(text_of(zgun1.slnun, "WDIR", 1, 128), "<not known>");
+  EXPECT_EQ(unit_of_file("sim.cmf"), 0);
 }
 
 TEST(SetupFiles, LongCommandLinesAndDirectoriesAreStoredWhole) {
@@ -220,6 +221,24 @@ TEST(SetupFiles, RefusesFilesThatCannotGoTogether) {
     run.set_up();
     run.expect_refusal(refusal.reason, refusal.message, "ZGONDF");
     EXPECT_EQ(zgpf1.useeqf, refusal.input.starts_with(old)) << "or the clean-up would delete the user's file";
+  }
+}
+
+TEST(SetupFiles, NeitherADataFileNorTheCommandFileIsReplaced) {
+  const std::tuple<std::string, std::string, std::string_view> cases[] = {
+      {"file BASE = <cmf>.slc ;", "sim.slc", "E-Unable to open new SLC file"},
+      {"file BASE = \"./a b.sl4\" ; solution file = \"a b\" ;", "a b.sl4", "E-Unable to open Solution file"},
+      {"file ; file BASE = data.har ; display file = data.har ;", "data.har", "E-Display file not opened"},
+      {"display file = sim.cmf ;", "sim.cmf", "E-Display file not opened"},
+  };
+  for (const auto& [statements, input, reason] : cases) {
+    SCOPED_TRACE(statements);
+    SetupRun run("method = johansen ; " + statements);
+    write_file(input, "input\n");
+    run.request.display_file_wanted = true;
+    run.set_up();
+    run.expect_refusal(reason, "Will not create the file '" + input + "'", "ZGONDF");
+    EXPECT_EQ(read_file(input), "input\n");
   }
 }
 
