@@ -2,12 +2,20 @@
 """Writes a balanced synthetic database: sets.har, data.har and parameters.har. A seed always gives the same files."""
 
 import argparse
+import re
 
 from database import SIZES, World, write_database
 
 
 def world_of(size):
-    return SIZES[size] if size in SIZES else World.of_size(*map(int, size.split(",")))
+    if size in SIZES:
+        return SIZES[size]
+    if not re.fullmatch(r"\d+(,\d+){3}", size):
+        raise argparse.ArgumentTypeError("neither a standard size nor four numbers")
+    try:
+        return World.of_size(*map(int, size.split(",")))
+    except ValueError as fault:
+        raise argparse.ArgumentTypeError(fault) from None
 
 
 def main():

@@ -32,12 +32,12 @@ ModelArray yarv_c3::ssctp(int csno, Status& status) {
 }
 
 ModelArray yarv_u2::ssutp(int csno, Status& status) {
-  const Routine routine("SSUTP     ", status);
+  const Routine routine("SSUTP", status);
   if (!find_array(coefficient_arrays, csno)) {
     routine.fail(kUnexpectedCsno);
     return {};
   }
-  const Routine half(csno <= kLastOfFirstHalf ? "SSUTP1    " : "SSUTP2    ", status);
+  const Routine half(csno <= kLastOfFirstHalf ? "SSUTP1" : "SSUTP2", status);
   const ModelArray array = look_up(update_arrays, csno, half, kUnexpectedCsno);
   routine.trace();
   return array;

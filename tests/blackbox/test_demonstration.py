@@ -46,6 +46,13 @@ class Coefficients(unittest.TestCase):
             copy = written[f"{MODEL.coefficient(name).number:04}"]
             self.assertTrue((copy.sizes, copy.values) == (array.sizes, array.values), name)
 
+    def test_subsets_may_be_in_any_order_and_capital_goods_several(self):
+        example = ExampleRun(self)
+        world = World(regions=("north", "south"), goods=("air", "food", "sea", "tools"), margin_goods=("sea", "air"),
+                      endowments=("skills", "resources", "capital", "land"), capital_goods=("buildings", "plant"))
+        write_database(world, example.directory)
+        self.assert_computes_every_coefficient(example)
+
     def test_there_may_be_no_sluggish_endowment(self):
         example = ExampleRun(self)
         with example.editing("parameters.har") as parameters:

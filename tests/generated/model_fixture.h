@@ -53,7 +53,7 @@ class ModelTest : public RunTest {
     return {array.begin(), array.end()};
   }
 
-  // The routines named in the error trace written since the last call.
+  // The routines named in the error trace written since the last call, with any padding.
   std::vector<std::string> take_trace() {
     const std::string opening = "(ERROR RETURN FROM ROUTINE: ";
     std::vector<std::string> names;
@@ -61,7 +61,7 @@ class ModelTest : public RunTest {
       const std::size_t found = line.find(opening);
       if (found == std::string::npos) continue;
       const std::size_t start = found + opening.size();
-      names.push_back(line.substr(start, line.find_first_of(" )", start) - start));
+      names.push_back(line.substr(start, line.find(')', start) - start));
     }
     return names;
   }

@@ -12,7 +12,9 @@ Shape shape(const ModelArray& array) { return {array.extents.begin(), array.exte
 
 class Storage : public ModelTest {
  protected:
-  Storage() { resize_sets({{REGIONS, 2}, {GOODS, 3}, {MARGINS, 4}, {ENDOWMENTS, 5}, {PRODUCERS, 6}, {CAPITAL, 7}}); }
+  Storage() {
+    resize_sets({{REGIONS, 2}, {GOODS, 3}, {MARGINS, 4}, {ENDOWMENTS, 5}, {PRODUCERS, 6}, {CAPITAL, 7}});
+  }
 
   ModelStorage& storage = model_storage();
 };
@@ -66,7 +68,7 @@ TEST_F(Storage, AllocatingACoefficientTwiceFailsAndKeepsItsValues) {
   yarv_c0::ssalac(true, status);
   EXPECT_EQ(status.text(), "E-Insufficient memory");
   EXPECT_THAT(terminal(), HasSubstr("5014"));
-  EXPECT_THAT(take_trace(), ElementsAre("SSAL1C1", "SSAL1C", "SSALAC"));
+  EXPECT_THAT(take_trace(), ElementsAre("SSAL1C1   ", "SSAL1C", "SSALAC"));
   EXPECT_THAT(values(VDGA), Each(4.0f));
   EXPECT_TRUE(SAVE.allocated());
   EXPECT_FALSE(SIZE_ENDW.allocated()) << "a post-simulation coefficient";
@@ -81,9 +83,10 @@ TEST_F(Storage, ArraysBeyondTheLimitsAreRefused) {
     const char* half;
   };
   for (const Case& c : {
-           Case{9, {{GOODS, 32768}, {REGIONS, 32768}}, "E-Insufficient memory", "SSAL1C1"},
-           Case{324, {{GOODS, 65536}, {REGIONS, 65536}}, "E-One array too large", "SSAL1C2"},
-           Case{19, {{GOODS, 65536}, {PRODUCERS, 65536}, {REGIONS, 0}}, "E-Insufficient memory", "SSAL1C1"},
+           Case{9, {{GOODS, 32768}, {REGIONS, 32768}}, "E-Insufficient memory", "SSAL1C1   "},
+           Case{324, {{GOODS, 65536}, {REGIONS, 65536}}, "E-One array too large", "SSAL1C2   "},
+           Case{
+               19, {{GOODS, 65536}, {PRODUCERS, 65536}, {REGIONS, 0}}, "E-Insufficient memory", "SSAL1C1   "},
        }) {
     status.clear();
     resize_sets(c.sizes);
@@ -136,13 +139,13 @@ TEST_F(Storage, NumbersWithoutAnArrayAreErrors) {
     std::vector<std::string> trace;
   };
   for (const Case& c : {
-           Case{yarv_c3::ssctp, 0, "E-Unexpected CSNO", {"SSCTP"}},
-           Case{yarv_c3::ssctp, 380, "E-Unexpected CSNO", {"SSCTP"}},
+           Case{yarv_c3::ssctp, 0, "E-Unexpected CSNO", {"SSCTP     "}},
+           Case{yarv_c3::ssctp, 380, "E-Unexpected CSNO", {"SSCTP     "}},
            Case{yarv_u2::ssutp, 300, "E-Unexpected CSNO", {"SSUTP1", "SSUTP"}},
            Case{yarv_u2::ssutp, 301, "E-Unexpected CSNO", {"SSUTP2", "SSUTP"}},
            Case{yarv_u2::ssutp, 380, "E-Unexpected CSNO", {"SSUTP"}},
-           Case{yarv_v5::ssvtp, 54, "E-Unexpected VCNO", {"SSVTP"}},
-           Case{yarv_v5::ssvtp, 244, "E-Unexpected VCNO", {"SSVTP"}},
+           Case{yarv_v5::ssvtp, 54, "E-Unexpected VCNO", {"SSVTP     "}},
+           Case{yarv_v5::ssvtp, 244, "E-Unexpected VCNO", {"SSVTP     "}},
        }) {
     status.clear();
     EXPECT_FALSE(c.look_up(c.number, status).allocated());

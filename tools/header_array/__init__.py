@@ -7,7 +7,7 @@
 `python3 -m header_array FILE [HEADER...]` lists a file.
 """
 
-from .headers import Dimension, Header, Matrix, RealArray, Strings, integers
+from .headers import Dimension, Matrix, RealArray, Strings, integers
 from .reader import decode, read_file
 from .records import FormatError
 from .writer import encode, write_file
@@ -15,7 +15,6 @@ from .writer import encode, write_file
 __all__ = [
     "Dimension",
     "FormatError",
-    "Header",
     "Matrix",
     "RealArray",
     "Strings",

@@ -90,9 +90,6 @@ class RealArray(_Numbers):
         return "RL" if self.dimensions is None else "RE"
 
 
-Header = Strings | Matrix | RealArray
-
-
 @dataclass
 class NameWidths:
     """The widths of the names in the labelling records."""
