@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "files/arrays/real_array_reader.h"
+#include "files/header_array/header_sizes.h"
 
 namespace yarv {
 namespace {
@@ -11,10 +12,12 @@ void find_element(std::string_view header, std::string_view element, const Array
   for (std::size_t k = 0; k < labels.arguments.size(); ++k) {
     const ArgumentLabel& argument = labels.arguments[k];
     if (argument.stelst == 'u') {
-      slice.message = concat(" All sets must have known elements but set ", padded(argument.stname, 12), " does not");
+      slice.message =
+          concat(" All sets must have known elements but set ", padded(argument.stname, 12), " does not");
       return;
     }
-    const auto names = labels.names_of(argument, argument.stelst == 'e' ? std::min(block.dims[k], 1) : block.dims[k]);
+    const auto names =
+        labels.names_of(argument, argument.stelst == 'e' ? std::min(block.dims[k], 1) : block.dims[k]);
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (!icceq2(names[i], element)) continue;
       if (slice.argument != 0) {
@@ -36,8 +39,8 @@ void read_slice(int unit, std::string_view header, std::string_view element, std
   Array<float> whole;
   whole.allocate(value_count(slice.sizes), status);
   if (status.failed()) return routine.fail_as_reported();
-  const RealHeader found =
-      fgr7ce(unit, header, whole, ArrayBlock::whole(slice.sizes), {.echo = true, .labels_wanted = true}, status);
+  const RealHeader found = fgr7ce(unit, header, whole, ArrayBlock::whole(slice.sizes),
+                                  {.echo = true, .labels_wanted = true}, status);
   if (routine.failed()) return;
 
   ArrayBlock block = ArrayBlock::whole(found.sizes);
@@ -64,11 +67,14 @@ HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, 
     slice.message = " Header must be of type 'RE' with full set and element labelling";
   } else if (!details.labels.trailing_ones) {
     routine.internal_error("E-ACDMKN is false");
-  } else {
-    std::fill(slice.sizes.begin() + std::ssize(details.labels.arguments), slice.sizes.end(), 1);
+  } else if (value_count(std::span(details.sizes).subspan(details.labels.arguments.size())) != 1) {
+    routine.say(" Amount of data at header '%s' is not as expected.", header);
+    routine.fail("E-Unexpected amount of data");
+  } else if (file_holds_data(unit, details, routine)) {
     const bool inside = start >= 1 && start <= std::ssize(vector);
-    read_slice(unit, header, element, inside ? vector.subspan(static_cast<std::size_t>(start - 1)) : vector.first(0),
-               slice, routine);
+    read_slice(unit, header, element,
+               inside ? vector.subspan(static_cast<std::size_t>(start - 1)) : vector.first(0), slice,
+               routine);
   }
   return slice;
 }

@@ -17,8 +17,8 @@ ArrayLabels labels_for(std::initializer_list<int> set_sizes) {
 
 TEST_F(RealArrayReader, LabelledArraysReadBackExactly) {
   const std::initializer_list<std::initializer_list<int>> shapes{
-      {}, {0}, {2500}, {3, 0, 2}, {130, 100}, {2, 3, 4}, {3, 1, 2, 5}, {2, 2, 3, 2, 2}, {5, 4, 3, 4, 5, 9},
-      {2, 3, 2, 3, 2, 3, 60}};
+      {},        {0},          {2500},          {3, 0, 2},          {130, 100},
+      {2, 3, 4}, {3, 1, 2, 5}, {2, 2, 3, 2, 2}, {5, 4, 3, 4, 5, 9}, {2, 3, 2, 3, 2, 3, 60}};
   for (const auto& set_sizes : shapes) {
     for (const auto& [version, step] : {std::pair{'n', 1u}, {'n', 3u}, {'a', 1u}, {'a', 3u}}) {
       const Dimensions7 shape = sizes(set_sizes);
@@ -104,8 +104,8 @@ TEST_F(RealArrayReader, FollowsChainsOfSubsetsAndOffsets) {
   const auto read_with = [&](const std::vector<int>& ssmp) {
     std::vector<float> array(12);
     with_file("old", [&](int unit) {
-      fgr7cess(unit, "ABCD", array, {sizes({4, 3}), kOnes7, sizes({2, 2})}, {{2, -1}, subsets, ssmp, ssmpst, ssios},
-               {}, status);
+      fgr7cess(unit, "ABCD", array, {sizes({4, 3}), kOnes7, sizes({2, 2})},
+               {{2, -1}, subsets, ssmp, ssmpst, ssios}, {}, status);
     });
     return array;
   };
@@ -133,7 +133,8 @@ TEST_F(RealArrayReader, RefusesHeadersThatDoNotSuit) {
   EXPECT_THAT(terminal(), HasSubstr("Expected real data, found integer data  at header 'INTS'."));
   EXPECT_EQ(refusal("ABCD", ArrayBlock::whole(sizes({4, 3}))), "E-Unexpected amount of data");
   EXPECT_EQ(refusal("NONE", ArrayBlock::whole(sizes({3}))), "E-Unexpected amount of data");
-  EXPECT_EQ(refusal("ABCD", {sizes({4, 4}), sizes({3}), sizes({3, 4})}), "E-INSUFFICIENT MEMORY TO READ DATA");
+  EXPECT_EQ(refusal("ABCD", {sizes({4, 4}), sizes({3}), sizes({3, 4})}),
+            "E-INSUFFICIENT MEMORY TO READ DATA");
 
   with_file("old", [&](int unit) { gtrvad(unit, "ABCD", array, 6, false, status); });
   EXPECT_EQ(status.text(), "E-Insufficient room allocated in memory");
@@ -146,7 +147,8 @@ TEST_F(RealArrayReader, RefusesHeadersThatDoNotSuit) {
 class DamagedRealArray : public RealArrayTest {
  protected:
   // Every reader must refuse the records once word `word` (0 is the tag) of one of them has the value.
-  void expect_refused(Records records, std::size_t record, std::size_t word, int value, std::string_view reason = "E") {
+  void expect_refused(Records records, std::size_t record, std::size_t word, int value,
+                      std::string_view reason = "E") {
     SCOPED_TRACE(::testing::PrintToString(std::tuple(record, word, value)));
     records.at(record).replace(4 * word, 4, words({value}));
     expect_refused(records, reason);
@@ -218,6 +220,13 @@ TEST_F(DamagedRealArray, Labels) {
   expect_refused(records, "E-Size problem (Unknown elements case)");
 }
 
+TEST_F(DamagedRealArray, ASliceAllocatesNoMoreThanTheHeaderHolds) {
+  const ArrayLabels labels{.arguments = {{"A"}, {"B"}}};
+  write(sizes({2000000000, 1000, 0}), {}, &labels);
+  with_file("old", [&](int unit) { gtrslc(unit, "ABCD", "food", {}, 1, status); });
+  EXPECT_EQ(status.text(), "E-Unexpected amount of data");
+}
+
 TEST_F(RealArrayReader, ReadsAChainFromADirectAccessFile) {
   const int unit = new_unit("WORK", status);
   ASSERT_TRUE(opdir(unit, "work", "new", "unformatted", {.integers = 20}, status));
@@ -232,7 +241,8 @@ TEST_F(RealArrayReader, ReadsAChainFromADirectAccessFile) {
   EXPECT_THAT(array, ElementsAre(0, 5, 6, 7));
   rd7rm(unit, 2, array, sizes({4}), sizes({3}), status);
   EXPECT_EQ(status.text(), "E-Not enough room in array");
-  EXPECT_THAT(terminal(), HasSubstr("Start at positions:       3      1      1      1      1      1      1."));
+  EXPECT_THAT(terminal(),
+              HasSubstr("Start at positions:       3      1      1      1      1      1      1."));
   status.clear();
   rd7rm(unit, 9, array, sizes({4}), kOnes7, status);
   EXPECT_THAT(terminal(), HasSubstr("%% Error reading record number 9."));
