@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgtpei.h"
 #include "frame/common/zgtpsi.h"
@@ -244,6 +246,43 @@ TEST_F(Sets, DamagedStatementsAreRefused) {
     status.clear();
     zgst(statements(damaged), status);
     EXPECT_EQ(status.text(), expected);
+  }
+}
+
+// A field that nothing checked would end the test through a bad index.
+TEST_F(Sets, NoByteOfAStatementCanDerailTheSetsPass) {
+  model.coefficients = {{"GDP", {1}}};
+  values = {{1, {2, 1}}};
+  model.sets = {{"A", {"a", "b"}},
+                aux::read_set("B", 1, "REG"),
+                product(1, 2),
+                aux::expression_set("BOTH", {1, -3, 2}),
+                {.name = "RANKED", .elst = 'R', .isin = 1, .iein = 1, .istem = "u", .setcnd = 'r'},
+                {.name = "SAME", .elst = '=', .setcnd = '=', .setno1 = 2}};
+  ASSERT_EQ(read_names({"c"}), "");
+  ASSERT_TRUE(load());
+  auto tables = std::tie(ssz, szub, elad, dqinc3::stel, dqinc3::mmel, zgtpei.tpstel);
+  const auto at_start = std::apply([](const auto&... each) { return std::tuple(each...); }, tables);
+  for (int damaged = 1; damaged <= 6; ++damaged) {
+    aux::Records records;
+    for (int set = 1; set <= 6; ++set) std::ranges::copy(model.set_records(set), std::back_inserter(records));
+    std::string& record = records[static_cast<std::size_t>(2 * damaged - 1)];
+    for (std::size_t at = 4; at < record.size(); ++at) {
+      const char original = record[at];
+      for (const char byte : std::string_view("\0\1\2\3\5\6\x7f\xffiruefpEFR=", 18)) {
+        record[at] = byte;
+        tables = at_start;
+        status.clear();
+        const SetContext context = statements(records);
+        for (int set = 1; set <= 6 && !status.failed(); ++set) {
+          EXPECT_NO_THROW(zgst(context, status))
+              << "set " << damaged << ", byte " << at << " = " << int(byte);
+        }
+        status.clear();
+        close_and_free(context.axsun, "delete", status);
+      }
+      record[at] = original;
+    }
   }
 }
 
