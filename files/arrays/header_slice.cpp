@@ -60,7 +60,7 @@ HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, 
   const Routine routine("GTRSLC", status);
   HeaderSlice slice;
   const RealHeader details = grvdet(unit, header, true, status);
-  if (routine.failed()) return slice;
+  if (routine.failed() || !file_holds_data(unit, details, routine)) return slice;
   slice.sizes = details.sizes;
   slice.long_name = details.long_name;
   if (details.type != "RE") {

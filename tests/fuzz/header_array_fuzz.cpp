@@ -34,13 +34,12 @@ std::string sound_file() {
   return test::read_file("sound.har");
 }
 
-// Each six bytes of the input put four bytes at a place in the file; an odd first byte takes it as it is.
-std::string damaged(std::string file, std::string_view input) {
-  if (!input.empty() && input[0] % 2 != 0) return std::string(input.substr(1));
-  for (std::size_t at = 1; at + 6 <= input.size(); at += 6) {
+// Each three bytes of the changes put one byte at a place in the file.
+std::string damaged(std::string file, std::string_view changes) {
+  for (std::size_t at = 0; at + 3 <= changes.size(); at += 3) {
     std::uint16_t place = 0;
-    std::memcpy(&place, input.data() + at, 2);
-    file.replace(place % (file.size() - 4), 4, input.substr(at + 2, 4));
+    std::memcpy(&place, changes.data() + at, 2);
+    file[place % file.size()] = changes[at + 2];
   }
   return file;
 }
@@ -62,28 +61,33 @@ void read_in_every_way(int unit, int copy_unit, std::string_view header) {
   attempt([&](Status& s) { grvade(unit, header, reals, 2, {.labels_wanted = true}, s); });
   attempt([&](Status& s) { fgr7ce(unit, header, reals, block, {.labels_wanted = true}, s); });
   attempt([&](Status& s) { fgr7cess(unit, header, reals, block, {}, {.labels_wanted = true}, s); });
+
+  // These two hold the whole array in memory, and a sparse one may honestly be far larger than its file.
+  Status sizing;
+  qvrew(unit, sizing);
+  if (hahmd1(unit, header, sizing) > 100000) return;
   attempt([&](Status& s) { gtrslc(unit, header, "b", reals, 1, s); });
-  attempt([&](Status& s) {
-    // A sparse array may honestly be far larger than its file.
-    const bool small = hahmd1(unit, header, s) < 100000;
-    if (small && !s.failed()) qvtrhd(unit, header, copy_unit, s);
-  });
+  attempt([&](Status& s) { qvtrhd(unit, header, copy_unit, s); });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
   const test::Sandbox sandbox;
   static const std::string sound = sound_file();
-  test::write_file("input.har", damaged(sound, {reinterpret_cast<const char*>(data), size}));
+  // The first byte chooses the header to read, and whether the rest is changes or the file itself.
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  test::write_file("input.har", data[0] >= 240 ? std::string(rest) : damaged(sound, rest));
   qvbas1::writehav2char = 'y';
   qvsclf(true, false);
   qvseci(false);
   Status status;
   const int unit = new_unit("INPUT", status);
   const int copy_unit = new_unit("COPY", status);
-  if (opflpn(copy_unit, "copy.har", "new", "header", status) && opflpn(unit, "input.har", "old", "header", status)) {
-    for (const std::string_view header : kHeaders) read_in_every_way(unit, copy_unit, header);
+  if (opflpn(copy_unit, "copy.har", "new", "header", status) &&
+      opflpn(unit, "input.har", "old", "header", status)) {
+    read_in_every_way(unit, copy_unit, kHeaders[data[0] % kHeaders.size()]);
     rcrepw(unit, "header", true, status);
     clseq(unit, "keep", status);
   }
