@@ -7,7 +7,7 @@
 
 namespace {
 
-// The standard library may still throw, above all when memory runs out; the run then stops in order.
+// The last resort, for an exception from the fatal-exit path itself.
 [[noreturn]] void run_to_its_stop() {
   using namespace yarv;
   Status status;

@@ -1,3 +1,6 @@
+#include <exception>
+#include <new>
+
 #include "driver/driver.h"
 #include "driver/internal/phases.h"
 
@@ -41,10 +44,18 @@ Phase run_phase(Phase phase, Run& run) {
 }  // namespace
 
 void carry_out(Run& run) {
-  start_up(run);
-  read_model_description(run);
-  set_up_run(run);
-  for (Phase phase = Phase::begin_subinterval;;) phase = run_phase(phase, run);
+  // The standard library may throw, above all when memory runs out. The files must still be put in order,
+  // and a servant must still tell its master.
+  try {
+    start_up(run);
+    read_model_description(run);
+    set_up_run(run);
+    for (Phase phase = Phase::begin_subinterval;;) phase = run_phase(phase, run);
+  } catch (const std::bad_alloc&) {
+    fail_for_lack_of_memory(run);
+  } catch (const std::exception& error) {
+    internal_error(run, concat("E-", error.what()));
+  }
 }
 
 }  // namespace driver

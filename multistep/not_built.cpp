@@ -45,7 +45,7 @@ void mslave::writeslavefinishedfile(Status& status) { not_built("writeslavefinis
 void zgwfsl(const PassContext&, const StepState&, const RunOptions&, const SimulationSetup&, Status& status) {
   not_built("zgwfsl", status);
 }
-void zgstsl(int, int, Status& status) { not_built("zgstsl", status); }
+void zgstsl(int, const ServantLaunch&, Status& status) { not_built("zgstsl", status); }
 void zgmsse(MasterJump&, RangeFlags&, Status& status) { not_built("zgmsse", status); }
 void zgmwsf(bool, MasterJump&, RangeFlags&, Status& status) { not_built("zgmwsf", status); }
 void zgcssf(int, Status& status) { not_built("zgcssf", status); }

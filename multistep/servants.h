@@ -39,10 +39,16 @@ struct MasterJump {
 // The only place to which a master is sent: the end of the step, from where the subinterval is redone.
 inline constexpr std::string_view jump_to_end_of_step = "8260";
 
+struct ServantLaunch {
+  int window_state = 0;
+  bool automatic_accuracy = false;  // the master's own -aa and -tr are passed on
+  bool transpose = false;
+};
+
 // Master: write the servants' jobs, and start the servant of a calculation.
 void zgwfsl(const PassContext& context, const StepState& step, const RunOptions& options,
             const SimulationSetup& setup, Status& status);
-void zgstsl(int kmstsl, int window_state, Status& status);
+void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status);
 
 // Master: look for servants that have stopped; wait for all of them. Both may clear the range flags.
 void zgmsse(MasterJump& jump, RangeFlags& range, Status& status);

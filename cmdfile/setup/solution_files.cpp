@@ -91,7 +91,7 @@ void write_stamp_and_format(const OptionalFile& file, std::string_view time_stam
                             Setup& setup) {
   if (!file.produced) return;
   setup.call(wrtmdt, file.unit, "unformatted", time_stamp, "XXTD", long_name);
-  write_format_headers(file.unit, qvbas1::programslfilewritetype, setup);
+  write_format_headers(file.unit, "ha", setup);  // coefficient files have no other form
 }
 
 void write_creation_and_history(int unit, Setup& setup) {
@@ -161,7 +161,7 @@ void copy_model_texts(const std::vector<int>& units, Setup& setup) {
 void copy_command_file(const std::vector<int>& units, Setup& setup) {
   const int text_unit = setup.call(new_unit, "XCMFUN");
   if (setup.call(opflpn, text_unit, qvbas1::cmdfil, "old", "formatted")) {
-    const std::string action = "tto" + qvbas1::programslfilewritetype;
+    const std::string action = setup.request.simulating ? "tto" + qvbas1::programslfilewritetype : "ttoha";
     setup.call(qvdt4b, TextTransfer{action, text_unit, units[0], "CMDF"});
     setup.call(clseq, text_unit, "keep");
   }

@@ -39,6 +39,12 @@ void fail(Run& run, std::string_view reason) {
   clean_up_and_stop(run);
 }
 
+void fail_for_lack_of_memory(Run& run) {
+  errmes.clear();
+  qvaerr(iostat::allocation_failed, errmes);
+  fail(run, std::string(errmes.text()));
+}
+
 void internal_error(Run& run, std::string_view reason) {
   qvpger(0);
   fail(run, reason);

@@ -117,11 +117,12 @@ struct Run {
   bool data_files_named = false;
 };
 
-// The three ways into the fatal-exit path: after a called routine failed, for an error that the input caused,
-// and for one that only a fault of the program can cause.
+// The ways into the fatal-exit path: after a called routine failed, for an error that the input caused, for
+// one that only a fault of the program can cause, and when memory has run out.
 [[noreturn]] void pass_error_on(Run& run);
 [[noreturn]] void fail(Run& run, std::string_view reason);
 [[noreturn]] void internal_error(Run& run, std::string_view reason);
+[[noreturn]] void fail_for_lack_of_memory(Run& run);
 
 inline void check(Run& run) {
   if (errmes.failed()) pass_error_on(run);

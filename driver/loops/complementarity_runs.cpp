@@ -16,7 +16,7 @@ void start_approximate_run(Run& run) {
   if (!first_attempt(run)) YARV_CALL(zgcpep(errmes));
   YARV_CALL(zgcppr("approx", run.context.kattmp, run.options, run.plan, errmes));
   cplog1 = {.approx_run = true};
-  cplog2.variable_steps = !debg(182);
+  cplog2 = {.variable_steps = !debg(182)};  // an abandoned attempt may have been redoing a step
   if (cplog2.variable_steps) cpdbl2.done_before = cpdbl2.done_after = 0.0;
 }
 

@@ -74,9 +74,12 @@ void start_servants(Run& run) {
     if (mslave::dokmstslbyslave[k]) YARV_CALL(qvdfld(mslave::slaveworkdir[k]));
   }
   YARV_CALL(zgwfsl(run.context, run.step, run.options, run.setup, errmes));
+  const ServantLaunch launch{.window_state = debg(179) ? window_maximised : window_minimised,
+                             .automatic_accuracy = run.command_line.overrides.automatic_accuracy,
+                             .transpose = run.command_line.transpose};
   for (int k = 1; k <= max_calculations; ++k) {
     if (!mslave::dokmstslbyslave[k]) continue;
-    YARV_CALL(zgstsl(k, debg(179) ? window_maximised : window_minimised, errmes));
+    YARV_CALL(zgstsl(k, launch, errmes));
     mslave::doingkmstslbyslave[k] = true;
   }
 }

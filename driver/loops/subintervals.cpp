@@ -119,16 +119,19 @@ Phase begin_attempt(Run& run) {
 }
 
 Phase end_attempt(Run& run) {
-  const bool updating = updated_data_wanted(run);
-  if (updating) produce_updated_data(run);
-  if (cplog1.accurate_run && (!updating || run.context.range.contsi)) {
+  // An attempt that was given up part-way has left nothing to extrapolate.
+  const bool abandoned = !run.context.range.contsi;
+  if (!abandoned && updated_data_wanted(run)) produce_updated_data(run);
+  if (cplog1.accurate_run && run.context.range.contsi) {
     YARV_CALL(zgfnlv("post", errmes));
     process_complementarities(run, "end-subint");
   }
   judge_accuracy(run);
   const bool automatic = zgrcw1.automatic_accuracy;
   const bool accepted = !automatic || run.attempt.verdict.accepted;
-  if (dqinc1::isextp && (automatic || zgpf1.ksint > 1)) {
+  // At the minimum length zgacok may accept an inaccurate subinterval, but this one has no results at all.
+  if (abandoned && accepted) fail(run, "E-Unable to complete subinterval of minimum length");
+  if (!abandoned && dqinc1::isextp && (automatic || zgpf1.ksint > 1)) {
     YARV_CALL(zgcdf('e', run.data_files, run.context.files, accepted, errmes));
   }
   if (several_subintervals()) {

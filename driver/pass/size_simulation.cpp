@@ -17,10 +17,7 @@ namespace {
 
 // An array that the run does not need, or that waits on a work file, keeps one element.
 int length_if(Run& run, bool needed, std::int64_t length) {
-  if (needed && length > machine::max_int) {
-    qvaerr(iostat::allocation_failed, errmes);
-    pass_error_on(run);
-  }
+  if (needed && length > machine::max_int) fail_for_lack_of_memory(run);
   return needed ? static_cast<int>(std::max<std::int64_t>(length, 1)) : 1;
 }
 

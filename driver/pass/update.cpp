@@ -3,6 +3,7 @@
 #include "driver/internal/shared_steps.h"
 #include "files/files.h"
 #include "frame/common/cpdbl2.h"
+#include "frame/common/cplog2.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
@@ -12,15 +13,15 @@
 namespace yarv::driver {
 namespace {
 
-// The steps of a calculation write versions 3 and 4 in turn, so that each can read what the one before wrote.
-int version_to_write(const Run& run) {
-  if (!last_pass_of_calculation(run)) return run.context.kpass % 2 == 1 ? 3 : 4;
-  return run.plan.extrapolating ? zgpf1.kmstsl + 4 : 2;
+// While step lengths vary the number of passes is only a forecast; the last step is the one that reaches 1.
+bool last_step(const Run& run) {
+  return cplog2.variable_steps ? cpdbl2.done_after == 1.0 : last_pass_of_calculation(run);
 }
 
-bool final_values_due(const Run& run) {
-  if (!cplog1.approx_run) return last_pass_of_calculation(run);
-  return cplog7.no_accurate_run && cpdbl2.done_after == 1.0;
+// The steps of a calculation write versions 3 and 4 in turn, so that each can read what the one before wrote.
+int version_to_write(const Run& run) {
+  if (!last_step(run)) return run.context.kpass % 2 == 1 ? 3 : 4;
+  return run.plan.extrapolating ? zgpf1.kmstsl + 4 : 2;
 }
 
 void announce_update(Run& run) {
@@ -53,7 +54,7 @@ Phase update(Run& run) {
   YARV_CALL(zgocuf(run.data_files, context.files, errmes));
   if (zgmemwf::udcshm && run.actions.updates) YARV_CALL(yarv_u3::ssaluc(errmes));
   YARV_CALL(posfil(zgun1.axsun, "BUPD", errmes));
-  context.wtupd = final_values_due(run);
+  context.wtupd = last_step(run) && !provisional_run();
   context.wtalls = false;
   context.range.contsi = true;
   YARV_CALL(m00029(context, errmes));

@@ -61,7 +61,10 @@ int add_extra_statements(Run& run, int eltun) {
   int numds = axs.numds;
   zglg1.exs_open = false;
   if (run.options.command_file_used) {
-    YARV_CALL(run.model.extra_instructions = zgpeac(axs.switches.switch17, numds, eltun, errmes));
+    YARV_TRY(run.model.extra_instructions = zgpeac(axs.switches.switch17, numds, eltun, errmes));
+    Status scratch;
+    if (errmes.failed()) YARV_TRY(clfile(eltun, "delete", scratch));  // the way out does not know this file
+    check(run);
   }
   zgtpsi.nssmp = dqinc5::ssmpst(dqinc5::numss + 1) - 1;
   mark_added_files(axs.numfl);

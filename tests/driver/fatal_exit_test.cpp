@@ -1,5 +1,6 @@
 // Every failure leaves through the same steps, with its trace and exit code.
 #include <limits>
+#include <new>
 
 #include "frame/common/shsolcheck1.h"
 #include "frame/common/zgbas1.h"
@@ -29,6 +30,7 @@ TEST_P(FailedCall, EndsTheRunAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(EarlyMiddleAndLate, FailedCall,
                          ::testing::Values(Failure{"read_command_statements", "qvlfrp zgcmf "},
+                                           Failure{"zgpeac", "clfile:delete qvlfrp zgcmf "},
                                            Failure{"zgoadf", "qvlfrp zgcdfe zgcmf "},
                                            Failure{"m00003", "zgcdfe zgcmf "},
                                            Failure{"allmnz2", "zgtmem zgcdfe zgcmf "},
@@ -44,6 +46,13 @@ TEST_F(FatalExit, PrintsTheReasonOfTheProgramsOwnEarlyError) {
   EXPECT_EQ(calls_from("zgopcf"), "zgopcf qvlfrp zgcmf ");
 }
 
+TEST_F(FatalExit, LackOfMemoryLeavesTheSameWay) {
+  on["m00003"] = [] { throw std::bad_alloc(); };
+  EXPECT_EQ(carry_out(), 1);
+  EXPECT_EQ(calls_from("m00003"), "m00003 zgcdfe zgcmf ");
+  EXPECT_THAT(terminal(), HasSubstr("Unable to allocate sufficient memory"));
+}
+
 TEST_F(FatalExit, InitialValueOutOfRangeStopsAfterTheCoefficientFile) {
   on["m00005"] = [&] { run.context.range.in_range = !run.context.fstpas; };
   EXPECT_EQ(carry_out(), 1);
@@ -53,6 +62,7 @@ TEST_F(FatalExit, InitialValueOutOfRangeStopsAfterTheCoefficientFile) {
 
 TEST_F(FatalExit, UpdatedValueOutOfRangeStopsAfterTheStep) {
   steps = {2};
+  on["zgnewt"] = [&] { run.step.newton.corrections = zgpf1.kpass; };  // not even a correction follows
   on["m00029"] = [&] { run.context.range.in_range = false; };
   EXPECT_EQ(carry_out(), 1);
   EXPECT_EQ(errmes.text(), "E-Updated value out of range");

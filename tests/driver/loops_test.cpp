@@ -1,4 +1,5 @@
-// The transitions of the loops: subintervals, redone attempts, corrections, complementarities, post-simulation.
+// The transitions of the loops: subintervals, redone attempts, corrections, complementarities,
+// post-simulation.
 #include "files/files.h"
 #include "frame/common/cpdbl2.h"
 #include "frame/common/cplog1.h"
@@ -84,6 +85,30 @@ TEST_F(Loops, SingularityAfterTheFirstStepShortensTheSubinterval) {
   EXPECT_THAT(terminal(), HasSubstr("(Will redo this subinterval to try to avoid this singularity.)"));
 }
 
+TEST_F(Loops, AbandonedAttemptIsNotExtrapolated) {
+  use_automatic_accuracy();
+  dqcomp::numcp = 1;
+  on["zgopcf"] = [&] { run.options.complementarity.approximate_run = false; };
+  on["m00029"] = [&] {
+    if (run.context.kattmp == 1) run.context.range = {.in_range = false, .contsi = false};
+  };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(calls_from("m00029"), ::testing::StartsWith("m00029 zgucm567 zgcdf:u zgacok zgcrmv zgnewt "));
+  EXPECT_EQ(count("zgudex"), 2);
+}
+
+TEST_F(Loops, AbandonedAttemptIsNeverAccepted) {
+  automatic_accuracy = true;
+  steps = {1, 2};
+  qvbas1::pgotherwordscommandline = {"-csiflud=1,1"};
+  on["zgacok"] = [&] {
+    run.attempt.verdict.accepted = true;
+    run.step.fractions.done = 1.0;
+  };
+  EXPECT_EQ(carry_out(), 1);
+  EXPECT_EQ(count("zgcmst"), 0);
+}
+
 TEST_F(Loops, SingularityInTheFirstStepIsFatalEvenUnderAutomaticAccuracy) {
   use_automatic_accuracy();
   on["zgeqb"] = [] {
@@ -127,12 +152,16 @@ TEST_F(Loops, ApproximateRunRedoesAStepAndHandsOverToTheAccurateRun) {
   on["zgcppr:accurate"] = [&] { run.plan.ncalc = 2; };
   on["zgcprs"] = [&] {
     cplog2.redo_step = count("zgcprs") == 1;
-    if (!cplog2.redo_step) cpdbl2.done_before = std::min(cpdbl2.done_before + 0.4, 1.0);
+    if (!cplog2.redo_step) cpdbl2.done_before = cpdbl2.done_after;
+    cpdbl2.done_after = std::min(cpdbl2.done_before + 0.4, 1.0);
   };
+  const auto& written = watch("m00029", [&] { return run.context.files.wrfsno; });
   const auto& solves = watch("zgeqb", [&] { return (cplog1.approx_run ? "~" : "") + position(); });
   EXPECT_EQ(carry_out(), 0);
   EXPECT_THAT(solves, ElementsAre("~1.1.1", "~1.1.1", "~1.1.2", "~1.1.3", "1.1.1", "1.1.2"));
-  EXPECT_THAT(calls_from("zgcpsi"), HasSubstr("zgcpsi zgcppr:accurate zgcpms allrcm allucm zgcpsc ssalac zgnewt "));
+  EXPECT_THAT(calls_from("zgcpsi"),
+              HasSubstr("zgcpsi zgcppr:accurate zgcpms allrcm allucm zgcpsc ssalac zgnewt "));
+  EXPECT_THAT(written, ElementsAre(3, 3, 4, 2, 3, 2));  // the extra third step reads what the second wrote
   EXPECT_EQ(count("zgbpre"), 1);
   EXPECT_EQ(count("zgucm567"), 1);
   EXPECT_EQ(count("zgudex"), 1);
@@ -207,7 +236,8 @@ class ExtraInstructions : public Loops {
  protected:
   void use_instructions(std::initializer_list<std::string_view> codes) {
     zgun1.exsun = open_unit("run.exs", "new", "unformatted");
-    for (const std::string_view code : codes) ASSERT_EQ(OutputRecord::tagged().text(code).write(zgun1.exsun), 0);
+    for (const std::string_view code : codes)
+      ASSERT_EQ(OutputRecord::tagged().text(code).write(zgun1.exsun), 0);
     on["zgpeac"] = [this] { run.model.extra_instructions = true; };
     on["qvrew"] = [this] { qvrew(zgun1.exsun, status); };
     simulates = false;
@@ -218,7 +248,8 @@ TEST_F(ExtraInstructions, AreCarriedOutOnEveryPassFromTheirOwnFile) {
   use_instructions({"st", "ss", "3t", "tr", "dn"});
   const auto& units = watch("zgscrs", [&] { return run.context.axsun; });
   EXPECT_EQ(carry_out(), 0);
-  EXPECT_THAT(calls_from("m00010"), HasSubstr("m00010 qvrew qvbsp zgst zgrssi zgdeac zgscrs zgdeac zgcdf:c zgapr1"));
+  EXPECT_THAT(calls_from("m00010"),
+              HasSubstr("m00010 qvrew qvbsp zgst zgrssi zgdeac zgscrs zgdeac zgcdf:c zgapr1"));
   EXPECT_THAT(calls_from("zgapr1"), HasSubstr("m00010 qvrew qvbsp zgst zgdeac zgscrs zgdeac zgcdf:c "));
   EXPECT_THAT(units, ElementsAre(zgun1.exsun, zgun1.exsun));
   EXPECT_EQ(run.context.axsun, zgun1.axsun);

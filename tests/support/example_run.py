@@ -27,6 +27,7 @@ class ExampleRun:
         yield headers
         write_file(self.directory / file, headers.values())
 
-    def run(self, command_file="coefficients.cmf"):
-        return subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", command_file], cwd=self.directory, timeout=120,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    def run(self, command_file="coefficients.cmf", options=()):
+        return subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", command_file, *options], cwd=self.directory,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              timeout=120)

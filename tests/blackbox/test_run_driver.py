@@ -1,0 +1,21 @@
+"""Paths of the main program that the finished program can reach."""
+
+import unittest
+
+from example_run import ExampleRun
+from header_array import read_file
+
+
+class RunDriver(unittest.TestCase):
+    def test_a_faulty_extra_statement_leaves_no_work_file(self):
+        example = ExampleRun(self)
+        with open(example.directory / "coefficients.cmf", "a") as command_file:
+            command_file.write("xwrite NO_SUCH_NAME to terminal ;\n")
+        before = example.files()
+        self.assertEqual(example.run().returncode, 1)
+        self.assertEqual(example.files() - before, {"coefficients.log"})
+
+    def test_the_older_layout_of_result_files_leaves_the_coefficient_file_readable(self):
+        example = ExampleRun(self)
+        self.assertEqual(example.run(options=["-deb=184"]).returncode, 0)
+        self.assertIn("0379", read_file(example.directory / "coefficients.cvl"))
