@@ -1,3 +1,4 @@
+#include <csignal>
 #include <exception>
 #include <new>
 
@@ -25,6 +26,9 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe or a limit on file sizes then shows as a write error, and the run cleans up after itself.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc > 1) yarv::qvbas1::arguments.assign(argv + 1, argv + argc);
   yarv::set_manual_reference_printer(yarv::qvmanref::manreftt);
   try {

@@ -35,8 +35,7 @@ int read_terminal_line(std::string& line) {
   return iostat::ok;
 }
 
-// An incomplete Stored-input file has run out: from now on answers come from the terminal and are added to
-// it.
+// An incomplete Stored-input file has run out: answers now come from the terminal and are added to it.
 void switch_to_terminal(const Routine& routine, int unit) {
   Status& status = routine.status();
   qvssti('n', 0, status);

@@ -162,14 +162,19 @@ class CommandLineParser {
   bool silent_ = false;
 };
 
+// An empty argument stays a word, or the key before it would take the next argument for its file name.
+std::string as_one_word(std::string_view argument) {
+  if (argument.find('"') != std::string_view::npos) return std::string(argument);
+  argument = is_blank(argument) ? " " : trimmed(argument);
+  return argument.find_first_of(" \t") == std::string_view::npos ? std::string(argument)
+                                                                 : concat("\"", argument, "\"");
+}
+
 }  // namespace
 
 std::string qvcml() {
   std::string text = " ";
-  for (const std::string& argument : arguments) {
-    const bool has_own_quotes = argument.find('"') != std::string::npos;
-    text += concat(" ", has_own_quotes ? argument : qvadqn1(argument));
-  }
+  for (const std::string& argument : arguments) text += concat(" ", as_one_word(argument));
   return std::string(trimmed(text));
 }
 

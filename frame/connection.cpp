@@ -33,6 +33,15 @@ int open_flags(Connection::Access access) {
   return access == Connection::Access::create ? O_RDWR | O_CREAT | O_EXCL : O_RDWR;
 }
 
+// When the run was started with a standard stream closed, a file must not take that stream's descriptor: it
+// would receive the terminal output, or be read as the user's answers.
+int above_standard_streams(int descriptor) {
+  if (descriptor < 0 || descriptor > STDERR_FILENO) return descriptor;
+  const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::close(descriptor);
+  return moved;
+}
+
 }  // namespace
 
 std::unique_ptr<Connection> Connection::open(std::string_view name, Access access, Form form,
@@ -45,7 +54,8 @@ std::unique_ptr<Connection> Connection::open(std::string_view name, Access acces
   if (name.find('\0') != std::string_view::npos) return nullptr;
 
   // Without O_NONBLOCK, opening a named pipe would wait for its other end.
-  file->descriptor_ = ::open(file->name_.c_str(), open_flags(access) | O_CLOEXEC | O_NONBLOCK, 0666);
+  file->descriptor_ =
+      above_standard_streams(::open(file->name_.c_str(), open_flags(access) | O_CLOEXEC | O_NONBLOCK, 0666));
   struct stat facts {};
   if (file->descriptor_ < 0 || fstat(file->descriptor_, &facts) != 0) {
     status_value = errno;

@@ -19,9 +19,8 @@ std::string edit_g(double value, int width, int significant, int scale = 0);  //
 std::optional<int> read_integer_field(std::string_view field);
 
 // One list-directed read from a text unit: count values separated by blanks, commas or line ends, with
-// repeat*value items. The rest of the last line is skipped. Returns a status value; a missing value (two
-// commas,
-// "/" or "3*") is an error.
+// repeat*value items. The rest of the last line is skipped. Returns a status value; a missing value
+// (two commas, "/" or "3*") is an error.
 int read_list(int unit, std::int64_t count, std::vector<int>& values);
 int read_list(int unit, std::int64_t count, std::vector<float>& values);
 

@@ -36,11 +36,27 @@ bool failed_with(Oseq::Failure kind, int error_number = 0) {
   return false;
 }
 
-// Only a writable file, or a link, that this run does not have open may be replaced: never a device.
+bool is_standard_stream(const struct stat& file) {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream {};
+    if (fstat(descriptor, &stream) != 0) continue;
+    if (stream.st_dev == file.st_dev && stream.st_ino == file.st_ino) return true;
+  }
+  return false;
+}
+
+// A link such as /dev/stdout belongs to the system, even when the stream has been redirected to a file.
+bool link_is_replaceable(const std::string& name) {
+  struct stat target {};
+  return stat(name.c_str(), &target) != 0 || (S_ISREG(target.st_mode) && !is_standard_stream(target));
+}
+
+// Only a writable file, or a link to a file, that this run does not have open may be replaced.
 bool make_way_for(const std::string& name, const Routine& routine) {
   struct stat facts {};
   if (lstat(name.c_str(), &facts) != 0) return true;
-  const bool replaceable = S_ISLNK(facts.st_mode) || (S_ISREG(facts.st_mode) && (facts.st_mode & 0222) != 0);
+  const bool writable_file = S_ISREG(facts.st_mode) && (facts.st_mode & 0222) != 0;
+  const bool replaceable = S_ISLNK(facts.st_mode) ? link_is_replaceable(name) : writable_file;
   if (!replaceable || unit_of_file(name) != 0) return failed_with(Oseq::cannot_delete);
   if (unlink(name.c_str()) != 0) return failed_with(Oseq::cannot_delete, errno);
   routine.say(R"(\n  (Existing file \b'%s'\b has been deleted.))", name);

@@ -34,7 +34,7 @@ struct BasicOptionsHandler {
 void qvstrt(std::string_view description, bool force_options, std::string_view program_name, int version,
             const BasicOptionsHandler& handler, Status& status);
 
-// The arguments as one text, those with blanks in double quotes.
+// The arguments as one text, those that are empty or hold blanks or tabs in double quotes.
 std::string qvcml();
 
 // Parses the standard command line into qvbas1.

@@ -23,13 +23,19 @@ bool named_as_data_file(std::string_view name, StepwiseRoutine& routine) {
   return false;
 }
 
+// Empty when the file is no input of the run.
+std::string_view role_as_input(std::string_view name, StepwiseRoutine& routine) {
+  if (same_file(name, qvbas1::cmdfil) || same_file(name, zgbas1::origcmfname)) return "the Command file";
+  if (qvbas1::sticml && same_file(name, qvbas1::stifil)) return "the Stored-input file";
+  return named_as_data_file(name, routine) ? R"(named in a "file ... = ... ;" statement)" : "";
+}
+
 }  // namespace
 
 bool may_create(std::string_view name, StepwiseRoutine& routine) {
-  const bool command_file = same_file(name, qvbas1::cmdfil) || same_file(name, zgbas1::origcmfname);
-  if (!command_file && !named_as_data_file(name, routine)) return true;
-  routine.say(R"(\n \%\% Will not create the file \b'%t'\n   since it is %t.)", name,
-              command_file ? "the Command file" : R"(named in a "file ... = ... ;" statement)");
+  const std::string_view role = role_as_input(name, routine);
+  if (role.empty()) return true;
+  routine.say(R"(\n \%\% Will not create the file \b'%t'\n   since it is %t.)", name, role);
   return false;
 }
 

@@ -6,7 +6,7 @@ namespace yarv {
 namespace {
 
 bool words_are_valid(std::string_view status_word, std::string_view form) {
-  return (iccheq(status_word, "old") || iccheq(status_word, "new")) &&
+  return (iccheq(status_word, "old") || iccheq(status_word, "new") || iccheq(status_word, "tmp")) &&
          (iccheq(form, "formatted") || iccheq(form, "unformatted"));
 }
 
@@ -44,10 +44,11 @@ bool opdpfn(int unit, std::string_view name, std::string_view status_word, std::
   const bool opened = opdir(unit, name, status_word, form, layout, status);
   if (!opened) {
     routine.say(R"(\n **UNABLE TO OPEN FILE \b'%t'. )", name);
-    routine.say(R"(\n This may be because this file does not exist, or\x\n  because this is not a legal file name, or\n%s)",
-                "   for one of several other reasons.");
+    routine.say(
+        R"(\n This may be because this file does not exist, or\x\n  because this is not a legal file name, or\n%s)",
+        "   for one of several other reasons.");
   } else if (qvefo()) {
-    qviefn(0, unit, iccheq(status_word, "new") ? "Opened new file" : "Opened existing file", status);
+    qviefn(0, unit, iccheq(status_word, "old") ? "Opened existing file" : "Opened new file", status);
   }
   return !routine.failed() && opened;
 }

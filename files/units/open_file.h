@@ -44,7 +44,7 @@ struct DirectRecordLayout {
   int reals = 0;
 };
 
-// Open a direct-access file, "old" or "new", "formatted" or "unformatted"; opdpfn also echoes or explains.
+// Open a direct-access file, "old", "new" or "tmp", "formatted" or "unformatted"; opdpfn also reports.
 bool opdpfn(int unit, std::string_view name, std::string_view status_word, std::string_view form,
             const DirectRecordLayout& layout, Status& status);
 bool opdir(int unit, std::string_view name, std::string_view status_word, std::string_view form,

@@ -22,7 +22,8 @@ int create_element_file(const Routine& routine) {
   const CommandFileRoot command_file = zgcmrt();
   const std::string name = command_file.found ? concat(command_file.root, ".el2") : qvtmpn(".el2");
   const QuietOpenings quiet;
-  const bool opened = opdpfn(unit, name, "new", "unformatted", {.characters = kNameLength}, status);
+  const bool opened = opdpfn(unit, name, command_file.found ? "new" : "tmp", "unformatted",
+                             {.characters = kNameLength}, status);
   if (!routine.failed() && !opened) routine.fail("E-EL2UN not open");
   return unit;
 }

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -5,7 +7,21 @@ namespace {
 
 using ::testing::ContainsRegex;
 using ::testing::MatchesRegex;
-using RunFrame = RunTest;
+namespace fs = std::filesystem;
+
+class RunFrame : public RunTest {
+ protected:
+  // Puts a Command file that runs without error, job.cmf, and its data in the current directory.
+  static void copy_example() {
+    fs::copy(build_path("databases/tiny"), ".");
+    fs::copy(source_path("examples/coefficients.cmf"), "job.cmf");
+  }
+
+  // Runs a shell line in which $0 is the program.
+  static ProgramRun run_in_shell(const std::string& line) {
+    return run_program("bash", {"-c", line, build_path("yarv")});
+  }
+};
 
 TEST_F(RunFrame, BannerNamesTheProgramAndWhereItRuns) {
   const ProgramRun run = run_program("env", {"OMP_NUM_THREADS=3", build_path("yarv")});
@@ -52,6 +68,70 @@ TEST_F(RunFrame, LogOptionsDecideWhatReachesTheTerminal) {
     EXPECT_EQ(lines_of(log).at(2), "  <yarv 16-MAR-2017 (a Zuvel-generated program)>");
     EXPECT_THAT(log, ContainsRegex("Operating system is Unix.*terminated with an error.*This run ended at"));
   }
+}
+
+TEST_F(RunFrame, GoodRunEndsWithCodeZeroAndLeavesNoTemporaryLog) {
+  copy_example();
+  const ProgramRun run = run_yarv({"-cmf", "job.cmf"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_THAT(run.output, ContainsRegex("completed without error.*also been written to log file 'job.log'"));
+  EXPECT_THAT(run.output, Not(HasSubstr("ERROR RETURN")));
+  EXPECT_FALSE(file_exists("qvxx1.log"));
+}
+
+TEST_F(RunFrame, InternalErrorEndsWithTheBoxAndCodeFour) {
+  copy_example();
+  for (const char* name : {"yarv", "yarv.axs"}) fs::copy(build_path(name), name);
+  // The model's own Table file says "y" or "n" under this header; anything else is a fault of the program.
+  std::string table = read_file(build_path("yarv.axt"));
+  const std::size_t answer = table.find(std::string("y\x11\0\0\0", 5), table.find("90CD"));
+  table.at(answer) = 'z';
+  write_file("yarv.axt", table);
+
+  const ProgramRun run = run_program("./yarv", {"-cmf", "job.cmf"});
+  EXPECT_EQ(run.exit_code, 4);
+  EXPECT_THAT(run.output,
+              ContainsRegex("internal program error.*E-Unexpected CH90CD.*terminated with an error"));
+}
+
+TEST_F(RunFrame, FaultyProgramOptionsEndWithCodeOne) {
+  write_file("job.cmf", "");
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"-si=2"}, R"((E-Options on command line allowed only if also have "-cmf"))"},
+      {{"-cmf", "job.cmf", "-NOSIM"}, "(E-Unexpected option on command line: NOSIM)"},
+      {{"-cmf", "job.cmf", "stray"}, "(E-Found unknown options on command line)"},
+      {{"-cmf", "job.cmf", "-sti", "a"}, "(E-sti and cmf both on command line)"},
+      {{"-cmf", std::string(513, 'n')}, "(E-Word too long on the command line)"}};
+  for (const auto& [arguments, reason] : cases) {
+    const ProgramRun run = run_yarv(arguments);
+    EXPECT_EQ(run.exit_code, 1) << reason;
+    EXPECT_THAT(run.output, HasSubstr(reason));
+  }
+}
+
+TEST_F(RunFrame, LogFileNeverReplacesAnInputOrALinkToTheOutput) {
+  write_file("answers.log", "bat\n");
+  EXPECT_EQ(run_yarv({"-sti", "answers.log", "-log", "%sti"}).exit_code, 1);
+  EXPECT_EQ(read_file("answers.log"), "bat\n");
+
+  fs::create_symlink("/proc/self/fd/1", "stdout");
+  EXPECT_THAT(run_yarv({"-log", "stdout"}).output, HasSubstr("UNABLE TO CREATE NEW FILE"));
+  EXPECT_TRUE(fs::is_symlink("stdout"));
+}
+
+TEST_F(RunFrame, OutputThatCannotBeWrittenStopsTheRunInOrder) {
+  copy_example();
+  for (const char* line : {R"("$0" -cmf job.cmf >&-)", R"(exec 3> >(:); wait $!; "$0" -cmf job.cmf >&3)",
+                           R"(ulimit -f 1; "$0" -cmf job.cmf &>/dev/null)"}) {
+    EXPECT_EQ(run_in_shell(line).exit_code, 1) << line;
+    EXPECT_THAT(lines_of(read_file("qvxx1.log")).at(1), HasSubstr("log file was created")) << line;
+    fs::remove("qvxx1.log");
+  }
+}
+
+TEST_F(RunFrame, ClosedInputIsAnEndOfFile) {
+  const ProgramRun run = run_in_shell(R"(timeout 10 "$0" <&- | tail -n 20)");
+  EXPECT_THAT(run.output, HasSubstr("(E--END OF FILE DURING READ)"));
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ TEST_F(StartAndStop, CommandLineResults) {
   start({"-cmf", "job.cmf", "-p2=x y"});
   EXPECT_THAT(qvbas1::pgotherwordscommandline, ElementsAre("-p2=x y"));
   EXPECT_THAT(handled, ElementsAre());
+
+  start({"-cmf", "a\tb.cmf", "-log", "", "data.har"});
+  EXPECT_EQ(qvbas1::cmdfil, "a\tb.cmf");
+  EXPECT_TRUE(is_blank(qvbas1::logfil)) << qvbas1::logfil;
 }
 
 TEST_F(StartAndStop, CommandLineRefusals) {

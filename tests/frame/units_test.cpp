@@ -37,6 +37,7 @@ TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
   open_unit("in-use", "old");
   fs::permissions("read-only", fs::perms::owner_read);
   fs::create_directory("folder");
+  fs::create_symlink("/dev/null", "device");
   const struct {
     const char *name, *word;
     int omess;
@@ -45,6 +46,7 @@ TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
                {"./in-use", "new", Oseq::cannot_delete, false},
                {"read-only", "new", Oseq::cannot_delete, false},
                {"folder", "new", Oseq::cannot_delete, false},
+               {"device", "new", Oseq::cannot_delete, false},
                {"folder", "old", Oseq::none, true},
                {"taken", "tmp", Oseq::none, true},
                {"no/folder", "new", Oseq::none, true}};
