@@ -54,7 +54,8 @@ bool compute_addresses(const Routine& routine) {
     } else if (!named && stelst(set) != element_code::kNone) {
       routine.internal_error(concat("E-Unexpected STELST:", std::string(1, stelst(set))));
     }
-    if (routine.status().failed() || !Checker(routine).at_most(next, machine::max_int, "E 1 120")) return false;
+    if (routine.status().failed() || !Checker(routine).at_most(next, machine::max_int, "E 1 120"))
+      return false;
     elad(set) = named ? static_cast<int>(next) : 0;
     next += named ? ssz(set) : 0;
   }
@@ -78,7 +79,8 @@ bool names_fit(int found, const Routine& routine) {
     routine.internal_error("E-MMEL not large enough");
   }
   for (int set = 1; set <= numst && !routine.status().failed(); ++set) {
-    if (!has_named_elements(set) || elad(set) <= 0 || std::int64_t{elad(set)} + ssz(set) - 1 <= found) continue;
+    if (!has_named_elements(set) || elad(set) <= 0 || std::int64_t{elad(set)} + ssz(set) - 1 <= found)
+      continue;
     routine.say("Set number %i", set);
     routine.internal_error("E-Not room for elements of set in STEL");
   }
@@ -88,7 +90,8 @@ bool names_fit(int found, const Routine& routine) {
 // On a file without descriptions the header has just been found.
 bool read_all_names(const BaseFile& file) {
   Status& status = file.status();
-  const int found = file.described ? hahmd1(file.unit, "STEL", status) : rhmd1v2(file.unit, true, true, status);
+  const int found =
+      file.described ? hahmd1(file.unit, "STEL", status) : rhmd1v2(file.unit, true, true, status);
   if (file.routine.failed() || !names_fit(found, file.routine)) return false;
   if (file.described) {
     getcvc(file.unit, "STEL", dqinc3::stel, 1, found, ElementName::size(), status);
@@ -107,7 +110,7 @@ bool read_names_of_set(int set, const BaseFile& file) {
     file.routine.internal_error("E - too many sets ");
     return false;
   }
-  if (!file.has("E" + coefficient_header(set).substr(1))) return false;
+  if (!file.has("E" + numbered_header(set).substr(1))) return false;
   const std::int64_t last = std::int64_t{elad(set)} + ssz(set) - 1;
   incpar(last, dqinc3::mmel, "MMEL", status);
   const int count = status.failed() ? 0 : rhmd1v2(file.unit, true, true, status);

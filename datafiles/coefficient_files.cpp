@@ -43,14 +43,16 @@ int choose_unit(const CoefficientFileRequest& request, const SimulationSetup& se
 }
 
 void announce(const CoefficientFileRequest& request, const Routine& routine) {
-  if (request.kind == "udctmp") return routine.say(R"(\n (Writing Coefficient values to temporary UDC file.)\n)");
+  if (request.kind == "udctmp")
+    return routine.say(R"(\n (Writing Coefficient values to temporary UDC file.)\n)");
   if (!dqinc1::echo1) return;
   if (request.kind == "udc") {
     routine.say(R"(\n (Writing post-simulation values of all %t.)\n)", "Coefficients to UDC file");
   } else if (is_cvl_file(request)) {
     routine.say(R"(\n (Writing the Coefficient Values (CVL) file.))");
   } else if (request.kind == "slc") {
-    routine.say(R"(\n (%t the Solution Coefficients (SLC) file.))", request.sets == "juststss" ? "Completing" : "Writing");
+    routine.say(R"(\n (%t the Solution Coefficients (SLC) file.))",
+                request.sets == "juststss" ? "Completing" : "Writing");
   }
 }
 
@@ -77,15 +79,16 @@ bool is_written_now(int csno, const CoefficientFileRequest& request) {
 std::string updated_header(int csno) {
   constexpr std::string_view letters = "UVWXYZ[ABCDEFGHIJKLMNOPQT";
   if (csno / 1000 >= std::ssize(letters)) return {};
-  return letters[csno / 1000] + coefficient_header(csno % 1000).substr(1);
+  return letters[csno / 1000] + numbered_header(csno % 1000).substr(1);
 }
 
 void write_values(int csno, int unit, bool as_updated, const Routine& routine) {
   if (dqinc1::csow(csno)) return routine.internal_error("E-CSCALC,CSOW mismatch");
-  const std::string header = as_updated ? updated_header(csno) : coefficient_header(csno);
+  const std::string header = as_updated ? updated_header(csno) : numbered_header(csno);
   if (header.empty()) return routine.internal_error("E-Not enough headers");
-  const FixedText<70> long_name = concat(as_updated ? "[Updated] " : "", dqinc1::csnam(csno).trimmed(),
-                                         dqinc1::cspostsim(csno) == 'y' ? " [Postsim] " : " ", dqinc1::cslb(csno));
+  const FixedText<70> long_name =
+      concat(as_updated ? "[Updated] " : "", dqinc1::csnam(csno).trimmed(),
+             dqinc1::cspostsim(csno) == 'y' ? " [Postsim] " : " ", dqinc1::cslb(csno));
   zgwcvv({.number = csno,
           .unit = unit,
           .header = header,

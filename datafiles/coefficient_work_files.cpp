@@ -28,18 +28,18 @@ void move_integers(bool writing, int csno, int unit, Status& status) {
   const Dimensions7 sizes = sizes_of(csno);
   const MatrixSize size{sizes[0], static_cast<int>(value_count(std::span(sizes).subspan(1)))};
   if (writing) {
-    putim(unit, coefficient_header(csno), dqinc4::icmem, size, size, " ", status);
+    putim(unit, numbered_header(csno), dqinc4::icmem, size, size, " ", status);
   } else {
-    getimc(unit, coefficient_header(csno), dqinc4::icmem, size, size, status);
+    getimc(unit, numbered_header(csno), dqinc4::icmem, size, size, status);
   }
 }
 
 void move_reals(bool writing, int csno, int unit, Status& status) {
   const ArrayBlock block = ArrayBlock::whole(sizes_of(csno));
   if (writing) {
-    put7r(unit, coefficient_header(csno), dqinc4::rcmem, block, dqinc1::csnam(csno), false, status);
+    put7r(unit, numbered_header(csno), dqinc4::rcmem, block, dqinc1::csnam(csno), false, status);
   } else {
-    fgtr7c(unit, coefficient_header(csno), dqinc4::rcmem, block, false, status);
+    fgtr7c(unit, numbered_header(csno), dqinc4::rcmem, block, false, status);
   }
 }
 
@@ -69,7 +69,8 @@ void move_coefficients(Move move, int unit, const Routine& routine) {
 }
 
 void echo(Move move, std::string_view file, const Routine& routine) {
-  if (dqinc1::echo1) routine.say(R"(\n (%t the %t Work file.))", move == Move::write ? "Writing" : "Reading", file);
+  if (dqinc1::echo1)
+    routine.say(R"(\n (%t the %t Work file.))", move == Move::write ? "Writing" : "Reading", file);
 }
 
 void use_update_work_file(Move move, int unit, std::string_view name, const Routine& routine) {
@@ -103,7 +104,8 @@ void read_old_slc_file(int unit, const Routine& routine) {
 
 bool reopen(int unit, std::string_view name, std::string_view status_word, std::string_view reason,
             const Routine& routine) {
-  const bool opened = !routine.status().failed() && opflpn(unit, name, status_word, "unformatted", routine.status());
+  const bool opened =
+      !routine.status().failed() && opflpn(unit, name, status_word, "unformatted", routine.status());
   if (!routine.failed() && !opened) routine.internal_error(reason);
   return opened;
 }

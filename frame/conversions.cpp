@@ -49,6 +49,12 @@ std::string qvpitc(std::int64_t value, Status& status) {
 std::string qvaitc(std::int64_t value) { return std::to_string(value); }
 std::string qvistc(std::int64_t value) { return concat(value < 0 ? "" : "+", std::to_string(value)); }
 
+std::string numbered_header(int number) {
+  std::string header = edit_i(number, 4);
+  std::replace(header.begin(), header.end(), ' ', '0');
+  return header;
+}
+
 std::string rtoch(float value, int decimals, int width, Status& status) {
   if (decimals + 2 >= width || decimals < 0) {
     Routine("RTOCH", status).fail(decimals < 0 ? "E-NDEC too small" : "E-NDEC too large");

@@ -16,6 +16,9 @@ std::string qvpitc(std::int64_t value, Status& status);
 std::string qvaitc(std::int64_t value);
 std::string qvistc(std::int64_t value);
 
+// A number from 0 to 9999 as a header name, with leading zeros.
+std::string numbered_header(int number);
+
 // The value right-justified in width - 1 characters, then a blank (a star for an exact zero).
 std::string rtoch(float value, int decimals, int width, Status& status);
 

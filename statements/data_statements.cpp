@@ -7,7 +7,6 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgprei.h"
-#include "statements/internal/failure_values.h"
 #include "statements/internal/transfer.h"
 
 namespace yarv {
@@ -32,8 +31,8 @@ bool read_is_due(const DataStatement& statement, const PassContext& context) {
   if (dqinc5::doig(statement.ig) == 'n') return false;
   if (zgprei.prelim) return statement.inread == 'y';
   if (in_postsim_pass()) return flagged(statement);
-  if (!context.frstcl && statement.csiufm != 'y') return false;
-  return !first_pass_of_subinterval_1(context) || statement.inread == 'y';
+  if (first_pass_of_subinterval_1(context)) return statement.inread == 'y';
+  return context.frstcl || statement.csiufm == 'y';
 }
 
 bool write_is_due(const DataStatement& statement, const PassContext& context) {

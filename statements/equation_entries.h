@@ -48,7 +48,9 @@ void zgnztl(NonzeroCount count, Status& status);
 void zbecnz(int count, Status& status);
 void zgenz2(int lhs_count, int shock_count, Status& status);
 
-// A block that is a signed constant or a signed coefficient, described by the next records.
+// A block that is a signed constant or a signed coefficient, described by the next records. Rows
+// are numbered with the equation's first argument fastest, so the records must list the equation's sets
+// from its last argument to its first.
 struct GenericBlock {
   int axsun = 0;
   bool compute = true;  // false, or a pass flag of 'n': only consume the records

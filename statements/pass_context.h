@@ -43,7 +43,8 @@ struct PassContext {
   std::string txoodf = "row";  // layout of arrays written to the terminal
 
   SubintervalLimits subinterval;
-  RangeFlags range;
+  RangeFlags range;                     // of the updated values of the current attempt
+  bool initial_values_in_range = true;  // once cleared, it stays so and the run ends
 };
 
 // The part of `context` that the set and subset statements need.

@@ -168,13 +168,16 @@ void zgpcuv(PassContext& context, std::span<const float> values, Status& status)
   if (routine.failed()) return;
   const int csno = find_coefficient(check, routine);
   if (status.failed()) return;
+  bool& in_range = initial ? context.initial_values_in_range : context.range.in_range;
+  RangeFlags flags{in_range, context.range.contsi};
   zgcuv({check.relation, check.bound, check.name, csno,
          initial ? TestedValues::initial : TestedValues::updated},
-        sizes_of_sets(check.sets), values, context.subinterval, context.range, status);
+        sizes_of_sets(check.sets), values, context.subinterval, flags, status);
   if (routine.failed()) return;
   const bool failure_counts =
       initial ? zgrcw2.initial == 'y' : zgrcw2.updated == 'u' || zgrcw2.updated == 'b';
-  if (!zgrcw1.automatic_accuracy && !failure_counts) context.range.in_range = true;
+  in_range = flags.in_range || (!zgrcw1.automatic_accuracy && !failure_counts);
+  context.range.contsi = flags.contsi;
 }
 
 void zgcuv(const RangeTest& test, const std::array<int, kMaxArguments>& extents,

@@ -25,7 +25,8 @@ struct RangeTest {
 void zgirwa();
 
 // Consumes the next range check on `context.axsun` and makes it on `values`, the array of the
-// coefficient that it names, if this pass calls for it. The outcome goes to `context.range`.
+// coefficient that it names, if this pass calls for it. The outcome goes to
+// `context.initial_values_in_range` or, for updated values, to `context.range`.
 void zgpcuv(PassContext& context, std::span<const float> values, Status& status);
 
 // Tests `values`, an array of the given extents, and reports those out of range.

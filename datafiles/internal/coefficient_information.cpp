@@ -14,8 +14,10 @@ struct ColumnWriter {
   int unit;
   Status& status;
 
-  void operator()(std::string_view header, std::span<const int> column, int count, std::string_view long_name) const {
-    if (!status.failed()) putim(unit, header, column, {static_cast<int>(column.size()), 1}, {count, 1}, long_name, status);
+  void operator()(std::string_view header, std::span<const int> column, int count,
+                  std::string_view long_name) const {
+    if (!status.failed())
+      putim(unit, header, column, {static_cast<int>(column.size()), 1}, {count, 1}, long_name, status);
   }
   void operator()(std::string_view header, ConstTexts column, int count, std::string_view long_name) const {
     if (!status.failed()) putcv(unit, header, column, 1, count, column.length(), long_name, status);
@@ -25,18 +27,13 @@ struct ColumnWriter {
 int element_names_in_use() {
   int last = 0;
   for (int set = 1; set <= dqinc5::numst; ++set) {
-    if (dqinc5::stelst(set) == element_code::kKnown) last = std::max(last, dqinc5::elad(set) + dqinc5::ssz(set) - 1);
+    if (dqinc5::stelst(set) == element_code::kKnown)
+      last = std::max(last, dqinc5::elad(set) + dqinc5::ssz(set) - 1);
   }
   return last;
 }
 
 }  // namespace
-
-std::string coefficient_header(int csno) {
-  std::string header = edit_i(csno, 4);
-  std::replace(header.begin(), header.end(), ' ', '0');
-  return header;
-}
 
 void write_version_header(int unit, Status& status) {
   ColumnWriter{unit, status}("VRNO", std::array{kCoefficientFileVersion}, 1, "SLC version number");

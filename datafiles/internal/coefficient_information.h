@@ -9,9 +9,6 @@ namespace yarv {
 
 inline constexpr int kCoefficientFileVersion = 6;
 
-// The header of a coefficient's values: its number in four digits.
-std::string coefficient_header(int csno);
-
 // The version header; the tables of sets and subsets; those of the reads and of coefficients 1 to `last`.
 void write_version_header(int unit, Status& status);
 void write_set_headers(int unit, Status& status);

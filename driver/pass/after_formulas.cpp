@@ -93,7 +93,7 @@ Phase after_formulas(Run& run) {
     write_coefficient_file(run, "udc", "all");
     if (!newtrptlog.after_simulation) return Phase::end_calculation;
   }
-  if (!run.context.range.in_range) {
+  if (!run.context.initial_values_in_range) {
     say(run, R"(\n Values of at least one coefficient are not in the %s.\x\n (See the earlier message.))",
         "required range");
     fail(run, "E-Coeff out of range");

@@ -19,12 +19,6 @@ std::string header_range(int first, int last) {
 
 }  // namespace
 
-std::string numbered_header(int number) {
-  std::string header = right_aligned(qvaitc(number), 4);
-  std::replace(header.begin(), header.end(), ' ', '0');
-  return header;
-}
-
 SavedValues save_failure_values(std::span<const int> objects, std::string_view suffix,
                                 const Routine& routine) {
   SavedValues saved;

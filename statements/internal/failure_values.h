@@ -20,7 +20,4 @@ struct SavedValues {
 SavedValues save_failure_values(std::span<const int> objects, std::string_view suffix,
                                 const Routine& routine);
 
-// A number from 0 to 9999 as a header name, with leading zeros.
-std::string numbered_header(int number);
-
 }  // namespace yarv

@@ -3,7 +3,6 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgprei.h"
 #include "statements/array_copies.h"
-#include "statements/internal/failure_values.h"
 #include "statements/internal/transfer.h"
 
 namespace yarv {

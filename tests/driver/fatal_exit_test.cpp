@@ -54,7 +54,7 @@ TEST_F(FatalExit, LackOfMemoryLeavesTheSameWay) {
 }
 
 TEST_F(FatalExit, InitialValueOutOfRangeStopsAfterTheCoefficientFile) {
-  on["m00005"] = [&] { run.context.range.in_range = !run.context.fstpas; };
+  on["m00005"] = [&] { run.context.initial_values_in_range = !run.context.fstpas; };
   EXPECT_EQ(carry_out(), 1);
   EXPECT_EQ(errmes.text(), "E-Coeff out of range");
   EXPECT_EQ(calls_from("zgwacv"), "zgwacv zgcdfe zgcmf ");

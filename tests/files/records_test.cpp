@@ -17,7 +17,8 @@ TEST_F(RecordLayer, FieldsArePackedBetweenTwoLengths) {
   with_file("new", [](int unit) {
     EXPECT_EQ(OutputRecord().text("ab", 3).integer(-2).real(1.0f).logical(true).write(unit), iostat::ok);
   });
-  EXPECT_EQ(read_file("a.har"), std::string("\x0f\0\0\0ab \xfe\xff\xff\xff\0\0\x80\x3f\1\0\0\0\x0f\0\0\0", 23));
+  EXPECT_EQ(read_file("a.har"),
+            std::string("\x0f\0\0\0ab \xfe\xff\xff\xff\0\0\x80\x3f\1\0\0\0\x0f\0\0\0", 23));
 }
 
 TEST_F(RecordLayer, AWriteEndsTheFileThere) {
@@ -75,14 +76,16 @@ TEST_F(VectorRecords, AreSplitAtTheirCapacity) {
   const std::vector<FixedText<1024>> wide(30, "abcdef");
   const auto tagged = [&](const auto& write) { return heads(written_by(write), 16); };
 
-  EXPECT_THAT(tagged([&](int u) { wr1r1b(u, reals, 1, 7996, status); }), ElementsAre(tagged_words({1, 7996, 7996})));
+  EXPECT_THAT(tagged([&](int u) { wr1r1b(u, reals, 1, 7996, status); }),
+              ElementsAre(tagged_words({1, 7996, 7996})));
   EXPECT_EQ(written_by([&](int u) { wr1r1b(u, reals, 2, 7997, status); }).back(),
             tagged_words({1, 7997, 1, bits(7998.0f)}));
   EXPECT_THAT(heads(written_by([&](int u) { wr1i1(u, integers, 1, 7998, status); }), 12),
               ElementsAre(words({2, 7998, 7997}), words({1, 7998, 1})));
   EXPECT_THAT(tagged([&](int u) { wr1c1b(u, names, 1, 2500, status); }),
               ElementsAre(tagged_words({2, 2500, 2499}), tagged_words({1, 2500, 1})));
-  EXPECT_EQ(written_by([&](int u) { xmpwcb(u, wide, 1, 30, 4, status); }).back(), tagged_words({1, 30, 1}) + "abcd");
+  EXPECT_EQ(written_by([&](int u) { xmpwcb(u, wide, 1, 30, 4, status); }).back(),
+            tagged_words({1, 30, 1}) + "abcd");
   EXPECT_EQ(written_by([&](int u) { wr1irb(u, integers, reals, 1, 3997, status); }).back(),
             tagged_words({1, 3997, 1, 9, bits(3997.0f)}));
   EXPECT_THAT(written_by([&](int u) { wr1i1b(u, {}, 1, 0, status); }), ElementsAre(tagged_words({1, 0, 0})));
@@ -143,14 +146,18 @@ TEST_F(VectorRecords, SkippingFollowsTheCountDown) {
     skarb(unit, 3, status);
     EXPECT_EQ(InputRecord(unit).text(8), tagged_words({77}));
   });
-  const std::pair<Records, std::string> cases[] = {{run({0}), dcdev("E 2 120")},
-                                                   {run({3, 1, 1}), dcdev("E 2 130")},
-                                                   {run({3, 2, 2}), dcdev("E 2 140")},
-                                                   {{"HEAD" + words({1})}, dcdev("E 2 115")},
-                                                   {run({2}), "E--END OF FILE DURING READ"}};
+  const std::pair<Records, std::string> cases[] = {
+      {run({0}), dcdev("E 2 120")},
+      {run({3, 1, 1}), dcdev("E 2 130")},
+      {run({3, 2, 2}), dcdev("E 2 140")},
+      {{"HEAD" + words({1})}, dcdev("E 2 115")},
+      {{tagged_words({3}), "HEAD" + words({2})}, dcdev("E 2 125")},
+      {{tagged_words({2}), "HEAD" + words({1})}, dcdev("E 2 135")},
+      {run({2}), "E--END OF FILE DURING READ"}};
   for (const auto& [records, expected] : cases) {
     EXPECT_EQ(outcome(records, [&](int unit) { skarb(unit, 1, status); }), trimmed(expected));
   }
+  EXPECT_EQ(outcome(run({1}), [&](int unit) { skarb(unit, 0, status); }), trimmed(dcdev("E 1 110")));
 }
 
 TEST_F(MatrixRecords, HoldWholeColumnsWhereTheyFitAndReadBack) {

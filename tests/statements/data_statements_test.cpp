@@ -16,6 +16,7 @@ struct Statement {
   int ig = 1;
   std::string mapping_form = {};
   std::string actp = "s";
+  std::string cstp = {};  // by default the type of the coefficient
   int csno = VAL;
   std::vector<int> sets = {COM, REG};
   int flno = DATA;
@@ -50,6 +51,7 @@ class DataStatements : public ToyModel {
 
   void add_records(const Statement& s) {
     const bool integer = s.csno == KIND || s.csno == CUBE;
+    const std::string cstp = !s.cstp.empty() ? s.cstp : integer ? "i" : "r";
     add(OutputRecord::tagged().text(s.igtype).integer(s.ig));
     if (s.igtype == "wm") {
       add(OutputRecord::tagged()
@@ -62,7 +64,7 @@ class DataStatements : public ToyModel {
     OutputRecord record = OutputRecord::tagged();
     record.text(s.actp).integer(s.csno).integer(static_cast<int>(s.sets.size())).integers(s.sets);
     record.integer(s.flno).integer(0).text(s.file_kind).text(s.header, 4).text(s.header, 4);
-    record.integer(static_cast<int>(s.long_name.size())).text(integer ? "i" : "r").logical(false);
+    record.integer(static_cast<int>(s.long_name.size())).text(cstp).logical(false);
     record.text(integer ? "KIND" : "VAL", 15).logical(s.updmod).text(s.inread).text("row,").integer(s.readno);
     record.text(s.csno == VAL ? "y" : "n").text("", 81).logical(false).text(s.header_check);
     add(record);
@@ -179,6 +181,50 @@ TEST_F(DataStatements, LaterPassesTakeTheUpdatedValuesInsteadOfTheFile) {
   run({.actp = "S", .selection = kFarmInEu});
   EXPECT_THAT(val(), ElementsAre(1, 2, 3, 104, 5, 106));
   EXPECT_EQ(context.files.lfnord, 0);
+}
+
+TEST_F(DataStatements, FirstPassOfALaterCalculationOnlyEchoesTheReadOfAParameter) {
+  context.frstcl = false;
+  dqinc1::echo1 = true;
+  run({.csno = SCALE, .sets = {}});
+  EXPECT_THAT(terminal(), HasSubstr("Reading '"));
+  EXPECT_EQ(context.files.lfnord, 0);
+  run({.inread = "n"});
+  EXPECT_EQ(terminal(), "");
+  EXPECT_THAT(val(), ElementsAre(1, 2, 3, 4, 5, 6));
+}
+
+TEST_F(DataStatements, PromptsReachTheTerminalWhileOutputGoesToTheLogAlone) {
+  qvscmf(true);
+  qvslog(true, open_unit("run.log", "new"), 'l', status);
+  dqinc1::echo1 = true;
+  for (const char* answer : {"2.5\n", ""}) {
+    type(answer);
+    execute({.csno = SCALE, .sets = {}, .flno = TERMINAL, .file_kind = "t"});
+    EXPECT_EQ(status.failed(), *answer == '\0');
+    EXPECT_THAT(coefficients[SCALE].reals, ElementsAre(2.5f));
+    EXPECT_THAT(terminal(), HasSubstr("Reading '"));
+    EXPECT_EQ(qvlog().mode, 'l');
+  }
+  write_file("data.txt", "1 real;\n3.5\n");
+  run({.csno = SCALE, .sets = {}, .flno = TEXT, .file_kind = "t"});
+  EXPECT_EQ(terminal(), "");
+}
+
+TEST_F(DataStatements, DisplaysAndWritesOfSetsOrInGamsFormReachTheirWriters) {
+  const std::pair<Statement, const char*> cases[] = {
+      {{.igtype = "ds", .actp = "S", .selection = kFarmInEu}, "zgdsp"},
+      {{.igtype = "ds", .csno = -PRICE}, "zgdsp"},
+      {{.igtype = "wr", .flno = TEXT, .file_kind = "g"}, "zgwrig"},
+      {{.igtype = "wr", .cstp = "s", .csno = -REG, .sets = {}}, "zgwse"},
+      {{.igtype = "wr", .cstp = "S", .csno = -1, .sets = {}}, "zgwase"}};
+  for (const auto& [statement, writer] : cases) {
+    zgprei.prelim = true;
+    run(statement);
+    zgprei.prelim = false;
+    execute(statement);
+    EXPECT_EQ(status.text(), concat("E-", writer, " is not built yet"));
+  }
 }
 
 TEST_F(DataStatements, ValuesTypedInThePreliminaryPassAreNotAskedForAgain) {

@@ -18,6 +18,7 @@ class RangeChecks : public ToyModel {
              const std::vector<int>& sets = {COM, REG}) {
     next_case();
     context.range = {};
+    context.initial_values_in_range = true;
     add(OutputRecord::tagged().text("cv"));
     add(OutputRecord::tagged()
             .text({&when, 1})
@@ -85,17 +86,19 @@ TEST_F(RangeChecks, PolicyAndAccuracyDecideTheOutcome) {
     cplog4.automatic_accuracy = zgrcw1.automatic_accuracy = c.automatic;
     context.subinterval = {c.length, 0.1f, 'c'};
     check(c.when, "GE", "2");
-    EXPECT_EQ(context.range.in_range, c.in_range);
+    EXPECT_EQ(context.initial_values_in_range, c.in_range || c.when == 'u');
+    EXPECT_EQ(context.range.in_range, c.in_range || c.when == 's');
     EXPECT_EQ(context.range.contsi, c.contsi);
     EXPECT_THAT(terminal(), HasSubstr(c.shown));
   }
 }
 
 TEST_F(RangeChecks, InitialValuesAreTestedOnlyInTheFirstPass) {
+  zgrcw2.initial = 'y';
   context.kattmp = 2;
   check('s', "GT", "10");
   EXPECT_EQ(terminal(), "");
-  EXPECT_TRUE(context.range.in_range);
+  EXPECT_TRUE(context.initial_values_in_range);
 }
 
 TEST_F(RangeChecks, FaultyRecordsAreRefused) {

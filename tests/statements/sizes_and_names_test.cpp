@@ -1,3 +1,4 @@
+#include "frame/common/zgpostsim1.h"
 #include "frame/common/zgprei.h"
 #include "frame/common/zgtpri.h"
 #include "tests/statements/toy_model.h"
@@ -47,6 +48,34 @@ TEST_F(Sizes, CoefficientsArePlacedByTypeAndPart) {
               ElementsAre(3, 2, 1));
   EXPECT_EQ(zbzgcom1::mfvaluesarray.size(), 1);
   EXPECT_TRUE(zbzgcom1::mfalldonefstpas);
+}
+
+TEST_F(Sizes, MappingValuesGetRoomForTheDomainsThatThisProgramNeeds) {
+  using namespace zbzgcom1;
+  zgallmf("p", nummf = 3, status);
+  zgallmfval("p", 1, status);
+  std::ranges::copy(std::array{COM, ONE, REG}, mfdomain.begin());
+  std::ranges::copy(std::array{kNeededByProgram, kNeededByInterpreter, kNeededByProgram},
+                    mfneededforzgordq.begin());
+  for (int mapping = 1; mapping <= nummf; ++mapping) {
+    dqinc5::igtp(mapping + 1) = "mf";
+    dqinc5::igtbn(mapping + 1) = mapping;
+    dqinc5::igpostsim(mapping + 1) = mapping == 3 ? 'y' : 'n';
+  }
+  const auto values = [] { return std::vector(mfvaluesarray.begin(), mfvaluesarray.end()); };
+  CoefficientTotals totals;
+  zgprei.prelim = true;
+  zgapr1(totals, status);
+  EXPECT_THAT(values(), ElementsAre(-1, -1, -1));
+  EXPECT_FALSE(mfalldonefstpas);
+
+  mfvaluesarray.fill(2);
+  topmfvaluesarray = 3;
+  zgprei.prelim = false;
+  zgpostsim1.postsimpass1 = true;
+  zgapr1(totals, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(values(), ElementsAre(2, 2, 2, -1, -1));
 }
 
 TEST_F(Sizes, PositionsAreColumnMajor) {
