@@ -116,6 +116,14 @@ bool endseq(int unit, std::string_view kind, Status& status) {
   return false;
 }
 
+bool write_line(int unit, std::string_view line, const Routine& routine) {
+  const int status_value = write_line(unit, line);
+  if (status_value == iostat::ok) return true;
+  qvwerr(unit, status_value, routine.status());
+  routine.fail_as_reported();
+  return false;
+}
+
 void report_failed_inquiry(const Routine& routine, int unit) {
   terminal_line("");
   terminal_line(concat("   ** INQUIRE ERROR on unit number ", edit_i(unit, 6), "."));

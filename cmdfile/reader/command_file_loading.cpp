@@ -126,10 +126,7 @@ void write_new_file(std::string_view name, const Routine& routine) {
   if (routine.failed()) return;
   if (!opened) return routine.fail("E-Could not open new Command file");
   for (const std::string& line : qvcm::cmflines) {
-    if (const int result = write_line(unit, trimmed(line)); result != iostat::ok) {
-      qvwerr(unit, result, status);
-      return routine.fail_as_reported();
-    }
+    if (!write_line(unit, trimmed(line), routine)) return;
   }
   close_and_free(unit, "keep", status);
   routine.trace();

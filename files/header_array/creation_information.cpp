@@ -21,7 +21,8 @@ struct Creation {
 
 void write_headers(int unit, const Creation& creation, const Routine& routine) {
   Status& status = routine.status();
-  putcv(unit, "XXCR", std::array{creation.program, creation.release}, 1, 2, 70, "CREATION INFORMATION", status);
+  putcv(unit, "XXCR", std::array{creation.program, creation.release}, 1, 2, 70, "CREATION INFORMATION",
+        status);
   if (routine.failed()) return;
   put_string(unit, "XXCD", creation.date, 70, "CREATION INFORMATION", status);
   if (routine.failed()) return;
@@ -31,15 +32,16 @@ void write_headers(int unit, const Creation& creation, const Routine& routine) {
 
 void write_records(int unit, const Creation& creation, const Routine& routine) {
   if (!OutputRecord().text(creation_mark).write(unit, routine)) return;
-  (void)OutputRecord::tagged().text(creation.program).text(creation.release).text(creation.date).write(unit, routine);
+  (void)OutputRecord::tagged()
+      .text(creation.program)
+      .text(creation.release)
+      .text(creation.date)
+      .write(unit, routine);
 }
 
 void write_lines(int unit, const Creation& creation, const Routine& routine) {
   for (const std::string_view line : {creation_mark, creation.program.view(), creation.release.view()}) {
-    if (const int problem = write_line(unit, line)) {
-      qvwerr(unit, problem, routine.status());
-      return routine.fail_as_reported();
-    }
+    if (!write_line(unit, line, routine)) return;
   }
 }
 
@@ -47,7 +49,8 @@ void write_lines(int unit, const Creation& creation, const Routine& routine) {
 bool read_if_present(int unit, std::string_view header, Texts texts, Status& status) {
   if (status.failed() || !fndarr(unit, header, status)) return false;
   qvbsp(unit, 1, status);
-  if (!status.failed()) getcvc(unit, header, texts, 1, static_cast<int>(texts.size()), texts.length(), status);
+  if (!status.failed())
+    getcvc(unit, header, texts, 1, static_cast<int>(texts.size()), texts.length(), status);
   return !status.failed();
 }
 
@@ -103,12 +106,12 @@ std::optional<Creation> read_lines(int unit, const Routine& routine) {
 }
 
 void show(const Creation& creation, const Routine& routine) {
-  routine.say(
-      R"(\n !  This file was created %t by the program\n !    %t\x)"
-      R"(\n !  which accesses some of the routines in the \xMorvane software release\n !    %t)",
-      creation.date, creation.program, creation.release);
+  routine.say(R"(\n !  This file was created %t by the program\n !    %t\x)"
+              R"(\n !  which accesses some of the routines in the \xMorvane software release\n !    %t)",
+              creation.date, creation.program, creation.release);
   if (creation.compiler) {
-    routine.say(R"( !  [The program which created this file was %t %t.]\n)", "compiled with", *creation.compiler);
+    routine.say(R"( !  [The program which created this file was %t %t.]\n)", "compiled with",
+                *creation.compiler);
   } else {
     routine.say(" ");
   }
@@ -123,10 +126,11 @@ void wrcref(int unit, std::string_view program, std::string_view file_type, Stat
   if (iccheq(file_type, "unformatted")) return write_records(unit, creation, routine);
   if (iccheq(file_type, "formatted")) return write_lines(unit, creation, routine);
   if (!iccheq(file_type, "print")) return routine.internal_error("E-UNEXPECTED FILE TYPE");
-  routine.say_to('f', unit,
-                 R"(\n ! This file was created %t by the program\x)"
-                 R"(\n !  %t\n ! which accesses some of the routines in\x the Morvane software release\n !  %t\n)",
-                 creation.date, creation.program, creation.release);
+  routine.say_to(
+      'f', unit,
+      R"(\n ! This file was created %t by the program\x)"
+      R"(\n !  %t\n ! which accesses some of the routines in\x the Morvane software release\n !  %t\n)",
+      creation.date, creation.program, creation.release);
   routine.trace();
 }
 

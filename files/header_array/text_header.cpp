@@ -124,16 +124,14 @@ void write_line_records(int unit, std::string_view header, const Text& text, con
 
 void write_text_file(int unit, const Text& text, const Routine& routine) {
   for (const std::string& line : text.lines) {
-    const int status_value = write_line(unit, line.empty() ? " " : line);
-    if (status_value == iostat::ok) continue;
-    qvwerr(unit, status_value, routine.status());
-    return routine.fail_as_reported();
+    if (!write_line(unit, line.empty() ? " " : line, routine)) return;
   }
 }
 
 void write_destination(const TextTransfer& transfer, const Text& text, const Routine& routine) {
   const std::string_view action = transfer.action;
-  if (action.ends_with("to4b")) return write_line_records(transfer.second_unit, transfer.header, text, routine);
+  if (action.ends_with("to4b"))
+    return write_line_records(transfer.second_unit, transfer.header, text, routine);
   if (action.ends_with("tot")) return write_text_file(transfer.first_unit, text, routine);
   if (action.ends_with("toha")) {
     put_strings(transfer.second_unit, transfer.header, text.lines, text.width, long_name_of(transfer.header),

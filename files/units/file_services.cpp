@@ -21,10 +21,7 @@ void copy_lines(int source, int target, const Routine& routine) {
   int result = iostat::ok;
   while ((result = read_line(source, line)) == iostat::ok) {
     const std::string_view text = trimmed(std::string_view(line).substr(0, appended_line_length));
-    if (const int problem = write_line(target, text.empty() ? " " : text)) {
-      qvwerr(target, problem, routine.status());
-      return routine.fail_as_reported();
-    }
+    if (!write_line(target, text.empty() ? " " : text, routine)) return;
   }
   if (result == iostat::end_of_file) return;
   qvrerr(source, result, routine.status());
@@ -36,7 +33,8 @@ void copy_lines(int source, int target, const Routine& routine) {
 bool qvflexst(std::string_view name) { return qvjobs::qvfileexists(trimmed(name)); }
 
 bool can_write_file(int unit, std::string_view name, std::string_view type, Status& status) {
-  // Status word "tmp" touches nothing that exists, and so fails, as it should, on a file that this run has open.
+  // Status word "tmp" touches nothing that exists, and so fails, as it should, on a file that this run has
+  // open.
   const bool replaces = qvflexst(name) && unit_of_file(trimmed(name)) == 0;
   if (!opflpn(unit, name, replaces ? "wro" : "tmp", type, status)) return false;
   clseq(unit, replaces ? "keep" : "delete", status);

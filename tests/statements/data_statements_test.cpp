@@ -25,6 +25,7 @@ struct Statement {
   std::string long_name = {};
   bool updmod = false;
   std::string inread = "y";
+  std::string txoo = "row";
   int readno = 1;
   std::string header_check = "n";
   std::vector<int> selection = {};  // the integers of the element or subset-map record
@@ -65,7 +66,8 @@ class DataStatements : public ToyModel {
     record.text(s.actp).integer(s.csno).integer(static_cast<int>(s.sets.size())).integers(s.sets);
     record.integer(s.flno).integer(0).text(s.file_kind).text(s.header, 4).text(s.header, 4);
     record.integer(static_cast<int>(s.long_name.size())).text(cstp).logical(false);
-    record.text(integer ? "KIND" : "VAL", 15).logical(s.updmod).text(s.inread).text("row,").integer(s.readno);
+    record.text(integer ? "KIND" : "VAL", 15).logical(s.updmod).text(s.inread);
+    record.text(s.txoo + ",").integer(s.readno);
     record.text(s.csno == VAL ? "y" : "n").text("", 81).logical(false).text(s.header_check);
     add(record);
     if (s.igtype[0] == 'w') add(OutputRecord::tagged().text(s.long_name));
@@ -142,6 +144,19 @@ TEST_F(DataStatements, PartsOfIntegerArraysSurviveBothKindsOfFile) {
                   .selection = c.selection});
       EXPECT_EQ(coefficients[KIND].integers, c.after) << file_kind << c.actp;
     }
+  }
+}
+
+TEST_F(DataStatements, TextFileWithARecordLengthIsAppendedToInLinesOfThatLength) {
+  dqinc5::flrls(TEXT) = 17;  // room for one real
+  for (const char* layout : {"sso", "row", "col"}) {
+    write_file("data.txt", "! kept\n");
+    round_trip({.flno = TEXT, .file_kind = "t", .txoo = layout});
+    EXPECT_THAT(val(), ElementsAre(1, 2, 3, 4, 5, 6)) << layout;
+    EXPECT_EQ(dqinc1::rdtxor(1), *layout);
+    const std::string text = read_file("data.txt");
+    EXPECT_THAT(text, ::testing::StartsWith("! kept\n"));
+    EXPECT_EQ(text.find(";\n1.0000000\n4.0000000\n") != std::string::npos, *layout == 's') << text;
   }
 }
 

@@ -22,8 +22,9 @@ class HowMuchDataLine : public TextTest {
 
 std::string summary(const HowMuchData& found) {
   Status status;
-  return concat(qvcxsz(found.count, found.sizes, status), " ", std::string(1, found.kind), " ", found.dftopt, " [",
-                found.header.value_or(""), "|", found.long_name.value_or(""), "|", found.coefficient.value_or(""), "]");
+  return concat(qvcxsz(found.count, found.sizes, status), " ", std::string(1, found.kind), " ", found.dftopt,
+                " [", found.header.value_or(""), "|", found.long_name.value_or(""), "|",
+                found.coefficient.value_or(""), "]");
 }
 
 TEST_F(HowMuchDataLine, ValidLines) {
@@ -35,6 +36,7 @@ TEST_F(HowMuchDataLine, ValidLines) {
       {"4 string length 12 header \"A;, \";", "4x12 c row [A;, ||]"},
       {"4 longname\n\"Look!! here\" header \"H\";", "4 r row [H|Look! here|]"},
       {"4 coefficient A_VERY_LONG_NAME(COM,REG) extra col_order;", "4 r col [||A_VERY_LONG_]"},
+      {"2 2 coefficient X(REG,REG) col_order, real;", "2x2 r col [||X]"},
       {"4;" + std::string(500, ' ') + "! a long comment", "4 r row [||]"},
   };
   for (const auto& [line, expected] : cases) {
@@ -114,8 +116,8 @@ TEST_F(HowMuchDataLine, WrittenColumns) {
                           " ! (Entries are written one \"row\" at a time - maximum of 4 per line.)", " ",
                           " 3 4  real row_order;"));
   EXPECT_THAT(write({.kind = 'i', .sizes = shape_of({2, 3}), .element_names = true}, "col"),
-              ElementsAre(" ", " ! (Entries are written one \"column\" at a time - maximum of 5 per line.)", " ",
-                          " 2 3  integer col_order;"));
+              ElementsAre(" ", " ! (Entries are written one \"column\" at a time - maximum of 5 per line.)",
+                          " ", " 2 3  integer col_order;"));
   EXPECT_THAT(write({.sizes = shape_of({2, 3, 4, 5})}, "sso"),
               ElementsAre(" ", " ! (The next array is shown as 20 matrices - each of size 2x3.)", " ",
                           " 2,3,4,5, real spreadsheet;"));

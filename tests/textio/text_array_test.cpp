@@ -15,10 +15,13 @@ class TextArrays : public TextTest {
   }
 
   static TextArrayRequest whole(std::initializer_list<int> sizes, std::string dftopt = "row") {
-    return {.ndim = static_cast<int>(sizes.size()), .block = ArrayBlock::whole(shape_of(sizes)), .dftopt = dftopt};
+    return {.ndim = static_cast<int>(sizes.size()),
+            .block = ArrayBlock::whole(shape_of(sizes)),
+            .dftopt = dftopt};
   }
 
-  TextArrayRequest named(std::initializer_list<int> sizes, const Dimensions7& sets, std::string dftopt) const {
+  TextArrayRequest named(std::initializer_list<int> sizes, const Dimensions7& sets,
+                         std::string dftopt) const {
     TextArrayRequest request = whole(sizes, dftopt);
     request.element_names = true;
     request.name = "X";
@@ -35,7 +38,8 @@ class TextArrays : public TextTest {
       request.unit = unit;
       EXPECT_TRUE(transfer(request, values, status)) << terminal();
     });
-    const auto statement = std::find_if(lines.begin(), lines.end(), [](auto& line) { return line.ends_with(';'); });
+    const auto statement =
+        std::find_if(lines.begin(), lines.end(), [](auto& line) { return line.ends_with(';'); });
     if (statement != lines.end()) lines.erase(lines.begin(), statement + 1);
     return lines;
   }
@@ -56,7 +60,8 @@ class TextArrays : public TextTest {
     for (const std::string layout : {"row", "col", "sso"}) {
       for (const int variant : {0, 1, 2}) {
         SCOPED_TRACE(::testing::PrintToString(std::tuple(shape_of(sizes), layout, variant)));
-        TextArrayRequest request = variant == 0 ? named(sizes, {1, 2, 4, 1, 2, 4, 1}, layout) : whole(sizes, layout);
+        TextArrayRequest request =
+            variant == 0 ? named(sizes, {1, 2, 4, 1, 2, 4, 1}, layout) : whole(sizes, layout);
         request.plain = variant == 2;
         request.record_length = variant * 33;
         write(request, values);
@@ -70,9 +75,17 @@ class TextArrays : public TextTest {
 std::string with_rule(std::string heading) { return heading.append(" ").append(78 - heading.size(), '+'); }
 
 TEST_F(TextArrays, RealsOfEveryRankReadBack) {
-  const std::initializer_list<std::initializer_list<int>> shapes{
-      {}, {0}, {13}, {1, 6}, {7, 6}, {2, 0, 3}, {2, 3, 4}, {3, 1, 6, 2}, {2, 2, 3, 2, 2}, {1, 2, 3, 1, 2, 5},
-      {2, 3, 2, 2, 2, 3, 2}};
+  const std::initializer_list<std::initializer_list<int>> shapes{{},
+                                                                 {0},
+                                                                 {13},
+                                                                 {1, 6},
+                                                                 {7, 6},
+                                                                 {2, 0, 3},
+                                                                 {2, 3, 4},
+                                                                 {3, 1, 6, 2},
+                                                                 {2, 2, 3, 2, 2},
+                                                                 {1, 2, 3, 1, 2, 5},
+                                                                 {2, 3, 2, 2, 2, 3, 2}};
   for (const auto& sizes : shapes) {
     std::vector<float> values = one_to<float>(value_count(shape_of(sizes)));
     for (std::size_t i = 1; i < values.size(); i += 3) values[i] *= i % 2 ? -1.25e-20f : 3.5e20f;
@@ -81,12 +94,29 @@ TEST_F(TextArrays, RealsOfEveryRankReadBack) {
 }
 
 TEST_F(TextArrays, IntegersReadBack) {
-  const std::initializer_list<std::initializer_list<int>> shapes{{}, {0}, {12}, {1, 7}, {7, 1}, {6, 7}, {0, 3}};
+  const std::initializer_list<std::initializer_list<int>> shapes{{},     {0},    {12},  {1, 7},
+                                                                 {7, 1}, {6, 7}, {0, 3}};
   for (const auto& sizes : shapes) {
     std::vector<int> values = one_to<int>(value_count(shape_of(sizes)));
     if (!values.empty()) values.back() = -std::numeric_limits<int>::max();
     expect_round_trips(sizes, values);
   }
+}
+
+TEST_F(TextArrays, LongRowsAndWrappedCommentsReadBack) {
+  expect_round_trips({2, 300}, one_to<float>(600));
+
+  TextArrayRequest request = named({2, 2, 2, 2, 2, 2, 2}, {kCom, kCom, kCom, kCom, kCom, kCom, kCom}, "row");
+  std::vector<float> values = one_to<float>(128);
+  const std::string label(125, '7');
+  written_by([&](int unit) {
+    zghwct(unit, {.name = "A_LONG_NAME_15C", .label = label}, tables, status);
+    request.action = 'w';
+    request.unit = unit;
+    rwr7tx(request, values, status);
+  });
+  request.action = 'r';
+  EXPECT_EQ(read<float>(request), values) << terminal();
 }
 
 TEST_F(TextArrays, ValueEdit) {
@@ -101,13 +131,14 @@ TEST_F(TextArrays, RealsLabelledByName) {
   TextArrayRequest request = named({3, 2, 2}, {kReg, kCom, kCom}, "col");
   const Lines lines = write(request, one_to<float>(12));
   ASSERT_EQ(lines.size(), 13u);
-  EXPECT_THAT(Lines(lines.begin(), lines.begin() + 8),
-              ElementsAre(" ! (This array is shown as 2 matrices - each of size 3x2.)",
-                          with_rule(" ! The matrix X(%1,%2,\"food\") with %1 in REG and %2 in COM."), " ",
-                          " !%1= USA            EU              ROW",
-                          "   1.0000000       2.0000000       3.0000000     !%2=food",
-                          "   4.0000000       5.0000000       6.0000000     !%2=manufactures", " ",
-                          with_rule(" ! The matrix X(%1,%2,\"manufactures\") with %1 in REG and %2 in COM.")));
+  EXPECT_THAT(
+      Lines(lines.begin(), lines.begin() + 8),
+      ElementsAre(" ! (This array is shown as 2 matrices - each of size 3x2.)",
+                  with_rule(" ! The matrix X(%1,%2,\"food\") with %1 in REG and %2 in COM."), " ",
+                  " !%1= USA            EU              ROW",
+                  "   1.0000000       2.0000000       3.0000000     !%2=food",
+                  "   4.0000000       5.0000000       6.0000000     !%2=manufactures", " ",
+                  with_rule(" ! The matrix X(%1,%2,\"manufactures\") with %1 in REG and %2 in COM.")));
 }
 
 TEST_F(TextArrays, RealSectionLabelledByNumber) {
@@ -122,7 +153,8 @@ TEST_F(TextArrays, RealSectionLabelledByNumber) {
                           "   17.000000       20.000000       23.000000       26.000000     !%1=2",
                           " !%2=      5", "   29.000000"));
   std::vector<float> expected(30);
-  for (const int value : {17, 18, 20, 21, 23, 24, 26, 27, 29, 30}) expected[value - 1] = static_cast<float>(value);
+  for (const int value : {17, 18, 20, 21, 23, 24, 26, 27, 29, 30})
+    expected[value - 1] = static_cast<float>(value);
   EXPECT_EQ(read<float>(request), expected);
 }
 
@@ -134,8 +166,8 @@ TEST_F(TextArrays, Spreadsheets) {
   TextArrayRequest labelled = named({2, 3}, {kUnnamed, kReg}, "sse");
   labelled.record_length = 84;
   EXPECT_THAT(write(labelled, one_to<float>(6)),
-              ElementsAre("X(UNNAMED:REG),USA,EU", "X(UNNAMED:REG),ROW", "#1,1.0000000,3.0000000", ",5.0000000",
-                          "#2,2.0000000,4.0000000", ",6.0000000", " "));
+              ElementsAre("X(UNNAMED:REG),USA,EU", "X(UNNAMED:REG),ROW", "#1,1.0000000,3.0000000",
+                          ",5.0000000", "#2,2.0000000,4.0000000", ",6.0000000", " "));
   EXPECT_THAT(write(named({2}, {kCom}, "sse"), one_to<float>(2)),
               ElementsAre("food,1.0000000", "manufactures,2.0000000", " "));
   EXPECT_THAT(write(whole({2, 2}, "sso"), one_to<int>(4)),

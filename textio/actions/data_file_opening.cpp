@@ -37,9 +37,9 @@ void zgcofl(int unit, int& open_file, char open_form, const DataFileOpening& ope
     open_file = 0;
   }
 
-  if (opening.form == 't' && opening.record_length != 0) return routine.internal_error("E-Expect RECL=0");
   const std::string_view type = opening.form == 'h' ? "header" : "formatted";
-  const bool opened = opflpn(unit, opening.name, writing ? "wro" : "old", type, status);
+  const bool opened =
+      opsfpn(unit, opening.name, writing ? "wro" : "old", type, opening.record_length, status);
   if (routine.failed()) return;
   if (!opened) return routine.fail("E-New file not opened");
   open_file = opening.file;

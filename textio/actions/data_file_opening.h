@@ -17,7 +17,7 @@ struct DataFileOpening {
   char form;    // 'h' Header Array, 't' text
   int file;     // logical file number
   int version;
-  int record_length = 0;
+  int record_length = 0;  // of a text file whose spreadsheet lines are limited; otherwise 0
 };
 
 // Opens a data file on a statement unit. `open_file` is the logical file on the unit, 0 for none; one that

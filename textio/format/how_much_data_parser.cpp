@@ -11,8 +11,9 @@ void explain_format(char kind, const Routine& routine) {
     routine.say(R"( For real or integer data, the expected format is\x)"
                 R"(\n   <sizes>  <type>  <order>  <header>  <longname> ; \n %s)",
                 " where <sizes> is a list of 1 to 7 positive integers,");
-    routine.say(R"(        <type> is either 'real' or 'integer', and\x\n        <order> is either 'row_order', %s)",
-                "'col_order' or 'spreadsheet'.");
+    routine.say(
+        R"(        <type> is either 'real' or 'integer', and\x\n        <order> is either 'row_order', %s)",
+        "'col_order' or 'spreadsheet'.");
   }
   if (kind != 'r' && kind != 'i') {
     routine.say(R"( For character string data, the expected format is\x)"
@@ -30,7 +31,8 @@ void explain_format(char kind, const Routine& routine) {
 
 class Parser {
  public:
-  Parser(int unit, std::optional<char> expected_kind, const NameCapacities& capacities, const Routine& routine)
+  Parser(int unit, std::optional<char> expected_kind, const NameCapacities& capacities,
+         const Routine& routine)
       : unit_(unit), expected_kind_(expected_kind), capacities_(capacities), routine_(routine) {}
 
   HowMuchData parse() {
@@ -58,7 +60,10 @@ class Parser {
     const int status_value = read_line(unit_, line);
     if (status_value == iostat::end_of_file && found_.nothing_read) return Step::done;
     if (status_value != iostat::ok) {
-      routine_.say(R"(\n  %t %s)", status_value == iostat::end_of_file ? "End of file reached unexpectedly while reading" : "There was an error reading", "data from a text file.");
+      routine_.say(R"(\n  %t %s)",
+                   status_value == iostat::end_of_file ? "End of file reached unexpectedly while reading"
+                                                       : "There was an error reading",
+                   "data from a text file.");
       return Step::fault;
     }
     line_ = line.substr(0, machine::max_read_length);
@@ -67,8 +72,9 @@ class Parser {
     warn_of_control_characters();
     if (line_.size() <= kLongestLine) return routine_.status().failed() ? Step::fault : Step::go_on;
     routine_.say(R"(\n %s)", line_);
-    routine_.say(R"(\n \%\% Unable to read the file since the \n%s\n  Please modify the file to break this line %s)",
-                 " above line from the file has more than 500 characters.", "into shorter lines.");
+    routine_.say(
+        R"(\n \%\% Unable to read the file since the \n%s\n  Please modify the file to break this line %s)",
+        " above line from the file has more than 500 characters.", "into shorter lines.");
     return Step::fault;
   }
 
@@ -83,7 +89,7 @@ class Parser {
     routine_.status() = "W-Is this really a text file?";
   }
 
-  std::string_view delimiters() const { return name_awaited_ ? "(;" : found_.coefficient ? "(;)" : ";,"; }
+  std::string_view delimiters() const { return name_awaited_ ? "(;" : found_.coefficient ? "(;)," : ";,"; }
 
   Step take(const Word& word) {
     const std::string_view text = word.text;
@@ -95,7 +101,8 @@ class Parser {
       case Awaited::long_name:
         return take_quoted(word, found_.long_name, capacities_.long_name,
                            "found a long name with more than 70 characters");
-      case Awaited::length_keyword: return iccheq(text, "length") ? await(Awaited::length) : fault("expecting 'length'");
+      case Awaited::length_keyword:
+        return iccheq(text, "length") ? await(Awaited::length) : fault("expecting 'length'");
       case Awaited::length: return take_length(text);
       case Awaited::anything: break;
     }
@@ -203,7 +210,8 @@ class Parser {
   Step finish() {
     if (!kind_stated_ && take_kind('r') == Step::fault) return Step::fault;
     if (found_.count == 0) return fault("no sizes were specified");
-    if (found_.kind == 'i' && found_.count > 2) return fault("more than 2 sizes were specified for integer data");
+    if (found_.kind == 'i' && found_.count > 2)
+      return fault("more than 2 sizes were specified for integer data");
     if (name_awaited_) return fault("no coefficient name was specified");
     return Step::done;
   }

@@ -15,11 +15,7 @@ inline bool write_unwrapped(int unit, std::string_view line, const Routine& rout
     routine.say("%t", line);
     return !routine.failed();
   }
-  const int status_value = write_line(unit, line.substr(0, static_cast<std::size_t>(zbsll(line))));
-  if (status_value == iostat::ok) return true;
-  qvwerr(unit, status_value, routine.status());
-  routine.fail_as_reported();
-  return false;
+  return write_line(unit, line.substr(0, static_cast<std::size_t>(zbsll(line))), routine);
 }
 
 }  // namespace yarv
