@@ -13,8 +13,6 @@
 namespace yarv {
 namespace {
 
-constexpr int kDebugKeepWorkFiles = 124;
-
 Dimensions7 sizes_of(int csno) {
   Dimensions7 sizes = kOnes7;
   for (int argument = 0; argument < dqinc1::csnind(csno); ++argument) {
@@ -84,7 +82,7 @@ void use_update_work_file(Move move, int unit, std::string_view name, const Rout
   }
   move_coefficients(move, unit, routine);
   if (move == Move::write || status.failed()) return;
-  clseq(unit, zgdebg::debg(kDebugKeepWorkFiles) ? "keep" : "delete", status);
+  clseq(unit, zgdebg::debg(zgdebg::keep_work_files) ? "keep" : "delete", status);
   zglg1.uwk_open = false;
   routine.trace();
 }

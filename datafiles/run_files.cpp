@@ -21,7 +21,6 @@ namespace yarv {
 namespace {
 
 constexpr int kDebugDeleteEquations = 9;
-constexpr int kDebugKeepWorkFiles = 124;
 
 std::string_view yes_or_no(bool yes) { return yes ? "yes" : "no"; }
 
@@ -90,7 +89,8 @@ class FileCloser {
     close(zglg1.axt_open, zgun1.axtun, "keep");
     close(zglg1.cwk_open, zgun1.cwkun, "delete");
     close(rdti.open, rdti.unit, "delete");
-    close(zgbas1::assertfailopen, zgbas1::assertfailunit, zgbas1::numheadassertfailwritten > 0 ? "keep" : "delete");
+    close(zgbas1::assertfailopen, zgbas1::assertfailunit,
+          zgbas1::numheadassertfailwritten > 0 ? "keep" : "delete");
     close(zglg1.dwk_open, zgun1.dwkun, "delete");
   }
 
@@ -186,8 +186,9 @@ class FileCloser {
   void name_command_file() {
     if (!status_.failed()) {
       Status own;
-      const std::string name =
-          qvbas1::currentdirectoryknown ? qvflpn(qvbas1::currentdirectory, qvbas1::cmdfil, own) : qvbas1::cmdfil;
+      const std::string name = qvbas1::currentdirectoryknown
+                                   ? qvflpn(qvbas1::currentdirectory, qvbas1::cmdfil, own)
+                                   : qvbas1::cmdfil;
       Routine("ZGCMF", own).say(R"(\n (Inputs have been taken from the Command file\b '%t'))", name);
       if (!own.failed()) return;
     }
@@ -198,7 +199,7 @@ class FileCloser {
 
   const RunSummary& summary_;
   Status& status_;
-  std::string_view work_files_ = zgdebg::debg(kDebugKeepWorkFiles) ? "keep" : "delete";
+  std::string_view work_files_ = zgdebg::debg(zgdebg::keep_work_files) ? "keep" : "delete";
 };
 
 }  // namespace

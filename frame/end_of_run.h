@@ -35,7 +35,7 @@ void qvdfro(std::string_view action, FileToDelete& file, Status& status);
 // Settles the temporary LOG: unless it is to be kept it is deleted and the LOG switched off.
 void qvtlg(bool& temporary_log, bool keep, Status& status);
 
-// Deletes every file directly inside the directory.
+// Deletes every file directly inside the directory, except the input files of the run.
 void qvdfld(std::string_view directory);
 
 // Duplicate-header policy (d, k, w or i): "s" sets it, "o" records duplicates on the unit's file and fails

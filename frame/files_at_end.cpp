@@ -3,6 +3,7 @@
 
 #include "frame/connection.h"
 #include "frame/end_of_run.h"
+#include "frame/input_files.h"
 #include "frame/internal/settings_store.h"
 #include "frame/io_reports.h"
 #include "frame/open_close.h"
@@ -73,7 +74,8 @@ void qvdfld(std::string_view directory) {
   for (fs::directory_iterator entry(trimmed(directory), error), end; !error && entry != end;
        entry.increment(error)) {
     std::error_code ignored;
-    if (!fs::is_directory(entry->symlink_status(ignored))) fs::remove(entry->path(), ignored);
+    if (fs::is_directory(entry->symlink_status(ignored))) continue;
+    if (role_as_input(entry->path().native()).empty()) fs::remove(entry->path(), ignored);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "frame/end_of_run.h"
 #include "frame/file_names.h"
 #include "frame/fixed_text.h"
+#include "frame/input_files.h"
 #include "frame/io_reports.h"
 #include "frame/log_file.h"
 #include "frame/machine.h"

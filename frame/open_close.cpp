@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "frame/connection.h"
+#include "frame/input_files.h"
 #include "frame/io_reports.h"
 #include "frame/machine.h"
 #include "frame/number_edits.h"
@@ -60,6 +61,14 @@ bool make_way_for(const std::string& name, const Routine& routine) {
   if (!replaceable || unit_of_file(name) != 0) return failed_with(Oseq::cannot_delete);
   if (unlink(name.c_str()) != 0) return failed_with(Oseq::cannot_delete, errno);
   routine.say(R"(\n  (Existing file \b'%s'\b has been deleted.))", name);
+  return true;
+}
+
+bool refuse_input_file(std::string_view name, const Routine& routine) {
+  const std::string_view role = role_as_input(name);
+  if (role.empty()) return false;
+  routine.say(R"(\n \%\% Will not create the file \b'%t'\n   since it is %t.)", name, role);
+  routine.fail("E-Output file would replace an input file");
   return true;
 }
 
@@ -133,6 +142,7 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
 
   connect(unit, nullptr);
   const std::string file_name(trimmed(name));
+  if (*opening == Opening::replacing && refuse_input_file(file_name, routine)) return false;
   const auto file_form = formatted ? Connection::Form::formatted : Connection::Form::unformatted;
   int attempt = 1;
   while (!try_to_open(unit, file_name, *opening, file_form, routine)) {

@@ -5,7 +5,6 @@
 
 #include "cmdfile/menus/log_start.h"
 #include "cmdfile/menus/menu_dialogue.h"
-#include "cmdfile/reader/input_files.h"
 #include "frame/common/zgdebg.h"
 
 namespace yarv {
@@ -120,8 +119,7 @@ class BasicOptionChange {
     } else {
       routine_.say(R"(\n FILE TO WRITE OUTPUT TO)");
     }
-    const bool refused = log_on_command_line() && !may_create(qvbas1::logfil, routine_);
-    const int unit = refused ? 0 : open_text_file("nwk", qvbas1::logfil, log_on_command_line());
+    const int unit = open_text_file("nwk", qvbas1::logfil, log_on_command_line());
     if (unit == 0) return not_opened("(Not sending output to a log file)");
     options_.log = true;
     start_log(unit, mode, options_.temporary_log, program_identification, routine_);

@@ -1,6 +1,5 @@
 #include "cmdfile/menus/log_start.h"
 #include "cmdfile/options/statement_groups.h"
-#include "cmdfile/reader/input_files.h"
 #include "cmdfile/statement_access.h"
 #include "files/files.h"
 #include "frame/common/mslave.h"
@@ -42,8 +41,7 @@ void read_log_file(RunOptions& options, const OptionContext& context, StepwiseRo
   routine.say(mode == 'b' ? R"(\n (Writing output to log file, and also to the terminal.))"
                           : R"(\n (Writing output to log file only.))");
   qvbas1::logfil = log_file_name(with_terminal ? *with_terminal : *log_only, mode, routine);
-  if (!may_create(qvbas1::logfil, routine) ||
-      !routine.call(opflpn, unit, qvbas1::logfil, "nwk", "formatted")) {
+  if (!routine.call(opflpn, unit, qvbas1::logfil, "nwk", "formatted")) {
     return routine.fail("E-Unable to open log file");
   }
   start_log(unit, mode, options.temporary_log, context.program_identification, routine);

@@ -165,7 +165,6 @@ std::string zgrwcmf(std::string_view file_name, Status& status) {
     return {};
   }
 
-  // The original stays open while the new file is written, which keeps "-newcmf=" from replacing it.
   const MarkersFound found = load_lines(unit, file_name, routine);
   std::string new_name;
   if (zgbas1::newcmfsetcommandline) {

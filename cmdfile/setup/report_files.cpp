@@ -1,5 +1,4 @@
 // The Extrapolation Accuracy file, the Display file, the RDT file and the assertion-failure file.
-#include "cmdfile/reader/input_files.h"
 #include "cmdfile/setup/setup_phases.h"
 #include "cmdfile/statement_access.h"
 #include "frame/common/mslave.h"
@@ -54,7 +53,6 @@ bool open_named_display_file(Setup& setup) {
     setup.refuse_unnamed_file("Display", "same root name as the Command file");
   std::string& name = setup.result.names.display;
   name = given.value_or(command_file.root + ".dis");
-  if (!may_create(name, setup)) return false;
   if (!setup.call(opsfpn, zgun1.dspun, name, "new", "formatted", zgdspi.width)) return false;
   setup.call(qviefn, 0, zgun1.dspun, "Display file is");
   return true;

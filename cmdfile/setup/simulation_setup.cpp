@@ -1,4 +1,3 @@
-#include "cmdfile/reader/input_files.h"
 #include "cmdfile/setup/setup_phases.h"
 #include "frame/common/cplog7.h"
 #include "frame/common/e2wk.h"
@@ -97,8 +96,7 @@ void open_files(Setup& setup) {
 
 bool Setup::open(int unit, std::string_view name, std::string_view status_word, std::string_view type,
                  std::string_view failure) {
-  const bool allowed = status_word != "new" || may_create(name, *this);
-  const bool opened = allowed && call(opflpn, unit, name, status_word, type);
+  const bool opened = call(opflpn, unit, name, status_word, type);
   if (!opened) fail(failure);
   return opened;
 }
@@ -110,7 +108,6 @@ std::string Setup::open_with_suffix(int unit, std::string_view name, std::string
     refuse(failure, R"(\n \%\% A file name may have at most %i characters. This one is longer:\n  %t%t)",
            max_file_name_length, bare_name, suffix);
   }
-  if (status_word == "new" && !may_create(concat(bare_name, suffix), *this)) fail(failure);
   const OpenResult file = call(opflps, unit, status_word, "unformatted", bare_name, suffix);
   if (!file.opened) fail(failure);
   return file.name;

@@ -31,7 +31,8 @@ Array<std::string> read_stems(const Naming& naming) {
   while (const std::optional<FileStatement> statement = next_file_statement("intermediate file", naming)) {
     if (!stems(statement->row).empty()) {
       refuse_statement(
-          *statement, R"(\n \%\% Name of intermediate version of file '%t'\x\n  has been specified twice on the Command file.)",
+          *statement,
+          R"(\n \%\% Name of intermediate version of file '%t'\x\n  has been specified twice on the Command file.)",
           "E-Intermediate file name specified twice", naming);
     }
     stems(statement->row) = statement->name;
@@ -85,7 +86,7 @@ void reject_blank_stem(const Naming& naming) {
   naming.routine.say(" Please enter your answer again.");
 }
 
-// Each of these three is false when the stem has been rejected, with or without a failure.
+// Each of the checks of a stem is false when the stem has been rejected, with or without a failure.
 bool name_versions(int row, std::string_view stem, const Naming& naming) {
   for (int version = kFirstStep; version <= kLast; ++version) {
     const std::string name = concat(trimmed(stem), qvsuf(concat("ud", qvaitc(version)), naming.status()));
@@ -104,10 +105,12 @@ bool name_versions(int row, std::string_view stem, const Naming& naming) {
 bool stem_is_unique(int row, std::string_view stem, const Naming& naming) {
   for (int earlier = 1; earlier < row; ++earlier) {
     if (!same_file(dqinc5::afn(row, kFirstResult), dqinc5::afn(earlier, kFirstResult))) continue;
-    naming.routine.say(R"(\n \%\% Names excluding suffix for %s\x\n  be different for different logical files.)",
-                       "updated data files must");
-    naming.routine.say(R"( But you have used the same name excluding \xsuffix '%t'\n  for logical files '%t'\x and '%t'.)",
-                       stem, dqinc5::fllnam(earlier), dqinc5::fllnam(row));
+    naming.routine.say(
+        R"(\n \%\% Names excluding suffix for %s\x\n  be different for different logical files.)",
+        "updated data files must");
+    naming.routine.say(
+        R"( But you have used the same name excluding \xsuffix '%t'\n  for logical files '%t'\x and '%t'.)",
+        stem, dqinc5::fllnam(earlier), dqinc5::fllnam(row));
     retry_after_name_clash("E-Intermediate file name problem", naming);
     return false;
   }
@@ -125,11 +128,22 @@ bool run_uses_version(int row, int version, const DataFileSettings& settings) {
   return zgrcw1.automatic_accuracy || version - kFirstStart < starts;
 }
 
+// An intermediate version is deleted once it has served, and would take the final data of that name with it.
+bool spares_final_files(int row, std::string_view name, const Naming& naming) {
+  const int final_row = updated_row_named(name, extra_row());
+  if (final_row == 0 && !same_file(name, naming.settings.ufinam)) return true;
+  say_name_used_twice(name, final_row != 0 ? dqinc5::fllnam(final_row).str() : "", dqinc5::fllnam(row),
+                      naming);
+  retry_after_name_clash("E-Intermediate file name problem", naming);
+  return false;
+}
+
 bool versions_can_be_written(int row, const Naming& naming) {
   const Routine& routine = naming.routine;
   for (int version = kFirstStep; version <= kLast; ++version) {
     if (!run_uses_version(row, version, naming.settings)) continue;
     const std::string name = dqinc5::afn(row, version).str();
+    if (!spares_final_files(row, name, naming)) return false;
     if (!can_write_file(naming.units.wrun, name, "unformatted", naming.status())) {
       routine.say(R"(\n Unable to open one of the intermediate %s)", "update files.");
       const bool again = !naming.failed() && !naming.command_file && qvdfnm(naming.status());

@@ -11,7 +11,9 @@
 namespace yarv::naming {
 namespace {
 
-int word_count(std::string_view phrase) { return 1 + static_cast<int>(std::count(phrase.begin(), phrase.end(), ' ')); }
+int word_count(std::string_view phrase) {
+  return 1 + static_cast<int>(std::count(phrase.begin(), phrase.end(), ' '));
+}
 
 void expand_root(std::string& name, const Naming& naming) {
   if (!naming.failed()) qvreps("cmf", naming.root.found, naming.root.root, name, naming.status());
@@ -87,17 +89,34 @@ void say_input_would_be_overwritten(std::string_view name, std::string_view logi
                      name, logical_name, dqinc5::fllnam(input_row));
 }
 
+int updated_row_named(std::string_view name, int last_row) {
+  for (int row = 1; row <= std::min(last_row, dqinc5::mmnfl); ++row) {
+    if (same_file(name, dqinc5::afn(row, logical_files::kUpdated))) return row;
+  }
+  return 0;
+}
+
+void say_name_used_twice(std::string_view name, std::string_view first_logical_name,
+                         std::string_view second_logical_name, const Naming& naming) {
+  naming.routine.say(R"(\n \%\% Names for %s\x\n  be different for different logical files.)",
+                     "updated data files must");
+  naming.routine.say(R"( But you have used the same name \x'%t'\n  for logical files '%t'\x and '%t'.)", name,
+                     first_logical_name, second_logical_name);
+}
+
 bool retry_after_input_clash(const Naming& naming) {
-  return retry(R"( Please re-run the program and choose a different \n%s)", "  name for the updated data file.",
-               "E-Update file name same as orig file name", naming);
+  return retry(R"( Please re-run the program and choose a different \n%s)",
+               "  name for the updated data file.", "E-Update file name same as orig file name", naming);
 }
 
 bool retry_after_name_clash(std::string_view reason, const Naming& naming) {
-  return retry(" Please re-run the program and choose %s", "different names for one of these.", reason, naming);
+  return retry(" Please re-run the program and choose %s", "different names for one of these.", reason,
+               naming);
 }
 
 void say_heading(std::string_view start, int row, const Naming& naming) {
-  const std::string heading = concat(start, " DATA FILE WITH LOGICAL NAME '", dqinc5::fllnam(row).trimmed(), "'");
+  const std::string heading =
+      concat(start, " DATA FILE WITH LOGICAL NAME '", dqinc5::fllnam(row).trimmed(), "'");
   naming.routine.say(R"(\n %t)", heading);
   naming.routine.say(" %t", std::string(heading.size(), '-'));
 }
@@ -106,8 +125,8 @@ void report_file(bool header_array, std::string_view direction, std::string_view
                  std::string_view name) {
   if (!qvrpt().on) return;
   const std::string count = qvaitc(++niouf.count);
-  report_line(trimmed(padded(concat(padded(concat("Lfile ", count, " ="), 14), header_array ? "HA   " : "text ",
-                                    padded(direction, 8), logical_name),
+  report_line(trimmed(padded(concat(padded(concat("Lfile ", count, " ="), 14),
+                                    header_array ? "HA   " : "text ", padded(direction, 8), logical_name),
                              45)));
   report_line(concat("File ", count, " = ", trimmed(name)));
 }

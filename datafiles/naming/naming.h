@@ -47,7 +47,8 @@ std::optional<FileStatement> next_file_statement(std::string_view keywords, cons
 void refuse_statement(const FileStatement& statement, std::string_view format, std::string_view reason,
                       const Naming& naming);
 
-// The file name of a statement "<keywords, the last one '='> <file name> ;"; nothing when it is absent or faulty.
+// The file name of a statement "<keywords, the last one '='> <file name> ;"; nothing when it is absent or
+// faulty.
 std::optional<std::string> file_name_statement(std::string_view keywords, const Naming& naming);
 
 // Enters a name in the table, unless it is too long for it.
@@ -59,6 +60,13 @@ int input_row_named(std::string_view name, const Naming& naming);
 // Says that an updated version of a logical file would overwrite an input file.
 void say_input_would_be_overwritten(std::string_view name, std::string_view logical_name, int input_row,
                                     const Naming& naming);
+
+// The first of rows 1 to last_row whose final updated file the name leads to; 0 when there is none.
+int updated_row_named(std::string_view name, int last_row);
+
+// Says that two files for updated data have one name.
+void say_name_used_twice(std::string_view name, std::string_view first_logical_name,
+                         std::string_view second_logical_name, const Naming& naming);
 
 // After a name has been rejected: true when it is to be asked for again; otherwise the run fails.
 bool retry_after_input_clash(const Naming& naming);

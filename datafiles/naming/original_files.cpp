@@ -23,7 +23,9 @@ bool takes_part(int row, const Naming& naming) {
 
 void take_name(int row, std::string_view name, Naming& naming) {
   set_name(row, kOriginal, name, naming);
-  if (dqinc5::fltyp(row) == "old") naming.given_names(row) = trimmed(name);
+  if (dqinc5::fltyp(row) != "old") return;
+  naming.given_names(row) = trimmed(name);
+  input_data_files.push_back(naming.given_names(row));
 }
 
 void read_file_statements(Naming& naming) {
@@ -31,7 +33,8 @@ void read_file_statements(Naming& naming) {
     const int row = statement->row;
     if (!dqinc5::afn(row, kOriginal).blank()) {
       return refuse_statement(
-          *statement, R"(\n \%\% Name of original version of file '%t'\x\n  has been specified twice on the Command file.)",
+          *statement,
+          R"(\n \%\% Name of original version of file '%t'\x\n  has been specified twice on the Command file.)",
           "E-Original file name specified twice", naming);
     }
     if (dqinc5::fltyp(row) != "wuv") {
@@ -46,7 +49,8 @@ void read_file_statements(Naming& naming) {
 }
 
 void refuse_unnamed(int row, const Routine& routine) {
-  routine.say(R"(\n \%\% No name has been given to \xdata file with logical name '%t'.)", dqinc5::fllnam(row));
+  routine.say(R"(\n \%\% No name has been given to \xdata file with logical name '%t'.)",
+              dqinc5::fllnam(row));
   routine.say(R"( (Put a statement of the form\x\n  "file %t = <file_name> ;"\x\n in your Command file.))",
               dqinc5::fllnam(row));
   routine.fail("E-One data file not named");
@@ -54,12 +58,15 @@ void refuse_unnamed(int row, const Routine& routine) {
 
 // Creating a new file destroys what has its name, so this comes first and looks at the later rows too.
 bool name_is_free_of_conflict(int row, const Naming& naming) {
-  const auto name_of = [&](int r) { return is_new(r) ? dqinc5::afn(r, kOriginal).str() : naming.given_names(r); };
+  const auto name_of = [&](int r) {
+    return is_new(r) ? dqinc5::afn(r, kOriginal).str() : naming.given_names(r);
+  };
   for (int other = 1; other <= dqinc5::numfl; ++other) {
     if (is_new(other) == is_new(row) || !same_file(name_of(row), name_of(other))) continue;
     if (is_new(other) && other > row) continue;  // found when that row's turn comes
-    naming.routine.say(R"(\n \%\% The same name has been given for files with\x\n  logical names '%t' and '%t'.)",
-                       dqinc5::fllnam(std::max(row, other)), dqinc5::fllnam(std::min(row, other)));
+    naming.routine.say(
+        R"(\n \%\% The same name has been given for files with\x\n  logical names '%t' and '%t'.)",
+        dqinc5::fllnam(std::max(row, other)), dqinc5::fllnam(std::min(row, other)));
     naming.routine.say(R"( You must change one of these since one is for\n%s)",
                        "  an existing file and the other for a new file.");
     naming.routine.fail("E-File name conflict");
@@ -109,7 +116,8 @@ bool ask_and_open(int row, Naming& naming) {
     if (naming.failed()) return false;
     if (terminal_allowed) routine.say(R"(\n Unable to open this.)");
   } while (qvdfnm(naming.status()));
-  if (!routine.failed()) routine.fail(header_array ? "E-Unable to open original data file" : "E-File not opened");
+  if (!routine.failed())
+    routine.fail(header_array ? "E-Unable to open original data file" : "E-File not opened");
   return false;
 }
 
@@ -143,7 +151,8 @@ void finish_new_file(int row, const Naming& naming) {
   const bool header_array = dqinc5::flfm(row) == 'h';
   dqinc5::afs(row, kOriginal) = 'w';
   if (dqinc5::flfm(row) == 'g') txtbgf("top", unit, status);
-  if (!status.failed()) wrcref(unit, naming.settings.identification, header_array ? "header" : "print", status);
+  if (!status.failed())
+    wrcref(unit, naming.settings.identification, header_array ? "header" : "print", status);
   if (!status.failed()) (header_array ? clnwhf : clseq)(unit, "keep", status);
   if (!status.failed()) dqinc5::afs(row, kOriginal) = 'd';
 }
@@ -162,6 +171,7 @@ void open_original_file(int row, Naming& naming) {
 
 void open_original_files(Naming& naming) {
   if (zgpf1.useeqf) return;
+  input_data_files.clear();  // so far the new files have counted as input too
   read_file_statements(naming);
   for (int row = 1; row <= dqinc5::numfl && !naming.failed(); ++row) {
     if (takes_part(row, naming) && dqinc5::flstat(row) == 'a') take_name(row, dqinc5::flanam(row), naming);

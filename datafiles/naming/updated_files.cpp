@@ -24,13 +24,15 @@ void read_updated_file_statements(const Naming& naming) {
   while (const std::optional<FileStatement> statement = next_file_statement("updated file", naming)) {
     const int row = statement->row;
     if (dqinc5::fltyp(row) == "new") {
-      return refuse_statement(*statement,
-                              R"(\n \%\% Logical file '%t' is a NEW file so must not\x\n  produce updated version of it.)",
-                              "E-Do not update NEW file", naming);
+      return refuse_statement(
+          *statement,
+          R"(\n \%\% Logical file '%t' is a NEW file so must not\x\n  produce updated version of it.)",
+          "E-Do not update NEW file", naming);
     }
     if (!dqinc5::afn(row, kUpdated).blank()) {
       return refuse_statement(
-          *statement, R"(\n \%\% Name of updated version of file '%t'\x\n  has been specified twice on the Command file.)",
+          *statement,
+          R"(\n \%\% Name of updated version of file '%t'\x\n  has been specified twice on the Command file.)",
           "E-Updated file name specified twice", naming);
     }
     if (logical_files::is_updated(row)) {
@@ -40,8 +42,9 @@ void read_updated_file_statements(const Naming& naming) {
     naming.routine.say(R"(\n \%\% For information only. Nothing read from logical file\x)"
                        R"( '%t' is\n  updated so an updated version of %s.)",
                        dqinc5::fllnam(row), "this file will not be produced");
-    naming.routine.say(R"( [Thus a statement of the form\x\n  "updated file %t = ... ;"\n is not needed %s.])",
-                       dqinc5::fllnam(row), "in your Command file");
+    naming.routine.say(
+        R"( [Thus a statement of the form\x\n  "updated file %t = ... ;"\n is not needed %s.])",
+        dqinc5::fllnam(row), "in your Command file");
   }
 }
 
@@ -59,15 +62,6 @@ void say_extra_unnamed(std::string_view data, const Routine& routine) {
   routine.say(R"(\n \%\% No name has been given to the \xfile to hold updated versions of\n%s.)", data);
 }
 
-// The earlier row whose updated file the name leads to; 0 when there is none.
-int earlier_row_named(std::string_view name, const UpdatedFile& file) {
-  const int last = file.row != 0 ? file.row - 1 : std::min(logical_files::extra_row(), dqinc5::mmnfl);
-  for (int row = 1; row <= last; ++row) {
-    if (same_file(name, dqinc5::afn(row, kUpdated))) return row;
-  }
-  return 0;
-}
-
 // Checks a name; false when it has been rejected, with or without a failure.
 bool name_is_acceptable(const UpdatedFile& file, const Naming& naming) {
   if (const int input = input_row_named(file.name, naming)) {
@@ -75,11 +69,9 @@ bool name_is_acceptable(const UpdatedFile& file, const Naming& naming) {
     retry_after_input_clash(naming);
     return false;
   }
-  if (const int earlier = earlier_row_named(file.name, file)) {
-    naming.routine.say(R"(\n \%\% Names for %s\x\n  be different for different logical files.)",
-                       "updated data files must");
-    naming.routine.say(R"( But you have used the same name \x'%t'\n  for logical files '%t'\x and '%t'.)", file.name,
-                       dqinc5::fllnam(earlier), file.logical_name);
+  const int last_named = file.row != 0 ? file.row - 1 : logical_files::extra_row();
+  if (const int earlier = updated_row_named(file.name, last_named)) {
+    say_name_used_twice(file.name, dqinc5::fllnam(earlier), file.logical_name, naming);
     retry_after_name_clash("E-Update file name problem", naming);
     return false;
   }
@@ -96,7 +88,8 @@ bool settle_name(UpdatedFile& file, const Naming& naming) {
       const bool acceptable = name_is_acceptable(file, naming);
       if (status.failed()) return false;
       if (!acceptable) continue;
-      if (can_write_file(naming.units.wrun, file.name, file.header_array ? "header" : "formatted", status)) return true;
+      if (can_write_file(naming.units.wrun, file.name, file.header_array ? "header" : "formatted", status))
+        return true;
     }
     if (status.failed() || naming.command_file || !qvdfnm(status)) break;
   }
@@ -117,12 +110,14 @@ void take(UpdatedFile file, const Naming& naming) {
 }
 
 void name_model_file(int row, const Naming& naming) {
-  const UpdatedFile file{row, dqinc5::fllnam(row).str(), dqinc5::flfm(row) == 'h', dqinc5::afn(row, kUpdated).str()};
+  const UpdatedFile file{row, dqinc5::fllnam(row).str(), dqinc5::flfm(row) == 'h',
+                         dqinc5::afn(row, kUpdated).str()};
   say_heading("UPDATED VERSION OF", row, naming);
   if (!naming.command_file || !file.name.empty()) return take(file, naming);
   naming.routine.say(R"(\n \%\% No name has been given to \xupdated data file with logical name '%t'.)",
                      file.logical_name);
-  refuse_unnamed(concat("updated file ", file.logical_name), "E-One updated data file not named", naming.routine);
+  refuse_unnamed(concat("updated file ", file.logical_name), "E-One updated data file not named",
+                 naming.routine);
 }
 
 void name_terminal_file(const Naming& naming) {
@@ -131,7 +126,8 @@ void name_terminal_file(const Naming& naming) {
   const int row = logical_files::extra_row();
   const bool needed = dqinc5::fludst(row) == 'y';
   if (needed) say_extra_heading("  READ INITIALLY FROM THE TERMINAL", routine);
-  const auto name = naming.command_file ? file_name_statement("updated terminal data =", naming) : std::nullopt;
+  const auto name =
+      naming.command_file ? file_name_statement("updated terminal data =", naming) : std::nullopt;
   if (naming.failed()) return;
   if (needed && (name || !naming.command_file)) return take({row, "", false, name.value_or("")}, naming);
   if (needed) {
@@ -151,10 +147,12 @@ void name_formula_initial_file(const Naming& naming) {
   if (!naming.command_file) return take({0, "", true}, naming);
   std::optional<std::string> name = file_name_statement("updated formula initial data =", naming);
   if (naming.failed()) return;
-  if (!name && psimmod1::dopostsimpass1) name = naming.root.found ? naming.root.root + "-suifil.ud0" : "QVXXX.ud0";
+  if (!name && psimmod1::dopostsimpass1)
+    name = naming.root.found ? naming.root.root + "-suifil.ud0" : "QVXXX.ud0";
   if (name) return take({0, "", true, *name}, naming);
   say_extra_unnamed("   data set initially via FORMULA(INITIAL)s.", naming.routine);
-  refuse_unnamed("updated formula initial data", "E-Updated formula initial data file not named", naming.routine);
+  refuse_unnamed("updated formula initial data", "E-Updated formula initial data file not named",
+                 naming.routine);
 }
 
 }  // namespace
@@ -176,7 +174,8 @@ void create_updated_files(const Naming& naming) {
   const QuietOpenings quiet;
   for (int row = 1; row <= dqinc5::numfl; ++row) {
     if (!has_updated_file(row) || dqinc5::flfm(row) != 'h') continue;
-    const bool opened = opflpn(naming.units.wrun, dqinc5::afn(row, kUpdated), "new", "header", naming.status());
+    const bool opened =
+        opflpn(naming.units.wrun, dqinc5::afn(row, kUpdated), "new", "header", naming.status());
     if (opened) clseq(naming.units.wrun, "keep", naming.status());
     if (naming.routine.failed()) return;
     if (!opened) return naming.routine.fail("E-Unable to open updated data file");

@@ -90,7 +90,7 @@ Phase after_formulas(Run& run) {
   // The report of Newton errors after the simulation needs the equations once more.
   if (zgpostsim1.postsim && !newtrptlog.final_report_pass) return after_postsim_formulas();
   if (run.extra_pass && run.setup.udc.produced) {
-    write_coefficient_file(run, "udc", "all");
+    write_coefficient_file(run, "udctmp", "all");
     if (!newtrptlog.after_simulation) return Phase::end_calculation;
   }
   if (!run.context.initial_values_in_range) {

@@ -28,7 +28,7 @@ void drop_unwanted_slc_file(Run& run) {
                       run.context.kpass == 1 && zgpf1.kmstsl == zgpf1.nmstsl && !mslave::ismaster &&
                       !zgrcw1.automatic_accuracy;
   if (!served || !zgslc1.open || !zgslc2.unwanted) return;
-  if (debg(124)) {
+  if (debg(zgdebg::keep_work_files)) {
     YARV_CALL(clseq(zgslc1.unit, "keep", errmes));
   } else {
     YARV_CALL(qviefn(0, zgslc1.unit, " Deleted new SLC file", errmes));

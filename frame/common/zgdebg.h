@@ -8,6 +8,8 @@ namespace yarv::zgdebg {
 
 constexpr int switch_count = 400;
 
+constexpr int keep_work_files = 124;
+
 // debg(k) is switch k.
 inline Array<bool> debg(switch_count);
 

@@ -62,7 +62,7 @@ TEST(CommandFileLoading, NeverReplacesTheOriginal) {
   CommandRun run;
   ask_for_new_file("./sim");
   run.load("steps = <p3> ;\n");
-  EXPECT_EQ(run.status.text(), "E-Could not open new Command file");
+  EXPECT_EQ(run.status.text(), "E-Output file would replace an input file");
   EXPECT_EQ(read_file("sim.cmf"), "steps = <p3> ;\n");
 }
 

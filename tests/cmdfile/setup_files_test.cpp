@@ -225,19 +225,20 @@ TEST(SetupFiles, RefusesFilesThatCannotGoTogether) {
 }
 
 TEST(SetupFiles, NeitherADataFileNorTheCommandFileIsReplaced) {
-  const std::tuple<std::string, std::string, std::string_view> cases[] = {
-      {"file BASE = <cmf>.slc ;", "sim.slc", "E-Unable to open new SLC file"},
-      {"file BASE = \"./a b.sl4\" ; solution file = \"a b\" ;", "a b.sl4", "E-Unable to open Solution file"},
-      {"file ; file BASE = data.har ; display file = data.har ;", "data.har", "E-Display file not opened"},
-      {"display file = sim.cmf ;", "sim.cmf", "E-Display file not opened"},
+  const std::pair<std::string, std::string> cases[] = {
+      {"file BASE = <cmf>.slc ;", "sim.slc"},
+      {"file BASE = \"./a b.sl4\" ; solution file = \"a b\" ;", "a b.sl4"},
+      {"file ; file BASE = data.har ; display file = data.har ;", "data.har"},
+      {"display file = sim.cmf ;", "sim.cmf"},
   };
-  for (const auto& [statements, input, reason] : cases) {
+  for (const auto& [statements, input] : cases) {
     SCOPED_TRACE(statements);
     SetupRun run("method = johansen ; " + statements);
     write_file(input, "input\n");
     run.request.display_file_wanted = true;
     run.set_up();
-    run.expect_refusal(reason, "Will not create the file '" + input + "'", "ZGONDF");
+    run.expect_refusal("E-Output file would replace an input file",
+                       "Will not create the file '" + input + "'", "ZGONDF");
     EXPECT_EQ(read_file(input), "input\n");
   }
 }

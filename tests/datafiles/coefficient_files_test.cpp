@@ -113,6 +113,42 @@ TEST_F(CoefficientFiles, AnUnwantedSlcFileGoesButTheUdcFilesStay) {
   EXPECT_EQ(lsthd2(open_header_file("a.udc", "old"), status).back(), "0003");
 }
 
+TEST_F(CoefficientFiles, TheAvcFileGetsOnlyPostSimulationValuesAndStaysOpenForTheAverages) {
+  setup.avc = {true, open_header_file("a.avc", "new"), "a.avc"};
+  psimmod1::dopostsimpass1 = psimmod1::dopostsimpass3 = true;
+  zgpostsim1 = {.postsim = true, .postsimpass1 = true};
+  write("avc", "notstss");
+  zgpostsim1 = {.postsim = true, .postsimpass3 = true};
+  write("avc", "juststss");
+  ASSERT_NE(connection(setup.avc.unit), nullptr);
+  clnwhf(setup.avc.unit, "keep", status);
+  const int unit = open_header_file("a.avc", "old");
+  EXPECT_EQ(lsthd2(unit, status), joined({{"VRNO"}, kCoefficientHeaders, kSetHeaders, {"0005"}}));
+  EXPECT_THAT(read_reals(unit, "0005").values, ElementsAre(8, 9));
+}
+
+TEST_F(CoefficientFiles, TheCoefficientsOfCondensationCanBeLeftOffTheUdcFile) {
+  setup.udc = {true, open_header_file("a.udc", "new"), "a.udc"};
+  zgpostsim1 = {.postsim = true, .postsimpass1 = true};
+  zgwacv({.sets = "all", .kind = "udc", .nucs = 2, .system_coefficients = false}, setup, status);
+  const int unit = open_header_file("a.udc", "old");
+  EXPECT_EQ(lsthd2(unit, status).back(), "0002");
+  EXPECT_EQ(hahmd1(unit, "CSNM", status), 2);
+  EXPECT_EQ(hahmd1(unit, "CSCL", status), 5);
+}
+
+TEST_F(CoefficientFiles, CoefficientsOverAnEmptySetPassThroughAWorkFile) {
+  dqinc5::ssz(REG) = 0;
+  coefficients[VAL] = {{3, 0, 1, 1, 1, 1, 1}, {}, {}};
+  coefficients[CUBE] = {{3, 0, 2, 1, 1, 1, 1}, {}, {0}};
+  const int uwk = new_unit("UWUN", status);
+  zgrwcv('w', 'u', uwk, "a.uwk", status);
+  coefficients[KIND].integers = {0, 0, 0};
+  zgrwcv('r', 'u', uwk, "a.uwk", status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  EXPECT_THAT(coefficients[KIND].integers, ElementsAre(2, 1, 2));
+}
+
 TEST_F(CoefficientFiles, WorkFilesBringBackEveryValue) {
   zgun1.iwkun = open_unit("a.iwk", "new", "unformatted");
   const int uwk = new_unit("UWUN", status);

@@ -9,6 +9,7 @@
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw1.h"
+#include "frame/common/zgun1.h"
 #include "tests/cmdfile/command_run.h"
 
 namespace yarv::test {
@@ -125,6 +126,8 @@ TEST(NamingDataFiles, FaultyStatementsAreRefusedAndHarmNoFile) {
        "E-Intermediate file name specified twice", "intermediate version of file 'DATA'"},
       {kInputs + kUpdated + "intermediate file MORE = sim ;", "E-Intermediate file name problem",
        "suffix 'sim'"},
+      {kInputs + more + "updated file DATA = sim.ud5 ;", "E-Intermediate file name problem",
+       "same name 'sim.ud5'"},
       {kInputs + kUpdated + "intermediate extra data = no/where ;", "E-File not opened",
        "one of the intermediate"},
       {"file OUT = o ; file DATA = data.har ; file PARM = sim.ud6 ;" + kUpdated,
@@ -140,6 +143,53 @@ TEST(NamingDataFiles, FaultyStatementsAreRefusedAndHarmNoFile) {
     EXPECT_EQ(read_file("sim.ud6"), run.data_contents);
     EXPECT_EQ(read_file("sim.upd"), "the result of an earlier run");
   }
+}
+
+TEST(NamingDataFiles, InputStaysProtectedForTheRestOfTheRun) {
+  DataFileRun run;
+  write_file("out.har", "the result of an earlier run");
+  run.type("out.har\nlink.har\nparm.har\nd.upd\nm.upd\nd\nm\nextra\n");
+  run.name_files();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  qvdfld(".");
+  EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "parm.har"));
+  zgrwcv('w', 'u', run.files.wrun, "data.har", run.status);
+  run.expect_refusal("E-Output file would replace an input file", "'data.har'", "ZGRWCV");
+  EXPECT_EQ(read_file("data.har"), run.data_contents);
+}
+
+TEST(NamingDataFiles, AnUpdatedFileReplacesNeitherTheCommandFileNorDataThatTheRunDoesNotRead) {
+  for (const std::string name : {"sim.cmf", "data.har"}) {
+    DataFileRun run(kInputs + "updated file MORE = more.upd ; updated file DATA = " + name + " ;");
+    zgpf1.useeqf = true;
+    const std::string before = read_file(name);
+    run.name_files();
+    run.expect_refusal("E-Output file would replace an input file", name, "ZGOADF");
+    EXPECT_EQ(read_file(name), before);
+  }
+}
+
+TEST(NamingDataFiles, TextFilesAreHeadedAndTheirUpdatedDataGoThroughTheExtraFile) {
+  DataFileRun run("file DATA = data.txt ; file PARM = parm.har ; file OUT = out.txt ;" + kUpdated);
+  write_file("data.txt", "1 real ;\n2.5\n");
+  write_file("out.txt", "the result of an earlier run");
+  dqinc5::flfm(DATA) = 't';
+  dqinc5::flrls(DATA) = 10;
+  dqinc5::flfm(OUT) = 'g';
+  run.settings.termrd = false;
+  run.name_files();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(dqinc5::flrls(DATA), 161);
+  EXPECT_THAT(read_file("out.txt"), ::testing::ContainsRegex("^\\*\n.*eolcom !.*! This file was created"));
+  EXPECT_TRUE(afn(DATA, 5).blank());
+  EXPECT_EQ(afn(EXTRA, 5), "sim.ud5");
+
+  run.files.wrfsno = 2;
+  zgocuf(run.settings, run.files, run.status);
+  EXPECT_EQ(run.status.text(), "");
+  EXPECT_TRUE(file_exists("sim.ud5"));
+  EXPECT_FALSE(file_exists("sim.upd")) << "a text file is not prepared as a Header Array file";
+  EXPECT_EQ(read_file("data.txt"), "1 real ;\n2.5\n");
 }
 
 TEST(NamingDataFiles, TheEqualsSignIsChecked) {
@@ -321,6 +371,27 @@ TEST_F(NamedDataFiles, AFailedRunRetainsResultsAndInputsButNoIntermediateVersion
   EXPECT_THAT(list_directory(),
               ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "sim.cmf", "sim.upd"));
   EXPECT_THAT(terminal(), HasSubstr("%%Information. Retained (possibly incomplete) file 'out.har'"));
+}
+
+TEST_F(NamedDataFiles, AFailedExtrapolationDeletesWhatItHadOpenAndTheResultsOfTheCalculations) {
+  dqinc1::isextp = true;
+  const auto open_version = [&](int version, int& unit, char state) {
+    unit = new_unit("UXUN", status);
+    opflpn(unit, afn(DATA, version), "new", "header", status);
+    afs(DATA, version) = state;
+  };
+  open_version(5, zgun1.uxun[0], 'r');
+  open_version(6, zgun1.uxun[1], 'r');
+  open_version(8, zgun1.uxun[3], 'w');
+  write_file("more.ud5", "");
+  afs(MORE, 5) = afs(MORE, 2) = 'd';
+  afs(PARM, 8) = 'r';
+  status = "E-The first error";
+  zgcdfe(settings, files, status);
+  EXPECT_EQ(status.text(), "E-The first error");
+  EXPECT_THAT(list_directory(),
+              ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "sim.cmf", "sim.upd"));
+  EXPECT_THAT(lines_with("Retained"), ElementsAre(HasSubstr("(possibly incomplete) file 'more.upd'")));
 }
 
 }  // namespace

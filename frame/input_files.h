@@ -1,0 +1,21 @@
+// Keeping the output and work files of a run off its input. Creating a file deletes the one of that name, and
+// the input files are closed for most of the run, so their being open cannot be what protects them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/state_reset.h"
+
+namespace yarv {
+
+// The names of the data files that the run reads.
+inline std::vector<std::string> input_data_files;
+inline const StateReset input_data_files_reset{[] { input_data_files.clear(); }};
+
+// What the file is to the run, such as "the Command file", by whatever path or link the name leads to it;
+// empty when it is none of the run's input.
+std::string_view role_as_input(std::string_view name);
+
+}  // namespace yarv
