@@ -3,13 +3,24 @@
 #include <algorithm>
 
 namespace yarv {
+namespace {
+
+constexpr std::string_view kAdvice = R"(\n You need to rerun the current version of Zuvel first.)";
+
+}  // namespace
+
+void refuse_damaged_files(const Routine& routine, std::string_view reason) {
+  routine.say(R"(\n \%\% The Auxiliary files are damaged.)");
+  routine.say(kAdvice);
+  routine.fail(reason);
+}
 
 bool auxiliary_value_ok(const Routine& routine, std::string_view what, std::int64_t value, std::int64_t low,
                         std::int64_t high) {
   if (value >= low && value <= high) return true;
   routine.say(R"(\n \%\% The Auxiliary files are damaged:\n    %t is %i\b but should be from %i to %i.)",
               what, value, low, high);
-  routine.say(R"(\n You need to rerun the current version of Zuvel first.)");
+  routine.say(kAdvice);
   routine.fail("E-Bad value on Auxiliary file");
   return false;
 }

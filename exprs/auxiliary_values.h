@@ -1,4 +1,4 @@
-// Range checks of the numbers read from the Auxiliary files.
+// Checks of what is read from the Auxiliary files.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,9 @@
 #include "frame/frame.h"
 
 namespace yarv {
+
+// Fails with a status that says what does not fit, after a message that blames the files.
+void refuse_damaged_files(const Routine& routine, std::string_view reason);
 
 // True when the value lies within the bounds. Otherwise the routine fails with
 // "E-Bad value on Auxiliary file", after a message in which `what` names the value.

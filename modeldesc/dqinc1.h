@@ -91,14 +91,16 @@ inline int neqstn = 0;
 inline int deqstn = 0;
 inline Array<int> eqstn;
 
-// Which variables occur in which equations; read when pivots are reused.
+// Which variables occur in which equations; read when pivots are reused. Per submatrix, eqoccinfo holds the
+// variable, the number of its occurrences, and where their arguments start in the other two lists.
+inline constexpr int kSubmatrixEntries = 3;
 inline int topeqoccinfo = 0;
 inline int dimeqoccinfo = 0;
 inline Array<int> eqoccinfo;
 inline int topvcoccinfo = 0;
 inline int dimvcoccinfo = 0;
-inline Array<int> vcoccinfo;
-inline Array<int> vcoccsinfo;
+inline Array<int> vcoccinfo;   // which of the equation's indices the argument is; 0 for none
+inline Array<int> vcoccsinfo;  // the set over which it runs; 0 for none
 
 // The variables of the condensed system; but for cvctp, filled once the closure is known.
 inline int numcvc = 0;

@@ -72,6 +72,8 @@ void allcow(std::string_view action, int length, Status& status);  // "p", "d", 
 
 // Complementarities.
 namespace yarv::dqcomp {
+// Coefficients: 1 the variable, 2 the expression, 5 and 6 the bounds. Variables: 3 the variable, 4 the
+// expression, 7 the dummy, 9 and 11 the differences from the bounds.
 inline constexpr int kIntegers = 11;
 inline int numcp = 0;
 inline int mmncp = 0;

@@ -13,6 +13,9 @@ namespace yarv {
 // On the pass that builds subset `ssno`, gives it room in dqinc6::ssmp unless it has some already.
 void reserve_subset_mapping(int ssno, int litsn, Status& status);
 
+// On that pass, checks that the subset's statement has filled the room with positions in the big set.
+void check_subset_mapping(int ssno, Status& status);
+
 // A subset of a non-intertemporal set: fills its mapping.
 void zgniss(std::string_view caller, const SetContext& context, int ssno, Status& status);
 

@@ -1,5 +1,6 @@
 #include "statements/data_statements.h"
 
+#include "exprs/exprs.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog1a.h"
 #include "frame/common/cplog7.h"
@@ -107,7 +108,7 @@ void choose_medium(Transfer& transfer) {
   }
   const bool known_file = transfer.flno >= 1 && transfer.flno <= dqinc5::afn.extent(1);
   if (!known_file && !(text && transfer.flno == kTerminalFile)) {
-    return transfer.routine.internal_error("E-FLNO out of range");
+    return refuse_damaged_files(transfer.routine, "E-FLNO out of range");
   }
   if (text) choose_text_medium(transfer);
 }
@@ -122,7 +123,8 @@ void choose_part(Transfer& transfer) {
     block.starts[k] = element != 0 ? element : 1;
     block.counts[k] = element != 0 ? 1 : dqinc5::ssz(statement.range_sets[k]);
     if (sizes[k] < 0 || block.counts[k] < 0) return transfer.routine.internal_error("E-Unexpected SSZ");
-    if (element < 0 || element > sizes[k]) return transfer.routine.internal_error("E-IEINT out of range");
+    if (element < 0 || element > sizes[k])
+      return refuse_damaged_files(transfer.routine, "E-IEINT out of range");
   }
 }
 

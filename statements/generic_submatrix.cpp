@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "exprs/exprs.h"
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
 #include "modeldesc/modeldesc.h"
@@ -92,7 +93,7 @@ void read_description(int unit, BlockDescription& block, const Routine& routine)
   if (!status.failed()) read_arguments(record, block.coefficient, routine);
   if (status.failed() || read_failed(record, unit, routine)) return;
   if (!are_set_numbers(block.loop_sets) || !are_set_numbers(block.variable.sets)) {
-    routine.internal_error("E-Set number out of range");
+    refuse_damaged_files(routine, "E-Set number out of range");
   }
 }
 
@@ -142,12 +143,12 @@ class BlockBuilder {
     const int last_row = dqinc1::fmrhsc ? dqinc5::mmnrow : machine::max_int;
     const int last_column = dqinc1::fmrhsc ? dqinc5::mmncol : machine::max_int;
     if (block_.offsets.rowbf + rows > last_row || block_.offsets.colbf + columns > last_column) {
-      return routine_.internal_error("E-Submatrix lies outside the equation system");
+      return refuse_damaged_files(routine_, "E-Submatrix lies outside the equation system");
     }
     if (description_.sign != '+' && description_.sign != '-')
       return routine_.internal_error("E-Unexpected SIGN");
     if (!arguments_fit(description_.variable.loops, variable_extents_, loop_sizes_)) {
-      return routine_.internal_error("E-Arguments of the variable do not fit its sets");
+      return refuse_damaged_files(routine_, "E-Arguments of the variable do not fit its sets");
     }
     if (!description_.from_coefficient) {
       const std::optional<float> constant = qvchtr(stripped(description_.constant));
@@ -156,7 +157,7 @@ class BlockBuilder {
     } else if (const ModelArray& array = block_.coefficient;
                !arguments_fit(description_.coefficient.loops, array.extents, loop_sizes_) ||
                value_count(array.extents) != std::ssize(array.reals)) {
-      routine_.internal_error("E-Arguments of the coefficient do not fit its array");
+      refuse_damaged_files(routine_, "E-Arguments of the coefficient do not fit its array");
     }
   }
 

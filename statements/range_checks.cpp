@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "exprs/exprs.h"
 #include "files/files.h"
 #include "frame/common/cplog4.h"
 #include "frame/common/zgbas1.h"
@@ -112,7 +113,7 @@ void read_range_check(int unit, RangeCheckRecord& check, const Routine& routine)
   check.bound = record.text(20);
   check.csno = record.integer();
   const int narg = record.integer();
-  if (narg < 0 || narg > kMaxArguments) return routine.internal_error("E-NARG out of range");
+  if (narg < 0 || narg > kMaxArguments) return refuse_damaged_files(routine, "E-NARG out of range");
   check.sets.resize(static_cast<std::size_t>(narg));
   record.integers(check.sets);
   check.name = record.text(12);
@@ -136,7 +137,7 @@ int find_coefficient(const RangeCheckRecord& check, const Routine& routine) {
   for (int csno = 1; csno <= dqinc1::numcs; ++csno) {
     if (!icceq2(dqinc1::csnam(csno), check.name)) continue;
     if (!std::ranges::equal(check.sets, describe_array(ArrayKind::coefficient, csno).sets)) {
-      routine.internal_error(concat("E-Range check has other sets than ", check.name));
+      refuse_damaged_files(routine, concat("E-Range check has other sets than ", check.name));
     }
     return csno;
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "exprs/exprs.h"
 #include "files/files.h"
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgprei.h"
@@ -67,6 +68,7 @@ class StepRunner {
   void operator()(const Subset& subset) {
     reserve_subset_mapping(subset.subset, subset.small_set, status_);
     if (!status_.failed()) zgniss("zg", set_context(context_), subset.subset, status_);
+    if (!status_.failed()) check_subset_mapping(subset.subset, status_);
   }
 
   void operator()(const DataStatement&) { zgscrs(context_, status_); }
@@ -84,6 +86,11 @@ class StepRunner {
   // Echoes a statement that this pass carries out, and steps over the records of one that it does not.
   template <class EchoArgument>
   bool is_due(const Source& source, When when, std::string_view echo, const EchoArgument& argument) {
+    if (source.statement > dqinc5::numig || dqinc5::igtp(source.statement) != "fm") {
+      refuse_damaged_files(Routine(source.routine, status_),
+                           "E-Tables have another statement than this formula");
+      return false;
+    }
     const char pass_flag = dqinc5::doig(source.statement);
     const bool first_passes = context_.fstpas || zgprei.prelim;
     if (pass_flag == 'n' || (when == When::first_passes && !first_passes)) {

@@ -5,6 +5,7 @@
 #include "exprs/exprs.h"
 #include "files/files.h"
 #include "modeldesc/dqinc1.h"
+#include "modeldesc/internal/set_support.h"
 #include "modeldesc/model_memory.h"
 #include "modeldesc/run_tables.h"
 
@@ -32,7 +33,7 @@ class StartReader {
   }
 
   bool counts(std::initializer_list<Count> fields) const {
-    InputRecord record = next();
+    InputRecord record = untagged_record(unit_);
     for (const Count& field : fields) field.value = record.integer();
     if (record.failed(routine_)) return false;
     for (const Count& field : fields) {
@@ -43,30 +44,24 @@ class StartReader {
 
   // Integers that size and index nothing.
   bool integers(std::initializer_list<int*> fields) const {
-    InputRecord record = next();
+    InputRecord record = untagged_record(unit_);
     for (int* field : fields) *field = record.integer();
     return !record.failed(routine_);
   }
 
   bool logicals(std::initializer_list<bool*> fields) const {
-    InputRecord record = next();
+    InputRecord record = untagged_record(unit_);
     for (bool* field : fields) *field = record.logical();
     return !record.failed(routine_);
   }
 
   bool text(int width, std::string& field) const {
-    InputRecord record = next();
+    InputRecord record = untagged_record(unit_);
     field = trimmed(record.text(width));
     return !record.failed(routine_);
   }
 
  private:
-  InputRecord next() const {
-    InputRecord record(unit_);
-    record.skip(4);
-    return record;
-  }
-
   int unit_;
   const Routine& routine_;
 };

@@ -20,7 +20,7 @@ bool allocate(TableReader& table, void (*allocator)(int, Status&), int rows) {
 // Returns the total length of their lists.
 int read_update_statements(TableReader& table) {
   using namespace dqinc1;
-  table.texts("UDTP", udtp, numud);
+  table.letters("UDTP", udtp, numud, "pc");
   table.integers("UDLC", udlscn, numud, 1, numcs);
   table.integers("UDNC", udncvi, numud, 0);
   const std::int64_t total = std::accumulate(udncvi.begin(), udncvi.end(), std::int64_t{0});

@@ -48,7 +48,12 @@ bool read_statement(const Routine& routine, int unit, SetRecord& set) {
     routine.internal_error("E-Unexpected ISCOMP/SETCND,TYPE");
     return false;
   }
-  return auxiliary_value_ok(routine, "a set number", head.setno, 1, numst);
+  if (!auxiliary_value_ok(routine, "a set number", head.setno, 1, numst)) return false;
+  // Otherwise the set that the program expects here would never be built.
+  const bool as_listed =
+      iccheq(set.name, stnm(set.setno)) && (set.postsim != 'y' || stpostsim(set.setno) == 'y');
+  if (!as_listed) refuse_damaged_files(routine, concat("E-Tables have another set than ", set.name));
+  return as_listed;
 }
 
 bool fetch_integer(const SetBuild& set, int csno, int word) {
@@ -56,7 +61,7 @@ bool fetch_integer(const SetBuild& set, int csno, int word) {
   if (csno <= 0) return true;
   if (!auxiliary_value_ok(routine, "a coefficient number", csno, 1, dqinc1::numcs)) return false;
   if (dqinc1::cstp(csno) != 'i' || dqinc1::csnind(csno) != 0) {
-    routine.internal_error("E-Expect a single integer for the size of a set");
+    refuse_damaged_files(routine, "E-Expect a single integer for the size of a set");
     return false;
   }
   set.context.values.coefficient(csno, {}, dqinc4::icmem.slice(word, 1), routine.status());

@@ -37,6 +37,10 @@ bool carried_out_now(char postsim, bool fstpas) {
   return postsim == 'n' && (zgprei.dopre ? zgprei.prelim : fstpas);
 }
 
+bool placed_on_this_pass(int ssno) {
+  return (zgprei.prelim && sspostsim(ssno) == 'n') || (zgpostsim1.postsimpass2 && sspostsim(ssno) == 'y');
+}
+
 bool begin_statement(const Routine& routine, int ssno, const SetNames& names) {
   routine.say("'%t' as a subset of '%t'", names.small, names.big);
   return !routine.failed() && auxiliary_value_ok(routine, "a subset number", ssno, 1, numss);
@@ -117,14 +121,25 @@ std::optional<std::vector<int>> positions_left(const Routine& routine, int whole
 void reserve_subset_mapping(int ssno, int litsn, Status& status) {
   const Routine routine("RESERVE_SUBSET_MAPPING", status);
   if (!auxiliary_value_ok(routine, "a subset number", ssno, 1, numss)) return;
-  const bool own_pass =
-      (zgprei.prelim && sspostsim(ssno) == 'n') || (zgpostsim1.postsimpass2 && sspostsim(ssno) == 'y');
-  if (!own_pass || ssmpst(ssno) > 0 || !require_built_set(routine, litsn)) return;
+  if (!placed_on_this_pass(ssno) || ssmpst(ssno) > 0 || !require_built_set(routine, litsn)) return;
   // Even an empty mapping starts at a word that exists.
   zgincp(std::int64_t{zgtpsi.nssmp} + std::max(ssz(litsn), 1), dqinc6::dssmp, "DSSMP", status);
   if (routine.failed()) return;
   ssmpst(ssno) = zgtpsi.nssmp + 1;
   zgtpsi.nssmp += ssz(litsn);
+}
+
+void check_subset_mapping(int ssno, Status& status) {
+  const Routine routine("CHECK_SUBSET_MAPPING", status);
+  if (!placed_on_this_pass(ssno)) return;
+  const int litsn = ssltsn(ssno);
+  if (!require_built_set(routine, litsn) || !mapping_is_placed(routine, ssno) ||
+      !mapping_fits(routine, ssno, litsn))
+    return;
+  const std::string what = concat("the position of an element of set ", stnm(litsn));
+  for (const int position : dqinc6::ssmp.slice(ssmpst(ssno), ssz(litsn))) {
+    if (!auxiliary_value_ok(routine, what, position, 1, ssz(ssbgsn(ssno)))) return;
+  }
 }
 
 void zgniss(std::string_view caller, const SetContext& context, int ssno, Status& status) {

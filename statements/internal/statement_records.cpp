@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "exprs/exprs.h"
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
 #include "modeldesc/modeldesc.h"
@@ -34,7 +35,7 @@ void read_mapping(int unit, DataStatement& statement, const Routine& routine) {
   mapping.codomain = record.integer();
   if (record.failed(routine)) return;
   if (!is_set_number(mapping.domain) || !is_set_number(mapping.codomain)) {
-    routine.internal_error("E-Set number out of range");
+    refuse_damaged_files(routine, "E-Set number out of range");
   }
 }
 
@@ -132,7 +133,7 @@ void read_selection(int unit, DataStatement& statement, const Routine& routine) 
     record.integers(per_argument(statement.nssmap, statement));
     const int nmpsk = record.integer();
     if (nmpsk > kMaxSubsetMaps) return routine.internal_error("E-MXMPSK too small");
-    if (nmpsk < 0) return routine.internal_error("E-NMPSK out of range");
+    if (nmpsk < 0) return refuse_damaged_files(routine, "E-NMPSK out of range");
     statement.subsets.resize(static_cast<std::size_t>(nmpsk));
     record.integers(statement.subsets);
   }
@@ -157,31 +158,42 @@ bool subsets_lead_to_sets(const DataStatement& statement) {
 void check_array(const DataStatement& statement, const Routine& routine) {
   const bool variable = statement.array_kind == ArrayKind::variable;
   if (variable && (statement.kind == StatementKind::read || statement.updmod)) {
-    return routine.internal_error("E-Expect a coefficient here");
+    return refuse_damaged_files(routine, "E-Expect a coefficient here");
   }
   if (!check_number(statement.array_kind, statement.number, routine)) return;
   const ArrayDescription array = describe_array(statement.array_kind, statement.number);
   if (array.integer != (statement.cstp == 'i') || !std::ranges::equal(array.sets, statement.sets)) {
-    return routine.internal_error(concat("E-Statement has other type or sets than ", array.name));
+    return refuse_damaged_files(routine, concat("E-Statement has other type or sets than ", array.name));
   }
   const bool follows_updates = statement.kind == StatementKind::read || statement.updmod;
   if (follows_updates && (statement.csiufm == 'y') != (dqinc1::csiufm(statement.number) == 'y')) {
-    return routine.internal_error(concat("E-Statement has another CSIUFM than ", array.name));
+    return refuse_damaged_files(routine, concat("E-Statement has another CSIUFM than ", array.name));
   }
   if (!are_set_numbers(std::span(statement.range_sets).first(statement.sets.size()))) {
-    return routine.internal_error("E-Set number out of range");
+    return refuse_damaged_files(routine, "E-Set number out of range");
   }
-  if (!subsets_lead_to_sets(statement)) return routine.internal_error("E-Not a subset");
+  if (!subsets_lead_to_sets(statement)) return refuse_damaged_files(routine, "E-Not a subset");
   if (statement.mapping && (!array.integer || array.narg() != 1)) {
-    routine.internal_error(concat("E-Not a mapping: ", array.name));
+    refuse_damaged_files(routine, concat("E-Not a mapping: ", array.name));
   }
+}
+
+// Whether a pass does a read is decided from the tables, so one that they list otherwise would be left out.
+void check_read(const DataStatement& statement, const Routine& routine) {
+  const std::int64_t list = inttot(statement.ig - 1, dqinc5::ncsrig, routine.status()) + 1;
+  if (dqinc5::igtp(statement.ig) != "rd" || dqinc5::csrig(list) != statement.number) {
+    return refuse_damaged_files(
+        routine, concat("E-Tables have another statement than the read of ", statement.cvname));
+  }
+  if (statement.inread != 'y' && statement.inread != 'n')
+    refuse_damaged_files(routine, "E-Unexpected INREAD");
 }
 
 void check_statement(const DataStatement& statement, const Routine& routine) {
   const bool write = statement.kind == StatementKind::write;
   // The writes of updated data belong to no statement of the table.
   if (!statement.updmod && (statement.ig < 1 || statement.ig > dqinc5::numig)) {
-    return routine.internal_error("E-IG out of range");
+    return refuse_damaged_files(routine, "E-IG out of range");
   }
   if (statement.updmod && !write) return routine.internal_error("E-Expect wr or wm in UPDMOD");
   if (statement.has_values()) return check_array(statement, routine);
@@ -211,6 +223,7 @@ DataStatement read_data_statement(int unit, const Routine& routine) {
   }
   if (!status.failed()) read_selection(unit, statement, routine);
   if (!status.failed()) check_statement(statement, routine);
+  if (!status.failed() && statement.kind == StatementKind::read) check_read(statement, routine);
   return statement;
 }
 

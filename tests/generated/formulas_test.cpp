@@ -53,6 +53,8 @@ class Formulas : public ModelTest {
  protected:
   // The statement file holds numbered blocks of one record each.
   Formulas() {
+    dqinc5::numig = kStatements;
+    dqinc5::igtp = filled<FixedText<2>>(kStatements, "fm");
     dqinc5::doig = filled(kStatements, 'y');
     context.axsun = open_unit("statements", "new", "unformatted");
     for (int block = 1; block <= kBlocks; ++block) {

@@ -98,6 +98,33 @@ TEST_F(AuxiliaryFiles, UpdatesAndMappings) {
   EXPECT_EQ(outcome(model.start_part(), headers), kBadValue);
 }
 
+TEST_F(AuxiliaryFiles, OccurrencesAndComplementaritiesPointIntoTheTables) {
+  aux::Records records = model.start_part();
+  records[7] = aux::Fields().integers({6, 3});
+  records[12].replace(records[12].size() - 4, 1, "\1");  // one complementarity
+  aux::Headers sound = model.table_headers();
+  sound["ENSB"] = aux::integers({1, 1});
+  sound["EOIN"] = aux::integers({1, 1, 1, 2, 1, 2});
+  sound["VOIN"] = aux::integers({1, 1, 2});
+  sound["VOSI"] = aux::integers({1, 2, 1});
+  sound["CPIN"] = aux::matrix(11, 1, {1, 3, 1, 2, 2, 0, 2, 0, 1, 0, -1});
+  sound["CPCH"] = aux::strings({"LasQUOTA"}, 63);
+  ASSERT_EQ(outcome(records, sound), "") << terminal();
+
+  const struct {
+    std::string header;
+    std::size_t entry;
+    int value;
+  } cases[] = {{"ENSB", 1, 2}, {"EOIN", 1, 0}, {"EOIN", 4, 3}, {"EOIN", 2, -1}, {"EOIN", 5, INT_MAX},
+               {"EOIN", 3, 0}, {"EOIN", 6, 3}, {"VOIN", 2, 8}, {"VOSI", 3, 5},  {"CPIN", 1, 0},
+               {"CPIN", 2, 4}, {"CPIN", 7, 3}, {"CPIN", 5, 0}, {"CPIN", 6, 4},  {"CPIN", 11, 3}};
+  for (const auto& each : cases) {
+    aux::Headers headers = sound;
+    headers[each.header].integers[each.entry - 1] = each.value;
+    EXPECT_EQ(outcome(records, headers), kBadValue) << each.header << " " << each.entry;
+  }
+}
+
 TEST_F(AuxiliaryFiles, AreFoundByTheProgramsPathUnlessAServantHasCopies) {
   model.write("program");
   qvbas1::programfullpathnameknown = true;
@@ -185,6 +212,7 @@ TEST_F(AuxiliaryFiles, DamagedTableFilesAreRefused) {
       {"90CD", aux::letters("x"), "E-Unexpected CH90CD"},
       {"CSOW", aux::letters("nYn"), "E-Unexpected CSOW"},
       {"ELST", aux::letters("krfE"), "E-Unexpected ELST"},
+      {"VCTP", aux::letters("pP"), "E-Unexpected VCTP"},
       {"FLUS", aux::letters("nn"), "E-UNEXPECTED NUMBER OF STRINGS"},
       {"CSTN", integers({1, 5, 3}), kBadValue},
       {"CNIN", integers({2, 1, 1}), kBadValue},

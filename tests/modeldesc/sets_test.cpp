@@ -231,6 +231,7 @@ TEST_F(Sets, DamagedStatementsAreRefused) {
     model.sets = {{"A", {"a"}}, numbered("t", 1, 1)};
     ASSERT_TRUE(load() && build_set(1));
     model.sets[1] = statement;
+    dqinc5::stnm(2) = statement.name;
     build_set(2);
     EXPECT_EQ(status.text(), expected) << terminal();
   }

@@ -53,6 +53,7 @@ class DataStatements : public ToyModel {
   void add_records(const Statement& s) {
     const bool integer = s.csno == KIND || s.csno == CUBE;
     const std::string cstp = !s.cstp.empty() ? s.cstp : integer ? "i" : "r";
+    if (s.igtype == "rd") dqinc5::csrig(1) = s.csno;
     add(OutputRecord::tagged().text(s.igtype).integer(s.ig));
     if (s.igtype == "wm") {
       add(OutputRecord::tagged()

@@ -27,7 +27,7 @@ class ExampleRun:
         yield headers
         write_file(self.directory / file, headers.values())
 
-    def run(self, command_file="coefficients.cmf", options=()):
-        return subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", command_file, *options], cwd=self.directory,
+    def run(self, command_file="coefficients.cmf", options=(), program=BUILD_DIRECTORY / "yarv"):
+        return subprocess.run([program, "-cmf", command_file, *options], cwd=self.directory,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                              timeout=120)
+                              errors="replace", timeout=120)

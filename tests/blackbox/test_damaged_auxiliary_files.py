@@ -1,0 +1,127 @@
+"""The demonstration, run by a copy of the program beside damaged Auxiliary files."""
+
+import os
+import random
+import re
+import resource
+import shutil
+import tempfile
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+from database_files import BUILD_DIRECTORY
+from example_run import ExampleRun
+from header_array.records import TAG, ints, join_records, split_records, tagged
+
+# The same damage on every run; raise the number for a longer search.
+MUTATIONS = int(os.environ.get("YARV_MUTATIONS", 240))
+MOST_KILOBYTES = 1_000_000
+
+INTEGERS = (-(2**31), -100, -1, *range(14), 243, 244, 379, 380, 99_999, 2**30, 2**31 - 1)
+LETTERS = b"ynbcefhiprtuEFR= %\\\0\xff"
+
+# What no reader saw coming: a bad index, a huge size, an exception of the standard library, a sanitizer's report.
+UNFORESEEN = re.compile(r"ROUTINE: ARRAY\b|E-Insufficient memory|\(E-\w+::|runtime error|Sanitizer")
+
+
+def sound_records(suffix):
+    return split_records((BUILD_DIRECTORY / f"yarv.{suffix}").read_bytes())
+
+
+def patched(record, place, field):
+    return record[:place] + field + record[place + len(field) :]
+
+
+def places_after(records, *keys):
+    """The records that follow the key records with these codes."""
+    return [place + 1 for place, record in enumerate(records) if len(record) <= 10 and record[4:6] in keys]
+
+
+def choose_record(chance, suffix, records):
+    """Most records are stored formulas or descriptions of headers, so those with numbers are favoured."""
+    everywhere = range(len(records))
+    if suffix == "axt":
+        data = [place + 2 for place, record in enumerate(records) if not record.startswith(TAG)]
+        return chance.choice(chance.choice([data, data, data, everywhere]))
+    kinds = [range(records.index(b"BCBC")), places_after(records, b"st", b"ss"), places_after(records, b"rd", b"cv")]
+    return chance.choice(chance.choice([*kinds, everywhere]))
+
+
+def damage_field(chance, record):
+    small_integers = [place for place in range(len(record) - 3) if record[place + 1 : place + 4] == bytes(3)
+                      and (record[place] or record[place - 1] or place % 4 == 0)]
+    if small_integers and chance.random() < 0.6:
+        return patched(record, chance.choice(small_integers), ints(chance.choice(INTEGERS)))
+    return patched(record, chance.randrange(len(record)), bytes([chance.choice(LETTERS)]))
+
+
+def damage_file(chance, suffix):
+    records = sound_records(suffix)
+    place = choose_record(chance, suffix, records)
+    before, record, after = join_records(records[:place]), records[place], join_records(records[place + 1 :])
+    framed = join_records([record])
+    broken = (
+        before + after,
+        before + framed + framed + after,
+        before + framed[: chance.randrange(len(framed))],
+        before + join_records([record[: chance.randrange(len(record))]]) + after,
+        before + patched(framed, 0, ints(chance.choice(INTEGERS))) + after,
+    )
+    if chance.random() < 0.15:
+        return chance.choice(broken)
+    return before + join_records([damage_field(chance, record)]) + after
+
+
+class DamagedAuxiliaryFiles(unittest.TestCase):
+    def setUp(self):
+        self.program = shutil.copy(BUILD_DIRECTORY / "yarv", self.enterContext(tempfile.TemporaryDirectory()))
+
+    def run_beside(self, suffix, contents):
+        example = ExampleRun(self)
+        program = example.directory / "yarv"
+        os.link(self.program, program)
+        for each in ("axs", "axt"):
+            shutil.copy(BUILD_DIRECTORY / f"yarv.{each}", example.directory)
+        Path(f"{program}.{suffix}").write_bytes(contents)
+        return example.run(program=program)
+
+    def run_mutation(self, seed):
+        suffix = ("axs", "axt")[seed % 2]
+        return self.run_beside(suffix, damage_file(random.Random(seed), suffix))
+
+    def test_every_run_ends_in_order(self):
+        with ThreadPoolExecutor(4) as pool:
+            results = list(pool.map(self.run_mutation, range(MUTATIONS)))
+        for seed, result in enumerate(results):
+            with self.subTest(seed=seed):
+                # A code that a reader does not know, or a failed consistency check, is an internal error.
+                self.assertIn(result.returncode, (0, 1, 4), result.stdout[-2000:])
+                self.assertNotRegex(result.stdout, UNFORESEEN)
+                ending = "terminated with an error" if result.returncode else "completed without error"
+                self.assertIn(ending, result.stdout[-2000:])
+        self.assertLessEqual({0, 1}, {result.returncode for result in results})
+        self.assertLess(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, MOST_KILOBYTES)
+
+    def test_statements_that_disagree_with_the_tables_are_not_left_out_in_silence(self):
+        axs, axt = sound_records("axs"), sound_records("axt")
+        first_set, first_subset, first_read = (places_after(axs, key)[0] for key in (b"st", b"ss", b"rd"))
+        other_read_key = axs[places_after(axs, b"rd")[1] - 1]
+        kinds = axt.index(b"IGTP") + 2
+        cases = {
+            "number of a set": ("axs", first_set, patched(axs[first_set], 4, ints(2))),
+            "pass of a set": ("axs", first_set, axs[first_set][:-1] + b"y"),
+            "pass of a subset": ("axs", first_subset, axs[first_subset][:-1] + b"t"),
+            "kind of a subset": ("axs", first_subset, patched(axs[first_subset], 16, b"f")),
+            "number of a read": ("axs", first_read - 1, other_read_key),
+            "no such statement": ("axs", first_read - 1, tagged(b"rd", ints(0))),
+            "pass of a read": ("axs", first_read, axs[first_read].replace(b"yrow,", b"urow,")),
+            "kind of a formula": ("axt", kinds, axt[kinds].replace(b"fm", b"xx", 1)),
+        }
+        for name, (suffix, place, record) in cases.items():
+            with self.subTest(name):
+                records = sound_records(suffix)
+                records[place] = record
+                result = self.run_beside(suffix, join_records(records))
+                self.assertEqual(result.returncode, 1, result.stdout[-2000:])
+                self.assertIn("The Auxiliary files are damaged", result.stdout)
