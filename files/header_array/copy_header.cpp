@@ -52,7 +52,9 @@ void copy_strings(const Copy& copy, const Routine& routine) {
                 length, max_length);
     return routine.internal_error(concat("E-Cannot handle strings of length ", qvaitc(length)));
   }
-  TextArray texts(count, length);
+  // The work texts' own length, not that of the strings, decides how many of them go into one record.
+  Array<FixedText<max_length>> texts;
+  if (!allocate_values(texts, copy, routine)) return;
   const int read = xmrcbd(copy.from, "DCWORK", texts, 1, length, routine.status());
   if (routine.failed() || !Checker(routine).equal(read, count, "E 3 520")) return;
   putcv(copy.to, copy.header, texts, 1, count, length, copy.long_name(), routine.status());

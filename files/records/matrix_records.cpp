@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "files/internal/read_failure.h"
 #include "files/records/checker.h"
@@ -122,12 +123,32 @@ bool block_is_valid(const Block& block, MatrixSize size, const Checker& check) {
          check.at_most(std::max(0, block.last_column), size.columns, "E 2 270");
 }
 
+// Counts the elements that the blocks of a matrix have reached. Blocks that overlap can add up to the right
+// number and yet leave elements unread.
+class Coverage {
+ public:
+  void add(const Block& block, MatrixSize size) {
+    if (block.rows() == 0) return;
+    reached_.resize(static_cast<std::size_t>(elements(size)));
+    for (std::int64_t n = 0; n < block.columns(); ++n) {
+      const std::int64_t start = (block.first_column - 1 + n) * size.rows + block.first_row - 1;
+      std::fill_n(reached_.begin() + start, block.rows(), true);
+    }
+  }
+
+  std::int64_t count() const { return std::count(reached_.begin(), reached_.end(), true); }
+
+ private:
+  std::vector<bool> reached_;
+};
+
 // storage_for checks that a matrix of the size on the file has room, and says where it goes.
 template <class T, class StorageFor>
 MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& routine) {
   const Checker check(routine);
   std::optional<Storage<T>> storage;
   MatrixSize size;
+  Coverage coverage;
   std::int64_t read = 0;
   int krec = 0;
   do {
@@ -151,9 +172,12 @@ MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& r
     transfer_block(record, *storage, block);
     if (failed_with_short_report(unit, record, routine)) return {};
     read += block.rows() * block.columns();
+    coverage.add(block, size);
     krec = counter;
   } while (krec > 1);
-  return check.equal(read, elements(size), "E 4 360") ? size : MatrixSize{};
+  const bool complete =
+      check.equal(read, elements(size), "E 4 360") && check.equal(coverage.count(), read, "E 4 360");
+  return complete ? size : MatrixSize{};
 }
 
 template <class T>

@@ -86,6 +86,10 @@ TEST_F(Descriptions, AMalformedOneOnTheWayStopsASearch) {
       {{"BAD ", description("01", {2})}, "E-Unexpected HA version"},
       {{"BAD ", description("RL", {})}, dcdev("E 3 105")},
       {{"BAD ", description("RL", {1, 1, 1, 1, 1, 1, 1, 1})}, dcdev("E 3 110")},
+      {{"BAD ", description("2I", {1, 1}).replace(0, 1, "T")}, dcdev("E 3 120")},
+      {{"BAD ", description("1C", {1})}, dcdev("E 3 230")},
+      {{"BAD ", description("1C", {-1, 1})}, dcdev("E 3 240")},
+      {{"BAD ", description("2R", {1, -1})}, dcdev("E 3 350")},
       {{"BAD ", description("1C", {1, 0})}, dcdev("E 3 250")},
       {{"BAD ", description("2I", {1})}, dcdev("E 3 330")},
       {{"BAD ", description("2I", {-1, 1})}, dcdev("E 3 340")},
@@ -124,6 +128,17 @@ TEST_F(FindingHeaders, TheSearchStartsWhereTheFileStandsAndWrapsRound) {
     EXPECT_EQ(InputRecord(unit).text(4), "TWIN");
   });
   EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(FindingHeaders, AnUnreadableRecordIsAnErrorAndNotAnAbsentHeader) {
+  write_file("cut", words({4}) + "HEAD" + words({4, 100}) + "cut short");
+  const int unit = open_binary("cut", "old", "unformatted");
+  EXPECT_FALSE(psfils(unit, "LAST", status));
+  EXPECT_EQ(status.text(), "E-Read error");
+  EXPECT_THAT(terminal(), HasSubstr("Header is: LAST"));
+  status.clear();
+  EXPECT_FALSE(ps4bfs(unit, "LAST", status));
+  EXPECT_EQ(status.text(), "E-Read error");
 }
 
 TEST_F(FindingHeaders, AFileWithoutDescriptionsIsSizedByItsDataRecords) {
@@ -239,6 +254,9 @@ TEST_F(WholeHeaders, DataMustAgreeWithTheirDescription) {
   EXPECT_EQ(outcome({"INT ", description("2I", {2, 1}), tagged_words({1, 1, 2, 1, 1, 1, 2, 7, 7})},
                     [&](int unit) { getivn(unit, "INT", values, 1, status); }),
             trimmed(dcdev("E 3 510")));
+  EXPECT_EQ(outcome({"TEXT", description("1C", {2, 1}), tagged_words({1, 1, 1}) + "a"},
+                    [&](int unit) { get_strings(unit, "TEXT", status); }),
+            trimmed(dcdev("E 3 510")));
 }
 
 TEST_F(WholeHeaders, ACopyIsWrittenUnderTheCurrentOptions) {
@@ -261,6 +279,14 @@ TEST_F(WholeHeaders, ACopyIsWrittenUnderTheCurrentOptions) {
   EXPECT_EQ(copied, written_by(write_all));
   with_file("new", [&](int unit) { qvtrhd(source, "GONE", unit, status); });
   EXPECT_EQ(status.text(), "E-header \"GONE\" not found");
+}
+
+TEST_F(WholeHeaders, CopiedStringsGoTwentyNineToARecord) {
+  write_records("source.har", {"TEXT", description("1C", {30, 1}), tagged_words({1, 30, 30}) + std::string(30, 's')});
+  const int source = open_binary("source.har", "old");
+  EXPECT_THAT(written_by([&](int unit) { qvtrhd(source, "TEXT", unit, status); }),
+              ElementsAre("TEXT", description("1C", {30, 1}), tagged_words({2, 30, 29}) + std::string(29, 's'),
+                          tagged_words({1, 30, 1}) + "s"));
 }
 
 }  // namespace

@@ -31,8 +31,7 @@ inline std::string words(std::initializer_list<int> numbers) {
 inline std::string tagged_words(std::initializer_list<int> numbers) { return "    " + words(numbers); }
 inline int bits(float value) { return std::bit_cast<int>(value); }
 
-inline Records records_of(const std::string& name) {
-  const std::string bytes = read_file(name);
+inline Records split_into_records(const std::string& bytes) {
   Records records;
   for (std::size_t at = 0; at < bytes.size(); at += records.back().size() + 8) {
     std::uint32_t length = 0;
@@ -42,14 +41,17 @@ inline Records records_of(const std::string& name) {
   return records;
 }
 
-inline void write_records(const std::string& name, const Records& records) {
+inline std::string framed(const Records& records) {
   std::string bytes;
   for (const std::string& record : records) {
     const std::string length = words({static_cast<int>(record.size())});
     bytes += length + record + length;
   }
-  write_file(name, bytes);
+  return bytes;
 }
+
+inline Records records_of(const std::string& name) { return split_into_records(read_file(name)); }
+inline void write_records(const std::string& name, const Records& records) { write_file(name, framed(records)); }
 
 // REG x COM x REG, of sizes 3, 2 and 3.
 inline ArrayLabels trade_labels() {

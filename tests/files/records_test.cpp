@@ -191,6 +191,13 @@ TEST_F(MatrixRecords, BlocksOfLargerArraysAreCountedFromTheirOwnCorner) {
   EXPECT_THAT(read, ElementsAre(0, 6, 7, 0, 10, 11, 0, 0, 0));
 }
 
+TEST_F(MatrixRecords, AnySplitIsAcceptedInAnyOrder) {
+  std::vector<int> read(4);
+  const Records rows_upwards{tagged_words({2, 2, 2, 2, 2, 1, 2, 21, 22}), tagged_words({1, 2, 2, 1, 1, 1, 2, 11, 12})};
+  EXPECT_EQ(outcome(rows_upwards, [&](int unit) { xr2i1b(unit, read, 1, status); }), "");
+  EXPECT_THAT(read, ElementsAre(11, 21, 12, 22));
+}
+
 TEST_F(MatrixRecords, FaultyRunsFailTheirCheck) {
   const std::string first_of_two = tagged_words({2, 2, 1, 1, 1, 1, 1, 7});
   const std::pair<Records, std::string> cases[] = {
@@ -201,6 +208,7 @@ TEST_F(MatrixRecords, FaultyRunsFailTheirCheck) {
       {{first_of_two, first_of_two}, dcdev("E 2 210")},
       {{first_of_two, tagged_words({1, 9, 1, 9, 9, 1, 1, 7})}, dcdev("E 3 330")},
       {{tagged_words({1, 2, 1, 1, 1, 1, 1, 7})}, dcdev("E 4 360")},
+      {{first_of_two, tagged_words({1, 2, 1, 1, 1, 1, 1, 7})}, dcdev("E 4 360")},  // one row twice, one never
       {{first_of_two}, "E--END OF FILE DURING READ"},
       {{tagged_words({1, 2, 1, 1, 2, 1, 1, 7})}, "E--READ ERROR"}};
   for (const auto& [records, expected] : cases) {
