@@ -88,14 +88,16 @@ class Edit {
   void apply(Records& records) const {
     if (records.empty()) return;
     const auto chosen = records.begin() + static_cast<std::ptrdiff_t>(byte(0) % records.size());
+    std::string& other = records[byte(1) % records.size()];
     switch (byte(2) % 16) {
       case 0: chosen->resize(byte(1) % (chosen->size() + 9)); break;
       case 1: records.insert(chosen, std::string(*chosen)); break;
       case 2: records.erase(chosen); break;
       case 3: records.erase(chosen, records.end()); break;
-      case 4: std::swap(*chosen, records[byte(1) % records.size()]); break;
+      case 4: std::swap(*chosen, other); break;
       case 5: chosen->replace(byte(1) % (chosen->size() + 1), 1, bytes_.substr(3, 1)); break;
       case 6: chosen->replace(byte(1) % (chosen->size() + 1), 2, bytes_.substr(3, 2)); break;
+      case 7: *chosen = with_counter_of(*chosen, other); break;
       default: change_word(records, *chosen);
     }
   }
@@ -118,6 +120,11 @@ class Edit {
     return words({values[byte(3) % values.size()]});
   }
 
+  // The second record under the tag and counter of the first, so that the count-down stays intact.
+  static std::string with_counter_of(const std::string& first, std::string second) {
+    return second.replace(0, 8, first.substr(0, 8));
+  }
+
   // Changing a number wherever it stands keeps the records in agreement, so the later checks are reached too.
   static void replace_everywhere(Records& records, const std::string& old_word, const std::string& new_word) {
     for (std::string& record : records) {
@@ -132,7 +139,6 @@ class Edit {
     if (record.size() < 4) return;
     const std::size_t place = 4 * (byte(1) % (record.size() / 4)) + (byte(2) < 128 ? 0 : record.size() % 4);
     switch (byte(2) % 16) {
-      case 7:
       case 8: record.replace(place, 4, bytes_.substr(3)); break;
       case 9: ++record[place]; break;
       case 10: --record[place]; break;

@@ -23,6 +23,8 @@ std::vector<Records> sound_files() {
     qvbas1::writehav2char = version;
     for (const std::size_t step : {1, 4}) add(kShape, step, &labels);
   }
+  labels.arguments[0] = labels.arguments[2] = {"REG", 'u'};
+  add(kShape, 1, &labels);
   add(sizes({2, 0}), 1, nullptr);
   add(kShape, 9, nullptr);
 
