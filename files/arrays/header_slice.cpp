@@ -70,7 +70,7 @@ HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, 
   } else if (value_count(std::span(details.sizes).subspan(details.labels.arguments.size())) != 1) {
     routine.say(" Amount of data at header '%s' is not as expected.", header);
     routine.fail("E-Unexpected amount of data");
-  } else if (file_holds_data(unit, details, routine)) {
+  } else {
     const bool inside = start >= 1 && start <= std::ssize(vector);
     read_slice(unit, header, element,
                inside ? vector.subspan(static_cast<std::size_t>(start - 1)) : vector.first(0), slice,

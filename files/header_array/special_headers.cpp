@@ -100,11 +100,7 @@ void wrtmdt(int unit, std::string_view file_type, std::string_view stamp, std::s
     put_string(unit, header, stamp, 40, long_name, status);
     return routine.trace();
   }
-  int result = write_line(unit, header);
-  if (result == iostat::ok) result = write_line(unit, padded(stamp, 40));
-  if (result == iostat::ok) return;
-  qvwerr(unit, result, status);
-  routine.fail_as_reported();
+  if (write_line(unit, header, routine)) (void)write_line(unit, padded(stamp, 40), routine);
 }
 
 TimeStamp rdtmdt(int unit, std::string_view file_type, std::string_view header, Status& status) {
