@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "exprs/exprs.h"
 #include "modeldesc/modeldesc.h"
 #include "statements/internal/array_lookup.h"
 
@@ -16,8 +17,8 @@ ModelArray ask_storage(ArrayKind kind, int number, bool updated, Status& status)
   return updated ? installed_storage->ssutp(number, status) : installed_storage->ssctp(number, status);
 }
 
-void refuse_array(ArrayKind kind, int number, std::string_view fault, const Routine& routine) {
-  routine.internal_error(concat("E-Array of ", trimmed(describe_array(kind, number).name), fault));
+std::string array_fault(ArrayKind kind, int number, std::string_view fault) {
+  return concat("E-Array of ", trimmed(describe_array(kind, number).name), fault);
 }
 
 }  // namespace
@@ -87,9 +88,9 @@ ModelArray allocated_array(ArrayKind kind, int number, bool updated, const Routi
   const ModelArray array = ask_storage(kind, number, updated, routine.status());
   if (routine.failed() || !check_number(kind, number, routine)) return {};
   if (!array.allocated()) {
-    refuse_array(kind, number, " is not allocated", routine);
+    routine.internal_error(array_fault(kind, number, " is not allocated"));
   } else if (array.integer != describe_array(kind, number).integer) {
-    refuse_array(kind, number, " has another type than its table entry", routine);
+    refuse_damaged_files(routine, array_fault(kind, number, " has another type than its table entry"));
   }
   return array;
 }
@@ -98,7 +99,7 @@ ModelArray current_array(ArrayKind kind, int number, bool updated, const Routine
   const ModelArray array = allocated_array(kind, number, updated, routine);
   if (routine.status().failed()) return {};
   if (array.extents != sizes_of_sets(describe_array(kind, number).sets)) {
-    refuse_array(kind, number, " has other sizes than its sets", routine);
+    refuse_damaged_files(routine, array_fault(kind, number, " has other sizes than its sets"));
   }
   return array;
 }
