@@ -9,7 +9,11 @@ namespace yarv {
 namespace {
 
 using namespace model;
-using namespace solution_step;
+using solution_step::Backsolve;
+using solution_step::Update;
+using solution_step::UpdateStatement;
+using solution_step::run_backsolves;
+using solution_step::run_updates;
 using enum DivisionPolicy;
 
 // CNTtech_amsirs(a,b,c) = ams(a,b,c) * (0.01 * EVSCALFACT(b) * VIMS(a,b,c))
@@ -656,8 +660,10 @@ constexpr Backsolve kBacksolves[] = {
 };
 }  // namespace
 
+const std::span<const Backsolve> solution_step::group26{kBacksolves};
+
 void m00026(PassContext& context, int, Status& status) {
-  run_backsolves("M00026", kBacksolves, context, status);
+  run_backsolves("M00026", solution_step::group26, context, status);
 }
 
 }  // namespace yarv

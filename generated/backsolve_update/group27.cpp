@@ -9,7 +9,11 @@ namespace yarv {
 namespace {
 
 using namespace model;
-using namespace solution_step;
+using solution_step::Backsolve;
+using solution_step::Update;
+using solution_step::UpdateStatement;
+using solution_step::run_backsolves;
+using solution_step::run_updates;
 using enum DivisionPolicy;
 
 // CNTqfmr(a) = -sum(k in PRODUCERS: -sum(l in GOODS: 0.01 * IFTAX(l,k,a) * EVSCALFACT(a) *
@@ -631,8 +635,10 @@ constexpr Backsolve kBacksolves[] = {
 };
 }  // namespace
 
+const std::span<const Backsolve> solution_step::group27{kBacksolves};
+
 void m00027(PassContext& context, int, Status& status) {
-  run_backsolves("M00027", kBacksolves, context, status);
+  run_backsolves("M00027", solution_step::group27, context, status);
 }
 
 }  // namespace yarv

@@ -9,7 +9,11 @@ namespace yarv {
 namespace {
 
 using namespace model;
-using namespace solution_step;
+using solution_step::Backsolve;
+using solution_step::Update;
+using solution_step::UpdateStatement;
+using solution_step::run_backsolves;
+using solution_step::run_updates;
 using enum DivisionPolicy;
 
 // qpm(a,b) = (-SIGMA_HOME(a)) * atpm(a,b) - (-sum(k in GOODS: EP(a,k,b) * pp(k,b)) +
@@ -161,8 +165,10 @@ constexpr Backsolve kBacksolves[] = {
 };
 }  // namespace
 
+const std::span<const Backsolve> solution_step::group28{kBacksolves};
+
 void m00028(PassContext& context, int, Status& status) {
-  run_backsolves("M00028", kBacksolves, context, status);
+  run_backsolves("M00028", solution_step::group28, context, status);
 }
 
 }  // namespace yarv

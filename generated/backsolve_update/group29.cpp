@@ -9,7 +9,11 @@ namespace yarv {
 namespace {
 
 using namespace model;
-using namespace solution_step;
+using solution_step::Backsolve;
+using solution_step::Update;
+using solution_step::UpdateStatement;
+using solution_step::run_backsolves;
+using solution_step::run_updates;
 using enum DivisionPolicy;
 
 // VERNUM changes by 0
@@ -345,8 +349,10 @@ constexpr Update kUpdates[] = {
 };
 }  // namespace
 
+const std::span<const Update> solution_step::group29{kUpdates};
+
 void m00029(PassContext& context, Status& status) {
-  run_updates("M00029", kUpdates, context, status);
+  run_updates("M00029", solution_step::group29, context, status);
 }
 
 }  // namespace yarv

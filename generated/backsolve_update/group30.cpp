@@ -9,7 +9,11 @@ namespace yarv {
 namespace {
 
 using namespace model;
-using namespace solution_step;
+using solution_step::Backsolve;
+using solution_step::Update;
+using solution_step::UpdateStatement;
+using solution_step::run_backsolves;
+using solution_step::run_updates;
 using enum DivisionPolicy;
 
 // VKB(r) changes by (kb(r) / 100 + pcgds(r) / 100) * VKB(r)
@@ -175,8 +179,10 @@ constexpr Update kUpdates[] = {
 };
 }  // namespace
 
+const std::span<const Update> solution_step::group30{kUpdates};
+
 void m00030(PassContext& context, Status& status) {
-  run_updates("M00030", kUpdates, context, status);
+  run_updates("M00030", solution_step::group30, context, status);
 }
 
 }  // namespace yarv

@@ -32,8 +32,9 @@ std::string location_of(const UpdateStatement& statement) {
   return concat("at line ", qvaitc(statement.line), " in the ZUV file");
 }
 
-// The changes of every statement of the update, then the new values from them.
-void update(const Update& entry, PassContext& context, Status& status) {
+}  // namespace
+
+void update_coefficient(const Update& entry, PassContext& context, Status& status) {
   const Routine routine(entry.routine, status);
   const std::string action = quoted("update of coefficient", entry.coefficient);
   const std::string before = concat(" before calculating ", action);
@@ -78,6 +79,8 @@ void update(const Update& entry, PassContext& context, Status& status) {
   routine.trace();
 }
 
+namespace {
+
 // The new values stand in the update array, which is what the write and the range check see.
 void check_range(const Update& entry, PassContext& context, Status& status) {
   const ModelArray values = yarv_u2::ssutp(entry.csno, status);
@@ -106,7 +109,7 @@ void run_updates(std::string_view driver, std::span<const Update> updates, PassC
       for (std::size_t k = 0; k < entry.statements.size(); ++k) routine.say(" Update of '%t'", entry.coefficient);
     }
     if (routine.failed()) return;
-    update(entry, context, status);
+    update_coefficient(entry, context, status);
     if (routine.failed()) return;
     zgscrs(context, status);
     if (routine.failed()) return;

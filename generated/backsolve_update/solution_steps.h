@@ -36,6 +36,13 @@ struct Update {
   bool range_check;  // a check of the new values follows the write of the updated data
 };
 
+// The tables of the groups, in the order of the Auxiliary Statement file.
+extern const std::span<const Backsolve> group26, group27, group28;
+extern const std::span<const Update> group29, group30;
+
+// The update routine of one coefficient: the changes, by the statements in turn, and then the new values.
+void update_coefficient(const Update& entry, PassContext& context, Status& status);
+
 // Each takes its table in order and stops at the first failure.
 void run_backsolves(std::string_view driver, std::span<const Backsolve> backsolves, PassContext& context,
                     Status& status);

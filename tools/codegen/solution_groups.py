@@ -79,8 +79,10 @@ def _backsolve_group(number: int, backsolves) -> str:
                     out.line(f'{{{each.routine}, "{each.routine.upper()}", {each.number}, "{each.variable.name}", '
                              f'"{each.equation.name}"}},')
         out.line()
+        out.line(f"const std::span<const Backsolve> solution_step::group{number}{{kBacksolves}};")
+        out.line()
         out.line(f"void m{number:05}(PassContext& context, int, Status& status) {{")
-        out.line(f'  run_backsolves("M{number:05}", kBacksolves, context, status);')
+        out.line(f'  run_backsolves("M{number:05}", solution_step::group{number}, context, status);')
         out.line("}")
         out.line()
     return out.text()
@@ -137,8 +139,10 @@ def _update_group(number: int, updates, checked) -> str:
                              f"{'true' if any(map(_covers_part, statements)) else 'false'}, "
                              f"{'true' if coefficient in checked else 'false'}}},")
         out.line()
+        out.line(f"const std::span<const Update> solution_step::group{number}{{kUpdates}};")
+        out.line()
         out.line(f"void m{number:05}(PassContext& context, Status& status) {{")
-        out.line(f'  run_updates("M{number:05}", kUpdates, context, status);')
+        out.line(f'  run_updates("M{number:05}", solution_step::group{number}, context, status);')
         out.line("}")
         out.line()
     return out.text()
@@ -156,7 +160,11 @@ def _start() -> SourceText:
 def _usings(out: SourceText):
     out.line()
     out.line("using namespace model;")
-    out.line("using namespace solution_step;")
+    out.line("using solution_step::Backsolve;")
+    out.line("using solution_step::Update;")
+    out.line("using solution_step::UpdateStatement;")
+    out.line("using solution_step::run_backsolves;")
+    out.line("using solution_step::run_updates;")
     out.line("using enum DivisionPolicy;")
 
 
