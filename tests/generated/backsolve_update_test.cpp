@@ -351,14 +351,10 @@ TEST_F(SolutionGroups, TheTwoStatementsOfVfmCoverTheirOwnEndowments) {
 // A uniform change of every price by 10 per cent, with every quantity as it was.
 TEST_F(SolutionGroups, ANumeraireStepRaisesEveryValueByTheShockAndNoQuantity) {
   make_model();
-  const std::map<std::string, int> numbers{{"psave", 1},  {"pgd", 3},  {"pm", 5},     {"pgm", 6},  {"pim", 8},
-                                           {"ppd", 9},    {"ppm", 11}, {"ps", 13},    {"pfe", 15}, {"pfd", 17},
-                                           {"pfm", 19},   {"pmes", 21}, {"pcgds", 23}, {"pms", 24}, {"pcif", 26},
-                                           {"pfob", 27},  {"pt", 114}};
-  for (const StoredArray& array : variable_arrays) {
-    const bool price = std::ranges::any_of(numbers, [&](const auto& entry) { return entry.second == array.number; });
-    array.fill(price ? 10.0f : 0.0f);
-  }
+  // The prices among the variables of the updates: psave, pgd, pm, pgm, pim, ppd, ppm, ps, pfe, pfd, pfm, pmes,
+  // pcgds, pms, pcif, pfob and pt. Quantities, utilities, parameters and values at initial prices stay.
+  const std::set<int> prices{1, 3, 5, 6, 8, 9, 11, 13, 15, 17, 19, 21, 23, 24, 26, 27, 114};
+  for (const StoredArray& array : variable_arrays) array.fill(prices.contains(array.number) ? 10.0f : 0.0f);
   std::map<int, std::vector<float>> before;
   for (const StoredArray& array : coefficient_arrays) {
     if (find_array(update_arrays, array.number)) {

@@ -64,7 +64,14 @@ class SolutionRecords : public ModelTest {
   PassContext context;
 };
 
+std::size_t count(std::string_view text, std::string_view part) {
+  std::size_t found = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string_view::npos; ++at) ++found;
+  return found;
+}
+
 TEST_F(SolutionRecords, EveryGroupConsumesItsOwnRecords) {
+  dqinc1::echo1 = true;
   posfil(context.axsun, "BBSL", status);
   m00026(context, 1, status);
   m00027(context, 1, status);
@@ -76,6 +83,10 @@ TEST_F(SolutionRecords, EveryGroupConsumesItsOwnRecords) {
   ASSERT_TRUE(status.blank()) << terminal();
   EXPECT_TRUE(context.range.contsi);
   EXPECT_EQ(next_marker(), "BUDX");
+  const std::string output = terminal();
+  EXPECT_EQ(count(output, "Backsolving for variable '"), 60u);
+  EXPECT_EQ(count(output, " Update of '"), 24u + 15u);
+  EXPECT_EQ(count(output, " Update of 'VFM'"), 2u);
 }
 
 TEST_F(SolutionRecords, AValueOutOfRangeEndsTheUpdatesOfThePass) {
