@@ -1,6 +1,7 @@
 // The backsolve and update groups. Each consumes its own records of the Auxiliary Statement file.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -44,6 +45,14 @@ struct UpdateStep {
 // result of a percent kind becomes old / 100.
 void zguda(const UpdateStep& step, const Dimensions7& dims, const Dimensions7& block, std::span<const float> old,
            std::span<float> update, std::span<float> work, bool read_previous, UpdateKind kind, Status& status);
+
+// Gives every updated coefficient its first record on the Data Work file, in the order of the coefficients, each
+// after the records of the one before; every other coefficient gets 0. The update groups call it while some
+// updated coefficient has no place yet, so the places are known when the first pass keeps its values.
+void place_kept_values(Status& status);
+
+// The records that an array of these sizes takes on the Data Work file: a head and its blocks.
+std::int64_t data_work_records(const Dimensions7& sizes);
 
 // Sets every element of the block of `counts` elements from `starts` (from 1) of an array of extents `dims` to
 // `value`. A block that is empty in some dimension, or that leaves the array, is an internal error, and then

@@ -277,6 +277,23 @@ TEST_F(SolutionGroups, AFailingBacksolveStopsItsGroup) {
 
 // ---- Updates --------------------------------------------------------------------------------------------------------
 
+TEST_F(SolutionGroups, TheUpdatedCoefficientsTakeTheirPlacesOnTheDataWorkFileInTurn) {
+  make_model();
+  dqinc1::csiufm = filled(kCoefficients, 'n');
+  for (const StoredArray& array : update_arrays) dqinc1::csiufm(array.number) = 'y';
+  dqinc1::dwkpos(2) = 9;
+  m00030(context, status);  // places them before it reads any record
+  EXPECT_EQ(dqinc1::dwkpos(1), 1);     // VERNUM
+  EXPECT_EQ(dqinc1::dwkpos(8), 3);     // SAVE
+  EXPECT_EQ(dqinc1::dwkpos(9), 5);     // VDGA, 3 x 2 values
+  EXPECT_EQ(dqinc1::dwkpos(2), 0);
+  int last = 0;
+  for (const StoredArray& array : update_arrays) {
+    EXPECT_GT(dqinc1::dwkpos(array.number), last);
+    last = dqinc1::dwkpos(array.number);
+  }
+}
+
 TEST_F(SolutionGroups, UpdatesAgreeWithTheirStatementsWrittenOutAnew) {
   make_model();
   using namespace yarv_u11;

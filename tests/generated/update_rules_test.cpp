@@ -117,6 +117,13 @@ TEST_F(UpdateRules, AnEmptyBlockChangesNothingButTheKeptValuesAreStillRead) {
   EXPECT_THAT(change, ElementsAre(1, 2));
 }
 
+TEST(DataWorkFile, AnArrayTakesAHeadAndAsManyBlocksAsItsValuesNeed) {
+  const std::pair<Dimensions7, std::int64_t> cases[] = {
+      {sizes({}), 2},         {sizes({10, 18}), 2},  {sizes({10, 19}), 3},      {sizes({181}), 3},
+      {sizes({500, 3}), 10},  {sizes({40, 10, 6}), 19}, {sizes({300, 0, 9}), 2}, {sizes({2, 200, 3}), 10}};
+  for (const auto& [shape, records] : cases) EXPECT_EQ(data_work_records(shape), records) << shape[0];
+}
+
 TEST_F(UpdateRules, ABlockIsFilledWithinItsBoundsOnly) {
   std::vector<float> array(2 * 3 * 4, 5.0f);
   const Dimensions7 dims = sizes({2, 3, 4});
