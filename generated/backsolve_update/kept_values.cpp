@@ -34,7 +34,7 @@ std::int64_t records_of(const Dimensions7& sizes) {
 std::int64_t data_work_records(const Dimensions7& sizes) { return records_of(sizes); }
 
 void place_kept_values(Status& status) {
-  const Routine routine("ZGDWKP", status);
+  const Routine routine("PLACE_KEPT_VALUES", status);
   std::int64_t next = 1;
   for (int csno = 1; csno <= dqinc1::numcs; ++csno) {
     if (dqinc1::csiufm(csno) != 'y') {
