@@ -49,6 +49,37 @@ class Sections(unittest.TestCase):
         self.assertEqual(len(routines), 38)
         self.assertTrue(stream.at_end())
 
+    def test_the_update_after_extrapolation_writes_each_data_file_and_then_the_extra_file(self):
+        records = list(statement_file_records(DESCRIPTION))
+        stream = RecordStream(join_records(records[records.index(b"BUDX") + 1 :]))
+        walk, range_checks, pending = [], 0, None
+        while not stream.at_end():
+            key = stream.fields()
+            kind = key.text(2)
+            if kind == "sf":
+                walk.append(("sf", *key.ints(2), key.text(1)))
+            elif kind == "cv":
+                pending = key.text(2), key.text(20)
+            elif kind == "wr":
+                description = stream.fields()
+                description.text(1)
+                coefficient = DESCRIPTION.model.coefficients[description.int() - 1]
+                walk.append(("wr", coefficient.name))
+                stream.fields()  # the long name
+                bound = DESCRIPTION.choices.bounds.get(coefficient)
+                self.assertEqual(pending, bound and (bound.relation, bound.value), coefficient.name)
+                range_checks += pending is not None
+                pending = None
+            else:
+                walk.append((kind,))
+        updated = list(dict.fromkeys(update.coefficient.name for update in DESCRIPTION.system.updates))
+        carried = [name for name in updated if name.startswith(("UTIL", "INCOMEEV", "VPAEV", "PRIVEXPEV", "GOVEXPEV",
+                                                                 "SAVEEV"))]
+        on_data = [name for name in updated if name not in carried]
+        self.assertEqual(walk, [("st",), ("sf", 2, 2, "h"), *(("wr", name) for name in on_data), ("ef",),
+                                ("sf", 0, 0, "t"), *(("wr", name) for name in carried), ("ef",), ("dn",)])
+        self.assertEqual(range_checks, 23)
+
 
 if __name__ == "__main__":
     unittest.main()

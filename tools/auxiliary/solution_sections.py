@@ -1,5 +1,6 @@
-"""The sections "BBSL" and "BUPD" of the Auxiliary Statement file: the records of the backsolves, and of the updates
-with the write of each updated coefficient and the range check of its new values."""
+"""The sections "BBSL", "BUPD" and "BUDX" of the Auxiliary Statement file: the records of the backsolves; of the
+updates, each with the write of its coefficient's updated values and the range check of its new values; and of the
+update after extrapolation, which writes the updated data file by file."""
 
 from itertools import groupby
 
@@ -48,6 +49,29 @@ def update_records(description):
         if coefficient in description.choices.bounds:
             yield tagged(b"cv")
             yield _range_check_record(coefficient, description)
+
+
+def extrapolated_update_records(description):
+    """Each data file that holds updated coefficients, then those carried on the extra file, between the records
+    that open and close it; the calculations' versions of each are deleted once it is written."""
+    updated = list(dict.fromkeys(update.coefficient for update in description.system.updates))
+    first_update = {}
+    for update in description.system.updates:
+        first_update.setdefault(update.coefficient, update)
+    numbers = {coefficient: description.choices.file_number(description.choices.reads[coefficient])
+               for coefficient in updated}
+    files = sorted(set(numbers.values()), key=lambda number: (number == 0, number))
+    if 0 in files:
+        yield tagged(b"st")  # the extra file between subintervals
+    for number in files:
+        yield tagged(b"sf", ints(number, number), b"t" if number == 0 else b"h")
+        for coefficient in (each for each in updated if numbers[each] == number):
+            if coefficient in description.choices.bounds:
+                bound = description.choices.bounds[coefficient]
+                yield tagged(b"cv", text(bound.relation, 2), text(bound.value, 20))
+            yield from _write_records(first_update[coefficient], description)
+        yield tagged(b"ef", b"d")
+    yield tagged(b"dn")
 
 
 def _write_records(update, description):
