@@ -5,12 +5,13 @@ from yarvmodel import (Assertion, Formula, FromSetFormula, Place, RangeCheck, Re
                        SetStatement, SubsetStatement, ZeroDivideDefault)
 
 from .description import numbers
+from .equation_records import equation_records
 from .start_part import start_part
 from .stored_form import stored_form
 
-# Equations, backsolves, updates and the update after extrapolation. Their sections hold no records until those
-# groups are described in full, so that whatever reads one fails instead of doing nothing.
-EMPTY_SECTIONS = (b"BEQS", b"BBSL", b"BUPD", b"BUDX")
+# Backsolves, updates and the update after extrapolation. Their sections hold no records until those groups are
+# described in full, so that whatever reads one fails instead of doing nothing.
+EMPTY_SECTIONS = (b"BBSL", b"BUPD", b"BUDX")
 
 _NOT_POST_SIMULATION = b"n"
 
@@ -20,6 +21,8 @@ def statement_file_records(description):
     yield b"BCBC"
     for statement in description.model.statements():
         yield from _records(statement, description)
+    yield b"BEQS"
+    yield from equation_records(description)
     yield from EMPTY_SECTIONS
 
 

@@ -34,6 +34,21 @@ class ExpressionParser:
         if self._tokens:
             raise DescriptionError(f"unexpected '{self._tokens[-1]}'")
 
+    def bind(self, quantifier: Quantifier):
+        """Puts an index in scope, as a quantifier before the text would."""
+        if quantifier.index in self._scope:
+            raise DescriptionError(f"index {quantifier.index} is in use already")
+        self._scope[quantifier.index] = quantifier.set
+
+    def unbind(self, quantifier: Quantifier):
+        del self._scope[quantifier.index]
+
+    def index_set(self, index: str):
+        """The set over which an index in scope runs."""
+        if index not in self._scope:
+            raise DescriptionError(f"index {index} has no quantifier")
+        return self._scope[index]
+
     def quantifiers(self) -> tuple[Quantifier, ...]:
         """`i in SET, j in SET`, or nothing."""
         if self._tokens[-2:-1] != ["in"]:

@@ -1,0 +1,158 @@
+"""Generates one file per equation group: the routines of its computed blocks, its table of blocks and its driver.
+
+A group is generated once all its equations are described; until then its driver stays a stand-in, and so do all
+later drivers, since each consumes its records where the one before it left the Auxiliary Statement file.
+"""
+
+from contextlib import ExitStack
+
+from yarvmodel import Equation, Number, Quantifier, Submatrix, System, text_of, walk
+from yarvmodel.system import FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
+from yarvmodel.expressions import Binary
+
+from .routines import _Computation, _divisions_in_text_order
+from .source_text import SourceText
+from .storage import subset_name
+
+FIRST_GROUP, LAST_GROUP = FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
+
+
+def _row_loops(equation: Equation) -> tuple[Quantifier, ...]:
+    """Outermost first: the equation's first argument varies fastest."""
+    return equation.rows[::-1]
+
+
+def _component(indices, chains, sets) -> str:
+    positions = [f"position({index}, {', '.join(map(subset_name, chain))})" if chain else index
+                 for index, chain in zip(indices, chains)]
+    if not positions:
+        return "1"
+    if len(positions) == 1 and not chains[0]:
+        return positions[0]
+    return f"component({{{', '.join(positions)}}}, {{{', '.join(s.name for s in sets)}}})"
+
+
+def _row_number(equation: Equation) -> str:
+    indices = [row.index for row in equation.rows]
+    return _component(indices, [()] * len(indices), equation.sets)
+
+
+def _is_constant(tree) -> bool:
+    return isinstance(tree, Number) and tree.value != 0
+
+
+def _write_block(out: SourceText, equation: Equation, block: Submatrix, divisions: list):
+    merging = len(block.terms) > 1
+    for term in block.terms:
+        loops = ", ".join(f"{q.index} in {q.set.name}" for q in term.quantifiers)
+        column = f"{term.column.variable.name}({','.join(term.column.indices)})"
+        out.comment(f"{'then ' if term is not block.terms[0] else ''}{loops + ': ' if loops else ''}"
+                    f"{text_of(term.value)} at {column}")
+    uses_run = True
+    with out.block(f"void {block.routine}(BlockRun&{' run' if uses_run else ''})"), ExitStack() as rows:
+        for over in _row_loops(equation):
+            rows.enter_context(out.block(f"for (int {over.index} = 1; {over.index} <= size_of({over.set.name}); "
+                                         f"++{over.index})"))
+        for term in block.terms:
+            active = _row_loops(equation) + term.quantifiers
+            computation = _Computation(out, active, divisions)
+            with ExitStack() as entries:
+                for over in term.quantifiers:
+                    entries.enter_context(computation.loop(over, term.value))
+                column = _component(term.column.indices, term.column.chains, term.column.variable.sets)
+                value = computation.value(term.value)
+                add = "merge" if merging else "add_constant" if _is_constant(term.value) else "add"
+                out.line(f"run.{add}({value}, {column});")
+        out.line(f"if (!run.end_row({_row_number(equation)})) return;")
+
+
+def _blocks(equation: Equation) -> list[str]:
+    lines = [f'EquationStart{{"{equation.name}"}},']
+    for block in equation.submatrices:
+        variable = block.variable
+        if block.generic:
+            (term,) = block.terms
+            csno = next((node.coefficient.number for node in walk(term.value) if hasattr(node, "coefficient")), 0)
+            lines.append(f"Generic{{{equation.number}, {variable.number}, {csno}}},  // {block.routine} "
+                         f"{variable.name}")
+        else:
+            merging = ", true" if len(block.terms) > 1 else ""
+            lines.append(f'Computed{{{block.routine}, {{"{block.routine.upper()}", {equation.statement}, '
+                         f'"{equation.name}", {equation.number}, "{variable.name}", {variable.number}}}{merging}}},')
+    return lines
+
+
+def _group_source(number: int, equations: list[Equation]) -> str:
+    out = SourceText()
+    out.include("generated/equations/blocks.h", "generated/equations/equations.h", "generated/storage/model_names.h",
+                "generated/storage/set_positions.h")
+    driver, table = f"m{number:05}", f"group{number}"
+    with out.namespace("yarv::equation"):
+        with out.namespace():
+            out.line()
+            out.line("using namespace model;")
+            for equation in equations:
+                divisions = [division for block in equation.submatrices if not block.generic
+                             for term in block.terms for division in _divisions_in_text_order(term.value)]
+                out.line()
+                out.comment(f"{equation.name}: {equation.form}")
+                for block in equation.submatrices:
+                    if not block.generic:
+                        out.line()
+                        _write_block(out, equation, block, divisions)
+            out.line()
+            with out.block("constexpr Block kBlocks[] =", "};"):
+                for equation in equations:
+                    for line in _blocks(equation):
+                        out.line(line)
+            out.line()
+        out.line()
+        out.line(f'const Group {table}{{"{driver.upper()}", kBlocks}};')
+        out.line()
+    with out.namespace("yarv"):
+        out.line()
+        out.line(f"void {driver}(PassContext& context, ShockEntryFile& shock_file, Status& status) {{")
+        out.line(f"  equation::run_group(equation::{table}, context, shock_file, status);")
+        out.line("}")
+        out.line()
+    return out.text()
+
+
+def _stand_ins(numbers: list[int]) -> str:
+    out = SourceText()
+    out.comment("The drivers of the groups that are not described yet: each stops the run in order.")
+    out.include("generated/equations/equations.h")
+    with out.namespace("yarv"):
+        out.line()
+        for number in numbers:
+            driver = f"m{number:05}"
+            out.line(f'void {driver}(PassContext&, ShockEntryFile&, Status& status) {{ not_built("{driver}", status); }}')
+        out.line()
+    return out.text()
+
+
+def _group_list(numbers: list[int]) -> str:
+    out = SourceText()
+    out.include("generated/equations/blocks.h")
+    with out.namespace("yarv::equation"):
+        out.line()
+        for number in numbers:
+            out.line(f"extern const Group group{number};")
+        if numbers:
+            out.line()
+        groups = ", ".join(f"&group{number}" for number in numbers)
+        with out.block("std::span<const Group* const> described_groups()"):
+            out.line(f"static const Group* const groups[] = {{{groups or 'nullptr'}}};")
+            out.line(f"return std::span(groups, {len(numbers)});")
+        out.line()
+    return out.text()
+
+
+def equation_files(system: System) -> dict[str, str]:
+    described = system.described_groups()
+    groups = system.equation_groups()
+    files = {f"generated/equations/group{number}.cpp": _group_source(number, groups[number]) for number in described}
+    files["generated/equations/not_built.cpp"] = _stand_ins(
+        [number for number in range(FIRST_GROUP, LAST_GROUP + 1) if number not in described])
+    files["generated/equations/described_groups.cpp"] = _group_list(described)
+    return files
