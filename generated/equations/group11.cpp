@@ -77,8 +77,9 @@ void s00372(BlockRun& run) {
 }
 
 // TGCRATIO: 100 * INCOME(r) * del_taxrgc(r) + TGC(r) * y(r) = sum(i in GOODS: DGTAX(i,r) *
-//     (pm(i,r) + qgd(i,r)) + IGTAX(i,r) * (pim(i,r) + qgm(i,r))), where qgm(i,r) = ug(r) + pop(r) - pg(i,r) +
-//     SIGMA_HOME(i) * (pg(i,r) - pim(i,r)) and pg(i,r) = (1 - GMSHR(i,r)) * pm(i,r) + GMSHR(i,r) * pim(i,r)
+//     (pm(i,r) + qgd(i,r)) + IGTAX(i,r) * (pim(i,r) + qgm(i,r))), where qgm(i,r) = ug(r) + pop(r) + pgov(r) -
+//     pg(i,r) + SIGMA_HOME(i) * (pg(i,r) - pim(i,r)) and pg(i,r) = (1 - GMSHR(i,r)) * pm(i,r) + GMSHR(i,r) *
+//     pim(i,r)
 
 // i in GOODS: C00174(i,r) at pm(i,r)
 void s00376(BlockRun& run) {

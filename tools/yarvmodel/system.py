@@ -6,7 +6,8 @@ from pathlib import Path
 
 from .block_parser import Term, parse_block, parse_rows
 from .catalogues import Catalogues, Coefficient, ModelSet, Variable
-from .expressions import Quantifier, coefficients_in
+from .expression_parser import ExpressionParser
+from .expressions import Expression, Quantifier, coefficients_in
 from .loader import MODEL_DIRECTORY
 from .source import DescriptionError, Entry, read_entries
 
@@ -39,6 +40,8 @@ class Equation:
     rows: tuple[Quantifier, ...] = ()  # an index per argument, in argument order
     form: str = ""  # the percentage-change form from which every block follows
     homogeneity: str = ""  # why the equation does not allow the two moves of the variables, if it does not
+    # Per move that the equation does not allow, ("numeraire" or "scale", what its row gives instead).
+    exceptions: tuple[tuple[str, Expression], ...] = ()
 
     @property
     def described(self) -> bool:
@@ -150,7 +153,7 @@ _EQUATION = r"equation (\d+) (\w+)(?:\(([\w,]+)\))? group (\d+)(?: statement (\d
 def _equation(entry: Entry, model: Catalogues) -> Equation:
     number, name, set_names, group, statement = _fields(_EQUATION, entry.head)
     sets = tuple(model.set(s) for s in set_names.split(",") if s)
-    rows, form, homogeneity, submatrices = (), "", "", []
+    rows, form, homogeneity, exceptions, submatrices = (), "", "", (), []
     for item in (text.strip() for text in entry.body.removesuffix(";").split(";")):
         if item.startswith("rows "):
             rows = parse_rows(item.removeprefix("rows "), sets)
@@ -158,13 +161,32 @@ def _equation(entry: Entry, model: Catalogues) -> Equation:
             form = item.removeprefix("form ")
         elif item.startswith("not homogeneous "):
             homogeneity = item.removeprefix("not homogeneous ")
+            exceptions = _exceptions(homogeneity, model, rows)
         else:
             submatrices.append(_submatrix(item, model, rows or parse_rows("", sets)))
     equation = Equation(int(number), name, sets, int(group), tuple(submatrices), int(statement or 0), rows, form,
-                        homogeneity)
+                        homogeneity, exceptions)
     if any(submatrix.terms for submatrix in submatrices) and not (form and (rows or not sets)):
         raise DescriptionError(f"{name}: a described equation needs its rows and its form")
     return equation
+
+
+def _exceptions(text: str, model: Catalogues, rows: tuple[Quantifier, ...]):
+    """`numeraire EXPRESSION [and scale EXPRESSION] because REASON`."""
+    claims, _, reason = text.partition(" because ")
+    if not reason:
+        raise DescriptionError("'not homogeneous' gives its reason after 'because'")
+    exceptions = []
+    for claim in claims.split(" and "):
+        move, _, expression = claim.strip().partition(" ")
+        if move not in ("numeraire", "scale"):
+            raise DescriptionError("'not homogeneous' names the numeraire or the scale")
+        parser = ExpressionParser(expression, model)
+        for row in rows:
+            parser.bind(row)
+        exceptions.append((move, parser.expression()))
+        parser.finish()
+    return tuple(exceptions)
 
 
 def _backsolve(entry: Entry, model: Catalogues) -> Backsolve:
