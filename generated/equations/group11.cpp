@@ -286,6 +286,7 @@ constexpr Block kBlocks[] = {
 
 }  // namespace
 
+extern const Group group11;
 const Group group11{"M00011", kBlocks};
 
 }  // namespace yarv::equation

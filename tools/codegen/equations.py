@@ -107,6 +107,7 @@ def _group_source(number: int, equations: list[Equation]) -> str:
                         out.line(line)
             out.line()
         out.line()
+        out.line(f"extern const Group {table};")
         out.line(f'const Group {table}{{"{driver.upper()}", kBlocks}};')
         out.line()
     with out.namespace("yarv"):

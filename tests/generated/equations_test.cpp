@@ -1,0 +1,264 @@
+// The equation groups on the records that the build writes after "BEQS", on small sets with values chosen so that
+// each entry can be worked out by hand. The economics of every row is tested on the synthetic databases by
+// tests/model/test_equation_homogeneity.py.
+#include "generated/equations/equations.h"
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "files/files.h"
+#include "frame/common/zgmnz.h"
+#include "generated/equations/blocks.h"
+#include "tests/generated/model_fixture.h"
+#include "tests/support/sandbox.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace model;
+using Entry = std::tuple<float, int, int>;  // value, row, column
+
+constexpr int kEquations = 210;
+constexpr int kRowsApart = 1000;  // every equation gets this many rows, so that a row names its equation
+constexpr int kColumnsApart = 1000;
+
+// The argument sets of the equations of group 11, in argument order.
+const std::map<int, std::vector<int>> kEquationSets = {
+    {3, {REGIONS}},         {8, {GOODS, REGIONS}},  {9, {REGIONS}},         {10, {REGIONS}},
+    {11, {REGIONS}},        {12, {REGIONS}},        {14, {GOODS, REGIONS}}, {16, {GOODS, REGIONS}},
+    {18, {REGIONS}},        {19, {GOODS, REGIONS}}, {20, {GOODS, REGIONS}}};
+
+int size_over(const std::vector<int>& sets) {
+  int size = 1;
+  for (const int set : sets) size *= dqinc5::ssz(set);
+  return size;
+}
+
+class Equations : public ModelTest {
+ protected:
+  // REGIONS 2, GOODS 3, PRODUCERS the goods and one capital good, SUPPLIES three endowments, then the producers.
+  Equations() {
+    resize_sets({{REGIONS, 2}, {GOODS, 3}, {INVGOODS, 1}, {ENDOWMENTS, 3}, {PRODUCERS, 4}, {INPUTS, 6},
+                 {SUPPLIES, 7}});
+    constexpr int room = 8;
+    dqinc5::ssmpst = Array<int>(kSets);
+    dqinc6::ssmp = Array<int>(kSets * room);
+    for (int subset = 1; subset <= kSets; ++subset) {
+      const int start = dqinc5::ssmpst(subset) = (subset - 1) * room + 1;
+      for (int k = 0; k < room; ++k) dqinc6::ssmp(start + k) = k + 1;
+    }
+    dqinc6::ssmp(dqinc5::ssmpst(PRODUCERS_in_SUPPLIES)) = 4;  // producer x is supply x + 3
+    for (int k = 1; k < 4; ++k) dqinc6::ssmp(dqinc5::ssmpst(PRODUCERS_in_SUPPLIES) + k) = 4 + k;
+    yarv_c6::ssdaac();
+    yarv_c0::ssalac(true, status);
+    int value = 0;
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+    fill_distinct(VGA, value);
+    fill_distinct(GMSHR, value);
+    fill_distinct(EP, value);
+    fill_distinct(SIGMA_HOME, value);
+    fill_distinct(CONSHR, value);
+    GOVEXP(1) = 4.0f;
+    GOVEXP(2) = 8.0f;
+
+    describe_system();
+    dqinc5b::allmco1(64, status);
+    zgmnz::minmmnz = 4000;
+    zgmnz::eqcoef = Array<float>(zgmnz::minmmnz);
+    zgmnz::eqrow = zgmnz::eqcol = Array<int>(zgmnz::minmmnz);
+    zgmnz::eqnz = 0;
+    context.axsun = open_unit(build_path("yarv.axs"), "old", "unformatted");
+    posfil(context.axsun, "BEQS", status);
+  }
+
+  // 1, 2, 3, ... over the array, continuing from `value`.
+  template <std::size_t Rank>
+  static void fill_distinct(Array<float, Rank>& array, int& value) {
+    for (float& element : array) element = static_cast<float>(++value);
+  }
+
+  static void describe_system() {
+    using namespace dqinc1;
+    numeq = kEquations;
+    rowbf = Array<int>(numeq);
+    for (int e = 1; e <= numeq; ++e) rowbf(e) = (e - 1) * kRowsApart;
+    ncp = colbf = Array<int>(numvc);
+    for (const StoredArray& array : variable_arrays) {
+      int components = 1;
+      for (const int set : array.sets) components *= set == kOneElement ? 1 : dqinc5::ssz(set);
+      ncp(array.number) = components;
+    }
+    for (int v = 1; v <= numvc; ++v) colbf(v) = (v - 1) * kColumnsApart;
+    smnd = filled(numvc, 'y');
+  }
+
+  std::vector<Entry> stored() const {
+    std::vector<Entry> entries;
+    for (int k = 1; k <= std::min(zgmnz::eqnz, zgmnz::minmmnz); ++k) {
+      entries.emplace_back(zgmnz::eqcoef(k), zgmnz::eqrow(k), zgmnz::eqcol(k));
+    }
+    return entries;
+  }
+
+  // The entries of one block, as (value, row in the equation, column in the variable).
+  std::vector<Entry> block(int equation, int variable) const {
+    std::vector<Entry> entries;
+    for (const auto& [value, row, column] : stored()) {
+      if ((row - 1) / kRowsApart + 1 == equation && (column - 1) / kColumnsApart + 1 == variable) {
+        entries.emplace_back(value, row - dqinc1::rowbf(equation), column - dqinc1::colbf(variable));
+      }
+    }
+    return entries;
+  }
+
+  // The next record is the marker of the section after the equations.
+  bool at_section_after_equations() {
+    InputRecord record(context.axsun);
+    return record.text(4) == "BBSL";
+  }
+
+  PassContext context;
+  ShockEntryFile shock_file;
+};
+
+TEST_F(Equations, GroupElevenFillsOnlyItsOwnBlocksAndConsumesItsRecords) {
+  m00011(context, shock_file, status);
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  EXPECT_TRUE(at_section_after_equations());
+
+  std::set<std::pair<int, int>> blocks;
+  int generic = 0, computed = 0;
+  for (const equation::Block& item : equation::described_groups()[0]->blocks) {
+    if (const auto* block = std::get_if<equation::Generic>(&item)) {
+      blocks.emplace(block->equation_number, block->variable_number);
+      ++generic;
+    } else if (const auto* routine = std::get_if<equation::Computed>(&item)) {
+      blocks.emplace(routine->source.equation_number, routine->source.variable_number);
+      ++computed;
+    }
+  }
+  EXPECT_EQ(std::pair(computed, generic), std::pair(15, 37));
+  ASSERT_GT(zgmnz::eqnz, 0);
+  for (const auto& [value, row, column] : stored()) {
+    const int equation = (row - 1) / kRowsApart + 1;
+    const int variable = (column - 1) / kColumnsApart + 1;
+    ASSERT_TRUE(blocks.contains({equation, variable})) << row << ' ' << column;
+    EXPECT_LE(row - dqinc1::rowbf(equation), size_over(kEquationSets.at(equation))) << equation;
+    EXPECT_LE(column - dqinc1::colbf(variable), dqinc1::ncp(variable)) << variable;
+  }
+}
+
+TEST_F(Equations, EntriesWorkedOutByHand) {
+  m00011(context, shock_file, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  // s00365, pm in GOVU: -VGA(i,r) / GOVEXP(r) * (1 - GMSHR(i,r)) at pm(i + 3, r). VGA is 1 to 6, GMSHR 7 to 12.
+  EXPECT_EQ(block(3, 5), (std::vector<Entry>{{-1.0f / 4 * (1 - 7), 1, 4},
+                                             {-2.0f / 4 * (1 - 8), 1, 5},
+                                             {-3.0f / 4 * (1 - 9), 1, 6},
+                                             {-4.0f / 8 * (1 - 10), 2, 11},
+                                             {-5.0f / 8 * (1 - 11), 2, 12},
+                                             {-6.0f / 8 * (1 - 12), 2, 13}}));
+  // Generic: -1 in pop(r) of GOVU; -CONSHR(i,r) in pp(i,r) of PHHLDINDEX, CONSHR being 34 to 39.
+  EXPECT_EQ(block(3, 30), (std::vector<Entry>{{-1.0f, 1, 1}, {-1.0f, 2, 2}}));
+  EXPECT_EQ(block(10, 56), (std::vector<Entry>{{-34, 1, 1}, {-35, 1, 2}, {-36, 1, 3},
+                                               {-37, 2, 4}, {-38, 2, 5}, {-39, 2, 6}}));
+  // s00415, pp in PHHLDDOM, row (2,1): -EP(2,k,1) at pp(k,1), then -SIGMA_HOME(2) added into pp(2,1). EP is 13 to
+  // 30, SIGMA_HOME 31 to 33.
+  std::vector<Entry> row;
+  for (const Entry& entry : block(20, 56)) {
+    if (std::get<1>(entry) == 2) row.push_back(entry);
+  }
+  EXPECT_EQ(row, (std::vector<Entry>{{-14, 2, 1}, {-17.0f - 32, 2, 2}, {-20, 2, 3}}));
+  // s00413, pop in PHHLDDOM: EY(i,r) - 1, EY being 0 here.
+  EXPECT_EQ(block(20, 30).size(), 6u);
+  EXPECT_EQ(std::get<0>(block(20, 30)[0]), -1.0f);
+}
+
+TEST_F(Equations, ZerosAreLeftOutUnlessKept) {
+  // s00396, pm in TPCRATIO: -DPTAX, which is 0 here.
+  m00011(context, shock_file, status);
+  EXPECT_TRUE(block(18, 5).empty());
+  qvrew(context.axsun, status);
+  posfil(context.axsun, "BEQS", status);
+  zgmnz::eqnz = 0;
+  dqinc1::kzc = true;
+  m00011(context, shock_file, status);
+  EXPECT_EQ(block(18, 5).size(), 6u);
+}
+
+TEST_F(Equations, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
+  dqinc1::smnd(5) = 'n';  // pm
+  dqinc1::echo1 = true;
+  m00011(context, shock_file, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(at_section_after_equations());
+  for (const int equation : {3, 8, 9, 18, 19, 20}) EXPECT_TRUE(block(equation, 5).empty()) << equation;
+  EXPECT_FALSE(block(3, 8).empty());
+  const std::string echo = take_terminal();
+  EXPECT_THAT(echo, HasSubstr("Equation 'GOVU'\n     Submatrix for variable 'pim'"));
+  EXPECT_THAT(echo, HasSubstr("Submatrix for variable 'pop'\n     (Number of nonzeros is 2.)"));
+  EXPECT_THAT(echo, Not(HasSubstr("variable 'pm'")));
+}
+
+TEST_F(Equations, WithoutTheDriverSwitchNothingIsBuiltOrEchoed) {
+  dqinc1::echo1 = true;
+  equation::run_group(*equation::described_groups()[0], context, shock_file, status, {.compute = false});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(at_section_after_equations());
+  EXPECT_EQ(zgmnz::eqnz, 0);
+  EXPECT_THAT(take_terminal(), Not(HasSubstr("Equation")));
+}
+
+// The report itself is the one that formulas give (tests/statements); here the routine alone, up to the report.
+TEST_F(Equations, AZeroDenominatorIsRecordedOnceAndAllRowsAreStillHandedOver) {
+  GOVEXP(1) = 0.0f;
+  const auto& computed = std::get<equation::Computed>(equation::described_groups()[0]->blocks[1]);
+  ASSERT_EQ(computed.source.routine, "S00365");
+  equation::BlockRun run(computed.source, context.axsun, shock_file, status);
+  ASSERT_TRUE(run.begin(true, 'y'));
+  computed.compute(run);
+  ASSERT_FALSE(status.failed()) << status.text();
+  // The quotient is 1 where the division failed, in both columns of the first row.
+  EXPECT_EQ(block(3, 5), (std::vector<Entry>{{1.0f * (1 - 7), 1, 4},
+                                             {1.0f * (1 - 8), 1, 5},
+                                             {1.0f * (1 - 9), 1, 6},
+                                             {-4.0f / 8 * (1 - 10), 2, 11},
+                                             {-5.0f / 8 * (1 - 11), 2, 12},
+                                             {-6.0f / 8 * (1 - 12), 2, 13}}));
+  using namespace aritherror;
+  EXPECT_EQ(std::tuple(numactiveind, errorindname[0], errorindval[0], errorindname[1], errorindval[1]),
+            std::tuple(2, std::string("r"), 1, std::string("i"), 1));
+  EXPECT_EQ(std::tuple(errorrval1, errorrval2, errordivno, currentigno), std::tuple(-1.0f, 0.0f, 1, 240));
+  EXPECT_EQ(currentaction, R"(submatrix for variable "pm")");
+  EXPECT_EQ(currentaction2, R"( in equation "GOVU")");
+}
+
+TEST_F(Equations, ShockedColumnsGoToTheRightHandSideAndExogenousOnesAreDropped) {
+  using namespace dqinc5;
+  dqinc1::fmrhsc = true;
+  const int columns = kColumnsApart * dqinc1::numvc;
+  mmsbt = nsubto = 0;
+  dmstsl = 1;
+  allmnc(columns, status);
+  allmnr(kRowsApart * kEquations, status);
+  all_mstsol(kRowsApart * kEquations, status);
+  for (int column = 1; column <= columns; ++column) {
+    shenv(column, 1) = 'n';
+    lhsmap(column) = column;
+  }
+  const int pop1 = dqinc1::colbf(30) + 1, pop2 = pop1 + 1;
+  shenv(pop1, 1) = 's';
+  xshock(pop1) = 2.0f;
+  shenv(pop2, 1) = 'x';
+  m00011(context, shock_file, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(block(3, 30), std::vector<Entry>{});
+  EXPECT_EQ(cumcol(dqinc1::rowbf(3) + 1, 1), -2.0f);  // -1 in pop(1) of GOVU, times the shock
+  EXPECT_EQ(cumcol(dqinc1::rowbf(3) + 2, 1), 0.0f);
+}
+
+}  // namespace
+}  // namespace yarv::test
