@@ -4,10 +4,11 @@
 namespace yarv::equation {
 
 extern const Group group11;
+extern const Group group12;
 
 std::span<const Group* const> described_groups() {
-  static const Group* const groups[] = {&group11};
-  return std::span(groups, 1);
+  static const Group* const groups[] = {&group11, &group12};
+  return std::span(groups, 2);
 }
 
 }  // namespace yarv::equation

@@ -6,7 +6,7 @@ later drivers, since each consumes its records where the one before it left the 
 
 from contextlib import ExitStack
 
-from yarvmodel import Equation, Number, Quantifier, Submatrix, System, text_of, walk
+from yarvmodel import Equation, Negation, Number, Quantifier, Submatrix, System, text_of, walk
 from yarvmodel.system import FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
 from yarvmodel.expressions import Binary
 
@@ -38,6 +38,9 @@ def _row_number(equation: Equation) -> str:
 
 
 def _is_constant(tree) -> bool:
+    """A nonzero constant, which needs no zero test."""
+    if isinstance(tree, Negation):
+        tree = tree.operand
     return isinstance(tree, Number) and tree.value != 0
 
 
