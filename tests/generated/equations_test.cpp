@@ -65,6 +65,11 @@ class Equations : public ModelTest {
     fill_distinct(C00275, value);
     fill_distinct(C00276, value);
     fill_distinct(C00277, value);
+    // Denominators of groups 12 and 13.
+    fill_distinct(VOA, value);
+    fill_distinct(REGINV, value);
+    fill_distinct(NETINV, value);
+    GLOBINV(1) = 5.0f;
     GOVEXP(1) = 4.0f;
     GOVEXP(2) = 8.0f;
 
@@ -207,6 +212,27 @@ TEST_F(Equations, TermsThatMeetInAColumnAreAddedWhereTheFirstPlacedIt) {
   EXPECT_EQ(block(39, 5)[5], Entry(-1.0f, 6, 12));  // row (2,2)
   EXPECT_EQ(block(39, 13)[5], Entry(1.0f, 6, 12));
   EXPECT_EQ(block(39, 40)[5], Entry(-1.0f, 6, 12));
+}
+
+TEST_F(Equations, TheInvestmentRuleWeighsTheTwoAllocationsOfInvestment) {
+  // RORGLOBAL (51) and GLOBALINV (52) with INVEST_RULE 0: net investment keeps its regional shares.
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(block(51, 42), (std::vector<Entry>{{-1.0f, 1, 1}, {-1.0f, 2, 1}}));  // -(1 - C) at globalcgds
+  EXPECT_TRUE(block(51, 92).empty());                                        // C at rore
+  EXPECT_EQ(block(52, 97), (std::vector<Entry>{{1.0f, 1, 1}}));                // 1 - C at rorg
+  // -((1 - C) * NETINV(r)) / GLOBINV at rore(r), NETINV being 68 and 69 here.
+  EXPECT_EQ(block(52, 92), (std::vector<Entry>{{-68.0f / 5, 1, 1}, {-69.0f / 5, 1, 2}}));
+
+  INVEST_RULE(1) = 1;  // expected rates of return are equal everywhere
+  zgmnz::eqnz = 0;
+  qvrew(context.axsun, status);
+  posfil(context.axsun, "BEQS", status);
+  run_described_groups();
+  EXPECT_TRUE(block(51, 42).empty());
+  EXPECT_EQ(block(51, 92), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f, 2, 2}}));
+  EXPECT_EQ(block(51, 97), (std::vector<Entry>{{-1.0f, 1, 1}, {-1.0f, 2, 1}}));
+  EXPECT_TRUE(block(52, 97).empty());
 }
 
 TEST_F(Equations, ZerosAreLeftOutUnlessKept) {

@@ -10,11 +10,21 @@ from yarvmodel import Equation, Negation, Number, Quantifier, Submatrix, System,
 from yarvmodel.system import FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
 from yarvmodel.expressions import Binary
 
-from .routines import _Computation, _divisions_in_text_order
+from .routines import _Computation, _divisions_in_text_order, _is_whole
 from .source_text import SourceText
 from .storage import subset_name
 
 FIRST_GROUP, LAST_GROUP = FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
+
+
+class _EntryComputation(_Computation):
+    """An entry may hold integer arithmetic between integer coefficients and constants, which is checked."""
+
+    def value(self, node, whole: bool = False) -> str:
+        if isinstance(node, Binary) and node.operator == "-" and all(map(_is_whole, (node.left, node.right))):
+            left, right = (super(_EntryComputation, self).value(side, True) for side in (node.left, node.right))
+            return f"static_cast<float>(BlockRun::subtract({left}, {right}))"
+        return super().value(node, whole)
 
 
 def _row_loops(equation: Equation) -> tuple[Quantifier, ...]:
@@ -48,7 +58,7 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
     merging = len(block.terms) > 1
     for term in block.terms:
         loops = ", ".join(f"{q.index} in {q.set.name}" for q in term.quantifiers)
-        column = f"{term.column.variable.name}({','.join(term.column.indices)})"
+        column = term.column.variable.name + (f"({','.join(term.column.indices)})" if term.column.indices else "")
         out.comment(f"{'then ' if term is not block.terms[0] else ''}{loops + ': ' if loops else ''}"
                     f"{text_of(term.value)} at {column}")
     uses_run = True
@@ -58,7 +68,7 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
                                          f"++{over.index})"))
         for term in block.terms:
             active = _row_loops(equation) + term.quantifiers
-            computation = _Computation(out, active, divisions)
+            computation = _EntryComputation(out, active, divisions)
             with ExitStack() as entries:
                 for over in term.quantifiers:
                     entries.enter_context(computation.loop(over, term.value))
