@@ -7,10 +7,11 @@ extern const Group group11;
 extern const Group group12;
 extern const Group group13;
 extern const Group group14;
+extern const Group group15;
 
 std::span<const Group* const> described_groups() {
-  static const Group* const groups[] = {&group11, &group12, &group13, &group14};
-  return std::span(groups, 4);
+  static const Group* const groups[] = {&group11, &group12, &group13, &group14, &group15};
+  return std::span(groups, 5);
 }
 
 }  // namespace yarv::equation

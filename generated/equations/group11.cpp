@@ -10,8 +10,8 @@ namespace {
 
 using namespace model;
 
-// GOVU: gov_spending(r) = pop(r) + ug(r) + sum(i in GOODS: VGA(i,r) / GOVEXP(r) *
-//     ((1 - GMSHR(i,r)) * pm(i,r) + GMSHR(i,r) * pim(i,r)))
+// GOVU: gov_spending(r) = pop(r) + ug(r) + sum(i in GOODS: VGA(i,r) / GOVEXP(r) * ((1 - GMSHR(i,r)) * pm(i,r)
+//     + GMSHR(i,r) * pim(i,r)))
 
 // i in GOODS: (-VGA(i,r)) / GOVEXP(r) * (1 - GMSHR(i,r)) at pm(i,r)
 void s00365(BlockRun& run) {
@@ -38,9 +38,9 @@ void s00366(BlockRun& run) {
   }
 }
 
-// GHHLDDOM: qgd(i,s) = ug(s) + pop(s) + pgov(s) - pg(i,s) + SIGMA_HOME(i) * (pg(i,s) - pm(i,s)),
-//     where pg(i,s) = (1 - GMSHR(i,s)) * pm(i,s) + GMSHR(i,s) *
-//     pim(i,s) and pgov(s) = sum(XX01 in GOODS: VGA(XX01,s) / GOVEXP(s) * pg(XX01,s))
+// GHHLDDOM: qgd(i,s) = ug(s) + pop(s) + pgov(s) - pg(i,s) + SIGMA_HOME(i) * (pg(i,s) - pm(i,s)), where
+//     pg(i,s) = (1 - GMSHR(i,s)) * pm(i,s) + GMSHR(i,s) * pim(i,s) and pgov(s) = sum(XX01 in GOODS:
+//     VGA(XX01,s) / GOVEXP(s) * pg(XX01,s))
 
 // SIGMA_HOME(i) - (1 - GMSHR(i,s)) * (SIGMA_HOME(i) - 1) at pm(i,s)
 // then XX01 in GOODS: (-VGA(XX01,s)) / GOVEXP(s) * (1 - GMSHR(XX01,s)) at pm(XX01,s)
@@ -76,10 +76,9 @@ void s00372(BlockRun& run) {
   }
 }
 
-// TGCRATIO: 100 * INCOME(r) * del_taxrgc(r) + TGC(r) * y(r) = sum(i in GOODS: DGTAX(i,r) *
-//     (pm(i,r) + qgd(i,r)) + IGTAX(i,r) * (pim(i,r) + qgm(i,r))), where qgm(i,r) = ug(r) + pop(r) + pgov(r) -
-//     pg(i,r) + SIGMA_HOME(i) * (pg(i,r) - pim(i,r)) and pg(i,r) = (1 - GMSHR(i,r)) * pm(i,r) + GMSHR(i,r) *
-//     pim(i,r)
+// TGCRATIO: 100 * INCOME(r) * del_taxrgc(r) + TGC(r) * y(r) = sum(i in GOODS: DGTAX(i,r) * (pm(i,r) +
+//     qgd(i,r)) + IGTAX(i,r) * (pim(i,r) + qgm(i,r))), where qgm(i,r) = ug(r) + pop(r) + pgov(r) - pg(i,r) +
+//     SIGMA_HOME(i) * (pg(i,r) - pim(i,r)) and pg(i,r) = (1 - GMSHR(i,r)) * pm(i,r) + GMSHR(i,r) * pim(i,r)
 
 // i in GOODS: C00174(i,r) at pm(i,r)
 void s00376(BlockRun& run) {
@@ -104,19 +103,19 @@ void s00381(BlockRun& run) {
 
 // PRIVATEU: yp(r) - pop(r) = p_private(r) + UELASPRIV(r) * u_private(r)
 
-// UTILELASPRIV: elas_private(r) = sum(i in GOODS: XWCONSHR(i,r) * (pp(i,r) + qp(i,r) - yp(r))),
-//     where qp(i,r) - pop(r) = EY(i,r) * (yp(r) - pop(r)) + sum(k in GOODS: EP(i,k,r) * pp(k,r)). C00187,
-//     C00188 and C00189 collect the terms of pop, yp and pp with the opposite sign
+// UTILELASPRIV: elas_private(r) = sum(i in GOODS: XWCONSHR(i,r) * (pp(i,r) + qp(i,r) - yp(r))), where qp(i,r)
+//     - pop(r) = EY(i,r) * (yp(r) - pop(r)) + sum(k in GOODS: EP(i,k,r) * pp(k,r)). C00187, C00188 and C00189
+//     collect the terms of pop, yp and pp with the opposite sign
 
 // TPDSHIFT: atpd(i,r) = t_private(r) + t_private_dom(i,r), the second without values
 
 // TPMSHIFT: atpm(i,r) = t_private(r) + t_private_imp(i,r), the second without values
 
-// TPCRATIO: 100 * INCOME(r) * del_taxrpc(r) + TPC(r) * y(r) = sum(i in GOODS: DPTAX(i,r) *
-//     (pm(i,r) + qpd(i,r)) + VDPA(i,r) * atpd(i,r) + IPTAX(i,r) * (pim(i,r) + qpm(i,r)) + VIPA(i,r) *
-//     atpm(i,r)), where qpm(i,r) = qp(i,r) + SIGMA_HOME(i) *
-//     (pp(i,r) - pim(i,r) - atpm(i,r)) and qp(i,r) = pop(r) + EY(i,r) * (yp(r) - pop(r)) +
-//     sum(k in GOODS: EP(i,k,r) * pp(k,r)). C00194, C00195 and C00196 collect the terms of pop, yp and pp
+// TPCRATIO: 100 * INCOME(r) * del_taxrpc(r) + TPC(r) * y(r) = sum(i in GOODS: DPTAX(i,r) * (pm(i,r) +
+//     qpd(i,r)) + VDPA(i,r) * atpd(i,r) + IPTAX(i,r) * (pim(i,r) + qpm(i,r)) + VIPA(i,r) * atpm(i,r)), where
+//     qpm(i,r) = qp(i,r) + SIGMA_HOME(i) * (pp(i,r) - pim(i,r) - atpm(i,r)) and qp(i,r) = pop(r) + EY(i,r) *
+//     (yp(r) - pop(r)) + sum(k in GOODS: EP(i,k,r) * pp(k,r)). C00194, C00195 and C00196 collect the terms of
+//     pop, yp and pp
 
 // i in GOODS: -DPTAX(i,r) at pm(i,r)
 void s00396(BlockRun& run) {

@@ -10,11 +10,10 @@ namespace {
 
 using namespace model;
 
-// TIURATIO: 100 * INCOME(r) * del_taxriu(r) + TIU(r) * y(r) = sum(j in PRODUCERS:
-//     sum(i in GOODS: DFTAX(i,j,r) * (pm(i,r) + qfd(i,j,r)) + IFTAX(i,j,r) * (pim(i,r) + qfm(i,j,r)))),
-//     where the firms' demand for imports qfm follows from qfd, output,
-//     prices and technical change. C00228 to C00234 collect the terms of pm, pim, ps,
-//     qo and the technical changes, with their signs
+// TIURATIO: 100 * INCOME(r) * del_taxriu(r) + TIU(r) * y(r) = sum(j in PRODUCERS: sum(i in GOODS:
+//     DFTAX(i,j,r) * (pm(i,r) + qfd(i,j,r)) + IFTAX(i,j,r) * (pim(i,r) + qfm(i,j,r)))), where the firms'
+//     demand for imports qfm follows from qfd, output, prices and technical change. C00228 to C00234 collect
+//     the terms of pm, pim, ps, qo and the technical changes, with their signs
 
 // i in GOODS: C00228(i,r) at pm(i,r)
 void s00417(BlockRun& run) {
@@ -68,10 +67,10 @@ void s00430(BlockRun& run) {
   }
 }
 
-// INDDOM: qfd(i,j,r) = qf(i,j,r) + SIGMA_HOME(i) * (pf(i,j,r) - pm(i,r)), where qf(i,j,r) = qo(j,r) -
-//     a(j,r) + SIGMA_INPUTS(j) * (ps(j,r) + a(j,r) - pf(i,j,r)), pf(i,j,r) = (1 - FMSHR(i,j,r)) * pm(i,r) +
-//     FMSHR(i,j,r) * pim(i,r), and a(j,r) = aosec(j) + aoreg(r) + aoall(j,r) + afcom(i) + afsec(j) +
-//     afreg(r) + afall(i,j,r), the output- and input-augmenting technical changes
+// INDDOM: qfd(i,j,r) = qf(i,j,r) + SIGMA_HOME(i) * (pf(i,j,r) - pm(i,r)), where qf(i,j,r) = qo(j,r) - a(j,r)
+//     + SIGMA_INPUTS(j) * (ps(j,r) + a(j,r) - pf(i,j,r)), pf(i,j,r) = (1 - FMSHR(i,j,r)) * pm(i,r) +
+//     FMSHR(i,j,r) * pim(i,r), and a(j,r) = aosec(j) + aoreg(r) + aoall(j,r) + afcom(i) + afsec(j) + afreg(r)
+//     + afall(i,j,r), the output- and input-augmenting technical changes
 
 // SIGMA_HOME(i) - (1 - FMSHR(i,j,r)) * (SIGMA_HOME(i) - SIGMA_INPUTS(j)) at pm(i,r)
 void s00431(BlockRun& run) {
@@ -249,13 +248,11 @@ void s00445(BlockRun& run) {
   }
 }
 
-// TFURATIO: 100 * INCOME(r) * del_taxrfu(r) + TFU(r) * y(r) = sum(j in PRODUCERS:
-//     sum(i in ENDOWMENTS: ETAX(i,j,r) * (pfe(i,j,r) + qfe(i,j,r)) - VFM(i,j,r) * pmarket(i,j,r))),
-//     the change in the tax on the use of endowments,
-//     where pmarket is pm for a mobile endowment and pmes for a sluggish one,
-//     and the demand qfe follows from output,
-//     value added and technical change. C00269 to C00280 collect the terms of pm, ps, qo,
-//     pfe and the technical changes
+// TFURATIO: 100 * INCOME(r) * del_taxrfu(r) + TFU(r) * y(r) = sum(j in PRODUCERS: sum(i in ENDOWMENTS:
+//     ETAX(i,j,r) * (pfe(i,j,r) + qfe(i,j,r)) - VFM(i,j,r) * pmarket(i,j,r))), the change in the tax on the
+//     use of endowments, where pmarket is pm for a mobile endowment and pmes for a sluggish one, and the
+//     demand qfe follows from output, value added and technical change. C00269 to C00280 collect the terms of
+//     pm, ps, qo, pfe and the technical changes
 
 // k in MOBILE: C00269(k,r) at pm(k,r)
 void s00447(BlockRun& run) {
@@ -383,8 +380,8 @@ void s00462(BlockRun& run) {
   }
 }
 
-// OUTPUTPRICES: ps(j,r) = pm(j,r) + to(j,r):
-//     the supply price is the market price times the power of the output tax
+// OUTPUTPRICES: ps(j,r) = pm(j,r) + to(j,r): the supply price is the market price times the power of the
+//     output tax
 
 // -1 at pm(j,r)
 void s00463(BlockRun& run) {
@@ -416,9 +413,8 @@ void s00465(BlockRun& run) {
   }
 }
 
-// TOUTRATIO: 100 * INCOME(r) * del_taxrout(r) + TOUT(r) *
-//     y(r) = sum(j in PRODUCERS: PTAX(j,r) * (pm(j,r) + qo(j,r)) - VOA(j,r) * to(j,r)),
-//     the change in the output tax, PTAX being VOM - VOA
+// TOUTRATIO: 100 * INCOME(r) * del_taxrout(r) + TOUT(r) * y(r) = sum(j in PRODUCERS: PTAX(j,r) * (pm(j,r) +
+//     qo(j,r)) - VOA(j,r) * to(j,r)), the change in the output tax, PTAX being VOM - VOA
 
 // j in PRODUCERS: -PTAX(j,r) at pm(j,r)
 void s00466(BlockRun& run) {

@@ -10,12 +10,12 @@ namespace {
 
 using namespace model;
 
-// ZEROPROFITS: ps(j,r) + ao(j,r) = sum(i in GOODS: STC(i,j,r) * (pf(i,j,r) - af(i,j,r))) +
-//     sum(i in ENDOWMENTS: STC(i,j,r) * (pfe(i,j,r) - afe(i,j,r) - ava(j,r))) + slack_profit(j,r),
-//     where pf(i,j,r) = (1 - FMSHR(i,j,r)) * pm(i,r) + FMSHR(i,j,r) * pim(i,r), ao(j,r) = aosec(j) +
-//     aoreg(r) + aoall(j,r), ava(j,r) = avasec(j) + avareg(r), af(i,j,r) = afcom(i) + afsec(j) + afreg(r) +
-//     afall(i,j,r) and afe(i,j,r) = afecom(i) + afesec(j) + afereg(r) +
-//     afeall(i,j,r). C00204 and C00262 are the endowments' share of cost, C00209 that of the goods
+// ZEROPROFITS: ps(j,r) + ao(j,r) = sum(i in GOODS: STC(i,j,r) * (pf(i,j,r) - af(i,j,r))) + sum(i in
+//     ENDOWMENTS: STC(i,j,r) * (pfe(i,j,r) - afe(i,j,r) - ava(j,r))) + slack_profit(j,r), where pf(i,j,r) =
+//     (1 - FMSHR(i,j,r)) * pm(i,r) + FMSHR(i,j,r) * pim(i,r), ao(j,r) = aosec(j) + aoreg(r) + aoall(j,r),
+//     ava(j,r) = avasec(j) + avareg(r), af(i,j,r) = afcom(i) + afsec(j) + afreg(r) + afall(i,j,r) and
+//     afe(i,j,r) = afecom(i) + afesec(j) + afereg(r) + afeall(i,j,r). C00204 and C00262 are the endowments'
+//     share of cost, C00209 that of the goods
 
 // i in GOODS: -((1 - FMSHR(i,j,r)) * STC(i,j,r)) at pm(i,r)
 void s00471(BlockRun& run) {
@@ -224,9 +224,9 @@ void s00509(BlockRun& run) {
   }
 }
 
-// RORGLOBAL: INVEST_RULE * (rore(r) - rorg) + (1 - INVEST_RULE) *
-//     (REGINV(r) / NETINV(r) * qcgds(r) - VDEP(r) / NETINV(r) * kb(r) - globalcgds) = slack_invest(r):
-//     expected returns are equal everywhere, or else net investment keeps its regional shares
+// RORGLOBAL: INVEST_RULE * (rore(r) - rorg) + (1 - INVEST_RULE) * (REGINV(r) / NETINV(r) * qcgds(r) - VDEP(r)
+//     / NETINV(r) * kb(r) - globalcgds) = slack_invest(r): expected returns are equal everywhere, or else net
+//     investment keeps its regional shares
 
 // (-((1 - INVEST_RULE) * VDEP(r))) / NETINV(r) at kb(r)
 void s00512(BlockRun& run) {
@@ -275,8 +275,8 @@ void s00516(BlockRun& run) {
 }
 
 // GLOBALINV: INVEST_RULE * (globalcgds - sum(r in REGIONS: (REGINV(r) * qcgds(r) - VDEP(r) * kb(r)) /
-//     GLOBINV)) = (1 - INVEST_RULE) * (sum(r in REGIONS: NETINV(r) / GLOBINV * rore(r)) - rorg):
-//     world net investment is the sum of the regions', or else the world rate of return is their average
+//     GLOBINV)) = (1 - INVEST_RULE) * (sum(r in REGIONS: NETINV(r) / GLOBINV * rore(r)) - rorg): world net
+//     investment is the sum of the regions', or else the world rate of return is their average
 
 // r in REGIONS: INVEST_RULE * VDEP(r) / GLOBINV at kb(r)
 void s00518(BlockRun& run) {

@@ -39,10 +39,9 @@ void s00526(BlockRun& run) {
   }
 }
 
-// TEXPRATIO: 100 * INCOME(r) * del_taxrexp(r) + TEX(r) *
-//     y(r) = sum(s in REGIONS: sum(i in GOODS: XTAXD(i,r,s) * (pm(i,r) + qxs(i,r,s)) - VXWD(i,r,s) *
-//     (tx(i,r) + txs(i,r,s)))), the change in the export tax XTAXD = VXWD -
-//     VXMD. C00324 and C00325 are its sums over the destinations
+// TEXPRATIO: 100 * INCOME(r) * del_taxrexp(r) + TEX(r) * y(r) = sum(s in REGIONS: sum(i in GOODS:
+//     XTAXD(i,r,s) * (pm(i,r) + qxs(i,r,s)) - VXWD(i,r,s) * (tx(i,r) + txs(i,r,s)))), the change in the
+//     export tax XTAXD = VXWD - VXMD. C00324 and C00325 are its sums over the destinations
 
 // i in GOODS: C00324(i,r) at pm(i,r)
 void s00528(BlockRun& run) {
@@ -75,10 +74,9 @@ void s00533(BlockRun& run) {
   }
 }
 
-// DPRICEIMP: pim(i,s) = sum(r in REGIONS: MSHRS(i,r,s) * (pms(i,r,s) - ams(i,r,s))),
-//     where pms(i,r,s) = t_import(i,s) + t_import_src(i,r,s) + FOBSHR(i,r,s) *
-//     (pm(i,r) - tx(i,r) - txs(i,r,s)) + TRNSHR(i,r,s) * sum(m in MARGINS: VTFSD_MSH(m,i,r,s) *
-//     (pt(m) - atm(m) - atf(i) - ats(r) - atd(s))). C00344, C00358,
+// DPRICEIMP: pim(i,s) = sum(r in REGIONS: MSHRS(i,r,s) * (pms(i,r,s) - ams(i,r,s))), where pms(i,r,s) =
+//     t_import(i,s) + t_import_src(i,r,s) + FOBSHR(i,r,s) * (pm(i,r) - tx(i,r) - txs(i,r,s)) + TRNSHR(i,r,s)
+//     * sum(m in MARGINS: VTFSD_MSH(m,i,r,s) * (pt(m) - atm(m) - atf(i) - ats(r) - atd(s))). C00344, C00358,
 //     C00359 and C00360 collect the terms of t_import, atm, atf and atd, and pt
 
 // r in REGIONS: -(MSHRS(i,r,s) * FOBSHR(i,r,s)) at pm(i,r)
@@ -155,8 +153,8 @@ void s00546(BlockRun& run) {
   }
 }
 
-// IMPORTDEMAND: qxs(i,r,s) = q_imports(i,s) - ams(i,r,s) - SIGMA_SOURCE(i) *
-//     (pms(i,r,s) - ams(i,r,s) - pim(i,s)), with pms(i,r,s) as in DPRICEIMP
+// IMPORTDEMAND: qxs(i,r,s) = q_imports(i,s) - ams(i,r,s) - SIGMA_SOURCE(i) * (pms(i,r,s) - ams(i,r,s) -
+//     pim(i,s)), with pms(i,r,s) as in DPRICEIMP
 
 // SIGMA_SOURCE(i) * FOBSHR(i,r,s) at pm(i,r)
 void s00549(BlockRun& run) {
@@ -272,12 +270,11 @@ void s00562(BlockRun& run) {
   }
 }
 
-// TIMPRATIO: 100 * INCOME(s) * del_taxrimp(s) + TIM(s) *
-//     y(s) = sum(r in REGIONS: sum(i in GOODS: MTAX(i,r,s) * (pcif(i,r,s) + qxs(i,r,s)) + VIMS(i,r,s) *
-//     (t_import(i,s) + t_import_src(i,r,s)))), the change in the import tax MTAX = VIMS - VIWS,
-//     with pcif(i,r,s) = FOBSHR(i,r,s) * (pm(i,r) - tx(i,r) - txs(i,r,s)) + TRNSHR(i,r,s) *
-//     ptrans(i,r,s) as in DPRICEIMP. C00361 to C00366 collect the terms of t_import,
-//     the transport technical changes and pt
+// TIMPRATIO: 100 * INCOME(s) * del_taxrimp(s) + TIM(s) * y(s) = sum(r in REGIONS: sum(i in GOODS: MTAX(i,r,s)
+//     * (pcif(i,r,s) + qxs(i,r,s)) + VIMS(i,r,s) * (t_import(i,s) + t_import_src(i,r,s)))), the change in the
+//     import tax MTAX = VIMS - VIWS, with pcif(i,r,s) = FOBSHR(i,r,s) * (pm(i,r) - tx(i,r) - txs(i,r,s)) +
+//     TRNSHR(i,r,s) * ptrans(i,r,s) as in DPRICEIMP. C00361 to C00366 collect the terms of t_import, the
+//     transport technical changes and pt
 
 // r in REGIONS, i in GOODS: -(MTAX(i,r,s) * FOBSHR(i,r,s)) at pm(i,r)
 void s00563(BlockRun& run) {

@@ -4,6 +4,7 @@ A group is generated once all its equations are described; until then its driver
 later drivers, since each consumes its records where the one before it left the Auxiliary Statement file.
 """
 
+import textwrap
 from contextlib import ExitStack
 
 from yarvmodel import Equation, Negation, Number, Quantifier, Submatrix, System, text_of, walk
@@ -11,7 +12,7 @@ from yarvmodel.system import FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
 from yarvmodel.expressions import Binary
 
 from .routines import _Computation, _divisions_in_text_order, _is_whole
-from .source_text import SourceText
+from .source_text import WIDTH, SourceText
 from .storage import subset_name
 
 FIRST_GROUP, LAST_GROUP = FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
@@ -108,7 +109,8 @@ def _group_source(number: int, equations: list[Equation]) -> str:
                 divisions = [division for block in equation.submatrices if not block.generic
                              for term in block.terms for division in _divisions_in_text_order(term.value)]
                 out.line()
-                out.comment(f"{equation.name}: {equation.form}")
+                for line in textwrap.wrap(f"{equation.name}: {equation.form}", WIDTH - 3, subsequent_indent="    "):
+                    out.line(f"// {line}")
                 for block in equation.submatrices:
                     if not block.generic:
                         out.line()
