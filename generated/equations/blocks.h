@@ -7,6 +7,7 @@
 // constant or coefficient described by its records, which zgcsm2 reads.
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -83,6 +84,8 @@ class BlockRun {
 
 struct EquationStart {
   std::string_view name;
+  int number = 0;
+  std::array<int, 4> sets{};  // of its arguments, first first; 0 where it has fewer
 };
 
 struct Computed {

@@ -460,7 +460,7 @@ void s00470(BlockRun& run) {
 }
 
 constexpr Block kBlocks[] = {
-  EquationStart{"TIURATIO"},
+  EquationStart{"TIURATIO", 29, {REGIONS}},
   Computed{s00417, {"S00417", 320, "TIURATIO", 29, "pm", 5}},
   Generic{29, 8, 229},  // s00418 pim
   Computed{s00419, {"S00419", 320, "TIURATIO", 29, "ps", 13}},
@@ -475,7 +475,7 @@ constexpr Block kBlocks[] = {
   Generic{29, 79, 232},  // s00428 afsec
   Generic{29, 80, 233},  // s00429 afreg
   Computed{s00430, {"S00430", 320, "TIURATIO", 29, "afall", 81}},
-  EquationStart{"INDDOM"},
+  EquationStart{"INDDOM", 32, {GOODS, PRODUCERS, REGIONS}},
   Computed{s00431, {"S00431", 325, "INDDOM", 32, "pm", 5}},
   Computed{s00432, {"S00432", 325, "INDDOM", 32, "pim", 8}},
   Computed{s00433, {"S00433", 325, "INDDOM", 32, "ps", 13}},
@@ -488,13 +488,13 @@ constexpr Block kBlocks[] = {
   Computed{s00440, {"S00440", 325, "INDDOM", 32, "afsec", 79}},
   Computed{s00441, {"S00441", 325, "INDDOM", 32, "afreg", 80}},
   Computed{s00442, {"S00442", 325, "INDDOM", 32, "afall", 81}},
-  EquationStart{"MPFACTPRICE"},
+  EquationStart{"MPFACTPRICE", 33, {MOBILE, PRODUCERS, REGIONS}},
   Computed{s00443, {"S00443", 327, "MPFACTPRICE", 33, "pm", 5}},
   Computed{s00444, {"S00444", 327, "MPFACTPRICE", 33, "pfe", 15}},
-  EquationStart{"SPFACTPRICE"},
+  EquationStart{"SPFACTPRICE", 34, {ENDWS_COMM, PRODUCERS, REGIONS}},
   Computed{s00445, {"S00445", 328, "SPFACTPRICE", 34, "pfe", 15}},
   Generic{34, 21, 0},  // s00446 pmes
-  EquationStart{"TFURATIO"},
+  EquationStart{"TFURATIO", 37, {REGIONS}},
   Computed{s00447, {"S00447", 342, "TFURATIO", 37, "pm", 5}},
   Computed{s00448, {"S00448", 342, "TFURATIO", 37, "ps", 13}},
   Computed{s00449, {"S00449", 342, "TFURATIO", 37, "qo", 14}},
@@ -511,11 +511,11 @@ constexpr Block kBlocks[] = {
   Generic{37, 86, 278},  // s00460 afesec
   Generic{37, 87, 279},  // s00461 afereg
   Computed{s00462, {"S00462", 342, "TFURATIO", 37, "afeall", 88}, true},
-  EquationStart{"OUTPUTPRICES"},
+  EquationStart{"OUTPUTPRICES", 39, {PRODUCERS, REGIONS}},
   Computed{s00463, {"S00463", 346, "OUTPUTPRICES", 39, "pm", 5}},
   Computed{s00464, {"S00464", 346, "OUTPUTPRICES", 39, "ps", 13}},
   Computed{s00465, {"S00465", 346, "OUTPUTPRICES", 39, "to", 40}},
-  EquationStart{"TOUTRATIO"},
+  EquationStart{"TOUTRATIO", 40, {REGIONS}},
   Computed{s00466, {"S00466", 347, "TOUTRATIO", 40, "pm", 5}},
   Computed{s00467, {"S00467", 347, "TOUTRATIO", 40, "qo", 14}},
   Generic{40, 29, 51},  // s00468 y

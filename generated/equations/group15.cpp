@@ -150,6 +150,7 @@ void s00596(BlockRun& run) {
 void s00597(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int k = 1; k <= size_of(ENDWS_COMM); ++k) {
+      const int k_in_endowments = position(k, ENDWS_COMM_in_ENDOWMENTS);
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
         run.add(-REVSHR(k_in_endowments, j, r), component({k, j, r}, {ENDWS_COMM, PRODUCERS, REGIONS}));
       }
@@ -166,6 +167,7 @@ void s00598(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
       for (int k = 1; k <= size_of(ENDWS_COMM); ++k) {
+        const int k_in_endowments = position(k, ENDWS_COMM_in_ENDOWMENTS);
         run.add(-TRANSFORM(k_in_endowments), component({position(k, ENDWS_COMM_in_ENDOWMENTS,
             ENDOWMENTS_in_INPUTS, INPUTS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
         if (!run.end_row(component({k, j, r}, {ENDWS_COMM, PRODUCERS, REGIONS}))) return;
@@ -192,6 +194,7 @@ void s00600(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
       for (int k = 1; k <= size_of(ENDWS_COMM); ++k) {
+        const int k_in_endowments = position(k, ENDWS_COMM_in_ENDOWMENTS);
         run.add(TRANSFORM(k_in_endowments), component({k, j, r}, {ENDWS_COMM, PRODUCERS, REGIONS}));
         if (!run.end_row(component({k, j, r}, {ENDWS_COMM, PRODUCERS, REGIONS}))) return;
       }
@@ -267,47 +270,47 @@ void s00627(BlockRun& run) {
 }
 
 constexpr Block kBlocks[] = {
-  EquationStart{"TRANS_DEMAND"},
+  EquationStart{"TRANS_DEMAND", 63, {MARGINS}},
   Generic{63, 25, 92},  // s00576 qxs
   Computed{s00577, {"S00577", 429, "TRANS_DEMAND", 63, "atm", 107}},
   Generic{63, 108, 346},  // s00578 atf
   Generic{63, 109, 347},  // s00579 ats
   Generic{63, 110, 348},  // s00580 atd
   Generic{63, 113, 0},  // s00581 q_margin
-  EquationStart{"PTRANSPORT"},
+  EquationStart{"PTRANSPORT", 64, {MARGINS}},
   Computed{s00582, {"S00582", 433, "PTRANSPORT", 64, "pm", 5}},
   Generic{64, 114, 0},  // s00583 pt
-  EquationStart{"TRANSVCES"},
+  EquationStart{"TRANSVCES", 67, {MARGINS, REGIONS}},
   Computed{s00584, {"S00584", 441, "TRANSVCES", 67, "pm", 5}},
   Generic{67, 28, 0},  // s00585 q_margin_sales
   Generic{67, 113, 0},  // s00586 q_margin
   Generic{67, 114, 0},  // s00587 pt
-  EquationStart{"FACTORINCPRICES"},
+  EquationStart{"FACTORINCPRICES", 69, {ENDOWMENTS, REGIONS}},
   Computed{s00588, {"S00588", 459, "FACTORINCPRICES", 69, "pm", 5}},
   Computed{s00589, {"S00589", 459, "FACTORINCPRICES", 69, "ps", 13}},
   Computed{s00590, {"S00590", 459, "FACTORINCPRICES", 69, "to", 40}},
-  EquationStart{"TINCRATIO"},
+  EquationStart{"TINCRATIO", 70, {REGIONS}},
   Computed{s00591, {"S00591", 462, "TINCRATIO", 70, "pm", 5}},
   Computed{s00592, {"S00592", 462, "TINCRATIO", 70, "qo", 14}},
   Generic{70, 29, 102},  // s00593 y
   Computed{s00594, {"S00594", 462, "TINCRATIO", 70, "to", 40}},
   Computed{s00595, {"S00595", 462, "TINCRATIO", 70, "del_taxrinc", 51}},
-  EquationStart{"ENDW_PRICE"},
+  EquationStart{"ENDW_PRICE", 71, {ENDWS_COMM, REGIONS}},
   Computed{s00596, {"S00596", 465, "ENDW_PRICE", 71, "pm", 5}},
   Computed{s00597, {"S00597", 465, "ENDW_PRICE", 71, "pmes", 21}},
-  EquationStart{"ENDW_SUPPLY"},
+  EquationStart{"ENDW_SUPPLY", 72, {ENDWS_COMM, PRODUCERS, REGIONS}},
   Computed{s00598, {"S00598", 468, "ENDW_SUPPLY", 72, "pm", 5}},
   Computed{s00599, {"S00599", 468, "ENDW_SUPPLY", 72, "qo", 14}},
   Computed{s00600, {"S00600", 468, "ENDW_SUPPLY", 72, "pmes", 21}},
   Generic{72, 31, 0},  // s00601 q_sluggish
   Computed{s00602, {"S00602", 468, "ENDW_SUPPLY", 72, "endwslack", 32}},
-  EquationStart{"FACTORINCOME"},
+  EquationStart{"FACTORINCOME", 73, {REGIONS}},
   Computed{s00603, {"S00603", 472, "FACTORINCOME", 73, "pm", 5}},
   Computed{s00604, {"S00604", 472, "FACTORINCOME", 73, "qo", 14}},
   Generic{73, 22, 24},  // s00605 kb
   Generic{73, 23, 24},  // s00606 pcgds
   Generic{73, 119, 105},  // s00607 endw_income
-  EquationStart{"DINDTAXRATIO"},
+  EquationStart{"DINDTAXRATIO", 74, {REGIONS}},
   Generic{74, 44, 0},  // s00608 del_taxrgc
   Generic{74, 45, 0},  // s00609 del_taxrpc
   Generic{74, 46, 0},  // s00610 del_taxriu
@@ -316,7 +319,7 @@ constexpr Block kBlocks[] = {
   Generic{74, 49, 0},  // s00613 del_taxrexp
   Generic{74, 50, 0},  // s00614 del_taxrimp
   Generic{74, 120, 0},  // s00615 del_indtaxr
-  EquationStart{"DTAXRATIO"},
+  EquationStart{"DTAXRATIO", 75, {REGIONS}},
   Generic{75, 44, 0},  // s00616 del_taxrgc
   Generic{75, 45, 0},  // s00617 del_taxrpc
   Generic{75, 46, 0},  // s00618 del_taxriu
@@ -326,7 +329,7 @@ constexpr Block kBlocks[] = {
   Generic{75, 50, 0},  // s00622 del_taxrimp
   Generic{75, 51, 0},  // s00623 del_taxrinc
   Generic{75, 121, 0},  // s00624 del_tax_ratio
-  EquationStart{"REGIONALINCOME"},
+  EquationStart{"REGIONALINCOME", 76, {REGIONS}},
   Computed{s00625, {"S00625", 480, "REGIONALINCOME", 76, "y", 29}},
   Generic{76, 119, 105},  // s00626 endw_income
   Computed{s00627, {"S00627", 480, "REGIONALINCOME", 76, "del_indtaxr", 120}},

@@ -64,9 +64,9 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
                     f"{text_of(term.value)} at {column}")
     uses_run = True
     with out.block(f"void {block.routine}(BlockRun&{' run' if uses_run else ''})"), ExitStack() as rows:
+        values = [term.value for term in block.terms]
         for over in _row_loops(equation):
-            rows.enter_context(out.block(f"for (int {over.index} = 1; {over.index} <= size_of({over.set.name}); "
-                                         f"++{over.index})"))
+            rows.enter_context(_EntryComputation(out).loop(over, *values))
         for term in block.terms:
             active = _row_loops(equation) + term.quantifiers
             computation = _EntryComputation(out, active, divisions)
@@ -81,7 +81,8 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
 
 
 def _blocks(equation: Equation) -> list[str]:
-    lines = [f'EquationStart{{"{equation.name}"}},']
+    sets = ", ".join(model_set.name for model_set in equation.sets)
+    lines = [f'EquationStart{{"{equation.name}", {equation.number}, {{{sets}}}}},']
     for block in equation.submatrices:
         variable = block.variable
         if block.generic:
