@@ -1,5 +1,6 @@
 #include "generated/equations/blocks.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,8 @@
 
 namespace yarv::equation {
 namespace {
+
+constexpr int kLogOfNonPositive = 32;
 
 std::string quoted(std::string_view name) { return concat("\"", name, "\""); }
 
@@ -134,6 +137,20 @@ float BlockRun::divide_by_zero(float numerator, float denominator, int division,
     aritherror::errordivno = division;
   }
   return 1.0f;
+}
+
+bool BlockRun::loge(float argument, float& result, int logarithm, ActiveIndices indices) {
+  if (argument > 0.0f || std::isnan(argument)) {
+    result = std::log(argument);
+    return true;
+  }
+  ier_ = kLogOfNonPositive;
+  record_indices(indices);
+  aritherror::errorlogeno = logarithm;
+  aritherror::errorrval1 = argument;
+  zgier(ier_, axsun_, status_);
+  failed();
+  return false;
 }
 
 void BlockRun::finish() {

@@ -57,6 +57,10 @@ class BlockRun {
     return divide_by_zero(numerator, denominator, division, indices);
   }
 
+  // The natural logarithm, number `logarithm` of the equation's expression. False when the argument is not above
+  // zero: the routine must then return at once, for the failure has been reported.
+  bool loge(float argument, float& result, int logarithm, ActiveIndices indices);
+
   // Integer arithmetic between integer coefficients and constants, checked for overflow.
   static int subtract(int a, int b) { return checked_subtract(a, b); }
 

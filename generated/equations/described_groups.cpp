@@ -8,10 +8,11 @@ extern const Group group12;
 extern const Group group13;
 extern const Group group14;
 extern const Group group15;
+extern const Group group16;
 
 std::span<const Group* const> described_groups() {
-  static const Group* const groups[] = {&group11, &group12, &group13, &group14, &group15};
-  return std::span(groups, 5);
+  static const Group* const groups[] = {&group11, &group12, &group13, &group14, &group15, &group16};
+  return std::span(groups, 6);
 }
 
 }  // namespace yarv::equation

@@ -4,7 +4,6 @@
 
 namespace yarv {
 
-void m00016(PassContext&, ShockEntryFile&, Status& status) { not_built("m00016", status); }
 void m00017(PassContext&, ShockEntryFile&, Status& status) { not_built("m00017", status); }
 void m00018(PassContext&, ShockEntryFile&, Status& status) { not_built("m00018", status); }
 void m00019(PassContext&, ShockEntryFile&, Status& status) { not_built("m00019", status); }

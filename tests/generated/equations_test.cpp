@@ -3,6 +3,7 @@
 // tests/model/test_equation_homogeneity.py.
 #include "generated/equations/equations.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
@@ -64,6 +65,7 @@ class Equations : public ModelTest {
     fill_distinct(REGINV, value);
     fill_distinct(NETINV, value);
     GLOBINV(1) = 5.0f;
+    for (auto* array : {&UTILELAS, &UTILPRIV, &UTILGOV, &UTILSAVE}) array->fill(2.0f);
     GOVEXP(1) = 4.0f;
     GOVEXP(2) = 8.0f;
 
@@ -158,7 +160,7 @@ TEST_F(Equations, EveryGroupFillsOnlyItsOwnBlocksAndConsumesItsRecords) {
   }
   const std::map<std::string_view, std::pair<int, int>> expected = {
       {"M00011", {15, 37}}, {"M00012", {34, 20}}, {"M00013", {24, 28}},
-      {"M00014", {25, 28}}, {"M00015", {20, 33}}, {"M00016", {0, 0}}};
+      {"M00014", {25, 28}}, {"M00015", {20, 33}}, {"M00016", {16, 35}}};
   for (const auto& [driver, counts] : kinds) EXPECT_EQ(counts, expected.at(driver)) << driver;
   run_described_groups();
   ASSERT_FALSE(status.failed()) << status.text() << terminal();
@@ -234,6 +236,22 @@ TEST_F(Equations, TheInvestmentRuleWeighsTheTwoAllocationsOfInvestment) {
   EXPECT_EQ(block(51, 92), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f, 2, 2}}));
   EXPECT_EQ(block(51, 97), (std::vector<Entry>{{-1.0f, 1, 1}, {-1.0f, 2, 1}}));
   EXPECT_TRUE(block(52, 97).empty());
+}
+
+TEST_F(Equations, TheUtilityOfTheRegionWeighsItsDistributionParametersByLogarithms) {
+  DPARPRIV(1) = 3.0f;
+  UTILPRIV(1) = 1.0f;  // a logarithm of 0, whose entry is left out
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  // s00657, dppriv in UTILITY: -(loge(UTILPRIV(r)) * DPARPRIV(r)); s00655, y: -1 / UTILELAS(r).
+  EXPECT_TRUE(block(83, 116).empty());
+  EXPECT_EQ(block(83, 29), (std::vector<Entry>{{-0.5f, 1, 1}, {-0.5f, 2, 2}}));
+  UTILPRIV(1) = 2.0f;
+  zgmnz::eqnz = 0;
+  qvrew(context.axsun, status);
+  posfil(context.axsun, "BEQS", status);
+  run_described_groups();
+  EXPECT_EQ(block(83, 116), (std::vector<Entry>{{-(std::log(2.0f) * 3.0f), 1, 1}}));
 }
 
 TEST_F(Equations, ZerosAreLeftOutUnlessKept) {

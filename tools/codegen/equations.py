@@ -7,7 +7,7 @@ later drivers, since each consumes its records where the one before it left the 
 import textwrap
 from contextlib import ExitStack
 
-from yarvmodel import Equation, Negation, Number, Quantifier, Submatrix, System, text_of, walk
+from yarvmodel import Equation, Function, Negation, Number, Quantifier, Submatrix, System, text_of, walk
 from yarvmodel.system import FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
 from yarvmodel.expressions import Binary
 
@@ -19,9 +19,22 @@ FIRST_GROUP, LAST_GROUP = FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
 
 
 class _EntryComputation(_Computation):
-    """An entry may hold integer arithmetic between integer coefficients and constants, which is checked."""
+    """An entry may hold integer arithmetic between integer coefficients and constants, which is checked, and
+    logarithms, whose failure ends the routine at once."""
+
+    def __init__(self, out, quantifiers=(), divisions=(), logarithms=()):
+        super().__init__(out, quantifiers, divisions)
+        self._logarithms = logarithms
 
     def value(self, node, whole: bool = False) -> str:
+        if isinstance(node, Function):
+            number = 1 + [id(each) for each in self._logarithms].index(id(node))
+            argument = self.value(node.operand)
+            indices = ", ".join(f'{{"{over.index}", {over.set.name}, {over.index}}}' for over in self._active)
+            self._out.line(f"const ActiveIndices atl{number} = {{{indices}}};")
+            self._out.line(f"float logarithm{number} = 0.0f;")
+            self._out.line(f"if (!run.loge({argument}, logarithm{number}, {number}, atl{number})) return;")
+            return f"logarithm{number}"
         if isinstance(node, Binary) and node.operator == "-" and all(map(_is_whole, (node.left, node.right))):
             left, right = (super(_EntryComputation, self).value(side, True) for side in (node.left, node.right))
             return f"static_cast<float>(BlockRun::subtract({left}, {right}))"
@@ -55,7 +68,11 @@ def _is_constant(tree) -> bool:
     return isinstance(tree, Number) and tree.value != 0
 
 
-def _write_block(out: SourceText, equation: Equation, block: Submatrix, divisions: list):
+def _logarithms(tree) -> list:
+    return [node for node in walk(tree) if isinstance(node, Function)]
+
+
+def _write_block(out: SourceText, equation: Equation, block: Submatrix, divisions: list, logarithms: list):
     merging = len(block.terms) > 1
     for term in block.terms:
         loops = ", ".join(f"{q.index} in {q.set.name}" for q in term.quantifiers)
@@ -69,7 +86,7 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
             rows.enter_context(_EntryComputation(out).loop(over, *values))
         for term in block.terms:
             active = _row_loops(equation) + term.quantifiers
-            computation = _EntryComputation(out, active, divisions)
+            computation = _EntryComputation(out, active, divisions, logarithms)
             with ExitStack() as entries:
                 for over in term.quantifiers:
                     entries.enter_context(computation.loop(over, term.value))
@@ -109,13 +126,15 @@ def _group_source(number: int, equations: list[Equation]) -> str:
             for equation in equations:
                 divisions = [division for block in equation.submatrices if not block.generic
                              for term in block.terms for division in _divisions_in_text_order(term.value)]
+                logarithms = [node for block in equation.submatrices if not block.generic
+                              for term in block.terms for node in _logarithms(term.value)]
                 out.line()
                 for line in textwrap.wrap(f"{equation.name}: {equation.form}", WIDTH - 3, subsequent_indent="    "):
                     out.line(f"// {line}")
                 for block in equation.submatrices:
                     if not block.generic:
                         out.line()
-                        _write_block(out, equation, block, divisions)
+                        _write_block(out, equation, block, divisions, logarithms)
             out.line()
             with out.block("constexpr Block kBlocks[] =", "};"):
                 for equation in equations:
