@@ -24,6 +24,34 @@ class EquationRows:
     def __init__(self, model, system, evaluator, elements):
         self.model, self.system, self.evaluator, self.elements = model, system, evaluator, elements
         self._levels = {}
+        self._defined = {}  # (move, variable number, column) to the move that the variable's own row gives it
+
+    def resolve(self, equations):
+        """Works out the moves of the variables that move `by` their defining equation: in a row in which such a
+        variable is the only one whose move is not known, its move is what makes the row give 0."""
+        progress = True
+        while progress:
+            progress = False
+            for equation in equations:
+                for row, _ in self.rows(equation):
+                    for move in MOVES:
+                        progress |= self._resolve_row(row, move)
+
+    def _resolve_row(self, row, move):
+        unknown, known = {}, 0.0
+        for _, variable, column, value in row.entries:
+            key = (move, variable.number, column)
+            if variable.moves[MOVES.index(move)] == "by" and key not in self._defined:
+                unknown[key] = unknown.get(key, 0.0) + value
+            else:
+                known += value * self.move(variable, move, column)
+        if len(unknown) != 1:
+            return False
+        ((key, own),) = unknown.items()
+        if own == 0.0:
+            return False
+        self._defined[key] = -known / own
+        return True
 
     def keys(self, quantifiers):
         """Element tuples over the quantifiers, the first fastest."""
@@ -52,7 +80,10 @@ class EquationRows:
             return float(kind)
         if kind == "level":
             return self.value(self._level(variable), dict(zip(_ARGUMENTS, column))) / 100.0
-        raise NotImplementedError(f"{variable.name} moves as its defining equation says")
+        key = (which, variable.number, column)
+        if key not in self._defined:
+            raise LookupError(f"no described row defines the move of {variable.name}{column}")
+        return self._defined[key]
 
     def _level(self, variable):
         if variable.name not in self._levels:

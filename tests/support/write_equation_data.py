@@ -26,6 +26,9 @@ def equation_data(size):
     evaluator = database.evaluate()
     elements = database.elements
     rows = EquationRows(MODEL, system, evaluator, elements)
+    groups = system.equation_groups()
+    described = [equation for number in system.described_groups() for equation in groups[number]]
+    rows.resolve(described)
     lines = [_line("sets", [len(elements[s.name]) for s in MODEL.sets])]
     for subset in MODEL.subsets:
         big = elements[subset.big.name]
@@ -48,20 +51,26 @@ def equation_data(size):
         total_columns += len(keys)
         for move in MOVES:
             kind = variable.moves[MOVES.index(move)]
-            moves[move] += [float("nan") if kind == "by" else rows.move(variable, move, key) for key in keys]
+            moves[move] += [_move_or_nan(rows, variable, move, key) for key in keys]
     lines += [_line("rowbf", rowbf), _line("colbf", colbf), _line("ncp", ncp)]
     lines += [_line(move, moves[move], True) for move in MOVES]
 
-    groups = system.equation_groups()
     expected = {move: [0.0] * total_rows for move in MOVES}
-    for number in system.described_groups():
-        for equation in groups[number]:
-            exceptions = dict(equation.exceptions)
-            for k, (_, at) in enumerate(rows.rows(equation)):
-                for move, tree in exceptions.items():
-                    expected[move][rowbf[equation.number - 1] + k] = rows.value(tree, at)
+    for equation in described:
+        exceptions = dict(equation.exceptions)
+        for k, (_, at) in enumerate(rows.rows(equation)):
+            for move, tree in exceptions.items():
+                expected[move][rowbf[equation.number - 1] + k] = rows.value(tree, at)
     lines += [_line(f"expected_{move}", expected[move], True) for move in MOVES]
     return "\n".join(lines) + "\n"
+
+
+def _move_or_nan(rows, variable, move, key):
+    """A variable that moves by an equation that is not described yet has no known move."""
+    try:
+        return rows.move(variable, move, key)
+    except LookupError:
+        return float("nan")
 
 
 def _quantifiers(variable):
