@@ -8,11 +8,5 @@ void zgpshk(const PassContext&, const StepState&, Status& status) { not_built("z
 void zgeqb(const PassContext&, StepState&, const RunOptions&, const SimulationSetup&, Status& status) {
   not_built("zgeqb", status);
 }
-void zgmnz::allmnz(std::string_view, std::int64_t, std::int64_t, Status& status) {
-  not_built("allmnz", status);
-}
-void zgmnz::allmnz2(std::string_view, std::int64_t, std::int64_t, std::int64_t, Status& status) {
-  not_built("allmnz2", status);
-}
 
 }  // namespace yarv
