@@ -3,8 +3,6 @@
 
 namespace yarv {
 
-void zgprs(const PassContext&, const StepState&, Status& status) { not_built("zgprs", status); }
-void zgpshk(const PassContext&, const StepState&, Status& status) { not_built("zgpshk", status); }
 void zgeqb(const PassContext&, StepState&, const RunOptions&, const SimulationSetup&, Status& status) {
   not_built("zgeqb", status);
 }
