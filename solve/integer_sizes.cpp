@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "frame/qvbas1.h"
 
 namespace yarv {
 
