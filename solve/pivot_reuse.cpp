@@ -86,6 +86,8 @@ void write_structure(const Routine& routine, const ReuseRequest& request, int lh
   wr1i1b(unit, dqinc5::colptr, 1, m, routine.status());
   if (routine.failed()) return;
   if (!OutputRecord().text(first ? "PIV1" : "PIV2").write(unit, routine)) return;
+  // Until the pivot information follows, a bare header keeps the place of the later structures.
+  if (first && !OutputRecord().text("LH2 ").write(unit, routine)) return;
   pivath = first ? "PIV1" : "PIV2";
   zgpiv2lh2.piv2lh2valid = false;
   lhsnz_pivot = lhsnz;
