@@ -18,6 +18,7 @@
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/column_sort.h"
 #include "solve/internal/lhs_in_memory.h"
+#include "solve/internal/newton_errors.h"
 #include "solve/internal/step_solver.h"
 #include "solve/solve.h"
 
@@ -125,7 +126,10 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
     if (routine.failed()) return;
     if (zgpf1.report_cpu) routine.say("[CPU for organising equations is %r seconds.]", qvcpu() - start);
   }
-  if (delnewtl.report_errors || (options.newton && !dqinc1::pgdsim)) return not_built("zgrele", status);
+  if (delnewtl.report_errors || (options.newton && !dqinc1::pgdsim)) {
+    zgrele(step.newton.mode == ' ' ? 'u' : step.newton.mode, status);
+    if (routine.failed()) return;
+  }
   if (!dqinc1::pgdsim || newtrptlog.final_report_pass || zgpf1.stop_after_closure) return;
   zgsim(context, step, request, status);
   routine.trace();

@@ -25,6 +25,8 @@ void name_lines(const Routine& routine, std::string_view heading, const std::vec
   if (lines.size() > shown) routine.say("    (and %i more)", static_cast<int>(lines.size() - shown));
 }
 
+}  // namespace
+
 // The condensed variable and its component of an endogenous column.
 std::string endogenous_column_name(int column, Status& status) {
   int position = 0;
@@ -44,7 +46,6 @@ std::string endogenous_column_name(int column, Status& status) {
   return "column " + qvaitc(column);
 }
 
-}  // namespace
 
 EmptyLines eqrcz2(int rows, int columns, std::string_view kind, Status& status) {
   const Routine routine("EQRCZ2", status);

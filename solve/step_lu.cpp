@@ -21,6 +21,7 @@
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/lhs_checks.h"
 #include "solve/internal/lu_controls.h"
+#include "solve/internal/singular_lhs.h"
 #include "solve/internal/store_growth.h"
 #include "statements/statements.h"
 
@@ -73,15 +74,6 @@ LuFailure failure_of(std::string_view routine) {
           .name1 = "MMNZ1 declared in the main program", .size2 = zgmnz::mmnz, .name2 = "MMNZ"};
 }
 
-// The rank deficiency of a structurally singular left-hand side.
-void report_deficiency(int n) {
-  const int rank = info[9];
-  Status own;
-  tell(R"(\n Structural rank is %i. Hence rank deficiency is %i.)", rank, n - rank);
-  qvmanref::manreftt("qvd3.15.1", "See section 15.1 of QVD-3.", own);
-  qvmanref::manreftt("qvd3.15.2", "See section 15.2 of QVD-3.", own);
-}
-
 // Returns false when the step cannot go on with this analysis.
 bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
   zgnzbg.lhsnz = std::max(zgnzbg.lhsnz, step.lhsnz);
@@ -112,7 +104,7 @@ bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
     return false;
   }
   fqiflg("zg", failure_of("ma48a"), routine.status());
-  if (info[0] == -4) report_deficiency(step.n);
+  if (info[0] == -4) report_structural_singularity(step.n, step.first_step_of_run, step.transposed, routine.status());
   return !routine.failed();
 }
 

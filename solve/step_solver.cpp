@@ -327,7 +327,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     nwnz.redo = false;
     if (decision.full_analysis && !save_lhs(routine, lhsnz)) return;
     LuStep lu{.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass, .npassa = context.npass,
-              .reuse_pivots = reuse};
+              .reuse_pivots = reuse, .first_step_of_run = first_step_of_run(context),
+              .transposed = request.transpose};
     const LuOutcome outcome = factorise_step(lu, decision, status);
     if (status.failed()) return routine.trace();
     if (outcome == LuOutcome::factorised) break;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "frame/frame.h"
@@ -20,6 +21,9 @@ struct EmptyLines {
   int columns = 0;
 };
 EmptyLines eqrcz2(int rows, int columns, std::string_view kind, Status& status);
+
+// The condensed variable component of an endogenous column, for messages.
+std::string endogenous_column_name(int column, Status& status);
 
 // What an LU routine returned.
 struct LuFailure {

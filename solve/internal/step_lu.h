@@ -28,6 +28,8 @@ struct LuStep {
   int kstepa = 1;
   int npassa = 1;
   bool reuse_pivots = false;
+  bool first_step_of_run = false;
+  bool transposed = false;
 };
 
 // Analyses (when asked) and factorises the store. A refactorisation with kept pivots that fails leaves the
