@@ -119,7 +119,8 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     fall_back_reason = "(Unable to reuse pivots - more LHS entries this time)";
     compare = false;
   }
-  if (compare && static_cast<std::int64_t>(lhsnz_pivot) + lhsnz > zgmnz::mmnz48) {
+  // The move writes all three arrays, so all three must have the room.
+  if (compare && static_cast<std::int64_t>(lhsnz_pivot) + lhsnz > room_for_recorded()) {
     fall_back_reason = "(Unable to reuse pivots - MMNZ too small)";
     compare = false;
   }
