@@ -83,6 +83,15 @@ TEST_F(PivotReuse, MoreEntriesOrTooLittleRoomFallBackUntouched) {
   EXPECT_EQ(lhsnz, 5);
 }
 
+TEST_F(PivotReuse, TooLittleRoomForBothPatternsFallsBackAndGrowsTheStore) {
+  step(1, pattern);
+  zgmnz::allmnz2("d", 200, 200, 6, status);
+  EXPECT_TRUE(step(2, pattern).full_analysis);
+  EXPECT_THAT(terminal(), HasSubstr("(Unable to reuse pivots - MMNZ too small)"));
+  EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}}));
+  EXPECT_GE(zgmnz::minmmnz, 11);  // room for the factors of the analysis that follows
+}
+
 TEST_F(PivotReuse, NothingIsComparedWithoutReuse) {
   step(1, pattern);
   fill(pattern);
