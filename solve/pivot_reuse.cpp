@@ -180,6 +180,8 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     }
 
     // ---- the decision ----
+    // Modifying the kept pivot information so that new entries fit is not built yet: a step with new entries
+    // is always analysed afresh, on the union of the patterns when they are kept adding.
     if (all_old) {
       lhsnz = lhsnz_pivot;
       decision.full_analysis = false;

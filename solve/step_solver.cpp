@@ -83,6 +83,28 @@ void name_pivot_records(const PassContext& context, const StepRequest& request, 
   if (request.use48) lhsnz_pivot = lhsnz1;
 }
 
+// The argument sets of the condensed variables, for the names in messages.
+bool gather_condensed_arguments(const Routine& routine) {
+  int condensed = 0;
+  int top = 0;
+  for (int v = 1; v <= dqinc1::numvc; ++v) {
+    if (dqinc1::vcstat(v) != 'c') continue;
+    if (++condensed > dqinc1::cvcnin.size()) {
+      routine.internal_error("E-More condensed variables than NUMCVC");
+      return false;
+    }
+    dqinc1::cvcnin(condensed) = dqinc1::vcnind(v);
+    for (int a = 0; a < dqinc1::vcnind(v); ++a) {
+      if (++top > dqinc1::dcvcsn) {
+        routine.internal_error("E-DCVCSN error");
+        return false;
+      }
+      dqinc1::cvcstn(top) = dqinc1::vcstn(dqinc1::vcstnp(v) + a);
+    }
+  }
+  return true;
+}
+
 void pass_message(const Routine& routine, const PassContext& context) {
   if (context.kpass > 1) {
     routine.say(R"( (There are now %i nonzeros in those parts of\n%s)", zgmnz::eqnz,
@@ -299,6 +321,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     incpar(dqinc1::totrow, dqinc5::mbncol, "MBNCOL", status);
     if (routine.failed()) return;
   }
+  if (!gather_condensed_arguments(routine)) return;
   if (zgpf1.useeqf) return not_built("rdeq4", status);
   pass_message(routine, context);
   if (routine.failed()) return;
