@@ -104,7 +104,7 @@ bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
     return false;
   }
   fqiflg("zg", failure_of("ma48a"), routine.status());
-  if (info[0] == -4) report_structural_singularity(step.n, step.first_step_of_run, step.transposed, routine.status());
+  if (info[0] == -4) report_structural_singularity(step.n, step.lhsnz, step.first_step_of_run, step.transposed, routine.status());
   return !routine.failed();
 }
 
@@ -121,7 +121,7 @@ StoreGrowth store_growth() {
 }
 
 LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status) {
-  const Routine routine("ZGSIM", status);
+  const Routine routine("ZGSIM5", status);
   const int n = step.n;
   const float start = qvcpu();
   routine.say(R"(\n (Calculating the LU decomposition.))");
