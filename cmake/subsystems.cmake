@@ -40,3 +40,6 @@ target_compile_definitions(yarv_manref PRIVATE YARV_MANUAL_ARCHIVE="${YARV_MANUA
 if(TARGET yarv_lu)
   target_link_libraries(yarv_lu PRIVATE OpenMP::OpenMP_CXX openblas)
 endif()
+if(TARGET yarv_lu)
+  target_link_libraries(yarv_lu PRIVATE btf)
+endif()
