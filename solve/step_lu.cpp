@@ -205,7 +205,7 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
   return LuOutcome::factorised;
 }
 
-void write_pivot_records(std::string_view header, int n, int lhsnz, Status& status) {
+void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_factors, bool scaled, Status& status) {
   const Routine routine("ZGWPIV", status);
   const int unit = zgun1.pwkun;
   const int nb = dqinc5::ikeep1(6 * n + 5);
@@ -225,6 +225,12 @@ void write_pivot_records(std::string_view header, int n, int lhsnz, Status& stat
   if (!OutputRecord().text(first ? "IKP1" : "IKP2").write(unit, routine)) return;
   wr1i1b(unit, dqinc5::ikeep1, 1, keep_length, status);
   if (routine.failed()) return;
+  if (with_factors) {
+    wr1r1b(unit, zgmnz::eqcoef, 1, std::min(info[3], zgmnz::mmnz1), status);
+    if (!routine.failed() && scaled) wr1r1b(unit, dqinc5::rscal, 1, n, status);
+    if (!routine.failed() && scaled) wr1r1b(unit, dqinc5::cscal, 1, n, status);
+    if (routine.failed()) return;
+  }
   if (first && !OutputRecord().text("LH2 ").write(unit, routine)) return;
   pivath = header;
   zgpiv2lh2.piv2lh2valid = !first;
@@ -264,6 +270,26 @@ void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& sta
   if (count <= 6 * n + 4) return routine.internal_error("E-N1 problem");
   const int nb = dqinc5::ikeep1(6 * n + 5);
   tsteqi(count, 6 * n + 2 + 3 * nb, "E 1 844", status);
+  routine.trace();
+}
+
+}  // namespace yarv
+
+namespace yarv {
+
+void load_first_step_factors(int n, int lhsnz, bool scaled, Status& status) {
+  const Routine routine("ZGSIM", status);
+  zgsim5a("PIV1", n, lhsnz, false, status);
+  if (routine.failed()) return;
+  const int unit = zgun1.pwkun;
+  const int count = r1r1bd(unit, "MMNZ1", zgmnz::eqcoef, 1, status);
+  if (routine.failed()) return;
+  if (count < 1) return routine.internal_error("E-No factors after the pivot information");
+  if (scaled) {
+    tsteqi(r1r1bd(unit, "MMNROW", dqinc5::rscal, 1, status), n, "E 1 845", status);
+    if (routine.failed()) return;
+    tsteqi(r1r1bd(unit, "MMNROW", dqinc5::cscal, 1, status), n, "E 1 846", status);
+  }
   routine.trace();
 }
 

@@ -167,6 +167,27 @@ bool prepare_lhs(const Routine& routine, const PassContext& context, const StepR
   return !routine.failed();
 }
 
+// The entries of the shocked columns that the first pass of the subinterval kept, in column order.
+bool read_stored_lhs(const Routine& routine, const ShockEntryFile& file) {
+  const int count = file.records;
+  if (count > zgmnz::minmmnz) {
+    routine.internal_error("E-STRHNZ exceeds MMNZ");
+    return false;
+  }
+  qvrew(file.unit, routine.status());
+  if (routine.failed()) return false;
+  for (int k = 1; k <= count; ++k) {
+    InputRecord record(file.unit);
+    zgmnz::eqcoef(k) = record.real();
+    zgmnz::eqrow(k) = record.integer();
+    zgmnz::eqcol(k) = record.integer();
+    if (record.failed(routine)) return false;
+  }
+  zgmnz::eqnz = count;
+  mc20a(dqinc1::totcol, count, routine.status());
+  return !routine.failed();
+}
+
 // The prepared left-hand side on the E2K file, so that a factorisation that needs larger arrays can start
 // again from it.
 bool save_lhs(const Routine& routine, int lhsnz) {
@@ -326,11 +347,21 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
   pass_message(routine, context);
   if (routine.failed()) return;
 
-  // ---- right-hand sides and the left-hand side of the LU work ----
+  // ---- a redone subinterval takes its first step back: the entries of the shocked columns from the EWK
+  // file for the right-hand sides, the factors from the PWK file ----
+  const bool load_from_pwk = request.redo_subinterval && context.kpass == 1 && zgpf1.kmstsl == 1;
+  if (load_from_pwk) {
+    if (!reuse || !step.ewk_written) return not_built("zgsim: a redone first step without its kept data", status);
+    if (!read_stored_lhs(routine, step.ewk)) return;
+  }
   zgsim1(context, step, request.redo_subinterval, status);
   if (routine.failed()) return;
-  if (request.redo_subinterval && context.kpass == 1 && zgpf1.kmstsl == 1) {
-    return not_built("zgsim: factors of a redone subinterval from the PWK file", status);
+  if (load_from_pwk) {
+    load_first_step_factors(dqinc1::totrow, lhsnz1, request.scale_equations, status);
+    if (routine.failed()) return;
+    zgs3c(context.kpass, request.transpose, request.scale_equations, status);
+    if (routine.failed()) return;
+    return after_solve(routine, context, step, request);
   }
   int lhsnz = 0;
   if (!prepare_lhs(routine, context, request, lhsnz)) return;
@@ -364,7 +395,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     decision = {};
   }
   if (reuse && (decision.full_analysis || decision.modify_pivot_info)) {
-    write_pivot_records(pivath, dqinc1::totrow, lhsnz, status);
+    const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
+    write_pivot_records(pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations, status);
     if (routine.failed()) return;
   }
   if (first_of_run && zglg1.savelu) return not_built("fqwlu", status);

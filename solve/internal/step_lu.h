@@ -36,8 +36,13 @@ struct LuStep {
 // store's entries restored in pivot-structure order, for a new analysis.
 LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status);
 
-// The pivot information of the last factorisation after the header name ("PIV1" or "PIV2").
-void write_pivot_records(std::string_view header, int n, int lhsnz, Status& status);
+// The pivot information of the last factorisation after the header name ("PIV1" or "PIV2"); with the
+// factors themselves (and the scale factors), so that a redone subinterval can take its first step back.
+void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_factors, bool scaled,
+                         Status& status);
+
+// Reads the factors of the first step back from the PWK work file.
+void load_first_step_factors(int n, int lhsnz, bool scaled, Status& status);
 
 // Reads it back: rows, map and KEEP, or KEEP only.
 void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status);

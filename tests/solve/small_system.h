@@ -82,11 +82,12 @@ class SmallSystem : public RunTest {
   }
 
   // Puts the entries through the entry writer, one row each, into a store of the given capacity.
-  void fill(const std::vector<SystemEntry>& entries, int capacity = 200) {
+  void fill(const std::vector<SystemEntry>& entries, int capacity = 200, ShockEntryFile* kept = nullptr) {
     if (!zgmnz::eqrow.allocated()) zgmnz::allmnz2("p", capacity, capacity, capacity, status);
     zgmnz::eqnz = 0;
     BlockCounts counts;
-    ShockEntryFile shock_file;
+    ShockEntryFile none;
+    ShockEntryFile& shock_file = kept != nullptr ? *kept : none;
     for (const SystemEntry& entry : entries) {
       zganz2({entry.row, std::span(&entry.value, 1), std::span(&entry.column, 1)}, {0, 0}, counts, shock_file,
              status);

@@ -7,6 +7,7 @@
 #include "frame/common/nwnz.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgsin1.h"
+#include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
 #include "tests/solve/small_system.h"
 
@@ -64,7 +65,7 @@ class StepSolver : public SmallSystem {
                                      {3, 4, -2.0f * scale}};
     entries.insert(entries.end(), extra.begin(), extra.end());
     lhs = entries;
-    fill(entries, 0);
+    fill(entries, 0, &step.ewk);
     take_terminal();
     zgeqb(context, step, options, setup, status);
   }
@@ -148,6 +149,30 @@ TEST_F(StepSolver, AStructurallySingularSystemNamesItsVariablesAndEquations) {
   EXPECT_THAT(output, HasSubstr("it would not be possible"));
   EXPECT_THAT(output, HasSubstr(R"(to solve for variable "x3".)"));
   EXPECT_THAT(output, HasSubstr(R"(Equation "E2" would not be used.)"));
+}
+
+// With automatic accuracy a rejected subinterval starts again with a shorter length; its first step takes the
+// factors and the entries of the shocked columns kept by the first attempt.
+TEST_F(StepSolver, ARedoneSubintervalTakesItsFirstStepBack) {
+  set_up();
+  zgrcw1.automatic_accuracy = true;
+  step.ewk.strhs = true;
+  step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::vector<float> first;
+  for (int i = 1; i <= 3; ++i) first.push_back(dqinc5::cumcol(i, 1));
+
+  step.reuse_first_step = step.ewk_written = true;
+  step.fractions.length = 0.5;
+  context.kattmp = 2;
+  dqinc1::docbc = false;
+  zgprs(context, step, status);
+  take_terminal();
+  zgeqb(context, step, options, setup, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(dqinc5::cumcol(i, 1), 0.5f * first[static_cast<std::size_t>(i - 1)], kTolerance);
+  EXPECT_THAT(terminal(), Not(HasSubstr("Calculating the LU decomposition")));
 }
 
 }  // namespace
