@@ -151,6 +151,31 @@ TEST_F(StepSolver, AStructurallySingularSystemNamesItsVariablesAndEquations) {
   EXPECT_THAT(output, HasSubstr(R"(Equation "E2" would not be used.)"));
 }
 
+// With two calculations the first step of the second is solved with the factors of the first one's first step.
+TEST_F(StepSolver, TheFirstStepOfTheSecondCalculationIsSolvedWithTheFirstFactors) {
+  dqinc5::dmstsl = 3;
+  set_up();
+  zgpf1.nmstsl = 2;
+  dqinc5::mstsl(1) = 1;
+  dqinc5::mstsl(2) = 2;
+  dqinc5::all_mstsol(5, status);
+  solve_pass(1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f), kTolerance);
+  EXPECT_THAT(terminal(), HasSubstr("(Second cumulative solution obtained.)"));
+  std::vector<float> whole;
+  for (int i = 1; i <= 3; ++i) whole.push_back(dqinc5::cumcol(i, 1));
+
+  zgpf1.kmstsl = 2;
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 2;
+  take_terminal();
+  zgeqb(context, step, options, setup, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(dqinc5::cumcol(i, 1), 0.5f * whole[static_cast<std::size_t>(i - 1)], kTolerance);
+  EXPECT_THAT(terminal(), Not(HasSubstr("Calculating the LU decomposition")));
+}
+
 // With automatic accuracy a rejected subinterval starts again with a shorter length; its first step takes the
 // factors and the entries of the shocked columns kept by the first attempt.
 TEST_F(StepSolver, ARedoneSubintervalTakesItsFirstStepBack) {
