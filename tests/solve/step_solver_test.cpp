@@ -74,7 +74,7 @@ class StepSolver : public SmallSystem {
   float largest_residual(float shock) const {
     std::vector<double> sums(4, 0.0);
     for (const SystemEntry& entry : lhs) {
-      const double x = entry.column == 4 ? shock : dqinc5::cumcol(dqinc5::lhsmap(entry.column), 1);
+      const double x = entry.column == 4 ? shock : dqinc5::cumcol(entry.column, 1);
       sums[static_cast<std::size_t>(entry.row)] += entry.value * x;
     }
     return static_cast<float>(std::max({std::fabs(sums[1]), std::fabs(sums[2]), std::fabs(sums[3])}));
@@ -97,6 +97,17 @@ TEST_F(StepSolver, AJohansenStepSolvesItsSystemAndChecksItsResiduals) {
   EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
   EXPECT_THAT(output, HasSubstr("(Cumulative solution obtained.)"));
   EXPECT_THAT(output, Not(HasSubstr("WARNING")));
+}
+
+// Without the shocked columns sent to the right-hand side by the entry writer, the step forms the right-hand side
+// from the store and keeps only the endogenous columns.
+TEST_F(StepSolver, TheStepFormsItsRightHandSideFromTheShockedColumnsOfTheStore) {
+  set_up();
+  dqinc1::fmrhsc = false;
+  solve_pass(1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f), kTolerance);
+  EXPECT_THAT(terminal(), HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
 }
 
 TEST_F(StepSolver, LaterEulerStepsReuseThePivots) {
