@@ -3,6 +3,8 @@
 
 #include "frame/common/e2wk.h"
 #include "frame/common/zgdebg.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgnzbg.h"
 #include "frame/common/zgmnz.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/lhs_in_memory.h"
@@ -123,6 +125,18 @@ TEST_F(LhsInMemory, RoomBeyondTheLargestArrayIsRefused) {
   EXPECT_EQ(status.text(), "E-integer overflow");
   EXPECT_THAT(terminal(), HasSubstr("EQNZ=1073741824 and TOTROW=50."));
   EXPECT_EQ(zgmnz::mmnz, 100);
+}
+
+// With memory shared, the MA48 routines get one length for all three arrays, the largest of the run.
+TEST_F(LhsInMemory, SharedMemoryKeepsTheLargestSizesAndOneLength) {
+  zgmemwf::nzshm = true;
+  zgnzbg = {.mmnz = 400, .mmnz1 = 500, .mmnz2 = 450};
+  add_entries(130);
+  zgcmnz(request, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(495, 495, 495));  // 450 with headroom
+  EXPECT_EQ(order_in_store().size(), 130u);
+  EXPECT_EQ(std::tuple(zgnzbg.mmnz, zgnzbg.mmnz1, zgnzbg.mmnz2), std::tuple(495, 500, 495));
 }
 
 TEST_F(LhsInMemory, TheStepCheckOfTheSizes) {

@@ -4,6 +4,7 @@
 
 #include "files/files.h"
 #include "frame/common/e2wk.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/nwnz.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgsin1.h"
@@ -120,6 +121,20 @@ TEST_F(StepSolver, LaterEulerStepsReuseThePivots) {
     EXPECT_EQ(output.find("Calculating the LU decomposition reusing pivots") != std::string::npos, pass > 1) << pass;
     EXPECT_EQ(output.find("[Calling MA48AG") != std::string::npos, pass == 1) << pass;
   }
+}
+
+// A refactorisation with reused pivots that fails (debug switch 38 makes one fail) hands the step's entries to
+// one new analysis, and the step is still solved.
+TEST_F(StepSolver, AFailedReuseOfPivotsIsFollowedByOneNewAnalysis) {
+  set_up();
+  solve_pass(1, 2);
+  zgdebg::debg(38) = true;
+  solve_pass(2, 2, 1.5f);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.5f), kTolerance);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("(For information only - reusing pivots unsuccessful. INFO(1) = -7.)"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
 }
 
 TEST_F(StepSolver, ANewEntryIsAnalysedWithTheKeptPatternAndThenReused) {
