@@ -124,7 +124,7 @@ void pass_message(const Routine& routine, const PassContext& context) {
 }
 
 // Empty rows or columns of a left-hand side whose shocked columns went straight to the right-hand side.
-void check_structure(const Routine& routine, int lhsnz) {
+void check_structure(const Routine& routine) {
   const EmptyLines empty = eqrcz2(dqinc1::totrow, dqinc1::totrow, "lhs", routine.status());
   if (routine.failed()) return;
   if (empty.rows == 0 && empty.columns == 0) return;
@@ -136,7 +136,6 @@ void check_structure(const Routine& routine, int lhsnz) {
   }
   routine.say(R"(  See above for detailed information about the row(s)\x   and/or column(s) which show these problems.)");
   zgsin1.singular = true;
-  (void)lhsnz;
   if (!routine.failed()) routine.fail("E-One row or column of LHS Matrix has no entries");
 }
 
@@ -149,7 +148,7 @@ bool prepare_lhs(const Routine& routine, const PassContext& context, const StepR
     if (routine.failed()) return false;
     mc20a(dqinc1::totrow, lhsnz, routine.status());
     if (routine.failed()) return false;
-    check_structure(routine, lhsnz);
+    check_structure(routine);
   } else {
     fqflhm("zg", lhsnz, routine.status());
   }

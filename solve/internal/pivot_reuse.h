@@ -14,7 +14,7 @@ struct ReuseRequest {
   int pass = 1;           // within the calculation
   int attempts = 1;       // subinterval attempts begun in the run
   bool keep_adding = false;
-  std::string_view modify_option;  // of "pivots modify MA48"
+  std::string_view modify_option;  // of "pivots modify MA48"; read once modifying the pivots is built
   bool reuse_failed = false;       // a refactorisation with reused pivots has just failed in this cycle
 };
 
