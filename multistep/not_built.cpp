@@ -15,7 +15,6 @@ void zgcrmv(const AccuracyVerdict&, const SubintervalFractions&, Status& status)
 }
 void zgwmve(Status& status) { not_built("zgwmve", status); }
 void zgwoas(Status& status) { not_built("zgwoas", status); }
-void qvwiacs(std::string_view, Status& status) { not_built("qvwiacs", status); }
 void fqrens(int, Status& status) { not_built("fqrens", status); }
 
 void zgcpbt(bool, Status& status) { not_built("zgcpbt", status); }

@@ -1,0 +1,75 @@
+// The accuracy summaries of the latest extrapolation, kept for the Solution file.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/accuracy.h"
+
+namespace yarv {
+
+namespace {
+
+// The header's lines, each as long as the longest without its trailing blanks.
+struct SummaryLines {
+  std::vector<std::string> lines;
+  int length = 1;
+};
+
+SummaryLines summary_lines(const Array<FixedText<132>>& strings, int count) {
+  SummaryLines summary;
+  for (int line = 1; line <= count; ++line) {
+    summary.lines.emplace_back(trimmed(strings(line).view()));
+    summary.length = std::max(summary.length, static_cast<int>(summary.lines.back().size()));
+  }
+  return summary;
+}
+
+void write_summary(std::string_view header, char type, const Array<FixedText<132>>& strings, int count,
+                   std::string_view one, std::string_view overall, std::string_view type_error,
+                   const Routine& routine) {
+  if (count < 1) return;
+  std::string_view long_name;
+  if (type == '1') {
+    long_name = one;
+  } else if (type == 'o') {
+    long_name = overall;
+  } else {
+    return routine.internal_error(concat(type_error, std::string(1, type)));
+  }
+  const SummaryLines summary = summary_lines(strings, count);
+  put_strings(zgun1.slnun, header, summary.lines, summary.length, long_name, routine.status());
+  routine.trace();
+}
+
+}  // namespace
+
+void qvwiacs(std::string_view action, Status& status) {
+  const Routine routine("QVWIACS", status);
+  const std::string echo(qveha());
+  qvseha("off", status);
+  if (routine.failed()) return;
+  if (action == "i") {
+    qvaccsum::numvarsumstrings = 0;
+    qvaccsum::numdatasumstrings = 0;
+    qvaccsum::varaccsumtype = ' ';
+    qvaccsum::dataaccsumtype = ' ';
+  } else if (action == "w") {
+    write_summary("ACSV", qvaccsum::varaccsumtype, qvaccsum::varaccsumstrings, qvaccsum::numvarsumstrings,
+                  "Variable Accuracy Summary", "Overall Variable Accuracy Summary", "E-Unexpected VarAccSumType:",
+                  routine);
+    if (!status.failed()) {
+      write_summary("ACSD", qvaccsum::dataaccsumtype, qvaccsum::dataaccsumstrings, qvaccsum::numdatasumstrings,
+                    "Updated Data Accuracy Summary", "Overall Updated Data Accuracy Summary",
+                    "E-Unexpected DataAccSumType:", routine);
+    }
+  } else {
+    routine.internal_error(concat("E-Unexpected ACTION:", action));
+  }
+  Status restore;
+  qvseha(echo, restore);
+}
+
+}  // namespace yarv

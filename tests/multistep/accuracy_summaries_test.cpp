@@ -1,0 +1,77 @@
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/multistep.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+class AccuracySummaries : public RunTest {
+ protected:
+  AccuracySummaries() { qvseha("off", status); }
+
+  void keep(bool variables, char type, const std::vector<std::string>& lines) {
+    const int count = static_cast<int>(lines.size());
+    qvaccsum::zgacsall(variables ? "v" : "d", count, status);
+    auto& strings = variables ? qvaccsum::varaccsumstrings : qvaccsum::dataaccsumstrings;
+    for (int line = 1; line <= count; ++line) strings(line) = padded(lines[line - 1], 132);
+    (variables ? qvaccsum::numvarsumstrings : qvaccsum::numdatasumstrings) = count;
+    (variables ? qvaccsum::varaccsumtype : qvaccsum::dataaccsumtype) = type;
+  }
+
+  // Writes the summaries to sol.sl4 and returns its headers' texts by name (absent ones empty).
+  std::vector<std::string> written(std::string_view header) {
+    zgun1.slnun = new_unit("TEST", status);
+    EXPECT_TRUE(opflpn(zgun1.slnun, "sol.sl4", "new", "header", status));
+    qvwiacs("w", status);
+    EXPECT_FALSE(status.failed()) << status.text();
+    Status closing;
+    close_and_free(zgun1.slnun, "keep", closing);
+    const int unit = new_unit("TEST", status);
+    EXPECT_TRUE(opflpn(unit, "sol.sl4", "old", "header", status));
+    std::vector<std::string> texts;
+    Status reading;
+    const TextArray read = get_strings(unit, header, reading);
+    if (!reading.failed()) {
+      for (std::int64_t k = 0; k < read.size(); ++k) texts.emplace_back(read[k]);
+    }
+    close_and_free(unit, "keep", closing);
+    return texts;
+  }
+};
+
+TEST_F(AccuracySummaries, WritesEachKeptSummaryAtTheLengthOfItsLongestLine) {
+  keep(true, 'o', {"Summary of convergence", "  all 6 figures"});
+  keep(false, '1', {"Data"});
+  EXPECT_THAT(written("ACSV"), ElementsAre("Summary of convergence", "  all 6 figures       "));
+  EXPECT_THAT(written("ACSD"), ElementsAre("Data"));
+}
+
+TEST_F(AccuracySummaries, StartingClearsTheSummariesSoNothingIsWritten) {
+  keep(true, '1', {"old summary"});
+  qvwiacs("i", status);
+  ASSERT_FALSE(status.failed());
+  EXPECT_EQ(qvaccsum::numvarsumstrings, 0);
+  EXPECT_EQ(qvaccsum::varaccsumtype, ' ');
+  EXPECT_TRUE(written("ACSV").empty());
+}
+
+TEST_F(AccuracySummaries, RefusesUnknownActionsAndTypesAsInternalErrors) {
+  qvwiacs("x", status);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("E-Unexpected ACTION:x"));
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  status.clear();
+  keep(true, 'z', {"line"});
+  zgun1.slnun = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(zgun1.slnun, "sol.sl4", "new", "header", status));
+  qvwiacs("w", status);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("E-Unexpected VarAccSumType:z"));
+  EXPECT_EQ(qveha(), "off");
+}
+
+}  // namespace
+}  // namespace yarv::test
