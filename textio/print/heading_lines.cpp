@@ -123,7 +123,8 @@ class HeadingScanner {
 
 std::string heading_line(std::string_view text, Substitutions texts, int width) {
   LevelBuffer buffer;
-  buffer.limit = static_cast<std::size_t>(std::clamp(width, 1, static_cast<int>(kBufferLength)));
+  // The line holds width - 1 characters, so that a group placed on the right is not cut.
+  buffer.limit = static_cast<std::size_t>(std::clamp(width - 1, 0, static_cast<int>(kBufferLength)));
   HeadingScanner(texts, width).scan(text.substr(0, zbsll(text)), 1, buffer);
   const std::string_view line = buffer.content();
   return std::string(line.substr(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::max(width - 1, 0)))));
