@@ -157,6 +157,38 @@ TEST_F(PrintedTables, PagesBreakWithFootersHeadersAndPendingRuns) {
   EXPECT_EQ(printer.pages.page, 6);
 }
 
+// On the terminal a page break pauses: 'n' switches pauses and footers off, 'f' ends the table at once.
+TEST_F(PrintedTables, PausesOnTheTerminal) {
+  printer.unit = 0;
+  printer.form.code = 2;
+  printer.pause_on = true;
+  printer.headings.top = {{"Page %1 top"}, 1};
+  printer.headings.bottom = {{"bottom of %1"}, 1};
+  const std::vector<float> values = one_to<float>(40);
+  const TableValues forty{.reals = values, .dim1 = 40, .dim2 = 1, .nrows = 40, .ncols = 1};
+  printer.pages = {.length = 20, .width = 80, .mode = 1, .min_rows = 2};
+  type("n\n");
+  wr2dmt(forty, printer, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(printer.pause_answer, 'c');
+  EXPECT_FALSE(printer.pause_on);
+  EXPECT_EQ(printer.headings.bottom.count, 0);
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Page 3 top"));
+  EXPECT_THAT(shown, Not(HasSubstr("bottom of")));
+  EXPECT_THAT(shown, HasSubstr("\n         40           40.00\n"));  // terminal lines begin with a blank
+
+  printer.pause_on = true;
+  printer.headings.bottom.count = 1;
+  printer.pages = {.length = 20, .width = 80, .mode = 1, .min_rows = 2};
+  type("F\n");
+  wr2dmt(forty, printer, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(printer.pause_answer, 'f');
+  EXPECT_EQ(printer.pages.page, 1);
+  EXPECT_THAT(take_terminal(), Not(HasSubstr("Page 1 top")));
+}
+
 TEST_F(PrintedTables, BadTablesAreRefused) {
   const std::vector<float> values{1, 2};
   const std::pair<TableValues, const char*> cases[] = {
