@@ -60,7 +60,9 @@ std::optional<NamingLines> naming_lines(const NamedValues& values, const Display
   return lines;
 }
 
+// Heading lines beyond the block's capacity are left out.
 void set_line(HeadingBlock& block, std::string_view text) {
+  if (block.count >= std::ssize(block.lines)) return;
   block.lines[static_cast<std::size_t>(block.count++)] = std::string(text.substr(0, kLineLength));
 }
 
