@@ -234,11 +234,15 @@ TEST_F(DataStatements, DisplaysAndWritesOfSetsOrInGamsFormReachTheirWriters) {
     const char* shows;
   };
   const Case cases[] = {
-      {{.igtype = "ds", .actp = "S", .selection = kFarmInEu}, nullptr, R"(Display of the VAL(FARM,"eu") part of)"},
+      {{.igtype = "ds", .actp = "S", .selection = kFarmInEu},
+       nullptr,
+       R"(Display of the VAL(FARM,"eu") part of)"},
       {{.igtype = "ds", .csno = -PRICE}, nullptr, "Display of (all of) 'VAL(COM,REG)'."},
       {{.igtype = "wr", .flno = TEXT, .file_kind = "g"}, "data.txt", R"("gas"."eu"    0.600000000000E+01)"},
       {{.igtype = "wr", .cstp = "s", .csno = -REG, .sets = {}}, nullptr, "2 character strings"},
-      {{.igtype = "wr", .cstp = "S", .csno = -1, .sets = {}}, nullptr, "(Writing all sets with known elements.)"}};
+      {{.igtype = "wr", .cstp = "S", .csno = -1, .sets = {}},
+       nullptr,
+       "(Writing all sets with known elements.)"}};
   for (const auto& [statement, file, shows] : cases) {
     zgprei.prelim = true;
     run(statement);

@@ -21,25 +21,27 @@ class DisplayAction : public TextTest {
 
   // X(REG,COM) with the values 1 to 6.
   std::vector<float> values = one_to<float>(6);
-  NamedValues x{.reals = values, .dims = shape_of({3, 2}), .name = "X", .narg = 2, .sets = shape_of({kReg, kCom})};
-  DisplayedPart whole{.counts = shape_of({3, 2}), .full_sizes = shape_of({3, 2}), .range_sets = shape_of({kReg, kCom}),
+  NamedValues x{
+      .reals = values, .dims = shape_of({3, 2}), .name = "X", .narg = 2, .sets = shape_of({kReg, kCom})};
+  DisplayedPart whole{.counts = shape_of({3, 2}),
+                      .full_sizes = shape_of({3, 2}),
+                      .range_sets = shape_of({kReg, kCom}),
                       .label = "the label of X"};
 };
 
 TEST_F(DisplayAction, AWholeCoefficientContinuesTheDisplayFile) {
   const Lines lines = display(x, whole);
   EXPECT_FALSE(status.failed()) << status.text();
-  EXPECT_THAT(lines, ElementsAre(" ", std::string(79, '+'), "Display of (all of) 'X(REG,COM)'.",
-                                 " This coefficient is of size 3x2.", "the label of X", " ",
-                                 " Next submatrix contains numbers from X(REG,COM) part, which are",
-                                 "  positions (1-3, 1-2) of X(REG,COM).", " ",
-                                 "  COLUMN               1         2      ROW",
-                                 "  ROW                                   TOTALS",
-                                 " No. Name           food   manufact..",
-                                 "   1 USA               1.0       4.0       5.0",
-                                 "   2 EU                2.0       5.0       7.0",
-                                 "   3 ROW               3.0       6.0       9.0", " ", "   COLUMN",
-                                 "   TOTALS              6.0      15.0      21.0"));
+  EXPECT_THAT(
+      lines,
+      ElementsAre(
+          " ", std::string(79, '+'), "Display of (all of) 'X(REG,COM)'.", " This coefficient is of size 3x2.",
+          "the label of X", " ", " Next submatrix contains numbers from X(REG,COM) part, which are",
+          "  positions (1-3, 1-2) of X(REG,COM).", " ", "  COLUMN               1         2      ROW",
+          "  ROW                                   TOTALS", " No. Name           food   manufact..",
+          "   1 USA               1.0       4.0       5.0", "   2 EU                2.0       5.0       7.0",
+          "   3 ROW               3.0       6.0       9.0", " ", "   COLUMN",
+          "   TOTALS              6.0      15.0      21.0"));
   EXPECT_EQ(zgdspi.page, 3);
   EXPECT_EQ(zgdspi.lines_used, 10 + std::ssize(lines));
 
@@ -110,7 +112,8 @@ TEST_F(DisplayAction, SettingsAreCheckedAndCorrected) {
   }
   zgdspi = {.width = 80, .length = 58, .decimals = 12};
   status.clear();
-  EXPECT_THAT(display(x, whole), Contains("   1 USA             1.0000000000     4.0000000000     5.0000000000"));
+  EXPECT_THAT(display(x, whole),
+              Contains("   1 USA             1.0000000000     4.0000000000     5.0000000000"));
   EXPECT_EQ(zgdspi.decimals, 10);
   zgdspi.decimals = -1;
   display(x, whole);
@@ -119,12 +122,13 @@ TEST_F(DisplayAction, SettingsAreCheckedAndCorrected) {
 
 TEST_F(DisplayAction, IdenticalRowsAreCollapsedUnlessAllAreAsked) {
   std::vector<float> same(6, 2.0f);
-  const NamedValues flat{.reals = same, .dims = shape_of({3, 2}), .name = "X", .narg = 2, .sets = shape_of({kReg, kCom})};
+  const NamedValues flat{
+      .reals = same, .dims = shape_of({3, 2}), .name = "X", .narg = 2, .sets = shape_of({kReg, kCom})};
   const std::string next = std::string(22, ' ') + "NEXT 2 ROWS ARE IDENTICAL WITH ROW 1.";
   EXPECT_THAT(display(flat, whole), Contains(next));
   zgdspl.omit_identical = true;
   EXPECT_THAT(display(flat, whole), IsSupersetOf({"   2 EU                2.0       2.0       4.0",
-                                                   "   3 ROW               2.0       2.0       4.0"}));
+                                                  "   3 ROW               2.0       2.0       4.0"}));
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ class DisplayGolden : public TextTest {
     const std::vector<float>& from = headers.at(source.values_of);
     std::vector<float> array(static_cast<std::size_t>(count));
     for (std::int64_t n = 0; n < count; ++n) {
-      array[static_cast<std::size_t>(n)] = from[static_cast<std::size_t>((n / source.repeat) % std::ssize(from))];
+      array[static_cast<std::size_t>(n)] =
+          from[static_cast<std::size_t>((n / source.repeat) % std::ssize(from))];
     }
     values.reals = array;
     label = concat("An array of ", std::to_string(dimensions), " dimensions from the tiny database");

@@ -35,7 +35,10 @@ class GamsAndSetWrites : public TextTest {
   }
 
   std::vector<float> values{0.1f, -2.5f, 0.0f, 1.5f, 1e-20f, 123456.789f};
-  NamedValues x{.reals = values, .dims = shape_of({3, 2}), .name = "X23456789012", .narg = 2,
+  NamedValues x{.reals = values,
+                .dims = shape_of({3, 2}),
+                .name = "X23456789012",
+                .narg = 2,
                 .sets = shape_of({kReg, kCom})};
 };
 
@@ -43,15 +46,17 @@ TEST_F(GamsAndSetWrites, ACoefficientAsAParameterStatement) {
   const Lines lines = gams(x);
   EXPECT_FALSE(status.failed()) << status.text();
   EXPECT_THAT(lines, ElementsAre("", "PARAMETER X234567890(REG,COM)  /", "",  //
-                                 R"("USA"."food"    0.100000001490E+00)",      //
-                                 R"("EU"."food"   -0.250000000000E+01)",       //
+                                 R"("USA"."food"    0.100000001490E+00)",     //
+                                 R"("EU"."food"   -0.250000000000E+01)",      //
                                  R"("USA"."manufactures"    0.150000000000E+01)",
                                  R"("EU"."manufactures"    0.999999968266E-20)",
                                  R"("ROW"."manufactures"    0.123456789062E+06)", "", "/;"));
   const std::map<std::string, float> back = parsed(lines);
   EXPECT_EQ(back.size(), 5U);
-  for (const auto& [key, index] : {std::pair{R"("USA"."food")", 0}, {R"("EU"."food")", 1},
-                                   {R"("USA"."manufactures")", 3}, {R"("EU"."manufactures")", 4},
+  for (const auto& [key, index] : {std::pair{R"("USA"."food")", 0},
+                                   {R"("EU"."food")", 1},
+                                   {R"("USA"."manufactures")", 3},
+                                   {R"("EU"."manufactures")", 4},
                                    {R"("ROW"."manufactures")", 5}}) {
     EXPECT_EQ(back.at(key), values[static_cast<std::size_t>(index)]) << key;
   }
@@ -64,15 +69,22 @@ TEST_F(GamsAndSetWrites, ZerosIntegersAndScalars) {
   EXPECT_THAT(gams(zero), ElementsAre("", "PARAMETER X234567890(REG,COM)  /", "",
                                       R"("ROW"."manufactures"    0.000000000000E+00)", "", "/;"));
   const std::vector<int> integers{0, 7};
-  EXPECT_THAT(gams({.type = 'i', .integers = integers, .dims = shape_of({2}), .name = "N", .narg = 1,
-                    .sets = shape_of({kCom})}),
-              ElementsAre("", "PARAMETER N(COM)  /", "", R"("manufactures"    0.700000000000E+01)", "", "/;"));
+  EXPECT_THAT(
+      gams({.type = 'i',
+            .integers = integers,
+            .dims = shape_of({2}),
+            .name = "N",
+            .narg = 1,
+            .sets = shape_of({kCom})}),
+      ElementsAre("", "PARAMETER N(COM)  /", "", R"("manufactures"    0.700000000000E+01)", "", "/;"));
   const std::vector<float> one{-3.0f};
-  EXPECT_THAT(gams({.reals = one, .name = "S"}), ElementsAre("", "SCALAR S  /", "", "  -0.300000000000E+01", "", "/;"));
+  EXPECT_THAT(gams({.reals = one, .name = "S"}),
+              ElementsAre("", "SCALAR S  /", "", "  -0.300000000000E+01", "", "/;"));
   const float nan = std::nanf("");
   const std::vector<float> not_a_number{nan, 0.0f};
-  EXPECT_THAT(gams({.reals = not_a_number, .dims = shape_of({2}), .name = "Q", .narg = 1, .sets = shape_of({kCom})}),
-              SizeIs(6));
+  EXPECT_THAT(
+      gams({.reals = not_a_number, .dims = shape_of({2}), .name = "Q", .narg = 1, .sets = shape_of({kCom})}),
+      SizeIs(6));
 }
 
 TEST_F(GamsAndSetWrites, CoefficientsNeedSetsWithKnownElements) {
@@ -97,8 +109,8 @@ TEST_F(GamsAndSetWrites, ASetInEachFormReadsBack) {
     const HowMuchData read = txhmd2(unit, 'c', status);
     EXPECT_EQ(read.long_name, "Set COM of goods");
   });
-  EXPECT_THAT(lines_of(read_file("data.txt")), ElementsAre(HasSubstr("header \"COMS\""), HasSubstr("Set COM"), "food",
-                                                           "manufactures"));
+  EXPECT_THAT(lines_of(read_file("data.txt")),
+              ElementsAre(HasSubstr("header \"COMS\""), HasSubstr("Set COM"), "food", "manufactures"));
 
   const int unit = open_header_file("sets.har", "new");
   zgwse('h', unit, kReg, tables, "REGS", "Set REG regions", status);

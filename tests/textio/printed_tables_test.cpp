@@ -40,46 +40,47 @@ class PrintedTables : public TextTest {
 // Rows USA, EU and ROW; columns food and manufactures.
 TEST_F(PrintedTables, ALabelledTableWithAllTotals) {
   const std::vector<float> values{1, 2, 3, 4, 5, 6.5f};
-  EXPECT_THAT(table({.reals = values, .dim1 = 3, .dim2 = 2, .nrows = 3, .ncols = 2, .row_set = kReg,
-                     .col_set = kCom}),
-              ElementsAre(" ",  //
-                          "  COLUMN               1         2      ROW",
-                          "  ROW                                   TOTALS",
-                          " No. Name           food   manufact..",
-                          "   1 USA              1.00      4.00      5.00",
-                          "   2 EU               2.00      5.00      7.00",
-                          "   3 ROW              3.00      6.50      9.50",  //
-                          " ",                                               //
-                          "   COLUMN",                                       //
-                          "   TOTALS             6.00     15.50     21.50"));
+  EXPECT_THAT(
+      table(
+          {.reals = values, .dim1 = 3, .dim2 = 2, .nrows = 3, .ncols = 2, .row_set = kReg, .col_set = kCom}),
+      ElementsAre(" ",  //
+                  "  COLUMN               1         2      ROW",
+                  "  ROW                                   TOTALS", " No. Name           food   manufact..",
+                  "   1 USA              1.00      4.00      5.00",
+                  "   2 EU               2.00      5.00      7.00",
+                  "   3 ROW              3.00      6.50      9.50",  //
+                  " ",                                               //
+                  "   COLUMN",                                       //
+                  "   TOTALS             6.00     15.50     21.50"));
   EXPECT_FALSE(status.failed()) << status.text();
   EXPECT_EQ(printer.pages.lines_used, 1 + 2 + 1 + 3 + 3);
   EXPECT_EQ(printer.form.code, 1);
 }
 
-// A block of 40 characters holds three columns of 6 + 1, one of 60 three of 11 + 1: the row totals then need a
-// block of their own.
+// A block of 40 characters holds three columns of 6 + 1, one of 60 three of 11 + 1: the row totals then need
+// a block of their own.
 TEST_F(PrintedTables, RowTotalsAloneWhenTheColumnsFillTheBlocks) {
   printer.pages.width = 40;
   printer.numbers = {.width = 3, .decimals = 0, .threshold = 0};
   const std::vector<float> reals{1, 2, 3, 4, 5, 6};
   EXPECT_THAT(table({.reals = reals, .dim1 = 2, .dim2 = 3, .nrows = 2, .ncols = 3}),
               ElementsAre(" ", "  COLUMN             1      2      3", "  ROW",
-                          "         1           1.     3.     5.", "         2           2.     4.     6.", " ",
-                          "   COLUMN", "   TOTALS            3.     7.    11.", " ", "                  ROW",
-                          "  ROW             TOTALS", "         1           9.", "         2          12.", " ",
-                          "   MATRIX", "   TOTAL            21."));
+                          "         1           1.     3.     5.", "         2           2.     4.     6.",
+                          " ", "   COLUMN", "   TOTALS            3.     7.    11.", " ",
+                          "                  ROW", "  ROW             TOTALS", "         1           9.",
+                          "         2          12.", " ", "   MATRIX", "   TOTAL            21."));
 
   printer.pages.width = 60;
   const std::vector<int> integers{1, 2, 3, 4, 5, 6};
   const std::string row = blanks(9);
-  EXPECT_THAT(table({.type = 'i', .integers = integers, .dim1 = 2, .dim2 = 3, .nrows = 2, .ncols = 3}),
-              ElementsAre(" ", "  COLUMN" + blanks(16) + "1" + blanks(11) + "2" + blanks(11) + "3", "  ROW",
-                          row + "1" + blanks(17) + "1" + blanks(11) + "3" + blanks(11) + "5",
-                          row + "2" + blanks(17) + "2" + blanks(11) + "4" + blanks(11) + "6", " ", "   COLUMN",
-                          "   TOTALS" + blanks(18) + "3" + blanks(11) + "7" + blanks(10) + "11", " ",
-                          blanks(21) + "ROW", "  ROW" + blanks(16) + "TOTALS", row + "1" + blanks(17) + "9",
-                          row + "2" + blanks(16) + "12", " ", "   MATRIX", "   TOTAL" + blanks(18) + "21"));
+  EXPECT_THAT(
+      table({.type = 'i', .integers = integers, .dim1 = 2, .dim2 = 3, .nrows = 2, .ncols = 3}),
+      ElementsAre(" ", "  COLUMN" + blanks(16) + "1" + blanks(11) + "2" + blanks(11) + "3", "  ROW",
+                  row + "1" + blanks(17) + "1" + blanks(11) + "3" + blanks(11) + "5",
+                  row + "2" + blanks(17) + "2" + blanks(11) + "4" + blanks(11) + "6", " ", "   COLUMN",
+                  "   TOTALS" + blanks(18) + "3" + blanks(11) + "7" + blanks(10) + "11", " ",
+                  blanks(21) + "ROW", "  ROW" + blanks(16) + "TOTALS", row + "1" + blanks(17) + "9",
+                  row + "2" + blanks(16) + "12", " ", "   MATRIX", "   TOTAL" + blanks(18) + "21"));
   EXPECT_EQ(printer.form.code, 1);
 }
 
@@ -90,9 +91,10 @@ TEST_F(PrintedTables, FormsFitTheShapeAndComeBack) {
               ElementsAre(" ", "  COLUMN               1", "  ROW", "         1            2.00"));
   EXPECT_EQ(printer.form.code, 1);
   printer.form.code = 3;
-  EXPECT_THAT(table({.reals = values, .dim1 = 2, .dim2 = 1, .nrows = 2, .ncols = 1}),
-              ElementsAre(" ", "                    ROW", "  ROW               TOTALS", "         1            2.00",
-                          "         2            3.00", " ", "   MATRIX", "   TOTAL              5.00"));
+  EXPECT_THAT(
+      table({.reals = values, .dim1 = 2, .dim2 = 1, .nrows = 2, .ncols = 1}),
+      ElementsAre(" ", "                    ROW", "  ROW               TOTALS", "         1            2.00",
+                  "         2            3.00", " ", "   MATRIX", "   TOTAL              5.00"));
   printer.form.code = 5;  // one row: row totals, no column totals
   EXPECT_THAT(table({.reals = values, .dim1 = 1, .dim2 = 2, .nrows = 1, .ncols = 2}),
               ElementsAre(" ", "  COLUMN               1         2      ROW",
@@ -112,11 +114,11 @@ TEST_F(PrintedTables, IdenticalRowsAreCollapsedFromTheThreshold) {
                           next + " 2 ROWS ARE IDENTICAL WITH ROW 3.", "         6            3.00",
                           next + " 2 ROWS ARE IDENTICAL WITH ROW 6."));
   printer.numbers.threshold = 3;
-  EXPECT_THAT(table(eight), ElementsAre(" ", "  COLUMN               1", "  ROW", "         1            1.00",
-                                        "         2            1.00", "         3            2.00",
-                                        "         4            2.00", "         5            2.00",
-                                        "         6            3.00", "         7            3.00",
-                                        "         8            3.00"));
+  EXPECT_THAT(table(eight), ElementsAre(" ", "  COLUMN               1", "  ROW",
+                                        "         1            1.00", "         2            1.00",
+                                        "         3            2.00", "         4            2.00",
+                                        "         5            2.00", "         6            3.00",
+                                        "         7            3.00", "         8            3.00"));
   printer.numbers.threshold = 0;
   EXPECT_THAT(table(eight), SizeIs(3 + 8));
 }
@@ -131,8 +133,9 @@ TEST_F(PrintedTables, ExactZerosAreMarkedAndLargeValuesTakeTheGeneralForm) {
               "         1              0.*      -0.*       0.   0.1E+09       -0.");
 }
 
-// A page of 20 lines with a header of one line and a footer of one leaves 16 for the body. After row 10 two lines
-// are left, and rows 11 and 12, equal to row 10, are pending when row 13 finds that it would leave too few rows.
+// A page of 20 lines with a header of one line and a footer of one leaves 16 for the body. After row 10 two
+// lines are left, and rows 11 and 12, equal to row 10, are pending when row 13 finds that it would leave too
+// few rows.
 TEST_F(PrintedTables, PagesBreakWithFootersHeadersAndPendingRuns) {
   printer.pages = {.length = 20, .width = 80, .page = 4, .mode = 3, .lines_used = 0, .min_rows = 2};
   printer.form.code = 2;
@@ -147,9 +150,9 @@ TEST_F(PrintedTables, PagesBreakWithFootersHeadersAndPendingRuns) {
     return concat(edit_i(number, 10), blanks(13 - static_cast<int>(std::strlen(value))), value, ".00");
   };
   for (int r = 1; r <= 10; ++r) expected.push_back(row(r, std::to_string(r).c_str()));
-  expected.insert(expected.end(), {" ", " ", " ", " ", "bottom of 5", "\f", "Page 6 top", " ",
-                                   "  COLUMN               1", "  ROW",
-                                   blanks(22) + "NEXT 2 ROWS ARE IDENTICAL WITH ROW 10."});
+  expected.insert(expected.end(),
+                  {" ", " ", " ", " ", "bottom of 5", "\f", "Page 6 top", " ", "  COLUMN               1",
+                   "  ROW", blanks(22) + "NEXT 2 ROWS ARE IDENTICAL WITH ROW 10."});
   for (int r = 13; r <= 16; ++r) expected.push_back(row(r, std::to_string(r).c_str()));
   for (int n = 0; n < 9; ++n) expected.push_back(" ");
   expected.push_back("bottom of 6");
@@ -249,13 +252,18 @@ TEST_F(PrintedTables, ArraysAreCutIntoTablesWithTheirHeadings) {
 TEST_F(PrintedTables, OneDimensionRunsAcrossThePageWhenAsked) {
   printer.form.code = 2;
   const std::vector<float> values{1, 2, 3};
-  const ArrayPart part{.reals = values, .dims = shape_of({3}), .sizes = shape_of({3}), .ndims = 1,
-                       .name = "X", .sets = shape_of({kReg}), .one_row = true};
-  EXPECT_THAT(array(part), ElementsAre(" ", " Next submatrix contains numbers from X(REG) part, which are",
-                                       "  positions (1-3) of X(REG).", " ",
-                                       "  COLUMN               1         2         3", "  ROW",
-                                       " No.                USA        EU       ROW",
-                                       "         1            1.00      2.00      3.00"));
+  const ArrayPart part{.reals = values,
+                       .dims = shape_of({3}),
+                       .sizes = shape_of({3}),
+                       .ndims = 1,
+                       .name = "X",
+                       .sets = shape_of({kReg}),
+                       .one_row = true};
+  EXPECT_THAT(array(part),
+              ElementsAre(" ", " Next submatrix contains numbers from X(REG) part, which are",
+                          "  positions (1-3) of X(REG).", " ", "  COLUMN               1         2         3",
+                          "  ROW", " No.                USA        EU       ROW",
+                          "         1            1.00      2.00      3.00"));
   ArrayPart column = part;
   column.one_row = false;
   const Lines lines = array(column);

@@ -47,7 +47,7 @@ std::optional<NamingLines> naming_lines(const NamedValues& values, const Display
   NamingLines lines;
   const std::string_view page = new_page ? "Page %1 of " : "";
   if (all_of) {
-    lines.naming = concat(page, new_page ? "Display of (all of) '" : "Display of (all of) '", name, full, "'.");
+    lines.naming = concat(page, "Display of (all of) '", name, full, "'.");
     lines.size = concat(" This coefficient is of size ", size, ".");
   } else {
     lines.naming = concat(page, "Display of the ", name, shown, " part of");
@@ -114,7 +114,8 @@ void empty_set_notice(int unit, const TablePrinter& printer, bool new_page, cons
       for (int n = 0; n < zgdspi.length - lines - 3; ++n) routine.say_to('u', unit, R"(\x)");
     }
     if (routine.failed()) return;
-    wrparl(unit, headings.bottom.lines, 1, headings.bottom.count, texts, printer.pages.width, routine.status());
+    wrparl(unit, headings.bottom.lines, 1, headings.bottom.count, texts, printer.pages.width,
+           routine.status());
     if (routine.failed()) return;
   }
   zgdspi.page = page;

@@ -24,7 +24,8 @@ bool set_is_known(const SetTablesView& tables, int set) {
          std::int64_t{tables.elad[s]} + tables.ssz[s] - 1 <= std::ssize(tables.stel);
 }
 
-std::string header_line(const NamedValues& values, const SetTablesView& tables, std::string_view description) {
+std::string header_line(const NamedValues& values, const SetTablesView& tables,
+                        std::string_view description) {
   const std::string_view name = trimmed(values.name).substr(0, kNameLength);
   if (values.narg == 0) return concat("SCALAR ", name, " ", trimmed(description), " /");
   std::string sets;
@@ -52,7 +53,8 @@ bool write_values(int unit, const NamedValues& values, const Dimensions7& sizes,
       offset += static_cast<std::size_t>(at[k] - 1) * stride;
       stride *= static_cast<std::size_t>(values.dims[k]);
     }
-    const float value = values.type == 'r' ? values.reals[offset] : static_cast<float>(values.integers[offset]);
+    const float value =
+        values.type == 'r' ? values.reals[offset] : static_cast<float>(values.integers[offset]);
     if (value == 0.0f && (any || n < count)) continue;
     any = true;
     std::string line;
@@ -97,7 +99,8 @@ void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bo
   }
   // An empty set leaves nothing to write, not even the one zero.
   const bool empty = std::ranges::any_of(sizes, [](int size) { return size <= 0; });
-  if (!write_unwrapped(unit, "", routine) || !write_unwrapped(unit, header_line(values, tables, ""), routine) ||
+  if (!write_unwrapped(unit, "", routine) ||
+      !write_unwrapped(unit, header_line(values, tables, ""), routine) ||
       !write_unwrapped(unit, "", routine)) {
     return;
   }
@@ -113,7 +116,8 @@ void zgwseg(int unit, int set, const SetTablesView& tables, Status& status) {
   const Routine routine("ZGWSEG", status);
   if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
   const char element_status = tables.stelst[static_cast<std::size_t>(set - 1)];
-  if (element_status != 'k') return routine.internal_error(concat("E-Unexpected STELST ", std::string(1, element_status)));
+  if (element_status != 'k')
+    return routine.internal_error(concat("E-Unexpected STELST ", std::string(1, element_status)));
   if (!set_is_known(tables, set)) return routine.internal_error("E-Set outside the table of element names");
   const auto s = static_cast<std::size_t>(set - 1);
   if (!write_unwrapped(unit, "", routine) ||

@@ -14,7 +14,8 @@ constexpr int kNameLength = 12;
 // The set's element names as a view of the table of names.
 std::span<const FixedText<12>> names_of(const SetTablesView& tables, int set) {
   const auto s = static_cast<std::size_t>(set - 1);
-  return tables.stel.subspan(static_cast<std::size_t>(tables.elad[s] - 1), static_cast<std::size_t>(tables.ssz[s]));
+  return tables.stel.subspan(static_cast<std::size_t>(tables.elad[s] - 1),
+                             static_cast<std::size_t>(tables.ssz[s]));
 }
 
 bool within_tables(const SetTablesView& tables, int set) {
@@ -32,7 +33,8 @@ std::optional<std::string> four_digits(int number) {
 
 bool header_is_taken(std::string_view header, int set, const SetDetailsView& details) {
   for (int other = 1; other <= details.numst; ++other) {
-    if (other != set && icceq2(details.stelhd[static_cast<std::size_t>(other - 1)].view(), header)) return true;
+    if (other != set && icceq2(details.stelhd[static_cast<std::size_t>(other - 1)].view(), header))
+      return true;
   }
   return false;
 }
@@ -44,7 +46,8 @@ void zgwse(char form, int unit, int set, const SetTablesView& tables, std::strin
   const Routine routine("ZGWSE", status);
   if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
   const char element_status = tables.stelst[static_cast<std::size_t>(set - 1)];
-  if (element_status != 'k') return routine.internal_error(concat("E-Unexpected STELST ", std::string(1, element_status)));
+  if (element_status != 'k')
+    return routine.internal_error(concat("E-Unexpected STELST ", std::string(1, element_status)));
   if (!within_tables(tables, set)) return routine.internal_error("E-Set outside the table of element names");
   const std::span<const FixedText<12>> names = names_of(tables, set);
   switch (form) {
@@ -52,14 +55,11 @@ void zgwse(char form, int unit, int set, const SetTablesView& tables, std::strin
       putcv(unit, header, names, 1, static_cast<int>(names.size()), kNameLength, long_name, status);
       break;
     case 't':
-      txwcar(unit, tables.stel, tables.elad[static_cast<std::size_t>(set - 1)], static_cast<int>(names.size()),
-             kNameLength, HeaderAndLongName{header, long_name}, status);
+      txwcar(unit, tables.stel, tables.elad[static_cast<std::size_t>(set - 1)],
+             static_cast<int>(names.size()), kNameLength, HeaderAndLongName{header, long_name}, status);
       break;
-    case 'g':
-      zgwseg(unit, set, tables, status);
-      break;
-    default:
-      return routine.internal_error("E-Unexpected FLFORM");
+    case 'g': zgwseg(unit, set, tables, status); break;
+    default: return routine.internal_error("E-Unexpected FLFORM");
   }
   routine.trace();
 }
@@ -67,20 +67,22 @@ void zgwse(char form, int unit, int set, const SetTablesView& tables, std::strin
 void zgwase(char form, int unit, bool first_pass, bool postsim_pass3, const SetTablesView& tables,
             const SetDetailsView& details, Status& status) {
   const Routine routine("ZGWASE", status);
-  if (!first_pass && !postsim_pass3) return routine.internal_error("E-Expect FSTPAS or PostsimPass3 to be true here");
+  if (!first_pass && !postsim_pass3)
+    return routine.internal_error("E-Expect FSTPAS or PostsimPass3 to be true here");
   routine.say(R"(\n (Writing all sets with known elements.))");
   if (routine.failed()) return;
   if (form != 'h') return routine.internal_error("E-Unexpected FLFORM");
   const auto count = static_cast<std::size_t>(details.numst);
-  if (details.numst < 0 || tables.stelst.size() < count || tables.stnm.size() < count || details.stlb.size() < count ||
-      details.stelhd.size() < count || details.stpostsim.size() < count) {
+  if (details.numst < 0 || tables.stelst.size() < count || tables.stnm.size() < count ||
+      details.stlb.size() < count || details.stelhd.size() < count || details.stpostsim.size() < count) {
     return routine.internal_error("E-Set tables shorter than the number of sets");
   }
   const char pass_flag = first_pass ? 'n' : 'y';
   for (int set = 1; set <= details.numst; ++set) {
     const auto s = static_cast<std::size_t>(set - 1);
     if (tables.stelst[s] != 'k' || details.stpostsim[s] != pass_flag) continue;
-    if (!within_tables(tables, set)) return routine.internal_error("E-Set outside the table of element names");
+    if (!within_tables(tables, set))
+      return routine.internal_error("E-Set outside the table of element names");
     std::optional<std::string> header{std::string(trimmed(details.stelhd[s].view()))};
     if (header->empty()) header = four_digits(set);
     for (int number = set; header && header_is_taken(*header, set, details);) {

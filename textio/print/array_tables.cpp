@@ -29,7 +29,8 @@ Compressed compress(const ArrayPart& part) {
   if (shape.ndims < 1) {
     shape.ndims = 0;
     for (int k = 0; k < 7; ++k) {
-      if (part.sizes[static_cast<std::size_t>(k)] >= 2 || part.starts[static_cast<std::size_t>(k)] > 1) shape.ndims = k + 1;
+      if (part.sizes[static_cast<std::size_t>(k)] >= 2 || part.starts[static_cast<std::size_t>(k)] > 1)
+        shape.ndims = k + 1;
     }
   }
   shape.ndims = std::min(shape.ndims, 7);
@@ -55,7 +56,10 @@ bool inputs_are_sound(const ArrayPart& part) {
 class HeadingCounts {
  public:
   explicit HeadingCounts(Headings& headings)
-      : headings_(headings), top_(headings.top.count), bottom_(headings.bottom.count), part_(headings.part.count) {}
+      : headings_(headings),
+        top_(headings.top.count),
+        bottom_(headings.bottom.count),
+        part_(headings.part.count) {}
   ~HeadingCounts() {
     headings_.top.count = top_;
     headings_.bottom.count = bottom_;
@@ -152,9 +156,12 @@ class ArrayPrinter {
     for (int j = 1; j <= cols; ++j) {
       for (int i = 1; i <= rows; ++i) {
         const std::size_t from = offset(position(at, i, j));
-        const std::size_t to = static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(rows);
-        if (part_.type == 'r') work_reals_[to] = part_.reals[from];
-        else work_integers_[to] = part_.integers[from];
+        const std::size_t to = static_cast<std::size_t>(i - 1) +
+                               static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(rows);
+        if (part_.type == 'r')
+          work_reals_[to] = part_.reals[from];
+        else
+          work_integers_[to] = part_.integers[from];
       }
     }
   }
@@ -192,7 +199,9 @@ class ArrayPrinter {
       selectors[k] = kind == 'l' ? looped_position(at, k) : element;
     }
     HeadingBlock& heading = printer_.headings.part;
-    const auto line = [&](int n) -> std::string& { return heading.lines[static_cast<std::size_t>(first_heading_ + n)]; };
+    const auto line = [&](int n) -> std::string& {
+      return heading.lines[static_cast<std::size_t>(first_heading_ + n)];
+    };
     const auto fitted = [&](std::string text) {
       text.resize(static_cast<std::size_t>(printer_.headings.line_length), ' ');
       return text;
@@ -202,7 +211,8 @@ class ArrayPrinter {
       line(0) = fitted(concat("Next submatrix contains numbers from ", positions));
       return;
     }
-    const std::string subscript = qvsesz(shape_.ndims, part_.sets, selectors, printer_.tables, routine_.status());
+    const std::string subscript =
+        qvsesz(shape_.ndims, part_.sets, selectors, printer_.tables, routine_.status());
     if (routine_.status().failed()) return;
     line(0) = fitted(concat(" Next submatrix contains numbers from ", name, subscript, " part, which are"));
     line(1) = fitted(concat("  positions ", positions, " of ", name, set_names_, "."));
@@ -215,7 +225,9 @@ class ArrayPrinter {
       if (routine_.failed()) return false;
     }
     const std::size_t nvar = shape_.varying.size();
-    const auto set_of = [&](std::size_t m) { return m < nvar ? part_.sets[static_cast<std::size_t>(shape_.varying[m])] : 0; };
+    const auto set_of = [&](std::size_t m) {
+      return m < nvar ? part_.sets[static_cast<std::size_t>(shape_.varying[m])] : 0;
+    };
     const auto no_labels_of = [&](std::size_t m) {
       return m < nvar && part_.elements[static_cast<std::size_t>(shape_.varying[m])] != 0;
     };

@@ -127,7 +127,8 @@ std::string heading_line(std::string_view text, Substitutions texts, int width) 
   buffer.limit = static_cast<std::size_t>(std::clamp(width - 1, 0, static_cast<int>(kBufferLength)));
   HeadingScanner(texts, width).scan(text.substr(0, zbsll(text)), 1, buffer);
   const std::string_view line = buffer.content();
-  return std::string(line.substr(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::max(width - 1, 0)))));
+  return std::string(
+      line.substr(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::max(width - 1, 0)))));
 }
 
 void wrparl(int unit, std::span<const std::string> lines, int first, int last, Substitutions texts, int width,
@@ -148,8 +149,8 @@ char qvpaus(Status& status) {
   return answer.empty() ? ' ' : answer[0];
 }
 
-std::string qvsesz(int ndim, const Dimensions7& sets, const Dimensions7& selectors, const SetTablesView& tables,
-                   Status& status) {
+std::string qvsesz(int ndim, const Dimensions7& sets, const Dimensions7& selectors,
+                   const SetTablesView& tables, Status& status) {
   const Routine routine("QVSESZ", status);
   if (ndim < 1 || ndim > 7) {
     routine.internal_error("E-Unexpected NDIM");

@@ -93,10 +93,10 @@ void chknpg(int row, PageState& state, TablePrinter& printer, Status& status) {
   const Routine routine("CHKNPG", status);
   printer.pause_answer = 'c';
   const int unit = printer.unit;
-  std::array<std::string, 5> texts{
-      qvaitc(printer.pages.page), qvaitc(row - state.row1 + printer.form.first_row), "",
-      qvaitc(state.block.first - state.col1 + printer.form.first_column),
-      qvaitc(state.block.last - state.col1 + printer.form.first_column)};
+  std::array<std::string, 5> texts{qvaitc(printer.pages.page),
+                                   qvaitc(row - state.row1 + printer.form.first_row), "",
+                                   qvaitc(state.block.first - state.col1 + printer.form.first_column),
+                                   qvaitc(state.block.last - state.col1 + printer.form.first_column)};
   if (state.request == PageRequest::check) {
     if (!page_is_full(row, state, printer)) {
       if (row == state.row1) block_heading(state, printer, texts, routine);

@@ -35,8 +35,8 @@ struct PageState {
   ColumnBlock block;
 };
 
-// Decides whether row `row` fits on the page, breaks the page when not, and writes the block heading at the first
-// row of a block and after every page break (chknpg).
+// Decides whether row `row` fits on the page, breaks the page when not, and writes the block heading at the
+// first row of a block and after every page break (chknpg).
 void chknpg(int row, PageState& state, TablePrinter& printer, Status& status);
 
 }  // namespace yarv

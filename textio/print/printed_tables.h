@@ -14,12 +14,12 @@ namespace yarv {
 
 // Page control (PAGCTL). The table printers normalise it on entry and hand back the page and lines used.
 struct PageControl {
-  int length = 58;      // 1: page length in lines
-  int width = 132;      // 2: page width in characters, at most 200
-  int page = 0;         // 3: number of the last page begun
-  int mode = 0;         // 4: 1 begin on a new page, 2 close the last page with its footer, 3 both
-  int lines_used = 0;   // 5: lines used on the current page
-  int min_rows = 2;     // 6: rows kept together at a page end
+  int length = 58;     // 1: page length in lines
+  int width = 132;     // 2: page width in characters, at most 200
+  int page = 0;        // 3: number of the last page begun
+  int mode = 0;        // 4: 1 begin on a new page, 2 close the last page with its footer, 3 both
+  int lines_used = 0;  // 5: lines used on the current page
+  int min_rows = 2;    // 6: rows kept together at a page end
 };
 
 // Table form (FRMCTL): which totals the table carries, and the numbers shown for its first row and column.
@@ -45,7 +45,8 @@ struct HeadingBlock {
   int count = 0;
 };
 
-// The page header (TOPHED), footer (BOTHED) and part heading (PRTHED), whose lines hold `line_length` characters.
+// The page header (TOPHED), footer (BOTHED) and part heading (PRTHED), whose lines hold `line_length`
+// characters.
 struct Headings {
   HeadingBlock top{std::vector<std::string>(5), 0};
   HeadingBlock bottom{std::vector<std::string>(4), 0};
@@ -60,7 +61,7 @@ struct TablePrinter {
   TableForm form;
   NumberFormat numbers;
   Headings headings;
-  bool pause_on = false;  // PAUSON: pause at page breaks on the terminal
+  bool pause_on = false;    // PAUSON: pause at page breaks on the terminal
   char pause_answer = 'c';  // PAUANS: 'f' stops the display, 'n' switches pauses and footers off
   bool print_all = true;    // PRTALL: print the first `print_once` part-heading lines too
   int print_once = 0;       // NPRTON
@@ -94,8 +95,8 @@ std::string wr2drs(int row, int row_set, bool no_labels, bool use_labels, const 
                    Status& status);
 
 // Writes one line: the label and the values, each in `width` characters and one blank (wr2d1r).
-void wr2d1r(char type, int unit, int decimals, int width, std::string_view label, std::span<const float> reals,
-            std::span<const int> integers, Status& status);
+void wr2d1r(char type, int unit, int decimals, int width, std::string_view label,
+            std::span<const float> reals, std::span<const int> integers, Status& status);
 
 // A part of an array of up to seven dimensions, with the sets and selected elements that name it.
 struct ArrayPart {
@@ -107,9 +108,9 @@ struct ArrayPart {
   Dimensions7 starts = kOnes7;  // first position printed
   int ndims = 0;                // dimensions named in the headings; 0 finds them
   std::string_view name = {};
-  Dimensions7 sets{};           // DSET
-  Dimensions7 elements{};       // DELEM: a single element that the headings show
-  bool one_row = false;         // ROW1D: one varying dimension is printed across the page
+  Dimensions7 sets{};      // DSET
+  Dimensions7 elements{};  // DELEM: a single element that the headings show
+  bool one_row = false;    // ROW1D: one varying dimension is printed across the page
 };
 
 // Prints the part as a series of labelled tables (wr7dmt).
@@ -118,8 +119,8 @@ void wr7dmt(const ArrayPart& part, TablePrinter& printer, Status& status);
 // Texts that replace %1, %2, ... in heading lines.
 using Substitutions = std::span<const std::string>;
 
-// Writes heading lines first to last (from 1), with placeholders replaced and %L( %L), %C( %C), %R( %R) groups
-// placed left, centred or right in the width (wrparl).
+// Writes heading lines first to last (from 1), with placeholders replaced and %L( %L), %C( %C), %R( %R)
+// groups placed left, centred or right in the width (wrparl).
 void wrparl(int unit, std::span<const std::string> lines, int first, int last, Substitutions texts, int width,
             Status& status);
 
@@ -130,7 +131,7 @@ std::string heading_line(std::string_view text, Substitutions texts, int width);
 char qvpaus(Status& status);
 
 // Such as (COM,"usa",%1): qvses2 with commas, for the first `ndim` dimensions (qvsesz).
-std::string qvsesz(int ndim, const Dimensions7& sets, const Dimensions7& selectors, const SetTablesView& tables,
-                   Status& status);
+std::string qvsesz(int ndim, const Dimensions7& sets, const Dimensions7& selectors,
+                   const SetTablesView& tables, Status& status);
 
 }  // namespace yarv

@@ -60,8 +60,8 @@ class TableLayout {
       block.last = std::min(start + ncpage - 1, last_col);
       block.totals_only = code == 3 || start > last_col;
       if (code == 3) block.last = last_col;
-      block.with_totals = !block.totals_only && (code == 1 || code == 5) && state_.nclast >= 1 &&
-                          block.last == last_col;
+      block.with_totals =
+          !block.totals_only && (code == 1 || code == 5) && state_.nclast >= 1 && block.last == last_col;
       block.labels = column_labels();
       if (routine_.status().failed()) return;
       if (!print_rows() || stopped()) return;
@@ -141,7 +141,8 @@ class TableLayout {
       total_.real = sum;
     } else {
       std::uint32_t sum = 0;
-      for (int c = table_.col1; c < table_.col1 + table_.ncols; ++c) sum += static_cast<std::uint32_t>(integer(row, c));
+      for (int c = table_.col1; c < table_.col1 + table_.ncols; ++c)
+        sum += static_cast<std::uint32_t>(integer(row, c));
       total_.integer = static_cast<std::int32_t>(sum);
     }
   }
@@ -155,7 +156,8 @@ class TableLayout {
     }
     if (block.totals_only) return true;
     for (int c = block.first; c <= block.last; ++c) {
-      const bool same = table_.type == 'r' ? real(row, c) == real(row - 1, c) : integer(row, c) == integer(row - 1, c);
+      const bool same =
+          table_.type == 'r' ? real(row, c) == real(row - 1, c) : integer(row, c) == integer(row - 1, c);
       if (!same) return false;
     }
     return true;
@@ -175,20 +177,24 @@ class TableLayout {
 
   bool print_row(int row, float row_real, int row_integer) {
     const ColumnBlock& block = state_.block;
-    const std::string label = wr2drs(shown_row(row), table_.row_set, table_.row_no_labels, printer_.use_labels,
-                                     printer_.tables, routine_.status());
+    const std::string label = wr2drs(shown_row(row), table_.row_set, table_.row_no_labels,
+                                     printer_.use_labels, printer_.tables, routine_.status());
     if (routine_.status().failed()) return false;
     std::vector<float> reals;
     std::vector<int> integers;
     if (!block.totals_only) {
       for (int c = block.first; c <= block.last; ++c) {
-        if (table_.type == 'r') reals.push_back(real(row, c));
-        else integers.push_back(integer(row, c));
+        if (table_.type == 'r')
+          reals.push_back(real(row, c));
+        else
+          integers.push_back(integer(row, c));
       }
     }
     if (block.with_totals || block.totals_only) {
-      if (table_.type == 'r') reals.push_back(row_real);
-      else integers.push_back(row_integer);
+      if (table_.type == 'r')
+        reals.push_back(row_real);
+      else
+        integers.push_back(row_integer);
     }
     wr2d1r(table_.type, unit_, printer_.numbers.decimals, state_.column_width, label, reals, integers,
            routine_.status());
@@ -292,8 +298,10 @@ class TableLayout {
       }
     }
     if (code == 3 || block.totals_only || block.with_totals) {
-      if (table_.type == 'r') reals.push_back(grand_.real);
-      else integers.push_back(grand_.integer);
+      if (table_.type == 'r')
+        reals.push_back(grand_.real);
+      else
+        integers.push_back(grand_.integer);
     }
     routine_.say_to('u', unit_, R"(\n%t)", heading);
     if (routine_.status().failed()) return false;
@@ -308,8 +316,8 @@ class TableLayout {
     if (table_.type == 'r') {
       grand_.real += real(r, c);
     } else {
-      grand_.integer =
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(grand_.integer) + static_cast<std::uint32_t>(integer(r, c)));
+      grand_.integer = static_cast<std::int32_t>(static_cast<std::uint32_t>(grand_.integer) +
+                                                 static_cast<std::uint32_t>(integer(r, c)));
     }
   }
 
@@ -330,7 +338,8 @@ class TableLayout {
   int last_printed_ = 0;
 };
 
-// The declared size of the array of the table's type fits the span that holds it, and the table fits the array.
+// The declared size of the array of the table's type fits the span that holds it, and the table fits the
+// array.
 bool check_table(const TableValues& table, const Routine& routine) {
   const bool real = table.type == 'r';
   if (table.dim1 < 1 || table.dim2 < 1) {
@@ -347,7 +356,8 @@ bool check_table(const TableValues& table, const Routine& routine) {
   }
   const std::int64_t held = real ? std::ssize(table.reals) : std::ssize(table.integers);
   if (std::int64_t{table.row1} + table.nrows - 1 > table.dim1 ||
-      std::int64_t{table.col1} + table.ncols - 1 > table.dim2 || std::int64_t{table.dim1} * table.dim2 > held) {
+      std::int64_t{table.col1} + table.ncols - 1 > table.dim2 ||
+      std::int64_t{table.dim1} * table.dim2 > held) {
     routine.internal_error(real ? "E - End positions outside real array bounds"
                                 : "E - End positions outside integer array bounds");
     return false;
@@ -379,9 +389,8 @@ void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
     return routine.fail("E-Page length too small");
   }
   const int code = printer.form.code;
-  const int column_width = table.type == 'r'
-                               ? std::max({printer.numbers.width, 6, printer.numbers.decimals + 6})
-                               : 11;
+  const int column_width =
+      table.type == 'r' ? std::max({printer.numbers.width, 6, printer.numbers.decimals + 6}) : 11;
   int ncpage = (printer.pages.width - kLabelWidth) / (column_width + 1);
   ncpage = std::min(ncpage, code == 2 || code == 4 ? table.ncols : table.ncols + 1);
   incpar(ncpage, kMaxColumns, "MMNC", status);

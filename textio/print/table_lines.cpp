@@ -51,7 +51,8 @@ std::string wr2drs(int row, int row_set, bool no_labels, bool use_labels, const 
   }
   const std::string number = row < 1000 ? edit_i(row, 4) : concat(" ", std::to_string(row));
   const std::string head = concat(number, " ");
-  const std::string_view label = tables.stel[static_cast<std::size_t>(position - 1)].view().substr(0, kLabelLength);
+  const std::string_view label =
+      tables.stel[static_cast<std::size_t>(position - 1)].view().substr(0, kLabelLength);
   const int room = kLabelWidth - static_cast<int>(head.size());
   if (room < 3) return head.substr(0, kLabelWidth);
   const std::string placed = qvptcs('l', label, room, status);
@@ -59,8 +60,8 @@ std::string wr2drs(int row, int row_set, bool no_labels, bool use_labels, const 
   return concat(head, placed);
 }
 
-void wr2d1r(char type, int unit, int decimals, int width, std::string_view label, std::span<const float> reals,
-            std::span<const int> integers, Status& status) {
+void wr2d1r(char type, int unit, int decimals, int width, std::string_view label,
+            std::span<const float> reals, std::span<const int> integers, Status& status) {
   const Routine routine("WR2D1R", status);
   if (width > 39) return routine.internal_error("E-VALWID problem");
   if (type != 'r' && type != 'i') return routine.internal_error("E-Unexpected DTYPE");
