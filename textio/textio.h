@@ -11,3 +11,4 @@
 #include "textio/format/text_placement.h"
 #include "textio/format/value_lines.h"
 #include "textio/print/display.h"
+#include "textio/print/printed_tables.h"

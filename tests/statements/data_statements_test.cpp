@@ -228,18 +228,28 @@ TEST_F(DataStatements, PromptsReachTheTerminalWhileOutputGoesToTheLogAlone) {
 }
 
 TEST_F(DataStatements, DisplaysAndWritesOfSetsOrInGamsFormReachTheirWriters) {
-  const std::pair<Statement, const char*> cases[] = {
-      {{.igtype = "ds", .actp = "S", .selection = kFarmInEu}, "zgdsp"},
-      {{.igtype = "ds", .csno = -PRICE}, "zgdsp"},
-      {{.igtype = "wr", .flno = TEXT, .file_kind = "g"}, "zgwrig"},
-      {{.igtype = "wr", .cstp = "s", .csno = -REG, .sets = {}}, "zgwse"},
-      {{.igtype = "wr", .cstp = "S", .csno = -1, .sets = {}}, "zgwase"}};
-  for (const auto& [statement, writer] : cases) {
+  struct Case {
+    Statement statement;
+    const char* file;  // null: the terminal, where the Display file is in these tests
+    const char* shows;
+  };
+  const Case cases[] = {
+      {{.igtype = "ds", .actp = "S", .selection = kFarmInEu},
+       nullptr,
+       R"(Display of the VAL(FARM,"eu") part of)"},
+      {{.igtype = "ds", .csno = -PRICE}, nullptr, "Display of (all of) 'VAL(COM,REG)'."},
+      {{.igtype = "wr", .flno = TEXT, .file_kind = "g"}, "data.txt", R"("gas"."eu"    0.600000000000E+01)"},
+      {{.igtype = "wr", .cstp = "s", .csno = -REG, .sets = {}}, nullptr, "2 character strings"},
+      {{.igtype = "wr", .cstp = "S", .csno = -1, .sets = {}},
+       nullptr,
+       "(Writing all sets with known elements.)"}};
+  for (const auto& [statement, file, shows] : cases) {
     zgprei.prelim = true;
     run(statement);
     zgprei.prelim = false;
     execute(statement);
-    EXPECT_EQ(status.text(), concat("E-", writer, " is not built yet"));
+    EXPECT_FALSE(status.failed()) << shows << ": " << status.text();
+    EXPECT_THAT(file ? read_file(file) : terminal(), HasSubstr(shows));
   }
 }
 

@@ -1,4 +1,4 @@
-// Printed tables, the GAMS form and the writing of sets. None of these is built yet: each fails and says so.
+// The DISPLAY action, coefficients in the GAMS form and the writing of sets.
 #pragma once
 
 #include <span>
@@ -36,6 +36,9 @@ void zgdsp(int unit, const NamedValues& values, const DisplayedPart& part, const
 
 // Writes a coefficient as a GAMS statement.
 void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo, Status& status);
+
+// Writes a set as a GAMS SET statement.
+void zgwseg(int unit, int set, const SetTablesView& tables, Status& status);
 
 // Writes the elements of one set to a file of the form 'h', 't' or 'g'.
 void zgwse(char form, int unit, int set, const SetTablesView& tables, std::string_view header,

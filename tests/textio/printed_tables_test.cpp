@@ -1,0 +1,295 @@
+#include <cstring>
+
+#include "tests/textio/text_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Each;
+using ::testing::Ge;
+using ::testing::SizeIs;
+
+std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
+class PrintedTables : public TextTest {
+ protected:
+  PrintedTables() {
+    printer.pages = {.length = 58, .width = 80, .page = 0, .mode = 0, .lines_used = 0, .min_rows = 2};
+    printer.numbers = {.width = 9, .decimals = 2, .code = 1, .threshold = 2, .flag = 1};
+    printer.tables = tables;
+  }
+
+  Lines table(const TableValues& values) {
+    return written_by([&](int unit) {
+      printer.unit = unit;
+      wr2dmt(values, printer, status);
+    });
+  }
+
+  Lines array(const ArrayPart& part) {
+    return written_by([&](int unit) {
+      printer.unit = unit;
+      wr7dmt(part, printer, status);
+    });
+  }
+
+  TablePrinter printer;
+};
+
+// Rows USA, EU and ROW; columns food and manufactures.
+TEST_F(PrintedTables, ALabelledTableWithAllTotals) {
+  const std::vector<float> values{1, 2, 3, 4, 5, 6.5f};
+  EXPECT_THAT(
+      table(
+          {.reals = values, .dim1 = 3, .dim2 = 2, .nrows = 3, .ncols = 2, .row_set = kReg, .col_set = kCom}),
+      ElementsAre(" ",  //
+                  "  COLUMN               1         2      ROW",
+                  "  ROW                                   TOTALS", " No. Name           food   manufact..",
+                  "   1 USA              1.00      4.00      5.00",
+                  "   2 EU               2.00      5.00      7.00",
+                  "   3 ROW              3.00      6.50      9.50",  //
+                  " ",                                               //
+                  "   COLUMN",                                       //
+                  "   TOTALS             6.00     15.50     21.50"));
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(printer.pages.lines_used, 1 + 2 + 1 + 3 + 3);
+  EXPECT_EQ(printer.form.code, 1);
+}
+
+// A block of 40 characters holds three columns of 6 + 1, one of 60 three of 11 + 1: the row totals then need
+// a block of their own.
+TEST_F(PrintedTables, RowTotalsAloneWhenTheColumnsFillTheBlocks) {
+  printer.pages.width = 40;
+  printer.numbers = {.width = 3, .decimals = 0, .threshold = 0};
+  const std::vector<float> reals{1, 2, 3, 4, 5, 6};
+  EXPECT_THAT(table({.reals = reals, .dim1 = 2, .dim2 = 3, .nrows = 2, .ncols = 3}),
+              ElementsAre(" ", "  COLUMN             1      2      3", "  ROW",
+                          "         1           1.     3.     5.", "         2           2.     4.     6.",
+                          " ", "   COLUMN", "   TOTALS            3.     7.    11.", " ",
+                          "                  ROW", "  ROW             TOTALS", "         1           9.",
+                          "         2          12.", " ", "   MATRIX", "   TOTAL            21."));
+
+  printer.pages.width = 60;
+  const std::vector<int> integers{1, 2, 3, 4, 5, 6};
+  const std::string row = blanks(9);
+  EXPECT_THAT(
+      table({.type = 'i', .integers = integers, .dim1 = 2, .dim2 = 3, .nrows = 2, .ncols = 3}),
+      ElementsAre(" ", "  COLUMN" + blanks(16) + "1" + blanks(11) + "2" + blanks(11) + "3", "  ROW",
+                  row + "1" + blanks(17) + "1" + blanks(11) + "3" + blanks(11) + "5",
+                  row + "2" + blanks(17) + "2" + blanks(11) + "4" + blanks(11) + "6", " ", "   COLUMN",
+                  "   TOTALS" + blanks(18) + "3" + blanks(11) + "7" + blanks(10) + "11", " ",
+                  blanks(21) + "ROW", "  ROW" + blanks(16) + "TOTALS", row + "1" + blanks(17) + "9",
+                  row + "2" + blanks(16) + "12", " ", "   MATRIX", "   TOTAL" + blanks(18) + "21"));
+  EXPECT_EQ(printer.form.code, 1);
+}
+
+TEST_F(PrintedTables, FormsFitTheShapeAndComeBack) {
+  const std::vector<float> values{2, 3};
+  printer.form.code = 1;
+  EXPECT_THAT(table({.reals = values, .dim1 = 1, .dim2 = 1, .nrows = 1, .ncols = 1}),
+              ElementsAre(" ", "  COLUMN               1", "  ROW", "         1            2.00"));
+  EXPECT_EQ(printer.form.code, 1);
+  printer.form.code = 3;
+  EXPECT_THAT(
+      table({.reals = values, .dim1 = 2, .dim2 = 1, .nrows = 2, .ncols = 1}),
+      ElementsAre(" ", "                    ROW", "  ROW               TOTALS", "         1            2.00",
+                  "         2            3.00", " ", "   MATRIX", "   TOTAL              5.00"));
+  printer.form.code = 5;  // one row: row totals, no column totals
+  EXPECT_THAT(table({.reals = values, .dim1 = 1, .dim2 = 2, .nrows = 1, .ncols = 2}),
+              ElementsAre(" ", "  COLUMN               1         2      ROW",
+                          "  ROW                                   TOTALS",
+                          "         1            2.00      3.00      5.00"));
+  EXPECT_EQ(printer.form.code, 5);
+}
+
+TEST_F(PrintedTables, IdenticalRowsAreCollapsedFromTheThreshold) {
+  printer.form.code = 2;
+  const std::vector<float> values{1, 1, 2, 2, 2, 3, 3, 3};
+  const TableValues eight{.reals = values, .dim1 = 8, .dim2 = 1, .nrows = 8, .ncols = 1};
+  const std::string next = blanks(22) + "NEXT";
+  EXPECT_THAT(table(eight),
+              ElementsAre(" ", "  COLUMN               1", "  ROW", "         1            1.00",
+                          "         2            1.00", "         3            2.00",
+                          next + " 2 ROWS ARE IDENTICAL WITH ROW 3.", "         6            3.00",
+                          next + " 2 ROWS ARE IDENTICAL WITH ROW 6."));
+  printer.numbers.threshold = 3;
+  EXPECT_THAT(table(eight), ElementsAre(" ", "  COLUMN               1", "  ROW",
+                                        "         1            1.00", "         2            1.00",
+                                        "         3            2.00", "         4            2.00",
+                                        "         5            2.00", "         6            3.00",
+                                        "         7            3.00", "         8            3.00"));
+  printer.numbers.threshold = 0;
+  EXPECT_THAT(table(eight), SizeIs(3 + 8));
+}
+
+TEST_F(PrintedTables, ExactZerosAreMarkedAndLargeValuesTakeTheGeneralForm) {
+  printer.form.code = 2;
+  const std::vector<float> values{0.0f, -0.0f, 0.001f, 123456789.0f, -0.5f};
+  EXPECT_THAT(table({.reals = values, .dim1 = 1, .dim2 = 5, .nrows = 1, .ncols = 5}).back(),
+              "         1            0.0*     -0.0*      0.00  0.12E+09     -0.50");
+  printer.numbers.decimals = 0;
+  EXPECT_THAT(table({.reals = values, .dim1 = 1, .dim2 = 5, .nrows = 1, .ncols = 5}).back(),
+              "         1              0.*      -0.*       0.   0.1E+09       -0.");
+}
+
+// A page of 20 lines with a header of one line and a footer of one leaves 16 for the body. After row 10 two
+// lines are left, and rows 11 and 12, equal to row 10, are pending when row 13 finds that it would leave too
+// few rows.
+TEST_F(PrintedTables, PagesBreakWithFootersHeadersAndPendingRuns) {
+  printer.pages = {.length = 20, .width = 80, .page = 4, .mode = 3, .lines_used = 0, .min_rows = 2};
+  printer.form.code = 2;
+  printer.headings.top = {{"Page %1 top"}, 1};
+  printer.headings.bottom = {{"bottom of %1"}, 1};
+  std::vector<float> values = one_to<float>(16);
+  values[10] = values[11] = 10.0f;
+  const Lines lines = table({.reals = values, .dim1 = 16, .dim2 = 1, .nrows = 16, .ncols = 1});
+  EXPECT_FALSE(status.failed()) << status.text();
+  Lines expected{"\f", "Page 5 top", " ", "  COLUMN               1", "  ROW"};
+  const auto row = [](int number, const char* value) {
+    return concat(edit_i(number, 10), blanks(13 - static_cast<int>(std::strlen(value))), value, ".00");
+  };
+  for (int r = 1; r <= 10; ++r) expected.push_back(row(r, std::to_string(r).c_str()));
+  expected.insert(expected.end(),
+                  {" ", " ", " ", " ", "bottom of 5", "\f", "Page 6 top", " ", "  COLUMN               1",
+                   "  ROW", blanks(22) + "NEXT 2 ROWS ARE IDENTICAL WITH ROW 10."});
+  for (int r = 13; r <= 16; ++r) expected.push_back(row(r, std::to_string(r).c_str()));
+  for (int n = 0; n < 9; ++n) expected.push_back(" ");
+  expected.push_back("bottom of 6");
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(printer.pages.page, 6);
+}
+
+// On the terminal a page break pauses: 'n' switches pauses and footers off, 'f' ends the table at once.
+TEST_F(PrintedTables, PausesOnTheTerminal) {
+  printer.unit = 0;
+  printer.form.code = 2;
+  printer.pause_on = true;
+  printer.headings.top = {{"Page %1 top"}, 1};
+  printer.headings.bottom = {{"bottom of %1"}, 1};
+  const std::vector<float> values = one_to<float>(40);
+  const TableValues forty{.reals = values, .dim1 = 40, .dim2 = 1, .nrows = 40, .ncols = 1};
+  printer.pages = {.length = 20, .width = 80, .mode = 1, .min_rows = 2};
+  type("n\n");
+  wr2dmt(forty, printer, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(printer.pause_answer, 'c');
+  EXPECT_FALSE(printer.pause_on);
+  EXPECT_EQ(printer.headings.bottom.count, 0);
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Page 3 top"));
+  EXPECT_THAT(shown, Not(HasSubstr("bottom of")));
+  EXPECT_THAT(shown, HasSubstr("\n         40           40.00\n"));  // terminal lines begin with a blank
+
+  printer.pause_on = true;
+  printer.headings.bottom.count = 1;
+  printer.pages = {.length = 20, .width = 80, .mode = 1, .min_rows = 2};
+  type("F\n");
+  wr2dmt(forty, printer, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(printer.pause_answer, 'f');
+  EXPECT_EQ(printer.pages.page, 1);
+  EXPECT_THAT(take_terminal(), Not(HasSubstr("Page 1 top")));
+}
+
+TEST_F(PrintedTables, BadTablesAreRefused) {
+  const std::vector<float> values{1, 2};
+  const std::pair<TableValues, const char*> cases[] = {
+      {{.type = 'x', .reals = values}, "E-Unexpected DTYPE"},
+      {{.reals = values, .dim1 = 0}, "E - Array dimensions non positive"},
+      {{.reals = values, .nrows = -1}, "E - Sub array dimensions non positive"},
+      {{.reals = values, .row1 = 0}, "E - Start positions non positive"},
+      {{.reals = values, .dim1 = 2, .nrows = 2, .ncols = 2}, "E - End positions outside real array bounds"},
+      {{.reals = values, .dim1 = 3, .nrows = 1, .ncols = 1}, "E - End positions outside real array bounds"},
+      {{.type = 'i', .dim1 = 1, .nrows = 1, .ncols = 1}, "E - End positions outside integer array bounds"}};
+  for (const auto& [values, reason] : cases) {
+    status.clear();
+    table(values);
+    EXPECT_EQ(status.text(), reason);
+  }
+  status.clear();
+  EXPECT_THAT(table({.reals = values, .dim1 = 2, .nrows = 0, .ncols = 1}),
+              ElementsAre(" ", " ", " This array has a zero dimension and hence contains no data.", " "));
+  printer.pages = {.length = 15, .width = 80, .min_rows = 9};
+  printer.headings.part = {{"a", "b", "c", "d", "e", "f", "g", "h"}, 8};
+  table({.reals = values, .dim1 = 2, .nrows = 2, .ncols = 1});
+  EXPECT_EQ(status.text(), "E-Page length too small");
+  EXPECT_EQ(printer.error_text, "E-Page length too small");
+}
+
+TEST_F(PrintedTables, HeadingLinesReplacePlaceholdersAndPlaceGroups) {
+  const std::vector<std::string> texts{"12", "x"};
+  const std::pair<const char*, std::string> cases[] = {
+      {"Page %1 of this file", "Page 12 of this file"},
+      {"%7 and %2 and %1. and 5%", "%7 and x and %1. and 5%"},
+      {"%C(Title%C)", blanks(17) + "Title"},
+      {"left %R(Page %1%R)", "left" + blanks(28) + "Page 12"},
+      {"%L(a%L)%L(b%L) %C(%C)end", "ab end"},
+      {"%C(open", "%C(open"}};
+  for (const auto& [text, line] : cases) EXPECT_EQ(heading_line(text, texts, 40), line) << text;
+  EXPECT_EQ(heading_line(std::string(60, '+'), texts, 40), std::string(39, '+'));
+}
+
+TEST_F(PrintedTables, ArraysAreCutIntoTablesWithTheirHeadings) {
+  printer.use_labels = false;
+  printer.form.code = 2;
+  const std::vector<float> values = one_to<float>(24);
+  const Lines lines = array({.reals = values, .dims = shape_of({3, 4, 2}), .sizes = shape_of({3, 4, 2})});
+  EXPECT_THAT(lines, Contains("Next submatrix contains numbers from (1-3, 1-4, 1)"));
+  EXPECT_THAT(lines, Contains("Next submatrix contains numbers from (1-3, 1-4, 2)"));
+  EXPECT_THAT(lines, Contains("         3           15.00     18.00     21.00     24.00"));
+  EXPECT_EQ(printer.headings.part.count, 0);
+
+  // The first dimension fixed at 2: rows are the second, columns the third.
+  const Lines fixed = array({.reals = values,
+                             .dims = shape_of({3, 4, 2}),
+                             .sizes = shape_of({1, 4, 2}),
+                             .starts = shape_of({2, 1, 1})});
+  EXPECT_THAT(fixed, Contains("Next submatrix contains numbers from (2, 1-4, 1-2)"));
+  EXPECT_THAT(fixed, Contains("         4           11.00     23.00"));
+}
+
+TEST_F(PrintedTables, OneDimensionRunsAcrossThePageWhenAsked) {
+  printer.form.code = 2;
+  const std::vector<float> values{1, 2, 3};
+  const ArrayPart part{.reals = values,
+                       .dims = shape_of({3}),
+                       .sizes = shape_of({3}),
+                       .ndims = 1,
+                       .name = "X",
+                       .sets = shape_of({kReg}),
+                       .one_row = true};
+  EXPECT_THAT(array(part),
+              ElementsAre(" ", " Next submatrix contains numbers from X(REG) part, which are",
+                          "  positions (1-3) of X(REG).", " ", "  COLUMN               1         2         3",
+                          "  ROW", " No.                USA        EU       ROW",
+                          "         1            1.00      2.00      3.00"));
+  ArrayPart column = part;
+  column.one_row = false;
+  const Lines lines = array(column);
+  EXPECT_THAT(lines, SizeIs(6 + 3));
+  EXPECT_EQ(lines.back(), "   3 ROW              3.00");
+}
+
+TEST_F(PrintedTables, ArrayInputsAreChecked) {
+  printer.use_labels = false;
+  const std::vector<float> values(6);
+  array({.reals = values, .dims = shape_of({3, 2}), .sizes = shape_of({3, 2}), .starts = shape_of({2})});
+  EXPECT_EQ(status.text(), "E-Check failure on inputs");
+  status.clear();
+  array({.reals = values, .dims = shape_of({3, 3}), .sizes = shape_of({3, 3})});
+  EXPECT_EQ(status.text(), "E-Check failure on inputs");
+  status.clear();
+  printer.headings.line_length = 60;
+  array({.reals = values, .dims = shape_of({3, 2}), .sizes = shape_of({3, 2})});
+  EXPECT_EQ(status.text(), "E-Matrix headers too short");
+  status.clear();
+  printer.headings.line_length = 200;
+  printer.headings.part.count = 8;
+  array({.reals = values, .dims = shape_of({3, 2}), .sizes = shape_of({3, 2})});
+  EXPECT_EQ(status.text(), "E-Too many matrix headers already defined");
+  EXPECT_EQ(printer.headings.part.count, 8);
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,134 @@
+// Coefficients and sets as statements of the GAMS modelling language.
+#include <cmath>
+
+#include "files/files.h"
+#include "textio/internal/unwrapped_lines.h"
+#include "textio/print/display.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::size_t kLineLength = 200;
+constexpr std::size_t kNameLength = 10;
+constexpr int kValueWidth = 20;
+
+const FixedText<12>& element_name(const SetTablesView& tables, int set, int element) {
+  return tables.stel[static_cast<std::size_t>(tables.elad[static_cast<std::size_t>(set - 1)] + element - 2)];
+}
+
+// The sets' elements are known and lie within the table of element names.
+bool set_is_known(const SetTablesView& tables, int set) {
+  if (set < 1 || set > std::ssize(tables.stelst)) return false;
+  const auto s = static_cast<std::size_t>(set - 1);
+  return tables.stelst[s] == 'k' && tables.ssz[s] >= 0 && tables.elad[s] >= 1 &&
+         std::int64_t{tables.elad[s]} + tables.ssz[s] - 1 <= std::ssize(tables.stel);
+}
+
+std::string header_line(const NamedValues& values, const SetTablesView& tables,
+                        std::string_view description) {
+  const std::string_view name = trimmed(values.name).substr(0, kNameLength);
+  if (values.narg == 0) return concat("SCALAR ", name, " ", trimmed(description), " /");
+  std::string sets;
+  for (int k = 0; k < values.narg; ++k) {
+    if (k > 0) sets += ",";
+    sets += tables.stnm[static_cast<std::size_t>(values.sets[static_cast<std::size_t>(k)] - 1)].trimmed();
+  }
+  return concat("PARAMETER ", name, "(", sets, ") ", trimmed(description), " /");
+}
+
+// Writes the values that are not zero; a zero only as the last element, when nothing else was written.
+bool write_values(int unit, const NamedValues& values, const Dimensions7& sizes, const SetTablesView& tables,
+                  const Routine& routine) {
+  std::int64_t count = 1;
+  for (const int size : sizes) count *= size;
+  Dimensions7 at = kOnes7;
+  bool any = false;
+  for (std::int64_t n = 1; n <= count; ++n) {
+    if (n > 1) {
+      for (std::size_t k = 0; k < 7 && ++at[k] > sizes[k]; ++k) at[k] = 1;
+    }
+    std::size_t offset = 0;
+    std::size_t stride = 1;
+    for (std::size_t k = 0; k < 7; ++k) {
+      offset += static_cast<std::size_t>(at[k] - 1) * stride;
+      stride *= static_cast<std::size_t>(values.dims[k]);
+    }
+    const float value =
+        values.type == 'r' ? values.reals[offset] : static_cast<float>(values.integers[offset]);
+    if (value == 0.0f && (any || n < count)) continue;
+    any = true;
+    std::string line;
+    for (int k = 0; k < values.narg; ++k) {
+      if (k > 0) line += ".";
+      const auto s = static_cast<std::size_t>(k);
+      line += concat("\"", element_name(tables, values.sets[s], at[s]).trimmed(), "\"");
+    }
+    line += values.narg == 0 ? " " : "  ";
+    line += edit_e(value, kValueWidth, 12);
+    if (line.size() > kLineLength) {
+      routine.fail("E-GAMS line too long for the element names");
+      return false;
+    }
+    if (!write_unwrapped(unit, line, routine)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo, Status& status) {
+  const Routine routine("ZGWRIG", status);
+  if (values.type != 'r' && values.type != 'i') return routine.internal_error("E-Unexpected DATTP");
+  if (values.narg < 0 || values.narg > 7) return routine.internal_error("E-Unexpected NARG");
+  Dimensions7 sizes = kOnes7;
+  std::int64_t declared = 1;
+  for (std::size_t k = 0; k < 7; ++k) {
+    if (values.dims[k] < 1) return routine.internal_error("E-Unexpected array dimension");
+    declared *= values.dims[k];
+    if (k >= static_cast<std::size_t>(values.narg)) continue;
+    const int set = values.sets[k];
+    if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
+    if (!set_is_known(tables, set)) {
+      return routine.internal_error("E-The elements of one of the sets have not been specified");
+    }
+    sizes[k] = tables.ssz[static_cast<std::size_t>(set - 1)];
+    if (sizes[k] > values.dims[k]) return routine.internal_error("E-Set larger than the array");
+  }
+  if (declared > (values.type == 'r' ? std::ssize(values.reals) : std::ssize(values.integers))) {
+    return routine.internal_error("E-Array smaller than its dimensions");
+  }
+  // An empty set leaves nothing to write, not even the one zero.
+  const bool empty = std::ranges::any_of(sizes, [](int size) { return size <= 0; });
+  if (!write_unwrapped(unit, "", routine) ||
+      !write_unwrapped(unit, header_line(values, tables, ""), routine) ||
+      !write_unwrapped(unit, "", routine)) {
+    return;
+  }
+  if (!empty && !write_values(unit, values, sizes, tables, routine)) return;
+  if (!write_unwrapped(unit, "", routine) || !write_unwrapped(unit, "/;", routine)) return;
+  if (echo) {
+    rprwhs('w', 'r', std::span(sizes).first(static_cast<std::size_t>(values.narg)), "", kEchoWidth, status);
+  }
+  routine.trace();
+}
+
+void zgwseg(int unit, int set, const SetTablesView& tables, Status& status) {
+  const Routine routine("ZGWSEG", status);
+  if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
+  const char element_status = tables.stelst[static_cast<std::size_t>(set - 1)];
+  if (element_status != 'k')
+    return routine.internal_error(concat("E-Unexpected STELST ", std::string(1, element_status)));
+  if (!set_is_known(tables, set)) return routine.internal_error("E-Set outside the table of element names");
+  const auto s = static_cast<std::size_t>(set - 1);
+  if (!write_unwrapped(unit, "", routine) ||
+      !write_unwrapped(unit, concat("SET ", tables.stnm[s].trimmed(), " /"), routine) ||
+      !write_unwrapped(unit, "", routine)) {
+    return;
+  }
+  for (int element = 1; element <= tables.ssz[s]; ++element) {
+    if (!write_unwrapped(unit, element_name(tables, set, element).view(), routine)) return;
+  }
+  if (!write_unwrapped(unit, "", routine) || !write_unwrapped(unit, "/;", routine)) return;
+}
+
+}  // namespace yarv
