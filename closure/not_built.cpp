@@ -3,7 +3,6 @@
 
 namespace yarv {
 
-void zgshk(bool, const PassContext&, const RunOptions&, Status& status) { not_built("zgshk", status); }
 int fquist(std::string_view, bool, Status& status) {
   not_built("fquist", status);
   return {};
