@@ -245,7 +245,7 @@ void enincf(bool modify, Status& status) {
     } else {
       apply_swap(statement, position, routine);
     }
-    if (routine.failed()) return;
+    if (status.failed()) return;
   }
   if (report_unspecified(routine)) {
     routine.say(R"(\n ? Maybe put "rest endogenous ;" in Command file?\n)");

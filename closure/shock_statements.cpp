@@ -56,7 +56,7 @@ void start(Shocks& shocks, bool auto_shocks, const Routine& routine) {
   shocks.values.assign(static_cast<std::size_t>(numcvc) + 1, {});
   ssltc('y', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()), cvcncp.slice(1, numcvc),
         total, numcvc, shocks.exogenous, 1, routine.status());
-  if (routine.status().failed()) return;
+  if (routine.failed()) return;
   for (int v = 1; v <= numcvc; ++v) shcomp(v) = 0;
   const int complementarity = find_condensed_variable("$del_Comp", false);
   if (complementarity == 0 || !auto_shocks || cvcncp(complementarity) == 0) return;
@@ -146,7 +146,7 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, const
   int position = 0;
   first_word(statement, position);
   const VariableItem item = read_variable_item(statement, position, true, status);
-  if (status.failed()) return;
+  if (routine.failed()) return;
   const int v = item.variable;
   const int size = cvcncp(v);
   const std::int64_t before = components_before(v);
@@ -165,20 +165,20 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, const
                          .statement = statement,
                          .position = item.next};
   const ChoiceResult result = cai1v2(choice, status);
-  if (status.failed()) return;
+  if (routine.failed()) return;
   if (!result.done) return routine.internal_error("E-CHAI1V error");
   if (result.already > 0) return refuse_repeats(keyword.type, statement, item.next, item.name, routine);
   const int n = result.chosen;
 
   position = item.next;
   cmexwd("=", statement, position, position, 0, status);
-  if (status.failed()) return;
+  if (routine.failed()) return;
   bool select_from = false;
   if (icceq2(peek_word(statement, position, 0, status), "select")) {
     select_from = true;
     cmexwd("select", statement, position, position, 0, status);
     cmexwd("from", statement, position, position, 0, status);
-    if (status.failed()) return;
+    if (routine.failed()) return;
   }
   if (size > 0 && excmp(v) == 0) {
     if (!(sh0x.none_exogenous_ok && select_from)) {
@@ -231,7 +231,7 @@ void finish(Shocks& shocks, const Routine& routine) {
   }
   ssctl('y', shocks.shocked, 1, numcvc, cvcncp.slice(1, numcvc), shcomp.slice(1, numcvc),
         dqinc5::shlst.slice(1, dqinc5::shlst.size()), "MMLIST", dqinc5::tshlst, routine.status());
-  if (routine.status().failed()) return;
+  if (routine.failed()) return;
   routine.say(" ");
 }
 
@@ -290,8 +290,10 @@ void cmchsh(bool auto_shocks, Status& status) {
       if (!status.failed()) routine.fail("E-No shock statements");
     }
   }
+  // Every failure above has written this routine's trace line.
+  const bool failed_before = status.failed();
   close_shock_file(shocks.file, status);
-  routine.trace();
+  if (!failed_before) routine.trace();
 }
 
 }  // namespace yarv::closure_internal

@@ -213,7 +213,7 @@ void close_shock_file(ShockFile& file, Status& status) {
 }
 
 std::optional<std::vector<float>> read_shock_values(const ValueRequest& request, ShockFile& file, Status& status) {
-  const Routine routine("CMCHSH", status);
+  const Routine routine("CMSHVL", status);
   int position = request.position;
   const int value_position = position;
   const std::string word = lower_case(peek_word(request.statement, position, 0, status));
