@@ -115,7 +115,10 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
   if (!status.failed()) opened = opflpn(unit, file_name, "old", "header", status);
   qvseci(echo);
   if (routine.failed()) return;
-  if (!opened) return routine.fail("E-Closure values file not opened");
+  if (!opened) {
+    free_unit(unit, status);
+    return routine.fail("E-Closure values file not opened");
+  }
   const int size = dqinc1::cvcncp(item.variable);
   const int found = hahmd1(unit, padded(header, 4), status);
   if (!status.failed() && found != size) {

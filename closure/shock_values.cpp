@@ -135,8 +135,7 @@ std::optional<std::vector<float>> read_file(const ValueRequest& request, int& po
     qvseci(echo);
     if (status.failed()) return std::nullopt;
     if (!opened) {
-      Status ignored;
-      close_and_free(unit, "keep", ignored);
+      free_unit(unit, status);
       return refuse(routine, "E-Shock file not opened");
     }
     file = {unit, file_name};

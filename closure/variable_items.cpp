@@ -5,7 +5,7 @@
 
 #include "closure/internal/condensed_variables.h"
 #include "cmdfile/cmdfile.h"
-#include "extra/subset_chains.h"
+#include "extra/extra.h"
 #include "frame/common/zgtpsi.h"
 #include "modeldesc/modeldesc.h"
 
