@@ -117,6 +117,8 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
   if (routine.failed()) return;
   if (!opened) {
     free_unit(unit, status);
+    mark_statement(statement, name_position, status);
+    if (routine.failed()) return;
     return routine.fail("E-Closure values file not opened");
   }
   const int size = dqinc1::cvcncp(item.variable);

@@ -136,6 +136,7 @@ std::optional<std::vector<float>> read_file(const ValueRequest& request, int& po
     if (status.failed()) return std::nullopt;
     if (!opened) {
       free_unit(unit, status);
+      mark_statement(request.statement, value_position, status);
       return refuse(routine, "E-Shock file not opened");
     }
     file = {unit, file_name};
