@@ -7,3 +7,4 @@
 #include "closure/pointer_list_headers.h"
 #include "closure/pointer_lists.h"
 #include "closure/statement_census.h"
+#include "closure/variable_lists.h"

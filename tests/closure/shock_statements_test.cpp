@@ -6,23 +6,6 @@ namespace {
 
 using namespace dqinc1;
 
-// 10 exogenous components: q 1, 3, 4, 6; y 1-2; t 1-3; w.
-constexpr std::string_view kClosure = "exogenous y t w q(SUB,REG) ; rest endogenous ;\n";
-
-class ShockRun : public ClosureRun {
- public:
-  explicit ShockRun(std::string_view shocks) : ClosureRun(concat(kClosure, shocks)) {
-    read_closure();
-    EXPECT_EQ(status.text(), "") << terminal();
-    take_terminal();
-  }
-  void read_shocks() {
-    PassContext context;
-    zgshk(true, context, options, status);
-  }
-  RunOptions options;
-};
-
 TEST(ShockStatements, ChooseTheShockedComponentsAndTheirValues) {
   const struct {
     std::string text;
