@@ -8,3 +8,4 @@
 #include "closure/pointer_lists.h"
 #include "closure/statement_census.h"
 #include "closure/variable_lists.h"
+#include "closure/verbal_description.h"
