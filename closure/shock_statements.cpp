@@ -6,6 +6,7 @@
 
 #include "closure/internal/component_choice.h"
 #include "closure/internal/condensed_variables.h"
+#include "closure/internal/shock_conversion.h"
 #include "closure/internal/shock_statements.h"
 #include "closure/internal/shock_values.h"
 #include "closure/internal/statement_scan.h"
@@ -215,8 +216,18 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, const
                              .ordered = item.ordered,
                              .components = components,
                              .expected = expected};
-  const std::optional<std::vector<float>> values = read_shock_values(request, shocks.file, status);
+  const bool rate = !select_from && lower_case(peek_word(statement, position, 0, status)) == "rate%";
+  std::optional<std::vector<float>> values = read_shock_values(request, shocks.file, status);
   if (!values) return routine.trace();
+  if (needs_conversion(keyword.word, rate)) {
+    const Conversion conversion{.keyword = keyword.word,
+                                .rate = rate,
+                                .variable = v,
+                                .components = components,
+                                .marks = shocks.shocked,
+                                .earlier = &shocks.values[v]};
+    if (!convert_shock_values(conversion, *values, status)) return routine.trace();
+  }
   merge(shocks, v, keyword.type, components, *values, routine);
 }
 

@@ -266,9 +266,6 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
   }
   echo_values(request, rate, *values, routine);
   if (status.failed()) return std::nullopt;
-  if (rate || keyword.ends_with("final_level") || keyword.ends_with("change")) {
-    return not_built("shocks given as levels, changes or rates (levels-based conversion)", status), std::nullopt;
-  }
   return values;
 }
 

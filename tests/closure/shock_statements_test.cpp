@@ -121,3 +121,63 @@ TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// Levels from the ORIG_LEVEL constants: t (percentage change) and y (change) at 100, q at 0, t at 1.2 for rates.
+void give_levels(std::string_view t_level = "100") {
+  using namespace dqinc1;
+  for (const int v : {2, 3, 4}) vclev(v) = -1;
+  vclevc(2) = "0";
+  vclevc(3) = "100";
+  vclevc(4) = t_level;
+}
+
+TEST(ShockConversion, TurnsLevelsChangesAndRatesIntoShocks) {
+  const struct {
+    std::string text;
+    std::string_view t_level;
+    std::vector<float> values;
+  } cases[] = {
+      {"final_level t 1 = 110 ;", "100", {10}},
+      {"change t 1 = 5 ;", "100", {5}},
+      {"percent_change t 1 = 7 ;", "100", {7}},
+      {"final_level y 1 = 110 ;", "100", {10}},
+      {"percent_change y 2 = 10 ;", "100", {10}},
+      {"shock t 1 = rate% 10 ;", "1.2", {(1.22f - 1.2f) * 100 / 1.2f}},
+      {"final_level q 1 = 0 ;", "100", {0}},
+      // The change is applied to the level that the plain shock has reached: 110, so 11 is 10%.
+      {"shock t 1 = 10 ; achange t 1 = 11 ;", "100", {21}},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.text);
+    ShockRun run(expected.text);
+    give_levels(expected.t_level);
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatNear(1e-4f), expected.values));
+  }
+}
+
+TEST(ShockConversion, RefusesWhatTheLevelsDoNotAllow) {
+  const Refusal cases[] = {
+      {"final_level q 1 = 5 ;", "E-LEVEL not possible via %-change shock", "Cannot move to levels value"},
+      {"change q 1 = 5 ;", "E-CHANGE not possible via %-change shock", "Cannot change value by"},
+      {"final_level w = 2 ;", "E-Values of coeff not available", R"(Hence the corresponding "final_level" statement)"},
+      {"shock y 1 = rate% 5 ;", "E-Change variables not allowed with Rate%", "Rate% shock statements."},
+      {"shock t 1 = rate% -600 ;", "E-Post-sim rate out of range in Rate% case", "and larger than 100."},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    ShockRun run(refusal.input);
+    give_levels("1.2");
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), refusal.reason);
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
