@@ -57,6 +57,18 @@ class StandardClosure(unittest.TestCase):
                       re.sub(r"\n +", "\n  ", output))
         self.assertIn("(Total number of nonzero shocks is 1.)", output)
 
+    def test_takes_shocks_from_the_values_of_a_coefficient(self):
+        result, _ = self.run_with("shock pop = coefficient VKB ;\nshock aoreg = select from coefficient VKB ;\n")
+        values = re.findall(r"\(All components of '(?:pop|aoreg)' chosen to be shocked.\)\n +(.*)", result.stdout)
+        self.assertEqual(len(values), 2, result.stdout[-3000:])
+        self.assertEqual(values[0], values[1])
+        self.assertIn("(Total number of nonzero shocks is 4.)", result.stdout)
+
+    def test_refuses_levels_that_the_model_does_not_have(self):
+        result, _ = self.run_with("final_level p_endw_world = 1.05 ;")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("(E-Values of coeff not available)", result.stdout)
+
     def test_a_faulty_statement_ends_the_run_before_any_output_file(self):
         cases = [('shock pop = uniform 1 ; shock pop("region2") = 2 ;', "E-NOTNEW > 0 after CHAI1V called."),
                  ("shock qo 4 = 1 ;", "E-Unexpected input in non-recovery mode"),

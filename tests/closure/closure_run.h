@@ -135,9 +135,10 @@ class ShockRun : public ClosureRun {
   }
   void read_shocks() {
     PassContext context;
-    zgshk(true, context, options, status);
+    zgshk(true, own_coefficients, context, options, status);
   }
   RunOptions options;
+  int own_coefficients = 0;
 };
 
 }  // namespace yarv::test

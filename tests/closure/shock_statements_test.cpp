@@ -58,6 +58,9 @@ TEST(ShockStatements, RefuseFaultyStatements) {
       {"shock t = file s.har header \"LONGER\" ;", "E - Syntax error reading CMF shock statement",
        R"(Incorrect syntax for header name ["LONGER"])"},
       {"shock t = file s.har header \"TSHK\" ;", "E-Shock file not opened", ""},
+      {"shock t = coefficient NOPE ;", "E-Not a coeff", R"(Sorry, "NOPE" is not a Coefficient.)"},
+      {"shock q 1 3 = coefficient NOPE ;", "E-Var comp numbers not allowed with shock from coeff",
+       "allowed when taking shocks from a coefficient."},
   };
   for (const Refusal& refusal : cases) {
     SCOPED_TRACE(refusal.input);
