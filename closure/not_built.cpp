@@ -4,7 +4,6 @@
 namespace yarv {
 
 void zgresl(Status& status) { not_built("zgresl", status); }
-void zgcpep(Status& status) { not_built("zgcpep", status); }
 int zgwcli(std::string_view, std::string_view, Status& status) {
   not_built("zgwcli", status);
   return {};
