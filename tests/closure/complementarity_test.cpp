@@ -52,11 +52,13 @@ TEST(Complementarity, PresetsItsVariablesBeforeTheClosureStatements) {
   dqcomp::numcp = 1;
   cvcnam(5) = vcnam(5) = "$del_Comp";
   dqcomp::cpint(7, 1) = 3;
-  dqcomp::cpint(4, 1) = 1;
-  vcstat(1) = 'b';
+  vcnam(++numvc) = "z";  // omitted during condensation
+  vcstat(numvc) = 'o';
+  vcnind(numvc) = 0;
+  dqcomp::cpint(4, 1) = numvc;
   condensed_out.read_closure();
   EXPECT_EQ(condensed_out.status.text(), "E-Complementarity variable condensed out");
-  EXPECT_THAT(condensed_out.terminal(), HasSubstr(R"(But variable "p" is not in the condensed system.)"));
+  EXPECT_THAT(condensed_out.terminal(), HasSubstr(R"(But variable "z" is not in the condensed system.)"));
 }
 
 }  // namespace
