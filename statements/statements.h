@@ -5,6 +5,7 @@
 #include "statements/array_copies.h"
 #include "statements/array_sizes.h"
 #include "statements/assertions.h"
+#include "statements/compact_lists.h"
 #include "statements/component_names.h"
 #include "statements/data_statements.h"
 #include "statements/equation_entries.h"
