@@ -7,6 +7,7 @@
 #include "statements/assertions.h"
 #include "statements/compact_lists.h"
 #include "statements/component_names.h"
+#include "statements/component_numbers.h"
 #include "statements/data_statements.h"
 #include "statements/equation_entries.h"
 #include "statements/model_arrays.h"
