@@ -2,6 +2,7 @@
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/shock_values.h"
 #include "closure/internal/statement_scan.h"
+#include "closure/internal/text_values.h"
 #include "cmdfile/cmdfile.h"
 #include "extra/extra.h"
 #include "statements/statements.h"
@@ -81,6 +82,49 @@ std::optional<std::vector<float>> read_list(const ValueRequest& request, int& po
   return values;
 }
 
+
+// When the values cover the whole variable, the sizes of 2 or more on the file must be those of its sets.
+bool shape_fits(const ValueRequest& request, const Dimensions7& sizes, std::string_view what, const Routine& routine) {
+  Status& status = routine.status();
+  const std::span<const int> sets = condensed_variable_sets(request.variable);
+  const int large = static_cast<int>(std::count_if(sizes.begin(), sizes.end(), [](int s) { return s >= 2; }));
+  if (!(request.select_from || std::ssize(request.components) == dqinc1::cvcncp(request.variable)) || large < 2) {
+    return true;
+  }
+  Dimensions7 expected_sizes = kOnes7;
+  for (std::size_t k = 0; k < sets.size() && k < expected_sizes.size(); ++k) expected_sizes[k] = dqinc5::ssz(sets[k]);
+  const SizeMatch match = qvchmd2(expected_sizes, static_cast<int>(sets.size()), sizes, what, status);
+  if (status.failed()) return false;
+  if (match.same_up_to_ones) return true;
+  qvmanref::manreftt("qvd3.5.8", R"( [See section 5.8 of QVD-3.]\n)", status);
+  refuse(routine, "E-Error reading shocks");
+  return false;
+}
+
+// "file" name ";": the one array of a text data file.
+std::optional<std::vector<float>> read_text_file(const ValueRequest& request, int& position, std::string file_name,
+                                                 int value_position, ShockFile& file, const Routine& routine) {
+  Status& status = routine.status();
+  cmexwd(";", request.statement, position, position, 0, status);
+  zgecmf(file_name, status);
+  close_shock_file(file, status);
+  if (status.failed()) return std::nullopt;
+  const TextValues text = read_text_values(file_name, "MMSHK", dqinc5::mmshk, status);
+  if (status.failed()) return std::nullopt;
+  if (!text.opened) {
+    mark_statement(request.statement, value_position, status);
+    return refuse(routine, "E-Shock file not opened");
+  }
+  if (text.count <= request.expected && !text.read) return refuse(routine, "E-Error reading shocks (text file case)");
+  if (text.count != request.expected) {
+    mark_statement(request.statement, value_position, status);
+    routine.say(R"(\n Expected %i values on shock file "%t" but found %i.)", request.expected, file_name, text.count);
+    return refuse(routine, "E-Error reading shocks");
+  }
+  if (!shape_fits(request, text.sizes, "data ", routine)) return std::nullopt;
+  return text.values;
+}
+
 // "file" name ["header" "XXXX" ["slice" "element"]] ";"
 std::optional<std::vector<float>> read_file(const ValueRequest& request, int& position, ShockFile& file,
                                             const Routine& routine) {
@@ -93,7 +137,7 @@ std::optional<std::vector<float>> read_file(const ValueRequest& request, int& po
   if (status.failed()) return std::nullopt;
   if (word.size() < 6 || !icceq2(word.substr(0, 6), "header")) {
     position = after_name;
-    return not_built("shocks from a text data file", status), std::nullopt;
+    return read_text_file(request, position, file_name, value_position, file, routine);
   }
   const int header_position = position;
   std::string quoted = word.size() == 6 ? cmgnwc(request.statement, position, position, 0, status) : word.substr(6);
@@ -188,20 +232,7 @@ std::optional<std::vector<float>> read_file(const ValueRequest& request, int& po
     return refuse(routine, "E-Error reading shocks");
   }
   values.resize(static_cast<std::size_t>(found));
-  // The shape matters when the values cover the whole variable.
-  const std::span<const int> sets = condensed_variable_sets(request.variable);
-  const int large = static_cast<int>(std::count_if(sizes.begin(), sizes.end(), [](int s) { return s >= 2; }));
-  if ((request.select_from || std::ssize(request.components) == dqinc1::cvcncp(request.variable)) && large >= 2) {
-    Dimensions7 expected_sizes = kOnes7;
-    for (std::size_t k = 0; k < sets.size() && k < expected_sizes.size(); ++k) expected_sizes[k] = dqinc5::ssz(sets[k]);
-    const SizeMatch match =
-        qvchmd2(expected_sizes, static_cast<int>(sets.size()), sizes, element.empty() ? "data " : "slice", status);
-    if (status.failed()) return std::nullopt;
-    if (!match.same_up_to_ones) {
-      qvmanref::manreftt("qvd3.5.8", R"( [See section 5.8 of QVD-3.]\n)", status);
-      return refuse(routine, "E-Error reading shocks");
-    }
-  }
+  if (!shape_fits(request, sizes, element.empty() ? "data " : "slice", routine)) return std::nullopt;
   return values;
 }
 

@@ -72,6 +72,23 @@ TEST(ShockStatements, RefuseFaultyStatements) {
   }
 }
 
+TEST(ShockStatements, ReadATextFileOfShocks) {
+  ShockRun run("shock q = select from file s.txt ;");
+  write_file("s.txt", "3 2 ;\n1 4\n2 5\n3 6\n");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{1, 3, 4, 6}));
+
+  ShockRun transposed("shock q = select from file s.txt ;");
+  write_file("s.txt", "2 3 ;\n1 2 3\n4 5 6\n");
+  transposed.read_shocks();
+  EXPECT_EQ(transposed.status.text(), "E-Error reading shocks");
+  ShockRun short_file("shock t = file s.txt ;");
+  write_file("s.txt", "2 ;\n1 2\n");
+  short_file.read_shocks();
+  EXPECT_THAT(short_file.terminal(), HasSubstr(R"(Expected 3 values on shock file "s.txt" but found 2.)"));
+}
+
 TEST(ShockStatements, DropZeroShocksUnlessAllAreZero) {
   ShockRun some("shock t = 0 1 0 ; shock y = 0 2 ;");
   some.read_shocks();
