@@ -3,7 +3,6 @@
 
 namespace yarv {
 
-void zgresl(Status& status) { not_built("zgresl", status); }
 int zgwcli(std::string_view, std::string_view, Status& status) {
   not_built("zgwcli", status);
   return {};

@@ -188,3 +188,43 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
 }
 
 }  // namespace yarv
+
+namespace yarv {
+
+void zgresl(Status& status) {
+  const Routine routine("ZGRESL", status);
+  using namespace dqinc1;
+  const int unit = zgun1.swkun;
+  routine.say(" [Reading closure and shock information.]");
+  if (routine.failed()) return;
+  const std::string echo(qveha());
+  qvseha("off", status);
+  const std::span<const int> sizes = cvcncp.slice(1, numcvc);
+  rptrd(unit, "OREX", "ha", numcvc, sizes, excmp.slice(1, numcvc), dqinc5::texlst,
+        dqinc5::exlst.slice(1, dqinc5::exlst.size()), "MMLIST", status);
+  if (!status.failed()) {
+    rptrd(unit, "ORND", "ha", numcvc, sizes, endcmp.slice(1, numcvc), dqinc5::tndlst,
+          dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", status);
+  }
+  if (!status.failed()) {
+    rptrd(unit, "SHCK", "ha", numcvc, sizes, shcomp.slice(1, numcvc), dqinc5::tshlst,
+          dqinc5::shlst.slice(1, dqinc5::shlst.size()), "MMLIST", status);
+  }
+  if (routine.failed()) return;
+  std::int64_t shocked = 0;
+  for (int v = 1; v <= numcvc; ++v) shocked += shcomp(v);
+  incpar(shocked, dqinc5::mmshk, "MMSHK", status);
+  if (routine.failed()) return;
+  dqinc5::tshock = static_cast<int>(shocked);
+  const int values = read_shock_values(unit, "SHOC", dqinc5::shock.slice(1, dqinc5::shock.size()), status);
+  if (routine.failed()) return;
+  if (values != dqinc5::tshock) return routine.internal_error("E-N1/TSHOCK problem");
+  std::array<float, 1> harwell{};
+  getrmc(unit, "UVAL", harwell, {1, 1}, {1, 1}, status);
+  if (routine.failed()) return;
+  zgpf1.harwell_u = harwell[0];
+  qvseha(echo, status);
+  routine.trace();
+}
+
+}  // namespace yarv

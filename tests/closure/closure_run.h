@@ -11,6 +11,7 @@
 #include "files/files.h"
 #include "modeldesc/modeldesc.h"
 #include "frame/common/zgtpsi.h"
+#include "frame/common/zgpf1.h"
 #include "frame/common/zgun1.h"
 #include "tests/cmdfile/command_run.h"
 

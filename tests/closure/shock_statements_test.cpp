@@ -201,3 +201,38 @@ TEST(ShockConversion, RefusesWhatTheLevelsDoNotAllow) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST(ServantShocks, ComeBackFromTheWorkFileThatTheMasterWrote) {
+  using namespace dqinc1;
+  ShockRun run("shock t = 1 2 3 ; shock q 3 = 4 ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::vector<int> exogenous = ClosureRun::list(dqinc5::exlst, dqinc5::texlst);
+  const std::vector<float> values = ClosureRun::shocks();
+  zgun1.swkun = new_unit("SWK", run.status);
+  opflpn(zgun1.swkun, "servant.swk", "new", "header", run.status);
+  const auto write_list = [&](std::string_view header, const Array<int>& counts, int entries, const Array<int>& list) {
+    wrptr(zgun1.swkun, header, "ha", "", numcvc, counts.slice(1, numcvc), entries, list.slice(1, list.size()),
+          run.status);
+  };
+  write_list("OREX", excmp, dqinc5::texlst, dqinc5::exlst);
+  write_list("ORND", endcmp, dqinc5::tndlst, dqinc5::endlst);
+  write_list("SHCK", shcomp, dqinc5::tshlst, dqinc5::shlst);
+  ASSERT_TRUE(OutputRecord().text("SHOC").write(zgun1.swkun, Routine("TEST", run.status)));
+  wr1r1b(zgun1.swkun, dqinc5::shock.slice(1, dqinc5::shock.size()), 1, dqinc5::tshock, run.status);
+  putrv(zgun1.swkun, "UVAL", std::vector<float>{0.25f}, 1, {1, 1}, "Harwell", run.status);
+  for (int v = 1; v <= numcvc; ++v) excmp(v) = endcmp(v) = shcomp(v) = 0;
+  dqinc5::texlst = dqinc5::tshock = 0;
+  zgresl(run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), exogenous);
+  EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 1, 0, 3, 0}));
+  EXPECT_EQ(ClosureRun::shocks(), values);
+  EXPECT_EQ(zgpf1.harwell_u, 0.25f);
+}
+
+}  // namespace
+}  // namespace yarv::test
