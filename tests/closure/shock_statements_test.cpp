@@ -116,7 +116,7 @@ TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
   }
   pgdsim = true;
   zgun1.swkun = new_unit("SWK", run.status);
-  opflpn(zgun1.swkun, "run.swk", "new", "header", run.status);
+  opflpn(zgun1.swkun, "run.swk", "new", "unformatted", run.status);  // as the set-up opens it
   run.read_shocks();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{1, 3, 4, 6, 1, 2, 3}));
@@ -213,7 +213,7 @@ TEST(ServantShocks, ComeBackFromTheWorkFileThatTheMasterWrote) {
   const std::vector<int> exogenous = ClosureRun::list(dqinc5::exlst, dqinc5::texlst);
   const std::vector<float> values = ClosureRun::shocks();
   zgun1.swkun = new_unit("SWK", run.status);
-  opflpn(zgun1.swkun, "servant.swk", "new", "header", run.status);
+  opflpn(zgun1.swkun, "servant.swk", "new", "unformatted", run.status);
   const auto write_list = [&](std::string_view header, const Array<int>& counts, int entries, const Array<int>& list) {
     wrptr(zgun1.swkun, header, "ha", "", numcvc, counts.slice(1, numcvc), entries, list.slice(1, list.size()),
           run.status);
