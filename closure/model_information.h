@@ -2,7 +2,7 @@
 // for: the variable and equation information (VCNA, VCAR, VCLB, VCST; EQNM, EQSZ, EQNA, EQAR, EQLB) and the
 // set, element and subset information (STNM, SSZ, STLB; ELST, STEL, ELAD; STTP, SSLS, SSBS, SSIO, SSMS,
 // SSMP). They are written from the model's tables (dqinc1, dqinc5, dqinc3, dqinc6) at the file's current
-// position. Only the write type "ha" is built.
+// position, in write type "ha" (Header Array headers) or "4b" (header records followed by data records).
 #pragma once
 
 #include <span>

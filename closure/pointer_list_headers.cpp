@@ -13,7 +13,15 @@ std::string list_header_name(std::string_view header) {
 void wrptr(int unit, std::string_view header, std::string_view write_type, std::string_view long_name,
            int variables, std::span<const int> counts, int entries, std::span<const int> list, Status& status) {
   const Routine routine("WRPTR ", status);
-  if (write_type != "ha") return not_built("wrptr (write type 4b)", status);
+  if (write_type == "4b") {
+    OutputRecord record;
+    record.text(header, 4);
+    if (!record.write(unit, routine)) return;
+    wr1i1b(unit, counts, 1, variables, status);
+    if (!status.failed()) wr1i1b(unit, list, 1, entries, status);
+    return routine.trace();
+  }
+  if (write_type != "ha") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
   putiv(unit, header, counts, 1, {variables, 1}, long_name, status);
   if (routine.failed()) return;
   const std::string list_name = padded(concat("LIST for ", long_name).substr(0, 70), 70);
@@ -25,12 +33,19 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
            std::span<const int> sizes, std::span<int> counts, int& entries, std::span<int> list,
            std::string_view capacity_name, Status& status) {
   const Routine routine("RPTRD ", status);
-  if (write_type != "ha") return not_built("rptrd (write type 4b)", status);
-  const MatrixRead read_counts = getivn(unit, header, counts.first(variables), 1, status);
+  const bool four_byte = write_type == "4b";
+  if (!four_byte && write_type != "ha") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  std::int64_t counted = 0;
+  if (four_byte) {
+    posfil(unit, header, status);
+    if (!status.failed()) counted = r1i1bd(unit, capacity_name, counts.first(variables), 1, status);
+  } else {
+    const MatrixRead read_counts = getivn(unit, header, counts.first(variables), 1, status);
+    counted = static_cast<std::int64_t>(read_counts.size.rows) * read_counts.size.columns;
+  }
   if (routine.failed()) return;
-  if (read_counts.size != MatrixSize{variables, 1}) {
-    routine.say(R"(\n Expected %i values at header '%t' but found %i.)", variables, header,
-                static_cast<std::int64_t>(read_counts.size.rows) * read_counts.size.columns);
+  if (counted != variables) {
+    routine.say(R"(\n Expected %i values at header '%t' but found %i.)", variables, header, counted);
     return routine.fail("E-Unexpected size of pointer list");
   }
   std::int64_t needed = 0;
@@ -44,10 +59,15 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
   }
   incpar(needed, static_cast<std::int64_t>(list.size()), capacity_name, status);
   if (routine.failed()) return;
-  const std::string list_name = list_header_name(header);
-  const MatrixRead read_list = getivn(unit, list_name, list, 1, status);
+  const std::string list_name = four_byte ? std::string(header) : list_header_name(header);
+  std::int64_t found = 0;
+  if (four_byte) {
+    found = r1i1bd(unit, capacity_name, list, 1, status);
+  } else {
+    const MatrixRead read_list = getivn(unit, list_name, list, 1, status);
+    found = static_cast<std::int64_t>(read_list.size.rows) * read_list.size.columns;
+  }
   if (routine.failed()) return;
-  const std::int64_t found = static_cast<std::int64_t>(read_list.size.rows) * read_list.size.columns;
   if (found != needed) {
     routine.say(R"(\n Expected %i values at header '%t' but found %i.)", needed, list_name, found);
     return routine.fail("E-Unexpected size of pointer list");

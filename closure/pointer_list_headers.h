@@ -13,8 +13,9 @@ namespace yarv {
 // The header of the list part: H blank-padded to four characters, its fourth character 'L'.
 std::string list_header_name(std::string_view header);
 
-// Writes one pointer list of `variables` counts and `entries` list entries ("ha" write type; the list is
-// written also when it has no entries).
+// Writes one pointer list of `variables` counts and `entries` list entries, in write type "ha" or "4b" (a
+// header record H, then the counts and the list as data records). The list is written also when it has no
+// entries.
 void wrptr(int unit, std::string_view header, std::string_view write_type, std::string_view long_name,
            int variables, std::span<const int> counts, int entries, std::span<const int> list, Status& status);
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "closure/internal/header_writes.h"
 #include "closure/model_information.h"
 #include "files/files.h"
 #include "frame/common/zgtpsi.h"
@@ -10,15 +11,7 @@
 namespace yarv {
 namespace {
 
-bool write_type_built(std::string_view write_type, const Routine& routine) {
-  if (write_type == "ha") return true;
-  if (write_type == "4b") {
-    not_built(concat(routine.name(), " (write type 4b)"), routine.status());
-  } else {
-    routine.internal_error(concat("E-Unexpected WriteType:", write_type));
-  }
-  return false;
-}
+using namespace closure_internal;
 
 // Which sets the headers hold: every set, or the ordinary ones when post-simulation sets are left out.
 // Empty optional-like result with status set on a bad flag.
@@ -39,11 +32,32 @@ std::vector<int> sets_written(bool postsim_valid, bool omit_postsim, const Routi
   return sets;
 }
 
+// On a "4b" file each set with known elements has a header of its own, E001 to E999, with its names.
+void write_set_elements(int unit, const Routine& routine) {
+  std::int64_t position = 1;
+  for (int s = 1; s <= dqinc5::numst; ++s) {
+    const int size = dqinc5::ssz(s);
+    if (dqinc5::stelst(s) != 'k' || size < 0) continue;
+    if (s > 999) {
+      routine.say("Unable to write header Eddd for set %i", s);
+      return routine.internal_error("E - too many sets");
+    }
+    std::string header = std::to_string(s);
+    header = "E" + std::string(3 - header.size(), '0') + header;
+    OutputRecord record;
+    record.text(header, 4);
+    if (!record.write(unit, routine)) return;
+    wr1c1b(unit, dqinc3::stel, static_cast<int>(position), size, routine.status());
+    if (routine.failed()) return;
+    position += size;
+  }
+}
+
 }  // namespace
 
 void wrsts(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, Status& status) {
   const Routine routine("WRSTS ", status);
-  if (!write_type_built(write_type, routine)) return routine.trace();
+  if (!known_write_type(write_type, routine)) return;
   const std::vector<int> sets = sets_written(postsim_valid, omit_postsim, routine);
   if (routine.failed()) return;
   std::vector<std::string> names;
@@ -54,27 +68,29 @@ void wrsts(int unit, std::string_view write_type, bool postsim_valid, bool omit_
     sizes.push_back(dqinc5::ssz(s));
     labels.push_back(padded(dqinc5::stlb(s).view(), 80));
   }
-  const int n = static_cast<int>(sets.size());
-  put_strings(unit, "STNM", names, 12, "STNAM(NUMST) - names of the sets", status);
+  write_strings(unit, write_type, "STNM", "STNM", names, 12, "STNAM(NUMST) - names of the sets", routine);
   if (routine.failed()) return;
-  putiv(unit, "SSZ ", sizes, 1, {n, 1}, "SSZ(NUMST) - sizes of the sets", status);
+  write_integers(unit, write_type, "SSZ ", "STSZ", sizes, "SSZ(NUMST) - sizes of the sets", routine);
   if (routine.failed()) return;
-  put_strings(unit, "STLB", labels, 80, "STLB(NUMST) - labelling information for the sets", status);
+  write_strings(unit, write_type, "STLB", "STLB", labels, 80, "STLB(NUMST) - labelling information for the sets",
+                routine);
   routine.trace();
 }
 
 void wrstel(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, bool write_elad,
             Status& status) {
   const Routine routine("WRSTEL", status);
-  if (!write_type_built(write_type, routine)) return routine.trace();
+  if (!known_write_type(write_type, routine)) return;
   const bool omit = postsim_valid && omit_postsim;
   const std::vector<int> sets = sets_written(postsim_valid, omit_postsim, routine);
   if (routine.failed()) return;
   const bool any_omitted = static_cast<int>(sets.size()) != dqinc5::numst;
   std::vector<std::string> element_statuses;
   for (const int s : sets) element_statuses.emplace_back(1, dqinc5::stelst(s));
-  put_strings(unit, "ELST", element_statuses, 1,
-              "STELST(NUMST) - whether sets have known elements (k means known)", status);
+  write_strings(unit, write_type, "ELST", "ELST", element_statuses, 1,
+                "STELST(NUMST) - whether sets have known elements (k means known)", routine);
+  if (routine.failed()) return;
+  if (write_type == "4b") write_set_elements(unit, routine);
   if (routine.failed()) return;
 
   // The names that STEL holds.
@@ -119,7 +135,7 @@ void wrstel(int unit, std::string_view write_type, bool postsim_valid, bool omit
 
 void wrssmp(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, Status& status) {
   const Routine routine("WRSSMP", status);
-  if (!write_type_built(write_type, routine)) return routine.trace();
+  if (!known_write_type(write_type, routine)) return;
   const bool omit = postsim_valid && omit_postsim;
   const std::vector<int> sets = sets_written(postsim_valid, omit_postsim, routine);
   if (routine.failed()) return;
@@ -165,19 +181,22 @@ void wrssmp(int unit, std::string_view write_type, bool postsim_valid, bool omit
   if (!rebuild) {
     for (int p = 1; p <= zgtpsi.nssmp; ++p) mapping.push_back(dqinc6::ssmp(p));
   }
-  const int m = static_cast<int>(small.size());
-  put_strings(unit, "STTP", types, 1, "STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal)", status);
+  write_strings(unit, write_type, "STTP", "STTP", types, 1,
+                "STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal)", routine);
   if (routine.failed()) return;
-  putiv(unit, "SSLS", small, 1, {m, 1}, "SSLTSN(NUMSS) - Subsets. Small set numbers", status);
+  // On a "4b" file the four subset arrays follow one header record SSI1.
+  write_integers(unit, write_type, "SSLS", "SSI1", small, "SSLTSN(NUMSS) - Subsets. Small set numbers", routine);
   if (routine.failed()) return;
-  putiv(unit, "SSBS", big, 1, {m, 1}, "SSBGSN(NUMSS) - Subsets. Big set numbers", status);
+  write_integers(unit, write_type, "SSBS", "", big, "SSBGSN(NUMSS) - Subsets. Big set numbers", routine);
   if (routine.failed()) return;
-  putiv(unit, "SSIO", offsets, 1, {m, 1}, "SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal", status);
+  write_integers(unit, write_type, "SSIO", "", offsets, "SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal",
+                 routine);
   if (routine.failed()) return;
-  putiv(unit, "SSMS", starts, 1, {m, 1}, "SSMPST(NUMSS) - Start position in SSMP of subset mappings", status);
+  write_integers(unit, write_type, "SSMS", "", starts, "SSMPST(NUMSS) - Start position in SSMP of subset mappings",
+                 routine);
   if (routine.failed()) return;
-  putiv(unit, "SSMP", mapping, 1, {static_cast<int>(mapping.size()), 1},
-        "SSMP(NSSMP) - Values of subset mappings - starts at header SSMS", status);
+  write_integers(unit, write_type, "SSMP", "SSMP", mapping,
+                 "SSMP(NSSMP) - Values of subset mappings - starts at header SSMS", routine);
   routine.trace();
 }
 

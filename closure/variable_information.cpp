@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "closure/internal/header_writes.h"
 #include "closure/model_information.h"
 #include "files/files.h"
 #include "modeldesc/modeldesc.h"
@@ -9,20 +10,12 @@
 namespace yarv {
 namespace {
 
+using namespace closure_internal;
+
 std::string_view kind_text(char kind) {
   if (kind == 'c') return "(condensed only)";
   if (kind == 'b') return "(condensed+backsolved)";
   return "";
-}
-
-bool write_type_built(std::string_view write_type, const Routine& routine) {
-  if (write_type == "ha") return true;
-  if (write_type == "4b") {
-    not_built(concat(routine.name(), " (write type 4b)"), routine.status());
-  } else {
-    routine.internal_error(concat("E-Unexpected WriteType:", write_type));
-  }
-  return false;
 }
 
 // Set numbers become their ordinals among the ordinary sets.
@@ -36,27 +29,26 @@ void renumber(std::vector<int>& sets, const Routine& routine) {
 void wrvcal(int unit, std::string_view write_type, char kind, std::span<const int> arguments,
             std::span<const int> sets, std::span<const std::string> labels, Status& status) {
   const Routine routine("WRVCAL", status);
-  if (!write_type_built(write_type, routine)) return routine.trace();
+  if (!known_write_type(write_type, routine)) return;
   if (kind != 'c' && kind != 'b' && kind != '?') {
     return routine.internal_error(concat("E-Unexpected WhichVar:", std::string(1, kind)));
   }
-  const int nv = static_cast<int>(arguments.size());
-  const int na = static_cast<int>(sets.size());
-  putiv(unit, "VCNA", arguments, 1, {nv, 1}, concat("VCNIND - number of arguments for variables ", kind_text(kind)),
-        status);
+  write_integers(unit, write_type, "VCNA", "VCNA", arguments,
+                 concat("VCNIND - number of arguments for variables ", kind_text(kind)), routine);
   if (routine.failed()) return;
-  putiv(unit, "VCAR", sets, 1, {na, 1}, concat("VCSTN - arguments for variables ", kind_text(kind)), status);
+  write_integers(unit, write_type, "VCAR", "VCAR", sets, concat("VCSTN - arguments for variables ", kind_text(kind)),
+                 routine);
   if (routine.failed()) return;
-  put_strings(unit, "VCLB", labels, 80, concat("VCLB - labelling information for variables ", kind_text(kind)),
-              status);
+  write_strings(unit, write_type, "VCLB", "VCLB", labels, 80,
+                concat("VCLB - labelling information for variables ", kind_text(kind)), routine);
   routine.trace();
 }
 
 void wrvcst(int unit, std::string_view write_type, std::span<const std::string> statuses, Status& status) {
   const Routine routine("WRVCST", status);
-  if (!write_type_built(write_type, routine)) return routine.trace();
-  put_strings(unit, "VCST", statuses, 1,
-              "VCSTAT(NUMBVC) c=condensed b=backsolved [condensed+backsolve var only]", status);
+  if (!known_write_type(write_type, routine)) return;
+  write_strings(unit, write_type, "VCST", "VCST", statuses, 1,
+                "VCSTAT(NUMBVC) c=condensed b=backsolved [condensed+backsolve var only]", routine);
   routine.trace();
 }
 
@@ -65,18 +57,16 @@ void wreqi(int unit, std::string_view write_type, std::span<const std::string> n
            Status& status) {
   const Routine routine("WREQI ", status);
   if (write_type != "ha" && write_type != "4b") return;
-  if (!write_type_built(write_type, routine)) return routine.trace();
-  const int ne = static_cast<int>(names.size());
-  put_strings(unit, "EQNM", names, 20, "Equation block names", status);
+  write_strings(unit, write_type, "EQNM", "EQNM", names, 20, "Equation block names", routine);
   if (routine.failed()) return;
-  putiv(unit, "EQSZ", sizes, 1, {ne, 1}, "Number of equations in each block", status);
+  write_integers(unit, write_type, "EQSZ", "EQSZ", sizes, "Number of equations in each block", routine);
   if (routine.failed()) return;
-  putiv(unit, "EQNA", arguments, 1, {ne, 1}, "Number of all quantifiers in each equation block", status);
+  write_integers(unit, write_type, "EQNA", "EQNA", arguments, "Number of all quantifiers in each equation block",
+                 routine);
   if (routine.failed()) return;
-  putiv(unit, "EQAR", sets, 1, {static_cast<int>(sets.size()), 1},
-        "Set numbers equation block quantifiers range over", status);
+  write_integers(unit, write_type, "EQAR", "EQAR", sets, "Set numbers equation block quantifiers range over", routine);
   if (routine.failed()) return;
-  put_strings(unit, "EQLB", labels, 80, "Equation block labelling information", status);
+  write_strings(unit, write_type, "EQLB", "EQLB", labels, 80, "Equation block labelling information", routine);
   routine.trace();
 }
 

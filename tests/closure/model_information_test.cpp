@@ -76,3 +76,63 @@ TEST(ModelInformation, AnEquationsFileLeavesOutPostSimulationSetsAndRenumbersThe
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST(ModelInformation, AFourByteFileHoldsTheSameArraysUnderItsOwnHeaders) {
+  ClosureRun run("cpu = yes ;");
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "info.bin", "new", "unformatted", run.status);
+  wrsts(unit, "4b", true, false, run.status);
+  wrstel(unit, "4b", true, false, true, run.status);
+  zgwcva('b', unit, "4b", false, run.status);
+  wrssmp(unit, "4b", true, false, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  std::vector<int> values(10);
+  const auto integers_after = [&](std::string_view header, int groups) {
+    posfil(unit, header, run.status);
+    std::vector<std::vector<int>> read;
+    for (int g = 0; g < groups; ++g) {
+      const int count = r1i1bd(unit, "TEST", values, 1, run.status);
+      read.emplace_back(values.begin(), values.begin() + count);
+    }
+    return read;
+  };
+  EXPECT_THAT(integers_after("STSZ", 1), ElementsAre(ElementsAre(2, 3, 2)));
+  EXPECT_THAT(integers_after("VCNA", 1), ElementsAre(ElementsAre(2, 2, 1, 1, 0)));
+  EXPECT_THAT(integers_after("SSI1", 4), ElementsAre(ElementsAre(3), ElementsAre(2), ElementsAre(0), ElementsAre(1)));
+  TextArray names(3, 12);
+  posfil(unit, "E002", run.status);
+  EXPECT_EQ(r1c1bd(unit, "TEST", names, 1, run.status), 3);
+  EXPECT_THAT(names.trimmed_texts(), ElementsAre("c1", "c2", "c3"));
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+}
+
+TEST(PointerListHeaders, ComeBackInBothWriteTypesAndAreChecked) {
+  ClosureRun run("cpu = yes ;");
+  const std::vector<int> sizes{6, 6, 2, 3, 1};
+  const std::vector<int> counts{0, 4, 2, 1, 1};
+  const std::vector<int> list{1, 3, 4, 6, 2};
+  for (const std::string_view type : {"ha", "4b"}) {
+    SCOPED_TRACE(type);
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, concat("lists.", type), "new", "unformatted", run.status);
+    wrptr(unit, "OREX", type, "Exogenous components", 5, counts, 5, list, run.status);
+    wrptr(unit, "BADX", type, "Out of order", 5, counts, 5, std::vector<int>{3, 1, 4, 6, 2}, run.status);
+    qvrew(unit, run.status);
+    std::vector<int> read_counts(5), read_list(10);
+    int entries = 0;
+    rptrd(unit, "OREX", type, 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(read_counts, counts);
+    EXPECT_EQ(std::vector<int>(read_list.begin(), read_list.begin() + entries), list);
+    rptrd(unit, "BADX", type, 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+    EXPECT_EQ(run.status.text(), "E-Pointer list out of range");
+    run.status.clear();
+    close_and_free(unit, "keep", run.status);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
