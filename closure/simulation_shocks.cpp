@@ -154,6 +154,8 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
   if (files.lfnord != 0) {
     clseq(files.rdun, "keep", status);
     if (routine.failed()) return;
+    // Versions 3 to 7 are those of the steps and results, which are deleted at the end.
+    dqinc5::afs(files.lfnord, files.rdfsno) = files.rdfsno >= 3 && files.rdfsno <= 7 ? 'd' : 'k';
     files.lfnord = 0;
   }
   if (!qvcmdf()) return not_built("zgshk (shocks chosen at the terminal)", status);
