@@ -1,6 +1,7 @@
 #include "closure/pointer_list_headers.h"
 
 #include "files/files.h"
+#include "modeldesc/modeldesc.h"
 
 namespace yarv {
 
@@ -78,11 +79,21 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
     if (counts[i] == sizes[i]) continue;
     for (int k = 0; k < counts[i]; ++k, ++next) {
       const int component = list[next];
-      if (component < 1 || component > sizes[i] || (k > 0 && component <= list[next - 1])) {
-        routine.say(R"(\n Entry %i at header '%t' is not a component of variable number %i in order.)",
-                    static_cast<std::int64_t>(next + 1), list_name, i + 1);
-        return routine.fail("E-Pointer list out of range");
+      const bool in_range = component >= 1 && component <= sizes[i];
+      if (in_range && (k == 0 || component > list[next - 1])) continue;
+      const std::string variable = i < dqinc1::numcvc ? std::string(dqinc1::cvcnam(i + 1).trimmed())
+                                                      : concat("number ", qvaitc(i + 1));
+      if (!in_range) {
+        routine.say(R"(\n Component %i of variable %t at header '%t' is out of range.)", component, variable,
+                    list_name);
+      } else if (component == list[next - 1]) {
+        routine.say(R"(\n Component %i of variable %t is named twice at header '%t'.)", component, variable,
+                    list_name);
+      } else {
+        routine.say(R"(\n Component %i of variable %t at header '%t' is not in increasing order.)", component,
+                    variable, list_name);
       }
+      return routine.fail("E-Pointer list out of range");
     }
   }
 }

@@ -17,6 +17,9 @@ TEST(ClosureStatements, GiveTheListsOfASquareClosure) {
   } cases[] = {
       {std::string(kSquare), {0, 4, 2, 3, 1}, {1, 3, 4, 6}, "nnnnnnxnxxnxxxxxxx"},
       {"exogenous y t w q 1 3-4, 6 ; rest endogenous ;", {0, 4, 2, 3, 1}, {1, 3, 4, 6}, "nnnnnnxnxxnxxxxxxx"},
+      // An argument list may run over several words; a statement without items changes nothing.
+      {"exogenous ; exogenous y t w q( SUB , REG ) ; rest endogenous ;", {0, 4, 2, 3, 1}, {1, 3, 4, 6},
+       "nnnnnnxnxxnxxxxxxx"},
       {"rest endogenous ; exogenous y t w q(\"c1\",REG) q(\"c3\",REG) ;", {0, 4, 2, 3, 1}, {1, 3, 4, 6},
        "nnnnnnxnxxnxxxxxxx"},
       // A swap moves both variables' counts; swapped twice, it undoes itself.

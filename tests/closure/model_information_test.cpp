@@ -120,6 +120,7 @@ TEST(PointerListHeaders, ComeBackInBothWriteTypesAndAreChecked) {
     opflpn(unit, concat("lists.", type), "new", "unformatted", run.status);
     wrptr(unit, "OREX", type, "Exogenous components", 5, counts, 5, list, run.status);
     wrptr(unit, "BADX", type, "Out of order", 5, counts, 5, std::vector<int>{3, 1, 4, 6, 2}, run.status);
+    wrptr(unit, "TWIX", type, "Twice", 5, counts, 5, std::vector<int>{1, 3, 3, 6, 2}, run.status);
     qvrew(unit, run.status);
     std::vector<int> read_counts(5), read_list(10);
     int entries = 0;
@@ -129,6 +130,10 @@ TEST(PointerListHeaders, ComeBackInBothWriteTypesAndAreChecked) {
     EXPECT_EQ(std::vector<int>(read_list.begin(), read_list.begin() + entries), list);
     rptrd(unit, "BADX", type, 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
     EXPECT_EQ(run.status.text(), "E-Pointer list out of range");
+    run.status.clear();
+    rptrd(unit, "TWIX", type, 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+    EXPECT_EQ(run.status.text(), "E-Pointer list out of range");
+    EXPECT_THAT(run.terminal(), HasSubstr("Component 3 of variable q is named twice at header"));
     run.status.clear();
     close_and_free(unit, "keep", run.status);
   }
