@@ -39,4 +39,14 @@ struct ValueRequest {
 // converts those given as levels or their changes. Nothing on an error.
 std::optional<std::vector<float>> read_shock_values(const ValueRequest& request, ShockFile& file, Status& status);
 
+// The sources of the values, each reading its words up to the statement's ";" from `position` on. `file` stays
+// open after a Header Array source.
+std::optional<std::vector<float>> read_file_values(const ValueRequest& request, int& position, ShockFile& file,
+                                                   const Routine& routine);
+std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& request, int& position,
+                                                          const Routine& routine);
+
+// Sets the status to the reason unless it holds an error already; returns no values.
+std::optional<std::vector<float>> refuse(const Routine& routine, std::string_view reason);
+
 }  // namespace yarv::closure_internal
