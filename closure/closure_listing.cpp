@@ -43,8 +43,10 @@ void list_kind(std::string_view heading, const std::vector<int>& variables, cons
     if (counts(v) == 0) continue;
     routine.say("%t", condensed_variable_name(v));
     if (counts(v) == dqinc1::cvcncp(v)) continue;
-    const int offset = pointer_list_offset(v, dqinc1::cvcncp.slice(1, dqinc1::numcvc), counts.slice(1, dqinc1::numcvc));
-    if (!routine.status().failed()) prcmp(0, list.slice(1, list.size()), counts(v), offset, 78, routine.status());
+    const int offset =
+        pointer_list_offset(v, dqinc1::cvcncp.slice(1, dqinc1::numcvc), counts.slice(1, dqinc1::numcvc));
+    if (!routine.status().failed())
+      prcmp(0, list.slice(1, list.size()), counts(v), offset, 78, routine.status());
   }
   routine.say(" ;");
 }
@@ -71,7 +73,8 @@ void enecl(Status& status) {
   int first_argument = 0;
   for (int e = 1; e <= numeq; ++e) {
     if (eqstat(e) == 'c') {
-      equation_type[e] = type_of(ArgumentType(eqstn.begin() + first_argument, eqstn.begin() + first_argument + eqnind(e)));
+      equation_type[e] =
+          type_of(ArgumentType(eqstn.begin() + first_argument, eqstn.begin() + first_argument + eqnind(e)));
     }
     first_argument += eqnind(e);
   }
@@ -120,8 +123,8 @@ void enecl(Status& status) {
     }
   }
   if (problems.empty()) return;
-  routine.say(R"(\n There may be a problem with the following %i%t)", static_cast<std::int64_t>(problems.size()),
-              " argument types:");
+  routine.say(R"(\n There may be a problem with the following %i%t)",
+              static_cast<std::int64_t>(problems.size()), " argument types:");
   for (const std::size_t t : problems) routine.say("  %t", type_text(types[t], false));
   routine.say(" Of course there may be problems with other argument types.");
   if (routine.failed()) return;

@@ -51,8 +51,9 @@ void apply_item(const VariableItem& item, char kind, bool modify, int statement,
 }
 
 // The values of a header of a Header Array file: "header" quoted-header ";" follows the file name.
-void read_header_values(int statement, int& position, int name_position, int after_name, std::string_view next_word,
-                        std::string file_name, int size, std::vector<float>& values, const Routine& routine) {
+void read_header_values(int statement, int& position, int name_position, int after_name,
+                        std::string_view next_word, std::string file_name, int size,
+                        std::vector<float>& values, const Routine& routine) {
   Status& status = routine.status();
   if (!icceq2(next_word, "header")) {
     mark_statement(statement, after_name, status);
@@ -126,11 +127,13 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
   if (routine.failed()) return;
   if (selector != "zero" && selector != "nonzero" && selector != "positive" && selector != "negative") {
     mark_statement(statement, selector_position, status);
-    routine.say(R"(\n \%\% Expected 'zero', 'nonzero', 'positive' or\x\n   'negative' but found '%t'.)", selector);
+    routine.say(R"(\n \%\% Expected 'zero', 'nonzero', 'positive' or\x\n   'negative' but found '%t'.)",
+                selector);
     if (!routine.failed()) routine.fail("E-Expected zero/nonzero etc");
     return;
   }
-  for (const std::string_view word : {"value", "on", "file"}) cmexwd(word, statement, position, position, 0, status);
+  for (const std::string_view word : {"value", "on", "file"})
+    cmexwd(word, statement, position, position, 0, status);
   if (routine.failed()) return;
   std::string file_name = cmgnwc(statement, position, position, 0, status);
   const int after_name = position;
@@ -157,7 +160,8 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
     if (!text.read) return routine.fail("E-Error reading closure values file");
     values = text.values;
   } else {
-    read_header_values(statement, position, name_position, after_name, next_word, file_name, size, values, routine);
+    read_header_values(statement, position, name_position, after_name, next_word, file_name, size, values,
+                       routine);
     if (status.failed()) return;
   }
 
@@ -171,7 +175,8 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
     if (chosen) item.components.push_back(c);
   }
   if (item.components.empty()) {
-    routine.say(kind == 'x' ? R"(\n (No components of '%t' set exogenous.))" : R"(\n (No components of '%t' set endogenous.))",
+    routine.say(kind == 'x' ? R"(\n (No components of '%t' set exogenous.))"
+                            : R"(\n (No components of '%t' set endogenous.))",
                 item.name);
     return;
   }
@@ -179,7 +184,8 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
   apply_item(item, kind, modify, statement, routine);
 }
 
-void apply_exogenous_or_endogenous(int statement, int position, char kind, bool modify, const Routine& routine) {
+void apply_exogenous_or_endogenous(int statement, int position, char kind, bool modify,
+                                   const Routine& routine) {
   Status& status = routine.status();
   while (!at_end(statement, position)) {
     if (peek_word(statement, position, 1, status) == "=") {
@@ -223,8 +229,8 @@ void apply_swap(int statement, int position, const Routine& routine) {
   next = right.next;
   cmexwd(";", statement, next, next, 0, status);
   if (routine.failed()) return;
-  encksw({left.name, left.all, left.components}, {right.name, right.all, right.components}, statement, right.next,
-         status);
+  encksw({left.name, left.all, left.components}, {right.name, right.all, right.components}, statement,
+         right.next, status);
   routine.trace();
 }
 
@@ -259,8 +265,8 @@ void enincf(bool modify, Status& status) {
   const std::int64_t total = total_components();
   std::span<char> status_list = dqinc5::sbset1.slice(1, dqinc5::sbset1.size());
   if (modify) {
-    ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()), cvcncp.slice(1, numcvc),
-          total, numcvc, status_list, 1, status);
+    ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
+          cvcncp.slice(1, numcvc), total, numcvc, status_list, 1, status);
     if (routine.failed()) return;
   }
   while (true) {
@@ -270,8 +276,8 @@ void enincf(bool modify, Status& status) {
     int position = 0;
     const std::string keyword = lower_case(first_word(statement, position));
     if (keyword == "exogenous" || keyword == "endogenous") {
-      apply_exogenous_or_endogenous(statement, position, keyword[0] == 'e' && keyword[1] == 'x' ? 'x' : 'n', modify,
-                                    routine);
+      apply_exogenous_or_endogenous(statement, position, keyword[0] == 'e' && keyword[1] == 'x' ? 'x' : 'n',
+                                    modify, routine);
     } else if (keyword == "rest") {
       apply_rest(statement, position, routine);
     } else {

@@ -87,8 +87,8 @@ void zgcpep(Status& status) {
   ssctl('x', closure, 1, numcvc, sizes, excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
         "MMLIST", dqinc5::texlst, status);
   if (!status.failed()) {
-    ssctl('n', closure, 1, numcvc, sizes, endcmp.slice(1, numcvc), dqinc5::endlst.slice(1, dqinc5::endlst.size()),
-          "MMLIST", dqinc5::tndlst, status);
+    ssctl('n', closure, 1, numcvc, sizes, endcmp.slice(1, numcvc),
+          dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
   }
   if (!status.failed()) {
     ssctl('y', dqinc5::cpshap.slice(1, dqinc5::cpshap.size()), 1, numcvc, sizes, shcomp.slice(1, numcvc),

@@ -9,7 +9,8 @@ namespace yarv::closure_internal {
 namespace {
 
 std::string component_text(int variable, int component, Status& status) {
-  return qvcta2(condensed_variable_name(variable), condensed_variable_sets(variable), component, ",", true, status);
+  return qvcta2(condensed_variable_name(variable), condensed_variable_sets(variable), component, ",", true,
+                status);
 }
 
 }  // namespace
@@ -24,7 +25,7 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
   const bool check = !choice.allowed.empty();
   const bool additional_target = choice.new_text == "shocked" && choice.mark == '?' &&
                                  (choice.new_character == 'a' || choice.new_character == 't');
-  const std::string_view report_word = !additional_target       ? choice.new_text
+  const std::string_view report_word = !additional_target            ? choice.new_text
                                        : choice.new_character == 'a' ? R"("ashocked")"
                                                                      : R"("tshocked")";
   const char final_mark = choice.new_character == 'a' ? 'A' : 'T';
@@ -37,11 +38,13 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
   const auto show_statement = [&]() {
     if (choice.statement > 0 && qvcmdf()) mark_statement(choice.statement, choice.position, status);
   };
-  const auto allowed_at = [&](int c) { return !check || choice.allowed[before + c - 1] == choice.allowed_character; };
+  const auto allowed_at = [&](int c) {
+    return !check || choice.allowed[before + c - 1] == choice.allowed_character;
+  };
 
   if (check && choice.allowed_counts[v - 1] == 0) {
-    const bool nothing_to_refuse =
-        size == 0 || choice.new_text == "summed over" || (choice.new_text == "shocked" && sh0x.none_exogenous_ok);
+    const bool nothing_to_refuse = size == 0 || choice.new_text == "summed over" ||
+                                   (choice.new_text == "shocked" && sh0x.none_exogenous_ok);
     if ((choice.all && !nothing_to_refuse) || (!choice.all && !choice.components.empty())) {
       show_statement();
       routine.say(R"(\n No components of '%t' are %t.)", name, choice.required_text);

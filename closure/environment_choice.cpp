@@ -61,7 +61,8 @@ bool cmusck(std::string_view phrase, const Routine& routine) {
   }
   if (!found) return false;
   routine.say(R"( \%\% Error in command file syntax )");
-  routine.say(R"( '%t' cannot be used with statements: \x\n  'exogenous...' 'endogenous...' 'swap...')", phrase);
+  routine.say(R"( '%t' cannot be used with statements: \x\n  'exogenous...' 'endogenous...' 'swap...')",
+              phrase);
   routine.say(R"( To modify a existing closure, the statement is :\n \x 'modify closure from .....')");
   return true;
 }
@@ -88,9 +89,11 @@ void enini(Status& status) {
     before += cvcncp(v);
   }
   if (!qvcmdf()) return not_built("enini (closure chosen at the terminal)", status);
-  for (const std::string_view phrase : {"use lu file", "use environment file", "take closure from", "modify closure from"}) {
+  for (const std::string_view phrase :
+       {"use lu file", "use environment file", "take closure from", "modify closure from"}) {
     if (!has_statement(phrase)) continue;
-    if (phrase != "modify closure from" && cmusck(phrase, routine)) return routine.fail("E-Error in command file input");
+    if (phrase != "modify closure from" && cmusck(phrase, routine))
+      return routine.fail("E-Error in command file input");
     return not_built(concat("enini (", phrase, ")"), status);
   }
   enincf(false, status);
@@ -100,8 +103,10 @@ void enini(Status& status) {
     return routine.trace();
   }
   if (routine.failed()) return;
-  routine.say(R"(\n  Current Closure on Command file:\n%t)", "   [Variables are grouped according to their set arguments.]");
-  routine.say(R"(   [Only variables and equations in the condensed system\n%s)", "     are mentioned in this report.]");
+  routine.say(R"(\n  Current Closure on Command file:\n%t)",
+              "   [Variables are grouped according to their set arguments.]");
+  routine.say(R"(   [Only variables and equations in the condensed system\n%s)",
+              "     are mentioned in this report.]");
   enecl(status);
   routine.say(R"(\n End of Closure on Command file.\n)");
   routine.say(R"(\n \%\% E-Environment not ok for using.\n)");
@@ -133,12 +138,13 @@ bool ensum(Status& status) {
   const std::int64_t endogenous = total - exogenous;
   const std::int64_t required = total - totrow;
   if (exogenous == required) {
-    routine.say(R"(\n [ Current closure is valid, namely,\x\n   there are %i exogenous and %i endogenous.])", exogenous,
-                endogenous);
+    routine.say(R"(\n [ Current closure is valid, namely,\x\n   there are %i exogenous and %i endogenous.])",
+                exogenous, endogenous);
     routine.trace();
     return true;
   }
-  routine.say(R"(\n [ Closure is not yet valid.\x\n   Current closure : %i exog, %i endog.)", exogenous, endogenous);
+  routine.say(R"(\n [ Closure is not yet valid.\x\n   Current closure : %i exog, %i endog.)", exogenous,
+              endogenous);
   routine.say(R"(   You require     : %i exog, %i endog.  ]\x)", required, static_cast<std::int64_t>(totrow));
   if (exogenous < required) {
     routine.say("   (You require %i more exogenous.)", required - exogenous);

@@ -20,8 +20,9 @@ bool known_write_type(std::string_view write_type, const Routine& routine) {
   return false;
 }
 
-void write_integers(int unit, std::string_view write_type, std::string_view ha_header, std::string_view b4_header,
-                    std::span<const int> values, std::string_view long_name, const Routine& routine) {
+void write_integers(int unit, std::string_view write_type, std::string_view ha_header,
+                    std::string_view b4_header, std::span<const int> values, std::string_view long_name,
+                    const Routine& routine) {
   Status& status = routine.status();
   if (write_type == "ha") {
     putiv(unit, ha_header, values, 1, {static_cast<int>(values.size()), 1}, long_name, status);
@@ -31,9 +32,9 @@ void write_integers(int unit, std::string_view write_type, std::string_view ha_h
   wr1i1b(unit, values, 1, static_cast<int>(values.size()), status);
 }
 
-void write_strings(int unit, std::string_view write_type, std::string_view ha_header, std::string_view b4_header,
-                   std::span<const std::string> texts, int length, std::string_view long_name,
-                   const Routine& routine) {
+void write_strings(int unit, std::string_view write_type, std::string_view ha_header,
+                   std::string_view b4_header, std::span<const std::string> texts, int length,
+                   std::string_view long_name, const Routine& routine) {
   Status& status = routine.status();
   if (write_type == "ha") {
     put_strings(unit, ha_header, texts, length, long_name, status);

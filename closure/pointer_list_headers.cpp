@@ -12,7 +12,8 @@ std::string list_header_name(std::string_view header) {
 }
 
 void wrptr(int unit, std::string_view header, std::string_view write_type, std::string_view long_name,
-           int variables, std::span<const int> counts, int entries, std::span<const int> list, Status& status) {
+           int variables, std::span<const int> counts, int entries, std::span<const int> list,
+           Status& status) {
   const Routine routine("WRPTR ", status);
   if (write_type == "4b") {
     OutputRecord record;
@@ -35,7 +36,8 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
            std::string_view capacity_name, Status& status) {
   const Routine routine("RPTRD ", status);
   const bool four_byte = write_type == "4b";
-  if (!four_byte && write_type != "ha") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  if (!four_byte && write_type != "ha")
+    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
   std::int64_t counted = 0;
   if (four_byte) {
     posfil(unit, header, status);

@@ -17,7 +17,8 @@ std::string list_header_name(std::string_view header);
 // header record H, then the counts and the list as data records). The list is written also when it has no
 // entries.
 void wrptr(int unit, std::string_view header, std::string_view write_type, std::string_view long_name,
-           int variables, std::span<const int> counts, int entries, std::span<const int> list, Status& status);
+           int variables, std::span<const int> counts, int entries, std::span<const int> list,
+           Status& status);
 
 // Reads one pointer list written by wrptr and checks it against the sizes of the variables: counts within
 // the sizes, list entries increasing and within the sizes, as many entries as the partly included variables

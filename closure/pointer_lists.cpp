@@ -8,7 +8,8 @@ void ssltc(char set_character, char fill_character, std::span<const int> counts,
            std::span<const int> sizes, std::int64_t total, int variables, std::span<char> status_list,
            int start, Status& status) {
   const Routine routine("SSLTC ", status);
-  ssltc2(true, set_character, fill_character, counts, list, sizes, total, variables, status_list, start, status);
+  ssltc2(true, set_character, fill_character, counts, list, sizes, total, variables, status_list, start,
+         status);
   routine.trace();
 }
 
@@ -36,9 +37,9 @@ void ssltc2(bool fill_first, char set_character, char fill_character, std::span<
   }
 }
 
-void ssctl(char wanted, std::span<const char> status_list, int start, int variables, std::span<const int> sizes,
-           std::span<const int> counts, std::span<int> list, std::string_view capacity_name, int& entries,
-           Status& status) {
+void ssctl(char wanted, std::span<const char> status_list, int start, int variables,
+           std::span<const int> sizes, std::span<const int> counts, std::span<int> list,
+           std::string_view capacity_name, int& entries, Status& status) {
   const Routine routine("SSCTL ", status);
   entries = 0;
   std::int64_t position = start;
@@ -65,8 +66,9 @@ void ssctl(char wanted, std::span<const char> status_list, int start, int variab
   }
 }
 
-void opptr(int variables, std::span<const int> sizes, std::span<const int> counts_a, std::span<const int> list_a,
-           std::span<int> counts_b, int& entries_b, std::span<int> list_b, std::span<int> work, Status& status) {
+void opptr(int variables, std::span<const int> sizes, std::span<const int> counts_a,
+           std::span<const int> list_a, std::span<int> counts_b, int& entries_b, std::span<int> list_b,
+           std::span<int> work, Status& status) {
   const Routine routine("OPPTR ", status);
   entries_b = 0;
   std::size_t next_a = 0;
@@ -75,7 +77,8 @@ void opptr(int variables, std::span<const int> sizes, std::span<const int> count
     const int in_a = counts_a[i];
     counts_b[i] = size - in_a;
     if (in_a == 0 || in_a == size) continue;
-    if (static_cast<std::size_t>(size) > work.size()) return routine.internal_error("E-addition check failed");
+    if (static_cast<std::size_t>(size) > work.size())
+      return routine.internal_error("E-addition check failed");
     std::fill_n(work.begin(), size, 0);
     for (int k = 0; k < in_a; ++k) work[list_a[next_a++] - 1] = 1;
     int added = 0;

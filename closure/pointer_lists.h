@@ -30,14 +30,15 @@ void ssltc2(bool fill_first, char set_character, char fill_character, std::span<
 // already hold how many components of each variable carry it (they are checked, not written). The list
 // entries are written from list position 1 on; `entries` receives their number, and `capacity_name` names
 // the list's capacity when it is too short.
-void ssctl(char wanted, std::span<const char> status_list, int start, int variables, std::span<const int> sizes,
-           std::span<const int> counts, std::span<int> list, std::string_view capacity_name, int& entries,
-           Status& status);
+void ssctl(char wanted, std::span<const char> status_list, int start, int variables,
+           std::span<const int> sizes, std::span<const int> counts, std::span<int> list,
+           std::string_view capacity_name, int& entries, Status& status);
 
 // Makes B the opposite of A: the components of every variable that are not in A. `work` holds at least as
 // many entries as the largest variable has components.
-void opptr(int variables, std::span<const int> sizes, std::span<const int> counts_a, std::span<const int> list_a,
-           std::span<int> counts_b, int& entries_b, std::span<int> list_b, std::span<int> work, Status& status);
+void opptr(int variables, std::span<const int> sizes, std::span<const int> counts_a,
+           std::span<const int> list_a, std::span<int> counts_b, int& entries_b, std::span<int> list_b,
+           std::span<int> work, Status& status);
 
 // Copies A into B.
 void eqptr(int variables, std::span<const int> counts_a, int entries_a, std::span<const int> list_a,

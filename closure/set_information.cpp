@@ -72,8 +72,8 @@ void wrsts(int unit, std::string_view write_type, bool postsim_valid, bool omit_
   if (routine.failed()) return;
   write_integers(unit, write_type, "SSZ ", "STSZ", sizes, "SSZ(NUMST) - sizes of the sets", routine);
   if (routine.failed()) return;
-  write_strings(unit, write_type, "STLB", "STLB", labels, 80, "STLB(NUMST) - labelling information for the sets",
-                routine);
+  write_strings(unit, write_type, "STLB", "STLB", labels, 80,
+                "STLB(NUMST) - labelling information for the sets", routine);
   routine.trace();
 }
 
@@ -185,15 +185,16 @@ void wrssmp(int unit, std::string_view write_type, bool postsim_valid, bool omit
                 "STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal)", routine);
   if (routine.failed()) return;
   // On a "4b" file the four subset arrays follow one header record SSI1.
-  write_integers(unit, write_type, "SSLS", "SSI1", small, "SSLTSN(NUMSS) - Subsets. Small set numbers", routine);
+  write_integers(unit, write_type, "SSLS", "SSI1", small, "SSLTSN(NUMSS) - Subsets. Small set numbers",
+                 routine);
   if (routine.failed()) return;
   write_integers(unit, write_type, "SSBS", "", big, "SSBGSN(NUMSS) - Subsets. Big set numbers", routine);
   if (routine.failed()) return;
-  write_integers(unit, write_type, "SSIO", "", offsets, "SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal",
-                 routine);
+  write_integers(unit, write_type, "SSIO", "", offsets,
+                 "SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal", routine);
   if (routine.failed()) return;
-  write_integers(unit, write_type, "SSMS", "", starts, "SSMPST(NUMSS) - Start position in SSMP of subset mappings",
-                 routine);
+  write_integers(unit, write_type, "SSMS", "", starts,
+                 "SSMPST(NUMSS) - Start position in SSMP of subset mappings", routine);
   if (routine.failed()) return;
   write_integers(unit, write_type, "SSMP", "SSMP", mapping,
                  "SSMP(NSSMP) - Values of subset mappings - starts at header SSMS", routine);

@@ -45,12 +45,14 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
   for (std::size_t a = 0; a < declared.size(); ++a) selection.arg_set_no[a] = declared[a];
   std::vector<int> coefficient_sets(declared.begin(), declared.end());
   if (bracket != std::string::npos) {
-    const std::optional<std::vector<Argument>> arguments = read_arguments(request.statement, word, position, routine);
+    const std::optional<std::vector<Argument>> arguments =
+        read_arguments(request.statement, word, position, routine);
     if (!arguments) return std::nullopt;
     if (arguments->size() != declared.size()) {
       const std::string_view reason = refuse_at("E-Wrong number of arguments for coeff");
-      routine.say(R"(   Coefficient "%t" should have %i arguments,\x\n    but it has %i arguments in the above statement.)",
-                  name, static_cast<std::int64_t>(declared.size()), static_cast<std::int64_t>(arguments->size()));
+      routine.say(
+          R"(   Coefficient "%t" should have %i arguments,\x\n    but it has %i arguments in the above statement.)",
+          name, static_cast<std::int64_t>(declared.size()), static_cast<std::int64_t>(arguments->size()));
       return refuse(routine, reason);
     }
     for (std::size_t a = 0; a < declared.size(); ++a) {
@@ -59,9 +61,10 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
       if (argument.set != 0) {
         if (argument.set != set && !zbsmis(argument.set, set, true, dqinc5::numss)) {
           const std::string_view reason = refuse_at("E-Not a subset");
-          routine.say(R"(  Sorry, argument number %i, "%t", of "%t" is not a subset\x\n    of the expected set "%t".)",
-                      static_cast<std::int64_t>(a + 1), dqinc5::stnm(argument.set).trimmed(), name,
-                      dqinc5::stnm(set).trimmed());
+          routine.say(
+              R"(  Sorry, argument number %i, "%t", of "%t" is not a subset\x\n    of the expected set "%t".)",
+              static_cast<std::int64_t>(a + 1), dqinc5::stnm(argument.set).trimmed(), name,
+              dqinc5::stnm(set).trimmed());
           return refuse(routine, reason);
         }
         selection.arg_set_no[a] = argument.set;
@@ -104,8 +107,9 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
   const std::vector<int> found = large(coefficient_sets);
   if (expected.size() != found.size()) {
     const std::string_view reason = refuse_at("E-Var and coeff args do not match");
-    routine.say(R"(    Sorry, the number of arguments in coeff "%t" is not as\x\n     expected. Expect %i arguments (after ignoring \n%t)",
-                name, static_cast<std::int64_t>(expected.size()), "     elements and sets of size 1).");
+    routine.say(
+        R"(    Sorry, the number of arguments in coeff "%t" is not as\x\n     expected. Expect %i arguments (after ignoring \n%t)",
+        name, static_cast<std::int64_t>(expected.size()), "     elements and sets of size 1).");
     return refuse(routine, reason);
   }
   bool differ = false;
@@ -114,13 +118,14 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
     if (!differ) refuse_at("");
     differ = true;
     qvtog('t', 0,
-          {R"(    Sorry, argument number %i "%t" in coeff "%t")", R"(\n     (after ignoring elements and sets of size 1))",
+          {R"(    Sorry, argument number %i "%t" in coeff "%t")",
+           R"(\n     (after ignoring elements and sets of size 1))",
            R"(\n     is not identical to (ie, has a different name from))"},
-          {MessageArgument(static_cast<std::int64_t>(a + 1)), MessageArgument(dqinc5::stnm(found[a]).trimmed()),
-           MessageArgument(name)},
+          {MessageArgument(static_cast<std::int64_t>(a + 1)),
+           MessageArgument(dqinc5::stnm(found[a]).trimmed()), MessageArgument(name)},
           status);
-    routine.say(R"(     the corresponding argument "%t" of the variable "%t".)", dqinc5::stnm(expected[a]).trimmed(),
-                condensed_variable_name(request.variable));
+    routine.say(R"(     the corresponding argument "%t" of the variable "%t".)",
+                dqinc5::stnm(expected[a]).trimmed(), condensed_variable_name(request.variable));
     if (request.select_from) {
       routine.say(R"(     [Remember that, in the "select from" case it is the sets%t)",
                   R"(\n      over which the whole variable ranges which matter.])");

@@ -56,8 +56,9 @@ std::optional<Levels> levels_of(const Conversion& conversion, Form form, const R
       routine.say(R"(   values assocated with linear variable "%t" %s.)", name, "are not available");
     } else {
       routine.say(R"(\n \%\% No levels values %t for variable "%t".)", "have been specified", name);
-      routine.say(R"(\n  This linear variable is not associated with a\x\n    levels variable, and there is no ORIG_LEVEL\n%t.)",
-                  "     qualifier in its declaration");
+      routine.say(
+          R"(\n  This linear variable is not associated with a\x\n    levels variable, and there is no ORIG_LEVEL\n%t.)",
+          "     qualifier in its declaration");
     }
     routine.say(R"(  Hence the corresponding %t statement %t.)", form_word(form), "is not allowed");
     if (!status.failed()) routine.fail("E-Values of coeff not available");
@@ -108,7 +109,8 @@ bool refuse_zero_level(const Conversion& conversion, const Levels& levels, Form 
   }
   routine.say(R"(\n \%\% Coefficient "%t" corresponding to linear variable "%t".)", coefficient_name, name);
   routine.say(R"(\n  Original levels value of %t is zero.)", coefficient_text);
-  routine.say("  Cannot %t %r via a %t.", form == Form::final_level ? "move to levels value" : "change value by", x,
+  routine.say("  Cannot %t %r via a %t.",
+              form == Form::final_level ? "move to levels value" : "change value by", x,
               "percentage-change shock");
   if (!status.failed()) {
     routine.fail(form == Form::final_level ? "E-LEVEL not possible via %-change shock"
@@ -145,7 +147,9 @@ bool convert_shock_values(const Conversion& conversion, std::vector<float>& valu
     double result = 0.0;
     if (type == 'c') {
       if (form == Form::rate) {
-        routine.say(R"(\n \%\% Change variables such as "%t" are not allowed in\x\n    Rate\% shock statements.)", name);
+        routine.say(
+            R"(\n \%\% Change variables such as "%t" are not allowed in\x\n    Rate\% shock statements.)",
+            name);
         if (!status.failed()) routine.fail("E-Change variables not allowed with Rate%");
         return false;
       }
@@ -164,8 +168,8 @@ bool convert_shock_values(const Conversion& conversion, std::vector<float>& valu
         if (rate <= -100.0) {
           routine.say(R"(\n \%\% %t rate in this Rate\% shock is negative)", "A post-simulation");
           routine.say(R"(\n  and larger than 100. This is not allowed.)");
-          routine.say(R"(\n  [Pre-sim power is %r, Post-sim ad valorem rate %t %r.])", static_cast<float>(level),
-                      "would be", static_cast<float>(rate));
+          routine.say(R"(\n  [Pre-sim power is %r, Post-sim ad valorem rate %t %r.])",
+                      static_cast<float>(level), "would be", static_cast<float>(rate));
           if (!status.failed()) routine.fail("E-Post-sim rate out of range in Rate% case");
           return false;
         }

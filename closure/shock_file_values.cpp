@@ -12,15 +12,18 @@ namespace yarv::closure_internal {
 namespace {
 
 // When the values cover the whole variable, the sizes of 2 or more on the file must be those of its sets.
-bool shape_fits(const ValueRequest& request, const Dimensions7& sizes, std::string_view what, const Routine& routine) {
+bool shape_fits(const ValueRequest& request, const Dimensions7& sizes, std::string_view what,
+                const Routine& routine) {
   Status& status = routine.status();
   const std::span<const int> sets = condensed_variable_sets(request.variable);
   const int large = static_cast<int>(std::count_if(sizes.begin(), sizes.end(), [](int s) { return s >= 2; }));
-  if (!(request.select_from || std::ssize(request.components) == dqinc1::cvcncp(request.variable)) || large < 2) {
+  if (!(request.select_from || std::ssize(request.components) == dqinc1::cvcncp(request.variable)) ||
+      large < 2) {
     return true;
   }
   Dimensions7 expected_sizes = kOnes7;
-  for (std::size_t k = 0; k < sets.size() && k < expected_sizes.size(); ++k) expected_sizes[k] = dqinc5::ssz(sets[k]);
+  for (std::size_t k = 0; k < sets.size() && k < expected_sizes.size(); ++k)
+    expected_sizes[k] = dqinc5::ssz(sets[k]);
   const SizeMatch match = qvchmd2(expected_sizes, static_cast<int>(sets.size()), sizes, what, status);
   if (status.failed()) return false;
   if (match.same_up_to_ones) return true;
@@ -30,8 +33,9 @@ bool shape_fits(const ValueRequest& request, const Dimensions7& sizes, std::stri
 }
 
 // "file" name ";": the one array of a text data file.
-std::optional<std::vector<float>> read_text_file(const ValueRequest& request, int& position, std::string file_name,
-                                                 int value_position, ShockFile& file, const Routine& routine) {
+std::optional<std::vector<float>> read_text_file(const ValueRequest& request, int& position,
+                                                 std::string file_name, int value_position, ShockFile& file,
+                                                 const Routine& routine) {
   Status& status = routine.status();
   cmexwd(";", request.statement, position, position, 0, status);
   zgecmf(file_name, status);
@@ -43,10 +47,12 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
     mark_statement(request.statement, value_position, status);
     return refuse(routine, "E-Shock file not opened");
   }
-  if (text.count <= request.expected && !text.read) return refuse(routine, "E-Error reading shocks (text file case)");
+  if (text.count <= request.expected && !text.read)
+    return refuse(routine, "E-Error reading shocks (text file case)");
   if (text.count != request.expected) {
     mark_statement(request.statement, value_position, status);
-    routine.say(R"(\n Expected %i values on shock file "%t" but found %i.)", request.expected, file_name, text.count);
+    routine.say(R"(\n Expected %i values on shock file "%t" but found %i.)", request.expected, file_name,
+                text.count);
     return refuse(routine, "E-Error reading shocks");
   }
   if (!shape_fits(request, text.sizes, "data ", routine)) return std::nullopt;
@@ -56,8 +62,8 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
 // "file" name ["header" "XXXX" ["slice" "element"]] ";"
 }  // namespace
 
-std::optional<std::vector<float>> read_file_values(const ValueRequest& request, int& position, ShockFile& file,
-                                            const Routine& routine) {
+std::optional<std::vector<float>> read_file_values(const ValueRequest& request, int& position,
+                                                   ShockFile& file, const Routine& routine) {
   Status& status = routine.status();
   const int value_position = position;
   std::string file_name = cmgnwc(request.statement, position, position, 0, status);
@@ -70,7 +76,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     return read_text_file(request, position, file_name, value_position, file, routine);
   }
   const int header_position = position;
-  std::string quoted = word.size() == 6 ? cmgnwc(request.statement, position, position, 0, status) : word.substr(6);
+  std::string quoted =
+      word.size() == 6 ? cmgnwc(request.statement, position, position, 0, status) : word.substr(6);
   if (status.failed()) return std::nullopt;
   quoted = std::string(trimmed(quoted));
   if (quoted.size() < 3 || quoted.size() > 6 || quoted.front() != '"' || quoted.back() != '"') {
@@ -153,7 +160,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   if (found != request.expected) {
     mark_statement(request.statement, value_position, status);
     if (!element.empty()) {
-      routine.say(R"(\n Expected %i values in slice "%t" at header "%t")", request.expected, element, trimmed(header));
+      routine.say(R"(\n Expected %i values in slice "%t" at header "%t")", request.expected, element,
+                  trimmed(header));
       routine.say(R"(    on file "%t" but found %i.)", file_name, std::max<std::int64_t>(found, 0));
     } else {
       routine.say(R"(\n Expected %i values at header "%t" on file "%t" but found %i.)", request.expected,
@@ -165,6 +173,5 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   if (!shape_fits(request, sizes, element.empty() ? "data " : "slice", routine)) return std::nullopt;
   return values;
 }
-
 
 }  // namespace yarv::closure_internal

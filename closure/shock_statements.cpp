@@ -22,7 +22,7 @@ namespace {
 
 struct Keyword {
   std::string_view word;
-  char type;          // 'y' plain, 'a' additional, 't' target
+  char type;  // 'y' plain, 'a' additional, 't' target
   std::string_view title;
 };
 
@@ -42,8 +42,8 @@ constexpr std::array<Keyword, 11> kKeywords{{
 
 // The state of one call.
 struct Shocks {
-  std::vector<char> exogenous;  // 'y' exogenous, 'n' not
-  std::vector<char> shocked;    // the shock status list
+  std::vector<char> exogenous;               // 'y' exogenous, 'n' not
+  std::vector<char> shocked;                 // the shock status list
   std::vector<std::map<int, float>> values;  // per variable (index from 1): component and committed shock
   std::int64_t committed = 0;
   ShockFile file;
@@ -55,8 +55,8 @@ void start(Shocks& shocks, bool auto_shocks, const Routine& routine) {
   shocks.exogenous.assign(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 'n');
   shocks.shocked.assign(shocks.exogenous.size(), 'n');
   shocks.values.assign(static_cast<std::size_t>(numcvc) + 1, {});
-  ssltc('y', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()), cvcncp.slice(1, numcvc),
-        total, numcvc, shocks.exogenous, 1, routine.status());
+  ssltc('y', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
+        cvcncp.slice(1, numcvc), total, numcvc, shocks.exogenous, 1, routine.status());
   if (routine.failed()) return;
   for (int v = 1; v <= numcvc; ++v) shcomp(v) = 0;
   const int complementarity = find_condensed_variable("$del_Comp", false);
@@ -65,7 +65,8 @@ void start(Shocks& shocks, bool auto_shocks, const Routine& routine) {
   shocks.shocked[components_before(complementarity)] = 'y';
   shocks.values[complementarity][1] = 1.0f;
   shocks.committed = 1;
-  routine.say(" (Complementarity variable %t automatically shocked by 1.)", condensed_variable_name(complementarity));
+  routine.say(" (Complementarity variable %t automatically shocked by 1.)",
+              condensed_variable_name(complementarity));
 }
 
 void refuse_repeats(char type, int statement, int position, const std::string& name, const Routine& routine) {
@@ -74,12 +75,14 @@ void refuse_repeats(char type, int statement, int position, const std::string& n
     routine.say(R"(\n Some components of "%t" have been specified \xmore than once.)", name);
     if (!routine.failed()) routine.fail("E-NOTNEW > 0 after CHAI1V called.");
   } else if (type == 'a') {
-    routine.say(R"(\n Some components of "%t" have been specified more than\x   once in Additional-type shock [ashock etc] statements.)",
-                name);
+    routine.say(
+        R"(\n Some components of "%t" have been specified more than\x   once in Additional-type shock [ashock etc] statements.)",
+        name);
     if (!routine.failed()) routine.fail("E-NOTNEW > 0 after CHAI1V called (ashock case)");
   } else {
-    routine.say(R"(\n Some components of "%t" have been specified more than once\x  in Target [tshock etc]/Additional [ashock etc] shock %t.)",
-                name, "statements");
+    routine.say(
+        R"(\n Some components of "%t" have been specified more than once\x  in Target [tshock etc]/Additional [ashock etc] shock %t.)",
+        name, "statements");
     routine.say("  [Cannot give two Target-types to the same component of %s.]", "a variable");
     routine.say("  [Cannot give Target-type to component %s.]", "already given Additional-type");
     if (!routine.failed()) routine.fail("E-NOTNEW > 0 after CHAI1V called (tshock case)");
@@ -87,8 +90,8 @@ void refuse_repeats(char type, int statement, int position, const std::string& n
 }
 
 // Merges the values of one statement, in the order of its component list, with the committed shocks.
-void merge(Shocks& shocks, int v, char type, const std::vector<int>& components, const std::vector<float>& values,
-           const Routine& routine) {
+void merge(Shocks& shocks, int v, char type, const std::vector<int>& components,
+           const std::vector<float>& values, const Routine& routine) {
   const std::int64_t before = components_before(v);
   const std::string name = condensed_variable_name(v);
   int echoed = 0;
@@ -122,17 +125,21 @@ void merge(Shocks& shocks, int v, char type, const std::vector<int>& components,
                     shocks.values[v][c]);
       } else if (echoed == 11) {
         routine.say(
-            "[Will No longer echo accumulated shock values for this shock statement.  Have already echoed %i values.]",
+            "[Will No longer echo accumulated shock values for this shock statement.  Have already echoed %i "
+            "values.]",
             10);
       }
     } else if (state == 'T') {
       shocks.values[v][c] = x;
       if (++echoed <= 10) {
-        routine.say(R"((Target shock of %r for component number %i of\x\n  variable "%t" overrides other shock to this.))",
-                    x, c, name);
+        routine.say(
+            R"((Target shock of %r for component number %i of\x\n  variable "%t" overrides other shock to this.))",
+            x, c, name);
       } else if (echoed == 11) {
         routine.say(
-            "[Will no longer echo target shock values for this shock statement.  Have already echoed %i values.]", 10);
+            "[Will no longer echo target shock values for this shock statement.  Have already echoed %i "
+            "values.]",
+            10);
       }
     } else {
       return routine.internal_error("E-Expect SSET equal to N");
@@ -141,7 +148,8 @@ void merge(Shocks& shocks, int v, char type, const std::vector<int>& components,
   }
 }
 
-void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int own_coefficients, const Routine& routine) {
+void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int own_coefficients,
+                    const Routine& routine) {
   Status& status = routine.status();
   using namespace dqinc1;
   int position = 0;
@@ -256,7 +264,10 @@ void one_zero_shock(const Routine& routine) {
   for (int v = 1; v <= numcvc; ++v) {
     if (excmp(v) == 0) continue;
     shcomp(v) = 1;
-    const int component = excmp(v) == cvcncp(v) ? 1 : dqinc5::exlst(pointer_list_offset(v, cvcncp.slice(1, numcvc), excmp.slice(1, numcvc)) + 1);
+    const int component =
+        excmp(v) == cvcncp(v)
+            ? 1
+            : dqinc5::exlst(pointer_list_offset(v, cvcncp.slice(1, numcvc), excmp.slice(1, numcvc)) + 1);
     dqinc5::tshlst = 0;
     if (cvcncp(v) > 1) {
       dqinc5::shlst(1) = component;

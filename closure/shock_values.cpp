@@ -1,6 +1,6 @@
 // The values of a shock statement: a uniform value or a list, or those of a file or a coefficient.
-#include "closure/internal/condensed_variables.h"
 #include "closure/internal/shock_values.h"
+#include "closure/internal/condensed_variables.h"
 #include "closure/internal/statement_scan.h"
 #include "cmdfile/cmdfile.h"
 #include "files/files.h"
@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kMostEchoed = 200;
 
-void echo_values(const ValueRequest& request, bool rate, std::span<const float> values, const Routine& routine) {
+void echo_values(const ValueRequest& request, bool rate, std::span<const float> values,
+                 const Routine& routine) {
   const std::size_t n = values.size();
   if (n == 0) return;
   if (rate) {
@@ -35,7 +36,8 @@ void echo_values(const ValueRequest& request, bool rate, std::span<const float> 
 }
 
 // "item item ... ;", each item a real or k*real.
-std::optional<std::vector<float>> read_list(const ValueRequest& request, int& position, const Routine& routine) {
+std::optional<std::vector<float>> read_list(const ValueRequest& request, int& position,
+                                            const Routine& routine) {
   Status& status = routine.status();
   std::vector<float> values;
   const std::string name = condensed_variable_name(request.variable);
@@ -47,33 +49,35 @@ std::optional<std::vector<float>> read_list(const ValueRequest& request, int& po
     const RepeatedValue<float> item = qvctmr(word);
     if (!item.ok) {
       mark_statement(request.statement, item_position, status);
-      routine.say(R"(\n Shock value input "%t" not as expected. [Error mesage is:\x\n    %t])", word, item.message);
+      routine.say(R"(\n Shock value input "%t" not as expected. [Error mesage is:\x\n    %t])", word,
+                  item.message);
       return refuse(routine, "E-problem converting string to real(s) in shock command [2]");
     }
     // A repeat count below 1 adds no value.
     const std::int64_t total = static_cast<std::int64_t>(values.size()) + std::max(item.repeat, 0);
     if (total > request.expected) {
       mark_statement(request.statement, item_position, status);
-      routine.say(R"(\n Expected to find %i shock values for '%t', \xbut found at least %i.)", request.expected, name,
-                  total);
+      routine.say(R"(\n Expected to find %i shock values for '%t', \xbut found at least %i.)",
+                  request.expected, name, total);
       return refuse(routine, "E-Too many shock values");
     }
     values.insert(values.end(), static_cast<std::size_t>(std::max(item.repeat, 0)), item.value);
   }
   if (std::ssize(values) < request.expected) {
     mark_statement(request.statement, position, status);
-    routine.say(R"(\n Expected to find %i shock values for '%t',\x but found only %i.)", request.expected, name,
-                static_cast<std::int64_t>(values.size()));
+    routine.say(R"(\n Expected to find %i shock values for '%t',\x but found only %i.)", request.expected,
+                name, static_cast<std::int64_t>(values.size()));
     if (values.size() == 1) {
-      routine.say(R"(  If you want the specified %i components of "%t" to have the\x\n  same shock, use the word "uniform" as in\n%t .)",
-                  request.expected, name, R"(   "shock x = uniform 5 ;")");
-      if (!status.failed()) qvmanref::manreftt("qvd3.5.5.4b", "[See sections 5.5 and 5.5.1 of QVD-3.]", status);
+      routine.say(
+          R"(  If you want the specified %i components of "%t" to have the\x\n  same shock, use the word "uniform" as in\n%t .)",
+          request.expected, name, R"(   "shock x = uniform 5 ;")");
+      if (!status.failed())
+        qvmanref::manreftt("qvd3.5.5.4b", "[See sections 5.5 and 5.5.1 of QVD-3.]", status);
     }
     return refuse(routine, "E-Too few shock values");
   }
   return values;
 }
-
 
 }  // namespace
 
@@ -89,7 +93,8 @@ void close_shock_file(ShockFile& file, Status& status) {
   file = {};
 }
 
-std::optional<std::vector<float>> read_shock_values(const ValueRequest& request, ShockFile& file, Status& status) {
+std::optional<std::vector<float>> read_shock_values(const ValueRequest& request, ShockFile& file,
+                                                    Status& status) {
   const Routine routine("CMSHVL", status);
   int position = request.position;
   const int value_position = position;
@@ -123,7 +128,8 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
       mark_statement(request.statement, value_position, status);
       routine.say(R"(\n \%\% When specifying non-uniform shocks of only %s,)", "some components");
       routine.say(R"(\n   the component numbers must be given in %s)", "INCREASING order.");
-      routine.say("   The components of '%t' are not in increasing order.", condensed_variable_name(request.variable));
+      routine.say("   The components of '%t' are not in increasing order.",
+                  condensed_variable_name(request.variable));
       if (!status.failed()) qvmanref::manreftt("qvd3.5.5.3", " [See section 5.5.3 of QVD-3.]", status);
       return refuse(routine, "E-Component numbers not in increasing order");
     }

@@ -36,8 +36,8 @@ void drop_zero_shocks(const Routine& routine) {
   using namespace dqinc1;
   const std::int64_t total = total_components();
   std::vector<char> marks(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 'n');
-  ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), cvcncp.slice(1, numcvc),
-        total, numcvc, marks, 1, routine.status());
+  ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()),
+        cvcncp.slice(1, numcvc), total, numcvc, marks, 1, routine.status());
   if (routine.status().failed()) return;
   int shocked = 0;
   int kept = 0;
@@ -78,8 +78,9 @@ void add_newton_variable(const Routine& routine) {
   using namespace dqinc1;
   const int v = find_condensed_variable("$del_Newton", false);
   if (v == 0) {
-    routine.say(R"(\n \%\% The Newton variable "$del_Newton" is not %s.\x\n   Did you use option NWT when you ran Zuvel?)",
-                "in the model");
+    routine.say(
+        R"(\n \%\% The Newton variable "$del_Newton" is not %s.\x\n   Did you use option NWT when you ran Zuvel?)",
+        "in the model");
     if (!status.failed()) qvmanref::manreftt("qvd3.7.6", "[See section 7.6 of QVD-3.]", status);
     if (!status.failed()) routine.fail("E-Newton variable not found");
     return;
@@ -118,7 +119,8 @@ void write_shock_work_file(int unit, Status& status) {
   if (status.failed()) return;
   const std::string echo(qveha());
   qvseha("off", status);
-  wrptr(unit, "OREX", "ha", "", numcvc, excmp.slice(1, numcvc), dqinc5::texlst, dqinc5::exlst.slice(1, dqinc5::exlst.size()), status);
+  wrptr(unit, "OREX", "ha", "", numcvc, excmp.slice(1, numcvc), dqinc5::texlst,
+        dqinc5::exlst.slice(1, dqinc5::exlst.size()), status);
   if (!status.failed()) {
     wrptr(unit, "ORND", "ha", "", numcvc, endcmp.slice(1, numcvc), dqinc5::tndlst,
           dqinc5::endlst.slice(1, dqinc5::endlst.size()), status);
@@ -145,7 +147,8 @@ int read_shock_values(int unit, std::string_view marker, std::span<float> values
   return count;
 }
 
-void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOptions& options, Status& status) {
+void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOptions& options,
+           Status& status) {
   const Routine routine("ZGSHK ", status);
   using namespace dqinc1;
   if (!szendn) return routine.internal_error("E-Expect SZENDN true");
@@ -179,11 +182,11 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
       return routine.internal_error("E-DimCPAP too small");
     }
     const std::span<const int> sizes = cvcncp.slice(1, numcvc);
-    ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()), sizes, total, numcvc,
-          dqinc5::cpxnap.slice(1, dqinc5::cpxnap.size()), 1, status);
+    ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()), sizes, total,
+          numcvc, dqinc5::cpxnap.slice(1, dqinc5::cpxnap.size()), 1, status);
     if (!status.failed()) {
-      ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), sizes, total, numcvc,
-            dqinc5::cpshap.slice(1, dqinc5::cpshap.size()), 1, status);
+      ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), sizes, total,
+            numcvc, dqinc5::cpshap.slice(1, dqinc5::cpshap.size()), 1, status);
     }
   }
   routine.trace();

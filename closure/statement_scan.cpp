@@ -27,7 +27,8 @@ std::string first_word(int statement, int& next) {
 
 bool at_end(int statement, int position) {
   const std::string_view text = statement_text(statement);
-  const std::string_view rest = stripped(text.substr(std::min<std::size_t>(std::max(position, 1) - 1, text.size())));
+  const std::string_view rest =
+      stripped(text.substr(std::min<std::size_t>(std::max(position, 1) - 1, text.size())));
   return rest.empty() || rest == ";";
 }
 

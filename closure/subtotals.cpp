@@ -57,7 +57,8 @@ void write_approximate_run(int& counter, const Routine& routine) {
   ++counter;
   write_subtotal(counter, "Cumulative solution from approximate run", dqinc1::shcomp.slice(1, dqinc1::numcvc),
                  dqinc5::tshlst, dqinc5::shlst.slice(1, dqinc5::shlst.size()), routine);
-  routine.say(R"(\n SUBTOTAL NUMBER %i will be the cumulative\n%t.\n)", counter, "    solution from the approximate run");
+  routine.say(R"(\n SUBTOTAL NUMBER %i will be the cumulative\n%t.\n)", counter,
+              "    solution from the approximate run");
 }
 
 }  // namespace
@@ -68,7 +69,8 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
   int counter = 0;
   if (reread) {
     for (int statement = 1; statement <= qvcm::ncm; ++statement) {
-      if (statement_taken(statement) && is_subtotal(statement)) qvcm::cmst(statement) = -qvcm::cmst(statement);
+      if (statement_taken(statement) && is_subtotal(statement))
+        qvcm::cmst(statement) = -qvcm::cmst(statement);
     }
   }
   bool more = qvcmdf() && unread_subtotal();
@@ -108,8 +110,8 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
     }
     // Only the shocked components of the subtotal are summed over.
     std::span<char> shocked = dqinc5::bgset1.slice(1, dqinc5::bgset1.size());
-    ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), sizes, total, numcvc,
-          shocked, 1, status);
+    ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), sizes, total,
+          numcvc, shocked, 1, status);
     if (routine.failed()) return counter;
     std::int64_t position = 0;
     for (int v = 1; v <= numcvc; ++v) {
@@ -121,8 +123,8 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
       }
     }
     if (position != total) return routine.internal_error("E-KPOS,NCOL problem"), counter;
-    ssctl('y', chosen, 1, numcvc, sizes, sbcomp.slice(1, numcvc), dqinc5::sblist.slice(1, dqinc5::sblist.size()),
-          "MMLIST", dqinc5::tsubli, status);
+    ssctl('y', chosen, 1, numcvc, sizes, sbcomp.slice(1, numcvc),
+          dqinc5::sblist.slice(1, dqinc5::sblist.size()), "MMLIST", dqinc5::tsubli, status);
     if (routine.failed()) return counter;
     write_subtotal(counter, read.description, sbcomp.slice(1, numcvc), dqinc5::tsubli,
                    dqinc5::sblist.slice(1, dqinc5::sblist.size()), routine);

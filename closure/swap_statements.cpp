@@ -3,8 +3,8 @@
 
 #include "closure/internal/closure_statements.h"
 #include "closure/internal/condensed_variables.h"
-#include "modeldesc/modeldesc.h"
 #include "manref/manref.h"
+#include "modeldesc/modeldesc.h"
 #include "statements/statements.h"
 
 namespace yarv::closure_internal {
@@ -66,8 +66,8 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
   }
   if (components[0].size() != components[1].size()) {
     echo();
-    routine.say(R"(\n Number of components to be swapped between '%t'\x\n  and '%t' not compatible.)", left.name,
-                right.name);
+    routine.say(R"(\n Number of components to be swapped between '%t'\x\n  and '%t' not compatible.)",
+                left.name, right.name);
     routine.say(" This is because the number of swap components (%i) of %s",
                 static_cast<std::int64_t>(components[0].size()), " on the left hand side");
     routine.say(" is not equal to the number (%i) on the right hand side.%s",
@@ -90,11 +90,13 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
       const char state = dqinc5::sbset1(before + c);
       if (state != 'x' && state != 'n') {
         echo();
-        const std::string text = qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
+        const std::string text =
+            qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
         qvtog('t', 0,
               {R"(\n %t [this is component number %i] on the %t of the swap)",
                R"(\n  statement has not been specified as exogenous or %t.)", R"(\x)"},
-              {MessageArgument(text), MessageArgument(c), MessageArgument(side_word), MessageArgument("endogenous")},
+              {MessageArgument(text), MessageArgument(c), MessageArgument(side_word),
+               MessageArgument("endogenous")},
               status);
         routine.say("  [Remember that the order of exog/endog/swap statements%t", " is important.]");
         qvmanref::manreftt("qvd3.5.2.4", "[See section 5.2.4 of QVD-3]", status);
@@ -106,22 +108,24 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
       }
       if (s == 0 && state != first_type) {
         echo();
-        const std::string first = qvcta2(condensed_variable_name(v), condensed_variable_sets(v), components[0][0], ",",
-                                         true, status);
-        const std::string other = qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
+        const std::string first = qvcta2(condensed_variable_name(v), condensed_variable_sets(v),
+                                         components[0][0], ",", true, status);
+        const std::string other =
+            qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
         qvtog('t', 0,
               {R"(\n %t [this is component number %i] and)",
                R"(\n  %t [this is component number %i] on the %t side of the swap)",
                R"(\n  statement are of different exogenous/endogenous types.)"},
-              {MessageArgument(first), MessageArgument(components[0][0]), MessageArgument(other), MessageArgument(c),
-               MessageArgument("LHS")},
+              {MessageArgument(first), MessageArgument(components[0][0]), MessageArgument(other),
+               MessageArgument(c), MessageArgument("LHS")},
               status);
         routine.say(R"(   [First is %t while the second is %t.]\x)", type_word(first_type), type_word(state));
         return fail();
       }
       if (s == 1 && state == first_type) {
         echo();
-        const std::string text = qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
+        const std::string text =
+            qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
         qvtog('t', 0,
               {R"(\n %t [this is component number %i] on the RHS side of the)",
                R"(\n  swap statement is of the SAME exogenous/endogenous %t)",
@@ -138,8 +142,9 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
     enchvc(first_type == 'x' ? 'n' : 'x', variables[0], components[0]);
     enchvc(first_type, variables[1], components[1]);
   }
-  routine.say(R"( (Swapped %i component(s) of '%t' and '%t'.)\x)", static_cast<std::int64_t>(components[0].size()),
-              condensed_variable_name(variables[0]), condensed_variable_name(variables[1]));
+  routine.say(R"( (Swapped %i component(s) of '%t' and '%t'.)\x)",
+              static_cast<std::int64_t>(components[0].size()), condensed_variable_name(variables[0]),
+              condensed_variable_name(variables[1]));
   routine.trace();
 }
 

@@ -36,8 +36,8 @@ void wrvcal(int unit, std::string_view write_type, char kind, std::span<const in
   write_integers(unit, write_type, "VCNA", "VCNA", arguments,
                  concat("VCNIND - number of arguments for variables ", kind_text(kind)), routine);
   if (routine.failed()) return;
-  write_integers(unit, write_type, "VCAR", "VCAR", sets, concat("VCSTN - arguments for variables ", kind_text(kind)),
-                 routine);
+  write_integers(unit, write_type, "VCAR", "VCAR", sets,
+                 concat("VCSTN - arguments for variables ", kind_text(kind)), routine);
   if (routine.failed()) return;
   write_strings(unit, write_type, "VCLB", "VCLB", labels, 80,
                 concat("VCLB - labelling information for variables ", kind_text(kind)), routine);
@@ -52,21 +52,23 @@ void wrvcst(int unit, std::string_view write_type, std::span<const std::string> 
   routine.trace();
 }
 
-void wreqi(int unit, std::string_view write_type, std::span<const std::string> names, std::span<const int> sizes,
-           std::span<const int> arguments, std::span<const int> sets, std::span<const std::string> labels,
-           Status& status) {
+void wreqi(int unit, std::string_view write_type, std::span<const std::string> names,
+           std::span<const int> sizes, std::span<const int> arguments, std::span<const int> sets,
+           std::span<const std::string> labels, Status& status) {
   const Routine routine("WREQI ", status);
   if (write_type != "ha" && write_type != "4b") return;
   write_strings(unit, write_type, "EQNM", "EQNM", names, 20, "Equation block names", routine);
   if (routine.failed()) return;
   write_integers(unit, write_type, "EQSZ", "EQSZ", sizes, "Number of equations in each block", routine);
   if (routine.failed()) return;
-  write_integers(unit, write_type, "EQNA", "EQNA", arguments, "Number of all quantifiers in each equation block",
+  write_integers(unit, write_type, "EQNA", "EQNA", arguments,
+                 "Number of all quantifiers in each equation block", routine);
+  if (routine.failed()) return;
+  write_integers(unit, write_type, "EQAR", "EQAR", sets, "Set numbers equation block quantifiers range over",
                  routine);
   if (routine.failed()) return;
-  write_integers(unit, write_type, "EQAR", "EQAR", sets, "Set numbers equation block quantifiers range over", routine);
-  if (routine.failed()) return;
-  write_strings(unit, write_type, "EQLB", "EQLB", labels, 80, "Equation block labelling information", routine);
+  write_strings(unit, write_type, "EQLB", "EQLB", labels, 80, "Equation block labelling information",
+                routine);
   routine.trace();
 }
 

@@ -26,7 +26,8 @@ std::optional<std::int64_t> whole_number(std::string_view text) {
 // the first word that does not continue it.
 class NumberList {
  public:
-  NumberList(VariableItem& item, int size, const Routine& routine) : item_(item), size_(size), routine_(routine) {
+  NumberList(VariableItem& item, int size, const Routine& routine)
+      : item_(item), size_(size), routine_(routine) {
     seen_.assign(static_cast<std::size_t>(size), false);
   }
 
@@ -64,8 +65,8 @@ class NumberList {
           return true;
         }
         if (!number) {
-          return refuse(comma_allowed_ ? " Expecting ',' or an integer." : " Expecting an integer.", statement,
-                        position);
+          return refuse(comma_allowed_ ? " Expecting ',' or an integer." : " Expecting an integer.",
+                        statement, position);
         }
         pending_ = *number;
         state_ = State::after_number;
@@ -101,8 +102,9 @@ class NumberList {
     const std::int64_t count = static_cast<std::int64_t>(item_.components.size()) + (last - first + 1);
     if (count > size_) {
       mark_statement(statement, position, routine_.status());
-      routine_.say(R"(\n You have specified at least %i components of\x\n variable '%t' but this only has %i components.)",
-                   count, item_.name, size_);
+      routine_.say(
+          R"(\n You have specified at least %i components of\x\n variable '%t' but this only has %i components.)",
+          count, item_.name, size_);
       if (!routine_.status().failed()) routine_.fail("E-Too many components specified");
       return false;
     }
@@ -150,8 +152,9 @@ void unknown_variable(std::string_view name, bool levels_names, int statement, i
 }
 
 // The positions within a variable's argument set that one argument of the list selects.
-std::optional<std::vector<int>> positions_of(const Argument& argument, int k, int required, const VariableItem& item,
-                                             int statement, int position, const Routine& routine) {
+std::optional<std::vector<int>> positions_of(const Argument& argument, int k, int required,
+                                             const VariableItem& item, int statement, int position,
+                                             const Routine& routine) {
   Status& status = routine.status();
   std::vector<int> positions;
   if (argument.set == 0) {
@@ -164,7 +167,8 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
     if (found == 0) {
       mark_statement(statement, position, status);
       routine.say(R"(\n Argument number %i of variable '%t' is '"%t"'.)", k, item.name, argument.element);
-      routine.say(R"(\n  This is not an element of the required set '%t'.)", dqinc5::stnm(required).trimmed());
+      routine.say(R"(\n  This is not an element of the required set '%t'.)",
+                  dqinc5::stnm(required).trimmed());
       if (!status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
       return std::nullopt;
     }
@@ -226,7 +230,8 @@ std::optional<std::vector<Argument>> read_arguments(int statement, std::string f
     const auto word = qvgnw2(text, static_cast<int>(position), "(),");
     if (!word) {
       // The list goes on in the next word of the statement.
-      const std::string_view rest = statement_text(statement).substr(std::min<std::size_t>(next - 1, statement_text(statement).size()));
+      const std::string_view rest =
+          statement_text(statement).substr(std::min<std::size_t>(next - 1, statement_text(statement).size()));
       if (stripped(rest).empty() || stripped(rest) == ";") return refuse("Expecting ')' to end arguments");
       const std::string more = cmgnwc(statement, next, next, 0, status);
       if (status.failed()) return std::nullopt;
@@ -301,19 +306,22 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     if (arguments->size() != sets.size()) {
       mark_statement(statement, position, status);
       routine.say(R"(\n Expected %i arguments for variable '%t',\x but found %i.)",
-                  static_cast<std::int64_t>(sets.size()), item.name, static_cast<std::int64_t>(arguments->size()));
+                  static_cast<std::int64_t>(sets.size()), item.name,
+                  static_cast<std::int64_t>(arguments->size()));
       if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
       return item;
     }
     std::vector<std::vector<int>> positions;
     for (std::size_t k = 0; k < sets.size(); ++k) {
-      auto chosen = positions_of((*arguments)[k], static_cast<int>(k + 1), sets[k], item, statement, position, routine);
+      auto chosen =
+          positions_of((*arguments)[k], static_cast<int>(k + 1), sets[k], item, statement, position, routine);
       if (!chosen) return item;
       positions.push_back(std::move(*chosen));
     }
     // Every combination, the first argument varying fastest.
     std::vector<std::size_t> index(sets.size(), 0);
-    const bool empty = std::any_of(positions.begin(), positions.end(), [](const auto& p) { return p.empty(); });
+    const bool empty =
+        std::any_of(positions.begin(), positions.end(), [](const auto& p) { return p.empty(); });
     while (!empty) {
       std::int64_t component = 1;
       std::int64_t stride = 1;
@@ -339,7 +347,8 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
   bool first = true;
   while (true) {
     int after = item.next;
-    const std::string_view rest = statement_text(statement).substr(std::min<std::size_t>(item.next - 1, statement_text(statement).size()));
+    const std::string_view rest = statement_text(statement).substr(
+        std::min<std::size_t>(item.next - 1, statement_text(statement).size()));
     if (stripped(rest).empty()) break;
     const std::string following = cmgnwc(statement, item.next, after, 0, status);
     if (routine.failed()) return item;

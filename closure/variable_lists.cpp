@@ -48,8 +48,8 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
     const int statement = first_statement_with(request.keyword);
     if (statement == 0) break;
     if (!any) {
-      ssltc('y', 'n', request.allowed_counts, request.allowed_list, cvcncp.slice(1, numcvc), total, numcvc, allowed, 1,
-            status);
+      ssltc('y', 'n', request.allowed_counts, request.allowed_list, cvcncp.slice(1, numcvc), total, numcvc,
+            allowed, 1, status);
       if (routine.failed()) return result;
       std::fill_n(chosen.begin(), total, 'n');
       std::fill_n(counts.begin(), numcvc, 0);
@@ -124,7 +124,8 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
         mark_statement(statement, item.next, status);
         routine.say(R"(\n Some components of '%t' have been specified \xmore than once.)", item.name);
         if (!routine.failed()) {
-          routine.fail(item.by_arguments ? "E-NOTNEW > 0 after CLCMPA called." : "E-NOTNEW > 0 after CHAI1V called.");
+          routine.fail(item.by_arguments ? "E-NOTNEW > 0 after CLCMPA called."
+                                         : "E-NOTNEW > 0 after CHAI1V called.");
         }
         return result;
       }
@@ -134,8 +135,8 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
     // The description runs from just after "=" to the closing ";".
     const std::string_view text = statement_text(statement);
     const std::size_t end = text.empty() ? 0 : text.size() - 1;
-    const std::string description =
-        clean_description(text.substr(std::min<std::size_t>(position - 1, end), end - std::min<std::size_t>(position - 1, end)));
+    const std::string description = clean_description(text.substr(
+        std::min<std::size_t>(position - 1, end), end - std::min<std::size_t>(position - 1, end)));
     if (description.size() > request.description_capacity) {
       mark_statement(statement, position, status);
       routine.say(R"(\n  (Subtotal descriptions cannot exceed %i characters.))",
@@ -157,17 +158,15 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
         break;
       }
       case 'd':
-        eqptr(numcvc, request.default_counts, request.default_entries, request.default_list, counts, entries, list);
+        eqptr(numcvc, request.default_counts, request.default_entries, request.default_list, counts, entries,
+              list);
         break;
-      case 'n':
-        zroptr(numcvc, counts, entries);
-        break;
+      case 'n': zroptr(numcvc, counts, entries); break;
       case '?':
         routine.say(R"(\n The %t variables have not been specified.)", request.keyword);
         if (!routine.failed()) routine.fail("E-set not specified");
         return result;
-      default:
-        return routine.internal_error("E-Unexpected DEFLT"), result;
+      default: return routine.internal_error("E-Unexpected DEFLT"), result;
     }
   } else {
     ssctl('y', chosen, 1, numcvc, cvcncp.slice(1, numcvc), counts, list, "MMLIST", entries, status);

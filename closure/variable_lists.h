@@ -13,7 +13,8 @@ namespace yarv {
 struct ListRequest {
   std::string_view required_text;  // "endogenous", "exogenous", ...: the components that may be chosen
   std::string_view keyword;        // the statement's leading words, such as "XAC-retained"
-  char default_code = 'a';         // without a statement: 'a' the allowed list, 'd' the default, 'n' none, '?' an error
+  char default_code =
+      'a';  // without a statement: 'a' the allowed list, 'd' the default, 'n' none, '?' an error
   // The allowed and default pointer lists over the condensed variables.
   std::span<const int> allowed_counts;
   std::span<const int> allowed_list;

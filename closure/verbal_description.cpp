@@ -66,7 +66,8 @@ void vbdsc(const MethodLine& method, Status& status) {
   const Routine routine("VBDSC ", status);
   routine.say(R"(\n VERBAL DESCRIPTION)");
   if (qvfprt()) {
-    routine.say(R"( Type in the description, one line at a time, and\n%s)", "     press RETURN after each line.");
+    routine.say(R"( Type in the description, one line at a time, and\n%s)",
+                "     press RETURN after each line.");
     routine.say("  Each line can have at most %i characters.", kLineWidth);
     routine.say(" After the last line is typed, press %s", "RETURN and then type");
     routine.say("%t               (followed by RETURN)", "**end");

@@ -10,8 +10,8 @@ namespace yarv {
 
 namespace verbal_description {
 inline constexpr int kLineWidth = 79;
-inline int mmdesc = 0;                      // lines allocated
-inline int numdes = 0;                      // lines in use
+inline int mmdesc = 0;                     // lines allocated
+inline int numdes = 0;                     // lines in use
 inline Array<FixedText<kLineWidth>> desc;  // from 1
 void reset();
 inline const StateReset state_reset{reset};
@@ -19,8 +19,8 @@ inline const StateReset state_reset{reset};
 
 // The settings of the simulation that the method line states.
 struct MethodLine {
-  std::string_view method;       // dqinc1::method
-  std::span<const int> steps;    // of each multi-step calculation
+  std::string_view method;     // dqinc1::method
+  std::span<const int> steps;  // of each multi-step calculation
   int subintervals = 1;
   bool automatic_accuracy = false;
 };

@@ -7,13 +7,15 @@
 
 namespace yarv {
 
-std::int64_t qvparg(char ordering, std::span<const int> sizes, std::span<const int> positions, Status& status) {
+std::int64_t qvparg(char ordering, std::span<const int> sizes, std::span<const int> positions,
+                    Status& status) {
   const Routine routine("QVPARG", status);
   const std::size_t n = sizes.size();
   if (positions.size() < n) return routine.internal_error("E-MMARG is not large enough"), 0;
   if (ordering != 'f' && ordering != 'l') return routine.internal_error("E-Unexpected FASTIN"), 0;
   if (n == 0) return 1;
-  if ((ordering == 'f' && n > 10) || (ordering == 'l' && n > 7)) return routine.internal_error("E-Not implemented"), 0;
+  if ((ordering == 'f' && n > 10) || (ordering == 'l' && n > 7))
+    return routine.internal_error("E-Not implemented"), 0;
   std::int64_t component = 0;
   if (ordering == 'f') {
     for (std::size_t k = n; k-- > 0;) component = component * sizes[k] + (positions[k] - 1);
@@ -23,8 +25,8 @@ std::int64_t qvparg(char ordering, std::span<const int> sizes, std::span<const i
   return component + 1;
 }
 
-std::string eqdvlh(int column, std::span<const int> columns, std::span<const int> column_list, bool component_text,
-                   Status& status) {
+std::string eqdvlh(int column, std::span<const int> columns, std::span<const int> column_list,
+                   bool component_text, Status& status) {
   const Routine routine("EQDVLH", status);
   using namespace dqinc1;
   std::int64_t before = 0;

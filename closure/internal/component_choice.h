@@ -13,10 +13,10 @@ struct ComponentChoice {
   bool all = true;
   std::span<const int> components;  // when not all
   char new_character = 'y';
-  char mark = '?';                      // temporary mark; '?' with "shocked" and 'a'/'t' is the additional/target mode
-  std::string_view required_text;       // the status that a component must have, such as "exogenous"
-  std::string_view new_text;            // the status given, such as "shocked"
-  std::span<const char> allowed;        // empty: no check; else the allowed-status list over all components
+  char mark = '?';  // temporary mark; '?' with "shocked" and 'a'/'t' is the additional/target mode
+  std::string_view required_text;  // the status that a component must have, such as "exogenous"
+  std::string_view new_text;       // the status given, such as "shocked"
+  std::span<const char> allowed;   // empty: no check; else the allowed-status list over all components
   char allowed_character = 'y';
   std::span<const int> allowed_counts;  // per variable: components with the allowed status
   std::span<char> status_list;          // over all components

@@ -50,9 +50,9 @@ struct VariableItem {
   bool all = true;
   bool by_arguments = false;
   std::vector<Argument> arguments;  // as written, when by arguments
-  std::vector<int> components;  // when not all: the chosen ones, in the order given
-  bool ordered = true;          // the components are strictly increasing
-  int next = 0;                 // the position after the item
+  std::vector<int> components;      // when not all: the chosen ones, in the order given
+  bool ordered = true;              // the components are strictly increasing
+  int next = 0;                     // the position after the item
 };
 
 // Reads an item from `position` of the statement. The name must be that of a condensed variable (or of a

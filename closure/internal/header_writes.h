@@ -14,10 +14,11 @@ namespace yarv::closure_internal {
 bool known_write_type(std::string_view write_type, const Routine& routine);
 
 // With an empty "4b" header the data records follow those of the array before (groups under one header).
-void write_integers(int unit, std::string_view write_type, std::string_view ha_header, std::string_view b4_header,
-                    std::span<const int> values, std::string_view long_name, const Routine& routine);
-void write_strings(int unit, std::string_view write_type, std::string_view ha_header, std::string_view b4_header,
-                   std::span<const std::string> texts, int length, std::string_view long_name,
-                   const Routine& routine);
+void write_integers(int unit, std::string_view write_type, std::string_view ha_header,
+                    std::string_view b4_header, std::span<const int> values, std::string_view long_name,
+                    const Routine& routine);
+void write_strings(int unit, std::string_view write_type, std::string_view ha_header,
+                   std::string_view b4_header, std::span<const std::string> texts, int length,
+                   std::string_view long_name, const Routine& routine);
 
 }  // namespace yarv::closure_internal

@@ -15,7 +15,7 @@ struct Conversion {
   bool rate = false;         // a "shock ... = rate% x" statement
   int variable = 0;          // condensed
   std::span<const int> components;
-  std::span<const char> marks;             // the shock status list over all components ('A': shocked before)
+  std::span<const char> marks;  // the shock status list over all components ('A': shocked before)
   const std::map<int, float>* earlier = nullptr;  // the variable's committed shocks by component
 };
 

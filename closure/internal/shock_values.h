@@ -23,7 +23,7 @@ void close_shock_file(ShockFile& file, Status& status);
 struct ValueRequest {
   std::string_view keyword;  // of the statement, in lower case
   int statement = 0;
-  int position = 0;          // after "=" or "select from"
+  int position = 0;  // after "=" or "select from"
   int variable = 0;
   bool select_from = false;
   bool all = true;
@@ -32,17 +32,18 @@ struct ValueRequest {
   std::int64_t expected = 0;        // values to be given: all components with select-from, else the chosen
   bool by_arguments = false;        // the components were chosen by an argument list ...
   std::span<const Argument> arguments;  // ... this one
-  int own_coefficients = 0;         // coefficients above this number are system-initiated
+  int own_coefficients = 0;             // coefficients above this number are system-initiated
 };
 
 // Reads, checks and echoes the values of the chosen components, in the order of the component list, and
 // converts those given as levels or their changes. Nothing on an error.
-std::optional<std::vector<float>> read_shock_values(const ValueRequest& request, ShockFile& file, Status& status);
+std::optional<std::vector<float>> read_shock_values(const ValueRequest& request, ShockFile& file,
+                                                    Status& status);
 
-// The sources of the values, each reading its words up to the statement's ";" from `position` on. `file` stays
-// open after a Header Array source.
-std::optional<std::vector<float>> read_file_values(const ValueRequest& request, int& position, ShockFile& file,
-                                                   const Routine& routine);
+// The sources of the values, each reading its words up to the statement's ";" from `position` on. `file`
+// stays open after a Header Array source.
+std::optional<std::vector<float>> read_file_values(const ValueRequest& request, int& position,
+                                                   ShockFile& file, const Routine& routine);
 std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& request, int& position,
                                                           const Routine& routine);
 

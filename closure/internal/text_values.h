@@ -12,8 +12,8 @@ namespace yarv::closure_internal {
 
 struct TextValues {
   bool opened = false;
-  bool read = false;         // the values were read
-  std::int64_t count = 0;    // values on the file (the product of its sizes)
+  bool read = false;       // the values were read
+  std::int64_t count = 0;  // values on the file (the product of its sizes)
   Dimensions7 sizes = kOnes7;
   std::vector<float> values;
 };

@@ -9,10 +9,10 @@
 
 #include "closure/closure.h"
 #include "files/files.h"
-#include "modeldesc/modeldesc.h"
-#include "frame/common/zgtpsi.h"
 #include "frame/common/zgpf1.h"
+#include "frame/common/zgtpsi.h"
 #include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
 
 namespace yarv::test {
@@ -37,7 +37,8 @@ class ClosureRun : public CommandRun {
     dqinc6::ssmp(1) = 1;
     dqinc6::ssmp(2) = 3;
     zgtpsi.nssmp = 2;
-    for (const auto allocate : {allvc, allvcs, alleq, alleqs, allcvc, allcvs, allbvc, allbvs}) allocate(20, status);
+    for (const auto allocate : {allvc, allvcs, alleq, alleqs, allcvc, allcvs, allbvc, allbvs})
+      allocate(20, status);
     allcs(1, status);
     add_variable("p", 'p', {2, 1});
     add_variable("q", 'p', {2, 1});
@@ -55,9 +56,7 @@ class ClosureRun : public CommandRun {
   }
 
   // The closure of the Command file, as the choice of economic environment takes it.
-  void read_closure() {
-    zgen({}, {}, status);
-  }
+  void read_closure() { zgen({}, {}, status); }
 
   // Status list characters of all components, variable after variable.
   std::string closure_characters() const {
@@ -70,7 +69,9 @@ class ClosureRun : public CommandRun {
   static std::vector<int> list(const Array<int>& array, int entries) {
     return {array.begin(), array.begin() + entries};
   }
-  static std::vector<float> shocks() { return {dqinc5::shock.begin(), dqinc5::shock.begin() + dqinc5::tshock}; }
+  static std::vector<float> shocks() {
+    return {dqinc5::shock.begin(), dqinc5::shock.begin() + dqinc5::tshock};
+  }
 
  private:
   void add_set(std::string_view name, std::initializer_list<std::string_view> elements) {

@@ -6,10 +6,10 @@ namespace {
 
 // Every header of the file as "NAME long name: value,value,...", read by tools/header_array.
 std::vector<std::string> headers_read_back(const std::string& file) {
-  const std::string script = concat("import sys; sys.path.insert(0, '", source_path("tools"), "')\n",
-                                    "from header_array import read_file\n",
-                                    "for name, header in read_file('", file, "').items():\n",
-                                    "    print(f\"{name} {header.long_name}: {','.join(map(str, header.values))}\")\n");
+  const std::string script =
+      concat("import sys; sys.path.insert(0, '", source_path("tools"), "')\n",
+             "from header_array import read_file\n", "for name, header in read_file('", file, "').items():\n",
+             "    print(f\"{name} {header.long_name}: {','.join(map(str, header.values))}\")\n");
   const ProgramRun run = run_program("python3", {"-c", script});
   EXPECT_EQ(run.exit_code, 0) << run.output;
   return lines_of(run.output);
@@ -31,23 +31,24 @@ void write_information(ClosureRun& run, bool equations_file) {
 TEST(ModelInformation, HeadersOfASolutionFileComeBackAsWritten) {
   ClosureRun run("cpu = yes ;");
   write_information(run, false);
-  EXPECT_THAT(headers_read_back("info.har"),
-              ElementsAre("STNM STNAM(NUMST) - names of the sets: REG,COM,SUB",
-                          "SSZ SSZ(NUMST) - sizes of the sets: 2,3,2",
-                          "STLB STLB(NUMST) - labelling information for the sets: Set REG,Set COM,Set SUB",
-                          "ELST STELST(NUMST) - whether sets have known elements (k means known): k,k,k",
-                          "STEL STEL array: r1,r2,c1,c2,c3,c1,c3", "ELAD ELAD array: 1,3,6",
-                          "VCNA VCNIND - number of arguments for variables (condensed+backsolved): 2,2,1,1,0",
-                          "VCAR VCSTN - arguments for variables (condensed+backsolved): 2,1,2,1,1,2",
-                          "VCLB VCLB - labelling information for variables (condensed+backsolved): "
-                          "Variable p,Variable q,Variable y,Variable t,Variable w",
-                          "VCST VCSTAT(NUMBVC) c=condensed b=backsolved [condensed+backsolve var only]: c,c,c,c,c",
-                          "STTP STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal): n,n,n",
-                          "SSLS SSLTSN(NUMSS) - Subsets. Small set numbers: 3",
-                          "SSBS SSBGSN(NUMSS) - Subsets. Big set numbers: 2",
-                          "SSIO SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal: 0",
-                          "SSMS SSMPST(NUMSS) - Start position in SSMP of subset mappings: 1",
-                          "SSMP SSMP(NSSMP) - Values of subset mappings - starts at header SSMS: 1,3"));
+  EXPECT_THAT(
+      headers_read_back("info.har"),
+      ElementsAre("STNM STNAM(NUMST) - names of the sets: REG,COM,SUB",
+                  "SSZ SSZ(NUMST) - sizes of the sets: 2,3,2",
+                  "STLB STLB(NUMST) - labelling information for the sets: Set REG,Set COM,Set SUB",
+                  "ELST STELST(NUMST) - whether sets have known elements (k means known): k,k,k",
+                  "STEL STEL array: r1,r2,c1,c2,c3,c1,c3", "ELAD ELAD array: 1,3,6",
+                  "VCNA VCNIND - number of arguments for variables (condensed+backsolved): 2,2,1,1,0",
+                  "VCAR VCSTN - arguments for variables (condensed+backsolved): 2,1,2,1,1,2",
+                  "VCLB VCLB - labelling information for variables (condensed+backsolved): "
+                  "Variable p,Variable q,Variable y,Variable t,Variable w",
+                  "VCST VCSTAT(NUMBVC) c=condensed b=backsolved [condensed+backsolve var only]: c,c,c,c,c",
+                  "STTP STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal): n,n,n",
+                  "SSLS SSLTSN(NUMSS) - Subsets. Small set numbers: 3",
+                  "SSBS SSBGSN(NUMSS) - Subsets. Big set numbers: 2",
+                  "SSIO SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal: 0",
+                  "SSMS SSMPST(NUMSS) - Start position in SSMP of subset mappings: 1",
+                  "SSMP SSMP(NSSMP) - Values of subset mappings - starts at header SSMS: 1,3"));
 }
 
 TEST(ModelInformation, AnEquationsFileLeavesOutPostSimulationSetsAndRenumbersTheRest) {
@@ -101,7 +102,8 @@ TEST(ModelInformation, AFourByteFileHoldsTheSameArraysUnderItsOwnHeaders) {
   };
   EXPECT_THAT(integers_after("STSZ", 1), ElementsAre(ElementsAre(2, 3, 2)));
   EXPECT_THAT(integers_after("VCNA", 1), ElementsAre(ElementsAre(2, 2, 1, 1, 0)));
-  EXPECT_THAT(integers_after("SSI1", 4), ElementsAre(ElementsAre(3), ElementsAre(2), ElementsAre(0), ElementsAre(1)));
+  EXPECT_THAT(integers_after("SSI1", 4),
+              ElementsAre(ElementsAre(3), ElementsAre(2), ElementsAre(0), ElementsAre(1)));
   TextArray names(3, 12);
   posfil(unit, "E002", run.status);
   EXPECT_EQ(r1c1bd(unit, "TEST", names, 1, run.status), 3);

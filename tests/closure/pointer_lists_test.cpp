@@ -12,8 +12,8 @@ constexpr int kTotal = 10;
 
 class PointerLists : public RunTest {
  protected:
-  std::string status_list(const std::vector<int>& counts, const std::vector<int>& list, bool fill_first = true,
-                          std::string start = std::string(kTotal, '.')) {
+  std::string status_list(const std::vector<int>& counts, const std::vector<int>& list,
+                          bool fill_first = true, std::string start = std::string(kTotal, '.')) {
     ssltc2(fill_first, 'x', 'n', counts, list, kSizes, kTotal, kVariables, start, 1, status);
     return start;
   }
@@ -21,8 +21,8 @@ class PointerLists : public RunTest {
                                                              const std::vector<int>& counts) {
     std::vector<int> list(kTotal);
     int entries = -1;
-    ssctl(wanted, std::span(characters.data(), characters.size()), 1, kVariables, kSizes, counts, list, "MMLIST",
-          entries, status);
+    ssctl(wanted, std::span(characters.data(), characters.size()), 1, kVariables, kSizes, counts, list,
+          "MMLIST", entries, status);
     list.resize(std::max(entries, 0));
     return {counts, list};
   }
@@ -47,7 +47,8 @@ TEST_F(PointerLists, ConvertBetweenStatusListsAndPointerLists) {
 TEST_F(PointerLists, OppositeCopyAndEmptyLists) {
   const std::vector<int> counts{3, 0, 1, 1, 2};
   const std::vector<int> list{2, 2, 4};
-  std::vector<int> work(4), opposite_counts(kVariables), opposite(kTotal), back_counts(kVariables), back(kTotal);
+  std::vector<int> work(4), opposite_counts(kVariables), opposite(kTotal), back_counts(kVariables),
+      back(kTotal);
   int entries = 0, back_entries = 0;
   opptr(kVariables, kSizes, counts, list, opposite_counts, entries, opposite, work, status);
   EXPECT_EQ(opposite_counts, (std::vector<int>{0, 0, 1, 0, 2}));

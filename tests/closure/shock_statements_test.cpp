@@ -23,7 +23,9 @@ TEST(ShockStatements, ChooseTheShockedComponentsAndTheirValues) {
       {"tshock t 1 = 3 ; shock t 1 = 10 ;", {0, 0, 0, 1, 0}, {1}, {3}},
       {"ashock t 3 = 5 ; shock t 1 = 1 ;", {0, 0, 0, 2, 0}, {1, 3}, {1, 5}},
       // Variables in any order leave the values by variable and component.
-      {"shock w = 9 ; shock t 3 = 3 ; shock q 4 = 4 ; shock t 1 = 1 ; shock y = 5 6 ;", {0, 1, 2, 2, 1}, {4, 1, 3},
+      {"shock w = 9 ; shock t 3 = 3 ; shock q 4 = 4 ; shock t 1 = 1 ; shock y = 5 6 ;",
+       {0, 1, 2, 2, 1},
+       {4, 1, 3},
        {4, 5, 6, 1, 3, 9}},
       // An all choice shocks only the exogenous components.
       {"shock q = uniform 1 ; ashock q 3 = 1 ;", {0, 4, 0, 0, 0}, {1, 3, 4, 6}, {1, 2.01f, 1, 1}},
@@ -41,19 +43,24 @@ TEST(ShockStatements, ChooseTheShockedComponentsAndTheirValues) {
 
 TEST(ShockStatements, RefuseFaultyStatements) {
   const Refusal cases[] = {
-      {"shock t 1 = 1 ; change t 1-2 = 1 2 ;", "E-NOTNEW > 0 after CHAI1V called.", "have been specified more than once."},
+      {"shock t 1 = 1 ; change t 1-2 = 1 2 ;", "E-NOTNEW > 0 after CHAI1V called.",
+       "have been specified more than once."},
       {"ashock t 1 = 1 ; ashock t 1 = 2 ;", "E-NOTNEW > 0 after CHAI1V called (ashock case)",
        "once in Additional-type shock [ashock etc] statements."},
       {"ashock t 1 = 1 ; tshock t 1 = 2 ;", "E-NOTNEW > 0 after CHAI1V called (tshock case)",
        "[Cannot give Target-type to component already given Additional-type.]"},
       {"shock p = uniform 1 ;", no_recovery, "No components of 'p' are exogenous."},
       {"shock q 2 = 1 ;", no_recovery, R"(q("c2","r1") [this is component number 2] is not)"},
-      {"shock q 6 3 = 1 2 ;", "E-Component numbers not in increasing order", "The components of 'q' are not in increasing order."},
+      {"shock q 6 3 = 1 2 ;", "E-Component numbers not in increasing order",
+       "The components of 'q' are not in increasing order."},
       {"shock t = 1 ;", "E-Too few shock values", R"(same shock, use the word "uniform" as in)"},
       {"shock t = 3*1.5 2 ;", "E-Too many shock values", "but found at least 4."},
-      {"shock t = 1 x 2 ;", "E-problem converting string to real(s) in shock command [2]", R"(Shock value input "x" not as expected.)"},
-      {"shock t = uniform x ;", "E-problem converting string to real in shock command [1]", R"(Expected a real number but found "x".)"},
-      {"ashock t = rate% 5 ;", "E-Rate% only allowed in shock statements", R"(The word "rate%" is only allowed in statements)"},
+      {"shock t = 1 x 2 ;", "E-problem converting string to real(s) in shock command [2]",
+       R"(Shock value input "x" not as expected.)"},
+      {"shock t = uniform x ;", "E-problem converting string to real in shock command [1]",
+       R"(Expected a real number but found "x".)"},
+      {"ashock t = rate% 5 ;", "E-Rate% only allowed in shock statements",
+       R"(The word "rate%" is only allowed in statements)"},
       {"cpu = yes ;", "E-No shock statements", R"(There are no "shock" statements in the Command file.)"},
       {"shock t = file s.har header \"LONGER\" ;", "E - Syntax error reading CMF shock statement",
        R"(Incorrect syntax for header name ["LONGER"])"},
@@ -130,11 +137,13 @@ TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
   std::vector<int> counts(numcvc);
   std::vector<int> list(10);
   int entries = -1;
-  rptrd(zgun1.swkun, "OREX", "ha", numcvc, cvcncp.slice(1, numcvc), counts, entries, list, "MMLIST", run.status);
+  rptrd(zgun1.swkun, "OREX", "ha", numcvc, cvcncp.slice(1, numcvc), counts, entries, list, "MMLIST",
+        run.status);
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_EQ(counts, ClosureRun::counts(excmp));
   EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + entries), (std::vector<int>{1, 3, 4, 6}));
-  rptrd(zgun1.swkun, "SHCK", "ha", numcvc, cvcncp.slice(1, numcvc), counts, entries, list, "MMLIST", run.status);
+  rptrd(zgun1.swkun, "SHCK", "ha", numcvc, cvcncp.slice(1, numcvc), counts, entries, list, "MMLIST",
+        run.status);
   EXPECT_EQ(counts, (std::vector<int>{0, 4, 0, 3, 0}));
   EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + entries), (std::vector<int>{1, 3, 4, 6}));
 }
@@ -145,7 +154,8 @@ TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
 namespace yarv::test {
 namespace {
 
-// Levels from the ORIG_LEVEL constants: t (percentage change) and y (change) at 100, q at 0, t at 1.2 for rates.
+// Levels from the ORIG_LEVEL constants: t (percentage change) and y (change) at 100, q at 0, t at 1.2 for
+// rates.
 void give_levels(std::string_view t_level = "100") {
   using namespace dqinc1;
   for (const int v : {2, 3, 4}) vclev(v) = -1;
@@ -184,7 +194,8 @@ TEST(ShockConversion, RefusesWhatTheLevelsDoNotAllow) {
   const Refusal cases[] = {
       {"final_level q 1 = 5 ;", "E-LEVEL not possible via %-change shock", "Cannot move to levels value"},
       {"change q 1 = 5 ;", "E-CHANGE not possible via %-change shock", "Cannot change value by"},
-      {"final_level w = 2 ;", "E-Values of coeff not available", R"(Hence the corresponding "final_level" statement)"},
+      {"final_level w = 2 ;", "E-Values of coeff not available",
+       R"(Hence the corresponding "final_level" statement)"},
       {"shock y 1 = rate% 5 ;", "E-Change variables not allowed with Rate%", "Rate% shock statements."},
       {"shock t 1 = rate% -600 ;", "E-Post-sim rate out of range in Rate% case", "and larger than 100."},
   };
@@ -214,7 +225,8 @@ TEST(ServantShocks, ComeBackFromTheWorkFileThatTheMasterWrote) {
   const std::vector<float> values = ClosureRun::shocks();
   zgun1.swkun = new_unit("SWK", run.status);
   opflpn(zgun1.swkun, "servant.swk", "new", "unformatted", run.status);
-  const auto write_list = [&](std::string_view header, const Array<int>& counts, int entries, const Array<int>& list) {
+  const auto write_list = [&](std::string_view header, const Array<int>& counts, int entries,
+                              const Array<int>& list) {
     wrptr(zgun1.swkun, header, "ha", "", numcvc, counts.slice(1, numcvc), entries, list.slice(1, list.size()),
           run.status);
   };

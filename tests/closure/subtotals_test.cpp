@@ -38,18 +38,19 @@ std::vector<std::string> sbt_records() {
 }
 
 TEST(Subtotals, SumOverTheShockedComponentsThatTheyName) {
-  ShockRun run("shock t = 1 2 3 ; shock q 1 3 = 4 5 ;\n"
-               "subtotal t 1-2 q = tariffs\non two lines ;\n"
-               "subtotal y = nothing shocked here ;\n");
+  ShockRun run(
+      "shock t = 1 2 3 ; shock q 1 3 = 4 5 ;\n"
+      "subtotal t 1-2 q = tariffs\non two lines ;\n"
+      "subtotal y = nothing shocked here ;\n");
   run.read_shocks();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   cpch2.approx_subtotal = 'l';
   EXPECT_EQ(fquist("run.sl4", false, run.status), 3);
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_TRUE(file_exists("run.sbt"));
-  EXPECT_THAT(sbt_records(),
-              ElementsAre("1 tariffs on two lines | 0 2 0 2 0 | 1 3 1 2", "2 nothing shocked here | 0 0 0 0 0 |",
-                          "3 Cumulative solution from approximate run | 0 2 0 3 0 | 1 3"));
+  EXPECT_THAT(sbt_records(), ElementsAre("1 tariffs on two lines | 0 2 0 2 0 | 1 3 1 2",
+                                         "2 nothing shocked here | 0 0 0 0 0 |",
+                                         "3 Cumulative solution from approximate run | 0 2 0 3 0 | 1 3"));
 }
 
 TEST(Subtotals, RefuseWhatSumsOverNothingOrIsTooLong) {
@@ -58,8 +59,10 @@ TEST(Subtotals, RefuseWhatSumsOverNothingOrIsTooLong) {
        "(Zero components of 'p' have been chosen to be summed over.)"},
       {"shock t = uniform 1 ; subtotal %none = empty ;", "E-Nothing summed over",
        "No exogenous components chosen to be summed over."},
-      {"shock t = uniform 1 ; subtotal %abc = unknown ;", "E-Unknown % command", "Unknown % command '%abc',."},
-      {"shock t = uniform 1 ; subtotal t t = twice ;", "E-NOTNEW > 0 after CHAI1V called.", "more than once."},
+      {"shock t = uniform 1 ; subtotal %abc = unknown ;", "E-Unknown % command",
+       "Unknown % command '%abc',."},
+      {"shock t = uniform 1 ; subtotal t t = twice ;", "E-NOTNEW > 0 after CHAI1V called.",
+       "more than once."},
       {"shock t = uniform 1 ; subtotal t = " + std::string(78, 'x') + " ;", "E-Subtotal too long",
        "(Subtotal descriptions cannot exceed 77 characters.)"},
   };

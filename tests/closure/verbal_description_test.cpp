@@ -7,7 +7,8 @@ namespace {
 
 std::vector<std::string> description() {
   std::vector<std::string> lines;
-  for (int k = 1; k <= verbal_description::numdes; ++k) lines.emplace_back(verbal_description::desc(k).trimmed());
+  for (int k = 1; k <= verbal_description::numdes; ++k)
+    lines.emplace_back(verbal_description::desc(k).trimmed());
   return lines;
 }
 
@@ -19,14 +20,18 @@ TEST(VerbalDescription, TakesTheLinesOfTheCommandFileAndAddsTheMethodAndTheFile)
     MethodLine method;
     std::vector<std::string> lines;
   } cases[] = {
-      {"verbal description = Region 2 cuts its tariff ;", {"euler", kSteps},
+      {"verbal description = Region 2 cuts its tariff ;",
+       {"euler", kSteps},
        {"Region 2 cuts its tariff", "[Solution method is euler. Steps = 2,4,6.]", "[CMF file: sim.cmf]"}},
-      {"verbal description =\nFirst line\n  second line ;", {"gragg", kSteps, 3},
+      {"verbal description =\nFirst line\n  second line ;",
+       {"gragg", kSteps, 3},
        {"First line", "  second line", "[Solution method is gragg. Steps = 2,4,6. 3 subintervals.]",
         "[CMF file: sim.cmf]"}},
-      {"verbal description = ;", {"euler", kSteps, 3, true},
+      {"verbal description = ;",
+       {"euler", kSteps, 3, true},
        {"", "[Solution method is euler. Steps = 2,4,6. Automatic accuracy.]", "[CMF file: sim.cmf]"}},
-      {"verbal description = " + std::string(90, 'v') + " ;", {"euler", std::span(kSteps).first(1)},
+      {"verbal description = " + std::string(90, 'v') + " ;",
+       {"euler", std::span(kSteps).first(1)},
        {std::string(79, 'v'), "[Solution method is euler. Steps = 2.]", "[CMF file: sim.cmf]"}},
   };
   for (const auto& expected : cases) {
@@ -45,7 +50,8 @@ TEST(VerbalDescription, IsRequiredOnceInACommandFile) {
   none.expect_refusal("E-no verbal description", "Verbal description missing.", "FQVDCF");
   CommandRun two("verbal description = one ; verbal description = two ;");
   fqvdcf({"euler", kSteps}, two.status);
-  two.expect_refusal("E-Repeated verbal description", "Found at least two lots of verbal description.", "FQVDCF");
+  two.expect_refusal("E-Repeated verbal description", "Found at least two lots of verbal description.",
+                     "FQVDCF");
 }
 
 TEST(VerbalDescription, IsTypedAtTheTerminalUpToTheEndLine) {
@@ -53,7 +59,8 @@ TEST(VerbalDescription, IsTypedAtTheTerminalUpToTheEndLine) {
   run.type("A tariff cut\n  **end\n**END  \n");
   vbdsc({"johansen", std::span(kSteps).first(1)}, run.status);
   ASSERT_EQ(run.status.text(), "") << run.terminal();
-  EXPECT_EQ(description(), (std::vector<std::string>{"A tariff cut", "  **end", "[Solution method is johansen. Steps = 2.]"}));
+  EXPECT_EQ(description(), (std::vector<std::string>{"A tariff cut", "  **end",
+                                                     "[Solution method is johansen. Steps = 2.]"}));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ class CompactLists : public RunTest {
   std::vector<std::string> lines(const std::vector<int>& numbers, int width) {
     std::vector<std::string> texts;
     for (int offset = 0; offset < std::ssize(numbers);) {
-      const CompactLine line = prcmpc(numbers, static_cast<int>(numbers.size()) - offset, offset, width, status);
+      const CompactLine line =
+          prcmpc(numbers, static_cast<int>(numbers.size()) - offset, offset, width, status);
       EXPECT_GT(line.numbers, 0);
       if (line.numbers == 0) break;
       texts.push_back(line.text);
