@@ -98,8 +98,36 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
         continue;
       }
       if (word.front() == '(') {
-        not_built("cmchss (set specification)", status);
-        return routine.trace(), result;
+        // Every variable over exactly these sets, in this order, with all its allowed components.
+        const std::string list_word = cmgnwc(statement, position, position, 0, status);
+        if (routine.failed()) return result;
+        const std::optional<std::vector<Argument>> sets =
+            read_arguments(statement, list_word, position, routine);
+        if (!sets) return result;
+        if (std::ranges::any_of(*sets, [](const Argument& argument) { return argument.set == 0; })) {
+          mark_statement(statement, word_position, status);
+          routine.say(R"(\n Element names are not allowed in '%t'.)", list_word);
+          if (!routine.failed()) routine.fail("E-Error reading set arguments");
+          return result;
+        }
+        int found = 0;
+        for (int v = 1; v <= numcvc; ++v) {
+          const std::span<const int> own = condensed_variable_sets(v);
+          if (!std::ranges::equal(own, *sets, {}, {}, &Argument::set)) continue;
+          const std::int64_t before = components_before(v);
+          for (int c = 1; c <= cvcncp(v); ++c) {
+            if (allowed[before + c - 1] != 'y' || chosen[before + c - 1] == 'y') continue;
+            chosen[before + c - 1] = 'y';
+            ++counts[v - 1];
+            ++found;
+          }
+        }
+        if (found == 0) {
+          mark_statement(statement, word_position, status);
+          if (!routine.failed()) routine.fail("E-None chosen from set specification");
+          return result;
+        }
+        continue;
       }
       const VariableItem item = read_variable_item(statement, position, true, status);
       if (routine.failed()) return result;

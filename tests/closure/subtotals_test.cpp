@@ -97,5 +97,31 @@ TEST(VariableLists, TakeAllAllowedComponentsWithoutAStatement) {
   EXPECT_EQ(run.status.text(), "") << run.terminal();
 }
 
+TEST(VariableLists, ChooseTheVariablesOverTheSetsGiven) {
+  const struct {
+    std::string statement;
+    std::string_view reason;
+    std::vector<int> counts;
+  } cases[] = {{"XAC-retained (COM,REG) (REG) ;", "", {0, 4, 2, 0, 0}},
+               {"XAC-retained (REG,COM) ;", "E-None chosen from set specification", {}},
+               {"XAC-retained (\"c1\",REG) ;", "E-Error reading set arguments", {}}};
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.statement);
+    ShockRun run(expected.statement);
+    std::vector<int> counts(numcvc), list(10);
+    int entries = 0;
+    std::vector<char> chosen(totcol);
+    const ListRequest exogenous{.required_text = "exogenous",
+                                .keyword = "XAC-retained",
+                                .allowed_counts = excmp.slice(1, numcvc),
+                                .allowed_list = dqinc5::exlst.slice(1, dqinc5::exlst.size())};
+    cmchss(exogenous, counts, entries, list, chosen, run.status);
+    EXPECT_EQ(run.status.text(), expected.reason);
+    if (expected.reason.empty()) {
+      EXPECT_EQ(counts, expected.counts);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
