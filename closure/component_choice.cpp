@@ -20,7 +20,7 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
   ChoiceResult result;
   const int v = choice.variable;
   const std::string name = condensed_variable_name(v).substr(0, 15);
-  const int size = dqinc1::cvcncp(v);
+  const int size = variable_size(v);
   const std::int64_t before = components_before(v);
   const bool check = !choice.allowed.empty();
   const bool additional_target = choice.new_text == "shocked" && choice.mark == '?' &&

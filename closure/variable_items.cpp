@@ -295,7 +295,7 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     unknown_variable(item.name, levels_names, statement, position, routine);
     return item;
   }
-  const int size = dqinc1::cvcncp(item.variable);
+  const int size = variable_size(item.variable);
   if (bracket != std::string::npos) {
     item.all = false;
     item.by_arguments = true;

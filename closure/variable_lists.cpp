@@ -38,6 +38,9 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
   const Routine routine("CMCHSS", status);
   using namespace dqinc1;
   ListResult result;
+  const std::optional<BacksolvedVariables> backsolved =
+      request.backsolved ? std::optional<BacksolvedVariables>(std::in_place) : std::nullopt;
+  const int variables = variable_count();
   const bool subtotal = icceq2(request.keyword, "subtotal");
   const std::string_view new_text = subtotal ? "summed over" : request.keyword;
   const std::string_view ending = subtotal ? "=" : ";";
@@ -48,11 +51,11 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
     const int statement = first_statement_with(request.keyword);
     if (statement == 0) break;
     if (!any) {
-      ssltc('y', 'n', request.allowed_counts, request.allowed_list, cvcncp.slice(1, numcvc), total, numcvc,
+      ssltc('y', 'n', request.allowed_counts, request.allowed_list, variable_sizes(), total, variables,
             allowed, 1, status);
       if (routine.failed()) return result;
       std::fill_n(chosen.begin(), total, 'n');
-      std::fill_n(counts.begin(), numcvc, 0);
+      std::fill_n(counts.begin(), variables, 0);
     }
     any = true;
     int position = 1;
@@ -71,17 +74,17 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
         cmgnwc(statement, position, position, 0, status);
         const std::string command = lower_case(word.substr(1));
         if (command == "all") {
-          std::copy_n(request.allowed_counts.begin(), numcvc, counts.begin());
+          std::copy_n(request.allowed_counts.begin(), variables, counts.begin());
           std::copy_n(allowed.begin(), total, chosen.begin());
         } else if (command == "none") {
-          std::fill_n(counts.begin(), numcvc, 0);
+          std::fill_n(counts.begin(), variables, 0);
           std::fill_n(chosen.begin(), total, 'n');
         } else if (command == "macro" || command == "scalar") {
           int found = 0;
-          for (int v = 1; v <= numcvc; ++v) {
-            if (cvcnin(v) != 0) continue;
+          for (int v = 1; v <= variables; ++v) {
+            if (!condensed_variable_sets(v).empty()) continue;
             const std::int64_t before = components_before(v);
-            for (int c = 1; c <= cvcncp(v); ++c) {
+            for (int c = 1; c <= variable_size(v); ++c) {
               if (allowed[before + c - 1] != 'y' || chosen[before + c - 1] == 'y') continue;
               chosen[before + c - 1] = 'y';
               ++counts[v - 1];
@@ -111,11 +114,11 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
           return result;
         }
         int found = 0;
-        for (int v = 1; v <= numcvc; ++v) {
+        for (int v = 1; v <= variables; ++v) {
           const std::span<const int> own = condensed_variable_sets(v);
           if (!std::ranges::equal(own, *sets, {}, {}, &Argument::set)) continue;
           const std::int64_t before = components_before(v);
-          for (int c = 1; c <= cvcncp(v); ++c) {
+          for (int c = 1; c <= variable_size(v); ++c) {
             if (allowed[before + c - 1] != 'y' || chosen[before + c - 1] == 'y') continue;
             chosen[before + c - 1] = 'y';
             ++counts[v - 1];
@@ -180,16 +183,16 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
   if (!any) {
     switch (request.default_code) {
       case 'a': {
-        std::copy_n(request.allowed_counts.begin(), numcvc, counts.begin());
-        entries = pointer_list_offset(numcvc + 1, cvcncp.slice(1, numcvc), request.allowed_counts);
+        std::copy_n(request.allowed_counts.begin(), variables, counts.begin());
+        entries = pointer_list_offset(variables + 1, variable_sizes(), request.allowed_counts);
         std::copy_n(request.allowed_list.begin(), entries, list.begin());
         break;
       }
       case 'd':
-        eqptr(numcvc, request.default_counts, request.default_entries, request.default_list, counts, entries,
-              list);
+        eqptr(variables, request.default_counts, request.default_entries, request.default_list, counts,
+              entries, list);
         break;
-      case 'n': zroptr(numcvc, counts, entries); break;
+      case 'n': zroptr(variables, counts, entries); break;
       case '?':
         routine.say(R"(\n The %t variables have not been specified.)", request.keyword);
         if (!routine.failed()) routine.fail("E-set not specified");
@@ -197,10 +200,10 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
       default: return routine.internal_error("E-Unexpected DEFLT"), result;
     }
   } else {
-    ssctl('y', chosen, 1, numcvc, cvcncp.slice(1, numcvc), counts, list, "MMLIST", entries, status);
+    ssctl('y', chosen, 1, variables, variable_sizes(), counts, list, "MMLIST", entries, status);
     if (routine.failed()) return result;
   }
-  for (int v = 0; v < numcvc; ++v) result.chosen += counts[v];
+  for (int v = 0; v < variables; ++v) result.chosen += counts[v];
   routine.say(R"(\n  Total number (of components) chosen to\x\n   be %t is %i.\n)", new_text, result.chosen);
   routine.trace();
   return result;

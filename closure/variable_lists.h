@@ -15,13 +15,14 @@ struct ListRequest {
   std::string_view keyword;        // the statement's leading words, such as "XAC-retained"
   char default_code =
       'a';  // without a statement: 'a' the allowed list, 'd' the default, 'n' none, '?' an error
-  // The allowed and default pointer lists over the condensed variables.
+  // The allowed and default pointer lists over the variables.
   std::span<const int> allowed_counts;
   std::span<const int> allowed_list;
   std::span<const int> default_counts;
   int default_entries = 0;
   std::span<const int> default_list;
   std::size_t description_capacity = 77;  // of a subtotal description
+  bool backsolved = false;  // the variables are the condensed and backsolved ones, not only the condensed
 };
 
 struct ListResult {

@@ -12,6 +12,24 @@
 
 namespace yarv::closure_internal {
 
+// The variables that statements name are those of the condensed system, or, while a BacksolvedVariables
+// object lives, the condensed and backsolved ones (dqinc1::bvcnam and its companions).
+class BacksolvedVariables {
+ public:
+  BacksolvedVariables();
+  ~BacksolvedVariables();
+  BacksolvedVariables(const BacksolvedVariables&) = delete;
+  BacksolvedVariables& operator=(const BacksolvedVariables&) = delete;
+
+ private:
+  bool before_;
+};
+
+// The number of variables, and the components of one.
+int variable_count();
+int variable_size(int variable);
+std::span<const int> variable_sizes();
+
 // The number of the condensed variable of that name (letter case ignored), or, with `levels_names`, of the
 // one whose levels coefficient has that name; 0 when there is none.
 int find_condensed_variable(std::string_view name, bool levels_names);

@@ -125,3 +125,40 @@ TEST(VariableLists, ChooseTheVariablesOverTheSetsGiven) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST(VariableLists, NameBacksolvedVariablesWhenAskedTo) {
+  ShockRun run("cumulatively-retained endogenous z p(\"c2\",REG) ;");
+  using namespace dqinc1;
+  // The condensed variables, then z(REG), which is backsolved.
+  int sets = 0;
+  for (int v = 1; v <= numcvc; ++v) {
+    bvcnam(v) = cvcnam(v);
+    bvcncp(v) = cvcncp(v);
+    bvcnin(v) = cvcnin(v);
+    for (int k = 1; k <= cvcnin(v); ++k, ++sets) bvcstn(sets + 1) = cvcstn(sets + 1);
+  }
+  numbvc = numcvc + 1;
+  bvcnam(numbvc) = "z";
+  bvcncp(numbvc) = 2;
+  bvcnin(numbvc) = 1;
+  bvcstn(sets + 1) = 1;
+  const std::vector<int> sizes{6, 6, 2, 3, 1, 2};
+  std::vector<int> counts(numbvc), list(20);
+  int entries = 0;
+  std::vector<char> chosen(20);
+  const ListRequest all{.required_text = "endogenous",
+                        .keyword = "cumulatively-retained endogenous",
+                        .allowed_counts = sizes,
+                        .allowed_list = list,
+                        .backsolved = true};
+  EXPECT_EQ(cmchss(all, counts, entries, list, chosen, run.status).chosen, 4);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(counts, (std::vector<int>{2, 0, 0, 0, 0, 2}));
+  EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + entries), (std::vector<int>{2, 5}));
+}
+
+}  // namespace
+}  // namespace yarv::test
