@@ -47,6 +47,12 @@ class StandardClosure(unittest.TestCase):
                 self.assertIn("is not built yet", output)
                 self.assertNotEqual(result.returncode, 0)
 
+    def test_a_swap_keeps_the_closure_square(self):
+        result, _ = self.run_with("swap pop = y ;\nshock y = uniform 1 ;\n", "small")
+        self.assertIn("(Swapped 3 component(s) of 'pop' and 'y'.)", result.stdout)
+        self.assertIn("[ Current closure is valid, namely,", result.stdout)
+        self.assertIn("(All components of 'y' chosen to be shocked.)", result.stdout)
+
     def test_takes_shocks_from_a_header_array_file_and_drops_the_zero_ones(self):
         result, _ = self.run_with('shock pop = file shocks.har header "POP" ;\n'
                                   'ashock pop("region1") = 1 ;\n')
