@@ -1,0 +1,48 @@
+#include "closure/internal/header_writes.h"
+
+#include "files/files.h"
+
+namespace yarv::closure_internal {
+namespace {
+
+bool write_header_record(int unit, std::string_view header, const Routine& routine) {
+  if (header.empty()) return true;
+  OutputRecord record;
+  record.text(header, 4);
+  return record.write(unit, routine);
+}
+
+}  // namespace
+
+bool known_write_type(std::string_view write_type, const Routine& routine) {
+  if (write_type == "ha" || write_type == "4b") return true;
+  routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  return false;
+}
+
+void write_integers(int unit, std::string_view write_type, std::string_view ha_header,
+                    std::string_view b4_header, std::span<const int> values, std::string_view long_name,
+                    const Routine& routine) {
+  Status& status = routine.status();
+  if (write_type == "ha") {
+    putiv(unit, ha_header, values, 1, {static_cast<int>(values.size()), 1}, long_name, status);
+    return;
+  }
+  if (!write_header_record(unit, b4_header, routine)) return;
+  wr1i1b(unit, values, 1, static_cast<int>(values.size()), status);
+}
+
+void write_strings(int unit, std::string_view write_type, std::string_view ha_header,
+                   std::string_view b4_header, std::span<const std::string> texts, int length,
+                   std::string_view long_name, const Routine& routine) {
+  Status& status = routine.status();
+  if (write_type == "ha") {
+    put_strings(unit, ha_header, texts, length, long_name, status);
+    return;
+  }
+  if (!write_header_record(unit, b4_header, routine)) return;
+  const TextArray array(texts, length);
+  wr1c1b(unit, array, 1, static_cast<int>(texts.size()), status);
+}
+
+}  // namespace yarv::closure_internal

@@ -1,0 +1,177 @@
+// Shock values from a text data file, or from a header or a slice of a header of a Header Array file.
+#include "closure/internal/condensed_variables.h"
+#include "closure/internal/shock_values.h"
+#include "closure/internal/statement_scan.h"
+#include "closure/internal/text_values.h"
+#include "cmdfile/cmdfile.h"
+#include "files/files.h"
+#include "manref/manref.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv::closure_internal {
+namespace {
+
+// When the values cover the whole variable, the sizes of 2 or more on the file must be those of its sets.
+bool shape_fits(const ValueRequest& request, const Dimensions7& sizes, std::string_view what,
+                const Routine& routine) {
+  Status& status = routine.status();
+  const std::span<const int> sets = condensed_variable_sets(request.variable);
+  const int large = static_cast<int>(std::count_if(sizes.begin(), sizes.end(), [](int s) { return s >= 2; }));
+  if (!(request.select_from || std::ssize(request.components) == dqinc1::cvcncp(request.variable)) ||
+      large < 2) {
+    return true;
+  }
+  Dimensions7 expected_sizes = kOnes7;
+  for (std::size_t k = 0; k < sets.size() && k < expected_sizes.size(); ++k)
+    expected_sizes[k] = dqinc5::ssz(sets[k]);
+  const SizeMatch match = qvchmd2(expected_sizes, static_cast<int>(sets.size()), sizes, what, status);
+  if (status.failed()) return false;
+  if (match.same_up_to_ones) return true;
+  qvmanref::manreftt("qvd3.5.8", R"( [See section 5.8 of QVD-3.]\n)", status);
+  refuse(routine, "E-Error reading shocks");
+  return false;
+}
+
+// "file" name ";": the one array of a text data file.
+std::optional<std::vector<float>> read_text_file(const ValueRequest& request, int& position,
+                                                 std::string file_name, int value_position, ShockFile& file,
+                                                 const Routine& routine) {
+  Status& status = routine.status();
+  cmexwd(";", request.statement, position, position, 0, status);
+  zgecmf(file_name, status);
+  close_shock_file(file, status);
+  if (status.failed()) return std::nullopt;
+  const TextValues text = read_text_values(file_name, "MMSHK", dqinc5::mmshk, status);
+  if (status.failed()) return std::nullopt;
+  if (!text.opened) {
+    mark_statement(request.statement, value_position, status);
+    return refuse(routine, "E-Shock file not opened");
+  }
+  if (text.count <= request.expected && !text.read)
+    return refuse(routine, "E-Error reading shocks (text file case)");
+  if (text.count != request.expected) {
+    mark_statement(request.statement, value_position, status);
+    routine.say(R"(\n Expected %i values on shock file "%t" but found %i.)", request.expected, file_name,
+                text.count);
+    return refuse(routine, "E-Error reading shocks");
+  }
+  if (!shape_fits(request, text.sizes, "data ", routine)) return std::nullopt;
+  return text.values;
+}
+
+// "file" name ["header" "XXXX" ["slice" "element"]] ";"
+}  // namespace
+
+std::optional<std::vector<float>> read_file_values(const ValueRequest& request, int& position,
+                                                   ShockFile& file, const Routine& routine) {
+  Status& status = routine.status();
+  const int value_position = position;
+  std::string file_name = cmgnwc(request.statement, position, position, 0, status);
+  if (status.failed()) return std::nullopt;
+  const int after_name = position;
+  std::string word = cmgnwc(request.statement, position, position, 0, status);
+  if (status.failed()) return std::nullopt;
+  if (word.size() < 6 || !icceq2(word.substr(0, 6), "header")) {
+    position = after_name;
+    return read_text_file(request, position, file_name, value_position, file, routine);
+  }
+  const int header_position = position;
+  std::string quoted =
+      word.size() == 6 ? cmgnwc(request.statement, position, position, 0, status) : word.substr(6);
+  if (status.failed()) return std::nullopt;
+  quoted = std::string(trimmed(quoted));
+  if (quoted.size() < 3 || quoted.size() > 6 || quoted.front() != '"' || quoted.back() != '"') {
+    mark_statement(request.statement, header_position, status);
+    routine.say(" Incorrect syntax for header name [%t]", quoted);
+    return refuse(routine, "E - Syntax error reading CMF shock statement");
+  }
+  const std::string header = padded(quoted.substr(1, quoted.size() - 2), 4);
+  std::string element;
+  const int after_header = position;
+  if (icceq2(peek_word(request.statement, position, 0, status), "slice")) {
+    cmgnwc(request.statement, position, position, 0, status);
+    const int element_position = position;
+    std::string quoted_element(trimmed(cmgnwc(request.statement, position, position, 0, status)));
+    if (quoted_element.size() < 3 || quoted_element.size() > 14 || quoted_element.front() != '"' ||
+        quoted_element.back() != '"') {
+      mark_statement(request.statement, element_position, status);
+      routine.say(" Incorrect syntax for slice element name [%t]", quoted_element);
+      return refuse(routine, "E - Syntax error reading CMF shock statement");
+    }
+    element = quoted_element.substr(1, quoted_element.size() - 2);
+  } else {
+    position = after_header;
+  }
+  cmexwd(";", request.statement, position, position, 0, status);
+  zgecmf(file_name, status);
+  if (status.failed()) return std::nullopt;
+
+  // The file stays open for the next statement only when that names it exactly.
+  if (file.unit != 0 && file.name != file_name) close_shock_file(file, status);
+  if (status.failed()) return std::nullopt;
+  if (file.unit == 0) {
+    const bool echo = qveci();
+    qvseci(false);
+    const int unit = new_unit("shock file", status);
+    bool opened = false;
+    if (!status.failed()) opened = opflpn(unit, file_name, "old", "header", status);
+    qvseci(echo);
+    if (status.failed()) return std::nullopt;
+    if (!opened) {
+      free_unit(unit, status);
+      mark_statement(request.statement, value_position, status);
+      return refuse(routine, "E-Shock file not opened");
+    }
+    file = {unit, file_name};
+  }
+  if (!ps4bfsbs(file.unit, header, status)) {
+    if (status.failed()) return std::nullopt;
+    routine.say(R"( Header "%s" not found on shock file)", header);
+    routine.say(R"( \n "%t")", file_name);
+    return refuse(routine, "E - Header not found on shock file");
+  }
+  std::vector<float> values;
+  Dimensions7 sizes = kOnes7;
+  std::int64_t found = 0;
+  if (!element.empty()) {
+    values.assign(static_cast<std::size_t>(std::max<std::int64_t>(request.expected, 1)), 0.0f);
+    const HeaderSlice slice = gtrslc(file.unit, header, element, values, 1, status);
+    if (status.failed()) return std::nullopt;
+    if (!slice.found && !slice.no_room) {
+      mark_statement(request.statement, value_position, status);
+      routine.say("%t", slice.message);
+      return refuse(routine, "E - error reading slice of header array");
+    }
+    sizes = slice.sizes;
+    found = 1;
+    for (const int s : sizes) found *= s;
+    if (slice.no_room) found = -1;
+  } else {
+    const HeaderSizes on_file = hahmd7(file.unit, header, {}, status);
+    if (status.failed()) return std::nullopt;
+    sizes = on_file.sizes;
+    found = on_file.total;
+    if (found == request.expected) {
+      values.assign(static_cast<std::size_t>(std::max<std::int64_t>(found, 1)), 0.0f);
+      gtrvad(file.unit, header, values, 1, false, status);
+      if (status.failed()) return std::nullopt;
+    }
+  }
+  if (found != request.expected) {
+    mark_statement(request.statement, value_position, status);
+    if (!element.empty()) {
+      routine.say(R"(\n Expected %i values in slice "%t" at header "%t")", request.expected, element,
+                  trimmed(header));
+      routine.say(R"(    on file "%t" but found %i.)", file_name, std::max<std::int64_t>(found, 0));
+    } else {
+      routine.say(R"(\n Expected %i values at header "%t" on file "%t" but found %i.)", request.expected,
+                  trimmed(header), file_name, found);
+    }
+    return refuse(routine, "E-Error reading shocks");
+  }
+  values.resize(static_cast<std::size_t>(found));
+  if (!shape_fits(request, sizes, element.empty() ? "data " : "slice", routine)) return std::nullopt;
+  return values;
+}
+
+}  // namespace yarv::closure_internal

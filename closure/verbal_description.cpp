@@ -1,0 +1,141 @@
+#include "closure/verbal_description.h"
+
+#include <string>
+#include <vector>
+
+#include "cmdfile/cmdfile.h"
+
+namespace yarv {
+
+namespace verbal_description {
+void reset() {
+  mmdesc = 0;
+  numdes = 0;
+  desc = {};
+}
+}  // namespace verbal_description
+
+namespace {
+
+using namespace verbal_description;
+
+bool allocate_lines(int count, const Routine& routine) {
+  desc.allocate(count, routine.status());
+  if (routine.failed()) return false;
+  mmdesc = count;
+  numdes = 0;
+  return true;
+}
+
+void store_line(int line, std::string_view text) { desc(line) = padded(text, kLineWidth); }
+
+}  // namespace
+
+void vbdsce(const MethodLine& method, Status& status) {
+  const Routine routine("VBDSCE", status);
+  if (numdes < mmdesc) {
+    std::string line = concat("[Solution method is ", trimmed(method.method), ". Steps = ");
+    for (std::size_t k = 0; k < method.steps.size(); ++k) {
+      if (k > 0) line += ',';
+      line += qvaitc(method.steps[k]);
+    }
+    if (method.automatic_accuracy) {
+      line += ". Automatic accuracy.]";
+    } else if (method.subintervals != 1) {
+      line += concat(". ", qvaitc(method.subintervals), " subintervals.]");
+    } else {
+      line += ".]";
+    }
+    store_line(++numdes, line.substr(0, 100));
+  }
+  if (!qvcmdf()) return;
+  const std::string name(trimmed(qvbas1::cmdfil));
+  const std::size_t length = name.size();
+  const int lines = static_cast<int>((length + 11) / kLineWidth + 1);
+  if (numdes + lines > mmdesc) return;
+  std::string text = concat("[CMF file: ", name);
+  for (int k = 0; k < lines; ++k) {
+    const std::size_t from = static_cast<std::size_t>(k) * kLineWidth;
+    std::string piece = from < text.size() ? text.substr(from, kLineWidth) : std::string();
+    if (k == lines - 1) piece = std::string(trimmed(piece)) + "]";
+    store_line(++numdes, piece);
+  }
+}
+
+void vbdsc(const MethodLine& method, Status& status) {
+  const Routine routine("VBDSC ", status);
+  routine.say(R"(\n VERBAL DESCRIPTION)");
+  if (qvfprt()) {
+    routine.say(R"( Type in the description, one line at a time, and\n%s)",
+                "     press RETURN after each line.");
+    routine.say("  Each line can have at most %i characters.", kLineWidth);
+    routine.say(" After the last line is typed, press %s", "RETURN and then type");
+    routine.say("%t               (followed by RETURN)", "**end");
+    routine.say(" at the beginning of the next line.");
+  } else {
+    routine.say(" (Type '%t' to end it.)", "**end");
+  }
+  routine.say(" ");
+  if (routine.failed()) return;
+  std::vector<std::string> lines;
+  while (true) {
+    const std::string line = qvincs(status);
+    if (routine.failed()) return;
+    if (icceq2(line, "**end")) break;
+    lines.push_back(line.substr(0, kLineWidth));
+  }
+  if (!allocate_lines(static_cast<int>(lines.size()) + 1, routine)) return;
+  for (const std::string& line : lines) store_line(++numdes, line);
+  vbdsce(method, status);
+  routine.trace();
+}
+
+void fqvdcf(const MethodLine& method, Status& status) {
+  const Routine routine("FQVDCF", status);
+  const int statement = cmgnck("verbal");
+  if (statement == 0) {
+    routine.say(R"(\n Verbal description missing.)");
+    return routine.fail("E-no verbal description");
+  }
+  // "verbal description =" and the text up to the closing ";"; blanks after "=" are not part of it.
+  const std::string_view stored = statement_text(statement);
+  int after_second = 0;
+  cmgnwc(statement, 1, after_second, 1, status);
+  if (routine.failed()) return;
+  std::size_t equals = static_cast<std::size_t>(after_second - 1);
+  while (equals < stored.size() && stored[equals] == ' ') ++equals;
+  if (equals >= stored.size() || stored[equals] != '=') return routine.internal_error("E-expected =");
+  if (stored.back() != ';') return routine.internal_error("E-expected ;");
+  std::string_view text = stored.substr(equals + 1, stored.size() - equals - 2);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+
+  const int line_count = 1 + static_cast<int>(std::count(text.begin(), text.end(), line_break_mark));
+  if (!allocate_lines(text.empty() ? 4 : line_count + 3, routine)) return;
+  int line = 1;
+  std::string current;
+  for (const char c : text) {
+    if (c == line_break_mark) {
+      store_line(line++, current);
+      current.clear();
+      if (line > mmdesc) return routine.internal_error("E-CURNUM,MMDES error");
+    } else if (current.size() < static_cast<std::size_t>(kLineWidth)) {
+      // Other control characters would go into the Solution file as they stand.
+      current += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+    }
+  }
+  store_line(line, current);
+  numdes = line;
+  if (cmgnck("verbal") != 0) {
+    routine.say(R"(\n Found at least two lots of verbal description.\n%s)", "  This is not allowed.");
+    return routine.fail("E-Repeated verbal description");
+  }
+  vbdsce(method, status);
+  if (routine.failed()) return;
+  routine.say(R"(\n VERBAL DESCRIPTION IS AS FOLLOWS:\n)");
+  std::vector<std::string> lines;
+  for (int k = 1; k <= numdes; ++k) lines.emplace_back(desc(k).trimmed());
+  if (!routine.failed()) qvtoac('t', 0, lines, 1, numdes, status);
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,145 @@
+// The variable, equation and set information headers, read back by the project's own Header Array reader.
+#include "tests/closure/closure_run.h"
+
+namespace yarv::test {
+namespace {
+
+// Every header of the file as "NAME long name: value,value,...", read by tools/header_array.
+std::vector<std::string> headers_read_back(const std::string& file) {
+  const std::string script =
+      concat("import sys; sys.path.insert(0, '", source_path("tools"), "')\n",
+             "from header_array import read_file\n", "for name, header in read_file('", file, "').items():\n",
+             "    print(f\"{name} {header.long_name}: {','.join(map(str, header.values))}\")\n");
+  const ProgramRun run = run_program("python3", {"-c", script});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  return lines_of(run.output);
+}
+
+void write_information(ClosureRun& run, bool equations_file) {
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "info.har", "new", "header", run.status);
+  const std::string_view ha = "ha";
+  wrsts(unit, ha, true, equations_file, run.status);
+  wrstel(unit, ha, true, equations_file, true, run.status);
+  zgwcva(equations_file ? 'c' : 'b', unit, ha, equations_file, run.status);
+  if (equations_file) zgwcei(unit, true, run.status);
+  wrssmp(unit, ha, true, equations_file, run.status);
+  close_and_free(unit, "keep", run.status);
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+}
+
+TEST(ModelInformation, HeadersOfASolutionFileComeBackAsWritten) {
+  ClosureRun run("cpu = yes ;");
+  write_information(run, false);
+  EXPECT_THAT(
+      headers_read_back("info.har"),
+      ElementsAre("STNM STNAM(NUMST) - names of the sets: REG,COM,SUB",
+                  "SSZ SSZ(NUMST) - sizes of the sets: 2,3,2",
+                  "STLB STLB(NUMST) - labelling information for the sets: Set REG,Set COM,Set SUB",
+                  "ELST STELST(NUMST) - whether sets have known elements (k means known): k,k,k",
+                  "STEL STEL array: r1,r2,c1,c2,c3,c1,c3", "ELAD ELAD array: 1,3,6",
+                  "VCNA VCNIND - number of arguments for variables (condensed+backsolved): 2,2,1,1,0",
+                  "VCAR VCSTN - arguments for variables (condensed+backsolved): 2,1,2,1,1,2",
+                  "VCLB VCLB - labelling information for variables (condensed+backsolved): "
+                  "Variable p,Variable q,Variable y,Variable t,Variable w",
+                  "VCST VCSTAT(NUMBVC) c=condensed b=backsolved [condensed+backsolve var only]: c,c,c,c,c",
+                  "STTP STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal): n,n,n",
+                  "SSLS SSLTSN(NUMSS) - Subsets. Small set numbers: 3",
+                  "SSBS SSBGSN(NUMSS) - Subsets. Big set numbers: 2",
+                  "SSIO SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal: 0",
+                  "SSMS SSMPST(NUMSS) - Start position in SSMP of subset mappings: 1",
+                  "SSMP SSMP(NSSMP) - Values of subset mappings - starts at header SSMS: 1,3"));
+}
+
+TEST(ModelInformation, AnEquationsFileLeavesOutPostSimulationSetsAndRenumbersTheRest) {
+  ClosureRun run("cpu = yes ;");
+  // REG becomes a post-simulation set, and the subset one: COM is then set 1 and SUB set 2.
+  dqinc5::stpostsim(1) = 'y';
+  dqinc5::sspostsim(1) = 'y';
+  write_information(run, true);
+  const std::vector<std::string> headers = headers_read_back("info.har");
+  EXPECT_THAT(headers, testing::IsSupersetOf({
+                           "STNM STNAM(NUMST) - names of the sets: COM,SUB",
+                           "SSZ SSZ(NUMST) - sizes of the sets: 3,2",
+                           "STEL STEL array: c1,c2,c3,c1,c3",
+                           "ELAD ELAD array: 1,4",
+                           "VCAR VCSTN - arguments for variables (condensed only): 1,0,1,0,0,1",
+                           "EQNM Equation block names: E1,E2",
+                           "EQSZ Number of equations in each block: 6,2",
+                           "EQNA Number of all quantifiers in each equation block: 2,1",
+                           "EQAR Set numbers equation block quantifiers range over: 1,0,0",
+                           "EQLB Equation block labelling information: Equation E1,Equation E2",
+                           "SSLS SSLTSN(NUMSS) - Subsets. Small set numbers: ",
+                           "SSMP SSMP(NSSMP) - Values of subset mappings - starts at header SSMS: ",
+                       }));
+  EXPECT_THAT(headers, Not(testing::Contains(testing::StartsWith("VCST "))));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST(ModelInformation, AFourByteFileHoldsTheSameArraysUnderItsOwnHeaders) {
+  ClosureRun run("cpu = yes ;");
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "info.bin", "new", "unformatted", run.status);
+  wrsts(unit, "4b", true, false, run.status);
+  wrstel(unit, "4b", true, false, true, run.status);
+  zgwcva('b', unit, "4b", false, run.status);
+  wrssmp(unit, "4b", true, false, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  std::vector<int> values(10);
+  const auto integers_after = [&](std::string_view header, int groups) {
+    posfil(unit, header, run.status);
+    std::vector<std::vector<int>> read;
+    for (int g = 0; g < groups; ++g) {
+      const int count = r1i1bd(unit, "TEST", values, 1, run.status);
+      read.emplace_back(values.begin(), values.begin() + count);
+    }
+    return read;
+  };
+  EXPECT_THAT(integers_after("STSZ", 1), ElementsAre(ElementsAre(2, 3, 2)));
+  EXPECT_THAT(integers_after("VCNA", 1), ElementsAre(ElementsAre(2, 2, 1, 1, 0)));
+  EXPECT_THAT(integers_after("SSI1", 4),
+              ElementsAre(ElementsAre(3), ElementsAre(2), ElementsAre(0), ElementsAre(1)));
+  TextArray names(3, 12);
+  posfil(unit, "E002", run.status);
+  EXPECT_EQ(r1c1bd(unit, "TEST", names, 1, run.status), 3);
+  EXPECT_THAT(names.trimmed_texts(), ElementsAre("c1", "c2", "c3"));
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+}
+
+TEST(PointerListHeaders, ComeBackInBothWriteTypesAndAreChecked) {
+  ClosureRun run("cpu = yes ;");
+  const std::vector<int> sizes{6, 6, 2, 3, 1};
+  const std::vector<int> counts{0, 4, 2, 1, 1};
+  const std::vector<int> list{1, 3, 4, 6, 2};
+  for (const std::string_view type : {"ha", "4b"}) {
+    SCOPED_TRACE(type);
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, concat("lists.", type), "new", "unformatted", run.status);
+    wrptr(unit, "OREX", type, "Exogenous components", 5, counts, 5, list, run.status);
+    wrptr(unit, "BADX", type, "Out of order", 5, counts, 5, std::vector<int>{3, 1, 4, 6, 2}, run.status);
+    wrptr(unit, "TWIX", type, "Twice", 5, counts, 5, std::vector<int>{1, 3, 3, 6, 2}, run.status);
+    qvrew(unit, run.status);
+    std::vector<int> read_counts(5), read_list(10);
+    int entries = 0;
+    rptrd(unit, "OREX", type, 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(read_counts, counts);
+    EXPECT_EQ(std::vector<int>(read_list.begin(), read_list.begin() + entries), list);
+    rptrd(unit, "BADX", type, 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+    EXPECT_EQ(run.status.text(), "E-Pointer list out of range");
+    run.status.clear();
+    rptrd(unit, "TWIX", type, 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+    EXPECT_EQ(run.status.text(), "E-Pointer list out of range");
+    EXPECT_THAT(run.terminal(), HasSubstr("Component 3 of variable q is named twice at header"));
+    run.status.clear();
+    close_and_free(unit, "keep", run.status);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,93 @@
+// The two forms of a set of components and the operations between them.
+#include "closure/pointer_lists.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+// Variables of 3, 0, 2, 1 and 4 components.
+const std::vector<int> kSizes{3, 0, 2, 1, 4};
+constexpr int kVariables = 5;
+constexpr int kTotal = 10;
+
+class PointerLists : public RunTest {
+ protected:
+  std::string status_list(const std::vector<int>& counts, const std::vector<int>& list,
+                          bool fill_first = true, std::string start = std::string(kTotal, '.')) {
+    ssltc2(fill_first, 'x', 'n', counts, list, kSizes, kTotal, kVariables, start, 1, status);
+    return start;
+  }
+  std::pair<std::vector<int>, std::vector<int>> pointer_list(std::string_view characters, char wanted,
+                                                             const std::vector<int>& counts) {
+    std::vector<int> list(kTotal);
+    int entries = -1;
+    ssctl(wanted, std::span(characters.data(), characters.size()), 1, kVariables, kSizes, counts, list,
+          "MMLIST", entries, status);
+    list.resize(std::max(entries, 0));
+    return {counts, list};
+  }
+};
+
+TEST_F(PointerLists, ConvertBetweenStatusListsAndPointerLists) {
+  // Variable 1 wholly, variable 3 not at all, variable 5 partly (components 2 and 4).
+  const std::vector<int> counts{3, 0, 0, 1, 2};
+  const std::vector<int> list{2, 4};
+  EXPECT_EQ(status_list(counts, list), "xxxnnxnxnx");
+  EXPECT_EQ(status_list({0, 0, 0, 0, 0}, {}), "nnnnnnnnnn");
+  EXPECT_EQ(status_list({0, 0, 1, 0, 0}, {2}, false), "....x.....");
+  EXPECT_EQ(pointer_list("xxxnnxnxnx", 'x', counts).second, list);
+  EXPECT_EQ(pointer_list("xxxnnxnxnx", 'n', {0, 0, 2, 0, 2}).second, (std::vector<int>{1, 3}));
+  // Only equality with the wanted character counts.
+  EXPECT_EQ(pointer_list("abcabxaxbx", 'x', {0, 0, 0, 1, 2}).second, (std::vector<int>{2, 4}));
+  EXPECT_EQ(status.text(), "");
+  pointer_list("xxxnnxnxnx", 'x', {3, 0, 0, 1, 1});
+  EXPECT_EQ(status.text(), "E-Count mismatch");
+}
+
+TEST_F(PointerLists, OppositeCopyAndEmptyLists) {
+  const std::vector<int> counts{3, 0, 1, 1, 2};
+  const std::vector<int> list{2, 2, 4};
+  std::vector<int> work(4), opposite_counts(kVariables), opposite(kTotal), back_counts(kVariables),
+      back(kTotal);
+  int entries = 0, back_entries = 0;
+  opptr(kVariables, kSizes, counts, list, opposite_counts, entries, opposite, work, status);
+  EXPECT_EQ(opposite_counts, (std::vector<int>{0, 0, 1, 0, 2}));
+  EXPECT_EQ(std::vector<int>(opposite.begin(), opposite.begin() + entries), (std::vector<int>{1, 1, 3}));
+  opptr(kVariables, kSizes, opposite_counts, opposite, back_counts, back_entries, back, work, status);
+  EXPECT_EQ(back_counts, counts);
+  EXPECT_EQ(std::vector<int>(back.begin(), back.begin() + back_entries), list);
+  EXPECT_EQ(status.text(), "");
+
+  std::vector<int> copy_counts(kVariables), copy(kTotal);
+  int copy_entries = 0;
+  eqptr(kVariables, counts, 3, list, copy_counts, copy_entries, copy);
+  EXPECT_EQ(copy_counts, counts);
+  EXPECT_EQ(copy_entries, 3);
+  zroptr(kVariables, copy_counts, copy_entries);
+  EXPECT_EQ(copy_counts, std::vector<int>(kVariables, 0));
+  EXPECT_EQ(copy_entries, 0);
+
+  // Only the single-component variable 4 is wholly in the list.
+  std::vector<int> single(kVariables);
+  int single_entries = -1;
+  EXPECT_EQ(mcptr(kVariables, kSizes, counts, single, single_entries), 1);
+  EXPECT_EQ(single, (std::vector<int>{0, 0, 0, 1, 0}));
+  EXPECT_EQ(single_entries, 0);
+  EXPECT_EQ(pointer_list_offset(5, kSizes, counts), 1);
+}
+
+TEST_F(PointerLists, FlagTheMembersOfOneListAmongAllComponents) {
+  const std::vector<int> counts{2, 0, 2, 0, 1};
+  const std::vector<int> list{1, 3, 4};
+  std::vector<int> flags(kTotal, -1), work(4);
+  const MembershipFlags found = sbset(kVariables, kSizes, kSizes, {}, counts, list, flags, work, status);
+  EXPECT_EQ(found.written, kTotal);
+  EXPECT_EQ(found.ones, 5);
+  EXPECT_EQ(flags, (std::vector<int>{1, 0, 1, 1, 1, 0, 0, 0, 0, 1}));
+  std::vector<int> short_flags(3);
+  sbset(kVariables, kSizes, kSizes, {}, counts, list, short_flags, work, status);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("POSITION: 120"));
+}
+
+}  // namespace
+}  // namespace yarv::test
