@@ -70,7 +70,6 @@ void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
 void zgpbu(int, const PassContext&, const OptionalFile&, Status& status) { not_built("zgpbu", status); }
 void zgcmpv(Status& status) { not_built("zgcmpv", status); }
 void zgsmv(const PassContext&, const SubintervalFractions&, Status& status) { not_built("zgsmv", status); }
-void zgcbsl(int, const PassContext&, Status& status) { not_built("zgcbsl", status); }
 void zgesl(int, const PassContext&, Status& status) { not_built("zgesl", status); }
 void zgpext(int, const PassContext&, const SimulationSetup&, Status& status) { not_built("zgpext", status); }
 void zgceps(Status& status) { not_built("zgceps", status); }

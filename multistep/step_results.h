@@ -20,6 +20,11 @@ void zgsmv(const PassContext& context, const SubintervalFractions& fractions, St
 // Adds the step's solution into the result of the calculation.
 void zgcbsl(int column, const PassContext& context, Status& status);
 
+// Warns, once per variable and pass (`warned`), when a percentage-change result compounds so strongly that the
+// variable looks like a change variable. Leaves a "W-" status then.
+void zgwnch(std::string_view name, double base, double step, int& warned, int bvcno, int component,
+            Status& status);
+
 // Lists chosen components after a step, for debugging.
 void zgesl(int column, const PassContext& context, Status& status);
 
