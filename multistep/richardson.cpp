@@ -78,6 +78,7 @@ void zgrext(int column, std::span<float> work, Status& status) {
   }
   qvaprw("before calling subroutine ZGREXT", " ", status);
   if (routine.failed()) return;
+  if (column < 1 || column > dqinc5::mmsbt + 1) return routine.internal_error("E-Unexpected results column");
   const std::int64_t total = inttot(dqinc1::numbvc, dqinc1::bvcncp, status);
   if (routine.failed()) return;
   if (total != dqinc5::tbcol) return routine.internal_error("E-TBCOL,BVCNCP problem");
