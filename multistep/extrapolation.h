@@ -16,6 +16,18 @@ inline constexpr int kLastFigureIndex = 20;  // the figure counts run from 0 to 
 std::string_view convergence_label(int code);
 std::string_view convergence_meaning(int code);
 
+// What the extrapolation of the total of three calculations leaves for the accuracy of the subinterval: the
+// number of XAC-retained components with each code, and the number whose levels results agree to each number
+// of figures.
+namespace subinterval_accuracy {
+inline std::array<int, kConvergenceCodes + 1> by_code{};     // from 1
+inline std::array<int, kLastFigureIndex + 1> by_figures{};  // from 0
+inline const StateReset state_reset{[] {
+  by_code.fill(0);
+  by_figures.fill(0);
+}};
+}  // namespace subinterval_accuracy
+
 // The significant figures, 0 to machf, to which two values agree. An infinite value gives 0 and leaves the
 // warning "W-Implied floating point ..." in the status.
 int zgnfa(float a, float b, int machf, Status& status);

@@ -71,8 +71,6 @@ void zgpbu(int, const PassContext&, const OptionalFile&, Status& status) { not_b
 void zgcmpv(Status& status) { not_built("zgcmpv", status); }
 void zgsmv(const PassContext&, const SubintervalFractions&, Status& status) { not_built("zgsmv", status); }
 void zgesl(int, const PassContext&, Status& status) { not_built("zgesl", status); }
-void zgpext(int, const PassContext&, const SimulationSetup&, Status& status) { not_built("zgpext", status); }
-void zgceps(Status& status) { not_built("zgceps", status); }
 void zgbvc1(Status& status) { not_built("zgbvc1", status); }
 void zgorlv(int, bool, Status& status) { not_built("zgorlv", status); }
 void zgfnlv(std::string_view, Status& status) { not_built("zgfnlv", status); }

@@ -35,6 +35,16 @@ class ResultsTest : public RunTest {
       dqinc1::bvcnin(b) = b == 1 ? 1 : 0;
     }
     dqinc1::bvcstn(1) = 1;
+    // The same variables in the model's table, condensed but for "cp", which is backsolved.
+    dqinc1::allvc(4, status);
+    dqinc1::numvc = 4;
+    for (int v = 1; v <= 4; ++v) {
+      dqinc1::vcnam(v) = names[v - 1];
+      dqinc1::vclb(v) = concat("label of ", names[v - 1]);
+      dqinc1::vcstat(v) = v == 4 ? 'b' : 'c';
+      dqinc1::ncp(v) = components[v - 1];
+      dqinc1::vctp(v) = types[v - 1];
+    }
     dqinc1::machf = 6;
     dqinc5::mmsbt = subtotals;
     dqinc5::nsubto = subtotals;

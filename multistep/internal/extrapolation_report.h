@@ -1,0 +1,16 @@
+// The report of one extrapolated results column on the Extrapolation Accuracy file.
+#pragma once
+
+#include <span>
+
+#include "frame/frame.h"
+#include "multistep/internal/pointer_lists.h"
+
+namespace yarv::multistep {
+
+// Reports how the multi-step solutions of the XAC-retained components of the column converge, with the work
+// vector holding the column's extrapolated results. For the total of three calculations it leaves the code
+// and figure counts in module subinterval_accuracy.
+void zgexsl(int column, std::span<const float> work, const PointerList& xac, Status& status);
+
+}  // namespace yarv::multistep
