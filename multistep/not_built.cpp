@@ -62,8 +62,6 @@ void zgcmsf(std::string_view, Status& status) { not_built("zgcmsf", status); }
 void zgssim(std::string_view, const PassContext&, const SimulationSetup&, Status& status) {
   not_built("zgssim", status);
 }
-void zgcmst(Status& status) { not_built("zgcmst", status); }
-void wrvctp(Status& status) { not_built("wrvctp", status); }
 void wrlsl4(Status& status) { not_built("wrlsl4", status); }
 void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
 
