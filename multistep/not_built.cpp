@@ -65,8 +65,6 @@ void zgssim(std::string_view, const PassContext&, const SimulationSetup&, Status
 void wrlsl4(Status& status) { not_built("wrlsl4", status); }
 void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
 
-void zgpbu(int, const PassContext&, const OptionalFile&, Status& status) { not_built("zgpbu", status); }
-void zgcmpv(Status& status) { not_built("zgcmpv", status); }
 void zgsmv(const PassContext&, const SubintervalFractions&, Status& status) { not_built("zgsmv", status); }
 void zgesl(int, const PassContext&, Status& status) { not_built("zgesl", status); }
 void zgbvc1(Status& status) { not_built("zgbvc1", status); }

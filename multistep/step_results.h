@@ -14,6 +14,14 @@ void zgpbu(int column, const PassContext& context, const OptionalFile& step_subt
 // Copies the condensed and backsolved variables from the model's arrays into dqinc5::fulsol.
 void zgcmpv(Status& status);
 
+// The parts of zgpbu: the total column's step solution of the condensed variables (endogenous values from
+// the linear solution, shocked ones from the shocks, other exogenous ones 0), a subtotal column's (the shocks
+// of other subtotals 0), and the store of dqinc5::fulsol into the variables of status 'c' (action 'c') or
+// 'b' and 'c' (action 'b').
+void fulsln();
+void zgfssb(int column, Status& status);
+void zgspdv(char action, Status& status);
+
 // Records how far each result moved per unit of simulation length.
 void zgsmv(const PassContext& context, const SubintervalFractions& fractions, Status& status);
 

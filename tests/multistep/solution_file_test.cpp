@@ -5,7 +5,6 @@
 #include "frame/common/zglg1.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgun1.h"
-#include "frame/qvbas1.h"
 #include "multistep/internal/pointer_lists.h"
 #include "multistep/internal/subtotal_files.h"
 #include "tests/multistep/results_fixture.h"
