@@ -62,7 +62,6 @@ void zgcmsf(std::string_view, Status& status) { not_built("zgcmsf", status); }
 void zgssim(std::string_view, const PassContext&, const SimulationSetup&, Status& status) {
   not_built("zgssim", status);
 }
-void wrlsl4(Status& status) { not_built("wrlsl4", status); }
 void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
 
 void zgsmv(const PassContext&, const SubintervalFractions&, Status& status) { not_built("zgsmv", status); }
@@ -70,7 +69,6 @@ void zgesl(int, const PassContext&, Status& status) { not_built("zgesl", status)
 void zgbvc1(Status& status) { not_built("zgbvc1", status); }
 void zgorlv(int, bool, Status& status) { not_built("zgorlv", status); }
 void zgfnlv(std::string_view, Status& status) { not_built("zgfnlv", status); }
-void zgetsp(Status& status) { not_built("zgetsp", status); }
 
 void zgucm567(int, Status& status) { not_built("zgucm567", status); }
 void zgucmext(Status& status) { not_built("zgucmext", status); }

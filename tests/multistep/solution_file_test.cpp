@@ -138,6 +138,31 @@ TEST_F(SolutionFile, SubtotalsPackTwoToAGroupBeyond999) {
   EXPECT_THAT(independent_reals("run.sl4", "002S"), ElementsAre(202.0, 203.0, 204.0));
 }
 
+TEST_F(SolutionFile, HoldsTheLevelsResults) {
+  const std::string_view available = "ynny";
+  for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = available[b - 1];
+  dqinc5::alllva(3, status);
+  dqinc5::tlval = 3;
+  for (int k = 1; k <= 3; ++k) {
+    dqinc5::prelev(k) = 10.0f * k;
+    dqinc5::pstlev(k) = 11.0f * k;
+  }
+  wrlsl4(status);
+  close_solution_file();
+  EXPECT_THAT(independent_headers("run.sl4"), ElementsAre("LV61", "LVOK", "LEVB", "LEVA"));
+  EXPECT_THAT(independent_values("run.sl4", "LVOK"), ElementsAre("y", "n", "n", "y"));
+  EXPECT_THAT(independent_reals("run.sl4", "LEVB"), ElementsAre(10.0, 20.0, 30.0));
+  EXPECT_THAT(independent_reals("run.sl4", "LEVA"), ElementsAre(11.0, 22.0, 33.0));
+}
+
+TEST_F(SolutionFile, LevelsValuesMustCoverTheirVariables) {
+  for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'y';
+  dqinc5::alllva(3, status);
+  dqinc5::tlval = 3;
+  wrlsl4(status);
+  EXPECT_EQ(status.text(), "E-LvalSkip problem");
+}
+
 TEST_F(SolutionFile, AnEnsunEntryOfAnotherSubtotalIsRefused) {
   dqinc5::nsubto = 1;
   qvrew(zgun1.ensun, status);
