@@ -59,14 +59,10 @@ bool zgslst(Status& status) {
 void zgwslo(Status& status) { not_built("zgwslo", status); }
 void zgcmsf(std::string_view, Status& status) { not_built("zgcmsf", status); }
 
-void zgssim(std::string_view, const PassContext&, const SimulationSetup&, Status& status) {
-  not_built("zgssim", status);
-}
 void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
 
 void zgsmv(const PassContext&, const SubintervalFractions&, Status& status) { not_built("zgsmv", status); }
 void zgesl(int, const PassContext&, Status& status) { not_built("zgesl", status); }
-void zgbvc1(Status& status) { not_built("zgbvc1", status); }
 void zgorlv(int, bool, Status& status) { not_built("zgorlv", status); }
 void zgfnlv(std::string_view, Status& status) { not_built("zgfnlv", status); }
 

@@ -11,8 +11,9 @@
 namespace yarv {
 
 // Writes the top of the Solution file: "all" of it, all but the sets and subsets ("notstss"), or just those
-// ("juststss").
-void zgssim(std::string_view part, const PassContext& context, const SimulationSetup& setup, Status& status);
+// ("juststss"). `ssl` is the option that adds the calculations' results as subtotals ('n' for none).
+void zgssim(std::string_view part, char ssl, const PassContext& context, const SimulationSetup& setup,
+            Status& status);
 
 // Writes the cumulative solution and the subtotals, with the results of the calculations of the last
 // subinterval as further subtotals by `ssl`: 'n' none, 'l' the last calculation's, 'a' those of all.

@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "closure/closure.h"
 #include "files/files.h"
 #include "frame/common/zgmemwf.h"
 #include "modeldesc/modeldesc.h"
@@ -37,69 +38,27 @@ HeaderEchoOff::~HeaderEchoOff() {
 
 std::int64_t PointerList::total() const { return std::accumulate(counts.begin(), counts.end(), std::int64_t{0}); }
 
-std::string list_header(std::string_view header) {
-  std::string name{FixedText<4>(header).view()};
-  name[3] = 'L';
-  return name;
-}
+std::string list_header(std::string_view header) { return list_header_name(header); }
 
 void write_pointer_list(int unit, std::string_view header, std::string_view long_name, const PointerList& pointers,
                         Status& status) {
-  const Routine routine("WRPTR", status);
-  const std::string second = list_header(header);
-  if (icceq2(second, header)) return routine.internal_error("E-Headers must not agree");
-  const int n = static_cast<int>(pointers.counts.size());
-  const int entries = static_cast<int>(pointers.list.size());
-  putiv(unit, header, pointers.counts, 1, {n, 1}, long_name, status);
-  if (routine.failed()) return;
-  const std::vector<int> padded = entries > 0 ? pointers.list : std::vector<int>{0};
-  putiv(unit, second, padded, 1, {entries, 1}, concat("LIST for ", long_name), status);
-  routine.trace();
+  const std::vector<int> padded = pointers.list.empty() ? std::vector<int>{0} : pointers.list;
+  wrptr(unit, header, "ha", long_name, static_cast<int>(pointers.counts.size()), pointers.counts,
+        static_cast<int>(pointers.list.size()), padded, status);
 }
 
 PointerList read_pointer_list(int unit, std::string_view header, Status& status) {
-  const Routine routine("RPTRD", status);
-  PointerList pointers;
+  const Routine routine("RDPTRL", status);
   const int numbvc = dqinc1::numbvc;
+  PointerList pointers;
   pointers.counts.assign(static_cast<std::size_t>(std::max(numbvc, 1)), 0);
-  const MatrixRead counts = getivn(unit, header, pointers.counts, 1, status);
+  pointers.list.assign(static_cast<std::size_t>(std::max<std::int64_t>(dqinc5::tbcol, 1)), 0);
+  int entries = 0;
+  rptrd(unit, header, "ha", numbvc, dqinc1::bvcncp.slice(1, std::max(numbvc, 1)), pointers.counts, entries,
+        pointers.list, "DSLXLST", status);
   if (routine.failed()) return {};
-  if (std::int64_t{counts.size.rows} * counts.size.columns != numbvc) {
-    routine.fail(concat("E-Unexpected size of header ", trimmed(header)));
-    return {};
-  }
   pointers.counts.resize(static_cast<std::size_t>(numbvc));
-  std::int64_t expected = 0;
-  for (int b = 1; b <= numbvc; ++b) {
-    const int count = pointers.counts[static_cast<std::size_t>(b - 1)];
-    if (count < 0 || count > dqinc1::bvcncp(b)) {
-      routine.fail(concat("E-Unexpected count in header ", trimmed(header)));
-      return {};
-    }
-    if (count < dqinc1::bvcncp(b)) expected += count;
-  }
-  pointers.list.assign(static_cast<std::size_t>(std::max<std::int64_t>(expected, 1)), 0);
-  const MatrixRead list = getivn(unit, list_header(header), pointers.list, 1, status);
-  if (routine.failed()) return {};
-  if (std::int64_t{list.size.rows} * list.size.columns != expected) {
-    routine.fail(concat("E-Unexpected size of header ", list_header(header)));
-    return {};
-  }
-  pointers.list.resize(static_cast<std::size_t>(expected));
-  // Within each variable the component numbers must lie in it and increase.
-  std::size_t next = 0;
-  for (int b = 1; b <= numbvc; ++b) {
-    const int count = pointers.counts[static_cast<std::size_t>(b - 1)];
-    if (count == dqinc1::bvcncp(b)) continue;
-    for (int k = 0; k < count; ++k, ++next) {
-      const int component = pointers.list[next];
-      const bool increasing = k == 0 || component > pointers.list[next - 1];
-      if (component < 1 || component > dqinc1::bvcncp(b) || !increasing) {
-        routine.fail(concat("E-Unexpected component in header ", list_header(header)));
-        return {};
-      }
-    }
-  }
+  pointers.list.resize(static_cast<std::size_t>(entries));
   return pointers;
 }
 
