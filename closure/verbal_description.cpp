@@ -57,11 +57,14 @@ void fqvdcf(const SimulationDescription& simulation, Status& status) {
   int next = 1;
   cmgnwc(statement, 1, next, 1, status);
   if (routine.failed()) return;
+  // The store keeps a blank on each side of the "=".
   const std::string_view whole = statement_text(statement);
-  const std::size_t equals = static_cast<std::size_t>(next - 1);
+  std::size_t equals = static_cast<std::size_t>(next - 1);
+  while (equals < whole.size() && whole[equals] == ' ') ++equals;
   if (equals >= whole.size() || whole[equals] != '=') return routine.internal_error("E-expected =");
   if (whole.back() != ';') return routine.internal_error("E-expected ;");
-  const std::string_view text = whole.substr(equals + 1, whole.size() - equals - 2);
+  std::string_view text = whole.substr(equals + 1, whole.size() - equals - 2);
+  if (text.starts_with(' ')) text.remove_prefix(1);
   const int lines = 1 + static_cast<int>(std::ranges::count(text, machine::npch));
   allocate_lines(lines + 3, routine);
   if (routine.failed()) return;

@@ -193,6 +193,9 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   if (cplog1.approx_run && cplog2.redo_step) return routine.internal_error("E-Expect CPRDOS false here");
   if (dqinc1::scshm) return routine.internal_error("E-Expect SCSHM false");
   if (zganalpolclosure.on || zgclospluszeros.on) return not_built("zgssim (closure analysis)", status);
+  // Checked before anything is asked or read, so that a second call cannot take the statements meant for it.
+  if (solution_top::written) return routine.internal_error("E-Top of Solution file written twice");
+  solution_top::written = true;
   if (dqinc1::fmrhsc) read_shocks_again(routine);
   if (routine.failed()) return;
 
@@ -232,9 +235,6 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
                   static_cast<int>(xac.total()));
     }
   }
-
-  if (solution_top::written) return routine.internal_error("E-Top of Solution file written twice");
-  solution_top::written = true;
 
   {
     const HeaderEchoOff echo_off(status);

@@ -52,7 +52,9 @@ PointerList read_pointer_list(int unit, std::string_view header, Status& status)
   const int numbvc = dqinc1::numbvc;
   PointerList pointers;
   pointers.counts.assign(static_cast<std::size_t>(std::max(numbvc, 1)), 0);
-  pointers.list.assign(static_cast<std::size_t>(std::max<std::int64_t>(dqinc5::tbcol, 1)), 0);
+  std::int64_t components = 0;
+  for (int b = 1; b <= numbvc; ++b) components += dqinc1::bvcncp(b);
+  pointers.list.assign(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)), 0);
   int entries = 0;
   rptrd(unit, header, "ha", numbvc, dqinc1::bvcncp.slice(1, std::max(numbvc, 1)), pointers.counts, entries,
         pointers.list, "DSLXLST", status);
