@@ -120,3 +120,34 @@ TEST_F(StepAccumulation, SmallCompoundingDoesNotWarn) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+class TwoSubtotals : public ResultsTest {
+ protected:
+  TwoSubtotals() : ResultsTest(2) {}
+};
+
+// The subtotals split each step's shocks; for percentage changes and changes they add up to the total after
+// every pass, because each compounds with the same total.
+TEST_F(TwoSubtotals, AddUpToTheTotalForEveryMethod) {
+  for (const std::string_view method : {"euler", "midpt", "gragg"}) {
+    use_method(method, 3);
+    const int passes = method == "gragg" ? 4 : 3;
+    for (int kpass = 1; kpass <= passes; ++kpass) {
+      const std::vector<float> first{1.5f * kpass, -2.0f, 0.25f * kpass, 0.0f};
+      const std::vector<float> second{3.0f, 1.0f * kpass, -0.5f, 0.0f};
+      std::vector<float> total;
+      for (int i = 0; i < kComponents; ++i) total.push_back(first[i] + second[i]);
+      pass(1, kpass, {total, first, second});
+    }
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(dqinc5::mstsol(i, 2, 1) + dqinc5::mstsol(i, 3, 1), dqinc5::mstsol(i, 1, 1), 1e-4) << method << i;
+    }
+  }
+  EXPECT_FALSE(status.failed()) << status.text();
+}
+
+}  // namespace
+}  // namespace yarv::test
