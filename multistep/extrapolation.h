@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "datafiles/datafiles.h"
 #include "frame/frame.h"
 
 namespace yarv {
@@ -79,5 +80,8 @@ struct SummaryRequest {
 };
 void zgwexs(const SummaryRequest& request, int machf, const ConvergenceTallies& tallies,
             std::array<std::string, kConvergenceCodes + 1>& labels, Status& status);
+
+// The extrapolation and judgement of the run's calculations that the update after extrapolation uses.
+UpdateExtrapolation update_extrapolation();
 
 }  // namespace yarv
