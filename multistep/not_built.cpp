@@ -62,7 +62,6 @@ void zgcmsf(std::string_view, Status& status) { not_built("zgcmsf", status); }
 void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
 
 void zgsmv(const PassContext&, const SubintervalFractions&, Status& status) { not_built("zgsmv", status); }
-void zgesl(int, const PassContext&, Status& status) { not_built("zgesl", status); }
 void zgorlv(int, bool, Status& status) { not_built("zgorlv", status); }
 void zgfnlv(std::string_view, Status& status) { not_built("zgfnlv", status); }
 

@@ -153,6 +153,30 @@ TEST_F(SubintervalExtrapolation, ThreeCalculationsReportTheirConvergence) {
   EXPECT_THAT(take_terminal(), HasSubstr("3 results are judged accurate to 6 figures."));
 }
 
+TEST_F(SubintervalExtrapolation, StepsAreListedForTheReportedComponents) {
+  zgun1.slxun = open_unit("run.xac", "new");
+  zglg1.xac_open = true;
+  context.kpass = 2;
+  context.npass = 3;
+  zgpf1.kmstsl = 1;
+  for (int i = 1; i <= kComponents; ++i) {
+    dqinc5::fulsol(i) = 0.5f * i;
+    dqinc5::mstsol(i, 1, 1) = 10.0f * i;
+    dqinc5::mstsol(i, 2, 1) = 100.0f * i;
+  }
+  zgesl(2, context, status);
+  zgesl(1, context, status);
+  clseq(zgun1.slxun, "keep", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string listing = read_file("run.xac");
+  EXPECT_THAT(listing, HasSubstr("  ------> KSTEP =   2 NSTEP =   3 SUBTOTAL =   1\n"));
+  EXPECT_THAT(listing, HasSubstr("  FULSOL\n   --> variable 'pc'\n          2      1.00000    \n"));
+  EXPECT_THAT(listing, HasSubstr("   --> variable 'ch'\n     1.50000    \n"));
+  // Only component 2 of pc is reported: its total and its subtotal.
+  EXPECT_THAT(listing, HasSubstr("  MSTSOL\n\n  ------> KSTEP =   2 NSTEP =   3\n   --> variable 'pc'\n          2      20.0000          200.000    \n"));
+  EXPECT_THAT(listing, Not(HasSubstr("variable 'empty'")));
+}
+
 TEST_F(SubintervalExtrapolation, PnsunOfAnotherSubintervalIsRefused) {
   calculations("euler", {2, 4});
   extrapolate(1, {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
