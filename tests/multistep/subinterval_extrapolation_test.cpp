@@ -1,4 +1,5 @@
 #include "files/files.h"
+#include "frame/common/cplog4.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgun1.h"
@@ -103,6 +104,19 @@ TEST_F(SubintervalExtrapolation, GraggResultsCompoundOverSubintervals) {
   EXPECT_THAT(entries[0].second, Pointwise(FloatNear(1e-4f), cumulative_subtotals[1]));
   EXPECT_EQ(entries[1].first, 0);
   EXPECT_THAT(entries[1].second, Pointwise(FloatNear(1e-4f), cumulative()));
+}
+
+// Automatic accuracy may redo a subinterval: its extrapolation pass starts both work files afresh.
+TEST_F(SubintervalExtrapolation, ARedoneSubintervalRewritesTheSubtotalFiles) {
+  calculations("euler", {2, 4});
+  extrapolate(1, {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  extrapolate(2, {2.0f, 2.0f, 2.0f, 2.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  cplog4.automatic_accuracy = true;  // PNSUN keeps the start of subinterval 2
+  extrapolate(2, {4.0f, 4.0f, 4.0f, 4.0f}, {2.0f, 2.0f, 2.0f, 2.0f});
+  // From subinterval 1 (1 each): 1 + 4 + 1·4/100 = 5.04 for the total, 1 + 2 + 1·2/100 = 3.02 for the subtotal.
+  const auto entries = ensun_entries();
+  EXPECT_THAT(entries[0].second, Pointwise(FloatNear(1e-4f), {3.02f, 3.02f, 3.0f, 2.0f}));
+  EXPECT_THAT(entries[1].second, Pointwise(FloatNear(1e-4f), {5.04f, 5.04f, 5.0f, 4.0f}));
 }
 
 TEST_F(SubintervalExtrapolation, OneCalculationCompoundsEverySubinterval) {
