@@ -253,7 +253,8 @@ void zgcmst(char ssl, Status& status) {
     if (status.text() == "E-CMND entries differ from their count") status = "E-TCNLST problem";
     return routine.trace();
   }
-  const std::vector<int> flags = component_flags(retained);
+  const std::vector<int> flags = component_flags(retained, status);
+  if (routine.failed()) return;
   if (std::ssize(flags) != dqinc5::tbcol) return routine.internal_error("E-Check after SBSET failed");
   const int nret = static_cast<int>(retained.total());
   dqinc1::tcndr = nret;

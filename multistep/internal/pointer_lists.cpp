@@ -100,17 +100,27 @@ void write_cnd_file(const PointerList& retained, const PointerList* xac_retained
   zgmemwf::slxoncndwk = xac_retained != nullptr;
 }
 
-std::vector<int> component_flags(const PointerList& pointers) {
-  std::vector<int> flags;
-  std::size_t next = 0;
-  for (int b = 1; b <= dqinc1::numbvc; ++b) {
-    const int components = dqinc1::bvcncp(b);
-    const int count = pointers.counts.at(static_cast<std::size_t>(b - 1));
-    const std::size_t first = flags.size();
-    flags.resize(first + static_cast<std::size_t>(components), count == components ? 1 : 0);
-    if (count == components) continue;
-    for (int k = 0; k < count; ++k) flags[first + static_cast<std::size_t>(pointers.list.at(next++) - 1)] = 1;
+std::vector<int> component_flags(const PointerList& pointers, Status& status) {
+  const Routine routine("CMPFLG", status);
+  const int numbvc = dqinc1::numbvc;
+  const std::span<const int> sizes = dqinc1::bvcncp.slice(1, numbvc);
+  std::int64_t components = 0;
+  int largest = 1;
+  for (const int size : sizes) {
+    components += size;
+    largest = std::max(largest, size);
   }
+  std::vector<int> flags(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)));
+  std::vector<int> work(static_cast<std::size_t>(largest));
+  const std::vector<int> none{0};
+  const std::vector<int> list = pointers.list.empty() ? none : pointers.list;
+  const MembershipFlags marked = sbset(numbvc, sizes, sizes, none, pointers.counts, list, flags, work, status);
+  if (routine.failed()) return {};
+  if (marked.written != components || marked.ones != pointers.total()) {
+    routine.internal_error("E-Check after SBSET failed");
+    return {};
+  }
+  flags.resize(static_cast<std::size_t>(components));
   return flags;
 }
 

@@ -51,6 +51,6 @@ PointerList read_cnd_list(std::string_view header, int entries, Status& status);
 void write_cnd_file(const PointerList& retained, const PointerList* xac_retained, Status& status);
 
 // One flag per component of the results vector, 1 for a component in the class.
-std::vector<int> component_flags(const PointerList& pointers);
+std::vector<int> component_flags(const PointerList& pointers, Status& status);
 
 }  // namespace yarv::multistep
