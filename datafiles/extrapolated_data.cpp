@@ -83,7 +83,7 @@ void start_file(Walk& walk, InputRecord& record) {
   }
   dqinc5::fludh1(walk.wrfn) = "";
   walk.file.reset(walk.machf);
-  if (walk.wrfltp == 't' || walk.wrfn == extra) return not_built("zgudex (text data files and the extra file)", walk.routine.status());
+  if (walk.wrfltp == 't') return not_built("zgudex (text data files)", walk.routine.status());
   if (walk.wrfltp != 'h') return walk.routine.internal_error("E-Unexpected WRFLTP");
   if (walk.nmstsl == 1) {
     // The last pass of the one calculation wrote the whole of a Header Array data file.
@@ -98,7 +98,9 @@ void start_file(Walk& walk, InputRecord& record) {
   walk.vers = walk.last_subinterval() ? logical_files::kUpdated : start_version(walk.ksint);
   if (walk.last_subinterval()) {
     if (psimmod1::dopostsimpass1) return not_built("zgudex (post-simulation data)", walk.routine.status());
-    if (dqinc5::fludst(walk.wrfn) != 'y') {
+    const bool wanted = walk.wrfn <= dqinc5::numfl ? dqinc5::fludst(walk.wrfn) == 'y'
+                                                   : walk.settings.termup && dqinc5::fludst(extra) == 'y';
+    if (!wanted) {
       walk.skipf = walk.fdone = true;
       qvsefo(true);
       return;
@@ -108,11 +110,39 @@ void start_file(Walk& walk, InputRecord& record) {
   open_output(walk);
 }
 
+// The extra file of the next subinterval starts empty.
+void prepare_extra_file(Walk& walk) {
+  Status& status = walk.routine.status();
+  const bool between_subintervals = walk.nmstsl > 1 && !walk.last_subinterval();
+  if (!walk.settings.termrd || !(between_subintervals || psimmod1::dopostsimpass1)) return;
+  if (!between_subintervals && walk.last_subinterval()) return not_built("zgudex (post-simulation data)", status);
+  const int extra = dqinc5::numfl + 1;
+  const int version = start_version(walk.ksint);
+  const char done = zgdebg::debg(6) ? 'k' : 'd';
+  if (!between_subintervals) {
+    dqinc5::afs(extra, version) = done;
+    return;
+  }
+  const std::string name = zgcfn(dqinc5::afn, extra, version, status);
+  if (walk.routine.failed()) return;
+  if (!opflpn(walk.output_unit, name, "new", "header", status)) {
+    if (!walk.routine.failed()) walk.routine.internal_error("E-EX89 file not opened");
+    return;
+  }
+  dqinc5::afs(extra, version) = 'r';
+  clseq(walk.output_unit, "keep", status);
+  dqinc5::afs(extra, version) = done;
+  walk.routine.trace();
+}
+
 void end_file(Walk& walk, InputRecord& record) {
   Status& status = walk.routine.status();
   const char efact = record.character();
   if (record.failed(walk.routine)) return;
-  if (walk.skipf) return;
+  // The extra file's calculation versions are closed even when its output is not wanted.
+  const int extra = dqinc5::numfl + 1;
+  const bool skipped_extra = walk.wrfn == extra && walk.rdfn == extra && walk.skipf && walk.fdone;
+  if (walk.skipf && !skipped_extra) return;
   if (efact != 'k' && efact != 'd') return walk.routine.internal_error("E-Unexpected EFACT");
   const char sup = walk.options.sup;
   for (int k = 1; k <= walk.nmstsl; ++k) {
@@ -121,11 +151,17 @@ void end_file(Walk& walk, InputRecord& record) {
     dqinc5::afs(walk.rdfn, k + kFirstResult - 1) = keep ? 'k' : 'd';
   }
   if (walk.routine.failed()) return;
+  if (walk.skipf) return;
   clnwhf(walk.output_unit, "keep", status);
   if (walk.routine.failed()) return;
   dqinc5::afs(walk.wrfn, walk.vers) = 'k';
   if (walk.nmstsl == 3 && walk.file.any()) {
-    walk.routine.say(R"(\n NEXT SUMMARY IS FOR UPDATED DATA FROM LOGICAL FILE %t\n)", dqinc5::fllnam(walk.wrfn).view());
+    if (walk.wrfn <= dqinc5::numfl) {
+      walk.routine.say(R"(\n NEXT SUMMARY IS FOR UPDATED DATA FROM LOGICAL FILE %t\n)", dqinc5::fllnam(walk.wrfn).view());
+    } else {
+      walk.routine.say(R"(\n NEXT SUMMARY IS FOR UPDATED DATA READ FROM TERMINAL %s\x\n  INITIALISED VIA FORMULA(INITIAL)s (not %s))",
+                       "and/or", "written elsewhere");
+    }
     const bool keep = walk.nsumm == 0 && walk.nsubint == 1 && walk.ksint == 1;
     walk.extrapolation.summarise(walk.file, "d", keep, status);
     if (walk.routine.failed()) return;
@@ -215,9 +251,7 @@ void zgudex(const DataFileSettings& settings, const RunOptions& options, PassCon
     if (walk.prevcv && kind != "wr") return routine.internal_error("E-Expect write after cv");
     if (kind == "dn") return finish(walk);
     if (kind == "st") {
-      if (settings.termrd && ((walk.nmstsl > 1 && !walk.last_subinterval()) || psimmod1::dopostsimpass1)) {
-        return not_built("zgudex (the extra file)", status);
-      }
+      prepare_extra_file(walk);
     } else if (kind == "sf") {
       start_file(walk, record);
     } else if (kind == "ef") {

@@ -211,8 +211,11 @@ void write_coefficient(Walk& walk, bool mapping) {
   if (walk.wrfltp != 'h' && walk.wrfltp != 't') return routine.internal_error("E-Unexpected WRFLTP");
   const WriteRecord write = read_record(walk, mapping);
   if (status.failed()) return;
-  if (write.inread == 'n') {
-    if (!walk.last_subinterval() && !walk.skipf) not_built("zgudex (formula-initial data)", status);
+  // Values set by initial formulas are carried between subintervals; in the last one they go to the updated
+  // formula-initial data file, when it is asked for. Without an output open (a lone calculation, whose last
+  // pass wrote the data already) nothing is to be done.
+  if (write.inread == 'n' && walk.last_subinterval()) {
+    if (walk.settings.ufidat) not_built("zgudex (updated formula-initial data)", status);
     return;
   }
   if (walk.skipf) return;

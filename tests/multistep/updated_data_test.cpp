@@ -25,9 +25,11 @@ class UpdatedData : public ResultsTest {
     dqinc5::numfl = 1;
     dqinc5::fllnam(kData) = "data";
     dqinc5::fludst(kData) = 'y';
-    for (int version = 1; version <= 9; ++version) {
-      dqinc5::afn(kData, version) = concat("data.v", qvaitc(version));
-      dqinc5::afs(kData, version) = 'n';
+    for (int row = 1; row <= 2; ++row) {
+      for (int version = 1; version <= 9; ++version) {
+        dqinc5::afn(row, version) = concat(row == kData ? "data.v" : "extra.v", qvaitc(version));
+        dqinc5::afs(row, version) = 'n';
+      }
     }
     dqinc1::method = "gragg";
     zgpf1.nmstsl = 3;
@@ -38,10 +40,10 @@ class UpdatedData : public ResultsTest {
   }
 
   // Calculation k's updated data: VALUE(REG) on limit + 8/s², the integer COUNT the same in each.
-  void write_versions(const std::vector<float>& limits) {
+  void write_versions(const std::vector<float>& limits, int row = kData) {
     for (int k = 1; k <= 3; ++k) {
       const int unit = new_unit("CALC", status);
-      opflpn(unit, dqinc5::afn(kData, k + 4).str(), "new", "header", status);
+      opflpn(unit, dqinc5::afn(row, k + 4).str(), "new", "header", status);
       const double s = dqinc5::mstsl(k) * dqinc5::mstsl(k);
       std::vector<float> values;
       for (const float limit : limits) values.push_back(static_cast<float>(limit + 8.0 / s));
@@ -50,6 +52,7 @@ class UpdatedData : public ResultsTest {
       putiv(unit, "CNT1", counts, 1, {2, 1}, "counts", status);
       close_and_free(unit, "keep", status);
     }
+    if (row != kData) return;
     // The final version exists already, holding what the data file did not update.
     const int unit = new_unit("FINAL", status);
     opflpn(unit, dqinc5::afn(kData, 2).str(), "new", "header", status);
@@ -60,25 +63,28 @@ class UpdatedData : public ResultsTest {
   }
 
   // The section: one data file with the two coefficients; VALUE has a range test first.
-  void write_section(char extrapolate, std::string_view relation = "GE") {
+  // With `extra`, the section carries the extra file of values set by initial formulas instead.
+  void write_section(char extrapolate, std::string_view relation = "GE", bool extra = false) {
     zgun1.axsun = new_unit("AXSUN", status);
     opflpn(zgun1.axsun, "sim.axs", "new", "unformatted", status);
     const Routine routine("TEST", status);
     const auto key = [&](std::string_view kind) { return OutputRecord::tagged().text(kind, 2); };
     const auto write = [&](const OutputRecord& record) { EXPECT_TRUE(record.write(zgun1.axsun, routine)); };
     write(OutputRecord().text("BUDX"));
-    write(key("sf").integer(kData).integer(kData).text("h"));
-    write(key("cv").text(relation, 2).text("0", 20));
+    if (extra) write(key("st"));
+    const int row = extra ? 0 : kData;
+    write(key("sf").integer(row).integer(row).text("h"));
+    if (!extra) write(key("cv").text(relation, 2).text("0", 20));
     const auto coefficient = [&](std::string_view name, std::string_view header, char type, char extrapolated) {
       write(key("wr"));
       write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
                 .text(header, 4).text("    ").integer(0).text(std::string(1, type)).logical(false).text(name, 15)
-                .logical(false).text("y").text("row").text(" ").integer(1).text(std::string(1, extrapolated))
+                .logical(false).text(extra ? "n" : "y").text("row").text(" ").integer(1).text(std::string(1, extrapolated))
                 .text("", 80));
       write(OutputRecord::tagged());
     };
     coefficient("VALUE", "VAL1", 'r', extrapolate);
-    coefficient("COUNT", "CNT1", 'i', 'n');
+    if (!extra) coefficient("COUNT", "CNT1", 'i', 'n');
     write(key("ef").text("d"));
     write(key("dn"));
     clseq(zgun1.axsun, "keep", status);
@@ -90,9 +96,9 @@ class UpdatedData : public ResultsTest {
     zgudex(settings, options, context_, update_extrapolation(), status);
   }
 
-  std::string independent(std::string_view header) {
+  std::string independent(std::string_view header, const std::string& file = "data.v2") {
     const ProgramRun run = run_program("/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m",
-                                                        "header_array", "data.v2", std::string(header)});
+                                                        "header_array", file, std::string(header)});
     EXPECT_EQ(run.exit_code, 0) << run.output;
     std::string values;
     const std::vector<std::string> lines = lines_of(run.output);
@@ -126,6 +132,20 @@ TEST_F(UpdatedData, ThreeCalculationsAreExtrapolatedIntoTheFinalVersion) {
   EXPECT_THAT(said, HasSubstr("(Beginning the update after the extrapolation.)"));
   EXPECT_THAT(said, HasSubstr("NEXT SUMMARY IS FOR UPDATED DATA FROM LOGICAL FILE data"));
   EXPECT_THAT(said, HasSubstr("2 results are judged accurate to 6 figures."));
+}
+
+TEST_F(UpdatedData, ValuesOfInitialFormulasAreCarriedToTheNextSubinterval) {
+  settings.termrd = true;
+  zgpf1.nsubint = 2;
+  write_versions({2.0f, 3.0f}, 2);
+  write_section('y', "GE", true);
+  update();
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  // Subinterval 2 reads version 8 of the extra file.
+  const std::string carried = independent("VAL1", "extra.v8");
+  EXPECT_NEAR(std::stod(carried.substr(0, carried.find(','))), 2.0, 1e-5);
+  EXPECT_EQ(dqinc5::afs(2, 8), 'k');
+  EXPECT_THAT(take_terminal(), HasSubstr("NEXT SUMMARY IS FOR UPDATED DATA READ FROM TERMINAL and/or"));
 }
 
 TEST_F(UpdatedData, WithoutExtrapolationTheFirstCalculationIsCopied) {
