@@ -39,6 +39,11 @@ void zgesl(int column, const PassContext& context, Status& status);
 // Combines, and extrapolates, a column of the subinterval's calculations.
 void zgpext(int column, const PassContext& context, const SimulationSetup& setup, Status& status);
 
+// After the approximate run of a simulation with complementarities: compounds subtotal column `column` (2 or
+// more) of its one calculation into the subtotal's cumulative result, which also replaces the column's running
+// result.
+void zgpext_subtotals(int column, Status& status);
+
 // Copies the subtotals between their two work files.
 void zgceps(Status& status);
 

@@ -47,17 +47,21 @@ void read_previous_from_pnsun(int column, const Routine& routine) {
 
 }  // namespace
 
-void zgpext(int column, const PassContext&, const SimulationSetup&, Status& status) {
-  const Routine routine("ZGPEXT", status);
-  const int nmstsl = zgpf1.nmstsl;
+namespace {
+
+// Mode 0: a column of the extra pass of a subinterval. Mode 1 (`subtotals_only`): a subtotal column after the
+// approximate run of a simulation with complementarities, whose one calculation gives the subtotal.
+void extrapolate_column(int column, bool subtotals_only, const Routine& routine) {
+  Status& status = routine.status();
+  const int nmstsl = subtotals_only ? 1 : zgpf1.nmstsl;
   const int tbcol = dqinc5::tbcol;
-  if (column < 1 || column > dqinc5::nsubto + 1 || column > dqinc5::mmsbt + 1) {
+  if (column < 1 || column > dqinc5::nsubto + 1 || column > dqinc5::mmsbt + 1 || (subtotals_only && column < 2)) {
     return routine.internal_error("E-Unexpected results column");
   }
-  if (!dqinc1::isextp && !(nmstsl == 1 && zgpf1.kmstsl == 2)) return;
   if (dqinc5::mbncol < tbcol + 1) return routine.internal_error("E-MBNCOL problem");
   const bool pnsun = zglg1.pns_open;
   const bool ensun = zglg1.ens_open;
+  if (subtotals_only && !ensun) return routine.internal_error("E-Expect ENSOP true");
   if (first_column_of_pass(column)) {
     if (pnsun) load_total_from_pnsun(routine);
     if (ensun) qvrew(zgun1.ensun, status);
@@ -93,11 +97,28 @@ void zgpext(int column, const PassContext&, const SimulationSetup&, Status& stat
     if (routine.failed()) return;
     zglg1.xac_complete = zglg1.xac_open;
   }
+  if (subtotals_only) {
+    for (int i = 1; i <= tbcol; ++i) dqinc5::mstsol(i, column, 1) = dqinc5::endsol(i);
+  }
 
   if (ensun) {
     write_entry(zgun1.ensun, entry_number(column), std::nullopt, dqinc5::endsol.slice(1, dqinc5::mbncol), status);
     routine.trace();
   }
+}
+
+}  // namespace
+
+void zgpext(int column, const PassContext&, const SimulationSetup&, Status& status) {
+  const Routine routine("ZGPEXT", status);
+  if (!dqinc1::isextp && !(zgpf1.nmstsl == 1 && zgpf1.kmstsl == 2)) return;
+  extrapolate_column(column, false, routine);
+}
+
+void zgpext_subtotals(int column, Status& status) {
+  const Routine routine("ZGPEXT", status);
+  if (dqinc1::isextp) return routine.fail("E-Do not expect ISEXPT to be true");
+  extrapolate_column(column, true, routine);
 }
 
 }  // namespace yarv

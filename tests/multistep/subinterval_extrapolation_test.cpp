@@ -191,6 +191,24 @@ TEST_F(SubintervalExtrapolation, StepsAreListedForTheReportedComponents) {
   EXPECT_THAT(listing, Not(HasSubstr("variable 'empty'")));
 }
 
+// After the approximate run of a simulation with complementarities its subtotals are kept, compounded.
+TEST_F(SubintervalExtrapolation, SubtotalsOfAnApproximateRunAreKept) {
+  calculations("euler", {4});
+  extrapolate(1, {10.0f, 10.0f, 3.0f, 7.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  zgpf1.ksint = 2;
+  dqinc1::isextp = false;
+  results(2, {2.0f, 2.0f, 2.0f, 2.0f});
+  zgceps(status);
+  zgpext_subtotals(2, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  // 1 + 2 + 10·2/100 = 3.2, also as the running result of the column.
+  EXPECT_THAT(cumulative(), Pointwise(FloatNear(1e-4f), {3.2f, 3.2f, 3.0f, 2.0f}));
+  EXPECT_FLOAT_EQ(dqinc5::mstsol(1, 2, 1), 3.2f);
+  dqinc1::isextp = true;
+  zgpext_subtotals(2, status);
+  EXPECT_EQ(status.text(), "E-Do not expect ISEXPT to be true");
+}
+
 TEST_F(SubintervalExtrapolation, PnsunOfAnotherSubintervalIsRefused) {
   calculations("euler", {2, 4});
   extrapolate(1, {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
