@@ -8,4 +8,5 @@
 #include "closure/pointer_list_headers.h"
 #include "closure/pointer_lists.h"
 #include "closure/statement_census.h"
+#include "closure/variable_lists.h"
 #include "closure/verbal_description.h"

@@ -15,8 +15,9 @@ namespace yarv {
 void zgen(const RunOptions& options, const SimulationSetup& setup, Status& status);
 
 // Processes the shock statements onto the SWK file. The closure must have been read (`szendn`). A data file
-// that the reads left open is closed first.
-void zgshk(bool szendn, PassContext& context, const RunOptions& options, Status& status);
+// that the reads left open is closed first. Shocks may come from the model's own coefficients, 1 to
+// `own_coefficients`.
+void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOptions& options, Status& status);
 
 // The SWK file, written at the unit's current position: the shock values after the record "SHOC", the
 // exogenous, endogenous and shocked pointer lists under "OREX", "ORND" and "SHCK" (with their list headers

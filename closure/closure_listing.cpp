@@ -6,6 +6,7 @@
 #include "closure/pointer_lists.h"
 #include "manref/manref.h"
 #include "modeldesc/modeldesc.h"
+#include "statements/statements.h"
 
 namespace yarv::closure_internal {
 namespace {
@@ -43,9 +44,7 @@ void list_kind(std::string_view heading, const std::vector<int>& variables, cons
     routine.say("%t", condensed_variable_name(v));
     if (counts(v) == dqinc1::cvcncp(v)) continue;
     const int offset = pointer_list_offset(v, dqinc1::cvcncp.slice(1, dqinc1::numcvc), counts.slice(1, dqinc1::numcvc));
-    RangeList line{.width = 78};
-    for (int k = 1; k <= counts(v); ++k) qvlstc(line, true, list(offset + k), routine.status());
-    qvlstc(line, false, 0, routine.status());
+    if (!routine.status().failed()) prcmp(0, list.slice(1, list.size()), counts(v), offset, 78, routine.status());
   }
   routine.say(" ;");
 }

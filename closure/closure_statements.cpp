@@ -5,6 +5,7 @@
 #include "closure/internal/component_choice.h"
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/statement_scan.h"
+#include "closure/internal/text_values.h"
 #include "closure/pointer_lists.h"
 #include "cmdfile/cmdfile.h"
 #include "files/files.h"
@@ -49,40 +50,11 @@ void apply_item(const VariableItem& item, char kind, bool modify, int statement,
   if (!routine.failed()) routine.fail("E-NOTNEW > 0 after CHAI1V called.");
 }
 
-// name "=" selector "value" "on" "file" file-name ["header" quoted-header] ";"
-void apply_values_on_file(int statement, int& position, char kind, bool modify, const Routine& routine) {
+// The values of a header of a Header Array file: "header" quoted-header ";" follows the file name.
+void read_header_values(int statement, int& position, int name_position, int after_name, std::string_view next_word,
+                        std::string file_name, int size, std::vector<float>& values, const Routine& routine) {
   Status& status = routine.status();
-  const int name_position = position;
-  VariableItem item;
-  item.name = cmgnwc(statement, position, position, 0, status);
-  cmexwd("=", statement, position, position, 0, status);
-  if (routine.failed()) return;
-  item.variable = find_condensed_variable(item.name, false);
-  if (item.variable == 0) {
-    mark_statement(statement, name_position, status);
-    routine.say(R"( \n \%\% Unknown variable '%t'.)", item.name);
-    if (!routine.failed()) routine.fail("E-Unknown variable");
-    return;
-  }
-  const int selector_position = position;
-  const std::string selector = lower_case(cmgnwc(statement, position, position, 0, status));
-  if (routine.failed()) return;
-  if (selector != "zero" && selector != "nonzero" && selector != "positive" && selector != "negative") {
-    mark_statement(statement, selector_position, status);
-    routine.say(R"(\n \%\% Expected 'zero', 'nonzero', 'positive' or\x\n   'negative' but found '%t'.)", selector);
-    if (!routine.failed()) routine.fail("E-Expected zero/nonzero etc");
-    return;
-  }
-  for (const std::string_view word : {"value", "on", "file"}) cmexwd(word, statement, position, position, 0, status);
-  if (routine.failed()) return;
-  std::string file_name = cmgnwc(statement, position, position, 0, status);
-  const int after_name = position;
-  const std::string next_word = cmgnwc(statement, position, position, 0, status);
-  if (routine.failed()) return;
   if (!icceq2(next_word, "header")) {
-    if (next_word == ";") {
-      return not_built("closure values from a text data file", status);
-    }
     mark_statement(statement, after_name, status);
     routine.say(R"(\n \%\% Expected "header" or ";" but found "%t".)", next_word);
     if (!routine.failed()) routine.fail(R"(E-Expected "header" or ";")");
@@ -117,20 +89,77 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
   if (routine.failed()) return;
   if (!opened) {
     free_unit(unit, status);
+    mark_statement(statement, name_position, status);
+    if (routine.failed()) return;
     return routine.fail("E-Closure values file not opened");
   }
-  const int size = dqinc1::cvcncp(item.variable);
   const int found = hahmd1(unit, padded(header, 4), status);
   if (!status.failed() && found != size) {
     mark_statement(statement, header_position, status);
     routine.say(R"(\n Expected %i values but found %i.\x)", size, found);
     if (!status.failed()) routine.fail("E-Unexpected amount of data on closure values file");
   }
-  std::vector<float> values(static_cast<std::size_t>(std::max(size, 1)));
+  values.assign(static_cast<std::size_t>(std::max(size, 1)), 0.0f);
   if (!status.failed()) gtrvad(unit, padded(header, 4), values, 1, false, status);
   Status closing;
   close_and_free(unit, "keep", status.failed() ? closing : status);
+  routine.trace();
+}
+
+// name "=" selector "value" "on" "file" file-name ["header" quoted-header] ";"
+void apply_values_on_file(int statement, int& position, char kind, bool modify, const Routine& routine) {
+  Status& status = routine.status();
+  const int name_position = position;
+  VariableItem item;
+  item.name = cmgnwc(statement, position, position, 0, status);
+  cmexwd("=", statement, position, position, 0, status);
   if (routine.failed()) return;
+  item.variable = find_condensed_variable(item.name, false);
+  if (item.variable == 0) {
+    mark_statement(statement, name_position, status);
+    routine.say(R"( \n \%\% Unknown variable '%t'.)", item.name);
+    if (!routine.failed()) routine.fail("E-Unknown variable");
+    return;
+  }
+  const int selector_position = position;
+  const std::string selector = lower_case(cmgnwc(statement, position, position, 0, status));
+  if (routine.failed()) return;
+  if (selector != "zero" && selector != "nonzero" && selector != "positive" && selector != "negative") {
+    mark_statement(statement, selector_position, status);
+    routine.say(R"(\n \%\% Expected 'zero', 'nonzero', 'positive' or\x\n   'negative' but found '%t'.)", selector);
+    if (!routine.failed()) routine.fail("E-Expected zero/nonzero etc");
+    return;
+  }
+  for (const std::string_view word : {"value", "on", "file"}) cmexwd(word, statement, position, position, 0, status);
+  if (routine.failed()) return;
+  std::string file_name = cmgnwc(statement, position, position, 0, status);
+  const int after_name = position;
+  const std::string next_word = cmgnwc(statement, position, position, 0, status);
+  if (routine.failed()) return;
+  const int size = dqinc1::cvcncp(item.variable);
+  std::vector<float> values;
+  if (next_word == ";") {
+    zgecmf(file_name, status);
+    if (routine.failed()) return;
+    const TextValues text = read_text_values(file_name, "DRVECT locally in ENINCF", size, status);
+    if (routine.failed()) return;
+    if (!text.opened) {
+      mark_statement(statement, name_position, status);
+      if (routine.failed()) return;
+      return routine.fail("E-Closure values file not opened");
+    }
+    if (text.count != size) {
+      mark_statement(statement, after_name, status);
+      routine.say(R"(\n Expected %i values but found %i.\x)", size, text.count);
+      if (!routine.failed()) routine.fail("E-Unexpected amount of data on closure values file");
+      return;
+    }
+    if (!text.read) return routine.fail("E-Error reading closure values file");
+    values = text.values;
+  } else {
+    read_header_values(statement, position, name_position, after_name, next_word, file_name, size, values, routine);
+    if (status.failed()) return;
+  }
 
   item.all = false;
   for (int c = 1; c <= size; ++c) {

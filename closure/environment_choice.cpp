@@ -149,15 +149,6 @@ bool ensum(Status& status) {
   return false;
 }
 
-void zgcpbc(Status& status) {
-  const Routine routine("ZGCPBC", status);
-  if (dqcomp::numcp > 0) return not_built("zgcpbc (complementarity variables)", status);
-  const std::int64_t total = total_components();
-  tstlei(total, dqinc5::sbset1.size(), "E 1 110", status);
-  if (routine.failed()) return;
-  for (std::int64_t p = 1; p <= total; ++p) dqinc5::sbset1(p) = 'u';
-}
-
 void fqusp(Status& status) {
   const Routine routine("FQUSP ", status);
   if (!qvcmdf()) return not_built("fqusp (Harwell parameter at the terminal)", status);

@@ -3,12 +3,7 @@
 
 namespace yarv {
 
-int fquist(std::string_view, bool, Status& status) {
-  not_built("fquist", status);
-  return {};
-}
 void zgresl(Status& status) { not_built("zgresl", status); }
-void zgcpep(Status& status) { not_built("zgcpep", status); }
 int zgwcli(std::string_view, std::string_view, Status& status) {
   not_built("zgwcli", status);
   return {};

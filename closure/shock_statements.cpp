@@ -6,6 +6,7 @@
 
 #include "closure/internal/component_choice.h"
 #include "closure/internal/condensed_variables.h"
+#include "closure/internal/shock_conversion.h"
 #include "closure/internal/shock_statements.h"
 #include "closure/internal/shock_values.h"
 #include "closure/internal/statement_scan.h"
@@ -140,7 +141,7 @@ void merge(Shocks& shocks, int v, char type, const std::vector<int>& components,
   }
 }
 
-void take_statement(Shocks& shocks, const Keyword& keyword, int statement, const Routine& routine) {
+void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int own_coefficients, const Routine& routine) {
   Status& status = routine.status();
   using namespace dqinc1;
   int position = 0;
@@ -214,9 +215,22 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, const
                              .all = item.all,
                              .ordered = item.ordered,
                              .components = components,
-                             .expected = expected};
-  const std::optional<std::vector<float>> values = read_shock_values(request, shocks.file, status);
+                             .expected = expected,
+                             .by_arguments = item.by_arguments,
+                             .arguments = item.arguments,
+                             .own_coefficients = own_coefficients};
+  const bool rate = !select_from && lower_case(peek_word(statement, position, 0, status)) == "rate%";
+  std::optional<std::vector<float>> values = read_shock_values(request, shocks.file, status);
   if (!values) return routine.trace();
+  if (needs_conversion(keyword.word, rate)) {
+    const Conversion conversion{.keyword = keyword.word,
+                                .rate = rate,
+                                .variable = v,
+                                .components = components,
+                                .marks = shocks.shocked,
+                                .earlier = &shocks.values[v]};
+    if (!convert_shock_values(conversion, *values, status)) return routine.trace();
+  }
   merge(shocks, v, keyword.type, components, *values, routine);
 }
 
@@ -258,7 +272,7 @@ void one_zero_shock(const Routine& routine) {
 
 }  // namespace
 
-void cmchsh(bool auto_shocks, Status& status) {
+void cmchsh(bool auto_shocks, int own_coefficients, Status& status) {
   const Routine routine("CMCHSH", status);
   Shocks shocks;
   dqinc5::tshock = 0;
@@ -276,7 +290,7 @@ void cmchsh(bool auto_shocks, Status& status) {
     headed[k - 1] = true;
     if (!any) start(shocks, auto_shocks, routine);
     any = true;
-    if (!status.failed()) take_statement(shocks, keyword, statement, routine);
+    if (!status.failed()) take_statement(shocks, keyword, statement, own_coefficients, routine);
     if (status.failed()) break;
   }
   if (!status.failed()) {

@@ -2,7 +2,10 @@
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/shock_values.h"
 #include "closure/internal/statement_scan.h"
+#include "closure/internal/text_values.h"
 #include "cmdfile/cmdfile.h"
+#include "extra/extra.h"
+#include "statements/statements.h"
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
 #include "manref/manref.h"
@@ -79,6 +82,49 @@ std::optional<std::vector<float>> read_list(const ValueRequest& request, int& po
   return values;
 }
 
+
+// When the values cover the whole variable, the sizes of 2 or more on the file must be those of its sets.
+bool shape_fits(const ValueRequest& request, const Dimensions7& sizes, std::string_view what, const Routine& routine) {
+  Status& status = routine.status();
+  const std::span<const int> sets = condensed_variable_sets(request.variable);
+  const int large = static_cast<int>(std::count_if(sizes.begin(), sizes.end(), [](int s) { return s >= 2; }));
+  if (!(request.select_from || std::ssize(request.components) == dqinc1::cvcncp(request.variable)) || large < 2) {
+    return true;
+  }
+  Dimensions7 expected_sizes = kOnes7;
+  for (std::size_t k = 0; k < sets.size() && k < expected_sizes.size(); ++k) expected_sizes[k] = dqinc5::ssz(sets[k]);
+  const SizeMatch match = qvchmd2(expected_sizes, static_cast<int>(sets.size()), sizes, what, status);
+  if (status.failed()) return false;
+  if (match.same_up_to_ones) return true;
+  qvmanref::manreftt("qvd3.5.8", R"( [See section 5.8 of QVD-3.]\n)", status);
+  refuse(routine, "E-Error reading shocks");
+  return false;
+}
+
+// "file" name ";": the one array of a text data file.
+std::optional<std::vector<float>> read_text_file(const ValueRequest& request, int& position, std::string file_name,
+                                                 int value_position, ShockFile& file, const Routine& routine) {
+  Status& status = routine.status();
+  cmexwd(";", request.statement, position, position, 0, status);
+  zgecmf(file_name, status);
+  close_shock_file(file, status);
+  if (status.failed()) return std::nullopt;
+  const TextValues text = read_text_values(file_name, "MMSHK", dqinc5::mmshk, status);
+  if (status.failed()) return std::nullopt;
+  if (!text.opened) {
+    mark_statement(request.statement, value_position, status);
+    return refuse(routine, "E-Shock file not opened");
+  }
+  if (text.count <= request.expected && !text.read) return refuse(routine, "E-Error reading shocks (text file case)");
+  if (text.count != request.expected) {
+    mark_statement(request.statement, value_position, status);
+    routine.say(R"(\n Expected %i values on shock file "%t" but found %i.)", request.expected, file_name, text.count);
+    return refuse(routine, "E-Error reading shocks");
+  }
+  if (!shape_fits(request, text.sizes, "data ", routine)) return std::nullopt;
+  return text.values;
+}
+
 // "file" name ["header" "XXXX" ["slice" "element"]] ";"
 std::optional<std::vector<float>> read_file(const ValueRequest& request, int& position, ShockFile& file,
                                             const Routine& routine) {
@@ -91,7 +137,7 @@ std::optional<std::vector<float>> read_file(const ValueRequest& request, int& po
   if (status.failed()) return std::nullopt;
   if (word.size() < 6 || !icceq2(word.substr(0, 6), "header")) {
     position = after_name;
-    return not_built("shocks from a text data file", status), std::nullopt;
+    return read_text_file(request, position, file_name, value_position, file, routine);
   }
   const int header_position = position;
   std::string quoted = word.size() == 6 ? cmgnwc(request.statement, position, position, 0, status) : word.substr(6);
@@ -136,6 +182,7 @@ std::optional<std::vector<float>> read_file(const ValueRequest& request, int& po
     if (status.failed()) return std::nullopt;
     if (!opened) {
       free_unit(unit, status);
+      mark_statement(request.statement, value_position, status);
       return refuse(routine, "E-Shock file not opened");
     }
     file = {unit, file_name};
@@ -185,20 +232,139 @@ std::optional<std::vector<float>> read_file(const ValueRequest& request, int& po
     return refuse(routine, "E-Error reading shocks");
   }
   values.resize(static_cast<std::size_t>(found));
-  // The shape matters when the values cover the whole variable.
-  const std::span<const int> sets = condensed_variable_sets(request.variable);
-  const int large = static_cast<int>(std::count_if(sizes.begin(), sizes.end(), [](int s) { return s >= 2; }));
-  if ((request.select_from || std::ssize(request.components) == dqinc1::cvcncp(request.variable)) && large >= 2) {
-    Dimensions7 expected_sizes = kOnes7;
-    for (std::size_t k = 0; k < sets.size() && k < expected_sizes.size(); ++k) expected_sizes[k] = dqinc5::ssz(sets[k]);
-    const SizeMatch match =
-        qvchmd2(expected_sizes, static_cast<int>(sets.size()), sizes, element.empty() ? "data " : "slice", status);
-    if (status.failed()) return std::nullopt;
-    if (!match.same_up_to_ones) {
-      qvmanref::manreftt("qvd3.5.8", R"( [See section 5.8 of QVD-3.]\n)", status);
-      return refuse(routine, "E-Error reading shocks");
+  if (!shape_fits(request, sizes, element.empty() ? "data " : "slice", routine)) return std::nullopt;
+  return values;
+}
+
+
+// "coefficient" name[(arguments)]: the current values of a coefficient over the same sets as the variable.
+std::optional<std::vector<float>> read_coefficient(const ValueRequest& request, int& position, const Routine& routine) {
+  Status& status = routine.status();
+  using namespace dqinc1;
+  const int word_position = position;
+  std::string word = cmgnwc(request.statement, position, position, 0, status);
+  if (status.failed()) return std::nullopt;
+  const std::size_t bracket = word.find('(');
+  const std::string name = word.substr(0, std::min<std::size_t>(bracket, 100));
+  const auto refuse_at = [&](std::string_view reason) {
+    mark_statement(request.statement, word_position, status);
+    return reason;
+  };
+  const int k = gicfd(name, csnam.slice(1, numcs), 1, numcs, status);
+  if (status.failed()) return std::nullopt;
+  if (k == 0) {
+    const std::string_view reason = refuse_at("E-Not a coeff");
+    routine.say(R"(    Sorry, "%t" is not a Coefficient.)", name);
+    return refuse(routine, reason);
+  }
+  if (cspostsim(k) != 'n') {
+    const std::string_view reason = refuse_at("E-Postsim coefficients not allowed");
+    routine.say("    Sorry, post-simulation Coefficients cannot be used here.");
+    return refuse(routine, reason);
+  }
+  if (k > request.own_coefficients) {
+    const std::string_view reason = refuse_at("E-System-initiated coefficients not allowed");
+    routine.say("    Sorry, system-initiated Coefficients cannot be used here.");
+    return refuse(routine, reason);
+  }
+  const std::span<const int> declared = csstn.slice(csstnp(k), csnind(k));
+  Selection selection{.skip_postsim_subsets = true, .num_subsets_known = dqinc5::numss};
+  for (std::size_t a = 0; a < declared.size(); ++a) selection.arg_set_no[a] = declared[a];
+  std::vector<int> coefficient_sets(declared.begin(), declared.end());
+  if (bracket != std::string::npos) {
+    const std::optional<std::vector<Argument>> arguments = read_arguments(request.statement, word, position, routine);
+    if (!arguments) return std::nullopt;
+    if (arguments->size() != declared.size()) {
+      const std::string_view reason = refuse_at("E-Wrong number of arguments for coeff");
+      routine.say(R"(   Coefficient "%t" should have %i arguments,\x\n    but it has %i arguments in the above statement.)",
+                  name, static_cast<std::int64_t>(declared.size()), static_cast<std::int64_t>(arguments->size()));
+      return refuse(routine, reason);
+    }
+    for (std::size_t a = 0; a < declared.size(); ++a) {
+      const Argument& argument = (*arguments)[a];
+      const int set = declared[a];
+      if (argument.set != 0) {
+        if (argument.set != set && !zbsmis(argument.set, set, true, dqinc5::numss)) {
+          const std::string_view reason = refuse_at("E-Not a subset");
+          routine.say(R"(  Sorry, argument number %i, "%t", of "%t" is not a subset\x\n    of the expected set "%t".)",
+                      static_cast<std::int64_t>(a + 1), dqinc5::stnm(argument.set).trimmed(), name,
+                      dqinc5::stnm(set).trimmed());
+          return refuse(routine, reason);
+        }
+        selection.arg_set_no[a] = argument.set;
+        coefficient_sets[a] = argument.set;
+      } else {
+        int element = 0;
+        for (int e = 1; e <= dqinc5::ssz(set) && element == 0 && dqinc5::stelst(set) == 'k'; ++e) {
+          if (icceq2(argument.element, dqinc3::stel(dqinc5::elad(set) + e - 1).view())) element = e;
+        }
+        if (element == 0) {
+          const std::string_view reason = refuse_at("E-Element not in expected set");
+          routine.say(R"(  Sorry, element "%t" is not in the expected set "%t".)", argument.element,
+                      dqinc5::stnm(set).trimmed());
+          return refuse(routine, reason);
+        }
+        selection.elt_no[a] = element;
+        coefficient_sets[a] = 0;
+      }
+      routine.say("CoeffArgEltNo(%i)=%i", static_cast<std::int64_t>(a + 1), selection.elt_no[a]);
     }
   }
+  // The sets that must agree, with the elements and the sets of size 1 left out.
+  std::vector<int> variable_sets;
+  const std::span<const int> own = condensed_variable_sets(request.variable);
+  if (request.select_from || !request.by_arguments) {
+    variable_sets.assign(own.begin(), own.end());
+  } else {
+    for (std::size_t a = 0; a < request.arguments.size(); ++a) {
+      const Argument& argument = request.arguments[a];
+      routine.say(R"(ARGE(%i)="%t", ARG=%i)", static_cast<std::int64_t>(a + 1), padded(argument.element, 12),
+                  argument.set);
+      variable_sets.push_back(argument.set);
+    }
+  }
+  const auto large = [](std::vector<int> sets) {
+    std::erase_if(sets, [](int set) { return set == 0 || dqinc5::ssz(set) < 2; });
+    return sets;
+  };
+  const std::vector<int> expected = large(variable_sets);
+  const std::vector<int> found = large(coefficient_sets);
+  if (expected.size() != found.size()) {
+    const std::string_view reason = refuse_at("E-Var and coeff args do not match");
+    routine.say(R"(    Sorry, the number of arguments in coeff "%t" is not as\x\n     expected. Expect %i arguments (after ignoring \n%t)",
+                name, static_cast<std::int64_t>(expected.size()), "     elements and sets of size 1).");
+    return refuse(routine, reason);
+  }
+  bool differ = false;
+  for (std::size_t a = 0; a < expected.size(); ++a) {
+    if (expected[a] == found[a]) continue;
+    if (!differ) refuse_at("");
+    differ = true;
+    qvtog('t', 0,
+          {R"(    Sorry, argument number %i "%t" in coeff "%t")", R"(\n     (after ignoring elements and sets of size 1))",
+           R"(\n     is not identical to (ie, has a different name from))"},
+          {MessageArgument(static_cast<std::int64_t>(a + 1)), MessageArgument(dqinc5::stnm(found[a]).trimmed()),
+           MessageArgument(name)},
+          status);
+    routine.say(R"(     the corresponding argument "%t" of the variable "%t".)", dqinc5::stnm(expected[a]).trimmed(),
+                condensed_variable_name(request.variable));
+    if (request.select_from) {
+      routine.say(R"(     [Remember that, in the "select from" case it is the sets%t)",
+                  R"(\n      over which the whole variable ranges which matter.])");
+    }
+  }
+  if (differ) return refuse(routine, "E-Var and coeff args do not match");
+  std::vector<float> values(static_cast<std::size_t>(std::max<std::int64_t>(request.expected, 1)), 0.0f);
+  zgwcvva({.kind = ArrayKind::coefficient,
+           .number = k,
+           .write_to = WriteTo::arr_nogaps,
+           .selection = &selection,
+           .out_array = values},
+          status);
+  if (routine.failed()) return std::nullopt;
+  values.resize(static_cast<std::size_t>(request.expected));
+  cmexwd(";", request.statement, position, position, 0, status);
+  if (routine.failed()) return std::nullopt;
   return values;
 }
 
@@ -249,8 +415,20 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
       if (!status.failed()) qvmanref::manreftt("qvd3.5.5.3", " [See section 5.5.3 of QVD-3.]", status);
       return refuse(routine, "E-Component numbers not in increasing order");
     }
-    if (coefficient) return not_built("shocks from a coefficient", status), std::nullopt;
-    if (word == "file") {
+    if (coefficient) {
+      if (!request.all && !request.by_arguments) {
+        mark_statement(request.statement, value_position, status);
+        routine.say(R"(    Sorry, compoment numbers after the variable are not\n%t)",
+                    "      allowed when taking shocks from a coefficient.");
+        return refuse(routine, "E-Var comp numbers not allowed with shock from coeff");
+      }
+      if (zgdebg::debg(222)) {
+        routine.internal_error("E-Do not allow HaveKeyWordCoefficient to be true");
+        return std::nullopt;
+      }
+      cmgnwc(request.statement, position, position, 0, status);
+      values = read_coefficient(request, position, routine);
+    } else if (word == "file") {
       cmgnwc(request.statement, position, position, 0, status);
       values = read_file(request, position, file, routine);
     } else {
@@ -265,9 +443,6 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
   }
   echo_values(request, rate, *values, routine);
   if (status.failed()) return std::nullopt;
-  if (rate || keyword.ends_with("final_level") || keyword.ends_with("change")) {
-    return not_built("shocks given as levels, changes or rates (levels-based conversion)", status), std::nullopt;
-  }
   return values;
 }
 

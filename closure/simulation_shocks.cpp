@@ -145,7 +145,7 @@ int read_shock_values(int unit, std::string_view marker, std::span<float> values
   return count;
 }
 
-void zgshk(bool szendn, PassContext& context, const RunOptions& options, Status& status) {
+void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOptions& options, Status& status) {
   const Routine routine("ZGSHK ", status);
   using namespace dqinc1;
   if (!szendn) return routine.internal_error("E-Expect SZENDN true");
@@ -158,7 +158,7 @@ void zgshk(bool szendn, PassContext& context, const RunOptions& options, Status&
   }
   if (!qvcmdf()) return not_built("zgshk (shocks chosen at the terminal)", status);
   routine.say(R"(\n SHOCKS\n%s\n)", " ------");
-  cmchsh(options.auto_shocks, status);
+  cmchsh(options.auto_shocks, own_coefficients, status);
   if (routine.failed()) return;
   if ((zgpf1.nmstsl > 1 || context.npass > 1) && !types_known(routine)) {
     if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");

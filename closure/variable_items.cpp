@@ -138,12 +138,6 @@ class NumberList {
   std::int64_t pending_ = 0;
 };
 
-// One argument of a bracketed list: a set number, or an element name (set 0).
-struct Argument {
-  int set = 0;
-  std::string element;
-};
-
 void unknown_variable(std::string_view name, bool levels_names, int statement, int position,
                       const Routine& routine) {
   mark_statement(statement, position, routine.status());
@@ -154,6 +148,63 @@ void unknown_variable(std::string_view name, bool levels_names, int statement, i
   }
   if (!routine.status().failed()) routine.fail("E-Unknown variable");
 }
+
+// The positions within a variable's argument set that one argument of the list selects.
+std::optional<std::vector<int>> positions_of(const Argument& argument, int k, int required, const VariableItem& item,
+                                             int statement, int position, const Routine& routine) {
+  Status& status = routine.status();
+  std::vector<int> positions;
+  if (argument.set == 0) {
+    int found = 0;
+    if (dqinc5::stelst(required) == 'k') {
+      for (int e = 1; e <= dqinc5::ssz(required) && found == 0; ++e) {
+        if (icceq2(argument.element, dqinc3::stel(dqinc5::elad(required) + e - 1).view())) found = e;
+      }
+    }
+    if (found == 0) {
+      mark_statement(statement, position, status);
+      routine.say(R"(\n Argument number %i of variable '%t' is '"%t"'.)", k, item.name, argument.element);
+      routine.say(R"(\n  This is not an element of the required set '%t'.)", dqinc5::stnm(required).trimmed());
+      if (!status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+      return std::nullopt;
+    }
+    positions.push_back(found);
+    return positions;
+  }
+  const std::optional<std::vector<int>> chain = zbsmis(argument.set, required, true, dqinc5::numss);
+  if (!chain) {
+    mark_statement(statement, position, status);
+    routine.say(R"(\n Argument number %i of variable '%t' is '%t'.)", k, item.name,
+                dqinc5::stnm(argument.set).trimmed());
+    routine.say(R"(\n  This is not a subset of the required set '%t'.)", dqinc5::stnm(required).trimmed());
+    if (!status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+    return std::nullopt;
+  }
+  const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
+  for (int j = 1; j <= dqinc5::ssz(argument.set); ++j) {
+    int mapped = j;
+    for (const int subset : *chain) {
+      if (subset < 1 || subset > dqinc5::numss) {
+        routine.internal_error("E-Bad POS1");
+        return std::nullopt;
+      }
+      if (intertemporal) {
+        mapped += dqinc5::ssios(subset);
+        continue;
+      }
+      const std::int64_t at = std::int64_t{dqinc5::ssmpst(subset)} + mapped - 1;
+      if (at < 1 || at > zgtpsi.nssmp) {
+        routine.internal_error("E-Bad SSMP POS");
+        return std::nullopt;
+      }
+      mapped = dqinc6::ssmp(at);
+    }
+    positions.push_back(mapped);
+  }
+  return positions;
+}
+
+}  // namespace
 
 // Reads the argument list that starts at the "(" of the first word and may run over later words.
 std::optional<std::vector<Argument>> read_arguments(int statement, std::string first_word, int& next,
@@ -218,63 +269,6 @@ std::optional<std::vector<Argument>> read_arguments(int statement, std::string f
   }
 }
 
-// The positions within a variable's argument set that one argument of the list selects.
-std::optional<std::vector<int>> positions_of(const Argument& argument, int k, int required, const VariableItem& item,
-                                             int statement, int position, const Routine& routine) {
-  Status& status = routine.status();
-  std::vector<int> positions;
-  if (argument.set == 0) {
-    int found = 0;
-    if (dqinc5::stelst(required) == 'k') {
-      for (int e = 1; e <= dqinc5::ssz(required) && found == 0; ++e) {
-        if (icceq2(argument.element, dqinc3::stel(dqinc5::elad(required) + e - 1).view())) found = e;
-      }
-    }
-    if (found == 0) {
-      mark_statement(statement, position, status);
-      routine.say(R"(\n Argument number %i of variable '%t' is '"%t"'.)", k, item.name, argument.element);
-      routine.say(R"(\n  This is not an element of the required set '%t'.)", dqinc5::stnm(required).trimmed());
-      if (!status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
-      return std::nullopt;
-    }
-    positions.push_back(found);
-    return positions;
-  }
-  const std::optional<std::vector<int>> chain = zbsmis(argument.set, required, true, dqinc5::numss);
-  if (!chain) {
-    mark_statement(statement, position, status);
-    routine.say(R"(\n Argument number %i of variable '%t' is '%t'.)", k, item.name,
-                dqinc5::stnm(argument.set).trimmed());
-    routine.say(R"(\n  This is not a subset of the required set '%t'.)", dqinc5::stnm(required).trimmed());
-    if (!status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
-    return std::nullopt;
-  }
-  const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
-  for (int j = 1; j <= dqinc5::ssz(argument.set); ++j) {
-    int mapped = j;
-    for (const int subset : *chain) {
-      if (subset < 1 || subset > dqinc5::numss) {
-        routine.internal_error("E-Bad POS1");
-        return std::nullopt;
-      }
-      if (intertemporal) {
-        mapped += dqinc5::ssios(subset);
-        continue;
-      }
-      const std::int64_t at = std::int64_t{dqinc5::ssmpst(subset)} + mapped - 1;
-      if (at < 1 || at > zgtpsi.nssmp) {
-        routine.internal_error("E-Bad SSMP POS");
-        return std::nullopt;
-      }
-      mapped = dqinc6::ssmp(at);
-    }
-    positions.push_back(mapped);
-  }
-  return positions;
-}
-
-}  // namespace
-
 VariableItem read_variable_item(int statement, int position, bool levels_names, Status& status) {
   const Routine routine("CMGVCL", status);
   VariableItem item;
@@ -302,6 +296,7 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     item.by_arguments = true;
     const std::optional<std::vector<Argument>> arguments = read_arguments(statement, word, next, routine);
     if (!arguments) return item;
+    item.arguments = *arguments;
     const std::span<const int> sets = condensed_variable_sets(item.variable);
     if (arguments->size() != sets.size()) {
       mark_statement(statement, position, status);

@@ -1,100 +1,140 @@
 #include "closure/verbal_description.h"
 
+#include <string>
+#include <vector>
+
 #include "cmdfile/cmdfile.h"
 
 namespace yarv {
+
+namespace verbal_description {
+void reset() {
+  mmdesc = 0;
+  numdes = 0;
+  desc = {};
+}
+}  // namespace verbal_description
+
 namespace {
 
-using verbal_description::kLineLength;
+using namespace verbal_description;
 
-void allocate_lines(int lines, const Routine& routine) {
-  verbal_description::desc.allocate(lines, routine.status());
-  if (routine.failed()) return;
-  verbal_description::mmdesc = lines;
-  verbal_description::numdes = 0;
+bool allocate_lines(int count, const Routine& routine) {
+  desc.allocate(count, routine.status());
+  if (routine.failed()) return false;
+  mmdesc = count;
+  numdes = 0;
+  return true;
 }
+
+void store_line(int line, std::string_view text) { desc(line) = padded(text, kLineWidth); }
 
 }  // namespace
 
-void vbdsce(const SimulationDescription& simulation, Status& status) {
+void vbdsce(const MethodLine& method, Status& status) {
   const Routine routine("VBDSCE", status);
-  using namespace verbal_description;
   if (numdes < mmdesc) {
-    std::string line = concat("[Solution method is ", trimmed(simulation.method), ". Steps = ");
-    for (std::size_t k = 0; k < simulation.steps.size(); ++k) {
-      if (k > 0) line += ",";
-      line += qvaitc(simulation.steps[k]);
+    std::string line = concat("[Solution method is ", trimmed(method.method), ". Steps = ");
+    for (std::size_t k = 0; k < method.steps.size(); ++k) {
+      if (k > 0) line += ',';
+      line += qvaitc(method.steps[k]);
     }
-    if (simulation.automatic_accuracy) {
+    if (method.automatic_accuracy) {
       line += ". Automatic accuracy.]";
-    } else if (simulation.subintervals != 1) {
-      line += concat(". ", qvaitc(simulation.subintervals), " subintervals.]");
+    } else if (method.subintervals != 1) {
+      line += concat(". ", qvaitc(method.subintervals), " subintervals.]");
     } else {
       line += ".]";
     }
-    desc(++numdes) = line;
+    store_line(++numdes, line.substr(0, 100));
   }
   if (!qvcmdf()) return;
-  const std::string_view name = trimmed(qvbas1::cmdfil);
-  const int needed = (static_cast<int>(name.size()) + 11) / kLineLength + 1;
-  if (numdes + needed > mmdesc) return;
+  const std::string name(trimmed(qvbas1::cmdfil));
+  const std::size_t length = name.size();
+  const int lines = static_cast<int>((length + 11) / kLineWidth + 1);
+  if (numdes + lines > mmdesc) return;
   std::string text = concat("[CMF file: ", name);
-  for (int k = 0; k < needed; ++k) {
-    const std::size_t first = static_cast<std::size_t>(k) * kLineLength;
-    std::string piece = first < text.size() ? text.substr(first, kLineLength) : std::string();
-    if (k == needed - 1) piece += "]";
-    desc(++numdes) = piece;
+  for (int k = 0; k < lines; ++k) {
+    const std::size_t from = static_cast<std::size_t>(k) * kLineWidth;
+    std::string piece = from < text.size() ? text.substr(from, kLineWidth) : std::string();
+    if (k == lines - 1) piece = std::string(trimmed(piece)) + "]";
+    store_line(++numdes, piece);
   }
 }
 
-void fqvdcf(const SimulationDescription& simulation, Status& status) {
+void vbdsc(const MethodLine& method, Status& status) {
+  const Routine routine("VBDSC ", status);
+  routine.say(R"(\n VERBAL DESCRIPTION)");
+  if (qvfprt()) {
+    routine.say(R"( Type in the description, one line at a time, and\n%s)", "     press RETURN after each line.");
+    routine.say("  Each line can have at most %i characters.", kLineWidth);
+    routine.say(" After the last line is typed, press %s", "RETURN and then type");
+    routine.say("%t               (followed by RETURN)", "**end");
+    routine.say(" at the beginning of the next line.");
+  } else {
+    routine.say(" (Type '%t' to end it.)", "**end");
+  }
+  routine.say(" ");
+  if (routine.failed()) return;
+  std::vector<std::string> lines;
+  while (true) {
+    const std::string line = qvincs(status);
+    if (routine.failed()) return;
+    if (icceq2(line, "**end")) break;
+    lines.push_back(line.substr(0, kLineWidth));
+  }
+  if (!allocate_lines(static_cast<int>(lines.size()) + 1, routine)) return;
+  for (const std::string& line : lines) store_line(++numdes, line);
+  vbdsce(method, status);
+  routine.trace();
+}
+
+void fqvdcf(const MethodLine& method, Status& status) {
   const Routine routine("FQVDCF", status);
   const int statement = cmgnck("verbal");
   if (statement == 0) {
     routine.say(R"(\n Verbal description missing.)");
     return routine.fail("E-no verbal description");
   }
-  int next = 1;
-  cmgnwc(statement, 1, next, 1, status);
+  // "verbal description =" and the text up to the closing ";"; blanks after "=" are not part of it.
+  const std::string_view stored = statement_text(statement);
+  int after_second = 0;
+  cmgnwc(statement, 1, after_second, 1, status);
   if (routine.failed()) return;
-  // The store keeps a blank on each side of the "=".
-  const std::string_view whole = statement_text(statement);
-  std::size_t equals = static_cast<std::size_t>(next - 1);
-  while (equals < whole.size() && whole[equals] == ' ') ++equals;
-  if (equals >= whole.size() || whole[equals] != '=') return routine.internal_error("E-expected =");
-  if (whole.back() != ';') return routine.internal_error("E-expected ;");
-  std::string_view text = whole.substr(equals + 1, whole.size() - equals - 2);
-  if (text.starts_with(' ')) text.remove_prefix(1);
-  const int lines = 1 + static_cast<int>(std::ranges::count(text, machine::npch));
-  allocate_lines(lines + 3, routine);
-  if (routine.failed()) return;
-  using namespace verbal_description;
-  numdes = 1;
-  std::string line;
-  const auto finish_line = [&] {
-    desc(numdes) = line;
-    line.clear();
-  };
-  for (const char character : text) {
-    if (character == machine::npch) {
-      finish_line();
-      if (++numdes > mmdesc) return routine.internal_error("E-CURNUM,MMDES error");
-    } else if (std::ssize(line) < kLineLength) {
-      line += character;
+  std::size_t equals = static_cast<std::size_t>(after_second - 1);
+  while (equals < stored.size() && stored[equals] == ' ') ++equals;
+  if (equals >= stored.size() || stored[equals] != '=') return routine.internal_error("E-expected =");
+  if (stored.back() != ';') return routine.internal_error("E-expected ;");
+  std::string_view text = stored.substr(equals + 1, stored.size() - equals - 2);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+
+  const int line_count = 1 + static_cast<int>(std::count(text.begin(), text.end(), line_break_mark));
+  if (!allocate_lines(text.empty() ? 4 : line_count + 3, routine)) return;
+  int line = 1;
+  std::string current;
+  for (const char c : text) {
+    if (c == line_break_mark) {
+      store_line(line++, current);
+      current.clear();
+      if (line > mmdesc) return routine.internal_error("E-CURNUM,MMDES error");
+    } else if (current.size() < static_cast<std::size_t>(kLineWidth)) {
+      // Other control characters would go into the Solution file as they stand.
+      current += static_cast<unsigned char>(c) < 32 ? ' ' : c;
     }
   }
-  finish_line();
+  store_line(line, current);
+  numdes = line;
   if (cmgnck("verbal") != 0) {
     routine.say(R"(\n Found at least two lots of verbal description.\n%s)", "  This is not allowed.");
     return routine.fail("E-Repeated verbal description");
   }
-  vbdsce(simulation, status);
+  vbdsce(method, status);
   if (routine.failed()) return;
   routine.say(R"(\n VERBAL DESCRIPTION IS AS FOLLOWS:\n)");
-  for (int k = 1; k <= numdes; ++k) routine.say("%t", desc(k).view());
+  std::vector<std::string> lines;
+  for (int k = 1; k <= numdes; ++k) lines.emplace_back(desc(k).trimmed());
+  if (!routine.failed()) qvtoac('t', 0, lines, 1, numdes, status);
   routine.trace();
 }
-
-void vbdsc(const SimulationDescription&, Status& status) { not_built("vbdsc", status); }
 
 }  // namespace yarv

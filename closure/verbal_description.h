@@ -1,40 +1,37 @@
-// The verbal description of a simulation: the user's lines, then a line with the method and steps and, with a
-// Command file, lines with its name. The Solution file carries it as header VDSC.
+// The verbal description of a simulation: the user's lines, a line on the solution method and lines that name
+// the Command file. The multi-step simulation writes them to the Solution file.
 #pragma once
 
 #include <span>
-#include <string_view>
 
 #include "frame/frame.h"
 
 namespace yarv {
 
 namespace verbal_description {
-inline constexpr int kLineLength = 79;
-inline Array<FixedText<kLineLength>> desc;
-inline int mmdesc = 0;
-inline int numdes = 0;
-inline const StateReset state_reset{[] {
-  desc.release();
-  mmdesc = numdes = 0;
-}};
+inline constexpr int kLineWidth = 79;
+inline int mmdesc = 0;                      // lines allocated
+inline int numdes = 0;                      // lines in use
+inline Array<FixedText<kLineWidth>> desc;  // from 1
+void reset();
+inline const StateReset state_reset{reset};
 }  // namespace verbal_description
 
-// The settings of the simulation that the generated lines state.
-struct SimulationDescription {
-  std::string_view method;
-  std::span<const int> steps;  // of each calculation
+// The settings of the simulation that the method line states.
+struct MethodLine {
+  std::string_view method;       // dqinc1::method
+  std::span<const int> steps;    // of each multi-step calculation
   int subintervals = 1;
   bool automatic_accuracy = false;
 };
 
-// Takes the description from the Command file's "verbal description" statement, completes and echoes it.
-void fqvdcf(const SimulationDescription& simulation, Status& status);
+// Reads the description at the terminal (or from the Stored-input file), up to a line "**end".
+void vbdsc(const MethodLine& method, Status& status);
 
-// Asks for the description at the terminal.
-void vbdsc(const SimulationDescription& simulation, Status& status);
+// Takes the description from the "verbal description" statement of the Command file and echoes it.
+void fqvdcf(const MethodLine& method, Status& status);
 
-// Appends the method line and the Command-file lines to the description.
-void vbdsce(const SimulationDescription& simulation, Status& status);
+// Appends the method line and, with a Command file, the lines that name it.
+void vbdsce(const MethodLine& method, Status& status);
 
 }  // namespace yarv

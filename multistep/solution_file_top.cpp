@@ -128,7 +128,7 @@ void write_variable_table(int unit, const Routine& routine) {
 void write_description(int unit, const Routine& routine) {
   std::vector<std::string> lines;
   for (int k = 1; k <= verbal_description::numdes; ++k) lines.emplace_back(verbal_description::desc(k).view());
-  put_strings(unit, "VDSC", lines, verbal_description::kLineLength, "Verbal description of this simulation",
+  put_strings(unit, "VDSC", lines, verbal_description::kLineWidth, "Verbal description of this simulation",
               routine.status());
 }
 
@@ -211,7 +211,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   const PointerList retained = chosen_components("cumulatively-retained endogenous", closure.endogenous, routine);
   if (routine.failed()) return;
 
-  const SimulationDescription simulation{.method = cpch1.method,
+  const MethodLine simulation{.method = cpch1.method,
                                          .steps = std::span(cpin1.mstsl).first(std::clamp(cpin1.nmstsl, 0, 3)),
                                          .subintervals = zgpf1.nsubint,
                                          .automatic_accuracy = cplog4.automatic_accuracy};

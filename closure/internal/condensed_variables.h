@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,17 @@ std::int64_t total_components();
 // Shows the statement with the place of a semantic error marked; `position` counts within the statement.
 void mark_statement(int statement, int position, Status& status);
 
+// One argument of a bracketed list: a set, or an element name (set 0).
+struct Argument {
+  int set = 0;
+  std::string element;
+};
+
+// Reads the argument list that starts at the "(" of the first word and may run over later words of the
+// statement; `next` moves past the word that holds ")".
+std::optional<std::vector<Argument>> read_arguments(int statement, std::string first_word, int& next,
+                                                    const Routine& routine);
+
 // One item of a closure, swap or shock statement: a variable alone (all components), followed by component
 // numbers, or with a bracketed argument list in the same word.
 struct VariableItem {
@@ -37,6 +49,7 @@ struct VariableItem {
   int variable = 0;  // in the condensed system
   bool all = true;
   bool by_arguments = false;
+  std::vector<Argument> arguments;  // as written, when by arguments
   std::vector<int> components;  // when not all: the chosen ones, in the order given
   bool ordered = true;          // the components are strictly increasing
   int next = 0;                 // the position after the item

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "closure/internal/condensed_variables.h"
 #include "frame/frame.h"
 
 namespace yarv::closure_internal {
@@ -29,6 +30,9 @@ struct ValueRequest {
   bool ordered = true;
   std::span<const int> components;  // the chosen components, in the order of the statement
   std::int64_t expected = 0;        // values to be given: all components with select-from, else the chosen
+  bool by_arguments = false;        // the components were chosen by an argument list ...
+  std::span<const Argument> arguments;  // ... this one
+  int own_coefficients = 0;         // coefficients above this number are system-initiated
 };
 
 // Reads, checks and echoes the values of the chosen components, in the order of the component list, and

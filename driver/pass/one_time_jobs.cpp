@@ -63,7 +63,7 @@ bool read_closure(Run& run) {
 
 void read_shocks(Run& run) {
   if (run.jobs.shdone || !first_attempt(run) || !shocks_wanted(run) || zgpf1.stop_after_closure) return;
-  YARV_CALL(zgshk(run.jobs.szendn, run.context, run.options, errmes));
+  YARV_CALL(zgshk(run.jobs.szendn, run.model.nucs, run.context, run.options, errmes));
   if (dqinc5::nsubto > 0) {
     if (provisional_run() && !cplog8.subtotals_on_approximate_run)
       internal_error(run, "E-Expect NSUBTO=0 here");

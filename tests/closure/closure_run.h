@@ -122,4 +122,23 @@ class ClosureRun : public CommandRun {
   int elements_ = 0;
 };
 
+// 10 exogenous components: q 1, 3, 4, 6; y 1-2; t 1-3; w.
+constexpr std::string_view kClosure = "exogenous y t w q(SUB,REG) ; rest endogenous ;\n";
+
+// A run whose closure has been read; 10 exogenous components: q 1, 3, 4, 6; y 1-2; t 1-3; w.
+class ShockRun : public ClosureRun {
+ public:
+  explicit ShockRun(std::string_view shocks) : ClosureRun(concat(kClosure, shocks)) {
+    read_closure();
+    EXPECT_EQ(status.text(), "") << terminal();
+    take_terminal();
+  }
+  void read_shocks() {
+    PassContext context;
+    zgshk(true, own_coefficients, context, options, status);
+  }
+  RunOptions options;
+  int own_coefficients = 0;
+};
+
 }  // namespace yarv::test

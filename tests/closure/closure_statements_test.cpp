@@ -114,5 +114,19 @@ TEST(ClosureStatements, TakeClosureValuesFromAHeaderArrayFile) {
   EXPECT_THAT(run.terminal(), HasSubstr("Current closure is valid"));
 }
 
+TEST(ClosureStatements, TakeClosureValuesFromATextFile) {
+  ClosureRun run("exogenous y t w q = nonzero value on file v.txt ; rest endogenous ;");
+  write_file("v.txt", "3 2 ;\n1 -1\n0 0\n2 3\n");  // rows: component 1 is (1,1), 4 is (1,2)
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), (std::vector<int>{1, 3, 4, 6}));
+
+  ClosureRun wrong("exogenous q = zero value on file v.txt ;");
+  write_file("v.txt", "5 ;\n1 0 2 0 1\n");
+  wrong.read_closure();
+  EXPECT_EQ(wrong.status.text(), "E-Unexpected amount of data on closure values file");
+  EXPECT_THAT(wrong.terminal(), HasSubstr("Expected 6 values but found 5."));
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -6,23 +6,6 @@ namespace {
 
 using namespace dqinc1;
 
-// 10 exogenous components: q 1, 3, 4, 6; y 1-2; t 1-3; w.
-constexpr std::string_view kClosure = "exogenous y t w q(SUB,REG) ; rest endogenous ;\n";
-
-class ShockRun : public ClosureRun {
- public:
-  explicit ShockRun(std::string_view shocks) : ClosureRun(concat(kClosure, shocks)) {
-    read_closure();
-    EXPECT_EQ(status.text(), "") << terminal();
-    take_terminal();
-  }
-  void read_shocks() {
-    PassContext context;
-    zgshk(true, context, options, status);
-  }
-  RunOptions options;
-};
-
 TEST(ShockStatements, ChooseTheShockedComponentsAndTheirValues) {
   const struct {
     std::string text;
@@ -75,6 +58,9 @@ TEST(ShockStatements, RefuseFaultyStatements) {
       {"shock t = file s.har header \"LONGER\" ;", "E - Syntax error reading CMF shock statement",
        R"(Incorrect syntax for header name ["LONGER"])"},
       {"shock t = file s.har header \"TSHK\" ;", "E-Shock file not opened", ""},
+      {"shock t = coefficient NOPE ;", "E-Not a coeff", R"(Sorry, "NOPE" is not a Coefficient.)"},
+      {"shock q 1 3 = coefficient NOPE ;", "E-Var comp numbers not allowed with shock from coeff",
+       "allowed when taking shocks from a coefficient."},
   };
   for (const Refusal& refusal : cases) {
     SCOPED_TRACE(refusal.input);
@@ -84,6 +70,23 @@ TEST(ShockStatements, RefuseFaultyStatements) {
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
   }
+}
+
+TEST(ShockStatements, ReadATextFileOfShocks) {
+  ShockRun run("shock q = select from file s.txt ;");
+  write_file("s.txt", "3 2 ;\n1 4\n2 5\n3 6\n");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{1, 3, 4, 6}));
+
+  ShockRun transposed("shock q = select from file s.txt ;");
+  write_file("s.txt", "2 3 ;\n1 2 3\n4 5 6\n");
+  transposed.read_shocks();
+  EXPECT_EQ(transposed.status.text(), "E-Error reading shocks");
+  ShockRun short_file("shock t = file s.txt ;");
+  write_file("s.txt", "2 ;\n1 2\n");
+  short_file.read_shocks();
+  EXPECT_THAT(short_file.terminal(), HasSubstr(R"(Expected 3 values on shock file "s.txt" but found 2.)"));
 }
 
 TEST(ShockStatements, DropZeroShocksUnlessAllAreZero) {
@@ -134,6 +137,66 @@ TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
   rptrd(zgun1.swkun, "SHCK", "ha", numcvc, cvcncp.slice(1, numcvc), counts, entries, list, "MMLIST", run.status);
   EXPECT_EQ(counts, (std::vector<int>{0, 4, 0, 3, 0}));
   EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + entries), (std::vector<int>{1, 3, 4, 6}));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// Levels from the ORIG_LEVEL constants: t (percentage change) and y (change) at 100, q at 0, t at 1.2 for rates.
+void give_levels(std::string_view t_level = "100") {
+  using namespace dqinc1;
+  for (const int v : {2, 3, 4}) vclev(v) = -1;
+  vclevc(2) = "0";
+  vclevc(3) = "100";
+  vclevc(4) = t_level;
+}
+
+TEST(ShockConversion, TurnsLevelsChangesAndRatesIntoShocks) {
+  const struct {
+    std::string text;
+    std::string_view t_level;
+    std::vector<float> values;
+  } cases[] = {
+      {"final_level t 1 = 110 ;", "100", {10}},
+      {"change t 1 = 5 ;", "100", {5}},
+      {"percent_change t 1 = 7 ;", "100", {7}},
+      {"final_level y 1 = 110 ;", "100", {10}},
+      {"percent_change y 2 = 10 ;", "100", {10}},
+      {"shock t 1 = rate% 10 ;", "1.2", {(1.22f - 1.2f) * 100 / 1.2f}},
+      {"final_level q 1 = 0 ;", "100", {0}},
+      // The change is applied to the level that the plain shock has reached: 110, so 11 is 10%.
+      {"shock t 1 = 10 ; achange t 1 = 11 ;", "100", {21}},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.text);
+    ShockRun run(expected.text);
+    give_levels(expected.t_level);
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatNear(1e-4f), expected.values));
+  }
+}
+
+TEST(ShockConversion, RefusesWhatTheLevelsDoNotAllow) {
+  const Refusal cases[] = {
+      {"final_level q 1 = 5 ;", "E-LEVEL not possible via %-change shock", "Cannot move to levels value"},
+      {"change q 1 = 5 ;", "E-CHANGE not possible via %-change shock", "Cannot change value by"},
+      {"final_level w = 2 ;", "E-Values of coeff not available", R"(Hence the corresponding "final_level" statement)"},
+      {"shock y 1 = rate% 5 ;", "E-Change variables not allowed with Rate%", "Rate% shock statements."},
+      {"shock t 1 = rate% -600 ;", "E-Post-sim rate out of range in Rate% case", "and larger than 100."},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    ShockRun run(refusal.input);
+    give_levels("1.2");
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), refusal.reason);
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
+  }
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class SolutionTop : public ClosureRun {
     read_closure();
     PassContext context;
     RunOptions options;
-    zgshk(true, context, options, status);
+    zgshk(true, 0, context, options, status);
     // The backsolved table of the Auxiliary Table file: here the condensed variables alone.
     for (int b = 1; b <= dqinc1::numcvc; ++b) {
       dqinc1::bvcnam(b) = dqinc1::cvcnam(b);

@@ -1,0 +1,28 @@
+// Shock values given as levels, changes of levels or rates, turned into the variable's own form.
+#pragma once
+
+#include <map>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "frame/frame.h"
+
+namespace yarv::closure_internal {
+
+struct Conversion {
+  std::string_view keyword;  // of the statement, in lower case
+  bool rate = false;         // a "shock ... = rate% x" statement
+  int variable = 0;          // condensed
+  std::span<const int> components;
+  std::span<const char> marks;             // the shock status list over all components ('A': shocked before)
+  const std::map<int, float>* earlier = nullptr;  // the variable's committed shocks by component
+};
+
+// True for the statements whose values need converting.
+bool needs_conversion(std::string_view keyword, bool rate);
+
+// Converts the values in place and echoes them; false after a refusal (status set).
+bool convert_shock_values(const Conversion& conversion, std::vector<float>& values, Status& status);
+
+}  // namespace yarv::closure_internal

@@ -1,0 +1,26 @@
+// The one array of a text data file, read for a closure or a shock statement.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/files.h"
+#include "frame/frame.h"
+
+namespace yarv::closure_internal {
+
+struct TextValues {
+  bool opened = false;
+  bool read = false;         // the values were read
+  std::int64_t count = 0;    // values on the file (the product of its sizes)
+  Dimensions7 sizes = kOnes7;
+  std::vector<float> values;
+};
+
+// Opens the file (quietly), learns the size of its array from its "how much data" line, and reads the array
+// when it holds at most `limit` values. The file is closed again.
+TextValues read_text_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
+                            Status& status);
+
+}  // namespace yarv::closure_internal

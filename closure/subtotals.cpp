@@ -1,0 +1,137 @@
+// The subtotal definitions of a simulation, written to the SBT file.
+#include <vector>
+
+#include "closure/closure_and_shocks.h"
+#include "closure/internal/condensed_variables.h"
+#include "closure/pointer_lists.h"
+#include "closure/variable_lists.h"
+#include "cmdfile/cmdfile.h"
+#include "files/files.h"
+#include "frame/common/cpch2.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+using namespace closure_internal;
+
+constexpr std::size_t kDescriptionLength = 77;
+
+bool is_subtotal(int statement) {
+  const std::string_view text = statement_text(statement);
+  return icceq2(text.substr(0, text.find(' ')), "subtotal");
+}
+
+bool unread_subtotal() {
+  for (int statement = 1; statement <= qvcm::ncm; ++statement) {
+    if (!statement_taken(statement) && is_subtotal(statement)) return true;
+  }
+  return false;
+}
+
+// The Solution file's name with ".sl4" replaced by ".sbt"; a name with another ending keeps it.
+std::string sbt_name(std::string_view solution_file, Status& status) {
+  const std::string solution_suffix = qvsuf("sln", status);
+  const std::string suffix = qvsuf("sbt", status);
+  std::string name(trimmed(solution_file));
+  if (name.size() >= solution_suffix.size() && name.ends_with(solution_suffix)) {
+    name.resize(name.size() - solution_suffix.size());
+  }
+  return name + suffix;
+}
+
+void write_subtotal(int number, std::string_view description, std::span<const int> counts, int entries,
+                    std::span<const int> list, const Routine& routine) {
+  const int unit = zgun1.sbtun;
+  if (!OutputRecord::tagged().integer(number).write(unit, routine)) return;
+  if (!OutputRecord::tagged().text(description, kDescriptionLength).write(unit, routine)) return;
+  if (!OutputRecord::tagged().integer(entries).write(unit, routine)) return;
+  wr1i1b(unit, counts, 1, dqinc1::numcvc, routine.status());
+  if (routine.status().failed()) return;
+  wr1i1b(unit, list, 1, entries, routine.status());
+}
+
+void write_approximate_run(int& counter, const Routine& routine) {
+  ++counter;
+  write_subtotal(counter, "Cumulative solution from approximate run", dqinc1::shcomp.slice(1, dqinc1::numcvc),
+                 dqinc5::tshlst, dqinc5::shlst.slice(1, dqinc5::shlst.size()), routine);
+  routine.say(R"(\n SUBTOTAL NUMBER %i will be the cumulative\n%t.\n)", counter, "    solution from the approximate run");
+}
+
+}  // namespace
+
+int fquist(std::string_view solution_file, bool reread, Status& status) {
+  const Routine routine("FQUIST", status);
+  using namespace dqinc1;
+  int counter = 0;
+  if (reread) {
+    for (int statement = 1; statement <= qvcm::ncm; ++statement) {
+      if (statement_taken(statement) && is_subtotal(statement)) qvcm::cmst(statement) = -qvcm::cmst(statement);
+    }
+  }
+  bool more = qvcmdf() && unread_subtotal();
+  if (!more && cpch2.approx_subtotal == ' ') return counter;
+  if (!zglg1.sbt_open) {
+    const std::string name = sbt_name(solution_file, status);
+    if (routine.failed()) return counter;
+    if (zgun1.sbtun == 0) zgun1.sbtun = new_unit("SBTUN", status);
+    if (routine.failed()) return counter;
+    if (!opflpn(zgun1.sbtun, name, "new", "unformatted", status)) {
+      if (routine.failed()) return counter;
+      return routine.fail(concat("E--could not open ", qvsuf("sbt", status), " file.")), counter;
+    }
+    zglg1.sbt_open = true;
+  }
+  if (cpch2.approx_subtotal == 'f') write_approximate_run(counter, routine);
+  if (status.failed()) return counter;
+  const std::int64_t total = total_components();
+  const std::span<const int> sizes = cvcncp.slice(1, numcvc);
+  while (more) {
+    ++counter;
+    routine.say(R"(\n SHOCKED VARIABLES DEFINING SUBTOTAL NUMBER %i \n)", counter);
+    const ListRequest request{.required_text = "exogenous",
+                              .keyword = "subtotal",
+                              .default_code = 'n',
+                              .allowed_counts = excmp.slice(1, numcvc),
+                              .allowed_list = dqinc5::exlst.slice(1, dqinc5::exlst.size()),
+                              .description_capacity = kDescriptionLength};
+    std::span<char> chosen = dqinc5::sbset1.slice(1, dqinc5::sbset1.size());
+    const ListResult read = cmchss(request, sbcomp.slice(1, numcvc), dqinc5::tsubli,
+                                   dqinc5::sblist.slice(1, dqinc5::sblist.size()), chosen, status);
+    if (routine.failed()) return counter;
+    if (read.chosen == 0) {
+      routine.say(" No exogenous components chosen to be summed over.");
+      if (!routine.failed()) routine.fail("E-Nothing summed over");
+      return counter;
+    }
+    // Only the shocked components of the subtotal are summed over.
+    std::span<char> shocked = dqinc5::bgset1.slice(1, dqinc5::bgset1.size());
+    ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), sizes, total, numcvc,
+          shocked, 1, status);
+    if (routine.failed()) return counter;
+    std::int64_t position = 0;
+    for (int v = 1; v <= numcvc; ++v) {
+      for (int c = 1; c <= cvcncp(v); ++c, ++position) {
+        if (chosen[position] == 'y' && shocked[position] != 'y') {
+          chosen[position] = 'n';
+          --sbcomp(v);
+        }
+      }
+    }
+    if (position != total) return routine.internal_error("E-KPOS,NCOL problem"), counter;
+    ssctl('y', chosen, 1, numcvc, sizes, sbcomp.slice(1, numcvc), dqinc5::sblist.slice(1, dqinc5::sblist.size()),
+          "MMLIST", dqinc5::tsubli, status);
+    if (routine.failed()) return counter;
+    write_subtotal(counter, read.description, sbcomp.slice(1, numcvc), dqinc5::tsubli,
+                   dqinc5::sblist.slice(1, dqinc5::sblist.size()), routine);
+    if (status.failed()) return counter;
+    more = unread_subtotal();
+  }
+  if (cpch2.approx_subtotal == 'l') write_approximate_run(counter, routine);
+  routine.trace();
+  return counter;
+}
+
+}  // namespace yarv

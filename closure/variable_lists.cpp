@@ -1,0 +1,182 @@
+#include "closure/variable_lists.h"
+
+#include <vector>
+
+#include "closure/internal/component_choice.h"
+#include "closure/internal/condensed_variables.h"
+#include "closure/internal/statement_scan.h"
+#include "closure/pointer_lists.h"
+#include "cmdfile/cmdfile.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+using namespace closure_internal;
+
+int first_statement_with(std::string_view phrase) { return cmgnck(phrase); }
+
+int phrase_words(std::string_view phrase) {
+  int count = 0;
+  for (auto word = qvgnwl(phrase, 1); word; word = qvgnwl(phrase, word->end + 1)) ++count;
+  return count;
+}
+
+// The text of a description without the line breaks and other control characters of the Command file.
+std::string clean_description(std::string_view text) {
+  std::string clean(stripped(text));
+  for (char& c : clean) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  }
+  return clean;
+}
+
+}  // namespace
+
+ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entries, std::span<int> list,
+                  std::span<char> chosen, Status& status) {
+  const Routine routine("CMCHSS", status);
+  using namespace dqinc1;
+  ListResult result;
+  const bool subtotal = icceq2(request.keyword, "subtotal");
+  const std::string_view new_text = subtotal ? "summed over" : request.keyword;
+  const std::string_view ending = subtotal ? "=" : ";";
+  const std::int64_t total = total_components();
+  std::vector<char> allowed(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 'n');
+  bool any = false;
+  while (true) {
+    const int statement = first_statement_with(request.keyword);
+    if (statement == 0) break;
+    if (!any) {
+      ssltc('y', 'n', request.allowed_counts, request.allowed_list, cvcncp.slice(1, numcvc), total, numcvc, allowed, 1,
+            status);
+      if (routine.failed()) return result;
+      std::fill_n(chosen.begin(), total, 'n');
+      std::fill_n(counts.begin(), numcvc, 0);
+    }
+    any = true;
+    int position = 1;
+    cmgnwc(statement, position, position, phrase_words(request.keyword) - 1, status);
+    if (routine.failed()) return result;
+    while (true) {
+      if (at_end(statement, position) && !subtotal) break;
+      const int word_position = position;
+      const std::string word = peek_word(statement, position, 0, status);
+      if (routine.failed()) return result;
+      if (word == ending) {
+        cmgnwc(statement, position, position, 0, status);
+        break;
+      }
+      if (word.front() == '%') {
+        cmgnwc(statement, position, position, 0, status);
+        const std::string command = lower_case(word.substr(1));
+        if (command == "all") {
+          std::copy_n(request.allowed_counts.begin(), numcvc, counts.begin());
+          std::copy_n(allowed.begin(), total, chosen.begin());
+        } else if (command == "none") {
+          std::fill_n(counts.begin(), numcvc, 0);
+          std::fill_n(chosen.begin(), total, 'n');
+        } else if (command == "macro" || command == "scalar") {
+          int found = 0;
+          for (int v = 1; v <= numcvc; ++v) {
+            if (cvcnin(v) != 0) continue;
+            const std::int64_t before = components_before(v);
+            for (int c = 1; c <= cvcncp(v); ++c) {
+              if (allowed[before + c - 1] != 'y' || chosen[before + c - 1] == 'y') continue;
+              chosen[before + c - 1] = 'y';
+              ++counts[v - 1];
+              ++found;
+            }
+          }
+          if (found == 0) return routine.fail("E-No macros chosen"), result;
+        } else {
+          mark_statement(statement, word_position, status);
+          routine.say(R"(\n Unknown \% command '%t',.)", word);
+          if (!routine.failed()) routine.fail("E-Unknown % command");
+          return result;
+        }
+        continue;
+      }
+      if (word.front() == '(') {
+        not_built("cmchss (set specification)", status);
+        return routine.trace(), result;
+      }
+      const VariableItem item = read_variable_item(statement, position, true, status);
+      if (routine.failed()) return result;
+      ComponentChoice choice{.variable = item.variable,
+                             .all = item.all,
+                             .components = item.components,
+                             .new_character = 'y',
+                             .mark = '?',
+                             .required_text = request.required_text,
+                             .new_text = new_text,
+                             .allowed = allowed,
+                             .allowed_character = 'y',
+                             .allowed_counts = request.allowed_counts,
+                             .status_list = chosen,
+                             .new_counts = counts,
+                             .statement = statement,
+                             .position = item.next};
+      const ChoiceResult chose = cai1v2(choice, status);
+      if (routine.failed()) return result;
+      if (!chose.done) return routine.internal_error("E-CHAI1V error"), result;
+      if (chose.already > 0) {
+        mark_statement(statement, item.next, status);
+        routine.say(R"(\n Some components of '%t' have been specified \xmore than once.)", item.name);
+        if (!routine.failed()) {
+          routine.fail(item.by_arguments ? "E-NOTNEW > 0 after CLCMPA called." : "E-NOTNEW > 0 after CHAI1V called.");
+        }
+        return result;
+      }
+      position = item.next;
+    }
+    if (!subtotal) continue;
+    // The description runs from just after "=" to the closing ";".
+    const std::string_view text = statement_text(statement);
+    const std::size_t end = text.empty() ? 0 : text.size() - 1;
+    const std::string description =
+        clean_description(text.substr(std::min<std::size_t>(position - 1, end), end - std::min<std::size_t>(position - 1, end)));
+    if (description.size() > request.description_capacity) {
+      mark_statement(statement, position, status);
+      routine.say(R"(\n  (Subtotal descriptions cannot exceed %i characters.))",
+                  static_cast<std::int64_t>(request.description_capacity));
+      routine.say(R"(\n Subtotal description is too long.)");
+      if (!routine.failed()) routine.fail("E-Subtotal too long");
+      return result;
+    }
+    result.description = padded(description, request.description_capacity);
+    routine.say(R"( (Subtotal description is\b '%s'.))", description);
+    break;
+  }
+  if (!any) {
+    switch (request.default_code) {
+      case 'a': {
+        std::copy_n(request.allowed_counts.begin(), numcvc, counts.begin());
+        entries = pointer_list_offset(numcvc + 1, cvcncp.slice(1, numcvc), request.allowed_counts);
+        std::copy_n(request.allowed_list.begin(), entries, list.begin());
+        break;
+      }
+      case 'd':
+        eqptr(numcvc, request.default_counts, request.default_entries, request.default_list, counts, entries, list);
+        break;
+      case 'n':
+        zroptr(numcvc, counts, entries);
+        break;
+      case '?':
+        routine.say(R"(\n The %t variables have not been specified.)", request.keyword);
+        if (!routine.failed()) routine.fail("E-set not specified");
+        return result;
+      default:
+        return routine.internal_error("E-Unexpected DEFLT"), result;
+    }
+  } else {
+    ssctl('y', chosen, 1, numcvc, cvcncp.slice(1, numcvc), counts, list, "MMLIST", entries, status);
+    if (routine.failed()) return result;
+  }
+  for (int v = 0; v < numcvc; ++v) result.chosen += counts[v];
+  routine.say(R"(\n  Total number (of components) chosen to\x\n   be %t is %i.\n)", new_text, result.chosen);
+  routine.trace();
+  return result;
+}
+
+}  // namespace yarv

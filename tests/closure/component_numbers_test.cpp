@@ -1,0 +1,40 @@
+// Component numbers from positions, and the components of the columns of the equation system.
+#include "statements/statements.h"
+#include "tests/closure/closure_run.h"
+
+namespace yarv::test {
+namespace {
+
+TEST(ComponentNumbers, CountTheFirstOrTheLastArgumentFastest) {
+  Status status;
+  const std::vector<int> sizes{3, 2};
+  EXPECT_EQ(qvparg('f', sizes, std::vector<int>{1, 2}, status), 4);
+  EXPECT_EQ(qvparg('f', sizes, std::vector<int>{3, 2}, status), 6);
+  EXPECT_EQ(qvparg('l', sizes, std::vector<int>{3, 2}, status), 6);
+  EXPECT_EQ(qvparg('f', sizes, std::vector<int>{2, 1}, status), 2);
+  EXPECT_EQ(qvparg('l', sizes, std::vector<int>{2, 1}, status), 3);
+  EXPECT_EQ(qvparg('f', {}, {}, status), 1);
+  const std::vector<int> eight(8, 1);
+  EXPECT_EQ(qvparg('f', eight, eight, status), 1);
+  EXPECT_EQ(status.text(), "");
+  Sandbox sandbox;
+  EXPECT_EQ(qvparg('l', eight, eight, status), 0);
+  EXPECT_EQ(status.text(), "E-Not implemented");
+}
+
+TEST(ComponentNumbers, NameTheComponentOfAColumnOfTheLeftHandSide) {
+  ClosureRun run("exogenous y t w q(SUB,REG) ; rest endogenous ;");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "");
+  const std::span<const int> columns = dqinc1::endcmp.slice(1, dqinc1::numcvc);
+  const std::span<const int> list = dqinc5::endlst.slice(1, dqinc5::tndlst);
+  EXPECT_EQ(eqdvlh(1, columns, list, true, run.status), R"(p("c1","r1"))");
+  EXPECT_EQ(eqdvlh(7, columns, list, true, run.status), R"(q("c2","r1"))");
+  EXPECT_EQ(eqdvlh(8, columns, list, false, run.status), R"(Variable "q", component number 5)");
+  EXPECT_EQ(run.status.text(), "");
+  eqdvlh(9, columns, list, true, run.status);
+  EXPECT_EQ(run.status.text(), "E-variable number not found");
+}
+
+}  // namespace
+}  // namespace yarv::test

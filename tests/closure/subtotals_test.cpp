@@ -1,0 +1,98 @@
+// Subtotal statements against the SBT file, and the other variable-list statements.
+#include "frame/common/cpch2.h"
+#include "frame/common/zglg1.h"
+#include "tests/closure/closure_run.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace dqinc1;
+
+// The records of the SBT file as text: each subtotal's number, description, entries, counts and list.
+std::vector<std::string> sbt_records() {
+  std::vector<std::string> records;
+  qvrew(zgun1.sbtun, *std::make_unique<Status>());
+  while (true) {
+    InputRecord number(zgun1.sbtun);
+    number.text(4);
+    const int n = number.integer();
+    Status status;
+    if (number.failed(Routine("TEST", status))) break;
+    InputRecord text(zgun1.sbtun);
+    text.text(4);
+    const std::string description(trimmed(text.text(77)));
+    InputRecord entries(zgun1.sbtun);
+    entries.text(4);
+    const int count = entries.integer();
+    std::vector<int> counts(numcvc);
+    r1i1bd(zgun1.sbtun, "counts", counts, 1, status);
+    std::vector<int> list(std::max(count, 1));
+    r1i1bd(zgun1.sbtun, "list", list, 1, status);
+    std::string record = concat(qvaitc(n), " ", description, " |");
+    for (const int c : counts) record += concat(" ", qvaitc(c));
+    record += " |";
+    for (int k = 0; k < count; ++k) record += concat(" ", qvaitc(list[k]));
+    records.push_back(record);
+  }
+  return records;
+}
+
+TEST(Subtotals, SumOverTheShockedComponentsThatTheyName) {
+  ShockRun run("shock t = 1 2 3 ; shock q 1 3 = 4 5 ;\n"
+               "subtotal t 1-2 q = tariffs\non two lines ;\n"
+               "subtotal y = nothing shocked here ;\n");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  cpch2.approx_subtotal = 'l';
+  EXPECT_EQ(fquist("run.sl4", false, run.status), 3);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_TRUE(file_exists("run.sbt"));
+  EXPECT_THAT(sbt_records(),
+              ElementsAre("1 tariffs on two lines | 0 2 0 2 0 | 1 3 1 2", "2 nothing shocked here | 0 0 0 0 0 |",
+                          "3 Cumulative solution from approximate run | 0 2 0 3 0 | 1 3"));
+}
+
+TEST(Subtotals, RefuseWhatSumsOverNothingOrIsTooLong) {
+  const Refusal cases[] = {
+      {"shock t = uniform 1 ; subtotal p = endogenous ;", "E-Nothing summed over",
+       "(Zero components of 'p' have been chosen to be summed over.)"},
+      {"shock t = uniform 1 ; subtotal %none = empty ;", "E-Nothing summed over",
+       "No exogenous components chosen to be summed over."},
+      {"shock t = uniform 1 ; subtotal %abc = unknown ;", "E-Unknown % command", "Unknown % command '%abc',."},
+      {"shock t = uniform 1 ; subtotal t t = twice ;", "E-NOTNEW > 0 after CHAI1V called.", "more than once."},
+      {"shock t = uniform 1 ; subtotal t = " + std::string(78, 'x') + " ;", "E-Subtotal too long",
+       "(Subtotal descriptions cannot exceed 77 characters.)"},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    ShockRun run(refusal.input);
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    fquist("run", false, run.status);
+    EXPECT_EQ(run.status.text(), refusal.reason);
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
+    EXPECT_TRUE(file_exists("run.sbt"));  // the name keeps what does not end in ".sl4"
+  }
+}
+
+TEST(VariableLists, TakeAllAllowedComponentsWithoutAStatement) {
+  ShockRun run("shock t = uniform 1 ; XAC-retained %none q 2 5 ;");
+  std::vector<int> counts(numcvc), list(10);
+  int entries = 0;
+  std::vector<char> chosen(totcol);
+  const ListRequest endogenous{.required_text = "endogenous",
+                               .keyword = "cumulatively-retained endogenous",
+                               .allowed_counts = endcmp.slice(1, numcvc),
+                               .allowed_list = dqinc5::endlst.slice(1, dqinc5::endlst.size())};
+  EXPECT_EQ(cmchss(endogenous, counts, entries, list, chosen, run.status).chosen, 8);
+  EXPECT_EQ(counts, (std::vector<int>{6, 2, 0, 0, 0}));
+  EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + entries), (std::vector<int>{2, 5}));
+  ListRequest xac = endogenous;
+  xac.keyword = "XAC-retained";
+  EXPECT_EQ(cmchss(xac, counts, entries, list, chosen, run.status).chosen, 2);
+  EXPECT_EQ(counts, (std::vector<int>{0, 2, 0, 0, 0}));
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+}
+
+}  // namespace
+}  // namespace yarv::test

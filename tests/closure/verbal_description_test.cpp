@@ -1,0 +1,60 @@
+// The verbal description of a simulation from the Command file and from the terminal.
+#include "closure/verbal_description.h"
+#include "tests/cmdfile/command_run.h"
+
+namespace yarv::test {
+namespace {
+
+std::vector<std::string> description() {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= verbal_description::numdes; ++k) lines.emplace_back(verbal_description::desc(k).trimmed());
+  return lines;
+}
+
+const std::vector<int> kSteps{2, 4, 6};
+
+TEST(VerbalDescription, TakesTheLinesOfTheCommandFileAndAddsTheMethodAndTheFile) {
+  const struct {
+    std::string text;
+    MethodLine method;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"verbal description = Region 2 cuts its tariff ;", {"euler", kSteps},
+       {"Region 2 cuts its tariff", "[Solution method is euler. Steps = 2,4,6.]", "[CMF file: sim.cmf]"}},
+      {"verbal description =\nFirst line\n  second line ;", {"gragg", kSteps, 3},
+       {"First line", "  second line", "[Solution method is gragg. Steps = 2,4,6. 3 subintervals.]",
+        "[CMF file: sim.cmf]"}},
+      {"verbal description = ;", {"euler", kSteps, 3, true},
+       {"", "[Solution method is euler. Steps = 2,4,6. Automatic accuracy.]", "[CMF file: sim.cmf]"}},
+      {"verbal description = " + std::string(90, 'v') + " ;", {"euler", std::span(kSteps).first(1)},
+       {std::string(79, 'v'), "[Solution method is euler. Steps = 2.]", "[CMF file: sim.cmf]"}},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.text);
+    CommandRun run(expected.text);
+    fqvdcf(expected.method, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(description(), expected.lines);
+    EXPECT_THAT(run.terminal(), HasSubstr("VERBAL DESCRIPTION IS AS FOLLOWS:"));
+  }
+}
+
+TEST(VerbalDescription, IsRequiredOnceInACommandFile) {
+  CommandRun none("cpu = yes ;");
+  fqvdcf({"euler", kSteps}, none.status);
+  none.expect_refusal("E-no verbal description", "Verbal description missing.", "FQVDCF");
+  CommandRun two("verbal description = one ; verbal description = two ;");
+  fqvdcf({"euler", kSteps}, two.status);
+  two.expect_refusal("E-Repeated verbal description", "Found at least two lots of verbal description.", "FQVDCF");
+}
+
+TEST(VerbalDescription, IsTypedAtTheTerminalUpToTheEndLine) {
+  CommandRun run;
+  run.type("A tariff cut\n  **end\n**END  \n");
+  vbdsc({"johansen", std::span(kSteps).first(1)}, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(description(), (std::vector<std::string>{"A tariff cut", "  **end", "[Solution method is johansen. Steps = 2.]"}));
+}
+
+}  // namespace
+}  // namespace yarv::test

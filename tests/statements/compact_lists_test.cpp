@@ -1,0 +1,53 @@
+// Compact lines of numbers: runs as ranges, and where the lines break.
+#include "statements/compact_lists.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+class CompactLists : public RunTest {
+ protected:
+  std::vector<std::string> lines(const std::vector<int>& numbers, int width) {
+    std::vector<std::string> texts;
+    for (int offset = 0; offset < std::ssize(numbers);) {
+      const CompactLine line = prcmpc(numbers, static_cast<int>(numbers.size()) - offset, offset, width, status);
+      EXPECT_GT(line.numbers, 0);
+      if (line.numbers == 0) break;
+      texts.push_back(line.text);
+      offset += line.numbers;
+    }
+    return texts;
+  }
+};
+
+TEST_F(CompactLists, JoinRunsOfThreeOrMoreIntoRanges) {
+  EXPECT_THAT(lines({1, 2, 3, 5, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 78),
+              ElementsAre("1 - 3, 5, 7, 8, 10 - 20"));
+  EXPECT_THAT(lines({4}, 78), ElementsAre("4"));
+  EXPECT_THAT(lines({1, 2}, 78), ElementsAre("1, 2"));
+  EXPECT_THAT(lines({1, 2, 3}, 78), ElementsAre("1 - 3"));
+}
+
+TEST_F(CompactLists, BreakBeforeANumberAfterItsSeparatorAndBeforeARangeAfterAComma) {
+  std::vector<int> odd;
+  for (int n = 1; n <= 199; n += 2) odd.push_back(n);
+  const std::vector<std::string> broken = lines(odd, 78);
+  ASSERT_GE(broken.size(), 2u);
+  EXPECT_EQ(broken[0], "1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41,");
+  EXPECT_EQ(broken[0].size(), 78u);
+  EXPECT_TRUE(broken[1].starts_with("43, 45,")) << broken[1];
+  EXPECT_TRUE(broken[1].ends_with("77, 79, ")) << broken[1];
+  // A range moves to the next line whole.
+  EXPECT_THAT(lines({1, 3, 100, 101, 102}, 12), ElementsAre("1, 3,", "100 - 102"));
+}
+
+TEST_F(CompactLists, PrintsEachLineAfterABlankAndRefusesAWidthTooSmall) {
+  prcmp(0, std::vector<int>{1, 2, 3, 5}, 4, 0, 500, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(terminal(), HasSubstr(" 1 - 3, 5"));
+  prcmp(0, std::vector<int>{12345}, 1, 0, 5, status);
+  EXPECT_EQ(status.text(), "E-No room to write next part");
+}
+
+}  // namespace
+}  // namespace yarv::test
