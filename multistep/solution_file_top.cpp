@@ -65,17 +65,42 @@ Closure closure_of_results_variables(const Routine& routine) {
   return closure;
 }
 
-// Only the default choice of the Command file is built: without the statement, the given list.
-PointerList chosen_components(std::string_view keyword, const PointerList& default_choice, const Routine& routine) {
+// The components that a Command-file statement chooses among the endogenous ones; without the statement,
+// `default_choice`. The statements are read over the condensed variables, so with backsolved variables only
+// their absence is built; the choice at the terminal is not built.
+PointerList chosen_components(std::string_view keyword, char default_code, const PointerList& endogenous,
+                              const Routine& routine) {
+  Status& status = routine.status();
   if (!qvcmdf()) {
-    not_built("chss", routine.status());
+    not_built("chss", status);
     return {};
   }
-  if (cmgnck(keyword) != 0) {
-    not_built(concat("cmchss (statement \"", keyword, "\")"), routine.status());
-    return {};
+  if (dqinc1::numbvc != dqinc1::numcvc) {
+    if (cmgnck(keyword) != 0) not_built(concat("cmchss over backsolved variables (\"", keyword, "\")"), status);
+    return endogenous;
   }
-  return default_choice;
+  const int numcvc = dqinc1::numcvc;
+  std::int64_t components = 0;
+  for (int v = 1; v <= numcvc; ++v) components += dqinc1::cvcncp(v);
+  const std::vector<int> list = endogenous.list.empty() ? std::vector<int>{0} : endogenous.list;
+  const ListRequest request{.required_text = "endogenous",
+                            .keyword = keyword,
+                            .default_code = default_code,
+                            .allowed_counts = endogenous.counts,
+                            .allowed_list = list,
+                            .default_counts = endogenous.counts,
+                            .default_entries = static_cast<int>(endogenous.list.size()),
+                            .default_list = list};
+  PointerList chosen;
+  chosen.counts.assign(static_cast<std::size_t>(std::max(numcvc, 1)), 0);
+  chosen.list.assign(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)), 0);
+  std::vector<char> flags(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)), 'n');
+  int entries = 0;
+  cmchss(request, chosen.counts, entries, chosen.list, flags, status);
+  if (routine.failed()) return {};
+  chosen.counts.resize(static_cast<std::size_t>(numcvc));
+  chosen.list.resize(static_cast<std::size_t>(entries));
+  return chosen;
 }
 
 // Per variable the position of its first entry in a vector that holds the listed components only.
@@ -208,7 +233,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   if (qvcmdf()) {
     routine.say(R"(\n CUMULATIVELY-RETAINED ENDOGENOUS\n%s\n)", " --------------------------------");
   }
-  const PointerList retained = chosen_components("cumulatively-retained endogenous", closure.endogenous, routine);
+  const PointerList retained = chosen_components("cumulatively-retained endogenous", 'a', closure.endogenous, routine);
   if (routine.failed()) return;
 
   const MethodLine simulation{.method = cpch1.method,
@@ -227,7 +252,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   PointerList xac;
   if (xac_wanted) {
     if (qvcmdf() || zgpf1.select_xac_variables) {
-      xac = chosen_components("XAC-retained", closure.endogenous, routine);
+      xac = chosen_components("XAC-retained", 'd', closure.endogenous, routine);
       if (routine.failed()) return;
     } else {
       xac = closure.endogenous;

@@ -27,10 +27,9 @@ std::map<std::string, std::string> headers_read_back(const std::string& file) {
 // 10 exogenous components: q 1, 3, 4, 6; y 1-2; t 1-3; w. Shocks to t(c1) and t(c3).
 class SolutionTop : public ClosureRun {
  public:
-  SolutionTop()
-      : ClosureRun(
-            "exogenous y t w q(SUB,REG) ; rest endogenous ;\nshock t 1 3 = 2 5 ;\n"
-            "verbal description =\nA cut\nof two lines ;\n") {
+  explicit SolutionTop(std::string_view more = "")
+      : ClosureRun(concat("exogenous y t w q(SUB,REG) ; rest endogenous ;\nshock t 1 3 = 2 5 ;\n",
+                          "verbal description =\nA cut\nof two lines ;\n", more)) {
     read_closure();
     PassContext context;
     RunOptions options;
@@ -86,6 +85,22 @@ TEST(SolutionTop, DescribesTheClosureTheShocksAndTheResultsKept) {
   EXPECT_THAT(xac.counts, ElementsAre(6, 2, 0, 0, 0));
   EXPECT_EQ(status.text(), "");
   EXPECT_EQ(std::string(dqinc1::smnd.begin(), dqinc1::smnd.begin() + 5), "yynyn");
+}
+
+TEST(SolutionTop, KeepsTheComponentsThatTheStatementsChoose) {
+  SolutionTop run("cumulatively-retained endogenous q ;\nXAC-retained p q ;\n");
+  Status& status = run.status;
+  PassContext context;
+  zgssim("all", 'n', context, {}, status);
+  ASSERT_EQ(status.text(), "") << run.terminal();
+  close_and_free(zgun1.slnun, "keep", status);
+  const auto headers = headers_read_back("sim.sl4");
+  EXPECT_EQ(headers.at("CMND"), "0,2,0,0,0");
+  EXPECT_EQ(headers.at("CMNL"), "2,5");
+  EXPECT_EQ(dqinc1::tcndr, 2);
+  EXPECT_EQ(dqinc5::tsxlst, 2);
+  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 2, status);
+  EXPECT_THAT(xac.counts, ElementsAre(6, 2, 0, 0, 0));
 }
 
 TEST(SolutionTop, IsWrittenOnceAndLeavesTheSetsForLater) {
