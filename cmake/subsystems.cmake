@@ -35,3 +35,11 @@ file(READ manref/topics.txt topics)
 file(CONFIGURE OUTPUT manref/topics.inc CONTENT "R\"topics(@topics@)topics\"\n" @ONLY)
 target_include_directories(yarv_manref PRIVATE ${PROJECT_BINARY_DIR}/manref)
 target_compile_definitions(yarv_manref PRIVATE YARV_MANUAL_ARCHIVE="${YARV_MANUAL_ARCHIVE}")
+
+# The sparse LU factorisation calls single-precision BLAS (OpenBLAS) and runs its matrix products with OpenMP.
+if(TARGET yarv_lu)
+  target_link_libraries(yarv_lu PRIVATE OpenMP::OpenMP_CXX openblas)
+endif()
+if(TARGET yarv_lu)
+  target_link_libraries(yarv_lu PRIVATE btf)
+endif()

@@ -34,6 +34,10 @@ void report_problem(const Routine& routine, std::string_view problem, bool in_st
 
 void set_manual_reference_printer(ManualReferencePrinter printer) { manreftt = printer; }
 
+void print_manual_reference(std::string_view topic, std::string_view old_text, Status& status) {
+  manreftt(topic, old_text, status);
+}
+
 std::string qvaprb(bool clear) {
   const int raised = std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
   if (clear) std::feclearexcept(FE_ALL_EXCEPT);

@@ -26,5 +26,7 @@ bool qvapsc(bool set_error, const std::function<std::string(Status&)>& component
 // The routine that prints the frame's own manual reference; the manual's topics lie above the frame.
 using ManualReferencePrinter = void (*)(std::string_view topic, std::string_view old_text, Status& status);
 void set_manual_reference_printer(ManualReferencePrinter printer);
+// Prints a manual reference through that routine, for layers below the manual's topics.
+void print_manual_reference(std::string_view topic, std::string_view old_text, Status& status);
 
 }  // namespace yarv

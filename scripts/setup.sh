@@ -8,6 +8,7 @@ packages=(
   g++ cmake ninja-build python3 # the program and its model files
   libgtest-dev libgmock-dev     # the tests
   clang libclang-rt-14-dev libomp-dev # the sanitizer build and the fuzzers
+  libopenblas-dev libsuitesparse-dev  # BLAS of the sparse LU; BTF, and KLU and UMFPACK for its tests and benchmark
 )
 
 missing=()

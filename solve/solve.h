@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "cmdfile/cmdfile.h"
@@ -17,8 +18,21 @@ struct SubintervalFractions {
   double end = 1.0;
 };
 
+// The lengths of the three arrays of the left-hand-side store.
+struct StoreSizes {
+  std::int64_t mmnz = 0;
+  std::int64_t mmnz1 = 0;
+  std::int64_t mmnz2 = 0;
+};
+
+// Reports the memory that the run needs with the store at these sizes (the largest seen, when memory is
+// shared). It keeps an error that the status holds already.
+using MemoryReport = std::function<void(const StoreSizes& current, const StoreSizes& largest, Status& status)>;
+
 // What the step solver needs of the main program besides zgpf1 and the pass context.
 struct StepState {
+  MemoryReport report_memory;  // none: no report
+
   SubintervalFractions fractions;
 
   NewtonPass newton;

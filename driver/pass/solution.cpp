@@ -81,6 +81,13 @@ Phase solve_step(Run& run) {
   }
 
   fetch_results(run);
+  run.step.report_memory = [&run](const StoreSizes& current, const StoreSizes& largest, Status& status) {
+    const MemoryQuestion question{.equations_without_simulation = run.actions.equations_without_simulation,
+                                  .use_ma48 = run.options.use_ma48,
+                                  .current = {current.mmnz, current.mmnz1, current.mmnz2},
+                                  .largest = {largest.mmnz, largest.mmnz1, largest.mmnz2}};
+    zgtmem(question, status);
+  };
   YARV_TRY(zgeqb(run.context, run.step, run.options, run.setup, errmes));
   if (orsng.modified && run.context.fstpas) reduce_to_one_step(run);
   if (errmes.failed()) {

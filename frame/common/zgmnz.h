@@ -18,11 +18,21 @@ inline int minmmnz = 0;  // the smallest of the three: the capacity
 
 inline int numnwalnz = 0;  // enlargements of the arrays so far
 
+// Failed first, second and third tries of an enlargement.
+inline int numtry1fails = 0;
+inline int numtry2fails = 0;
+inline int numtry3fails = 0;
+
+// Cleared by every allocation of the store.
+inline bool mnznox = false;
+
 inline void reset() {
   eqrow.release();
   eqcoef.release();
   eqcol.release();
   eqnz = mmnz = mmnz1 = mmnz2 = mmnz48 = minmmnz = numnwalnz = 0;
+  numtry1fails = numtry2fails = numtry3fails = 0;
+  mnznox = false;
 }
 inline const StateReset state_reset{reset};
 

@@ -1,0 +1,470 @@
+// ma50bg: the numerical factors of one diagonal block with the pivot sequence of its analyse.
+//
+// Layout of the factors in FACT/IRNF (positions from 1): FACT(1), FACT(2) = CNTL(3), CNTL(4); IRNF(1) the
+// entries dropped, IRNF(2) the order MF of the full part. Column K has its U part at IPTRL(K-1)+1..IPTRU(K)
+// (IRNF the pivot step I of each entry, FACT minus the multiplier, in an order in which the steps can be
+// replayed) and, when it has a pivot, its L part at IPTRU(K)+1..IPTRL(K) (first the reciprocal of the pivot
+// with the pivot's row, then the entries of the rows not yet pivoted). IPTRL(0) counts as 2. After IPTRL(N)
+// comes the full part: MF x NF reals by columns, with IRNF holding its MF row indices and then its NF column
+// numbers (negative for columns left out as null).
+//
+// The columns are factorised left-looking: the U pattern of column K is the set of earlier pivot steps that its
+// entries reach through the L columns, found by a depth-first search, so that JOB 2 can replay the same steps
+// on new values. The full part is reserved at the high end of FACT when it begins and moved down at the end.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "lu/dense.h"
+#include "lu/keep_layout.h"
+#include "lu/lu.h"
+#include "lu/reports.h"
+
+namespace yarv {
+
+using lu::From1;
+
+namespace {
+
+// The work arrays inside IW (3*M + 4*N integers).
+struct BlockWork {
+  From1<int> rowpiv;  // M: pivot step of each row, 0 not pivoted, -k row k of the full part
+  From1<int> rowmark; // M: column that last put the row into its pattern
+  From1<int> stamp;   // N: column that last reached the pivot step
+  From1<int> stack;   // N: steps of the depth-first search
+  From1<int> next;    // N: where the search of each step on the stack goes on
+  From1<int> order;   // N: the steps reached, in post-order
+  BlockWork(std::span<int> iw, int m, int n)
+      : rowpiv(iw.data()), rowmark(iw.data() + m), stamp(iw.data() + 2 * m), stack(iw.data() + 2 * m + n),
+        next(iw.data() + 2 * m + 2 * n), order(iw.data() + 2 * m + 3 * n) {}
+};
+
+struct ColumnOfA {
+  const int* rows;
+  const float* values;
+  int count;
+};
+
+ColumnOfA column_of_a(From1<const int> iptra, std::span<const int> irna, std::span<const float> aa, int ne,
+                      int n, int column) {
+  const int first = iptra[column];
+  const int end = column < n ? iptra[column + 1] : ne + 1;
+  return {irna.data() + (first - 1), aa.data() + (first - 1), end - first};
+}
+
+// The steps that column K reaches, in post-order (the reverse is an order of elimination). Returns their count.
+int reach(const ColumnOfA& col, int k, From1<const int> irnf, From1<const int> iptrl, From1<const int> iptru,
+          BlockWork& work) {
+  int count = 0;
+  for (int e = 0; e < col.count; ++e) {
+    const int start = work.rowpiv[col.rows[e]];
+    if (start <= 0 || work.stamp[start] == k) continue;
+    int top = 1;
+    work.stack[1] = start;
+    work.next[1] = iptru[start] + 2;
+    work.stamp[start] = k;
+    while (top > 0) {
+      const int step = work.stack[top];
+      int p = work.next[top];
+      const int end = iptrl[step];
+      bool pushed = false;
+      for (; p <= end; ++p) {
+        const int child = work.rowpiv[irnf[p]];
+        if (child > 0 && work.stamp[child] != k) {
+          work.next[top] = p + 1;
+          ++top;
+          work.stack[top] = child;
+          work.next[top] = iptru[child] + 2;
+          work.stamp[child] = k;
+          pushed = true;
+          break;
+        }
+      }
+      if (pushed) continue;
+      work.order[++count] = step;
+      --top;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<const int> irna,
+            std::span<const int> iptra_span, std::span<const float> cntl, std::span<const int> icntl,
+            std::span<int> ip_span, std::span<const int> iq_span, int np, int lfact, std::span<float> fact,
+            std::span<int> irnf_span, std::span<int> iptrl_span, std::span<int> iptru_span, std::span<float> w_span,
+            std::span<int> iw, std::span<int> info, float& rinfo, std::span<const bool> debg, HoldInt50B& hold,
+            HoldReal50B& holdreal, Status& status) {
+  const Routine routine("MA50BG", status);
+  const From1<const int> iptra(iptra_span);
+  const From1<int> ip(ip_span);
+  const From1<const int> iq(iq_span);
+  const From1<float> f(fact);
+  const From1<int> r(irnf_span);
+  const From1<int> lend(iptrl_span);
+  const From1<int> uend(iptru_span);
+  float* w = w_span.data() - 1;  // w[row]
+
+  int k = 1;
+  int full_started = 0;
+  std::int64_t if2 = static_cast<std::int64_t>(lfact) + 1;
+  int mf = 0;
+  int nf = 0;
+  int npiv = 0;
+  int ndrop = 0;
+  std::int64_t info4 = 0;
+  float u = 0.0f;
+  bool resumed = false;
+  double ops = 0.0;
+
+  if (hold[0] == 0) {
+    // ---- start of the block: checks of the published routine ----
+    info[0] = 0;
+    for (int i = 3; i < 7; ++i) info[i] = 0;
+    rinfo = 0.0f;
+    if (m < 1 || n < 1) return void(info[0] = -1);
+    if (ne < 1) return void(info[0] = -2);
+    if (np < 0 || np > n) return void(info[0] = -7);
+    const std::int64_t least = std::max<std::int64_t>(m, static_cast<std::int64_t>(ne) + 2);
+    if (job < 1 || job > 3) return void(info[0] = -5);
+    if (job != 1 && r[1] != 0) return void(info[0] = -6);
+    if (iw.size() < 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
+        w_span.size() < static_cast<std::size_t>(m) || fact.size() < static_cast<std::size_t>(lfact) ||
+        irnf_span.size() < static_cast<std::size_t>(lfact)) {
+      return routine.internal_error("E-Work arrays of MA50BG too short");
+    }
+    // A short factor space pauses below like any other; only the published behaviour (debug flag 109) or a
+    // refactorisation that cannot grow gives -3.
+    if (lfact < least && (job == 2 || lu::flag(debg, 109))) {
+      info[3] = static_cast<int>(least);
+      return void(info[0] = -3);
+    }
+    u = std::clamp(cntl[1], 0.0f, 1.0f);
+    std::fill(w_span.begin(), w_span.begin() + m, 0.0f);
+    std::fill(iw.begin(), iw.begin() + 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n), 0);
+    info4 = least;
+  } else if (hold[0] == 1) {
+    if (hold[2] != 0 && hold[2] != 1) return routine.internal_error("E-Unexpected HoldInt50B(3) value");
+    info[0] = 0;
+    k = hold[1];
+    full_started = hold[3];
+    const int old_lfact = hold[33];
+    if2 = hold[4];
+    mf = hold[5];
+    nf = hold[6];
+    npiv = hold[7];
+    ndrop = hold[8];
+    info4 = hold[9];
+    u = holdreal[0];
+    hold[0] = 0;
+    const std::int64_t extra = static_cast<std::int64_t>(lfact) - old_lfact;
+    if (extra <= 0) {
+      qvto2(R"(\n [%t. LFACT=%i, PreviousLFACT=%i.])", R"(\x)", "MA50BG", "", lfact, old_lfact, status);
+      if (routine.failed()) return;
+      return routine.internal_error("E-Expect LFACTExtra > 0");
+    }
+    if (full_started) {
+      // What is kept at the high end moves up to the new end.
+      const std::int64_t count = old_lfact - if2 + 1;
+      std::memmove(f.at(if2 + extra), f.at(if2), static_cast<std::size_t>(count) * sizeof(float));
+      std::memmove(r.at(if2 + extra), r.at(if2), static_cast<std::size_t>(count) * sizeof(int));
+    }
+    if2 += extra;
+    resumed = true;
+  } else {
+    return routine.internal_error("E-Unexpected value of HoldInt50B(1)");
+  }
+  const float small = cntl[3];
+  const float drop = cntl[2];
+  BlockWork work(iw, m, n);
+
+  if (job == 2) {
+    // ---- the fast refactorisation: the same steps on new values ----
+    mf = r[2];
+    nf = n - np;
+    const std::int64_t dest = static_cast<std::int64_t>(lend[n]) + 1;
+    const std::int64_t full_size = std::max<std::int64_t>(static_cast<std::int64_t>(mf) * nf, mf + nf);
+    if (dest - 1 + full_size > lfact) {
+      routine.say(R"(\n \%\% IF2=%i, MF=%i so LFACT=%r is too small. [%t])", dest - 1 + full_size, mf,
+                  static_cast<float>(lfact), "JOB=2");
+      if (routine.failed()) return;
+      return routine.internal_error("E-LFACT too small. Full column case [JOB=2]");
+    }
+    for (int step = 1; step <= np; ++step) {
+      if (lend[step] > uend[step]) work.rowpiv[r[uend[step] + 1]] = step;
+    }
+    for (int idx = 1; idx <= mf; ++idx) work.rowpiv[r[dest + idx - 1]] = -idx;
+    for (int col = 1; col <= n; ++col) {
+      const ColumnOfA a = column_of_a(iptra, irna, aa, ne, n, iq[1] > 0 ? iq[col] : col);
+      for (int e = 0; e < a.count; ++e) w[a.rows[e]] += a.values[e];
+      const int ufirst = col == 1 ? 3 : lend[col - 1] + 1;
+      for (int p = ufirst; p <= uend[col]; ++p) {
+        const int step = r[p];
+        const int prow = r[uend[step] + 1];
+        const float x = w[prow] * f[uend[step] + 1];
+        w[prow] = 0.0f;
+        f[p] = -x;
+        for (int q = uend[step] + 2; q <= lend[step]; ++q) w[r[q]] -= f[q] * x;
+        ops += 2.0 * (lend[step] - uend[step] - 1);
+      }
+      bool bad = false;
+      if (col <= np) {
+        if (lend[col] > uend[col]) {
+          const int prow = r[uend[col] + 1];
+          const float pivot = w[prow];
+          w[prow] = 0.0f;
+          if (!(std::fabs(pivot) > small)) bad = true;
+          f[uend[col] + 1] = 1.0f / pivot;
+          for (int q = uend[col] + 2; q <= lend[col]; ++q) {
+            f[q] = w[r[q]];
+            w[r[q]] = 0.0f;
+          }
+          ++ops;
+        } else {
+          for (int p = ufirst; p <= uend[col]; ++p) {
+            const int step = r[p];
+            for (int q = uend[step] + 2; q <= lend[step]; ++q) w[r[q]] = 0.0f;
+          }
+        }
+      } else {
+        float* d = f.at(dest + static_cast<std::int64_t>(col - np - 1) * mf);
+        for (int idx = 1; idx <= mf; ++idx) {
+          d[idx - 1] = w[r[dest + idx - 1]];
+          w[r[dest + idx - 1]] = 0.0f;
+        }
+      }
+      // An entry outside the pattern of the factors is left over in w.
+      for (int e = 0; e < a.count; ++e) {
+        if (w[a.rows[e]] != 0.0f) bad = true;
+      }
+      if (bad) {
+        std::fill(w_span.begin(), w_span.begin() + m, 0.0f);
+        return void(info[0] = -(7 + col));
+      }
+    }
+    for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = c;
+    int rank_full = 0;
+    if (mf > 0 && nf > 0) {
+      rank_full = lu::dense_factor(mf, nf, f.at(dest), mf, r.at(dest), r.at(dest + mf), small, icntl[4], ops);
+    } else {
+      for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = -c;
+    }
+    npiv = 0;
+    for (int step = 1; step <= np; ++step) npiv += lend[step] > uend[step] ? 1 : 0;
+    info[4] = npiv + rank_full;
+    info[3] = static_cast<int>(std::min(dest - 1 + full_size, lu::max_index));
+    info[5] = 0;
+    info[6] = mf;
+    rinfo += static_cast<float>(ops);
+    if (info[4] < std::min(m, n)) info[0] = 1;
+    return;
+  }
+
+  // ---- JOB 1 and 3: column by column, choosing the pivot rows ----
+  for (;; ++k) {
+    const bool starts_full = !full_started && (k == np + 1 || k == n + 1);
+    std::int64_t top = if2;  // the first position kept at the high end
+    std::int64_t full_size = 0;
+    int new_mf = mf;
+    int new_nf = nf;
+    if (starts_full) {
+      new_mf = m - npiv;
+      new_nf = n - np;
+      full_size = std::max<std::int64_t>(static_cast<std::int64_t>(new_mf) * new_nf, new_mf + new_nf);
+      if (full_size > lu::max_index) {
+        const char* position = k == n + 1 ? "2" : "1";
+        qvto2(" Integer overflow calculating MF*NF since", R"(\n    MF=%i, NF=%i (in pos %t).)", position, "",
+              new_mf, new_nf, status);
+        qvto2(" This occurs because wanted to swith to full matrix processing",
+              R"(\n  for a submatrix with %i rows in a %t block with %i rows.)", "diagonal", "", new_mf, m, status);
+        qvto2(" At present, this software cannot handle such a large full",
+              R"(\n  submatrix since it would have more than 2^31 entries\n%t)", "   so must stop with an error.", "",
+              0, 0, status);
+        if (routine.failed()) return;
+        return routine.fail(k == n + 1 ? "E-Integer overflow calculating MF*NF, pos 2"
+                                       : "E-Integer overflow calculating MF*NF, pos 1");
+      }
+      top = static_cast<std::int64_t>(lfact) + 1 - full_size;
+    }
+    // ---- room: more than M free places below what is kept at the high end ----
+    const std::int64_t packed_end = k == 1 ? 2 : lend[k - 1];
+    const std::int64_t wanted_gap = k <= n ? static_cast<std::int64_t>(m) + 1 : 0;
+    const std::int64_t gap = top - 1 - packed_end;
+    const std::int64_t needed = static_cast<std::int64_t>(lfact) + (wanted_gap - gap);
+    info4 = std::max(info4, std::min(needed, lu::max_index));
+    if (gap < wanted_gap) {
+      if (resumed) return routine.internal_error("E-Reallocation does not solve problem");
+      if (lu::flag(debg, 109)) {
+        info[3] = static_cast<int>(info4);
+        return void(info[0] = -3);
+      }
+      if (needed > lu::max_index) {
+        lu::report_needed_size_overflow(routine);
+        qvto2(R"( [Current value of LFACT is %i. Now need to add %i to it.])", R"(\x)", "", "", lfact,
+              wanted_gap - gap, status);
+        if (routine.failed()) return;
+        return routine.fail("E-MinMMNZ too large");
+      }
+      hold = {};
+      hold[0] = 1;
+      hold[1] = k;
+      hold[3] = full_started;
+      hold[4] = static_cast<int>(std::max<std::int64_t>(if2, 0));
+      hold[5] = mf;
+      hold[6] = nf;
+      hold[7] = npiv;
+      hold[8] = ndrop;
+      hold[9] = static_cast<int>(info4);
+      hold[32] = static_cast<int>(needed);
+      hold[33] = lfact;
+      holdreal = {};
+      holdreal[0] = u;
+      info[3] = static_cast<int>(info4);
+      rinfo += static_cast<float>(ops);
+      info[0] = 11;
+      return;
+    }
+    resumed = false;
+    if (starts_full) {
+      mf = new_mf;
+      nf = new_nf;
+      if2 = top;
+      int idx = 0;
+      for (int row = 1; row <= m; ++row) {
+        if (work.rowpiv[row] != 0) continue;
+        ++idx;
+        r[if2 + idx - 1] = row;
+        work.rowpiv[row] = -idx;
+      }
+      for (int c = 1; c <= nf; ++c) r[if2 + mf + c - 1] = c;
+      std::fill(f.at(if2), f.at(if2) + static_cast<std::int64_t>(mf) * nf, 0.0f);
+      full_started = 1;
+    }
+    if (k > n) break;
+    if (lu::flag(debg, 20) && k % 50 == 0) {
+      qvto2("MA50BG. When K=%i, INFO(4)=%i", R"(\x)", "", "", k, info4, status);
+      if (routine.failed()) return;
+    }
+
+    // ---- column k: its reach, its values, the elimination ----
+    const ColumnOfA a = column_of_a(iptra, irna, aa, ne, n, iq[1] > 0 ? iq[k] : k);
+    const int reached = reach(a, k, From1<const int>(r.p), From1<const int>(lend.p), From1<const int>(uend.p),
+                              work);
+    const std::int64_t ustart = packed_end + 1;
+    uend[k] = static_cast<int>(packed_end + reached);
+    const std::int64_t lstart = packed_end + reached + 1;
+    int nl = 0;
+    for (int e = 0; e < a.count; ++e) {
+      const int row = a.rows[e];
+      w[row] += a.values[e];
+      if (work.rowpiv[row] <= 0 && work.rowmark[row] != k) {
+        work.rowmark[row] = k;
+        r[lstart + nl++] = row;
+      }
+    }
+    std::int64_t p = ustart;
+    for (int t = reached; t >= 1; --t, ++p) {
+      const int step = work.order[t];
+      const int prow = r[uend[step] + 1];
+      const float x = w[prow] * f[uend[step] + 1];
+      w[prow] = 0.0f;
+      r[p] = step;
+      f[p] = -x;
+      for (int q = uend[step] + 2; q <= lend[step]; ++q) {
+        const int row = r[q];
+        w[row] -= f[q] * x;
+        if (work.rowpiv[row] <= 0 && work.rowmark[row] != k) {
+          work.rowmark[row] = k;
+          r[lstart + nl++] = row;
+        }
+      }
+      ops += 2.0 * (lend[step] - uend[step] - 1);
+    }
+
+    if (k <= np) {
+      // ---- the pivot: acceptable by the threshold, the row that the analyse put first ----
+      float largest = 0.0f;
+      for (int q = 0; q < nl; ++q) largest = std::max(largest, std::fabs(w[r[lstart + q]]));
+      const float threshold = u * largest;
+      int chosen = -1;
+      for (int q = 0; q < nl; ++q) {
+        const float value = std::fabs(w[r[lstart + q]]);
+        if (value >= threshold && value > small && (chosen < 0 || ip[r[lstart + q]] < ip[r[lstart + chosen]])) {
+          chosen = q;
+        }
+      }
+      if (chosen < 0) {
+        for (int q = 0; q < nl; ++q) w[r[lstart + q]] = 0.0f;
+        lend[k] = uend[k];
+        continue;
+      }
+      std::swap(r[lstart], r[lstart + chosen]);
+      const int prow = r[lstart];
+      if (lu::flag(debg, 27) && prow != k) {
+        qvto2(R"( [%t. Recommended pivot number %i changed to be in row %i.])", R"(\x)", "MA50BG", "", k, prow,
+              status);
+        if (routine.failed()) return;
+      }
+      f[lstart] = 1.0f / w[prow];
+      w[prow] = 0.0f;
+      int kept = 1;
+      for (int q = 1; q < nl; ++q) {
+        const int row = r[lstart + q];
+        const float value = w[row];
+        w[row] = 0.0f;
+        if (drop > 0.0f && std::fabs(value) < drop) {
+          ++ndrop;
+          continue;
+        }
+        r[lstart + kept] = row;
+        f[lstart + kept] = value;
+        ++kept;
+      }
+      lend[k] = static_cast<int>(lstart + kept - 1);
+      work.rowpiv[prow] = k;
+      ++npiv;
+      ++ops;
+    } else {
+      float* d = f.at(if2 + static_cast<std::int64_t>(k - np - 1) * mf);
+      for (int q = 0; q < nl; ++q) {
+        const int row = r[lstart + q];
+        d[-work.rowpiv[row] - 1] = w[row];
+        w[row] = 0.0f;
+      }
+      lend[k] = uend[k];
+    }
+  }
+
+  // ---- the full part moves next to the packed factors and is factorised densely ----
+  const std::int64_t dest = static_cast<std::int64_t>(lend[n]) + 1;
+  const std::int64_t full_size = std::max<std::int64_t>(static_cast<std::int64_t>(mf) * nf, mf + nf);
+  if (dest != if2) {
+    std::memmove(f.at(dest), f.at(if2), static_cast<std::size_t>(static_cast<std::int64_t>(mf) * nf) * sizeof(float));
+    std::memmove(r.at(dest), r.at(if2), static_cast<std::size_t>(mf + nf) * sizeof(int));
+  }
+  int rank_full = 0;
+  if (mf > 0 && nf > 0) {
+    rank_full = lu::dense_factor(mf, nf, f.at(dest), mf, r.at(dest), r.at(dest + mf), small, icntl[4], ops);
+  } else {
+    for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = -c;
+  }
+  // Final row positions: the pivot rows in the order of their steps, then the rows of the full part.
+  int position = 0;
+  for (int step = 1; step <= np; ++step) {
+    if (lend[step] > uend[step]) ip[r[uend[step] + 1]] = ++position;
+  }
+  for (int idx = 1; idx <= mf; ++idx) ip[r[dest + idx - 1]] = npiv + idx;
+  r[1] = ndrop;
+  r[2] = mf;
+  f[1] = drop;
+  f[2] = small;
+  info[3] = static_cast<int>(std::min(std::max(info4, dest - 1 + full_size), lu::max_index));
+  info[4] = npiv + rank_full;
+  info[5] = ndrop;
+  info[6] = mf;
+  rinfo += static_cast<float>(ops);
+  if (info[4] < std::min(m, n)) info[0] = 1;
+}
+
+}  // namespace yarv

@@ -1,0 +1,210 @@
+// ma48c: solves with the factors of the MA48 family, with iterative refinement, backward errors and an
+// estimate of the forward error.
+#include <algorithm>
+#include <cmath>
+
+#include "frame/frame.h"
+#include "lu/keep_layout.h"
+#include "lu/lu.h"
+#include "lu/published.h"
+#include "lu/work_vector.h"
+
+namespace yarv {
+
+using lu::From1;
+
+void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, std::span<const int> irn,
+           std::span<const int> keep_span, std::span<const float> cntl, std::span<const int> icntl,
+           std::span<float> rhs_span, std::span<float> x_span, std::span<float> error, std::span<float> w_span,
+           std::span<int> iw_span, std::span<int> info) {
+  const lu::NoColumnPermutation iqb("MA48C", n);
+  if (m < 1 || n < 1) return void(info[0] = -1);
+  if (job < 1 || job > 4) return void(info[0] = -6);
+  const std::size_t larger = static_cast<std::size_t>(std::max(m, n));
+  if (w_span.size() < (job == 1 ? 2 : 4) * larger || iw_span.size() < larger || rhs_span.size() < larger ||
+      x_span.size() < larger) {
+    return void(info[0] = -1);
+  }
+  info[0] = 0;
+  error[2] = 0.0f;
+  const float eps = lu::fd05a(1);
+  const std::array<int, 7> icntl5{0, 0, 0, 0, icntl[4], 0, 0};
+  const lu::KeepLayout layout{m, n};
+  const From1<const int> keep(keep_span);
+  const int nb = keep[layout.kblock() + 3];
+  const int f = keep[layout.iptro() + n + 1] - 1;
+  const int neq = trans ? n : m;
+  const int nvar = trans ? m : n;
+  float* w = w_span.data() - 1;
+  float* rhs = rhs_span.data() - 1;
+  float* x = x_span.data() - 1;
+  int* iw = iw_span.data() - 1;
+  Status messages;
+
+  auto sub = [](std::span<float> s, std::int64_t first, std::int64_t count) {
+    return s.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(count));
+  };
+  // One solve of b (N entries of W or RHS, overwritten) into y, with work.
+  auto block_solve = [&](std::span<float> b, std::span<float> y, std::span<float> work, bool t) {
+    std::array<int, 7> info5{};
+    if (nb == 1 && keep[layout.mblock() + 3] >= 0) {
+      ma50c(m, n, icntl5, iqb.span(), keep[layout.mblock() + 3], t, la - f, a.subspan(f), irn.subspan(f),
+            keep_span.subspan(layout.iptrl(), n), keep_span.subspan(layout.iptru(), n), b, y, work, info5);
+    } else {
+      ma48d(n, f, la - f, a.subspan(f), a.subspan(0, f), irn.subspan(f), irn.subspan(0, f),
+            keep_span.subspan(layout.iptrd(), n + 1), keep_span.subspan(layout.iptro(), n + 1), nb,
+            keep_span.subspan(layout.nblock() + 2, 3 * static_cast<std::size_t>(nb)),
+            keep_span.subspan(layout.iptrl(), n), keep_span.subspan(layout.iptru(), n), b, y, t, icntl5, work);
+    }
+  };
+
+  // ---- the right-hand side in the order of the permuted matrix ----
+  if (!trans) {
+    for (int i = 1; i <= m; ++i) w[keep[i]] = rhs[i];
+  } else {
+    for (int i = 1; i <= n; ++i) w[i] = rhs[keep[m + i]];
+  }
+  int k = 0;
+  float omega1 = 0.0f, omega2 = 0.0f, dxmax = 0.0f;
+  if (job == 1) {
+    block_solve(sub(w_span, 1, neq), sub(x_span, 1, nvar), w_span.subspan(static_cast<std::size_t>(neq)), trans);
+  } else {
+    std::fill(x + 1, x + 1 + nvar, 0.0f);
+    std::copy(w + 1, w + 1 + neq, rhs + 1);
+    float kept_omega1 = 0.0f, kept_omega2 = 0.0f, om1 = 0.0f;
+    bool estimate = false;
+    if (icntl[8] <= 0) {
+      info[0] = -8;
+    } else {
+      for (k = 1; k <= icntl[8]; ++k) {
+        // ---- a correction, and the residual with its scales ----
+        block_solve(sub(w_span, 1, neq), sub(w_span, neq + 1, nvar), w_span.subspan(static_cast<std::size_t>(m + n)),
+                    trans);
+        for (int j = 1; j <= nvar; ++j) x[j] += w[neq + j];
+        std::copy(rhs + 1, rhs + 1 + neq, w + 1);
+        std::fill(w + neq + 1, w + 3 * neq + 1, 0.0f);
+        for (int j = 1; j <= n; ++j) {
+          for (int part = 0; part < 2; ++part) {
+            const int first = part == 0 ? keep[layout.iptrd() + j] : keep[layout.iptro() + j];
+            const int end = part == 0 ? keep[layout.iptrd() + j + 1] : keep[layout.iptro() + j + 1];
+            for (int p = first; p < end; ++p) {
+              const int i = irn[p - 1];
+              const float av = a[p - 1];
+              const int equation = trans ? j : i;
+              const int variable = trans ? i : j;
+              w[equation] -= av * x[variable];
+              w[neq + equation] += std::fabs(av * x[variable]);
+              w[2 * neq + equation] += std::fabs(av);
+            }
+          }
+        }
+        // ---- the backward errors ----
+        dxmax = 0.0f;
+        for (int j = 1; j <= nvar; ++j) dxmax = std::max(dxmax, std::fabs(x[j]));
+        omega1 = omega2 = 0.0f;
+        for (int i = 1; i <= neq; ++i) {
+          const float tau = (w[2 * neq + i] * dxmax + std::fabs(rhs[i])) * static_cast<float>(nvar) * eps * 1000.0f;
+          const float d = std::fabs(rhs[i]) + w[neq + i];
+          if (d > tau) {
+            omega1 = std::max(omega1, std::fabs(w[i]) / d);
+            iw[i] = 1;
+          } else {
+            if (tau > 0.0f) omega2 = std::max(omega2, std::fabs(w[i]) / (w[neq + i] + dxmax * w[2 * neq + i]));
+            iw[i] = 2;
+          }
+        }
+        if (job == 2) break;
+        const float om2 = omega1 + omega2;
+        qvto2rb("MA48C. OM2=%r.", R"(\x)", om2, 0.0f, messages);
+        messages.clear();
+        qvto2rb("MA48C. OMEGA(1)=%r, OMEGA(2)=%r.", R"(\x)", omega1, omega2, messages);
+        messages.clear();
+        if (1.0f + om2 <= 1.0f) {
+          qvto2rb("OM2=%r is small - have converged.", R"(\x)", om2, 0.0f, messages);
+          messages.clear();
+          estimate = true;
+          break;
+        }
+        if (k > 1 && om2 > om1 * cntl[4]) {
+          if (om2 > om1) {
+            omega1 = kept_omega1;
+            omega2 = kept_omega2;
+            std::copy(w + 3 * neq + 1, w + 3 * neq + 1 + nvar, x + 1);
+            qvto1("MA48C. K=%i. Reject latest solution.", " ", k, messages);
+            messages.clear();
+            --k;
+          }
+          estimate = true;
+          break;
+        }
+        std::copy(x + 1, x + 1 + nvar, w + 3 * neq + 1);
+        kept_omega1 = omega1;
+        kept_omega2 = omega2;
+        om1 = om2;
+        if (k == icntl[8]) {
+          info[0] = -8;
+          break;
+        }
+      }
+    }
+    // ---- the forward error ----
+    if (estimate && job == 4 && m == n) {
+      bool category[3] = {false, false, false};
+      for (int i = 1; i <= neq; ++i) {
+        if (iw[i] == 1) {
+          w[i] = std::fabs(rhs[i]) + w[neq + i];
+          w[neq + i] = 0.0f;
+          category[1] = true;
+        } else {
+          w[neq + i] = w[2 * neq + i] * dxmax + w[neq + i];
+          w[i] = 0.0f;
+          category[2] = true;
+        }
+      }
+      const float omega[3] = {0.0f, omega1, omega2};
+      for (int kind = 1; kind <= 2 && info[0] == 0; ++kind) {
+        if (!category[kind]) continue;
+        const float* weight = w + (kind - 1) * neq;
+        int kase = 0;
+        float cond = 0.0f;
+        lu::Mc41State state;
+        int products = 0;
+        for (;;) {
+          lu::mc41a(n, kase, sub(w_span, 3 * neq + 1, n), cond, rhs_span.subspan(0, n), iw_span.subspan(0, n), state);
+          if (kase == 0) break;
+          if (++products > 40) {
+            info[0] = -9;
+            break;
+          }
+          if (kase == 1) {
+            block_solve(sub(w_span, 3 * neq + 1, n), sub(w_span, 2 * neq + 1, n), rhs_span.subspan(0, n), !trans);
+            for (int i = 1; i <= m; ++i) w[3 * neq + i] = weight[i] * w[2 * neq + i];
+          } else {
+            for (int i = 1; i <= n; ++i) w[2 * neq + i] = weight[i] * w[3 * neq + i];
+            block_solve(sub(w_span, 2 * neq + 1, n), sub(w_span, 3 * neq + 1, n), rhs_span.subspan(0, n), trans);
+          }
+        }
+        if (info[0] != 0) break;
+        if (dxmax > 0.0f) cond /= dxmax;
+        error[2] += omega[kind] * cond;
+      }
+    }
+  }
+  // ---- back to the order of the input ----
+  std::copy(x + 1, x + 1 + nvar, w + 1);
+  if (job > 2) {
+    qvto1(" [Number of iterations in MA48C was %i.]", " ", std::max(k - 1, 0), messages);
+    messages.clear();
+  }
+  if (!trans) {
+    for (int i = 1; i <= n; ++i) x[keep[m + i]] = w[i];
+  } else {
+    for (int i = 1; i <= m; ++i) x[i] = w[keep[i]];
+  }
+  if (job > 1) {
+    error[0] = omega1;
+    error[1] = omega2;
+  }
+}
+
+}  // namespace yarv

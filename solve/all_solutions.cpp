@@ -1,0 +1,86 @@
+// Every right-hand-side column of a step solved with the one factorisation of the step.
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgpf1.h"
+#include "modeldesc/modeldesc.h"
+#include "solve/internal/lu_controls.h"
+#include "solve/internal/residuals.h"
+#include "solve/internal/solutions.h"
+#include "statements/statements.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kDebugEcho = 10;
+
+float& element(int row, int k, int calculation) {
+  return calculation == 1 ? dqinc5::cumcol(row, k) : dqinc5::mstsol(row, k, calculation);
+}
+
+std::string column_name(int k) {
+  return k == 1 ? std::string("Cumulative solution") : concat("Subtotal number ", qvaitc(k - 1));
+}
+
+void scale_rows(int calculation) {
+  for (int k = 1; k <= dqinc5::nsubto + 1; ++k) {
+    for (int i = 1; i <= dqinc1::totrow; ++i) element(i, k, calculation) *= dqinc5::rscal(i);
+  }
+}
+
+void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
+  const Routine routine("ZGS1C", status);
+  const int n = dqinc1::totrow;
+  const bool subtotals = dqinc5::nsubto > 0;
+  float start = qvcpu();
+  std::vector<float> solution(static_cast<std::size_t>(n));
+  for (int k = 1; k <= dqinc5::nsubto + 1; ++k) {
+    const std::string name = column_name(k);
+    qvaprw(concat("before calculating ", name), "", status);
+    if (routine.failed()) return;
+    for (int i = 1; i <= n; ++i) {
+      element(i, k, calculation) = -element(i, k, calculation);
+      dqinc5::rhs(i) = element(i, k, calculation);
+    }
+    m4828i(name, dqinc5::rhs, solution, transposed, status);
+    if (routine.failed()) return;
+    for (int i = 1; i <= n; ++i) element(i, k, calculation) = solution[static_cast<std::size_t>(i - 1)];
+    float now = qvcpu();
+    if (zgpf1.report_cpu && !subtotals) routine.say(" [CPU time for MA48C/MA28I is %r seconds.]", now - start);
+    if (zgpf1.warn_equations) {
+      if (!subtotals) start = qvcpu();
+      fqrsid(n, true, name, dqinc5::rhs, solution, dqinc5::itrefr, dqinc5::ikeep1, transposed,
+             zgdebg::debg(kDebugEcho), status);
+      if (routine.failed()) return;
+      now = qvcpu();
+      if (zgpf1.report_cpu && !subtotals) {
+        routine.say(" [CPU time for solution accuracy check is %r seconds.]", now - start);
+      }
+    }
+    if (scaled) {
+      for (int i = 1; i <= n; ++i) element(i, k, calculation) *= dqinc5::cscal(i);
+    }
+    qvaprw(concat("while calculating ", name), "", status);
+    if (routine.failed()) return;
+  }
+  if (zgpf1.report_cpu && subtotals) {
+    routine.say(" [CPU time for solving all RH sides is %r seconds.]", qvcpu() - start);
+  }
+}
+
+}  // namespace
+
+void zgs3c(int pass, bool transposed, bool scaled, Status& status) {
+  const Routine routine("ZGS3C", status);
+  if (scaled) scale_rows(1);
+  zgs1c(1, transposed, scaled, status);
+  if (routine.failed()) return;
+  routine.say(" (Cumulative solution obtained.)");
+  if (pass != 1 || zgpf1.kmstsl != 1) return;
+  for (int c = 2; c <= zgpf1.nmstsl; ++c) {
+    if (scaled) scale_rows(c);
+    zgs1c(c, transposed, scaled, status);
+    if (routine.failed()) return;
+    routine.say(c == 2 ? " (Second cumulative solution obtained.)" : " (Third cumulative solution obtained.)");
+  }
+}
+
+}  // namespace yarv

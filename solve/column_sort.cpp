@@ -1,0 +1,41 @@
+#include "solve/internal/column_sort.h"
+
+#include <vector>
+
+#include "frame/common/zgmnz.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+
+void mc20a(int columns, int count, Status& status) {
+  const Routine routine("MC20A", status);
+  if (columns + 1 > dqinc5::colptr.size()) return routine.internal_error("E-COLPTR too short for the columns");
+  std::vector<int> starts(static_cast<std::size_t>(columns) + 2, 0);
+  for (int k = 1; k <= count; ++k) {
+    const int column = zgmnz::eqcol(k);
+    if (column < 1 || column > columns) return routine.internal_error("E-Column outside the left-hand side");
+    ++starts[static_cast<std::size_t>(column) + 1];
+  }
+  starts[1] = 1;
+  for (int column = 1; column <= columns; ++column) {
+    starts[static_cast<std::size_t>(column) + 1] += starts[static_cast<std::size_t>(column)];
+  }
+  std::vector<float> values(static_cast<std::size_t>(count));
+  std::vector<int> rows(static_cast<std::size_t>(count));
+  std::vector<int> next(starts.begin(), starts.end());
+  for (int k = 1; k <= count; ++k) {
+    const int place = next[static_cast<std::size_t>(zgmnz::eqcol(k))]++;
+    values[static_cast<std::size_t>(place - 1)] = zgmnz::eqcoef(k);
+    rows[static_cast<std::size_t>(place - 1)] = zgmnz::eqrow(k);
+  }
+  for (int column = 1; column <= columns + 1; ++column) dqinc5::colptr(column) = starts[static_cast<std::size_t>(column)];
+  for (int column = 1; column <= columns; ++column) {
+    for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) {
+      zgmnz::eqcoef(k) = values[static_cast<std::size_t>(k - 1)];
+      zgmnz::eqrow(k) = rows[static_cast<std::size_t>(k - 1)];
+      zgmnz::eqcol(k) = column;
+    }
+  }
+}
+
+}  // namespace yarv

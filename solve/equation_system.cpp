@@ -1,0 +1,138 @@
+// Completing the equation system of a pass (counts, levels information, the column sort) and solving it.
+#include <algorithm>
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/cplog2.h"
+#include "frame/common/delnewtl.h"
+#include "frame/common/e2wk.h"
+#include "frame/common/newtrptlog.h"
+#include "frame/common/nwnz.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgmnz.h"
+#include "frame/common/zgnzbg.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "solve/internal/column_sort.h"
+#include "solve/internal/lhs_in_memory.h"
+#include "solve/internal/newton_errors.h"
+#include "solve/internal/step_solver.h"
+#include "solve/solve.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view kLevelsLongName = "Info about levels value of variables lv=levels var, ol=ORIG_LEV";
+
+// The 80-character levels text of each variable, and the longest trimmed length.
+bool levels_texts(const Routine& routine, std::vector<std::string>& texts, int& longest) {
+  texts.assign(static_cast<std::size_t>(dqinc1::numvc), std::string(80, ' '));
+  longest = 1;
+  for (int v = 1; v <= dqinc1::numvc; ++v) {
+    const int level = dqinc1::vclev(v);
+    std::string tag;
+    std::string text;
+    if (level > 0) {
+      text = std::string(dqinc1::csnam(level).view());
+      tag = dqinc1::csdif(level) == v ? "lv" : "ol";
+    } else if (level == 0) {
+      tag = "ln";
+    } else if (level == -1) {
+      text = std::string(dqinc1::vclevc(v).view());
+      tag = "ol";
+    } else {
+      routine.internal_error("E-Unexpected VCLEV value");
+      return false;
+    }
+    std::string& line = texts[static_cast<std::size_t>(v - 1)];
+    line.replace(1, 2, tag);
+    const std::string name(dqinc1::vcnam(v).view());
+    line.replace(4, std::min<std::size_t>(15, name.size()), name.substr(0, 15));
+    line.replace(20, std::min<std::size_t>(60, text.size()), text.substr(0, 60));
+    longest = std::max(longest, static_cast<int>(trimmed(line).size()));
+  }
+  return true;
+}
+
+void write_levels_information(const Routine& routine) {
+  std::vector<std::string> texts;
+  int longest = 0;
+  if (!levels_texts(routine, texts, longest)) return;
+  const TextArray array(texts, 80);
+  putcv(zgun1.slnun, "VCLE", array, 1, dqinc1::numvc, longest, kLevelsLongName, routine.status());
+  routine.trace();
+}
+
+}  // namespace
+
+void zgeqb(const PassContext& context, StepState& step, const RunOptions& options, const SimulationSetup& setup,
+           Status& status) {
+  const Routine routine("ZGEQB", status);
+  zgtzz1("zg", zgmnz::mmnz1, zgmnz::mmnz, status);
+  if (routine.failed()) return;
+  dqinc1::scshm = false;
+  const QuietHeaders quiet;
+
+  int condensed = 0;
+  int backsolved = 0;
+  for (int v = 1; v <= dqinc1::numvc; ++v) {
+    if (dqinc1::vcstat(v) == 'c') ++condensed;
+    if (dqinc1::vcstat(v) == 'c' || dqinc1::vcstat(v) == 'b') ++backsolved;
+  }
+  if (condensed != dqinc1::numcvc || backsolved != dqinc1::numbvc) {
+    return routine.internal_error("E-NUMCVC/NUMBVC problem");
+  }
+  const StepRequest request{.use48 = options.use_ma48,
+                            .scale_equations = setup.scale_equations,
+                            .redo_subinterval = step.reuse_first_step,
+                            .transpose = options.transpose,
+                            .keep_adding_option = options.pivots_keep_adding,
+                            .modify_option = options.pivots_modify};
+  if (trimmed(dqinc1::method.view()) == "path" || !dqinc1::docbc) {
+    zgsim(context, step, request, status);
+    return routine.trace();
+  }
+
+  const float start = qvcpu();
+  const bool save_equations = setup.new_equations_file;
+  if (zgmemwf::nzshm && save_equations) {
+    if (dqinc1::pgdsim) return routine.internal_error("E-NZSHM,SVEF,PGDSIM problem");
+    dqinc5::zgwdsimwk(dqinc1::totcol, false, status);
+    if (routine.failed()) return;
+  }
+  const bool first_of_run = std::max(context.kattmp, 1) == 1 && context.kpass == 1 && nwnz.allocations == 1 &&
+                            !cplog2.redo_step;
+  if (first_of_run && dqinc1::pgdsim && zglg1.solution_open) {
+    write_levels_information(routine);
+    if (status.failed()) return;
+  }
+
+  // ---- all entries of the pass in the store, with the room of the factorisation ----
+  zgcmnz({.simulating = dqinc1::pgdsim, .save_equations = save_equations, .using_ma48 = options.use_ma48,
+          .cpu_report = zgpf1.report_cpu, .totrow = dqinc1::totrow, .report_memory = step.report_memory},
+         status);
+  if (routine.failed()) return;
+  if (zgmemwf::nzshm) {
+    zgnzbg.mmnz = std::max(zgnzbg.mmnz, zgmnz::mmnz);
+    zgnzbg.mmnz1 = std::max(zgnzbg.mmnz1, zgmnz::mmnz1);
+    zgnzbg.mmnz2 = std::max(zgnzbg.mmnz2, zgmnz::mmnz2);
+  }
+  if (save_equations && first_of_run) return not_built("zgoreq", status);
+  if (!dqinc1::fmrhsc) {
+    mc20a(dqinc1::totcol, zgmnz::eqnz, status);
+    if (routine.failed()) return;
+    if (zgpf1.report_cpu) routine.say("[CPU for organising equations is %r seconds.]", qvcpu() - start);
+  }
+  if (delnewtl.report_errors || (options.newton && !dqinc1::pgdsim)) {
+    zgrele(step.newton.mode == ' ' ? 'u' : step.newton.mode, status);
+    if (routine.failed()) return;
+  }
+  if (!dqinc1::pgdsim || newtrptlog.final_report_pass || zgpf1.stop_after_closure) return;
+  zgsim(context, step, request, status);
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,35 @@
+#include "solve/internal/integer_sizes.h"
+
+#include <cmath>
+
+
+namespace yarv {
+
+int qvrintop(char operation, float real, std::int64_t integer, Status& status) {
+  const Routine routine("QVRINTOP", status);
+  if (qvbas1::intarithproblem) return 1;
+  const float value = static_cast<float>(integer);
+  float result = 0.0f;
+  switch (operation) {
+    case '+': result = real + value; break;
+    case '-': result = real - value; break;
+    case '*': result = value * real; break;
+    case '^': result = std::pow(real, static_cast<float>(integer)); break;
+    default:
+      routine.internal_error("E-Unexpected OpType: " + std::string(1, operation));
+      return 0;
+  }
+  // NaN and values beyond any 64-bit integer are out of range as well.
+  if (!(std::fabs(result) < 9.0e18f)) {
+    qvbas1::intarithproblem = true;
+    return 1;
+  }
+  const auto truncated = static_cast<std::int64_t>(result);
+  if (truncated < machine::min_int || truncated > machine::max_int) {
+    qvbas1::intarithproblem = true;
+    return 1;
+  }
+  return static_cast<int>(truncated);
+}
+
+}  // namespace yarv

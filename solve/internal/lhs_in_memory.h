@@ -1,0 +1,26 @@
+// Bringing all entries of a pass into the left-hand-side store, with the room that the factorisation needs.
+#pragma once
+
+#include <string_view>
+
+#include "frame/frame.h"
+#include "solve/solve.h"
+
+namespace yarv {
+
+// MMNZ1 must be at least MMNZ.
+void zgtzz1(std::string_view caller, int mmnz1, int mmnz, Status& status);
+
+struct OrganiseRequest {
+  bool simulating = false;       // dqinc1::pgdsim: give the arrays the room of the LU factors
+  bool save_equations = false;   // an Equations file is written
+  bool using_ma48 = true;
+  bool cpu_report = false;
+  int totrow = 0;
+  MemoryReport report_memory;
+};
+
+// Afterwards all zgmnz::eqnz entries stand in positions 1 to eqnz of the store.
+void zgcmnz(const OrganiseRequest& request, Status& status);
+
+}  // namespace yarv

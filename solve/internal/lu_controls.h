@@ -1,0 +1,45 @@
+// The MA48 control and result arrays of the step being solved, and what the step solver keeps between steps.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "frame/frame.h"
+#include "lu/lu.h"
+
+namespace yarv::zgsim_state {
+
+inline std::array<float, ma48_cntl_size> cntl{};
+inline std::array<int, ma48_icntl_size> icntl{};
+inline std::array<int, ma48_info_size> info{};
+inline std::array<float, ma48_rinfo_size> rinfo{};
+inline std::array<float, 3> error{};
+
+// The headers of the pivot information and of the pivot structure on the PWK file, "????" before the
+// first analysis of the run.
+inline std::string pivath = "????";
+inline std::string lhsath = "????";
+inline int lhsnz_pivot = 0;  // entries of the pivot structure
+inline bool usedlu = false;  // the first factorisation of the run came from an LU file
+
+// ma28h: the iteration limit of refinement, the iterations made, the largest last correction.
+inline int maxit = 16;
+inline int noiter = 0;
+inline float errmax = 0.0f;
+
+inline void reset() {
+  cntl = {};
+  icntl = {};
+  info = {};
+  rinfo = {};
+  error = {};
+  pivath = lhsath = "????";
+  lhsnz_pivot = 0;
+  usedlu = false;
+  maxit = 16;
+  noiter = 0;
+  errmax = 0.0f;
+}
+inline const StateReset state_reset{reset};
+
+}  // namespace yarv::zgsim_state

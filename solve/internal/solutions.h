@@ -1,0 +1,20 @@
+// Solving the factorised left-hand side of a step for its right-hand sides.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+// Solves for b with the step's MA48 factors, into x, improving x by iterative refinement while the residual
+// ratios fall. Warns about components that were much larger during refinement than at its end.
+void m4828i(std::string_view column_name, std::span<const float> b, std::span<float> x, bool transposed,
+            Status& status);
+
+// Every right-hand-side column of the step becomes its solution, in place: those of the current calculation
+// and, at the first step of the first calculation, those of calculations 2 and 3.
+void zgs3c(int pass, bool transposed, bool scaled, Status& status);
+
+}  // namespace yarv

@@ -1,0 +1,45 @@
+// The LU work of a step with MA48: the analysis, the refactorisation with kept pivots, and the pivot records
+// on the PWK work file.
+#pragma once
+
+#include <string_view>
+
+#include "frame/frame.h"
+#include "lu/lu.h"
+
+namespace yarv {
+
+// How the store grows when the adapted MA48 routines need more room.
+StoreGrowth store_growth();
+
+// What the pivot-reuse decision hands to the LU work.
+struct ReuseDecision {
+  bool full_analysis = true;
+  bool modify_pivot_info = false;
+  bool all_above = false;
+};
+
+// The outcome of the LU work of one cycle.
+enum class LuOutcome { factorised, need_more_room, reuse_failed };
+
+struct LuStep {
+  int n = 0;      // rows and columns
+  int lhsnz = 0;  // entries in the store (in and out)
+  int kstepa = 1;
+  int npassa = 1;
+  bool reuse_pivots = false;
+  bool first_step_of_run = false;
+  bool transposed = false;
+};
+
+// Analyses (when asked) and factorises the store. A refactorisation with kept pivots that fails leaves the
+// store's entries restored in pivot-structure order, for a new analysis.
+LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status);
+
+// The pivot information of the last factorisation after the header name ("PIV1" or "PIV2").
+void write_pivot_records(std::string_view header, int n, int lhsnz, Status& status);
+
+// Reads it back: rows, map and KEEP, or KEEP only.
+void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status);
+
+}  // namespace yarv

@@ -1,0 +1,140 @@
+// Allocating the three arrays of the left-hand-side store, which also serve as the room of the LU factors.
+#include <algorithm>
+#include <array>
+
+#include "frame/common/zgmnz.h"
+#include "solve/internal/integer_sizes.h"
+#include "solve/solve.h"
+
+namespace yarv {
+namespace {
+
+constexpr float kUnusedMarker = -246.123f;
+
+using Sizes = std::array<std::int64_t, 3>;  // of eqrow, eqcoef and eqcol
+
+void release_store() {
+  zgmnz::eqrow.release();
+  zgmnz::eqcol.release();
+  zgmnz::eqcoef.release();
+}
+
+// In the order eqrow, eqcol, eqcoef; false at the first that fails, with those before it kept.
+bool try_allocate(const Sizes& sizes) {
+  const auto length = [](std::int64_t size) { return std::array{std::max<std::int64_t>(size, 0)}; };
+  return zgmnz::eqrow.try_allocate(length(sizes[0])) && zgmnz::eqcol.try_allocate(length(sizes[2])) &&
+         zgmnz::eqcoef.try_allocate(length(sizes[1]));
+}
+
+void set_sizes(const Sizes& sizes) {
+  zgmnz::mmnz = static_cast<int>(std::max<std::int64_t>(sizes[0], 0));
+  zgmnz::mmnz1 = static_cast<int>(std::max<std::int64_t>(sizes[1], 0));
+  zgmnz::mmnz2 = static_cast<int>(std::max<std::int64_t>(sizes[2], 0));
+  zgmnz::mmnz48 = std::min(zgmnz::mmnz, zgmnz::mmnz1);
+  zgmnz::minmmnz = std::min(zgmnz::mmnz48, zgmnz::mmnz2);
+}
+
+void say_try(const Routine& routine, std::string_view format, const Sizes& sizes) {
+  routine.say(format, "ALLMNZ2", sizes[0], sizes[1], qvaitc(sizes[2]));
+}
+
+// Tries 1 to 3 probe for headroom: a probe that fits is given back and the store is allocated at the
+// midpoint between the wanted size and the probe. Returns false when no probe fitted.
+bool allocate_with_headroom(const Routine& routine, const Sizes& wanted, bool& failed) {
+  constexpr std::array<float, 3> factors{1.2f, 1.1f, 1.05f};
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    const float factor = factors[attempt - 1];
+    qvbas1::intarithproblem = false;
+    Sizes probe{};
+    bool overflow = false;
+    for (int k = 0; k < 3 && !overflow; ++k) {
+      probe[k] = qvrintop('*', factor, wanted[k], routine.status());
+      if (routine.failed()) {
+        failed = true;
+        return false;
+      }
+      overflow = qvbas1::intarithproblem;
+    }
+    if (overflow) continue;
+    say_try(routine, R"(%t. Trying MMNZ=%i, MMNZ1=%i, MMNZ2=%t)", probe);
+    if (!try_allocate(probe)) {
+      release_store();
+      routine.say("(%t - TRY %i did not work)", "ALLMNZ2", attempt);
+      continue;
+    }
+    release_store();
+    const float midpoint = (1.0f + factor) * 0.5f;
+    Sizes used{};
+    for (int k = 0; k < 3; ++k) used[k] = static_cast<std::int64_t>(static_cast<float>(wanted[k]) * midpoint);
+    say_try(routine, R"(%t. Trying (to be used) MMNZ=%i, MMNZ1=%i, MMNZ2=%t)", used);
+    if (!try_allocate(used)) {
+      routine.say(R"(\n ** Reallocation failed.)");
+      qvaerr(iostat::allocation_failed, routine.status());
+      routine.fail_as_reported();
+      failed = true;
+      return false;
+    }
+    set_sizes(used);
+    return true;
+  }
+  qvbas1::intarithproblem = false;
+  return false;
+}
+
+}  // namespace
+
+void zgmnz::allmnz2(std::string_view action, std::int64_t length, std::int64_t length1, std::int64_t length2,
+                    Status& status) {
+  const Routine routine("ALLMNZ2", status);
+  if (action != "p" && action != "d" && action != "e") return routine.internal_error("E-Unexpected ACTION");
+  if (length > length1) {
+    return routine.internal_error("E-MMNZ/MMNZ1 problem");
+  }
+  // The sizes are checked before anything is given back, so that a refused call leaves the store as it was.
+  for (const std::int64_t size : {length, length1, length2}) {
+    if (size > machine::max_int) return routine.internal_error("E-MMNZ size above the largest integer");
+  }
+  if (action == "p" && (eqrow.allocated() || eqcoef.allocated() || eqcol.allocated())) {
+    qvaerr(iostat::allocation_failed, status);
+    return routine.fail_as_reported();
+  }
+  if (action != "p") {
+    if (!eqrow.allocated() || !eqcol.allocated() || !eqcoef.allocated()) {
+      release_store();
+      qvderr(1, status);
+      return routine.fail_as_reported();
+    }
+    release_store();
+  }
+
+  mnznox = false;
+  routine.say(R"((ALLMNZ2 - ACTION="%s", N1=%i, N2=%i, N3=%t, MNZNOX is FALSE))", action, length, length1,
+              qvaitc(length2));
+  if (routine.failed()) return;
+
+  const Sizes wanted{length, length1, length2};
+  bool failed = false;
+  const bool probed = action == "e" && allocate_with_headroom(routine, wanted, failed);
+  if (failed) return;
+  if (!probed) {
+    say_try(routine, R"(%t. Trying MMNZ=%i, MMNZ1=%i, MMNZ2=%t)", wanted);
+    if (!try_allocate(wanted)) {
+      qvaerr(iostat::allocation_failed, status);
+      return routine.fail_as_reported();
+    }
+    set_sizes(wanted);
+  }
+  if (action != "p") {
+    routine.say(R"((Reallocated MMNZ=%i, MMNZ1=%i, MMNZ2=%t))", mmnz, mmnz1, qvaitc(mmnz2));
+  }
+  eqcoef.fill(kUnusedMarker);
+  routine.trace();
+}
+
+void zgmnz::allmnz(std::string_view action, std::int64_t length, std::int64_t length1, Status& status) {
+  const Routine routine("ALLMNZ", status);
+  allmnz2(action, length, length1, length1, status);
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,234 @@
+// Comparing a step's left-hand side with the pivot structure of the last analysis.
+#include "solve/internal/pivot_reuse.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/cplog1.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgmnz.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgpiv2lh2.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "solve/internal/column_sort.h"
+#include "solve/internal/lu_controls.h"
+#include "solve/internal/store_growth.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kDebugNoKeepAdding = 98;
+constexpr int kDebugKeepAddingTraced = 147;
+
+using namespace zgsim_state;
+
+int room_for_recorded() {
+  return static_cast<int>(std::min({zgmnz::eqcoef.size(), zgmnz::eqrow.size(), zgmnz::eqcol.size()}));
+}
+
+// Reads the pivot structure under lhsath into positions 1..lhsnz_pivot, with zero values.
+bool read_structure(const Routine& routine, int m) {
+  const int unit = zgun1.pwkun;
+  qvrew(unit, routine.status());
+  if (routine.failed()) return false;
+  posfil(unit, lhsath, routine.status());
+  if (routine.failed()) return false;
+  const int rows = rd1i1b(unit, zgmnz::eqrow.slice(1, lhsnz_pivot), 1, routine.status());
+  if (routine.failed()) return false;
+  tsteqi(rows, lhsnz_pivot, "E 1 642", routine.status());
+  if (routine.failed()) return false;
+  const int pointers = rd1i1b(unit, dqinc5::colptr.slice(1, m), 1, routine.status());
+  if (routine.failed()) return false;
+  tsteqi(pointers, m, "E 1 643", routine.status());
+  if (routine.failed()) return false;
+  dqinc5::colptr(m + 1) = lhsnz_pivot + 1;
+  for (int k = 1; k <= lhsnz_pivot; ++k) zgmnz::eqcoef(k) = 0.0f;
+  // A structure that does not describe its own entries would place values anywhere.
+  for (int column = 1; column <= m; ++column) {
+    if (dqinc5::colptr(column) < 1 || dqinc5::colptr(column) > dqinc5::colptr(column + 1)) {
+      routine.internal_error("E-Pivot structure pointers out of order");
+      return false;
+    }
+  }
+  for (int k = 1; k <= lhsnz_pivot; ++k) {
+    if (zgmnz::eqrow(k) < 1 || zgmnz::eqrow(k) > m) {
+      routine.internal_error("E-Pivot structure row out of range");
+      return false;
+    }
+  }
+  return true;
+}
+
+void columns_from_pointers(int m) {
+  for (int column = 1; column <= m; ++column) {
+    for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) zgmnz::eqcol(k) = column;
+  }
+}
+
+void write_structure(const Routine& routine, const ReuseRequest& request, int lhsnz, int& lhsnz1) {
+  const int unit = zgun1.pwkun;
+  const int m = dqinc1::totrow;
+  const bool first = request.pass == 1 && zgpf1.kmstsl == 1;
+  lhsath = first ? "LH1 " : "LH2 ";
+  qvrew(unit, routine.status());
+  if (routine.failed()) return;
+  if (first && zgpf1.ksint <= 1) {
+    if (!OutputRecord().text("LH1 ").write(unit, routine)) return;
+  } else {
+    posfil(unit, lhsath, routine.status());
+    if (routine.failed()) return;
+  }
+  wr1i1b(unit, zgmnz::eqrow, 1, lhsnz, routine.status());
+  if (routine.failed()) return;
+  wr1i1b(unit, dqinc5::colptr, 1, m, routine.status());
+  if (routine.failed()) return;
+  if (!OutputRecord().text(first ? "PIV1" : "PIV2").write(unit, routine)) return;
+  // Until the pivot information follows, a bare header keeps the place of the later structures.
+  if (first && !OutputRecord().text("LH2 ").write(unit, routine)) return;
+  pivath = first ? "PIV1" : "PIV2";
+  zgpiv2lh2.piv2lh2valid = false;
+  lhsnz_pivot = lhsnz;
+  if (first) lhsnz1 = lhsnz;
+}
+
+}  // namespace
+
+ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Status& status) {
+  const Routine routine("ZGSIM3", status);
+  const int m = dqinc1::totrow;
+  const int n = lhsnz;
+  ReuseDecision decision;
+  bool keep_adding = (request.keep_adding || zgdebg::debg(kDebugKeepAddingTraced)) && !zgdebg::debg(kDebugNoKeepAdding);
+
+  // ---- whether to compare at all ----
+  bool compare = request.reuse_pivots && !request.reuse_failed && lhsnz_pivot > 0;
+  bool force_analysis = false;
+  if (request.pass == 1 && (!keep_adding || request.attempts == 1 || cplog1.accurate_run || cplog1.approx_run)) {
+    compare = false;
+  } else if (usedlu && zgpf1.ksint <= 1 && request.pass == 2) {
+    compare = false;
+  } else if (request.pass == 1) {
+    force_analysis = true;  // the first step of a later attempt grows the structure, then analyses afresh
+  }
+  bool prepared = false;
+  std::string_view fall_back_reason;
+  if (compare && lhsnz > lhsnz_pivot && !keep_adding) {
+    fall_back_reason = "(Unable to reuse pivots - more LHS entries this time)";
+    compare = false;
+  }
+  // The move writes all three arrays, so all three must have the room.
+  if (compare && static_cast<std::int64_t>(lhsnz_pivot) + lhsnz > room_for_recorded()) {
+    fall_back_reason = "(Unable to reuse pivots - MMNZ too small)";
+    compare = false;
+  }
+
+  if (compare) {
+    // ---- move the step's entries above the room of the pivot structure ----
+    std::vector<int> new_pointers(dqinc5::colptr.begin(), dqinc5::colptr.begin() + m + 1);
+    new_pointers[static_cast<std::size_t>(m)] = lhsnz + 1;
+    for (int i = lhsnz; i >= 1; --i) {
+      zgmnz::eqcoef(lhsnz_pivot + i) = zgmnz::eqcoef(i);
+      zgmnz::eqrow(lhsnz_pivot + i) = zgmnz::eqrow(i);
+      zgmnz::eqcol(lhsnz_pivot + i) = zgmnz::eqcol(i);
+    }
+    if (!read_structure(routine, m)) return decision;
+    prepared = true;
+
+    // ---- compare, column by column ----
+    std::vector<int> row_column(static_cast<std::size_t>(m) + 1, 0);
+    std::vector<int> row_position(static_cast<std::size_t>(m) + 1, 0);
+    const int room = room_for_recorded();
+    int recorded = 0;
+    bool all_old = true;
+    bool stored_ok = true;
+    for (int c = 1; c <= m && (all_old || keep_adding); ++c) {
+      for (int k = dqinc5::colptr(c); k < dqinc5::colptr(c + 1); ++k) {
+        row_column[static_cast<std::size_t>(zgmnz::eqrow(k))] = c;
+        row_position[static_cast<std::size_t>(zgmnz::eqrow(k))] = k;
+      }
+      const int first = new_pointers[static_cast<std::size_t>(c - 1)];
+      const int end = new_pointers[static_cast<std::size_t>(c)];
+      for (int k = first; k < end; ++k) {
+        const int position = lhsnz_pivot + k;
+        const int row = zgmnz::eqrow(position);
+        if (zgmnz::eqcol(position) != c) {
+          routine.say(" COL=%i, CurrentCol=%i", zgmnz::eqcol(position), c);
+          routine.internal_error("E-COL/CurrentCol problem");
+          return decision;
+        }
+        if (row_column[static_cast<std::size_t>(row)] == c) {
+          // Entries at one place are summed, as the factorisation sums them.
+          zgmnz::eqcoef(row_position[static_cast<std::size_t>(row)]) += zgmnz::eqcoef(position);
+          continue;
+        }
+        all_old = false;
+        if (!keep_adding) break;
+        const std::int64_t place = std::int64_t{lhsnz_pivot} + lhsnz + recorded + 1;
+        if (place > room) {
+          stored_ok = false;
+          continue;
+        }
+        ++recorded;
+        zgmnz::eqcoef(place) = zgmnz::eqcoef(position);
+        zgmnz::eqrow(place) = row;
+        zgmnz::eqcol(place) = c;
+      }
+      if (!all_old && !keep_adding) break;
+    }
+
+    // ---- the decision ----
+    // Modifying the kept pivot information so that new entries fit is not built yet: a step with new entries
+    // is always analysed afresh, on the union of the patterns when they are kept adding.
+    if (all_old) {
+      lhsnz = lhsnz_pivot;
+      decision.full_analysis = false;
+      columns_from_pointers(m);
+    } else if (stored_ok && keep_adding) {
+      columns_from_pointers(m);
+      for (int k = 1; k <= recorded; ++k) {
+        const int from = lhsnz_pivot + lhsnz + k;
+        zgmnz::eqcoef(lhsnz_pivot + k) = zgmnz::eqcoef(from);
+        zgmnz::eqrow(lhsnz_pivot + k) = zgmnz::eqrow(from);
+        zgmnz::eqcol(lhsnz_pivot + k) = zgmnz::eqcol(from);
+      }
+      lhsnz = lhsnz_pivot + recorded;
+      mc20a(m, lhsnz, status);
+      if (routine.failed()) return decision;
+    } else {
+      for (int i = 1; i <= n; ++i) {
+        zgmnz::eqcoef(i) = zgmnz::eqcoef(lhsnz_pivot + i);
+        zgmnz::eqrow(i) = zgmnz::eqrow(lhsnz_pivot + i);
+        zgmnz::eqcol(i) = zgmnz::eqcol(lhsnz_pivot + i);
+      }
+      lhsnz = n;
+      std::copy(new_pointers.begin(), new_pointers.end(), dqinc5::colptr.begin());
+    }
+    if (decision.full_analysis) {
+      fall_back_reason = lhsnz_pivot < n ? "(Unable to reuse pivots - more LHS entries this time)"
+                                         : "(Unable to reuse pivots - one entry in new position)";
+    }
+  }
+  if (!fall_back_reason.empty() && decision.full_analysis) routine.say("%t", fall_back_reason);
+
+  // ---- exit work ----
+  if (prepared && lhsnz > n && decision.full_analysis) {
+    routine.say(R"( (Increased number of entries on left hand side\x\n    from %i to %i to assist in reusing pivots.))", n,
+                lhsnz);
+  }
+  if (force_analysis) decision.full_analysis = true;
+  const std::int64_t need = 2 * std::int64_t{lhsnz} + (zgmemwf::nzshm ? 0 : m);
+  if (need > zgmnz::minmmnz) {
+    routine.say(R"(\n [Need to increase MinMMNZ to at least %i (%t).])", need, "ZGSIM3");
+    bool compress = false;
+    zgmnz::zgsvramnz("ZGSIM3", zgmnz::Grow::all, true, need, compress, status);
+    if (routine.failed()) return decision;
+  }
+  if (request.reuse_pivots && decision.full_analysis) write_structure(routine, request, lhsnz, lhsnz1);
+  routine.trace();
+  return decision;
+}
+
+}  // namespace yarv

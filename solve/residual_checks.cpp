@@ -1,0 +1,140 @@
+// Residual ratios of a solution: each row's residual against the sum of the magnitudes of its terms.
+#include "solve/internal/residuals.h"
+
+#include <cmath>
+#include <vector>
+
+#include "frame/common/fqwens.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgmnz.h"
+#include "manref/manref.h"
+#include "statements/statements.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kMaxWarnings = 10;
+
+// Calls visit(value, row, position jj) for every assembled entry of the factorised system.
+template <class Visit>
+void for_each_entry(int n, std::span<const int> keep, Visit visit) {
+  const auto k = [&](std::int64_t position) { return keep[static_cast<std::size_t>(position - 1)]; };
+  for (int jj = 1; jj <= n; ++jj) {
+    for (int e = k(4 * n + jj); e < k(4 * n + jj + 1); ++e) visit(zgmnz::eqcoef(e), zgmnz::eqrow(e), jj);
+    for (int e = k(5 * n + 1 + jj); e < k(5 * n + 2 + jj); ++e) visit(zgmnz::eqcoef(e), zgmnz::eqrow(e), jj);
+  }
+}
+
+struct Group {
+  float limit_divisor;
+  float* whole_simulation;
+  double largest = 0.0;
+};
+
+}  // namespace
+
+ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::span<const float> b,
+                      std::span<const float> y, std::span<float> r, std::span<const int> keep, bool transposed,
+                      bool echo, Status& status) {
+  const Routine routine("FQRSID", status);
+  const auto at = [](auto& vector, int index) -> auto& { return vector[static_cast<std::size_t>(index - 1)]; };
+  std::vector<double> d(static_cast<std::size_t>(n) + 1, 0.0);
+  std::vector<double> s(static_cast<std::size_t>(n) + 1, 0.0);
+  std::vector<double> m(static_cast<std::size_t>(n) + 1, 0.0);
+  const auto k = [&](std::int64_t position) { return keep[static_cast<std::size_t>(position - 1)]; };
+
+  // ---- products ----
+  if (!transposed) {
+    for_each_entry(n, keep, [&](float a, int i, int jj) {
+      const double term = static_cast<double>(a) * at(y, k(n + jj));
+      d[i] += term;
+      s[i] += std::fabs(term);
+      if (a != 0.0f) m[i] = std::max(m[i], static_cast<double>(at(y, k(n + jj))));
+    });
+  } else {
+    std::vector<int> inverse(static_cast<std::size_t>(n) + 1, 0);
+    for (int p = 1; p <= n; ++p) inverse[static_cast<std::size_t>(k(p))] = p;
+    std::vector<double> dp(d.size(), 0.0), sp(d.size(), 0.0), mp(d.size(), 0.0);
+    for_each_entry(n, keep, [&](float a, int row, int jj) {
+      const float value = at(y, inverse[static_cast<std::size_t>(row)]);
+      const double term = static_cast<double>(a) * value;
+      dp[jj] += term;
+      sp[jj] += std::fabs(term);
+      if (a != 0.0f) mp[jj] = std::max(mp[jj], static_cast<double>(value));
+    });
+    for (int jj = 1; jj <= n; ++jj) {
+      const auto row = static_cast<std::size_t>(k(n + jj));
+      d[row] = dp[jj];
+      s[row] = sp[jj];
+      m[row] = mp[jj];
+    }
+  }
+  for (int i = 1; i <= n; ++i) at(r, i) = static_cast<float>(static_cast<double>(at(b, i)) - d[i]);
+
+  // ---- ratios ----
+  ResidualRatios ratios;
+  std::array<Group, 3> groups{Group{50.0f, &zgbas1::maxresidrat1wholesim},
+                              Group{10.0f, &zgbas1::maxresidrat2wholesim},
+                              Group{5.0f, &zgbas1::maxresidrat3wholesim}};
+  int bad = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (at(b, i) == 0.0f && !(m[i] > 1e-5)) continue;
+    const double t = std::fabs(at(b, i)) + s[i];
+    const double residual = std::fabs(at(r, i));
+    const double ratio = t >= 1e-5 ? residual / t : 0.0;
+    ratios.sum += ratio;
+    ratios.largest = std::max(ratios.largest, ratio);
+    if (!reporting || t < 1e-5) continue;
+    Group& group = t >= 1.0 ? groups[0] : t >= 0.01 ? groups[1] : groups[2];
+    if (ratio > group.largest) {
+      group.largest = ratio;
+      *group.whole_simulation = std::max(*group.whole_simulation, static_cast<float>(ratio));
+    }
+    if (residual < t / group.limit_divisor) continue;
+    if (++bad == 1) routine.say(R"(\n %t)", column_name);
+    if (bad > kMaxWarnings) continue;
+    const std::string equation = qveqn1(i, status);
+    if (routine.failed()) return ratios;
+    routine.say(R"( \%\%WARNING. Equation %t is not satisfied %s.)", equation, "very accurately");
+    routine.say(R"(\n (Sum of its terms is %r while\b %s is %r.))", at(r, i), "sum of their absolute values",
+                static_cast<float>(t));
+    routine.say(R"( This is serious since it means that the LHS matrix may\n%s)", "  not be really invertible.");
+    if (routine.failed()) return ratios;
+    qvmanref::manreftt("qvd3.12.6.1", "See Section 12.6.1 of QVD-3.", status);
+    if (routine.failed()) return ratios;
+    count_warning();
+    status = "W-One equation is not satisfied very accurately";
+  }
+  if (!reporting) return ratios;
+  if (bad > kMaxWarnings) {
+    routine.say(R"( (\%\% Another %i such warnings %s.))", bad - kMaxWarnings, "for this RHS have been suppressed");
+  }
+  fqwens.count += bad;
+
+  // ---- summary ----
+  if (echo) {
+    double largest = 0.0, total = 0.0, largest_ratio = 0.0, total_ratio = 0.0;
+    int counted = 0;
+    for (int i = 1; i <= n; ++i) {
+      const double residual = std::fabs(at(r, i));
+      largest = std::max(largest, residual);
+      total += residual;
+      const double t = std::fabs(at(b, i)) + s[i];
+      if ((at(b, i) != 0.0f || m[i] > 1e-5) && t != 0.0) {
+        ++counted;
+        const float ratio = static_cast<float>(residual / t);
+        largest_ratio = std::max(largest_ratio, static_cast<double>(ratio));
+        total_ratio += ratio;
+      }
+    }
+    routine.say(R"(\n Max (absolute) residual is %r.\x\n Sum of (absolute) residuals is %r.)", largest, total);
+    routine.say(" Average (absolute) residual is %r.", n > 0 ? total / n : 0.0);
+    routine.say(R"(\n Number of residual ratios is %i.\n Max residual \xratio is %r.\n Sum of residual ratios is %r.)",
+                counted, largest_ratio, total_ratio);
+    if (counted >= 1) routine.say(" Average residual ratio is %r.", total_ratio / counted);
+  }
+  routine.trace();
+  return ratios;
+}
+
+}  // namespace yarv

@@ -1,0 +1,270 @@
+// The MA48 work of a step: a new analysis or a refactorisation with the kept pivots, and the pivot records.
+#include "solve/internal/step_lu.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/cd9077.h"
+#include "frame/common/fqnz2.h"
+#include "frame/common/nwnz.h"
+#include "frame/common/zg48or.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgmnz.h"
+#include "frame/common/zgnzbg.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgpiv2lh2.h"
+#include "frame/common/zgsin1.h"
+#include "frame/common/zgun1.h"
+#include "manref/manref.h"
+#include "modeldesc/modeldesc.h"
+#include "solve/internal/lhs_checks.h"
+#include "solve/internal/lu_controls.h"
+#include "solve/internal/singular_lhs.h"
+#include "solve/internal/store_growth.h"
+#include "statements/statements.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kDebugPretendReuseFailed = 38;
+constexpr int kDebugNoRateInAnalysis = 128;
+
+using namespace zgsim_state;
+
+void raise_factor_sizes(int needed) {
+  fqnz2.minnz = std::max(fqnz2.minnz, needed);
+  fqnz2.minnz1 = std::max(fqnz2.minnz1, needed);
+}
+
+void raise_shared_sizes() {
+  if (!zgmemwf::nzshm) return;
+  zgnzbg.mmnz = std::max(zgnzbg.mmnz, zgmnz::mmnz);
+  zgnzbg.mmnz1 = std::max(zgnzbg.mmnz1, zgmnz::mmnz1);
+  zgnzbg.mmnz2 = std::max(zgnzbg.mmnz2, zgmnz::mmnz2);
+}
+
+// The step's entries in pivot-structure order, kept while a refactorisation with reused pivots is tried, so
+// that a failure can hand them to a new analysis.
+struct KeptLhs {
+  std::vector<float> values;
+  std::vector<int> rows;
+  std::vector<int> pointers;
+
+  void keep(int n, int lhsnz) {
+    values.assign(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + lhsnz);
+    rows.assign(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + lhsnz);
+    pointers.assign(dqinc5::colptr.begin(), dqinc5::colptr.begin() + n + 1);
+  }
+  void restore(int n) {
+    std::copy(values.begin(), values.end(), zgmnz::eqcoef.begin());
+    std::copy(rows.begin(), rows.end(), zgmnz::eqrow.begin());
+    std::copy(pointers.begin(), pointers.end(), dqinc5::colptr.begin());
+    for (int column = 1; column <= n; ++column) {
+      for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) zgmnz::eqcol(k) = column;
+    }
+  }
+};
+
+std::span<const bool> debug_switches() { return zgdebg::debg; }
+
+LuFailure failure_of(std::string_view routine) {
+  return {.routine = routine, .info = info, .kind = 'm', .size1 = zgmnz::mmnz1,
+          .name1 = "MMNZ1 declared in the main program", .size2 = zgmnz::mmnz, .name2 = "MMNZ"};
+}
+
+// Returns false when the step cannot go on with this analysis.
+bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
+  zgnzbg.lhsnz = std::max(zgnzbg.lhsnz, step.lhsnz);
+  qvaprw("before call to MA48A", "", routine.status());
+  if (routine.failed()) return false;
+  if (zg48or.use_original) {
+    not_built("ma48a", routine.status());
+    return !routine.failed();
+  }
+  routine.say(" [Calling MA48AG with LHSNZ=%i.]", step.lhsnz);
+  if (routine.failed()) return false;
+  ma48ag(step.n, step.n, step.lhsnz, 1, dqinc5::ikeep1, cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(),
+         zgma48a1, zgma48a2, store_growth(), routine.status());
+  if (routine.failed()) return false;
+  qvaprw("during call to MA48A", "", routine.status());
+  if (routine.failed()) return false;
+  raise_factor_sizes(info[2]);
+  fqnz2.minnz2 = std::max(fqnz2.minnz2, info[2]);
+  raise_shared_sizes();
+  if (info[0] == 0) return true;
+  if (cd9077.can_grow && info[0] == -3) {
+    nwnz.new_mmnz = nwnz.new_mmnz1 = info[2];
+    if (info[2] > zgmnz::mmnz1 || info[2] > zgmnz::mmnz) {
+      outcome = LuOutcome::need_more_room;
+      return false;
+    }
+    routine.internal_error("E-NWMNZ,NWMNZ1 problem");
+    return false;
+  }
+  fqiflg("zg", failure_of("ma48a"), routine.status());
+  if (info[0] == -4) report_structural_singularity(step.n, step.lhsnz, step.first_step_of_run, step.transposed, routine.status());
+  return !routine.failed();
+}
+
+}  // namespace
+
+StoreGrowth store_growth() {
+  return [](std::string_view caller, std::string_view dowhich, int use_rate, std::int64_t needed, int& compress_on,
+            Status& status) {
+    bool compress = false;
+    zgmnz::zgsvramnz(caller, dowhich == "3" ? zgmnz::Grow::all : zgmnz::Grow::coefficients_and_rows,
+                     use_rate != 0 && !zgdebg::debg(kDebugNoRateInAnalysis), needed, compress, status);
+    compress_on = compress ? 1 : 0;
+  };
+}
+
+LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status) {
+  const Routine routine("ZGSIM5", status);
+  const int n = step.n;
+  const float start = qvcpu();
+  routine.say(R"(\n (Calculating the LU decomposition.))");
+  routine.say(" [KSTEPA=%i, NPASSA=%i]", step.kstepa, step.npassa);
+  if (zgmnz::numnwalnz > 0) {
+    routine.say(R"( [Have been %i extra reallocations of MMNZ,MMNZ1. This may be\x\n   slowing down this sim considerably. A suitable\n%t\n%t.])",
+                zgmnz::numnwalnz, R"(   "start with MMNZ = <value> ;" statement)", "    may speed things up");
+    if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "See section 13.3 of QVD-3.", status);
+  }
+  if (routine.failed()) return LuOutcome::factorised;
+
+  // ---- the analysis ----
+  cntl[1] = zgpf1.harwell_u;
+  KeptLhs kept;
+  LuOutcome outcome = LuOutcome::factorised;
+  if (decision.full_analysis) {
+    if (!analyse(routine, step, outcome)) {
+      if (outcome == LuOutcome::need_more_room && zgmnz::mmnz < 2 * step.lhsnz) {
+        routine.internal_error("E-MMNZ,LHNZOR problem");
+      }
+      return outcome;
+    }
+    if (zgpf1.report_cpu) routine.say("  [CPU time for MA48A is %r seconds.]", qvcpu() - start);
+  } else if (!decision.modify_pivot_info) {
+    if (step.reuse_pivots) kept.keep(n, step.lhsnz);
+    zgsim5a(pivath, n, step.lhsnz, false, status);
+    if (routine.failed()) return outcome;
+  }
+
+  // ---- the factorisation ----
+  int job = 1;
+  if (!decision.full_analysis) {
+    if (!decision.modify_pivot_info || decision.all_above) {
+      job = 2;
+      routine.say(" (Calculating the LU decomposition reusing pivots.)");
+    } else {
+      job = 81;
+      routine.say(" [Calling MA48B with JOB=1 - partial reuse of pivots]");
+    }
+  }
+  const bool reusing = step.reuse_pivots && !decision.full_analysis;
+  zgnzbg.lhsnz = std::max(zgnzbg.lhsnz, step.lhsnz);
+  qvaprw("before call to MA48B", "", status);
+  if (routine.failed()) return outcome;
+  if (zg48or.use_original) {
+    not_built("ma48b", status);
+    return outcome;
+  }
+  routine.say(" [Calling MA48BG.]");
+  if (routine.failed()) return outcome;
+  ma48bg(n, n, step.lhsnz, job, zgmnz::eqcol, dqinc5::ikeep1, cntl, icntl, dqinc5::simrw, dqinc5::iww, info, rinfo,
+         debug_switches(), store_growth(), status);
+  if (routine.failed()) return outcome;
+  qvaprw("during call to MA48B", "", status);
+  if (routine.failed()) return outcome;
+  raise_factor_sizes(info[3]);
+  raise_shared_sizes();
+  if (zgdebg::debg(kDebugPretendReuseFailed) && info[0] == 0 && reusing) {
+    routine.say(R"(\n DEBG(38). Pretending reuse in MA48B failed. %t.\n)", "Setting INFO(1)=-7");
+    info[0] = -7;
+  }
+  if (info[0] != 0) {
+    if (reusing) {
+      routine.say(" (For information only - reusing %s. INFO(1) = %i.)", "pivots unsuccessful", info[0]);
+      routine.say(R"( (Although reusing pivots was unsuccessful, we can %s\x\n  simulation by recomputing the LU decomposition %s.))",
+                  "continue the", "from scratch");
+      if (routine.failed()) return outcome;
+      kept.restore(n);
+      return LuOutcome::reuse_failed;
+    }
+    fqiflg("zg", failure_of("ma48b"), status);
+    if (routine.failed()) return outcome;
+  }
+  if (zgpf1.report_cpu) routine.say("  [CPU time for MA48B is %r seconds.]", qvcpu() - start);
+  if (decision.full_analysis || decision.modify_pivot_info) {
+    routine.say(" (Minimum size of MMNZ and MMNZ1 to %s MA48 is %i.)", "allow LU decomposition by", info[3]);
+    raise_factor_sizes(info[3]);
+  }
+  if (zgpf1.report_cpu) routine.say(" [CPU time for LU decomposition is %r seconds.]", qvcpu() - start);
+  routine.trace();
+  return LuOutcome::factorised;
+}
+
+void write_pivot_records(std::string_view header, int n, int lhsnz, Status& status) {
+  const Routine routine("ZGWPIV", status);
+  const int unit = zgun1.pwkun;
+  const int nb = dqinc5::ikeep1(6 * n + 5);
+  const int keep_length = 6 * n + 2 + 3 * nb;
+  const int rows = std::min(info[3], zgmnz::mmnz);
+  if (nb < 0 || nb > n || keep_length > dqinc5::dkeep1) return routine.internal_error("E-NunDiagBlocks problem");
+  qvrew(unit, status);
+  if (routine.failed()) return;
+  posfil(unit, header, status);
+  if (routine.failed()) return;
+  if (!OutputRecord().text("MA48").write(unit, routine)) return;
+  wr1i1b(unit, zgmnz::eqrow, 1, rows, status);
+  if (routine.failed()) return;
+  wr1i1b(unit, zgmnz::eqcol, 1, lhsnz, status);
+  if (routine.failed()) return;
+  const bool first = header == "PIV1";
+  if (!OutputRecord().text(first ? "IKP1" : "IKP2").write(unit, routine)) return;
+  wr1i1b(unit, dqinc5::ikeep1, 1, keep_length, status);
+  if (routine.failed()) return;
+  if (first && !OutputRecord().text("LH2 ").write(unit, routine)) return;
+  pivath = header;
+  zgpiv2lh2.piv2lh2valid = !first;
+}
+
+void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status) {
+  const Routine routine("ZGSIM5A", status);
+  const int unit = zgun1.pwkun;
+  qvrew(unit, status);
+  if (routine.failed()) return;
+  posfil(unit, header, status);
+  if (routine.failed()) return;
+  {
+    InputRecord record(unit);
+    const std::string name = record.text(4);
+    if (record.failed(routine)) return;
+    if (name != "MA48") return routine.internal_error("E-THEAD should be MA48");
+  }
+  const std::string keep_name = concat("IKP", header.substr(header.size() - 1));
+  if (!keep_only) {
+    rd1i1b(unit, zgmnz::eqrow.slice(1, zgmnz::mmnz48), 1, status);
+    if (routine.failed()) return;
+    const int columns = rd1i1b(unit, zgmnz::eqcol, 1, status);
+    if (routine.failed()) return;
+    tsteqi(columns, ne, "E 1 843", status);
+    if (routine.failed()) return;
+    InputRecord record(unit);
+    const std::string name = record.text(4);
+    if (record.failed(routine)) return;
+    if (name != keep_name) return routine.internal_error(concat("E-THEAD should be ", keep_name));
+  } else {
+    posfil(unit, keep_name, status);
+    if (routine.failed()) return;
+  }
+  const int count = rd1i1b(unit, dqinc5::ikeep1, 1, status);
+  if (routine.failed()) return;
+  if (count <= 6 * n + 4) return routine.internal_error("E-N1 problem");
+  const int nb = dqinc5::ikeep1(6 * n + 5);
+  tsteqi(count, 6 * n + 2 + 3 * nb, "E 1 844", status);
+  routine.trace();
+}
+
+}  // namespace yarv

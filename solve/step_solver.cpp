@@ -1,0 +1,381 @@
+// The step solver: where the factors of a pass come from, the LU work with its redo cycles, and the solve.
+#include "solve/internal/step_solver.h"
+
+#include <cmath>
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/cpdbl2.h"
+#include "frame/common/cpdbl3.h"
+#include "frame/common/cplog1.h"
+#include "frame/common/cplog9.h"
+#include "frame/common/e2wk.h"
+#include "frame/common/mslave.h"
+#include "frame/common/nwnz.h"
+#include "frame/common/orsng.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgmkow.h"
+#include "frame/common/zgmnz.h"
+#include "frame/common/zgnzbg.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgpiv2lh2.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgsin1.h"
+#include "frame/common/zgun1.h"
+#include "manref/manref.h"
+#include "modeldesc/modeldesc.h"
+#include "solve/internal/column_sort.h"
+#include "solve/internal/lhs_checks.h"
+#include "solve/internal/lu_controls.h"
+#include "solve/internal/pass_columns.h"
+#include "solve/internal/pass_shocks.h"
+#include "solve/internal/pivot_reuse.h"
+#include "solve/internal/right_hand_sides.h"
+#include "solve/internal/solutions.h"
+#include "solve/internal/step_lu.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kDebugKeepWorkFiles = 124;
+constexpr int kDebugMarkowitzOff = 140;
+constexpr int kDebugKeepAddingReport = 47;
+constexpr int kDebugAllPivotsFromTheFirst = 160;
+
+using namespace zgsim_state;
+
+inline int lhsnz1 = 0;        // entries of the pivot structure of the first step of the first calculation
+inline float prev_sum_abs = 0.0f;
+
+const StateReset step_solver_reset{[] {
+  lhsnz1 = 0;
+  prev_sum_abs = 0.0f;
+}};
+
+char kind_of(const StepState& step) { return step.newton.mode == ' ' ? 'u' : step.newton.mode; }
+
+bool first_step_of_run(const PassContext& context) {
+  return context.kpass == 1 && zgpf1.kmstsl == 1 && std::max(context.kattmp, 1) == 1;
+}
+
+void name_pivot_records(const PassContext& context, const StepRequest& request, bool keep_adding) {
+  const bool reuse = zgpf1.reuse_pivots;
+  if (!reuse && !zgrcw1.automatic_accuracy) return;
+  if (context.kpass == 1) {
+    if (first_step_of_run(context)) {
+      pivath = lhsath = "????";
+      zgpiv2lh2.piv2lh2valid = false;
+    }
+    return;
+  }
+  if (context.kpass != 2 || !reuse || !(zgpf1.kmstsl >= 2 || request.redo_subinterval)) return;
+  bool first_pair = false;
+  if (!request.use48 || !keep_adding || mslave::isslave || zgdebg::debg(kDebugAllPivotsFromTheFirst)) {
+    first_pair = true;
+  } else {
+    first_pair = request.redo_subinterval && !zgpiv2lh2.piv2lh2valid;
+  }
+  if (!first_pair) return;
+  pivath = "PIV1";
+  lhsath = "LH1 ";
+  if (request.use48) lhsnz_pivot = lhsnz1;
+}
+
+// The argument sets of the condensed variables, for the names in messages.
+bool gather_condensed_arguments(const Routine& routine) {
+  int condensed = 0;
+  int top = 0;
+  for (int v = 1; v <= dqinc1::numvc; ++v) {
+    if (dqinc1::vcstat(v) != 'c') continue;
+    if (++condensed > dqinc1::cvcnin.size()) {
+      routine.internal_error("E-More condensed variables than NUMCVC");
+      return false;
+    }
+    dqinc1::cvcnin(condensed) = dqinc1::vcnind(v);
+    for (int a = 0; a < dqinc1::vcnind(v); ++a) {
+      if (++top > dqinc1::dcvcsn) {
+        routine.internal_error("E-DCVCSN error");
+        return false;
+      }
+      dqinc1::cvcstn(top) = dqinc1::vcstn(dqinc1::vcstnp(v) + a);
+    }
+  }
+  return true;
+}
+
+void pass_message(const Routine& routine, const PassContext& context) {
+  if (context.kpass > 1) {
+    routine.say(R"( (There are now %i nonzeros in those parts of\n%s)", zgmnz::eqnz,
+                "   the equations calculated for this step.)");
+  }
+  if (zgpf1.nsubint == 1) {
+    if (context.kpass == 1 && context.npass == 1) {
+      routine.say(R"(\n (Beginning a simulation.))");
+    } else {
+      routine.say(R"(\n (Beginning simulation for pass number %i \xof a %i-pass simulation.))", context.kpass,
+                  context.npass);
+    }
+  } else {
+    routine.say(R"(\n (Beginning simulation for pass number %i\x of a %i-pass simulation,\n   %s%t.))", context.kpass,
+                context.npass, "subinterval ", qvaitc(zgpf1.ksint));
+  }
+}
+
+// Empty rows or columns of a left-hand side whose shocked columns went straight to the right-hand side.
+void check_structure(const Routine& routine, int lhsnz) {
+  const EmptyLines empty = eqrcz2(dqinc1::totrow, dqinc1::totrow, "lhs", routine.status());
+  if (routine.failed()) return;
+  if (empty.rows == 0 && empty.columns == 0) return;
+  routine.say(R"(\n  The LHS Matrix must be structurally singular because\x\n   at least one row or column contains no entries.)");
+  for (const auto& [topic, text] : {std::pair{"qvd1.2.13.2", "See section 2.13.2 of QVD-1."},
+                                    std::pair{"qvd3.15.1", "See section 15.1 of QVD-3."},
+                                    std::pair{"qvd3.15.2", "See section 15.2 of QVD-3."}}) {
+    if (!routine.failed()) qvmanref::manreftt(topic, text, routine.status());
+  }
+  routine.say(R"(  See above for detailed information about the row(s)\x   and/or column(s) which show these problems.)");
+  zgsin1.singular = true;
+  (void)lhsnz;
+  if (!routine.failed()) routine.fail("E-One row or column of LHS Matrix has no entries");
+}
+
+// The left-hand side in the form the LU routines take: the endogenous columns, sorted by columns.
+bool prepare_lhs(const Routine& routine, const PassContext& context, const StepRequest& request, int& lhsnz) {
+  lhsnz = zgmnz::eqnz;
+  if (dqinc1::fmrhsc) {
+    if (context.fstpas) routine.say(R"(\n  (Total number of endogenous variables is %i.))", dqinc1::totrow);
+    routine.say(R"(  (Total number of nonzero entries \x\n   in the left hand side matrix is %i.))", lhsnz);
+    if (routine.failed()) return false;
+    mc20a(dqinc1::totrow, lhsnz, routine.status());
+    if (routine.failed()) return false;
+    check_structure(routine, lhsnz);
+  } else {
+    fqflhm("zg", lhsnz, routine.status());
+  }
+  if (routine.failed()) return false;
+  if (request.transpose) {
+    for (int k = 1; k <= lhsnz; ++k) std::swap(zgmnz::eqrow(k), zgmnz::eqcol(k));
+    mc20a(dqinc1::totrow, lhsnz, routine.status());
+    if (routine.failed()) return false;
+    routine.say(" [Have formed transpose of LHS matrix.]");
+  }
+  if (request.scale_equations) {
+    not_built("zgsim2", routine.status());
+    return !routine.failed();
+  }
+  return !routine.failed();
+}
+
+// The prepared left-hand side on the E2K file, so that a factorisation that needs larger arrays can start
+// again from it.
+bool save_lhs(const Routine& routine, int lhsnz) {
+  if (!e2wk.used || !e2wk.open) return true;
+  qvrew(e2wk.unit, routine.status());
+  if (routine.failed()) return false;
+  for (int k = 1; k <= lhsnz; ++k) {
+    if (!OutputRecord().real(zgmnz::eqcoef(k)).integer(zgmnz::eqrow(k)).integer(zgmnz::eqcol(k)).write(e2wk.unit, routine)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Larger arrays at the sizes that the factorisation asked for, and the prepared left-hand side back in them.
+bool enlarge_and_restore(const Routine& routine, StepState& step, int lhsnz) {
+  if (!e2wk.used || !e2wk.open) {
+    routine.internal_error("E-Expect E2KOP to be true");
+    return false;
+  }
+  if (zgdebg::debg(95)) qvhmem("before reallocation of MMNZ,MMNZ1");
+  const std::int64_t wanted1 = std::max<std::int64_t>(nwnz.new_mmnz, 2 * std::int64_t{lhsnz} + dqinc1::totrow);
+  const std::int64_t wanted2 = std::max<std::int64_t>(nwnz.new_mmnz1, wanted1);
+  zgmnz::allmnz("e", wanted1, wanted2, routine.status());
+  if (routine.failed()) return false;
+  ++nwnz.allocations;
+  ++zgmnz::numnwalnz;
+  if (zgmemwf::nzshm) {
+    zgnzbg.mmnz = std::max(zgnzbg.mmnz, zgmnz::mmnz);
+    zgnzbg.mmnz1 = std::max(zgnzbg.mmnz1, zgmnz::mmnz1);
+    zgnzbg.mmnz2 = std::max(zgnzbg.mmnz2, zgmnz::mmnz2);
+  }
+  if (step.report_memory) {
+    step.report_memory({zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2}, {zgnzbg.mmnz, zgnzbg.mmnz1, zgnzbg.mmnz2},
+                       routine.status());
+    if (routine.failed()) return false;
+  }
+  if (zgdebg::debg(95)) qvhmem("after reallocation of MMNZ,MMNZ1");
+  qvrew(e2wk.unit, routine.status());
+  if (routine.failed()) return false;
+  for (int k = 1; k <= lhsnz; ++k) {
+    InputRecord record(e2wk.unit);
+    zgmnz::eqcoef(k) = record.real();
+    zgmnz::eqrow(k) = record.integer();
+    zgmnz::eqcol(k) = record.integer();
+    if (record.failed(routine)) return false;
+  }
+  routine.say(R"(\n (Redoing simulation with MMNZ allocation number %i.)\n)", nwnz.allocations);
+  nwnz.redo = true;
+  return !routine.failed();
+}
+
+void after_solve(const Routine& routine, const PassContext& context, StepState& step, const StepRequest& request) {
+  double sum = 0.0;
+  double squares = 0.0;
+  for (int i = 1; i <= dqinc1::totrow; ++i) {
+    const double value = dqinc5::cumcol(i, 1);
+    sum += std::fabs(value);
+    squares += value * value;
+  }
+  const float s = static_cast<float>(sum);
+  const float norm = static_cast<float>(std::sqrt(squares));
+  const char kind = kind_of(step);
+  if (context.kpass >= 2) {
+    if (kind == 'n') {
+      routine.say(R"(\n [After Newton correction number %i after %i Euler steps.])", step.newton_corrections_made,
+                  zgpf1.kpass);
+      routine.say(R"(\n The norm of this Newton correction vector is %r.\x Sum of absolute values of endogenous variables\x for Newton correction is %r.)",
+                  norm, s);
+    } else {
+      const bool within = 0.5f * prev_sum_abs <= s && s <= 2.0f * prev_sum_abs;
+      const bool other_length = cplog1.approx_run && (cpdbl3.step_length > 1.0001f * cpdbl2.cpslen ||
+                                                      cpdbl3.step_length < 0.9999f * cpdbl2.cpslen);
+      if (!within && !other_length && !(cplog1.approx_run && cplog9.changed_last_step)) {
+        routine.say(R"(\n \%\%WARNING. Variation in endogenous values between this\x\n   and the previous pass may indicate nonconvergence %s.)",
+                    "of the solutions");
+        routine.say(R"( Sum of absolute values of the endogenous variables\x on pass %i is %r\x\n  while on the previous pass it was %r.)",
+                    context.kpass, s, prev_sum_abs);
+        if (routine.failed()) return;
+        count_warning();
+        routine.status() = "W-Variation in solutions between passes";
+      }
+    }
+  }
+  prev_sum_abs = s;
+  if (context.kpass == 1 && (kind == 'u' || kind == 'c')) {
+    read_total_shocks(routine.status());
+    if (routine.failed()) return;
+    zgpshk(partition_of(context, step, zgpf1.kmstsl, zgpf1.nsteps), routine.status());
+    if (routine.failed()) return;
+    if (kind == 'c') zgnwsh("add", routine.status());
+    if (routine.failed()) return;
+  }
+  const bool last = zgpf1.kmstsl == zgpf1.nmstsl && context.kpass == context.npass && zgpf1.ksint == zgpf1.nsubint;
+  if (last && zgpf1.reuse_pivots && zglg1.pwk_open) {
+    if (cplog1.approx_run) {
+      qvrew(zgun1.pwkun, routine.status());
+    } else if (!zgrcw1.automatic_accuracy) {
+      clseq(zgun1.pwkun, zgdebg::debg(kDebugKeepWorkFiles) ? "keep" : "delete", routine.status());
+      zglg1.pwk_open = false;
+    }
+    if (routine.failed()) return;
+  }
+  if (dqinc1::pgdsim && zgmemwf::nzshm) {
+    dqinc5::all_sim1(1, routine.status());
+    if (!routine.failed()) dqinc5::allsrw(1, routine.status());
+    if (!routine.failed() && request.scale_equations) dqinc5::all_scal(1, routine.status());
+    if (!routine.failed()) dqinc5::zgarsimwk(dqinc1::totcol, routine.status());
+  }
+}
+
+}  // namespace
+
+void zgsim(const PassContext& context, StepState& step, const StepRequest& request, Status& status) {
+  const Routine routine("ZGSIM", status);
+  const bool reuse = zgpf1.reuse_pivots;
+  const bool keep_adding =
+      reuse && request.keep_adding_option != "no" && (request.keep_adding_option == "yes" || !zgmemwf::nzshm);
+  if (zgdebg::debg(kDebugKeepAddingReport) && keep_adding) {
+    routine.say(R"( [Release 10 reuse of pivots idea - always increase\n%t)",
+                "    set of entries sent to MA48A - now in force.]");
+  }
+  orsng.modified = false;
+  nwnz.redo = false;
+
+  // ---- memory sharing and the set-up of the LU routines ----
+  if (dqinc1::pgdsim && zgmemwf::nzshm) {
+    dqinc5::all_sim1(dqinc5::mmnrow, status);
+    if (!routine.failed()) dqinc5::allsrw(5 * dqinc5::mmnrow, status);
+    if (!routine.failed() && request.scale_equations) dqinc5::all_scal(dqinc5::mmnrow, status);
+    if (!routine.failed()) dqinc5::zgwdsimwk(dqinc1::totcol, true, status);
+    if (routine.failed()) return;
+  }
+  const bool first_of_run = context.fstpas && zgpf1.kmstsl == 1 && context.kpass == 1;
+  if (first_of_run && zglg1.uselu) return not_built("fqrnlu", status);
+  if (!request.use48) return not_built("ma28ax", status);
+  ma48i(cntl, icntl);
+  if (zgmkow.markowitz) icntl[3] = 0;
+  if (zgdebg::debg(kDebugMarkowitzOff)) cntl[0] = 1.0f;
+  step.newton_corrections_made = kind_of(step) == 'n' ? step.newton_corrections_made + 1 : 0;
+  name_pivot_records(context, request, keep_adding);
+
+  // ---- the first pass of a later calculation was solved with the first calculation's factors ----
+  if (context.kpass == 1 && zgpf1.kmstsl > 1) {
+    for (int t = 1; t <= dqinc5::nsubto + 1; ++t) {
+      for (int i = 1; i <= dqinc1::totrow; ++i) dqinc5::cumcol(i, t) = dqinc5::mstsol(i, t, zgpf1.kmstsl);
+    }
+    after_solve(routine, context, step, request);
+    return routine.trace();
+  }
+  if (context.fstpas && context.kpass == 1) {
+    incpar(dqinc1::totrow, dqinc5::mbncol, "MBNCOL", status);
+    if (routine.failed()) return;
+  }
+  if (!gather_condensed_arguments(routine)) return;
+  if (zgpf1.useeqf) return not_built("rdeq4", status);
+  pass_message(routine, context);
+  if (routine.failed()) return;
+
+  // ---- right-hand sides and the left-hand side of the LU work ----
+  zgsim1(context, step, request.redo_subinterval, status);
+  if (routine.failed()) return;
+  if (request.redo_subinterval && context.kpass == 1 && zgpf1.kmstsl == 1) {
+    return not_built("zgsim: factors of a redone subinterval from the PWK file", status);
+  }
+  int lhsnz = 0;
+  if (!prepare_lhs(routine, context, request, lhsnz)) return;
+
+  // ---- the LU work, in cycles: a refactorisation that fails is followed by one new analysis, and a lack of
+  // room by larger arrays and the same left-hand side ----
+  bool reuse_failed = false;
+  ReuseDecision decision;
+  for (;;) {
+    if (!nwnz.redo) {
+      decision = zgsim3({.reuse_pivots = reuse, .pass = context.kpass, .attempts = std::max(context.kattmp, 1),
+                         .keep_adding = keep_adding, .modify_option = request.modify_option,
+                         .reuse_failed = reuse_failed},
+                        lhsnz, lhsnz1, status);
+      if (routine.failed()) return;
+    }
+    nwnz.redo = false;
+    if (decision.full_analysis && !save_lhs(routine, lhsnz)) return;
+    LuStep lu{.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass, .npassa = context.npass,
+              .reuse_pivots = reuse, .first_step_of_run = first_step_of_run(context),
+              .transposed = request.transpose};
+    const LuOutcome outcome = factorise_step(lu, decision, status);
+    if (status.failed()) return routine.trace();
+    if (outcome == LuOutcome::factorised) break;
+    if (outcome == LuOutcome::reuse_failed) {
+      if (reuse_failed) return routine.internal_error("E-Reusing pivots failed twice in one step");
+      reuse_failed = true;
+      continue;
+    }
+    if (!enlarge_and_restore(routine, step, lhsnz)) return;
+    decision = {};
+  }
+  if (reuse && (decision.full_analysis || decision.modify_pivot_info)) {
+    write_pivot_records(pivath, dqinc1::totrow, lhsnz, status);
+    if (routine.failed()) return;
+  }
+  if (first_of_run && zglg1.savelu) return not_built("fqwlu", status);
+
+  // ---- the solutions ----
+  zgs3c(context.kpass, request.transpose, request.scale_equations, status);
+  if (routine.failed()) return;
+  const Status warnings = status;
+  after_solve(routine, context, step, request);
+  if (routine.failed()) return;
+  if (status.blank() && warnings.warned()) status = warnings;
+}
+
+}  // namespace yarv

@@ -1,0 +1,323 @@
+// Enlarging the store's arrays by the run's increase rate, with their contents kept on a work file.
+#include "solve/internal/store_growth.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmnz.h"
+#include "manref/manref.h"
+
+namespace yarv::zgmnz {
+namespace {
+
+constexpr float kGrownMarker = -123.123f;
+constexpr int kDebugNoCompressionAfterFailure = 134;
+constexpr int kDebugNoCompressionInstead = 138;
+
+float used_factor(std::string_view rate, float probe) {
+  if (rate == "medium") return (probe + 1.0f) * 0.5f;
+  if (rate == "fast") return (5.0f * probe + 1.0f) / 6.0f;
+  return probe;  // "veryfast"
+}
+
+std::vector<float> probe_factors(std::string_view rate) {
+  if (rate == "medium") return {1.2f, 1.1f, 1.05f};
+  if (rate == "fast") return {1.3f, 1.2f, 1.1f};
+  if (rate == "veryfast") return {1.5f, 1.35f, 1.15f};
+  return {};
+}
+
+std::int64_t times(std::int64_t value, float factor) {
+  return static_cast<std::int64_t>(static_cast<float>(value) * factor);
+}
+
+// The work file lives for one call and is created afresh, never over a file that exists.
+class WorkFile {
+ public:
+  bool open(const Routine& routine) {
+    unit_ = new_unit("NZWKUN", routine.status());
+    if (routine.failed()) return false;
+    const QuietOpenings quiet;
+    const std::string wanted = qvbas1::zgmnzworkfile.empty() ? "qvxxx.w5k" : qvbas1::zgmnzworkfile;
+    bool opened = opflpn(unit_, wanted, "tmp", "unformatted", routine.status());
+    if (!opened && !routine.status().failed()) {
+      opened = opflpn(unit_, qvtmn2(".w5k", wanted), "tmp", "unformatted", routine.status());
+    }
+    if (routine.failed()) return false;
+    if (!opened) {
+      routine.fail("E-Unable to open work file");
+      return false;
+    }
+    open_ = true;
+    return true;
+  }
+  ~WorkFile() {
+    Status own;
+    if (open_) clseq(unit_, "delete", own);
+    if (unit_ != 0) qvunit("end", unit_, own);
+  }
+  int unit() const { return unit_; }
+
+ private:
+  int unit_ = 0;
+  bool open_ = false;
+};
+
+struct Saved {
+  bool coefficients = false;
+  bool rows = false;
+  bool columns = false;
+};
+
+std::array<std::int64_t, 3> lengths() { return {eqrow.size(), eqcoef.size(), eqcol.size()}; }
+
+void set_sizes_from_arrays() {
+  mmnz = static_cast<int>(eqrow.size());
+  mmnz1 = static_cast<int>(eqcoef.size());
+  mmnz2 = static_cast<int>(eqcol.size());
+  mmnz48 = std::min(mmnz, mmnz1);
+  minmmnz = std::min(mmnz48, mmnz2);
+}
+
+void say_lengths(const Routine& routine, std::string_view what, Grow which, std::int64_t rows,
+                 std::int64_t coefficients, std::int64_t columns) {
+  if (which == Grow::all) {
+    routine.say(concat("  [%t. ", what, " MMNZ=%i, MMNZ1=%i, MMNZ2=%t.]"), "ZGSVRAMNZ", rows, coefficients,
+                qvaitc(columns));
+  } else {
+    routine.say(concat("  [%t. ", what, " MMNZ=%i, MMNZ1=%i.]"), "ZGSVRAMNZ", rows, coefficients);
+  }
+}
+
+// Allocates the saved arrays at the lengths given, coefficients first; false at the first failure.
+bool allocate_saved(const Saved& saved, std::int64_t coefficients, std::int64_t rows, std::int64_t columns) {
+  if (saved.coefficients && !eqcoef.try_allocate({coefficients})) return false;
+  if (saved.rows && !eqrow.try_allocate({rows})) return false;
+  return !saved.columns || eqcol.try_allocate({columns});
+}
+
+void release_saved(const Saved& saved) {
+  if (saved.coefficients) eqcoef.release();
+  if (saved.rows) eqrow.release();
+  if (saved.columns) eqcol.release();
+}
+
+bool read_back(const Routine& routine, int unit, const Saved& saved, const std::array<std::int64_t, 3>& old) {
+  qvrew(unit, routine.status());
+  if (routine.failed()) return false;
+  if (saved.coefficients) {
+    const int count = rd1r1(unit, eqcoef, 1, routine.status());
+    if (routine.failed()) return false;
+    if (count != old[1]) {
+      routine.internal_error("E-NHERE1,CoefDimOrig problem");
+      return false;
+    }
+  }
+  if (saved.rows) {
+    const int count = rd1i1(unit, eqrow, 1, routine.status());
+    if (routine.failed()) return false;
+    if (count != old[0]) {
+      routine.internal_error("E-NHERE2,RowDimOrig problem");
+      return false;
+    }
+  }
+  if (saved.columns) {
+    const int count = rd1i1(unit, eqcol, 1, routine.status());
+    if (routine.failed()) return false;
+    if (count != old[2]) {
+      routine.internal_error("E-NHERE3,ColDimOrig problem");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool compression_may_replace_growth(std::string_view caller) {
+  return caller == "ma48ag" && qvbas1::compressma48a != "yes";
+}
+
+void lower_rate_near_the_limit(const Routine& routine, std::int64_t new_min) {
+  const float limit = 0.98f * static_cast<float>(machine::max_int);
+  std::string& rate = qvbas1::increasemmnzratema48;
+  const float value = static_cast<float>(new_min);
+  std::string lowered;
+  if (1.2f * value > limit && rate != "slow") {
+    lowered = "slow";
+  } else if (1.3f * value > limit && (rate == "fast" || rate == "veryfast")) {
+    lowered = "medium";
+  }
+  if (lowered.empty()) return;
+  rate = lowered;
+  routine.say(R"(\n Are setting INCREASE_MMNZ \x\n  to "%t" since new minimum value %i for MMNZ\x\n   is close to the largest value %i allowed.)",
+              rate, new_min, machine::max_int);
+  if (routine.failed()) return;
+  qvmanref::manreftt("qvd5.5.2.2", "See section 5.2.2 of QVD-5.", routine.status());
+}
+
+}  // namespace
+
+void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t new_min, bool& compress_on,
+               Status& status) {
+  const Routine routine("ZGSVRAMNZ", status);
+  compress_on = false;
+
+  // ---- the request ----
+  if (new_min < 1) {
+    routine.say(" NewMinValue=%i", new_min);
+    return routine.internal_error("E-Negative NewMinValue");
+  }
+  const std::int64_t test_value = which == Grow::all ? std::min<std::int64_t>({mmnz, mmnz1, mmnz2})
+                                                     : std::min<std::int64_t>(mmnz, mmnz1);
+  if (new_min <= test_value) {
+    routine.say(" NewMinValue=%i, TestVal=%i", new_min, test_value);
+    return routine.internal_error("E-NewMinValue not bigger than TESTVAL");
+  }
+  if (new_min > machine::max_int) return routine.internal_error("E-NewMinValue above the largest integer");
+
+  // ---- compression instead of growth ----
+  if (!zgdebg::debg(kDebugNoCompressionInstead) && compression_may_replace_growth(caller)) {
+    std::string_view reason;
+    if (numtry1fails + numtry2fails >= 3) {
+      reason = "Looks like cannot increase MMNZ etc much more";
+    } else if (numnwalnz >= 4) {
+      reason = "Have increased MMNZ etc a few times before";
+    }
+    if (!reason.empty()) {
+      qvbas1::compressma48a = "yes";
+      compress_on = true;
+      routine.say(R"(\n \%\%INFORMATION. %t. So, \n%t,\x\n    are turning on compression within MA48AG and\n%t.)",
+                  reason, "     instead of increasing MMNZ etc", "     continuing with the same MMNZ etc values");
+      return routine.trace();
+    }
+  }
+
+  // ---- the tries ----
+  lower_rate_near_the_limit(routine, new_min);
+  if (routine.failed()) return;
+  const std::string rate = qvbas1::increasemmnzratema48;
+  std::vector<float> factors;
+  if (use_rate && rate != "slow") {
+    factors = probe_factors(rate);
+    if (factors.empty()) return routine.internal_error("E-Unexpected value of IncreaseMMNZRateMA48: " + rate);
+  }
+  const std::int64_t try_base = factors.empty() ? new_min : std::max(new_min, times(new_min, factors.front()));
+  factors.push_back(1.0f);  // the last try asks for exactly the minimum
+
+  // Every array that a factorisation of this size writes must reach the base, so all are checked.
+  const std::array<std::int64_t, 3> old = lengths();
+  const Saved saved{old[1] < try_base, old[0] < try_base, which == Grow::all && old[2] < try_base};
+
+  // ---- keep the contents ----
+  WorkFile file;
+  if (!file.open(routine)) return;
+  if (saved.coefficients) wr1r1(file.unit(), eqcoef, 1, static_cast<int>(old[1]), status);
+  if (!routine.failed() && saved.rows) wr1i1(file.unit(), eqrow, 1, static_cast<int>(old[0]), status);
+  if (!routine.failed() && saved.columns) wr1i1(file.unit(), eqcol, 1, static_cast<int>(old[2]), status);
+  if (routine.failed()) return;
+  release_saved(saved);
+
+  std::int64_t previous = -1;
+  bool grown = false;
+  bool reallocated_at_old_lengths = false;
+  for (std::size_t k = 0; k < factors.size() && !grown; ++k) {
+    const bool last = k + 1 == factors.size();
+    const std::int64_t value = last ? new_min : times(new_min, factors[k]);
+    if (value < 1 || value < new_min) {
+      routine.say("NewMinValue=%i but TryValue=%i.", new_min, value);
+      return routine.internal_error("E-Bad TryValue");
+    }
+    if (previous >= 0 && value >= previous) continue;
+    previous = value;
+    const auto length = [&](int array) { return last ? std::max(value, old[array]) : value; };
+    const std::int64_t rows = saved.rows ? length(0) : old[0];
+    const std::int64_t coefficients = saved.coefficients ? length(1) : old[1];
+    const std::int64_t columns = saved.columns ? length(2) : old[2];
+    say_lengths(routine, "Trying", which, rows, coefficients, columns);
+    if (routine.failed()) return;
+    const bool fits = allocate_saved(saved, coefficients, rows, columns);
+    if (fits && last) {
+      grown = true;
+    } else if (fits) {
+      release_saved(saved);
+      const float factor = used_factor(rate, factors[k]);
+      const auto used = [&](int array) { return std::max(times(new_min, factor), old[array]); };
+      const std::int64_t used_rows = saved.rows ? used(0) : old[0];
+      const std::int64_t used_coefficients = saved.coefficients ? used(1) : old[1];
+      const std::int64_t used_columns = saved.columns ? used(2) : old[2];
+      say_lengths(routine, "Trying (to be used)", which, used_rows, used_coefficients, used_columns);
+      if (routine.failed()) return;
+      if (!allocate_saved(saved, used_coefficients, used_rows, used_columns)) {
+        routine.say(R"(\n ** Reallocation failed.)");
+        qvaerr(iostat::allocation_failed, status);
+        return routine.fail_as_reported();
+      }
+      grown = true;
+    } else if (!last) {
+      release_saved(saved);
+      if (k + 2 == factors.size() && value > new_min) {
+        routine.say(" [Trying %i failed. Trying smaller values.]", value);
+        const float f = factors[k];
+        factors = {(2.0f * f + 1.0f) / 3.0f, (f + 2.0f) / 3.0f, 1.0f};
+        k = static_cast<std::size_t>(-1);
+        continue;
+      }
+      routine.say("(%t - TRY %i did not work)", "ZGSVRAMNZ", static_cast<int>(k) + 1);
+      if (k == 0) ++numtry1fails;
+      if (k == 1) ++numtry2fails;
+      if (k == 2) ++numtry3fails;
+    } else {
+      release_saved(saved);
+      if (zgdebg::debg(kDebugNoCompressionAfterFailure) || !compression_may_replace_growth(caller)) {
+        qvaerr(iostat::allocation_failed, status);
+        return routine.fail_as_reported();
+      }
+      if (!allocate_saved(saved, old[1], old[0], old[2])) {
+        qvaerr(iostat::allocation_failed, status);
+        return routine.fail_as_reported();
+      }
+      qvbas1::compressma48a = "yes";
+      compress_on = true;
+      reallocated_at_old_lengths = true;
+      routine.say(R"(\n \%\%INFORMATION. Could not increase MMNZ etc because\n%t.\x\n  Instead turning on compression within MA48AG and\n%t.)",
+                  "     of insufficient memory", "     continuing with the same MMNZ etc values");
+      if (routine.failed()) return;
+      break;
+    }
+  }
+  if (!reallocated_at_old_lengths) ++numnwalnz;
+
+  // ---- the contents back ----
+  if (saved.coefficients) eqcoef.fill(kGrownMarker);
+  set_sizes_from_arrays();
+  say_lengths(routine, "Reallocated", which, mmnz, mmnz1, mmnz2);
+  if (routine.failed()) return;
+  if (!read_back(routine, file.unit(), saved, old)) return;
+}
+
+void zgsvraeqcol(std::int64_t new_length, Status& status) {
+  const Routine routine("ZGSVRAEQCOL", status);
+  const std::int64_t original = eqcol.size();
+  if (original < new_length || new_length < 0) return routine.internal_error("E-NewValue,DimOrig problem");
+  WorkFile file;
+  if (!file.open(routine)) return;
+  wr1i1(file.unit(), eqcol, 1, static_cast<int>(new_length), status);
+  if (routine.failed()) return;
+  eqcol.release();
+  routine.say("  [%t. Reallocating MMNZ2 from %i down to %i.]", "ZGSVRAEQCOL", original, new_length);
+  if (routine.failed()) return;
+  if (!eqcol.try_allocate({new_length})) {
+    qvaerr(iostat::allocation_failed, status);
+    return routine.fail_as_reported();
+  }
+  set_sizes_from_arrays();
+  qvrew(file.unit(), status);
+  if (routine.failed()) return;
+  const int count = rd1i1(file.unit(), eqcol, 1, status);
+  if (routine.failed()) return;
+  if (count != new_length) return routine.internal_error("E-NHERE,NewValue problem");
+}
+
+}  // namespace yarv::zgmnz

@@ -1,0 +1,281 @@
+// Singular matrices, bad entries and bad arguments of the sparse LU.
+#include <cmath>
+
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmnz.h"
+#include "tests/lu/lu_matrices.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+class LuFaults : public RunTest {
+ protected:
+  // A 6 x 6 matrix that splits into blocks.
+  SparseMatrix small_matrix() { return planted_matrix({1, 3, 1, 1}, 1, 0.5, 3); }
+};
+
+TEST_F(LuFaults, ControlDefaults) {
+  std::array<float, ma48_cntl_size> cntl;
+  std::array<int, ma48_icntl_size> icntl;
+  cntl.fill(-9.0f);
+  icntl.fill(-9);
+  ma48i(cntl, icntl);
+  EXPECT_THAT(cntl, ElementsAre(0.4f, 0.1f, 0.0f, 0.0f, 0.5f, -9.0f, -9.0f, -9.0f, -9.0f, -9.0f));
+  EXPECT_THAT(std::vector<int>(icntl.begin(), icntl.begin() + 10), ElementsAre(0, 0, 0, 3, 32, 1, 1, 0, 10, -9));
+  zgdebg::debg(207) = true;
+  ma48i(cntl, icntl);
+  EXPECT_EQ(cntl[0], 0.5f);
+}
+
+TEST_F(LuFaults, TriangularMatrixIsOneTriangularBlockWithoutFactors) {
+  SparseMatrix a;
+  a.n = 5;
+  for (int j = 1; j <= 5; ++j) {
+    a.add(j, j, 2.0f);
+    if (j > 1) a.add(j - 1, j, 1.0f);
+  }
+  load_store(a, 2 * a.entries());
+  Factorisation lu(a);
+  lu.analyse(1, status);
+  ASSERT_FALSE(status.failed());
+  const int n = a.n;
+  EXPECT_EQ(lu.keep[6 * n + 4], 1);   // KEEP(KBLOCK+3) = NB
+  EXPECT_EQ(lu.keep[6 * n + 2], n);   // NBLOCK
+  EXPECT_EQ(lu.keep[6 * n + 3], -n);  // MBLOCK: triangular
+  EXPECT_EQ(lu.stats1.largest_block_entries, 0);
+  EXPECT_EQ(lu.stats1.largest_block, -1);
+  EXPECT_EQ(lu.stats1.largest_block_rows, -1);
+  EXPECT_EQ(lu.stats2.triangular_entries, a.entries());
+  lu.factorise(1, status);
+  ASSERT_FALSE(status.failed());
+  std::array<float, 3> error{};
+  int info1 = 0;
+  const std::vector<float> b{1, 2, 3, 4, 5};
+  EXPECT_LT(relative_error(lu.solve(b, 1, false, error, info1), reference_solve(a, b, false)), 1e-6);
+  EXPECT_LT(relative_error(lu.solve(b, 1, true, error, info1), reference_solve(a, b, true)), 1e-6);
+  EXPECT_THAT(terminal(), HasSubstr("[MA48AG. Minimum value of MMNZ to analyse is 18."));
+}
+
+TEST_F(LuFaults, StructurallySingularMatrix) {
+  SparseMatrix a;
+  a.n = 4;
+  a.add(1, 1, 1.0f);
+  a.add(1, 2, 2.0f);  // columns 1 and 2 have only row 1
+  a.add(3, 3, 1.0f);
+  a.add(4, 4, 1.0f);
+  a.add(2, 3, 1.0f);
+  load_store(a, 4 * a.entries());
+  Factorisation lu(a);
+  lu.analyse(1, status);
+  ASSERT_FALSE(status.failed());
+  EXPECT_EQ(lu.info[0], -4);
+  EXPECT_EQ(lu.info[9], 3);
+  EXPECT_THAT(terminal(), HasSubstr("Minimum value of MMNZ to analyse is"));
+  // Without the refusal it is factorised as one block, rank deficient.
+  load_store(a, 4 * a.entries());
+  lu.icntl[6] = 0;
+  lu.analyse(1, status);
+  ASSERT_FALSE(status.failed());
+  EXPECT_EQ(lu.info[0], 2);
+  EXPECT_EQ(lu.info[4], 3);
+  lu.factorise(1, status);
+  ASSERT_FALSE(status.failed());
+  EXPECT_EQ(lu.info_b[0], 2);
+  EXPECT_EQ(lu.info_b[4], 3);
+}
+
+TEST_F(LuFaults, NumericallySingularBlockIsRankDeficient) {
+  // Two equal columns in a 3 x 3 block.
+  SparseMatrix a;
+  a.n = 3;
+  for (const int j : {1, 2}) {
+    a.add(1, j, 1.0f);
+    a.add(2, j, 2.0f);
+  }
+  a.add(3, 3, 1.0f);
+  a.add(3, 1, 1.0f);
+  a.add(3, 2, 1.0f);
+  a.add(1, 3, 1.0f);
+  load_store(a, 4 * a.entries());
+  Factorisation lu(a);
+  lu.analyse(1, status);
+  ASSERT_FALSE(status.failed());
+  lu.factorise(1, status);
+  ASSERT_FALSE(status.failed());
+  EXPECT_EQ(lu.info_b[0], 2);
+  EXPECT_EQ(lu.info_b[4], 2);
+  std::array<float, 3> error{};
+  int info1 = 0;
+  const std::vector<float> x = lu.solve({1, 2, 3}, 1, false, error, info1);
+  for (const float v : x) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST_F(LuFaults, DuplicatesAreRefusedWhereTheMatrixSplitsAndSummedElsewhere) {
+  SparseMatrix a = small_matrix();
+  a.add(a.rows[0], a.cols[0], 1.5f);
+  load_store(a, 2 * a.entries());
+  Factorisation lu(a);
+  lu.analyse(1, status);
+  EXPECT_EQ(status.text(), "E-Duplicate entry");
+  EXPECT_THAT(terminal(), HasSubstr("Duplicate entry in position"));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: MA48AG)"));
+  EXPECT_EQ(lu.info[10], 1);
+
+  // Not split (blocks must be larger than the matrix): summed, and the map says so.
+  status.clear();
+  load_store(a, 4 * a.entries());
+  Factorisation one(a);
+  one.icntl[5] = 100;
+  one.analyse(1, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(one.info[0], 1);
+  EXPECT_EQ(one.info[10], 1);
+  EXPECT_LT(zgmnz::eqcol(1), 0);
+  one.factorise(1, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  SparseMatrix summed = a;
+  summed.values[0] += 1.5f;
+  summed.rows.pop_back(), summed.cols.pop_back(), summed.values.pop_back();
+  const std::vector<float> b(a.n, 1.0f);
+  std::array<float, 3> error{};
+  int info1 = 0;
+  EXPECT_LT(relative_error(one.solve(b, 3, false, error, info1), reference_solve(summed, b, false)), 1e-4);
+}
+
+TEST_F(LuFaults, EntriesOutOfRangeOrNotFinite) {
+  struct Case {
+    int row, col;
+    float value;
+    const char* status;
+    const char* message;
+  };
+  for (const Case& c : {Case{7, 1, 1.0f, "E-LHS entry out of range", "Index out of range for entry in position 1."},
+                        Case{1, 0, 1.0f, "E-LHS entry out of range", "Row and column indices are 1 and"},
+                        Case{2, 3, NAN, "E-LHS entry not a finite number", "row 2 and column 3 is not a finite"},
+                        Case{4, 5, INFINITY, "E-LHS entry not a finite number", "row 4 and column 5 is not"}}) {
+    status.clear();
+    take_terminal();
+    SparseMatrix a = small_matrix();
+    a.rows[0] = c.row, a.cols[0] = c.col, a.values[0] = c.value;
+    load_store(a, 2 * a.entries());
+    Factorisation lu(a);
+    lu.analyse(1, status);
+    EXPECT_EQ(status.text(), c.status);
+    EXPECT_THAT(terminal(), HasSubstr(c.message));
+  }
+  // A value that turns bad between steps is refused by the refactorise.
+  status.clear();
+  const SparseMatrix a = small_matrix();
+  load_store(a, 4 * a.entries());
+  Factorisation lu(a);
+  lu.analyse(1, status);
+  lu.factorise(1, status);
+  ASSERT_FALSE(status.failed());
+  SparseMatrix bad = a;
+  bad.values[2] = NAN;
+  lu.refactorise(bad, status);
+  EXPECT_EQ(status.text(), "E-LHS entry not a finite number");
+  EXPECT_THAT(terminal(), HasSubstr("row " + std::to_string(a.rows[2]) + " and column " + std::to_string(a.cols[2])));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: MA48BG)"));
+}
+
+TEST_F(LuFaults, ArgumentsOfTheAnalyse) {
+  const SparseMatrix a = small_matrix();
+  // LA = 2*NE is enough, one less is not.
+  load_store(a, 2 * a.entries());
+  zgmnz::eqrow.resize(2 * a.entries() - 1, status);
+  Factorisation lu(a);
+  lu.analyse(1, status);
+  EXPECT_EQ(status.text(), "E-Expect LA >= 2*NE");
+  EXPECT_THAT(terminal(), HasSubstr("LA=" + std::to_string(2 * a.entries() - 1)));
+  status.clear();
+  load_store(a, 2 * a.entries());
+  lu.analyse(4, status);
+  EXPECT_EQ(status.text(), "E-Unexpected JOB");
+  status.clear();
+  load_store(a, 2 * a.entries());
+  lu.analyse(1, status);
+  EXPECT_FALSE(status.failed());
+  // A faulty permutation with JOB 2.
+  load_store(a, 2 * a.entries());
+  for (int i = 0; i < 2 * a.n; ++i) lu.keep[i] = 1;
+  lu.analyse(2, status);
+  EXPECT_FALSE(status.failed());
+  EXPECT_EQ(lu.info[0], -5);
+}
+
+TEST_F(LuFaults, GivenPermutationsAreFollowed) {
+  const SparseMatrix a = planted_matrix({40}, 3, 0, 21);
+  load_store(a, 4 * a.entries());
+  Factorisation first(a);
+  first.analyse(1, status);
+  first.factorise(1, status);
+  ASSERT_FALSE(status.failed());
+  // The pivot sequence of the first analyse handed back with JOB 2.
+  load_store(a, 4 * a.entries());
+  Factorisation second(a);
+  std::copy(first.keep.begin(), first.keep.begin() + 2 * a.n, second.keep.begin());
+  second.analyse(2, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(second.info[0], 0);
+  EXPECT_TRUE(std::equal(first.keep.begin(), first.keep.begin() + 2 * a.n, second.keep.begin()));
+  second.factorise(1, status);
+  const std::vector<float> b(a.n, 1.0f);
+  std::array<float, 3> error{};
+  int info1 = 0;
+  EXPECT_LT(relative_error(second.solve(b, 3, false, error, info1), reference_solve(a, b, false)), 1e-3);
+}
+
+TEST_F(LuFaults, SolveArguments) {
+  const SparseMatrix a = small_matrix();
+  load_store(a, 4 * a.entries());
+  Factorisation lu(a);
+  lu.analyse(1, status);
+  lu.factorise(1, status);
+  std::array<float, 3> error{9, 9, 9};
+  int info1 = 0;
+  lu.solve(std::vector<float>(a.n, 1.0f), 5, false, error, info1);
+  EXPECT_EQ(info1, -6);
+  // JOB 1 leaves the right-hand side alone and says nothing; JOB 3 reports its iterations.
+  take_terminal();
+  lu.solve(std::vector<float>(a.n, 1.0f), 1, false, error, info1);
+  EXPECT_EQ(info1, 0);
+  EXPECT_EQ(error[2], 0.0f);
+  EXPECT_EQ(terminal(), "");
+  lu.solve(std::vector<float>(a.n, 1.0f), 3, false, error, info1);
+  EXPECT_THAT(terminal(), HasSubstr("MA48C. OM2="));
+  EXPECT_THAT(terminal(), HasSubstr("[Number of iterations in MA48C was"));
+  // ICNTL(9) = 0: no refinement, INFO(1) = -8, X = 0.
+  lu.icntl[8] = 0;
+  const std::vector<float> x = lu.solve(std::vector<float>(a.n, 1.0f), 3, false, error, info1);
+  EXPECT_EQ(info1, -8);
+  EXPECT_EQ(x, std::vector<float>(a.n, 0.0f));
+}
+
+TEST_F(LuFaults, StatesOfTheHoldArraysAreChecked) {
+  HoldInt50A hold_a{};
+  HoldReal50A real_a{};
+  hold_a[0] = 3;
+  std::vector<float> a(10);
+  std::vector<int> irn(10), jcn(10), iq(2), ip(2), work(20);
+  std::array<float, 4> cntl{};
+  std::array<int, 7> icntl{}, info{};
+  int np = 0;
+  float rinfo = 0.0f, cpu = 0.0f;
+  ma50ag(2, 2, 2, 10, a, irn, jcn, iq, cntl, icntl, ip, np, work, info, rinfo, zgdebg::debg, hold_a, real_a, "no", 0,
+         cpu, status);
+  EXPECT_EQ(status.text(), "E-Unexpected value of HoldInt50A(1)");
+  status.clear();
+  HoldInt50B hold_b{};
+  HoldReal50B real_b{};
+  hold_b[0] = 2;
+  std::vector<int> iptrl(2), iptru(2), iwb(20);
+  ma50bg(2, 2, 2, 1, a, irn, iq, cntl, icntl, ip, iq, 2, 10, a, irn, iptrl, iptru, a, iwb, info, rinfo, zgdebg::debg,
+         hold_b, real_b, status);
+  EXPECT_EQ(status.text(), "E-Unexpected value of HoldInt50B(1)");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,147 @@
+// The store that grows: pauses of the block analyse and of the block factorisation give the results of a
+// store that is large enough from the start; factors do not depend on the number of threads.
+#include <omp.h>
+
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmnz.h"
+#include "tests/lu/lu_matrices.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+struct Snapshot {
+  std::vector<int> keep;
+  std::vector<int> rows;
+  std::vector<float> values;
+  std::array<int, ma48_info_size> info_b;
+};
+
+// What the solve reads of the factors: the permuted matrix, and each block's packed and full parts.
+void meaningful_factors(const std::vector<int>& keep, int n, std::vector<int>& rows, std::vector<float>& values) {
+  auto at = [&](std::int64_t k) { return keep[k - 1]; };  // KEEP(k)
+  const int m = n;
+  const int f = at(m + 5 * n + 2) - 1;
+  rows.assign(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + f);
+  values.assign(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + f);
+  const int nb = at(m + 5 * n + 2 + 3);
+  int first = 1;
+  for (int jb = 1; jb <= nb; ++jb) {
+    const int order = at(m + 5 * n + 3 * jb);
+    const int np = at(m + 5 * n + 1 + 3 * jb);
+    if (np >= 0) {
+      const std::int64_t start = f + (jb == 1 ? 1 : at(m + 5 * n + 2 + 3 * jb)) - 1;  // position before FACT(1)
+      const int last_l = at(m + n + first + order - 1);
+      const int mf = zgmnz::eqrow(start + 2);
+      const int nf = order - np;
+      for (std::int64_t p = start + 1; p <= start + last_l; ++p) {
+        rows.push_back(zgmnz::eqrow(p));
+        values.push_back(zgmnz::eqcoef(p));
+      }
+      for (std::int64_t p = 1; p <= static_cast<std::int64_t>(mf) * nf; ++p) values.push_back(zgmnz::eqcoef(start + last_l + p));
+      for (std::int64_t p = 1; p <= mf + nf; ++p) rows.push_back(zgmnz::eqrow(start + last_l + p));
+    }
+    first += order;
+  }
+}
+
+class LuGrowth : public RunTest {
+ protected:
+  // Analyses and factorises a in a store of the given length; the factors up to INFO(4) of the refactorise.
+  Snapshot factorise(const SparseMatrix& a, std::int64_t length, Factorisation& lu) {
+    load_store(a, length);
+    lu.analyse(1, status);
+    EXPECT_FALSE(status.failed()) << status.text();
+    lu.factorise(1, status);
+    EXPECT_FALSE(status.failed()) << status.text();
+    Snapshot snapshot{lu.keep, {}, {}, lu.info_b};
+    meaningful_factors(lu.keep, a.n, snapshot.rows, snapshot.values);
+    return snapshot;
+  }
+};
+
+TEST_F(LuGrowth, PausesOfTheAnalyseChangeNothingButTheCountsOfRoom) {
+  const SparseMatrix a = planted_matrix({4, 300, 1, 1, 200, 6}, 4, 0.3, 11);
+  Factorisation large(a);
+  const Snapshot roomy = factorise(a, 40 * a.entries(), large);
+  EXPECT_EQ(large.growth.calls, 0);
+  Factorisation small(a);
+  const Snapshot tight = factorise(a, 2 * a.entries(), small);
+  EXPECT_GT(small.growth.calls, 5);
+  EXPECT_EQ(tight.keep, roomy.keep);
+  EXPECT_EQ(tight.rows, roomy.rows);
+  EXPECT_EQ(tight.values, roomy.values);
+  for (const int k : {0, 4, 5, 6, 7, 8, 9, 10}) EXPECT_EQ(small.info[k], large.info[k]) << "INFO(" << k + 1 << ")";
+  EXPECT_EQ(small.info_b, large.info_b);
+  EXPECT_THAT(terminal(), HasSubstr("[Exit from MA50AG since must increase MMNZ, MMNZ1 and MMNZ2"));
+}
+
+TEST_F(LuGrowth, PausesOfTheFactorisationChangeNothing) {
+  const SparseMatrix a = random_matrix(400, 6, 5);
+  Factorisation large(a);
+  const Snapshot roomy = factorise(a, 40 * a.entries(), large);
+  // The same analyse, then a store cut down to what the factorise must read.
+  Factorisation small(a);
+  load_store(a, 40 * a.entries());
+  small.analyse(1, status);
+  ASSERT_FALSE(status.failed());
+  zgmnz::eqrow.resize(2 * a.entries(), status);
+  zgmnz::eqcoef.resize(2 * a.entries(), status);
+  small.factorise(1, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_GE(small.growth.calls, 1);
+  EXPECT_THAT(take_terminal(), HasSubstr("[Exit from MA50BG since must increase MMNZ and MMNZ1"));
+  EXPECT_EQ(small.keep, roomy.keep);
+  std::vector<int> rows;
+  std::vector<float> values;
+  meaningful_factors(small.keep, a.n, rows, values);
+  EXPECT_EQ(rows, roomy.rows);
+  EXPECT_EQ(values, roomy.values);
+
+  // A refactorisation that partly reuses pivots gives up instead of growing, unless debug flag 36 is set.
+  for (const bool flag36 : {false, true}) {
+    zgdebg::debg(36) = flag36;
+    Factorisation again(a);
+    load_store(a, 40 * a.entries());
+    again.analyse(1, status);
+    zgmnz::eqrow.resize(2 * a.entries(), status);
+    zgmnz::eqcoef.resize(2 * a.entries(), status);
+    int job = 81;
+    ma48bg(a.n, a.n, a.entries(), job, std::span<const int>(zgmnz::eqcol.data(), a.entries()), again.keep,
+           again.cntl, again.icntl, again.w, again.iw, again.info_b, again.rinfo_b, zgdebg::debg,
+           again.growth.function(), status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(job, 1);
+    EXPECT_EQ(again.info_b[0], flag36 ? 0 : -7);
+    EXPECT_EQ(again.growth.calls, flag36 ? small.growth.calls : 0);
+    EXPECT_EQ(take_terminal().find("will redo LU from scratch rather than increasing MMNZ") != std::string::npos,
+              !flag36);
+    // The number of blocks is back in KEEP on every way out.
+    EXPECT_EQ(again.keep[6 * a.n + 4], small.keep[6 * a.n + 4]);
+  }
+}
+
+TEST_F(LuGrowth, FactorsAndSolutionsAreTheSameForAnyNumberOfThreads) {
+  // Dense enough for a large full part, whose update runs in parallel.
+  const SparseMatrix a = random_matrix(700, 25, 9);
+  std::vector<float> b(a.n, 1.0f);
+  std::vector<Snapshot> runs;
+  std::vector<std::vector<float>> solutions;
+  for (const int threads : {1, 8}) {
+    omp_set_num_threads(threads);
+    Factorisation lu(a);
+    runs.push_back(factorise(a, 60 * a.entries(), lu));
+    EXPECT_GT(zgmnz::eqrow(lu.keep[6 * a.n + 1] - 1 + 2), 200) << "the order of the full part";
+    std::array<float, 3> error{};
+    int info1 = 0;
+    solutions.push_back(lu.solve(b, 4, false, error, info1));
+    EXPECT_LT(relative_error(solutions.back(), reference_solve(a, b, false)), 5e-3);
+  }
+  omp_set_num_threads(omp_get_num_procs());
+  EXPECT_EQ(runs[0].values, runs[1].values);
+  EXPECT_EQ(runs[0].rows, runs[1].rows);
+  EXPECT_EQ(solutions[0], solutions[1]);
+}
+
+}  // namespace
+}  // namespace yarv::test

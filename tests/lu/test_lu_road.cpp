@@ -1,0 +1,78 @@
+// The main road of the sparse LU: analyse, factorise, solve, against KLU in double precision.
+#include <omp.h>
+
+#include <random>
+
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmnz.h"
+#include "tests/lu/lu_matrices.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+std::vector<float> random_vector(int n, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::vector<float> b(n);
+  for (float& v : b) v = value(random);
+  return b;
+}
+
+class LuRoad : public RunTest {};
+
+struct Shape {
+  const char* name;
+  std::vector<int> blocks;
+  int per_column;
+  double coupling;
+};
+
+class LuShapes : public LuRoad, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(LuShapes, SolvesAsTheDoubleReferenceDoes) {
+  const Shape& shape = GetParam();
+  const SparseMatrix a = planted_matrix(shape.blocks, shape.per_column, shape.coupling, 7);
+  load_store(a, 2 * a.entries());
+  Factorisation lu(a);
+  lu.analyse(1, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(lu.info[0], 0);
+  lu.factorise(1, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(lu.info_b[0], 0);
+  EXPECT_EQ(lu.info_b[4], a.n);  // full rank
+  const std::vector<float> b = random_vector(a.n, 3);
+  for (const bool trans : {false, true}) {
+    for (const int job : {1, 2, 3, 4}) {
+      std::array<float, 3> error{};
+      int info1 = 0;
+      const std::vector<float> x = lu.solve(b, job, trans, error, info1);
+      EXPECT_GE(info1, 0) << "job " << job;
+      EXPECT_LT(relative_error(x, reference_solve(a, b, trans)), 2e-3) << "job " << job << " trans " << trans;
+      if (job > 1) {
+        EXPECT_LT(error[0] + error[1], 1e-4f);
+      }
+    }
+  }
+  // The same pattern with new values: JOB 2 of the refactorise.
+  SparseMatrix changed = a;
+  for (float& v : changed.values) v *= 1.25f;
+  changed.values[0] += 0.5f;
+  lu.refactorise(changed, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_GE(lu.info_b[0], 0);
+  std::array<float, 3> error{};
+  int info1 = 0;
+  EXPECT_LT(relative_error(lu.solve(b, 3, false, error, info1), reference_solve(changed, b, false)), 2e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LuShapes,
+                         ::testing::Values(Shape{"one_block", {60}, 3, 0.0}, Shape{"dense_block", {80}, 30, 0.0},
+                                           Shape{"many_blocks", {5, 1, 1, 12, 1, 30, 2, 1, 9}, 3, 0.6},
+                                           Shape{"triangular", {1, 1, 1, 1, 1, 1, 1, 1}, 0, 0.9},
+                                           Shape{"large", {3, 400, 1, 1, 250, 7}, 4, 0.3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace yarv::test

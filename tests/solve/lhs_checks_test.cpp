@@ -1,0 +1,95 @@
+#include "frame/common/zgsin1.h"
+#include "solve/internal/lhs_checks.h"
+#include "tests/solve/small_system.h"
+
+namespace yarv::test {
+namespace {
+
+using Entries = std::vector<std::tuple<int, int, float>>;
+
+class LhsChecks : public SmallSystem {};
+
+// x1 has two components, the second exogenous; x2 is exogenous; x3 is endogenous.
+TEST_F(LhsChecks, OnlyEndogenousColumnsRemainRenumberedWithoutGaps) {
+  describe(2, {2, 1, 1}, "nxxn");
+  fill({{1, 1, 1.0f}, {2, 2, 5.0f}, {1, 3, 6.0f}, {2, 4, 2.0f}, {1, 4, 3.0f}});
+  sort_by_columns();
+  int lhsnz = zgmnz::eqnz;
+  fqflhm("zg", lhsnz, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  zgmnz::eqnz = lhsnz;
+  EXPECT_EQ(store(), (Entries{{1, 1, 1.0f}, {2, 2, 2.0f}, {1, 2, 3.0f}}));
+  EXPECT_EQ(std::tuple(dqinc5::colptr(1), dqinc5::colptr(2), dqinc5::colptr(3)), std::tuple(1, 2, 4));
+  EXPECT_THAT(terminal(), HasSubstr("(Total number of endogenous variables is 2.)"));
+  EXPECT_THAT(terminal(), HasSubstr("in the left hand side matrix is 3.)"));
+}
+
+TEST_F(LhsChecks, AllEndogenousKeepsEveryEntry) {
+  describe(2, {1, 1}, "nn");
+  fill({{2, 2, 4.0f}, {1, 1, 1.0f}, {2, 1, 2.0f}});
+  sort_by_columns();
+  const Entries before = store();
+  int lhsnz = zgmnz::eqnz;
+  fqflhm("zg", lhsnz, status);
+  EXPECT_EQ(lhsnz, 3);
+  EXPECT_EQ(store(), before);
+}
+
+TEST_F(LhsChecks, EmptyRowsAndColumnsAreNamedAndRefused) {
+  describe(3, {1, 1, 1}, "nnn");
+  fill({{1, 1, 1.0f}, {3, 3, 2.0f}, {1, 3, 1.0f}});
+  sort_by_columns();
+  int lhsnz = zgmnz::eqnz;
+  fqflhm("zg", lhsnz, status);
+  EXPECT_EQ(status.text(), "E-One row or column of LHS matrix has no entries");
+  EXPECT_TRUE(zgsin1.singular);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("These rows (equations) have no entries"));
+  EXPECT_THAT(output, HasSubstr("    2  E2"));
+  EXPECT_THAT(output, HasSubstr("These columns (endogenous variables) have no entries"));
+  EXPECT_THAT(output, HasSubstr("    2  x2"));
+  EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: FQFLHM)"));
+}
+
+TEST_F(LhsChecks, MoreEndogenousThanEquationsIsRefused) {
+  describe(2, {1, 1, 1}, "nnn");
+  fill({{1, 1, 1.0f}, {2, 2, 1.0f}, {1, 3, 1.0f}});
+  sort_by_columns();
+  int lhsnz = zgmnz::eqnz;
+  fqflhm("zg", lhsnz, status);
+  EXPECT_EQ(status.text(), "E-NENDOG does not equal NEQUAT");
+}
+
+TEST_F(LhsChecks, FailureReports) {
+  std::array<int, 20> info{};
+  const auto report = [&](std::string_view routine, int info1, int iflag = 0) {
+    status.clear();
+    take_terminal();
+    info[0] = info1;
+    fqiflg("zg", {.routine = routine, .iflag = iflag, .info = info, .size1 = 1000,
+                  .name1 = "MMNZ1 declared in the main program", .size2 = 900, .name2 = "MMNZ"},
+           status);
+    return std::string(status.text());
+  };
+  info[9] = 7;
+  EXPECT_EQ(report("ma48a", -4), "E-LHS structurally singular");
+  EXPECT_THAT(terminal(), HasSubstr("(Structural rank is 7.)"));
+  info[4] = 5;
+  EXPECT_EQ(report("ma48b", 2), "E-LHS numerically singular");
+  EXPECT_THAT(terminal(), HasSubstr("(Numerical rank seems to be 5.)"));
+  EXPECT_EQ(report("ma48a", 4), "");
+  EXPECT_THAT(terminal(), HasSubstr("[After call to ma48a, INFO(1) = 4.]"));
+  info[3] = 123456;
+  EXPECT_EQ(report("ma48b", -3), "E-Must increase MMNZ1 declared in the main program");
+  EXPECT_THAT(terminal(), HasSubstr("The parameters MMNZ and MMNZ1 declared in the main program"));
+  EXPECT_THAT(terminal(), HasSubstr("must be increased from their present value to 123456."));
+  EXPECT_THAT(terminal(), HasSubstr("for the current step of your multi-step calculation"));
+  EXPECT_EQ(report("ma48c", -8), "W-Iterative refinement in MA48C did not converge");
+  EXPECT_EQ(report("ma48c", -1), "E--Problem detected in MA48C");
+  EXPECT_EQ(report("ma48a", -9), "E--Problem detected in MA48A/MA48B");
+  EXPECT_EQ(report("ma28a", 0, -7), "E--Problem detected in MA28A");
+  EXPECT_EQ(report("ma48a", 0), "");
+}
+
+}  // namespace
+}  // namespace yarv::test

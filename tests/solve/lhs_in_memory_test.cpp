@@ -1,0 +1,137 @@
+#include <tuple>
+#include <vector>
+
+#include "frame/common/e2wk.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmnz.h"
+#include "modeldesc/modeldesc.h"
+#include "solve/internal/lhs_in_memory.h"
+#include "statements/statements.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using Entry = std::tuple<float, int, int>;
+
+class LhsInMemory : public RunTest {
+ protected:
+  LhsInMemory() {
+    zgmnz::allmnz2("p", 100, 100, 100, status);
+    e2wk.unit = open_unit("store.e2k", "new", "unformatted");
+    e2wk.open = true;
+    take_terminal();
+  }
+
+  // Entry k is (k, row k, column 1000 + k), put through the entry writer.
+  void add_entries(int count) {
+    zgmnz::eqnz = 0;
+    BlockCounts counts;
+    ShockEntryFile shock_file;
+    for (int k = 1; k <= count; ++k) {
+      const float value = static_cast<float>(k);
+      const int column = 1000 + k;
+      zganz2({k, std::span(&value, 1), std::span(&column, 1)}, {0, 0}, counts, shock_file, status);
+    }
+    ASSERT_FALSE(status.failed());
+  }
+
+  static std::vector<int> order_in_store() {
+    std::vector<int> order;
+    for (int k = 1; k <= zgmnz::eqnz; ++k) {
+      const int entry = zgmnz::eqrow(k);
+      EXPECT_EQ(Entry(zgmnz::eqcoef(k), zgmnz::eqrow(k), zgmnz::eqcol(k)),
+                Entry(static_cast<float>(entry), entry, 1000 + entry));
+      order.push_back(entry);
+    }
+    return order;
+  }
+
+  static std::vector<int> range(int first, int last) {
+    std::vector<int> values;
+    for (int k = first; k <= last; ++k) values.push_back(k);
+    return values;
+  }
+
+  OrganiseRequest request{.simulating = true, .totrow = 50};
+};
+
+TEST_F(LhsInMemory, OverflowComesBackFromTheWorkFileWithRoomForTheFactors) {
+  add_entries(130);
+  zgcmnz(request, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(zgmnz::minmmnz, 341);  // 310 with headroom
+  std::vector<int> expected = range(101, 130);
+  for (const int k : range(1, 100)) expected.push_back(k);
+  EXPECT_EQ(order_in_store(), expected);
+  EXPECT_THAT(terminal(), HasSubstr("[Organising LHS into memory - are 130 nonzeros.]"));
+  EXPECT_THAT(terminal(), HasSubstr(R"((ALLMNZ2 - ACTION="e", N1=310, N2=310, N3=310, MNZNOX is FALSE))"));
+}
+
+TEST_F(LhsInMemory, TemporariesKeepTheOrderOfArrival) {
+  zgdebg::debg(125) = true;
+  add_entries(130);
+  zgcmnz(request, status);
+  EXPECT_EQ(order_in_store(), range(1, 130));
+}
+
+TEST_F(LhsInMemory, WithoutSimulationTheStoreFitsTheEntriesExactly) {
+  request.simulating = false;
+  add_entries(130);
+  zgcmnz(request, status);
+  EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(130, 130, 130));
+  EXPECT_EQ(order_in_store().size(), 130u);
+}
+
+TEST_F(LhsInMemory, EntriesInMemoryGetRoomForTheFactorsWhenTheyNeedIt) {
+  add_entries(80);
+  zgcmnz(request, status);
+  EXPECT_GE(zgmnz::minmmnz, 210);
+  EXPECT_EQ(zgmnz::numnwalnz, 1);
+  EXPECT_EQ(order_in_store(), range(1, 80));
+
+  // Enough room: nothing is moved, allocated or said.
+  take_terminal();
+  add_entries(20);
+  const int capacity = zgmnz::minmmnz;
+  zgcmnz(request, status);
+  EXPECT_EQ(zgmnz::minmmnz, capacity);
+  EXPECT_EQ(terminal(), "");
+  EXPECT_EQ(zgmnz::numnwalnz, 1);
+}
+
+TEST_F(LhsInMemory, EntriesInMemoryWaitInMemoryWithoutTheWorkFile) {
+  e2wk.used = false;
+  add_entries(80);
+  zgcmnz(request, status);
+  EXPECT_GE(zgmnz::minmmnz, 210);
+  EXPECT_EQ(order_in_store(), range(1, 80));
+}
+
+TEST_F(LhsInMemory, LostEntriesAreNeverSolved) {
+  e2wk.used = false;
+  add_entries(130);
+  zgcmnz(request, status);
+  EXPECT_TRUE(status.failed());
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
+TEST_F(LhsInMemory, RoomBeyondTheLargestArrayIsRefused) {
+  zgmnz::eqnz = 1073741824;
+  zgmnz::minmmnz = 1;
+  zgcmnz(request, status);
+  EXPECT_EQ(status.text(), "E-integer overflow");
+  EXPECT_THAT(terminal(), HasSubstr("EQNZ=1073741824 and TOTROW=50."));
+  EXPECT_EQ(zgmnz::mmnz, 100);
+}
+
+TEST_F(LhsInMemory, TheStepCheckOfTheSizes) {
+  zgtzz1("zg", 100, 100, status);
+  EXPECT_FALSE(status.failed());
+  zgtzz1("zg", 99, 100, status);
+  EXPECT_EQ(status.text(), "E-MMNZ1 less than MMNZ");
+  EXPECT_THAT(terminal(), HasSubstr("But MMNZ=100 and MMNZ1=99."));
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <tuple>
+
+#include "frame/common/zgmnz.h"
+#include "solve/internal/integer_sizes.h"
+#include "solve/solve.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using Sizes = std::tuple<int, int, int, int, int>;  // mmnz, mmnz1, mmnz2, mmnz48, minmmnz
+
+Sizes sizes() { return {zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2, zgmnz::mmnz48, zgmnz::minmmnz}; }
+
+class LhsStore : public RunTest {};
+
+TEST_F(LhsStore, HeadroomIsTheMidpointOfTheFirstProbeThatFits) {
+  zgmnz::allmnz2("p", 10, 10, 10, status);
+  zgmnz::allmnz2("e", 1000, 1000, 1000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(sizes(), Sizes(1100, 1100, 1100, 1100, 1100));
+  EXPECT_EQ(zgmnz::eqrow.size(), 1100);
+  EXPECT_EQ(zgmnz::eqcol.size(), 1100);
+  EXPECT_EQ(zgmnz::eqcoef.size(), 1100);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr(R"((ALLMNZ2 - ACTION="e", N1=1000, N2=1000, N3=1000, MNZNOX is FALSE))"));
+  EXPECT_THAT(output, HasSubstr("ALLMNZ2. Trying MMNZ=1200, MMNZ1=1200, MMNZ2=1200"));
+  EXPECT_THAT(output, HasSubstr("ALLMNZ2. Trying (to be used) MMNZ=1100, MMNZ1=1100, MMNZ2=1100"));
+  EXPECT_THAT(output, HasSubstr("(Reallocated MMNZ=1100, MMNZ1=1100, MMNZ2=1100)"));
+  EXPECT_TRUE(std::ranges::all_of(zgmnz::eqcoef, [](float value) { return value == -246.123f; }));
+}
+
+TEST_F(LhsStore, ExactSizesAndTheSmallestAsCapacity) {
+  zgmnz::allmnz("p", 10, 20, status);
+  EXPECT_EQ(sizes(), Sizes(10, 20, 20, 10, 10));
+  EXPECT_THAT(terminal(), Not(HasSubstr("Reallocated")));
+  zgmnz::allmnz2("d", 1, 1, 1, status);
+  ASSERT_FALSE(status.failed());
+  EXPECT_EQ(sizes(), Sizes(1, 1, 1, 1, 1));
+  EXPECT_THAT(terminal(), HasSubstr("(Reallocated MMNZ=1, MMNZ1=1, MMNZ2=1)"));
+  zgmnz::allmnz2("d", 7, 9, 5, status);
+  EXPECT_EQ(sizes(), Sizes(7, 9, 5, 7, 5));
+}
+
+TEST_F(LhsStore, RefusedCallsLeaveTheStoreAsItWas) {
+  zgmnz::allmnz2("p", 4, 4, 4, status);
+  zgmnz::eqrow(1) = 17;
+  for (const auto& [action, n1, n2] :
+       {std::tuple("d", 5, 4), std::tuple("e", 5, 4), std::tuple("q", 1, 1), std::tuple("p", 4, 4)}) {
+    status.clear();
+    zgmnz::allmnz2(action, n1, n2, 4, status);
+    EXPECT_TRUE(status.failed()) << action;
+    EXPECT_EQ(sizes(), Sizes(4, 4, 4, 4, 4));
+    EXPECT_EQ(zgmnz::eqrow(1), 17) << action;
+  }
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ALLMNZ2)"));
+  status.clear();
+  zgmnz::allmnz2("p", 5, 4, 4, RunTest::status);
+  EXPECT_EQ(status.text(), "E-MMNZ/MMNZ1 problem");
+}
+
+TEST_F(LhsStore, ReleasingAStoreThatIsNotThereFails) {
+  zgmnz::allmnz2("d", 3, 3, 3, status);
+  EXPECT_TRUE(status.failed());
+  EXPECT_FALSE(zgmnz::eqrow.allocated());
+}
+
+TEST_F(LhsStore, RealIntegerOperations) {
+  qvbas1::intarithproblem = false;
+  EXPECT_EQ(qvrintop('+', 0.5f, 7, status), 7);
+  EXPECT_EQ(qvrintop('-', 2.0f, 5, status), -3);
+  EXPECT_EQ(qvrintop('*', 1.1f, 1000, status), 1100);
+  EXPECT_EQ(qvrintop('^', 2.0f, 10, status), 1024);
+  EXPECT_FALSE(qvbas1::intarithproblem);
+  EXPECT_EQ(qvrintop('*', 1.2f, 2000000000, status), 1);
+  EXPECT_TRUE(qvbas1::intarithproblem);
+  EXPECT_EQ(qvrintop('+', 1.0f, 1, status), 1);  // the flag stays up until the caller clears it
+  qvbas1::intarithproblem = false;
+  EXPECT_EQ(qvrintop('-', -2147483648.0f, 0, status), 1);
+  EXPECT_TRUE(qvbas1::intarithproblem);
+  qvbas1::intarithproblem = false;
+  qvrintop('/', 1.0f, 1, status);
+  EXPECT_THAT(status.text(), "E-Unexpected OpType: /");
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,117 @@
+#include <cmath>
+
+#include "files/files.h"
+#include "frame/common/cpch1.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgun1.h"
+#include "solve/internal/pass_columns.h"
+#include "solve/internal/pass_shocks.h"
+#include "tests/solve/small_system.h"
+
+namespace yarv::test {
+namespace {
+
+class PassShocks : public SmallSystem {
+ protected:
+  // x1 (percentage change) and x2 (ordinary change), one component each, both shocked.
+  void one_shock_each(float percent, float change) {
+    describe(2, {1, 1}, "ss");
+    dqinc1::cvctp(1) = 'p';
+    dqinc5::allsh(4, status);
+    dqinc5::tshock = 2;
+    totals = {percent, change};
+  }
+  void restore_totals() {
+    dqinc5::shock(1) = totals[0];
+    dqinc5::shock(2) = totals[1];
+  }
+  std::vector<float> pieces(int subintervals, int steps) {
+    std::vector<float> result;
+    zgpf1.nsubint = subintervals;
+    dqinc5::mstsl(1) = steps;
+    for (int r = 1; r <= subintervals; ++r) {
+      for (int p = 1; p <= steps; ++p) {
+        restore_totals();
+        zgpshk({.step = p, .steps = steps, .subinterval = r, .subintervals = subintervals}, status);
+        result.push_back(dqinc5::shock(1));
+      }
+    }
+    return result;
+  }
+  std::array<float, 2> totals{};
+};
+
+TEST_F(PassShocks, EqualStepsInTheLevels) {
+  one_shock_each(-100.0f, 6.0f);
+  EXPECT_THAT(pieces(2, 2), ElementsAre(-25.0f, ::testing::FloatNear(-33.3333f, 1e-3f), -50.0f, -100.0f));
+  ASSERT_FALSE(status.failed()) << status.text();
+  restore_totals();
+  zgpshk({.step = 1, .steps = 3, .subinterval = 1, .subintervals = 1}, status);
+  EXPECT_EQ(dqinc5::shock(2), 2.0f);
+}
+
+TEST_F(PassShocks, ALevelsValueOfExactlyZeroIsRefused) {
+  one_shock_each(-100.0f, 0.0f);
+  cpch1.method = "gragg";
+  zgpf1.nsubint = 2;
+  dqinc5::mstsl(1) = 2;
+  restore_totals();
+  zgpshk({.step = 1, .steps = 2, .subinterval = 1, .subintervals = 2}, status);
+  EXPECT_EQ(status.text(), "E-Will not be able to partition shock");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("levels) during subinterval number 2,"));
+  EXPECT_THAT(output, HasSubstr("midpoint method rather than Gragg's method."));
+}
+
+TEST_F(PassShocks, AHugeLastGraggStep) {
+  one_shock_each(-99.99f, 0.0f);
+  cpch1.method = "gragg";
+  dqinc5::mstsl(1) = 2;
+  restore_totals();
+  zgpshk({.step = 1, .steps = 2}, status);
+  EXPECT_EQ(status.text(), "E-Gragg not suitable this shock");
+  status.clear();
+  zgdebg::debg(223) = true;
+  restore_totals();
+  zgpshk({.step = 1, .steps = 2}, status);
+  EXPECT_EQ(status.text(), "W-Gragg not suitable this shock");
+}
+
+TEST_F(PassShocks, TheNewtonShock) {
+  describe(2, {1, 1}, "ss");
+  dqinc1::cvcnam(2) = "$Del_Newton";
+  dqinc5::allsh(4, status);
+  dqinc5::tshock = 2;
+  dqinc5::shock(1) = 5.0f;
+  zgnwsh("add", status);
+  EXPECT_EQ(std::tuple(dqinc5::shock(1), dqinc5::shock(2)), std::tuple(5.0f, 1.0f));
+  zgnwsh("only", status);
+  EXPECT_EQ(std::tuple(dqinc5::shock(1), dqinc5::shock(2)), std::tuple(0.0f, 1.0f));
+  dqinc1::cvcnam(2) = "x2";
+  zgnwsh("add", status);
+  EXPECT_EQ(status.text(), "E-Newton variable not found");
+}
+
+// x1 has three components: 1 endogenous, 2 shocked, 3 exogenous; x2 is shocked in its only one.
+TEST_F(PassShocks, ColumnStatusesAndShocksOfAPass) {
+  describe(2, {3, 1}, "nsxs");
+  dqinc5::allsh(4, status);
+  zgun1.swkun = open_unit("shocks.swk", "new", "unformatted");
+  ASSERT_EQ(OutputRecord().text("SHOC").write(zgun1.swkun), iostat::ok);
+  const std::vector<float> totals{4.0f, 8.0f};
+  wr1r1b(zgun1.swkun, totals, 1, 2, status);
+  dqinc1::fmrhsc = true;
+  zgpf1.nsteps = 2;
+  zgpf1.kmstsl = 1;
+  PassContext context;
+  context.kpass = 1;
+  StepState step;
+  zgprs(context, step, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(std::string(dqinc5::shenv.slice(1, 4).begin(), dqinc5::shenv.slice(1, 4).end()), "nsxs");
+  EXPECT_THAT(dqinc5::xshock.slice(1, 4), ElementsAre(0.0f, 2.0f, 0.0f, 4.0f));
+  EXPECT_THAT(dqinc5::lhsmap.slice(1, 4), ElementsAre(1, 0, 0, 0));
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,106 @@
+#include "files/files.h"
+#include "frame/common/zgun1.h"
+#include "solve/internal/column_sort.h"
+#include "solve/internal/lu_controls.h"
+#include "solve/internal/pivot_reuse.h"
+#include "tests/solve/small_system.h"
+
+namespace yarv::test {
+namespace {
+
+using Entries = std::vector<std::tuple<int, int, float>>;
+
+class PivotReuse : public SmallSystem {
+ protected:
+  PivotReuse() {
+    describe(3, {1, 1, 1}, "nnn");
+    zgun1.pwkun = open_unit("pivots.pwk", "new", "unformatted");
+    zgpf1.reuse_pivots = true;
+    zgpf1.kmstsl = 1;
+    zgpf1.ksint = 1;
+  }
+
+  // The step's left-hand side, prepared as the LU work takes it.
+  ReuseDecision step(int pass, const std::vector<SystemEntry>& entries, bool keep_adding = false) {
+    fill(entries);
+    mc20a(3, zgmnz::eqnz, status);
+    lhsnz = zgmnz::eqnz;
+    take_terminal();
+    const ReuseDecision decision =
+        zgsim3({.reuse_pivots = true, .pass = pass, .attempts = 1, .keep_adding = keep_adding}, lhsnz, lhsnz1,
+               status);
+    EXPECT_FALSE(status.failed()) << status.text();
+    zgmnz::eqnz = lhsnz;
+    return decision;
+  }
+
+  int lhsnz = 0;
+  int lhsnz1 = 0;
+  const std::vector<SystemEntry> pattern{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
+};
+
+TEST_F(PivotReuse, TheSamePatternReusesThePivotsWithTheNewValues) {
+  EXPECT_TRUE(step(1, pattern).full_analysis);
+  EXPECT_EQ(std::tuple(zgsim_state::lhsath, zgsim_state::pivath, zgsim_state::lhsnz_pivot, lhsnz1),
+            std::tuple(std::string("LH1 "), std::string("PIV1"), 4, 4));
+
+  // Later steps: other values, one entry missing (it gets a zero), entries given twice are summed.
+  const ReuseDecision decision = step(2, {{3, 3, 8.0f}, {1, 1, 5.0f}, {2, 2, 6.0f}, {2, 2, 1.0f}});
+  EXPECT_FALSE(decision.full_analysis);
+  EXPECT_EQ(lhsnz, 4);
+  EXPECT_EQ(store(), (Entries{{1, 1, 5.0f}, {2, 1, 0.0f}, {2, 2, 7.0f}, {3, 3, 8.0f}}));
+  EXPECT_EQ(zgsim_state::lhsath, "LH1 ");
+}
+
+TEST_F(PivotReuse, ANewEntryMeansANewAnalysisOfTheStepAsItCame) {
+  step(1, pattern);
+  const std::vector<SystemEntry> moved{{1, 1, 2.0f}, {2, 1, 1.0f}, {3, 2, 3.0f}, {3, 3, 4.0f}};
+  EXPECT_TRUE(step(2, moved).full_analysis);
+  EXPECT_THAT(terminal(), HasSubstr("(Unable to reuse pivots - one entry in new position)"));
+  EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {3, 2, 3.0f}, {3, 3, 4.0f}}));
+  // The new pattern is the structure of the next steps.
+  EXPECT_EQ(std::tuple(zgsim_state::lhsath, zgsim_state::pivath), std::tuple(std::string("LH2 "), std::string("PIV2")));
+  EXPECT_FALSE(step(3, moved).full_analysis);
+}
+
+TEST_F(PivotReuse, KeepingAddingAnalysesTheUnionOfThePatterns) {
+  step(1, pattern, true);
+  EXPECT_TRUE(step(2, {{1, 1, 2.0f}, {2, 2, 3.0f}, {3, 2, 9.0f}, {3, 3, 4.0f}}, true).full_analysis);
+  EXPECT_EQ(lhsnz, 5);
+  EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 0.0f}, {2, 2, 3.0f}, {3, 2, 9.0f}, {3, 3, 4.0f}}));
+  EXPECT_THAT(terminal(), HasSubstr("from 4 to 5 to assist in reusing pivots."));
+  // The first pattern alone now reuses the pivots of the union.
+  EXPECT_FALSE(step(3, pattern, true).full_analysis);
+  EXPECT_EQ(lhsnz, 5);
+}
+
+TEST_F(PivotReuse, MoreEntriesOrTooLittleRoomFallBackUntouched) {
+  step(1, pattern);
+  std::vector<SystemEntry> more = pattern;
+  more.push_back({1, 3, 1.0f});
+  EXPECT_TRUE(step(2, more).full_analysis);
+  EXPECT_THAT(terminal(), HasSubstr("(Unable to reuse pivots - more LHS entries this time)"));
+  EXPECT_EQ(lhsnz, 5);
+}
+
+TEST_F(PivotReuse, TooLittleRoomForBothPatternsFallsBackAndGrowsTheStore) {
+  step(1, pattern);
+  zgmnz::allmnz2("d", 200, 200, 6, status);
+  EXPECT_TRUE(step(2, pattern).full_analysis);
+  EXPECT_THAT(terminal(), HasSubstr("(Unable to reuse pivots - MMNZ too small)"));
+  EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}}));
+  EXPECT_GE(zgmnz::minmmnz, 11);  // room for the factors of the analysis that follows
+}
+
+TEST_F(PivotReuse, NothingIsComparedWithoutReuse) {
+  step(1, pattern);
+  fill(pattern);
+  mc20a(3, zgmnz::eqnz, status);
+  lhsnz = zgmnz::eqnz;
+  EXPECT_TRUE(zgsim3({.reuse_pivots = false, .pass = 2}, lhsnz, lhsnz1, status).full_analysis);
+  // A refactorisation that failed in this step is always followed by a new analysis.
+  EXPECT_TRUE(zgsim3({.reuse_pivots = true, .pass = 2, .reuse_failed = true}, lhsnz, lhsnz1, status).full_analysis);
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,62 @@
+#include "frame/common/fqwens.h"
+#include "frame/common/zgbas1.h"
+#include "solve/internal/residuals.h"
+#include "tests/solve/small_system.h"
+
+namespace yarv::test {
+namespace {
+
+// Two equations factorised in two diagonal blocks of one entry each: 2 x1 = b1 and x2 = b2.
+class ResidualChecks : public SmallSystem {
+ protected:
+  ResidualChecks() {
+    describe(2, {1, 1}, "nn");
+    fill({{1, 1, 2.0f}, {2, 2, 1.0f}});
+    keep.assign(27, 1);
+    keep[2] = 1;  // the columns of positions 1 and 2
+    keep[3] = 2;
+    keep[8] = 1;  // entries of the positions' diagonal blocks start at 1, 2 and end before 3
+    keep[9] = 2;
+    keep[10] = 3;
+  }
+  ResidualRatios check(bool reporting, std::vector<float> y) {
+    r.assign(2, 0.0f);
+    take_terminal();
+    return fqrsid(2, reporting, "Cumulative solution", b, y, r, keep, false, false, status);
+  }
+  std::vector<int> keep;
+  std::vector<float> b{1.0f, 0.5f};
+  std::vector<float> r;
+};
+
+TEST_F(ResidualChecks, RowsAreJudgedByTheSizeOfTheirTerms) {
+  // Row 1: T = 1.95 (limit 0.039) with |r| = 0.05 is bad; row 2: T = 0.99 (limit 0.099) with |r| = 0.01 is not.
+  const ResidualRatios ratios = check(true, {0.475f, 0.49f});
+  EXPECT_NEAR(r[0], 0.05f, 1e-6f);
+  EXPECT_NEAR(r[1], 0.01f, 1e-6f);
+  EXPECT_NEAR(ratios.largest, 0.05 / 1.95, 1e-6);
+  EXPECT_NEAR(ratios.sum, 0.05 / 1.95 + 0.01 / 0.99, 1e-6);
+  EXPECT_EQ(status.text(), "W-One equation is not satisfied very accurately");
+  EXPECT_EQ(fqwens.count, 1);
+  EXPECT_NEAR(zgbas1::maxresidrat1wholesim, 0.05f / 1.95f, 1e-6f);
+  EXPECT_THAT(terminal(), HasSubstr("WARNING. Equation E1 is not satisfied very accurately."));
+  EXPECT_THAT(terminal(), Not(HasSubstr("Equation E2")));
+}
+
+TEST_F(ResidualChecks, WithoutReportingOnlyTheMeasuresComeBack) {
+  const ResidualRatios ratios = check(false, {0.475f, 0.49f});
+  EXPECT_GT(ratios.largest, 0.0);
+  EXPECT_TRUE(status.blank());
+  EXPECT_EQ(fqwens.count, 0);
+  EXPECT_EQ(terminal(), "");
+}
+
+TEST_F(ResidualChecks, RowsWithoutRightHandSideOrSizeableTermsTakeNoPart) {
+  b = {0.0f, 0.5f};
+  const ResidualRatios ratios = check(true, {-3.0f, 0.5f});  // row 1 meets only a value below 1e-5
+  EXPECT_EQ(ratios.sum, 0.0);
+  EXPECT_TRUE(status.blank());
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,154 @@
+// Steps solved from end to end: the column statuses and shocks of the pass, the entries through the entry
+// writer, the completion of the system and the step solver with the sparse LU.
+#include <cmath>
+
+#include "files/files.h"
+#include "frame/common/e2wk.h"
+#include "frame/common/nwnz.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgsin1.h"
+#include "frame/common/zgun1.h"
+#include "tests/solve/small_system.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr float kTolerance = 1e-5f;
+
+// E1: 2 x1 + x2 - s = 0, E2: x1 + 3 x2 + x3 = 0, E3: x2 + 4 x3 - 2 s = 0, with s shocked.
+class StepSolver : public SmallSystem {
+ protected:
+  void set_up(std::string_view closure = "nnns", int capacity = 200) {
+    describe(3, {1, 1, 1, 1}, closure);
+    using namespace dqinc1;
+    numvc = numcvc;
+    allvc(numvc, status);
+    for (int v = 1; v <= numvc; ++v) {
+      vcnam(v) = cvcnam(v);
+      vcstat(v) = 'c';
+      vclev(v) = 0;
+    }
+    numbvc = numvc;
+    pgdsim = docbc = fmrhsc = true;
+    method = "euler";
+    dqinc5::allsh(4, status);
+    dqinc5::allbnc(5, status);
+    dqinc5::all_sim1(dqinc5::mmnrow, status);
+    dqinc5::allsrw(5 * dqinc5::mmnrow, status);
+    zgmnz::allmnz2("p", capacity, capacity, capacity, status);
+    nwnz.allocations = 1;
+    e2wk.unit = open_unit("store.e2k", "new", "unformatted");
+    e2wk.open = true;
+    zgun1.pwkun = open_unit("pivots.pwk", "new", "unformatted");
+    zglg1.pwk_open = true;
+    zgun1.swkun = open_unit("shocks.swk", "new", "unformatted");
+    EXPECT_EQ(OutputRecord().text("SHOC").write(zgun1.swkun), iostat::ok);
+    const std::vector<float> totals{1.0f};
+    wr1r1b(zgun1.swkun, totals, 1, 1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgpf1.ksint = zgpf1.nsubint = zgpf1.kmstsl = zgpf1.nmstsl = 1;
+    zgpf1.harwell_u = 0.1f;
+    context.kattmp = 1;
+  }
+
+  // One pass of a calculation of `passes` steps; `scale` changes the values from pass to pass.
+  void solve_pass(int pass, int passes, float scale = 1.0f, std::vector<SystemEntry> extra = {}) {
+    zgpf1.kpass = context.kpass = pass;
+    zgpf1.nsteps = zgpf1.npass = context.npass = passes;
+    context.fstpas = pass == 1;
+    zgprs(context, step, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    qvrew(e2wk.unit, status);
+    std::vector<SystemEntry> entries{{1, 1, 2.0f * scale}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f},
+                                     {2, 2, 3.0f * scale}, {2, 3, 1.0f}, {3, 2, 1.0f}, {3, 3, 4.0f},
+                                     {3, 4, -2.0f * scale}};
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    lhs = entries;
+    fill(entries, 0);
+    take_terminal();
+    zgeqb(context, step, options, setup, status);
+  }
+
+  // The largest residual of the pass's equations with the step's solution and shock.
+  float largest_residual(float shock) const {
+    std::vector<double> sums(4, 0.0);
+    for (const SystemEntry& entry : lhs) {
+      const double x = entry.column == 4 ? shock : dqinc5::cumcol(dqinc5::lhsmap(entry.column), 1);
+      sums[static_cast<std::size_t>(entry.row)] += entry.value * x;
+    }
+    return static_cast<float>(std::max({std::fabs(sums[1]), std::fabs(sums[2]), std::fabs(sums[3])}));
+  }
+
+  PassContext context;
+  StepState step;
+  RunOptions options;
+  SimulationSetup setup;
+  std::vector<SystemEntry> lhs;
+};
+
+TEST_F(StepSolver, AJohansenStepSolvesItsSystemAndChecksItsResiduals) {
+  set_up();
+  solve_pass(1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f), kTolerance);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("(Beginning a simulation.)"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
+  EXPECT_THAT(output, HasSubstr("(Cumulative solution obtained.)"));
+  EXPECT_THAT(output, Not(HasSubstr("WARNING")));
+}
+
+TEST_F(StepSolver, LaterEulerStepsReuseThePivots) {
+  set_up();
+  for (int pass = 1; pass <= 4; ++pass) {
+    solve_pass(pass, 4, 1.0f + 0.1f * static_cast<float>(pass));
+    ASSERT_FALSE(status.failed()) << pass << ": " << status.text();
+    EXPECT_LT(largest_residual(0.25f), kTolerance) << pass;
+    const std::string output = terminal();
+    EXPECT_EQ(output.find("Calculating the LU decomposition reusing pivots") != std::string::npos, pass > 1) << pass;
+    EXPECT_EQ(output.find("[Calling MA48AG") != std::string::npos, pass == 1) << pass;
+  }
+}
+
+TEST_F(StepSolver, ANewEntryIsAnalysedWithTheKeptPatternAndThenReused) {
+  set_up();
+  solve_pass(1, 4);
+  solve_pass(2, 4);
+  solve_pass(3, 4, 1.0f, {{1, 3, 0.5f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
+  EXPECT_THAT(terminal(), HasSubstr("[Calling MA48AG with LHSNZ=8.]"));
+  solve_pass(4, 4);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
+  EXPECT_THAT(terminal(), HasSubstr("reusing pivots"));
+}
+
+TEST_F(StepSolver, AStoreTooSmallGrowsAndTheStepIsSolved) {
+  set_up("nnns", 4);
+  solve_pass(1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_GE(zgmnz::minmmnz, 2 * 7 + 3);
+  EXPECT_LT(largest_residual(1.0f), kTolerance);
+}
+
+TEST_F(StepSolver, AStructurallySingularSystemNamesItsVariablesAndEquations) {
+  set_up();
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+  context.fstpas = true;
+  zgprs(context, step, status);
+  // E1 and E2 hold only x1.
+  fill({{1, 1, 1.0f}, {2, 1, 2.0f}, {3, 2, 1.0f}, {3, 3, 1.0f}, {3, 4, 1.0f}});
+  zgeqb(context, step, options, setup, status);
+  EXPECT_EQ(status.text(), "E-LHS structurally singular");
+  EXPECT_TRUE(zgsin1.singular);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("Structural rank is 2. Hence rank deficiency is 1."));
+  EXPECT_THAT(output, HasSubstr("it would not be possible"));
+  EXPECT_THAT(output, HasSubstr(R"(to solve for variable "x3".)"));
+  EXPECT_THAT(output, HasSubstr(R"(Equation "E2" would not be used.)"));
+}
+
+}  // namespace
+}  // namespace yarv::test
