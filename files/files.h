@@ -21,6 +21,7 @@
 #include "files/records/labelling_records.h"
 #include "files/records/matrix_records.h"
 #include "files/records/real_data_readers.h"
+#include "files/records/work_file_arrays.h"
 #include "files/records/record.h"
 #include "files/records/texts.h"
 #include "files/records/vector_records.h"

@@ -70,6 +70,9 @@ class Description:
             quantifiers, trees = quantifiers_and_trees(statement)
             names |= {quantifier.index for quantifier in quantifiers}
             names |= {node.over.index for tree in trees for node in walk(tree) if isinstance(node, Sum)}
+        for formula in (item.formula for item in (*self.system.backsolves, *self.system.updates)):
+            names |= {quantifier.index for quantifier in formula.quantifiers}
+            names |= {node.over.index for node in walk(formula.expression) if isinstance(node, Sum)}
         return sorted(names)
 
     @cached_property

@@ -5,12 +5,9 @@ from yarvmodel import (Assertion, Formula, FromSetFormula, Place, RangeCheck, Re
                        SetStatement, SubsetStatement, ZeroDivideDefault)
 
 from .description import numbers
+from .solution_sections import backsolve_records, extrapolated_update_records, update_records
 from .start_part import start_part
 from .stored_form import stored_form
-
-# Equations, backsolves, updates and the update after extrapolation. Their sections hold no records until those
-# groups are described in full, so that whatever reads one fails instead of doing nothing.
-EMPTY_SECTIONS = (b"BEQS", b"BBSL", b"BUPD", b"BUDX")
 
 _NOT_POST_SIMULATION = b"n"
 
@@ -20,7 +17,13 @@ def statement_file_records(description):
     yield b"BCBC"
     for statement in description.model.statements():
         yield from _records(statement, description)
-    yield from EMPTY_SECTIONS
+    yield b"BEQS"  # no records until the equations are described in full, so that reading it fails
+    yield b"BBSL"
+    yield from backsolve_records(description)
+    yield b"BUPD"
+    yield from update_records(description)
+    yield b"BUDX"
+    yield from extrapolated_update_records(description)
 
 
 def _records(statement, description):

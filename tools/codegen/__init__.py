@@ -3,10 +3,11 @@
 from yarvmodel import Model
 
 from .groups import group_files
+from .solution_groups import solution_group_files
 from .source_text import BANNER
 from .storage import storage_files
 
 
 def generated_files(model: Model) -> dict[str, str]:
     """The text of every generated file, by its path from the top of the repository."""
-    return storage_files(model) | group_files(model)
+    return storage_files(model) | group_files(model) | solution_group_files(model)

@@ -26,7 +26,7 @@ def _is_whole(tree: Expression) -> bool:
         case Number():
             return "." not in tree.text
         case Reference():
-            return tree.coefficient.integer
+            return getattr(tree.coefficient, "integer", False)  # a variable is real
     return isinstance(tree, (Sum, Comparison)) and all(map(_is_whole, operands(tree)))
 
 

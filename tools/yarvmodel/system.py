@@ -6,7 +6,9 @@ from pathlib import Path
 
 from .catalogues import Catalogues, Coefficient, ModelSet, Variable
 from .loader import MODEL_DIRECTORY
+from .solution_formulas import parse_solution_formula, references, update_operands
 from .source import DescriptionError, Entry, read_entries
+from .statements import Formula
 
 
 @dataclass(frozen=True)
@@ -33,6 +35,7 @@ class Backsolve:
     variable: Variable
     equation: Equation
     coefficients: tuple[Coefficient, ...]
+    formula: Formula  # the variable's values, with its loops
 
 
 @dataclass(frozen=True)
@@ -43,7 +46,8 @@ class Update:
     group: int
     percent: bool  # the variables add up to a percentage change; otherwise the statement gives the change
     coefficient: Coefficient
-    variables: tuple[Variable, ...]
+    variables: tuple[Variable, ...]  # in ascending serial number
+    formula: Formula  # over the elements that the statement updates
 
 
 @dataclass(frozen=True)
@@ -104,15 +108,24 @@ def _equation(entry: Entry, model: Catalogues) -> Equation:
 
 
 def _backsolve(entry: Entry, model: Catalogues) -> Backsolve:
-    pattern = r"backsolve (\d+) (s\d{5}) (\w+) from (\d+) (\w+) group (\d+)"
-    statement, routine, variable_name, number, name, group = _fields(pattern, entry.head)
+    pattern = r"backsolve (\d+) (s\d{5}) (\w+) from (\d+) (\w+) group (\d+) loops ([\w,]+)"
+    statement, routine, variable_name, number, name, group, order = _fields(pattern, entry.head)
     variable = model.variable(variable_name)
     equation = Equation(int(number), name, variable.sets, int(group), ())
-    return Backsolve(int(statement), routine, variable, equation, _coefficients(entry.body, model))
+    formula = parse_solution_formula(entry.body, int(statement), routine, None, order, model)
+    if formula.target.coefficient != variable:
+        raise DescriptionError(f"the formula must give the values of {variable_name}")
+    return Backsolve(int(statement), routine, variable, equation, tuple(references(formula.expression, Coefficient)),
+                     formula)
 
 
 def _update(entry: Entry, model: Catalogues) -> Update:
-    pattern = r"update (\d+) (s\d{5}) line (\d+) group (\d+) (percent|change) (\w+)(?:: (.+))?"
-    statement, routine, line, group, kind, coefficient, variables = _fields(pattern, entry.head)
-    return Update(int(statement), routine, int(line), int(group), kind == "percent", model.coefficient(coefficient),
-                  tuple(map(model.variable, variables.split())))
+    statement, routine, line, group, kind = _fields(r"update (\d+) (s\d{5}) line (\d+) group (\d+) (percent|change)",
+                                                    entry.head)
+    formula = parse_solution_formula(entry.body, int(statement), routine, int(line), None, model)
+    coefficient = formula.target.coefficient
+    if not isinstance(coefficient, Coefficient) or not coefficient.updated:
+        raise DescriptionError(f"{coefficient.name} is not an updated coefficient")
+    update_operands(formula, kind == "percent")
+    return Update(int(statement), routine, int(line), int(group), kind == "percent", coefficient,
+                  tuple(references(formula.expression, Variable)), formula)

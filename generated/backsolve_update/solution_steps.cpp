@@ -1,0 +1,125 @@
+#include "generated/backsolve_update/solution_steps.h"
+
+#include <algorithm>
+#include <string>
+
+#include "files/files.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgun1.h"
+#include "generated/backsolve_update/backsolve_update.h"
+#include "generated/storage/storage.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv::solution_step {
+namespace {
+
+std::string quoted(std::string_view words, std::string_view name) { return concat(words, " \"", name, "\""); }
+
+// ---- Backsolves -----------------------------------------------------------------------------------------------------
+
+void backsolve(const Backsolve& entry, PassContext& context, Status& status) {
+  const std::string action = quoted("backsolve for variable", entry.variable);
+  const std::string location = quoted(" using equation", entry.equation);
+  StatementRun run({entry.routine, entry.statement, "bs", action, location}, context.axsun, status);
+  if (!run.begin('y')) return;
+  entry.compute(run);
+  if (!status.failed()) run.finish();
+}
+
+// ---- Updates --------------------------------------------------------------------------------------------------------
+
+std::string location_of(const UpdateStatement& statement) {
+  return concat("at line ", qvaitc(statement.line), " in the ZUV file");
+}
+
+}  // namespace
+
+void update_coefficient(const Update& entry, PassContext& context, Status& status) {
+  const Routine routine(entry.routine, status);
+  const std::string action = quoted("update of coefficient", entry.coefficient);
+  const std::string before = concat(" before calculating ", action);
+  qvaprw(before, " ", status);
+  if (routine.failed()) return;
+  const ModelArray old = yarv_c3::ssctp(entry.csno, status);
+  if (routine.failed()) return;
+  const ModelArray changes = yarv_u2::ssutp(entry.csno, status);
+  if (routine.failed()) return;
+  if (!old.allocated() || !changes.allocated() || old.extents != changes.extents) {
+    return routine.internal_error("E-Update array not allocated as its coefficient");
+  }
+  const Dimensions7& extents = old.extents;
+  if (entry.covers_part) {
+    qvcvar(extents, changes.reals, 0.0f, kOnes7, extents, status);
+    if (routine.failed()) return;
+  }
+  for (const UpdateStatement& statement : entry.statements) {
+    StatementRun run({entry.routine, statement.statement, "ud", action, location_of(statement)}, context.axsun,
+                     status);
+    if (!run.begin('y')) return;
+    statement.compute();
+    run.finish();
+    if (status.failed()) return;
+  }
+
+  std::int64_t count = 1;
+  for (const int extent : extents) count *= std::max(extent, 0);
+  qvrwk::qvarw(static_cast<int>(count), status);
+  if (routine.failed()) return;
+  const UpdateStep step{.dwkun = zgun1.dwkun,
+                        .position = dqinc1::dwkpos(entry.csno),
+                        .pass = zgpf1.kpass,
+                        .steps = zgpf1.nsteps,
+                        .method = dqinc1::method.view()};
+  zguda(step, extents, extents, old.reals, changes.reals, qvrwk::rwork, true,
+        static_cast<UpdateKind>(entry.kind), status);
+  if (routine.failed()) return;
+  qvrwk::qvdrw(status);
+  if (routine.failed()) return;
+  qvaprw2(true, context.axsun, entry.csno, concat(" while completing ", action), " ", status);
+  routine.trace();
+}
+
+namespace {
+
+// The new values stand in the update array, which is what the write and the range check see.
+void check_range(const Update& entry, PassContext& context, Status& status) {
+  const ModelArray values = yarv_u2::ssutp(entry.csno, status);
+  if (!status.failed()) zgpcuv(context, values.reals, status);
+}
+
+}  // namespace
+
+void run_backsolves(std::string_view driver, std::span<const Backsolve> backsolves, PassContext& context,
+                    Status& status) {
+  const Routine routine(driver, status);
+  for (const Backsolve& entry : backsolves) {
+    if (dqinc1::echo1) {
+      routine.say(R"( Backsolving for variable '%t'\x using equation '%t')", entry.variable, entry.equation);
+    }
+    if (routine.failed()) return;
+    backsolve(entry, context, status);
+    if (routine.failed()) return;
+  }
+}
+
+void run_updates(std::string_view driver, std::span<const Update> updates, PassContext& context, Status& status) {
+  const Routine routine(driver, status);
+  const auto placed = [](const Update& entry) { return dqinc1::dwkpos(entry.csno) > 0; };
+  if (!std::ranges::all_of(updates, placed)) place_kept_values(status);
+  if (routine.failed()) return;
+  for (const Update& entry : updates) {
+    if (dqinc1::echo1) {
+      for (std::size_t k = 0; k < entry.statements.size(); ++k) routine.say(" Update of '%t'", entry.coefficient);
+    }
+    if (routine.failed()) return;
+    update_coefficient(entry, context, status);
+    if (routine.failed()) return;
+    zgscrs(context, status);
+    if (routine.failed()) return;
+    if (!entry.range_check) continue;
+    check_range(entry, context, status);
+    if (routine.failed() || !context.range.contsi) return;
+  }
+}
+
+}  // namespace yarv::solution_step

@@ -1,0 +1,121 @@
+// The backsolve and update groups on the records that tools/auxiliary writes into the program's own
+// Auxiliary Statement file: each group must consume exactly its statements, writes and range checks.
+#include <cmath>
+
+#include "files/files.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/cplog4.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgrcw1.h"
+#include "generated/backsolve_update/backsolve_update.h"
+#include "generated/backsolve_update/solution_steps.h"
+#include "generated/storage/set_positions.h"
+#include "tests/generated/model_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace model;
+using ::testing::HasSubstr;
+
+class SolutionRecords : public ModelTest {
+ protected:
+  SolutionRecords() {
+    resize_sets({{REGIONS, 2}, {GOODS, 2}, {PRODUCERS, 3}, {SUPPLIES, 5}, {INPUTS, 4}, {ENDOWMENTS, 2}});
+    constexpr int room = 8;
+    dqinc5::ssmpst = Array<int>(kSets);
+    dqinc6::ssmp = Array<int>(kSets * room);
+    for (int subset = 1; subset <= kSets; ++subset) {
+      const int start = dqinc5::ssmpst(subset) = (subset - 1) * room + 1;
+      for (int k = 0; k < room; ++k) dqinc6::ssmp(start + k) = k + 1;
+    }
+    dqinc5::stelst = filled(kSets, ' ');  // elements are shown by their numbers
+    dqinc5::stnm = Array<FixedText<12>>(kSets);
+    dqinc5::stnm(REGIONS) = "REGIONS";
+    dqinc5::stnm(GOODS) = "GOODS";
+    dqinc1::csiufm = filled(kCoefficients, 'n');
+    for (const StoredArray& array : update_arrays) dqinc1::csiufm(array.number) = 'y';
+    dqinc1::dwkpos = filled(kCoefficients, 0);
+    for (const auto table : {solution_step::group29, solution_step::group30}) {
+      for (const solution_step::Update& entry : table) dqinc1::csnam(entry.csno) = entry.coefficient;
+    }
+    dqinc1::method = "euler";
+    dqinc1::mmnrd = 60;
+    for (const StorageCatalogue catalogue : {coefficient_arrays, variable_arrays, update_arrays}) {
+      release_all(catalogue);
+      for (const StoredArray& array : catalogue) {
+        array.allocate(status);
+        array.fill(1.0f);
+      }
+    }
+    zgpf1.kpass = 1;
+    context.kpass = context.npass = 1;
+    context.axsun = open_unit(build_path("yarv.axs"), "old", "unformatted");
+    zgirwa();
+    install_model_storage(model_storage());
+  }
+
+  // The marker header that follows the records read so far.
+  std::string next_marker() {
+    InputRecord record(context.axsun);
+    return record.text(4);
+  }
+
+  PassContext context;
+};
+
+std::size_t count(std::string_view text, std::string_view part) {
+  std::size_t found = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string_view::npos; ++at) ++found;
+  return found;
+}
+
+TEST_F(SolutionRecords, EveryGroupConsumesItsOwnRecords) {
+  dqinc1::echo1 = true;
+  posfil(context.axsun, "BBSL", status);
+  m00026(context, 1, status);
+  m00027(context, 1, status);
+  m00028(context, 1, status);
+  ASSERT_TRUE(status.blank()) << terminal();
+  EXPECT_EQ(next_marker(), "BUPD");
+  m00029(context, status);
+  m00030(context, status);
+  ASSERT_TRUE(status.blank()) << terminal();
+  EXPECT_TRUE(context.range.contsi);
+  EXPECT_EQ(next_marker(), "BUDX");
+  const std::string output = terminal();
+  EXPECT_EQ(count(output, "Backsolving for variable '"), 60u);
+  EXPECT_EQ(count(output, " Update of '"), 24u + 15u);
+  EXPECT_EQ(count(output, " Update of 'VFM'"), 2u);
+}
+
+TEST_F(SolutionRecords, AValueOutOfRangeEndsTheUpdatesOfThePass) {
+  zgrcw1.automatic_accuracy = cplog4.automatic_accuracy = true;
+  yarv_v1::v00004.fill(-300.0f);  // qgd takes VDGA and VDGM below zero
+  posfil(context.axsun, "BUPD", status);
+  m00029(context, status);
+  ASSERT_FALSE(status.failed()) << terminal();
+  EXPECT_FALSE(context.range.contsi);
+  EXPECT_THAT(terminal(), HasSubstr("VDGA"));
+  // The group stopped after the check of VDGA: VDGM still holds its update array's first values.
+  EXPECT_EQ(yarv_u11::u00010(1, 1), 1.0f);
+  EXPECT_EQ(yarv_u11::u00009(1, 1), (1.0f / 100 + -300.0f / 100) * 1.0f + 1.0f);
+}
+
+TEST_F(SolutionRecords, ADivisionByZeroInABacksolveIsReportedFromItsStoredStatement) {
+  yarv_c11::c00035(2) = 0.0f;
+  zgbas1::numheadassertfailwritten = 9999;  // no room for the values of the statement's arrays
+  posfil(context.axsun, "BBSL", status);
+  m00026(context, 1, status);
+  EXPECT_EQ(status.text(), "E-Division by zero");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr(R"(Error doing backsolve for variable "CNTqgmir",)"));
+  EXPECT_THAT(output, HasSubstr(R"(using equation "CONT_EV_qgmir".)"));
+  EXPECT_THAT(output, HasSubstr(R"(index "r" from set "REGIONS", value "2" (element 2))"));
+  EXPECT_THAT(output, HasSubstr(R"(index "XX01" from set "GOODS", value "1" (element 1))"));
+  EXPECT_THAT(output, HasSubstr("Sorry unable to write values of"));  // it found the arrays of the statement
+  EXPECT_THAT(take_trace(), ::testing::ElementsAre("ZBRWOV2", "ZBCNDM2", "ZGIER", "S01163", "M00026"));
+}
+
+}  // namespace
+}  // namespace yarv::test
