@@ -1,5 +1,6 @@
 #include "generated/equations/blocks.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -134,6 +135,20 @@ float BlockRun::divide_by_zero(float numerator, float denominator, int division,
     aritherror::errordivno = division;
   }
   return 1.0f;
+}
+
+bool BlockRun::log(float argument, int logarithm, ActiveIndices indices, float& result) {
+  if (!(argument <= 0.0f)) {
+    result = std::log(argument);
+    return true;
+  }
+  ier_ = kLogOfNonPositive;
+  record_indices(indices);
+  aritherror::errorrval1 = argument;
+  aritherror::errorlogeno = logarithm;
+  zgier(ier_, axsun_, status_);
+  failed();
+  return false;
 }
 
 void BlockRun::finish() {

@@ -56,6 +56,10 @@ class BlockRun {
     return divide_by_zero(numerator, denominator, division, indices);
   }
 
+  // Logarithm number `logarithm` of the equation's expression, into `result`. An argument that is zero or negative
+  // is reported at once (a NaN goes on to the logarithm); the routine must then return.
+  [[nodiscard]] bool log(float argument, int logarithm, ActiveIndices indices, float& result);
+
   // Integer arithmetic between integer coefficients and constants, checked for overflow.
   static int subtract(int a, int b) { return checked_subtract(a, b); }
 

@@ -5,11 +5,12 @@ maps, and every sum is formed anew where it stands.
 """
 
 import itertools
+import math
 import operator
 import struct
 
-from yarvmodel import (Assertion, Coefficient, Comparison, Formula, Model, Negation, Number, Read, Reference,
-                       Sum, ZeroDivideDefault)
+from yarvmodel import (Assertion, Coefficient, Comparison, Formula, Logarithm, Model, Negation, Number, Read,
+                       Reference, Sum, ZeroDivideDefault)
 
 _SINGLE = struct.Struct("f")
 _OPERATIONS = {"+": operator.add, "-": operator.sub, "*": operator.mul, "/": operator.truediv,
@@ -75,6 +76,8 @@ class Evaluator:
                     for term in node.terms:
                         total = single(total + self._value(term, at | {node.over.index: name}, zero_by_zero))
                 return total
+            case Logarithm():
+                return single(math.log(self._value(node.argument, at, zero_by_zero)))
         left, right = self._value(node.left, at, zero_by_zero), self._value(node.right, at, zero_by_zero)
         if isinstance(node, Comparison):
             return _OPERATIONS[node.operator](left, right)

@@ -1,6 +1,6 @@
 """A statement as the token records from which the Arithmetic error report writes it out again."""
 
-from yarvmodel import Formula, Negation, Number, Reference, Sum
+from yarvmodel import Formula, Logarithm, Negation, Number, Reference, Sum
 from yarvmodel.expressions import needs_brackets
 
 from .description import quantifiers_and_trees
@@ -64,6 +64,8 @@ class _Tokens:
                 return operator("RN") + self.operand(node, node.operand)
             case Sum():
                 return self.group("RSUM", node.over) + self.expression(node.body) + operator("ESUM")
+            case Logarithm():
+                return operator("LOGE") + operator("(") + self.expression(node.argument) + operator(")")
         left, right = self.operand(node, node.left), self.operand(node, node.right, on_the_right=True)
         return left + operator(_OPERATORS[node.operator]) + right
 

@@ -6,11 +6,11 @@ later drivers, since each consumes its records where the one before it left the 
 
 from contextlib import ExitStack
 
-from yarvmodel import Equation, Number, Quantifier, Submatrix, System, text_of, walk
+from yarvmodel import Equation, Number, Quantifier, Reference, Submatrix, System, text_of, walk
 from yarvmodel.system import FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
 from yarvmodel.expressions import Binary
 
-from .routines import _Computation, _divisions_in_text_order
+from .routines import _Computation, _divisions_in_text_order, _mapped_name, logarithms_in_text_order
 from .source_text import SourceText
 from .storage import subset_name
 
@@ -41,7 +41,7 @@ def _is_constant(tree) -> bool:
     return isinstance(tree, Number) and tree.value != 0
 
 
-def _write_block(out: SourceText, equation: Equation, block: Submatrix, divisions: list):
+def _write_block(out: SourceText, equation: Equation, block: Submatrix, divisions: list, logarithms=()):
     merging = len(block.terms) > 1
     for term in block.terms:
         loops = ", ".join(f"{q.index} in {q.set.name}" for q in term.quantifiers)
@@ -53,9 +53,10 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
         for over in _row_loops(equation):
             rows.enter_context(out.block(f"for (int {over.index} = 1; {over.index} <= size_of({over.set.name}); "
                                          f"++{over.index})"))
+            _row_positions(out, over, block)
         for term in block.terms:
             active = _row_loops(equation) + term.quantifiers
-            computation = _Computation(out, active, divisions)
+            computation = _Computation(out, active, divisions, logarithms=logarithms)
             with ExitStack() as entries:
                 for over in term.quantifiers:
                     entries.enter_context(computation.loop(over, term.value))
@@ -64,6 +65,15 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
                 add = "merge" if merging else "add_constant" if _is_constant(term.value) else "add"
                 out.line(f"run.{add}({value}, {column});")
         out.line(f"if (!run.end_row({_row_number(equation)})) return;")
+
+
+def _row_positions(out: SourceText, over: Quantifier, block: Submatrix):
+    """The row's element in the larger sets in which the coefficients of the block's terms take it."""
+    chains = dict.fromkeys(chain for term in block.terms for node in walk(term.value) if isinstance(node, Reference)
+                           for name, chain in zip(node.indices, node.chains) if name == over.index and chain)
+    for chain in chains:
+        out.line(f"const int {_mapped_name(over.index, chain)} = position({over.index}, "
+                 f"{', '.join(map(subset_name, chain))});")
 
 
 def _blocks(equation: Equation) -> list[str]:
@@ -94,12 +104,14 @@ def _group_source(number: int, equations: list[Equation]) -> str:
             for equation in equations:
                 divisions = [division for block in equation.submatrices if not block.generic
                              for term in block.terms for division in _divisions_in_text_order(term.value)]
+                logarithms = [logarithm for block in equation.submatrices if not block.generic
+                              for term in block.terms for logarithm in logarithms_in_text_order(term.value)]
                 out.line()
                 out.comment(f"{equation.name}: {equation.form}")
                 for block in equation.submatrices:
                     if not block.generic:
                         out.line()
-                        _write_block(out, equation, block, divisions)
+                        _write_block(out, equation, block, divisions, logarithms)
             out.line()
             with out.block("constexpr Block kBlocks[] =", "};"):
                 for equation in equations:

@@ -64,7 +64,13 @@ class Comparison:
     right: Expression
 
 
-Expression = Number | Reference | Negation | Binary | Sum | Comparison
+@dataclass(frozen=True)
+class Logarithm:
+    """The natural logarithm, ln(argument); an argument that is not positive is an error."""
+    argument: Expression
+
+
+Expression = Number | Reference | Negation | Binary | Sum | Comparison | Logarithm
 
 PRECEDENCE = {"=": 0, "<>": 0, ">": 0, "+": 1, "-": 1, "*": 2, "/": 2}
 
@@ -77,6 +83,8 @@ def operands(node: Expression) -> tuple[Expression, ...]:
             return (node.left, node.right)
         case Sum():
             return node.terms
+        case Logarithm():
+            return (node.argument,)
     return ()
 
 
@@ -126,4 +134,6 @@ def text_of(node: Expression) -> str:
             return "-" + operand_text(node.operand)
         case Sum():
             return f"sum({node.over.index} in {node.over.set.name}: {'; '.join(map(text_of, node.terms))})"
+        case Logarithm():
+            return f"ln({text_of(node.argument)})"
     return f"{operand_text(node.left)} {node.operator} {operand_text(node.right, True)}"
