@@ -1,6 +1,7 @@
 // Reading the closure, the shocks and the subtotals, and the information files that describe them.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "cmdfile/cmdfile.h"
@@ -13,8 +14,18 @@ namespace yarv {
 // simulation is to follow.
 void zgen(const RunOptions& options, const SimulationSetup& setup, Status& status);
 
-// Processes the shock statements onto the SWK file. The closure must have been read (`szendn`).
-void zgshk(bool szendn, const PassContext& context, const RunOptions& options, Status& status);
+// Processes the shock statements onto the SWK file. The closure must have been read (`szendn`). A data file
+// that the reads left open is closed first.
+void zgshk(bool szendn, PassContext& context, const RunOptions& options, Status& status);
+
+// The SWK file, written at the unit's current position: the shock values after the record "SHOC", the
+// exogenous, endogenous and shocked pointer lists under "OREX", "ORND" and "SHCK" (with their list headers
+// "OREL", "ORNL", "SHCL"), and the shock values again after "SHCI", the file's last record.
+void write_shock_work_file(int unit, Status& status);
+
+// Reads the shock values that follow the record `marker` ("SHOC" or "SHCI") of an SWK file into values from
+// position 1; returns their number.
+int read_shock_values(int unit, std::string_view marker, std::span<float> values, Status& status);
 
 // Writes the subtotal definitions to the SBT file and returns their number. With `reread`, statements that
 // were read before count again.

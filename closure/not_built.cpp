@@ -3,8 +3,6 @@
 
 namespace yarv {
 
-void zgen(const RunOptions&, const SimulationSetup&, Status& status) { not_built("zgen", status); }
-void zgshk(bool, const PassContext&, const RunOptions&, Status& status) { not_built("zgshk", status); }
 int fquist(std::string_view, bool, Status& status) {
   not_built("fquist", status);
   return {};

@@ -1,0 +1,133 @@
+// The closure listed by argument type, with the types whose equations and endogenous components differ.
+#include <vector>
+
+#include "closure/internal/condensed_variables.h"
+#include "closure/internal/environment_choice.h"
+#include "closure/pointer_lists.h"
+#include "manref/manref.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv::closure_internal {
+namespace {
+
+using ArgumentType = std::vector<int>;
+
+std::string type_text(const ArgumentType& type, bool with_sizes) {
+  if (type.empty()) return "SCALARS (ie MACROS)";
+  std::string names;
+  std::string sizes;
+  std::int64_t product = 1;
+  for (const int set : type) {
+    if (!names.empty()) names += '*', sizes += 'x';
+    names += dqinc5::stnm(set).trimmed();
+    sizes += std::to_string(dqinc5::ssz(set));
+    product *= dqinc5::ssz(set);
+  }
+  if (!with_sizes) return names;
+  if (type.size() >= 2) sizes += "=" + std::to_string(product);
+  return concat(names, "  [Size: ", sizes, ".]");
+}
+
+std::int64_t product_of(const ArgumentType& type) {
+  std::int64_t product = 1;
+  for (const int set : type) product *= dqinc5::ssz(set);
+  return product;
+}
+
+// Lists the variables of one type that have components of one kind, in the form of a closure statement.
+void list_kind(std::string_view heading, const std::vector<int>& variables, const Array<int>& counts,
+               const Array<int>& list, const Routine& routine) {
+  routine.say("%t", heading);
+  for (const int v : variables) {
+    if (counts(v) == 0) continue;
+    routine.say("%t", condensed_variable_name(v));
+    if (counts(v) == dqinc1::cvcncp(v)) continue;
+    const int offset = pointer_list_offset(v, dqinc1::cvcncp.slice(1, dqinc1::numcvc), counts.slice(1, dqinc1::numcvc));
+    RangeList line{.width = 78};
+    for (int k = 1; k <= counts(v); ++k) qvlstc(line, true, list(offset + k), routine.status());
+    qvlstc(line, false, 0, routine.status());
+  }
+  routine.say(" ;");
+}
+
+}  // namespace
+
+void enecl(Status& status) {
+  const Routine routine("ENECL ", status);
+  using namespace dqinc1;
+  std::vector<ArgumentType> types;
+  const auto type_of = [&](const ArgumentType& sets) {
+    for (std::size_t t = 0; t < types.size(); ++t) {
+      if (types[t] == sets) return t;
+    }
+    types.push_back(sets);
+    return types.size() - 1;
+  };
+  std::vector<std::size_t> variable_type(numcvc + 1);
+  for (int v = 1; v <= numcvc; ++v) {
+    const std::span<const int> sets = condensed_variable_sets(v);
+    variable_type[v] = type_of(ArgumentType(sets.begin(), sets.end()));
+  }
+  std::vector<std::size_t> equation_type(numeq + 1, SIZE_MAX);
+  int first_argument = 0;
+  for (int e = 1; e <= numeq; ++e) {
+    if (eqstat(e) == 'c') {
+      equation_type[e] = type_of(ArgumentType(eqstn.begin() + first_argument, eqstn.begin() + first_argument + eqnind(e)));
+    }
+    first_argument += eqnind(e);
+  }
+  std::size_t most_arguments = 0;
+  for (const auto& type : types) most_arguments = std::max(most_arguments, type.size());
+  std::vector<std::size_t> problems;
+  for (std::size_t n = 0; n <= most_arguments; ++n) {
+    for (std::size_t t = 0; t < types.size(); ++t) {
+      if (types[t].size() != n) continue;
+      std::int64_t equations = 0;
+      for (int e = 1; e <= numeq; ++e) equations += equation_type[e] == t ? 1 : 0;
+      std::int64_t all = 0, some = 0, some_endogenous = 0, with_exogenous = 0;
+      std::vector<int> variables;
+      for (int v = 1; v <= numcvc; ++v) {
+        if (variable_type[v] != t) continue;
+        variables.push_back(v);
+        if (endcmp(v) == cvcncp(v)) {
+          ++all;
+        } else if (endcmp(v) > 0) {
+          ++some;
+          some_endogenous += endcmp(v);
+        }
+        if (excmp(v) > 0) ++with_exogenous;
+      }
+      const std::int64_t z = product_of(types[t]);
+      routine.say(R"(\n! %t)", type_text(types[t], true));
+      routine.say("! %i equations", equations);
+      routine.say("! %i variables with ALL components %t", all, "endogenous");
+      bool problem = false;
+      if (some > 0) {
+        routine.say("! %i var with SOME endog components.%t", some, "");
+        routine.say(" (Total these endog comps is %i.)", some_endogenous);
+        problem = z * equations != z * all + some_endogenous;
+        routine.say(R"(! Total equations here is %i. Total endog comps here is %i.\x)", z * equations,
+                    z * all + some_endogenous);
+      } else {
+        problem = equations != all;
+      }
+      if (problem) {
+        problems.push_back(t);
+        routine.say(" ?? Possible closure problem here ??");
+      }
+      if (all + some > 0) list_kind("Endogenous", variables, endcmp, dqinc5::endlst, routine);
+      if (with_exogenous > 0) list_kind("Exogenous", variables, excmp, dqinc5::exlst, routine);
+      if (routine.failed()) return;
+    }
+  }
+  if (problems.empty()) return;
+  routine.say(R"(\n There may be a problem with the following %i%t)", static_cast<std::int64_t>(problems.size()),
+              " argument types:");
+  for (const std::size_t t : problems) routine.say("  %t", type_text(types[t], false));
+  routine.say(" Of course there may be problems with other argument types.");
+  if (routine.failed()) return;
+  qvmanref::manreftt("qvd3.5.2.6", "[See section 5.2.6 of QVD-3 for more details.]", status);
+  routine.trace();
+}
+
+}  // namespace yarv::closure_internal

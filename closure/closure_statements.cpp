@@ -1,0 +1,270 @@
+// The "exogenous", "endogenous", "rest" and "swap" statements.
+#include <vector>
+
+#include "closure/internal/closure_statements.h"
+#include "closure/internal/component_choice.h"
+#include "closure/internal/condensed_variables.h"
+#include "closure/internal/statement_scan.h"
+#include "closure/pointer_lists.h"
+#include "cmdfile/cmdfile.h"
+#include "files/files.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv::closure_internal {
+namespace {
+
+int count_of(int variable, char wanted) {
+  const std::int64_t before = components_before(variable);
+  int count = 0;
+  for (int c = 1; c <= dqinc1::cvcncp(variable); ++c) count += dqinc5::sbset1(before + c) == wanted ? 1 : 0;
+  return count;
+}
+
+// Gives the components of one item the kind character and recounts the other kind.
+void apply_item(const VariableItem& item, char kind, bool modify, int statement, const Routine& routine) {
+  Status& status = routine.status();
+  const bool exogenous = kind == 'x';
+  ComponentChoice choice{.variable = item.variable,
+                         .all = item.all,
+                         .components = item.components,
+                         .new_character = kind,
+                         .mark = '?',
+                         .required_text = "",
+                         .new_text = exogenous ? "exogenous" : "endogenous",
+                         .status_list = dqinc5::sbset1.slice(1, dqinc5::sbset1.size()),
+                         .new_counts = (exogenous ? dqinc1::excmp : dqinc1::endcmp).slice(1, dqinc1::numcvc),
+                         .statement = statement,
+                         .position = item.next};
+  const ChoiceResult result = cai1v2(choice, status);
+  if (status.failed()) return;
+  if (exogenous) {
+    dqinc1::endcmp(item.variable) = count_of(item.variable, 'n');
+  } else {
+    dqinc1::excmp(item.variable) = count_of(item.variable, 'x');
+  }
+  if (!result.done) return routine.internal_error("E-CHAI1V error");
+  if (modify || result.already == 0) return;
+  mark_statement(statement, item.next, status);
+  routine.say(R"(\n \%\% Some components of '%t' have been specified \xmore than once.)", item.name);
+  if (!routine.failed()) routine.fail("E-NOTNEW > 0 after CHAI1V called.");
+}
+
+// name "=" selector "value" "on" "file" file-name ["header" quoted-header] ";"
+void apply_values_on_file(int statement, int& position, char kind, bool modify, const Routine& routine) {
+  Status& status = routine.status();
+  const int name_position = position;
+  VariableItem item;
+  item.name = cmgnwc(statement, position, position, 0, status);
+  cmexwd("=", statement, position, position, 0, status);
+  if (routine.failed()) return;
+  item.variable = find_condensed_variable(item.name, false);
+  if (item.variable == 0) {
+    mark_statement(statement, name_position, status);
+    routine.say(R"( \n \%\% Unknown variable '%t'.)", item.name);
+    if (!routine.failed()) routine.fail("E-Unknown variable");
+    return;
+  }
+  const int selector_position = position;
+  const std::string selector = lower_case(cmgnwc(statement, position, position, 0, status));
+  if (routine.failed()) return;
+  if (selector != "zero" && selector != "nonzero" && selector != "positive" && selector != "negative") {
+    mark_statement(statement, selector_position, status);
+    routine.say(R"(\n \%\% Expected 'zero', 'nonzero', 'positive' or\x\n   'negative' but found '%t'.)", selector);
+    if (!routine.failed()) routine.fail("E-Expected zero/nonzero etc");
+    return;
+  }
+  for (const std::string_view word : {"value", "on", "file"}) cmexwd(word, statement, position, position, 0, status);
+  if (routine.failed()) return;
+  std::string file_name = cmgnwc(statement, position, position, 0, status);
+  const int after_name = position;
+  const std::string next_word = cmgnwc(statement, position, position, 0, status);
+  if (routine.failed()) return;
+  if (!icceq2(next_word, "header")) {
+    if (next_word == ";") {
+      return not_built("closure values from a text data file", status);
+    }
+    mark_statement(statement, after_name, status);
+    routine.say(R"(\n \%\% Expected "header" or ";" but found "%t".)", next_word);
+    if (!routine.failed()) routine.fail(R"(E-Expected "header" or ";")");
+    return;
+  }
+  const int header_position = position;
+  const std::string quoted = cmgnwc(statement, position, position, 0, status);
+  if (routine.failed()) return;
+  if (quoted.size() <= 2 || quoted.front() != '"' || quoted.back() != '"') {
+    mark_statement(statement, header_position, status);
+    routine.say(R"(\n \%\% Expected header to be specified between "" but\x found %t)", quoted);
+    if (!routine.failed()) routine.fail("E-Unexpected header");
+    return;
+  }
+  const std::string header = quoted.substr(1, quoted.size() - 2);
+  if (header.size() > 4) {
+    mark_statement(statement, header_position, status);
+    routine.say(R"(\n \%\% Headers are restricted to 4 characters but found\x header '%t'.)", header);
+    if (!routine.failed()) routine.fail("E-Header is too long");
+    return;
+  }
+  cmexwd(";", statement, position, position, 0, status);
+  zgecmf(file_name, status);
+  if (routine.failed()) return;
+
+  const bool echo = qveci();
+  qvseci(false);
+  const int unit = new_unit("closure values", status);
+  bool opened = false;
+  if (!status.failed()) opened = opflpn(unit, file_name, "old", "header", status);
+  qvseci(echo);
+  if (routine.failed()) return;
+  if (!opened) {
+    free_unit(unit, status);
+    mark_statement(statement, name_position, status);
+    if (routine.failed()) return;
+    return routine.fail("E-Closure values file not opened");
+  }
+  const int size = dqinc1::cvcncp(item.variable);
+  const int found = hahmd1(unit, padded(header, 4), status);
+  if (!status.failed() && found != size) {
+    mark_statement(statement, header_position, status);
+    routine.say(R"(\n Expected %i values but found %i.\x)", size, found);
+    if (!status.failed()) routine.fail("E-Unexpected amount of data on closure values file");
+  }
+  std::vector<float> values(static_cast<std::size_t>(std::max(size, 1)));
+  if (!status.failed()) gtrvad(unit, padded(header, 4), values, 1, false, status);
+  Status closing;
+  close_and_free(unit, "keep", status.failed() ? closing : status);
+  if (routine.failed()) return;
+
+  item.all = false;
+  for (int c = 1; c <= size; ++c) {
+    const float v = values[c - 1];
+    const bool chosen = selector == "zero"       ? v == 0.0f
+                        : selector == "nonzero"  ? !(v == 0.0f)
+                        : selector == "positive" ? v > 0.0f
+                                                 : v < 0.0f;
+    if (chosen) item.components.push_back(c);
+  }
+  if (item.components.empty()) {
+    routine.say(kind == 'x' ? R"(\n (No components of '%t' set exogenous.))" : R"(\n (No components of '%t' set endogenous.))",
+                item.name);
+    return;
+  }
+  item.next = position;
+  apply_item(item, kind, modify, statement, routine);
+}
+
+void apply_exogenous_or_endogenous(int statement, int position, char kind, bool modify, const Routine& routine) {
+  Status& status = routine.status();
+  while (!at_end(statement, position)) {
+    if (peek_word(statement, position, 1, status) == "=") {
+      apply_values_on_file(statement, position, kind, modify, routine);
+      return;
+    }
+    if (status.failed()) return;
+    const VariableItem item = read_variable_item(statement, position, false, status);
+    if (routine.failed()) return;
+    apply_item(item, kind, modify, statement, routine);
+    if (status.failed()) return;
+    position = item.next;
+  }
+}
+
+void apply_rest(int statement, int position, const Routine& routine) {
+  const std::string word = lower_case(peek_word(statement, position, 0, routine.status()));
+  if (routine.failed()) return;
+  const char kind = word.starts_with("exo") ? 'x' : word.starts_with("end") ? 'n' : ' ';
+  if (kind == ' ') return routine.internal_error("E-Unexpected word");
+  for (int v = 1; v <= dqinc1::numcvc; ++v) {
+    const std::int64_t before = components_before(v);
+    for (int c = 1; c <= dqinc1::cvcncp(v); ++c) {
+      char& state = dqinc5::sbset1(before + c);
+      if (state == 'x' || state == 'n') continue;
+      state = kind;
+      ++(kind == 'x' ? dqinc1::excmp : dqinc1::endcmp)(v);
+    }
+  }
+}
+
+void apply_swap(int statement, int position, const Routine& routine) {
+  Status& status = routine.status();
+  const VariableItem left = read_variable_item(statement, position, true, status);
+  if (routine.failed()) return;
+  int next = left.next;
+  cmexwd("=", statement, next, next, 0, status);
+  if (routine.failed()) return;
+  const VariableItem right = read_variable_item(statement, next, true, status);
+  if (routine.failed()) return;
+  next = right.next;
+  cmexwd(";", statement, next, next, 0, status);
+  if (routine.failed()) return;
+  encksw({left.name, left.all, left.components}, {right.name, right.all, right.components}, statement, right.next,
+         status);
+  routine.trace();
+}
+
+// The variables whose components have not all been given a status.
+bool report_unspecified(const Routine& routine) {
+  bool any = false;
+  for (int v = 1; v <= dqinc1::numcvc; ++v) {
+    const int exogenous = count_of(v, 'x');
+    const int endogenous = count_of(v, 'n');
+    const int size = dqinc1::cvcncp(v);
+    if (exogenous + endogenous == size) continue;
+    if (!any) {
+      routine.say(R"(\n \%\% Some components of the following variables have\n%t)",
+                  "  not been specified exogenous or endogenous:");
+      routine.say("   Variable              Exog        Endog %t", "      Unspecified  Total");
+    }
+    any = true;
+    std::string line = "    " + padded(condensed_variable_name(v), 12);
+    for (const int n : {exogenous, endogenous, size - exogenous - endogenous, size}) {
+      line += right_aligned(std::to_string(n), 12);
+    }
+    routine.say("%t", line);
+  }
+  return any;
+}
+
+}  // namespace
+
+void enincf(bool modify, Status& status) {
+  const Routine routine("ENINCF", status);
+  using namespace dqinc1;
+  const std::int64_t total = total_components();
+  std::span<char> status_list = dqinc5::sbset1.slice(1, dqinc5::sbset1.size());
+  if (modify) {
+    ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()), cvcncp.slice(1, numcvc),
+          total, numcvc, status_list, 1, status);
+    if (routine.failed()) return;
+  }
+  while (true) {
+    const int statement = modify ? take_first_statement({"exogenous", "endogenous", "swap"})
+                                 : take_first_statement({"exogenous", "endogenous", "rest", "swap"});
+    if (statement == 0) break;
+    int position = 0;
+    const std::string keyword = lower_case(first_word(statement, position));
+    if (keyword == "exogenous" || keyword == "endogenous") {
+      apply_exogenous_or_endogenous(statement, position, keyword[0] == 'e' && keyword[1] == 'x' ? 'x' : 'n', modify,
+                                    routine);
+    } else if (keyword == "rest") {
+      apply_rest(statement, position, routine);
+    } else {
+      apply_swap(statement, position, routine);
+    }
+    if (status.failed()) return;
+  }
+  if (report_unspecified(routine)) {
+    routine.say(R"(\n ? Maybe put "rest endogenous ;" in Command file?\n)");
+    if (!routine.failed()) routine.fail("E-not all variables specified exogenous or endogenous");
+    return;
+  }
+  ssctl('x', status_list, 1, numcvc, cvcncp.slice(1, numcvc), excmp.slice(1, numcvc),
+        dqinc5::exlst.slice(1, dqinc5::exlst.size()), "MMLIST", dqinc5::texlst, status);
+  if (routine.failed()) return;
+  ssctl('n', status_list, 1, numcvc, cvcncp.slice(1, numcvc), endcmp.slice(1, numcvc),
+        dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
+  if (routine.failed()) return;
+  routine.say("(Finished specifying closure.)");
+  routine.trace();
+}
+
+}  // namespace yarv::closure_internal

@@ -1,0 +1,24 @@
+// The closure statements of the Command file and the swaps among them.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "frame/frame.h"
+
+namespace yarv::closure_internal {
+
+// Applies the "exogenous", "endogenous", "rest" and "swap" statements to the closure status list
+// (dqinc5::sbset1) in their order in the Command file, then builds the exogenous and endogenous lists.
+// In modify mode the status list is first set from the exogenous list and "rest" statements are not taken.
+void enincf(bool modify, Status& status);
+
+// Checks one swap and carries it out on the closure status list and the counts.
+struct SwapSide {
+  std::string_view name;  // as written
+  bool all = true;
+  std::span<const int> components;
+};
+void encksw(const SwapSide& left, const SwapSide& right, int statement, int position, Status& status);
+
+}  // namespace yarv::closure_internal

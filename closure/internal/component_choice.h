@@ -1,0 +1,37 @@
+// Giving all or some components of one variable a new status character (cai1v2).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "frame/frame.h"
+
+namespace yarv::closure_internal {
+
+struct ComponentChoice {
+  int variable = 0;  // condensed variable
+  bool all = true;
+  std::span<const int> components;  // when not all
+  char new_character = 'y';
+  char mark = '?';                      // temporary mark; '?' with "shocked" and 'a'/'t' is the additional/target mode
+  std::string_view required_text;       // the status that a component must have, such as "exogenous"
+  std::string_view new_text;            // the status given, such as "shocked"
+  std::span<const char> allowed;        // empty: no check; else the allowed-status list over all components
+  char allowed_character = 'y';
+  std::span<const int> allowed_counts;  // per variable: components with the allowed status
+  std::span<char> status_list;          // over all components
+  std::span<int> new_counts;            // per variable: components with the new status (raised here)
+  int statement = 0;                    // for the marker of a refusal; 0 for none
+  int position = 0;
+};
+
+struct ChoiceResult {
+  bool done = false;
+  int chosen = 0;
+  int already = 0;  // chosen components that already had the new status
+};
+
+// Applies the choice to the status list and reports it. A refusal is reported and fails the status.
+ChoiceResult cai1v2(const ComponentChoice& choice, Status& status);
+
+}  // namespace yarv::closure_internal

@@ -1,0 +1,50 @@
+// Looking up the variables of the condensed system and the components named in statements.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/frame.h"
+
+namespace yarv::closure_internal {
+
+// The number of the condensed variable of that name (letter case ignored), or, with `levels_names`, of the
+// one whose levels coefficient has that name; 0 when there is none.
+int find_condensed_variable(std::string_view name, bool levels_names);
+
+// The argument sets of a condensed variable.
+std::span<const int> condensed_variable_sets(int variable);
+
+// The variable's name without trailing blanks.
+std::string condensed_variable_name(int variable);
+
+// The position before the variable's first component in lists over all components.
+std::int64_t components_before(int variable);
+
+// The sum of the component counts of all condensed variables.
+std::int64_t total_components();
+
+// Shows the statement with the place of a semantic error marked; `position` counts within the statement.
+void mark_statement(int statement, int position, Status& status);
+
+// One item of a closure, swap or shock statement: a variable alone (all components), followed by component
+// numbers, or with a bracketed argument list in the same word.
+struct VariableItem {
+  std::string name;  // as written, without arguments
+  int variable = 0;  // in the condensed system
+  bool all = true;
+  bool by_arguments = false;
+  std::vector<int> components;  // when not all: the chosen ones, in the order given
+  bool ordered = true;          // the components are strictly increasing
+  int next = 0;                 // the position after the item
+};
+
+// Reads an item from `position` of the statement. The name must be that of a condensed variable (or of a
+// levels coefficient, with `levels_names`); component numbers must lie within the variable and be named
+// once.
+VariableItem read_variable_item(int statement, int position, bool levels_names, Status& status);
+
+}  // namespace yarv::closure_internal

@@ -1,0 +1,184 @@
+// The set, element and subset information headers of Equations and Solution files.
+#include <string>
+#include <vector>
+
+#include "closure/model_information.h"
+#include "files/files.h"
+#include "frame/common/zgtpsi.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+bool write_type_built(std::string_view write_type, const Routine& routine) {
+  if (write_type == "ha") return true;
+  if (write_type == "4b") {
+    not_built(concat(routine.name(), " (write type 4b)"), routine.status());
+  } else {
+    routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  }
+  return false;
+}
+
+// Which sets the headers hold: every set, or the ordinary ones when post-simulation sets are left out.
+// Empty optional-like result with status set on a bad flag.
+std::vector<int> sets_written(bool postsim_valid, bool omit_postsim, const Routine& routine) {
+  std::vector<int> sets;
+  const bool omit = postsim_valid && omit_postsim;
+  for (int s = 1; s <= dqinc5::numst; ++s) {
+    if (omit) {
+      const char flag = dqinc5::stpostsim(s);
+      if (flag != 'y' && flag != 'n') {
+        routine.internal_error(concat("E-Unexpected STPostsim value:", std::string(1, flag)));
+        return {};
+      }
+      if (flag == 'y') continue;
+    }
+    sets.push_back(s);
+  }
+  return sets;
+}
+
+}  // namespace
+
+void wrsts(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, Status& status) {
+  const Routine routine("WRSTS ", status);
+  if (!write_type_built(write_type, routine)) return routine.trace();
+  const std::vector<int> sets = sets_written(postsim_valid, omit_postsim, routine);
+  if (routine.failed()) return;
+  std::vector<std::string> names;
+  std::vector<int> sizes;
+  std::vector<std::string> labels;
+  for (const int s : sets) {
+    names.push_back(padded(dqinc5::stnm(s).view(), 12));
+    sizes.push_back(dqinc5::ssz(s));
+    labels.push_back(padded(dqinc5::stlb(s).view(), 80));
+  }
+  const int n = static_cast<int>(sets.size());
+  put_strings(unit, "STNM", names, 12, "STNAM(NUMST) - names of the sets", status);
+  if (routine.failed()) return;
+  putiv(unit, "SSZ ", sizes, 1, {n, 1}, "SSZ(NUMST) - sizes of the sets", status);
+  if (routine.failed()) return;
+  put_strings(unit, "STLB", labels, 80, "STLB(NUMST) - labelling information for the sets", status);
+  routine.trace();
+}
+
+void wrstel(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, bool write_elad,
+            Status& status) {
+  const Routine routine("WRSTEL", status);
+  if (!write_type_built(write_type, routine)) return routine.trace();
+  const bool omit = postsim_valid && omit_postsim;
+  const std::vector<int> sets = sets_written(postsim_valid, omit_postsim, routine);
+  if (routine.failed()) return;
+  const bool any_omitted = static_cast<int>(sets.size()) != dqinc5::numst;
+  std::vector<std::string> element_statuses;
+  for (const int s : sets) element_statuses.emplace_back(1, dqinc5::stelst(s));
+  put_strings(unit, "ELST", element_statuses, 1,
+              "STELST(NUMST) - whether sets have known elements (k means known)", status);
+  if (routine.failed()) return;
+
+  // The names that STEL holds.
+  std::int64_t to_write = 0;
+  for (int s = 1; s <= dqinc5::numst; ++s) {
+    const int size = dqinc5::ssz(s);
+    const bool looked_at = size >= 0 || (write_elad && dqinc5::elad(s) > 0);
+    if (!looked_at || dqinc5::stelst(s) != 'k') continue;
+    if (size >= 0) {
+      if (!omit || dqinc5::stpostsim(s) == 'n') to_write += size;
+    } else if (write_elad && postsim_valid && !omit_postsim && dqinc5::elad(s) > 0) {
+      to_write += dqinc5::szub(s);
+    }
+  }
+  std::vector<std::string> names;
+  std::vector<int> addresses;
+  if (!any_omitted) {
+    if (to_write > dqinc3::stel.size()) return routine.internal_error("E-NumEltToWrite2 problem");
+    for (std::int64_t e = 1; e <= to_write; ++e) names.push_back(padded(dqinc3::stel(e).view(), 12));
+    for (int s = 1; s <= dqinc5::numst; ++s) addresses.push_back(dqinc5::elad(s));
+  } else {
+    int next = 1;
+    for (const int s : sets) {
+      addresses.push_back(next);
+      const int size = dqinc5::ssz(s);
+      if (size >= 0) next += size;
+      if (dqinc5::stelst(s) != 'k') continue;
+      if (size < 0) return routine.internal_error("E-STSZ should not be negative here");
+      for (int e = 0; e < size; ++e) names.push_back(padded(dqinc3::stel(dqinc5::elad(s) + e).view(), 12));
+    }
+    if (static_cast<std::int64_t>(names.size()) != to_write) {
+      return routine.internal_error("E-NumEltToWrite2 problem");
+    }
+  }
+  put_strings(unit, "STEL", names, 12, "STEL array", status);
+  if (routine.failed()) return;
+  if (write_elad) {
+    putiv(unit, "ELAD", addresses, 1, {static_cast<int>(addresses.size()), 1}, "ELAD array", status);
+  }
+  routine.trace();
+}
+
+void wrssmp(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, Status& status) {
+  const Routine routine("WRSSMP", status);
+  if (!write_type_built(write_type, routine)) return routine.trace();
+  const bool omit = postsim_valid && omit_postsim;
+  const std::vector<int> sets = sets_written(postsim_valid, omit_postsim, routine);
+  if (routine.failed()) return;
+  std::vector<std::string> types;
+  for (const int s : sets) types.emplace_back(1, dqinc5::sttp(s));
+
+  std::vector<int> ordinals(std::max(dqinc5::numst, 1));
+  for (int s = 1; s <= dqinc5::numst; ++s) ordinals[s - 1] = s;
+  bool rebuild = false;
+  if (omit) {
+    rebuild = static_cast<int>(sets.size()) != dqinc5::numst;
+    for (int k = 1; k <= dqinc5::numss; ++k) {
+      const char flag = dqinc5::sspostsim(k);
+      if (flag != 'y' && flag != 'n') {
+        return routine.internal_error(concat("E-Unexpected SSPostsim value:", std::string(1, flag)));
+      }
+      rebuild = rebuild || flag == 'y';
+    }
+    if (rebuild) zgords(dqinc5::stpostsim.slice(1, dqinc5::numst), ordinals, status);
+    if (routine.failed()) return;
+  }
+  std::vector<int> small;
+  std::vector<int> big;
+  std::vector<int> offsets;
+  std::vector<int> starts;
+  std::vector<int> mapping;
+  for (int k = 1; k <= dqinc5::numss; ++k) {
+    if (rebuild && dqinc5::sspostsim(k) == 'y') continue;
+    small.push_back(ordinals[dqinc5::ssltsn(k) - 1]);
+    big.push_back(ordinals[dqinc5::ssbgsn(k) - 1]);
+    offsets.push_back(dqinc5::ssios(k));
+    if (!rebuild) {
+      starts.push_back(dqinc5::ssmpst(k));
+      continue;
+    }
+    starts.push_back(static_cast<int>(mapping.size()) + 1);
+    const int size = dqinc5::ssz(dqinc5::ssltsn(k));
+    const int start = dqinc5::ssmpst(k);
+    // An intertemporal subset has no mapping values of its own.
+    if (start < 1) continue;
+    for (int e = 0; e < size; ++e) mapping.push_back(dqinc6::ssmp(start + e));
+  }
+  if (!rebuild) {
+    for (int p = 1; p <= zgtpsi.nssmp; ++p) mapping.push_back(dqinc6::ssmp(p));
+  }
+  const int m = static_cast<int>(small.size());
+  put_strings(unit, "STTP", types, 1, "STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal)", status);
+  if (routine.failed()) return;
+  putiv(unit, "SSLS", small, 1, {m, 1}, "SSLTSN(NUMSS) - Subsets. Small set numbers", status);
+  if (routine.failed()) return;
+  putiv(unit, "SSBS", big, 1, {m, 1}, "SSBGSN(NUMSS) - Subsets. Big set numbers", status);
+  if (routine.failed()) return;
+  putiv(unit, "SSIO", offsets, 1, {m, 1}, "SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal", status);
+  if (routine.failed()) return;
+  putiv(unit, "SSMS", starts, 1, {m, 1}, "SSMPST(NUMSS) - Start position in SSMP of subset mappings", status);
+  if (routine.failed()) return;
+  putiv(unit, "SSMP", mapping, 1, {static_cast<int>(mapping.size()), 1},
+        "SSMP(NSSMP) - Values of subset mappings - starts at header SSMS", status);
+  routine.trace();
+}
+
+}  // namespace yarv

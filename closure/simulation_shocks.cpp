@@ -1,0 +1,190 @@
+// The shocks of a simulation: taken from the statements, checked, and kept with the closure on the SWK file.
+#include <vector>
+
+#include "closure/closure_and_shocks.h"
+#include "closure/internal/condensed_variables.h"
+#include "closure/internal/shock_statements.h"
+#include "closure/pointer_list_headers.h"
+#include "closure/pointer_lists.h"
+#include "files/files.h"
+#include "frame/common/cplog4.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgun1.h"
+#include "manref/manref.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+using namespace closure_internal;
+
+// A shocked variable must have a type when the simulation takes more than one step.
+bool types_known(const Routine& routine) {
+  for (int v = 1; v <= dqinc1::numcvc; ++v) {
+    const char type = dqinc1::cvctp(v);
+    if (dqinc1::shcomp(v) == 0 || type == 'c' || type == 'p' || type == 'n') continue;
+    routine.say(" Variable '%t' is of unspecified type, and so", condensed_variable_name(v));
+    routine.say("  cannot be shocked in a multi-step simulation.");
+    return false;
+  }
+  return true;
+}
+
+// Zero shocks are dropped, unless every shock is zero.
+void drop_zero_shocks(const Routine& routine) {
+  using namespace dqinc1;
+  const std::int64_t total = total_components();
+  std::vector<char> marks(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 'n');
+  ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), cvcncp.slice(1, numcvc),
+        total, numcvc, marks, 1, routine.status());
+  if (routine.status().failed()) return;
+  int shocked = 0;
+  int kept = 0;
+  std::vector<float> values;
+  for (std::int64_t p = 0; p < total; ++p) {
+    if (marks[p] != 'y') continue;
+    const float value = dqinc5::shock(++shocked);
+    if (value == 0.0f) {
+      marks[p] = 'n';
+    } else {
+      values.push_back(value);
+      ++kept;
+    }
+  }
+  if (shocked != dqinc5::tshock) return routine.internal_error("E-OSHPOS or CSOFAR problem");
+  if (kept == 0) return;
+  std::int64_t position = 0;
+  std::int64_t counted = 0;
+  for (int v = 1; v <= numcvc; ++v) {
+    int count = 0;
+    for (int c = 0; c < cvcncp(v); ++c) count += marks[position + c] == 'y' ? 1 : 0;
+    shcomp(v) = count;
+    counted += count;
+    position += cvcncp(v);
+  }
+  for (int k = 0; k < kept; ++k) dqinc5::shock(k + 1) = values[k];
+  dqinc5::tshock = kept;
+  ssctl('y', marks, 1, numcvc, cvcncp.slice(1, numcvc), shcomp.slice(1, numcvc),
+        dqinc5::shlst.slice(1, dqinc5::shlst.size()), "MMLIST", dqinc5::tshlst, routine.status());
+  if (routine.status().failed()) return;
+  if (counted != dqinc5::tshock) return routine.internal_error("E-SHCOMP,TSHOCK problem");
+  routine.say("(Total number of nonzero shocks is %i.)", dqinc5::tshock);
+}
+
+// With Newton's method, $del_Newton joins the shocked list with a shock of 0.
+void add_newton_variable(const Routine& routine) {
+  Status& status = routine.status();
+  using namespace dqinc1;
+  const int v = find_condensed_variable("$del_Newton", false);
+  if (v == 0) {
+    routine.say(R"(\n \%\% The Newton variable "$del_Newton" is not %s.\x\n   Did you use option NWT when you ran Zuvel?)",
+                "in the model");
+    if (!status.failed()) qvmanref::manreftt("qvd3.7.6", "[See section 7.6 of QVD-3.]", status);
+    if (!status.failed()) routine.fail("E-Newton variable not found");
+    return;
+  }
+  if (shcomp(v) > 0) return routine.internal_error("E-Newton variable should not be shocked");
+  incpar(std::int64_t{dqinc5::tshock} + 1, dqinc5::mmshk, "MMSHK", status);
+  if (status.failed()) return;
+  int before = 0;
+  for (int u = 1; u < v; ++u) before += shcomp(u);
+  for (int k = dqinc5::tshock; k > before; --k) dqinc5::shock(k + 1) = dqinc5::shock(k);
+  dqinc5::shock(before + 1) = 0.0f;
+  ++dqinc5::tshock;
+  shcomp(v) = 1;
+  if (cvcncp(v) > 1) {
+    // Its one shocked component is component 1, placed among the list entries of the variables before it.
+    const int offset = pointer_list_offset(v, cvcncp.slice(1, numcvc), shcomp.slice(1, numcvc));
+    for (int k = dqinc5::tshlst; k > offset; --k) dqinc5::shlst(k + 1) = dqinc5::shlst(k);
+    dqinc5::shlst(offset + 1) = 1;
+    ++dqinc5::tshlst;
+  }
+}
+
+void write_values(int unit, std::string_view marker, const Routine& routine) {
+  OutputRecord record;
+  record.text(marker);
+  if (!record.write(unit, routine)) return;
+  wr1r1b(unit, dqinc5::shock.slice(1, dqinc5::shock.size()), 1, dqinc5::tshock, routine.status());
+}
+
+}  // namespace
+
+void write_shock_work_file(int unit, Status& status) {
+  const Routine routine("ZGSHK ", status);
+  using namespace dqinc1;
+  write_values(unit, "SHOC", routine);
+  if (status.failed()) return;
+  const std::string echo(qveha());
+  qvseha("off", status);
+  wrptr(unit, "OREX", "ha", "", numcvc, excmp.slice(1, numcvc), dqinc5::texlst, dqinc5::exlst.slice(1, dqinc5::exlst.size()), status);
+  if (!status.failed()) {
+    wrptr(unit, "ORND", "ha", "", numcvc, endcmp.slice(1, numcvc), dqinc5::tndlst,
+          dqinc5::endlst.slice(1, dqinc5::endlst.size()), status);
+  }
+  if (!status.failed()) {
+    wrptr(unit, "SHCK", "ha", "", numcvc, shcomp.slice(1, numcvc), dqinc5::tshlst,
+          dqinc5::shlst.slice(1, dqinc5::shlst.size()), status);
+  }
+  Status restoring;
+  qvseha(echo, status.failed() ? restoring : status);
+  if (status.failed()) return routine.trace();
+  write_values(unit, "SHCI", routine);
+  routine.trace();
+}
+
+int read_shock_values(int unit, std::string_view marker, std::span<float> values, Status& status) {
+  const Routine routine("ZGRSHV", status);
+  qvrew(unit, status);
+  if (routine.failed()) return 0;
+  posfil(unit, marker, status);
+  if (routine.failed()) return 0;
+  const int count = r1r1bd(unit, "MMSHK", values, 1, status);
+  routine.trace();
+  return count;
+}
+
+void zgshk(bool szendn, PassContext& context, const RunOptions& options, Status& status) {
+  const Routine routine("ZGSHK ", status);
+  using namespace dqinc1;
+  if (!szendn) return routine.internal_error("E-Expect SZENDN true");
+  // A data file that the reads left open is closed, since a shock file may be the same file.
+  DataFileUnits& files = context.files;
+  if (files.lfnord != 0) {
+    clseq(files.rdun, "keep", status);
+    if (routine.failed()) return;
+    files.lfnord = 0;
+  }
+  if (!qvcmdf()) return not_built("zgshk (shocks chosen at the terminal)", status);
+  routine.say(R"(\n SHOCKS\n%s\n)", " ------");
+  cmchsh(options.auto_shocks, status);
+  if (routine.failed()) return;
+  if ((zgpf1.nmstsl > 1 || context.npass > 1) && !types_known(routine)) {
+    if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+    return;
+  }
+  if (!zgdebg::debg(97)) drop_zero_shocks(routine);
+  if (status.failed()) return;
+  if (options.newton) add_newton_variable(routine);
+  if (status.failed()) return;
+  if (pgdsim) write_shock_work_file(zgun1.swkun, status);
+  if (routine.failed()) return;
+  if (dqcomp::numcp > 0 && (zgpf1.nsubint > 1 || cplog4.automatic_accuracy)) {
+    const std::int64_t total = total_components();
+    if (dqinc5::mmncol < total) {
+      routine.say("DimCPAP=%i is too small. Needs to be at least TCOL=%i", dqinc5::mmncol, total);
+      return routine.internal_error("E-DimCPAP too small");
+    }
+    const std::span<const int> sizes = cvcncp.slice(1, numcvc);
+    ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()), sizes, total, numcvc,
+          dqinc5::cpxnap.slice(1, dqinc5::cpxnap.size()), 1, status);
+    if (!status.failed()) {
+      ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), sizes, total, numcvc,
+            dqinc5::cpshap.slice(1, dqinc5::cpshap.size()), 1, status);
+    }
+  }
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,146 @@
+// The checks and the effect of a swap statement.
+#include <vector>
+
+#include "closure/internal/closure_statements.h"
+#include "closure/internal/condensed_variables.h"
+#include "modeldesc/modeldesc.h"
+#include "manref/manref.h"
+#include "statements/statements.h"
+
+namespace yarv::closure_internal {
+namespace {
+
+std::string_view type_word(char state) { return state == 'x' ? "exogenous" : "endogenous"; }
+
+std::vector<int> components_of(const SwapSide& side, int variable) {
+  if (!side.all) return {side.components.begin(), side.components.end()};
+  std::vector<int> all(static_cast<std::size_t>(dqinc1::cvcncp(variable)));
+  for (std::size_t c = 0; c < all.size(); ++c) all[c] = static_cast<int>(c) + 1;
+  return all;
+}
+
+// Gives the components of one side the new character and moves the counts.
+void enchvc(char new_character, int variable, const std::vector<int>& components) {
+  const std::int64_t before = components_before(variable);
+  for (const int c : components) {
+    dqinc5::sbset1(before + c) = new_character;
+    const int move = new_character == 'n' ? 1 : -1;
+    dqinc1::excmp(variable) -= move;
+    dqinc1::endcmp(variable) += move;
+  }
+}
+
+}  // namespace
+
+void encksw(const SwapSide& left, const SwapSide& right, int statement, int position, Status& status) {
+  const Routine routine("ENCKSW", status);
+  if (!qvcmdf()) return routine.internal_error("E-Expect Command file");
+  const auto fail = [&]() {
+    if (!routine.failed()) routine.fail("E-Swap failed");
+  };
+  const auto echo = [&]() { mark_statement(statement, position, status); };
+  const auto heading = [&]() {
+    routine.say(R"(\n Swap of components of variables '%t'%t)", left.name, " and '");
+    routine.say("%t' failed because:", right.name);
+  };
+  int variables[2] = {0, 0};
+  const SwapSide* sides[2] = {&left, &right};
+  for (int s = 0; s < 2; ++s) {
+    variables[s] = find_condensed_variable(sides[s]->name, true);
+    if (variables[s] != 0) continue;
+    echo();
+    routine.say(R"(\n There is no variable called '%t'.)", sides[s]->name);
+    return fail();
+  }
+  std::vector<int> components[2];
+  for (int s = 0; s < 2; ++s) {
+    components[s] = components_of(*sides[s], variables[s]);
+    const int size = dqinc1::cvcncp(variables[s]);
+    if (std::ssize(components[s]) <= size) continue;
+    echo();
+    heading();
+    routine.say(" The number of swap components (%i) of '%t' is greater than",
+                static_cast<std::int64_t>(components[s].size()), sides[s]->name);
+    routine.say(" the total number of components of '%t', (%i).", sides[s]->name, size);
+    return fail();
+  }
+  if (components[0].size() != components[1].size()) {
+    echo();
+    routine.say(R"(\n Number of components to be swapped between '%t'\x\n  and '%t' not compatible.)", left.name,
+                right.name);
+    routine.say(" This is because the number of swap components (%i) of %s",
+                static_cast<std::int64_t>(components[0].size()), " on the left hand side");
+    routine.say(" is not equal to the number (%i) on the right hand side.%s",
+                static_cast<std::int64_t>(components[1].size()), " ");
+    return fail();
+  }
+  char first_type = ' ';
+  for (int s = 0; s < 2 && !components[0].empty(); ++s) {
+    const int v = variables[s];
+    const std::int64_t before = components_before(v);
+    const std::string_view side_word = s == 0 ? "LHS" : "RHS";
+    for (const int c : components[s]) {
+      if (c >= 1 && c <= dqinc1::cvcncp(v)) continue;
+      echo();
+      heading();
+      routine.say(" Component %i is not in range of valid components for %t.", c, sides[s]->name);
+      return fail();
+    }
+    for (const int c : components[s]) {
+      const char state = dqinc5::sbset1(before + c);
+      if (state != 'x' && state != 'n') {
+        echo();
+        const std::string text = qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
+        qvtog('t', 0,
+              {R"(\n %t [this is component number %i] on the %t of the swap)",
+               R"(\n  statement has not been specified as exogenous or %t.)", R"(\x)"},
+              {MessageArgument(text), MessageArgument(c), MessageArgument(side_word), MessageArgument("endogenous")},
+              status);
+        routine.say("  [Remember that the order of exog/endog/swap statements%t", " is important.]");
+        qvmanref::manreftt("qvd3.5.2.4", "[See section 5.2.4 of QVD-3]", status);
+        return fail();
+      }
+      if (s == 0 && first_type == ' ') {
+        first_type = state;
+        continue;
+      }
+      if (s == 0 && state != first_type) {
+        echo();
+        const std::string first = qvcta2(condensed_variable_name(v), condensed_variable_sets(v), components[0][0], ",",
+                                         true, status);
+        const std::string other = qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
+        qvtog('t', 0,
+              {R"(\n %t [this is component number %i] and)",
+               R"(\n  %t [this is component number %i] on the %t side of the swap)",
+               R"(\n  statement are of different exogenous/endogenous types.)"},
+              {MessageArgument(first), MessageArgument(components[0][0]), MessageArgument(other), MessageArgument(c),
+               MessageArgument("LHS")},
+              status);
+        routine.say(R"(   [First is %t while the second is %t.]\x)", type_word(first_type), type_word(state));
+        return fail();
+      }
+      if (s == 1 && state == first_type) {
+        echo();
+        const std::string text = qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
+        qvtog('t', 0,
+              {R"(\n %t [this is component number %i] on the RHS side of the)",
+               R"(\n  swap statement is of the SAME exogenous/endogenous %t)",
+               R"(\n  components on the LHS of the swap statement, namely %t.)"},
+              {MessageArgument(text), MessageArgument(c), MessageArgument("type as all"),
+               MessageArgument(type_word(first_type))},
+              status);
+        routine.say("  [Those on RHS should be of opposite type from those on LHS.]");
+        return fail();
+      }
+    }
+  }
+  if (!components[0].empty()) {
+    enchvc(first_type == 'x' ? 'n' : 'x', variables[0], components[0]);
+    enchvc(first_type, variables[1], components[1]);
+  }
+  routine.say(R"( (Swapped %i component(s) of '%t' and '%t'.)\x)", static_cast<std::int64_t>(components[0].size()),
+              condensed_variable_name(variables[0]), condensed_variable_name(variables[1]));
+  routine.trace();
+}
+
+}  // namespace yarv::closure_internal

@@ -1,0 +1,158 @@
+// The variable and equation information headers of Equations and Solution files.
+#include <string>
+#include <vector>
+
+#include "closure/model_information.h"
+#include "files/files.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+std::string_view kind_text(char kind) {
+  if (kind == 'c') return "(condensed only)";
+  if (kind == 'b') return "(condensed+backsolved)";
+  return "";
+}
+
+bool write_type_built(std::string_view write_type, const Routine& routine) {
+  if (write_type == "ha") return true;
+  if (write_type == "4b") {
+    not_built(concat(routine.name(), " (write type 4b)"), routine.status());
+  } else {
+    routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  }
+  return false;
+}
+
+// Set numbers become their ordinals among the ordinary sets.
+void renumber(std::vector<int>& sets, const Routine& routine) {
+  std::vector<int> ordinals(std::max(dqinc5::numst, 1));
+  zgords(dqinc5::stpostsim.slice(1, dqinc5::numst), ordinals, routine.status());
+  if (routine.status().failed()) return;
+  for (int& set : sets) set = set >= 1 && set <= dqinc5::numst ? ordinals[set - 1] : 0;
+}
+
+void wrvcal(int unit, std::string_view write_type, char kind, std::span<const int> arguments,
+            std::span<const int> sets, std::span<const std::string> labels, Status& status) {
+  const Routine routine("WRVCAL", status);
+  if (!write_type_built(write_type, routine)) return routine.trace();
+  if (kind != 'c' && kind != 'b' && kind != '?') {
+    return routine.internal_error(concat("E-Unexpected WhichVar:", std::string(1, kind)));
+  }
+  const int nv = static_cast<int>(arguments.size());
+  const int na = static_cast<int>(sets.size());
+  putiv(unit, "VCNA", arguments, 1, {nv, 1}, concat("VCNIND - number of arguments for variables ", kind_text(kind)),
+        status);
+  if (routine.failed()) return;
+  putiv(unit, "VCAR", sets, 1, {na, 1}, concat("VCSTN - arguments for variables ", kind_text(kind)), status);
+  if (routine.failed()) return;
+  put_strings(unit, "VCLB", labels, 80, concat("VCLB - labelling information for variables ", kind_text(kind)),
+              status);
+  routine.trace();
+}
+
+void wrvcst(int unit, std::string_view write_type, std::span<const std::string> statuses, Status& status) {
+  const Routine routine("WRVCST", status);
+  if (!write_type_built(write_type, routine)) return routine.trace();
+  put_strings(unit, "VCST", statuses, 1,
+              "VCSTAT(NUMBVC) c=condensed b=backsolved [condensed+backsolve var only]", status);
+  routine.trace();
+}
+
+void wreqi(int unit, std::string_view write_type, std::span<const std::string> names, std::span<const int> sizes,
+           std::span<const int> arguments, std::span<const int> sets, std::span<const std::string> labels,
+           Status& status) {
+  const Routine routine("WREQI ", status);
+  if (write_type != "ha" && write_type != "4b") return;
+  if (!write_type_built(write_type, routine)) return routine.trace();
+  const int ne = static_cast<int>(names.size());
+  put_strings(unit, "EQNM", names, 20, "Equation block names", status);
+  if (routine.failed()) return;
+  putiv(unit, "EQSZ", sizes, 1, {ne, 1}, "Number of equations in each block", status);
+  if (routine.failed()) return;
+  putiv(unit, "EQNA", arguments, 1, {ne, 1}, "Number of all quantifiers in each equation block", status);
+  if (routine.failed()) return;
+  putiv(unit, "EQAR", sets, 1, {static_cast<int>(sets.size()), 1},
+        "Set numbers equation block quantifiers range over", status);
+  if (routine.failed()) return;
+  put_strings(unit, "EQLB", labels, 80, "Equation block labelling information", status);
+  routine.trace();
+}
+
+}  // namespace
+
+void zgords(std::span<const char> flags, std::span<int> ordinals, Status& status) {
+  const Routine routine("ZGORDS", status);
+  int count = 0;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i] == 'y') {
+      ordinals[i] = 0;
+    } else if (flags[i] == 'n') {
+      ordinals[i] = ++count;
+    } else {
+      return routine.internal_error(concat("E-Unexpected STPOSTSIM: ", std::string(1, flags[i])));
+    }
+  }
+}
+
+void zgwcva(char kind, int unit, std::string_view write_type, bool renumber_sets, Status& status) {
+  const Routine routine("ZGWCVA", status);
+  if (kind != 'c' && kind != 'b') return routine.internal_error("E-Unexpected ACTION");
+  using namespace dqinc1;
+  std::vector<int> arguments;
+  std::vector<int> sets;
+  std::vector<std::string> labels;
+  std::vector<std::string> statuses;
+  int first_argument = 0;
+  for (int v = 1; v <= numvc; ++v) {
+    const char state = vcstat(v);
+    const int count = vcnind(v);
+    if (state == 'c' || (kind == 'b' && state == 'b')) {
+      arguments.push_back(count);
+      labels.push_back(padded(vclb(v).view(), 80));
+      statuses.emplace_back(1, state);
+      for (int k = 1; k <= count; ++k) sets.push_back(vcstn(first_argument + k));
+    }
+    first_argument += count;
+  }
+  if (renumber_sets) renumber(sets, routine);
+  if (routine.failed()) return;
+  if (arguments.empty()) return routine.internal_error("E-Unexpected TempNUMVC");
+  wrvcal(unit, write_type, kind, arguments, sets, labels, status);
+  if (routine.failed()) return;
+  if (kind == 'b') wrvcst(unit, write_type, statuses, status);
+  routine.trace();
+}
+
+void zgwcei(int unit, bool renumber_sets, Status& status) {
+  const Routine routine("ZGWCEI", status);
+  using namespace dqinc1;
+  std::vector<std::string> names;
+  std::vector<int> sizes;
+  std::vector<int> arguments;
+  std::vector<int> sets;
+  std::vector<std::string> labels;
+  int first_argument = 0;
+  for (int e = 1; e <= numeq; ++e) {
+    const int count = eqnind(e);
+    if (eqstat(e) == 'c') {
+      if (neq(e) < 0) return routine.internal_error("E-Expected EQSZ > 0");
+      names.push_back(padded(eqnam(e).view(), 20));
+      sizes.push_back(neq(e));
+      arguments.push_back(count);
+      labels.push_back(padded(eqlb(e).view(), 80));
+      for (int k = 1; k <= count; ++k) sets.push_back(eqstn(first_argument + k));
+    } else if (eqstat(e) != 'b' && neq(e) != 0) {
+      return routine.internal_error("E-Expected EQSZ = 0");
+    }
+    first_argument += count;
+  }
+  if (renumber_sets) renumber(sets, routine);
+  if (routine.failed()) return;
+  if (names.empty()) return routine.internal_error("E-Unexpected TempNUMEQ2");
+  wreqi(unit, qvbas1::programeqfilewritetype, names, sizes, arguments, sets, labels, status);
+  routine.trace();
+}
+
+}  // namespace yarv

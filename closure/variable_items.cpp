@@ -1,0 +1,362 @@
+// The variables and components that closure, swap and shock statements name.
+#include <charconv>
+#include <numeric>
+#include <optional>
+
+#include "closure/internal/condensed_variables.h"
+#include "cmdfile/cmdfile.h"
+#include "extra/extra.h"
+#include "frame/common/zgtpsi.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv::closure_internal {
+namespace {
+
+constexpr int kMaxArguments = 7;
+
+std::optional<std::int64_t> whole_number(std::string_view text) {
+  if (text.empty() || !qvisdg(text[0])) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Component numbers such as "1-5 7, 9", which may run over several words of the statement; the list ends at
+// the first word that does not continue it.
+class NumberList {
+ public:
+  NumberList(VariableItem& item, int size, const Routine& routine) : item_(item), size_(size), routine_(routine) {
+    seen_.assign(static_cast<std::size_t>(size), false);
+  }
+
+  // False when the word does not belong to the list (the list has then ended before it).
+  bool continues_with(std::string_view word) const {
+    const auto first = qvgnw2(word, 1, "-,;");
+    if (!first) return false;
+    if (whole_number(first->text)) return true;
+    return (state_ == State::after_number && first->text == "-") || first->text == ",";
+  }
+
+  // Takes the tokens of one word; false after an error (reported, status set).
+  bool take(std::string_view word, int statement, int position) {
+    for (auto token = qvgnw2(word, 1, "-,;"); token; token = qvgnw2(word, token->end + 1, "-,;")) {
+      if (!take_token(token->text, statement, position)) return false;
+    }
+    return true;
+  }
+
+  bool finish(int statement, int position) {
+    if (state_ == State::after_number) return add(pending_, pending_, statement, position);
+    if (state_ == State::after_dash) return refuse(" Expecting an integer.", statement, position);
+    return true;
+  }
+
+ private:
+  enum class State { expecting_number, after_number, after_dash };
+
+  bool take_token(std::string_view token, int statement, int position) {
+    const std::optional<std::int64_t> number = whole_number(token);
+    switch (state_) {
+      case State::expecting_number:
+        if (token == "," && comma_allowed_) {
+          comma_allowed_ = false;
+          return true;
+        }
+        if (!number) {
+          return refuse(comma_allowed_ ? " Expecting ',' or an integer." : " Expecting an integer.", statement,
+                        position);
+        }
+        pending_ = *number;
+        state_ = State::after_number;
+        return true;
+      case State::after_number:
+        if (token == "-") {
+          state_ = State::after_dash;
+          return true;
+        }
+        if (!add(pending_, pending_, statement, position)) return false;
+        state_ = State::expecting_number;
+        comma_allowed_ = false;
+        if (token == ",") return true;
+        return take_token(token, statement, position);
+      case State::after_dash:
+        if (!number) return refuse(" Expecting an integer.", statement, position);
+        if (!add(pending_, *number, statement, position)) return false;
+        state_ = State::expecting_number;
+        comma_allowed_ = true;
+        return true;
+    }
+    return false;
+  }
+
+  // Adds first ... last; counts are 64-bit, so that no range can overflow them.
+  bool add(std::int64_t first, std::int64_t last, int statement, int position) {
+    if (last < first) {
+      mark_statement(statement, position, routine_.status());
+      routine_.say(" Input of the form M - N is only accepted if M %s", "is less than or equal to N.");
+      if (!routine_.status().failed()) routine_.fail("E- can not find components.");
+      return false;
+    }
+    const std::int64_t count = static_cast<std::int64_t>(item_.components.size()) + (last - first + 1);
+    if (count > size_) {
+      mark_statement(statement, position, routine_.status());
+      routine_.say(R"(\n You have specified at least %i components of\x\n variable '%t' but this only has %i components.)",
+                   count, item_.name, size_);
+      if (!routine_.status().failed()) routine_.fail("E-Too many components specified");
+      return false;
+    }
+    for (std::int64_t c = first; c <= last; ++c) {
+      if (c >= 1 && c <= size_) {
+        if (seen_[c - 1]) {
+          mark_statement(statement, position, routine_.status());
+          routine_.say(R"(\n Component %i of variable '%t' is named more than once.)", c, item_.name);
+          if (!routine_.status().failed()) routine_.fail("E-Component named twice");
+          return false;
+        }
+        seen_[c - 1] = true;
+      }
+      if (!item_.components.empty() && c <= item_.components.back()) item_.ordered = false;
+      item_.components.push_back(static_cast<int>(c));
+    }
+    return true;
+  }
+
+  bool refuse(std::string_view message, int statement, int position) {
+    mark_statement(statement, position, routine_.status());
+    routine_.say("%t", message);
+    if (!routine_.status().failed()) routine_.fail("E- can not find components.");
+    return false;
+  }
+
+  VariableItem& item_;
+  std::int64_t size_;
+  const Routine& routine_;
+  std::vector<bool> seen_;
+  State state_ = State::expecting_number;
+  bool comma_allowed_ = false;
+  std::int64_t pending_ = 0;
+};
+
+// One argument of a bracketed list: a set number, or an element name (set 0).
+struct Argument {
+  int set = 0;
+  std::string element;
+};
+
+void unknown_variable(std::string_view name, bool levels_names, int statement, int position,
+                      const Routine& routine) {
+  mark_statement(statement, position, routine.status());
+  if (levels_names) {
+    routine.say(" '%t' is not one of the variables (linear or levels).", name);
+  } else {
+    routine.say(" '%t' is not one of the variables.", name);
+  }
+  if (!routine.status().failed()) routine.fail("E-Unknown variable");
+}
+
+// Reads the argument list that starts at the "(" of the first word and may run over later words.
+std::optional<std::vector<Argument>> read_arguments(int statement, std::string first_word, int& next,
+                                                    const Routine& routine) {
+  Status& status = routine.status();
+  std::string text = first_word.substr(first_word.find('('));
+  std::vector<Argument> arguments;
+  enum { open, argument, separator } state = open;
+  int start = next;  // for the marker
+  std::size_t position = 1;
+  const auto refuse = [&](std::string_view message) -> std::optional<std::vector<Argument>> {
+    mark_statement(statement, start, status);
+    routine.say(R"(\n %t)", text);
+    routine.say("%t", message);
+    if (!status.failed()) routine.fail("E-Error reading set arguments");
+    return std::nullopt;
+  };
+  while (true) {
+    const auto word = qvgnw2(text, static_cast<int>(position), "(),");
+    if (!word) {
+      // The list goes on in the next word of the statement.
+      const std::string_view rest = statement_text(statement).substr(std::min<std::size_t>(next - 1, statement_text(statement).size()));
+      if (stripped(rest).empty() || stripped(rest) == ";") return refuse("Expecting ')' to end arguments");
+      const std::string more = cmgnwc(statement, next, next, 0, status);
+      if (status.failed()) return std::nullopt;
+      position = text.size() + 2;
+      text += ' ';
+      text += more;
+      continue;
+    }
+    position = word->end + 1;
+    const std::string_view w = word->text;
+    switch (state) {
+      case open:
+        if (w != "(") return refuse("Expecting '('.");
+        state = argument;
+        break;
+      case argument:
+        if (w.front() == '"') {
+          if (w.size() < 3 || w.back() != '"') {
+            return refuse(R"(Element names must begin and end with " and contain no spaces.)");
+          }
+          if (w.size() - 2 > 12) return refuse("Element names are restricted to 12 characters.");
+          if (arguments.size() == kMaxArguments) return refuse("Too many arguments. At most 7 are allowed.");
+          arguments.push_back({0, std::string(w.substr(1, w.size() - 2))});
+        } else {
+          if (!qvislt(w.front())) return refuse("Expecting a set name");
+          const int set = gicfd(w, dqinc5::stnm.slice(1, dqinc5::numst), 1, dqinc5::numst, status);
+          if (status.failed()) return std::nullopt;
+          if (set == 0) return refuse(concat("Unknown set name '", w, "'."));
+          if (arguments.size() == kMaxArguments) return refuse("Too many arguments. At most 7 are allowed.");
+          arguments.push_back({set, {}});
+        }
+        state = separator;
+        break;
+      case separator:
+        if (w == ")") return arguments;
+        if (w != ",") return refuse("Expected ',' or ')'.");
+        state = argument;
+        break;
+    }
+  }
+}
+
+// The positions within a variable's argument set that one argument of the list selects.
+std::optional<std::vector<int>> positions_of(const Argument& argument, int k, int required, const VariableItem& item,
+                                             int statement, int position, const Routine& routine) {
+  Status& status = routine.status();
+  std::vector<int> positions;
+  if (argument.set == 0) {
+    int found = 0;
+    if (dqinc5::stelst(required) == 'k') {
+      for (int e = 1; e <= dqinc5::ssz(required) && found == 0; ++e) {
+        if (icceq2(argument.element, dqinc3::stel(dqinc5::elad(required) + e - 1).view())) found = e;
+      }
+    }
+    if (found == 0) {
+      mark_statement(statement, position, status);
+      routine.say(R"(\n Argument number %i of variable '%t' is '"%t"'.)", k, item.name, argument.element);
+      routine.say(R"(\n  This is not an element of the required set '%t'.)", dqinc5::stnm(required).trimmed());
+      if (!status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+      return std::nullopt;
+    }
+    positions.push_back(found);
+    return positions;
+  }
+  const std::optional<std::vector<int>> chain = zbsmis(argument.set, required, true, dqinc5::numss);
+  if (!chain) {
+    mark_statement(statement, position, status);
+    routine.say(R"(\n Argument number %i of variable '%t' is '%t'.)", k, item.name,
+                dqinc5::stnm(argument.set).trimmed());
+    routine.say(R"(\n  This is not a subset of the required set '%t'.)", dqinc5::stnm(required).trimmed());
+    if (!status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+    return std::nullopt;
+  }
+  const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
+  for (int j = 1; j <= dqinc5::ssz(argument.set); ++j) {
+    int mapped = j;
+    for (const int subset : *chain) {
+      if (subset < 1 || subset > dqinc5::numss) {
+        routine.internal_error("E-Bad POS1");
+        return std::nullopt;
+      }
+      if (intertemporal) {
+        mapped += dqinc5::ssios(subset);
+        continue;
+      }
+      const std::int64_t at = std::int64_t{dqinc5::ssmpst(subset)} + mapped - 1;
+      if (at < 1 || at > zgtpsi.nssmp) {
+        routine.internal_error("E-Bad SSMP POS");
+        return std::nullopt;
+      }
+      mapped = dqinc6::ssmp(at);
+    }
+    positions.push_back(mapped);
+  }
+  return positions;
+}
+
+}  // namespace
+
+VariableItem read_variable_item(int statement, int position, bool levels_names, Status& status) {
+  const Routine routine("CMGVCL", status);
+  VariableItem item;
+  int next = position;
+  const std::string word = cmgnwc(statement, position, next, 0, status);
+  if (routine.failed()) return item;
+  const std::size_t bracket = word.find('(');
+  item.name = word.substr(0, bracket);
+  if (bracket == 0) {
+    mark_statement(statement, position, status);
+    routine.say(R"(\n Variable name expected immediately before '('.)");
+    routine.say(R"(\n  (Check that you have not unintentionally left a \n%s\n%s)",
+                "   space between a variable name and its arguments", "   in the Command file.)");
+    if (!routine.failed()) routine.fail("E-No variable name before '('");
+    return item;
+  }
+  item.variable = find_condensed_variable(item.name, levels_names);
+  if (item.variable == 0) {
+    unknown_variable(item.name, levels_names, statement, position, routine);
+    return item;
+  }
+  const int size = dqinc1::cvcncp(item.variable);
+  if (bracket != std::string::npos) {
+    item.all = false;
+    item.by_arguments = true;
+    const std::optional<std::vector<Argument>> arguments = read_arguments(statement, word, next, routine);
+    if (!arguments) return item;
+    const std::span<const int> sets = condensed_variable_sets(item.variable);
+    if (arguments->size() != sets.size()) {
+      mark_statement(statement, position, status);
+      routine.say(R"(\n Expected %i arguments for variable '%t',\x but found %i.)",
+                  static_cast<std::int64_t>(sets.size()), item.name, static_cast<std::int64_t>(arguments->size()));
+      if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+      return item;
+    }
+    std::vector<std::vector<int>> positions;
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+      auto chosen = positions_of((*arguments)[k], static_cast<int>(k + 1), sets[k], item, statement, position, routine);
+      if (!chosen) return item;
+      positions.push_back(std::move(*chosen));
+    }
+    // Every combination, the first argument varying fastest.
+    std::vector<std::size_t> index(sets.size(), 0);
+    const bool empty = std::any_of(positions.begin(), positions.end(), [](const auto& p) { return p.empty(); });
+    while (!empty) {
+      std::int64_t component = 1;
+      std::int64_t stride = 1;
+      for (std::size_t k = 0; k < sets.size(); ++k) {
+        component += (positions[k][index[k]] - 1) * stride;
+        stride *= dqinc5::ssz(sets[k]);
+      }
+      if (!item.components.empty() && component <= item.components.back()) item.ordered = false;
+      item.components.push_back(static_cast<int>(component));
+      std::size_t k = 0;
+      for (; k < sets.size(); ++k) {
+        if (++index[k] < positions[k].size()) break;
+        index[k] = 0;
+      }
+      if (k == sets.size()) break;
+    }
+    item.next = next;
+    return item;
+  }
+  // Component numbers may follow the name.
+  NumberList numbers(item, size, routine);
+  item.next = next;
+  bool first = true;
+  while (true) {
+    int after = item.next;
+    const std::string_view rest = statement_text(statement).substr(std::min<std::size_t>(item.next - 1, statement_text(statement).size()));
+    if (stripped(rest).empty()) break;
+    const std::string following = cmgnwc(statement, item.next, after, 0, status);
+    if (routine.failed()) return item;
+    if (!numbers.continues_with(following)) break;
+    if (first && !qvisdg(following.front())) break;
+    first = false;
+    item.all = false;
+    if (!numbers.take(following, statement, item.next)) return item;
+    item.next = after;
+  }
+  if (!item.all && !numbers.finish(statement, item.next)) return item;
+  return item;
+}
+
+}  // namespace yarv::closure_internal

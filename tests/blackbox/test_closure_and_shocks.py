@@ -1,0 +1,77 @@
+"""The standard closure and shocks read by the finished program on the databases of the build."""
+
+import re
+import unittest
+
+from database_files import REPOSITORY
+from example_run import ExampleRun
+from header_array import write_file
+from header_array.headers import Matrix
+
+FILES = """
+file SETS = sets.har ;
+file DATA = data.har ;
+file PARAMETERS = parameters.har ;
+"""
+
+
+def standard_closure():
+    return (REPOSITORY / "examples" / "standard_closure.cmf").read_text()
+
+
+class StandardClosure(unittest.TestCase):
+    def test_the_tariff_cut_uses_it_as_it_stands(self):
+        fragment = standard_closure()
+        statements = fragment[fragment.index("\nexogenous\n") + 1:]
+        self.assertIn(statements, (REPOSITORY / "examples" / "tariff_cut.cmf").read_text())
+
+    def run_with(self, statements, size="tiny"):
+        example = ExampleRun(self, size)
+        (example.directory / "sim.cmf").write_text(FILES + standard_closure() + statements)
+        write_file(example.directory / "shocks.har", [Matrix("POP", (2, 1), [2.0, 0.0], "Population growth", "2R")])
+        before = example.files()
+        result = example.run("sim.cmf", ["-nosim"])
+        return result, example.files() - before
+
+    def test_is_square_and_lists_the_exogenous_and_shocked_components(self):
+        for size in ("tiny", "small", "medium"):
+            with self.subTest(size):
+                result, _ = self.run_with('shock t_import_src("good1","region1","region2") = -1 ;', size)
+                output = result.stdout
+                self.assertIn("[ Current closure is valid, namely,", output)
+                self.assertIn("(All components of 'p_endw_world' chosen to be exogenous.)", output)
+                self.assertIn("(The following components of 'qo' have been chosen to be exogenous :", output)
+                self.assertIn("(The following components of 't_import_src' have been chosen to be shocked :", output)
+                self.assertIn("(Total number of nonzero shocks is 1.)", output)
+                # The run goes on to the next part that does not exist yet.
+                self.assertIn("is not built yet", output)
+                self.assertNotEqual(result.returncode, 0)
+
+    def test_takes_shocks_from_a_header_array_file_and_drops_the_zero_ones(self):
+        result, _ = self.run_with('shock pop = file shocks.har header "POP" ;\n'
+                                  'ashock pop("region1") = 1 ;\n')
+        output = result.stdout
+        self.assertIn("(All components of 'pop' chosen to be shocked.)", output)
+        self.assertRegex(output, r"2\.0+ +0\.0+")
+        self.assertIn('(Accumulated shock for component number 1 of\n  variable "pop" is 3.0200000.)',
+                      re.sub(r"\n +", "\n  ", output))
+        self.assertIn("(Total number of nonzero shocks is 1.)", output)
+
+    def test_a_faulty_statement_ends_the_run_before_any_output_file(self):
+        cases = [('shock pop = uniform 1 ; shock pop("region2") = 2 ;', "E-NOTNEW > 0 after CHAI1V called."),
+                 ("shock qo 4 = 1 ;", "E-Unexpected input in non-recovery mode"),
+                 ("shock pop = 1 2 3 ;", "E-Too many shock values"),
+                 ('shock pop = file missing.har header "POP" ;', "E-Shock file not opened"),
+                 ("swap pop = qo 1 ;", "E-Swap failed"),
+                 ("exogenous pop ;", "E-NOTNEW > 0 after CHAI1V called.")]
+        for statements, reason in cases:
+            with self.subTest(statements):
+                result, created = self.run_with(statements)
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn(f"({reason})", result.stdout[-3000:])
+                self.assertIn("%% Semantic error in Command file statement", result.stdout[-3000:])
+                self.assertEqual(created, set())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,125 @@
+// A run that has read its Command file and knows a small condensed model:
+//   sets REG ("r1","r2"), COM ("c1","c2","c3"), SUB ("c1","c3") a subset of COM;
+//   variables p(COM,REG) 'p', q(COM,REG) 'p', y(REG) 'c', t(COM) 'p', w 'p', none with 0 components;
+//   equations E1(COM,REG) and E2(REG): 8 rows, 18 columns, so 10 components must be exogenous.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "closure/closure.h"
+#include "files/files.h"
+#include "modeldesc/modeldesc.h"
+#include "frame/common/zgtpsi.h"
+#include "frame/common/zgun1.h"
+#include "tests/cmdfile/command_run.h"
+
+namespace yarv::test {
+
+class ClosureRun : public CommandRun {
+ public:
+  explicit ClosureRun(std::string_view text) : CommandRun(text) {
+    using namespace dqinc1;
+    dqinc5::allst("p", 3, status);
+    dqinc5::allss("p", 1, status);
+    dqinc3::allel("p", 10, status);
+    dqinc6::allssm("p", 10, status);
+    add_set("REG", {"r1", "r2"});
+    add_set("COM", {"c1", "c2", "c3"});
+    add_set("SUB", {"c1", "c3"});
+    dqinc5::numss = 1;
+    dqinc5::ssltsn(1) = 3;
+    dqinc5::ssbgsn(1) = 2;
+    dqinc5::ssmpst(1) = 1;
+    dqinc5::ssios(1) = 0;
+    dqinc5::sspostsim(1) = 'n';
+    dqinc6::ssmp(1) = 1;
+    dqinc6::ssmp(2) = 3;
+    zgtpsi.nssmp = 2;
+    for (const auto allocate : {allvc, allvcs, alleq, alleqs, allcvc, allcvs, allbvc, allbvs}) allocate(20, status);
+    allcs(1, status);
+    add_variable("p", 'p', {2, 1});
+    add_variable("q", 'p', {2, 1});
+    add_variable("y", 'c', {1});
+    add_variable("t", 'p', {2});
+    add_variable("w", 'p', {});
+    add_equation("E1", {2, 1});
+    add_equation("E2", {1});
+    totrow = 8;
+    dqinc5::mmcomp = 6;
+    dqinc5::allmli(40, status);
+    dqinc5::allmnc(totcol + 1, status);
+    dqinc5::allsh(40, status);
+    EXPECT_EQ(status.text(), "");
+  }
+
+  // The closure of the Command file, as the choice of economic environment takes it.
+  void read_closure() {
+    zgen({}, {}, status);
+  }
+
+  // Status list characters of all components, variable after variable.
+  std::string closure_characters() const {
+    return std::string(dqinc5::sbset1.begin(), dqinc5::sbset1.begin() + dqinc1::totcol);
+  }
+
+  static std::vector<int> counts(const Array<int>& array) {
+    return {array.begin(), array.begin() + dqinc1::numcvc};
+  }
+  static std::vector<int> list(const Array<int>& array, int entries) {
+    return {array.begin(), array.begin() + entries};
+  }
+  static std::vector<float> shocks() { return {dqinc5::shock.begin(), dqinc5::shock.begin() + dqinc5::tshock}; }
+
+ private:
+  void add_set(std::string_view name, std::initializer_list<std::string_view> elements) {
+    const int set = ++dqinc5::numst;
+    dqinc5::stnm(set) = name;
+    dqinc5::ssz(set) = static_cast<int>(elements.size());
+    dqinc5::szub(set) = dqinc5::ssz(set);
+    dqinc5::stelst(set) = 'k';
+    dqinc5::sttp(set) = 'n';
+    dqinc5::stpostsim(set) = 'n';
+    dqinc5::stlb(set) = concat("Set ", name);
+    dqinc5::elad(set) = elements_ + 1;
+    for (const std::string_view element : elements) dqinc3::stel(++elements_) = element;
+  }
+
+  void add_variable(std::string_view name, char type, std::initializer_list<int> sets) {
+    using namespace dqinc1;
+    vcnam(++numvc) = name;
+    vclb(numvc) = concat("Variable ", name);
+    vcstat(numvc) = 'c';
+    vcnind(numvc) = static_cast<int>(sets.size());
+    vcstnp(numvc) = nvcstn + 1;
+    int size = 1;
+    for (const int set : sets) {
+      vcstn(++nvcstn) = set;
+      size *= dqinc5::ssz(set);
+    }
+    ncp(numvc) = size;
+    cvcnam(++numcvc) = name;
+    cvcncp(numcvc) = size;
+    cvctp(numcvc) = type;
+    ++numbvc;
+    totcol += size;
+  }
+
+  void add_equation(std::string_view name, std::initializer_list<int> sets) {
+    using namespace dqinc1;
+    eqnam(++numeq) = name;
+    eqlb(numeq) = concat("Equation ", name);
+    eqstat(numeq) = 'c';
+    eqnind(numeq) = static_cast<int>(sets.size());
+    int size = 1;
+    for (const int set : sets) {
+      eqstn(++neqstn) = set;
+      size *= dqinc5::ssz(set);
+    }
+    neq(numeq) = size;
+  }
+
+  int elements_ = 0;
+};
+
+}  // namespace yarv::test

@@ -1,0 +1,118 @@
+// The closure statements of the Command file against the pointer lists and statuses they leave.
+#include "tests/closure/closure_run.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace dqinc1;
+
+// With these 10 components exogenous the small model is square.
+constexpr std::string_view kSquare = "exogenous y t w q(SUB,REG) ; rest endogenous ;\n";
+
+TEST(ClosureStatements, GiveTheListsOfASquareClosure) {
+  const struct {
+    std::string text;
+    std::vector<int> exogenous, list;
+    std::string characters;
+  } cases[] = {
+      {std::string(kSquare), {0, 4, 2, 3, 1}, {1, 3, 4, 6}, "nnnnnnxnxxnxxxxxxx"},
+      {"exogenous y t w q 1 3-4, 6 ; rest endogenous ;", {0, 4, 2, 3, 1}, {1, 3, 4, 6}, "nnnnnnxnxxnxxxxxxx"},
+      {"rest endogenous ; exogenous y t w q(\"c1\",REG) q(\"c3\",REG) ;", {0, 4, 2, 3, 1}, {1, 3, 4, 6},
+       "nnnnnnxnxxnxxxxxxx"},
+      // A swap moves both variables' counts; swapped twice, it undoes itself.
+      {std::string(kSquare) + "swap y = p 1-2 ;", {2, 4, 0, 3, 1}, {1, 2, 1, 3, 4, 6}, "xxnnnnxnxxnxnnxxxx"},
+      {std::string(kSquare) + "swap y = p 1-2 ; swap y = p 1-2 ;", {0, 4, 2, 3, 1}, {1, 3, 4, 6},
+       "nnnnnnxnxxnxxxxxxx"},
+      // An earlier status may be reversed by a later statement of the other kind.
+      {"exogenous p y t w q(SUB,REG) ; endogenous p ; rest endogenous ;", {0, 4, 2, 3, 1}, {1, 3, 4, 6},
+       "nnnnnnxnxxnxxxxxxx"},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.text);
+    ClosureRun run(expected.text);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr("there are 10 exogenous and 8 endogenous."));
+    EXPECT_EQ(ClosureRun::counts(excmp), expected.exogenous);
+    EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), expected.list);
+    EXPECT_EQ(run.closure_characters(), expected.characters);
+    for (int v = 1; v <= numcvc; ++v) EXPECT_EQ(excmp(v) + endcmp(v), cvcncp(v));
+    for (int s = 1; s <= qvcm::ncm; ++s) EXPECT_TRUE(statement_taken(s));
+  }
+}
+
+TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
+  const Refusal cases[] = {
+      {"exogenous y y ; rest endogenous ;", "E-NOTNEW > 0 after CHAI1V called.", "have been specified more than once."},
+      {"exogenous q 1 3 1 ;", "E-Component named twice", "Component 1 of variable 'q' is named more than once."},
+      {"exogenous q 1-2, 2 ;", "E-Component named twice", "Component 2 of variable 'q' is named more than once."},
+      {"exogenous q 1 - 2147483647 ;", "E-Too many components specified",
+       "You have specified at least 2147483647 components of"},
+      {"exogenous q 5-3 ;", "E- can not find components.", "Input of the form M - N is only accepted if M"},
+      {"exogenous q 1-3,,4 ;", "E- can not find components.", "Expecting an integer."},
+      {"exogenous zz ;", "E-Unknown variable", "'zz' is not one of the variables."},
+      {"exogenous q 7 ;", no_recovery, "Component number 7 chosen is out of range."},
+      {"exogenous (SUB) ;", "E-No variable name before '('", "Variable name expected immediately before '('."},
+      {"exogenous q(SUB,COM) ;", no_recovery, "This is not a subset of the required set 'REG'."},
+      {"exogenous q(\"c4\",REG) ;", no_recovery, "This is not an element of the required set 'COM'."},
+      {"exogenous q(SUB) ;", no_recovery, "Expected 2 arguments for variable 'q',"},
+      {"exogenous q(SUB,REG ;", "E-Error reading set arguments", "Expecting ')' to end arguments"},
+      {"exogenous q(NOSET,REG) ;", "E-Error reading set arguments", "Unknown set name 'NOSET'."},
+      {"exogenous y ;", "E-not all variables specified exogenous or endogenous", R"(Maybe put "rest endogenous ;")"},
+      {"exogenous y t ; rest endogenous ;", "E - Error in batch mode", "(You require 5 more exogenous.)"},
+      {"exogenous y t w q p ; rest endogenous ;", "E - Error in batch mode", "(You require 8 more endogenous.)"},
+      {std::string(kSquare) + "swap y = t 1-2 ;", "E-Swap failed", "swap statement is of the SAME exogenous/endogenous"},
+      {std::string(kSquare) + "swap y = p 1-3 ;", "E-Swap failed", "not compatible."},
+      {std::string(kSquare) + "swap q 1-2 = p 1-2 ;", "E-Swap failed", "are of different exogenous/endogenous types."},
+      {std::string(kSquare) + "swap y = nothing ;", "E-Unknown variable",
+       "'nothing' is not one of the variables (linear or levels)."},
+      {"swap y = p 1-2 ; exogenous y ; rest endogenous ;", "E-Swap failed",
+       "statement has not been specified as exogenous or endogenous."},
+      {"exogenous q = big value on file x.har header \"ABCD\" ;", "E-Expected zero/nonzero etc",
+       "'negative' but found 'big'."},
+      {"exogenous q = zero value on file x.har header \"ABCDE\" ;", "E-Header is too long",
+       "Headers are restricted to 4 characters but found"},
+      {"exogenous q = zero value on file x.har header ABCD ;", "E-Unexpected header",
+       "Expected header to be specified between"},
+      {"exogenous q = zero value on file x.har heading ;", R"(E-Expected "header" or ";")",
+       R"(Expected "header" or ";" but found "heading".)"},
+      {"exogenous qq = zero value on file x.har ;", "E-Unknown variable", "Unknown variable 'qq'."},
+      {"exogenous q = zero value on file x.har header \"ABCD\" ;", "E-Closure values file not opened", ""},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    ClosureRun run(refusal.input);
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), refusal.reason);
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
+  }
+}
+
+TEST(ClosureStatements, ListAnInvalidClosureByArgumentType) {
+  ClosureRun run("exogenous y t ; rest endogenous ;");
+  run.read_closure();
+  const std::string listing = run.terminal();
+  EXPECT_THAT(listing, HasSubstr("! COM*REG  [Size: 3x2=6.]"));
+  EXPECT_THAT(listing, HasSubstr("! SCALARS (ie MACROS)"));
+  EXPECT_THAT(listing, HasSubstr(" ?? Possible closure problem here ??"));
+  EXPECT_THAT(listing, HasSubstr("There may be a problem with the following"));
+  EXPECT_THAT(listing, HasSubstr("End of Closure on Command file."));
+}
+
+TEST(ClosureStatements, TakeClosureValuesFromAHeaderArrayFile) {
+  ClosureRun run("exogenous y t w q = positive value on file v.har header \"QVAL\" ; rest endogenous ;");
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "v.har", "new", "header", run.status);
+  const std::vector<float> values{1, 0, 2, -1, 5, 3};
+  putrv(unit, "QVAL", values, 1, {3, 2}, "Values of q", run.status);
+  close_and_free(unit, "keep", run.status);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(excmp(2), 4);
+  EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), (std::vector<int>{1, 3, 5, 6}));
+  EXPECT_THAT(run.terminal(), HasSubstr("Current closure is valid"));
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,140 @@
+// The shock statements against the shocked lists and the shock values they leave.
+#include "tests/closure/closure_run.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace dqinc1;
+
+// 10 exogenous components: q 1, 3, 4, 6; y 1-2; t 1-3; w.
+constexpr std::string_view kClosure = "exogenous y t w q(SUB,REG) ; rest endogenous ;\n";
+
+class ShockRun : public ClosureRun {
+ public:
+  explicit ShockRun(std::string_view shocks) : ClosureRun(concat(kClosure, shocks)) {
+    read_closure();
+    EXPECT_EQ(status.text(), "") << terminal();
+    take_terminal();
+  }
+  void read_shocks() {
+    PassContext context;
+    zgshk(true, context, options, status);
+  }
+  RunOptions options;
+};
+
+TEST(ShockStatements, ChooseTheShockedComponentsAndTheirValues) {
+  const struct {
+    std::string text;
+    std::vector<int> counts, list;
+    std::vector<float> values;
+  } cases[] = {
+      {"shock t = uniform 2 ;", {0, 0, 0, 3, 0}, {}, {2, 2, 2}},
+      {"shock q = 1 2 3 4 ;", {0, 4, 0, 0, 0}, {1, 3, 4, 6}, {1, 2, 3, 4}},
+      {"shock q 6 3 = select from 1 2 3 4 5 6 ;", {0, 2, 0, 0, 0}, {3, 6}, {3, 6}},
+      {"shock q(\"c3\",REG) = 7 8 ;", {0, 2, 0, 0, 0}, {3, 6}, {7, 8}},
+      {"shock t = 2*1.5 4 ;", {0, 0, 0, 3, 0}, {}, {1.5f, 1.5f, 4}},
+      // Plain statements come first, additional and target ones after them, whatever their order.
+      {"ashock t 1 = 5 ; shock t 1 = 10 ;", {0, 0, 0, 1, 0}, {1}, {15.5f}},
+      {"ashock y 1 = 5 ; shock y 1 = 10 ;", {0, 0, 1, 0, 0}, {1}, {15}},
+      {"tshock t 1 = 3 ; shock t 1 = 10 ;", {0, 0, 0, 1, 0}, {1}, {3}},
+      {"ashock t 3 = 5 ; shock t 1 = 1 ;", {0, 0, 0, 2, 0}, {1, 3}, {1, 5}},
+      // Variables in any order leave the values by variable and component.
+      {"shock w = 9 ; shock t 3 = 3 ; shock q 4 = 4 ; shock t 1 = 1 ; shock y = 5 6 ;", {0, 1, 2, 2, 1}, {4, 1, 3},
+       {4, 5, 6, 1, 3, 9}},
+      // An all choice shocks only the exogenous components.
+      {"shock q = uniform 1 ; ashock q 3 = 1 ;", {0, 4, 0, 0, 0}, {1, 3, 4, 6}, {1, 2.01f, 1, 1}},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.text);
+    ShockRun run(expected.text);
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(ClosureRun::counts(shcomp), expected.counts);
+    EXPECT_EQ(ClosureRun::list(dqinc5::shlst, dqinc5::tshlst), expected.list);
+    EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatEq(), expected.values));
+  }
+}
+
+TEST(ShockStatements, RefuseFaultyStatements) {
+  const Refusal cases[] = {
+      {"shock t 1 = 1 ; change t 1-2 = 1 2 ;", "E-NOTNEW > 0 after CHAI1V called.", "have been specified more than once."},
+      {"ashock t 1 = 1 ; ashock t 1 = 2 ;", "E-NOTNEW > 0 after CHAI1V called (ashock case)",
+       "once in Additional-type shock [ashock etc] statements."},
+      {"ashock t 1 = 1 ; tshock t 1 = 2 ;", "E-NOTNEW > 0 after CHAI1V called (tshock case)",
+       "[Cannot give Target-type to component already given Additional-type.]"},
+      {"shock p = uniform 1 ;", no_recovery, "No components of 'p' are exogenous."},
+      {"shock q 2 = 1 ;", no_recovery, R"(q("c2","r1") [this is component number 2] is not)"},
+      {"shock q 6 3 = 1 2 ;", "E-Component numbers not in increasing order", "The components of 'q' are not in increasing order."},
+      {"shock t = 1 ;", "E-Too few shock values", R"(same shock, use the word "uniform" as in)"},
+      {"shock t = 3*1.5 2 ;", "E-Too many shock values", "but found at least 4."},
+      {"shock t = 1 x 2 ;", "E-problem converting string to real(s) in shock command [2]", R"(Shock value input "x" not as expected.)"},
+      {"shock t = uniform x ;", "E-problem converting string to real in shock command [1]", R"(Expected a real number but found "x".)"},
+      {"ashock t = rate% 5 ;", "E-Rate% only allowed in shock statements", R"(The word "rate%" is only allowed in statements)"},
+      {"cpu = yes ;", "E-No shock statements", R"(There are no "shock" statements in the Command file.)"},
+      {"shock t = file s.har header \"LONGER\" ;", "E - Syntax error reading CMF shock statement",
+       R"(Incorrect syntax for header name ["LONGER"])"},
+      {"shock t = file s.har header \"TSHK\" ;", "E-Shock file not opened", ""},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    ShockRun run(refusal.input);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), refusal.reason);
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
+  }
+}
+
+TEST(ShockStatements, DropZeroShocksUnlessAllAreZero) {
+  ShockRun some("shock t = 0 1 0 ; shock y = 0 2 ;");
+  some.read_shocks();
+  ASSERT_EQ(some.status.text(), "") << some.terminal();
+  EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 1, 1, 0}));
+  EXPECT_EQ(ClosureRun::list(dqinc5::shlst, dqinc5::tshlst), (std::vector<int>{2, 2}));
+  EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{2, 1}));
+  EXPECT_THAT(some.terminal(), HasSubstr("(Total number of nonzero shocks is 2.)"));
+
+  ShockRun none("shock t = uniform 0 ;");
+  none.read_shocks();
+  EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 0, 3, 0}));
+  EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{0, 0, 0}));
+  EXPECT_THAT(none.terminal(), Not(HasSubstr("nonzero shocks")));
+}
+
+TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
+  ShockRun run("shock t = file s.har header \"TSHK\" ;\nshock q = select from file s.har header \"QSHK\" ;");
+  {
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "s.har", "new", "header", run.status);
+    putrv(unit, "TSHK", std::vector<float>{1, 2, 3}, 1, {3, 1}, "t", run.status);
+    putrv(unit, "QSHK", std::vector<float>{1, 2, 3, 4, 5, 6}, 1, {3, 2}, "q", run.status);
+    close_and_free(unit, "keep", run.status);
+  }
+  pgdsim = true;
+  zgun1.swkun = new_unit("SWK", run.status);
+  opflpn(zgun1.swkun, "run.swk", "new", "header", run.status);
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{1, 3, 4, 6, 1, 2, 3}));
+
+  // The values come back from behind both markers, and the lists from their headers, which follow the first.
+  std::vector<float> values(dqinc5::mmshk);
+  for (const std::string_view marker : {"SHCI", "SHOC"}) {
+    EXPECT_EQ(read_shock_values(zgun1.swkun, marker, values, run.status), 7);
+    EXPECT_EQ(std::vector<float>(values.begin(), values.begin() + 7), ClosureRun::shocks());
+  }
+  std::vector<int> counts(numcvc);
+  std::vector<int> list(10);
+  int entries = -1;
+  rptrd(zgun1.swkun, "OREX", "ha", numcvc, cvcncp.slice(1, numcvc), counts, entries, list, "MMLIST", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(counts, ClosureRun::counts(excmp));
+  EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + entries), (std::vector<int>{1, 3, 4, 6}));
+  rptrd(zgun1.swkun, "SHCK", "ha", numcvc, cvcncp.slice(1, numcvc), counts, entries, list, "MMLIST", run.status);
+  EXPECT_EQ(counts, (std::vector<int>{0, 4, 0, 3, 0}));
+  EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + entries), (std::vector<int>{1, 3, 4, 6}));
+}
+
+}  // namespace
+}  // namespace yarv::test
