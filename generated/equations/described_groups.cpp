@@ -4,10 +4,12 @@
 namespace yarv::equation {
 
 extern const Group group11;
+extern const Group group12;
+extern const Group group13;
 
 std::span<const Group* const> described_groups() {
-  static const Group* const groups[] = {&group11};
-  return std::span(groups, 1);
+  static const Group* const groups[] = {&group11, &group12, &group13};
+  return std::span(groups, 3);
 }
 
 }  // namespace yarv::equation

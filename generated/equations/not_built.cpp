@@ -4,8 +4,6 @@
 
 namespace yarv {
 
-void m00012(PassContext&, ShockEntryFile&, Status& status) { not_built("m00012", status); }
-void m00013(PassContext&, ShockEntryFile&, Status& status) { not_built("m00013", status); }
 void m00014(PassContext&, ShockEntryFile&, Status& status) { not_built("m00014", status); }
 void m00015(PassContext&, ShockEntryFile&, Status& status) { not_built("m00015", status); }
 void m00016(PassContext&, ShockEntryFile&, Status& status) { not_built("m00016", status); }

@@ -40,7 +40,7 @@ class Equations : public ModelTest {
   // REGIONS 2, GOODS 3, PRODUCERS the goods and one capital good, SUPPLIES three endowments, then the producers.
   Equations() {
     resize_sets({{REGIONS, 2}, {GOODS, 3}, {INVGOODS, 1}, {ENDOWMENTS, 3}, {PRODUCERS, 4}, {INPUTS, 6},
-                 {SUPPLIES, 7}});
+                 {SUPPLIES, 7}, {MOBILE, 2}, {ENDWS_COMM, 1}});
     constexpr int room = 8;
     dqinc5::ssmpst = Array<int>(kSets);
     dqinc6::ssmp = Array<int>(kSets * room);
@@ -50,6 +50,7 @@ class Equations : public ModelTest {
     }
     dqinc6::ssmp(dqinc5::ssmpst(PRODUCERS_in_SUPPLIES)) = 4;  // producer x is supply x + 3
     for (int k = 1; k < 4; ++k) dqinc6::ssmp(dqinc5::ssmpst(PRODUCERS_in_SUPPLIES) + k) = 4 + k;
+    dqinc6::ssmp(dqinc5::ssmpst(ENDWS_COMM_in_ENDOWMENTS)) = 3;  // MOBILE is endowments 1 and 2
     yarv_c6::ssdaac();
     yarv_c0::ssalac(true, status);
     int value = 0;
@@ -61,6 +62,14 @@ class Equations : public ModelTest {
     fill_distinct(EP, value);
     fill_distinct(SIGMA_HOME, value);
     fill_distinct(CONSHR, value);
+    fill_distinct(C00275, value);
+    fill_distinct(C00276, value);
+    fill_distinct(C00277, value);
+    // Denominators of groups 12 and 13.
+    fill_distinct(VOA, value);
+    fill_distinct(REGINV, value);
+    fill_distinct(NETINV, value);
+    GLOBINV(1) = 5.0f;
     GOVEXP(1) = 4.0f;
     GOVEXP(2) = 8.0f;
 
@@ -114,6 +123,14 @@ class Equations : public ModelTest {
     return entries;
   }
 
+  // Every described group from `first` on, with the driver switch or without it.
+  void run_described_groups(bool compute = true, std::size_t first = 0) {
+    for (const equation::Group* group : equation::described_groups().subspan(first)) {
+      equation::run_group(*group, context, shock_file, status, {.compute = compute});
+      if (status.failed()) return;
+    }
+  }
+
   // The next record is the marker of the section after the equations.
   bool at_section_after_equations() {
     InputRecord record(context.axsun);
@@ -124,8 +141,11 @@ class Equations : public ModelTest {
   ShockEntryFile shock_file;
 };
 
-TEST_F(Equations, GroupElevenFillsOnlyItsOwnBlocksAndConsumesItsRecords) {
+TEST_F(Equations, GroupElevenFillsOnlyItsOwnBlocksAndTheGroupsConsumeTheirRecords) {
   m00011(context, shock_file, status);
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  const int group11 = zgmnz::eqnz;
+  run_described_groups(false, 1);
   ASSERT_FALSE(status.failed()) << status.text() << terminal();
   EXPECT_TRUE(at_section_after_equations());
 
@@ -141,7 +161,8 @@ TEST_F(Equations, GroupElevenFillsOnlyItsOwnBlocksAndConsumesItsRecords) {
     }
   }
   EXPECT_EQ(std::pair(computed, generic), std::pair(15, 37));
-  ASSERT_GT(zgmnz::eqnz, 0);
+  ASSERT_GT(group11, 0);
+  EXPECT_EQ(zgmnz::eqnz, group11);
   for (const auto& [value, row, column] : stored()) {
     const int equation = (row - 1) / kRowsApart + 1;
     const int variable = (column - 1) / kColumnsApart + 1;
@@ -177,6 +198,43 @@ TEST_F(Equations, EntriesWorkedOutByHand) {
   EXPECT_EQ(std::get<0>(block(20, 30)[0]), -1.0f);
 }
 
+TEST_F(Equations, TermsThatMeetInAColumnAreAddedWhereTheFirstPlacedIt) {
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  // s00459, afecom in TFURATIO, row 2: C00275(i,2) at afecom(i), then C00276(k,2) at the mobile endowment k and
+  // C00277(k,2) at the sluggish one. C00275 is 40 to 45, C00276 46 to 49, C00277 50 and 51.
+  std::vector<Entry> row;
+  for (const Entry& entry : block(37, 85)) {
+    if (std::get<1>(entry) == 2) row.push_back(entry);
+  }
+  EXPECT_EQ(row, (std::vector<Entry>{{43.0f + 48, 2, 1}, {44.0f + 49, 2, 2}, {45.0f + 51, 2, 3}}));
+  // s00463 to s00465 in OUTPUTPRICES: -pm + ps - to, the producer j being supply j + 3.
+  EXPECT_EQ(block(39, 5)[5], Entry(-1.0f, 6, 12));  // row (2,2)
+  EXPECT_EQ(block(39, 13)[5], Entry(1.0f, 6, 12));
+  EXPECT_EQ(block(39, 40)[5], Entry(-1.0f, 6, 12));
+}
+
+TEST_F(Equations, TheInvestmentRuleWeighsTheTwoAllocationsOfInvestment) {
+  // RORGLOBAL (51) and GLOBALINV (52) with INVEST_RULE 0: net investment keeps its regional shares.
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(block(51, 42), (std::vector<Entry>{{-1.0f, 1, 1}, {-1.0f, 2, 1}}));  // -(1 - C) at globalcgds
+  EXPECT_TRUE(block(51, 92).empty());                                        // C at rore
+  EXPECT_EQ(block(52, 97), (std::vector<Entry>{{1.0f, 1, 1}}));                // 1 - C at rorg
+  // -((1 - C) * NETINV(r)) / GLOBINV at rore(r), NETINV being 68 and 69 here.
+  EXPECT_EQ(block(52, 92), (std::vector<Entry>{{-68.0f / 5, 1, 1}, {-69.0f / 5, 1, 2}}));
+
+  INVEST_RULE(1) = 1;  // expected rates of return are equal everywhere
+  zgmnz::eqnz = 0;
+  qvrew(context.axsun, status);
+  posfil(context.axsun, "BEQS", status);
+  run_described_groups();
+  EXPECT_TRUE(block(51, 42).empty());
+  EXPECT_EQ(block(51, 92), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f, 2, 2}}));
+  EXPECT_EQ(block(51, 97), (std::vector<Entry>{{-1.0f, 1, 1}, {-1.0f, 2, 1}}));
+  EXPECT_TRUE(block(52, 97).empty());
+}
+
 TEST_F(Equations, ZerosAreLeftOutUnlessKept) {
   // s00396, pm in TPCRATIO: -DPTAX, which is 0 here.
   m00011(context, shock_file, status);
@@ -192,10 +250,12 @@ TEST_F(Equations, ZerosAreLeftOutUnlessKept) {
 TEST_F(Equations, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
   dqinc1::smnd(5) = 'n';  // pm
   dqinc1::echo1 = true;
-  m00011(context, shock_file, status);
+  run_described_groups();
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_TRUE(at_section_after_equations());
-  for (const int equation : {3, 8, 9, 18, 19, 20}) EXPECT_TRUE(block(equation, 5).empty()) << equation;
+  for (const int equation : {3, 8, 9, 18, 19, 20, 29, 32, 33, 37, 39, 40}) {
+    EXPECT_TRUE(block(equation, 5).empty()) << equation;
+  }
   EXPECT_FALSE(block(3, 8).empty());
   const std::string echo = take_terminal();
   EXPECT_THAT(echo, HasSubstr("Equation 'GOVU'\n     Submatrix for variable 'pim'"));
@@ -205,7 +265,7 @@ TEST_F(Equations, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
 
 TEST_F(Equations, WithoutTheDriverSwitchNothingIsBuiltOrEchoed) {
   dqinc1::echo1 = true;
-  equation::run_group(*equation::described_groups()[0], context, shock_file, status, {.compute = false});
+  run_described_groups(false);
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_TRUE(at_section_after_equations());
   EXPECT_EQ(zgmnz::eqnz, 0);

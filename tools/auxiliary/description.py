@@ -70,6 +70,12 @@ class Description:
             quantifiers, trees = quantifiers_and_trees(statement)
             names |= {quantifier.index for quantifier in quantifiers}
             names |= {node.over.index for tree in trees for node in walk(tree) if isinstance(node, Sum)}
+        for equation in self.system.condensed_equations:
+            names |= {row.index for row in equation.rows}
+            for block in equation.submatrices:
+                for term in block.terms:
+                    names |= {quantifier.index for quantifier in term.quantifiers}
+                    names |= {node.over.index for node in walk(term.value) if isinstance(node, Sum)}
         return sorted(names)
 
     @cached_property

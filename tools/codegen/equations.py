@@ -6,15 +6,25 @@ later drivers, since each consumes its records where the one before it left the 
 
 from contextlib import ExitStack
 
-from yarvmodel import Equation, Number, Quantifier, Reference, Submatrix, System, text_of, walk
+from yarvmodel import Equation, Negation, Number, Quantifier, Reference, Submatrix, System, text_of, walk
 from yarvmodel.system import FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
 from yarvmodel.expressions import Binary
 
-from .routines import _Computation, _divisions_in_text_order, _mapped_name, logarithms_in_text_order
+from .routines import _Computation, _divisions_in_text_order, _is_whole, _mapped_name, logarithms_in_text_order
 from .source_text import SourceText
 from .storage import subset_name
 
 FIRST_GROUP, LAST_GROUP = FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
+
+
+class _EntryComputation(_Computation):
+    """An entry may hold integer arithmetic between integer coefficients and constants, which is checked."""
+
+    def value(self, node, whole: bool = False) -> str:
+        if isinstance(node, Binary) and node.operator == "-" and all(map(_is_whole, (node.left, node.right))):
+            left, right = (super(_EntryComputation, self).value(side, True) for side in (node.left, node.right))
+            return f"static_cast<float>(BlockRun::subtract({left}, {right}))"
+        return super().value(node, whole)
 
 
 def _row_loops(equation: Equation) -> tuple[Quantifier, ...]:
@@ -38,6 +48,9 @@ def _row_number(equation: Equation) -> str:
 
 
 def _is_constant(tree) -> bool:
+    """A nonzero constant, which needs no zero test."""
+    if isinstance(tree, Negation):
+        tree = tree.operand
     return isinstance(tree, Number) and tree.value != 0
 
 
@@ -45,7 +58,7 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
     merging = len(block.terms) > 1
     for term in block.terms:
         loops = ", ".join(f"{q.index} in {q.set.name}" for q in term.quantifiers)
-        column = f"{term.column.variable.name}({','.join(term.column.indices)})"
+        column = term.column.variable.name + (f"({','.join(term.column.indices)})" if term.column.indices else "")
         out.comment(f"{'then ' if term is not block.terms[0] else ''}{loops + ': ' if loops else ''}"
                     f"{text_of(term.value)} at {column}")
     uses_run = True
@@ -56,7 +69,7 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
             _row_positions(out, over, block)
         for term in block.terms:
             active = _row_loops(equation) + term.quantifiers
-            computation = _Computation(out, active, divisions, logarithms=logarithms)
+            computation = _EntryComputation(out, active, divisions, logarithms=logarithms)
             with ExitStack() as entries:
                 for over in term.quantifiers:
                     entries.enter_context(computation.loop(over, term.value))
