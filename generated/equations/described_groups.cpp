@@ -6,10 +6,11 @@ namespace yarv::equation {
 extern const Group group11;
 extern const Group group12;
 extern const Group group13;
+extern const Group group14;
 
 std::span<const Group* const> described_groups() {
-  static const Group* const groups[] = {&group11, &group12, &group13};
-  return std::span(groups, 3);
+  static const Group* const groups[] = {&group11, &group12, &group13, &group14};
+  return std::span(groups, 4);
 }
 
 }  // namespace yarv::equation

@@ -4,7 +4,6 @@
 
 namespace yarv {
 
-void m00014(PassContext&, ShockEntryFile&, Status& status) { not_built("m00014", status); }
 void m00015(PassContext&, ShockEntryFile&, Status& status) { not_built("m00015", status); }
 void m00016(PassContext&, ShockEntryFile&, Status& status) { not_built("m00016", status); }
 void m00017(PassContext&, ShockEntryFile&, Status& status) { not_built("m00017", status); }
