@@ -15,7 +15,6 @@ enum ArithmeticErrorCode : int {
   kDivisionByZero = 2,
   kZeroByZero = 3,
   kNonzeroByZero = 4,
-  kLogOfNonPositive = 32,  // LOGE of zero or of a negative number
 };
 
 // What is being computed, and the first forbidden operation that it met.

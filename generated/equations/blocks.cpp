@@ -13,6 +13,8 @@
 namespace yarv::equation {
 namespace {
 
+constexpr int kLogOfNonPositive = 32;
+
 std::string quoted(std::string_view name) { return concat("\"", name, "\""); }
 
 std::string action_of(const BlockSource& source) { return concat("submatrix for variable ", quoted(source.variable)); }
@@ -137,15 +139,15 @@ float BlockRun::divide_by_zero(float numerator, float denominator, int division,
   return 1.0f;
 }
 
-bool BlockRun::log(float argument, int logarithm, ActiveIndices indices, float& result) {
-  if (!(argument <= 0.0f)) {
+bool BlockRun::loge(float argument, float& result, int logarithm, ActiveIndices indices) {
+  if (argument > 0.0f || std::isnan(argument)) {
     result = std::log(argument);
     return true;
   }
   ier_ = kLogOfNonPositive;
   record_indices(indices);
-  aritherror::errorrval1 = argument;
   aritherror::errorlogeno = logarithm;
+  aritherror::errorrval1 = argument;
   zgier(ier_, axsun_, status_);
   failed();
   return false;

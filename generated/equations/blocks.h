@@ -7,6 +7,7 @@
 // constant or coefficient described by its records, which zgcsm2 reads.
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -56,9 +57,9 @@ class BlockRun {
     return divide_by_zero(numerator, denominator, division, indices);
   }
 
-  // Logarithm number `logarithm` of the equation's expression, into `result`. An argument that is zero or negative
-  // is reported at once (a NaN goes on to the logarithm); the routine must then return.
-  [[nodiscard]] bool log(float argument, int logarithm, ActiveIndices indices, float& result);
+  // The natural logarithm, number `logarithm` of the equation's expression. False when the argument is not above
+  // zero: the routine must then return at once, for the failure has been reported.
+  bool loge(float argument, float& result, int logarithm, ActiveIndices indices);
 
   // Integer arithmetic between integer coefficients and constants, checked for overflow.
   static int subtract(int a, int b) { return checked_subtract(a, b); }
@@ -87,6 +88,8 @@ class BlockRun {
 
 struct EquationStart {
   std::string_view name;
+  int number = 0;
+  std::array<int, 4> sets{};  // of its arguments, first first; 0 where it has fewer
 };
 
 struct Computed {

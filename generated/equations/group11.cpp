@@ -10,8 +10,8 @@ namespace {
 
 using namespace model;
 
-// GOVU: gov_spending(r) = pop(r) + ug(r) + sum(i in GOODS: VGA(i,r) / GOVEXP(r) *
-//     ((1 - GMSHR(i,r)) * pm(i,r) + GMSHR(i,r) * pim(i,r)))
+// GOVU: gov_spending(r) = pop(r) + ug(r) + sum(i in GOODS: VGA(i,r) / GOVEXP(r) * ((1 - GMSHR(i,r)) * pm(i,r)
+//     + GMSHR(i,r) * pim(i,r)))
 
 // i in GOODS: (-VGA(i,r)) / GOVEXP(r) * (1 - GMSHR(i,r)) at pm(i,r)
 void s00365(BlockRun& run) {
@@ -38,9 +38,9 @@ void s00366(BlockRun& run) {
   }
 }
 
-// GHHLDDOM: qgd(i,s) = ug(s) + pop(s) + pgov(s) - pg(i,s) + SIGMA_HOME(i) * (pg(i,s) - pm(i,s)),
-//     where pg(i,s) = (1 - GMSHR(i,s)) * pm(i,s) + GMSHR(i,s) *
-//     pim(i,s) and pgov(s) = sum(XX01 in GOODS: VGA(XX01,s) / GOVEXP(s) * pg(XX01,s))
+// GHHLDDOM: qgd(i,s) = ug(s) + pop(s) + pgov(s) - pg(i,s) + SIGMA_HOME(i) * (pg(i,s) - pm(i,s)), where
+//     pg(i,s) = (1 - GMSHR(i,s)) * pm(i,s) + GMSHR(i,s) * pim(i,s) and pgov(s) = sum(XX01 in GOODS:
+//     VGA(XX01,s) / GOVEXP(s) * pg(XX01,s))
 
 // SIGMA_HOME(i) - (1 - GMSHR(i,s)) * (SIGMA_HOME(i) - 1) at pm(i,s)
 // then XX01 in GOODS: (-VGA(XX01,s)) / GOVEXP(s) * (1 - GMSHR(XX01,s)) at pm(XX01,s)
@@ -76,10 +76,9 @@ void s00372(BlockRun& run) {
   }
 }
 
-// TGCRATIO: 100 * INCOME(r) * del_taxrgc(r) + TGC(r) * y(r) = sum(i in GOODS: DGTAX(i,r) *
-//     (pm(i,r) + qgd(i,r)) + IGTAX(i,r) * (pim(i,r) + qgm(i,r))), where qgm(i,r) = ug(r) + pop(r) + pgov(r) -
-//     pg(i,r) + SIGMA_HOME(i) * (pg(i,r) - pim(i,r)) and pg(i,r) = (1 - GMSHR(i,r)) * pm(i,r) + GMSHR(i,r) *
-//     pim(i,r)
+// TGCRATIO: 100 * INCOME(r) * del_taxrgc(r) + TGC(r) * y(r) = sum(i in GOODS: DGTAX(i,r) * (pm(i,r) +
+//     qgd(i,r)) + IGTAX(i,r) * (pim(i,r) + qgm(i,r))), where qgm(i,r) = ug(r) + pop(r) + pgov(r) - pg(i,r) +
+//     SIGMA_HOME(i) * (pg(i,r) - pim(i,r)) and pg(i,r) = (1 - GMSHR(i,r)) * pm(i,r) + GMSHR(i,r) * pim(i,r)
 
 // i in GOODS: C00174(i,r) at pm(i,r)
 void s00376(BlockRun& run) {
@@ -104,19 +103,19 @@ void s00381(BlockRun& run) {
 
 // PRIVATEU: yp(r) - pop(r) = p_private(r) + UELASPRIV(r) * u_private(r)
 
-// UTILELASPRIV: elas_private(r) = sum(i in GOODS: XWCONSHR(i,r) * (pp(i,r) + qp(i,r) - yp(r))),
-//     where qp(i,r) - pop(r) = EY(i,r) * (yp(r) - pop(r)) + sum(k in GOODS: EP(i,k,r) * pp(k,r)). C00187,
-//     C00188 and C00189 collect the terms of pop, yp and pp with the opposite sign
+// UTILELASPRIV: elas_private(r) = sum(i in GOODS: XWCONSHR(i,r) * (pp(i,r) + qp(i,r) - yp(r))), where qp(i,r)
+//     - pop(r) = EY(i,r) * (yp(r) - pop(r)) + sum(k in GOODS: EP(i,k,r) * pp(k,r)). C00187, C00188 and C00189
+//     collect the terms of pop, yp and pp with the opposite sign
 
 // TPDSHIFT: atpd(i,r) = t_private(r) + t_private_dom(i,r), the second without values
 
 // TPMSHIFT: atpm(i,r) = t_private(r) + t_private_imp(i,r), the second without values
 
-// TPCRATIO: 100 * INCOME(r) * del_taxrpc(r) + TPC(r) * y(r) = sum(i in GOODS: DPTAX(i,r) *
-//     (pm(i,r) + qpd(i,r)) + VDPA(i,r) * atpd(i,r) + IPTAX(i,r) * (pim(i,r) + qpm(i,r)) + VIPA(i,r) *
-//     atpm(i,r)), where qpm(i,r) = qp(i,r) + SIGMA_HOME(i) *
-//     (pp(i,r) - pim(i,r) - atpm(i,r)) and qp(i,r) = pop(r) + EY(i,r) * (yp(r) - pop(r)) +
-//     sum(k in GOODS: EP(i,k,r) * pp(k,r)). C00194, C00195 and C00196 collect the terms of pop, yp and pp
+// TPCRATIO: 100 * INCOME(r) * del_taxrpc(r) + TPC(r) * y(r) = sum(i in GOODS: DPTAX(i,r) * (pm(i,r) +
+//     qpd(i,r)) + VDPA(i,r) * atpd(i,r) + IPTAX(i,r) * (pim(i,r) + qpm(i,r)) + VIPA(i,r) * atpm(i,r)), where
+//     qpm(i,r) = qp(i,r) + SIGMA_HOME(i) * (pp(i,r) - pim(i,r) - atpm(i,r)) and qp(i,r) = pop(r) + EY(i,r) *
+//     (yp(r) - pop(r)) + sum(k in GOODS: EP(i,k,r) * pp(k,r)). C00194, C00195 and C00196 collect the terms of
+//     pop, yp and pp
 
 // i in GOODS: -DPTAX(i,r) at pm(i,r)
 void s00396(BlockRun& run) {
@@ -219,19 +218,19 @@ void s00415(BlockRun& run) {
 }
 
 constexpr Block kBlocks[] = {
-  EquationStart{"GOVU"},
+  EquationStart{"GOVU", 3, {REGIONS}},
   Computed{s00365, {"S00365", 240, "GOVU", 3, "pm", 5}},
   Computed{s00366, {"S00366", 240, "GOVU", 3, "pim", 8}},
   Generic{3, 30, 0},  // s00367 pop
   Generic{3, 34, 0},  // s00368 gov_spending
   Generic{3, 35, 0},  // s00369 ug
-  EquationStart{"GHHLDDOM"},
+  EquationStart{"GHHLDDOM", 8, {GOODS, REGIONS}},
   Generic{8, 4, 0},  // s00370 qgd
   Computed{s00371, {"S00371", 249, "GHHLDDOM", 8, "pm", 5}, true},
   Computed{s00372, {"S00372", 249, "GHHLDDOM", 8, "pim", 8}, true},
   Generic{8, 30, 0},  // s00373 pop
   Generic{8, 35, 0},  // s00374 ug
-  EquationStart{"TGCRATIO"},
+  EquationStart{"TGCRATIO", 9, {REGIONS}},
   Generic{9, 4, 39},  // s00375 qgd
   Computed{s00376, {"S00376", 250, "TGCRATIO", 9, "pm", 5}},
   Generic{9, 8, 175},  // s00377 pim
@@ -239,26 +238,26 @@ constexpr Block kBlocks[] = {
   Generic{9, 30, 176},  // s00379 pop
   Generic{9, 35, 176},  // s00380 ug
   Computed{s00381, {"S00381", 250, "TGCRATIO", 9, "del_taxrgc", 44}},
-  EquationStart{"PHHLDINDEX"},
+  EquationStart{"PHHLDINDEX", 10, {REGIONS}},
   Generic{10, 36, 0},  // s00382 p_private
   Generic{10, 56, 60},  // s00383 pp
-  EquationStart{"PRIVATEU"},
+  EquationStart{"PRIVATEU", 11, {REGIONS}},
   Generic{11, 30, 0},  // s00384 pop
   Generic{11, 36, 0},  // s00385 p_private
   Generic{11, 38, 0},  // s00386 yp
   Generic{11, 39, 62},  // s00387 u_private
-  EquationStart{"UTILELASPRIV"},
+  EquationStart{"UTILELASPRIV", 12, {REGIONS}},
   Generic{12, 30, 187},  // s00388 pop
   Generic{12, 37, 0},  // s00389 elas_private
   Generic{12, 38, 188},  // s00390 yp
   Generic{12, 56, 189},  // s00391 pp
-  EquationStart{"TPDSHIFT"},
+  EquationStart{"TPDSHIFT", 14, {GOODS, REGIONS}},
   Generic{14, 58, 0},  // s00392 t_private
   Generic{14, 60, 0},  // s00393 atpd
-  EquationStart{"TPMSHIFT"},
+  EquationStart{"TPMSHIFT", 16, {GOODS, REGIONS}},
   Generic{16, 58, 0},  // s00394 t_private
   Generic{16, 62, 0},  // s00395 atpm
-  EquationStart{"TPCRATIO"},
+  EquationStart{"TPCRATIO", 18, {REGIONS}},
   Computed{s00396, {"S00396", 284, "TPCRATIO", 18, "pm", 5}},
   Computed{s00397, {"S00397", 284, "TPCRATIO", 18, "pim", 8}},
   Generic{18, 10, 42},  // s00398 qpd
@@ -269,13 +268,13 @@ constexpr Block kBlocks[] = {
   Generic{18, 56, 196},  // s00403 pp
   Generic{18, 60, 13},  // s00404 atpd
   Computed{s00405, {"S00405", 284, "TPCRATIO", 18, "atpm", 62}},
-  EquationStart{"PCOMPRICE"},
+  EquationStart{"PCOMPRICE", 19, {GOODS, REGIONS}},
   Computed{s00406, {"S00406", 287, "PCOMPRICE", 19, "pm", 5}},
   Generic{19, 8, 71},  // s00407 pim
   Generic{19, 56, 0},  // s00408 pp
   Computed{s00409, {"S00409", 287, "PCOMPRICE", 19, "atpd", 60}},
   Generic{19, 62, 71},  // s00410 atpm
-  EquationStart{"PHHLDDOM"},
+  EquationStart{"PHHLDDOM", 20, {GOODS, REGIONS}},
   Computed{s00411, {"S00411", 288, "PHHLDDOM", 20, "pm", 5}},
   Generic{20, 10, 0},  // s00412 qpd
   Computed{s00413, {"S00413", 288, "PHHLDDOM", 20, "pop", 30}},

@@ -10,11 +10,10 @@ namespace {
 
 using namespace model;
 
-// TIURATIO: 100 * INCOME(r) * del_taxriu(r) + TIU(r) * y(r) = sum(j in PRODUCERS:
-//     sum(i in GOODS: DFTAX(i,j,r) * (pm(i,r) + qfd(i,j,r)) + IFTAX(i,j,r) * (pim(i,r) + qfm(i,j,r)))),
-//     where the firms' demand for imports qfm follows from qfd, output,
-//     prices and technical change. C00228 to C00234 collect the terms of pm, pim, ps,
-//     qo and the technical changes, with their signs
+// TIURATIO: 100 * INCOME(r) * del_taxriu(r) + TIU(r) * y(r) = sum(j in PRODUCERS: sum(i in GOODS:
+//     DFTAX(i,j,r) * (pm(i,r) + qfd(i,j,r)) + IFTAX(i,j,r) * (pim(i,r) + qfm(i,j,r)))), where the firms'
+//     demand for imports qfm follows from qfd, output, prices and technical change. C00228 to C00234 collect
+//     the terms of pm, pim, ps, qo and the technical changes, with their signs
 
 // i in GOODS: C00228(i,r) at pm(i,r)
 void s00417(BlockRun& run) {
@@ -68,10 +67,10 @@ void s00430(BlockRun& run) {
   }
 }
 
-// INDDOM: qfd(i,j,r) = qf(i,j,r) + SIGMA_HOME(i) * (pf(i,j,r) - pm(i,r)), where qf(i,j,r) = qo(j,r) -
-//     a(j,r) + SIGMA_INPUTS(j) * (ps(j,r) + a(j,r) - pf(i,j,r)), pf(i,j,r) = (1 - FMSHR(i,j,r)) * pm(i,r) +
-//     FMSHR(i,j,r) * pim(i,r), and a(j,r) = aosec(j) + aoreg(r) + aoall(j,r) + afcom(i) + afsec(j) +
-//     afreg(r) + afall(i,j,r), the output- and input-augmenting technical changes
+// INDDOM: qfd(i,j,r) = qf(i,j,r) + SIGMA_HOME(i) * (pf(i,j,r) - pm(i,r)), where qf(i,j,r) = qo(j,r) - a(j,r)
+//     + SIGMA_INPUTS(j) * (ps(j,r) + a(j,r) - pf(i,j,r)), pf(i,j,r) = (1 - FMSHR(i,j,r)) * pm(i,r) +
+//     FMSHR(i,j,r) * pim(i,r), and a(j,r) = aosec(j) + aoreg(r) + aoall(j,r) + afcom(i) + afsec(j) + afreg(r)
+//     + afall(i,j,r), the output- and input-augmenting technical changes
 
 // SIGMA_HOME(i) - (1 - FMSHR(i,j,r)) * (SIGMA_HOME(i) - SIGMA_INPUTS(j)) at pm(i,r)
 void s00431(BlockRun& run) {
@@ -249,13 +248,11 @@ void s00445(BlockRun& run) {
   }
 }
 
-// TFURATIO: 100 * INCOME(r) * del_taxrfu(r) + TFU(r) * y(r) = sum(j in PRODUCERS:
-//     sum(i in ENDOWMENTS: ETAX(i,j,r) * (pfe(i,j,r) + qfe(i,j,r)) - VFM(i,j,r) * pmarket(i,j,r))),
-//     the change in the tax on the use of endowments,
-//     where pmarket is pm for a mobile endowment and pmes for a sluggish one,
-//     and the demand qfe follows from output,
-//     value added and technical change. C00269 to C00280 collect the terms of pm, ps, qo,
-//     pfe and the technical changes
+// TFURATIO: 100 * INCOME(r) * del_taxrfu(r) + TFU(r) * y(r) = sum(j in PRODUCERS: sum(i in ENDOWMENTS:
+//     ETAX(i,j,r) * (pfe(i,j,r) + qfe(i,j,r)) - VFM(i,j,r) * pmarket(i,j,r))), the change in the tax on the
+//     use of endowments, where pmarket is pm for a mobile endowment and pmes for a sluggish one, and the
+//     demand qfe follows from output, value added and technical change. C00269 to C00280 collect the terms of
+//     pm, ps, qo, pfe and the technical changes
 
 // k in MOBILE: C00269(k,r) at pm(k,r)
 void s00447(BlockRun& run) {
@@ -383,8 +380,8 @@ void s00462(BlockRun& run) {
   }
 }
 
-// OUTPUTPRICES: ps(j,r) = pm(j,r) + to(j,r):
-//     the supply price is the market price times the power of the output tax
+// OUTPUTPRICES: ps(j,r) = pm(j,r) + to(j,r): the supply price is the market price times the power of the
+//     output tax
 
 // -1 at pm(j,r)
 void s00463(BlockRun& run) {
@@ -416,9 +413,8 @@ void s00465(BlockRun& run) {
   }
 }
 
-// TOUTRATIO: 100 * INCOME(r) * del_taxrout(r) + TOUT(r) *
-//     y(r) = sum(j in PRODUCERS: PTAX(j,r) * (pm(j,r) + qo(j,r)) - VOA(j,r) * to(j,r)),
-//     the change in the output tax, PTAX being VOM - VOA
+// TOUTRATIO: 100 * INCOME(r) * del_taxrout(r) + TOUT(r) * y(r) = sum(j in PRODUCERS: PTAX(j,r) * (pm(j,r) +
+//     qo(j,r)) - VOA(j,r) * to(j,r)), the change in the output tax, PTAX being VOM - VOA
 
 // j in PRODUCERS: -PTAX(j,r) at pm(j,r)
 void s00466(BlockRun& run) {
@@ -464,7 +460,7 @@ void s00470(BlockRun& run) {
 }
 
 constexpr Block kBlocks[] = {
-  EquationStart{"TIURATIO"},
+  EquationStart{"TIURATIO", 29, {REGIONS}},
   Computed{s00417, {"S00417", 320, "TIURATIO", 29, "pm", 5}},
   Generic{29, 8, 229},  // s00418 pim
   Computed{s00419, {"S00419", 320, "TIURATIO", 29, "ps", 13}},
@@ -479,7 +475,7 @@ constexpr Block kBlocks[] = {
   Generic{29, 79, 232},  // s00428 afsec
   Generic{29, 80, 233},  // s00429 afreg
   Computed{s00430, {"S00430", 320, "TIURATIO", 29, "afall", 81}},
-  EquationStart{"INDDOM"},
+  EquationStart{"INDDOM", 32, {GOODS, PRODUCERS, REGIONS}},
   Computed{s00431, {"S00431", 325, "INDDOM", 32, "pm", 5}},
   Computed{s00432, {"S00432", 325, "INDDOM", 32, "pim", 8}},
   Computed{s00433, {"S00433", 325, "INDDOM", 32, "ps", 13}},
@@ -492,13 +488,13 @@ constexpr Block kBlocks[] = {
   Computed{s00440, {"S00440", 325, "INDDOM", 32, "afsec", 79}},
   Computed{s00441, {"S00441", 325, "INDDOM", 32, "afreg", 80}},
   Computed{s00442, {"S00442", 325, "INDDOM", 32, "afall", 81}},
-  EquationStart{"MPFACTPRICE"},
+  EquationStart{"MPFACTPRICE", 33, {MOBILE, PRODUCERS, REGIONS}},
   Computed{s00443, {"S00443", 327, "MPFACTPRICE", 33, "pm", 5}},
   Computed{s00444, {"S00444", 327, "MPFACTPRICE", 33, "pfe", 15}},
-  EquationStart{"SPFACTPRICE"},
+  EquationStart{"SPFACTPRICE", 34, {ENDWS_COMM, PRODUCERS, REGIONS}},
   Computed{s00445, {"S00445", 328, "SPFACTPRICE", 34, "pfe", 15}},
   Generic{34, 21, 0},  // s00446 pmes
-  EquationStart{"TFURATIO"},
+  EquationStart{"TFURATIO", 37, {REGIONS}},
   Computed{s00447, {"S00447", 342, "TFURATIO", 37, "pm", 5}},
   Computed{s00448, {"S00448", 342, "TFURATIO", 37, "ps", 13}},
   Computed{s00449, {"S00449", 342, "TFURATIO", 37, "qo", 14}},
@@ -515,11 +511,11 @@ constexpr Block kBlocks[] = {
   Generic{37, 86, 278},  // s00460 afesec
   Generic{37, 87, 279},  // s00461 afereg
   Computed{s00462, {"S00462", 342, "TFURATIO", 37, "afeall", 88}, true},
-  EquationStart{"OUTPUTPRICES"},
+  EquationStart{"OUTPUTPRICES", 39, {PRODUCERS, REGIONS}},
   Computed{s00463, {"S00463", 346, "OUTPUTPRICES", 39, "pm", 5}},
   Computed{s00464, {"S00464", 346, "OUTPUTPRICES", 39, "ps", 13}},
   Computed{s00465, {"S00465", 346, "OUTPUTPRICES", 39, "to", 40}},
-  EquationStart{"TOUTRATIO"},
+  EquationStart{"TOUTRATIO", 40, {REGIONS}},
   Computed{s00466, {"S00466", 347, "TOUTRATIO", 40, "pm", 5}},
   Computed{s00467, {"S00467", 347, "TOUTRATIO", 40, "qo", 14}},
   Generic{40, 29, 51},  // s00468 y

@@ -10,12 +10,12 @@ namespace {
 
 using namespace model;
 
-// ZEROPROFITS: ps(j,r) + ao(j,r) = sum(i in GOODS: STC(i,j,r) * (pf(i,j,r) - af(i,j,r))) +
-//     sum(i in ENDOWMENTS: STC(i,j,r) * (pfe(i,j,r) - afe(i,j,r) - ava(j,r))) + slack_profit(j,r),
-//     where pf(i,j,r) = (1 - FMSHR(i,j,r)) * pm(i,r) + FMSHR(i,j,r) * pim(i,r), ao(j,r) = aosec(j) +
-//     aoreg(r) + aoall(j,r), ava(j,r) = avasec(j) + avareg(r), af(i,j,r) = afcom(i) + afsec(j) + afreg(r) +
-//     afall(i,j,r) and afe(i,j,r) = afecom(i) + afesec(j) + afereg(r) +
-//     afeall(i,j,r). C00204 and C00262 are the endowments' share of cost, C00209 that of the goods
+// ZEROPROFITS: ps(j,r) + ao(j,r) = sum(i in GOODS: STC(i,j,r) * (pf(i,j,r) - af(i,j,r))) + sum(i in
+//     ENDOWMENTS: STC(i,j,r) * (pfe(i,j,r) - afe(i,j,r) - ava(j,r))) + slack_profit(j,r), where pf(i,j,r) =
+//     (1 - FMSHR(i,j,r)) * pm(i,r) + FMSHR(i,j,r) * pim(i,r), ao(j,r) = aosec(j) + aoreg(r) + aoall(j,r),
+//     ava(j,r) = avasec(j) + avareg(r), af(i,j,r) = afcom(i) + afsec(j) + afreg(r) + afall(i,j,r) and
+//     afe(i,j,r) = afecom(i) + afesec(j) + afereg(r) + afeall(i,j,r). C00204 and C00262 are the endowments'
+//     share of cost, C00209 that of the goods
 
 // i in GOODS: -((1 - FMSHR(i,j,r)) * STC(i,j,r)) at pm(i,r)
 void s00471(BlockRun& run) {
@@ -224,9 +224,9 @@ void s00509(BlockRun& run) {
   }
 }
 
-// RORGLOBAL: INVEST_RULE * (rore(r) - rorg) + (1 - INVEST_RULE) *
-//     (REGINV(r) / NETINV(r) * qcgds(r) - VDEP(r) / NETINV(r) * kb(r) - globalcgds) = slack_invest(r):
-//     expected returns are equal everywhere, or else net investment keeps its regional shares
+// RORGLOBAL: INVEST_RULE * (rore(r) - rorg) + (1 - INVEST_RULE) * (REGINV(r) / NETINV(r) * qcgds(r) - VDEP(r)
+//     / NETINV(r) * kb(r) - globalcgds) = slack_invest(r): expected returns are equal everywhere, or else net
+//     investment keeps its regional shares
 
 // (-((1 - INVEST_RULE) * VDEP(r))) / NETINV(r) at kb(r)
 void s00512(BlockRun& run) {
@@ -275,8 +275,8 @@ void s00516(BlockRun& run) {
 }
 
 // GLOBALINV: INVEST_RULE * (globalcgds - sum(r in REGIONS: (REGINV(r) * qcgds(r) - VDEP(r) * kb(r)) /
-//     GLOBINV)) = (1 - INVEST_RULE) * (sum(r in REGIONS: NETINV(r) / GLOBINV * rore(r)) - rorg):
-//     world net investment is the sum of the regions', or else the world rate of return is their average
+//     GLOBINV)) = (1 - INVEST_RULE) * (sum(r in REGIONS: NETINV(r) / GLOBINV * rore(r)) - rorg): world net
+//     investment is the sum of the regions', or else the world rate of return is their average
 
 // r in REGIONS: INVEST_RULE * VDEP(r) / GLOBINV at kb(r)
 void s00518(BlockRun& run) {
@@ -322,7 +322,7 @@ void s00522(BlockRun& run) {
 }
 
 constexpr Block kBlocks[] = {
-  EquationStart{"ZEROPROFITS"},
+  EquationStart{"ZEROPROFITS", 41, {PRODUCERS, REGIONS}},
   Computed{s00471, {"S00471", 351, "ZEROPROFITS", 41, "pm", 5}},
   Computed{s00472, {"S00472", 351, "ZEROPROFITS", 41, "pim", 8}},
   Computed{s00473, {"S00473", 351, "ZEROPROFITS", 41, "ps", 13}},
@@ -341,46 +341,46 @@ constexpr Block kBlocks[] = {
   Generic{41, 87, 262},  // s00486 afereg
   Computed{s00487, {"S00487", 351, "ZEROPROFITS", 41, "afeall", 88}},
   Generic{41, 89, 0},  // s00488 slack_profit
-  EquationStart{"KAPSVCES"},
+  EquationStart{"KAPSVCES", 42, {REGIONS}},
   Computed{s00489, {"S00489", 358, "KAPSVCES", 42, "qo", 14}},
   Generic{42, 95, 0},  // s00490 k_services
-  EquationStart{"KAPRENTAL"},
+  EquationStart{"KAPRENTAL", 43, {REGIONS}},
   Computed{s00491, {"S00491", 359, "KAPRENTAL", 43, "ps", 13}},
   Generic{43, 90, 0},  // s00492 p_rental
-  EquationStart{"CAPGOODS"},
+  EquationStart{"CAPGOODS", 44, {REGIONS}},
   Computed{s00493, {"S00493", 360, "CAPGOODS", 44, "qo", 14}},
   Generic{44, 94, 0},  // s00494 qcgds
-  EquationStart{"PRCGOODS"},
+  EquationStart{"PRCGOODS", 45, {REGIONS}},
   Computed{s00495, {"S00495", 361, "PRCGOODS", 45, "ps", 13}},
   Generic{45, 23, 0},  // s00496 pcgds
-  EquationStart{"KBEGINNING"},
+  EquationStart{"KBEGINNING", 46, {REGIONS}},
   Generic{46, 22, 0},  // s00497 kb
   Generic{46, 95, 0},  // s00498 k_services
-  EquationStart{"KEND"},
+  EquationStart{"KEND", 47, {REGIONS}},
   Computed{s00499, {"S00499", 368, "KEND", 47, "kb", 22}},
   Generic{47, 91, 0},  // s00500 k_end
   Generic{47, 94, 80},  // s00501 qcgds
-  EquationStart{"RORCURRENT"},
+  EquationStart{"RORCURRENT", 48, {REGIONS}},
   Generic{48, 23, 81},  // s00502 pcgds
   Generic{48, 90, 81},  // s00503 p_rental
   Generic{48, 93, 0},  // s00504 return_current
-  EquationStart{"ROREXPECTED"},
+  EquationStart{"ROREXPECTED", 49, {REGIONS}},
   Generic{49, 22, 82},  // s00505 kb
   Generic{49, 91, 82},  // s00506 k_end
   Generic{49, 92, 0},  // s00507 rore
   Generic{49, 93, 0},  // s00508 return_current
-  EquationStart{"KELDRUN"},
+  EquationStart{"KELDRUN", 50, {CAPITAL, REGIONS}},
   Computed{s00509, {"S00509", 376, "KELDRUN", 50, "qo", 14}},
   Generic{50, 94, 0},  // s00510 qcgds
   Generic{50, 96, 0},  // s00511 invest_gap
-  EquationStart{"RORGLOBAL"},
+  EquationStart{"RORGLOBAL", 51, {REGIONS}},
   Computed{s00512, {"S00512", 381, "RORGLOBAL", 51, "kb", 22}},
   Computed{s00513, {"S00513", 381, "RORGLOBAL", 51, "globalcgds", 42}},
   Computed{s00514, {"S00514", 381, "RORGLOBAL", 51, "rore", 92}},
   Computed{s00515, {"S00515", 381, "RORGLOBAL", 51, "qcgds", 94}},
   Computed{s00516, {"S00516", 381, "RORGLOBAL", 51, "rorg", 97}},
   Generic{51, 98, 0},  // s00517 slack_invest
-  EquationStart{"GLOBALINV"},
+  EquationStart{"GLOBALINV", 52, {}},
   Computed{s00518, {"S00518", 382, "GLOBALINV", 52, "kb", 22}},
   Computed{s00519, {"S00519", 382, "GLOBALINV", 52, "globalcgds", 42}},
   Computed{s00520, {"S00520", 382, "GLOBALINV", 52, "rore", 92}},

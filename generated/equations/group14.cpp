@@ -39,10 +39,9 @@ void s00526(BlockRun& run) {
   }
 }
 
-// TEXPRATIO: 100 * INCOME(r) * del_taxrexp(r) + TEX(r) *
-//     y(r) = sum(s in REGIONS: sum(i in GOODS: XTAXD(i,r,s) * (pm(i,r) + qxs(i,r,s)) - VXWD(i,r,s) *
-//     (tx(i,r) + txs(i,r,s)))), the change in the export tax XTAXD = VXWD -
-//     VXMD. C00324 and C00325 are its sums over the destinations
+// TEXPRATIO: 100 * INCOME(r) * del_taxrexp(r) + TEX(r) * y(r) = sum(s in REGIONS: sum(i in GOODS:
+//     XTAXD(i,r,s) * (pm(i,r) + qxs(i,r,s)) - VXWD(i,r,s) * (tx(i,r) + txs(i,r,s)))), the change in the
+//     export tax XTAXD = VXWD - VXMD. C00324 and C00325 are its sums over the destinations
 
 // i in GOODS: C00324(i,r) at pm(i,r)
 void s00528(BlockRun& run) {
@@ -75,10 +74,9 @@ void s00533(BlockRun& run) {
   }
 }
 
-// DPRICEIMP: pim(i,s) = sum(r in REGIONS: MSHRS(i,r,s) * (pms(i,r,s) - ams(i,r,s))),
-//     where pms(i,r,s) = t_import(i,s) + t_import_src(i,r,s) + FOBSHR(i,r,s) *
-//     (pm(i,r) - tx(i,r) - txs(i,r,s)) + TRNSHR(i,r,s) * sum(m in MARGINS: VTFSD_MSH(m,i,r,s) *
-//     (pt(m) - atm(m) - atf(i) - ats(r) - atd(s))). C00344, C00358,
+// DPRICEIMP: pim(i,s) = sum(r in REGIONS: MSHRS(i,r,s) * (pms(i,r,s) - ams(i,r,s))), where pms(i,r,s) =
+//     t_import(i,s) + t_import_src(i,r,s) + FOBSHR(i,r,s) * (pm(i,r) - tx(i,r) - txs(i,r,s)) + TRNSHR(i,r,s)
+//     * sum(m in MARGINS: VTFSD_MSH(m,i,r,s) * (pt(m) - atm(m) - atf(i) - ats(r) - atd(s))). C00344, C00358,
 //     C00359 and C00360 collect the terms of t_import, atm, atf and atd, and pt
 
 // r in REGIONS: -(MSHRS(i,r,s) * FOBSHR(i,r,s)) at pm(i,r)
@@ -155,8 +153,8 @@ void s00546(BlockRun& run) {
   }
 }
 
-// IMPORTDEMAND: qxs(i,r,s) = q_imports(i,s) - ams(i,r,s) - SIGMA_SOURCE(i) *
-//     (pms(i,r,s) - ams(i,r,s) - pim(i,s)), with pms(i,r,s) as in DPRICEIMP
+// IMPORTDEMAND: qxs(i,r,s) = q_imports(i,s) - ams(i,r,s) - SIGMA_SOURCE(i) * (pms(i,r,s) - ams(i,r,s) -
+//     pim(i,s)), with pms(i,r,s) as in DPRICEIMP
 
 // SIGMA_SOURCE(i) * FOBSHR(i,r,s) at pm(i,r)
 void s00549(BlockRun& run) {
@@ -272,12 +270,11 @@ void s00562(BlockRun& run) {
   }
 }
 
-// TIMPRATIO: 100 * INCOME(s) * del_taxrimp(s) + TIM(s) *
-//     y(s) = sum(r in REGIONS: sum(i in GOODS: MTAX(i,r,s) * (pcif(i,r,s) + qxs(i,r,s)) + VIMS(i,r,s) *
-//     (t_import(i,s) + t_import_src(i,r,s)))), the change in the import tax MTAX = VIMS - VIWS,
-//     with pcif(i,r,s) = FOBSHR(i,r,s) * (pm(i,r) - tx(i,r) - txs(i,r,s)) + TRNSHR(i,r,s) *
-//     ptrans(i,r,s) as in DPRICEIMP. C00361 to C00366 collect the terms of t_import,
-//     the transport technical changes and pt
+// TIMPRATIO: 100 * INCOME(s) * del_taxrimp(s) + TIM(s) * y(s) = sum(r in REGIONS: sum(i in GOODS: MTAX(i,r,s)
+//     * (pcif(i,r,s) + qxs(i,r,s)) + VIMS(i,r,s) * (t_import(i,s) + t_import_src(i,r,s)))), the change in the
+//     import tax MTAX = VIMS - VIWS, with pcif(i,r,s) = FOBSHR(i,r,s) * (pm(i,r) - tx(i,r) - txs(i,r,s)) +
+//     TRNSHR(i,r,s) * ptrans(i,r,s) as in DPRICEIMP. C00361 to C00366 collect the terms of t_import, the
+//     transport technical changes and pt
 
 // r in REGIONS, i in GOODS: -(MTAX(i,r,s) * FOBSHR(i,r,s)) at pm(i,r)
 void s00563(BlockRun& run) {
@@ -335,21 +332,21 @@ void s00571(BlockRun& run) {
 }
 
 constexpr Block kBlocks[] = {
-  EquationStart{"PRICGDS"},
+  EquationStart{"PRICGDS", 53, {}},
   Computed{s00523, {"S00523", 383, "PRICGDS", 53, "pcgds", 23}},
   Generic{53, 43, 0},  // s00524 p_world_cgds
-  EquationStart{"SAVEPRICE"},
+  EquationStart{"SAVEPRICE", 54, {REGIONS}},
   Generic{54, 1, 0},  // s00525 psave
   Computed{s00526, {"S00526", 385, "SAVEPRICE", 54, "pcgds", 23}, true},
   Generic{54, 99, 0},  // s00527 slack_psave
-  EquationStart{"TEXPRATIO"},
+  EquationStart{"TEXPRATIO", 56, {REGIONS}},
   Computed{s00528, {"S00528", 389, "TEXPRATIO", 56, "pm", 5}},
   Generic{56, 25, 52},  // s00529 qxs
   Generic{56, 29, 53},  // s00530 y
   Computed{s00531, {"S00531", 389, "TEXPRATIO", 56, "del_taxrexp", 49}},
   Generic{56, 100, 325},  // s00532 tx
   Computed{s00533, {"S00533", 389, "TEXPRATIO", 56, "txs", 101}},
-  EquationStart{"DPRICEIMP"},
+  EquationStart{"DPRICEIMP", 58, {GOODS, REGIONS}},
   Computed{s00534, {"S00534", 395, "DPRICEIMP", 58, "pm", 5}},
   Generic{58, 8, 0},  // s00535 pim
   Generic{58, 71, 84},  // s00536 ams
@@ -362,11 +359,11 @@ constexpr Block kBlocks[] = {
   Computed{s00543, {"S00543", 395, "DPRICEIMP", 58, "ats", 109}},
   Generic{58, 110, 359},  // s00544 atd
   Generic{58, 114, 360},  // s00545 pt
-  EquationStart{"PRICETGT"},
+  EquationStart{"PRICETGT", 59, {GOODS, REGIONS}},
   Computed{s00546, {"S00546", 397, "PRICETGT", 59, "pm", 5}},
   Generic{59, 8, 0},  // s00547 pim
   Generic{59, 104, 0},  // s00548 p_dom_to_imp
-  EquationStart{"IMPORTDEMAND"},
+  EquationStart{"IMPORTDEMAND", 60, {GOODS, REGIONS, REGIONS}},
   Computed{s00549, {"S00549", 400, "IMPORTDEMAND", 60, "pm", 5}},
   Generic{60, 8, 85},  // s00550 pim
   Generic{60, 25, 0},  // s00551 qxs
@@ -381,7 +378,7 @@ constexpr Block kBlocks[] = {
   Computed{s00560, {"S00560", 400, "IMPORTDEMAND", 60, "ats", 109}},
   Computed{s00561, {"S00561", 400, "IMPORTDEMAND", 60, "atd", 110}},
   Computed{s00562, {"S00562", 400, "IMPORTDEMAND", 60, "pt", 114}},
-  EquationStart{"TIMPRATIO"},
+  EquationStart{"TIMPRATIO", 61, {REGIONS}},
   Computed{s00563, {"S00563", 401, "TIMPRATIO", 61, "pm", 5}},
   Generic{61, 25, 54},  // s00564 qxs
   Generic{61, 29, 55},  // s00565 y

@@ -3,6 +3,7 @@
 // tests/model/test_equation_homogeneity.py.
 #include "generated/equations/equations.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
@@ -23,15 +24,9 @@ constexpr int kEquations = 210;
 constexpr int kRowsApart = 1000;  // every equation gets this many rows, so that a row names its equation
 constexpr int kColumnsApart = 1000;
 
-// The argument sets of the equations of group 11, in argument order.
-const std::map<int, std::vector<int>> kEquationSets = {
-    {3, {REGIONS}},         {8, {GOODS, REGIONS}},  {9, {REGIONS}},         {10, {REGIONS}},
-    {11, {REGIONS}},        {12, {REGIONS}},        {14, {GOODS, REGIONS}}, {16, {GOODS, REGIONS}},
-    {18, {REGIONS}},        {19, {GOODS, REGIONS}}, {20, {GOODS, REGIONS}}};
-
-int size_over(const std::vector<int>& sets) {
+int size_over(const std::array<int, 4>& sets) {
   int size = 1;
-  for (const int set : sets) size *= dqinc5::ssz(set);
+  for (const int set : sets) size *= set == 0 ? 1 : dqinc5::ssz(set);
   return size;
 }
 
@@ -70,6 +65,7 @@ class Equations : public ModelTest {
     fill_distinct(REGINV, value);
     fill_distinct(NETINV, value);
     GLOBINV(1) = 5.0f;
+    for (auto* array : {&UTILELAS, &UTILPRIV, &UTILGOV, &UTILSAVE}) array->fill(2.0f);
     GOVEXP(1) = 4.0f;
     GOVEXP(2) = 8.0f;
 
@@ -124,9 +120,10 @@ class Equations : public ModelTest {
   }
 
   // Every described group from `first` on, with the driver switch or without it.
+  // The groups from 17 on only consume their records: tests/generated/trade_and_welfare_equations_test.cpp.
   void run_described_groups(bool compute = true, std::size_t first = 0) {
     for (const equation::Group* group : equation::described_groups().subspan(first)) {
-      equation::run_group(*group, context, shock_file, status, {.compute = compute});
+      equation::run_group(*group, context, shock_file, status, {.compute = compute && group->driver < "M00017"});
       if (status.failed()) return;
     }
   }
@@ -141,33 +138,42 @@ class Equations : public ModelTest {
   ShockEntryFile shock_file;
 };
 
-TEST_F(Equations, GroupElevenFillsOnlyItsOwnBlocksAndTheGroupsConsumeTheirRecords) {
-  m00011(context, shock_file, status);
-  ASSERT_FALSE(status.failed()) << status.text() << terminal();
-  const int group11 = zgmnz::eqnz;
-  run_described_groups(false, 1);
-  ASSERT_FALSE(status.failed()) << status.text() << terminal();
-  EXPECT_TRUE(at_section_after_equations());
-
-  std::set<std::pair<int, int>> blocks;
-  int generic = 0, computed = 0;
-  for (const equation::Block& item : equation::described_groups()[0]->blocks) {
-    if (const auto* block = std::get_if<equation::Generic>(&item)) {
-      blocks.emplace(block->equation_number, block->variable_number);
-      ++generic;
-    } else if (const auto* routine = std::get_if<equation::Computed>(&item)) {
-      blocks.emplace(routine->source.equation_number, routine->source.variable_number);
-      ++computed;
+TEST_F(Equations, EveryGroupFillsOnlyItsOwnBlocksAndConsumesItsRecords) {
+  std::map<std::pair<int, int>, int> rows_of_block;  // (equation, variable) to the equation's rows
+  std::map<std::string_view, std::pair<int, int>> kinds;  // per driver: computed and generic blocks
+  for (const equation::Group* group : equation::described_groups()) {
+    int rows = 0, number = 0;
+    auto& [computed, generic] = kinds[group->driver];
+    for (const equation::Block& item : group->blocks) {
+      if (const auto* start = std::get_if<equation::EquationStart>(&item)) {
+        rows = size_over(start->sets);
+        number = start->number;
+      } else if (const auto* block = std::get_if<equation::Generic>(&item)) {
+        EXPECT_EQ(block->equation_number, number);
+        rows_of_block[{number, block->variable_number}] = rows;
+        ++generic;
+      } else if (const auto* routine = std::get_if<equation::Computed>(&item)) {
+        EXPECT_EQ(routine->source.equation_number, number);
+        rows_of_block[{number, routine->source.variable_number}] = rows;
+        ++computed;
+      }
     }
   }
-  EXPECT_EQ(std::pair(computed, generic), std::pair(15, 37));
-  ASSERT_GT(group11, 0);
-  EXPECT_EQ(zgmnz::eqnz, group11);
+  const std::map<std::string_view, std::pair<int, int>> expected = {
+      {"M00011", {15, 37}}, {"M00012", {34, 20}}, {"M00013", {24, 28}},
+      {"M00014", {25, 28}}, {"M00015", {20, 33}}, {"M00016", {16, 35}}, {"M00017", {34, 18}},
+      {"M00018", {18, 35}}, {"M00019", {28, 32}}, {"M00020", {18, 32}}, {"M00021", {17, 34}},
+      {"M00022", {26, 37}}, {"M00023", {38, 13}}, {"M00024", {22, 31}}, {"M00025", {14, 22}}};
+  for (const auto& [driver, counts] : kinds) EXPECT_EQ(counts, expected.at(driver)) << driver;
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  EXPECT_TRUE(at_section_after_equations());
+  ASSERT_GT(zgmnz::eqnz, 0);
   for (const auto& [value, row, column] : stored()) {
     const int equation = (row - 1) / kRowsApart + 1;
     const int variable = (column - 1) / kColumnsApart + 1;
-    ASSERT_TRUE(blocks.contains({equation, variable})) << row << ' ' << column;
-    EXPECT_LE(row - dqinc1::rowbf(equation), size_over(kEquationSets.at(equation))) << equation;
+    ASSERT_TRUE(rows_of_block.contains({equation, variable})) << row << ' ' << column;
+    EXPECT_LE(row - dqinc1::rowbf(equation), rows_of_block.at({equation, variable})) << equation;
     EXPECT_LE(column - dqinc1::colbf(variable), dqinc1::ncp(variable)) << variable;
   }
 }
@@ -233,6 +239,22 @@ TEST_F(Equations, TheInvestmentRuleWeighsTheTwoAllocationsOfInvestment) {
   EXPECT_EQ(block(51, 92), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f, 2, 2}}));
   EXPECT_EQ(block(51, 97), (std::vector<Entry>{{-1.0f, 1, 1}, {-1.0f, 2, 1}}));
   EXPECT_TRUE(block(52, 97).empty());
+}
+
+TEST_F(Equations, TheUtilityOfTheRegionWeighsItsDistributionParametersByLogarithms) {
+  DPARPRIV(1) = 3.0f;
+  UTILPRIV(1) = 1.0f;  // a logarithm of 0, whose entry is left out
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  // s00657, dppriv in UTILITY: -(loge(UTILPRIV(r)) * DPARPRIV(r)); s00655, y: -1 / UTILELAS(r).
+  EXPECT_TRUE(block(83, 116).empty());
+  EXPECT_EQ(block(83, 29), (std::vector<Entry>{{-0.5f, 1, 1}, {-0.5f, 2, 2}}));
+  UTILPRIV(1) = 2.0f;
+  zgmnz::eqnz = 0;
+  qvrew(context.axsun, status);
+  posfil(context.axsun, "BEQS", status);
+  run_described_groups();
+  EXPECT_EQ(block(83, 116), (std::vector<Entry>{{-(std::log(2.0f) * 3.0f), 1, 1}}));
 }
 
 TEST_F(Equations, ZerosAreLeftOutUnlessKept) {

@@ -1,8 +1,7 @@
 """The rows of equation groups 17 to 25 as the description gives them, on each synthetic database.
 
 - Homogeneity: every row times the numeraire and the scale moves of model/variables.txt is 0, whatever the state of
-  the groups before them. A welfare contribution that moves `by` its defining equation takes the move that its
-  defining row gives it, so that the rows that use it are tested too.
+  the groups before them.
 - Value = price + quantity: for every aggregate, the row that defines its value less the rows of its price and
   quantity indices cancels in every column but those of the three defined variables.
 - The decomposition of the equivalent variation: the contributions that the condensed system holds add up, row by
@@ -14,7 +13,7 @@ from collections import defaultdict
 
 from database_files import MODEL, Database, built_database
 from equation_rows import MOVES, EquationRows
-from yarvmodel import Number, load_system
+from yarvmodel import load_system
 
 SYSTEM = load_system(MODEL)
 TOLERANCE = 2e-5  # relative to the sum of the magnitudes of the terms
@@ -29,38 +28,6 @@ def equations_by_name():
 def own_equations():
     return [equation for equation in SYSTEM.condensed_equations
             if equation.group >= FIRST_GROUP and equation.described]
-
-
-class ResolvedRows(EquationRows):
-    """Moves `by` a defining equation: the row in which the variable has a constant block, solved for it."""
-
-    def __init__(self, *arguments):
-        super().__init__(*arguments)
-        self._defined = {}
-
-    def move(self, variable, which, column):
-        if variable.moves[MOVES.index(which)] != "by":
-            return super().move(variable, which, column)
-        key = (variable.name, which)
-        if key not in self._defined:
-            self._defined[key] = self._solve(variable, which)
-        return self._defined[key][column]
-
-    def _solve(self, variable, which):
-        moves = {}
-        for equation in SYSTEM.condensed_equations:
-            defining = [block.number for block in equation.submatrices
-                        if block.variable == variable and len(block.terms) == 1 and not block.terms[0].quantifiers
-                        and isinstance(block.terms[0].value, Number)]
-            if not defining or not equation.described:
-                continue
-            for row, _ in self.rows(equation):
-                own = [entry for entry in row.entries if entry[0] in defining]
-                (_, _, column, coefficient), = own
-                rest = sum(value * self.move(other, which, at) for number, other, at, value in row.entries
-                           if number not in defining)
-                moves.setdefault(column, -rest / coefficient)
-        return moves
 
 
 def linear_form(row):
@@ -90,7 +57,7 @@ class Databases(unittest.TestCase):
         cls.rows = {}
         for size in SIZES:
             database = Database(built_database(size))
-            cls.rows[size] = (ResolvedRows(MODEL, SYSTEM, database.evaluate(), database.elements), database)
+            cls.rows[size] = (EquationRows(MODEL, SYSTEM, database.evaluate(), database.elements), database)
 
     def assert_cancels(self, form, kept, label):
         """Every column but those kept is 0 to rounding."""

@@ -7,7 +7,7 @@ the records of zgcsm2: elements are named, never found through subset maps or lo
 import itertools
 from dataclasses import dataclass
 
-from yarvmodel import ExpressionParser, Quantifier
+from yarvmodel import ExpressionParser, Number, Quantifier
 
 MOVES = ("numeraire", "scale")
 _ARGUMENTS = "abcd"
@@ -24,6 +24,7 @@ class EquationRows:
     def __init__(self, model, system, evaluator, elements):
         self.model, self.system, self.evaluator, self.elements = model, system, evaluator, elements
         self._levels = {}
+        self._defined = {}
 
     def keys(self, quantifiers):
         """Element tuples over the quantifiers, the first fastest."""
@@ -52,7 +53,29 @@ class EquationRows:
             return float(kind)
         if kind == "level":
             return self.value(self._level(variable), dict(zip(_ARGUMENTS, column))) / 100.0
-        raise NotImplementedError(f"{variable.name} moves as its defining equation says")
+        key = (variable.name, which)
+        if key not in self._defined:
+            self._defined[key] = self._defined_moves(variable, which)
+        return self._defined[key][column]
+
+    def _defined_moves(self, variable, which):
+        """A variable that moves `by` its defining equations: each row in which it has a constant block, solved
+        for its component there (a contribution to the equivalent variation is a weighted sum of others)."""
+        moves = {}
+        for equation in self.system.condensed_equations:
+            defining = [block.number for block in equation.submatrices
+                        if block.variable == variable and len(block.terms) == 1 and not block.terms[0].quantifiers
+                        and isinstance(block.terms[0].value, Number)]
+            if not defining or not equation.described:
+                continue
+            for row, _ in self.rows(equation):
+                ((_, _, column, coefficient),) = [entry for entry in row.entries if entry[0] in defining]
+                rest = sum(value * self.move(other, which, at) for number, other, at, value in row.entries
+                           if number not in defining)
+                moves.setdefault(column, -rest / coefficient)
+        if not moves:
+            raise NotImplementedError(f"no described equation defines {variable.name}")
+        return moves
 
     def _level(self, variable):
         if variable.name not in self._levels:

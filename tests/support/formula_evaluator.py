@@ -9,8 +9,9 @@ import math
 import operator
 import struct
 
-from yarvmodel import (Assertion, Coefficient, Comparison, Formula, Logarithm, Model, Negation, Number, Read,
-                       Reference, Sum, ZeroDivideDefault)
+from yarvmodel import (Assertion, Coefficient, Comparison, Formula, Function, Model, Negation, Number, Read,
+                       Reference,
+                       Sum, ZeroDivideDefault)
 
 _SINGLE = struct.Struct("f")
 _OPERATIONS = {"+": operator.add, "-": operator.sub, "*": operator.mul, "/": operator.truediv,
@@ -70,14 +71,14 @@ class Evaluator:
                 return self.values[node.coefficient.name][tuple(at[index] for index in node.indices)]
             case Negation():
                 return -self._value(node.operand, at, zero_by_zero)
+            case Function(name="loge"):
+                return single(math.log(self._value(node.operand, at, zero_by_zero)))
             case Sum():
                 total = 0.0
                 for name in self._elements[node.over.set.name]:
                     for term in node.terms:
                         total = single(total + self._value(term, at | {node.over.index: name}, zero_by_zero))
                 return total
-            case Logarithm():
-                return single(math.log(self._value(node.argument, at, zero_by_zero)))
         left, right = self._value(node.left, at, zero_by_zero), self._value(node.right, at, zero_by_zero)
         if isinstance(node, Comparison):
             return _OPERATIONS[node.operator](left, right)

@@ -4,23 +4,37 @@ A group is generated once all its equations are described; until then its driver
 later drivers, since each consumes its records where the one before it left the Auxiliary Statement file.
 """
 
+import textwrap
 from contextlib import ExitStack
 
-from yarvmodel import Equation, Negation, Number, Quantifier, Reference, Submatrix, System, text_of, walk
+from yarvmodel import Equation, Function, Negation, Number, Quantifier, Submatrix, System, text_of, walk
 from yarvmodel.system import FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
 from yarvmodel.expressions import Binary
 
-from .routines import _Computation, _divisions_in_text_order, _is_whole, _mapped_name, logarithms_in_text_order
-from .source_text import SourceText
+from .routines import _Computation, _divisions_in_text_order, _is_whole
+from .source_text import WIDTH, SourceText
 from .storage import subset_name
 
 FIRST_GROUP, LAST_GROUP = FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
 
 
 class _EntryComputation(_Computation):
-    """An entry may hold integer arithmetic between integer coefficients and constants, which is checked."""
+    """An entry may hold integer arithmetic between integer coefficients and constants, which is checked, and
+    logarithms, whose failure ends the routine at once."""
+
+    def __init__(self, out, quantifiers=(), divisions=(), logarithms=()):
+        super().__init__(out, quantifiers, divisions)
+        self._logarithms = logarithms
 
     def value(self, node, whole: bool = False) -> str:
+        if isinstance(node, Function):
+            number = 1 + [id(each) for each in self._logarithms].index(id(node))
+            argument = self.value(node.operand)
+            indices = ", ".join(f'{{"{over.index}", {over.set.name}, {over.index}}}' for over in self._active)
+            self._out.line(f"const ActiveIndices atl{number} = {{{indices}}};")
+            self._out.line(f"float logarithm{number} = 0.0f;")
+            self._out.line(f"if (!run.loge({argument}, logarithm{number}, {number}, atl{number})) return;")
+            return f"logarithm{number}"
         if isinstance(node, Binary) and node.operator == "-" and all(map(_is_whole, (node.left, node.right))):
             left, right = (super(_EntryComputation, self).value(side, True) for side in (node.left, node.right))
             return f"static_cast<float>(BlockRun::subtract({left}, {right}))"
@@ -54,7 +68,11 @@ def _is_constant(tree) -> bool:
     return isinstance(tree, Number) and tree.value != 0
 
 
-def _write_block(out: SourceText, equation: Equation, block: Submatrix, divisions: list, logarithms=()):
+def _logarithms(tree) -> list:
+    return [node for node in walk(tree) if isinstance(node, Function)]
+
+
+def _write_block(out: SourceText, equation: Equation, block: Submatrix, divisions: list, logarithms: list):
     merging = len(block.terms) > 1
     for term in block.terms:
         loops = ", ".join(f"{q.index} in {q.set.name}" for q in term.quantifiers)
@@ -63,13 +81,12 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
                     f"{text_of(term.value)} at {column}")
     uses_run = True
     with out.block(f"void {block.routine}(BlockRun&{' run' if uses_run else ''})"), ExitStack() as rows:
+        values = [term.value for term in block.terms]
         for over in _row_loops(equation):
-            rows.enter_context(out.block(f"for (int {over.index} = 1; {over.index} <= size_of({over.set.name}); "
-                                         f"++{over.index})"))
-            _row_positions(out, over, block)
+            rows.enter_context(_EntryComputation(out).loop(over, *values))
         for term in block.terms:
             active = _row_loops(equation) + term.quantifiers
-            computation = _EntryComputation(out, active, divisions, logarithms=logarithms)
+            computation = _EntryComputation(out, active, divisions, logarithms)
             with ExitStack() as entries:
                 for over in term.quantifiers:
                     entries.enter_context(computation.loop(over, term.value))
@@ -80,17 +97,9 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
         out.line(f"if (!run.end_row({_row_number(equation)})) return;")
 
 
-def _row_positions(out: SourceText, over: Quantifier, block: Submatrix):
-    """The row's element in the larger sets in which the coefficients of the block's terms take it."""
-    chains = dict.fromkeys(chain for term in block.terms for node in walk(term.value) if isinstance(node, Reference)
-                           for name, chain in zip(node.indices, node.chains) if name == over.index and chain)
-    for chain in chains:
-        out.line(f"const int {_mapped_name(over.index, chain)} = position({over.index}, "
-                 f"{', '.join(map(subset_name, chain))});")
-
-
 def _blocks(equation: Equation) -> list[str]:
-    lines = [f'EquationStart{{"{equation.name}"}},']
+    sets = ", ".join(model_set.name for model_set in equation.sets)
+    lines = [f'EquationStart{{"{equation.name}", {equation.number}, {{{sets}}}}},']
     for block in equation.submatrices:
         variable = block.variable
         if block.generic:
@@ -117,10 +126,11 @@ def _group_source(number: int, equations: list[Equation]) -> str:
             for equation in equations:
                 divisions = [division for block in equation.submatrices if not block.generic
                              for term in block.terms for division in _divisions_in_text_order(term.value)]
-                logarithms = [logarithm for block in equation.submatrices if not block.generic
-                              for term in block.terms for logarithm in logarithms_in_text_order(term.value)]
+                logarithms = [node for block in equation.submatrices if not block.generic
+                              for term in block.terms for node in _logarithms(term.value)]
                 out.line()
-                out.comment(f"{equation.name}: {equation.form}")
+                for line in textwrap.wrap(f"{equation.name}: {equation.form}", WIDTH - 3, subsequent_indent="    "):
+                    out.line(f"// {line}")
                 for block in equation.submatrices:
                     if not block.generic:
                         out.line()

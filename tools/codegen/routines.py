@@ -2,8 +2,8 @@
 
 from contextlib import ExitStack, contextmanager
 
-from yarvmodel import (Assertion, Binary, Comparison, Expression, Formula, Logarithm, Negation, Number, Quantifier,
-                       Reference, SetFormula, Sum, free_indices, text_of, walk)
+from yarvmodel import (Assertion, Binary, Comparison, Expression, Formula, Negation, Number, Quantifier, Reference,
+                       SetFormula, Sum, free_indices, text_of, walk)
 from yarvmodel.expressions import needs_brackets, operands
 
 from .source_text import SourceText
@@ -48,10 +48,8 @@ def _mapped_name(index: str, chain) -> str:
 class _Computation:
     """Writes the statements that an expression needs (sums, divisions) and gives the C++ for its value."""
 
-    def __init__(self, out: SourceText, quantifiers: tuple[Quantifier, ...] = (), divisions=(), policy: str = "",
-                 logarithms=()):
+    def __init__(self, out: SourceText, quantifiers: tuple[Quantifier, ...] = (), divisions=(), policy: str = ""):
         self._out = out
-        self._logarithms = logarithms
         self._active = list(quantifiers)
         self._divisions = divisions
         self._policy = policy
@@ -89,8 +87,6 @@ class _Computation:
                 return "-" + self._operand(node, node.operand)
             case Sum():
                 return self._sums_ready.get(node) or self._sum(node)
-            case Logarithm():
-                return self._logarithm(node)
             case Comparison():
                 left, right = (self.value(side, _is_whole(node)) for side in operands(node))
                 return f"{left} {_COMPARISONS[node.operator]} {right}"
@@ -126,26 +122,6 @@ class _Computation:
         self._out.line(f"const float quotient{number} = run.divide({numerator}, {denominator}, {policy}"
                        f"{number}, at{number});")
         return f"quotient{number}"
-
-
-    def _logarithm(self, node: Logarithm) -> str:
-        """Each logarithm is a statement of its own; an argument that is not positive ends the routine at once."""
-        number = 1 + [id(logarithm) for logarithm in self._logarithms].index(id(node))
-        argument = self.value(node.argument)
-        indices = ", ".join(f'{{"{over.index}", {over.set.name}, {over.index}}}' for over in self._active)
-        self._out.line(f"float logarithm{number} = 0.0f;")
-        self._out.line(f"if (!run.log({argument}, {number}, {{{indices}}}, logarithm{number})) return;")
-        return f"logarithm{number}"
-
-
-def logarithms_in_text_order(tree: Expression) -> list[Expression]:
-    return [node for node in _preorder(tree) if isinstance(node, Logarithm)]
-
-
-def _preorder(tree: Expression):
-    yield tree
-    for operand in operands(tree):
-        yield from _preorder(operand)
 
 
 def write_formula(out: SourceText, formula: Formula):

@@ -3,7 +3,7 @@
 import re
 
 from .catalogues import Catalogues
-from .expressions import Binary, Comparison, Expression, Logarithm, Negation, Number, Quantifier, Reference, Sum
+from .expressions import Binary, Comparison, Expression, Function, Negation, Number, Quantifier, Reference, Sum
 from .source import DescriptionError
 
 _TOKEN = re.compile(r"\d+(?:\.\d+)?|\w+|<>|\S")
@@ -89,10 +89,10 @@ class ExpressionParser:
             return Negation(self._factor())
         if self.accept("sum"):
             return self._sum()
-        if self._tokens[-2:] == ["(", "ln"]:
+        if self._tokens[-2:] == ["(", "loge"]:
             self.take()
             self.expect("(")
-            tree = Logarithm(self.expression())
+            tree = Function("loge", self.expression())
             self.expect(")")
             return tree
         if self.accept("("):
