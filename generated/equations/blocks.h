@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -63,6 +64,8 @@ class BlockRun {
 
   // Integer arithmetic between integer coefficients and constants, checked for overflow.
   static int subtract(int a, int b) { return checked_subtract(a, b); }
+  // A negation is not checked; the one value whose negation does not fit stays as it is.
+  static int negate(int a) { return static_cast<int>(-std::int64_t{a}); }
 
   // What the frame does before and after the routine; public for run_group only.
   bool begin(bool compute, char pass_flag);

@@ -242,7 +242,7 @@ void s00512(BlockRun& run) {
 // -(1 - INVEST_RULE) at globalcgds
 void s00513(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
-    run.add(-(static_cast<float>(BlockRun::subtract(1, INVEST_RULE(1)))), 1);
+    run.add(static_cast<float>(BlockRun::negate(BlockRun::subtract(1, INVEST_RULE(1)))), 1);
     if (!run.end_row(r)) return;
   }
 }
@@ -269,7 +269,7 @@ void s00515(BlockRun& run) {
 // -INVEST_RULE at rorg
 void s00516(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
-    run.add(-INVEST_RULE(1), 1);
+    run.add(static_cast<float>(BlockRun::negate(INVEST_RULE(1))), 1);
     if (!run.end_row(r)) return;
   }
 }

@@ -4,11 +4,13 @@
 #include "generated/equations/equations.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
 
 #include "files/files.h"
+#include "frame/common/zgbas1.h"
 #include "frame/common/zgmnz.h"
 #include "generated/equations/blocks.h"
 #include "tests/generated/model_fixture.h"
@@ -34,6 +36,9 @@ class Equations : public ModelTest {
  protected:
   // REGIONS 2, GOODS 3, PRODUCERS the goods and one capital good, SUPPLIES three endowments, then the producers.
   Equations() {
+    dqinc5::stnm = Array<FixedText<12>>(kSets);  // what the error reports name a set and its elements by
+    dqinc5::stelst = filled(kSets, ' ');
+    install_model_storage(model_storage());
     resize_sets({{REGIONS, 2}, {GOODS, 3}, {INVGOODS, 1}, {ENDOWMENTS, 3}, {PRODUCERS, 4}, {INPUTS, 6},
                  {SUPPLIES, 7}, {MOBILE, 2}, {ENDWS_COMM, 1}});
     constexpr int room = 8;
@@ -316,6 +321,39 @@ TEST_F(Equations, AZeroDenominatorIsRecordedOnceAndAllRowsAreStillHandedOver) {
   EXPECT_EQ(std::tuple(errorrval1, errorrval2, errordivno, currentigno), std::tuple(-1.0f, 0.0f, 1, 240));
   EXPECT_EQ(currentaction, R"(submatrix for variable "pm")");
   EXPECT_EQ(currentaction2, R"( in equation "GOVU")");
+}
+
+TEST_F(Equations, ForbiddenOperationsEndTheGroupWithTheArithmeticErrorReport) {
+  // The values of the coefficients would go to the assertion-failure file, which these tables cannot label.
+  zgbas1::numheadassertfailwritten = std::numeric_limits<int>::max();
+  GOVEXP(1) = 0.0f;  // divides the entries of s00365, pm in GOVU
+  m00011(context, shock_file, status);
+  EXPECT_EQ(status.text(), "E-Division by zero");
+  std::string report = take_terminal();
+  EXPECT_THAT(report, HasSubstr("Division by zero when this is not allowed."));
+  EXPECT_THAT(report, HasSubstr(R"(submatrix for variable "pm",)"));
+  EXPECT_THAT(report, HasSubstr("ROUTINE: S00365"));
+  EXPECT_THAT(report, HasSubstr("ROUTINE: M00011"));
+  EXPECT_EQ(block(3, 5).size(), 6u);  // every row was handed over first
+
+  GOVEXP(1) = 4.0f;
+  UTILPRIV(2) = -1.0f;  // the logarithm of s00657, dppriv in UTILITY
+  status.clear();
+  zgmnz::eqnz = 0;
+  qvrew(context.axsun, status);
+  posfil(context.axsun, "BEQS", status);
+  run_described_groups();
+  EXPECT_EQ(status.text(), "E-loge of zero or of a negative number");
+  report = take_terminal();
+  EXPECT_THAT(report, HasSubstr("Attempt to take LOGE of zero or of a negative number"));
+  EXPECT_THAT(report, HasSubstr("value of LOGE argument is -1"));
+  EXPECT_THAT(report, HasSubstr("ROUTINE: S00657"));
+  EXPECT_THAT(report, HasSubstr("ROUTINE: M00016"));
+  // Row 1 went to the store, the failing row 2 did not, and nothing after the routine was built.
+  EXPECT_EQ(block(83, 116).size(), 0u);  // DPARPRIV is 0, so row 1 kept no entry
+  EXPECT_TRUE(block(83, 117).empty());
+  EXPECT_EQ(aritherror::errorlogeno, 1);
+  EXPECT_EQ(aritherror::errorindval[0], 2);
 }
 
 TEST_F(Equations, ShockedColumnsGoToTheRightHandSideAndExogenousOnesAreDropped) {

@@ -26,6 +26,7 @@ class Homogeneity(unittest.TestCase):
         for size in ("tiny", "small", "medium"):
             database = Database(built_database(size))
             rows = EquationRows(MODEL, SYSTEM, database.evaluate(), database.elements)
+            rows.resolve(described_equations())
             for equation in described_equations():
                 exceptions = dict(equation.exceptions)
                 for row, at in rows.rows(equation):

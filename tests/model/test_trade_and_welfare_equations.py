@@ -57,7 +57,9 @@ class Databases(unittest.TestCase):
         cls.rows = {}
         for size in SIZES:
             database = Database(built_database(size))
-            cls.rows[size] = (EquationRows(MODEL, SYSTEM, database.evaluate(), database.elements), database)
+            rows = EquationRows(MODEL, SYSTEM, database.evaluate(), database.elements)
+            rows.resolve([equation for equation in SYSTEM.condensed_equations if equation.described])
+            cls.rows[size] = (rows, database)
 
     def assert_cancels(self, form, kept, label):
         """Every column but those kept is 0 to rounding."""

@@ -7,7 +7,7 @@ the records of zgcsm2: elements are named, never found through subset maps or lo
 import itertools
 from dataclasses import dataclass
 
-from yarvmodel import ExpressionParser, Number, Quantifier
+from yarvmodel import ExpressionParser, Quantifier
 
 MOVES = ("numeraire", "scale")
 _ARGUMENTS = "abcd"
@@ -24,7 +24,34 @@ class EquationRows:
     def __init__(self, model, system, evaluator, elements):
         self.model, self.system, self.evaluator, self.elements = model, system, evaluator, elements
         self._levels = {}
-        self._defined = {}
+        self._defined = {}  # (move, variable number, column) to the move that the variable's own row gives it
+
+    def resolve(self, equations):
+        """Works out the moves of the variables that move `by` their defining equation: in a row in which such a
+        variable is the only one whose move is not known, its move is what makes the row give 0."""
+        progress = True
+        while progress:
+            progress = False
+            for equation in equations:
+                for row, _ in self.rows(equation):
+                    for move in MOVES:
+                        progress |= self._resolve_row(row, move)
+
+    def _resolve_row(self, row, move):
+        unknown, known = {}, 0.0
+        for _, variable, column, value in row.entries:
+            key = (move, variable.number, column)
+            if variable.moves[MOVES.index(move)] == "by" and key not in self._defined:
+                unknown[key] = unknown.get(key, 0.0) + value
+            else:
+                known += value * self.move(variable, move, column)
+        if len(unknown) != 1:
+            return False
+        ((key, own),) = unknown.items()
+        if own == 0.0:
+            return False
+        self._defined[key] = -known / own
+        return True
 
     def keys(self, quantifiers):
         """Element tuples over the quantifiers, the first fastest."""
@@ -53,29 +80,10 @@ class EquationRows:
             return float(kind)
         if kind == "level":
             return self.value(self._level(variable), dict(zip(_ARGUMENTS, column))) / 100.0
-        key = (variable.name, which)
+        key = (which, variable.number, column)
         if key not in self._defined:
-            self._defined[key] = self._defined_moves(variable, which)
-        return self._defined[key][column]
-
-    def _defined_moves(self, variable, which):
-        """A variable that moves `by` its defining equations: each row in which it has a constant block, solved
-        for its component there (a contribution to the equivalent variation is a weighted sum of others)."""
-        moves = {}
-        for equation in self.system.condensed_equations:
-            defining = [block.number for block in equation.submatrices
-                        if block.variable == variable and len(block.terms) == 1 and not block.terms[0].quantifiers
-                        and isinstance(block.terms[0].value, Number)]
-            if not defining or not equation.described:
-                continue
-            for row, _ in self.rows(equation):
-                ((_, _, column, coefficient),) = [entry for entry in row.entries if entry[0] in defining]
-                rest = sum(value * self.move(other, which, at) for number, other, at, value in row.entries
-                           if number not in defining)
-                moves.setdefault(column, -rest / coefficient)
-        if not moves:
-            raise NotImplementedError(f"no described equation defines {variable.name}")
-        return moves
+            raise LookupError(f"no described row defines the move of {variable.name}{column}")
+        return self._defined[key]
 
     def _level(self, variable):
         if variable.name not in self._levels:

@@ -28,6 +28,9 @@ def equation_data(size, with_entries=False):
     evaluator = database.evaluate()
     elements = database.elements
     rows = EquationRows(MODEL, system, evaluator, elements)
+    groups = system.equation_groups()
+    described = [equation for number in system.described_groups() for equation in groups[number]]
+    rows.resolve(described)
     lines = [_line("sets", [len(elements[s.name]) for s in MODEL.sets])]
     for subset in MODEL.subsets:
         big = elements[subset.big.name]
@@ -49,50 +52,47 @@ def equation_data(size, with_entries=False):
         ncp.append(len(keys))
         total_columns += len(keys)
         for move in MOVES:
-            moves[move] += [_move(rows, variable, move, key) for key in keys]
+            kind = variable.moves[MOVES.index(move)]
+            moves[move] += [_move_or_nan(rows, variable, move, key) for key in keys]
     lines += [_line("rowbf", rowbf), _line("colbf", colbf), _line("ncp", ncp)]
     lines += [_line(move, moves[move], True) for move in MOVES]
 
-    groups = system.equation_groups()
     expected = {move: [0.0] * total_rows for move in MOVES}
-    for number in system.described_groups():
-        for equation in groups[number]:
-            exceptions = dict(equation.exceptions)
-            for k, (_, at) in enumerate(rows.rows(equation)):
-                for move, tree in exceptions.items():
-                    expected[move][rowbf[equation.number - 1] + k] = rows.value(tree, at)
+    for equation in described:
+        exceptions = dict(equation.exceptions)
+        for k, (_, at) in enumerate(rows.rows(equation)):
+            for move, tree in exceptions.items():
+                expected[move][rowbf[equation.number - 1] + k] = rows.value(tree, at)
     lines += [_line(f"expected_{move}", expected[move], True) for move in MOVES]
     if with_entries:
-        lines += _entry_lines(system, rows, rowbf, colbf)
+        lines += _entry_lines(described, rows, rowbf, colbf)
     return "\n".join(lines) + "\n"
 
 
-def _entry_lines(system, rows, rowbf, colbf):
+def _entry_lines(equations, rows, rowbf, colbf):
     """Each row's entries, one per column, in the order in which the columns first occur."""
     entry_rows, entry_columns, entry_values = [], [], []
     keys = {variable.name: {key: k for k, key in enumerate(rows.keys(tuple(_quantifiers(variable))))}
             for variable in MODEL.variables}
-    groups = system.equation_groups()
-    for number in system.described_groups():
-        for equation in groups[number]:
-            for k, (row, _) in enumerate(rows.rows(equation)):
-                columns = {}
-                for _, variable, column, value in row.entries:
-                    position = colbf[variable.number - 1] + keys[variable.name][column] + 1
-                    columns[position] = single(columns.get(position, 0.0) + value)
-                for position, value in columns.items():
-                    entry_rows.append(rowbf[equation.number - 1] + k + 1)
-                    entry_columns.append(position)
-                    entry_values.append(value)
+    for equation in equations:
+        for k, (row, _) in enumerate(rows.rows(equation)):
+            columns = {}
+            for _, variable, column, value in row.entries:
+                position = colbf[variable.number - 1] + keys[variable.name][column] + 1
+                columns[position] = single(columns.get(position, 0.0) + value)
+            for position, value in columns.items():
+                entry_rows.append(rowbf[equation.number - 1] + k + 1)
+                entry_columns.append(position)
+                entry_values.append(value)
     return [_line("entry_rows", entry_rows), _line("entry_columns", entry_columns),
             _line("entry_values", entry_values, True)]
 
 
-def _move(rows, variable, move, key):
-    """NaN for a variable that moves by an equation outside the condensed system, which no row can use."""
+def _move_or_nan(rows, variable, move, key):
+    """A variable that moves by an equation that is not described yet has no known move."""
     try:
         return rows.move(variable, move, key)
-    except NotImplementedError:
+    except LookupError:
         return float("nan")
 
 

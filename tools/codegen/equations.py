@@ -35,10 +35,32 @@ class _EntryComputation(_Computation):
             self._out.line(f"float logarithm{number} = 0.0f;")
             self._out.line(f"if (!run.loge({argument}, logarithm{number}, {number}, atl{number})) return;")
             return f"logarithm{number}"
-        if isinstance(node, Binary) and node.operator == "-" and all(map(_is_whole, (node.left, node.right))):
-            left, right = (super(_EntryComputation, self).value(side, True) for side in (node.left, node.right))
-            return f"static_cast<float>(BlockRun::subtract({left}, {right}))"
+        if isinstance(node, (Negation, Binary)) and _integer_valued(node) and _names_a_coefficient(node):
+            return f"static_cast<float>({self._integer(node)})"
         return super().value(node, whole)
+
+    def _integer(self, node) -> str:
+        """Integer arithmetic is done in integers, as written, and meets the reals once, as a whole."""
+        match node:
+            case Negation():
+                return f"BlockRun::negate({self._integer(node.operand)})"
+            case Binary():
+                return f"BlockRun::subtract({self._integer(node.left)}, {self._integer(node.right)})"
+        return super().value(node, True)
+
+
+def _integer_valued(node) -> bool:
+    """Whole numbers, integer coefficients, and their negations and differences."""
+    match node:
+        case Negation():
+            return _integer_valued(node.operand)
+        case Binary(operator="-"):
+            return _integer_valued(node.left) and _integer_valued(node.right)
+    return not isinstance(node, (Binary, Function)) and _is_whole(node)
+
+
+def _names_a_coefficient(node) -> bool:
+    return any(hasattr(each, "coefficient") for each in walk(node))
 
 
 def _row_loops(equation: Equation) -> tuple[Quantifier, ...]:
