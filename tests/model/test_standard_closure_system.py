@@ -16,7 +16,7 @@ from yarvmodel import load_system
 
 SYSTEM = load_system(MODEL)
 CLOSURE = REPOSITORY / "examples" / "standard_closure.cmf"
-SIZES = ("tiny", "small")
+SIZES = ("tiny", "small", "medium")
 
 
 def undescribed():
