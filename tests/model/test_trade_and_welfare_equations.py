@@ -5,7 +5,8 @@
 - Value = price + quantity: for every aggregate, the row that defines its value less the rows of its price and
   quantity indices cancels in every column but those of the three defined variables.
 - The decomposition of the equivalent variation: the contributions that the condensed system holds add up, row by
-  row and column by column, to the aggregate contributions, and the blocks that two equations share are equal.
+  row and column by column, to the aggregate contributions.
+- Blocks that the catalogues give twice (in two equations, or negated in one) are equal entry by entry.
 """
 
 import unittest
@@ -189,6 +190,60 @@ class Decomposition(Databases):
                 (pop,) = [value for (name, _), value in form.items() if name == "pop"]
                 (yev,) = [value for (name, _), value in form.items() if name == "yev"]
                 self.assertEqual(pop, -yev, f"{size} {elements}")
+
+
+# Blocks that two equations share, or that one equation holds twice with the opposite sign: (equation, variable,
+# equation, variable, factor). The rows of the two equations run over the same elements, and an element of a subset
+# has the same name in the larger set, so the columns compare by name.
+SHARED_BLOCKS = [
+    *[("VREGIM_is", v, "PREGIM_is", v, 1) for v in ("pm", "tx", "txs", "atm", "atf", "ats", "atd", "pt")],
+    *[("VREGEX_ir_MARG", v, "PREGEX_ir_MARG", v, 1) for v in ("pm", "tx", "txs")],
+    *[("VREGEX_ir_NMRG", v, "PREGEX_ir_NMRG", v, 1) for v in ("pm", "tx", "txs")],
+    *[("VGDP_r", v, "PGDP_r", v, 1) for v in ("tx", "txs", "atm", "atf", "ats", "atd", "pt", "pcgds")],
+    *[("VGDP_r", v, "QGDP_r", v, 1) for v in ("qxs", "q_margin_sales", "pop", "ug", "yp", "qcgds")],
+    ("VWLDOUT", "qo", "QWLDOUT", "qo", 1),
+    *[("VWLDOUTUSE", v, "QWLDOUTU", v, 1)
+      for v in ("ps", "qo", "pop", "ug", "yp", "aosec", "aoreg", "aoall", "afcom", "afsec", "afreg", "afall")],
+    ("REGDEMPRICE", "pm", "REGDEMPRICE", "tx", -1),
+    ("IMPPRICE1_MARG", "pm", "IMPPRICE1_MARG", "tx", -1),
+    ("EXPPRICE_NMRG", "pm", "EXPPRICE_NMRG", "tx", -1),
+    *[("EV_DECOMPOSITION", v, "CNT_WEV_dpar", v, 1) for v in ("dppriv", "dpgov", "dpsave")],
+    *[("EV_DECOMPOSITION", v, "CNT_EV_cgdsr", v, 1) for v in ("psave", "pcgds")],
+    ("EV_DECOMPOSITION", "ams", "CONT_EV_techr", "ams", 1),
+    ("EV_DECOMPOSITION", "kb", "CONT_EV_kbr", "kb", 1),
+    *[("CONT_EV_techr", v, "CONT_EV_tech_aor", v, 1) for v in ("aosec", "aoreg", "aoall")],
+    ("CONT_EV_techr", "afall", "CONT_EV_tech_afr", "afall", 1),
+    ("CONT_EV_techr", "afeall", "CONT_EV_tech_afer", "afeall", 1),
+    ("CONT_EV_techr", "avasec", "CONT_EV_tech_avar", "avasec", 1),
+    ("CONT_EV_techr", "ams", "CONT_EV_tech_amsr", "ams", 1),
+    ("INCOME_EQUIV", "pop", "INCOME_EQUIV", "yev", -1),
+]
+
+
+def block_values(rows, equation, variable):
+    """Row elements to {column elements: value} of one variable's block."""
+    blocks = {}
+    for row, _ in rows.rows(equation):
+        values = blocks.setdefault(row.elements, {})
+        for _, other, column, value in row.entries:
+            if other.name == variable:
+                values[column] = values.get(column, 0.0) + value
+    return blocks
+
+
+class SharedBlocks(Databases):
+    def test_blocks_that_two_equations_share_are_equal_or_opposite(self):
+        equations = equations_by_name()
+        for size, (rows, _) in self.rows.items():
+            for first, first_variable, second, second_variable, factor in SHARED_BLOCKS:
+                with self.subTest(size=size, first=first, second=second, variable=first_variable):
+                    left = block_values(rows, equations[first], first_variable)
+                    right = block_values(rows, equations[second], second_variable)
+                    self.assertEqual(left.keys(), right.keys())
+                    self.assertTrue(any(left.values()))
+                    for elements, values in left.items():
+                        self.assertEqual(values, {column: factor * value
+                                                  for column, value in right[elements].items()}, elements)
 
 
 if __name__ == "__main__":
