@@ -18,7 +18,7 @@ from yarvmodel import load_system
 
 SYSTEM = load_system(MODEL)
 TOLERANCE = 2e-5  # relative to the sum of the magnitudes of the terms
-SIZES = ("tiny", "small", "medium")
+SIZES = ("tiny", "small")  # test_equation_homogeneity.py takes every row of the medium one too
 FIRST_GROUP = 17
 
 
