@@ -265,5 +265,21 @@ TEST_F(TradeAndWelfare, AZeroUtilityElasticityIsReportedAfterTheLastRow) {
   EXPECT_EQ(block(147, 30), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f / UTILELASEV(2), 2, 2}}));
 }
 
+TEST_F(TradeAndWelfare, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
+  REQUIRE_OWN_GROUPS();
+  dqinc1::smnd(5) = 'n';  // pm, which six equations of group 18 alone have
+  dqinc1::echo1 = true;
+  run_all_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  InputRecord record(context.axsun);
+  EXPECT_EQ(record.text(4), "BBSL");
+  for (int equation = 88; equation <= kEquations; ++equation) EXPECT_TRUE(block(equation, 5).empty()) << equation;
+  EXPECT_FALSE(block(98, 100).empty());  // tx in REGDEMPRICE, after the pm block of the same equation
+  const std::string echo = take_terminal();
+  EXPECT_THAT(echo, HasSubstr("Equation 'REALRETURN'\n     Submatrix for variable 'p_private'"));
+  EXPECT_THAT(echo, HasSubstr("Equation 'TOT2eq'"));
+  EXPECT_THAT(echo, Not(HasSubstr("variable 'pm'")));
+}
+
 }  // namespace
 }  // namespace yarv::test
