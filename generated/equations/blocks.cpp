@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "files/files.h"
-#include "frame/common/zgmnz.h"
 #include "exprs/exprs.h"
+#include "files/files.h"
 #include "generated/storage/storage.h"
 #include "modeldesc/modeldesc.h"
 

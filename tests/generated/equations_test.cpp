@@ -234,6 +234,11 @@ TEST_F(Equations, TheInvestmentRuleWeighsTheTwoAllocationsOfInvestment) {
   EXPECT_EQ(block(52, 97), (std::vector<Entry>{{1.0f, 1, 1}}));                // 1 - C at rorg
   // -((1 - C) * NETINV(r)) / GLOBINV at rore(r), NETINV being 68 and 69 here.
   EXPECT_EQ(block(52, 92), (std::vector<Entry>{{-68.0f / 5, 1, 1}, {-69.0f / 5, 1, 2}}));
+  // s00526, pcgds in SAVEPRICE, row 1: -1 at pcgds(1), then -(NETINV(s) - SAVE(s)) / GLOBINV added in, SAVE being 0.
+  const std::vector<Entry> saveprice = block(54, 23);
+  ASSERT_EQ(saveprice.size(), 4u);
+  EXPECT_EQ(saveprice[0], Entry(-1.0f + -68.0f / 5, 1, 1));
+  EXPECT_EQ(saveprice[1], Entry(-69.0f / 5, 1, 2));
 
   INVEST_RULE(1) = 1;  // expected rates of return are equal everywhere
   zgmnz::eqnz = 0;

@@ -14,6 +14,11 @@ from yarvmodel import load_system
 SYSTEM = load_system(MODEL)
 TOLERANCE = 2e-5  # relative to the sum of the magnitudes of the row's terms
 
+# The parts of the technical changes: (part, the detailed variable, which of its arguments the part has).
+PARTS = [("aosec", "aoall", 0), ("aoreg", "aoall", 1),
+         ("afcom", "afall", 0), ("afsec", "afall", 1), ("afreg", "afall", 2),
+         ("afecom", "afeall", 0), ("afesec", "afeall", 1), ("afereg", "afeall", 2)]
+
 
 def described_equations():
     groups = SYSTEM.equation_groups()
@@ -42,6 +47,32 @@ class Homogeneity(unittest.TestCase):
                             self.assertLessEqual(abs(total - expected), TOLERANCE * scale + 1e-30,
                                                  f"gives {total:.7g} instead of {expected:.7g}; "
                                                  f"blocks: {'; '.join(carriers)}")
+
+    def test_technical_change_by_parts_is_the_same_as_in_detail(self):
+        """A shift of aosec(j) is one of aoall(j,r) in every region, and so on for each part of the technical
+        changes that the detailed variable refines: each row gives the part the sum of the detail's entries.
+        This tests the signs of the blocks that the two moves leave at rest."""
+        database = Database(built_database("small"))
+        rows = EquationRows(MODEL, SYSTEM, database.evaluate(), database.elements)
+        for equation in described_equations():
+            for row, _ in rows.rows(equation):
+                columns = {}
+                for _, variable, column, value in row.entries:
+                    columns[variable.name, column] = columns.get((variable.name, column), 0.0) + value
+                for part, detail, argument in PARTS:
+                    totals = {}
+                    for (name, column), value in columns.items():
+                        if name == detail:
+                            key = (column[argument],)
+                            totals[key] = totals.get(key, 0.0) + value
+                    for (name, column), value in columns.items():
+                        if name == part:
+                            totals.setdefault(column, 0.0)
+                    for key, total in totals.items():
+                        own = columns.get((part, key), 0.0)
+                        with self.subTest(equation=equation.name, elements=row.elements, part=part, at=key):
+                            self.assertLessEqual(abs(own - total), TOLERANCE * (abs(own) + abs(total)) + 1e-30,
+                                                 f"{part}{key} has {own:.7g}, {detail} {total:.7g}")
 
     def test_a_wrong_sign_shows(self):
         """The test finds the fault it is there for: one generic sign flipped in a copy of PRIVATEU."""

@@ -102,6 +102,8 @@ def _check_generic(terms: list[Term], rows: tuple[Quantifier, ...]):
     _, value = generic_value(term)
     if not isinstance(value, (Number, Reference)):
         raise DescriptionError("a generic block is a signed constant or coefficient")
+    if isinstance(value, Reference) and value.coefficient.integer:
+        raise DescriptionError("zgcsm2 takes the values of a real coefficient only")
     chains = term.column.chains + (value.chains if isinstance(value, Reference) else ())
     if any(chains):
         raise DescriptionError("a generic block maps no index through a subset")
