@@ -5,7 +5,8 @@
 - Value = price + quantity: for every aggregate, the row that defines its value less the rows of its price and
   quantity indices cancels in every column but those of the three defined variables.
 - The decomposition of the equivalent variation: the contributions that the condensed system holds add up, row by
-  row and column by column, to the aggregate contributions.
+  row and column by column, to the aggregate contributions, and taken from EV_DECOMPOSITION they leave only the
+  prices of the terms-of-trade contribution, which is backsolved.
 - Blocks that the catalogues give twice (in two equations, or negated in one) are equal entry by entry.
 """
 
@@ -171,6 +172,29 @@ class Decomposition(Databases):
                                                   for elements, part in part_forms.items()
                                                   if elements[-1] == region]
                         self.assert_cancels(combination(pieces), {variable} | {name for _, name in parts}, whole)
+
+    def test_the_contributions_leave_only_the_terms_of_trade_of_the_decomposition(self):
+        """EV_DECOMPOSITION less the rows of the contributions in the condensed system: what is left is welfare_parts
+        (1), each contribution (-1) and the prices that the backsolved terms-of-trade contribution weighs."""
+        equations = equations_by_name()
+        parts = ["CNT_WEV_dpar", "CONT_EV_pop", "CONT_EV_alleffir_E", "CONT_EV_alleffir_T", "CNT_EV_cgdsr",
+                 "CONT_EV_endwr", "CONT_EV_techr"]
+        contributions = {"ev_preferences", "ev_population", "CNTalleffir", "ev_cgds_price", "ev_endowments",
+                         "ev_tech"}
+        terms_of_trade = {"pm", "tx", "txs", "pt", "pxwwld"}
+        for size, (rows, _) in self.rows.items():
+            total = rows_by_elements(rows, equations["EV_DECOMPOSITION"])
+            part_rows = [rows_by_elements(rows, equations[name]) for name in parts]
+            for (region,), form in total.items():
+                with self.subTest(size=size, region=region):
+                    pieces = [(1.0, form)] + [(-1.0, part) for forms in part_rows
+                                              for elements, part in forms.items() if elements[-1] == region]
+                    rest = combination(pieces)
+                    self.assert_cancels(rest, contributions | terms_of_trade | {"welfare_parts"}, region)
+                    self.assertEqual(rest[("welfare_parts", (region,))], 1.0)
+                    for (name, column), value in rest.items():
+                        if name in contributions:
+                            self.assertEqual((value, column[-1]), (-1.0, region), name)
 
     def test_preferences_and_decomposition_share_their_distribution_parameter_blocks(self):
         equations = equations_by_name()
