@@ -83,23 +83,37 @@ void start_file(Walk& walk, InputRecord& record) {
   }
   dqinc5::fludh1(walk.wrfn) = "";
   walk.file.reset(walk.machf);
-  if (walk.wrfltp == 't') return not_built("zgudex (text data files)", walk.routine.status());
-  if (walk.wrfltp != 'h') return walk.routine.internal_error("E-Unexpected WRFLTP");
+  if (walk.wrfltp != 'h' && walk.wrfltp != 't') return walk.routine.internal_error("E-Unexpected WRFLTP");
+  const bool extra_file = walk.wrfn == extra;
+  // Text data files of the model are not built; the extra file, which carries the values of initial formulas
+  // and of text data, is.
+  if (walk.wrfltp == 't' && !extra_file) return not_built("zgudex (text data files)", walk.routine.status());
+  const bool postsim = walk.last_subinterval() && psimmod1::dopostsimpass1;
   if (walk.nmstsl == 1) {
-    // The last pass of the one calculation wrote the whole of a Header Array data file.
-    walk.skipf = true;
-    walk.fdone = false;
     walk.fwrite = true;
-    return;
+    if (walk.wrfltp != 't') {
+      // The last pass of the one calculation wrote the whole of a Header Array data file.
+      walk.skipf = true;
+      walk.fdone = false;
+      return;
+    }
+    const bool wanted = (walk.settings.termup || walk.settings.ufidat) &&
+                        (dqinc5::fludst(extra) == 'y' || walk.settings.ufidat);
+    if (!wanted && !postsim) {
+      walk.skipf = true;
+      walk.fdone = false;
+      return;
+    }
+  } else {
+    walk.fwrite = true;
   }
-  walk.fwrite = true;
+  if (postsim) return not_built("zgudex (post-simulation data)", walk.routine.status());
   open_calculation_versions(walk);
   if (walk.routine.failed()) return;
-  walk.vers = walk.last_subinterval() ? logical_files::kUpdated : start_version(walk.ksint);
+  walk.vers = walk.nmstsl == 1 || walk.last_subinterval() ? logical_files::kUpdated : start_version(walk.ksint);
   if (walk.last_subinterval()) {
-    if (psimmod1::dopostsimpass1) return not_built("zgudex (post-simulation data)", walk.routine.status());
-    const bool wanted = walk.wrfn <= dqinc5::numfl ? dqinc5::fludst(walk.wrfn) == 'y'
-                                                   : walk.settings.termup && dqinc5::fludst(extra) == 'y';
+    const bool wanted = extra_file ? walk.settings.termup && dqinc5::fludst(extra) == 'y'
+                                   : dqinc5::fludst(walk.wrfn) == 'y';
     if (!wanted) {
       walk.skipf = walk.fdone = true;
       qvsefo(true);
@@ -107,7 +121,23 @@ void start_file(Walk& walk, InputRecord& record) {
     }
   }
   qvsefo(true);
-  open_output(walk);
+  if (walk.wrfltp == 'h') return open_output(walk);
+  if (walk.last_subinterval()) return not_built("zgudex (updated terminal data)", walk.routine.status());
+  // Between subintervals the extra file's values go to the EX89 file that "st" created.
+  Status& status = walk.routine.status();
+  const std::string name = zgcfn(dqinc5::afn, extra, walk.vers, status);
+  if (walk.routine.failed()) return;
+  if (!opflpn(walk.output_unit, name, "wro", "header", status)) {
+    if (!walk.routine.failed()) walk.routine.internal_error("E-EX89 file not reopened");
+    return;
+  }
+  dqinc5::afs(extra, walk.vers) = 'w';
+  if (!endseq(walk.output_unit, "header", status)) {
+    if (!walk.routine.failed()) walk.routine.fail("E-ENDSEQ problem");
+    return;
+  }
+  walk.skipf = false;
+  walk.fdone = true;
 }
 
 // The extra file of the next subinterval starts empty.

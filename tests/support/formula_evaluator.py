@@ -5,10 +5,12 @@ maps, and every sum is formed anew where it stands.
 """
 
 import itertools
+import math
 import operator
 import struct
 
-from yarvmodel import (Assertion, Coefficient, Comparison, Formula, Model, Negation, Number, Read, Reference,
+from yarvmodel import (Assertion, Coefficient, Comparison, Formula, Function, Model, Negation, Number, Read,
+                       Reference,
                        Sum, ZeroDivideDefault)
 
 _SINGLE = struct.Struct("f")
@@ -69,6 +71,8 @@ class Evaluator:
                 return self.values[node.coefficient.name][tuple(at[index] for index in node.indices)]
             case Negation():
                 return -self._value(node.operand, at, zero_by_zero)
+            case Function(name="loge"):
+                return single(math.log(self._value(node.operand, at, zero_by_zero)))
             case Sum():
                 total = 0.0
                 for name in self._elements[node.over.set.name]:

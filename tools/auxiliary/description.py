@@ -73,6 +73,12 @@ class Description:
         for formula in (item.formula for item in (*self.system.backsolves, *self.system.updates)):
             names |= {quantifier.index for quantifier in formula.quantifiers}
             names |= {node.over.index for node in walk(formula.expression) if isinstance(node, Sum)}
+        for equation in self.system.condensed_equations:
+            names |= {row.index for row in equation.rows}
+            for block in equation.submatrices:
+                for term in block.terms:
+                    names |= {quantifier.index for quantifier in term.quantifiers}
+                    names |= {node.over.index for node in walk(term.value) if isinstance(node, Sum)}
         return sorted(names)
 
     @cached_property

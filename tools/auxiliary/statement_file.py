@@ -5,6 +5,7 @@ from yarvmodel import (Assertion, Formula, FromSetFormula, Place, RangeCheck, Re
                        SetStatement, SubsetStatement, ZeroDivideDefault)
 
 from .description import numbers
+from .equation_records import equation_records
 from .solution_sections import backsolve_records, extrapolated_update_records, update_records
 from .start_part import start_part
 from .stored_form import stored_form
@@ -17,7 +18,8 @@ def statement_file_records(description):
     yield b"BCBC"
     for statement in description.model.statements():
         yield from _records(statement, description)
-    yield b"BEQS"  # no records until the equations are described in full, so that reading it fails
+    yield b"BEQS"
+    yield from equation_records(description)
     yield b"BBSL"
     yield from backsolve_records(description)
     yield b"BUPD"

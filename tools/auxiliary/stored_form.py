@@ -1,6 +1,6 @@
 """A statement as the token records from which the Arithmetic error report writes it out again."""
 
-from yarvmodel import Formula, Negation, Number, Reference, Sum
+from yarvmodel import Formula, Function, Negation, Number, Reference, Sum
 from yarvmodel.expressions import needs_brackets
 
 from .description import quantifiers_and_trees
@@ -62,6 +62,8 @@ class _Tokens:
                 return integer_token("C", node.coefficient.number) + self.indices(node.indices)
             case Negation():
                 return operator("RN") + self.operand(node, node.operand)
+            case Function():
+                return operator(node.name.upper()) + operator("(") + self.expression(node.operand) + operator(")")
             case Sum():
                 return self.group("RSUM", node.over) + self.expression(node.body) + operator("ESUM")
         left, right = self.operand(node, node.left), self.operand(node, node.right, on_the_right=True)

@@ -118,8 +118,9 @@ class _Computation:
         numerator, denominator = self.value(node.left), self.value(node.right)
         indices = ", ".join(f'{{"{over.index}", {over.set.name}, {over.index}}}' for over in self._active)
         self._out.line(f"const ActiveIndices at{number} = {{{indices}}};")
-        self._out.line(f"const float quotient{number} = run.divide({numerator}, {denominator}, "
-                       f"{self._policy}, {number}, at{number});")
+        policy = f"{self._policy}, " if self._policy else ""
+        self._out.line(f"const float quotient{number} = run.divide({numerator}, {denominator}, {policy}"
+                       f"{number}, at{number});")
         return f"quotient{number}"
 
 

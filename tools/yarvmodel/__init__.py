@@ -2,7 +2,8 @@
 
 from .catalogues import Catalogues, Coefficient, ModelSet, Subset, Variable
 from .choices import Bound, Choices, FixedElements, FromSetFormula, Place, SetExpression, load_choices
-from .expressions import (Binary, Comparison, Expression, Negation, Number, Quantifier, Reference, Sum,
+from .expression_parser import ExpressionParser
+from .expressions import (Binary, Comparison, Expression, Function, Negation, Number, Quantifier, Reference, Sum,
                           coefficients_in, free_indices, text_of, walk)
 from .loader import MODEL_DIRECTORY, Model, load_model
 from .source import DescriptionError, Entry, read_entries

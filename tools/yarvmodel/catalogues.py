@@ -39,6 +39,9 @@ class Variable:
     label: str
     has_values: bool  # false when condensation left the variable without an array
     first_extent_is_one: bool  # its array has room for one element of the first set only
+    moves: tuple[str, str] = ("0", "0")  # under the numeraire and under the scale: 0, 1, level or by
+    level: str = ""  # the text of the level of an ordinary change, over the arguments a, b, c, d
+    move_reason: str = ""
 
 
 def _find(items, name: str, kind: str):
@@ -118,9 +121,21 @@ def _add_coefficient(text: str, catalogues: Catalogues):
     _append(catalogues.coefficients, Coefficient(*fields, "integer" in flags, "updated" in flags))
 
 
+_MOVES = re.compile(r"(.*?)\s+moves\s+(\S+)\s+(\S+)(?:\s+level\s+(.+?))?(?:\s+because\s+(.+))?")
+_MOVE_KINDS = {"0", "1", "level", "by"}
+
+
 def _add_variable(text: str, catalogues: Catalogues):
-    fields, flags = _declaration(text, catalogues, {"no-values", "first-extent-1"})
-    _append(catalogues.variables, Variable(*fields, "no-values" not in flags, "first-extent-1" in flags))
+    if not (match := _MOVES.fullmatch(text)):
+        raise DescriptionError("a variable must say how it moves")
+    declaration, numeraire, scale, level, reason = match.groups(default="")
+    if not {numeraire, scale} <= _MOVE_KINDS:
+        raise DescriptionError(f"a variable moves by {' or '.join(sorted(_MOVE_KINDS))}")
+    if ("level" in (numeraire, scale)) != bool(level):
+        raise DescriptionError("a level goes with a move by 'level', and only with it")
+    fields, flags = _declaration(declaration, catalogues, {"no-values", "first-extent-1"})
+    _append(catalogues.variables, Variable(*fields, "no-values" not in flags, "first-extent-1" in flags,
+                                           (numeraire, scale), level, reason))
 
 
 def read_catalogues(directory: Path, catalogues: Catalogues):

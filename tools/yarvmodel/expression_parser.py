@@ -3,7 +3,7 @@
 import re
 
 from .catalogues import Catalogues
-from .expressions import Binary, Comparison, Expression, Negation, Number, Quantifier, Reference, Sum
+from .expressions import Binary, Comparison, Expression, Function, Negation, Number, Quantifier, Reference, Sum
 from .source import DescriptionError
 
 _TOKEN = re.compile(r"\d+(?:\.\d+)?|\w+|<>|\S")
@@ -33,6 +33,21 @@ class ExpressionParser:
     def finish(self):
         if self._tokens:
             raise DescriptionError(f"unexpected '{self._tokens[-1]}'")
+
+    def bind(self, quantifier: Quantifier):
+        """Puts an index in scope, as a quantifier before the text would."""
+        if quantifier.index in self._scope:
+            raise DescriptionError(f"index {quantifier.index} is in use already")
+        self._scope[quantifier.index] = quantifier.set
+
+    def unbind(self, quantifier: Quantifier):
+        del self._scope[quantifier.index]
+
+    def index_set(self, index: str):
+        """The set over which an index in scope runs."""
+        if index not in self._scope:
+            raise DescriptionError(f"index {index} has no quantifier")
+        return self._scope[index]
 
     def quantifiers(self) -> tuple[Quantifier, ...]:
         """`i in SET, j in SET`, or nothing."""
@@ -74,6 +89,12 @@ class ExpressionParser:
             return Negation(self._factor())
         if self.accept("sum"):
             return self._sum()
+        if self._tokens[-2:] == ["(", "loge"]:
+            self.take()
+            self.expect("(")
+            tree = Function("loge", self.expression())
+            self.expect(")")
+            return tree
         if self.accept("("):
             tree = self.expression()
             self.expect(")")

@@ -39,6 +39,13 @@ class Negation:
 
 
 @dataclass(frozen=True)
+class Function:
+    """A function of one argument; `loge`, the natural logarithm, is the only one."""
+    name: str
+    operand: Expression
+
+
+@dataclass(frozen=True)
 class Binary:
     operator: str  # one of + - * /
     left: Expression
@@ -64,14 +71,14 @@ class Comparison:
     right: Expression
 
 
-Expression = Number | Reference | Negation | Binary | Sum | Comparison
+Expression = Number | Reference | Negation | Function | Binary | Sum | Comparison
 
 PRECEDENCE = {"=": 0, "<>": 0, ">": 0, "+": 1, "-": 1, "*": 2, "/": 2}
 
 
 def operands(node: Expression) -> tuple[Expression, ...]:
     match node:
-        case Negation():
+        case Negation() | Function():
             return (node.operand,)
         case Binary() | Comparison():
             return (node.left, node.right)
@@ -124,6 +131,8 @@ def text_of(node: Expression) -> str:
             return node.coefficient.name + (f"({','.join(node.indices)})" if node.indices else "")
         case Negation():
             return "-" + operand_text(node.operand)
+        case Function():
+            return f"{node.name}({text_of(node.operand)})"
         case Sum():
             return f"sum({node.over.index} in {node.over.set.name}: {'; '.join(map(text_of, node.terms))})"
     return f"{operand_text(node.left)} {node.operator} {operand_text(node.right, True)}"

@@ -4,11 +4,17 @@ import re
 from dataclasses import dataclass
 from pathlib import Path
 
+from .block_parser import Term, parse_block, parse_rows
 from .catalogues import Catalogues, Coefficient, ModelSet, Variable
+from .expression_parser import ExpressionParser
+from .expressions import Expression, Quantifier, coefficients_in
 from .loader import MODEL_DIRECTORY
 from .solution_formulas import parse_solution_formula, references, update_operands
 from .source import DescriptionError, Entry, read_entries
 from .statements import Formula
+
+
+FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP = 11, 25
 
 
 @dataclass(frozen=True)
@@ -17,6 +23,12 @@ class Submatrix:
     number: int
     variable: Variable
     coefficients: tuple[Coefficient, ...]
+    terms: tuple[Term, ...] = ()  # none while the block is not described
+    generic: bool = False  # built by zgcsm2 from its records rather than by a routine of its own
+
+    @property
+    def routine(self) -> str:
+        return f"s{self.number:05}"
 
 
 @dataclass(frozen=True)
@@ -26,6 +38,16 @@ class Equation:
     sets: tuple[ModelSet, ...]
     group: int
     submatrices: tuple[Submatrix, ...]  # none for a backsolved equation
+    statement: int = 0  # for the error report of its routines; 0 when none is stored
+    rows: tuple[Quantifier, ...] = ()  # an index per argument, in argument order
+    form: str = ""  # the percentage-change form from which every block follows
+    homogeneity: str = ""  # why the equation does not allow the two moves of the variables, if it does not
+    # Per move that the equation does not allow, ("numeraire" or "scale", what its row gives instead).
+    exceptions: tuple[tuple[str, Expression], ...] = ()
+
+    @property
+    def described(self) -> bool:
+        return bool(self.form) and all(submatrix.terms for submatrix in self.submatrices)
 
 
 @dataclass(frozen=True)
@@ -67,6 +89,23 @@ class System:
     def submatrices(self) -> list[Submatrix]:
         return [submatrix for equation in self.condensed_equations for submatrix in equation.submatrices]
 
+    def equation_groups(self) -> dict[int, list[Equation]]:
+        """The condensed equations of each of the groups 11 to 25."""
+        groups = {number: [] for number in range(FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP + 1)}
+        for equation in self.condensed_equations:
+            groups[equation.group].append(equation)
+        return groups
+
+    def described_groups(self) -> list[int]:
+        """The groups described in full, up to the first that is not: each driver reads its records where the one
+        before it left the Auxiliary Statement file, so nothing after a gap can be built."""
+        done = []
+        for number, equations in self.equation_groups().items():
+            if not equations or not all(equation.described for equation in equations):
+                break
+            done.append(number)
+        return done
+
     def status(self, variable: Variable) -> str:
         """'c' in the condensed system, 'b' backsolved, 'o' omitted."""
         if any(backsolve.variable.number == variable.number for backsolve in self.backsolves):
@@ -96,15 +135,62 @@ def _coefficients(names: str, model: Catalogues):
     return tuple(map(model.coefficient, names.split()))
 
 
-def _submatrix(text: str, model: Catalogues) -> Submatrix:
-    number, variable, coefficients = _fields(r"(\d+) (\w+)(?:: (.+))?", text)
-    return Submatrix(int(number), model.variable(variable), _coefficients(coefficients, model))
+def _submatrix(text: str, model: Catalogues, rows: tuple[Quantifier, ...]) -> Submatrix:
+    number, variable_name, coefficients, entries = _fields(r"(\d+) (\w+)(?:: ([\w ]+?))?(?: = (.+))?", text)
+    variable, listed = model.variable(variable_name), _coefficients(coefficients, model)
+    if not entries:
+        return Submatrix(int(number), variable, listed)
+    with_prefix = f"s{int(number):05}: "
+    try:
+        generic, terms = parse_block(entries, model, rows, variable)
+    except DescriptionError as fault:
+        raise DescriptionError(with_prefix + str(fault)) from None
+    used = coefficients_in(*(term.value for term in terms))
+    if sorted(listed, key=lambda coefficient: coefficient.number) != used:
+        raise DescriptionError(with_prefix + "the entries use other coefficients than those listed")
+    return Submatrix(int(number), variable, listed, terms, generic)
+
+
+_EQUATION = r"equation (\d+) (\w+)(?:\(([\w,]+)\))? group (\d+)(?: statement (\d+))?"
 
 
 def _equation(entry: Entry, model: Catalogues) -> Equation:
-    number, name, sets, group = _fields(r"equation (\d+) (\w+)(?:\(([\w,]+)\))? group (\d+)", entry.head)
-    submatrices = tuple(_submatrix(text, model) for text in entry.body.removesuffix(";").split(";"))
-    return Equation(int(number), name, tuple(model.set(s) for s in sets.split(",") if s), int(group), submatrices)
+    number, name, set_names, group, statement = _fields(_EQUATION, entry.head)
+    sets = tuple(model.set(s) for s in set_names.split(",") if s)
+    rows, form, homogeneity, exceptions, submatrices = (), "", "", (), []
+    for item in (text.strip() for text in entry.body.removesuffix(";").split(";")):
+        if item.startswith("rows "):
+            rows = parse_rows(item.removeprefix("rows "), sets)
+        elif item.startswith("form "):
+            form = item.removeprefix("form ")
+        elif item.startswith("not homogeneous "):
+            homogeneity = item.removeprefix("not homogeneous ")
+            exceptions = _exceptions(homogeneity, model, rows)
+        else:
+            submatrices.append(_submatrix(item, model, rows or parse_rows("", sets)))
+    equation = Equation(int(number), name, sets, int(group), tuple(submatrices), int(statement or 0), rows, form,
+                        homogeneity, exceptions)
+    if any(submatrix.terms for submatrix in submatrices) and not (form and (rows or not sets)):
+        raise DescriptionError(f"{name}: a described equation needs its rows and its form")
+    return equation
+
+
+def _exceptions(text: str, model: Catalogues, rows: tuple[Quantifier, ...]):
+    """`numeraire EXPRESSION [and scale EXPRESSION] because REASON`."""
+    claims, _, reason = text.partition(" because ")
+    if not reason:
+        raise DescriptionError("'not homogeneous' gives its reason after 'because'")
+    exceptions = []
+    for claim in claims.split(" and "):
+        move, _, expression = claim.strip().partition(" ")
+        if move not in ("numeraire", "scale"):
+            raise DescriptionError("'not homogeneous' names the numeraire or the scale")
+        parser = ExpressionParser(expression, model)
+        for row in rows:
+            parser.bind(row)
+        exceptions.append((move, parser.expression()))
+        parser.finish()
+    return tuple(exceptions)
 
 
 def _backsolve(entry: Entry, model: Catalogues) -> Backsolve:

@@ -1,0 +1,230 @@
+#include "generated/equations/blocks.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "exprs/exprs.h"
+#include "files/files.h"
+#include "generated/storage/storage.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv::equation {
+namespace {
+
+constexpr int kLogOfNonPositive = 32;
+
+std::string quoted(std::string_view name) { return concat("\"", name, "\""); }
+
+std::string action_of(const BlockSource& source) { return concat("submatrix for variable ", quoted(source.variable)); }
+
+std::string location_of(const BlockSource& source) { return concat(" in equation ", quoted(source.equation)); }
+
+// The tables come from the Auxiliary Table file, so a block must fit them before it places anything.
+bool fits_tables(const Routine& routine, int equation, int variable) {
+  if (equation < 1 || equation > dqinc1::numeq || variable < 1 || variable > dqinc1::numvc) {
+    refuse_damaged_files(routine, "E-Tables have fewer equations or variables than the blocks");
+    return false;
+  }
+  return true;
+}
+
+void record_indices(ActiveIndices indices) {
+  std::size_t k = 0;
+  for (const ActiveIndex& index : indices) {
+    if (k == aritherror::errorindname.size()) break;
+    aritherror::errorindname.at(k) = index.name;
+    aritherror::errorindsetno.at(k) = index.set;
+    aritherror::errorindval.at(k) = index.position;
+    ++k;
+  }
+  aritherror::numactiveind = static_cast<int>(k);
+}
+
+}  // namespace
+
+int component(std::initializer_list<int> positions, std::initializer_list<int> sets) {
+  int result = 0;
+  int stride = 1;
+  auto set = sets.begin();
+  for (const int position : positions) {
+    result += (position - 1) * stride;
+    stride *= dqinc5::ssz(*set++);
+  }
+  return result + 1;
+}
+
+BlockRun::BlockRun(const BlockSource& source, int axsun, ShockEntryFile& shock_file, Status& status)
+    : source_(source), axsun_(axsun), shock_file_(shock_file), status_(status) {}
+
+bool BlockRun::failed() const { return Routine(source_.routine, status_).failed(); }
+
+bool BlockRun::begin(bool compute, char pass_flag) {
+  aritherror::currentaction = action_of(source_);
+  aritherror::currentaction2 = location_of(source_);
+  aritherror::currentigno = source_.statement;
+  aritherror::currentigtp = "sm";
+  qvaprw(concat(" before calculating ", action_of(source_)), location_of(source_), status_);
+  if (failed()) return false;
+  if (pass_flag == 'n' || !compute) {
+    skarb(axsun_, 1, status_);
+    failed();
+    return false;
+  }
+  const Routine routine(source_.routine, status_);
+  if (dqinc1::echo1) routine.say("    Submatrix for variable '%t'", source_.variable);
+  if (routine.failed()) return false;
+  const int v = source_.variable_number;
+  offsets_ = {dqinc1::rowbf(source_.equation_number), dqinc1::colbf(v)};
+  // A row holds at most one entry per component, and the merge arrays need one place per component.
+  const int components = dqinc1::ncp(v);
+  if (components > dqinc5b::ent.size() || (merging && components > dqinc5b::lrw.size())) {
+    routine.internal_error("E-Row buffers are shorter than a variable");
+    return false;
+  }
+  if (merging) {
+    for (int c = 1; c <= components; ++c) dqinc5b::lrw(c) = 0;
+  }
+  return true;
+}
+
+bool BlockRun::dropped(int column) const {
+  return dqinc1::fmrhsc && dqinc5::shenv(offsets_.colbf + column, 1) == 'x';
+}
+
+void BlockRun::append(float value, int column) {
+  if (dropped(column)) return;
+  if (entries_ == dqinc5b::ent.size()) {
+    Routine(source_.routine, status_).internal_error("E-Row has more entries than its variable has components");
+    return;
+  }
+  ++entries_;
+  dqinc5b::ent(entries_) = value;
+  dqinc5b::icn(entries_) = column;
+  if (merging) {
+    dqinc5b::lrw(column) = row_ + 1;
+    dqinc5b::adr(column) = entries_;
+  }
+}
+
+void BlockRun::merge(float value, int column) {
+  if (value == 0.0f && !dqinc1::kzc) return;
+  if (dqinc5b::lrw(column) == row_ + 1) {
+    dqinc5b::ent(dqinc5b::adr(column)) += value;
+    return;
+  }
+  append(value, column);
+}
+
+bool BlockRun::end_row(int row) {
+  if (status_.failed()) return false;
+  const auto count = static_cast<std::size_t>(entries_);
+  const BlockRow block_row{row, std::span<const float>(&dqinc5b::ent(1), count),
+                           std::span<const int>(&dqinc5b::icn(1), count)};
+  zganz2(block_row, offsets_, counts_, shock_file_, status_);
+  entries_ = 0;
+  row_ = row;
+  return !failed();
+}
+
+float BlockRun::divide_by_zero(float numerator, float denominator, int division, ActiveIndices indices) {
+  if (ier_ == 0) {
+    ier_ = kDivisionByZero;
+    record_indices(indices);
+    aritherror::errorrval1 = numerator;
+    aritherror::errorrval2 = denominator;
+    aritherror::errordivno = division;
+  }
+  return 1.0f;
+}
+
+bool BlockRun::loge(float argument, float& result, int logarithm, ActiveIndices indices) {
+  if (argument > 0.0f || std::isnan(argument)) {
+    result = std::log(argument);
+    return true;
+  }
+  ier_ = kLogOfNonPositive;
+  record_indices(indices);
+  aritherror::errorlogeno = logarithm;
+  aritherror::errorrval1 = argument;
+  zgier(ier_, axsun_, status_);
+  failed();
+  return false;
+}
+
+void BlockRun::finish() {
+  if (status_.failed()) return;
+  if (dqinc1::echo1 && ier_ == 0) {
+    if (dqinc1::fmrhsc) {
+      zgenz2(counts_.lhs, counts_.shocks, status_);
+    } else {
+      zbecnz(counts_.lhs, status_);
+    }
+    if (failed()) return;
+  }
+  if (ier_ != 0) {
+    zgier(ier_, axsun_, status_);
+    failed();
+    return;
+  }
+  qvaprw2(true, axsun_, 0, concat(" while calculating ", action_of(source_)), location_of(source_), status_);
+  if (failed()) return;
+  skarb(axsun_, 1, status_);
+  failed();
+}
+
+namespace {
+
+// Carries out one block. A failure is left in the status for run_group to trace.
+class BlockRunner {
+ public:
+  BlockRunner(PassContext& context, ShockEntryFile& shock_file, GroupSwitches switches, const Routine& driver)
+      : context_(context), shock_file_(shock_file), switches_(switches), driver_(driver) {}
+
+  void operator()(const EquationStart& start) const {
+    if (switches_.compute && dqinc1::echo1) driver_.say(R"(\n Equation '%t')", start.name);
+  }
+
+  void operator()(const Computed& block) const {
+    const BlockSource& source = block.source;
+    const Routine routine(source.routine, driver_.status());
+    if (!fits_tables(routine, source.equation_number, source.variable_number)) return;
+    BlockRun run(source, context_.axsun, shock_file_, driver_.status());
+    run.merging = block.merging;
+    if (!run.begin(switches_.compute, dqinc1::smnd(source.variable_number))) return;
+    block.compute(run);
+    if (!driver_.status().failed()) run.finish();
+  }
+
+  void operator()(const Generic& block) const {
+    const Routine routine("ZGCSM2", driver_.status());
+    if (!fits_tables(routine, block.equation_number, block.variable_number)) return;
+    GenericBlock generic{context_.axsun, switches_.compute, dqinc1::smnd(block.variable_number),
+                         {dqinc1::rowbf(block.equation_number), dqinc1::colbf(block.variable_number)}, {}};
+    if (block.csno != 0) {
+      generic.coefficient = yarv_c3::ssctp(block.csno, driver_.status());
+      if (routine.failed()) return;
+    }
+    zgcsm2(generic, shock_file_, driver_.status());
+  }
+
+ private:
+  PassContext& context_;
+  ShockEntryFile& shock_file_;
+  GroupSwitches switches_;
+  const Routine& driver_;
+};
+
+}  // namespace
+
+void run_group(const Group& group, PassContext& context, ShockEntryFile& shock_file, Status& status,
+               GroupSwitches switches) {
+  const Routine driver(group.driver, status);
+  const BlockRunner runner(context, shock_file, switches, driver);
+  for (const Block& block : group.blocks) {
+    std::visit(runner, block);
+    if (driver.failed()) return;
+  }
+}
+
+}  // namespace yarv::equation

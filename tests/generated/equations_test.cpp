@@ -1,0 +1,389 @@
+// The equation groups on the records that the build writes after "BEQS", on small sets with values chosen so that
+// each entry can be worked out by hand. The economics of every row is tested on the synthetic databases by
+// tests/model/test_equation_homogeneity.py.
+#include "generated/equations/equations.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "files/files.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgmnz.h"
+#include "generated/equations/blocks.h"
+#include "tests/generated/model_fixture.h"
+#include "tests/support/sandbox.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace model;
+using Entry = std::tuple<float, int, int>;  // value, row, column
+
+constexpr int kEquations = 210;
+constexpr int kRowsApart = 1000;  // every equation gets this many rows, so that a row names its equation
+constexpr int kColumnsApart = 1000;
+
+int size_over(const std::array<int, 4>& sets) {
+  int size = 1;
+  for (const int set : sets) size *= set == 0 ? 1 : dqinc5::ssz(set);
+  return size;
+}
+
+class Equations : public ModelTest {
+ protected:
+  // REGIONS 2, GOODS 3, PRODUCERS the goods and one capital good, SUPPLIES three endowments, then the producers.
+  Equations() {
+    dqinc5::stnm = Array<FixedText<12>>(kSets);  // what the error reports name a set and its elements by
+    dqinc5::stelst = filled(kSets, ' ');
+    install_model_storage(model_storage());
+    resize_sets({{REGIONS, 2}, {GOODS, 3}, {INVGOODS, 1}, {ENDOWMENTS, 3}, {PRODUCERS, 4}, {INPUTS, 6},
+                 {SUPPLIES, 7}, {MOBILE, 2}, {ENDWS_COMM, 1}});
+    constexpr int room = 8;
+    dqinc5::ssmpst = Array<int>(kSets);
+    dqinc6::ssmp = Array<int>(kSets * room);
+    for (int subset = 1; subset <= kSets; ++subset) {
+      const int start = dqinc5::ssmpst(subset) = (subset - 1) * room + 1;
+      for (int k = 0; k < room; ++k) dqinc6::ssmp(start + k) = k + 1;
+    }
+    dqinc6::ssmp(dqinc5::ssmpst(PRODUCERS_in_SUPPLIES)) = 4;  // producer x is supply x + 3
+    for (int k = 1; k < 4; ++k) dqinc6::ssmp(dqinc5::ssmpst(PRODUCERS_in_SUPPLIES) + k) = 4 + k;
+    dqinc6::ssmp(dqinc5::ssmpst(ENDWS_COMM_in_ENDOWMENTS)) = 3;  // MOBILE is endowments 1 and 2
+    yarv_c6::ssdaac();
+    yarv_c0::ssalac(true, status);
+    int value = 0;
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+    fill_distinct(VGA, value);
+    fill_distinct(GMSHR, value);
+    fill_distinct(EP, value);
+    fill_distinct(SIGMA_HOME, value);
+    fill_distinct(CONSHR, value);
+    fill_distinct(C00275, value);
+    fill_distinct(C00276, value);
+    fill_distinct(C00277, value);
+    // Denominators of groups 12 and 13.
+    fill_distinct(VOA, value);
+    fill_distinct(REGINV, value);
+    fill_distinct(NETINV, value);
+    GLOBINV(1) = 5.0f;
+    for (auto* array : {&UTILELAS, &UTILPRIV, &UTILGOV, &UTILSAVE}) array->fill(2.0f);
+    GOVEXP(1) = 4.0f;
+    GOVEXP(2) = 8.0f;
+
+    describe_system();
+    dqinc5b::allmco1(64, status);
+    zgmnz::minmmnz = 4000;
+    zgmnz::eqcoef = Array<float>(zgmnz::minmmnz);
+    zgmnz::eqrow = zgmnz::eqcol = Array<int>(zgmnz::minmmnz);
+    zgmnz::eqnz = 0;
+    context.axsun = open_unit(build_path("yarv.axs"), "old", "unformatted");
+    posfil(context.axsun, "BEQS", status);
+  }
+
+  // 1, 2, 3, ... over the array, continuing from `value`.
+  template <std::size_t Rank>
+  static void fill_distinct(Array<float, Rank>& array, int& value) {
+    for (float& element : array) element = static_cast<float>(++value);
+  }
+
+  static void describe_system() {
+    using namespace dqinc1;
+    numeq = kEquations;
+    rowbf = Array<int>(numeq);
+    for (int e = 1; e <= numeq; ++e) rowbf(e) = (e - 1) * kRowsApart;
+    ncp = colbf = Array<int>(numvc);
+    for (const StoredArray& array : variable_arrays) {
+      int components = 1;
+      for (const int set : array.sets) components *= set == kOneElement ? 1 : dqinc5::ssz(set);
+      ncp(array.number) = components;
+    }
+    for (int v = 1; v <= numvc; ++v) colbf(v) = (v - 1) * kColumnsApart;
+    smnd = filled(numvc, 'y');
+  }
+
+  std::vector<Entry> stored() const {
+    std::vector<Entry> entries;
+    for (int k = 1; k <= std::min(zgmnz::eqnz, zgmnz::minmmnz); ++k) {
+      entries.emplace_back(zgmnz::eqcoef(k), zgmnz::eqrow(k), zgmnz::eqcol(k));
+    }
+    return entries;
+  }
+
+  // The entries of one block, as (value, row in the equation, column in the variable).
+  std::vector<Entry> block(int equation, int variable) const {
+    std::vector<Entry> entries;
+    for (const auto& [value, row, column] : stored()) {
+      if ((row - 1) / kRowsApart + 1 == equation && (column - 1) / kColumnsApart + 1 == variable) {
+        entries.emplace_back(value, row - dqinc1::rowbf(equation), column - dqinc1::colbf(variable));
+      }
+    }
+    return entries;
+  }
+
+  // Every described group from `first` on, with the driver switch or without it.
+  // The groups from 17 on only consume their records: tests/generated/trade_and_welfare_equations_test.cpp.
+  void run_described_groups(bool compute = true, std::size_t first = 0) {
+    for (const equation::Group* group : equation::described_groups().subspan(first)) {
+      equation::run_group(*group, context, shock_file, status, {.compute = compute && group->driver < "M00017"});
+      if (status.failed()) return;
+    }
+  }
+
+  // The next record is the marker of the section after the equations.
+  bool at_section_after_equations() {
+    InputRecord record(context.axsun);
+    return record.text(4) == "BBSL";
+  }
+
+  PassContext context;
+  ShockEntryFile shock_file;
+};
+
+TEST_F(Equations, EveryGroupFillsOnlyItsOwnBlocksAndConsumesItsRecords) {
+  std::map<std::pair<int, int>, int> rows_of_block;  // (equation, variable) to the equation's rows
+  std::map<std::string_view, std::pair<int, int>> kinds;  // per driver: computed and generic blocks
+  for (const equation::Group* group : equation::described_groups()) {
+    int rows = 0, number = 0;
+    auto& [computed, generic] = kinds[group->driver];
+    for (const equation::Block& item : group->blocks) {
+      if (const auto* start = std::get_if<equation::EquationStart>(&item)) {
+        rows = size_over(start->sets);
+        number = start->number;
+      } else if (const auto* block = std::get_if<equation::Generic>(&item)) {
+        EXPECT_EQ(block->equation_number, number);
+        rows_of_block[{number, block->variable_number}] = rows;
+        ++generic;
+      } else if (const auto* routine = std::get_if<equation::Computed>(&item)) {
+        EXPECT_EQ(routine->source.equation_number, number);
+        rows_of_block[{number, routine->source.variable_number}] = rows;
+        ++computed;
+      }
+    }
+  }
+  const std::map<std::string_view, std::pair<int, int>> expected = {
+      {"M00011", {15, 37}}, {"M00012", {34, 20}}, {"M00013", {24, 28}},
+      {"M00014", {25, 28}}, {"M00015", {20, 33}}, {"M00016", {16, 35}}, {"M00017", {34, 18}},
+      {"M00018", {18, 35}}, {"M00019", {28, 32}}, {"M00020", {18, 32}}, {"M00021", {17, 34}},
+      {"M00022", {26, 37}}, {"M00023", {38, 13}}, {"M00024", {22, 31}}, {"M00025", {14, 22}}};
+  for (const auto& [driver, counts] : kinds) EXPECT_EQ(counts, expected.at(driver)) << driver;
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  EXPECT_TRUE(at_section_after_equations());
+  ASSERT_GT(zgmnz::eqnz, 0);
+  for (const auto& [value, row, column] : stored()) {
+    const int equation = (row - 1) / kRowsApart + 1;
+    const int variable = (column - 1) / kColumnsApart + 1;
+    ASSERT_TRUE(rows_of_block.contains({equation, variable})) << row << ' ' << column;
+    EXPECT_LE(row - dqinc1::rowbf(equation), rows_of_block.at({equation, variable})) << equation;
+    EXPECT_LE(column - dqinc1::colbf(variable), dqinc1::ncp(variable)) << variable;
+  }
+}
+
+TEST_F(Equations, EntriesWorkedOutByHand) {
+  m00011(context, shock_file, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  // s00365, pm in GOVU: -VGA(i,r) / GOVEXP(r) * (1 - GMSHR(i,r)) at pm(i + 3, r). VGA is 1 to 6, GMSHR 7 to 12.
+  EXPECT_EQ(block(3, 5), (std::vector<Entry>{{-1.0f / 4 * (1 - 7), 1, 4},
+                                             {-2.0f / 4 * (1 - 8), 1, 5},
+                                             {-3.0f / 4 * (1 - 9), 1, 6},
+                                             {-4.0f / 8 * (1 - 10), 2, 11},
+                                             {-5.0f / 8 * (1 - 11), 2, 12},
+                                             {-6.0f / 8 * (1 - 12), 2, 13}}));
+  // Generic: -1 in pop(r) of GOVU; -CONSHR(i,r) in pp(i,r) of PHHLDINDEX, CONSHR being 34 to 39.
+  EXPECT_EQ(block(3, 30), (std::vector<Entry>{{-1.0f, 1, 1}, {-1.0f, 2, 2}}));
+  EXPECT_EQ(block(10, 56), (std::vector<Entry>{{-34, 1, 1}, {-35, 1, 2}, {-36, 1, 3},
+                                               {-37, 2, 4}, {-38, 2, 5}, {-39, 2, 6}}));
+  // s00415, pp in PHHLDDOM, row (2,1): -EP(2,k,1) at pp(k,1), then -SIGMA_HOME(2) added into pp(2,1). EP is 13 to
+  // 30, SIGMA_HOME 31 to 33.
+  std::vector<Entry> row;
+  for (const Entry& entry : block(20, 56)) {
+    if (std::get<1>(entry) == 2) row.push_back(entry);
+  }
+  EXPECT_EQ(row, (std::vector<Entry>{{-14, 2, 1}, {-17.0f - 32, 2, 2}, {-20, 2, 3}}));
+  // s00413, pop in PHHLDDOM: EY(i,r) - 1, EY being 0 here.
+  EXPECT_EQ(block(20, 30).size(), 6u);
+  EXPECT_EQ(std::get<0>(block(20, 30)[0]), -1.0f);
+}
+
+TEST_F(Equations, TermsThatMeetInAColumnAreAddedWhereTheFirstPlacedIt) {
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  // s00459, afecom in TFURATIO, row 2: C00275(i,2) at afecom(i), then C00276(k,2) at the mobile endowment k and
+  // C00277(k,2) at the sluggish one. C00275 is 40 to 45, C00276 46 to 49, C00277 50 and 51.
+  std::vector<Entry> row;
+  for (const Entry& entry : block(37, 85)) {
+    if (std::get<1>(entry) == 2) row.push_back(entry);
+  }
+  EXPECT_EQ(row, (std::vector<Entry>{{43.0f + 48, 2, 1}, {44.0f + 49, 2, 2}, {45.0f + 51, 2, 3}}));
+  // s00463 to s00465 in OUTPUTPRICES: -pm + ps - to, the producer j being supply j + 3.
+  EXPECT_EQ(block(39, 5)[5], Entry(-1.0f, 6, 12));  // row (2,2)
+  EXPECT_EQ(block(39, 13)[5], Entry(1.0f, 6, 12));
+  EXPECT_EQ(block(39, 40)[5], Entry(-1.0f, 6, 12));
+}
+
+TEST_F(Equations, TheInvestmentRuleWeighsTheTwoAllocationsOfInvestment) {
+  // RORGLOBAL (51) and GLOBALINV (52) with INVEST_RULE 0: net investment keeps its regional shares.
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(block(51, 42), (std::vector<Entry>{{-1.0f, 1, 1}, {-1.0f, 2, 1}}));  // -(1 - C) at globalcgds
+  EXPECT_TRUE(block(51, 92).empty());                                        // C at rore
+  EXPECT_EQ(block(52, 97), (std::vector<Entry>{{1.0f, 1, 1}}));                // 1 - C at rorg
+  // -((1 - C) * NETINV(r)) / GLOBINV at rore(r), NETINV being 68 and 69 here.
+  EXPECT_EQ(block(52, 92), (std::vector<Entry>{{-68.0f / 5, 1, 1}, {-69.0f / 5, 1, 2}}));
+  // s00526, pcgds in SAVEPRICE, row 1: -1 at pcgds(1), then -(NETINV(s) - SAVE(s)) / GLOBINV added in, SAVE being 0.
+  const std::vector<Entry> saveprice = block(54, 23);
+  ASSERT_EQ(saveprice.size(), 4u);
+  EXPECT_EQ(saveprice[0], Entry(-1.0f + -68.0f / 5, 1, 1));
+  EXPECT_EQ(saveprice[1], Entry(-69.0f / 5, 1, 2));
+
+  INVEST_RULE(1) = 1;  // expected rates of return are equal everywhere
+  zgmnz::eqnz = 0;
+  qvrew(context.axsun, status);
+  posfil(context.axsun, "BEQS", status);
+  run_described_groups();
+  EXPECT_TRUE(block(51, 42).empty());
+  EXPECT_EQ(block(51, 92), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f, 2, 2}}));
+  EXPECT_EQ(block(51, 97), (std::vector<Entry>{{-1.0f, 1, 1}, {-1.0f, 2, 1}}));
+  EXPECT_TRUE(block(52, 97).empty());
+}
+
+TEST_F(Equations, TheUtilityOfTheRegionWeighsItsDistributionParametersByLogarithms) {
+  DPARPRIV(1) = 3.0f;
+  UTILPRIV(1) = 1.0f;  // a logarithm of 0, whose entry is left out
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  // s00657, dppriv in UTILITY: -(loge(UTILPRIV(r)) * DPARPRIV(r)); s00655, y: -1 / UTILELAS(r).
+  EXPECT_TRUE(block(83, 116).empty());
+  EXPECT_EQ(block(83, 29), (std::vector<Entry>{{-0.5f, 1, 1}, {-0.5f, 2, 2}}));
+  UTILPRIV(1) = 2.0f;
+  zgmnz::eqnz = 0;
+  qvrew(context.axsun, status);
+  posfil(context.axsun, "BEQS", status);
+  run_described_groups();
+  EXPECT_EQ(block(83, 116), (std::vector<Entry>{{-(std::log(2.0f) * 3.0f), 1, 1}}));
+}
+
+TEST_F(Equations, ZerosAreLeftOutUnlessKept) {
+  // s00396, pm in TPCRATIO: -DPTAX, which is 0 here.
+  m00011(context, shock_file, status);
+  EXPECT_TRUE(block(18, 5).empty());
+  qvrew(context.axsun, status);
+  posfil(context.axsun, "BEQS", status);
+  zgmnz::eqnz = 0;
+  dqinc1::kzc = true;
+  m00011(context, shock_file, status);
+  EXPECT_EQ(block(18, 5).size(), 6u);
+}
+
+TEST_F(Equations, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
+  dqinc1::smnd(5) = 'n';  // pm
+  dqinc1::echo1 = true;
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(at_section_after_equations());
+  for (const int equation : {3, 8, 9, 18, 19, 20, 29, 32, 33, 37, 39, 40}) {
+    EXPECT_TRUE(block(equation, 5).empty()) << equation;
+  }
+  EXPECT_FALSE(block(3, 8).empty());
+  const std::string echo = take_terminal();
+  EXPECT_THAT(echo, HasSubstr("Equation 'GOVU'\n     Submatrix for variable 'pim'"));
+  EXPECT_THAT(echo, HasSubstr("Submatrix for variable 'pop'\n     (Number of nonzeros is 2.)"));
+  EXPECT_THAT(echo, Not(HasSubstr("variable 'pm'")));
+}
+
+TEST_F(Equations, WithoutTheDriverSwitchNothingIsBuiltOrEchoed) {
+  dqinc1::echo1 = true;
+  run_described_groups(false);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(at_section_after_equations());
+  EXPECT_EQ(zgmnz::eqnz, 0);
+  EXPECT_THAT(take_terminal(), Not(HasSubstr("Equation")));
+}
+
+// The report itself is the one that formulas give (tests/statements); here the routine alone, up to the report.
+TEST_F(Equations, AZeroDenominatorIsRecordedOnceAndAllRowsAreStillHandedOver) {
+  GOVEXP(1) = 0.0f;
+  const auto& computed = std::get<equation::Computed>(equation::described_groups()[0]->blocks[1]);
+  ASSERT_EQ(computed.source.routine, "S00365");
+  equation::BlockRun run(computed.source, context.axsun, shock_file, status);
+  ASSERT_TRUE(run.begin(true, 'y'));
+  computed.compute(run);
+  ASSERT_FALSE(status.failed()) << status.text();
+  // The quotient is 1 where the division failed, in both columns of the first row.
+  EXPECT_EQ(block(3, 5), (std::vector<Entry>{{1.0f * (1 - 7), 1, 4},
+                                             {1.0f * (1 - 8), 1, 5},
+                                             {1.0f * (1 - 9), 1, 6},
+                                             {-4.0f / 8 * (1 - 10), 2, 11},
+                                             {-5.0f / 8 * (1 - 11), 2, 12},
+                                             {-6.0f / 8 * (1 - 12), 2, 13}}));
+  using namespace aritherror;
+  EXPECT_EQ(std::tuple(numactiveind, errorindname[0], errorindval[0], errorindname[1], errorindval[1]),
+            std::tuple(2, std::string("r"), 1, std::string("i"), 1));
+  EXPECT_EQ(std::tuple(errorrval1, errorrval2, errordivno, currentigno), std::tuple(-1.0f, 0.0f, 1, 240));
+  EXPECT_EQ(currentaction, R"(submatrix for variable "pm")");
+  EXPECT_EQ(currentaction2, R"( in equation "GOVU")");
+}
+
+TEST_F(Equations, ForbiddenOperationsEndTheGroupWithTheArithmeticErrorReport) {
+  // The values of the coefficients would go to the assertion-failure file, which these tables cannot label.
+  zgbas1::numheadassertfailwritten = std::numeric_limits<int>::max();
+  GOVEXP(1) = 0.0f;  // divides the entries of s00365, pm in GOVU
+  m00011(context, shock_file, status);
+  EXPECT_EQ(status.text(), "E-Division by zero");
+  std::string report = take_terminal();
+  EXPECT_THAT(report, HasSubstr("Division by zero when this is not allowed."));
+  EXPECT_THAT(report, HasSubstr(R"(submatrix for variable "pm",)"));
+  EXPECT_THAT(report, HasSubstr("ROUTINE: S00365"));
+  EXPECT_THAT(report, HasSubstr("ROUTINE: M00011"));
+  EXPECT_EQ(block(3, 5).size(), 6u);  // every row was handed over first
+
+  GOVEXP(1) = 4.0f;
+  UTILPRIV(2) = -1.0f;  // the logarithm of s00657, dppriv in UTILITY
+  status.clear();
+  zgmnz::eqnz = 0;
+  qvrew(context.axsun, status);
+  posfil(context.axsun, "BEQS", status);
+  run_described_groups();
+  EXPECT_EQ(status.text(), "E-loge of zero or of a negative number");
+  report = take_terminal();
+  EXPECT_THAT(report, HasSubstr("Attempt to take LOGE of zero or of a negative number"));
+  EXPECT_THAT(report, HasSubstr("value of LOGE argument is -1"));
+  EXPECT_THAT(report, HasSubstr("ROUTINE: S00657"));
+  EXPECT_THAT(report, HasSubstr("ROUTINE: M00016"));
+  // Row 1 went to the store, the failing row 2 did not, and nothing after the routine was built.
+  EXPECT_EQ(block(83, 116).size(), 0u);  // DPARPRIV is 0, so row 1 kept no entry
+  EXPECT_TRUE(block(83, 117).empty());
+  EXPECT_EQ(aritherror::errorlogeno, 1);
+  EXPECT_EQ(aritherror::errorindval[0], 2);
+}
+
+TEST_F(Equations, ShockedColumnsGoToTheRightHandSideAndExogenousOnesAreDropped) {
+  using namespace dqinc5;
+  dqinc1::fmrhsc = true;
+  const int columns = kColumnsApart * dqinc1::numvc;
+  mmsbt = nsubto = 0;
+  dmstsl = 1;
+  allmnc(columns, status);
+  allmnr(kRowsApart * kEquations, status);
+  all_mstsol(kRowsApart * kEquations, status);
+  for (int column = 1; column <= columns; ++column) {
+    shenv(column, 1) = 'n';
+    lhsmap(column) = column;
+  }
+  const int pop1 = dqinc1::colbf(30) + 1, pop2 = pop1 + 1;
+  shenv(pop1, 1) = 's';
+  xshock(pop1) = 2.0f;
+  shenv(pop2, 1) = 'x';
+  m00011(context, shock_file, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(block(3, 30), std::vector<Entry>{});
+  EXPECT_EQ(cumcol(dqinc1::rowbf(3) + 1, 1), -2.0f);  // -1 in pop(1) of GOVU, times the shock
+  EXPECT_EQ(cumcol(dqinc1::rowbf(3) + 2, 1), 0.0f);
+}
+
+}  // namespace
+}  // namespace yarv::test

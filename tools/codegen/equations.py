@@ -1,0 +1,216 @@
+"""Generates one file per equation group: the routines of its computed blocks, its table of blocks and its driver.
+
+A group is generated once all its equations are described; until then its driver stays a stand-in, and so do all
+later drivers, since each consumes its records where the one before it left the Auxiliary Statement file.
+"""
+
+import textwrap
+from contextlib import ExitStack
+
+from yarvmodel import Equation, Function, Negation, Number, Quantifier, Submatrix, System, text_of, walk
+from yarvmodel.system import FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
+from yarvmodel.expressions import Binary
+
+from .routines import _Computation, _divisions_in_text_order, _is_whole
+from .source_text import WIDTH, SourceText
+from .storage import subset_name
+
+FIRST_GROUP, LAST_GROUP = FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
+
+
+class _EntryComputation(_Computation):
+    """An entry may hold integer arithmetic between integer coefficients and constants, which is checked, and
+    logarithms, whose failure ends the routine at once."""
+
+    def __init__(self, out, quantifiers=(), divisions=(), logarithms=()):
+        super().__init__(out, quantifiers, divisions)
+        self._logarithms = logarithms
+
+    def value(self, node, whole: bool = False) -> str:
+        if isinstance(node, Function):
+            number = 1 + [id(each) for each in self._logarithms].index(id(node))
+            argument = self.value(node.operand)
+            indices = ", ".join(f'{{"{over.index}", {over.set.name}, {over.index}}}' for over in self._active)
+            self._out.line(f"const ActiveIndices atl{number} = {{{indices}}};")
+            self._out.line(f"float logarithm{number} = 0.0f;")
+            self._out.line(f"if (!run.loge({argument}, logarithm{number}, {number}, atl{number})) return;")
+            return f"logarithm{number}"
+        if isinstance(node, (Negation, Binary)) and _integer_valued(node) and _names_a_coefficient(node):
+            return f"static_cast<float>({self._integer(node)})"
+        return super().value(node, whole)
+
+    def _integer(self, node) -> str:
+        """Integer arithmetic is done in integers, as written, and meets the reals once, as a whole."""
+        match node:
+            case Negation():
+                return f"BlockRun::negate({self._integer(node.operand)})"
+            case Binary():
+                return f"BlockRun::subtract({self._integer(node.left)}, {self._integer(node.right)})"
+        return super().value(node, True)
+
+
+def _integer_valued(node) -> bool:
+    """Whole numbers, integer coefficients, and their negations and differences."""
+    match node:
+        case Negation():
+            return _integer_valued(node.operand)
+        case Binary(operator="-"):
+            return _integer_valued(node.left) and _integer_valued(node.right)
+    return not isinstance(node, (Binary, Function)) and _is_whole(node)
+
+
+def _names_a_coefficient(node) -> bool:
+    return any(hasattr(each, "coefficient") for each in walk(node))
+
+
+def _row_loops(equation: Equation) -> tuple[Quantifier, ...]:
+    """Outermost first: the equation's first argument varies fastest."""
+    return equation.rows[::-1]
+
+
+def _component(indices, chains, sets) -> str:
+    positions = [f"position({index}, {', '.join(map(subset_name, chain))})" if chain else index
+                 for index, chain in zip(indices, chains)]
+    if not positions:
+        return "1"
+    if len(positions) == 1 and not chains[0]:
+        return positions[0]
+    return f"component({{{', '.join(positions)}}}, {{{', '.join(s.name for s in sets)}}})"
+
+
+def _row_number(equation: Equation) -> str:
+    indices = [row.index for row in equation.rows]
+    return _component(indices, [()] * len(indices), equation.sets)
+
+
+def _is_constant(tree) -> bool:
+    """A nonzero constant, which needs no zero test."""
+    if isinstance(tree, Negation):
+        tree = tree.operand
+    return isinstance(tree, Number) and tree.value != 0
+
+
+def _logarithms(tree) -> list:
+    return [node for node in walk(tree) if isinstance(node, Function)]
+
+
+def _write_block(out: SourceText, equation: Equation, block: Submatrix, divisions: list, logarithms: list):
+    merging = len(block.terms) > 1
+    for term in block.terms:
+        loops = ", ".join(f"{q.index} in {q.set.name}" for q in term.quantifiers)
+        column = term.column.variable.name + (f"({','.join(term.column.indices)})" if term.column.indices else "")
+        out.comment(f"{'then ' if term is not block.terms[0] else ''}{loops + ': ' if loops else ''}"
+                    f"{text_of(term.value)} at {column}")
+    uses_run = True
+    with out.block(f"void {block.routine}(BlockRun&{' run' if uses_run else ''})"), ExitStack() as rows:
+        values = [term.value for term in block.terms]
+        for over in _row_loops(equation):
+            rows.enter_context(_EntryComputation(out).loop(over, *values))
+        for term in block.terms:
+            active = _row_loops(equation) + term.quantifiers
+            computation = _EntryComputation(out, active, divisions, logarithms)
+            with ExitStack() as entries:
+                for over in term.quantifiers:
+                    entries.enter_context(computation.loop(over, term.value))
+                column = _component(term.column.indices, term.column.chains, term.column.variable.sets)
+                value = computation.value(term.value)
+                add = "merge" if merging else "add_constant" if _is_constant(term.value) else "add"
+                out.line(f"run.{add}({value}, {column});")
+        out.line(f"if (!run.end_row({_row_number(equation)})) return;")
+
+
+def _blocks(equation: Equation) -> list[str]:
+    sets = ", ".join(model_set.name for model_set in equation.sets)
+    lines = [f'EquationStart{{"{equation.name}", {equation.number}, {{{sets}}}}},']
+    for block in equation.submatrices:
+        variable = block.variable
+        if block.generic:
+            (term,) = block.terms
+            csno = next((node.coefficient.number for node in walk(term.value) if hasattr(node, "coefficient")), 0)
+            lines.append(f"Generic{{{equation.number}, {variable.number}, {csno}}},  // {block.routine} "
+                         f"{variable.name}")
+        else:
+            merging = ", true" if len(block.terms) > 1 else ""
+            lines.append(f'Computed{{{block.routine}, {{"{block.routine.upper()}", {equation.statement}, '
+                         f'"{equation.name}", {equation.number}, "{variable.name}", {variable.number}}}{merging}}},')
+    return lines
+
+
+def _group_source(number: int, equations: list[Equation]) -> str:
+    out = SourceText()
+    out.include("generated/equations/blocks.h", "generated/equations/equations.h", "generated/storage/model_names.h",
+                "generated/storage/set_positions.h")
+    driver, table = f"m{number:05}", f"group{number}"
+    with out.namespace("yarv::equation"):
+        with out.namespace():
+            out.line()
+            out.line("using namespace model;")
+            for equation in equations:
+                divisions = [division for block in equation.submatrices if not block.generic
+                             for term in block.terms for division in _divisions_in_text_order(term.value)]
+                logarithms = [node for block in equation.submatrices if not block.generic
+                              for term in block.terms for node in _logarithms(term.value)]
+                out.line()
+                for line in textwrap.wrap(f"{equation.name}: {equation.form}", WIDTH - 3, subsequent_indent="    "):
+                    out.line(f"// {line}")
+                for block in equation.submatrices:
+                    if not block.generic:
+                        out.line()
+                        _write_block(out, equation, block, divisions, logarithms)
+            out.line()
+            with out.block("constexpr Block kBlocks[] =", "};"):
+                for equation in equations:
+                    for line in _blocks(equation):
+                        out.line(line)
+            out.line()
+        out.line()
+        out.line(f"extern const Group {table};")
+        out.line(f'const Group {table}{{"{driver.upper()}", kBlocks}};')
+        out.line()
+    with out.namespace("yarv"):
+        out.line()
+        out.line(f"void {driver}(PassContext& context, ShockEntryFile& shock_file, Status& status) {{")
+        out.line(f"  equation::run_group(equation::{table}, context, shock_file, status);")
+        out.line("}")
+        out.line()
+    return out.text()
+
+
+def _stand_ins(numbers: list[int]) -> str:
+    out = SourceText()
+    out.comment("The drivers of the groups that are not described yet: each stops the run in order.")
+    out.include("generated/equations/equations.h")
+    with out.namespace("yarv"):
+        out.line()
+        for number in numbers:
+            driver = f"m{number:05}"
+            out.line(f'void {driver}(PassContext&, ShockEntryFile&, Status& status) {{ not_built("{driver}", status); }}')
+        out.line()
+    return out.text()
+
+
+def _group_list(numbers: list[int]) -> str:
+    out = SourceText()
+    out.include("generated/equations/blocks.h")
+    with out.namespace("yarv::equation"):
+        out.line()
+        for number in numbers:
+            out.line(f"extern const Group group{number};")
+        if numbers:
+            out.line()
+        groups = ", ".join(f"&group{number}" for number in numbers)
+        with out.block("std::span<const Group* const> described_groups()"):
+            out.line(f"static const Group* const groups[] = {{{groups or 'nullptr'}}};")
+            out.line(f"return std::span(groups, {len(numbers)});")
+        out.line()
+    return out.text()
+
+
+def equation_files(system: System) -> dict[str, str]:
+    described = system.described_groups()
+    groups = system.equation_groups()
+    files = {f"generated/equations/group{number}.cpp": _group_source(number, groups[number]) for number in described}
+    files["generated/equations/not_built.cpp"] = _stand_ins(
+        [number for number in range(FIRST_GROUP, LAST_GROUP + 1) if number not in described])
+    files["generated/equations/described_groups.cpp"] = _group_list(described)
+    return files
