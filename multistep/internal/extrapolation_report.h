@@ -13,4 +13,8 @@ namespace yarv::multistep {
 // and figure counts in module subinterval_accuracy.
 void zgexsl(int column, std::span<const float> work, const PointerList& xac, Status& status);
 
+// The convergence code of a component over the subintervals: `code` of this one combined with `combined`, that
+// of those before.
+int combine_convergence_codes(int code, int combined);
+
 }  // namespace yarv::multistep

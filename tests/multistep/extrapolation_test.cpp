@@ -182,3 +182,22 @@ TEST_F(Extrapolation, CompoundingIntoTheCumulativeResult) {
 
 }  // namespace
 }  // namespace yarv::test
+
+#include "multistep/internal/extrapolation_report.h"
+
+namespace yarv::test {
+namespace {
+
+TEST(CombinedConvergence, CodesOfSeveralSubintervals) {
+  struct Case {
+    int code, combined, result;
+  };
+  for (const Case& c : {Case{3, 5, 7}, Case{5, 4, 7}, Case{3, 6, 8}, Case{6, 4, 8}, Case{9, 10, 9}, Case{10, 9, 9},
+                        Case{4, 15, 8}, Case{14, 2, 8}, Case{10, 14, 14}, Case{15, 9, 14}, Case{14, 15, 14},
+                        Case{3, 3, 3}, Case{12, 7, 12}, Case{17, 11, 17}}) {
+    EXPECT_EQ(multistep::combine_convergence_codes(c.code, c.combined), c.result) << c.code << " " << c.combined;
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -172,6 +172,22 @@ TEST_F(SolutionFile, AnEnsunEntryOfAnotherSubtotalIsRefused) {
   EXPECT_EQ(status.text(), "E-Unexepcted SubtNoRead (ENSUN)");
 }
 
+TEST_F(SolutionFile, VariableTypesCarryTheLongNameOfTheirKind) {
+  const std::string_view letters = "pc";
+  wrvctp(zgun1.slnun, "ha", 'c', letters, status);
+  close_solution_file();
+  EXPECT_THAT(independent_values("run.sl4", "VCTP"), ElementsAre("p", "c"));
+  const ProgramRun run = run_program(
+      "/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m", "header_array", "run.sl4"});
+  EXPECT_THAT(run.output, HasSubstr("CVCTP(NUMCVC) p=%-change, c=change [condensed var only]"));
+  for (const auto& [which, type, reason] : {std::tuple{'x', "ha", "E-Unexpected WhichVar:x"},
+                                            std::tuple{'b', "zz", "E-Unexpected WriteType:zz"}}) {
+    Status own;
+    wrvctp(zgun1.slnun, type, which, letters, own);
+    EXPECT_EQ(own.text(), reason);
+  }
+}
+
 TEST_F(SolutionFile, TheRetainedListMustHaveItsCount) {
   dqinc5::tcnlst = 2;
   zgcmst('n', status);
