@@ -3,6 +3,7 @@
 
 #include "closure/closure_and_shocks.h"
 #include "closure/equations_file.h"
+#include "closure/model_headers.h"
 #include "closure/model_information.h"
 #include "closure/pointer_list_headers.h"
 #include "closure/pointer_lists.h"

@@ -113,7 +113,8 @@ class FileCloser {
 
   void close_solution_file() {
     if (!zglg1.solution_open || !(dqinc1::pgdsim || summary_.updates_possible)) return;
-    if (zgpf1.stop_after_closure || (!zglg1.solution_complete && status_.failed())) {
+    // The results of a failed run may be only partly written: a file that looks complete must not remain.
+    if (zgpf1.stop_after_closure || status_.failed()) {
       return close(zglg1.solution_open, zgun1.slnun, "delete");
     }
     zglg1.solution_open = false;

@@ -3,6 +3,7 @@
 
 #include "multistep/accuracy.h"
 #include "multistep/complementarities.h"
+#include "multistep/extrapolation.h"
 #include "multistep/servants.h"
 #include "multistep/solution_file.h"
 #include "multistep/step_results.h"

@@ -58,25 +58,11 @@ bool zgslst(Status& status) {
 void zgwslo(Status& status) { not_built("zgwslo", status); }
 void zgcmsf(std::string_view, Status& status) { not_built("zgcmsf", status); }
 
-void zgssim(std::string_view, const PassContext&, const SimulationSetup&, Status& status) {
-  not_built("zgssim", status);
-}
-void zgcmst(Status& status) { not_built("zgcmst", status); }
-void wrvctp(Status& status) { not_built("wrvctp", status); }
-void wrlsl4(Status& status) { not_built("wrlsl4", status); }
 void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
 
-void zgpbu(int, const PassContext&, const OptionalFile&, Status& status) { not_built("zgpbu", status); }
-void zgcmpv(Status& status) { not_built("zgcmpv", status); }
 void zgsmv(const PassContext&, const SubintervalFractions&, Status& status) { not_built("zgsmv", status); }
-void zgcbsl(int, const PassContext&, Status& status) { not_built("zgcbsl", status); }
-void zgesl(int, const PassContext&, Status& status) { not_built("zgesl", status); }
-void zgpext(int, const PassContext&, const SimulationSetup&, Status& status) { not_built("zgpext", status); }
-void zgceps(Status& status) { not_built("zgceps", status); }
-void zgbvc1(Status& status) { not_built("zgbvc1", status); }
 void zgorlv(int, bool, Status& status) { not_built("zgorlv", status); }
 void zgfnlv(std::string_view, Status& status) { not_built("zgfnlv", status); }
-void zgetsp(Status& status) { not_built("zgetsp", status); }
 
 void zgucm567(int, Status& status) { not_built("zgucm567", status); }
 void zgucmext(Status& status) { not_built("zgucmext", status); }

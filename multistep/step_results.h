@@ -14,17 +14,35 @@ void zgpbu(int column, const PassContext& context, const OptionalFile& step_subt
 // Copies the condensed and backsolved variables from the model's arrays into dqinc5::fulsol.
 void zgcmpv(Status& status);
 
+// The parts of zgpbu: the total column's step solution of the condensed variables (endogenous values from
+// the linear solution, shocked ones from the shocks, other exogenous ones 0), a subtotal column's (the shocks
+// of other subtotals 0), and the store of dqinc5::fulsol into the variables of status 'c' (action 'c') or
+// 'b' and 'c' (action 'b').
+void fulsln();
+void zgfssb(int column, Status& status);
+void zgspdv(char action, Status& status);
+
 // Records how far each result moved per unit of simulation length.
 void zgsmv(const PassContext& context, const SubintervalFractions& fractions, Status& status);
 
 // Adds the step's solution into the result of the calculation.
 void zgcbsl(int column, const PassContext& context, Status& status);
 
+// Warns, once per variable and pass (`warned`), when a percentage-change result compounds so strongly that the
+// variable looks like a change variable. Leaves a "W-" status then.
+void zgwnch(std::string_view name, double base, double step, int& warned, int bvcno, int component,
+            Status& status);
+
 // Lists chosen components after a step, for debugging.
 void zgesl(int column, const PassContext& context, Status& status);
 
 // Combines, and extrapolates, a column of the subinterval's calculations.
 void zgpext(int column, const PassContext& context, const SimulationSetup& setup, Status& status);
+
+// After the approximate run of a simulation with complementarities: compounds subtotal column `column` (2 or
+// more) of its one calculation into the subtotal's cumulative result, which also replaces the column's running
+// result.
+void zgpext_subtotals(int column, Status& status);
 
 // Copies the subtotals between their two work files.
 void zgceps(Status& status);

@@ -182,7 +182,7 @@ Phase next_pass(Run& run) {
     if (zgmemwf::vcshm) YARV_CALL(yarv_v3::ssalvc(errmes));
     YARV_CALL(zgetsp(errmes));
   }
-  if (zgpostsim1.postsimpass3) YARV_CALL(zgssim("juststss", run.context, run.setup, errmes));
+  if (zgpostsim1.postsimpass3) YARV_CALL(zgssim("juststss", run.options.ssl, run.context, run.setup, errmes));
   ++run.context.kpass;
   run.step.newton = {};
   return Phase::begin_pass;

@@ -89,7 +89,7 @@ void write_cumulative_solution(Run& run) {
   say(run, R"( [This is probably the most memory that will be used %t.]\n)", "in this run");
   YARV_CALL(zgmnz::allmnz2("d", 1, 1, 1, errmes));
   say(run, "[Deallocated MMNZ memory before ZGCMST call.]");
-  YARV_CALL(zgcmst(errmes));
+  YARV_CALL(zgcmst(run.options.ssl, errmes));
   zglg1.solution_complete = true;
 }
 

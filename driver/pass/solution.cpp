@@ -76,7 +76,7 @@ Phase solve_step(Run& run) {
   if (simulating() && first_pass_of_run(run) && nwnz.allocations == 1 && !cplog2.redo_step) {
     // The sets follow later when the post-simulation job may add to them.
     const std::string_view part = psimmod1::dopostsim ? "notstss" : "all";
-    YARV_CALL(zgssim(part, run.context, run.setup, errmes));
+    YARV_CALL(zgssim(part, run.options.ssl, run.context, run.setup, errmes));
     if (zgpf1.stop_after_closure || method_is("path")) return Phase::final_reports;
   }
 

@@ -9,10 +9,20 @@ extern const Group group13;
 extern const Group group14;
 extern const Group group15;
 extern const Group group16;
+extern const Group group17;
+extern const Group group18;
+extern const Group group19;
+extern const Group group20;
+extern const Group group21;
+extern const Group group22;
+extern const Group group23;
+extern const Group group24;
+extern const Group group25;
 
 std::span<const Group* const> described_groups() {
-  static const Group* const groups[] = {&group11, &group12, &group13, &group14, &group15, &group16};
-  return std::span(groups, 6);
+  static const Group* const groups[] = {&group11, &group12, &group13, &group14, &group15, &group16, &group17,
+      &group18, &group19, &group20, &group21, &group22, &group23, &group24, &group25};
+  return std::span(groups, 15);
 }
 
 }  // namespace yarv::equation

@@ -43,9 +43,8 @@ class StandardClosure(unittest.TestCase):
                 self.assertIn("(The following components of 'qo' have been chosen to be exogenous :", output)
                 self.assertIn("(The following components of 't_import_src' have been chosen to be shocked :", output)
                 self.assertIn("(Total number of nonzero shocks is 1.)", output)
-                # The run goes on to the next part that does not exist yet.
-                self.assertIn("is not built yet", output)
-                self.assertNotEqual(result.returncode, 0)
+                # Without a simulation the run goes on through the equations to its end.
+                self.assertEqual(result.returncode, 0, output[-3000:])
 
     def test_a_swap_keeps_the_closure_square(self):
         result, _ = self.run_with("swap pop = y ;\nshock y = uniform 1 ;\n", "small")

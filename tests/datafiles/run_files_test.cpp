@@ -68,6 +68,14 @@ TEST_F(EndOfRun, AFailedRunDeletesWhatIsIncomplete) {
   EXPECT_THAT(terminal(), HasSubstr(" Inputs have been taken from the Command file\n sim.cmf\n"));
 }
 
+TEST_F(EndOfRun, AFailedRunLeavesNoSolutionFileEvenWhenItsResultsWereWritten) {
+  status = "E-Failed after the cumulative solution";
+  const std::vector<std::string> left = files_left();
+  EXPECT_THAT(left, Not(testing::Contains("sl4")));
+  EXPECT_THAT(left, testing::Contains("eq4"));
+  EXPECT_EQ(status.text(), "E-Failed after the cumulative solution");
+}
+
 TEST_F(EndOfRun, AnIncompleteResultOfAGoodRunIsAnInternalError) {
   zglg1.xac_complete = false;
   EXPECT_THAT(files_left(), ElementsAre("axs", "cnd", "eq4", "servant", "sl4", "slc"));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "files/files.h"
@@ -39,11 +40,12 @@ Lines read_lines(const std::string& path) {
 class EquationHomogeneity : public ModelTest, public ::testing::WithParamInterface<const char*> {
  protected:
   // Writes the data of the database and puts the model into the state in which a pass builds the equations.
-  void load(const std::string& size) {
+  void load(const std::string& size, bool with_entries = false) {
     setenv("PYTHONPATH", concat(source_path("tools"), ":", source_path("tests/support")).c_str(), 1);
     setenv("YARV_BUILD_DIR", build_path("").c_str(), 1);
-    const ProgramRun written =
-        run_program("python3", {source_path("tests/support/write_equation_data.py"), size, "equations.txt"});
+    std::vector<std::string> arguments{source_path("tests/support/write_equation_data.py"), size, "equations.txt"};
+    if (with_entries) arguments.push_back("entries");
+    const ProgramRun written = run_program("python3", arguments);
     ASSERT_EQ(written.exit_code, 0) << written.output;
     data = read_lines("equations.txt");
 
@@ -163,7 +165,51 @@ TEST_P(EquationHomogeneity, EveryAssembledRowAllowsBothMoves) {
   }
 }
 
+// Every routine and every generic block against the description as tests/support/write_equation_data.py evaluates
+// it: the same entries in the same places with the same values.
+class AssembledEntries : public EquationHomogeneity {};
+
+TEST_P(AssembledEntries, EveryAssembledEntryIsTheOneTheDescriptionGives) {
+  load(GetParam(), true);
+  ASSERT_FALSE(status.failed()) << status.text();
+  for (const equation::Group* group : equation::described_groups()) {
+    equation::run_group(*group, context, shock_file, status);
+    ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  }
+  std::map<std::pair<int, int>, double> described;
+  const std::vector<double>& rows = data.at("entry_rows");
+  const std::vector<double>& columns = data.at("entry_columns");
+  const std::vector<double>& values = data.at("entry_values");
+  ASSERT_EQ(rows.size(), values.size());
+  ASSERT_EQ(columns.size(), values.size());
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    described[{static_cast<int>(rows[k]), static_cast<int>(columns[k])}] = values[k];
+  }
+  int failures = 0;
+  const auto report = [&](int row, int column, double assembled, double wanted) {
+    if (++failures > 10) return;
+    const auto [equation, element] = equation_of(row);
+    const auto [variable, component] = variable_of(column);
+    ADD_FAILURE() << GetParam() << ": row " << element << " of equation " << equation << ", component "
+                  << component << " of variable " << variable << ": " << assembled << " instead of " << wanted;
+  };
+  std::set<std::pair<int, int>> assembled;
+  for (int k = 1; k <= zgmnz::eqnz; ++k) {
+    const std::pair<int, int> place{zgmnz::eqrow(k), zgmnz::eqcol(k)};
+    EXPECT_TRUE(assembled.insert(place).second) << "two entries at " << place.first << ", " << place.second;
+    const auto found = described.find(place);
+    const double wanted = found == described.end() ? 0.0 : found->second;
+    const double value = zgmnz::eqcoef(k);
+    if (std::abs(value - wanted) > 1e-6 * std::abs(wanted) + 1e-30) report(place.first, place.second, value, wanted);
+  }
+  for (const auto& [place, wanted] : described) {
+    if (wanted != 0.0 && !assembled.contains(place)) report(place.first, place.second, 0.0, wanted);
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(SyntheticDatabases, EquationHomogeneity, ::testing::Values("tiny", "small", "medium"));
+INSTANTIATE_TEST_SUITE_P(SyntheticDatabases, AssembledEntries, ::testing::Values("tiny", "small"));
 
 }  // namespace
 }  // namespace yarv::test

@@ -125,9 +125,10 @@ class Equations : public ModelTest {
   }
 
   // Every described group from `first` on, with the driver switch or without it.
+  // The groups from 17 on only consume their records: tests/generated/trade_and_welfare_equations_test.cpp.
   void run_described_groups(bool compute = true, std::size_t first = 0) {
     for (const equation::Group* group : equation::described_groups().subspan(first)) {
-      equation::run_group(*group, context, shock_file, status, {.compute = compute});
+      equation::run_group(*group, context, shock_file, status, {.compute = compute && group->driver < "M00017"});
       if (status.failed()) return;
     }
   }
@@ -165,7 +166,9 @@ TEST_F(Equations, EveryGroupFillsOnlyItsOwnBlocksAndConsumesItsRecords) {
   }
   const std::map<std::string_view, std::pair<int, int>> expected = {
       {"M00011", {15, 37}}, {"M00012", {34, 20}}, {"M00013", {24, 28}},
-      {"M00014", {25, 28}}, {"M00015", {20, 33}}, {"M00016", {16, 35}}};
+      {"M00014", {25, 28}}, {"M00015", {20, 33}}, {"M00016", {16, 35}}, {"M00017", {34, 18}},
+      {"M00018", {18, 35}}, {"M00019", {28, 32}}, {"M00020", {18, 32}}, {"M00021", {17, 34}},
+      {"M00022", {26, 37}}, {"M00023", {38, 13}}, {"M00024", {22, 31}}, {"M00025", {14, 22}}};
   for (const auto& [driver, counts] : kinds) EXPECT_EQ(counts, expected.at(driver)) << driver;
   run_described_groups();
   ASSERT_FALSE(status.failed()) << status.text() << terminal();

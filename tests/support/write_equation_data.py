@@ -1,17 +1,19 @@
 """Writes what a test of the program's assembled equations needs, for one synthetic database, as lines of text.
 
-    python3 write_equation_data.py SIZE FILE
+    python3 write_equation_data.py SIZE FILE [entries]
 
 Each line is a name, a count and that many numbers (reals as exact hexadecimal floats): the set sizes, the subset
 maps, the value of every coefficient after the first pass (from the formula evaluator), where each equation's rows
 and each variable's columns start, the moves of every column under the numeraire and the scale, and what each row
-of the described equations must give for them. Nothing here comes from the program or its generated code.
+of the described equations must give for them; with `entries` also every entry of every row (its row, column and
+value, the terms of one column added in block order). Nothing here comes from the program or its generated code.
 """
 
 import sys
 
 from database_files import MODEL, Database, built_database
 from equation_rows import MOVES, EquationRows
+from formula_evaluator import single
 from yarvmodel import load_system
 
 
@@ -20,7 +22,7 @@ def _line(name, values, real=False):
     return f"{name} {len(texts)} {' '.join(texts)}"
 
 
-def equation_data(size):
+def equation_data(size, with_entries=False):
     system = load_system(MODEL)
     database = Database(built_database(size))
     evaluator = database.evaluate()
@@ -62,7 +64,28 @@ def equation_data(size):
             for move, tree in exceptions.items():
                 expected[move][rowbf[equation.number - 1] + k] = rows.value(tree, at)
     lines += [_line(f"expected_{move}", expected[move], True) for move in MOVES]
+    if with_entries:
+        lines += _entry_lines(described, rows, rowbf, colbf)
     return "\n".join(lines) + "\n"
+
+
+def _entry_lines(equations, rows, rowbf, colbf):
+    """Each row's entries, one per column, in the order in which the columns first occur."""
+    entry_rows, entry_columns, entry_values = [], [], []
+    keys = {variable.name: {key: k for k, key in enumerate(rows.keys(tuple(_quantifiers(variable))))}
+            for variable in MODEL.variables}
+    for equation in equations:
+        for k, (row, _) in enumerate(rows.rows(equation)):
+            columns = {}
+            for _, variable, column, value in row.entries:
+                position = colbf[variable.number - 1] + keys[variable.name][column] + 1
+                columns[position] = single(columns.get(position, 0.0) + value)
+            for position, value in columns.items():
+                entry_rows.append(rowbf[equation.number - 1] + k + 1)
+                entry_columns.append(position)
+                entry_values.append(value)
+    return [_line("entry_rows", entry_rows), _line("entry_columns", entry_columns),
+            _line("entry_values", entry_values, True)]
 
 
 def _move_or_nan(rows, variable, move, key):
@@ -79,6 +102,6 @@ def _quantifiers(variable):
 
 
 if __name__ == "__main__":
-    size, path = sys.argv[1:]
+    size, path, *options = sys.argv[1:]
     with open(path, "w") as out:
-        out.write(equation_data(size))
+        out.write(equation_data(size, options == ["entries"]))

@@ -13,7 +13,7 @@ def _wrapped(text: str, first_prefix: str, later_prefix: str) -> list[str]:
     while len(prefix + text) > WIDTH:
         room = WIDTH - len(prefix)
         ends = [match.end() for match in re.finditer(r"(?: [-+*/]|[,;:]) ", text[:room + 1])]
-        late = [end for end in ends if end > room // 2] or ends
+        late = [end for end in ends if end > room // 2] or ends or [text.rfind(" ", 0, room + 1) + 1 or len(text)]
         end = min(late, key=lambda end: (text.count("(", 0, end) - text.count(")", 0, end), -end))
         lines.append(prefix + text[:end].rstrip())
         text, prefix = text[end:], later_prefix

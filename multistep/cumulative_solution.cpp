@@ -1,0 +1,316 @@
+// The cumulative solution and the subtotals of the cumulatively-retained components on the Solution file.
+#include "files/files.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/internal/pointer_lists.h"
+#include "multistep/internal/subtotal_files.h"
+#include "multistep/solution_file.h"
+
+namespace yarv {
+namespace {
+
+using namespace multistep;
+
+constexpr int kDescriptionLength = 77;
+constexpr std::size_t kLongName = 70;
+
+// One column of the subtotal headers: a subtotal, or the result of one calculation of the last subinterval.
+struct Slot {
+  std::vector<int> counts;  // shocked components of each condensed or backsolved variable
+  std::vector<int> list;
+  std::string description;
+  std::vector<float> retained;  // the retained results
+};
+
+std::string long_name(std::string_view text) { return std::string(text.substr(0, kLongName)); }
+
+std::string group_text(int first, int last) {
+  if (first == last) return concat("for subtotal number ", qvaitc(first));
+  return concat("for subtotal numbers ", qvaitc(first), " to ", qvaitc(last));
+}
+
+std::string group_header(int group, char kind) {
+  std::string digits = qvaitc(group);
+  return concat(std::string(3 - std::min<std::size_t>(3, digits.size()), '0'), digits, std::string(1, kind));
+}
+
+// Per-condensed-variable counts spread over the condensed and backsolved variables: a backsolved variable
+// has no shocked components.
+std::vector<int> spread_counts(std::span<const int> condensed_counts, const Routine& routine) {
+  std::vector<int> counts;
+  std::size_t next = 0;
+  for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
+    const char stat = dqinc1::vcstat(vcno);
+    if (stat == 'b') counts.push_back(0);
+    if (stat != 'c') continue;
+    if (next >= condensed_counts.size()) {
+      routine.internal_error("E-NUMCVC problem");
+      return {};
+    }
+    counts.push_back(condensed_counts[next++]);
+  }
+  if (std::ssize(counts) != dqinc1::numbvc) {
+    routine.internal_error("E-NUMBVC problem");
+    return {};
+  }
+  return counts;
+}
+
+class SubtotalSource {
+ public:
+  explicit SubtotalSource(const Routine& routine) : routine_(routine) {}
+
+  // The definition of subtotal `number` on the SBT file, which is read in order.
+  void read_definition(int number, Slot& slot) {
+    Status& status = routine_.status();
+    if (!zglg1.sbt_open) return routine_.fail("E - Subtotal unit not open");
+    const int unit = zgun1.sbtun;
+    if (number == 1) qvrew(unit, status);
+    if (routine_.failed()) return;
+    InputRecord first(unit);
+    first.text(4);
+    const int read_number = first.integer();
+    if (first.failed(routine_)) return;
+    tsteqi(read_number, number, "E 2 450", status);
+    InputRecord second(unit);
+    second.text(4);
+    slot.description = second.text(kDescriptionLength);
+    if (second.failed(routine_)) return;
+    InputRecord third(unit);
+    third.text(4);
+    const int entries = third.integer();
+    if (third.failed(routine_)) return;
+    if (entries < 0 || entries > dqinc5::mmlist) return routine_.fail("E-Unexpected number of subtotal components");
+    std::vector<int> counts(static_cast<std::size_t>(std::max(dqinc1::numcvc, 1)));
+    const int counted = rd1i1b(unit, counts, 1, status);
+    if (routine_.failed()) return;
+    tsteqi(counted, dqinc1::numcvc, "E 2 460", status);
+    slot.list.assign(static_cast<std::size_t>(std::max(entries, 1)), 0);
+    const int listed = rd1i1b(unit, slot.list, 1, status);
+    if (routine_.failed()) return;
+    tsteqi(listed, entries, "E 2 470", status);
+    if (routine_.failed()) return;
+    slot.list.resize(static_cast<std::size_t>(entries));
+    counts.resize(static_cast<std::size_t>(dqinc1::numcvc));
+    slot.counts = spread_counts(counts, routine_);
+  }
+
+  // The next entry of ENSUN, which must be subtotal `number`.
+  std::vector<float> read_results(int number) {
+    Status& status = routine_.status();
+    const EntryKey key = read_entry_key(zgun1.ensun, false, status);
+    if (routine_.failed()) return {};
+    if (key.number != number) {
+      routine_.internal_error("E-Unexepcted SubtNoRead (ENSUN)");
+      return {};
+    }
+    std::vector<float> values(static_cast<std::size_t>(dqinc5::tbcol + 1));
+    const int count = r1r1bd(zgun1.ensun, "MBNCOL", values, 1, status);
+    if (routine_.failed()) return {};
+    if (count != dqinc5::tbcol) {
+      routine_.fail("E-TBCOL problem after R1R1BD");
+      return {};
+    }
+    return values;
+  }
+
+ private:
+  const Routine& routine_;
+};
+
+std::vector<float> pack(std::span<const float> values, const std::vector<int>& flags, int nret, const Routine& routine) {
+  std::vector<float> packed;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i] == 1) packed.push_back(values[i]);
+  }
+  tsteqi(static_cast<int>(packed.size()), nret, "E 1 110", routine.status());
+  return packed;
+}
+
+class GroupWriter {
+ public:
+  GroupWriter(int slots, int per_group, int nret, const Routine& routine)
+      : slots_(slots), per_group_(per_group), nret_(nret), routine_(routine) {}
+
+  void add(Slot slot) {
+    group_.push_back(std::move(slot));
+    ++added_;
+    if (std::ssize(group_) == per_group_ || added_ == slots_) flush();
+  }
+
+  void write_total(std::span<const float> retained) {
+    Status& status = routine_.status();
+    if (slots_ == 0) write_counts();
+    putrv(zgun1.slnun, "CUMS", retained, 1, {nret_, 1},
+          "Cumulative solution (cum-retained endogenous components only)", status);
+    if (routine_.failed()) return;
+    routine_.say(R"(\n (Final cumulative solution written to Solution file.))");
+  }
+
+  void write_descriptions() {
+    Status& status = routine_.status();
+    if (slots_ >= 1) {
+      put_strings(zgun1.slnun, "STDS", descriptions_, kDescriptionLength, "Subtotal Descriptions", status);
+    }
+    if (slots_ >= 2) {
+      putiv(zgun1.slnun, "STNL", list_lengths_, 1, {slots_, 1}, "Number in LIST arrays for all subtotals", status);
+    }
+    routine_.trace();
+  }
+
+ private:
+  void write_counts() {
+    Status& status = routine_.status();
+    const std::vector<int> per_group{per_group_};
+    putiv(zgun1.slnun, "NS1A", per_group, 1, {1, 1},
+          "Number of subtotals in all dddS arrays (may be fewer in the last one)", status);
+    const std::vector<int> sizes{slots_, nret_};
+    putiv(zgun1.slnun, "STLS", sizes, 1, {2, 1},
+          "Number of subtotals and total number of cum-retained endog components", status);
+  }
+
+  void flush() {
+    Status& status = routine_.status();
+    if (routine_.failed()) return;
+    ++groups_;
+    if (groups_ == 1) write_counts();
+    const int first = added_ - static_cast<int>(group_.size()) + 1;
+    const std::string text = group_text(first, added_);
+    const int columns = static_cast<int>(group_.size());
+    std::vector<int> counts;
+    std::vector<int> list;
+    std::vector<float> results;
+    for (const Slot& slot : group_) {
+      counts.insert(counts.end(), slot.counts.begin(), slot.counts.end());
+      list.insert(list.end(), slot.list.begin(), slot.list.end());
+      results.insert(results.end(), slot.retained.begin(), slot.retained.end());
+      descriptions_.push_back(slot.description);
+      list_lengths_.push_back(static_cast<int>(slot.list.size()));
+    }
+    const int entries = static_cast<int>(list.size());
+    if (list.empty()) list.push_back(0);
+    if (results.empty()) results.push_back(0.0f);
+    if (counts.empty()) counts.push_back(0);
+    putim(zgun1.slnun, group_header(groups_, 'C'), counts, {dqinc1::numbvc, columns}, {dqinc1::numbvc, columns},
+          long_name(concat("COMP arrays ", text)), status);
+    putiv(zgun1.slnun, group_header(groups_, 'L'), list, 1, {entries, 1}, long_name(concat("LIST arrays ", text)),
+          status);
+    putrm(zgun1.slnun, group_header(groups_, 'S'), results, {nret_, columns}, {nret_, columns},
+          long_name(concat("Results ", text, " (cum-retained endog comps only)")), status);
+    group_.clear();
+  }
+
+  int slots_;
+  int per_group_;
+  int nret_;
+  const Routine& routine_;
+  std::vector<Slot> group_;
+  int added_ = 0;
+  int groups_ = 0;
+  std::vector<std::string> descriptions_;
+  std::vector<int> list_lengths_;
+};
+
+Slot calculation_slot(int k, const std::vector<int>& flags, int nret, const Routine& routine) {
+  Slot slot;
+  std::vector<float> values(static_cast<std::size_t>(dqinc5::tbcol));
+  for (int i = 1; i <= dqinc5::tbcol; ++i) values[static_cast<std::size_t>(i - 1)] = dqinc5::mstsol(i, 1, k);
+  slot.retained = pack(values, flags, nret, routine);
+  slot.description = concat("Results from the ", qvaitc(dqinc5::mstsl(k)), "-step solution");
+  std::vector<int> condensed(static_cast<std::size_t>(dqinc1::numcvc));
+  for (int c = 1; c <= dqinc1::numcvc; ++c) condensed[static_cast<std::size_t>(c - 1)] = dqinc1::shcomp(c);
+  slot.counts = spread_counts(condensed, routine);
+  if (dqinc5::tshlst > 0) slot.list.assign(dqinc5::shlst.begin(), dqinc5::shlst.begin() + dqinc5::tshlst);
+  return slot;
+}
+
+}  // namespace
+
+void zgcmst(char ssl, Status& status) {
+  const Routine routine("ZGCMST", status);
+  if (ssl != 'a' && ssl != 'l' && ssl != 'n') return routine.fail(concat("E-Unexpected SSL: ", std::string(1, ssl)));
+  const std::string_view write_type = qvbas1::programslfilewritetype;
+  if (write_type == "4b") return not_built("zgcmst (write type 4b)", status);
+  if (write_type != "ha") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  const int nsubto = dqinc5::nsubto;
+  const int nmstsl = zgpf1.nmstsl;
+  const int extra = ssl == 'a' ? nmstsl : ssl == 'l' ? 1 : 0;
+  const int slots = nsubto + extra;
+  const int per_group = std::max((slots - 1) / 999 + 1, zgdebg::debg(172) ? 2 : 1);
+  if (nsubto >= 1) {
+    if (!zglg1.ens_open) return routine.internal_error("E-Expect ENSOP to be true");
+    qvrew(zgun1.ensun, status);
+    if (routine.failed()) return;
+  }
+
+  // The retained components are those of CMND; their number is TCNDR wherever results are written.
+  const PointerList retained = read_cnd_list("CMND", dqinc5::tcnlst, status);
+  if (status.failed()) {
+    if (status.text() == "E-CMND entries differ from their count") status = "E-TCNLST problem";
+    return routine.trace();
+  }
+  const std::vector<int> flags = component_flags(retained, status);
+  if (routine.failed()) return;
+  if (std::ssize(flags) != dqinc5::tbcol) return routine.internal_error("E-Check after SBSET failed");
+  const int nret = static_cast<int>(retained.total());
+  dqinc1::tcndr = nret;
+
+  const HeaderEchoOff echo_off(status);
+  SubtotalSource source(routine);
+  GroupWriter writer(slots, per_group, nret, routine);
+  for (int s = 1; s <= slots; ++s) {
+    Slot slot;
+    if (s <= nsubto) {
+      const std::vector<float> values = source.read_results(s);
+      if (routine.failed()) return;
+      source.read_definition(s, slot);
+      if (routine.failed()) return;
+      slot.retained = pack(values, flags, nret, routine);
+    } else {
+      slot = calculation_slot(ssl == 'a' ? s - nsubto : nmstsl, flags, nret, routine);
+    }
+    if (routine.failed()) return;
+    writer.add(std::move(slot));
+    routine.say(R"(\n Subtotal %i written to Solution file.)", s);
+    if (routine.failed()) return;
+  }
+  const std::vector<float> total = pack(dqinc5::endsol.slice(1, dqinc5::tbcol), flags, nret, routine);
+  if (routine.failed()) return;
+  writer.write_total(total);
+  if (routine.failed()) return;
+  writer.write_descriptions();
+}
+
+void wrvctp(int unit, std::string_view write_type, char which, std::span<const char> letters, Status& status) {
+  const Routine routine("WRVCTP", status);
+  const int n = static_cast<int>(letters.size());
+  std::vector<std::string> texts;
+  for (const char letter : letters) texts.emplace_back(1, letter);
+  if (write_type == "ha") {
+    std::string_view name;
+    if (which == 'c') name = "CVCTP(NUMCVC) p=%-change, c=change [condensed var only]";
+    if (which == 'b') name = "BVCTP(NUMBVC) p=%-change, c=change [condensed+backsolved var only]";
+    if (which == '?') name = "VCTP(NUMVC) p=%-change, c=change";
+    if (name.empty()) return routine.internal_error(concat("E-Unexpected WhichVar:", std::string(1, which)));
+    const HeaderEchoOff echo_off(status);
+    put_strings(unit, "VCTP", texts, 1, name, status);
+    return routine.trace();
+  }
+  if (write_type == "4b") {
+    if (!OutputRecord().text("VCTP").write(unit, routine)) return;
+    const TextArray fixed(texts, 1);
+    wr1c1b(unit, fixed, 1, n, status);
+    return routine.trace();
+  }
+  routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+}
+
+void wrvctp(Status& status) {
+  wrvctp(zgun1.slnun, qvbas1::programslfilewritetype, 'b', dqinc1::bvctp.slice(1, dqinc1::numbvc), status);
+}
+
+}  // namespace yarv

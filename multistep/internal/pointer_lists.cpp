@@ -1,0 +1,127 @@
+#include "multistep/internal/pointer_lists.h"
+
+#include <numeric>
+
+#include "closure/closure.h"
+#include "files/files.h"
+#include "frame/common/zgmemwf.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv::multistep {
+namespace {
+
+constexpr std::string_view kUnitDescription = "CNDWKU";
+
+int open_cnd_file(std::string_view status_word, const Routine& routine) {
+  const int unit = new_unit(kUnitDescription, routine.status());
+  if (routine.failed()) return 0;
+  if (!opflpn(unit, zgmemwf::cndwkfil, status_word, "unformatted", routine.status())) {
+    int freed = unit;
+    qvunit("end", freed, routine.status());
+    if (!routine.failed()) routine.fail("E-Unable to open CND Work file");
+    return 0;
+  }
+  return unit;
+}
+
+}  // namespace
+
+HeaderEchoOff::HeaderEchoOff(Status& status) : saved_(trimmed(qveha())), status_(status) {
+  qvseha("off", status_);
+}
+
+// The echo is restored even after an error.
+HeaderEchoOff::~HeaderEchoOff() {
+  Status own;
+  qvseha(saved_, status_.failed() ? own : status_);
+}
+
+std::int64_t PointerList::total() const { return std::accumulate(counts.begin(), counts.end(), std::int64_t{0}); }
+
+std::string list_header(std::string_view header) { return list_header_name(header); }
+
+void write_pointer_list(int unit, std::string_view header, std::string_view long_name, const PointerList& pointers,
+                        Status& status) {
+  const std::vector<int> padded = pointers.list.empty() ? std::vector<int>{0} : pointers.list;
+  wrptr(unit, header, "ha", long_name, static_cast<int>(pointers.counts.size()), pointers.counts,
+        static_cast<int>(pointers.list.size()), padded, status);
+}
+
+PointerList read_pointer_list(int unit, std::string_view header, Status& status) {
+  const Routine routine("RDPTRL", status);
+  const int numbvc = dqinc1::numbvc;
+  PointerList pointers;
+  pointers.counts.assign(static_cast<std::size_t>(std::max(numbvc, 1)), 0);
+  std::int64_t components = 0;
+  for (int b = 1; b <= numbvc; ++b) components += dqinc1::bvcncp(b);
+  pointers.list.assign(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)), 0);
+  int entries = 0;
+  rptrd(unit, header, "ha", numbvc, dqinc1::bvcncp.slice(1, std::max(numbvc, 1)), pointers.counts, entries,
+        pointers.list, "DSLXLST", status);
+  if (routine.failed()) return {};
+  pointers.counts.resize(static_cast<std::size_t>(numbvc));
+  pointers.list.resize(static_cast<std::size_t>(entries));
+  return pointers;
+}
+
+PointerList read_cnd_list(std::string_view header, int entries, Status& status) {
+  const Routine routine("RDCNDL", status);
+  if (!zgmemwf::iscndwkfil) {
+    routine.internal_error("E-Expect ISCNDWKFIL to be true");
+    return {};
+  }
+  // Read for every column of every subinterval: neither the opening nor the reads are echoed.
+  const HeaderEchoOff echo_off(status);
+  const bool opening_echo = qvefo();
+  qvsefo(false);
+  const int unit = open_cnd_file("old", routine);
+  qvsefo(opening_echo);
+  if (routine.failed()) return {};
+  PointerList pointers = read_pointer_list(unit, header, status);
+  close_and_free(unit, "keep", status);
+  if (routine.failed()) return {};
+  if (std::ssize(pointers.list) != entries) {
+    routine.internal_error(concat("E-", trimmed(header), " entries differ from their count"));
+    return {};
+  }
+  return pointers;
+}
+
+void write_cnd_file(const PointerList& retained, const PointerList* xac_retained, Status& status) {
+  const Routine routine("WRCNDF", status);
+  const HeaderEchoOff echo_off(status);
+  const int unit = open_cnd_file("new", routine);
+  if (routine.failed()) return;
+  write_pointer_list(unit, "CMND", " ", retained, status);
+  if (xac_retained != nullptr) write_pointer_list(unit, "SLXR", " ", *xac_retained, status);
+  close_and_free(unit, "keep", status);
+  if (routine.failed()) return;
+  zgmemwf::iscndwkfil = true;
+  zgmemwf::slxoncndwk = xac_retained != nullptr;
+}
+
+std::vector<int> component_flags(const PointerList& pointers, Status& status) {
+  const Routine routine("CMPFLG", status);
+  const int numbvc = dqinc1::numbvc;
+  const std::span<const int> sizes = dqinc1::bvcncp.slice(1, numbvc);
+  std::int64_t components = 0;
+  int largest = 1;
+  for (const int size : sizes) {
+    components += size;
+    largest = std::max(largest, size);
+  }
+  std::vector<int> flags(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)));
+  std::vector<int> work(static_cast<std::size_t>(largest));
+  const std::vector<int> none{0};
+  const std::vector<int> list = pointers.list.empty() ? none : pointers.list;
+  const MembershipFlags marked = sbset(numbvc, sizes, sizes, none, pointers.counts, list, flags, work, status);
+  if (routine.failed()) return {};
+  if (marked.written != components || marked.ones != pointers.total()) {
+    routine.internal_error("E-Check after SBSET failed");
+    return {};
+  }
+  flags.resize(static_cast<std::size_t>(components));
+  return flags;
+}
+
+}  // namespace yarv::multistep

@@ -1,0 +1,56 @@
+// Pointer lists of the condensed and backsolved variables on Header Array files, and the CND Work file that
+// keeps two of them for the run.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/frame.h"
+
+namespace yarv::multistep {
+
+// Keeps the echo of Header Array activity off for its lifetime, then restores what it was.
+class HeaderEchoOff {
+ public:
+  explicit HeaderEchoOff(Status& status);
+  ~HeaderEchoOff();
+  HeaderEchoOff(const HeaderEchoOff&) = delete;
+  HeaderEchoOff& operator=(const HeaderEchoOff&) = delete;
+
+ private:
+  std::string saved_;
+  Status& status_;
+};
+
+// Per variable the number of its components in a class; the component numbers only of the variables that
+// have some but not all of their components in it.
+struct PointerList {
+  std::vector<int> counts;
+  std::vector<int> list;
+
+  // The number of components in the class.
+  std::int64_t total() const;
+};
+
+// The header of the list that belongs to the header of the counts.
+std::string list_header(std::string_view header);
+
+// Writes the pair "header" (counts) and its list header in the Header Array form.
+void write_pointer_list(int unit, std::string_view header, std::string_view long_name, const PointerList& pointers,
+                        Status& status);
+
+// Reads the pair "header" for the NUMBVC condensed and backsolved variables, checking every count against the
+// variable's number of components and every list entry.
+PointerList read_pointer_list(int unit, std::string_view header, Status& status);
+
+// Reads one pair from the CND Work file; the number of list entries must be `entries`.
+PointerList read_cnd_list(std::string_view header, int entries, Status& status);
+
+// Writes the pairs of the CND Work file afresh.
+void write_cnd_file(const PointerList& retained, const PointerList* xac_retained, Status& status);
+
+// One flag per component of the results vector, 1 for a component in the class.
+std::vector<int> component_flags(const PointerList& pointers, Status& status);
+
+}  // namespace yarv::multistep

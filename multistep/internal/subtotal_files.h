@@ -1,0 +1,27 @@
+// The entries of the subtotal work files ENSUN and PNSUN: per results column a key record and its values.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "frame/frame.h"
+
+namespace yarv::multistep {
+
+// The number of an entry: j for subtotal j (results column j + 1), 0 for the total.
+inline int entry_number(int column) { return column >= 2 ? column - 1 : 0; }
+
+// Writes one entry; PNSUN also records the last subinterval that its values include.
+void write_entry(int unit, int number, std::optional<int> subinterval, std::span<const float> values,
+                 Status& status);
+
+struct EntryKey {
+  int number = 0;
+  int subinterval = 0;
+};
+
+// Reads the key of the next entry; then read_entry_values its values, of which there must be tbcol.
+EntryKey read_entry_key(int unit, bool with_subinterval, Status& status);
+void read_entry_values(int unit, std::span<float> values, Status& status);
+
+}  // namespace yarv::multistep

@@ -1,0 +1,29 @@
+// The cumulative results of the simulation as the values of the model's variables, for the post-simulation
+// statements.
+#include "modeldesc/modeldesc.h"
+#include "multistep/step_results.h"
+#include "statements/statements.h"
+
+namespace yarv {
+
+void zgetsp(Status& status) {
+  const Routine routine("ZGETSP", status);
+  std::int64_t expected_start = 1;
+  std::int64_t next_result = 1;
+  for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
+    const char stat = dqinc1::vcstat(vcno);
+    if (stat != 'c' && stat != 'b' && stat != 'B') continue;
+    const int size = zgcvsiz(ArrayKind::variable, vcno, status);
+    if (routine.failed()) return;
+    if (dqinc1::vcwkst(vcno) != expected_start) return routine.internal_error("E-VCWKST/SimResStart problem");
+    if (stat != 'B') {
+      if (next_result - 1 + size > dqinc5::endsol.size()) return routine.internal_error("E-ENDSOL too short");
+      zg1datcv(ArrayKind::variable, vcno, dqinc5::endsol.slice(next_result, size), {}, status);
+      if (routine.failed()) return;
+      next_result += size;
+    }
+    expected_start = std::int64_t{dqinc1::vcwkst(vcno)} + size;
+  }
+}
+
+}  // namespace yarv

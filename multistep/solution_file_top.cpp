@@ -1,0 +1,313 @@
+// The top of the Solution file: the variables of the model, the simulation's description, closure and shocks,
+// the components whose results the file keeps, the sets, and the CND Work file with the retained lists.
+#include "closure/closure.h"
+#include "files/files.h"
+#include "frame/common/cpch1.h"
+#include "frame/common/cpin1.h"
+#include "frame/common/cplog1.h"
+#include "frame/common/cplog2.h"
+#include "frame/common/cplog4.h"
+#include "frame/common/zganalpolclosure.h"
+#include "frame/common/zgclospluszeros.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgsubt1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/internal/pointer_lists.h"
+#include "multistep/solution_file.h"
+#include "multistep/step_results.h"
+
+namespace yarv {
+namespace {
+
+using namespace multistep;
+
+// The top is written once per run.
+namespace solution_top {
+inline bool written = false;
+inline const StateReset state_reset{[] { written = false; }};
+}  // namespace solution_top
+
+// The exogenous, endogenous and shocked components of the condensed and backsolved variables: a condensed
+// variable's from the closure, a backsolved variable wholly endogenous and unshocked.
+struct Closure {
+  PointerList exogenous, endogenous, shocked;
+};
+
+Closure closure_of_results_variables(const Routine& routine) {
+  Closure closure;
+  int condensed = 0;
+  int next_ex = 0, next_end = 0, next_sh = 0;
+  const auto take = [](PointerList& pointers, const Array<int>& list, int& next, int count, int components) {
+    pointers.counts.push_back(count);
+    if (count == components) return;
+    for (int k = 1; k <= count; ++k) pointers.list.push_back(list(next + k));
+    next += count;
+  };
+  for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
+    const char stat = dqinc1::vcstat(vcno);
+    if (stat == 'b') {
+      const int components = dqinc1::ncp(vcno);
+      closure.exogenous.counts.push_back(0);
+      closure.endogenous.counts.push_back(components);
+      closure.shocked.counts.push_back(0);
+      continue;
+    }
+    if (stat != 'c') continue;
+    ++condensed;
+    const int components = dqinc1::cvcncp(condensed);
+    take(closure.exogenous, dqinc5::exlst, next_ex, dqinc1::excmp(condensed), components);
+    take(closure.endogenous, dqinc5::endlst, next_end, dqinc1::endcmp(condensed), components);
+    take(closure.shocked, dqinc5::shlst, next_sh, dqinc1::shcomp(condensed), components);
+  }
+  if (std::ssize(closure.exogenous.counts) != dqinc1::numbvc) routine.internal_error("E-NUMBVC problem");
+  return closure;
+}
+
+// The components that a Command-file statement chooses among the endogenous ones; without the statement,
+// `default_choice`. The statements are read over the condensed variables, so with backsolved variables only
+// their absence is built; the choice at the terminal is not built.
+PointerList chosen_components(std::string_view keyword, char default_code, const PointerList& endogenous,
+                              const Routine& routine) {
+  Status& status = routine.status();
+  if (!qvcmdf()) {
+    not_built("chss", status);
+    return {};
+  }
+  if (dqinc1::numbvc != dqinc1::numcvc) {
+    if (cmgnck(keyword) != 0) not_built(concat("cmchss over backsolved variables (\"", keyword, "\")"), status);
+    return endogenous;
+  }
+  const int numcvc = dqinc1::numcvc;
+  std::int64_t components = 0;
+  for (int v = 1; v <= numcvc; ++v) components += dqinc1::cvcncp(v);
+  const std::vector<int> list = endogenous.list.empty() ? std::vector<int>{0} : endogenous.list;
+  const ListRequest request{.required_text = "endogenous",
+                            .keyword = keyword,
+                            .default_code = default_code,
+                            .allowed_counts = endogenous.counts,
+                            .allowed_list = list,
+                            .default_counts = endogenous.counts,
+                            .default_entries = static_cast<int>(endogenous.list.size()),
+                            .default_list = list};
+  PointerList chosen;
+  chosen.counts.assign(static_cast<std::size_t>(std::max(numcvc, 1)), 0);
+  chosen.list.assign(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)), 0);
+  std::vector<char> flags(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)), 'n');
+  int entries = 0;
+  cmchss(request, chosen.counts, entries, chosen.list, flags, status);
+  if (routine.failed()) return {};
+  chosen.counts.resize(static_cast<std::size_t>(numcvc));
+  chosen.list.resize(static_cast<std::size_t>(entries));
+  return chosen;
+}
+
+// Per variable the position of its first entry in a vector that holds the listed components only.
+std::vector<int> start_positions(const PointerList& pointers) {
+  std::vector<int> starts;
+  int before = 0;
+  for (const int count : pointers.counts) {
+    starts.push_back(count > 0 ? before + 1 : 0);
+    before += count;
+  }
+  return starts;
+}
+
+std::vector<int> padded(std::vector<int> values) {
+  if (values.empty()) values.push_back(0);
+  return values;
+}
+
+void write_variable_table(int unit, const Routine& routine) {
+  Status& status = routine.status();
+  const int numvc = dqinc1::numvc;
+  std::vector<std::string> names, statuses, types, labels;
+  for (int v = 1; v <= numvc; ++v) {
+    names.emplace_back(dqinc1::vcnam(v).view());
+    const char stat = dqinc1::vcstat(v);
+    statuses.emplace_back(1, stat == 'B' ? 's' : stat);
+    types.emplace_back(1, dqinc1::vctp(v));
+    labels.emplace_back(dqinc1::vclb(v).view());
+  }
+  std::vector<int> arguments, pointers;
+  for (int v = 1; v <= numvc; ++v) {
+    arguments.push_back(dqinc1::vcnind(v));
+    pointers.push_back(dqinc1::vcstnp(v));
+  }
+  const int nvcstn = dqinc1::nvcstn;
+  std::vector<int> sets;
+  for (int k = 1; k <= nvcstn; ++k) sets.push_back(dqinc1::vcstn(k));
+  put_strings(unit, "VCNM", names, 15, "VCNAM(NUMVC) - names of all the variables", status);
+  putiv(unit, "VCNI", padded(arguments), 1, {numvc, 1}, "VCNIND(NUMVC) - how many arguments each variable has",
+        status);
+  putiv(unit, "VCSP", padded(pointers), 1, {numvc, 1}, "VCSTNP(NUMVC) - pointers into VCSTN array for each variable",
+        status);
+  putiv(unit, "VCSN", padded(sets), 1, {nvcstn, 1},
+        "VCSTN(NVCSTN) - set numbers arguments range over var1,var2 etc", status);
+  put_strings(unit, "VCS0", statuses, 1, "VCSTAT(NUMVC) - c=condensed b=backsolved o=omitted s=subbed out", status);
+  put_strings(unit, "VCT0", types, 1, "VCTP(NUMVC) p=%-change, c=change", status);
+  put_strings(unit, "VCL0", labels, 80, "VCLB(NUMVC) - Labelling information for variables", status);
+}
+
+void write_description(int unit, const Routine& routine) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= verbal_description::numdes; ++k) lines.emplace_back(verbal_description::desc(k).view());
+  put_strings(unit, "VDSC", lines, verbal_description::kLineWidth, "Verbal description of this simulation",
+              routine.status());
+}
+
+void write_sets(int unit, const Routine& routine) {
+  Status& status = routine.status();
+  const HeaderEchoOff echo_off(status);
+  const std::string_view write_type = qvbas1::programslfilewritetype;
+  wrsts(unit, write_type, false, false, status);
+  const int numst = dqinc5::numst;
+  std::vector<int> starts;
+  std::vector<std::string> stems;
+  for (int s = 1; s <= numst; ++s) {
+    starts.push_back(dqinc5::stist(s));
+    stems.emplace_back(dqinc5::stistm(s).view());
+  }
+  putiv(unit, "SIST", padded(starts), 1, {numst, 1}, "STIST - intertemporal set start positions", status);
+  put_strings(unit, "STIM", stems, 6, "STISTM - intertemporal set element stems", status);
+  wrstel(unit, write_type, false, false, true, status);
+  wrssmp(unit, write_type, false, false, status);
+}
+
+void read_shocks_again(const Routine& routine) {
+  Status& status = routine.status();
+  qvrew(zgun1.swkun, status);
+  if (routine.failed()) return;
+  const int count = read_shock_values(zgun1.swkun, "SHOC", dqinc5::shock.slice(1, dqinc5::shock.size()), status);
+  if (routine.failed()) return;
+  if (count != dqinc5::tshock) routine.internal_error("E-TSHOCK problem");
+}
+
+}  // namespace
+
+void zgbvc1(Status& status) {
+  const Routine routine("ZGBVC1", status);
+  int b = 0;
+  int entries = 0;
+  for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
+    const char stat = dqinc1::vcstat(vcno);
+    if (stat != 'c' && stat != 'b') continue;
+    ++b;
+    if (b > dqinc1::mmnbvc) return routine.internal_error("E-MMNBVC error");
+    const int arguments = dqinc1::vcnind(vcno);
+    dqinc1::bvcnin(b) = arguments;
+    if (entries + arguments > dqinc1::dbvcsn) return routine.internal_error("E-DBVCSN error");
+    for (int k = 0; k < arguments; ++k) dqinc1::bvcstn(++entries) = dqinc1::vcstn(dqinc1::vcstnp(vcno) + k);
+  }
+}
+
+void zgssim(std::string_view part, char ssl, const PassContext&, const SimulationSetup&, Status& status) {
+  const Routine routine("ZGSSIM", status);
+  if (part != "all" && part != "notstss" && part != "juststss") {
+    return routine.internal_error(concat("E-Unexpected ACTION:", part));
+  }
+  const int unit = zgun1.slnun;
+  const std::string_view write_type = qvbas1::programslfilewritetype;
+  if (write_type != "ha") return not_built("zgssim (write type 4b)", status);
+  if (part == "juststss") {
+    write_sets(unit, routine);
+    return routine.trace();
+  }
+  if (cplog1.accurate_run) return;
+  if (cplog1.approx_run && cplog2.redo_step) return routine.internal_error("E-Expect CPRDOS false here");
+  if (dqinc1::scshm) return routine.internal_error("E-Expect SCSHM false");
+  if (zganalpolclosure.on || zgclospluszeros.on) return not_built("zgssim (closure analysis)", status);
+  // Checked before anything is asked or read, so that a second call cannot take the statements meant for it.
+  if (solution_top::written) return routine.internal_error("E-Top of Solution file written twice");
+  solution_top::written = true;
+  if (dqinc1::fmrhsc) read_shocks_again(routine);
+  if (routine.failed()) return;
+
+  zgbvc1(status);
+  if (routine.failed()) return;
+  const Closure closure = closure_of_results_variables(routine);
+  if (routine.failed()) return;
+
+  // The cumulatively-retained endogenous components.
+  if (qvcmdf()) {
+    routine.say(R"(\n CUMULATIVELY-RETAINED ENDOGENOUS\n%s\n)", " --------------------------------");
+  }
+  const PointerList retained = chosen_components("cumulatively-retained endogenous", 'a', closure.endogenous, routine);
+  if (routine.failed()) return;
+
+  const MethodLine simulation{.method = cpch1.method,
+                                         .steps = std::span(cpin1.mstsl).first(std::clamp(cpin1.nmstsl, 0, 3)),
+                                         .subintervals = zgpf1.nsubint,
+                                         .automatic_accuracy = cplog4.automatic_accuracy};
+  if (qvcmdf()) {
+    fqvdcf(simulation, status);
+  } else {
+    vbdsc(simulation, status);
+  }
+  if (routine.failed()) return;
+
+  // The XAC-retained components, for the report of extrapolations.
+  const bool xac_wanted = cpin1.nmstsl > 1 || zgdebg::debg(1);
+  PointerList xac;
+  if (xac_wanted) {
+    if (qvcmdf() || zgpf1.select_xac_variables) {
+      xac = chosen_components("XAC-retained", 'd', closure.endogenous, routine);
+      if (routine.failed()) return;
+    } else {
+      xac = closure.endogenous;
+      routine.say(R"(\n  Total number (of components) chosen to\x\n   be XAC-retained is %i.\n)",
+                  static_cast<int>(xac.total()));
+    }
+  }
+
+  {
+    const HeaderEchoOff echo_off(status);
+    write_variable_table(unit, routine);
+    wmodel(unit, write_type, status);
+    write_description(unit, routine);
+    wrvars(unit, write_type, 'b', dqinc1::bvcnam.slice(1, dqinc1::numbvc), dqinc1::bvcncp.slice(1, dqinc1::numbvc),
+           status);
+    write_pointer_list(unit, "OREX", "Exogenous components (condensed+backsolved)", closure.exogenous, status);
+    write_pointer_list(unit, "ORND", "Endogenous components (condensed+backsolved)", closure.endogenous, status);
+    const std::vector<float> harwell{zgpf1.harwell_u};
+    putrv(unit, "UVAL", harwell, 1, {1, 1}, "Value of Harwell U parameter", status);
+    write_pointer_list(unit, "SHCK", "Shocked components (condensed+backsolved)", closure.shocked, status);
+    putiv(unit, "PSHK", padded(start_positions(closure.shocked)), 1, {dqinc1::numbvc, 1},
+          "Start pos of shocks for vars [header VARS] in shocks [header SHOC]", status);
+    const int tshock = dqinc5::tshock;
+    const std::vector<float> none{0.0f};
+    putrv(unit, "SHOC", tshock > 0 ? std::span<const float>(dqinc5::shock.slice(1, tshock)) : std::span(none), 1,
+          {tshock, 1}, "Shock values (nonzero ones only)", status);
+    const char answer = ssl != 'n' || zgsubt1.nsubtoac > 0 ? 'b' : 'y';
+    const std::vector<std::string> letters{std::string(1, answer), "n"};
+    put_strings(unit, "CINA", letters, 1,
+                "Cumulative answer (b=cum+subtotals, y=cum only) and Indiv col answer", status);
+    write_pointer_list(unit, "CMND", "Cumulatively-retained endogenous components (condensed+backsolved)", retained,
+                       status);
+    putiv(unit, "PCUM", padded(start_positions(retained)), 1, {dqinc1::numbvc, 1},
+          "Start pos of results for vars [header VARS] in cum've or subtot sols", status);
+    if (routine.failed()) return;
+  }
+  if (part == "all") write_sets(unit, routine);
+  if (routine.failed()) return;
+  zgwcva('b', unit, write_type, false, status);
+  if (routine.failed()) return;
+
+  int condensed = 0;
+  for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
+    dqinc1::smnd(vcno) = 'n';
+    if (dqinc1::vcstat(vcno) != 'c') continue;
+    ++condensed;
+    if (dqinc1::endcmp(condensed) > 0 || dqinc1::shcomp(condensed) > 0) dqinc1::smnd(vcno) = 'y';
+  }
+
+  write_cnd_file(retained, xac_wanted ? &xac : nullptr, status);
+  if (routine.failed()) return;
+  dqinc5::tcnlst = static_cast<int>(retained.list.size());
+  if (xac_wanted) dqinc5::tsxlst = static_cast<int>(xac.list.size());
+  // The one definition of the number of retained components, which every results header uses.
+  dqinc1::tcndr = static_cast<int>(retained.total());
+}
+
+}  // namespace yarv

@@ -1,0 +1,124 @@
+// The result of a subinterval, column by column: extrapolated from its calculations (or the one calculation's
+// result), compounded into the column's cumulative result and passed on through the subtotal work files.
+#include "frame/common/zglg1.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/extrapolation.h"
+#include "multistep/internal/extrapolation_report.h"
+#include "multistep/internal/pointer_lists.h"
+#include "multistep/internal/subtotal_files.h"
+#include "multistep/step_results.h"
+
+namespace yarv {
+namespace {
+
+using namespace multistep;
+
+// The columns come subtotals first and the total last; the first of them starts both work files afresh.
+bool first_column_of_pass(int column) { return column == (dqinc5::nsubto >= 1 ? 2 : 1); }
+
+// PNSUN holds the total's entry last: the base with which every column's percentage changes compound.
+void load_total_from_pnsun(const Routine& routine) {
+  Status& status = routine.status();
+  std::span<float> pndsol = dqinc5::pndsol.slice(1, dqinc5::mbncol);
+  qvrew(zgun1.pnsun, status);
+  for (int entry = 1; entry <= dqinc5::nsubto + 1 && !routine.failed(); ++entry) {
+    const EntryKey key = read_entry_key(zgun1.pnsun, true, status);
+    if (routine.failed()) return;
+    if (key.number != (entry <= dqinc5::nsubto ? entry : 0)) {
+      return routine.internal_error("E-Unexepcted SubtNoRead (PNSUN)");
+    }
+    read_entry_values(zgun1.pnsun, pndsol, status);
+  }
+  qvrew(zgun1.pnsun, status);
+}
+
+void read_previous_from_pnsun(int column, const Routine& routine) {
+  Status& status = routine.status();
+  const EntryKey key = read_entry_key(zgun1.pnsun, true, status);
+  if (routine.failed()) return;
+  if (key.number != entry_number(column)) return routine.internal_error("E-Unexepcted SubtNoRead (PNSUN)");
+  if (key.subinterval != zgpf1.ksint - 1) return routine.internal_error("E-Unexpected SubIntRead (PNSUN)");
+  read_entry_values(zgun1.pnsun, dqinc5::endsol.slice(1, dqinc5::mbncol), status);
+  if (status.failed()) routine.trace();
+}
+
+}  // namespace
+
+namespace {
+
+// Mode 0: a column of the extra pass of a subinterval. Mode 1 (`subtotals_only`): a subtotal column after the
+// approximate run of a simulation with complementarities, whose one calculation gives the subtotal.
+void extrapolate_column(int column, bool subtotals_only, const Routine& routine) {
+  Status& status = routine.status();
+  const int nmstsl = subtotals_only ? 1 : zgpf1.nmstsl;
+  const int tbcol = dqinc5::tbcol;
+  if (column < 1 || column > dqinc5::nsubto + 1 || column > dqinc5::mmsbt + 1 || (subtotals_only && column < 2)) {
+    return routine.internal_error("E-Unexpected results column");
+  }
+  if (dqinc5::mbncol < tbcol + 1) return routine.internal_error("E-MBNCOL problem");
+  const bool pnsun = zglg1.pns_open;
+  const bool ensun = zglg1.ens_open;
+  if (subtotals_only && !ensun) return routine.internal_error("E-Expect ENSOP true");
+  if (first_column_of_pass(column)) {
+    if (pnsun) load_total_from_pnsun(routine);
+    if (ensun) qvrew(zgun1.ensun, status);
+    if (routine.failed()) return;
+  }
+
+  // The subinterval's result of the column.
+  std::vector<float> work(static_cast<std::size_t>(dqinc5::mbncol), 0.0f);
+  if (nmstsl == 1) {
+    for (int i = 1; i <= tbcol; ++i) work[static_cast<std::size_t>(i - 1)] = dqinc5::mstsol(i, column, 1);
+  } else {
+    zgrext(column, work, status);
+    if (routine.failed()) return;
+  }
+
+  // Compounded with the column's cumulative result before the subinterval.
+  if (pnsun) {
+    read_previous_from_pnsun(column, routine);
+  } else {
+    std::copy_n(dqinc5::endsol.begin(), tbcol, dqinc5::pndsol.begin());
+  }
+  if (routine.failed()) return;
+  zgcbs2(zgpf1.ksint, work, dqinc5::endsol.slice(1, dqinc5::mbncol), dqinc5::pndsol.slice(1, dqinc5::mbncol),
+         status);
+  if (routine.failed()) return;
+
+  if (nmstsl >= 2) {
+    if (!zgmemwf::iscndwkfil) return routine.internal_error("E-Expect ISCNDWKFIL to be true");
+    if (!zgmemwf::slxoncndwk) return routine.internal_error("E-Expect SLXONCNDWK to be true");
+    const PointerList xac = read_cnd_list("SLXR", dqinc5::tsxlst, status);
+    if (routine.failed()) return;
+    zgexsl(column, work, xac, status);
+    if (routine.failed()) return;
+    zglg1.xac_complete = zglg1.xac_open;
+  }
+  if (subtotals_only) {
+    for (int i = 1; i <= tbcol; ++i) dqinc5::mstsol(i, column, 1) = dqinc5::endsol(i);
+  }
+
+  if (ensun) {
+    write_entry(zgun1.ensun, entry_number(column), std::nullopt, dqinc5::endsol.slice(1, dqinc5::mbncol), status);
+    routine.trace();
+  }
+}
+
+}  // namespace
+
+void zgpext(int column, const PassContext&, const SimulationSetup&, Status& status) {
+  const Routine routine("ZGPEXT", status);
+  if (!dqinc1::isextp && !(zgpf1.nmstsl == 1 && zgpf1.kmstsl == 2)) return;
+  extrapolate_column(column, false, routine);
+}
+
+void zgpext_subtotals(int column, Status& status) {
+  const Routine routine("ZGPEXT", status);
+  if (dqinc1::isextp) return routine.fail("E-Do not expect ISEXPT to be true");
+  extrapolate_column(column, true, routine);
+}
+
+}  // namespace yarv

@@ -1,0 +1,42 @@
+// The copy of the cumulative results of every column that a subinterval starts from.
+#include "frame/common/cplog4.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/internal/subtotal_files.h"
+#include "multistep/step_results.h"
+
+namespace yarv {
+
+void zgceps(Status& status) {
+  using namespace multistep;
+  const Routine routine("ZGCEPS", status);
+  if (!zglg1.ens_open || !zglg1.pns_open) return routine.fail("E - ENSUN,PNSUN not open");
+  const int entries = dqinc5::nsubto + 1;
+  std::vector<float> values(static_cast<std::size_t>(std::max(dqinc5::mbncol, dqinc5::tbcol + 1)), 0.0f);
+  const auto number_of = [&](int entry) { return entry <= dqinc5::nsubto ? entry : 0; };
+  if (zgpf1.ksint == 1) {
+    qvrew(zgun1.pnsun, status);
+    for (int entry = 1; entry <= entries && !status.failed(); ++entry) {
+      write_entry(zgun1.pnsun, number_of(entry), 0, values, status);
+    }
+    routine.trace();
+    return;
+  }
+  // A subinterval that automatic accuracy redoes starts again from what PNSUN holds.
+  if (cplog4.automatic_accuracy) return;
+  qvrew(zgun1.pnsun, status);
+  qvrew(zgun1.ensun, status);
+  if (routine.failed()) return;
+  for (int entry = 1; entry <= entries; ++entry) {
+    const EntryKey key = read_entry_key(zgun1.ensun, false, status);
+    if (routine.failed()) return;
+    if (key.number != number_of(entry)) return routine.internal_error("E-Unexepcted SubtNoRead (ENSUN)");
+    read_entry_values(zgun1.ensun, values, status);
+    write_entry(zgun1.pnsun, key.number, zgpf1.ksint - 1, values, status);
+    if (routine.failed()) return;
+  }
+}
+
+}  // namespace yarv

@@ -1,0 +1,130 @@
+// The table of convergence codes and the summary of convergence results, kept as an accuracy summary on
+// request.
+#include "modeldesc/modeldesc.h"
+#include "multistep/extrapolation.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::size_t kSummaryWidth = 132;
+
+std::string pad(std::string_view text, std::size_t width) {
+  std::string padded{text.substr(0, width)};
+  padded.resize(width, ' ');
+  return padded;
+}
+
+class SummaryWriter {
+ public:
+  SummaryWriter(const SummaryRequest& request, const Routine& routine) : request_(request), routine_(routine) {}
+
+  void line(std::string_view text) {
+    routine_.say_to(request_.destination, request_.unit, "%s", text);
+    if (request_.keep) kept_.push_back(pad(text, kSummaryWidth));
+  }
+
+  void keep_only(std::string_view text) {
+    if (request_.keep) kept_.push_back(pad(text, kSummaryWidth));
+  }
+
+  const std::vector<std::string>& kept() const { return kept_; }
+
+ private:
+  const SummaryRequest& request_;
+  const Routine& routine_;
+  std::vector<std::string> kept_;
+};
+
+void figure_lines(SummaryWriter& writer, std::span<const int> histogram, int machf) {
+  for (int j = 0; j <= machf; ++j) {
+    const int count = histogram[static_cast<std::size_t>(j)];
+    if (count > 0) writer.line(concat("  ", qvaitc(count), " results are judged accurate to ", qvaitc(j), " figures."));
+  }
+}
+
+void store_summary(const std::vector<std::string>& lines, std::string_view type, const Routine& routine) {
+  Status& status = routine.status();
+  const int count = static_cast<int>(lines.size());
+  const bool variables = type == "v" || type == "ov";
+  const bool data = type == "d" || type == "od";
+  if (!variables && !data) return routine.internal_error(concat("E-Unexpected FormAccSumType:", type));
+  qvaccsum::zgacsall(variables ? "v" : "d", count, status);
+  if (routine.failed()) return;
+  auto& strings = variables ? qvaccsum::varaccsumstrings : qvaccsum::dataaccsumstrings;
+  for (int k = 1; k <= count; ++k) strings(k) = lines[static_cast<std::size_t>(k - 1)];
+  const char kind = type.size() == 2 ? 'o' : '1';
+  if (variables) {
+    qvaccsum::numvarsumstrings = count;
+    qvaccsum::varaccsumtype = kind;
+    if (type == "ov") {
+      qvaccsum::zgacsall("d", 0, status);
+      qvaccsum::numdatasumstrings = 0;
+      qvaccsum::dataaccsumtype = ' ';
+    }
+  } else {
+    qvaccsum::numdatasumstrings = count;
+    qvaccsum::dataaccsumtype = kind;
+  }
+  routine.trace();
+}
+
+}  // namespace
+
+void ConvergenceTallies::reset(int machf) {
+  count.fill(0);
+  least_figures.fill(machf);
+  by_figures.fill(0);
+  by_levels_figures.fill(0);
+}
+
+void zgwexs(const SummaryRequest& request, int machf, const ConvergenceTallies& tallies,
+            std::array<std::string, kConvergenceCodes + 1>& labels, Status& status) {
+  const Routine routine("ZGWEXS", status);
+  if (machf < 0 || machf > kLastFigureIndex) return routine.internal_error("E-Dim error");
+  for (int code = 1; code <= kConvergenceCodes; ++code) labels[static_cast<std::size_t>(code)] = convergence_label(code);
+
+  if (request.table && request.unit > 0) {
+    std::vector<std::string> table{"", "  CODE      MEANING", "  -----------------", "   "};
+    for (int code = 3; code <= kConvergenceCodes; ++code) {
+      table.push_back(concat("   ", convergence_label(code), "      ", pad(convergence_meaning(code), 47)));
+    }
+    for (const std::string& text : table) {
+      if (!write_line(request.unit, text, routine)) return;
+    }
+  }
+
+  SummaryWriter writer(request, routine);
+  if (request.summary) {
+    writer.line("");
+    writer.line(concat(std::string(6, ' '), " SUMMARY OF CONVERGENCE RESULTS", std::string(17, ' '),
+                       " Number   Min Figs Agree"));
+    writer.line(concat(std::string(6, ' '), " ------------------------------", std::string(17, ' '),
+                       " ------   --------------"));
+    for (int code = 1; code <= kConvergenceCodes; ++code) {
+      const int count = tallies.count[static_cast<std::size_t>(code)];
+      if (count <= 0) continue;
+      std::string text = concat("  ", convergence_label(code), "  ", pad(convergence_meaning(code), 47),
+                                edit_i(count, 7));
+      if (code != 5 && code != 6) {
+        text += concat(std::string(7, ' '), edit_i(tallies.least_figures[static_cast<std::size_t>(code)], 3));
+      }
+      writer.line(text);
+    }
+    writer.line("");
+    figure_lines(writer, tallies.by_figures, machf);
+  }
+  writer.line("");
+  if (request.levels) {
+    routine.say_to(request.destination, request.unit,
+                   R"( Above is for linearised variables.\x\n Below are for levels values of percent-change %s.\x\n)",
+                   "and change results");
+    writer.keep_only(" Above is for linearised variables.");
+    writer.keep_only(" Below are for levels values of percent-change and change results.");
+    writer.keep_only("");
+    figure_lines(writer, tallies.by_levels_figures, machf);
+  }
+  if (routine.failed()) return;
+  if (request.keep) store_summary(writer.kept(), request.type, routine);
+}
+
+}  // namespace yarv

@@ -1,0 +1,285 @@
+// Equation groups 17 to 25 on the records that the build writes after "BEQS", on small sets with values chosen so
+// that the entries can be worked out by hand. The economics of their rows is tested on the synthetic databases by
+// tests/model/test_trade_and_welfare_equations.py.
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "files/files.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgmnz.h"
+#include "generated/equations/blocks.h"
+#include "generated/equations/equations.h"
+#include "tests/generated/model_fixture.h"
+#include "tests/support/sandbox.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace model;
+using Entry = std::tuple<float, int, int>;  // value, row in the equation, column in the variable
+
+constexpr int kEquations = 210;
+constexpr int kRowsApart = 1000;  // every equation gets this many rows, so that a row names its equation
+constexpr int kColumnsApart = 1000;
+
+// The groups of this test, from 17 on, by their drivers' names.
+bool is_own(const equation::Group& group) { return group.driver >= "M00017"; }
+
+std::vector<const equation::Group*> own_groups() {
+  std::vector<const equation::Group*> groups;
+  for (const equation::Group* group : equation::described_groups()) {
+    if (is_own(*group)) groups.push_back(group);
+  }
+  return groups;
+}
+
+class TradeAndWelfare : public ModelTest {
+ protected:
+  // REGIONS 2, GOODS 3 (the first a margin), PRODUCERS the goods and a capital good, SUPPLIES three endowments and
+  // then the producers; every subset map is the identity but that of the producers, which start at supply 4.
+  TradeAndWelfare() {
+    resize_sets({{REGIONS, 2}, {GOODS, 3}, {MARGINS, 1}, {NONMARGINS, 2}, {INVGOODS, 1}, {ENDOWMENTS, 3},
+                 {PRODUCERS, 4}, {INPUTS, 6}, {SUPPLIES, 7}, {MOBILE, 2}, {ENDWS_COMM, 1}});
+    constexpr int room = 8;
+    dqinc5::ssmpst = Array<int>(kSets);
+    dqinc6::ssmp = Array<int>(kSets * room);
+    for (int subset = 1; subset <= kSets; ++subset) {
+      const int start = dqinc5::ssmpst(subset) = (subset - 1) * room + 1;
+      for (int k = 0; k < room; ++k) dqinc6::ssmp(start + k) = k + 1;
+    }
+    for (int k = 0; k < 4; ++k) dqinc6::ssmp(dqinc5::ssmpst(PRODUCERS_in_SUPPLIES) + k) = 4 + k;
+    dqinc6::ssmp(dqinc5::ssmpst(NONMARGINS_in_GOODS)) = 2;
+    dqinc6::ssmp(dqinc5::ssmpst(NONMARGINS_in_GOODS) + 1) = 3;
+    dqinc6::ssmp(dqinc5::ssmpst(ENDWS_COMM_in_ENDOWMENTS)) = 3;
+    yarv_c6::ssdaac();
+    yarv_c0::ssalac(true, status);
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+    int value = 0;
+    fill_distinct(VXW, value);
+    fill_distinct(VIW, value);
+    fill_distinct(VXWD, value);
+    fill_distinct(VIWS, value);
+    fill_distinct(FOBSHR, value);
+    fill_distinct(VST, value);
+    fill_distinct(C00326, value);
+    fill_distinct(INCOMEEV, value);
+    fill_distinct(UTILELASEV, value);
+    fill_distinct(UTILPRIVEV, value);
+    fill_distinct(UTILGOVEV, value);
+    fill_distinct(UTILSAVEEV, value);
+    fill_distinct(UTILPRIV, value);
+    fill_distinct(UTILGOV, value);
+    fill_distinct(UTILSAVE, value);
+    fill_distinct(DPARPRIV, value);
+    fill_distinct(DPARGOV, value);
+    fill_distinct(DPARSAVE, value);
+    fill_distinct(VXWREGION, value);
+    fill_distinct(VIWREGION, value);
+    fill_distinct(GOVEXP, value);
+    GLOBINV(1) = 5.0f;
+
+    describe_system();
+    dqinc5::stelst = filled(kSets, element_code::kNone);  // no element names: a report gives positions
+    dqinc5::elad = filled(kSets, 0);
+    dqinc5::stnm = Array<FixedText<12>>(kSets);
+    install_model_storage(model_storage());  // the report writes the values of the coefficients to its file
+    zgbas1::assertfailfilename = "fail.har";
+    zgbas1::assertfailunit = new_unit("TEST", status);
+    EXPECT_TRUE(opflpn(zgbas1::assertfailunit, "fail.har", "new", "header", status));
+    dqinc5b::allmco1(64, status);
+    zgmnz::minmmnz = 20000;
+    zgmnz::eqcoef = Array<float>(zgmnz::minmmnz);
+    zgmnz::eqrow = zgmnz::eqcol = Array<int>(zgmnz::minmmnz);
+    zgmnz::eqnz = 0;
+    context.axsun = open_unit(build_path("yarv.axs"), "old", "unformatted");
+    posfil(context.axsun, "BEQS", status);
+  }
+
+  template <std::size_t Rank>
+  static void fill_distinct(Array<float, Rank>& array, int& value) {
+    for (float& element : array) element = static_cast<float>(++value);
+  }
+
+  static void describe_system() {
+    using namespace dqinc1;
+    numeq = kEquations;
+    rowbf = Array<int>(numeq);
+    for (int e = 1; e <= numeq; ++e) rowbf(e) = (e - 1) * kRowsApart;
+    ncp = colbf = Array<int>(numvc);
+    for (const StoredArray& array : variable_arrays) {
+      int components = 1;
+      for (const int set : array.sets) components *= set == kOneElement ? 1 : dqinc5::ssz(set);
+      ncp(array.number) = components;
+    }
+    for (int v = 1; v <= numvc; ++v) colbf(v) = (v - 1) * kColumnsApart;
+    smnd = filled(numvc, 'y');
+  }
+
+  static bool own_groups_built() { return !own_groups().empty(); }
+
+  // The groups before 17 only step over their records; they are tested in equations_test.cpp.
+  void run_all_groups() {
+    for (const equation::Group* group : equation::described_groups()) {
+      equation::run_group(*group, context, shock_file, status, {.compute = is_own(*group)});
+      if (status.failed()) return;
+    }
+  }
+
+  std::vector<Entry> block(int equation, int variable) const {
+    std::vector<Entry> entries;
+    for (int k = 1; k <= std::min(zgmnz::eqnz, zgmnz::minmmnz); ++k) {
+      const int row = zgmnz::eqrow(k), column = zgmnz::eqcol(k);
+      if ((row - 1) / kRowsApart + 1 == equation && (column - 1) / kColumnsApart + 1 == variable) {
+        entries.emplace_back(zgmnz::eqcoef(k), row - dqinc1::rowbf(equation), column - dqinc1::colbf(variable));
+      }
+    }
+    return entries;
+  }
+
+  // The entries of one row of a block.
+  std::vector<Entry> row_of(int equation, int variable, int row) const {
+    std::vector<Entry> entries;
+    for (const Entry& entry : block(equation, variable)) {
+      if (std::get<1>(entry) == row) entries.push_back(entry);
+    }
+    return entries;
+  }
+
+  std::vector<std::string> last_of_trace(std::size_t count) {
+    const std::vector<std::string> trace = take_trace();
+    return {trace.end() - static_cast<std::ptrdiff_t>(std::min(count, trace.size())), trace.end()};
+  }
+
+  PassContext context;
+  ShockEntryFile shock_file;
+};
+
+#define REQUIRE_OWN_GROUPS() \
+  if (!own_groups_built()) GTEST_SKIP() << "groups 17 to 25 are generated once groups 15 and 16 are described"
+
+TEST_F(TradeAndWelfare, TheGroupsDriveInOrderAndConsumeAllTheirRecords) {
+  REQUIRE_OWN_GROUPS();
+  std::vector<std::string_view> drivers;
+  for (const equation::Group* group : own_groups()) drivers.push_back(group->driver);
+  EXPECT_EQ(drivers, (std::vector<std::string_view>{"M00017", "M00018", "M00019", "M00020", "M00021", "M00022",
+                                                     "M00023", "M00024", "M00025"}));
+  run_all_groups();
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  InputRecord record(context.axsun);
+  EXPECT_EQ(record.text(4), "BBSL");
+}
+
+TEST_F(TradeAndWelfare, EveryEntryLiesInsideItsEquationAndItsVariable) {
+  REQUIRE_OWN_GROUPS();
+  std::map<int, int> rows_of;  // equation: its rows
+  std::set<std::pair<int, int>> blocks;
+  for (const equation::Group* group : own_groups()) {
+    for (const equation::Block& item : group->blocks) {
+      if (const auto* generic = std::get_if<equation::Generic>(&item)) {
+        blocks.emplace(generic->equation_number, generic->variable_number);
+      } else if (const auto* computed = std::get_if<equation::Computed>(&item)) {
+        blocks.emplace(computed->source.equation_number, computed->source.variable_number);
+      }
+    }
+  }
+  run_all_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  int own = 0;
+  for (int k = 1; k <= zgmnz::eqnz; ++k) {
+    const int equation = (zgmnz::eqrow(k) - 1) / kRowsApart + 1;
+    const int variable = (zgmnz::eqcol(k) - 1) / kColumnsApart + 1;
+    if (equation < 88) continue;
+    ++own;
+    ASSERT_TRUE(blocks.contains({equation, variable})) << equation << ' ' << variable;
+    EXPECT_LE(zgmnz::eqcol(k) - dqinc1::colbf(variable), dqinc1::ncp(variable)) << equation << ' ' << variable;
+    EXPECT_LT(zgmnz::eqrow(k) - dqinc1::rowbf(equation), kRowsApart) << equation;
+  }
+  EXPECT_GT(own, 0);
+}
+
+TEST_F(TradeAndWelfare, EntriesWorkedOutByHand) {
+  REQUIRE_OWN_GROUPS();
+  run_all_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  // s00732, pm in REALRETURN(j,i): -1 at pm(j,i), endowment j being supply j; no zero test.
+  EXPECT_EQ(block(94, 5), (std::vector<Entry>{{-1, 1, 1}, {-1, 2, 2}, {-1, 3, 3}, {-1, 4, 8}, {-1, 5, 9},
+                                              {-1, 6, 10}}));
+  // Generic: +1 at p_private(i) and at p_endw_real(j,i).
+  EXPECT_EQ(block(94, 36).size(), 6u);
+  EXPECT_EQ(block(94, 137)[4], Entry(1.0f, 5, 5));
+  // s00913, vxwfob in TRADEBAL_i(i,r): -(VXW(i,r) / 100), VXW being 1 to 6; s00914 VIW(i,r) / 100, VIW 7 to 12.
+  EXPECT_EQ(block(134, 133)[3], Entry(-(4.0f / 100), 4, 4));
+  EXPECT_EQ(block(134, 134)[5], Entry(12.0f / 100, 6, 6));
+  EXPECT_EQ(block(134, 170)[0], Entry(1.0f, 1, 1));
+  // s00963, yev in EVREG: -(INCOMEEV(r) / 100), and the generic 1 at welfare(r).
+  const float incomeev2 = INCOMEEV(2);
+  EXPECT_EQ(block(148, 178), (std::vector<Entry>{{-(INCOMEEV(1) / 100), 1, 1}, {-(incomeev2 / 100), 2, 2}}));
+  EXPECT_EQ(block(148, 184), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f, 2, 2}}));
+  // s00957, dppriv in INCOME_EQUIV: -(DPARPRIV(r) * ln(UTILPRIVEV(r))).
+  EXPECT_EQ(block(147, 116)[1], Entry(-(DPARPRIV(2) * std::log(UTILPRIVEV(2))), 2, 2));
+  // s00956 and s00962: 1 / UTILELASEV(r) at pop(r) and -1 / UTILELASEV(r) at yev(r), exact negatives.
+  EXPECT_EQ(std::get<0>(block(147, 30)[0]), -std::get<0>(block(147, 178)[0]));
+}
+
+TEST_F(TradeAndWelfare, TermsThatMeetInAColumnAreAddedWhereTheFirstPlacedIt) {
+  REQUIRE_OWN_GROUPS();
+  run_all_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  // s00758, qxs in VGDP_r, row 2: -VXWD(i,2,s) at qxs(i,2,s), then VIWS(i,s,2) at qxs(i,s,2), which meet at
+  // qxs(i,2,2). VXWD holds 13 to 24, VIWS 25 to 36.
+  const std::vector<Entry> row = row_of(100, 25, 2);
+  ASSERT_EQ(row.size(), 9u);
+  const int meet = 1 + 3 * 1 + 6 * 1;  // qxs(1,2,2)
+  const auto at_meet = std::find_if(row.begin(), row.end(), [&](const Entry& e) { return std::get<2>(e) == meet; });
+  ASSERT_NE(at_meet, row.end());
+  EXPECT_EQ(std::get<0>(*at_meet), -VXWD(1, 2, 2) + VIWS(1, 2, 2));
+  EXPECT_EQ(std::get<2>(row[0]), 1 + 3 * 1);  // qxs(1,2,1): the first term comes first
+}
+
+TEST_F(TradeAndWelfare, AQuotientOfUtilitiesThatIsNotPositiveStopsItsRoutineAtOnce) {
+  REQUIRE_OWN_GROUPS();
+  UTILGOVEV(2) = -1.0f;  // ln(UTILGOVEV / UTILGOV) in EV_DECOMPOSITION and ln(UTILGOVEV) in INCOME_EQUIV
+  run_all_groups();
+  ASSERT_TRUE(status.failed());
+  EXPECT_EQ(status.text(), "E-loge of zero or of a negative number");
+  EXPECT_EQ(last_of_trace(3), (std::vector<std::string>{"ZGIER", "S00958", "M00022"}));
+  EXPECT_EQ(std::tuple(aritherror::errorlogeno, aritherror::errorrval1, aritherror::errorindval[0]),
+            std::tuple(2, -1.0f, 2));
+  EXPECT_EQ(row_of(147, 117, 2), std::vector<Entry>{});  // the failing row is not handed over
+  EXPECT_EQ(row_of(147, 117, 1).size(), 1u);
+}
+
+TEST_F(TradeAndWelfare, AZeroUtilityElasticityIsReportedAfterTheLastRow) {
+  REQUIRE_OWN_GROUPS();
+  UTILELASEV(1) = 0.0f;
+  run_all_groups();
+  ASSERT_TRUE(status.failed());
+  EXPECT_EQ(status.text(), "E-Division by zero");
+  EXPECT_EQ(last_of_trace(3), (std::vector<std::string>{"ZGIER", "S00956", "M00022"}));
+  EXPECT_EQ(std::tuple(aritherror::errordivno, aritherror::errorrval1, aritherror::errorrval2), std::tuple(1, 1.0f,
+                                                                                                        0.0f));
+  // Every row was handed over, the failing one with the quotient 1.
+  EXPECT_EQ(block(147, 30), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f / UTILELASEV(2), 2, 2}}));
+}
+
+TEST_F(TradeAndWelfare, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
+  REQUIRE_OWN_GROUPS();
+  dqinc1::smnd(5) = 'n';  // pm, which six equations of group 18 alone have
+  dqinc1::echo1 = true;
+  run_all_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  InputRecord record(context.axsun);
+  EXPECT_EQ(record.text(4), "BBSL");
+  for (int equation = 88; equation <= kEquations; ++equation) EXPECT_TRUE(block(equation, 5).empty()) << equation;
+  EXPECT_FALSE(block(98, 100).empty());  // tx in REGDEMPRICE, after the pm block of the same equation
+  const std::string echo = take_terminal();
+  EXPECT_THAT(echo, HasSubstr("Equation 'REALRETURN'\n     Submatrix for variable 'p_private'"));
+  EXPECT_THAT(echo, HasSubstr("Equation 'TOT2eq'"));
+  EXPECT_THAT(echo, Not(HasSubstr("variable 'pm'")));
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,203 @@
+#include <cmath>
+#include <limits>
+
+#include "frame/common/zgdebg.h"
+#include "tests/multistep/results_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+using ::testing::FloatEq;
+using ::testing::FloatNear;
+using ::testing::Pointwise;
+
+constexpr std::array<int, 3> kSteps246{2, 4, 6};
+
+TEST(FiguresOfAgreement, CountSignificantFigures) {
+  Status status;
+  struct Case {
+    float a, b;
+    int figures;
+  };
+  for (const Case& c : {Case{1.0f, 1.00001f, 5}, Case{123.4f, 123.5f, 3}, Case{0.0f, 2.0f, 0}, Case{2.0f, 0.0f, 0},
+                        Case{3.5f, 3.5f, 6}, Case{0.0f, 0.0f, 6}, Case{1.0f, 3.0f, 0}, Case{-0.0012345f, -0.0012346f, 4}}) {
+    EXPECT_EQ(zgnfa(c.a, c.b, 6, status), c.figures) << c.a << " " << c.b;
+  }
+  EXPECT_FALSE(status.failed());
+}
+
+class Extrapolation : public ResultsTest {};
+
+TEST_F(Extrapolation, AnInfiniteValueAgreesToNoFiguresAndWarnsOnce) {
+  const float infinite = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(zgnfa(1.0f, infinite, 6, status), 0);
+  EXPECT_EQ(zgnfa(2.0f, infinite, 6, status), 0);
+  EXPECT_TRUE(status.text().starts_with("W-Implied floating point overflow")) << status.text();
+  EXPECT_EQ(qvwrn("hm"), 1);
+  EXPECT_EQ(zgnfa(1.0f, std::nanf(""), 6, status), 0);
+}
+
+// Results on a polynomial in 1/s (s the effective steps) of the degree that the solutions can fit give its
+// value at 0; the convergence codes are left out of it.
+TEST_F(Extrapolation, ExactSequencesGiveTheirLimit) {
+  zgdebg::debg(194) = true;
+  struct Case {
+    std::string_view method;
+    int nmstsl;
+    std::array<int, 3> steps;
+  };
+  for (const Case& c : {Case{"euler", 2, {2, 4, 0}}, Case{"midpt", 2, {2, 4, 0}}, Case{"euler", 3, {2, 4, 6}},
+                        Case{"gragg", 3, {2, 4, 6}}, Case{"midpt", 3, {1, 3, 5}}}) {
+    dqinc1::method = c.method;
+    const auto value = [&](int k) {
+      const double s = c.method == "euler" ? c.steps[k] : c.steps[k] * c.steps[k];
+      return 5.0 + 3.0 / s - (c.nmstsl == 3 ? 2.0 / (s * s) : 0.0);
+    };
+    double x = 0.0;
+    zgrex1(c.nmstsl, c.steps, value(0), value(1), c.nmstsl == 3 ? value(2) : 0.0, x, status);
+    EXPECT_NEAR(x, 5.0, 1e-5) << c.method << c.nmstsl;
+  }
+  EXPECT_FALSE(status.failed());
+}
+
+TEST_F(Extrapolation, TwoSolutionsFollowTheirFormula) {
+  double x = 0.0;
+  dqinc1::method = "euler";
+  zgrex1(2, std::array{2, 4}, 1.0, 2.0, 0.0, x, status);
+  EXPECT_DOUBLE_EQ(x, 3.0);  // 2·X2 − X1
+  dqinc1::method = "midpt";
+  zgrex1(2, std::array{2, 4}, 1.0, 2.0, 0.0, x, status);
+  EXPECT_DOUBLE_EQ(x, (16.0 * 2.0 - 4.0 * 1.0) / 12.0);
+  x = 7.0;
+  zgrex1(1, std::array{2, 4}, 1.0, 2.0, 0.0, x, status);
+  EXPECT_DOUBLE_EQ(x, 7.0);
+}
+
+TEST_F(Extrapolation, CodesDecideWhichValueIsKept) {
+  dqinc1::method = "euler";
+  double x = 0.0;
+  // Very close together (code 9): the mean.
+  zgrex1(3, kSteps246, 1.0, 1.000001, 1.000005, x, status);
+  EXPECT_NEAR(x, 1.000002, 1e-9);
+  // Oscillating (code 17): the solution with the most steps, unless debug switches say otherwise.
+  zgrex1(3, kSteps246, 1.0, 1.1, 1.0, x, status);
+  EXPECT_DOUBLE_EQ(x, 1.0);
+  zgdebg::debg(194) = true;
+  zgrex1(3, kSteps246, 1.0, 1.1, 1.0, x, status);
+  EXPECT_NEAR(x, 4.5 * 1.0 + 0.5 * 1.0 - 4.0 * 1.1, 1e-12);
+}
+
+TEST_F(Extrapolation, ConvergenceCodes) {
+  struct Case {
+    std::string_view method;
+    float v1, v2, v3;
+    int reqf;
+    char kind;
+    int code, nf1;
+  };
+  const float third = 1.0f / 3.0f;
+  for (const Case& c : {
+           Case{"euler", 5.0f + 1.5f, 5.0f + 0.75f, 5.0f + 0.5f, 0, ' ', 3, 6},  // exact a + b/N
+           Case{"euler", 1e-9f, -3e-9f, 5e-9f, 0, ' ', 5, -1},
+           Case{"euler", 1e-6f, -3e-6f, 5e-6f, 0, ' ', 6, -1},
+           Case{"euler", 1.0f, 1.1f, 1.0f, 0, ' ', 17, 1},
+           Case{"euler", 1.0f, 1.1f, 1.1f + 0.1f * third, 0, ' ', 3, 6},  // on a + b/N
+           Case{"euler", 1.0f, 1.1f, 1.13f, 0, ' ', 7, 2},                // near the expected ratio
+           Case{"euler", 1.0f, 1.1f, 1.12f, 0, ' ', 8, 2},
+           Case{"euler", 1.0f, 1.000001f, 1.000005f, 0, ' ', 9, 6},
+           Case{"euler", 1.0f, 2.0f, 4.5f, 0, ' ', 13, 0},
+           Case{"euler", 1.0f, 2.0f, 3.5f, 0, ' ', 12, 0},
+           Case{"euler", 1.0f, 2.0f, 2.9f, 0, ' ', 11, 0},
+           Case{"euler", 1e-5f, 3e-5f, 7e-5f, 0, ' ', 10, 0},
+       }) {
+    const ConvergenceJudgement judged = zgtds(3, kSteps246, c.v1, c.v2, c.v3, c.method, 6, c.reqf, c.kind, status);
+    EXPECT_EQ(judged.code, c.code) << c.v1 << " " << c.v2 << " " << c.v3;
+    EXPECT_EQ(judged.nf1, c.nf1) << c.v1 << " " << c.v2 << " " << c.v3;
+  }
+  EXPECT_FALSE(status.failed()) << status.text();
+}
+
+TEST_F(Extrapolation, RequiredFiguresAndLevelsFigures) {
+  // Extrapolations 0.10004, 0.10002 and 0.10003 agree to 4 figures, their levels forms to all 6.
+  const float v1 = 0.09f, v2 = 0.09502f, v3 = 0.09668667f;
+  const ConvergenceJudgement plain = zgtds(3, kSteps246, v1, v2, v3, "euler", 6, 0, ' ', status);
+  const ConvergenceJudgement required = zgtds(3, kSteps246, v1, v2, v3, "euler", 6, plain.nf1, ' ', status);
+  EXPECT_EQ(required.code, 4);
+  const ConvergenceJudgement levels = zgtds(3, kSteps246, v1, v2, v3, "euler", 6, 0, 'p', status);
+  EXPECT_EQ(plain.nf1, 4);
+  EXPECT_EQ(levels.nf1, 4);
+  EXPECT_EQ(levels.nf2, 6);
+  EXPECT_FALSE(status.failed());
+}
+
+TEST_F(Extrapolation, ColumnsOfThreeCalculations) {
+  dqinc1::method = "gragg";
+  zgpf1.nmstsl = 3;
+  dqinc5::mstsl(1) = 2;
+  dqinc5::mstsl(2) = 4;
+  dqinc5::mstsl(3) = 6;
+  for (int k = 1; k <= 3; ++k) {
+    const double s = dqinc5::mstsl(k) * dqinc5::mstsl(k);
+    for (int i = 1; i <= kComponents; ++i) dqinc5::mstsol(i, 2, k) = static_cast<float>(i + 8.0 / s);
+  }
+  std::vector<float> work(kComponents + 1);
+  zgrext(2, work, status);
+  EXPECT_THAT(std::span(work).first(4), Pointwise(FloatNear(1e-5f), {1.0f, 2.0f, 3.0f, 4.0f}));
+  EXPECT_THAT(take_terminal(), HasSubstr("(Extrapolating.)"));
+  dqinc5::nsubto = 2;
+  zgrext(1, work, status);
+  EXPECT_THAT(take_terminal(), HasSubstr("(Extrapolating - Cumulative results.)"));
+  zgrext(2, work, status);
+  EXPECT_THAT(take_terminal(), HasSubstr("(Extrapolating - Subtotal 1.)"));
+  EXPECT_FALSE(status.failed()) << status.text();
+}
+
+TEST_F(Extrapolation, StepNumbersMustIncrease) {
+  zgpf1.nmstsl = 2;
+  dqinc1::method = "euler";
+  dqinc5::mstsl(1) = 4;
+  dqinc5::mstsl(2) = 4;
+  std::vector<float> work(kComponents + 1);
+  zgrext(1, work, status);
+  EXPECT_EQ(status.text(), "E-Step numbers not in increasing order");
+}
+
+TEST_F(Extrapolation, CompoundingIntoTheCumulativeResult) {
+  std::vector<float> endsol{10.0f, 10.0f, 10.0f, 7.0f};
+  const std::vector<float> pndsol{20.0f, 20.0f, 20.0f, 7.0f};
+  const std::vector<float> work{5.0f, 5.0f, 5.0f, 2.0f};
+  zgcbs2(2, work, endsol, pndsol, status);
+  // 10 + 5 + 20·5/100; 10 + 5; the copy.
+  EXPECT_THAT(endsol, Pointwise(FloatEq(), {16.0f, 16.0f, 15.0f, 2.0f}));
+  zgcbs2(1, work, endsol, pndsol, status);
+  EXPECT_THAT(endsol, Pointwise(FloatEq(), work));
+  std::vector<float> falling{-60.0f, 0.0f, 0.0f, 0.0f};
+  zgcbs2(3, std::vector<float>{-50.0f, 0.0f, 0.0f, 0.0f}, falling, std::vector<float>{-60.0f, 0, 0, 0}, status);
+  EXPECT_FLOAT_EQ(falling[0], -80.0f);
+  EXPECT_EQ(dqinc1::scpvoc, 0);
+  zgcbs2(3, std::vector<float>{-100.0f, 0.0f, 0.0f, 0.0f}, falling, std::vector<float>{-80.0f, 0, 0, 0}, status);
+  EXPECT_EQ(dqinc1::scpvoc, 1);
+  EXPECT_FALSE(status.failed());
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+#include "multistep/internal/extrapolation_report.h"
+
+namespace yarv::test {
+namespace {
+
+TEST(CombinedConvergence, CodesOfSeveralSubintervals) {
+  struct Case {
+    int code, combined, result;
+  };
+  for (const Case& c : {Case{3, 5, 7}, Case{5, 4, 7}, Case{3, 6, 8}, Case{6, 4, 8}, Case{9, 10, 9}, Case{10, 9, 9},
+                        Case{4, 15, 8}, Case{14, 2, 8}, Case{10, 14, 14}, Case{15, 9, 14}, Case{14, 15, 14},
+                        Case{3, 3, 3}, Case{12, 7, 12}, Case{17, 11, 17}}) {
+    EXPECT_EQ(multistep::combine_convergence_codes(c.code, c.combined), c.result) << c.code << " " << c.combined;
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,198 @@
+#include <sstream>
+
+#include "files/files.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgun1.h"
+#include "multistep/internal/pointer_lists.h"
+#include "multistep/internal/subtotal_files.h"
+#include "tests/multistep/results_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+// The values of one header of a Header Array file, as the project's independent reader gives them.
+std::vector<std::string> independent_values(const std::string& file, std::string_view header) {
+  const ProgramRun run = run_program("/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m",
+                                                      "header_array", file, std::string(header)});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  std::vector<std::string> lines = lines_of(run.output);
+  if (!lines.empty()) lines.erase(lines.begin());  // the header's own line
+  return lines;
+}
+
+std::vector<double> independent_reals(const std::string& file, std::string_view header) {
+  std::vector<double> values;
+  for (const std::string& line : independent_values(file, header)) values.push_back(std::stod(line));
+  return values;
+}
+
+std::vector<std::string> independent_headers(const std::string& file) {
+  const ProgramRun run = run_program(
+      "/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m", "header_array", file});
+  std::vector<std::string> names;
+  for (const std::string& line : lines_of(run.output)) names.push_back(line.substr(0, 4));
+  return names;
+}
+
+// Two subtotals on ENSUN and the SBT file, the cumulative total in ENDSOL, and a Solution file open.
+class SolutionFile : public ResultsTest {
+ protected:
+  SolutionFile() : ResultsTest(2) {
+    dqinc1::allcvc(3, status);
+    dqinc1::numcvc = 3;
+    dqinc1::shcomp(1) = 1;  // pc(2) is shocked in the whole simulation
+    dqinc1::shcomp(2) = 0;
+    dqinc1::shcomp(3) = 0;
+    dqinc5::allmli(4, status);
+    dqinc5::shlst(1) = 2;
+    dqinc5::tshlst = 1;
+    zgpf1.nmstsl = 2;
+    dqinc5::mstsl(1) = 4;
+    dqinc5::mstsl(2) = 8;
+    for (int i = 1; i <= kComponents; ++i) {
+      dqinc5::endsol(i) = 10.0f * i;
+      dqinc5::mstsol(i, 1, 1) = 100.0f + i;
+      dqinc5::mstsol(i, 1, 2) = 200.0f + i;
+    }
+    zgmemwf::cndwkfil = "run.cdk";
+    // pc(1) is not cumulatively retained.
+    multistep::write_cnd_file({{1, 1, 0, 1}, {2}}, nullptr, status);
+    dqinc5::tcnlst = 1;
+
+    zgun1.ensun = open_unit("ensun", "new", "unformatted");
+    zglg1.ens_open = true;
+    for (int subtotal = 1; subtotal <= 2; ++subtotal) {
+      std::vector<float> values;
+      for (int i = 1; i <= kComponents + 1; ++i) values.push_back(static_cast<float>(subtotal * 1000 + i));
+      multistep::write_entry(zgun1.ensun, subtotal, std::nullopt, values, status);
+    }
+    zgun1.sbtun = open_unit("sbt", "new", "unformatted");
+    zglg1.sbt_open = true;
+    for (int subtotal = 1; subtotal <= 2; ++subtotal) {
+      const Routine routine("TEST", status);
+      EXPECT_TRUE(OutputRecord::tagged().integer(subtotal).write(zgun1.sbtun, routine));
+      EXPECT_TRUE(OutputRecord::tagged().text(concat("subtotal ", qvaitc(subtotal)), 77).write(zgun1.sbtun, routine));
+      EXPECT_TRUE(OutputRecord::tagged().integer(subtotal - 1).write(zgun1.sbtun, routine));
+      const std::vector<int> counts{subtotal - 1, 0, 0};
+      wr1i1b(zgun1.sbtun, counts, 1, 3, status);
+      const std::vector<int> list{2};
+      wr1i1b(zgun1.sbtun, list, 1, subtotal - 1, status);
+    }
+    zgun1.slnun = new_unit("SLNUN", status);
+    EXPECT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  void close_solution_file() {
+    clnwhf(zgun1.slnun, "keep", status);
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+};
+
+TEST_F(SolutionFile, HoldsTheRetainedCumulativeResultsAndSubtotals) {
+  zgcmst('a', status);
+  wrvctp(status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  close_solution_file();
+  EXPECT_THAT(independent_headers("run.sl4"),
+              ElementsAre("NS1A", "STLS", "001C", "001L", "001S", "002C", "002L", "002S", "003C", "003L", "003S",
+                          "004C", "004L", "004S", "CUMS", "STDS", "STNL", "VCTP"));
+  EXPECT_THAT(independent_values("run.sl4", "NS1A"), ElementsAre("1"));
+  EXPECT_THAT(independent_values("run.sl4", "STLS"), ElementsAre("4", "3"));
+  // Components 2 to 4 are retained.
+  EXPECT_THAT(independent_reals("run.sl4", "CUMS"), ElementsAre(20.0, 30.0, 40.0));
+  EXPECT_THAT(independent_reals("run.sl4", "001S"), ElementsAre(1002.0, 1003.0, 1004.0));
+  EXPECT_THAT(independent_reals("run.sl4", "002S"), ElementsAre(2002.0, 2003.0, 2004.0));
+  EXPECT_THAT(independent_reals("run.sl4", "003S"), ElementsAre(102.0, 103.0, 104.0));
+  EXPECT_THAT(independent_reals("run.sl4", "004S"), ElementsAre(202.0, 203.0, 204.0));
+  // The shocked component of subtotal 2 is pc(2); the backsolved cp counts none.
+  EXPECT_THAT(independent_values("run.sl4", "002C"), ElementsAre("1", "0", "0", "0"));
+  EXPECT_THAT(independent_values("run.sl4", "002L"), ElementsAre("2"));
+  EXPECT_THAT(independent_values("run.sl4", "STDS"),
+              ElementsAre("subtotal 1", "subtotal 2", "Results from the 4-step solution",
+                          "Results from the 8-step solution"));
+  EXPECT_THAT(independent_values("run.sl4", "STNL"), ElementsAre("0", "1", "1", "1"));
+  EXPECT_THAT(independent_values("run.sl4", "VCTP"), ElementsAre("p", "c", "c", "n"));
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("Subtotal 4 written to Solution file."));
+  EXPECT_THAT(said, HasSubstr("(Final cumulative solution written to Solution file.)"));
+}
+
+TEST_F(SolutionFile, WithoutSubtotalsHoldsTheTotalOnly) {
+  dqinc5::nsubto = 0;
+  zgcmst('n', status);
+  close_solution_file();
+  EXPECT_THAT(independent_headers("run.sl4"), ElementsAre("NS1A", "STLS", "CUMS"));
+  EXPECT_THAT(independent_values("run.sl4", "STLS"), ElementsAre("0", "3"));
+}
+
+TEST_F(SolutionFile, SubtotalsPackTwoToAGroupBeyond999) {
+  zgdebg::debg(172) = true;  // the grouping of more than 999 subtotals, with a few
+  zgcmst('l', status);
+  close_solution_file();
+  EXPECT_THAT(independent_headers("run.sl4"),
+              ElementsAre("NS1A", "STLS", "001C", "001L", "001S", "002C", "002L", "002S", "CUMS", "STDS", "STNL"));
+  EXPECT_THAT(independent_reals("run.sl4", "001S"), ElementsAre(1002.0, 1003.0, 1004.0, 2002.0, 2003.0, 2004.0));
+  EXPECT_THAT(independent_reals("run.sl4", "002S"), ElementsAre(202.0, 203.0, 204.0));
+}
+
+TEST_F(SolutionFile, HoldsTheLevelsResults) {
+  const std::string_view available = "ynny";
+  for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = available[b - 1];
+  dqinc5::alllva(3, status);
+  dqinc5::tlval = 3;
+  for (int k = 1; k <= 3; ++k) {
+    dqinc5::prelev(k) = 10.0f * k;
+    dqinc5::pstlev(k) = 11.0f * k;
+  }
+  wrlsl4(status);
+  close_solution_file();
+  EXPECT_THAT(independent_headers("run.sl4"), ElementsAre("LV61", "LVOK", "LEVB", "LEVA"));
+  EXPECT_THAT(independent_values("run.sl4", "LVOK"), ElementsAre("y", "n", "n", "y"));
+  EXPECT_THAT(independent_reals("run.sl4", "LEVB"), ElementsAre(10.0, 20.0, 30.0));
+  EXPECT_THAT(independent_reals("run.sl4", "LEVA"), ElementsAre(11.0, 22.0, 33.0));
+}
+
+TEST_F(SolutionFile, LevelsValuesMustCoverTheirVariables) {
+  for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'y';
+  dqinc5::alllva(3, status);
+  dqinc5::tlval = 3;
+  wrlsl4(status);
+  EXPECT_EQ(status.text(), "E-LvalSkip problem");
+}
+
+TEST_F(SolutionFile, AnEnsunEntryOfAnotherSubtotalIsRefused) {
+  dqinc5::nsubto = 1;
+  qvrew(zgun1.ensun, status);
+  std::vector<float> values(kComponents + 1);
+  multistep::write_entry(zgun1.ensun, 2, std::nullopt, values, status);
+  zgcmst('n', status);
+  EXPECT_EQ(status.text(), "E-Unexepcted SubtNoRead (ENSUN)");
+}
+
+TEST_F(SolutionFile, VariableTypesCarryTheLongNameOfTheirKind) {
+  const std::string_view letters = "pc";
+  wrvctp(zgun1.slnun, "ha", 'c', letters, status);
+  close_solution_file();
+  EXPECT_THAT(independent_values("run.sl4", "VCTP"), ElementsAre("p", "c"));
+  const ProgramRun run = run_program(
+      "/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m", "header_array", "run.sl4"});
+  EXPECT_THAT(run.output, HasSubstr("CVCTP(NUMCVC) p=%-change, c=change [condensed var only]"));
+  for (const auto& [which, type, reason] : {std::tuple{'x', "ha", "E-Unexpected WhichVar:x"},
+                                            std::tuple{'b', "zz", "E-Unexpected WriteType:zz"}}) {
+    Status own;
+    wrvctp(zgun1.slnun, type, which, letters, own);
+    EXPECT_EQ(own.text(), reason);
+  }
+}
+
+TEST_F(SolutionFile, TheRetainedListMustHaveItsCount) {
+  dqinc5::tcnlst = 2;
+  zgcmst('n', status);
+  EXPECT_EQ(status.text(), "E-TCNLST problem");
+}
+
+}  // namespace
+}  // namespace yarv::test

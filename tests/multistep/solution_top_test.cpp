@@ -1,0 +1,116 @@
+// The top of the Solution file of a small model, read back by the project's independent reader.
+#include "frame/common/cpch1.h"
+#include "frame/common/cpin1.h"
+#include "frame/common/zgmemwf.h"
+#include "multistep/internal/pointer_lists.h"
+#include "multistep/multistep.h"
+#include "tests/closure/closure_run.h"
+
+namespace yarv::test {
+namespace {
+
+std::map<std::string, std::string> headers_read_back(const std::string& file) {
+  const std::string script = concat("import sys; sys.path.insert(0, '", source_path("tools"), "')\n",
+                                    "from header_array import read_file\n",
+                                    "for name, header in read_file('", file, "').items():\n",
+                                    "    print(f\"{name}|{header.long_name}|{','.join(map(str, header.values))}\")\n");
+  const ProgramRun run = run_program("python3", {"-c", script});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  std::map<std::string, std::string> values;
+  for (const std::string& line : lines_of(run.output)) {
+    const std::size_t first = line.find('|');
+    values[line.substr(0, first)] = line.substr(line.find('|', first + 1) + 1);
+  }
+  return values;
+}
+
+// 10 exogenous components: q 1, 3, 4, 6; y 1-2; t 1-3; w. Shocks to t(c1) and t(c3).
+class SolutionTop : public ClosureRun {
+ public:
+  explicit SolutionTop(std::string_view more = "")
+      : ClosureRun(concat("exogenous y t w q(SUB,REG) ; rest endogenous ;\nshock t 1 3 = 2 5 ;\n",
+                          "verbal description =\nA cut\nof two lines ;\n", more)) {
+    read_closure();
+    PassContext context;
+    RunOptions options;
+    zgshk(true, 0, context, options, status);
+    // The backsolved table of the Auxiliary Table file: here the condensed variables alone.
+    for (int b = 1; b <= dqinc1::numcvc; ++b) {
+      dqinc1::bvcnam(b) = dqinc1::cvcnam(b);
+      dqinc1::bvcncp(b) = dqinc1::cvcncp(b);
+      dqinc1::bvctp(b) = dqinc1::cvctp(b);
+    }
+    cpin1.nmstsl = 3;
+    cpin1.mstsl = {2, 4, 6};
+    cpch1.method = "gragg";
+    zgmemwf::cndwkfil = "sim.cdk";
+    zgun1.slnun = new_unit("SLNUN", status);
+    opflpn(zgun1.slnun, "sim.sl4", "new", "header", status);
+    EXPECT_EQ(status.text(), "") << terminal();
+    take_terminal();
+  }
+};
+
+TEST(SolutionTop, DescribesTheClosureTheShocksAndTheResultsKept) {
+  SolutionTop run;
+  Status& status = run.status;
+  PassContext context;
+  zgssim("all", 'n', context, {}, status);
+  ASSERT_EQ(status.text(), "") << run.terminal();
+  close_and_free(zgun1.slnun, "keep", status);
+  const auto headers = headers_read_back("sim.sl4");
+  EXPECT_EQ(headers.at("VCNM"), "p,q,y,t,w");
+  EXPECT_EQ(headers.at("VCS0"), "c,c,c,c,c");
+  EXPECT_EQ(headers.at("VARS"), "p,q,y,t,w");
+  EXPECT_EQ(headers.at("VNCP"), "6,6,2,3,1");
+  EXPECT_EQ(headers.at("OREX"), "0,4,2,3,1");
+  EXPECT_EQ(headers.at("OREL"), "1,3,4,6");
+  EXPECT_EQ(headers.at("ORND"), "6,2,0,0,0");
+  EXPECT_EQ(headers.at("ORNL"), "2,5");
+  EXPECT_EQ(headers.at("SHCK"), "0,0,0,2,0");
+  EXPECT_EQ(headers.at("SHCL"), "1,3");
+  EXPECT_EQ(headers.at("PSHK"), "0,0,0,1,0");
+  EXPECT_EQ(headers.at("SHOC"), "2.0,5.0");
+  EXPECT_EQ(headers.at("CINA"), "y,n");
+  EXPECT_EQ(headers.at("CMND"), "6,2,0,0,0");
+  EXPECT_EQ(headers.at("PCUM"), "1,7,0,0,0");
+  EXPECT_THAT(headers.at("VDSC"), HasSubstr("A cut,of two lines,[Solution method is gragg. Steps = 2,4,6.]"));
+  EXPECT_TRUE(headers.contains("STNM") && headers.contains("VCST"));
+  // The retained lists are on the CND Work file for the results.
+  EXPECT_EQ(dqinc1::tcndr, 8);
+  EXPECT_EQ(dqinc5::tcnlst, 2);
+  EXPECT_EQ(dqinc5::tsxlst, 2);
+  EXPECT_TRUE(zgmemwf::slxoncndwk);
+  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 2, status);
+  EXPECT_THAT(xac.counts, ElementsAre(6, 2, 0, 0, 0));
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(std::string(dqinc1::smnd.begin(), dqinc1::smnd.begin() + 5), "yynyn");
+}
+
+TEST(SolutionTop, KeepsTheComponentsThatTheStatementsChoose) {
+  SolutionTop run("cumulatively-retained endogenous q ;\nXAC-retained p q ;\n");
+  Status& status = run.status;
+  PassContext context;
+  zgssim("all", 'n', context, {}, status);
+  ASSERT_EQ(status.text(), "") << run.terminal();
+  close_and_free(zgun1.slnun, "keep", status);
+  const auto headers = headers_read_back("sim.sl4");
+  EXPECT_EQ(headers.at("CMND"), "0,2,0,0,0");
+  EXPECT_EQ(headers.at("CMNL"), "2,5");
+  EXPECT_EQ(dqinc1::tcndr, 2);
+  EXPECT_EQ(dqinc5::tsxlst, 2);
+  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 2, status);
+  EXPECT_THAT(xac.counts, ElementsAre(6, 2, 0, 0, 0));
+}
+
+TEST(SolutionTop, IsWrittenOnceAndLeavesTheSetsForLater) {
+  SolutionTop run;
+  Status& status = run.status;
+  PassContext context;
+  zgssim("notstss", 'a', context, {}, status);
+  zgssim("all", 'n', context, {}, status);
+  EXPECT_EQ(status.text(), "E-Top of Solution file written twice");
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,153 @@
+#include "frame/common/cplog2.h"
+#include "tests/multistep/results_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+using ::testing::FloatEq;
+using ::testing::Pointwise;
+
+class StepAccumulation : public ResultsTest {};
+
+TEST_F(StepAccumulation, OneEulerStepIsTheStepForEveryType) {
+  use_method("euler", 1);
+  pass(1, 1, {{1.5f, -2.0f, 7.0f, 3.0f}, {0.5f, -1.0f, 2.0f, 1.0f}});
+  EXPECT_THAT(running(1, 1), ElementsAre(1.5f, -2.0f, 7.0f, 3.0f));
+  EXPECT_THAT(running(2, 1), ElementsAre(0.5f, -1.0f, 2.0f, 1.0f));
+  EXPECT_EQ(dqinc5::tbcol, 4);
+}
+
+TEST_F(StepAccumulation, EulerCompoundsPercentageChangesAndAddsChanges) {
+  use_method("euler", 2);
+  calculation(2, 2, {{10.0f, 10.0f, 10.0f, 4.0f}, {5.0f, 5.0f, 5.0f, 2.0f}});
+  // Percentage change: 10 + 10 + 10·10/100. Change: 10 + 10. Copied: the last step.
+  EXPECT_THAT(running(1, 2), Pointwise(FloatEq(), {21.0f, 21.0f, 20.0f, 4.0f}));
+  // A subtotal compounds with the total before the step: 5 + 5 + 5·10/100.
+  EXPECT_THAT(running(2, 2), Pointwise(FloatEq(), {10.5f, 10.5f, 10.0f, 2.0f}));
+}
+
+TEST_F(StepAccumulation, MidpointLeapfrogsFromZero) {
+  use_method("midpt", 2);
+  pass(1, 1, {{2.0f, 2.0f, 3.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}});
+  EXPECT_THAT(running(1, 1), ElementsAre(2.0f, 2.0f, 3.0f, 1.0f));
+  pass(1, 2, {{4.0f, 4.0f, 5.0f, 6.0f}, {2.0f, 2.0f, 2.0f, 6.0f}});
+  // Change: 2·s2 + prev(0); percentage: 0 + 2·4 + 2·4·2/100 (base the total 2 before the step).
+  EXPECT_THAT(running(1, 1), Pointwise(FloatEq(), {8.16f, 8.16f, 10.0f, 6.0f}));
+  EXPECT_THAT(running(2, 1), Pointwise(FloatEq(), {4.08f, 4.08f, 4.0f, 6.0f}));
+  EXPECT_FLOAT_EQ(dqinc5::lstsol(3, 1), 3.0f);
+  EXPECT_FLOAT_EQ(dqinc5::lstsol(1, 2), 1.0f);
+}
+
+TEST_F(StepAccumulation, GraggAveragesOnItsExtraPass) {
+  use_method("gragg", 2);
+  pass(1, 1, {{0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}});
+  pass(1, 2, {{0.0f, 0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 2.0f, 0.0f}});
+  pass(1, 3, {{0.0f, 0.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 3.0f, 0.0f}});
+  // After pass 2 the change is 2·2 + 0 = 4 with prev 1; pass 3 gives 0.5·(4 + 1 + 3).
+  EXPECT_FLOAT_EQ(dqinc5::mstsol(3, 1, 1), 4.0f);
+  EXPECT_FLOAT_EQ(dqinc5::mstsol(3, 2, 1), 4.0f);
+}
+
+TEST_F(StepAccumulation, GraggPercentageChangesCompoundWithTheTotal) {
+  use_method("gragg", 2);
+  pass(2, 1, {{10.0f, 0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f, 0.0f}});
+  pass(2, 2, {{10.0f, 0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f, 0.0f}});
+  // Total: 0 + 20 + 20·10/100 = 22, prev 10; subtotal: 0 + 8 + 8·10/100 = 8.8, prev 4.
+  EXPECT_FLOAT_EQ(dqinc5::mstsol(1, 1, 2), 22.0f);
+  EXPECT_FLOAT_EQ(dqinc5::mstsol(1, 2, 2), 8.8f);
+  pass(2, 3, {{10.0f, 0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f, 0.0f}});
+  // Total: 0.5·((22 + 10) + 10 + 10·22/100) = 22.1; subtotal: 0.5·((8.8 + 4) + 4 + 4·22/100) = 8.84.
+  EXPECT_FLOAT_EQ(dqinc5::mstsol(1, 1, 2), 22.1f);
+  EXPECT_FLOAT_EQ(dqinc5::mstsol(1, 2, 2), 8.84f);
+}
+
+TEST_F(StepAccumulation, ARedoneEulerStepCompoundsWithTheKeptTotal) {
+  use_method("euler", 2);
+  pass(1, 1, {{10.0f, 0.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f, 0.0f}});
+  cplog2.redo_step = true;
+  dqinc5::cpmsol(1) = 50.0f;
+  pass(1, 2, {{10.0f, 0.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f, 0.0f}});
+  EXPECT_FLOAT_EQ(dqinc5::mstsol(1, 1, 1), 25.0f);
+}
+
+TEST_F(StepAccumulation, ARedoIsRefusedOutsideEuler) {
+  use_method("gragg", 2);
+  cplog2.redo_step = true;
+  pass(1, 1, {{1.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}});
+  EXPECT_EQ(status.text(), "E-Expect CPRDOS false except for Euler");
+}
+
+TEST_F(StepAccumulation, AnUnknownTypeIsRefused) {
+  use_method("euler", 2);
+  dqinc1::bvctp(2) = 'x';
+  calculation(1, 2, {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}});
+  EXPECT_EQ(status.text(), "E-Not implemented");
+  EXPECT_THAT(take_terminal(), HasSubstr("unspecified type is not yet implemented."));
+}
+
+TEST_F(StepAccumulation, ReachingMinusOneHundredIsRemembered) {
+  use_method("euler", 3);
+  pass(1, 1, {{-50.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
+  pass(1, 2, {{-100.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
+  // -50 - 100 + (-100)(-50)/100 = -100.
+  EXPECT_FLOAT_EQ(dqinc5::mstsol(1, 1, 1), -100.0f);
+  EXPECT_EQ(dqinc1::scpvoc, 1);
+  pass(1, 3, {{300.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
+  EXPECT_EQ(dqinc1::scpvoc, 1);
+}
+
+TEST_F(StepAccumulation, OnlyDominantCompoundingWarnsOncePerVariableFromTheTotal) {
+  use_method("euler", 2);
+  pass(1, 1, {{1000.0f, 30000.0f, 0.0f, 0.0f}, {30000.0f, 0.0f, 0.0f, 0.0f}});
+  take_terminal();
+  // Component 1: base 1000, step 20: no warning. The subtotal column never warns.
+  pass(1, 2, {{20.0f, 30000.0f, 0.0f, 0.0f}, {30000.0f, 30000.0f, 0.0f, 0.0f}});
+  EXPECT_TRUE(status.text().starts_with("W-Should pc              be a Change variable?")) << status.text();
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr(R"x(%%WARNING. Should "pc" be a "Variable (Change)" in the Zuvel file?)x"));
+  EXPECT_THAT(said, HasSubstr("[Warning generated from results for pc("));
+  EXPECT_EQ(qvwrn("?"), 1);
+}
+
+TEST_F(StepAccumulation, SmallCompoundingDoesNotWarn) {
+  int warned = 0;
+  zgwnch("pc", 1000.0, 20.0, warned, 1, 1, status);
+  EXPECT_EQ(warned, 0);
+  zgwnch("pc", 30000.0, 30000.0, warned, 1, 1, status);
+  EXPECT_EQ(warned, 1);
+  EXPECT_FALSE(status.failed());
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+class TwoSubtotals : public ResultsTest {
+ protected:
+  TwoSubtotals() : ResultsTest(2) {}
+};
+
+// The subtotals split each step's shocks; for percentage changes and changes they add up to the total after
+// every pass, because each compounds with the same total.
+TEST_F(TwoSubtotals, AddUpToTheTotalForEveryMethod) {
+  for (const std::string_view method : {"euler", "midpt", "gragg"}) {
+    use_method(method, 3);
+    const int passes = method == "gragg" ? 4 : 3;
+    for (int kpass = 1; kpass <= passes; ++kpass) {
+      const std::vector<float> first{1.5f * kpass, -2.0f, 0.25f * kpass, 0.0f};
+      const std::vector<float> second{3.0f, 1.0f * kpass, -0.5f, 0.0f};
+      std::vector<float> total;
+      for (int i = 0; i < kComponents; ++i) total.push_back(first[i] + second[i]);
+      pass(1, kpass, {total, first, second});
+    }
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(dqinc5::mstsol(i, 2, 1) + dqinc5::mstsol(i, 3, 1), dqinc5::mstsol(i, 1, 1), 1e-4) << method << i;
+    }
+  }
+  EXPECT_FALSE(status.failed()) << status.text();
+}
+
+}  // namespace
+}  // namespace yarv::test

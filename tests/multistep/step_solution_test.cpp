@@ -1,0 +1,73 @@
+#include "tests/multistep/results_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+// The condensed variables pc (pc(1) endogenous, pc(2) shocked), ch (endogenous) and empty; two subtotals,
+// of which the first owns the shock.
+class StepSolution : public ResultsTest {
+ protected:
+  StepSolution() : ResultsTest(2) {
+    using namespace dqinc1;
+    allcvc(3, status);
+    numcvc = 3;
+    const std::vector<int> components{2, 1, 0}, endogenous{1, 1, 0}, exogenous{1, 0, 0};
+    for (int v = 1; v <= 3; ++v) {
+      cvcncp(v) = components[v - 1];
+      endcmp(v) = endogenous[v - 1];
+      excmp(v) = shcomp(v) = exogenous[v - 1];
+    }
+    totcol = 3;
+    totrow = 2;
+    dqinc5::allmli(2, status);
+    dqinc5::endlst(1) = 1;
+    dqinc5::exlst(1) = dqinc5::shlst(1) = 2;
+    dqinc5::allsh(2, status);
+    dqinc5::shock(1) = 3.0f;
+    dqinc5::tshock = 1;
+    dqinc5::allmnr(3, status);
+    dqinc5::allmnc(4, status);
+    const std::vector<std::vector<float>> rows{{5.0f, 6.0f}, {1.0f, 2.0f}, {7.0f, 8.0f}};
+    for (int column = 1; column <= 3; ++column) {
+      for (int row = 1; row <= 2; ++row) dqinc5::cumcol(row, column) = rows[column - 1][row - 1];
+    }
+    dqinc5::shenv(1, 1) = dqinc5::shenv(3, 1) = 'n';
+    dqinc5::shenv(2, 1) = 's';
+    dqinc5::shenv(2, 2) = 's';
+    dqinc5::shenv(2, 3) = 'x';
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  std::vector<float> condensed() const {
+    return {dqinc5::fulsol(1), dqinc5::fulsol(2), dqinc5::fulsol(3)};
+  }
+};
+
+TEST_F(StepSolution, TheTotalTakesEndogenousValuesAndShocks) {
+  dqinc5::fulsol.fill(99.0f);
+  fulsln();
+  EXPECT_THAT(condensed(), ElementsAre(5.0f, 3.0f, 6.0f));
+}
+
+TEST_F(StepSolution, ASubtotalTakesOnlyItsOwnShocks) {
+  zgfssb(2, status);
+  EXPECT_THAT(condensed(), ElementsAre(1.0f, 3.0f, 2.0f));
+  zgfssb(3, status);
+  EXPECT_THAT(condensed(), ElementsAre(7.0f, 0.0f, 8.0f));
+  EXPECT_FALSE(status.failed()) << status.text();
+}
+
+TEST_F(StepSolution, ASubtotalMustMeetEveryRowAndShock) {
+  dqinc1::totrow = 3;
+  zgfssb(2, status);
+  EXPECT_TRUE(status.failed());
+  EXPECT_THAT(take_terminal(), HasSubstr("Two unequal integers should have been equal."));
+}
+
+TEST_F(StepSolution, OnlyStoresOfItsTwoKindsExist) {
+  zgspdv('x', status);
+  EXPECT_EQ(status.text(), "E-Unexpected ACTION");
+}
+
+}  // namespace
+}  // namespace yarv::test

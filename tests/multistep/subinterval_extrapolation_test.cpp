@@ -1,0 +1,231 @@
+#include "files/files.h"
+#include "frame/common/cplog4.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgun1.h"
+#include "multistep/internal/pointer_lists.h"
+#include "multistep/internal/subtotal_files.h"
+#include "tests/multistep/results_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+using ::testing::FloatEq;
+using ::testing::FloatNear;
+using ::testing::Pointwise;
+
+// Subintervals of one to three calculations with one subtotal, the subtotal work files and the CND Work file.
+class SubintervalExtrapolation : public ResultsTest {
+ protected:
+  SubintervalExtrapolation() {
+    zgun1.ensun = open_unit("ensun", "new", "unformatted");
+    zgun1.pnsun = open_unit("pnsun", "new", "unformatted");
+    zglg1.ens_open = zglg1.pns_open = true;
+    zgmemwf::cndwkfil = "run.cdk";
+    // All components are retained; of "pc" only its second component is reported.
+    const multistep::PointerList all{{2, 1, 0, 1}, {}};
+    const multistep::PointerList xac{{1, 1, 0, 1}, {2}};
+    multistep::write_cnd_file(all, &xac, status);
+    dqinc5::tcnlst = 0;
+    dqinc5::tsxlst = 1;
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  void calculations(std::string_view method, std::vector<int> steps) {
+    dqinc1::method = method;
+    zgpf1.nmstsl = static_cast<int>(steps.size());
+    for (std::size_t k = 0; k < steps.size(); ++k) dqinc5::mstsl(static_cast<int>(k + 1)) = steps[k];
+  }
+
+  // Every calculation of the subinterval leaves limit + 8/s for the column.
+  void results(int column, const std::vector<float>& limits) {
+    for (int k = 1; k <= zgpf1.nmstsl; ++k) {
+      const double s = dqinc1::method == "euler" ? dqinc5::mstsl(k) : dqinc5::mstsl(k) * dqinc5::mstsl(k);
+      for (int i = 1; i <= kComponents; ++i) {
+        dqinc5::mstsol(i, column, k) = static_cast<float>(limits[i - 1] + (zgpf1.nmstsl == 1 ? 0.0 : 8.0 / s));
+      }
+    }
+  }
+
+  // The extra pass of subinterval ksint: its copy of the previous results, then the columns, total last.
+  void extrapolate(int ksint, const std::vector<float>& total, const std::vector<float>& subtotal) {
+    zgpf1.ksint = ksint;
+    dqinc1::isextp = zgpf1.nmstsl > 1;
+    zgpf1.kmstsl = zgpf1.nmstsl + 1;
+    results(1, total);
+    results(2, subtotal);
+    zgceps(status);
+    zgpext(2, context, setup, status);
+    const std::vector<float> cumulative_subtotal = cumulative();
+    zgpext(1, context, setup, status);
+    cumulative_subtotals.push_back(cumulative_subtotal);
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  std::vector<float> cumulative() const {
+    std::vector<float> values;
+    for (int i = 1; i <= kComponents; ++i) values.push_back(dqinc5::endsol(i));
+    return values;
+  }
+
+  // The entries of ENSUN, in their order.
+  std::vector<std::pair<int, std::vector<float>>> ensun_entries() {
+    std::vector<std::pair<int, std::vector<float>>> entries;
+    qvrew(zgun1.ensun, status);
+    for (int entry = 1; entry <= 2; ++entry) {
+      const multistep::EntryKey key = multistep::read_entry_key(zgun1.ensun, false, status);
+      std::vector<float> values(kComponents + 1);
+      multistep::read_entry_values(zgun1.ensun, values, status);
+      values.pop_back();
+      entries.emplace_back(key.number, values);
+    }
+    return entries;
+  }
+
+  SimulationSetup setup;
+  std::vector<std::vector<float>> cumulative_subtotals;
+};
+
+TEST_F(SubintervalExtrapolation, GraggResultsCompoundOverSubintervals) {
+  calculations("gragg", {2, 4, 6});
+  extrapolate(1, {10.0f, 20.0f, 3.0f, 7.0f}, {4.0f, 5.0f, 1.0f, 2.0f});
+  EXPECT_THAT(cumulative(), Pointwise(FloatNear(1e-4f), {10.0f, 20.0f, 3.0f, 7.0f}));
+  EXPECT_THAT(cumulative_subtotals[0], Pointwise(FloatNear(1e-4f), {4.0f, 5.0f, 1.0f, 2.0f}));
+
+  extrapolate(2, {10.0f, 10.0f, 3.0f, 9.0f}, {5.0f, 5.0f, 1.0f, 3.0f});
+  // Total: 10 + 10 + 10·10/100 = 21, 20 + 10 + 20·10/100 = 32, 3 + 3, copied 9.
+  EXPECT_THAT(cumulative(), Pointwise(FloatNear(1e-4f), {21.0f, 32.0f, 6.0f, 9.0f}));
+  // A subtotal compounds with the total's previous result: 4 + 5 + 10·5/100, 5 + 5 + 20·5/100.
+  EXPECT_THAT(cumulative_subtotals[1], Pointwise(FloatNear(1e-4f), {9.5f, 11.0f, 2.0f, 3.0f}));
+  // The total is the sum of the subtotal and what the other shocks did, for changes.
+  const auto entries = ensun_entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].first, 1);
+  EXPECT_THAT(entries[0].second, Pointwise(FloatNear(1e-4f), cumulative_subtotals[1]));
+  EXPECT_EQ(entries[1].first, 0);
+  EXPECT_THAT(entries[1].second, Pointwise(FloatNear(1e-4f), cumulative()));
+}
+
+// Automatic accuracy may redo a subinterval: its extrapolation pass starts both work files afresh.
+TEST_F(SubintervalExtrapolation, ARedoneSubintervalRewritesTheSubtotalFiles) {
+  calculations("euler", {2, 4});
+  extrapolate(1, {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  extrapolate(2, {2.0f, 2.0f, 2.0f, 2.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  cplog4.automatic_accuracy = true;  // PNSUN keeps the start of subinterval 2
+  extrapolate(2, {4.0f, 4.0f, 4.0f, 4.0f}, {2.0f, 2.0f, 2.0f, 2.0f});
+  // From subinterval 1 (1 each): 1 + 4 + 1·4/100 = 5.04 for the total, 1 + 2 + 1·2/100 = 3.02 for the subtotal.
+  const auto entries = ensun_entries();
+  EXPECT_THAT(entries[0].second, Pointwise(FloatNear(1e-4f), {3.02f, 3.02f, 3.0f, 2.0f}));
+  EXPECT_THAT(entries[1].second, Pointwise(FloatNear(1e-4f), {5.04f, 5.04f, 5.0f, 4.0f}));
+}
+
+TEST_F(SubintervalExtrapolation, OneCalculationCompoundsEverySubinterval) {
+  calculations("euler", {4});
+  extrapolate(1, {10.0f, 10.0f, 3.0f, 7.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  extrapolate(2, {10.0f, 10.0f, 3.0f, 8.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  extrapolate(3, {10.0f, 10.0f, 3.0f, 9.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  EXPECT_THAT(cumulative(), Pointwise(FloatNear(1e-4f), {33.1f, 33.1f, 9.0f, 9.0f}));
+  // 1 + 1 + 10·1/100 = 2.1; 2.1 + 1 + 21·1/100 = 3.31.
+  EXPECT_THAT(cumulative_subtotals[2], Pointwise(FloatNear(1e-4f), {3.31f, 3.31f, 3.0f, 1.0f}));
+  EXPECT_THAT(take_terminal(), Not(HasSubstr("Extrapolating")));
+}
+
+TEST_F(SubintervalExtrapolation, WithoutSubtotalFilesOnlyTheTotalCompoundsWithItself) {
+  zglg1.ens_open = zglg1.pns_open = false;
+  dqinc5::nsubto = 0;
+  calculations("euler", {2, 4});
+  zgpf1.kmstsl = 3;
+  dqinc1::isextp = true;
+  for (int ksint = 1; ksint <= 2; ++ksint) {
+    zgpf1.ksint = ksint;
+    results(1, {10.0f, 10.0f, 3.0f, 7.0f});
+    zgpext(1, context, setup, status);
+  }
+  EXPECT_THAT(cumulative(), Pointwise(FloatNear(1e-4f), {21.0f, 21.0f, 6.0f, 7.0f}));
+  EXPECT_FALSE(status.failed()) << status.text();
+}
+
+TEST_F(SubintervalExtrapolation, ThreeCalculationsReportTheirConvergence) {
+  zgun1.slxun = open_unit("run.xac", "new");
+  zglg1.xac_open = true;
+  calculations("euler", {2, 4, 6});
+  extrapolate(1, {10.0f, 20.0f, 3.0f, 7.0f}, {4.0f, 5.0f, 1.0f, 2.0f});
+  clseq(zgun1.slxun, "keep", status);
+  const std::string xac = read_file("run.xac");
+  EXPECT_THAT(xac, HasSubstr("  Euler's Method.\n"));
+  EXPECT_THAT(xac, HasSubstr("   XMA      Three extrapolations equal to machine accuracy"));
+  EXPECT_THAT(xac, HasSubstr("  ---> EXTRAPOLATION RESULTS.\n"));
+  EXPECT_THAT(xac, HasSubstr("  -->  Variable pc(REG) label of pc\n"));
+  // Only the second component of "pc" is reported, with its levels figures.
+  EXPECT_THAT(xac, Not(HasSubstr("    14.0000")));
+  EXPECT_THAT(xac, HasSubstr(" L6\n"));
+  EXPECT_THAT(xac, HasSubstr("SUMMARY OF CONVERGENCE RESULTS"));
+  EXPECT_EQ(subinterval_accuracy::by_code[3], 3);
+  EXPECT_EQ(subinterval_accuracy::by_figures[6], 3);
+  EXPECT_EQ(zglg1.xac_complete, true);
+  EXPECT_EQ(qvaccsum::varaccsumtype, '1');
+  EXPECT_THAT(take_terminal(), HasSubstr("3 results are judged accurate to 6 figures."));
+}
+
+TEST_F(SubintervalExtrapolation, StepsAreListedForTheReportedComponents) {
+  zgun1.slxun = open_unit("run.xac", "new");
+  zglg1.xac_open = true;
+  context.kpass = 2;
+  context.npass = 3;
+  zgpf1.kmstsl = 1;
+  for (int i = 1; i <= kComponents; ++i) {
+    dqinc5::fulsol(i) = 0.5f * i;
+    dqinc5::mstsol(i, 1, 1) = 10.0f * i;
+    dqinc5::mstsol(i, 2, 1) = 100.0f * i;
+  }
+  zgesl(2, context, status);
+  zgesl(1, context, status);
+  clseq(zgun1.slxun, "keep", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string listing = read_file("run.xac");
+  EXPECT_THAT(listing, HasSubstr("  ------> KSTEP =   2 NSTEP =   3 SUBTOTAL =   1\n"));
+  EXPECT_THAT(listing, HasSubstr("  FULSOL\n   --> variable 'pc'\n          2      1.00000    \n"));
+  EXPECT_THAT(listing, HasSubstr("   --> variable 'ch'\n     1.50000    \n"));
+  // Only component 2 of pc is reported: its total and its subtotal.
+  EXPECT_THAT(listing, HasSubstr("  MSTSOL\n\n  ------> KSTEP =   2 NSTEP =   3\n   --> variable 'pc'\n          2      20.0000          200.000    \n"));
+  EXPECT_THAT(listing, Not(HasSubstr("variable 'empty'")));
+}
+
+// After the approximate run of a simulation with complementarities its subtotals are kept, compounded.
+TEST_F(SubintervalExtrapolation, SubtotalsOfAnApproximateRunAreKept) {
+  calculations("euler", {4});
+  extrapolate(1, {10.0f, 10.0f, 3.0f, 7.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  zgpf1.ksint = 2;
+  dqinc1::isextp = false;
+  results(2, {2.0f, 2.0f, 2.0f, 2.0f});
+  zgceps(status);
+  zgpext_subtotals(2, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  // 1 + 2 + 10·2/100 = 3.2, also as the running result of the column.
+  EXPECT_THAT(cumulative(), Pointwise(FloatNear(1e-4f), {3.2f, 3.2f, 3.0f, 2.0f}));
+  EXPECT_FLOAT_EQ(dqinc5::mstsol(1, 2, 1), 3.2f);
+  dqinc1::isextp = true;
+  zgpext_subtotals(2, status);
+  EXPECT_EQ(status.text(), "E-Do not expect ISEXPT to be true");
+}
+
+TEST_F(SubintervalExtrapolation, PnsunOfAnotherSubintervalIsRefused) {
+  calculations("euler", {2, 4});
+  extrapolate(1, {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  // Subinterval 3 finds the copy of subinterval 1 on PNSUN.
+  zgpf1.ksint = 3;
+  zgpext(2, context, setup, status);
+  EXPECT_EQ(status.text(), "E-Unexpected SubIntRead (PNSUN)");
+}
+
+TEST_F(SubintervalExtrapolation, EnsunOutOfOrderIsRefused) {
+  calculations("euler", {2, 4});
+  zgpf1.ksint = 2;
+  std::vector<float> values(kComponents + 1);
+  multistep::write_entry(zgun1.ensun, 0, std::nullopt, values, status);
+  zgceps(status);
+  EXPECT_EQ(status.text(), "E-Unexepcted SubtNoRead (ENSUN)");
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,180 @@
+// The update after extrapolation of a data file of two updated coefficients, from crafted "BUDX" records and
+// the calculations' versions, read back by the independent reader.
+#include "files/files.h"
+#include "frame/common/zgun1.h"
+#include "tests/multistep/results_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr int kData = 1;
+
+class UpdatedData : public ResultsTest {
+ protected:
+  UpdatedData() {
+    dqinc5::stelst(1) = 'k';
+    dqinc3::allel("p", 2, status);
+    dqinc3::stel(1) = "r1";
+    dqinc3::stel(2) = "r2";
+    dqinc5::elad(1) = 1;
+    dqinc1::allcs(2, status);
+    dqinc1::numcs = 2;
+    dqinc1::csnam(1) = "VALUE";
+    dqinc1::csnam(2) = "COUNT";
+    dqinc5::allfl(2, status);
+    dqinc5::numfl = 1;
+    dqinc5::fllnam(kData) = "data";
+    dqinc5::fludst(kData) = 'y';
+    for (int row = 1; row <= 2; ++row) {
+      for (int version = 1; version <= 9; ++version) {
+        dqinc5::afn(row, version) = concat(row == kData ? "data.v" : "extra.v", qvaitc(version));
+        dqinc5::afs(row, version) = 'n';
+      }
+    }
+    dqinc1::method = "gragg";
+    zgpf1.nmstsl = 3;
+    zgpf1.ksint = zgpf1.nsubint = 1;
+    for (int k = 1; k <= 3; ++k) dqinc5::mstsl(k) = 2 * k;
+    for (int k = 0; k < 4; ++k) zgun1.uxun[static_cast<std::size_t>(k)] = new_unit("UXUN", status);
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  // Calculation k's updated data: VALUE(REG) on limit + 8/s², the integer COUNT the same in each.
+  void write_versions(const std::vector<float>& limits, int row = kData) {
+    for (int k = 1; k <= 3; ++k) {
+      const int unit = new_unit("CALC", status);
+      opflpn(unit, dqinc5::afn(row, k + 4).str(), "new", "header", status);
+      const double s = dqinc5::mstsl(k) * dqinc5::mstsl(k);
+      std::vector<float> values;
+      for (const float limit : limits) values.push_back(static_cast<float>(limit + 8.0 / s));
+      put7r(unit, "VAL1", values, ArrayBlock::whole({2, 1, 1, 1, 1, 1, 1}), "values", false, status);
+      const std::vector<int> counts{4, 5};
+      putiv(unit, "CNT1", counts, 1, {2, 1}, "counts", status);
+      close_and_free(unit, "keep", status);
+    }
+    if (row != kData) return;
+    // The final version exists already, holding what the data file did not update.
+    const int unit = new_unit("FINAL", status);
+    opflpn(unit, dqinc5::afn(kData, 2).str(), "new", "header", status);
+    const std::vector<int> other{7};
+    putiv(unit, "OTHR", other, 1, {1, 1}, "not updated", status);
+    close_and_free(unit, "keep", status);
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  // The section: one data file with the two coefficients; VALUE has a range test first.
+  // With `extra`, the section carries the extra file of values set by initial formulas instead.
+  void write_section(char extrapolate, std::string_view relation = "GE", bool extra = false) {
+    zgun1.axsun = new_unit("AXSUN", status);
+    opflpn(zgun1.axsun, "sim.axs", "new", "unformatted", status);
+    const Routine routine("TEST", status);
+    const auto key = [&](std::string_view kind) { return OutputRecord::tagged().text(kind, 2); };
+    const auto write = [&](const OutputRecord& record) { EXPECT_TRUE(record.write(zgun1.axsun, routine)); };
+    write(OutputRecord().text("BUDX"));
+    if (extra) write(key("st"));
+    const int row = extra ? 0 : kData;
+    write(key("sf").integer(row).integer(row).text("h"));
+    if (!extra) write(key("cv").text(relation, 2).text("0", 20));
+    const auto coefficient = [&](std::string_view name, std::string_view header, char type, char extrapolated) {
+      write(key("wr"));
+      write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
+                .text(header, 4).text("    ").integer(0).text(std::string(1, type)).logical(false).text(name, 15)
+                .logical(false).text(extra ? "n" : "y").text("row").text(" ").integer(1).text(std::string(1, extrapolated))
+                .text("", 80));
+      write(OutputRecord::tagged());
+    };
+    coefficient("VALUE", "VAL1", 'r', extrapolate);
+    if (!extra) coefficient("COUNT", "CNT1", 'i', 'n');
+    write(key("ef").text("d"));
+    write(key("dn"));
+    clseq(zgun1.axsun, "keep", status);
+    opflpn(zgun1.axsun, "sim.axs", "old", "unformatted", status);
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  void update() {
+    zgudex(settings, options, context_, update_extrapolation(), status);
+  }
+
+  std::string independent(std::string_view header, const std::string& file = "data.v2") {
+    const ProgramRun run = run_program("/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m",
+                                                        "header_array", file, std::string(header)});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    std::string values;
+    const std::vector<std::string> lines = lines_of(run.output);
+    for (std::size_t k = 1; k < lines.size(); ++k) values += (k > 1 ? "," : "") + lines[k];
+    return values;
+  }
+
+  DataFileSettings settings;
+  RunOptions options;
+  PassContext context_;
+};
+
+TEST_F(UpdatedData, ThreeCalculationsAreExtrapolatedIntoTheFinalVersion) {
+  write_versions({2.0f, 3.0f});
+  write_section('y');
+  update();
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  const ProgramRun listing = run_program("/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m",
+                                                          "header_array", "data.v2"});
+  EXPECT_THAT(listing.output, HasSubstr("OTHR"));
+  const std::string extrapolated = independent("VAL1");
+  const std::size_t comma = extrapolated.find(',');
+  EXPECT_NEAR(std::stod(extrapolated.substr(0, comma)), 2.0, 1e-5);
+  EXPECT_NEAR(std::stod(extrapolated.substr(comma + 1)), 3.0, 1e-5);
+  EXPECT_EQ(independent("CNT1"), "4,5");
+  // The calculations' versions have served.
+  EXPECT_FALSE(file_exists("data.v5"));
+  EXPECT_EQ(dqinc5::afs(kData, 7), 'd');
+  EXPECT_EQ(updated_data_accuracy::all.count[3], 2);
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("(Beginning the update after the extrapolation.)"));
+  EXPECT_THAT(said, HasSubstr("NEXT SUMMARY IS FOR UPDATED DATA FROM LOGICAL FILE data"));
+  EXPECT_THAT(said, HasSubstr("2 results are judged accurate to 6 figures."));
+}
+
+TEST_F(UpdatedData, ValuesOfInitialFormulasAreCarriedToTheNextSubinterval) {
+  settings.termrd = true;
+  zgpf1.nsubint = 2;
+  write_versions({2.0f, 3.0f}, 2);
+  write_section('y', "GE", true);
+  update();
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  // Subinterval 2 reads version 8 of the extra file.
+  const std::string carried = independent("VAL1", "extra.v8");
+  EXPECT_NEAR(std::stod(carried.substr(0, carried.find(','))), 2.0, 1e-5);
+  EXPECT_EQ(dqinc5::afs(2, 8), 'k');
+  EXPECT_THAT(take_terminal(), HasSubstr("NEXT SUMMARY IS FOR UPDATED DATA READ FROM TERMINAL and/or"));
+}
+
+TEST_F(UpdatedData, WithoutExtrapolationTheFirstCalculationIsCopied) {
+  write_versions({2.0f, 3.0f});
+  write_section('n');
+  update();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(independent("VAL1"), "4.0,5.0");  // 2 + 8/4 and 3 + 8/4
+}
+
+TEST_F(UpdatedData, AnExtrapolatedValueOutOfRangeEndsTheUpdate) {
+  write_versions({-2.0f, 3.0f});
+  write_section('y');
+  update();
+  EXPECT_EQ(status.text(), "E-Extrap value out of range");
+  EXPECT_FALSE(context_.range.in_range);
+}
+
+TEST_F(UpdatedData, OneCalculationLeavesTheDataAsTheLastPassWroteThem) {
+  zgpf1.nmstsl = 1;
+  write_versions({2.0f, 3.0f});
+  write_section('y');
+  update();
+  EXPECT_FALSE(status.failed()) << status.text();
+  const ProgramRun listing = run_program("/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m",
+                                                          "header_array", "data.v2"});
+  EXPECT_THAT(listing.output, Not(HasSubstr("VAL1")));
+  EXPECT_TRUE(file_exists("data.v5"));
+}
+
+}  // namespace
+}  // namespace yarv::test
