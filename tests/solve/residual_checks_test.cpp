@@ -13,6 +13,8 @@ class ResidualChecks : public SmallSystem {
     describe(2, {1, 1}, "nn");
     fill({{1, 1, 2.0f}, {2, 2, 1.0f}});
     keep.assign(27, 1);
+    keep[0] = 1;  // the positions of rows 1 and 2 in the permuted matrix
+    keep[1] = 2;
     keep[2] = 1;  // the columns of positions 1 and 2
     keep[3] = 2;
     keep[8] = 1;  // entries of the positions' diagonal blocks start at 1, 2 and end before 3
@@ -41,6 +43,19 @@ TEST_F(ResidualChecks, RowsAreJudgedByTheSizeOfTheirTerms) {
   EXPECT_NEAR(zgbas1::maxresidrat1wholesim, 0.05f / 1.95f, 1e-6f);
   EXPECT_THAT(terminal(), HasSubstr("WARNING. Equation E1 is not satisfied very accurately."));
   EXPECT_THAT(terminal(), Not(HasSubstr("Equation E2")));
+}
+
+TEST_F(ResidualChecks, TheRowsOfTheFactorisedEntriesAreThoseOfThePermutedMatrix) {
+  // Equation 1 (2 x1 = 1) is row 2 of the permuted matrix and equation 2 (x2 = 0.5) row 1: the entries keep
+  // the permuted rows, and each residual still belongs to its own equation.
+  keep[0] = 2;
+  keep[1] = 1;
+  fill({{2, 1, 2.0f}, {1, 2, 1.0f}});
+  const ResidualRatios ratios = check(true, {0.5f, 0.5f});
+  EXPECT_EQ(r[0], 0.0f);
+  EXPECT_EQ(r[1], 0.0f);
+  EXPECT_EQ(ratios.largest, 0.0);
+  EXPECT_TRUE(status.blank()) << status.text();
 }
 
 TEST_F(ResidualChecks, WithoutReportingOnlyTheMeasuresComeBack) {
