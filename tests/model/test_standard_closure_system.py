@@ -66,9 +66,9 @@ def maximum_matching(adjacency, columns):
     return sum(matched)
 
 
-@unittest.skipIf(undescribed(), f"equations not yet described: {', '.join(undescribed()[:5])}")
 class StandardClosure(unittest.TestCase):
     def test_square_without_empty_rows_or_columns_and_of_full_structural_rank(self):
+        self.assertEqual(undescribed(), [])
         sys.setrecursionlimit(100000)
         for size in SIZES:
             database = Database(built_database(size))
