@@ -8,7 +8,6 @@ structural rank: a maximum matching of rows to the columns of their nonzero entr
 import re
 import sys
 import unittest
-from pathlib import Path
 
 from database_files import MODEL, REPOSITORY, Database, built_database
 from equation_rows import EquationRows
