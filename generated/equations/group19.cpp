@@ -279,7 +279,7 @@ void s00829(BlockRun& run) {
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
-        const ActiveIndices at1 = {{"i", GOODS, i}, {"s", REGIONS, s}, {"XX01", GOODS, XX01}};
+        const ActiveIndices at1 = {{"i", GOODS, i}, {"XX01", GOODS, XX01}, {"s", REGIONS, s}};
         const float quotient1 = run.divide(-(VGA(i, s) * VGA(XX01, s)), GOVEXP(s), 1, at1);
         run.merge(quotient1 * (1.0f - GMSHR(XX01, s)), component({position(XX01, GOODS_in_PRODUCERS,
             PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}));
@@ -298,7 +298,7 @@ void s00830(BlockRun& run) {
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
-        const ActiveIndices at2 = {{"i", GOODS, i}, {"s", REGIONS, s}, {"XX01", GOODS, XX01}};
+        const ActiveIndices at2 = {{"i", GOODS, i}, {"XX01", GOODS, XX01}, {"s", REGIONS, s}};
         const float quotient2 = run.divide(-(VGA(i, s) * VGA(XX01, s)), GOVEXP(s), 2, at2);
         run.merge(quotient2 * GMSHR(XX01, s), component({XX01, s}, {GOODS, REGIONS}));
       }

@@ -36,8 +36,8 @@ std::vector<const equation::Group*> own_groups() {
 
 class TradeAndWelfare : public ModelTest {
  protected:
-  // REGIONS 2, GOODS 3 (the first a margin), PRODUCERS the goods and a capital good, SUPPLIES three endowments and
-  // then the producers; every subset map is the identity but that of the producers, which start at supply 4.
+  // REGIONS 2, GOODS 3 (the first a margin, the others not), PRODUCERS the goods and a capital good, SUPPLIES three
+  // endowments and then the producers, the third endowment sluggish; every other subset map is the identity.
   TradeAndWelfare() {
     resize_sets({{REGIONS, 2}, {GOODS, 3}, {MARGINS, 1}, {NONMARGINS, 2}, {INVGOODS, 1}, {ENDOWMENTS, 3},
                  {PRODUCERS, 4}, {INPUTS, 6}, {SUPPLIES, 7}, {MOBILE, 2}, {ENDWS_COMM, 1}});
@@ -118,8 +118,6 @@ class TradeAndWelfare : public ModelTest {
     smnd = filled(numvc, 'y');
   }
 
-  static bool own_groups_built() { return !own_groups().empty(); }
-
   // The groups before 17 only step over their records; they are tested in equations_test.cpp.
   void run_all_groups() {
     for (const equation::Group* group : equation::described_groups()) {
@@ -157,11 +155,7 @@ class TradeAndWelfare : public ModelTest {
   ShockEntryFile shock_file;
 };
 
-#define REQUIRE_OWN_GROUPS() \
-  if (!own_groups_built()) GTEST_SKIP() << "groups 17 to 25 are generated once groups 15 and 16 are described"
-
 TEST_F(TradeAndWelfare, TheGroupsDriveInOrderAndConsumeAllTheirRecords) {
-  REQUIRE_OWN_GROUPS();
   std::vector<std::string_view> drivers;
   for (const equation::Group* group : own_groups()) drivers.push_back(group->driver);
   EXPECT_EQ(drivers, (std::vector<std::string_view>{"M00017", "M00018", "M00019", "M00020", "M00021", "M00022",
@@ -173,7 +167,6 @@ TEST_F(TradeAndWelfare, TheGroupsDriveInOrderAndConsumeAllTheirRecords) {
 }
 
 TEST_F(TradeAndWelfare, EveryEntryLiesInsideItsEquationAndItsVariable) {
-  REQUIRE_OWN_GROUPS();
   std::map<int, int> rows_of;  // equation: its rows
   std::set<std::pair<int, int>> blocks;
   for (const equation::Group* group : own_groups()) {
@@ -201,7 +194,6 @@ TEST_F(TradeAndWelfare, EveryEntryLiesInsideItsEquationAndItsVariable) {
 }
 
 TEST_F(TradeAndWelfare, EntriesWorkedOutByHand) {
-  REQUIRE_OWN_GROUPS();
   run_all_groups();
   ASSERT_FALSE(status.failed()) << status.text();
   // s00732, pm in REALRETURN(j,i): -1 at pm(j,i), endowment j being supply j; no zero test.
@@ -225,7 +217,6 @@ TEST_F(TradeAndWelfare, EntriesWorkedOutByHand) {
 }
 
 TEST_F(TradeAndWelfare, TermsThatMeetInAColumnAreAddedWhereTheFirstPlacedIt) {
-  REQUIRE_OWN_GROUPS();
   run_all_groups();
   ASSERT_FALSE(status.failed()) << status.text();
   // s00758, qxs in VGDP_r, row 2: -VXWD(i,2,s) at qxs(i,2,s), then VIWS(i,s,2) at qxs(i,s,2), which meet at
@@ -240,7 +231,6 @@ TEST_F(TradeAndWelfare, TermsThatMeetInAColumnAreAddedWhereTheFirstPlacedIt) {
 }
 
 TEST_F(TradeAndWelfare, AQuotientOfUtilitiesThatIsNotPositiveStopsItsRoutineAtOnce) {
-  REQUIRE_OWN_GROUPS();
   UTILGOVEV(2) = -1.0f;  // ln(UTILGOVEV / UTILGOV) in EV_DECOMPOSITION and ln(UTILGOVEV) in INCOME_EQUIV
   run_all_groups();
   ASSERT_TRUE(status.failed());
@@ -253,7 +243,6 @@ TEST_F(TradeAndWelfare, AQuotientOfUtilitiesThatIsNotPositiveStopsItsRoutineAtOn
 }
 
 TEST_F(TradeAndWelfare, AZeroUtilityElasticityIsReportedAfterTheLastRow) {
-  REQUIRE_OWN_GROUPS();
   UTILELASEV(1) = 0.0f;
   run_all_groups();
   ASSERT_TRUE(status.failed());
@@ -266,7 +255,6 @@ TEST_F(TradeAndWelfare, AZeroUtilityElasticityIsReportedAfterTheLastRow) {
 }
 
 TEST_F(TradeAndWelfare, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
-  REQUIRE_OWN_GROUPS();
   dqinc1::smnd(5) = 'n';  // pm, which six equations of group 18 alone have
   dqinc1::echo1 = true;
   run_all_groups();
@@ -279,6 +267,31 @@ TEST_F(TradeAndWelfare, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
   EXPECT_THAT(echo, HasSubstr("Equation 'REALRETURN'\n     Submatrix for variable 'p_private'"));
   EXPECT_THAT(echo, HasSubstr("Equation 'TOT2eq'"));
   EXPECT_THAT(echo, Not(HasSubstr("variable 'pm'")));
+}
+
+// The report itself is tested with the other guards above; here the record of the first zero denominator.
+TEST_F(TradeAndWelfare, AZeroGovernmentExpenditureRecordsTheRowThenTheInnerAndTheOuterIndex) {
+  GOVEXP(2) = 0.0f;
+  const equation::Computed* computed = nullptr;
+  for (const equation::Group* group : own_groups()) {
+    for (const equation::Block& block : group->blocks) {
+      const auto* routine = std::get_if<equation::Computed>(&block);
+      if (routine != nullptr && routine->source.routine == "S00829") computed = routine;
+    }
+  }
+  ASSERT_NE(computed, nullptr);
+  equation::BlockRun run(computed->source, context.axsun, shock_file, status);
+  run.merging = computed->merging;
+  ASSERT_TRUE(run.begin(true, 'y'));
+  computed->compute(run);
+  ASSERT_FALSE(status.failed()) << status.text();
+  // VWLDOUTUSE(i), pm: the first failure is the row i = 1, XX01 = 1 in region s = 2.
+  using namespace aritherror;
+  EXPECT_EQ(numactiveind, 3);
+  EXPECT_EQ(std::tuple(errorindname[0], errorindname[1], errorindname[2]), std::tuple("i", "XX01", "s"));
+  EXPECT_EQ(std::tuple(errorindval[0], errorindval[1], errorindval[2]), std::tuple(1, 1, 2));
+  EXPECT_EQ(std::tuple(errorindsetno[0], errorindsetno[1], errorindsetno[2]), std::tuple(GOODS, GOODS, REGIONS));
+  EXPECT_EQ(std::tuple(errordivno, errorrval2, currentigno), std::tuple(1, 0.0f, 622));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@ structural rank: a maximum matching of rows to the columns of their nonzero entr
 import re
 import sys
 import unittest
-from pathlib import Path
 
 from database_files import MODEL, REPOSITORY, Database, built_database
 from equation_rows import EquationRows
@@ -66,9 +65,9 @@ def maximum_matching(adjacency, columns):
     return sum(matched)
 
 
-@unittest.skipIf(undescribed(), f"equations not yet described: {', '.join(undescribed()[:5])}")
 class StandardClosure(unittest.TestCase):
     def test_square_without_empty_rows_or_columns_and_of_full_structural_rank(self):
+        self.assertEqual(undescribed(), [])
         sys.setrecursionlimit(100000)
         for size in SIZES:
             database = Database(built_database(size))

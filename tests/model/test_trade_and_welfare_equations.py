@@ -73,7 +73,7 @@ class Databases(unittest.TestCase):
 
 class Homogeneity(Databases):
     def test_every_row_allows_both_moves(self):
-        self.assertTrue(all(e.described for e in SYSTEM.condensed_equations if e.group > FIRST_GROUP))
+        self.assertTrue(all(e.described for e in SYSTEM.condensed_equations if e.group >= FIRST_GROUP))
         for size, (rows, _) in self.rows.items():
             for equation in own_equations():
                 exceptions = dict(equation.exceptions)

@@ -107,7 +107,8 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
         for over in _row_loops(equation):
             rows.enter_context(_EntryComputation(out).loop(over, *values))
         for term in block.terms:
-            active = _row_loops(equation) + term.quantifiers
+            # A report names the row indices outermost first, then the term's own innermost first.
+            active = _row_loops(equation) + term.quantifiers[::-1]
             computation = _EntryComputation(out, active, divisions, logarithms)
             with ExitStack() as entries:
                 for over in term.quantifiers:
