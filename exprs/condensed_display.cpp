@@ -67,7 +67,7 @@ bool Display::show(std::span<const TokenWord> records, int first, int last) {
     if (!(with_arguments ? object(*part) : simple(*part, position))) return false;
     position = part->next;
   }
-  if (std::ssize(line_) >= kFirstColumn + 1) return write_line();
+  if (std::ssize(line_) >= kFirstColumn) return write_line();  // the line holds text
   return true;
 }
 
