@@ -6,5 +6,6 @@
 #include "exprs/rewriters.h"
 #include "exprs/set_expressions.h"
 #include "exprs/statement_parts.h"
+#include "exprs/statement_table.h"
 #include "exprs/stored_statement.h"
 #include "exprs/tokens.h"

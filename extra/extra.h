@@ -2,4 +2,5 @@
 #pragma once
 
 #include "extra/extra_statements.h"
+#include "extra/mapping_entries.h"
 #include "extra/subset_chains.h"
