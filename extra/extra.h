@@ -2,5 +2,6 @@
 #pragma once
 
 #include "extra/extra_statements.h"
+#include "extra/instruction_records.h"
 #include "extra/mapping_entries.h"
 #include "extra/subset_chains.h"
