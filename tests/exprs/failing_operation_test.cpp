@@ -24,9 +24,12 @@ class FailingOperation : public RunTest {
   // The operands of operation `ordinal` of the kind, as the report shows them; the locator runs once per run.
   std::optional<Found> locate(const StatementBuilder& statement, std::string_view kind, int ordinal,
                               std::string_view type = "fm") {
+    return locate(statement.records(), kind, ordinal, type);
+  }
+  std::optional<Found> locate(const std::vector<TokenWord>& records, std::string_view kind, int ordinal,
+                              std::string_view type = "fm") {
     reset_all_state();
-    const std::optional<Operands> operands =
-        zbrwov2(statement.records(), type, kind, ordinal, model.tables(), status);
+    const std::optional<Operands> operands = zbrwov2(records, type, kind, ordinal, model.tables(), status);
     if (!operands) return std::nullopt;
     return Found{text_of(operands->left), text_of(operands->right)};
   }
@@ -172,6 +175,51 @@ TEST_F(FailingOperation, ARasMatrixCallEndsTheSearch) {
   s.op("EFM");
   EXPECT_FALSE(locate(s, "divz", 1));
   EXPECT_EQ(status.text(), "");
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// Statements damaged at random, from the records of sound ones: the report may fail, but only with a status.
+TEST_F(FailingOperation, DamagedStatementsEndInAStatusNeverInACrash) {
+  formula().op("(").coefficient(M::C).op("R+").call("LOGE", [](StatementBuilder& b) { b.coefficient(M::W); });
+  s.op(")").op("^").group("RSUM", M::c, M::COM).op("BCOND").coefficient(M::X).index(M::c).op("GT");
+  s.coefficient(M::Z).op("ECOND").coefficient(M::X).element(2, M::COM).op("/").coefficient(M::Y).index(M::c);
+  s.op("ESUM").op("/").op("RN").token("$p", 0, "").index(M::c).set(M::COM).op("EFM");
+  const std::vector<TokenWord> sound = s.records();
+  std::vector<TokenWord> pool = sound;
+  for (const char* extra : {"O:= ", "XEAL", "XBCE", "OECE", "XBFA", "XEFA", "OIN ", "C-1 ", "S0  ", "J1  ", "o-1 ",
+                            "n8  ", "i2  ", "V2  ", "C12*", "*   ", "E9  ", "OVN ", "OSM ", "ONOT", "XBCO"}) {
+    pool.emplace_back(extra);
+  }
+  std::uint32_t random = 12345;
+  auto next = [&random](std::uint32_t bound) {
+    random = random * 1103515245u + 12345u;
+    return (random >> 8) % bound;
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<TokenWord> damaged = sound;
+    for (int change = 1 + static_cast<int>(next(3)); change > 0; --change) {
+      const std::size_t at = next(static_cast<std::uint32_t>(damaged.size()));
+      switch (next(3)) {
+        case 0: damaged[at] = pool[next(static_cast<std::uint32_t>(pool.size()))]; break;
+        case 1: damaged.erase(damaged.begin() + static_cast<std::ptrdiff_t>(at)); break;
+        default: damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(at), pool[next(pool.size())]);
+      }
+      if (damaged.empty()) damaged.push_back(sound[0]);
+    }
+    for (const char* kind : {"divz", "power", "loge"}) {
+      status.clear();
+      EXPECT_NO_THROW(locate(damaged, kind, 1 + static_cast<int>(next(3))));
+      status.clear();
+      EXPECT_NO_THROW(zbcndm2("zgdq", damaged, 1, static_cast<int>(damaged.size()), "TER", 0, model.tables(), "fm",
+                              status));
+    }
+    take_terminal();
+  }
 }
 
 }  // namespace
