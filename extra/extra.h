@@ -4,4 +4,5 @@
 #include "extra/extra_statements.h"
 #include "extra/instruction_records.h"
 #include "extra/mapping_entries.h"
+#include "extra/read_write_instructions.h"
 #include "extra/subset_chains.h"
