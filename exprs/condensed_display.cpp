@@ -10,6 +10,7 @@ namespace {
 constexpr int kLineWidth = 75;
 constexpr int kFirstColumn = 6;
 constexpr int kMappingRoom = 50;
+constexpr int kCharacterBuffer = 24;
 
 template <class T>
 std::string name_in(std::span<const T> table, int number) {
@@ -59,7 +60,7 @@ bool Display::show(std::span<const TokenWord> records, int first, int last) {
   while (position <= last) {
     std::optional<StatementPart> part =
         zbnxt3("zgdq", records, position, last, kMappingRoom, "DSTMAP declared locally in ZBCNDM2", tables_,
-               routine_.status());
+               kCharacterBuffer, routine_.status());
     if (!part) return false;
     const std::string& kind = part->token.kind;
     const bool with_arguments =

@@ -15,6 +15,7 @@ using stack_values::one_of;
 
 constexpr int kFirstSize = 10000;
 constexpr int kMappingRoom = 50;
+constexpr int kCharacterBuffer = 24;
 
 struct StatementKind {
   std::string_view type;
@@ -96,7 +97,7 @@ std::optional<Operands> Walk::run() {
   while (!done_) {
     pos_ = next_;
     std::optional<StatementPart> part =
-        zbnxt3("zgdq", store_, pos_, last, kMappingRoom, "DSTMAP local to ZBRWOV", tables_, status());
+        zbnxt3("zgdq", store_, pos_, last, kMappingRoom, "DSTMAP local to ZBRWOV", tables_, kCharacterBuffer, status());
     if (!part) return std::nullopt;
     part_ = std::move(*part);
     next_ = part_.next;

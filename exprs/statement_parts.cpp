@@ -6,8 +6,6 @@
 namespace yarv {
 namespace {
 
-constexpr int kCharacterBuffer = 24;
-
 constexpr std::array<std::string_view, 10> kGroupedOperators = {"ALL",  "VSUM", "RSUM", "RPROD", "MAXS",
                                                                  "MINS", "ISUM", "IPROD", "IMAXS", "IMINS"};
 
@@ -50,14 +48,14 @@ void check_element(std::string_view caller, int argument, const PartArgument& el
 
 std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const TokenWord> records, int start,
                                     int last, int mapping_room, std::string_view mapping_room_name,
-                                    const ExpressionTables& tables, Status& status) {
+                                    const ExpressionTables& tables, int buffer, Status& status) {
   const Routine routine("ZBNXT4", status);
   if (caller != "zuvel" && caller != "zgdq") {
     routine.internal_error(concat("E-unexpected caller: ", caller));
     return std::nullopt;
   }
   auto read = [&](int at) {
-    std::optional<Token> token = zbnxpt2(records, at, last, kCharacterBuffer, status);
+    std::optional<Token> token = zbnxpt2(records, at, last, buffer, status);
     routine.trace();
     return token;
   };
@@ -169,10 +167,10 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
 
 std::optional<StatementPart> zbnxt3(std::string_view caller, std::span<const TokenWord> records, int start,
                                     int last, int mapping_room, std::string_view mapping_room_name,
-                                    const ExpressionTables& tables, Status& status) {
+                                    const ExpressionTables& tables, int buffer, Status& status) {
   const Routine routine("ZBNXT3", status);
   std::optional<StatementPart> part =
-      zbnxt4(caller, records, start, last, mapping_room, mapping_room_name, tables, status);
+      zbnxt4(caller, records, start, last, mapping_room, mapping_room_name, tables, buffer, status);
   if (routine.failed()) return std::nullopt;
   if (part->token.kind == "op") part->token.op = real_form(part->token.op);
   return part;

@@ -49,14 +49,15 @@ struct StatementPart {
 };
 
 // Caller "zuvel" (the writer of extra statements) or "zgdq" (the report of an arithmetic error). Sets of
-// element arguments must have fixed ('f') or known ('k') elements, by caller. At most `mapping_room` mappings.
+// element arguments must have fixed ('f') or known ('k') elements, by caller. At most `mapping_room` mappings;
+// character tokens of at most `buffer` characters.
 std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const TokenWord> records, int start,
                                     int last, int mapping_room, std::string_view mapping_room_name,
-                                    const ExpressionTables& tables, Status& status);
+                                    const ExpressionTables& tables, int buffer, Status& status);
 
 // zbnxt4 with the integer forms of the grouped operators given as their real forms.
 std::optional<StatementPart> zbnxt3(std::string_view caller, std::span<const TokenWord> records, int start,
                                     int last, int mapping_room, std::string_view mapping_room_name,
-                                    const ExpressionTables& tables, Status& status);
+                                    const ExpressionTables& tables, int buffer, Status& status);
 
 }  // namespace yarv

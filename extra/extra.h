@@ -7,4 +7,5 @@
 #include "extra/mapping_reads.h"
 #include "extra/argument_ranges.h"
 #include "extra/read_write_instructions.h"
+#include "extra/read_write_walk.h"
 #include "extra/subset_chains.h"
