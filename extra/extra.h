@@ -8,4 +8,5 @@
 #include "extra/argument_ranges.h"
 #include "extra/read_write_instructions.h"
 #include "extra/read_write_walk.h"
+#include "extra/statement_reading.h"
 #include "extra/subset_chains.h"

@@ -68,3 +68,28 @@ TEST_F(InstructionRecords, TheModelCompilersRoutinesEndTheRunAsAFault) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST_F(InstructionRecords, TheStatementReaderStopsAtTheEndAndRestoresItsPositionOnce) {
+  const std::string text = "read X;";
+  zbsdec::rdcpos = 4;
+  zbssrp();
+  std::string read;
+  for (int call = 0; call < 5; ++call) {
+    const NextCharacter next = zbsgnc(true, text, 7, status);
+    if (!next.end_of_text) read += next.character;
+    EXPECT_EQ(next.end_of_text, call >= 3);
+  }
+  EXPECT_EQ(read, " X;");
+  EXPECT_EQ(zbsdec::rdcpos, 7);
+  zbsrrp(status);
+  EXPECT_EQ(zbsdec::rdcpos, 4);
+  EXPECT_EQ(status.text(), "");
+  zbsrrp(status);
+  EXPECT_EQ(status.text(), "E-values not stored");
+}
+
+}  // namespace
+}  // namespace yarv::test
