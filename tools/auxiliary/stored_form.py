@@ -63,7 +63,9 @@ class _Tokens:
             case Negation():
                 return operator("RN") + self.operand(node, node.operand)
             case Function():
-                return operator(node.name.upper()) + operator("(") + self.expression(node.operand) + operator(")")
+                # A call: the function's name, then its argument between BFARG and EFARG, all within brackets.
+                return (character_token("f", node.name.upper()) + operator("(") + operator("BFARG")
+                        + self.expression(node.operand) + operator("EFARG") + operator(")"))
             case Sum():
                 return self.group("RSUM", node.over) + self.expression(node.body) + operator("ESUM")
         left, right = self.operand(node, node.left), self.operand(node, node.right, on_the_right=True)
