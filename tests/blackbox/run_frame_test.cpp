@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <regex>
 
 #include "tests/support/run_test.h"
 
@@ -114,9 +115,65 @@ TEST_F(RunFrame, LogFileNeverReplacesAnInputOrALinkToTheOutput) {
   EXPECT_EQ(run_yarv({"-sti", "answers.log", "-log", "%sti"}).exit_code, 1);
   EXPECT_EQ(read_file("answers.log"), "bat\n");
 
+  copy_example();
   fs::create_symlink("/proc/self/fd/1", "stdout");
-  EXPECT_THAT(run_yarv({"-log", "stdout"}).output, HasSubstr("UNABLE TO CREATE NEW FILE"));
+  EXPECT_THAT(run_yarv({"-cmf", "job.cmf", "-log", "stdout"}).output, HasSubstr("UNABLE TO CREATE NEW FILE"));
   EXPECT_TRUE(fs::is_symlink("stdout"));
+  // A run that stops early may not know its input files yet.
+  EXPECT_THAT(run_yarv({"-log", "stdout"}).output, HasSubstr("Did not replace the file 'stdout' with the LOG"));
+  EXPECT_TRUE(fs::is_symlink("stdout"));
+}
+
+// The LOG opens only once the run knows what it reads, whether it is named on the command line or in the
+// Command file, and never takes the place of the program, its Auxiliary files, the Command file or the data.
+TEST_F(RunFrame, LogFileNeverReplacesTheProgramOrTheRunsInputs) {
+  copy_example();
+  for (const char* name : {"yarv", "yarv.axs", "yarv.axt"}) fs::copy(build_path(name), name);
+  const std::string sound_job = read_file("job.cmf");
+  write_file("faulty.cmf", sound_job + "nonsense ;\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string log_statement, name, role;
+  } cases[] = {
+      {{"-log", "data.har"}, "", "data.har", "a data file of this run"},
+      {{"-lon", "sets.har"}, "", "sets.har", "a data file of this run"},
+      {{"-los", "job.cmf"}, "", "job.cmf", "the Command file"},
+      {{"-log", "yarv"}, "", "yarv", "the running program"},
+      {{"-log", "yarv.axt"}, "", "yarv.axt", "an Auxiliary file of the model"},
+      {{}, "log file = yarv ;", "yarv", "the running program"},
+      {{}, "log only = yarv.axs ;", "yarv.axs", "an Auxiliary file of the model"},
+      {{}, "log file = parameters.har ;", "parameters.har", "a data file of this run"},
+  };
+  for (const auto& c : cases) {
+    const std::string before = read_file(c.name);
+    write_file("job.cmf", std::regex_replace(sound_job, std::regex("log file = yes ;"), c.log_statement));
+    std::vector<std::string> arguments = {"-cmf", "job.cmf"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramRun run = run_program("./yarv", arguments);
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(read_file(c.name), before) << c.name;
+    const std::string log = read_file("qvxx1.log");
+    EXPECT_THAT(log, HasSubstr("%% Will not create the file '" + c.name + "'\n    since it is " + c.role + "."));
+    EXPECT_THAT(log, HasSubstr("(E-Output file would replace an input file)"));
+    fs::remove("qvxx1.log");
+  }
+
+  // A run that stops before its inputs are known keeps the output in the temporary LOG, rather than replace
+  // what may be one of them; an earlier LOG it does replace.
+  const std::string data = read_file("data.har");
+  ProgramRun run = run_program("./yarv", {"-cmf", "faulty.cmf", "-log", "data.har"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(read_file("data.har"), data);
+  EXPECT_THAT(run.output, HasSubstr("Did not replace the file 'data.har' with the LOG"));
+  EXPECT_THAT(run.output, HasSubstr("(Output has also been written to log file 'qvxx1.log'.)"));
+  fs::remove("qvxx1.log");
+  for (int repeat = 0; repeat < 2; ++repeat) {
+    run = run_program("./yarv", {"-cmf", "faulty.cmf", "-log", "faulty.log"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.output, HasSubstr("(Output has also been written to log file 'faulty.log'.)"));
+    EXPECT_THAT(read_file("faulty.log"), HasSubstr("Unknown keyword 'nonsense'"));
+    EXPECT_FALSE(file_exists("qvxx1.log"));
+  }
 }
 
 TEST_F(RunFrame, OutputThatCannotBeWrittenStopsTheRunInOrder) {
