@@ -102,12 +102,26 @@ TEST_F(RunFrame, FaultyProgramOptionsEndWithCodeOne) {
       {{"-cmf", "job.cmf", "-NOSIM"}, "(E-Unexpected option on command line: NOSIM)"},
       {{"-cmf", "job.cmf", "stray"}, "(E-Found unknown options on command line)"},
       {{"-cmf", "job.cmf", "-sti", "a"}, "(E-sti and cmf both on command line)"},
-      {{"-cmf", std::string(513, 'n')}, "(E-Word too long on the command line)"}};
+      {{"-cmf", std::string(513, 'n')}, "(E-Word too long on the command line)"},
+      // Refused even by a run that does not simulate.
+      {{"-cmf", "job.cmf", "-steps=x"}, R"((E-Expect up to 3 integers after "-steps=" on command line))"},
+      {{"-cmf", "job.cmf", "-steps=2,4,6,8"}, R"((E-Expect up to 3 integers after "-steps=" on command line))"},
+      {{"-cmf", "job.cmf", "-meth=eulre"}, R"((E-Unexpected value after "-meth=" on command line))"}};
   for (const auto& [arguments, reason] : cases) {
     const ProgramRun run = run_yarv(arguments);
     EXPECT_EQ(run.exit_code, 1) << reason;
     EXPECT_THAT(run.output, HasSubstr(reason));
   }
+}
+
+TEST_F(RunFrame, SimulationWithoutEquationsSaysNoneIsDone) {
+  copy_example();
+  write_file("job.cmf", std::regex_replace(read_file("job.cmf"), std::regex("simulation = no ;"),
+                                           "simulation = yes ;"));
+  const ProgramRun run = run_yarv({"-cmf", "job.cmf", "-steps=2", "-meth=eul"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_THAT(run.output, HasSubstr(R"(%%WARNING. No simulation is done: "NEQ = yes ;" leaves no equations)"));
+  EXPECT_THAT(run.output, HasSubstr("(There were         1 warnings.)"));
 }
 
 TEST_F(RunFrame, LogFileNeverReplacesAnInputOrALinkToTheOutput) {
