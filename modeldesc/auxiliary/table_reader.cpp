@@ -28,8 +28,11 @@ void TableReader::letters(std::string_view header, Array<char>& column, int coun
   texts(header, column, count);
   if (!ok() || allowed.empty()) return;
   const auto unexpected = [allowed](char letter) { return allowed.find(letter) == std::string_view::npos; };
-  if (std::ranges::any_of(column.slice(1, count), unexpected))
-    routine_.internal_error(concat("E-Unexpected ", header));
+  const auto bad = std::ranges::find_if(column.slice(1, count), unexpected);
+  if (bad == column.slice(1, count).end()) return;
+  routine_.say(R"(\n Entry %i of header "%t" is '%t', which is none of "%t".)",
+               bad - column.slice(1, count).begin() + 1, header, std::string(1, *bad), allowed);
+  refuse_damaged_files(routine_, concat("E-Unexpected ", header));
 }
 
 void TableReader::flags(std::string_view header, Array<bool>& column, int count, std::string_view allowed) {

@@ -88,7 +88,7 @@ int read_description(int unit, DataStatement& statement, const Routine& routine)
   record.skip(1);
   if (record.logical()) statement.array_kind = ArrayKind::variable;
   statement.only_if_header_exists = record.character() == 'y';
-  if (!record.failed(routine) && csow) routine.internal_error("E-Expect CSOW false");
+  if (!record.failed(routine) && csow) refuse_damaged_files(routine, "E-Expect CSOW false");
 
   if (statement.kind == StatementKind::display && statement.has_values() && statement.number < 0) {
     statement.array_kind = ArrayKind::variable;
@@ -199,11 +199,11 @@ void check_statement(const DataStatement& statement, const Routine& routine) {
   if (statement.has_values()) return check_array(statement, routine);
   const bool set_write = write && !statement.updmod && statement.number < 0;
   if (statement.cstp == 's') {
-    if (!set_write || statement.number < -dqinc5::numst) routine.internal_error("E-Unexpected when CSTP=s");
+    if (!set_write || statement.number < -dqinc5::numst) refuse_damaged_files(routine, "E-Unexpected when CSTP=s");
   } else if (statement.cstp == 'S') {
-    if (!set_write || statement.file_kind != 'h') routine.internal_error("E-Problem when CSTP=S");
+    if (!set_write || statement.file_kind != 'h') refuse_damaged_files(routine, "E-Problem when CSTP=S");
   } else {
-    routine.internal_error("E-Unexpected CSTP");
+    refuse_damaged_files(routine, "E-Unexpected CSTP");
   }
 }
 

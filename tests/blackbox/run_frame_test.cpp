@@ -80,7 +80,8 @@ TEST_F(RunFrame, GoodRunEndsWithCodeZeroAndLeavesNoTemporaryLog) {
   EXPECT_FALSE(file_exists("qvxx1.log"));
 }
 
-TEST_F(RunFrame, InternalErrorEndsWithTheBoxAndCodeFour) {
+// A damaged file is the file's problem, not the program's: no internal-error box, exit code 1.
+TEST_F(RunFrame, DamagedAuxiliaryFileEndsWithCodeOneAndNoBox) {
   copy_example();
   for (const char* name : {"yarv", "yarv.axs"}) fs::copy(build_path(name), name);
   // The model's own Table file says "y" or "n" under this header; anything else is a fault of the program.
@@ -90,9 +91,10 @@ TEST_F(RunFrame, InternalErrorEndsWithTheBoxAndCodeFour) {
   write_file("yarv.axt", table);
 
   const ProgramRun run = run_program("./yarv", {"-cmf", "job.cmf"});
-  EXPECT_EQ(run.exit_code, 4);
+  EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(run.output,
-              ContainsRegex("internal program error.*E-Unexpected CH90CD.*terminated with an error"));
+              ContainsRegex("The Auxiliary files are damaged.*E-Unexpected CH90CD.*terminated with an error"));
+  EXPECT_THAT(run.output, Not(HasSubstr("internal program error")));
 }
 
 TEST_F(RunFrame, FaultyProgramOptionsEndWithCodeOne) {

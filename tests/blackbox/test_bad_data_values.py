@@ -1,6 +1,7 @@
 """Data that no run can use soundly is the user's error, named, and never passes as a good run."""
 
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 from example_run import ExampleRun
 from header_array import read_file, write_file
@@ -32,6 +33,26 @@ class BadDataValues(unittest.TestCase):
         self.assertIn(f"%% The header '{headers[1].name}' occurs 2 times (at positions 2 and {len(headers) + 1})\n"
                       "    on the file 'parameters.har'.", result.stdout)
         self.assertIn("(E-Header repeated on input file)", result.stdout)
+
+
+    def test_a_damaged_data_file_is_never_an_internal_error(self):
+        """Single bytes changed all through the file: the run ends well or with the user's error, exit code 1."""
+        sound = ExampleRun(self).directory.joinpath("parameters.har").read_bytes()
+
+        def run(damage):
+            place, value = damage
+            example = ExampleRun(self)
+            damaged = bytearray(sound)
+            damaged[place] = value
+            (example.directory / "parameters.har").write_bytes(damaged)
+            return damage, example.run()
+
+        damages = [(place, 0xFF if place % 2 else sound[place] ^ 1) for place in range(0, len(sound), 23)]
+        with ThreadPoolExecutor(4) as pool:
+            for (place, value), result in pool.map(run, damages):
+                with self.subTest(place=place, value=value):
+                    self.assertIn(result.returncode, (0, 1), result.stdout[-1500:])
+                    self.assertNotIn("internal program error", result.stdout)
 
 
 if __name__ == "__main__":
