@@ -1,6 +1,7 @@
 #include "frame/log_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -87,7 +88,20 @@ void qvtlog(std::string_view program, Status& status) {
   const Routine routine("QVTLOG", status);
   const int unit = new_unit("", status);
   if (routine.failed()) return;
-  if (!open_under_free_name(unit, status)) return routine.fail("E-Unable to open temporary log file");
+  if (!open_under_free_name(unit, status)) {
+    // Nothing can go to a LOG yet, so the reason goes to the terminal alone.
+    std::error_code unknown;
+    const std::filesystem::path directory = std::filesystem::current_path(unknown);
+    const std::string reason = oseq.ohaveios ? std::strerror(oseq.oiostat)
+                               : oseq.omess == Oseq::cannot_write ? "cannot write to the file"
+                                                                   : "reason unknown";
+    terminal_line("");
+    terminal_line(" %% Unable to create the temporary LOG file in the current directory");
+    terminal_line(unknown ? concat("   (whose name cannot be found): ", reason, ".")
+                          : concat("   '", directory.string(), "': ", reason, "."));
+    terminal_line("   (The program writes its files there: run it in a directory you can write to.)");
+    return routine.fail("E-Unable to open temporary log file");
+  }
   qvslog(true, unit, 'b', status);
   write_log_heading(unit, program, status);
   routine.trace();

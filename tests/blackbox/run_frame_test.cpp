@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <regex>
 
@@ -200,6 +202,23 @@ TEST_F(RunFrame, OutputThatCannotBeWrittenStopsTheRunInOrder) {
     EXPECT_THAT(lines_of(read_file("qvxx1.log")).at(1), HasSubstr("log file was created")) << line;
     fs::remove("qvxx1.log");
   }
+}
+
+TEST_F(RunFrame, ADirectoryWithoutRoomForTheTemporaryLogIsNamedWithTheReason) {
+  fs::create_directory("full");
+  // A directory that has been removed has no room either.
+  const ProgramRun run = run_in_shell(R"(cd full && rmdir ../full && "$0" -cmf job.cmf)");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.output, HasSubstr("%% Unable to create the temporary LOG file in the current directory\n"
+                                    "    (whose name cannot be found): No such file or directory."));
+  EXPECT_THAT(run.output, HasSubstr("(E-Unable to open temporary log file)"));
+
+  fs::create_directory("read-only");
+  fs::permissions("read-only", fs::perms::owner_read | fs::perms::owner_exec);
+  if (access("read-only", W_OK) == 0) return;  // the tests run with the rights to write anywhere
+  const ProgramRun refused = run_in_shell(R"(cd read-only && "$0" -cmf job.cmf)");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_THAT(refused.output, ContainsRegex("current directory\n    '.*/read-only': Permission denied."));
 }
 
 TEST_F(RunFrame, ClosedInputIsAnEndOfFile) {
