@@ -23,6 +23,23 @@ class BadDataValues(unittest.TestCase):
                     self.assertIn("(E-Value read is not a finite number)", result.stdout)
                     self.assertNotIn("coefficients.cvl", example.files())
 
+    def test_parameters_outside_the_range_of_their_role(self):
+        cases = (("TRAN", 0, 2.0, 'TRANSFORM("land")=2.0000000', "TRANSFORM LE 0"),
+                 ("SHOM", 1, -1.0, "SIGMA_HOME(", "SIGMA_HOME GE 0"),
+                 ("RETF", 0, 0.0, "RETURN_FLEX(", "RETURN_FLEX GT 0"))
+        for header, position, value, element, test in cases:
+            for fatal in (False, True):
+                with self.subTest(header=header, fatal=fatal):
+                    example = ExampleRun(self)
+                    with example.editing("parameters.har") as headers:
+                        headers[header].values[position] = value
+                    if fatal:
+                        command_file = example.directory / "coefficients.cmf"
+                        command_file.write_text(command_file.read_text() + "range test initial values = yes ;\n")
+                    result = example.run()
+                    self.assertIn(f"%% Test that initial values of {test} fails since\n    {element}", result.stdout)
+                    self.assertEqual(result.returncode, 1 if fatal else 0, result.stdout[-1500:])
+
     def test_a_header_that_occurs_twice(self):
         example = ExampleRun(self)
         path = example.directory / "parameters.har"
