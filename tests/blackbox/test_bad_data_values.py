@@ -40,6 +40,19 @@ class BadDataValues(unittest.TestCase):
                     self.assertIn(f"%% Test that initial values of {test} fails since\n    {element}", result.stdout)
                     self.assertEqual(result.returncode, 1 if fatal else 0, result.stdout[-1500:])
 
+    def test_damage_found_on_opening_names_the_file_the_place_and_the_fault(self):
+        example = ExampleRun(self)
+        path = example.directory / "sets.har"
+        damaged = bytearray(path.read_bytes())
+        damaged[0] = 0xFF  # the length that begins the first record
+        path.write_bytes(damaged)
+        result = example.run()
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stdout, r"The file 'sets.har' could not be read near byte \d+: Read error.")
+        self.assertIn("The lengths that begin and end a record differ", result.stdout)
+        self.assertIn("The file is not opened.", result.stdout)
+        self.assertNotIn("continue executing", result.stdout)
+
     def test_a_header_that_occurs_twice(self):
         example = ExampleRun(self)
         path = example.directory / "parameters.har"
