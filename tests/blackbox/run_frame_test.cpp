@@ -99,6 +99,32 @@ TEST_F(RunFrame, DamagedAuxiliaryFileEndsWithCodeOneAndNoBox) {
   EXPECT_THAT(run.output, Not(HasSubstr("internal program error")));
 }
 
+// Names read from the Auxiliary Table file are checked as names before any of them is used or written.
+TEST_F(RunFrame, DamagedNamesInTheTableFileAreRefused) {
+  copy_example();
+  for (const char* name : {"yarv", "yarv.axs"}) fs::copy(build_path(name), name);
+  const std::string sound = read_file(build_path("yarv.axt"));
+  const struct {
+    const char *header, *name, *damaged, *kind;
+  } cases[] = {{"CSNM", "SIGMA_HOME", "SIGMA HOME", "coefficient"},
+               {"CSNM", "VDGA", "9DGA", "coefficient"},
+               {"STNM", "REGIONS", "REG\x01ONS", "set"},
+               {"VCNM", "qo", "q-", "variable"}};
+  for (const auto& c : cases) {
+    std::string table = sound;
+    const std::size_t place = table.find(c.name, table.find(c.header));
+    ASSERT_NE(place, std::string::npos) << c.name;
+    table.replace(place, std::string_view(c.damaged).size(), c.damaged);
+    write_file("yarv.axt", table);
+    const ProgramRun run = run_program("./yarv", {"-cmf", "job.cmf"});
+    EXPECT_EQ(run.exit_code, 1) << c.damaged;
+    EXPECT_THAT(run.output, ContainsRegex(std::string("header \"") + c.header + "\" is '.*', which is no " +
+                                          c.kind + " name"));
+    EXPECT_THAT(run.output, HasSubstr(std::string("(E-Bad name in header ") + c.header + ")"));
+    EXPECT_FALSE(file_exists("job.cvl")) << c.damaged;
+  }
+}
+
 TEST_F(RunFrame, FaultyProgramOptionsEndWithCodeOne) {
   write_file("job.cmf", "");
   const std::pair<std::vector<std::string>, const char*> cases[] = {
