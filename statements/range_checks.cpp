@@ -118,7 +118,10 @@ void read_range_check(int unit, RangeCheckRecord& check, const Routine& routine)
   record.integers(check.sets);
   check.name = record.text(12);
   check.no_initial_test = record.logical();
-  if (record.failed(routine) || !check_number(ArrayKind::coefficient, check.csno, routine)) return;
+  if (record.failed(routine)) return;
+  if (check.csno < 1 || check.csno > dqinc1::numcs) {
+    return refuse_damaged_files(routine, "E - csno out of range");
+  }
   if (check.when != 's' && check.when != 'u') refuse_damaged_files(routine, "E-Unexpected WHEN");
 }
 
