@@ -25,6 +25,12 @@ struct SetupOverrides {
   bool udc_file = false;                          // -udc
 };
 
+// The letter of the method that the value of "-meth=" abbreviates; ' ' when it names none.
+char method_letter_of(std::string_view given);
+
+// Whether the value of "-steps=" is a list of one to max_calculations integers.
+bool steps_option_is_valid(std::string_view list);
+
 // For dqinc1::model, dqinc1::vers and dqinc1::modid.
 struct ModelIdentity {
   std::string model;  // at most 8 characters

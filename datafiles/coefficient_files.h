@@ -22,4 +22,8 @@ void zgwacv(const CoefficientFileRequest& request, const SimulationSetup& setup,
 // Writes ('w') or reads ('r') the base values of the subinterval ('b') or those parked during a solve ('u').
 void zgrwcv(char action, char kind, int unit, std::string_view file_name, Status& status);
 
+// After a failure: deletes the CVL, SLC, UDC and AVC files that the run had begun but not finished, and says
+// so. Runs whatever the status holds.
+void delete_unfinished_coefficient_files(const SimulationSetup& setup);
+
 }  // namespace yarv

@@ -62,6 +62,11 @@ RunActions zgpop(const AxsStart& model, const RunOptions& options, int numds, bo
   RunActions actions;
   settle_output_statements(model, options, numds, actions);
   actions.equations = model.switches.linear_system && !options.no_equations;
+  if (dqinc1::pgdsim && model.switches.linear_system && options.no_equations && !options.no_simulation) {
+    routine.say(R"(\n \%\%WARNING. No simulation is done: "NEQ = yes ;" leaves no equations to solve.)");
+    routine.say(R"(   [Say "simulation = no ;", or remove "NEQ = yes ;".])");
+    count_warning();
+  }
   dqinc1::pgdsim = dqinc1::pgdsim && actions.equations && !options.no_simulation;
   actions.equations_without_simulation = actions.equations && !dqinc1::pgdsim;
   actions.updates = model.switches.has_updates && actions.equations && !options.no_simulation;

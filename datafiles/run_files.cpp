@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "datafiles/coefficient_files.h"
 #include "files/files.h"
 #include "frame/common/e2wk.h"
 #include "frame/common/mslave.h"
@@ -46,6 +47,9 @@ class FileCloser {
   FileCloser(const RunSummary& summary, Status& status) : summary_(summary), status_(status) {}
 
   void close_all() {
+    if (status_.failed() && summary_.coefficient_files != nullptr) {
+      delete_unfinished_coefficient_files(*summary_.coefficient_files);
+    }
     close_start_up_files();
     close_equations_file();
     close_old_slc_file();

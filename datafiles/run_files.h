@@ -1,6 +1,7 @@
 // Keeping or deleting the output and work files at the end of a run.
 #pragma once
 
+#include "cmdfile/cmdfile.h"
 #include "frame/frame.h"
 
 namespace yarv {
@@ -9,6 +10,7 @@ struct RunSummary {
   bool updates_possible = false;
   bool command_file_used = false;
   bool levels_results = false;  // they are on the Solution file
+  const SimulationSetup* coefficient_files = nullptr;  // those unfinished go after a failure
 };
 
 // Also runs while the status holds an error.

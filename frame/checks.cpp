@@ -16,41 +16,66 @@ bool code_is_usable(const Routine& routine, std::string_view code) {
   return false;
 }
 
+enum class Culprit { program, file };
+
 template <class Value>
 void check(const Routine& routine, bool passed, std::string_view report, Value a, Value b,
-           std::string_view code) {
+           std::string_view code, Culprit culprit = Culprit::program) {
   if (!code_is_usable(routine, code) || passed) return;
   routine.say(report, a, b);
   if (routine.failed()) return;
-  routine.internal_error(dcdev(code));
+  if (culprit == Culprit::program) return routine.internal_error(dcdev(code));
+  say_file_is_damaged(routine.status());
+  routine.fail(dcdev(code));
 }
 
-}  // namespace
+constexpr std::string_view unequal_integers =
+    R"(\n \%\% Two unequal integers should have been equal.\n  Their values are %i and %i.\n)";
+constexpr std::string_view greater_integer =
+    R"(\n \%\% One integer with value %i\b  should not have been greater than %i.\n)";
+constexpr std::string_view unequal_texts =
+    R"(\n \%\% Unequal character variables should have been equal.\n  Their values are \b'%t' and \b'%t'.\n)";
 
-void tsteqi(std::int64_t a, std::int64_t b, std::string_view code, Status& status) {
-  check(Routine("TSTEQI", status), a == b,
-        R"(\n \%\% Two unequal integers should have been equal.\n  Their values are %i and %i.\n)", a, b,
-        code);
-}
-
-void tstlei(std::int64_t a, std::int64_t b, std::string_view code, Status& status) {
-  check(Routine("TSTLEI", status), a <= b,
-        R"(\n \%\% One integer with value %i\b  should not have been greater than %i.\n)", a, b, code);
-}
-
-void tsteqc(std::string_view a, std::string_view b, std::string_view code, Status& status) {
-  const Routine routine("TSTEQC", status);
+void compare_texts(const Routine& routine, std::string_view a, std::string_view b, std::string_view code,
+                   Culprit culprit) {
   if (a.size() != b.size()) {
     routine.say(R"( \%\%WARNING in subroutine '%t'\n  Unequal lengths %i and %i.)", "TSTEQC", a.size(),
                 b.size());
     if (routine.failed()) return;
     count_warning();
-    status = "W-Warning in TSTEQC";
+    routine.status() = "W-Warning in TSTEQC";
   }
-  check(
-      routine, same_text(a, b),
-      R"(\n \%\% Unequal character variables should have been equal.\n  Their values are \b'%t' and \b'%t'.\n)",
-      a, b, code);
+  check(routine, same_text(a, b), unequal_texts, a, b, code, culprit);
+}
+
+}  // namespace
+
+void say_file_is_damaged(Status& status) {
+  Routine("CHKFIL", status).say(R"(  (What the file holds does not fit together: it may be damaged.))");
+}
+
+void file_tsteqi(std::int64_t a, std::int64_t b, std::string_view code, Status& status) {
+  check(Routine("TSTEQI", status), a == b, unequal_integers, a, b, code, Culprit::file);
+}
+
+void file_tstlei(std::int64_t a, std::int64_t b, std::string_view code, Status& status) {
+  check(Routine("TSTLEI", status), a <= b, greater_integer, a, b, code, Culprit::file);
+}
+
+void file_tsteqc(std::string_view a, std::string_view b, std::string_view code, Status& status) {
+  compare_texts(Routine("TSTEQC", status), a, b, code, Culprit::file);
+}
+
+void tsteqi(std::int64_t a, std::int64_t b, std::string_view code, Status& status) {
+  check(Routine("TSTEQI", status), a == b, unequal_integers, a, b, code);
+}
+
+void tstlei(std::int64_t a, std::int64_t b, std::string_view code, Status& status) {
+  check(Routine("TSTLEI", status), a <= b, greater_integer, a, b, code);
+}
+
+void tsteqc(std::string_view a, std::string_view b, std::string_view code, Status& status) {
+  compare_texts(Routine("TSTEQC", status), a, b, code, Culprit::program);
 }
 
 void incpar(std::int64_t needed, std::int64_t current, std::string_view name, Status& status) {

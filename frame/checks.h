@@ -13,6 +13,15 @@ void tsteqi(std::int64_t a, std::int64_t b, std::string_view code, Status& statu
 void tstlei(std::int64_t a, std::int64_t b, std::string_view code, Status& status);
 void tsteqc(std::string_view a, std::string_view b, std::string_view code, Status& status);
 
+// The same tests of what a file holds. Their failure is the file's, which may be damaged, not the program's:
+// a user error (exit code 1) with the same status text.
+void file_tsteqi(std::int64_t a, std::int64_t b, std::string_view code, Status& status);
+void file_tstlei(std::int64_t a, std::int64_t b, std::string_view code, Status& status);
+void file_tsteqc(std::string_view a, std::string_view b, std::string_view code, Status& status);
+
+// The line with which a check of what a file holds ends when it fails.
+void say_file_is_damaged(Status& status);
+
 // Fails when the current value of a named limit is below the value needed.
 void incpar(std::int64_t needed, std::int64_t current, std::string_view name, Status& status);
 

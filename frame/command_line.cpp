@@ -1,4 +1,5 @@
 #include "frame/file_names.h"
+#include "frame/log_file.h"
 #include "frame/qvbas1.h"
 #include "frame/routine.h"
 #include "frame/run_settings.h"
@@ -191,7 +192,9 @@ void qvpcml(std::string_view program_name, Status& status) {
 
   const bool silent = CommandLineParser(routine, program_name).parse();
   if (status.failed()) return;
-  if (silent) {
+  command_line_log_pending = qvbas1::logcml || qvbas1::loncml;
+  // Until the LOG named here opens, the temporary LOG stands in for it, in its mode.
+  if (temporary_log_mode(silent) == 'l') {
     if (qvlog().mode != 'b') return routine.internal_error("E-Unexpected TLOGCH");
     qvslog(true, qvlog().unit, 'l', status);
   }

@@ -6,6 +6,7 @@
 #include "frame/input_files.h"
 #include "frame/internal/settings_store.h"
 #include "frame/io_reports.h"
+#include "frame/log_file.h"
 #include "frame/open_close.h"
 #include "frame/routine.h"
 #include "frame/run_settings.h"
@@ -44,7 +45,7 @@ void qvtlg(bool& temporary_log, bool keep, Status& status) {
   if (temporary_log) {
     // A silent run still has its temporary LOG when the LOG file it named could not be opened.
     const ModeAndUnit log = qvlog();
-    if (log.mode != (qvsil() ? 'l' : 'b')) return routine.internal_error("E-Unexpected TLOGCH");
+    if (log.mode != temporary_log_mode()) return routine.internal_error("E-Unexpected TLOGCH");
     if (!keep) {
       qvslog(false, 0, 'n', status);
       close_and_free(log.unit, "delete", status);

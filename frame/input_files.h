@@ -14,6 +14,14 @@ namespace yarv {
 inline std::vector<std::string> input_data_files;
 inline const StateReset input_data_files_reset{[] { input_data_files.clear(); }};
 
+// Whether input_data_files holds all the data files that the Command file names.
+inline bool input_files_noted = false;
+inline const StateReset input_files_noted_reset{[] { input_files_noted = false; }};
+
+// The names of the Auxiliary files, once they are open.
+inline std::vector<std::string> auxiliary_files;
+inline const StateReset auxiliary_files_reset{[] { auxiliary_files.clear(); }};
+
 // What the file is to the run, such as "the Command file", by whatever path or link the name leads to it;
 // empty when it is none of the run's input.
 std::string_view role_as_input(std::string_view name);

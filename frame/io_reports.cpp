@@ -132,13 +132,17 @@ void report_failed_inquiry(const Routine& routine, int unit) {
 }
 
 void qviefn(int output_unit, int unit, std::string_view prefix, Status& status) {
-  constexpr std::size_t one_line_limit = 71;
   const std::string name = file_name_of(unit);
   if (name.empty()) {
     if (!status.failed()) report_failed_inquiry(Routine("QVIEFN", status), unit);
     return;
   }
 
+  write_file_name_line(output_unit, name, prefix);
+}
+
+void write_file_name_line(int output_unit, std::string_view name, std::string_view prefix) {
+  constexpr std::size_t one_line_limit = 71;
   const std::string_view comment = output_unit == 0 ? "" : "! ";
   if (comment.size() + prefix.size() + name.size() <= one_line_limit) {
     return qvtowe('u', output_unit, 'x', concat(comment, "(", prefix, " '", name, "'.)"));

@@ -1,12 +1,18 @@
 #include "frame/log_file.h"
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "frame/clock.h"
 #include "frame/connection.h"
 #include "frame/file_names.h"
+#include "frame/input_files.h"
 #include "frame/io_reports.h"
+#include "frame/messages.h"
 #include "frame/open_close.h"
+#include "frame/qvbas1.h"
 #include "frame/routine.h"
 #include "frame/run_settings.h"
 #include "frame/start_up.h"
@@ -28,7 +34,44 @@ bool open_under_free_name(int unit, Status& status) {
   return false;
 }
 
+// Whether the name is free, or holds a plain file that begins as every LOG file does (write_log_heading).
+bool free_or_earlier_log(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::file_status facts = std::filesystem::symlink_status(name, error);
+  if (facts.type() == std::filesystem::file_type::not_found) return true;
+  if (error || facts.type() != std::filesystem::file_type::regular) return false;
+  std::ifstream file(name);
+  std::string line;
+  for (int number = 1; number <= 2 && std::getline(file, line); ++number) {
+    if (line.starts_with(" This Morvane log file was created")) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void open_pending_log_at_stop() {
+  if (!command_line_log_pending) return;
+  command_line_log_pending = false;
+  if (qvlog().mode != temporary_log_mode()) return;
+  const std::string name(trimmed(qvbas1::logfil));
+  if (!input_files_noted && !free_or_earlier_log(name)) {
+    terminal_line("");
+    terminal_line(concat(" (Did not replace the file '", name, "' with the LOG, since it may be an input"));
+    terminal_line("  of this run: the run stopped before its input files were known.)");
+    return;
+  }
+  // A LOG that cannot be opened leaves the output in the temporary LOG, which the summary names.
+  Status own;
+  const int unit = new_unit("", own);
+  if (own.failed()) return;
+  if (!opseq2(unit, name, "nwk", "formatted", 0, own) || own.failed()) {
+    Status ignored;
+    free_unit(unit, ignored);
+    return;
+  }
+  qvplog(unit, own);
+}
 
 void write_log_heading(int unit, std::string_view program, Status& status) {
   qvtog('f', unit,
@@ -37,11 +80,28 @@ void write_log_heading(int unit, std::string_view program, Status& status) {
         {qvtdc(), program, relinf()}, status);
 }
 
+char temporary_log_mode(bool silent) { return silent || qvbas1::loncml ? 'l' : 'b'; }
+
+char temporary_log_mode() { return temporary_log_mode(qvsil()); }
+
 void qvtlog(std::string_view program, Status& status) {
   const Routine routine("QVTLOG", status);
   const int unit = new_unit("", status);
   if (routine.failed()) return;
-  if (!open_under_free_name(unit, status)) return routine.fail("E-Unable to open temporary log file");
+  if (!open_under_free_name(unit, status)) {
+    // Nothing can go to a LOG yet, so the reason goes to the terminal alone.
+    std::error_code unknown;
+    const std::filesystem::path directory = std::filesystem::current_path(unknown);
+    const std::string reason = oseq.ohaveios ? std::strerror(oseq.oiostat)
+                               : oseq.omess == Oseq::cannot_write ? "cannot write to the file"
+                                                                   : "reason unknown";
+    terminal_line("");
+    terminal_line(" %% Unable to create the temporary LOG file in the current directory");
+    terminal_line(unknown ? concat("   (whose name cannot be found): ", reason, ".")
+                          : concat("   '", directory.string(), "': ", reason, "."));
+    terminal_line("   (The program writes its files there: run it in a directory you can write to.)");
+    return routine.fail("E-Unable to open temporary log file");
+  }
   qvslog(true, unit, 'b', status);
   write_log_heading(unit, program, status);
   routine.trace();
@@ -50,7 +110,7 @@ void qvtlog(std::string_view program, Status& status) {
 void qvplog(int unit, Status& status) {
   const Routine routine("QVPLOG", status);
   const ModeAndUnit temporary = qvlog();
-  if (temporary.mode != (qvsil() ? 'l' : 'b')) return routine.internal_error("E-Unexpected TLOGCH");
+  if (temporary.mode != temporary_log_mode()) return routine.internal_error("E-Unexpected TLOGCH");
   qvrew(temporary.unit, status);
   if (routine.failed()) return;
 

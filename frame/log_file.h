@@ -3,12 +3,27 @@
 
 #include <string_view>
 
+#include "frame/state_reset.h"
 #include "frame/status.h"
 
 namespace yarv {
 
 // Opens the temporary LOG, sets LOG mode 'b' and writes the heading.
 void qvtlog(std::string_view program, Status& status);
+
+// A LOG named on the command line is opened once the run's input files are known, so that it can replace
+// none of them; until then the temporary LOG holds the output.
+inline bool command_line_log_pending = false;
+inline const StateReset command_line_log_pending_reset{[] { command_line_log_pending = false; }};
+
+// For a run that stops before then: the temporary LOG goes to the LOG file named on the command line, unless
+// a file of that name is there which may be one of the inputs not yet known (anything but an earlier LOG).
+void open_pending_log_at_stop();
+
+// The mode of the temporary LOG: 'l' (no terminal) in a silent run and while it stands in for a LOG named
+// with -lon or -los, else 'b'.
+char temporary_log_mode(bool silent);
+char temporary_log_mode();
 
 // Copies the temporary LOG to the newly opened LOG file and deletes it; the caller then calls qvslog.
 void qvplog(int unit, Status& status);

@@ -3,6 +3,7 @@
 #include "frame/end_of_run.h"
 #include "frame/internal/arithmetic_limits.h"
 #include "frame/io_reports.h"
+#include "frame/log_file.h"
 #include "frame/messages.h"
 #include "frame/number_edits.h"
 #include "frame/open_close.h"
@@ -121,6 +122,7 @@ void qvstop(Status& status) {
   close_answer_files(status);
   settle_file_to_delete(true, status);
   settle_file_to_delete(false, status);
+  open_pending_log_at_stop();
   write_summary(status);
   close_log(status);
   close_report(status);

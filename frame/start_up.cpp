@@ -74,11 +74,22 @@ void qvcbop(std::string_view description, const BasicOptionsHandler& handler, St
   };
 
   routine.say(R"(\n (Processing command line options.)\n)");
-  const bool log_named = qvbas1::logcml || qvbas1::loncml;
-  if (log_named) select("log");
   if (qvbas1::sticml) select("sti");
   if (!status.failed()) handler.qvsbop(options.bat, options.bpr, status);
-  if (!status.failed() && log_named) qvtlg(options.temporary_log, options.keep_temporary_log, status);
+  routine.trace();
+}
+
+void open_command_line_log(std::string_view description, const BasicOptionsHandler& handler, bool keep_temporary,
+                           Status& status) {
+  const Routine routine("QVOCLL", status);
+  if (!command_line_log_pending) return;
+  command_line_log_pending = false;
+  // Its name is given, so nothing is asked, and a LOG that cannot be opened ends the run.
+  BasicOptions options{.bat = true};
+  const std::string reply = handler.qvpbop('+', "log", options, description, status);
+  if (routine.failed()) return;
+  routine.say(R"(%t\n)", reply);
+  qvtlg(options.temporary_log, keep_temporary, status);
   routine.trace();
 }
 

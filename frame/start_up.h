@@ -40,8 +40,13 @@ std::string qvcml();
 // Parses the standard command line into qvbas1.
 void qvpcml(std::string_view program_name, Status& status);
 
-// Applies the LOG and Stored-input files named on the command line.
+// Applies the Stored-input file named on the command line.
 void qvcbop(std::string_view description, const BasicOptionsHandler& handler, Status& status);
+
+// Opens the LOG named on the command line. It waits until the run's input files are known, so that it can
+// replace none of them; until then the temporary LOG holds the output, which then goes to the LOG.
+void open_command_line_log(std::string_view description, const BasicOptionsHandler& handler, bool keep_temporary,
+                           Status& status);
 
 std::string relinf();   // "<Morvane Release ...>"
 std::string qvccver();  // the build compiler's version

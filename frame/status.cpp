@@ -29,6 +29,9 @@ std::string_view status_value_text(int status_value) {
     case iostat::wrong_form: return "Tried formatted or unf read from opposite file type";
     case iostat::past_end_of_file: return "Tried to read past end-of-file record";
     case iostat::short_record: return "Attempted to read more data than exists in a record";
+    case iostat::corrupt_record:
+      return "The lengths that begin and end a record differ, or the record runs past the end of the file";
+    case iostat::allocation_failed: return "Not enough memory for the array";
     case iostat::end_of_file: return "end-of-file condition occurred";
     case iostat::end_of_record: return "end-of-record condition occurred (?nonadvancing read?)";
     default: return {};

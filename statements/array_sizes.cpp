@@ -1,3 +1,4 @@
+#include "exprs/exprs.h"
 #include "statements/array_sizes.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ void place_coefficient(int csno, const MemoryUse& reals, const MemoryUse& intege
   } else if (dqinc1::cstp(csno) == 'i') {
     start = integers.place(size);
   } else {
-    routine.internal_error("E-Unexpected CSTP");
+    refuse_damaged_files(routine, "E-Unexpected CSTP");
   }
 }
 
@@ -101,7 +102,8 @@ int zgcvsiz(ArrayKind kind, int number, Status& status) {
   const ArrayDescription array = describe_array(kind, number);
   const Dimensions7 sizes = sizes_of_sets(array.sets);
   if (value_count(sizes) < 0) {
-    routine.internal_error("E-Set size should not be negative");
+    routine.say(R"(\n \%\% The sizes of the sets of this array multiply to more than can be stored.)");
+    routine.fail("E-Set size should not be negative");
     return 0;
   }
   const bool variable = kind == ArrayKind::variable;

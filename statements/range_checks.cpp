@@ -104,7 +104,7 @@ void read_range_check(int unit, RangeCheckRecord& check, const Routine& routine)
   key.skip(4);
   const std::string actp = key.text(2);
   if (key.failed(routine)) return;
-  if (actp != "cv") return routine.internal_error("E-Unexpected ACTP");
+  if (actp != "cv") return refuse_damaged_files(routine, "E-Unexpected ACTP");
 
   InputRecord record(unit);
   record.skip(4);
@@ -118,8 +118,11 @@ void read_range_check(int unit, RangeCheckRecord& check, const Routine& routine)
   record.integers(check.sets);
   check.name = record.text(12);
   check.no_initial_test = record.logical();
-  if (record.failed(routine) || !check_number(ArrayKind::coefficient, check.csno, routine)) return;
-  if (check.when != 's' && check.when != 'u') routine.internal_error("E-Unexpected WHEN");
+  if (record.failed(routine)) return;
+  if (check.csno < 1 || check.csno > dqinc1::numcs) {
+    return refuse_damaged_files(routine, "E - csno out of range");
+  }
+  if (check.when != 's' && check.when != 'u') refuse_damaged_files(routine, "E-Unexpected WHEN");
 }
 
 bool check_applies(const RangeCheckRecord& check, const PassContext& context, const Routine& routine) {
@@ -141,7 +144,7 @@ int find_coefficient(const RangeCheckRecord& check, const Routine& routine) {
     }
     return csno;
   }
-  routine.internal_error(concat("E-Unknown coefficient ", check.name));
+  refuse_damaged_files(routine, concat("E-Unknown coefficient ", check.name));
   return 0;
 }
 
@@ -186,9 +189,9 @@ void zgcuv(const RangeTest& test, const std::array<int, kMaxArguments>& extents,
            Status& status) {
   const Routine routine("ZGCUV", status);
   const std::optional<float> bound = qvchtr(stripped(test.bound));
-  if (!bound) return routine.internal_error("E-Not a real");
+  if (!bound) return refuse_damaged_files(routine, "E-Not a real");
   const OutOfRange out_of_range = failing_comparison(test.relation);
-  if (out_of_range == nullptr) return routine.internal_error(concat("E-Unexpected OP:", test.relation));
+  if (out_of_range == nullptr) return refuse_damaged_files(routine, concat("E-Unexpected OP:", test.relation));
   const std::int64_t count = value_count(extents);
   if (count > std::ssize(values)) return routine.internal_error("E-Fewer values than the range check needs");
 

@@ -19,7 +19,7 @@ class OptionsMenu {
       : options_(options), program_identification_(program_identification), routine_(routine) {
     basic_.stored_input_mode = qvbas1::sticml ? 'u' : 'n';
     basic_.log = qvbas1::logcml || qvbas1::loncml;
-    basic_.temporary_log = !basic_.log;
+    basic_.temporary_log = true;  // a LOG named on the command line opens later
   }
 
   void run() {

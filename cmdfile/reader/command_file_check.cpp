@@ -18,6 +18,7 @@ void note_data_files(Status& status) {
     if (values.empty()) continue;
     qvreps("cmf", true, zgcmrt().root, input_data_files.emplace_back(values.back()), status);
   }
+  input_files_noted = !status.failed();
 }
 
 }  // namespace
@@ -30,7 +31,12 @@ void zgrcmf(bool count_only, Status& status) {
 
   routine.say(R"(\n There is at least one error in your Command file.)");
   if (const ModeAndUnit log = qvlog(); log.mode != 'n' && !status.failed()) {
-    qviefn(0, log.unit, "To see the error(s), look at the LOG file", status);
+    // A LOG named on the command line gets the output of the temporary one at the stop.
+    if (command_line_log_pending) {
+      write_file_name_line(0, trimmed(qvbas1::logfil), "To see the error(s), look at the LOG file");
+    } else {
+      qviefn(0, log.unit, "To see the error(s), look at the LOG file", status);
+    }
     routine.say(R"((Search for \%\% in this LOG file.))");
   }
   if (routine.failed()) return;

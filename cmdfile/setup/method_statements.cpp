@@ -20,10 +20,7 @@ char read_method_letter(Setup& setup) {
   const std::optional<std::string>& given = setup.request.overrides.method;
   if (!given) return letter_value("method =", "jemgpn", setup.status).value_or('g');
   setup.say(R"([Method is "%t" (command line)])", *given);
-  const std::string word = lower_case(trimmed(*given));
-  for (const std::string_view name : {"johansen", "euler", "midpoint", "midpt", "gragg", "newton", "path"}) {
-    if (!word.empty() && name.starts_with(word)) return name[0];
-  }
+  if (const char letter = method_letter_of(*given); letter != ' ') return letter;
   setup.refuse(R"(E-Unexpected value after "-meth=" on command line)",
                R"(\n \%\% Unknown method "%t" on the command line.)"
                R"(\n   Expect johansen, euler, midpoint, gragg or newton.)",
@@ -217,10 +214,10 @@ class StepNumbers {
   }
 
   void replace_steps(std::string_view list) {
-    steps_ = qvpli(list).value_or(std::vector<int>());
-    if (steps_.empty() || steps_.size() > max_calculations) {
+    if (!steps_option_is_valid(list)) {
       return setup_.fail(R"(E-Expect up to 3 integers after "-steps=" on command line)");
     }
+    steps_ = *qvpli(list);
     setup_.say(" [Steps set as %t (from command line).]", list);
   }
 
@@ -318,3 +315,20 @@ void read_method_and_steps(Setup& setup) {
 }
 
 }  // namespace yarv::setup_phases
+
+namespace yarv {
+
+char method_letter_of(std::string_view given) {
+  const std::string word = lower_case(trimmed(given));
+  for (const std::string_view name : {"johansen", "euler", "midpoint", "midpt", "gragg", "newton", "path"}) {
+    if (!word.empty() && name.starts_with(word)) return name[0];
+  }
+  return ' ';
+}
+
+bool steps_option_is_valid(std::string_view list) {
+  const std::optional<std::vector<int>> steps = qvpli(list);
+  return steps && !steps->empty() && std::ssize(*steps) <= max_calculations;
+}
+
+}  // namespace yarv

@@ -141,6 +141,8 @@ void finish_input_file(int row, const Naming& naming) {
     dqinc5::fltempcopy(row) = 'y';
     mark_temporary_copy(unit, false, naming.status());
   }
+  // Which of two arrays under one header a read would find depends on where the file stands.
+  if (dqinc5::flfm(row) == 'h' && !check_input_headers(unit, naming.status())) return;
   clseq(unit, "keep", naming.status());
   dqinc5::afs(row, kOriginal) = 'k';
 }

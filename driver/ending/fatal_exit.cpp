@@ -22,7 +22,8 @@ namespace {
 void keep_or_delete_run_files(Run& run) {
   const RunSummary summary{.updates_possible = run.actions.updates,
                            .command_file_used = run.options.command_file_used,
-                           .levels_results = dolevl.wanted && run.options.levels_results};
+                           .levels_results = dolevl.wanted && run.options.levels_results,
+                           .coefficient_files = &run.setup};
   YARV_TRY(zgcmf(summary, errmes));
 }
 

@@ -69,6 +69,12 @@ bool read_setup_override(Run& run, const Option& option) {
     overrides.subintervals = required_number(run, option, "si");
   } else if (option.name == "meth") {
     overrides.method = option.text(6);
+    // Checked here, so that a run that does not simulate refuses it too.
+    if (method_letter_of(*overrides.method) == ' ') {
+      say(run, R"(\n \%\% Unknown method "%t" on the command line.\n   Expect johansen, euler, midpoint, gragg or newton.)",
+          *overrides.method);
+      fail(run, R"(E-Unexpected value after "-meth=" on command line)");
+    }
   } else if (option.name == "ap") {
     overrides.accuracy_percent = qvchtr(option.text());
     if (!overrides.accuracy_percent) fail(run, "E-ap string not a positive integer");
@@ -78,6 +84,11 @@ bool read_setup_override(Run& run, const Option& option) {
     overrides.accuracy_criterion = option.text(10);
   } else if (option.name == "steps") {
     overrides.steps = option.text();  // cutting it could turn it into other numbers
+    if (!steps_option_is_valid(*overrides.steps)) {
+      say(run, R"(\n \%\% "-steps=%t" on the command line is not a list of 1 to %i step numbers.)",
+          *overrides.steps, max_calculations);
+      fail(run, R"(E-Expect up to 3 integers after "-steps=" on command line)");
+    }
   } else if (option.name == "msc") {
     overrides.calculations = option.text(6);
   } else {

@@ -31,7 +31,6 @@ void start_frame(Run& run) {
   YARV_CALL(zgipfl());
   YARV_CALL(
       qvstrt(program_identification, false, trace_name, program_version, basic_options_handler(), errmes));
-  if (qvbas1::logcml || qvbas1::loncml) run.options.temporary_log = false;
 }
 
 void report_pivot_strategy(Run& run) {
@@ -87,6 +86,14 @@ void open_auxiliary_files(Run& run) {
   std::string table_file(program_stem);
   YARV_CALL(zgoaxf(statement_file, table_file, run.options.command_file_used, errmes));
   YARV_CALL(run.data_files.identification = zgipnv(program_identification, zgun1.axtun, errmes));
+}
+
+// Once the Command file and the Auxiliary files are known and open.
+void open_log_of_command_line(Run& run) {
+  if (!(qvbas1::logcml || qvbas1::loncml)) return;
+  YARV_CALL(open_command_line_log(program_identification, basic_options_handler(),
+                                  run.options.keep_temporary_log, errmes));
+  run.options.temporary_log = false;
 }
 
 void apply_command_line(Run& run) {
@@ -145,6 +152,7 @@ void start_up(Run& run) {
   read_command_file(run);
   prepare_pass_flags();
   open_auxiliary_files(run);
+  open_log_of_command_line(run);
   if (run.options.command_file_used) {
     const OptionContext context{.program_identification = std::string(program_identification),
                                 .servants = run.command_line.servants};

@@ -151,7 +151,7 @@ bool fits_in_vector(std::string_view header, const Description& on_file, std::in
 // Checks the data records' size against the description's, and echoes the header.
 void finish_matrix(std::string_view header, const Description& description, MatrixSize read,
                    const Routine& routine) {
-  const Checker check(routine);
+  const Checker check = Checker::of_file(routine);
   if (routine.failed() || !check.equal(read.rows, description.sizes[0], "E 3 510") ||
       !check.equal(read.columns, description.sizes[1], "E 3 520") || !header_is_echoed(header)) {
     return;
@@ -223,7 +223,7 @@ std::string getcvc(int unit, std::string_view header, Texts texts, int first, in
     return {};
   }
   const int read = xmrcbd(unit, " DIMARR in call to subroutine GETCVC", texts, first, length, status);
-  if (routine.failed() || !check.equal(read, count, "E 3 510")) return {};
+  if (routine.failed() || !Checker::of_file(routine).equal(read, count, "E 3 510")) return {};
   if (header_is_echoed(header)) {
     routine.say(R"(  (%i character strings, each of length %i\x read. Header '%s'))", count, length, header);
   }

@@ -1,3 +1,4 @@
+#include "files/internal/read_failure.h"
 #include <vector>
 
 #include "files/arrays/real_array_reader.h"
@@ -14,7 +15,7 @@ namespace {
 void check_against_block(const Description& found, std::string_view header, const ArrayBlock& block,
                          const Routine& routine) {
   if (!holds_reals(found, header, routine)) return routine.fail("E-Unexpected data type");
-  if (found.type != "2R" && found.ndim != 7) return routine.internal_error("E-Not implemented");
+  if (found.type != "2R" && found.ndim != 7) return refuse_damaged_file("E-Not implemented", routine);
   const SizeMatch match = qvchmd(block.counts, 7, found.sizes, routine.status());
   if (routine.failed()) return;
   if (!match.same_up_to_ones) {

@@ -25,7 +25,7 @@ void report_no_room(const Description& found, std::string_view header, std::size
 bool read_values(int unit, const Description& found, std::span<float> vector, int start,
                  const Routine& routine) {
   Status& status = routine.status();
-  const Checker check(routine);
+  const Checker check = Checker::of_file(routine);
   if (found.storage == "SPSE") {
     rd7rs1(unit, vector, found.sizes, start, status);
     return !routine.failed();

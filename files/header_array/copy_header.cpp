@@ -56,7 +56,7 @@ void copy_strings(const Copy& copy, const Routine& routine) {
   Array<FixedText<max_length>> texts;
   if (!allocate_values(texts, copy, routine)) return;
   const int read = xmrcbd(copy.from, "DCWORK", texts, 1, length, routine.status());
-  if (routine.failed() || !Checker(routine).equal(read, count, "E 3 520")) return;
+  if (routine.failed() || !Checker::of_file(routine).equal(read, count, "E 3 520")) return;
   putcv(copy.to, copy.header, texts, 1, count, length, copy.long_name(), routine.status());
   routine.trace();
 }

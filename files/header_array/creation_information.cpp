@@ -90,7 +90,7 @@ std::optional<Creation> read_records(int unit, bool echo, const Routine& routine
   const std::string tag = record.text(4);
   Creation creation{record.text(70), record.text(70)};
   if (!record.ok()) return report_damage("unformatted", record.status_value(), routine);
-  if (!Checker(routine).blank(tag, "E 3 210")) return std::nullopt;
+  if (!Checker::of_file(routine).blank(tag, "E 3 210")) return std::nullopt;
   creation.date = record.text(70);  // older files end before the date
   return creation;
 }

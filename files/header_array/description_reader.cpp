@@ -35,13 +35,14 @@ class DescriptionReader {
     return false;
   }
 
+  // What the records say does not fit together: the file is damaged, or not a Header Array file.
   bool refuse_as_internal(std::string_view reason) {
-    qvpger(0);
+    say_file_is_damaged(status_);
     return refuse(reason);
   }
 
   bool at_most(std::int64_t a, std::int64_t b, std::string_view code) {
-    tstlei(a, b, code, status_);
+    file_tstlei(a, b, code, status_);
     return !status_.failed();
   }
 
@@ -157,7 +158,7 @@ class DescriptionReader {
   bool is_consistent() {
     const Description& d = description_;
     if (!at_most(1, d.ndim, "E 3 105") || !at_most(d.ndim, max_dimensions(), "E 3 110")) return false;
-    tsteqc(tag_, blank_tag, "E 3 120", status_);
+    file_tsteqc(tag_, blank_tag, "E 3 120", status_);
     if (status_.failed()) return false;
     if (!ishav1dtype(d.type)) return refuse(concat("E-UNEXPECTED DATA TYPE: ", d.type));
     const bool seven_dimensional = d.type == "RE" || d.type == "RL";
@@ -166,7 +167,7 @@ class DescriptionReader {
     }
     if (seven_dimensional) return true;
     const bool strings = d.type == "1C";
-    tsteqi(d.ndim, 2, strings ? "E 3 230" : "E 3 330", status_);
+    file_tsteqi(d.ndim, 2, strings ? "E 3 230" : "E 3 330", status_);
     return !status_.failed() && at_most(0, d.sizes[0], strings ? "E 3 240" : "E 3 340") &&
            at_most(strings ? 1 : 0, d.sizes[1], strings ? "E 3 250" : "E 3 350");
   }

@@ -68,6 +68,21 @@ bool duphd(std::span<const std::string> headers, Status& status) {
   return false;
 }
 
+bool check_input_headers(int unit, Status& status) {
+  const Routine routine("CHKIHD", status);
+  const std::vector<std::string> headers = lsthd2(unit, status);
+  if (routine.failed()) return false;
+  const auto groups = duplicate_groups(headers);
+  if (groups.empty()) return true;
+  const std::vector<std::size_t>& first = groups.front();
+  routine.say(R"(\n \%\% The header '%t' occurs %i times (at positions %i and %i)\x\n   on the file '%t'.)",
+              headers[first[0]], first.size(), first[0] + 1, first[1] + 1, file_name_of(unit));
+  routine.say(R"(  Which of them is meant cannot be known, so this file cannot be read.)");
+  clseq(unit, "keep", status);
+  routine.fail("E-Header repeated on input file");
+  return false;
+}
+
 void clnwhf(int unit, std::string_view disposition, Status& status) {
   const Routine routine("CLNWHF", status);
   if (iccheq(disposition, "delete")) {

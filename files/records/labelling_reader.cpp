@@ -1,3 +1,4 @@
+#include "files/internal/read_failure.h"
 #include "files/records/checker.h"
 #include "files/records/labelling_records.h"
 #include "files/records/record.h"
@@ -17,10 +18,10 @@ void check_codes(const ArrayLabels& labels, const Dimensions7& sizes, const Rout
   for (std::size_t k = 0; k < labels.arguments.size(); ++k) {
     const char code = labels.arguments[k].stelst;
     if (code != 'k' && code != 'u' && code != 'e') {
-      return routine.internal_error(concat("E-Unexpected RDELST ", std::string(1, code)));
+      return refuse_damaged_file(concat("E-Unexpected RDELST ", std::string(1, code)), routine);
     }
     if (code == 'k' && sizes[labels.first_use_of_set(k)] != sizes[k]) {
-      return routine.internal_error(kKnownSizeProblem);
+      return refuse_damaged_file(kKnownSizeProblem, routine);
     }
   }
 }
@@ -38,7 +39,7 @@ void read_labelling_record(int unit, const Description& description, ArrayLabels
   pending.nsets = record.integer();
   labels.trailing_ones = record.logical();
   const int acdim = record.integer();
-  if (acdim < 0 || acdim > 7) return routine.internal_error("E-ACDIM problem");
+  if (acdim < 0 || acdim > 7) return refuse_damaged_file("E-ACDIM problem", routine);
   labels.coefficient = read_name(record, widths.coefficient_name_length);
   labels.element_information = record.logical();
   labels.arguments.resize(static_cast<std::size_t>(acdim));
@@ -46,7 +47,7 @@ void read_labelling_record(int unit, const Description& description, ArrayLabels
   for (auto& argument : labels.arguments) argument.stelst = record.character();
   for (auto& argument : labels.arguments) argument.element = record.integer();
   const int neltrd = record.integer();
-  if (neltrd < 0 || neltrd > 7) return routine.internal_error("E-NELTRD problem");
+  if (neltrd < 0 || neltrd > 7) return refuse_damaged_file("E-NELTRD problem", routine);
   for (int k = 0; k < neltrd; ++k) {
     pending.single_elements.push_back(read_name(record, widths.element_name_length));
   }
@@ -57,12 +58,12 @@ void read_labelling_record(int unit, const Description& description, ArrayLabels
 // Appends one block, which must hold `size` names, to the element store.
 void read_block(int unit, int size, int width, ArrayLabels& labels, const Routine& routine) {
   if (size < 0 || width < 1 || std::int64_t{size} * width > bytes_left(unit)) {
-    return routine.internal_error(kKnownSizeProblem);
+    return refuse_damaged_file(kKnownSizeProblem, routine);
   }
   TextArray names(size, width);
   const int count = xmrcbd(unit, "MMEL", names, 1, width, routine.status());
   if (routine.failed()) return;
-  if (count != size) return routine.internal_error(kKnownSizeProblem);
+  if (count != size) return refuse_damaged_file(kKnownSizeProblem, routine);
   for (std::string& name : names.trimmed_texts()) labels.stel.push_back(std::move(name));
 }
 
@@ -71,7 +72,7 @@ void check_unknown_set(const ArrayLabels& labels, const Dimensions7& sizes, std:
   for (std::size_t j = 0; j < labels.arguments.size(); ++j) {
     const ArgumentLabel& other = labels.arguments[j];
     if (other.stelst != 'e' && icceq2(other.stname, labels.arguments[k].stname) && sizes[j] != sizes[k]) {
-      return routine.internal_error("E-Size problem (Unknown elements case)");
+      return refuse_damaged_file("E-Size problem (Unknown elements case)", routine);
     }
   }
 }
@@ -98,7 +99,7 @@ void read_element_names(int unit, const Description& description, const PendingL
     }
     if (routine.status().failed()) return;
   }
-  const Checker check(routine);
+  const Checker check = Checker::of_file(routine);
   if (!check.equal(blocks, pending.nsets, "E 1 160")) return;
   (void)check.equal(static_cast<std::int64_t>(singles), std::ssize(pending.single_elements), "E 1 170");
 }

@@ -1,3 +1,4 @@
+#include "files/internal/read_failure.h"
 #include <vector>
 
 #include "files/records/real_data_parts.h"
@@ -105,7 +106,7 @@ class MappedReader {
   }
 
   bool refuse(std::string_view reason) const {
-    routine_.internal_error(reason);
+    refuse_damaged_file(reason, routine_);
     return false;
   }
 
@@ -175,7 +176,7 @@ void rd7rbss(int unit, const Description& description, std::span<float> array, c
              const SubsetMaps& maps, Status& status) {
   const Routine routine("RD7RBSS", status);
   if (value_count(block.counts) != value_count(description.sizes)) {
-    return routine.internal_error("E-Problem with size of array on file");
+    return refuse_damaged_file("E-Problem with size of array on file", routine);
   }
   const bool sparse = description.storage == "SPSE";
   const bool matrix = description.type == "2R";

@@ -145,7 +145,7 @@ class Coverage {
 // storage_for checks that a matrix of the size on the file has room, and says where it goes.
 template <class T, class StorageFor>
 MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& routine) {
-  const Checker check(routine);
+  const Checker check = Checker::of_file(routine);
   std::optional<Storage<T>> storage;
   MatrixSize size;
   Coverage coverage;
@@ -185,7 +185,9 @@ MatrixSize read_into_vector(int unit, std::span<T> values, int first, const Rout
   const Checker check(routine);
   if (!check.at_most(1, first, "E 1 110")) return {};
   const auto storage_for = [&](MatrixSize size) -> std::optional<Storage<T>> {
-    if (!check.at_most(elements(size) + first - 1, std::ssize(values), "E 3 310")) return std::nullopt;
+    if (!Checker::of_file(routine).at_most(elements(size) + first - 1, std::ssize(values), "E 3 310")) {
+      return std::nullopt;
+    }
     return Storage<T>(values, first, size);
   };
   return read_matrix<T>(unit, storage_for, routine);
@@ -198,8 +200,9 @@ MatrixSize read_into_array(int unit, std::span<T> values, const MatrixPlace& pla
     return {};
   }
   const auto storage_for = [&](MatrixSize size) -> std::optional<Storage<T>> {
-    if (!check.at_most(std::int64_t{size.rows} + place.first_row - 1, place.declared.rows, "E 3 310") ||
-        !check.at_most(std::int64_t{size.columns} + place.first_column - 1, place.declared.columns, "E 3 320")) {
+    const Checker file = Checker::of_file(routine);
+    if (!file.at_most(std::int64_t{size.rows} + place.first_row - 1, place.declared.rows, "E 3 310") ||
+        !file.at_most(std::int64_t{size.columns} + place.first_column - 1, place.declared.columns, "E 3 320")) {
       return std::nullopt;
     }
     return Storage<T>(values, place);

@@ -1,3 +1,4 @@
+#include "files/internal/read_failure.h"
 #include "files/records/real_data_parts.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ DimensionRecord::DimensionRecord(InputRecord& record) : nrec(record.integer()), 
 
 bool DimensionRecord::has_seven_sizes(const Routine& routine) const {
   if (ndim == 7) return true;
-  routine.internal_error(ndim < 1 || ndim > 7 ? "E-DIM out of range" : "E-Unexpected value of DIM");
+  refuse_damaged_file(ndim < 1 || ndim > 7 ? "E-DIM out of range" : "E-Unexpected value of DIM", routine);
   return false;
 }
 
@@ -58,7 +59,7 @@ bool BlockRanges::continues(const Dimensions7& sizes, std::int64_t done, const R
     return false;
   }
   if (values_before(first, sizes) == done && values_before(last, sizes) == done + values - 1) return true;
-  routine.internal_error(done == 0 ? "E-Start pos problem" : "E-Start/end pos problem");
+  refuse_damaged_file(done == 0 ? "E-Start pos problem" : "E-Start/end pos problem", routine);
   return false;
 }
 
@@ -84,11 +85,11 @@ std::optional<int> read_sparse_head(int unit, const Routine& routine) {
   if (record.failed(routine)) return std::nullopt;
   if (kind_int != machine::chpi) {
     routine.say(R"( Wrong KIND_INT = %i read from file.\n\x Integer KIND must equal %i.)", kind_int, machine::chpi);
-    routine.internal_error("E - Wrong KIND_INT on file");
+    refuse_damaged_file("E - Wrong KIND_INT on file", routine);
   } else if (kind_real != machine::chprl) {
     routine.say(R"( Wrong KIND_REAL = %i read from file.\n\x Real KIND should equal %i.)", kind_real,
                 machine::chprl);
-    routine.internal_error("E - Wrong KIND_REAL on file");
+    refuse_damaged_file("E - Wrong KIND_REAL on file", routine);
   } else if (nonzeros < 0 || nonzeros > bytes_left(unit) / 8) {
     routine.fail("E-Number of non-zero values is out of range");
   } else {

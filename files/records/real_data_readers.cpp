@@ -76,7 +76,7 @@ class FullFormReader {
   bool in_sequence(const InputRecord& record, int krec) {
     if (!readable(record)) return false;
     if (krec == --krec_) return tag_is_blank();
-    routine_.internal_error("E-NREC not as expected");
+    refuse_damaged_file("E-NREC not as expected", routine_);
     return false;
   }
 
@@ -116,7 +116,7 @@ std::optional<Nonzeros> read_nonzeros(int unit, const Routine& routine) {
   const int count = rd1irb(unit, nonzeros.positions, nonzeros.values, 1, routine.status());
   if (routine.failed()) return std::nullopt;
   if (count != *announced) {
-    routine.internal_error("E-NTOT/NumNZThisHA problem");
+    refuse_damaged_file("E-NTOT/NumNZThisHA problem", routine);
     return std::nullopt;
   }
   nonzeros.positions.resize(static_cast<std::size_t>(count));
@@ -184,7 +184,7 @@ void rd7rsp(int unit, std::span<float> array, const ArrayBlock& block, Status& s
     const bool stored = used < nonzeros->positions.size() && nonzeros->positions[used] == position;
     array[cursor->next()] = stored ? nonzeros->values[used++] : 0.0f;
   }
-  if (used < nonzeros->positions.size()) routine.internal_error("E-Have not used all NumNZThisHA values");
+  if (used < nonzeros->positions.size()) refuse_damaged_file("E-Have not used all NumNZThisHA values", routine);
 }
 
 }  // namespace yarv

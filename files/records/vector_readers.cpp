@@ -31,9 +31,14 @@ RecordCounts take_counts(InputRecord& record, bool tagged) {
 }
 
 bool has_room(std::int64_t needed, std::int64_t array_size, const RunStyle& style, const Routine& routine) {
-  if (!style.size_name) return Checker(routine).at_most(needed, array_size, "E 3 240");
-  incpar(needed, array_size, *style.size_name, routine.status());
-  return !routine.failed();
+  if (!style.size_name) return Checker::of_file(routine).at_most(needed, array_size, "E 3 240");
+  if (needed <= array_size) return true;
+  // The file holds more than the caller's array, whose size follows from what was read before.
+  routine.say(R"(\n \%\% The file holds %i values where at most %i are expected\x (%t).)", needed, array_size,
+              trimmed(*style.size_name));
+  say_file_is_damaged(routine.status());
+  routine.fail("E-Parameter value problem");
+  return false;
 }
 
 int read_run(int unit, const RunStyle& style, std::int64_t array_size, int first, const TakeValues& take,
@@ -42,6 +47,7 @@ int read_run(int unit, const RunStyle& style, std::int64_t array_size, int first
   if (!check.at_most(1, first, "E 1 110")) return 0;
   if (!style.cut_texts && !check.at_most(first, std::max<std::int64_t>(array_size, 1), "E 1 120")) return 0;
 
+  const Checker file = Checker::of_file(routine);
   std::optional<RecordCounts> previous;
   std::int64_t read = 0;
   do {
@@ -52,18 +58,18 @@ int read_run(int unit, const RunStyle& style, std::int64_t array_size, int first
     if (fitting > 0) take(record, offset, fitting, counts.here);
     if (style.cut_texts ? failed_with_short_report(unit, record, routine) : record.failed(routine)) return 0;
 
-    if (!check.at_most(0, counts.here, "E 1 210") || !check.at_most(counts.here, counts.total, "E 1 220") ||
-        !check.blank(counts.tag, "E 2 225")) {
+    if (!file.at_most(0, counts.here, "E 1 210") || !file.at_most(counts.here, counts.total, "E 1 220") ||
+        !file.blank(counts.tag, "E 2 225")) {
       return 0;
     }
-    const bool in_order = previous ? check.equal(counts.krec, previous->krec - 1, "E 2 230") &&
-                                         check.equal(counts.total, previous->total, "E 4 250")
+    const bool in_order = previous ? file.equal(counts.krec, previous->krec - 1, "E 2 230") &&
+                                         file.equal(counts.total, previous->total, "E 4 250")
                                    : has_room(offset + counts.total, array_size, style, routine);
     if (!in_order) return 0;
     read += counts.here;
     previous = counts;
   } while (previous->krec > 1);
-  return check.equal(read, previous->total, "E 4 260") ? previous->total : 0;
+  return file.equal(read, previous->total, "E 4 260") ? previous->total : 0;
 }
 
 template <class T>
@@ -93,7 +99,7 @@ std::optional<int> next_counter(int unit, bool tagged, std::string_view tag_code
   const std::string tag = tagged ? record.text(4) : std::string();
   const int counter = record.integer();
   if (tagged && !record.ok() && !record.at_end()) routine.say(R"(23700:tfilpb="%t")", tag);
-  if (record.failed(routine) || !Checker(routine).blank(tag, tag_code)) return std::nullopt;
+  if (record.failed(routine) || !Checker::of_file(routine).blank(tag, tag_code)) return std::nullopt;
   return counter;
 }
 
@@ -102,11 +108,11 @@ void skip_runs(int unit, bool tagged, int runs, const Routine& routine) {
   if (!check.at_most(1, runs, "E 1 110")) return;
   for (int run = 0; run < runs; ++run) {
     const std::optional<int> records = next_counter(unit, tagged, "E 2 115", routine);
-    if (!records || !check.at_most(1, *records, "E 2 120")) return;
+    if (!records || !Checker::of_file(routine).at_most(1, *records, "E 2 120")) return;
     for (int expected = *records - 1; expected > 0; --expected) {
       const bool last = expected == 1;
       const std::optional<int> counter = next_counter(unit, tagged, last ? "E 2 135" : "E 2 125", routine);
-      if (!counter || !check.equal(*counter, expected, last ? "E 2 140" : "E 2 130")) return;
+      if (!counter || !Checker::of_file(routine).equal(*counter, expected, last ? "E 2 140" : "E 2 130")) return;
     }
   }
 }

@@ -104,12 +104,16 @@ bool read_creation_information(int unit, const FileType& type, const Routine& ro
   Status& status = routine.status();
   rcrepw(unit, type.word, qvefo() && qveci(), status);
   if (!status.failed()) return true;
+  const std::string problem(status.text().substr(std::min<std::size_t>(2, status.text().size())));
+  const std::string name = file_name_of(unit);
+  const std::int64_t position = connection(unit) ? connection(unit)->position() : 0;
   clseq(unit, "keep", status);
   status = "W-Problem reading Creation Information";
   count_warning();
   routine.say(R"(\n  \%\% WARNING. Problem in reading the %s.)", "Creation Information from this file.");
+  routine.say(R"(   The file \b'%t'\x could not be read near byte %i: %t.)", name, position, trimmed(problem));
   if (type.word == "header") routine.say("    (Is this file really a Header Array file?)");
-  routine.say(" Despite that, continue executing the program.");
+  routine.say(" The file is not opened.");
   return false;
 }
 

@@ -475,6 +475,14 @@ constexpr Step kSteps[] = {
   RangeCheck{29},  // VST
   RangeCheck{79},  // VKB
   RangeCheck{86},  // VTMFSD
+  RangeCheck{56},  // SIGMA_HOME
+  RangeCheck{72},  // SIGMA_INPUTS
+  RangeCheck{77},  // SIGMA_ENDW
+  RangeCheck{85},  // SIGMA_SOURCE
+  RangeCheck{61},  // EXPANSION
+  RangeCheck{65},  // SUBSTITUTION
+  RangeCheck{82},  // RETURN_FLEX
+  RangeCheck{104},  // TRANSFORM
 };
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 using namespace dqinc1;
 
 void read_variables(TableReader& table, const AxsStart& axs) {
-  table.texts("VCNM", vcnam, numvc);
+  table.names("VCNM", vcnam, numvc, "variable");
   table.texts("VCST", vcstat, numvc);
   table.lengths("VNIN", vcnind, numvc, nvcstn, kMaxArguments);
   table.integers("VSTN", vcstn, nvcstn, 1, dqinc5::numst);
@@ -45,7 +45,7 @@ void check_submatrices(TableReader& table) {
 }
 
 void read_equations(TableReader& table) {
-  table.texts("EQNM", eqnam, numeq);
+  table.names("EQNM", eqnam, numeq, "equation");
   table.texts("EQLB", eqlb, numeq);
   table.texts("EQST", eqstat, numeq);
   table.lengths("ENIN", eqnind, numeq, neqstn, kMaxArguments);

@@ -1,4 +1,5 @@
 // The checks that the program, its library and the two Auxiliary files belong together.
+#include "exprs/exprs.h"
 #include "modeldesc/auxiliary_files.h"
 #include "modeldesc/internal/table_reader.h"
 
@@ -11,7 +12,7 @@ void check_code_generation(TableReader& table) {
   const Routine& routine = table.routine();
   const std::string generation = table.text("90CD", 1);
   if (!table.ok() || generation == "y") return;
-  if (generation != "n") return routine.internal_error("E-Unexpected CH90CD");
+  if (generation != "n") return refuse_damaged_files(routine, "E-Unexpected CH90CD");
   routine.say(
       R"(\n \%\% Zuvel wrote code of the earlier generation for this program,\n    but it was linked with the libraries of the current one.)");
   routine.fail("E-Earlier-generation code linked with current libraries");

@@ -46,6 +46,7 @@ bool open_file(const Routine& routine, const AuxiliaryFile& file, int unit, std:
             status)
           .opened;
   if (routine.failed()) return false;
+  if (opened) auxiliary_files.push_back(file_name_of(unit));
   if (!opened) {
     routine.say(R"(\n Unable to open Auxiliary %t file.)", file.title);
     routine.fail(concat("E-Unable to open Auxiliary ", file.title, " file"));

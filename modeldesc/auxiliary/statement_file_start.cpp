@@ -154,9 +154,9 @@ void check_program_switches(const ProgramSwitches& switches, bool run_time_set_s
   const bool suit_linear_system = !switches.complementarities_only && !switches.switch9 &&
                                   !switches.switch13 && switches.creates_equations_file && switches.switch14;
   if (!switches.lowmem && (!switches.linear_system || suit_linear_system)) return;
-  Routine("CHECK_PROGRAM_SWITCHES", status)
-      .internal_error(switches.lowmem && run_time_set_sizes ? "E-LOWMEM and RUNTSS incompatible"
-                                                            : "E-Program flag inconsistency");
+  refuse_damaged_files(Routine("CHECK_PROGRAM_SWITCHES", status),
+                       switches.lowmem && run_time_set_sizes ? "E-LOWMEM and RUNTSS incompatible"
+                                                             : "E-Program flag inconsistency");
 }
 
 }  // namespace yarv

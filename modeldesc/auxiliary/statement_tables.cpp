@@ -57,7 +57,7 @@ void read_groups(TableReader& table, const AxsStart& axs) {
 }
 
 void read_coefficients(TableReader& table, TableFileValues& values) {
-  table.texts("CSNM", csnam, numcs);
+  table.names("CSNM", csnam, numcs, "coefficient");
   table.lengths("CNIN", csnind, numcs, ncsstn, kMaxArguments);
   table.integers("CSTN", csstn, ncsstn, 1, numst);
   table.flags("CSOW", csow, numcs, kYesOrNo);
@@ -80,7 +80,7 @@ void read_coefficients(TableReader& table, TableFileValues& values) {
 }
 
 void read_sets(TableReader& table) {
-  table.texts("STNM", stnm, numst);
+  table.names("STNM", stnm, numst, "set");
   table.integers("SZUB", szub, numst, 0);
   table.integers("ELAD", elad, numst);
   table.texts("STLB", stlb, numst);

@@ -18,6 +18,22 @@ void TableReader::texts(std::string_view header, Texts column, int count) {
   routine_.trace();
 }
 
+void TableReader::names(std::string_view header, Texts column, int count, std::string_view kind) {
+  texts(header, column, count);
+  for (int entry = 1; entry <= count && ok(); ++entry) {
+    const std::span<char> entry_text = column[entry - 1];
+    const std::string_view name = trimmed(std::string_view(entry_text.data(), entry_text.size()));
+    std::string rule;
+    if (qvchname(kind, name, true, rule, routine_.status())) continue;
+    if (!ok()) return;
+    // The name may hold any bytes, so it is shown only as far as it is printable.
+    std::string shown;
+    for (const char c : name) shown += (c >= ' ' && c <= '~') ? c : '?';
+    routine_.say(R"(\n Entry %i of header "%t" is '%t', which is no %t name: %t)", entry, header, shown, kind, rule);
+    return refuse_damaged_files(routine_, concat("E-Bad name in header ", header));
+  }
+}
+
 std::string TableReader::text(std::string_view header, int length) {
   TextArray one(1, length);
   texts(header, one, 1);
@@ -28,8 +44,11 @@ void TableReader::letters(std::string_view header, Array<char>& column, int coun
   texts(header, column, count);
   if (!ok() || allowed.empty()) return;
   const auto unexpected = [allowed](char letter) { return allowed.find(letter) == std::string_view::npos; };
-  if (std::ranges::any_of(column.slice(1, count), unexpected))
-    routine_.internal_error(concat("E-Unexpected ", header));
+  const auto bad = std::ranges::find_if(column.slice(1, count), unexpected);
+  if (bad == column.slice(1, count).end()) return;
+  routine_.say(R"(\n Entry %i of header "%t" is '%t', which is none of "%t".)",
+               bad - column.slice(1, count).begin() + 1, header, std::string(1, *bad), allowed);
+  refuse_damaged_files(routine_, concat("E-Unexpected ", header));
 }
 
 void TableReader::flags(std::string_view header, Array<bool>& column, int count, std::string_view allowed) {

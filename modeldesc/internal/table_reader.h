@@ -24,9 +24,12 @@ class TableReader {
 
   // Strings of exactly the column's width.
   void texts(std::string_view header, Texts column, int count);
+  // texts() of names of the kind ("set", "coefficient", ...; see qvchname), each checked as a name, so that
+  // no damaged name reaches a message or a file that the run writes.
+  void names(std::string_view header, Texts column, int count, std::string_view kind);
   // One string of the given length, without its trailing blanks.
   std::string text(std::string_view header, int length);
-  // Letters out of `allowed`; any other is the internal error "E-Unexpected <header>".
+  // Letters out of `allowed`; any other makes the files damaged: "E-Unexpected <header>".
   void letters(std::string_view header, Array<char>& column, int count, std::string_view allowed);
   // Letters, of which 'y' means true. An empty `allowed` admits any.
   void flags(std::string_view header, Array<bool>& column, int count, std::string_view allowed = {});

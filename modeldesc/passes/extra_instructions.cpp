@@ -1,3 +1,4 @@
+#include "exprs/exprs.h"
 #include "modeldesc/extra_instructions.h"
 
 #include "modeldesc/internal/set_support.h"
@@ -43,7 +44,7 @@ int zgdeac(std::string_view action, const SetContext& context, const TransferSwi
            Status& status) {
   const Routine routine("ZGDEAC", status);
   if (action != "ss" && action != "tr") {
-    routine.internal_error(concat("E-CALLER=zg. Unexpected ACTP:", action));
+    refuse_damaged_files(routine, concat("E-CALLER=zg. Unexpected ACTP:", action));
   } else if (lowmem) {
     routine.internal_error("E-Cannot work when LOWMEM is true");
   } else if (action == "ss") {

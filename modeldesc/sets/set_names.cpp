@@ -31,11 +31,11 @@ void number_names(const SetBuild& set) {
 }
 
 void evaluate_names(const SetBuild& set) {
-  if (set.record.setcnd != 'e') return set.routine.internal_error("E-Unexpected ThisSetSize");
+  if (set.record.setcnd != 'e') return refuse_damaged_files(set.routine, "E-Unexpected ThisSetSize");
   const SetExpressionResult result =
       zgstexp({.setno = set.record.setno, .do_elements = true}, set.routine.status());
   if (set.routine.failed()) return;
-  if (result.size != ssz(set.record.setno)) return set.routine.internal_error("E-Unexpected ThisSetSize");
+  if (result.size != ssz(set.record.setno)) return refuse_damaged_files(set.routine, "E-Unexpected ThisSetSize");
   if (!result.done_ok) set.routine.internal_error("E-Expect DoneOK true [2]");
 }
 

@@ -18,8 +18,9 @@ using namespace dqinc5;
 // Nothing after a failure.
 using Size = std::optional<std::int64_t>;
 
+// What the Statement file says of the set does not fit together.
 Size internal_error(const SetBuild& set, std::string_view reason) {
-  set.routine.internal_error(reason);
+  refuse_damaged_files(set.routine, reason);
   return std::nullopt;
 }
 

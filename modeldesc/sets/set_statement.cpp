@@ -106,7 +106,7 @@ bool check_element_addresses(const Routine& routine) {
     if (elad(set) != total + 1) {
       routine.say(R"(\n \%\% For set number %i, ELAD is %i but it should be %r.)", set, elad(set),
                   static_cast<float>(total + 1));
-      routine.internal_error("E-ELAD,SSZ,STELST not consistent");
+      refuse_damaged_files(routine, "E-ELAD,SSZ,STELST not consistent");
       return false;
     }
     total += ssz(set) >= 0 ? ssz(set) : szub(set);
@@ -120,7 +120,7 @@ void build(SetBuild& set) {
   const bool never_built = ssz(setno) == kUnknownSize;
   if (szub(setno) != set.record.szub0) {
     routine.say("SZUB0=%i, SZUB(SETNO)=%i", set.record.szub0, szub(setno));
-    return routine.internal_error("E-SZUB0 problem");
+    return refuse_damaged_files(routine, "E-SZUB0 problem");
   }
   routine.say("Set '%t'", set.record.name);
   if (routine.failed() || !work_out_size(set)) return;
@@ -144,7 +144,7 @@ SetStatementHead zgrsti(int unit, Status& status) {
   const std::string code = key.text(2);
   if (look_ahead_failed(routine, unit, key)) return {};
   if (code != "st") {
-    routine.internal_error("E-Expected ST");
+    refuse_damaged_files(routine, "E-Expected ST");
     return {};
   }
   InputRecord record = untagged_record(unit);

@@ -20,7 +20,7 @@ bool read_key_record(const Routine& routine, int unit, std::string_view code) {
   InputRecord record = untagged_record(unit);
   const std::string found = record.text(2);
   if (record.failed(routine)) return false;
-  if (found != code) routine.internal_error(concat("E-Expected ", upper_case(code)));
+  if (found != code) refuse_damaged_files(routine, concat("E-Expected ", upper_case(code)));
   return found == code;
 }
 

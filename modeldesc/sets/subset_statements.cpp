@@ -158,10 +158,10 @@ void zgniss(std::string_view caller, const SetContext& context, int ssno, Status
       !begin_statement(routine, ssno, names))
     return;
 
-  if (number != ssno) return routine.internal_error("E-Unexpected N1");
+  if (number != ssno) return refuse_damaged_files(routine, "E-Unexpected N1");
   if (!require_sets_of(routine, ssno, litsn, bigsn) || !mapping_fits(routine, ssno, litsn) || kind == 'f')
     return;
-  if (kind != 'e' && kind != 'n') return routine.internal_error("E-Unexpected SSTP");
+  if (kind != 'e' && kind != 'n') return refuse_damaged_files(routine, "E-Unexpected SSTP");
   if (!mapping_is_placed(routine, ssno)) return;
   const std::span<int> mapping = dqinc6::ssmp.slice(ssmpst(ssno), ssz(litsn));
   if (kind == 'e') {

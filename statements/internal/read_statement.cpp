@@ -3,6 +3,7 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgprei.h"
 #include "statements/array_copies.h"
+#include "statements/internal/finite_values.h"
 #include "statements/internal/transfer.h"
 
 namespace yarv {
@@ -155,7 +156,12 @@ void carry_out_read(const Transfer& transfer) {
 
   const ModelArray array = current_array(ArrayKind::coefficient, statement.number, false, routine);
   if (transfer.status().failed()) return;
-  if (!array.integer) return read_values(transfer, array.reals);
+  if (!array.integer) {
+    const std::vector<std::size_t> not_numbers_before = non_finite_positions(array.reals);
+    read_values(transfer, array.reals);
+    if (!transfer.status().failed()) refuse_values_that_are_not_numbers(transfer, array.reals, not_numbers_before);
+    return;
+  }
   if (statement.narg() > 2) return routine.internal_error("E-Int coeffs read must have dim at most 2 here");
   read_values(transfer, array.integers);
 }

@@ -51,7 +51,7 @@ void read_key(int unit, DataStatement& statement, const Routine& routine) {
   } else if (igtype == "ds") {
     statement.kind = StatementKind::display;
   } else {
-    return routine.internal_error("E-Unexpected IGTYPE:" + igtype);
+    return refuse_damaged_files(routine, "E-Unexpected IGTYPE:" + igtype);
   }
   if (igtype == "wm") read_mapping(unit, statement, routine);
 }
@@ -63,7 +63,7 @@ int read_description(int unit, DataStatement& statement, const Routine& routine)
   statement.number = record.integer();
   const int narg = record.integer();
   if (narg < 0 || narg > kMaxArguments) {
-    routine.internal_error("E - MMIND problem");
+    refuse_damaged_files(routine, "E - MMIND problem");
     return 0;
   }
   statement.sets.resize(static_cast<std::size_t>(narg));
@@ -88,11 +88,19 @@ int read_description(int unit, DataStatement& statement, const Routine& routine)
   record.skip(1);
   if (record.logical()) statement.array_kind = ArrayKind::variable;
   statement.only_if_header_exists = record.character() == 'y';
-  if (!record.failed(routine) && csow) routine.internal_error("E-Expect CSOW false");
+  if (!record.failed(routine) && csow) refuse_damaged_files(routine, "E-Expect CSOW false");
 
   if (statement.kind == StatementKind::display && statement.has_values() && statement.number < 0) {
     statement.array_kind = ArrayKind::variable;
     statement.number = -std::max(statement.number, machine::min_int);
+  }
+  // The statement's coefficient or variable must be one of the model's.
+  const bool variable = statement.array_kind == ArrayKind::variable;
+  if (!routine.status().failed() && statement.has_values() &&
+      (statement.number < 1 || statement.number > (variable ? dqinc1::numvc : dqinc1::numcs))) {
+    routine.say(R"(\n Statement of '%t' names %t number %i, which the model does not have.)",
+                statement.cvname.trimmed(), variable ? "variable" : "coefficient", statement.number);
+    refuse_damaged_files(routine, variable ? "E - vcno out of range" : "E - csno out of range");
   }
   return long_name_length;
 }
@@ -115,7 +123,7 @@ void check_subset_counts(const DataStatement& statement, const Routine& routine)
   std::int64_t total = 0;
   for (std::size_t k = 0; k < statement.sets.size(); ++k) {
     if (statement.elements[k] > 0 && statement.nssmap[k] != 0) {
-      return routine.internal_error("E-IEINT,NSSMAP error");
+      return refuse_damaged_files(routine, "E-IEINT,NSSMAP error");
     }
     total += std::abs(std::int64_t{statement.nssmap[k]});
   }
@@ -125,14 +133,14 @@ void check_subset_counts(const DataStatement& statement, const Routine& routine)
 
 void read_selection(int unit, DataStatement& statement, const Routine& routine) {
   if (statement.actp == 's') return;
-  if (statement.actp != 'c' && statement.actp != 'S') return routine.internal_error("E-Unexpected ACTP");
+  if (statement.actp != 'c' && statement.actp != 'S') return refuse_damaged_files(routine, "E-Unexpected ACTP");
   InputRecord record = next_record(unit);
   record.integers(per_argument(statement.elements, statement));
   if (statement.actp == 'S') {
     record.integers(per_argument(statement.range_sets, statement));
     record.integers(per_argument(statement.nssmap, statement));
     const int nmpsk = record.integer();
-    if (nmpsk > kMaxSubsetMaps) return routine.internal_error("E-MXMPSK too small");
+    if (nmpsk > kMaxSubsetMaps) return refuse_damaged_files(routine, "E-MXMPSK too small");
     if (nmpsk < 0) return refuse_damaged_files(routine, "E-NMPSK out of range");
     statement.subsets.resize(static_cast<std::size_t>(nmpsk));
     record.integers(statement.subsets);
@@ -195,15 +203,15 @@ void check_statement(const DataStatement& statement, const Routine& routine) {
   if (!statement.updmod && (statement.ig < 1 || statement.ig > dqinc5::numig)) {
     return refuse_damaged_files(routine, "E-IG out of range");
   }
-  if (statement.updmod && !write) return routine.internal_error("E-Expect wr or wm in UPDMOD");
+  if (statement.updmod && !write) return refuse_damaged_files(routine, "E-Expect wr or wm in UPDMOD");
   if (statement.has_values()) return check_array(statement, routine);
   const bool set_write = write && !statement.updmod && statement.number < 0;
   if (statement.cstp == 's') {
-    if (!set_write || statement.number < -dqinc5::numst) routine.internal_error("E-Unexpected when CSTP=s");
+    if (!set_write || statement.number < -dqinc5::numst) refuse_damaged_files(routine, "E-Unexpected when CSTP=s");
   } else if (statement.cstp == 'S') {
-    if (!set_write || statement.file_kind != 'h') routine.internal_error("E-Problem when CSTP=S");
+    if (!set_write || statement.file_kind != 'h') refuse_damaged_files(routine, "E-Problem when CSTP=S");
   } else {
-    routine.internal_error("E-Unexpected CSTP");
+    refuse_damaged_files(routine, "E-Unexpected CSTP");
   }
 }
 

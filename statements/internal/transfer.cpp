@@ -1,3 +1,4 @@
+#include "exprs/exprs.h"
 #include "statements/internal/transfer.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ bool in_postsim_pass() {
 
 bool bad_read_number(const Transfer& transfer) {
   if (transfer.statement.readno >= 1 && transfer.statement.readno <= dqinc1::mmnrd) return false;
-  transfer.routine.internal_error("E-READNO out of range");
+  refuse_damaged_files(transfer.routine, "E-READNO out of range");
   return true;
 }
 

@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <filesystem>
+#include <regex>
 
 #include "tests/support/run_test.h"
 
@@ -79,7 +82,8 @@ TEST_F(RunFrame, GoodRunEndsWithCodeZeroAndLeavesNoTemporaryLog) {
   EXPECT_FALSE(file_exists("qvxx1.log"));
 }
 
-TEST_F(RunFrame, InternalErrorEndsWithTheBoxAndCodeFour) {
+// A damaged file is the file's problem, not the program's: no internal-error box, exit code 1.
+TEST_F(RunFrame, DamagedAuxiliaryFileEndsWithCodeOneAndNoBox) {
   copy_example();
   for (const char* name : {"yarv", "yarv.axs"}) fs::copy(build_path(name), name);
   // The model's own Table file says "y" or "n" under this header; anything else is a fault of the program.
@@ -89,9 +93,36 @@ TEST_F(RunFrame, InternalErrorEndsWithTheBoxAndCodeFour) {
   write_file("yarv.axt", table);
 
   const ProgramRun run = run_program("./yarv", {"-cmf", "job.cmf"});
-  EXPECT_EQ(run.exit_code, 4);
+  EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(run.output,
-              ContainsRegex("internal program error.*E-Unexpected CH90CD.*terminated with an error"));
+              ContainsRegex("The Auxiliary files are damaged.*E-Unexpected CH90CD.*terminated with an error"));
+  EXPECT_THAT(run.output, Not(HasSubstr("internal program error")));
+}
+
+// Names read from the Auxiliary Table file are checked as names before any of them is used or written.
+TEST_F(RunFrame, DamagedNamesInTheTableFileAreRefused) {
+  copy_example();
+  for (const char* name : {"yarv", "yarv.axs"}) fs::copy(build_path(name), name);
+  const std::string sound = read_file(build_path("yarv.axt"));
+  const struct {
+    const char *header, *name, *damaged, *kind;
+  } cases[] = {{"CSNM", "SIGMA_HOME", "SIGMA HOME", "coefficient"},
+               {"CSNM", "VDGA", "9DGA", "coefficient"},
+               {"STNM", "REGIONS", "REG\x01ONS", "set"},
+               {"VCNM", "qo", "q-", "variable"}};
+  for (const auto& c : cases) {
+    std::string table = sound;
+    const std::size_t place = table.find(c.name, table.find(c.header));
+    ASSERT_NE(place, std::string::npos) << c.name;
+    table.replace(place, std::string_view(c.damaged).size(), c.damaged);
+    write_file("yarv.axt", table);
+    const ProgramRun run = run_program("./yarv", {"-cmf", "job.cmf"});
+    EXPECT_EQ(run.exit_code, 1) << c.damaged;
+    EXPECT_THAT(run.output, ContainsRegex(std::string("header \"") + c.header + "\" is '.*', which is no " +
+                                          c.kind + " name"));
+    EXPECT_THAT(run.output, HasSubstr(std::string("(E-Bad name in header ") + c.header + ")"));
+    EXPECT_FALSE(file_exists("job.cvl")) << c.damaged;
+  }
 }
 
 TEST_F(RunFrame, FaultyProgramOptionsEndWithCodeOne) {
@@ -101,7 +132,11 @@ TEST_F(RunFrame, FaultyProgramOptionsEndWithCodeOne) {
       {{"-cmf", "job.cmf", "-NOSIM"}, "(E-Unexpected option on command line: NOSIM)"},
       {{"-cmf", "job.cmf", "stray"}, "(E-Found unknown options on command line)"},
       {{"-cmf", "job.cmf", "-sti", "a"}, "(E-sti and cmf both on command line)"},
-      {{"-cmf", std::string(513, 'n')}, "(E-Word too long on the command line)"}};
+      {{"-cmf", std::string(513, 'n')}, "(E-Word too long on the command line)"},
+      // Refused even by a run that does not simulate.
+      {{"-cmf", "job.cmf", "-steps=x"}, R"((E-Expect up to 3 integers after "-steps=" on command line))"},
+      {{"-cmf", "job.cmf", "-steps=2,4,6,8"}, R"((E-Expect up to 3 integers after "-steps=" on command line))"},
+      {{"-cmf", "job.cmf", "-meth=eulre"}, R"((E-Unexpected value after "-meth=" on command line))"}};
   for (const auto& [arguments, reason] : cases) {
     const ProgramRun run = run_yarv(arguments);
     EXPECT_EQ(run.exit_code, 1) << reason;
@@ -109,14 +144,80 @@ TEST_F(RunFrame, FaultyProgramOptionsEndWithCodeOne) {
   }
 }
 
+TEST_F(RunFrame, SimulationWithoutEquationsSaysNoneIsDone) {
+  copy_example();
+  write_file("job.cmf", std::regex_replace(read_file("job.cmf"), std::regex("simulation = no ;"),
+                                           "simulation = yes ;"));
+  const ProgramRun run = run_yarv({"-cmf", "job.cmf", "-steps=2", "-meth=eul"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_THAT(run.output, HasSubstr(R"(%%WARNING. No simulation is done: "NEQ = yes ;" leaves no equations)"));
+  EXPECT_THAT(run.output, HasSubstr("(There were         1 warnings.)"));
+}
+
 TEST_F(RunFrame, LogFileNeverReplacesAnInputOrALinkToTheOutput) {
   write_file("answers.log", "bat\n");
   EXPECT_EQ(run_yarv({"-sti", "answers.log", "-log", "%sti"}).exit_code, 1);
   EXPECT_EQ(read_file("answers.log"), "bat\n");
 
+  copy_example();
   fs::create_symlink("/proc/self/fd/1", "stdout");
-  EXPECT_THAT(run_yarv({"-log", "stdout"}).output, HasSubstr("UNABLE TO CREATE NEW FILE"));
+  EXPECT_THAT(run_yarv({"-cmf", "job.cmf", "-log", "stdout"}).output, HasSubstr("UNABLE TO CREATE NEW FILE"));
   EXPECT_TRUE(fs::is_symlink("stdout"));
+  // A run that stops early may not know its input files yet.
+  EXPECT_THAT(run_yarv({"-log", "stdout"}).output, HasSubstr("Did not replace the file 'stdout' with the LOG"));
+  EXPECT_TRUE(fs::is_symlink("stdout"));
+}
+
+// The LOG opens only once the run knows what it reads, whether it is named on the command line or in the
+// Command file, and never takes the place of the program, its Auxiliary files, the Command file or the data.
+TEST_F(RunFrame, LogFileNeverReplacesTheProgramOrTheRunsInputs) {
+  copy_example();
+  for (const char* name : {"yarv", "yarv.axs", "yarv.axt"}) fs::copy(build_path(name), name);
+  const std::string sound_job = read_file("job.cmf");
+  write_file("faulty.cmf", sound_job + "nonsense ;\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string log_statement, name, role;
+  } cases[] = {
+      {{"-log", "data.har"}, "", "data.har", "a data file of this run"},
+      {{"-lon", "sets.har"}, "", "sets.har", "a data file of this run"},
+      {{"-los", "job.cmf"}, "", "job.cmf", "the Command file"},
+      {{"-log", "yarv"}, "", "yarv", "the running program"},
+      {{"-log", "yarv.axt"}, "", "yarv.axt", "an Auxiliary file of the model"},
+      {{}, "log file = yarv ;", "yarv", "the running program"},
+      {{}, "log only = yarv.axs ;", "yarv.axs", "an Auxiliary file of the model"},
+      {{}, "log file = parameters.har ;", "parameters.har", "a data file of this run"},
+  };
+  for (const auto& c : cases) {
+    const std::string before = read_file(c.name);
+    write_file("job.cmf", std::regex_replace(sound_job, std::regex("log file = yes ;"), c.log_statement));
+    std::vector<std::string> arguments = {"-cmf", "job.cmf"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramRun run = run_program("./yarv", arguments);
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(read_file(c.name), before) << c.name;
+    const std::string log = read_file("qvxx1.log");
+    EXPECT_THAT(log, HasSubstr("%% Will not create the file '" + c.name + "'\n    since it is " + c.role + "."));
+    EXPECT_THAT(log, HasSubstr("(E-Output file would replace an input file)"));
+    fs::remove("qvxx1.log");
+  }
+
+  // A run that stops before its inputs are known keeps the output in the temporary LOG, rather than replace
+  // what may be one of them; an earlier LOG it does replace.
+  const std::string data = read_file("data.har");
+  ProgramRun run = run_program("./yarv", {"-cmf", "faulty.cmf", "-log", "data.har"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(read_file("data.har"), data);
+  EXPECT_THAT(run.output, HasSubstr("Did not replace the file 'data.har' with the LOG"));
+  EXPECT_THAT(run.output, HasSubstr("(Output has also been written to log file 'qvxx1.log'.)"));
+  fs::remove("qvxx1.log");
+  for (int repeat = 0; repeat < 2; ++repeat) {
+    run = run_program("./yarv", {"-cmf", "faulty.cmf", "-log", "faulty.log"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.output, HasSubstr("(Output has also been written to log file 'faulty.log'.)"));
+    EXPECT_THAT(read_file("faulty.log"), HasSubstr("Unknown keyword 'nonsense'"));
+    EXPECT_FALSE(file_exists("qvxx1.log"));
+  }
 }
 
 TEST_F(RunFrame, OutputThatCannotBeWrittenStopsTheRunInOrder) {
@@ -127,6 +228,23 @@ TEST_F(RunFrame, OutputThatCannotBeWrittenStopsTheRunInOrder) {
     EXPECT_THAT(lines_of(read_file("qvxx1.log")).at(1), HasSubstr("log file was created")) << line;
     fs::remove("qvxx1.log");
   }
+}
+
+TEST_F(RunFrame, ADirectoryWithoutRoomForTheTemporaryLogIsNamedWithTheReason) {
+  fs::create_directory("full");
+  // A directory that has been removed has no room either.
+  const ProgramRun run = run_in_shell(R"(cd full && rmdir ../full && "$0" -cmf job.cmf)");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.output, HasSubstr("%% Unable to create the temporary LOG file in the current directory\n"
+                                    "    (whose name cannot be found): No such file or directory."));
+  EXPECT_THAT(run.output, HasSubstr("(E-Unable to open temporary log file)"));
+
+  fs::create_directory("read-only");
+  fs::permissions("read-only", fs::perms::owner_read | fs::perms::owner_exec);
+  if (access("read-only", W_OK) == 0) return;  // the tests run with the rights to write anywhere
+  const ProgramRun refused = run_in_shell(R"(cd read-only && "$0" -cmf job.cmf)");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_THAT(refused.output, ContainsRegex("current directory\n    '.*/read-only': Permission denied."));
 }
 
 TEST_F(RunFrame, ClosedInputIsAnEndOfFile) {

@@ -95,8 +95,9 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
             results = list(pool.map(self.run_mutation, range(MUTATIONS)))
         for seed, result in enumerate(results):
             with self.subTest(seed=seed):
-                # A code that a reader does not know, or a failed consistency check, is an internal error.
-                self.assertIn(result.returncode, (0, 1, 4), result.stdout[-2000:])
+                # Damage is the files' problem, never the program's: no internal error.
+                self.assertIn(result.returncode, (0, 1), result.stdout[-2000:])
+                self.assertNotIn("internal program error", result.stdout)
                 self.assertNotRegex(result.stdout, UNFORESEEN)
                 ending = "terminated with an error" if result.returncode else "completed without error"
                 self.assertIn(ending, result.stdout[-2000:])

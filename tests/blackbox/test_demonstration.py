@@ -111,4 +111,4 @@ class Simulation(unittest.TestCase):
         result = ExampleRun(self).run("tariff_cut.cmf")
         self.assertIn("can carry out multi-step simulations", result.stdout)
         self.assertIn("is not built yet", result.stdout)
-        self.assertNotEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 1)

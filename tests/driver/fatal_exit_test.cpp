@@ -1,4 +1,5 @@
 // Every failure leaves through the same steps, with its trace and exit code.
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -37,50 +38,95 @@ INSTANTIATE_TEST_SUITE_P(EarlyMiddleAndLate, FailedCall,
                                            Failure{"zgen", "zgcdfe zgcmf "},
                                            Failure{"fqrens", "zgcdfe zgcmf "}));
 
-using FatalExit = FakedRun;
+// A failure found by the run itself, set up by `arrange`, with what it must leave behind.
+class FatalExit : public FakedRun {
+ public:
+  using FakedRun::on;
+  using FakedRun::run;
+  using FakedRun::steps;
+  using FakedRun::subintervals;
+};
 
-TEST_F(FatalExit, PrintsTheReasonOfTheProgramsOwnEarlyError) {
-  qvbas1::pgotherwordscommandline = {"-tr", "-m28"};
-  EXPECT_EQ(carry_out(), 1);
-  EXPECT_THAT(terminal(), HasSubstr("E-Cannot LU decomp tranpose if using MA28"));
-  EXPECT_EQ(calls_from("zgopcf"), "zgopcf qvlfrp zgcmf ");
+struct OwnFailure {
+  std::string name;
+  std::function<void(FatalExit&)> arrange;
+  int exit_code = 1;
+  std::string status;  // the run's last status, when given
+  std::string shown;   // a line of the terminal, when given
+  std::string first_call, calls;  // the calls from the first on, when given
+};
+
+class OwnFailures : public FatalExit, public ::testing::WithParamInterface<OwnFailure> {};
+
+TEST_P(OwnFailures, LeaveThroughTheFatalExit) {
+  const OwnFailure& failure = GetParam();
+  failure.arrange(*this);
+  EXPECT_EQ(carry_out(), failure.exit_code);
+  if (!failure.status.empty()) {
+    EXPECT_EQ(errmes.text(), failure.status);
+  }
+  if (!failure.shown.empty()) {
+    EXPECT_THAT(terminal(), HasSubstr(failure.shown));
+  }
+  if (!failure.first_call.empty()) {
+    EXPECT_EQ(calls_from(failure.first_call), failure.calls);
+  }
 }
 
-TEST_F(FatalExit, LackOfMemoryLeavesTheSameWay) {
-  on["m00003"] = [] { throw std::bad_alloc(); };
-  EXPECT_EQ(carry_out(), 1);
-  EXPECT_EQ(calls_from("m00003"), "m00003 zgcdfe zgcmf ");
-  EXPECT_THAT(terminal(), HasSubstr("Unable to allocate sufficient memory"));
-}
-
-TEST_F(FatalExit, InitialValueOutOfRangeStopsAfterTheCoefficientFile) {
-  on["m00005"] = [&] { run.context.initial_values_in_range = !run.context.fstpas; };
-  EXPECT_EQ(carry_out(), 1);
-  EXPECT_EQ(errmes.text(), "E-Coeff out of range");
-  EXPECT_EQ(calls_from("zgwacv"), "zgwacv zgcdfe zgcmf ");
-}
-
-TEST_F(FatalExit, UpdatedValueOutOfRangeStopsAfterTheStep) {
-  steps = {2};
-  on["zgnewt"] = [&] { run.step.newton.corrections = zgpf1.kpass; };  // not even a correction follows
-  on["m00029"] = [&] { run.context.range.in_range = false; };
-  EXPECT_EQ(carry_out(), 1);
-  EXPECT_EQ(errmes.text(), "E-Updated value out of range");
-  EXPECT_EQ(calls_from("m00029"), "m00029 m00030 zgcdf:u zgcdfe zgcmf ");
-}
-
-TEST_F(FatalExit, ExtrapolatedValueOutOfRangeIsNoSuccess) {
-  steps = {1, 2};
-  on["zgudex"] = [&] { run.context.range.in_range = false; };
-  EXPECT_EQ(carry_out(), 1);
-  EXPECT_EQ(errmes.text(), "E-Updated value out of range");
-}
-
-TEST_F(FatalExit, ShockCheckProblemIsAnInternalError) {
-  shsolcheck1 = {.found = true, .error = 0.5f, .count = 2};
-  EXPECT_EQ(carry_out(), 4);
-  EXPECT_THAT(terminal(), HasSubstr("There were a total of 2 such errors during the run."));
-}
+INSTANTIATE_TEST_SUITE_P(
+    OwnChecks, OwnFailures,
+    ::testing::Values(
+        OwnFailure{.name = "ProgramsOwnEarlyError",
+                   .arrange = [](FatalExit&) { qvbas1::pgotherwordscommandline = {"-tr", "-m28"}; },
+                   .shown = "E-Cannot LU decomp tranpose if using MA28",
+                   .first_call = "zgopcf",
+                   .calls = "zgopcf qvlfrp zgcmf "},
+        OwnFailure{.name = "LackOfMemory",
+                   .arrange = [](FatalExit& t) { t.on["m00003"] = [] { throw std::bad_alloc(); }; },
+                   .shown = "Unable to allocate sufficient memory",
+                   .first_call = "m00003",
+                   .calls = "m00003 zgcdfe zgcmf "},
+        OwnFailure{.name = "InitialValueOutOfRangeStopsAfterTheCoefficientFile",
+                   .arrange =
+                       [](FatalExit& t) {
+                         t.on["m00005"] = [&t] { t.run.context.initial_values_in_range = !t.run.context.fstpas; };
+                       },
+                   .status = "E-Coeff out of range",
+                   .first_call = "zgwacv",
+                   .calls = "zgwacv zgcdfe zgcmf "},
+        OwnFailure{.name = "UpdatedValueOutOfRangeStopsAfterTheStep",
+                   .arrange =
+                       [](FatalExit& t) {
+                         t.steps = {2};
+                         // not even a correction follows
+                         t.on["zgnewt"] = [&t] { t.run.step.newton.corrections = zgpf1.kpass; };
+                         t.on["m00029"] = [&t] { t.run.context.range.in_range = false; };
+                       },
+                   .status = "E-Updated value out of range",
+                   .first_call = "m00029",
+                   .calls = "m00029 m00030 zgcdf:u zgcdfe zgcmf "},
+        OwnFailure{.name = "ExtrapolatedValueOutOfRangeIsNoSuccess",
+                   .arrange =
+                       [](FatalExit& t) {
+                         t.steps = {1, 2};
+                         t.on["zgudex"] = [&t] { t.run.context.range.in_range = false; };
+                       },
+                   .status = "E-Updated value out of range"},
+        OwnFailure{.name = "ShockCheckProblemIsAnInternalError",
+                   .arrange = [](FatalExit&) { shsolcheck1 = {.found = true, .error = 0.5f, .count = 2}; },
+                   .exit_code = 4,
+                   .shown = "There were a total of 2 such errors during the run."},
+        OwnFailure{.name = "SavedSolutionsNeedASingleSubinterval",
+                   .arrange =
+                       [](FatalExit& t) {
+                         t.subintervals = 2;
+                         t.on["zgopcf"] = [&t] { t.run.options.ssl = 'a'; };
+                       },
+                   .status = "E-SSL/SUP incompatible with more than one subinterval"},
+        OwnFailure{.name = "NewtonsMethodNeedsItsVariable",
+                   .arrange = [](FatalExit& t) { t.on["zgondf"] = [&t] { t.run.setup.newton = true; }; },
+                   .status = "E-Newton variable not found"}),
+    [](const ::testing::TestParamInfo<OwnFailure>& info) { return info.param.name; });
 
 TEST_F(FatalExit, ShockCheckProblemCanBeLetPass) {
   shsolcheck1.found = true;
@@ -90,19 +136,6 @@ TEST_F(FatalExit, ShockCheckProblemCanBeLetPass) {
   zgbas1::maxresidrat3wholesim = 5.0f;
   EXPECT_EQ(carry_out(), 0);
   EXPECT_EQ(zgbas1::maxresidratwholesim, 5.0f);
-}
-
-TEST_F(FatalExit, SavedSolutionsNeedASingleSubinterval) {
-  subintervals = 2;
-  on["zgopcf"] = [&] { run.options.ssl = 'a'; };
-  EXPECT_EQ(carry_out(), 1);
-  EXPECT_EQ(errmes.text(), "E-SSL/SUP incompatible with more than one subinterval");
-}
-
-TEST_F(FatalExit, NewtonsMethodNeedsItsVariable) {
-  on["zgondf"] = [&] { run.setup.newton = true; };
-  EXPECT_EQ(carry_out(), 1);
-  EXPECT_EQ(errmes.text(), "E-Newton variable not found");
 }
 
 }  // namespace

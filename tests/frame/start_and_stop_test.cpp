@@ -39,7 +39,8 @@ TEST_F(StartAndStop, CommandLineResults) {
   EXPECT_EQ(qvbas1::stifil, "a b.sti");
   EXPECT_EQ(qvbas1::logfil, "a b-x.log");
   EXPECT_THAT(qvbas1::pgotherwordscommandline, ElementsAre("-p1=a b", "-stix"));
-  EXPECT_THAT(handled, ElementsAre("log", "sti", "batch"));
+  EXPECT_THAT(handled, ElementsAre("sti", "batch"));  // the LOG waits for the inputs
+  EXPECT_TRUE(command_line_log_pending);
 
   start({"-cmf", "job.cmf", "-los", "%CMF"});
   EXPECT_EQ(qvbas1::logfil, "job.log");

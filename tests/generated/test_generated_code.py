@@ -1,5 +1,9 @@
 """The committed generated code is what the model description gives."""
 
+import shutil
+import subprocess
+import sys
+import tempfile
 import unittest
 from pathlib import Path
 
@@ -17,3 +21,25 @@ class GeneratedCode(unittest.TestCase):
         expected = generated_files(load_model())
         stale = sorted(name for name in committed | expected if committed.get(name) != expected.get(name))
         self.assertEqual(stale, [], "run python3 tools/generate_code.py")
+
+    def test_the_build_step_passes_only_a_current_generated_folder(self):
+        with tempfile.TemporaryDirectory() as directory:
+            root = Path(directory)
+            shutil.copytree(REPOSITORY / "generated", root / "generated")
+            stamp = root / "stamp"
+            check = [sys.executable, "-B", str(REPOSITORY / "tools/generate_code.py"), "--check", "--stamp", str(stamp),
+                     "--root", str(root)]
+            result = subprocess.run(check, capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(stamp.exists())
+
+            # A generated file that differs by one line stops it, by name, and changes nothing.
+            name = sorted(generated_files(load_model()))[0]
+            changed = (root / name).read_text() + "// changed by hand\n"
+            (root / name).write_text(changed)
+            stamp.unlink()
+            result = subprocess.run(check, capture_output=True, text=True)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(f"{name} does not match the model description", result.stderr)
+            self.assertEqual((root / name).read_text(), changed)
+            self.assertFalse(stamp.exists())

@@ -10,13 +10,27 @@ from database_files import BUILD_DIRECTORY, REPOSITORY, built_database
 from header_array import read_file, write_file
 
 
+def example_files():
+    """The files of examples/ that the repository holds, without what runs of the examples left there."""
+    examples = REPOSITORY / "examples"
+    try:
+        listed = subprocess.run(["git", "ls-files", "-z", "--", "."], cwd=examples, capture_output=True, text=True,
+                                check=True).stdout.split("\0")
+        tracked = [examples / name for name in listed if name and "/" not in name and not name.startswith(".")]
+    except (OSError, subprocess.CalledProcessError):
+        tracked = []
+    # Outside a checkout, the Command files and their description are what the repository holds.
+    return tracked or sorted([*examples.glob("*.cmf"), examples / "README.md"])
+
+
 class ExampleRun:
     """A fresh directory that holds the examples and a database."""
 
     def __init__(self, test, size="tiny"):
         self.directory = Path(test.enterContext(tempfile.TemporaryDirectory()))
-        for source in (built_database(size), REPOSITORY / "examples"):
-            shutil.copytree(source, self.directory, dirs_exist_ok=True)
+        shutil.copytree(built_database(size), self.directory, dirs_exist_ok=True)
+        for source in example_files():
+            shutil.copy(source, self.directory)
 
     def files(self):
         return {path.name for path in self.directory.iterdir()}

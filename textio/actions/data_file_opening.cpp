@@ -11,8 +11,10 @@ std::string zgcfn(const Array<FixedText<512>, 2>& afn, int file, int version, St
   } else if (version < 1 || version > 9) {
     routine.internal_error("E-ARG2 problem");
   } else if (afn(file, version).blank()) {
+    // The logical file comes from a statement of the Auxiliary files.
     routine.say(R"(\n [AFN(%i,%i) is blank.])", file, version);
-    routine.internal_error("E-AFN problem");
+    say_file_is_damaged(routine.status());
+    routine.fail("E-AFN problem");
   } else {
     return afn(file, version).str();
   }

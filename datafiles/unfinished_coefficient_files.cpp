@@ -1,0 +1,40 @@
+// After a failure, the coefficient files that the run had begun but not finished go: with their housekeeping
+// headers and only some of their values, if any, they would pass for the files of a good run.
+#include <filesystem>
+
+#include "datafiles/coefficient_files.h"
+#include "files/files.h"
+#include "frame/common/zgslc1.h"
+
+namespace yarv {
+namespace {
+
+// The unit of a finished file is closed, and may since hold another file.
+bool still_holds(const OptionalFile& file) {
+  if (!file.produced || file.unit == 0 || connection(file.unit) == nullptr) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(file_name_of(file.unit), trimmed(file.name), error);
+}
+
+void delete_if_unfinished(const OptionalFile& file, std::string_view kind) {
+  if (!still_holds(file)) return;
+  Status own;
+  clseq(file.unit, "delete", own);
+  terminal_line(concat(own.failed() ? "(Could not delete incomplete new " : "(Incomplete new ", kind,
+                       own.failed() ? " file '" : " file '", trimmed(file.name),
+                       own.failed() ? "'.)" : "' has been deleted.)"));
+}
+
+}  // namespace
+
+void delete_unfinished_coefficient_files(const SimulationSetup& setup) {
+  delete_if_unfinished(setup.cvl, "CVL");
+  if (still_holds(setup.slc)) {
+    delete_if_unfinished(setup.slc, "SLC");
+    zgslc1.open = false;
+  }
+  delete_if_unfinished(setup.udc, "UDC");
+  delete_if_unfinished(setup.avc, "AVC");
+}
+
+}  // namespace yarv
