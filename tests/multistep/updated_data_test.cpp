@@ -102,7 +102,11 @@ class UpdatedData : public ResultsTest {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     std::string values;
     const std::vector<std::string> lines = lines_of(run.output);
-    for (std::size_t k = 1; k < lines.size(); ++k) values += (k > 1 ? "," : "") + lines[k];
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+      // A labelled value line is `  VALUE("r1")  4.0`: keep the value.
+      const std::string& line = lines[k];
+      values += (k > 1 ? "," : "") + line.substr(line.find_last_of(' ') + 1);
+    }
     return values;
   }
 
