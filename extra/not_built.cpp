@@ -1,0 +1,12 @@
+// The processors whose parsers are still to come.
+#include "extra/internal/processors.h"
+
+namespace yarv {
+
+void zgpefl(ExtraRun&, Status& status) { not_built("zbsfl", status); }
+void zgpest(ExtraRun&, Status& status) { not_built("zbsst", status); }
+void zgpess(ExtraRun&, Status& status) { not_built("zbsss", status); }
+void zgpe3t(ExtraRun&, std::string_view, Status& status) { not_built("zbsrwd", status); }
+void zgpetr(ExtraRun&, Status& status) { not_built("zbstr", status); }
+
+}  // namespace yarv
