@@ -3,7 +3,6 @@
 
 namespace yarv {
 
-void zgpest(ExtraRun&, Status& status) { not_built("zbsst", status); }
 void zgpess(ExtraRun&, Status& status) { not_built("zbsss", status); }
 void zgpe3t(ExtraRun&, std::string_view, Status& status) { not_built("zbsrwd", status); }
 void zgpetr(ExtraRun&, Status& status) { not_built("zbstr", status); }

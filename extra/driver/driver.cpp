@@ -166,6 +166,7 @@ bool zgpeac(bool extras_allowed, int& numds, int eltun, Status& status) {
   const bool any =
       std::ranges::any_of(std::views::iota(1, qvcm::ncm + 1), [](int b) { return !keyword_of(b).empty(); });
   ExtraRun run{.numds = numds};
+  for (int ig = 1; ig <= numig; ++ig) run.csrig_fill += ncsrig(ig);
   if (any) {
     if (!extras_allowed) {
       routine.say(

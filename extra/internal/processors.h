@@ -11,6 +11,7 @@ struct ExtraRun {
   int exsun = 0;
   bool records_written = false;
   int& numds;
+  int csrig_fill = 0;  // entries of dqinc5::csrig in use
 };
 
 void zgpefl(ExtraRun& run, Status& status);
