@@ -1,0 +1,39 @@
+"""Extra statements of a Command file in a run of the shipped model."""
+
+import unittest
+
+from example_run import ExampleRun
+from header_array import read_file
+
+
+class ExtraStatements(unittest.TestCase):
+    def run_with(self, extra):
+        example = ExampleRun(self)
+        text = (example.directory / "coefficients.cmf").read_text() + extra
+        (example.directory / "extra.cmf").write_text(text)
+        return example, example.run("extra.cmf")
+
+    def test_an_extra_set_is_built_in_the_run(self):
+        example, result = self.run_with("xset EXTRA #an extra set# (e1 - e3, f) ;\n")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertIn('[Finished checking "extra" statements on the Command file.]', result.stdout)
+        column = {name: header.values for name, header in read_file(example.directory / "extra.cvl").items()}
+        names = [name.strip() for name in column["STNM"]]
+        self.assertEqual(names[-1], "EXTRA")
+        start, size = column["ELAD"][-1], column["SSZ"][-1]
+        self.assertEqual([e.strip() for e in column["STEL"][start - 1:start - 1 + size]], ["e1", "e2", "e3", "f"])
+        self.assertNotIn("extra.exs", example.files())
+        self.assertNotIn("extra.inx", example.files())
+
+    def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
+        example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")
+        self.assertNotEqual(result.returncode, 0)
+        for statement in ("e1 - e3, e1", "(gams) out", "OTHER SIZE 0"):
+            self.assertIn(statement, result.stdout)
+        self.assertIn('Stopping because errors have been found in', result.stdout)
+        self.assertNotIn("extra.cvl", example.files())
+        self.assertNotIn("extra.inx", example.files())
+
+
+if __name__ == "__main__":
+    unittest.main()
