@@ -5,6 +5,5 @@ namespace yarv {
 
 void zgpess(ExtraRun&, Status& status) { not_built("zbsss", status); }
 void zgpe3t(ExtraRun&, std::string_view, Status& status) { not_built("zbsrwd", status); }
-void zgpetr(ExtraRun&, Status& status) { not_built("zbstr", status); }
 
 }  // namespace yarv
