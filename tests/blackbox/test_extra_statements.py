@@ -25,6 +25,16 @@ class ExtraStatements(unittest.TestCase):
         self.assertNotIn("extra.exs", example.files())
         self.assertNotIn("extra.inx", example.files())
 
+    def test_an_extra_transfer_copies_its_header(self):
+        example, result = self.run_with('xfile (new) copy "copy.har" ;\n'
+                                        'xtransfer "VDGA" from file DATA to file copy ;\n')
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertIn("Transferring \"VDGA\" from file 'DATA' to file 'copy'", result.stdout)
+        copy = read_file(example.directory / "copy.har")
+        data = read_file(example.directory / "data.har")
+        self.assertEqual([name for name in copy if not name.startswith("XX")], ["VDGA"])
+        self.assertEqual(copy["VDGA"].values, data["VDGA"].values)
+
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")
         self.assertNotEqual(result.returncode, 0)
