@@ -3,7 +3,6 @@
 
 namespace yarv {
 
-void zgpess(ExtraRun&, Status& status) { not_built("zbsss", status); }
 void zgpe3t(ExtraRun&, std::string_view, Status& status) { not_built("zbsrwd", status); }
 
 }  // namespace yarv

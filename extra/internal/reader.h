@@ -79,3 +79,11 @@ void zbssrp();
 void zbsrrp(Status& status);
 
 }  // namespace yarv
+
+namespace yarv {
+
+// The number of the set of that name (letter case ignored), or 0 after reporting an unknown set or a
+// post-simulation set in an ordinary statement.
+int zbsmst(const Token& name, Status& status);
+
+}  // namespace yarv
