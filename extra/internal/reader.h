@@ -87,3 +87,15 @@ namespace yarv {
 int zbsmst(const Token& name, Status& status);
 
 }  // namespace yarv
+
+namespace yarv {
+
+// A name looked up among the coefficients, then the variables.
+struct ModelName {
+  char kind = ' ';  // 'c' coefficient, 'v' variable, blank when not found
+  int number = 0;
+  char postsim = ' ';  // of a coefficient: 'y' or 'n'
+};
+ModelName zbsmcv(std::string_view name, Status& status);
+
+}  // namespace yarv

@@ -7,6 +7,7 @@
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
+#include "tests/extra/element_file.h"
 
 namespace yarv::test {
 namespace {
@@ -21,8 +22,7 @@ struct SetRun : CommandRun {
     dqinc5::allst("p", 6, status);
     dqinc5::allss("p", 6, status);
     dqinc5::allfl(6, status);
-    eltun = new_unit("EL2UN", status);
-    EXPECT_TRUE(opdpfn(eltun, "sim.el2", "new", "unformatted", {.characters = 12}, status));
+    eltun = open_element_file(status);
     int displays = 0;
     written = zgpeac(true, displays, eltun, status);
   }

@@ -38,7 +38,7 @@ TEST(ExtraStatements, AreNeverPassedOverInSilence) {
     std::string outcome;
   } cases[] = {{"cpu = yes ;", false, ""},
                {extra, false, "E-Extra statements not allowed"},
-               {extra, true, "E-zbsrwd is not built yet"}};
+               {extra, true, std::string(kStopped)}};
   for (const auto& [text, allowed, outcome] : cases) {
     ExtraRun run(text);
     EXPECT_FALSE(run.check(allowed));

@@ -4,6 +4,7 @@
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
+#include "tests/extra/element_file.h"
 
 namespace yarv::test {
 namespace {
@@ -19,8 +20,7 @@ struct SubsetRun : CommandRun {
     dqinc5::allst("p", 8, status);
     dqinc5::allss("p", 8, status);
     dqinc5::allfl(4, status);
-    const int eltun = new_unit("EL2UN", status);
-    EXPECT_TRUE(opdpfn(eltun, "sim.el2", "new", "unformatted", {.characters = 12}, status));
+    const int eltun = open_element_file(status);
     int displays = 0;
     written = zgpeac(true, displays, eltun, status);
   }
