@@ -2,5 +2,10 @@
 #pragma once
 
 #include "exprs/auxiliary_values.h"
+#include "exprs/expression_stacks.h"
+#include "exprs/rewriters.h"
 #include "exprs/set_expressions.h"
+#include "exprs/statement_parts.h"
+#include "exprs/statement_table.h"
 #include "exprs/stored_statement.h"
+#include "exprs/tokens.h"

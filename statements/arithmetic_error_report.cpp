@@ -120,16 +120,22 @@ void suppress_failure_of(std::string_view name, const Routine& routine) {
               name);
 }
 
+ExpressionTables expression_tables() {
+  return {dqinc1::csnam, dqinc1::csnind, dqinc1::vcnam, dqinc1::vcnind, dqinc1::mmnvc, dqinc5::stnm,
+          dqinc5::stelst, dqinc5::ssz, dqinc5::elad, dqinc3::stel, dqinc5::innam};
+}
+
 void show_expression(std::string_view what, TokenRecords tokens, const Routine& routine) {
   routine.say(R"(\n    Expression %t is:\n)", what);
   if (routine.status().failed()) return;
-  zbcndm2(tokens, routine.status());
+  zbcndm2("zgdq", tokens, 1, static_cast<int>(tokens.size()), "TER", 0, expression_tables(), currentigtp,
+          routine.status());
   suppress_failure_of("ZBCNDM2", routine);
 }
 
 void show_operands(const Operation& operation, TokenRecords statement, const Routine& routine) {
   const std::string type = currentigtp == "as" || currentigtp == "st" ? "fm" : currentigtp;
-  const auto operands = zbrwov2(statement, type, operation.code, *operation.ordinal, routine.status());
+  const auto operands = zbrwov2(statement, type, operation.code, *operation.ordinal, expression_tables(), routine.status());
   suppress_failure_of("ZBRWOV2", routine);
   if (!operands) {
     routine.say(" [Extra info about the error not found in ZBRWOV2]");

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "extra/statement_reading.h"
 #include "frame/frame.h"
 
 namespace yarv {
@@ -29,20 +30,18 @@ inline int nssbfi = 0;
 inline const StateReset nssbfi_reset{[] { nssbfi = 0; }};
 
 namespace zbsdec {
-inline int rdcpos = 0;     // position in qvcm::cmch of the character read last
+// The reading position, the saved one and the post-simulation flag of the statement are in
+// extra/statement_reading.h.
 inline int statement = 0;  // the statement being checked
 inline int last = 0;       // position of its last character, the ";"
 inline bool qvok = true;   // the statement has no error so far
 inline char dfpostsim = 'n';
-inline char currentpostsim = 'n';
 inline bool rqszub = false;
-inline int stcpos = 0;  // the saved reading position
-inline bool stok = false;
 inline const StateReset state_reset{[] {
-  rdcpos = statement = last = stcpos = 0;
+  statement = last = 0;
   qvok = true;
-  dfpostsim = currentpostsim = 'n';
-  rqszub = stok = false;
+  dfpostsim = 'n';
+  rqszub = false;
 }};
 }  // namespace zbsdec
 
@@ -74,9 +73,6 @@ Token zbsnt2(Status& status);
 void zbsse2(int position, Status& status);
 void zbsme2(int position, Status& status);
 
-// Save and restore the reading position.
-void zbssrp();
-void zbsrrp(Status& status);
 
 }  // namespace yarv
 

@@ -16,7 +16,7 @@ void start_reading(int statement, int skip) {
   zbsdec::statement = statement;
   zbsdec::last = qvcm::cmen(statement);
   zbsdec::rdcpos = statement_start(statement) + skip - 1;
-  zbsdec::stok = false;
+  zbsdec::stok = 0;
 }
 
 void zbsse2(int position, Status& status) {
@@ -32,18 +32,6 @@ void zbsme2(int position, Status& status) {
   cmsep("sm", zbsdec::statement, position, status);
   mark_faulty();
   routine.trace();
-}
-
-void zbssrp() {
-  zbsdec::stcpos = zbsdec::rdcpos;
-  zbsdec::stok = true;
-}
-
-void zbsrrp(Status& status) {
-  const Routine routine("ZBSRRP", status);
-  if (!zbsdec::stok) return routine.internal_error("E-values not stored");
-  zbsdec::rdcpos = zbsdec::stcpos;
-  zbsdec::stok = false;
 }
 
 }  // namespace yarv

@@ -17,6 +17,7 @@ namespace {
 
 using namespace model;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class SolutionRecords : public ModelTest {
  protected:
@@ -114,7 +115,12 @@ TEST_F(SolutionRecords, ADivisionByZeroInABacksolveIsReportedFromItsStoredStatem
   EXPECT_THAT(output, HasSubstr(R"(index "r" from set "REGIONS", value "2" (element 2))"));
   EXPECT_THAT(output, HasSubstr(R"(index "XX01" from set "GOODS", value "1" (element 1))"));
   EXPECT_THAT(output, HasSubstr("Sorry unable to write values of"));  // it found the arrays of the statement
-  EXPECT_THAT(take_trace(), ::testing::ElementsAre("ZBRWOV2", "ZBCNDM2", "ZGIER", "S01163", "M00026"));
+  // The failing division is the first one of the backsolve: its numerator is a product led by the constant.
+  EXPECT_THAT(output, HasSubstr("Expression for numerator is:\n  \n       -0.01   * "));
+  EXPECT_THAT(output, HasSubstr("Expression for the denominator is:"));
+  EXPECT_THAT(output, HasSubstr("Expression being evaluated is:"));
+  EXPECT_THAT(output, Not(HasSubstr("ZBRWOV2")));
+  EXPECT_THAT(take_trace(), ::testing::ElementsAre("ZGIER", "S01163", "M00026"));
 }
 
 }  // namespace

@@ -12,9 +12,11 @@ constexpr StatementInfo kAssertion{"S00003", 3, "as", "assertion", "at line 30 i
 
 class StatementFrame : public ToyModel {
  protected:
-  // SCALE = VAL / price. The constant's text holds a record that looks like a coefficient.
+  // SCALE = VAL("gas","usa") / price("gas","usa") * 2.5C3. The constant's text holds a record that looks like
+  // a coefficient.
   StatementFrame() {
-    add_stored_statement({"C2", "O:=", "C1", "O/", "V1", "S12*", "C3"});
+    add_stored_statement({"OBFM", "C2", "O:=", "C1", "E3", "S1", "E1", "S2", "O/", "V1", "E3", "S1", "E1", "S2",
+                          "O*", "R2.5", "*C3", "OEFM"});
     rewind();
     open_values_file();
   }
@@ -60,7 +62,9 @@ TEST_F(StatementFrame, ForbiddenDivisionIsReportedAtItsFirstPositionWithTheValue
        {"Arithmetic error report", "Error doing formula for coefficient \"SCALE\",",
         "Division of a nonzero by zero when this is not allowed.", "nonzero numerator=7.0",
         "(There are 2 active indices)", R"(index "i" from set "COM", value "gas" (element 3))",
-        R"(index "n" from set "NUM", value "2" (element 2))",
+        R"(index "n" from set "NUM", value "2" (element 2))", "Expression for numerator is:",
+        R"(VAL("gas","usa"))", "Expression for the denominator is:", R"(price("gas","usa"))",
+        "Expression being evaluated is:", R"(SCALE = VAL("gas","usa") / price("gas","usa") * 2.5C3)",
         R"(Coeff/Variable values to headers "0001" to "0002")", "End of arithmetic error report",
         "ROUTINE: S00002"}) {
     EXPECT_THAT(report, HasSubstr(part));

@@ -1,0 +1,109 @@
+#include "exprs/expression_stacks.h"
+
+#include <new>
+#include <stdexcept>
+
+namespace yarv {
+namespace {
+
+struct Allocated {
+  bool operators = false, operator_words = false, values = false, value_words = false, modes = false,
+       indexes = false, functions = false, rewriter_functions = false;
+};
+Allocated allocated;
+
+template <class... Arrays>
+bool try_resize(int size, Arrays&... arrays) {
+  try {
+    (arrays.elements().resize(static_cast<std::size_t>(std::max(size, 0))), ...);
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return false;
+}
+
+// The one form of all the allocation routines: 'p' allocates an unallocated group, 'd' regrows an allocated
+// one keeping its contents (retrying at the fallback size, read after the capacity has taken the new size).
+template <class... Arrays>
+void allocate_group(std::string_view name, std::string_view action, int new_size, const int& fallback,
+                    int& capacity, bool& is_allocated, Status& status, Arrays&... arrays) {
+  const Routine routine(name, status);
+  if (same_text(action, "p")) {
+    capacity = new_size;
+    if (is_allocated || !try_resize(new_size, arrays...)) {
+      qvaerr(iostat::allocation_failed, status);
+      return routine.fail_as_reported();
+    }
+    is_allocated = true;
+  } else if (same_text(action, "d")) {
+    if (!is_allocated) {
+      qvderr(1, status);
+      return routine.fail_as_reported();
+    }
+    capacity = new_size;
+    if (try_resize(new_size, arrays...)) return;
+    capacity = fallback;
+    if (!try_resize(capacity, arrays...)) {
+      (arrays.elements().clear(), ...);
+      is_allocated = false;
+      qvaerr(iostat::allocation_failed, status);
+      return routine.fail_as_reported();
+    }
+  } else {
+    routine.internal_error("E-Unexpected ACTION");
+  }
+}
+
+void reset() {
+  using namespace zbstack;
+  allocated = {};
+  mmopsk = tpopsk = mmoesk = tpoesk = mmvtsk = tpvtsk = mmvesk = tpvesk = mmmosk = tpmosk = mminsk = 0;
+  opsk = {}, oelsk = {}, oesk = {}, vtsk = {}, velsk = {}, ecsk = {}, vesk = {}, mosk = {}, stnisk = {},
+  innisk = {};
+  divisionecskchar = 's';
+  zbdqim::mmfsk = zbdqim::tpfsk = zbdqim::mmfskzbrwof = zbdqim::tpfskzbrwof = 0;
+  zbdqim::fnsk = {}, zbdqim::fnskzbrwof = {}, zbdqim::fnnaskzbrwof = {}, zbdqim::fnvtskzbrwof = {};
+  zbrw = {};
+}
+const StateReset state_reset{reset};
+
+}  // namespace
+
+namespace zbstack {
+
+void zbaopk(std::string_view action, int new_size, int fallback, Status& status) {
+  allocate_group("ZBAOPK", action, new_size, fallback, mmopsk, allocated.operators, status, opsk, oelsk);
+}
+void zbaoek(std::string_view action, int new_size, int fallback, Status& status) {
+  allocate_group("ZBAOEK", action, new_size, fallback, mmoesk, allocated.operator_words, status, oesk);
+}
+void zbavtk(std::string_view action, int new_size, int fallback, Status& status) {
+  allocate_group("ZBAVTK", action, new_size, fallback, mmvtsk, allocated.values, status, vtsk, velsk, ecsk);
+}
+void zbavek(std::string_view action, int new_size, int fallback, Status& status) {
+  allocate_group("ZBAVEK", action, new_size, fallback, mmvesk, allocated.value_words, status, vesk);
+}
+void zbamok(std::string_view action, int new_size, int fallback, Status& status) {
+  allocate_group("ZBAMOK", action, new_size, fallback, mmmosk, allocated.modes, status, mosk);
+}
+void zbaink(std::string_view action, int new_size, int fallback, Status& status) {
+  allocate_group("ZBAINK", action, new_size, fallback, mminsk, allocated.indexes, status, stnisk, innisk);
+}
+bool allocated_mosk() { return allocated.modes; }
+
+}  // namespace zbstack
+
+namespace zbdqim {
+
+void zbafsk(std::string_view action, int new_size, int fallback, Status& status) {
+  allocate_group("ZBAFSK", action, new_size, fallback, mmfsk, allocated.functions, status, fnsk);
+}
+void zbafskzbrwof(std::string_view action, int new_size, int fallback, Status& status) {
+  allocate_group("ZBAFSKZBRWOF", action, new_size, fallback, mmfskzbrwof, allocated.rewriter_functions, status,
+                 fnskzbrwof, fnnaskzbrwof, fnvtskzbrwof);
+}
+bool allocated_fnskzbrwof() { return allocated.rewriter_functions; }
+
+}  // namespace zbdqim
+}  // namespace yarv

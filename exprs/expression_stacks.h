@@ -1,0 +1,89 @@
+// The stacks on which a stored expression is rebuilt: operators, their words, values, their words, modes and
+// indexes (module zbstack), and the names of open function calls (module zbdqim). Positions count from 1.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+// One stack of a group; at(i) is element i (from 1) and is checked.
+template <class T>
+class StackArray {
+ public:
+  T& at(int position) { return elements_.at(static_cast<std::size_t>(position - 1)); }
+  const T& at(int position) const { return elements_.at(static_cast<std::size_t>(position - 1)); }
+  std::vector<T>& elements() { return elements_; }
+  const std::vector<T>& elements() const { return elements_; }
+
+ private:
+  std::vector<T> elements_;
+};
+
+using TokenWord = FixedText<4>;
+using OperatorCode = FixedText<6>;
+
+namespace zbstack {
+
+inline int mmopsk = 0, tpopsk = 0;
+inline StackArray<OperatorCode> opsk;
+inline StackArray<int> oelsk;
+
+inline int mmoesk = 0, tpoesk = 0;
+inline StackArray<TokenWord> oesk;
+
+inline int mmvtsk = 0, tpvtsk = 0;
+inline StackArray<char> vtsk;  // value type: r v z 0 1 l, or f for an open function call
+inline StackArray<int> velsk;  // words of the value on vesk
+inline StackArray<char> ecsk;  // expression complexity: t s w
+
+inline int mmvesk = 0, tpvesk = 0;
+inline StackArray<TokenWord> vesk;
+
+inline int mmmosk = 0, tpmosk = 0;
+inline StackArray<char> mosk;
+
+inline int mminsk = 0;
+inline StackArray<int> stnisk;
+inline StackArray<int> innisk;
+
+inline char divisionecskchar = 's';
+
+// Allocate ('p') or regrow keeping the contents ('d', retried at the fallback size) one group.
+void zbaopk(std::string_view action, int new_size, int fallback, Status& status);
+void zbaoek(std::string_view action, int new_size, int fallback, Status& status);
+void zbavtk(std::string_view action, int new_size, int fallback, Status& status);
+void zbavek(std::string_view action, int new_size, int fallback, Status& status);
+void zbamok(std::string_view action, int new_size, int fallback, Status& status);
+void zbaink(std::string_view action, int new_size, int fallback, Status& status);
+
+bool allocated_mosk();
+
+}  // namespace zbstack
+
+namespace zbdqim {
+
+inline int mmfsk = 0, tpfsk = 0;
+inline StackArray<FixedText<12>> fnsk;
+
+inline int mmfskzbrwof = 0, tpfskzbrwof = 0;
+inline StackArray<FixedText<12>> fnskzbrwof;
+inline StackArray<int> fnnaskzbrwof;
+inline StackArray<char> fnvtskzbrwof;
+
+void zbafsk(std::string_view action, int new_size, int fallback, Status& status);
+void zbafskzbrwof(std::string_view action, int new_size, int fallback, Status& status);
+
+bool allocated_fnskzbrwof();
+
+}  // namespace zbdqim
+
+// Word 1 of COMMON block zbrw: the rewriters are fixing a statement rather than checking it.
+struct Zbrw {
+  int arefixing = 0;
+};
+inline Zbrw zbrw;
+
+}  // namespace yarv

@@ -1,0 +1,459 @@
+// The failing-operation locator: the failing statement is rebuilt on the expression stacks, in the order in
+// which its generated routine applies its operations, until the operation that failed is reached.
+#include <algorithm>
+#include <array>
+
+#include "exprs/internal/stack_values.h"
+#include "exprs/rewriters.h"
+#include "exprs/statement_parts.h"
+#include "exprs/stored_statement.h"
+
+namespace yarv {
+namespace {
+
+using stack_values::one_of;
+
+constexpr int kFirstSize = 10000;
+constexpr int kMappingRoom = 50;
+constexpr int kCharacterBuffer = 24;
+
+struct StatementKind {
+  std::string_view type;
+  std::string_view begin;
+  std::string_view end;
+  std::string_view left_side;
+};
+
+constexpr std::array<StatementKind, 3> kKinds = {{
+    {"ud", "BUD", "EUD", "rv"},
+    {"fm", "BFM", "EFM", "rv"},
+    {"bs", "BEQ", "EEQ", "vv"},
+}};
+
+constexpr std::array<std::string_view, 7> kFailingKinds = {"divz", "power", "sqrt", "loge", "log10", "logn", "clogn"};
+
+// The function whose call each failing kind counts; none for the binary operators.
+std::string_view function_of(std::string_view kind) {
+  if (kind == "sqrt") return "SQRT";
+  if (kind == "loge") return "LOGE";
+  if (kind == "log10") return "LOG10";
+  if (kind == "logn") return "LOGNORMAL";
+  if (kind == "clogn") return "CUMLOGNORMAL";
+  return {};
+}
+
+class Walk {
+ public:
+  Walk(TokenRecords store, const StatementKind* kind, std::string_view failing, int ordinal,
+       const ExpressionTables& tables, const Routine& routine)
+      : store_(store), kind_(kind), failing_(failing), ordinal_(ordinal), tables_(tables), routine_(routine) {}
+
+  // Runs to the end of the statement, or until the failing operation is found.
+  std::optional<Operands> run();
+
+ private:
+  bool part_in_state_minus_1();
+  bool part_in_state_0();
+  bool part_in_state_1();
+  bool part_in_state_2();
+  bool part_in_state_16();
+  bool part_in_state_26();
+  bool part_in_state_27();
+  bool close_group(const OperatorCode& top_op);
+  bool apply(const OperatorCode& top_op);
+  void found(int left_length, int right_length);
+
+  bool push_operator();
+  bool push_words();
+  bool push_value(char type, char ec, int words);
+  bool push_mode(char mode);
+  bool fail(std::string_view reason, bool program_error = true) {
+    program_error ? routine_.internal_error(reason) : routine_.fail(reason);
+    return false;
+  }
+  Status& status() const { return routine_.status(); }
+
+  TokenRecords store_;
+  const StatementKind* kind_;
+  std::string_view failing_;
+  int ordinal_;
+  const ExpressionTables& tables_;
+  const Routine& routine_;
+
+  StatementPart part_;
+  int state_ = -1, previous_state_ = -1, pos_ = 1, next_ = 1;
+  int quantifiers_ = 0, ends_of_all_ = 0, open_vsums_ = 0, inpos_ = 1, value_start_ = 0;
+  int value_first_ = 0, value_length_ = 0;
+  bool left_side_ = false, assignment_ = false, end_seen_ = false, done_ = false;
+  int count_ = 0;
+  std::optional<Operands> operands_;
+  static constexpr int kSkip = 1;  // entries of the index stack below the walk's own
+};
+
+std::optional<Operands> Walk::run() {
+  using namespace zbstack;
+  tpopsk = tpvtsk = tpoesk = tpmosk = tpvesk = 0;
+  const int last = static_cast<int>(store_.size());
+  while (!done_) {
+    pos_ = next_;
+    std::optional<StatementPart> part =
+        zbnxt3("zgdq", store_, pos_, last, kMappingRoom, "DSTMAP local to ZBRWOV", tables_, kCharacterBuffer, status());
+    if (!part) return std::nullopt;
+    part_ = std::move(*part);
+    next_ = part_.next;
+    if (part_.token.kind == "rc") part_.token.kind = "rv";
+    const int state = state_;
+    bool ok = false;
+    switch (state_) {
+      case -1: ok = part_in_state_minus_1(); break;
+      case 0: ok = part_in_state_0(); break;
+      case 1: ok = part_in_state_1(); break;
+      case 2: ok = part_in_state_2(); break;
+      case 6:
+      case 7:
+      case 8:
+        if (state_ == 8 && part_.token.kind == "op" && part_.token.op == ")") {
+          if (zbdqim::tpfsk < 1) return fail("E-Expect TPFSK>=1"), std::nullopt;
+          const FixedText<12> name = zbdqim::fnsk.at(zbdqim::tpfsk--);
+          const std::string_view counted = function_of(failing_);
+          if (!counted.empty() && name == counted && ++count_ == ordinal_) {
+            found(0, velsk.at(tpvtsk));
+            return operands_;
+          }
+        }
+        zbrwof(state_, part_.token.kind, part_.token.op, part_.token.characters, part_.token.count, status());
+        ok = !routine_.failed();
+        break;
+      case 16: ok = part_in_state_16(); break;
+      case 26: ok = part_in_state_26(); break;
+      case 27: ok = part_in_state_27(); break;
+      default: ok = fail("E-Unexpected state");
+    }
+    if (!ok) return std::nullopt;
+    previous_state_ = state;
+  }
+  return operands_;
+}
+
+void Walk::found(int left_length, int right_length) {
+  const int end = zbstack::tpvesk;
+  operands_ = Operands{stack_values::words(end - left_length - right_length + 1, end - right_length),
+                       stack_values::words(end - right_length + 1, end)};
+  done_ = true;
+}
+
+bool Walk::push_operator() {
+  if (!stack_values::room_for_operator(routine_)) return false;
+  zbstack::opsk.at(++zbstack::tpopsk) = part_.token.op;
+  zbpsop(store_, pos_, next_, status());
+  return !routine_.failed();
+}
+
+// The words of the part just read, onto the value elements.
+bool Walk::push_words() {
+  const int count = next_ - pos_;
+  const int needed = zbstack::tpvesk + count;
+  if (needed > zbstack::mmvesk) {
+    zbstack::zbavek("d", 2 * needed, needed, status());
+    if (routine_.failed()) return false;
+  }
+  for (int word = pos_; word < next_; ++word) {
+    zbstack::vesk.at(++zbstack::tpvesk) = store_[static_cast<std::size_t>(word - 1)];
+  }
+  return true;
+}
+
+bool Walk::push_value(char type, char ec, int words) {
+  if (!stack_values::room_for_value(routine_)) return false;
+  ++zbstack::tpvtsk;
+  zbstack::vtsk.at(zbstack::tpvtsk) = type;
+  zbstack::ecsk.at(zbstack::tpvtsk) = ec;
+  zbstack::velsk.at(zbstack::tpvtsk) = words;
+  return true;
+}
+
+bool Walk::push_mode(char mode) {
+  if (zbstack::tpmosk >= zbstack::mmmosk) {
+    zbstack::zbamok("d", std::max(2 * zbstack::tpmosk, 1), zbstack::tpmosk + 1, status());
+    if (routine_.failed()) return false;
+  }
+  zbstack::mosk.at(++zbstack::tpmosk) = mode;
+  return true;
+}
+
+bool Walk::part_in_state_minus_1() {
+  if (part_.token.kind != "op") return fail("E-BEQ operator expected", false);
+  if (kind_ == nullptr || part_.token.op != kind_->begin) {
+    return fail(concat("E-Begin operator expected. TKOP=", part_.token.op.view()));
+  }
+  if (!push_operator()) return false;
+  state_ = 0;
+  quantifiers_ = ends_of_all_ = open_vsums_ = 0;
+  end_seen_ = false;
+  value_first_ = 1;
+  return true;
+}
+
+bool Walk::part_in_state_0() {
+  if (part_.token.kind != "op" || part_.token.op != "ALL") {
+    next_ = pos_;
+    state_ = 1;
+    left_side_ = true;
+    return true;
+  }
+  if (!push_operator()) return false;
+  ++quantifiers_;
+  inpos_ = kSkip + quantifiers_;
+  if (zbstack::mminsk <= kSkip + quantifiers_ - 1) {
+    zbstack::zbaink("d", 2 * inpos_, inpos_, status());
+    if (routine_.failed()) return false;
+  }
+  zbstack::innisk.at(inpos_) = part_.index;
+  zbstack::stnisk.at(inpos_) = part_.set;
+  if (part_.condition) {
+    if (kind_->type == "bs") return fail("E-ALL condition not allowed in eq/bs");
+    if (!push_mode('a')) return false;
+    state_ = 16;
+  }
+  return true;
+}
+
+bool Walk::part_in_state_1() {
+  const std::string& kind = part_.token.kind;
+  if (left_side_ && kind != kind_->left_side) {
+    return fail(kind_->type == "bs" ? "E-Expected LHS of backsolve" : "E-Expected LHS of update/formula");
+  }
+  if (kind == "op") {
+    const OperatorCode& op = part_.token.op;
+    if (!one_of(op, {"(", "RN", "RP", "VN", "VP", "NOT", "RSUM", "BCE", "RPROD", "MAXS", "MINS", "VSUM"})) {
+      return fail(concat("E-Invalid operator for state 1: ", op.view()), false);
+    }
+    if (!push_operator()) return false;
+    const char mode = one_of(op, {"RSUM", "VSUM"}) ? 's'
+                      : op == "BCE"                ? 'e'
+                      : op == "RPROD"              ? 'p'
+                      : op == "MAXS"               ? 'x'
+                      : op == "MINS"               ? 'n'
+                                                   : ' ';
+    if (mode == ' ') return true;
+    if (!push_mode(mode)) return false;
+    if (part_.condition) state_ = 16;
+    if (op == "VSUM") {
+      ++open_vsums_;
+      const int last = kSkip + quantifiers_ + open_vsums_ - 1;
+      for (int at = kSkip + 1; at <= last; ++at) {
+        if (zbstack::innisk.at(at) != part_.index) continue;
+        routine_.say(R"(\n INSKIP=%i, TKINDN=%i)", kSkip, part_.index);
+        routine_.say("TKSETN=%i, NVSUM=%i", part_.set, open_vsums_);
+        routine_.say("NQUANT=%i, POS=%i", quantifiers_, at);
+        routine_.say("INPOS=%i", last + 1);
+        return fail("E-VSUM Index TKINDN is already on index stack");
+      }
+      ++inpos_;
+      if (zbstack::mminsk < inpos_) {
+        zbstack::zbaink("d", 2 * inpos_, inpos_, status());
+        if (routine_.failed()) return false;
+      }
+      zbstack::innisk.at(inpos_) = part_.index;
+      zbstack::stnisk.at(inpos_) = part_.set;
+    }
+    return true;
+  }
+  if (kind == "ie") {
+    if (previous_state_ != 16 || zbstack::tpmosk < 2 || zbstack::mosk.at(zbstack::tpmosk - 1) != 'e') {
+      return fail("E-IE not allowed here");
+    }
+    if (!push_words()) return false;
+    if (part_.arguments.empty() || part_.arguments[0].type != 'i') return fail("E-Expect index here");
+    value_start_ = pos_;
+    state_ = 26;
+    return true;
+  }
+  if (kind == "fn") {
+    const FixedText<12> name = part_.token.characters;
+    if (zbdqim::tpfsk >= zbdqim::mmfsk) {
+      zbdqim::zbafsk("d", 2 * zbdqim::tpfsk + 2, zbdqim::tpfsk + 1, status());
+      if (routine_.failed()) return false;
+    }
+    zbdqim::fnsk.at(++zbdqim::tpfsk) = name;
+    if (name == "RAS_MATRIX") {
+      done_ = true;
+      return true;
+    }
+    zbrwof(state_, kind, part_.token.op, part_.token.characters, part_.token.count, status());
+    return !routine_.failed();
+  }
+  if (kind != "rv" && kind != "vv" && kind != "$p") return fail("E-Invalid token type", false);
+  if (!push_words() || !push_value('r', 't', next_ - pos_)) return false;
+  if (left_side_) {
+    left_side_ = false;
+    assignment_ = true;
+  }
+  state_ = 2;
+  return true;
+}
+
+bool Walk::apply(const OperatorCode& top_op) {
+  if (one_of(top_op, {"RP", "RN", "NOT", "VP", "VN"})) {
+    zbrwou(top_op, status());
+    return !routine_.failed();
+  }
+  if (one_of(top_op, {"*", "/", "R+", "R-", "V+", "V-", "LT", "LE", "GT", "GE", "EQ", "NE", "AND", "OR", "^", ":=",
+                      "SM"})) {
+    if ((failing_ == "divz" && top_op == "/") || (failing_ == "power" && top_op == "^")) {
+      if (++count_ == ordinal_) {
+        found(zbstack::velsk.at(zbstack::tpvtsk - 1), zbstack::velsk.at(zbstack::tpvtsk));
+        return true;
+      }
+    }
+    int division_stop = 0;
+    zbrwob(top_op, division_stop, status());
+    if (routine_.failed()) return false;
+    if (division_stop != 0) done_ = true;
+    return true;
+  }
+  routine_.say(R"(\n [TOPOP="%t"])", top_op.view());
+  return fail("E-Invalid use of an operation", false);
+}
+
+bool Walk::part_in_state_2() {
+  if (part_.token.kind != "op") return fail("E-Expected OP in state 2");
+  const OperatorCode& word = part_.token.op;
+  if (previous_state_ == 27 && word != "ECOND") return fail("E-Expect ECOND");
+  if (assignment_) {
+    if (word != ":=") return fail("E-Expected :=");
+    assignment_ = false;
+  }
+  const int incoming = zbprec(word, status());
+  if (routine_.failed()) return false;
+  while (true) {
+    if (zbstack::tpopsk == 0) return fail("E- No operators in stack", false);
+    const OperatorCode top_op = zbstack::opsk.at(zbstack::tpopsk);
+    const int top = zbprec(top_op, status());
+    if (routine_.failed()) return false;
+    if (incoming < top) break;
+    if (!apply(top_op)) return false;
+    if (done_) return true;
+  }
+  const OperatorCode top_op = zbstack::opsk.at(zbstack::tpopsk);
+  const bool end = kind_ != nullptr && word == kind_->end;
+  if (word == "EALL" || end || one_of(word, {"EEQ", "EUD", "EFM"})) {
+    if (!end_seen_) {
+      end_seen_ = true;
+      value_length_ = zbstack::tpvesk;
+    }
+    if (word == "EALL") ++ends_of_all_;
+    return close_group(top_op);
+  }
+  if (one_of(word, {")", "ESUM", "ECE", "EPROD", "EMAXS", "EMINS", "ECOND", "EFARG"})) return close_group(top_op);
+  if (!push_operator()) return false;
+  state_ = 1;
+  return true;
+}
+
+bool Walk::close_group(const OperatorCode& top_op) {
+  const OperatorCode& word = part_.token.op;
+  if (word == "ESUM" && top_op == "VSUM") --open_vsums_;
+  zbrwoe(top_op, word, store_, pos_, next_, value_first_, status());
+  if (routine_.failed()) return false;
+  if (one_of(word, {"EEQ", "EUD", "EFM"})) {
+    if (zbstack::tpopsk != 0 || quantifiers_ != ends_of_all_ || next_ != std::ssize(store_) + 1 ||
+        zbstack::tpvtsk != 1) {
+      routine_.say("TPOPSK=%i, TPVTSK=%i", zbstack::tpopsk, zbstack::tpvtsk);
+      routine_.say("NEALL=%i, NQUANT=%i", ends_of_all_, quantifiers_);
+      routine_.say("NXTPOS=%i, RDEND=%i", next_, store_.size());
+      return fail("E-problem at EEQ");
+    }
+    done_ = true;
+    return true;
+  }
+  if (one_of(word, {"ESUM", "ECE", "EPROD", "EMAXS", "EMINS"})) {
+    const char mode = zbstack::tpmosk > 0 ? zbstack::mosk.at(zbstack::tpmosk) : ' ';
+    const bool matches = (word == "ESUM" && mode == 's') || (word == "ECE" && (mode == 'e' || mode == 'E')) ||
+                         (word == "EPROD" && mode == 'p') || (word == "EMAXS" && mode == 'x') ||
+                         (word == "EMINS" && mode == 'n');
+    if (!matches) return fail("E-Expect s/e/p/x/n on MOSK");
+    --zbstack::tpmosk;
+    if (word == "ESUM" && top_op == "VSUM") --inpos_;
+    return true;
+  }
+  if (word == "ECOND") {
+    if (zbstack::tpmosk < 2) return fail("E-TPMOSK too small at ECOND");
+    const char below = zbstack::mosk.at(zbstack::tpmosk - 1);
+    if (zbstack::mosk.at(zbstack::tpmosk) != 'c' || std::string_view("aseEpxn").find(below) == std::string_view::npos) {
+      return fail("E-Expect 'c' and 's/a/e' on MOSK");
+    }
+    if (below == 'a') {
+      zbstack::tpmosk -= 2;
+      state_ = 0;
+    } else {
+      zbstack::tpmosk -= 1;
+      state_ = 1;
+    }
+    return true;
+  }
+  if (word == "EFARG") state_ = 8;
+  return true;
+}
+
+bool Walk::part_in_state_16() {
+  if (part_.token.kind != "op" || part_.token.op != "BCOND") return fail("E-Expected BCOND");
+  if (!push_operator() || !push_mode('c')) return false;
+  state_ = 1;
+  return true;
+}
+
+bool Walk::part_in_state_26() {
+  if (part_.token.kind != "op" || part_.token.op != "IN") return fail("E-Expected IN");
+  if (!push_words()) return false;
+  if (zbstack::tpmosk < 2) return fail("E-Unexpected TPMOSK");
+  char& mode = zbstack::mosk.at(zbstack::tpmosk - 1);
+  if (mode != 'e') return fail("E-Expect e on MOSK");
+  mode = 'E';
+  state_ = 27;
+  return true;
+}
+
+bool Walk::part_in_state_27() {
+  if (part_.token.kind != "st") return fail("E-Expected set");
+  if (!push_words() || !push_value('l', 's', next_ - value_start_)) return false;
+  state_ = 2;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Operands> zbrwov2(TokenRecords statement, std::string_view statement_type,
+                                std::string_view operation, int ordinal, const ExpressionTables& tables,
+                                Status& status) {
+  const Routine routine("ZBRWOV2", status);
+  if (std::find(kFailingKinds.begin(), kFailingKinds.end(), trimmed(operation)) == kFailingKinds.end()) {
+    routine.internal_error(concat("E-Unexpected ArithErrorType: ", operation));
+    return std::nullopt;
+  }
+  const int first_values = std::max<int>(kFirstSize, 10 * static_cast<int>(std::min<std::size_t>(statement.size(), 100000)));
+  zbstack::zbaopk("p", kFirstSize, kFirstSize, status);
+  if (!status.failed()) zbstack::zbavtk("p", kFirstSize, kFirstSize, status);
+  if (!status.failed()) zbstack::zbamok("p", kFirstSize, kFirstSize, status);
+  if (!status.failed()) zbstack::zbaink("p", kFirstSize, kFirstSize, status);
+  if (!status.failed()) zbstack::zbaoek("p", kFirstSize, kFirstSize, status);
+  if (!status.failed()) zbdqim::zbafsk("p", kFirstSize, kFirstSize, status);
+  if (!status.failed()) zbstack::zbavek("p", first_values, first_values, status);
+  if (routine.failed()) return std::nullopt;
+  zbdqim::tpfsk = 0;
+  zbdqim::tpfskzbrwof = 0;
+  if (!zbdqim::allocated_fnskzbrwof()) {
+    zbdqim::zbafskzbrwof("p", 100, 100, status);
+    if (routine.failed()) return std::nullopt;
+  }
+  const StatementKind* kind = nullptr;
+  for (const StatementKind& each : kKinds) {
+    if (same_text(statement_type, each.type)) kind = &each;
+  }
+  Walk walk(statement, kind, trimmed(operation), ordinal, tables, routine);
+  std::optional<Operands> operands = walk.run();
+  routine.trace();
+  return operands;
+}
+
+}  // namespace yarv

@@ -1,0 +1,121 @@
+#include <array>
+
+#include "exprs/internal/stack_values.h"
+#include "exprs/rewriters.h"
+
+namespace yarv {
+namespace {
+
+struct GroupPair {
+  std::string_view opening;
+  std::string_view closing;
+  std::string_view types;  // that the value inside may have
+};
+
+constexpr std::array<GroupPair, 14> kPairs = {{
+    {"BEQ", "EEQ", "rvz"},
+    {"BUD", "EUD", "0r"},
+    {"BFM", "EFM", "0r"},
+    {"RSUM", "ESUM", "01r"},
+    {"VSUM", "ESUM", "vz"},
+    {"ALL", "EALL", "rvz01"},
+    {"BCOND", "ECOND", "l"},
+    {"(", ")", "rvz01l"},
+    {"BFARG", "EFARG", "01r"},
+    {"BCE", "ECE", "01rvz"},
+    {"BCE", "ESUM", "01rvz"},
+    {"RPROD", "EPROD", "r"},
+    {"MAXS", "EMAXS", "r"},
+    {"MINS", "EMINS", "r"},
+}};
+
+bool in(char type, std::string_view types) { return types.find(type) != std::string_view::npos; }
+
+void pop_opening(int opening_words) {
+  zbstack::tpoesk -= opening_words;
+  zbstack::tpopsk -= 1;
+}
+
+// The condition of a grouped operation joins the records of that operation's opening on the operator words.
+void hand_over(std::span<const TokenWord> store, int pos, int next, const Routine& routine) {
+  using stack_values::one_of;
+  if (zbstack::tpopsk < 2 ||
+      !one_of(zbstack::opsk.at(zbstack::tpopsk - 1), {"ALL", "VSUM", "RSUM", "RPROD", "MAXS", "MINS", "BCE"})) {
+    return routine.internal_error("E-Unexp OPSK at ECOND");
+  }
+  const int value_words = zbstack::velsk.at(zbstack::tpvtsk);
+  const int closing_words = next - pos;
+  const int needed = zbstack::tpoesk + value_words + closing_words;
+  if (needed > zbstack::mmoesk) {
+    zbstack::zbaoek("d", 2 * needed, needed, routine.status());
+    if (routine.failed()) return;
+  }
+  int at = zbstack::tpoesk;
+  for (int word = zbstack::tpvesk - value_words + 1; word <= zbstack::tpvesk; ++word) {
+    zbstack::oesk.at(++at) = zbstack::vesk.at(word);
+  }
+  for (int word = pos; word < next; ++word) zbstack::oesk.at(++at) = store[static_cast<std::size_t>(word - 1)];
+  const int condition_words = zbstack::oelsk.at(zbstack::tpopsk);
+  zbstack::tpopsk -= 1;
+  zbstack::oelsk.at(zbstack::tpopsk) += condition_words + value_words + closing_words;
+  zbstack::tpvesk -= value_words;
+  zbstack::tpoesk = at;
+  zbstack::tpvtsk -= 1;
+}
+
+}  // namespace
+
+void zbrwoe(const OperatorCode& top_op, const OperatorCode& closing, std::span<const TokenWord> store, int pos,
+            int next, int& value_first, Status& status) {
+  const Routine routine("ZBRWOE", status);
+  const GroupPair* pair = nullptr;
+  for (const GroupPair& each : kPairs) {
+    if (top_op == each.opening && closing == each.closing) pair = &each;
+  }
+  if (pair == nullptr) return routine.internal_error("E-UNEXPECTED OPERATIONS");
+  if (zbstack::tpvtsk < 1 || zbstack::tpopsk < 1) return routine.internal_error("E-TOO FEW VALUES");
+  const int top = zbstack::tpvtsk;
+  char& type = zbstack::vtsk.at(top);
+  if (!in(type, pair->types)) {
+    tell(R"(ZBRWOE. VT="%t")", std::string(1, type));
+    tell(R"(ZBRWOE. TOPOP="%t", TKOP="%t")", top_op.view(), closing.view());
+    return routine.internal_error(concat("E-UNEXPECTED VALUE TYPE: ", std::string(1, type)));
+  }
+  const int opening_words = zbstack::oelsk.at(zbstack::tpopsk);
+  const bool conditional_sum = top_op == "BCE" && closing == "ESUM";
+  const int value_words = zbstack::velsk.at(top);
+  if (!in(zbstack::ecsk.at(top), "stw")) return routine.internal_error("E-Unexpected expression complexity");
+  if (in(type, "0z") && value_words != 0) return routine.internal_error("E-length mismatch");
+  if (closing == "ECOND") return hand_over(store, pos, next, routine);
+
+  if (in(type, "0z") && stack_values::one_of(closing, {")", "ESUM", "ECE"})) {
+    zbstack::ecsk.at(top) = 't';
+    return pop_opening(opening_words);
+  }
+  if (!in(type, "0z") && closing == ")" && type != 'l') return pop_opening(opening_words);
+
+  std::vector<TokenWord> words = stack_values::operator_words(opening_words);
+  const bool constant = value_words == 0 && in(type, "01");
+  if (constant) words.push_back(stack_values::single("rc", std::string(1, type)));
+  const std::vector<TokenWord> value =
+      stack_values::words(zbstack::tpvesk - value_words + 1, zbstack::tpvesk);
+  words.insert(words.end(), value.begin(), value.end());
+  if (conditional_sum) {
+    words.push_back(stack_values::single("op", "ECE"));
+  } else {
+    for (int word = pos; word < next; ++word) words.push_back(store[static_cast<std::size_t>(word - 1)]);
+  }
+  if (!stack_values::place(zbstack::tpvesk - value_words + 1, words, routine)) return;
+  zbstack::velsk.at(top) = static_cast<int>(words.size());
+  if (in(type, "01")) type = 'r';
+  zbstack::ecsk.at(top) = 't';
+  if (closing == "EEQ" || closing == "EALL") {
+    if (type == 'z') type = 'v';
+    value_first += opening_words;
+  } else if (closing == "EUD") {
+    value_first += opening_words;
+  }
+  pop_opening(opening_words);
+}
+
+}  // namespace yarv

@@ -1,0 +1,56 @@
+#include "exprs/internal/stack_values.h"
+
+#include <algorithm>
+#include <array>
+
+namespace yarv::stack_values {
+
+std::vector<TokenWord> words(int first, int last) {
+  std::vector<TokenWord> result;
+  for (int position = first; position <= last; ++position) result.push_back(zbstack::vesk.at(position));
+  return result;
+}
+
+std::vector<TokenWord> operator_words(int count) {
+  std::vector<TokenWord> result;
+  for (int position = zbstack::tpoesk - count + 1; position <= zbstack::tpoesk; ++position) {
+    result.push_back(zbstack::oesk.at(position));
+  }
+  return result;
+}
+
+bool place(int first, const std::vector<TokenWord>& words, const Routine& routine) {
+  const int last = first + static_cast<int>(words.size()) - 1;
+  if (last > zbstack::mmvesk) {
+    zbstack::zbavek("d", 2 * last, last, routine.status());
+    if (routine.failed()) return false;
+  }
+  std::copy(words.begin(), words.end(), zbstack::vesk.elements().begin() + (first - 1));
+  zbstack::tpvesk = last;
+  return true;
+}
+
+TokenWord single(std::string_view kind, std::string_view characters) {
+  std::array<TokenWord, 1> record;
+  Status status;
+  zbttk0(record, "MMVESK", 1, kind, 0, characters, false, status);
+  return record[0];
+}
+
+bool room_for_value(const Routine& routine) {
+  if (zbstack::tpvtsk < zbstack::mmvtsk) return true;
+  zbstack::zbavtk("d", std::max(2 * zbstack::tpvtsk, 1), zbstack::tpvtsk + 1, routine.status());
+  return !routine.failed();
+}
+
+bool room_for_operator(const Routine& routine) {
+  if (zbstack::tpopsk < zbstack::mmopsk) return true;
+  zbstack::zbaopk("d", std::max(2 * zbstack::tpopsk, 1), zbstack::tpopsk + 1, routine.status());
+  return !routine.failed();
+}
+
+bool one_of(const OperatorCode& word, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(), [&](std::string_view each) { return word == each; });
+}
+
+}  // namespace yarv::stack_values

@@ -1,0 +1,181 @@
+#include "exprs/statement_table.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "exprs/set_expressions.h"
+
+namespace yarv::table {
+namespace {
+
+struct Allocated {
+  bool sets = false, subsets = false;
+};
+Allocated allocated;
+
+template <class... Arrays>
+bool try_resize(int size, Arrays&... arrays) {
+  try {
+    (arrays.elements().resize(static_cast<std::size_t>(std::max(size, 0))), ...);
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return false;
+}
+
+template <class... Arrays>
+void clear(Arrays&... arrays) {
+  ((arrays.elements().assign(arrays.elements().size(), {})), ...);
+}
+
+// Returns whether the group has been (re)allocated; `kept` is the number of entries whose values it kept.
+template <class... Arrays>
+bool allocate(std::string_view action, int new_size, int fallback, bool with_fallback, int& capacity,
+              bool& is_allocated, int& kept, const Routine& routine, Arrays&... arrays) {
+  kept = 0;
+  if (!same_text(action, "p") && capacity >= new_size) return false;
+  const bool keep = same_text(action, "d");
+  if (!same_text(action, "p") && !keep && !same_text(action, "dnc")) {
+    routine.internal_error("E-Unexpected ACTION");
+    return false;
+  }
+  if (same_text(action, "p") ? is_allocated : !is_allocated) {
+    same_text(action, "p") ? qvaerr(iostat::allocation_failed, routine.status()) : qvderr(1, routine.status());
+    routine.fail_as_reported();
+    return false;
+  }
+  if (keep) kept = capacity;
+  if (!keep) clear(arrays...);
+  capacity = new_size;
+  if (!try_resize(new_size, arrays...)) {
+    capacity = fallback;
+    if (!with_fallback || !try_resize(fallback, arrays...)) {
+      qvaerr(iostat::allocation_failed, routine.status());
+      routine.fail_as_reported();
+      return false;
+    }
+  }
+  is_allocated = true;
+  return true;
+}
+
+void reset() {
+  numst = mmnst = numss = mmnss = 0;
+  allocated = {};
+  stnam = {}, stszub = {}, stnamedby = {}, stszst = {}, stadd = {}, stelst = {}, stszcn = {}, stelfn = {},
+  stelhd = {}, sttp = {}, stpostsim = {}, stiscn = {}, stiecn = {}, stisin = {}, stiein = {}, stistm = {},
+  stlb = {};
+  ssltsn = {}, ssbgsn = {}, ssenfn = {}, sstp = {}, ssenhd = {}, sspostsim = {};
+}
+const StateReset state_reset{reset};
+
+int set_expression_start(int set, Status& status) {
+  return static_cast<int>(inttot(set - 1, zgbas1::ntermssetexp, status));
+}
+
+}  // namespace
+
+void zbalst(std::string_view action, int new_size, int fallback, Status& status) {
+  const Routine routine("ZBALST", status);
+  int kept = 0;
+  if (!allocate(action, new_size, fallback, true, mmnst, allocated.sets, kept, routine, stnam, stszub, stnamedby,
+                stszst, stadd, stelst, stszcn, stelfn, stelhd, sttp, stpostsim, stiscn, stiecn, stisin, stiein,
+                stistm, stlb)) {
+    return;
+  }
+  for (int set = kept + 1; set <= mmnst; ++set) stnamedby.at(set) = 'u';
+}
+
+void zbalss(std::string_view action, int new_size, int fallback, Status& status) {
+  const Routine routine("ZBALSS", status);
+  int kept = 0;
+  allocate(action, new_size, fallback, false, mmnss, allocated.subsets, kept, routine, ssltsn, ssbgsn, ssenfn,
+           sstp, ssenhd, sspostsim);
+}
+
+FixedText<12> zbfindsyssetname(std::span<const FixedText<12>> names, int count, Status& status) {
+  const Routine routine("ZBFindSYSSetName", status);
+  for (int number = 1; number <= 999999999; ++number) {
+    const FixedText<12> candidate = concat("SYS", qvpitc(number, status));
+    if (routine.failed()) return {};
+    const int found = gicfd(candidate.trimmed(), names, 1, count, status);
+    if (routine.failed()) return {};
+    if (found == 0) return candidate;
+  }
+  routine.internal_error("E-Did not find new set name");
+  return {};
+}
+
+int zbfindsetint(int set1, int set2, Status& status) {
+  const Routine routine("ZBFindSetINT", status);
+  const int intersection = zgbas1::zgsetopasint('i', status);
+  if (routine.failed()) return 0;
+  for (int set = 1; set <= numst; ++set) {
+    if (stelst.at(set) != 'E' || set > zgbas1::ntermssetexp.size() || zgbas1::ntermssetexp(set) != 3) continue;
+    const int start = set_expression_start(set, status);
+    if (routine.failed()) return 0;
+    if (start + 3 > zgbas1::setexparray.size()) continue;
+    if (zgbas1::setexparray(start + 1) == set1 && zgbas1::setexparray(start + 2) == intersection &&
+        zgbas1::setexparray(start + 3) == set2) {
+      return set;
+    }
+  }
+  return 0;
+}
+
+void zbaddsetint(int set1, int set2, Status& status) {
+  const Routine routine("ZBADDSetINT", status);
+  if (set1 < 1 || set1 > numst || set2 < 1 || set2 > numst) return routine.internal_error("E-Unexpected set number");
+  if (numst >= mmnst) {
+    zbalst("d", 2 * mmnst + 1, mmnst + 1, status);
+    if (routine.failed()) return;
+  }
+  const int set = ++numst;
+  sttp.at(set) = 'n';
+  const std::string first = qvpitc(set1, status), second = qvpitc(set2, status);
+  if (routine.failed()) return;
+  FixedText<12> name = concat("S", first, "INTS", second);
+  if (gicfd(name.trimmed(), stnam.elements(), 1, set - 1, status) != 0) {
+    name = zbfindsyssetname(stnam.elements(), set - 1, status);
+  }
+  if (routine.failed()) return;
+  stnam.at(set) = name;
+  stnamedby.at(set) = 's';
+  stlb.at(set) = concat("Intersection of set ", first, " \"", stnam.at(set1).trimmed(), "\" and set ", second, " \"",
+                        stnam.at(set2).trimmed(), "\"");
+  if (zgbas1::dimntermssetexp < set) {
+    routine.say("NUMST=%i, DimNTermsSetExp=%i", set, zgbas1::dimntermssetexp);
+    return routine.internal_error("E-DimNTermsSetExp is too small");
+  }
+  zgbas1::ntermssetexp(set) = 3;
+  const int start = set_expression_start(set, status);
+  if (routine.failed()) return;
+  if (start + 3 > zgbas1::dimsetexparray) {
+    zgbas1::zgrasetexparray(2 * (start + 3), status);
+    if (routine.failed()) return;
+  }
+  zgbas1::setexparray(start + 1) = set1;
+  zgbas1::setexparray(start + 2) = zgbas1::zgsetopasint('i', status);
+  zgbas1::setexparray(start + 3) = set2;
+  if (routine.failed()) return;
+  zgbas1::numsetsingleton(set) = 0;
+  stszst.at(set) = 'e';
+  stelst.at(set) = 'E';
+  stiscn.at(set) = stiecn.at(set) = -150;
+  stszcn.at(set) = 0;
+  if (numss + 1 >= mmnss) {
+    zbalss("d", 2 * mmnss + 1, mmnss + 1, status);
+    if (routine.failed()) return;
+  }
+  for (const int big : {set1, set2}) {
+    ++numss;
+    sstp.at(numss) = 'e';
+    ssltsn.at(numss) = set;
+    ssbgsn.at(numss) = big;
+    ssenhd.at(numss) = "    ";
+    ssenfn.at(numss) = 0;
+  }
+}
+
+}  // namespace yarv::table

@@ -1,0 +1,150 @@
+#include <algorithm>
+
+#include "exprs/tokens.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view kIntegerTags = "IJijESVACFedmn";
+constexpr std::string_view kIntegerKinds[] = {"in", "in", "i*", "i*", "el", "st", "vv",
+                                              "ar", "rv", "ln", "ex", "df", "mp", "mp"};
+constexpr std::string_view kCharacterTags = "OXRfHLp";
+constexpr std::string_view kCharacterKinds[] = {"op", "op", "rc", "fn", "hd", "lg", "$p"};
+
+constexpr std::string_view kLongOperatorStarts =
+    "RSUVSUESUEALBREEREBWREWRBDIEDIBFAEFABCOECORPREPRMAXEMAMINEMIISUIPRIMAIMIBIC";
+constexpr std::string_view kLongOperators =
+    "RSUM VSUM ESUM EALL BREADEREADBWRITEWRITBDISPEDISPBFARGEFARGBCONDECONDRPRODEPRODMAXS EMAXSMINS EMINSISUM "
+    "IPRODIMAXSIMINSBICE ";
+
+const TokenWord& at(std::span<const TokenWord> records, int position) {
+  return records[static_cast<std::size_t>(position - 1)];
+}
+
+// The integer of the token whose first record is `first`, at `start`; sets the records it takes.
+std::optional<int> zbnxti(std::span<const TokenWord> records, int start, int last, const TokenWord& first,
+                          int& used, Status& status) {
+  const Routine routine("ZBNXTI", status);
+  if (start > last || (first[3] == '*' && start + 1 > last)) {
+    routine.say(R"(ZBNXTI. STPOS=%i, MAXPOS=%i, CURCON="%t")", start, last, first.view());
+    routine.internal_error("E-MAXPOS too small");
+    return std::nullopt;
+  }
+  std::string digits;
+  if (first[3] == '*') {
+    digits = concat(first.view().substr(1, 2), at(records, start + 1).view());
+    used = 2;
+  } else {
+    digits = first.view().substr(1);
+    used = 1;
+  }
+  std::erase(digits, ' ');
+  const std::optional<int> value = digits.empty() ? std::optional<int>(0) : qvctai(digits);
+  if (!value) routine.internal_error(concat("E-Unexpected next token: \"", first.view(), "\""));
+  return value;
+}
+
+// The characters of the token whose first record is `first`; the records they take.
+bool zbnxtc(std::span<const TokenWord> records, int start, int last, const TokenWord& first, int buffer,
+            std::string& characters, int& used, Status& status) {
+  const Routine routine("ZBNXTC", status);
+  if (start > last) {
+    routine.internal_error("E-MAXPOS too small");
+    return false;
+  }
+  characters = first.view().substr(1);
+  used = 1;
+  while (start + used <= last) {
+    const TokenWord& record = at(records, start + used);
+    if (record[0] != '*') break;
+    if (std::ssize(characters) >= buffer) {
+      routine.internal_error("E-No room for continuation");
+      return false;
+    }
+    characters += record.view().substr(1);
+    ++used;
+  }
+  if (std::ssize(characters) > buffer) {
+    characters.resize(static_cast<std::size_t>(buffer));
+    routine.internal_error("E-CHAR not long enough");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+OperatorCode real_form(const OperatorCode& word) {
+  if (word == "ISUM") return "RSUM";
+  if (word == "IPROD") return "RPROD";
+  if (word == "IMAXS") return "MAXS";
+  if (word == "IMINS") return "MINS";
+  if (word == "BICE") return "BCE";
+  return word;
+}
+
+std::optional<Token> zbnxpt2(std::span<const TokenWord> records, int start, int last, int buffer,
+                             Status& status) {
+  const Routine routine("ZBNXPT2", status);
+  if (start < 1 || start > last || last > std::ssize(records)) {
+    routine.say(R"(ZBNXPT2. STPOS=%i, MAXPOS=%i)", start, last);
+    routine.internal_error("E-MAXPOS too small");
+    return std::nullopt;
+  }
+  const TokenWord& first = at(records, start);
+  Token token;
+  int used = 0;
+  if (const std::size_t place = kIntegerTags.find(first[0]); place != std::string_view::npos) {
+    token.kind = kIntegerKinds[place];
+    const std::optional<int> value = zbnxti(records, start, last, first, used, status);
+    if (routine.failed()) return std::nullopt;
+    token.integer = *value;
+    if (first[0] == 'J' || first[0] == 'j' || first[0] == 'n') {
+      if (start + used > last || at(records, start + used)[0] != 'o') {
+        routine.internal_error("E-Expected offset");
+        return std::nullopt;
+      }
+      int offset_used = 0;
+      const std::optional<int> offset =
+          zbnxti(records, start + used, last, at(records, start + used), offset_used, status);
+      if (routine.failed()) return std::nullopt;
+      token.offset = *offset;
+      used += offset_used;
+    }
+  } else if (const std::size_t place = kCharacterTags.find(first[0]); place != std::string_view::npos) {
+    token.kind = kCharacterKinds[place];
+    if (!zbnxtc(records, start, last, first, buffer, token.characters, used, status)) {
+      routine.trace();
+      return std::nullopt;
+    }
+    token.count = static_cast<int>(token.characters.size());
+    if (token.kind == "op") {
+      token.op = token.characters;
+      if (first[0] == 'X') {
+        const std::string_view starts = first.view().substr(1, 3);
+        std::size_t group = 0;
+        while (group < 25 && kLongOperatorStarts.substr(3 * group, 3) != starts) ++group;
+        if (group == 25) {
+          routine.internal_error(concat("E-Unexpected operator:", token.op.view()));
+          return std::nullopt;
+        }
+        token.op = kLongOperators.substr(5 * group, 5);
+      }
+    }
+  } else {
+    routine.internal_error(concat("E-Unexpected next token: \"", first.view(), "\""));
+    return std::nullopt;
+  }
+  token.next = start + used;
+  return token;
+}
+
+std::optional<Token> zbnxpt(std::span<const TokenWord> records, int start, int last, int buffer, Status& status) {
+  const Routine routine("ZBNXPT", status);
+  std::optional<Token> token = zbnxpt2(records, start, last, buffer, status);
+  if (routine.failed()) return std::nullopt;
+  if (token->kind == "op") token->op = real_form(token->op);
+  return token;
+}
+
+}  // namespace yarv

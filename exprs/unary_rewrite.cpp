@@ -1,0 +1,75 @@
+#include "exprs/internal/stack_values.h"
+#include "exprs/rewriters.h"
+
+namespace yarv {
+namespace {
+
+bool in(char type, std::string_view types) { return types.find(type) != std::string_view::npos; }
+
+// Shows the top value's records, then reports the fault.
+void dump_and_fail(std::string_view reason, const Routine& routine) {
+  if (zbstack::tpvtsk >= 1) {
+    for (int position = zbstack::tpvesk - zbstack::velsk.at(zbstack::tpvtsk) + 1; position <= zbstack::tpvesk;
+         ++position) {
+      if (position >= 1) tell(R"(VESK(%i)="%t")", position, zbstack::vesk.at(position).view());
+    }
+  }
+  routine.internal_error(reason);
+}
+
+}  // namespace
+
+void zbrwou(const OperatorCode& op, Status& status) {
+  const Routine routine("ZBRWOU", status);
+  using stack_values::one_of;
+  if (!one_of(op, {"RP", "RN", "VP", "VN", "NOT"})) {
+    return dump_and_fail(concat("E-UNEXPECTED OPERATION [2]:", op.view()), routine);
+  }
+  if (zbstack::tpvtsk < 1 || zbstack::tpopsk < 1) return routine.internal_error("E-TOO FEW VALUES ON STACK");
+  const int top = zbstack::tpvtsk;
+  char& type = zbstack::vtsk.at(top);
+  const std::string type_text(1, type);
+  if (one_of(op, {"RP", "RN"}) && !in(type, "01r")) {
+    Status own;
+    qvtol("AreFixing", zbrw.arefixing != 0, own);
+    tell(R"(VT="%t", OP="%t")", type_text, op.view());
+    return dump_and_fail(concat("E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [2]:", type_text), routine);
+  }
+  if (one_of(op, {"VP", "VN"}) && !in(type, "vz")) {
+    return dump_and_fail(concat("E-UNEXPECTED VALUE TYPE FOR VECTOR OPERATION:", type_text), routine);
+  }
+  if (op == "NOT" && type != 'l') {
+    return dump_and_fail(concat("E-UNEXPECTED VALUE TYPE FOR LOGICAL OPERATION:", type_text), routine);
+  }
+  const int operator_words = zbstack::oelsk.at(zbstack::tpopsk);
+  const int value_words = zbstack::velsk.at(top);
+  const char ec = zbstack::ecsk.at(top);
+  if (!in(ec, "stw")) return dump_and_fail("E-Unexpected expression complexity", routine);
+  if (in(type, "0z") && value_words != 0) return dump_and_fail("E-length error", routine);
+
+  const bool dropped = type == 'z' || one_of(op, {"RP", "VP"}) || (op == "RN" && type == '0');
+  if (!dropped) {
+    const int first = zbstack::tpvesk - value_words + 1;
+    std::vector<TokenWord> words;
+    const bool brackets = ec == 'w' && op != "NOT";
+    if (op == "VN" && ec == 's') {
+      words.push_back(stack_values::single("op", "RN"));
+    } else {
+      words = stack_values::operator_words(operator_words);
+      if (brackets) words.push_back(stack_values::single("op", "("));
+    }
+    const std::vector<TokenWord> value = stack_values::words(first, zbstack::tpvesk);
+    words.insert(words.end(), value.begin(), value.end());
+    if (brackets && !(op == "VN" && ec == 's')) words.push_back(stack_values::single("op", ")"));
+    if (!stack_values::place(first, words, routine)) return;
+    zbstack::velsk.at(top) = static_cast<int>(words.size());
+    if (op == "NOT" && ec != 't') return dump_and_fail("E-NOT only applies to t", routine);
+    if (brackets && !(op == "VN" && ec == 's')) zbstack::ecsk.at(top) = 't';
+    if (op == "RN") type = 'r';
+    if (op == "VN") type = 'v';
+  }
+  zbstack::tpoesk -= operator_words;
+  zbstack::tpopsk -= 1;
+}
+
+}  // namespace yarv

@@ -1,0 +1,90 @@
+#include "extra/argument_ranges.h"
+
+#include <algorithm>
+
+#include "extra/subset_chains.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+template <class Table>
+auto entry(const Table& table, std::int64_t number) -> std::remove_cvref_t<decltype(table(1))> {
+  return number >= 1 && number <= table.size() ? table(number) : std::remove_cvref_t<decltype(table(1))>{};
+}
+
+const WalkedArguments::Index* active_index(const WalkedArguments& walked, int index) {
+  const auto found = std::find_if(walked.active.begin(), walked.active.end(),
+                                  [index](const WalkedArguments::Index& each) { return each.index == index; });
+  return found == walked.active.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Status& status) {
+  const Routine routine("ZBCD3T", status);
+  if (s.array < 1) return;
+  const int arguments = s.variable ? entry(dqinc1::vcnind, s.array) : entry(dqinc1::csnind, s.array);
+  if (arguments > kMostArguments) return routine.internal_error("E-Cannot handle more than 7 arguments");
+  if (s.form != 'c' || arguments < 1) return;
+  if (std::ssize(walked.arguments) != arguments || walked.active.size() > kMostArguments) {
+    return routine.internal_error("E-Unexpected number of arguments");
+  }
+  const int first = s.variable ? entry(dqinc1::vcstnp, s.array) : entry(dqinc1::csstnp, s.array);
+  std::vector<int> declared;
+  for (int argument = 0; argument < arguments; ++argument) {
+    declared.push_back(entry(s.variable ? dqinc1::vcstn : dqinc1::csstn, first + argument));
+  }
+  const int known_subsets = dqinc5::numss;  // the relations that the caller searches
+
+  for (std::size_t argument = 0; argument < declared.size(); ++argument) {
+    WalkedArguments::Argument& each = walked.arguments[argument];
+    if (each.kind != 'e' || each.set == declared[argument]) continue;
+    const int set = each.set;
+    if (entry(dqinc5::stelst, set) != 'f' || entry(dqinc5::szub, set) != 1 || each.integer != 1) {
+      return routine.internal_error("E - ZBSCEN check failed");
+    }
+    if (!zbsmis(set, declared[argument], false, known_subsets)) {
+      return routine.internal_error("E - ZBSCEN check - not a subset");
+    }
+    int index = 1;
+    for (const WalkedArguments::Index& active : walked.active) index = std::max(index, active.index + 1);
+    if (walked.active.size() + 1 > kMostArguments) return routine.internal_error("E-TPINSK too large");
+    walked.active.push_back({index, set});
+    each = {'i', index, 0};
+  }
+
+  s.form = 'c';
+  for (std::size_t argument = 0; argument < declared.size(); ++argument) {
+    const WalkedArguments::Argument& each = walked.arguments[argument];
+    if (each.kind == 'e') continue;
+    if (each.kind != 'i') return routine.internal_error(concat("E-Unexpected value of INEL(I)"));
+    const WalkedArguments::Index* active = active_index(walked, each.integer);
+    if (active == nullptr) return routine.internal_error("E-Index not active");
+    if (active->set != declared[argument]) s.form = 'S';
+  }
+
+  s.arguments = arguments;
+  s.subset_maps.clear();
+  for (std::size_t argument = 0; argument < declared.size(); ++argument) {
+    const WalkedArguments::Argument& each = walked.arguments[argument];
+    s.argument_values[argument] = each.kind == 'e' ? each.integer : 0;
+    s.range_sets[argument] = declared[argument];
+    s.subset_map_counts[argument] = 0;
+    if (s.form != 'S' || each.kind == 'e') continue;
+    const WalkedArguments::Index* active = active_index(walked, each.integer);
+    if (active == nullptr) return routine.internal_error("E-Index not active");
+    const std::optional<std::vector<int>> chain = zbsmis(active->set, declared[argument], false, known_subsets);
+    if (!chain) return routine.internal_error("E-Expect subset");
+    const int length = static_cast<int>(chain->size());
+    incpar(std::ssize(s.subset_maps) + length, kMostSubsetMaps, "MXSSDN", status);
+    if (routine.failed()) return;
+    const char type = entry(dqinc5::sttp, active->set);
+    if (type != 'n' && type != 'i') return routine.internal_error("E-Unexpected STTP");
+    s.range_sets[argument] = active->set;
+    s.subset_map_counts[argument] = type == 'n' ? length : -length;
+    s.subset_maps.insert(s.subset_maps.end(), chain->begin(), chain->end());
+  }
+}
+
+}  // namespace yarv

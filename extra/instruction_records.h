@@ -1,0 +1,42 @@
+// Small routines of the extra statements: post-simulation flags, the TRANSFER instruction, and the routines that
+// only the model compiler has.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+// The post-simulation flag, 'y' or 'n', of a set, a subset relation or a coefficient; 'n' for a number of 0
+// or less.
+char zbsstp(int set, Status& status);
+char zbsssp(int subset, Status& status);
+char zbscsp(int coefficient, Status& status);
+
+// Writes row `row` of the transfer table to the EXS work file on `unit`: the key record "    tr" and the record
+// of its header, its two files and its IfHeaderExists flag.
+void zbcdtr(int unit, int row, std::span<const int> from_files, std::span<const int> to_files,
+            std::span<const FixedText<4>> headers, std::span<const char> if_header_exists, Status& status);
+
+// A routine of the model compiler was called: a fault of this program.
+void qvncal(std::string_view routine_name, Status& status);
+
+// The routines that only the model compiler has; each ends the run as a program fault.
+void zbcdfa(Status& status);
+void zbcdsc(Status& status);
+void zbsaor(Status& status);
+void zbscvi(Status& status);
+void zbsel(Status& status);
+void zbsesc(Status& status);
+void zbsgnl(Status& status);
+void zbsgnt(Status& status);
+void zbsgsc(Status& status);
+void zbsme(Status& status);
+void zbsse(Status& status);
+void zbssnm(Status& status);
+void zbincp(Status& status);
+void zbtmo(Status& status);
+
+}  // namespace yarv

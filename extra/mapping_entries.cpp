@@ -1,0 +1,25 @@
+#include "extra/mapping_entries.h"
+
+#include "modeldesc/modeldesc.h"
+
+namespace yarv::table {
+
+void zbaddmf(std::string_view needed_for, int domain, int codomain, Status& status) {
+  using namespace zbzgcom1;
+  const Routine routine("ZBADDMF", status);
+  const std::string_view code = trimmed(needed_for);
+  if (code.size() != 1 || (code[0] != kNeededByProgram && code[0] != kNeededByInterpreter)) {
+    return routine.internal_error(concat("E-Unexpected NeededFor: ", code));
+  }
+  if (findmfnumber(domain, codomain, code[0]) != 0) return;
+  if (nummf >= mmnmf) {
+    zbalmf("d", 2 * mmnmf + 1, status);
+    if (routine.failed()) return;
+  }
+  ++nummf;
+  mfdomain(nummf) = domain;
+  mfcodomain(nummf) = codomain;
+  mfneededforzgordq(nummf) = code[0];
+}
+
+}  // namespace yarv::table

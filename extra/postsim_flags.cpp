@@ -1,0 +1,46 @@
+#include "extra/instruction_records.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+// Checks that a flag of a table is 'y' or 'n'; `number_name` names the number in the report.
+char checked_flag(char flag, int number, std::string_view number_name,
+                  const Routine& routine) {
+  if (flag == 'y' || flag == 'n') return flag;
+  routine.say(concat(R"(PSIMCH="%t", )", number_name, "=%i"), std::string(1, flag), number);
+  return '\0';
+}
+
+char flag_of(const Array<char>& table, int number) { return number <= table.size() ? table(number) : '?'; }
+int set_of(const Array<int>& table, int number) { return number <= table.size() ? table(number) : 0; }
+
+}  // namespace
+
+char zbsstp(int set, Status& status) {
+  const Routine routine("ZBSSTP", status);
+  if (set <= 0) return 'n';
+  const char flag = checked_flag(flag_of(dqinc5::stpostsim, set), set, "SETNO", routine);
+  if (flag == '\0') routine.internal_error("E-Invalid value for STPOSTSIM");
+  return flag == '\0' ? 'n' : flag;
+}
+
+char zbsssp(int subset, Status& status) {
+  const Routine routine("ZBSSSP", status);
+  if (subset <= 0) return 'n';
+  const char flag = checked_flag(flag_of(dqinc5::sspostsim, subset), subset, "SSNO", routine);
+  if (flag != '\0') return flag;
+  routine.say("LitSetNo=%i, BigSetNo=%i", set_of(dqinc5::ssltsn, subset), set_of(dqinc5::ssbgsn, subset));
+  routine.internal_error("E-Invalid value for SSPOSTSIM");
+  return 'n';
+}
+
+char zbscsp(int coefficient, Status& status) {
+  const Routine routine("ZBSCSP", status);
+  if (coefficient <= 0) return 'n';
+  const char flag = checked_flag(flag_of(dqinc1::cspostsim, coefficient), coefficient, "CSNO", routine);
+  if (flag == '\0') routine.internal_error("E-Invalid value for CSPOSTSIM");
+  return flag == '\0' ? 'n' : flag;
+}
+
+}  // namespace yarv

@@ -1,0 +1,262 @@
+#include "extra/read_write_walk.h"
+
+#include <algorithm>
+
+#include "exprs/exprs.h"
+#include "extra/argument_ranges.h"
+#include "extra/mapping_reads.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kLongNameBuffer = 80;
+
+ExpressionTables extra_statement_tables() {
+  return {dqinc1::csnam, dqinc1::csnind, dqinc1::vcnam, dqinc1::vcnind, dqinc1::mmnvc, dqinc5::stnm,
+          dqinc5::stelst, dqinc5::szub, dqinc5::elad, dqinc3::stel, dqinc5::innam};
+}
+
+class Walk {
+ public:
+  Walk(const StoredReadWrite& stored, const Routine& routine) : stored_(stored), routine_(routine) {
+    s_.type = stored.type;
+    s_.statement = stored.statement;
+    s_.read_number = stored.read_number;
+    s_.read_flag = stored.read_flag;
+    s_.postsim = stored.postsim;
+    s_.if_header_exists = stored.if_header_exists;
+    s_.write_label = stored.write_label;
+    s_.display_label = stored.display_label;
+    s_.logical_files = stored.logical_files;
+  }
+
+  bool run();
+  InstructionDescription& description() { return s_; }
+  WalkedArguments& arguments() { return walked_; }
+  const FixedText<12>& element_name() const { return element_; }
+
+ private:
+  bool state_1();
+  bool state_2();
+  bool state_3();
+  bool write_token();
+  void after_file(int file);
+  bool fail(std::string_view reason, bool program_error = true) {
+    program_error ? routine_.internal_error(reason) : routine_.fail(reason);
+    return false;
+  }
+  bool reading() const { return s_.type == "rd"; }
+  bool writing() const { return s_.type == "wr"; }
+  bool displaying() const { return s_.type == "ds"; }
+
+  const StoredReadWrite& stored_;
+  const Routine& routine_;
+  InstructionDescription s_;
+  WalkedArguments walked_;
+  StatementPart part_;
+  int state_ = 0, pos_ = 0, next_ = 0, open_alls_ = 0;
+  bool element_named_ = false;
+  FixedText<12> element_;
+};
+
+bool Walk::run() {
+  const ExpressionTables tables = extra_statement_tables();
+  next_ = stored_.first;
+  while (true) {
+    pos_ = next_;
+    std::optional<StatementPart> part = zbnxt3("zuvel", stored_.records, pos_, stored_.last, 1,
+                                               "DSTMAP declared locally in ZBCD3T", tables, kLongNameBuffer,
+                                               routine_.status());
+    if (!part) {
+      routine_.trace();
+      return false;
+    }
+    part_ = std::move(*part);
+    next_ = part_.next;
+    const std::string& kind = part_.token.kind;
+    const OperatorCode& op = part_.token.op;
+    switch (state_) {
+      case 0: {
+        const std::string_view begin = reading() ? "BREAD" : writing() ? "BWRIT" : "BDISP";
+        if (kind != "op" || op != begin) return fail("E-Expected begin operator");
+        state_ = 1;
+        break;
+      }
+      case 1:
+        if (!state_1()) return false;
+        break;
+      case 2:
+        if (!state_2()) return false;
+        break;
+      case 3:
+        if (!state_3()) return false;
+        break;
+      case 4:
+        if (open_alls_ == 0) return fail("E-No operators on the stack", false);
+        if (--open_alls_ == 0) {
+          if (displaying()) {
+            s_.long_name = "", s_.file = 0, s_.header = "", s_.file_kind = ' ';
+            state_ = 8;
+          } else {
+            state_ = 5;
+          }
+        }
+        break;
+      case 5:
+        if (kind != "ln") return fail("E-Expecting a logical file name");
+        after_file(part_.token.integer);
+        break;
+      case 6:
+        if (kind != "hd") return fail("E-Expecting a header");
+        s_.header = part_.token.characters;
+        state_ = reading() ? 8 : 7;
+        break;
+      case 7:
+        if (kind != "lg") return fail("E-Expecting long name");
+        if (element_named_) {
+          element_ = part_.token.characters;
+          state_ = 5;
+        } else {
+          s_.long_name = part_.token.characters;
+          state_ = 8;
+        }
+        break;
+      case 8: {
+        const std::string_view end = reading() ? "EREAD" : writing() ? "EWRIT" : "EDISP";
+        if (kind != "op" || op != end) return fail("E-Expected end operator");
+        return true;
+      }
+      default:
+        return fail("E-Unexpected state");
+    }
+  }
+}
+
+bool Walk::state_1() {
+  const std::string& kind = part_.token.kind;
+  if (kind == "ar") {
+    s_.form = 's';
+    state_ = 2;
+    next_ = pos_;
+  } else if ((kind == "op" && part_.token.op == "ALL") || kind == "rv") {
+    s_.form = 'c';
+    state_ = 3;
+    next_ = pos_;
+  } else if (kind == "vv") {
+    if (!writing() || !s_.write_type_seen) return fail("E-Unexpected XIGTP/WRTYPEREC");
+    s_.form = 'c';
+    state_ = 3;
+    next_ = pos_;
+  } else if (kind == "op" && writing() && !(s_.write_type_seen && s_.write_mapping_seen)) {
+    return write_token();
+  } else {
+    routine_.say(R"(TKTP="%t")", kind);
+    return fail("E-Expected AR, CS or ALL", false);
+  }
+  return true;
+}
+
+bool Walk::write_token() {
+  const OperatorCode& op = part_.token.op;
+  if (!s_.write_type_seen) {
+    if (op == "vv") {
+      s_.variable = true;
+    } else if (op != "rv" && op != "st" && op != "as") {
+      return fail(concat("E-Unexpected TKOP for type of write: ", op.view()));
+    }
+    s_.write_type_seen = true;
+  } else if (!s_.write_mapping_seen) {
+    if (op == "el") {
+      s_.write_style = 'c';
+    } else if (op != "in") {
+      return fail(concat("E-Unexpected TKOP for WRMAPC: ", op.view()));
+    }
+    s_.write_mapping_seen = true;
+  }
+  return true;
+}
+
+bool Walk::state_2() {
+  if (part_.token.kind != "ar") return fail("E-Expecting an array name", false);
+  s_.array = part_.token.integer;
+  if (s_.array < 0 && reading()) return fail("E-Unexpected CSNO");
+  if (s_.array < 0 && displaying()) {
+    s_.variable = true;
+    s_.array = -s_.array;
+  }
+  state_ = displaying() ? 8 : 5;
+  return true;
+}
+
+bool Walk::state_3() {
+  const std::string& kind = part_.token.kind;
+  if (kind == "op" && part_.token.op == "ALL") {
+    ++open_alls_;
+    const bool active = std::any_of(walked_.active.begin(), walked_.active.end(),
+                                    [&](const WalkedArguments::Index& each) { return each.index == part_.index; });
+    if (active) return fail("E-Index is already active", false);
+    if (walked_.active.size() + 1 > kMostArguments) return fail("E-TPINSK too large");
+    walked_.active.push_back({part_.index, part_.set});
+    return true;
+  }
+  if (kind == "op" && writing()) return write_token();
+  if (kind == "rv" || (kind == "vv" && (displaying() || s_.variable))) {
+    s_.array = part_.token.integer;
+    if (kind == "vv") s_.variable = true;
+    if (writing() && !(s_.write_type_seen && s_.write_mapping_seen)) {
+      return fail("E-Expect WRTYPEREC and WRMPACREC true for complicated write");
+    }
+    if (part_.token.integer < 1) return fail("E-Expect CSNO > 0");
+    walked_.arguments.clear();
+    for (const PartArgument& argument : part_.arguments) {
+      walked_.arguments.push_back({argument.type, argument.integer, argument.set});
+    }
+    if (open_alls_ > 0) {
+      state_ = 4;
+    } else if (reading() && stored_.by_elements == 'e' && walked_.arguments.size() == 1 &&
+               walked_.arguments[0].kind == 'e') {
+      element_named_ = true;
+      state_ = 7;
+    } else {
+      state_ = displaying() ? 8 : 5;
+    }
+  }
+  return true;  // any other part is passed over
+}
+
+void Walk::after_file(int file) {
+  s_.file = file;
+  const char format = file >= 1 && file <= dqinc5::flfm.size() ? dqinc5::flfm(file) : ' ';
+  if (file >= 1 && format == 'h') {
+    s_.file_kind = 'h';
+    state_ = 6;
+    return;
+  }
+  s_.long_name = "";
+  s_.header = "";
+  s_.file_kind = file >= 1 ? format : 't';
+  state_ = 8;
+}
+
+}  // namespace
+
+void zbcd3t(const StoredReadWrite& stored, int unit, Status& status) {
+  const Routine routine("ZBCD3T", status);
+  if (stored.type != "rd" && stored.type != "wr" && stored.type != "ds") {
+    return routine.internal_error("E-Unexpected type");
+  }
+  Walk walk(stored, routine);
+  if (!walk.run()) return;
+  set_argument_ranges(walk.description(), walk.arguments(), status);
+  if (routine.failed()) return;
+  if (stored.type == "rd" && stored.by_elements == 'e') {
+    const MappingRead read{stored.mapping, stored.read_file, stored.read_header, walk.element_name()};
+    write_mapping_read(read, walk.description(), walk.arguments(), unit, status);
+  } else {
+    write_read_write_instruction(walk.description(), unit, status);
+  }
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,111 @@
+#include "tests/exprs/statement_builder.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+class CondensedDisplay : public RunTest {
+ protected:
+  using M = SmallModel;
+
+  // The display of the whole statement, with the lines as the terminal shows them.
+  std::string shown(const StatementBuilder& statement, std::string_view statement_type = "fm") {
+    take_terminal();
+    const std::vector<TokenWord>& records = statement.records();
+    zbcndm2("zgdq", records, 1, static_cast<int>(records.size()), "TER", 0, model.tables(), statement_type,
+            status);
+    return take_terminal();
+  }
+
+  SmallModel model;
+  StatementBuilder s{status};
+};
+
+TEST_F(CondensedDisplay, AFormulaReadsAsTheModelWritesIt) {
+  s.op("BFM").group("ALL", M::r, M::REG).coefficient(M::A).index(M::r).op(":=");
+  s.group("RSUM", M::c, M::COM).op("BCOND").coefficient(M::X).index(M::c).op("GT").coefficient(M::Z);
+  s.op("ECOND").coefficient(M::Y).index(M::c).op("ESUM").op("*").op("(").coefficient(M::B).index(M::r);
+  s.op("R+").op("RN").coefficient(M::C).op(")").op("EALL").op("EFM");
+  ASSERT_EQ(status.text(), "");
+  // The terminal's blank and the five of the line's margin.
+  EXPECT_EQ(shown(s), "       (ALL,r,REG) A(r) = SUM(c,COM: X(c) GT Z , Y(c)) * {B(r) + -C}\n  \n");
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(CondensedDisplay, ArgumentsShowTheirMappingsOffsetsAndElements) {
+  s.coefficient(M::A).token("mp", M::MAP, "").token("np", M::MAP, "").token("os", -2, "");
+  zbtio("MMREC", {}, 0, false, 0, 0, status);  // no room: refused, and the builder goes on
+  status.clear();
+  s.token("jn", M::r, "").token("os", 1, "").op("/").coefficient(M::X).element(3, M::COM);
+  s.op("^").op("(").op("(").op("(").coefficient(M::C).op(")").op(")").op(")").op(";;").token("$p", 0, "");
+  s.index(M::c).set(M::COM).op("NOT").op("OR");
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(shown(s), R"(       A(MAP(MAP(r+1)-2)) / X("gas")^{[(C)]} ; $POS(c , COM ) NOT  OR)" "\n  \n");
+}
+
+TEST_F(CondensedDisplay, LongStatementsBreakBetweenPiecesAndNeverPastTheWidth) {
+  s.op("BFM").coefficient(M::Z).op(":=");
+  for (int term = 0; term < 14; ++term) s.coefficient(M::X).index(M::c).op("R+");
+  s.coefficient(M::W).op("EFM");
+  const std::string text = shown(s);
+  std::string joined;
+  std::size_t start = 0;
+  int lines = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
+    const std::string line = text.substr(start, end - start);
+    EXPECT_LE(line.size(), 76u) << line;
+    if (line.size() > 7) {
+      EXPECT_EQ(line.substr(0, 7), "       ");
+      joined += line.substr(7) + " ";  // the terminal drops the blank that ends a line
+      ++lines;
+    }
+  }
+  EXPECT_EQ(lines, 2);
+  std::string expected = "Z = ";
+  for (int term = 0; term < 14; ++term) expected += "X(c) + ";
+  EXPECT_EQ(joined, expected + "W ");
+}
+
+TEST_F(CondensedDisplay, AssertionsAndUnknownTokens) {
+  s.op("BFM").coefficient(-1).index(M::r).op(":=").coefficient(M::A).index(M::r).op("GE").constant("0.0");
+  s.token("ar", 3, "").op("EFM");
+  const std::string text = shown(s, "as");
+  EXPECT_THAT(text, HasSubstr("      Assertion(r) = A(r) GE 0.0\n"));
+  EXPECT_THAT(text, HasSubstr("%%W Record number 9 ignored. TKTP is 'ar'."));
+  EXPECT_EQ(status.text(), "W-Unexpected token encountered in ZBCNDM2");
+  status.clear();
+  shown(s, "fm");
+  EXPECT_EQ(status.text(), "E-unexpected currentIGTP with tkint<0");
+}
+
+TEST_F(CondensedDisplay, CallersModesAndDamagedStatementsAreRefused) {
+  s.op("BFM").coefficient(M::X).element(2, M::COM).op("EFM");
+  const std::vector<TokenWord>& records = s.records();
+  const struct {
+    std::string_view caller, mode;
+    std::vector<TokenWord> records;
+    std::string_view reason;
+  } cases[] = {
+      {"zgdq", "TER", records, ""},
+      {"other", "TER", records, "E-unexpected caller: other"},
+      {"zgdq", "ALL", records, "E-Invalid MODE value: ALL"},
+      {"zgdq", "FIL", records, "E-Invalid MODE value for zuvel: FIL"},
+      {"zgdq", "TER", {"OBFM", "C4  ", "E4  ", "S2  ", "OEFM"}, "E-IEINT(INDREC) out of range"},
+      {"zgdq", "TER", {"OBFM", "C4  ", "E1  ", "S9  ", "OEFM"}, "E-ELSTN out of range"},
+      {"zgdq", "TER", {"OBFM", "C4  ", "OEFM"}, "E-Unexpected TKTP1: op"},
+      {"zgdq", "TER", {"C99 "}, "E-TKINT out of range"},
+      {"zgdq", "TER", {"XECO"}, "E-MOSK problem"},
+      {"zgdq", "TER", {"C4  ", "E1  "}, "E-MAXPOS too small"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    zbcndm2(each.caller, each.records, 1, static_cast<int>(each.records.size()), each.mode, 0, model.tables(), "fm",
+            status);
+    EXPECT_EQ(status.text(), each.reason);
+    status.clear();
+  }
+  EXPECT_THAT(take_terminal(), HasSubstr(R"(X("cars"))"));
+}
+
+}  // namespace
+}  // namespace yarv::test

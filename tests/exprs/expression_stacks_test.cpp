@@ -1,0 +1,167 @@
+#include "exprs/exprs.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using ExpressionStacks = RunTest;
+
+TEST_F(ExpressionStacks, ARegrownGroupKeepsItsContents) {
+  zbstack::zbaopk("p", 3, 3, status);
+  for (int k = 1; k <= 3; ++k) {
+    zbstack::opsk.at(k) = std::string(k, 'R');
+    zbstack::oelsk.at(k) = 10 * k;
+  }
+  zbstack::tpopsk = 2;
+  zbstack::zbaopk("d", 6, 4, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(zbstack::mmopsk, 6);
+  EXPECT_EQ(zbstack::opsk.elements().size(), 6u);
+  EXPECT_EQ(zbstack::tpopsk, 2);
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(zbstack::opsk.at(k), std::string(k, 'R'));
+    EXPECT_EQ(zbstack::oelsk.at(k), 10 * k);
+  }
+
+  zbdqim::zbafskzbrwof("p", 100, 100, status);
+  zbdqim::fnskzbrwof.at(100) = "LOGE";
+  zbdqim::fnvtskzbrwof.at(100) = 'r';
+  zbdqim::zbafskzbrwof("d", 303, 303, status);
+  EXPECT_EQ(zbdqim::fnskzbrwof.at(100), "LOGE");
+  EXPECT_EQ(zbdqim::fnvtskzbrwof.at(100), 'r');
+  EXPECT_EQ(zbdqim::fnnaskzbrwof.elements().size(), 303u);
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(ExpressionStacks, AllocationsOutOfTurnAreRefused) {
+  zbstack::zbavtk("d", 10, 10, status);
+  EXPECT_EQ(status.text(), "E-Trying to deallocate something not allocated");
+  status.clear();
+  zbstack::zbavtk("p", 0, 0, status);
+  EXPECT_EQ(status.text(), "");
+  zbstack::zbavtk("p", 10, 10, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_EQ(zbstack::mmvtsk, 10);
+  status.clear();
+  for (const std::string_view action : {"D", "x", " "}) {
+    zbstack::zbamok(action, 5, 5, status);
+    EXPECT_EQ(status.text(), "E-Unexpected ACTION");
+    status.clear();
+  }
+  EXPECT_EQ(zbstack::mmmosk, 0);
+}
+
+// The rewriters on values pushed by hand: each value is one word naming it.
+class Rewriters : public RunTest {
+ protected:
+  Rewriters() { allocate(); }
+
+  void allocate() {
+    zbstack::zbaopk("p", 4, 4, status);
+    zbstack::zbaoek("p", 4, 4, status);
+    zbstack::zbavtk("p", 4, 4, status);
+    zbstack::zbavek("p", 4, 4, status);
+  }
+
+  void value(char type, char ec, std::string_view word = "") {
+    ++zbstack::tpvtsk;
+    zbstack::vtsk.at(zbstack::tpvtsk) = type;
+    zbstack::ecsk.at(zbstack::tpvtsk) = ec;
+    zbstack::velsk.at(zbstack::tpvtsk) = word.empty() ? 0 : 1;
+    if (!word.empty()) zbstack::vesk.at(++zbstack::tpvesk) = word;
+  }
+
+  void operator_(std::string_view code) {
+    zbstack::opsk.at(++zbstack::tpopsk) = code;
+    std::vector<TokenWord> store{TokenWord(concat(code.size() > 3 ? "X" : "O", code))};
+    zbpsop(store, 1, 2, status);
+  }
+
+  std::string top() {
+    std::string words;
+    const int count = zbstack::velsk.at(zbstack::tpvtsk);
+    for (int k = zbstack::tpvesk - count + 1; k <= zbstack::tpvesk; ++k) words += zbstack::vesk.at(k).str() + " ";
+    return concat(std::string(1, zbstack::vtsk.at(zbstack::tpvtsk)), std::string(1, zbstack::ecsk.at(zbstack::tpvtsk)),
+                  ": ", words);
+  }
+};
+
+TEST_F(Rewriters, BinaryOperatorsSimplifyKnownValuesAndBracketTheirOperands) {
+  const struct {
+    char left_type, left_ec, right_type, right_ec;
+    std::string_view op;
+    std::string_view result;
+  } cases[] = {
+      {'r', 't', '0', 't', "R+", "rt: C1 "},
+      {'0', 't', 'r', 's', "R-", "rs: ORN C2 "},
+      {'0', 't', 'r', 'w', "R-", "rt: ORN O( C2 O) "},
+      {'z', 't', 'v', 't', "V-", "vt: OVN C2 "},
+      {'z', 't', 'v', 's', "V-", "vs: ORN C2 "},
+      {'r', 't', '0', 't', "^", "1t: R1.0 "},
+      {'0', 't', 'r', 't', "*", "0t: "},
+      {'r', 't', 'r', 'w', "*", "rs: C1 O* O( C2 O) "},
+      {'r', 's', 'r', 's', "/", "rs: C1 O/ O( C2 O) "},
+      {'r', 't', 'r', 't', "^", "rw: O( C1 O) O^ O( C2 O) "},
+      {'0', 't', 'r', 't', "^", "rw: O( R0 O) O^ O( C2 O) "},
+      {'r', 't', 'r', 'w', "GT", "lt: C1 OGT C2 "},
+      {'v', 't', 'z', 't', ":=", "vt: C1 O:= R0.0 "},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.result);
+    reset_all_state();
+    allocate();
+    value(each.left_type, each.left_ec, each.left_type == '0' || each.left_type == 'z' ? "" : "C1");
+    value(each.right_type, each.right_ec, each.right_type == '0' || each.right_type == 'z' ? "" : "C2");
+    operator_(each.op);
+    int stop = 0;
+    zbrwob(each.op, stop, status);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(zbstack::tpvtsk, 1);
+    EXPECT_EQ(zbstack::tpopsk, 0);
+    EXPECT_EQ(zbstack::tpoesk, 0);
+    EXPECT_EQ(top(), each.result);
+  }
+}
+
+TEST_F(Rewriters, ADivisionByAKnownZeroStopsWithTheStacksUnchanged) {
+  value('r', 't', "C1");
+  value('0', 't');
+  operator_("/");
+  int stop = 0;
+  zbrwob("/", stop, status);
+  EXPECT_EQ(stop, 1);
+  EXPECT_EQ(zbstack::tpvtsk, 2);
+  EXPECT_EQ(zbstack::tpvesk, 1);
+  EXPECT_EQ(zbstack::tpopsk, 1);
+  zbstack::vtsk.at(1) = '0';
+  zbstack::velsk.at(1) = 0;
+  zbstack::tpvesk = 0;
+  zbrwob("^", stop, status);
+  EXPECT_EQ(status.text(), "E-Zero raised to the power zero is undefined");
+}
+
+TEST_F(Rewriters, GroupsAndUnaryOperators) {
+  int first = 1;
+  value('r', 'w', "C1");
+  operator_("RN");
+  zbrwou("RN", status);
+  EXPECT_EQ(top(), "rt: ORN O( C1 O) ");
+  operator_("BFARG");
+  zbrwoe("BFARG", "EFARG", std::vector<TokenWord>{"XEFA"}, 1, 2, first, status);
+  EXPECT_EQ(top(), "rt: XBFA ORN O( C1 O) XEFA ");
+  value('l', 't', "C2");
+  operator_("NOT");
+  zbrwou("NOT", status);
+  EXPECT_EQ(top(), "lt: ONOT C2 ");
+  operator_("RSUM");
+  operator_("BCOND");
+  zbrwoe("BCOND", "ECOND", std::vector<TokenWord>{"XECO"}, 1, 2, first, status);
+  EXPECT_EQ(zbstack::tpvtsk, 1);
+  EXPECT_EQ(zbstack::oelsk.at(zbstack::tpopsk), 5);  // RSUM, BCOND, the condition's two words and ECOND
+  ASSERT_EQ(status.text(), "");
+  zbrwoe("RSUM", "EPROD", std::vector<TokenWord>{"XEPR"}, 1, 2, first, status);
+  EXPECT_EQ(status.text(), "E-UNEXPECTED OPERATIONS");
+}
+
+}  // namespace
+}  // namespace yarv::test

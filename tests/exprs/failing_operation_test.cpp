@@ -1,0 +1,226 @@
+#include "tests/exprs/statement_builder.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+class FailingOperation : public RunTest {
+ protected:
+  using M = SmallModel;
+
+  struct Found {
+    std::string left, right;
+  };
+
+  std::string text_of(const std::vector<TokenWord>& records) {
+    take_terminal();
+    zbcndm2("zgdq", records, 1, static_cast<int>(records.size()), "TER", 0, model.tables(), "fm", status);
+    std::string text = take_terminal();
+    std::erase(text, '\n');
+    const std::size_t start = text.find_first_not_of(' ');
+    return start == std::string::npos ? "" : std::string(trimmed(text.substr(start)));
+  }
+
+  // The operands of operation `ordinal` of the kind, as the report shows them; the locator runs once per run.
+  std::optional<Found> locate(const StatementBuilder& statement, std::string_view kind, int ordinal,
+                              std::string_view type = "fm") {
+    return locate(statement.records(), kind, ordinal, type);
+  }
+  std::optional<Found> locate(const std::vector<TokenWord>& records, std::string_view kind, int ordinal,
+                              std::string_view type = "fm") {
+    reset_all_state();
+    const std::optional<Operands> operands = zbrwov2(records, type, kind, ordinal, model.tables(), status);
+    if (!operands) return std::nullopt;
+    return Found{text_of(operands->left), text_of(operands->right)};
+  }
+
+  // Z := <expression>
+  StatementBuilder& formula() { return s.op("BFM").coefficient(M::Z).op(":="); }
+
+  SmallModel model;
+  StatementBuilder s{status};
+};
+
+TEST_F(FailingOperation, OperationsAreCountedInTheOrderTheyAreApplied) {
+  formula().coefficient(M::C).op("/").coefficient(M::Z).op("/").coefficient(M::W).op("EFM");
+  std::optional<Found> found = locate(s, "divz", 1);
+  ASSERT_TRUE(found) << status.text();
+  EXPECT_EQ(found->left, "C");
+  EXPECT_EQ(found->right, "Z");
+  found = locate(s, "divz", 2);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->left, "C / Z");
+  EXPECT_EQ(found->right, "W");
+  for (const auto& [kind, ordinal] : {std::pair{"divz", 0}, {"divz", 3}, {"power", 1}, {"loge", 1}}) {
+    EXPECT_FALSE(locate(s, kind, ordinal)) << kind << ordinal;
+    EXPECT_EQ(status.text(), "");
+  }
+}
+
+TEST_F(FailingOperation, OperandsKeepTheBracketsTheyNeed) {
+  formula().op("(").coefficient(M::C).op("R+").coefficient(M::W).op(")").op("^").coefficient(M::Z);
+  s.op("/").op("(").coefficient(M::C).op("*").coefficient(M::W).op(")").op("R-").op("RN").coefficient(M::Z);
+  s.op("EFM");
+  std::optional<Found> found = locate(s, "power", 1);
+  ASSERT_TRUE(found) << status.text();
+  EXPECT_EQ(found->left, "C + W");
+  EXPECT_EQ(found->right, "Z");
+  found = locate(s, "divz", 1);
+  ASSERT_TRUE(found) << status.text();
+  EXPECT_EQ(found->left, "{C + W}^{Z}");  // both operands of a power are bracketed
+  EXPECT_EQ(found->right, "C * W");
+}
+
+TEST_F(FailingOperation, AFunctionIsFoundWhenItsCallCloses) {
+  formula().call("LOGE", [](StatementBuilder& b) {
+    b.call("SQRT", [](StatementBuilder& c) { c.coefficient(M::C); });
+  });
+  s.op("R+").call("LOGE", [](StatementBuilder& b) {
+     b.call("LOGE", [](StatementBuilder& c) { c.coefficient(M::W).op("*").coefficient(M::Z); });
+   });
+  s.op("EFM");
+  ASSERT_EQ(status.text(), "");
+  const struct {
+    std::string_view kind;
+    int ordinal;
+    std::string_view argument;
+  } cases[] = {{"sqrt", 1, "C"}, {"loge", 1, "SQRT{C}"}, {"loge", 2, "W * Z"}, {"loge", 3, "LOGE{W * Z}"}};
+  for (const auto& each : cases) {
+    const std::optional<Found> found = locate(s, each.kind, each.ordinal);
+    ASSERT_TRUE(found) << each.kind << each.ordinal << status.text();
+    EXPECT_EQ(found->left, "");
+    EXPECT_EQ(found->right, each.argument);
+  }
+  EXPECT_FALSE(locate(s, "loge", 4));
+  EXPECT_FALSE(locate(s, "log10", 1));
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(FailingOperation, QuantifiersConditionsSumsBacksolvesAndUpdates) {
+  s.op("BFM").group("ALL", M::r, M::REG).op("BCOND").coefficient(M::A).index(M::r).op("GT").coefficient(M::C);
+  s.op("ECOND").coefficient(M::A).index(M::r).op(":=").group("RSUM", M::c, M::COM).coefficient(M::X).index(M::c);
+  s.op("/").coefficient(M::Y).index(M::c).op("ESUM").op("/").coefficient(M::B).index(M::r).op("EALL").op("EFM");
+  std::optional<Found> found = locate(s, "divz", 1);
+  ASSERT_TRUE(found) << status.text();
+  EXPECT_EQ(found->left, "X(c)");
+  EXPECT_EQ(found->right, "Y(c)");
+  found = locate(s, "divz", 2);
+  ASSERT_TRUE(found) << status.text();
+  EXPECT_EQ(found->left, "SUM(c,COM,X(c) / Y(c))");
+  EXPECT_EQ(found->right, "B(r)");
+
+  StatementBuilder backsolve(status);
+  backsolve.op("BEQ").group("ALL", M::r, M::REG).variable(1).index(M::r).op(":=").coefficient(M::A).index(M::r);
+  backsolve.op("/").coefficient(M::B).index(M::r).op("EALL").op("EEQ");
+  found = locate(backsolve, "divz", 1, "bs");
+  ASSERT_TRUE(found) << status.text();
+  EXPECT_EQ(found->right, "B(r)");
+  EXPECT_FALSE(locate(backsolve, "divz", 1, "ud"));
+  EXPECT_EQ(status.text(), "E-Begin operator expected. TKOP=BEQ");
+  status.clear();
+
+  StatementBuilder update(status);
+  update.op("BUD").group("ALL", M::r, M::REG).coefficient(M::A).index(M::r).op(":=").coefficient(M::A).index(M::r);
+  update.op("*").variable(1).index(M::r).op("/").constant("100").op("EALL").op("EUD");
+  found = locate(update, "divz", 1, "ud");
+  ASSERT_TRUE(found) << status.text();
+  EXPECT_EQ(found->left, "A(r) * p(r)");
+  EXPECT_EQ(found->right, "100");
+}
+
+TEST_F(FailingOperation, StatementsOfTheWrongShapeAreRefused) {
+  const auto statement = [this](auto add) {
+    StatementBuilder built(status);
+    add(built);
+    return built;
+  };
+  using B = StatementBuilder;
+  const struct {
+    StatementBuilder statement;
+    std::string_view kind;
+    std::string_view type;
+    std::string_view reason;
+  } cases[] = {
+      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM"); }), "log2", "fm",
+       "E-Unexpected ArithErrorType: log2"},
+      {statement([](B& b) { b.coefficient(M::Z); }), "divz", "fm", "E-BEQ operator expected"},
+      {statement([](B& b) { b.op("BFM").op("(").op("EFM"); }), "divz", "fm", "E-Expected LHS of update/formula"},
+      {statement([](B& b) { b.op("BEQ").coefficient(M::Z).op("EEQ"); }), "divz", "bs", "E-Expected LHS of backsolve"},
+      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op("R+").op("EFM"); }), "divz", "fm", "E-Expected :="},
+      {statement([](B& b) {
+         b.op("BEQ").group("ALL", M::r, M::REG).op("BCOND").coefficient(M::C).op("GT").coefficient(M::Z);
+       }),
+       "divz", "bs", "E-ALL condition not allowed in eq/bs"},
+      {statement([](B& b) {
+         b.op("BFM").coefficient(M::Z).op(":=").group("VSUM", M::c, M::COM).group("VSUM", M::c, M::COM);
+       }),
+       "divz", "fm", "E-VSUM Index TKINDN is already on index stack"},
+      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM").op("EFM"); }),
+       "divz", "fm", "E-problem at EEQ"},
+      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EPROD"); }), "divz", "fm",
+       "E-UNEXPECTED OPERATIONS"},
+      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C); }), "divz", "fm",
+       "E-MAXPOS too small"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    EXPECT_FALSE(locate(each.statement, each.kind, 1, each.type));
+    EXPECT_EQ(status.text(), each.reason);
+    status.clear();
+  }
+}
+
+TEST_F(FailingOperation, ARasMatrixCallEndsTheSearch) {
+  formula().call("RAS_MATRIX", [](StatementBuilder& b) { b.coefficient(M::C).op("/").coefficient(M::W); });
+  s.op("EFM");
+  EXPECT_FALSE(locate(s, "divz", 1));
+  EXPECT_EQ(status.text(), "");
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// Statements damaged at random, from the records of sound ones: the report may fail, but only with a status.
+TEST_F(FailingOperation, DamagedStatementsEndInAStatusNeverInACrash) {
+  formula().op("(").coefficient(M::C).op("R+").call("LOGE", [](StatementBuilder& b) { b.coefficient(M::W); });
+  s.op(")").op("^").group("RSUM", M::c, M::COM).op("BCOND").coefficient(M::X).index(M::c).op("GT");
+  s.coefficient(M::Z).op("ECOND").coefficient(M::X).element(2, M::COM).op("/").coefficient(M::Y).index(M::c);
+  s.op("ESUM").op("/").op("RN").token("$p", 0, "").index(M::c).set(M::COM).op("EFM");
+  const std::vector<TokenWord> sound = s.records();
+  std::vector<TokenWord> pool = sound;
+  for (const char* extra : {"O:= ", "XEAL", "XBCE", "OECE", "XBFA", "XEFA", "OIN ", "C-1 ", "S0  ", "J1  ", "o-1 ",
+                            "n8  ", "i2  ", "V2  ", "C12*", "*   ", "E9  ", "OVN ", "OSM ", "ONOT", "XBCO"}) {
+    pool.emplace_back(extra);
+  }
+  std::uint32_t random = 12345;
+  auto next = [&random](std::uint32_t bound) {
+    random = random * 1103515245u + 12345u;
+    return (random >> 8) % bound;
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<TokenWord> damaged = sound;
+    for (int change = 1 + static_cast<int>(next(3)); change > 0; --change) {
+      const std::size_t at = next(static_cast<std::uint32_t>(damaged.size()));
+      switch (next(3)) {
+        case 0: damaged[at] = pool[next(static_cast<std::uint32_t>(pool.size()))]; break;
+        case 1: damaged.erase(damaged.begin() + static_cast<std::ptrdiff_t>(at)); break;
+        default: damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(at), pool[next(pool.size())]);
+      }
+      if (damaged.empty()) damaged.push_back(sound[0]);
+    }
+    for (const char* kind : {"divz", "power", "loge"}) {
+      status.clear();
+      EXPECT_NO_THROW(locate(damaged, kind, 1 + static_cast<int>(next(3))));
+      status.clear();
+      EXPECT_NO_THROW(zbcndm2("zgdq", damaged, 1, static_cast<int>(damaged.size()), "TER", 0, model.tables(), "fm",
+                              status));
+    }
+    take_terminal();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,146 @@
+#include "exprs/exprs.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using TokenStore = RunTest;
+
+std::vector<std::string> texts(std::span<const TokenWord> records) {
+  std::vector<std::string> result;
+  for (const TokenWord& record : records) result.emplace_back(record.view());
+  return result;
+}
+
+TEST_F(TokenStore, TokensReadBackAsWritten) {
+  const struct {
+    std::string_view kind;
+    int integer;
+    std::string_view characters;
+    std::vector<std::string> records;
+    std::string_view read_kind;
+    std::string_view read_op;
+    std::string_view read_characters;
+  } cases[] = {
+      {"in", 5, "", {"I5  "}, "in", "", ""},
+      {"rv", 999, "", {"C999"}, "rv", "", ""},
+      {"rv", 1000, "", {"C10*", "00  "}, "rv", "", ""},
+      {"st", -99999, "", {"S-9*", "9999"}, "st", "", ""},
+      {"vv", 999999, "", {"V99*", "9999"}, "vv", "", ""},
+      {"op", 0, "ALL", {"OALL"}, "op", "ALL", "ALL"},
+      {"op", 0, "ALL ", {"OALL"}, "op", "ALL", "ALL"},
+      {"op", 0, "RSUM", {"XRSU"}, "op", "RSUM", "RSU"},
+      {"op", 0, "BFARG", {"XBFA"}, "op", "BFARG", "BFA"},
+      {"op", 0, "BICE", {"XBIC"}, "op", "BICE", "BIC"},
+      {"fn", 0, "LOGNORM", {"fLOG", "*NOR", "*M  "}, "fn", "", "LOGNORM  "},
+      {"rc", 0, "1.0", {"R1.0"}, "rc", "", "1.0"},
+      {"hd", 0, "ABCD", {"HABC", "*D  "}, "hd", "", "ABCD  "},
+      {"$p", 0, "anything", {"p   "}, "$p", "", "   "},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.records[0]);
+    std::vector<TokenWord> records(4);
+    const int used = zbttk("MMREC", records, 2, each.kind, each.integer, each.characters, status);
+    ASSERT_EQ(status.text(), "");
+    ASSERT_EQ(used, std::ssize(each.records));
+    EXPECT_EQ(texts(std::span(records).subspan(1, each.records.size())), each.records);
+    const std::optional<Token> token = zbnxpt2(records, 2, 1 + used, 24, status);
+    ASSERT_TRUE(token) << status.text();
+    EXPECT_EQ(token->kind, each.read_kind);
+    EXPECT_EQ(token->next, 2 + used);
+    if (each.kind == "op") {
+      EXPECT_EQ(token->op, each.read_op);
+    }
+    if (token->kind == "op" || token->kind == "fn" || token->kind == "rc" || token->kind == "hd" ||
+        token->kind == "$p") {
+      EXPECT_EQ(token->characters, each.read_characters);
+    } else {
+      EXPECT_EQ(token->integer, each.integer);
+    }
+  }
+}
+
+TEST_F(TokenStore, OffsetsAndIntegerFormsAreReadWithTheirTokens) {
+  std::vector<TokenWord> records(6);
+  int at = 1;
+  at += zbtio("MMREC", records, at, false, 7, -1, status);
+  at += zbtio("MMREC", records, at, true, 3, 0, status);
+  at += zbttk("MMREC", records, at, "op", 0, "ISUM", status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(texts(records), (std::vector<std::string>{"J7  ", "o-1 ", "i3  ", "XISU", "    ", "    "}));
+  const std::optional<Token> index = zbnxpt2(records, 1, 4, 24, status);
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->kind, "in");
+  EXPECT_EQ(index->integer, 7);
+  EXPECT_EQ(index->offset, -1);
+  EXPECT_EQ(index->next, 3);
+  EXPECT_EQ(zbnxpt2(records, 3, 4, 24, status)->kind, "i*");
+  EXPECT_EQ(zbnxpt2(records, 4, 4, 24, status)->op, "ISUM");
+  EXPECT_EQ(zbnxpt(records, 4, 4, 24, status)->op, "RSUM");
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(TokenStore, ImpossibleTokensAreRefused) {
+  const struct {
+    std::string_view kind;
+    int integer;
+    std::string characters;
+    int start;
+    std::string_view reason;
+  } cases[] = {
+      {"rv", 1000000, "", 1, "E-TKINT too large"},
+      {"rv", -100000, "", 1, "E-TKINT too large"},
+      {"xx", 1, "", 1, "E-Unexpected TKTP"},
+      {"fn", 0, std::string(129, 'A'), 1, "E-TKCHA2 too short"},
+      {"in", 1, "", 0, "E-Impossible starting position"},
+      {"in", 1, "", 5, "E-Impossible starting position"},
+      {"in", 1, "", 4, "E-Parameter value problem"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    std::vector<TokenWord> records(3);
+    zbttk0(records, "MMREC", each.start, each.kind, each.integer, each.characters, false, status);
+    EXPECT_EQ(status.text(), each.reason);
+    status.clear();
+  }
+  std::vector<TokenWord> records(43);
+  EXPECT_EQ(zbttk0(records, "MMREC", 1, "lg", 0, std::string(128, 'L'), false, status), 43);
+}
+
+TEST_F(TokenStore, DamagedRecordsAreRefusedWhenRead) {
+  const struct {
+    std::vector<TokenWord> records;
+    int last;
+    std::string_view reason;
+  } cases[] = {
+      {{"Q12 "}, 1, R"(E-Unexpected next token: "Q12 ")"},
+      {{"J5  ", "I1  "}, 2, "E-Expected offset"},
+      {{"J5  "}, 1, "E-Expected offset"},
+      {{"XQQQ"}, 1, "E-Unexpected operator:QQQ"},
+      {{"C10*"}, 1, "E-MAXPOS too small"},
+      {{"C1x "}, 1, R"(E-Unexpected next token: "C1x ")"},
+      {{"fABC", "*DEF", "*GHI"}, 3, "E-No room for continuation"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    EXPECT_FALSE(zbnxpt2(each.records, 1, each.last, 6, status));
+    EXPECT_EQ(status.text(), each.reason);
+    status.clear();
+  }
+}
+
+TEST_F(TokenStore, AWriteOntoTheValueStackGrowsItKeepingItsWords) {
+  zbstack::zbavek("p", 2, 2, status);
+  zbstack::vesk.at(1) = "C1  ";
+  zbstack::vesk.at(2) = "C2  ";
+  EXPECT_EQ(zbttk("MMVESK", {}, 3, "rv", 1234, "", status), 2);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(zbstack::mmvesk, 8);
+  EXPECT_EQ(texts(std::span(zbstack::vesk.elements()).first(4)),
+            (std::vector<std::string>{"C1  ", "C2  ", "C12*", "34  "}));
+  zbttk("MMVESK", {}, 10, "rv", 1, "", status);
+  EXPECT_EQ(status.text(), "E-Impossible starting position");
+}
+
+}  // namespace
+}  // namespace yarv::test

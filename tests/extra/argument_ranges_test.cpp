@@ -1,0 +1,102 @@
+#include "extra/extra.h"
+#include "modeldesc/modeldesc.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+// Sets 1 COM, 2 FARM (a subset of COM), 3 CROP (a subset of FARM), 4 the one-element set made for "gas" (a
+// subset of COM), 5 REG. Coefficient 1 is VAL(COM,REG).
+class ArgumentRanges : public RunTest {
+ protected:
+  ArgumentRanges() {
+    using namespace dqinc5;
+    numst = 5;
+    stelst = Array<char>(5);
+    stelst.fill('k');
+    stelst(4) = 'f';
+    szub = Array<int>(5);
+    szub.fill(3);
+    szub(4) = 1;
+    sttp = Array<char>(5);
+    sttp.fill('n');
+    numss = mmnss = 3;
+    ssltsn = Array<int>(3);
+    ssbgsn = Array<int>(3);
+    sspostsim = Array<char>(3);
+    sspostsim.fill('n');
+    ssltsn(1) = 2, ssbgsn(1) = 1;
+    ssltsn(2) = 3, ssbgsn(2) = 2;
+    ssltsn(3) = 4, ssbgsn(3) = 1;
+    dqinc1::csnind = Array<int>(1);
+    dqinc1::csnind(1) = 2;
+    dqinc1::csstnp = Array<int>(1);
+    dqinc1::csstnp(1) = 1;
+    dqinc1::csstn = Array<int>(2);
+    dqinc1::csstn(1) = 1, dqinc1::csstn(2) = 5;
+  }
+
+  InstructionDescription statement{.type = "ds", .array = 1, .form = 'c'};
+};
+
+TEST_F(ArgumentRanges, IndexesOverSubsetsNeedTheirChains) {
+  WalkedArguments walked{{{1, 3}, {2, 5}}, {{'i', 1, 0}, {'i', 2, 0}}};
+  set_argument_ranges(statement, walked, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(statement.form, 'S');
+  EXPECT_EQ(statement.range_sets[0], 3);
+  EXPECT_EQ(statement.range_sets[1], 5);
+  EXPECT_EQ(statement.subset_map_counts[0], 2);
+  EXPECT_EQ(statement.subset_map_counts[1], 0);
+  EXPECT_EQ(statement.subset_maps, (std::vector<int>{2, 1}));
+
+  dqinc5::sttp(3) = 'i';
+  InstructionDescription again{.type = "ds", .array = 1, .form = 'c'};
+  set_argument_ranges(again, walked, status);
+  EXPECT_EQ(again.subset_map_counts[0], -2);
+}
+
+TEST_F(ArgumentRanges, ElementsStayElementsOrBecomeIndexesOverTheirOwnSets) {
+  WalkedArguments plain{{{1, 5}}, {{'e', 2, 1}, {'i', 1, 0}}};
+  set_argument_ranges(statement, plain, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(statement.form, 'c');
+  EXPECT_EQ(statement.argument_values[0], 2);
+
+  WalkedArguments made{{{1, 5}, {3, 5}}, {{'e', 1, 4}, {'i', 1, 0}}};
+  InstructionDescription other{.type = "ds", .array = 1, .form = 'c'};
+  set_argument_ranges(other, made, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(made.arguments[0].kind, 'i');
+  EXPECT_EQ(made.arguments[0].integer, 4);
+  EXPECT_EQ(other.form, 'S');
+  EXPECT_EQ(other.argument_values[0], 0);
+  EXPECT_EQ(other.range_sets[0], 4);
+  EXPECT_EQ(other.subset_maps, (std::vector<int>{3}));
+}
+
+TEST_F(ArgumentRanges, FaultsOfTheParserAreCaught) {
+  const struct {
+    WalkedArguments walked;
+    std::string_view reason;
+  } cases[] = {
+      {{{{1, 5}}, {{'e', 1, 2}, {'i', 1, 0}}}, "E - ZBSCEN check failed"},
+      {{{{1, 5}}, {{'i', 7, 0}, {'i', 1, 0}}}, "E-Index not active"},
+      {{{{1, 1}}, {{'i', 1, 0}, {'i', 1, 0}}}, "E-Expect subset"},
+      {{{{1, 5}}, {{'x', 1, 0}, {'i', 1, 0}}}, "E-Unexpected value of INEL(I)"},
+  };
+  for (auto each : cases) {
+    SCOPED_TRACE(each.reason);
+    InstructionDescription described{.type = "ds", .array = 1, .form = 'c'};
+    set_argument_ranges(described, each.walked, status);
+    EXPECT_EQ(status.text(), each.reason);
+    status.clear();
+  }
+  dqinc1::csnind(1) = 8;
+  WalkedArguments none;
+  set_argument_ranges(statement, none, status);
+  EXPECT_EQ(status.text(), "E-Cannot handle more than 7 arguments");
+}
+
+}  // namespace
+}  // namespace yarv::test

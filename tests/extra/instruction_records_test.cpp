@@ -1,0 +1,95 @@
+#include <fstream>
+#include <iterator>
+
+#include "extra/extra.h"
+#include "modeldesc/modeldesc.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using InstructionRecords = RunTest;
+
+TEST_F(InstructionRecords, PostSimulationFlagsAreYOrN) {
+  dqinc5::stpostsim = Array<char>(2);
+  dqinc5::stpostsim(1) = 'y';
+  dqinc5::stpostsim(2) = '?';
+  EXPECT_EQ(zbsstp(0, status), 'n');
+  EXPECT_EQ(zbsstp(-1, status), 'n');
+  EXPECT_EQ(zbsstp(1, status), 'y');
+  EXPECT_EQ(status.text(), "");
+  zbsstp(2, status);
+  EXPECT_EQ(status.text(), "E-Invalid value for STPOSTSIM");
+  status.clear();
+  dqinc5::sspostsim = Array<char>(1);
+  dqinc5::ssltsn = Array<int>(1);
+  dqinc5::ssbgsn = Array<int>(1);
+  dqinc5::sspostsim(1) = 'x';
+  dqinc5::ssltsn(1) = 4;
+  dqinc5::ssbgsn(1) = 9;
+  take_terminal();
+  zbsssp(1, status);
+  EXPECT_EQ(status.text(), "E-Invalid value for SSPOSTSIM");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr(R"(PSIMCH="x", SSNO=1)"));
+  EXPECT_THAT(shown, HasSubstr("LitSetNo=4, BigSetNo=9"));
+}
+
+TEST_F(InstructionRecords, ATransferIsAKeyRecordAndOneDataRecord) {
+  const int unit = open_unit("extra.exs", "new", "unformatted");
+  const std::vector<int> from{2, 1}, to{-2, 3};
+  const std::vector<FixedText<4>> headers{" % r", "ABCD"};
+  const std::vector<char> if_exists{'n', 'y'};
+  zbcdtr(unit, 2, from, to, headers, if_exists, status);
+  ASSERT_EQ(status.text(), "");
+  close_and_free(unit, "keep", status);
+  std::ifstream file("extra.exs", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_EQ(bytes.size(), 6u + 8 + 17 + 8);
+  EXPECT_EQ(bytes.substr(4, 6), "    tr");
+  const std::string data = bytes.substr(18, 17);
+  EXPECT_EQ(data.substr(0, 8), "    ABCD");
+  EXPECT_EQ(data.substr(8, 4), std::string("\x01\0\0\0", 4));
+  EXPECT_EQ(data.substr(12, 4), std::string("\x03\0\0\0", 4));
+  EXPECT_EQ(data[16], 'y');
+  zbcdtr(unit, 3, from, to, headers, if_exists, status);
+  EXPECT_EQ(status.text(), "E-Unexpected transfer number");
+}
+
+TEST_F(InstructionRecords, TheModelCompilersRoutinesEndTheRunAsAFault) {
+  zbsgnl(status);
+  EXPECT_EQ(status.text(), "E-Routine should not be called");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Subroutine 'ZBSGNL' should not be called in this setting."));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: QVNCAL)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSGNL)"));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST_F(InstructionRecords, TheStatementReaderStopsAtTheEndAndRestoresItsPositionOnce) {
+  const std::string text = "read X;";
+  zbsdec::rdcpos = 4;
+  zbssrp();
+  std::string read;
+  for (int call = 0; call < 5; ++call) {
+    const NextCharacter next = zbsgnc(true, text, 7, status);
+    if (!next.end_of_text) read += next.character;
+    EXPECT_EQ(next.end_of_text, call >= 3);
+  }
+  EXPECT_EQ(read, " X;");
+  EXPECT_EQ(zbsdec::rdcpos, 7);
+  zbsrrp(status);
+  EXPECT_EQ(zbsdec::rdcpos, 4);
+  EXPECT_EQ(status.text(), "");
+  zbsrrp(status);
+  EXPECT_EQ(status.text(), "E-values not stored");
+}
+
+}  // namespace
+}  // namespace yarv::test

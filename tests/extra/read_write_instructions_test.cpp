@@ -1,0 +1,175 @@
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "extra/extra.h"
+#include "modeldesc/modeldesc.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+// Coefficient 1 VAL(COM,REG), real; coefficient 2 CUBE(COM,REG,NUM), integer; coefficient 3 MAP(COM), a mapping
+// from set 1 to set 2; variable 1 price(COM), condensed, and variable 2 gone, substituted out.
+class ReadWriteInstructions : public RunTest {
+ protected:
+  ReadWriteInstructions() {
+    using namespace dqinc1;
+    csnam = Array<FixedText<12>>(3);
+    csnam(1) = "VAL", csnam(2) = "CUBE", csnam(3) = "MAP";
+    cstp = Array<char>(3);
+    cstp(1) = 'r', cstp(2) = 'i', cstp(3) = 'i';
+    csnind = Array<int>(3);
+    csnind(1) = 2, csnind(2) = 3, csnind(3) = 1;
+    csstnp = Array<int>(3);
+    csstnp(1) = 1, csstnp(2) = 3, csstnp(3) = 6;
+    csstn = Array<int>(6);
+    for (const auto& [at, set] : {std::pair{1, 1}, {2, 2}, {3, 1}, {4, 2}, {5, 3}, {6, 1}}) csstn(at) = set;
+    csow = Array<bool>(3);
+    csmpdm = Array<int>(3);
+    csmpcd = Array<int>(3);
+    csmpdm(3) = 1, csmpcd(3) = 2;
+    vcnam = Array<FixedText<15>>(2);
+    vcnam(1) = "price", vcnam(2) = "gone";
+    vcnind = Array<int>(2);
+    vcnind(1) = 1;
+    vcstnp = Array<int>(2);
+    vcstnp(1) = 1;
+    vcstn = Array<int>(1);
+    vcstn(1) = 1;
+    vcstat = Array<char>(2);
+    vcstat(1) = 'c', vcstat(2) = 's';
+    dqinc5::stnm = Array<FixedText<12>>(3);
+    dqinc5::stnm(2) = "REG";
+    unit = open_unit("extra.exs", "new", "unformatted");
+  }
+
+  // The records written so far, without their length words.
+  std::vector<std::string> records() {
+    close_and_free(unit, "keep", status);
+    std::ifstream file(file_name, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    std::vector<std::string> result;
+    for (std::size_t at = 0; at + 4 <= bytes.size();) {
+      std::uint32_t length = 0;
+      std::memcpy(&length, bytes.data() + at, 4);
+      result.push_back(bytes.substr(at + 4, length));
+      at += length + 8;
+    }
+    return result;
+  }
+
+  static int integer_at(const std::string& record, std::size_t offset) {
+    std::int32_t value = 0;
+    std::memcpy(&value, record.data() + offset, 4);
+    return value;
+  }
+
+  std::string file_name = "extra.exs";
+  int unit = 0;
+};
+
+TEST_F(ReadWriteInstructions, ADisplayOfAWholeCoefficient) {
+  InstructionDescription display{.type = "ds", .statement = 4, .array = 1};
+  display.display_label = "the values";
+  write_read_write_instruction(display, unit, status);
+  ASSERT_EQ(status.text(), "");
+  const std::vector<std::string> written = records();
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[0], "    3t");
+  EXPECT_EQ(written[1].substr(0, 6), "    ds");
+  EXPECT_EQ(integer_at(written[1], 6), 4);
+  const std::string& record = written[2];
+  ASSERT_EQ(record.size(), 154u + 8);
+  EXPECT_EQ(record.substr(4, 1), "s");
+  EXPECT_EQ(integer_at(record, 5), 1);
+  EXPECT_EQ(integer_at(record, 9), 2);
+  EXPECT_EQ(integer_at(record, 13), 1);
+  EXPECT_EQ(integer_at(record, 17), 2);
+  EXPECT_EQ(integer_at(record, 21), 0);          // file
+  EXPECT_EQ(integer_at(record, 25), kFileNotSet);  // second file
+  EXPECT_EQ(record.substr(29, 9), "?        ");
+  EXPECT_EQ(integer_at(record, 38), 1);  // long-name length
+  EXPECT_EQ(record.substr(42, 1), "r");
+  EXPECT_EQ(record.substr(47, 15), "VAL            ");
+  EXPECT_EQ(record.substr(66, 5), "y??? ");
+  EXPECT_EQ(record.substr(76, 10), "the values");
+  EXPECT_EQ(record.substr(161, 1), "n");
+}
+
+TEST_F(ReadWriteInstructions, AReadFromATextFileAndAWriteWithItsLongName) {
+  InstructionDescription read{.type = "rd", .statement = 2, .array = 1, .form = 'c', .arguments = 2};
+  read.argument_values = {0, 2};
+  read.file = 3, read.file_kind = 't', read.read_number = 12, read.read_flag = 'y', read.logical_files = 3;
+  dqinc5::fltoo = Array<FixedText<3>>(3);
+  dqinc5::fltoo(3) = "row";
+  dqinc5::flspsp = Array<char>(3);
+  dqinc5::flspsp(3) = ',';
+  write_read_write_instruction(read, unit, status);
+  InstructionDescription write{.type = "wr", .statement = 3, .array = 1, .variable = true};
+  write.file = 4, write.file_kind = 'h', write.header = "ABCD", write.logical_files = 3;
+  write.write_type_seen = write.write_mapping_seen = true;
+  write.long_name = "Prices";
+  write_read_write_instruction(write, unit, status);
+  ASSERT_EQ(status.text(), "");
+  const std::vector<std::string> written = records();
+  ASSERT_EQ(written.size(), 8u);
+  EXPECT_EQ(written[2].substr(29 + 1, 8), "    " "  12");
+  EXPECT_EQ(integer_at(written[2], 25), 0);
+  EXPECT_EQ(written[2].substr(67, 4), "row,");
+  EXPECT_EQ(integer_at(written[2], 71), 12);
+  EXPECT_EQ(written[3], std::string("    ") + std::string("\0\0\0\0\x02\0\0\0\0\0\0\0", 12));
+  EXPECT_EQ(written[5].substr(0, 6), "    wr");
+  EXPECT_EQ(integer_at(written[6], 5), 1);                 // a variable's number, positive for a write
+  EXPECT_EQ(integer_at(written[6], 9), 1);
+  EXPECT_EQ(integer_at(written[6], 17 + 4), 0);             // file 4, one above those known, becomes 0
+  EXPECT_EQ(written[7], "    Prices");
+}
+
+TEST_F(ReadWriteInstructions, StatementsThatCannotBeWritten) {
+  const struct {
+    InstructionDescription statement;
+    std::string_view reason;
+    std::size_t records;
+  } cases[] = {
+      {{.type = "rd", .array = 2, .form = 'c'}, "E-Reads of int coeff of at most 2 dim only", 0},
+      {{.type = "wr", .array = 2, .form = 'c'}, "E-Only simple write of int coeff of dim 3 plus allowed", 0},
+      {{.type = "wr", .array = 1}, "E-Expect WRTYPEREC,WRMAPCREC for write", 1},
+      {{.type = "ds", .array = 1, .write_style = 'c'}, "E-WRMAP problem", 2},
+      {{.type = "ds", .array = 2, .variable = true}, "E-Cannot write subbed out variable", 2},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    file_name = concat("extra", std::to_string(each.records), each.reason.substr(2, 4), ".exs");
+    unit = open_unit(file_name, "new", "unformatted");
+    write_read_write_instruction(each.statement, unit, status);
+    EXPECT_EQ(status.text(), each.reason);
+    status.clear();
+    EXPECT_EQ(records().size(), each.records);
+  }
+  EXPECT_THAT(take_terminal(), HasSubstr(R"(Sorry, cannot write or display values of variable "gone")"));
+}
+
+TEST_F(ReadWriteInstructions, AMappingWriteAndAWriteOfASet) {
+  InstructionDescription mapping{.type = "wr", .array = 3, .write_type_seen = true, .write_mapping_seen = true,
+                                 .write_style = 'c'};
+  write_read_write_instruction(mapping, unit, status);
+  InstructionDescription set{.type = "wr", .array = -2, .write_type_seen = true, .write_mapping_seen = true};
+  write_read_write_instruction(set, unit, status);
+  ASSERT_EQ(status.text(), "");
+  const std::vector<std::string> written = records();
+  ASSERT_EQ(written.size(), 9u);
+  EXPECT_EQ(written[1].substr(0, 6), "    wm");
+  EXPECT_EQ(written[2].substr(0, 5), "    c");
+  EXPECT_EQ(written[2].substr(9, 12), "MAP         ");
+  EXPECT_EQ(integer_at(written[2], 21), 1);
+  EXPECT_EQ(integer_at(written[2], 25), 2);
+  EXPECT_EQ(written[7].size(), 154u);
+  EXPECT_EQ(integer_at(written[7], 5), -2);
+  EXPECT_EQ(written[7].substr(34, 1), "s");
+  EXPECT_EQ(written[7].substr(39, 15), "REG            ");
+  EXPECT_EQ(written[7].substr(67, 1), "n");
+}
+
+}  // namespace
+}  // namespace yarv::test

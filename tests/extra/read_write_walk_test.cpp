@@ -1,0 +1,165 @@
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "exprs/exprs.h"
+#include "extra/extra.h"
+#include "modeldesc/modeldesc.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+// Coefficient 1 VAL(COM), coefficient 5 SCALE; variable 3 price(COM); file 3 a Header Array file, file 5 text.
+class ReadWriteWalk : public RunTest {
+ public:
+  ReadWriteWalk() {
+    using namespace dqinc1;
+    csnam = Array<FixedText<12>>(5);
+    csnam(1) = "VAL", csnam(5) = "SCALE";
+    cstp = Array<char>(5);
+    cstp.fill('r');
+    csnind = Array<int>(5);
+    csnind(1) = 1;
+    csstnp = Array<int>(5);
+    csstnp.fill(1);
+    csstn = Array<int>(1);
+    csstn(1) = 2;
+    csow = Array<bool>(5);
+    csmpdm = Array<int>(5);
+    csmpcd = Array<int>(5);
+    vcnam = Array<FixedText<15>>(3);
+    vcnam(3) = "price";
+    vcnind = Array<int>(3);
+    vcnind(3) = 1;
+    vcstnp = Array<int>(3);
+    vcstnp(3) = 1;
+    vcstn = Array<int>(1);
+    vcstn(1) = 2;
+    vcstat = Array<char>(3);
+    vcstat.fill('c');
+    dqinc5::numst = 2;
+    dqinc5::stnm = Array<FixedText<12>>(2);
+    dqinc5::stelst = Array<char>(2);
+    dqinc5::szub = Array<int>(2);
+    dqinc5::sttp = Array<char>(2);
+    dqinc5::sttp.fill('n');
+    dqinc5::flfm = Array<char>(5);
+    dqinc5::flfm(3) = 'h', dqinc5::flfm(5) = 't';
+    dqinc5::fltoo = Array<FixedText<3>>(5);
+    dqinc5::flspsp = Array<char>(5);
+    unit = open_unit("extra.exs", "new", "unformatted");
+  }
+
+  ReadWriteWalk& token(std::string_view kind, int integer = 0, std::string_view characters = "") {
+    records.resize(records.size() + 4);
+    at += zbttk("MMREC", records, at, kind, integer, characters, status);
+    records.resize(static_cast<std::size_t>(at - 1));
+    return *this;
+  }
+  ReadWriteWalk& op(std::string_view word) { return token("op", 0, word); }
+  ReadWriteWalk& index(int number) { return token("in", number); }
+
+  StoredReadWrite stored(std::string_view type) {
+    StoredReadWrite result;
+    result.statement = 9;
+    result.type = type;
+    result.records = records;
+    result.last = static_cast<int>(records.size());
+    result.logical_files = 5;
+    return result;
+  }
+
+  std::vector<std::string> written() {
+    close_and_free(unit, "keep", status);
+    std::ifstream file("extra.exs", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    std::vector<std::string> result;
+    for (std::size_t at = 0; at + 4 <= bytes.size();) {
+      std::uint32_t length = 0;
+      std::memcpy(&length, bytes.data() + at, 4);
+      result.push_back(bytes.substr(at + 4, length));
+      at += length + 8;
+    }
+    return result;
+  }
+
+  static int integer_at(const std::string& record, std::size_t offset) {
+    std::int32_t value = 0;
+    std::memcpy(&value, record.data() + offset, 4);
+    return value;
+  }
+
+  std::vector<TokenWord> records;
+  int at = 1;
+  int unit = 0;
+};
+
+TEST_F(ReadWriteWalk, AWriteOfAWholeCoefficientToAHeaderArrayFile) {
+  op("BWRIT").op("rv").op("in").token("ar", 5).token("ln", 3).token("hd", 0, "ABCD");
+  token("lg", 0, "Scale used.").op("EWRIT");
+  ASSERT_EQ(status.text(), "");
+  zbcd3t(stored("wr"), unit, status);
+  ASSERT_EQ(status.text(), "");
+  const std::vector<std::string> records_written = written();
+  ASSERT_EQ(records_written.size(), 4u);
+  EXPECT_EQ(records_written[1].substr(0, 6), "    wr");
+  const std::string& record = records_written[2];
+  EXPECT_EQ(record.substr(4, 1), "s");
+  EXPECT_EQ(integer_at(record, 5), 5);
+  EXPECT_EQ(integer_at(record, 13), 3);
+  EXPECT_EQ(record.substr(21, 9), "hABCDABCD");
+  EXPECT_EQ(integer_at(record, 30), 11);
+  EXPECT_EQ(records_written[3], "    Scale used.");
+}
+
+TEST_F(ReadWriteWalk, AReadWithAnAllQuantifierAndADisplayOfAVariable) {
+  op("BREAD").op("ALL").index(1).token("st", 2).token("rv", 1).index(1).op("EALL").token("ln", 5).op("EREAD");
+  ASSERT_EQ(status.text(), "");
+  StoredReadWrite read = stored("rd");
+  read.read_number = 12;
+  zbcd3t(read, unit, status);
+  ASSERT_EQ(status.text(), "");
+  const std::vector<std::string> records_written = written();
+  ASSERT_EQ(records_written.size(), 4u);
+  EXPECT_EQ(records_written[2].substr(4, 1), "c");
+  EXPECT_EQ(records_written[2].substr(25, 1), "t");
+  EXPECT_EQ(records_written[2].substr(30, 4), "  12");
+  EXPECT_EQ(records_written[3].size(), 12u);  // the tag, one argument value and the coefficient flag
+}
+
+TEST_F(ReadWriteWalk, StatementsOfTheWrongShape) {
+  const struct {
+    std::vector<std::pair<std::string, int>> parts;  // kind and integer; op parts give their word
+    std::string_view type;
+    std::string_view reason;
+  } cases[] = {
+      {{{"op:BREAD", 0}, {"ln", 3}}, "rd", "E-Expected AR, CS or ALL"},
+      {{{"op:BDISP", 0}}, "rd", "E-Expected begin operator"},
+      {{{"op:BREAD", 0}, {"ar", -3}}, "rd", "E-Unexpected CSNO"},
+      {{{"op:BDISP", 0}, {"op:ALL", 1}, {"op:ALL", 1}}, "ds", "E-Index is already active"},
+      {{{"op:BDISP", 0}, {"ar", 5}, {"op:EREAD", 0}}, "ds", "E-Expected end operator"},
+      {{{"op:BWRIT", 0}, {"op:xx", 0}}, "wr", "E-Unexpected TKOP for type of write: xx"},
+      {{{"op:BREAD", 0}, {"ar", 5}, {"hd", 0}}, "rd", "E-Expecting a logical file name"},
+      {{{"op:BREAD", 0}, {"ar", 5}}, "rd", "E-MAXPOS too small"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    records.clear();
+    at = 1;
+    for (const auto& [kind, integer] : each.parts) {
+      if (kind.starts_with("op:")) {
+        op(kind.substr(3));
+        if (kind == "op:ALL") index(integer).token("st", 2);
+      } else {
+        token(kind, integer, kind == "hd" ? "ABCD" : "");
+      }
+    }
+    zbcd3t(stored(each.type), unit, status);
+    EXPECT_EQ(status.text(), each.reason);
+    status.clear();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
