@@ -73,7 +73,6 @@ Token zbsnt2(Status& status);
 void zbsse2(int position, Status& status);
 void zbsme2(int position, Status& status);
 
-
 }  // namespace yarv
 
 namespace yarv {

@@ -1,8 +1,9 @@
 // The WRITE and DISPLAY statements among the extra statements: their qualifiers, the name written or
-// displayed, the location of a write and the labelling information. ALL quantifiers, argument lists and the
-// token records from which the instruction is written are still to come.
+// displayed, the location of a write and the labelling information. ALL quantifiers and argument lists are
+// still to come; without them the instruction is written from what the parser found.
 #include <string>
 
+#include "extra/argument_ranges.h"
 #include "extra/internal/location.h"
 #include "extra/internal/processors.h"
 #include "extra/internal/write_checks.h"
@@ -374,9 +375,30 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
   ncsrig(ig) = 1;
   csrig(++run.csrig_fill) = parse.number;
   nssbfi = numss;
-  // The instruction is written from the statement's token records.
-  not_built("zbcd3t", status);
-  routine.trace();
+  // A statement without quantifiers or arguments names a whole array, or a set.
+  InstructionDescription instruction{.type = std::string(kind),
+                                     .statement = ig,
+                                     .array = parse.variable && !writing ? -parse.number : parse.number,
+                                     .variable = parse.variable};
+  WalkedArguments walked;
+  set_argument_ranges(instruction, walked, status);
+  if (routine.failed()) return;
+  if (writing) {
+    instruction.file = parse.file;
+    instruction.file_kind = parse.file >= 1 ? flfm(parse.file) : 't';
+    instruction.header = parse.header;
+    instruction.long_name = parse.longname;
+    instruction.write_type_seen = instruction.write_mapping_seen = true;
+    instruction.write_style = parser.mapping;
+    instruction.write_label = parse.information;
+  } else {
+    instruction.display_label = parse.information;
+  }
+  instruction.postsim = igpostsim(ig) == 'y' ? 'y' : ' ';
+  instruction.logical_files = numfl;
+  write_read_write_instruction(instruction, run.exsun, status);
+  if (routine.failed()) return;
+  run.records_written = true;
 }
 
 }  // namespace yarv

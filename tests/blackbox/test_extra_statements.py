@@ -2,6 +2,7 @@
 
 import unittest
 
+from database_files import Database
 from example_run import ExampleRun
 from header_array import read_file
 
@@ -34,6 +35,20 @@ class ExtraStatements(unittest.TestCase):
         data = read_file(example.directory / "data.har")
         self.assertEqual([name for name in copy if not name.startswith("XX")], ["VDGA"])
         self.assertEqual(copy["VDGA"].values, data["VDGA"].values)
+
+    def test_extra_writes_and_displays_take_effect(self):
+        example, result = self.run_with('xfile (new) out "out.har" ;\n'
+                                        'xwrite VDGA to file out header "VDGA" longname "copy of VDGA" ;\n'
+                                        'xwrite (set) REGIONS to file out header "SREG" ;\n'
+                                        'xdisplay VDGA #shown# ;\n')
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        out = read_file(example.directory / "out.har")
+        data = read_file(example.directory / "data.har")
+        self.assertEqual([name for name in out if not name.startswith("XX")], ["VDGA", "SREG"])
+        self.assertEqual(out["VDGA"].values, data["VDGA"].values)
+        self.assertEqual(out["VDGA"].long_name, "copy of VDGA")
+        self.assertEqual([name.strip() for name in out["SREG"].values], Database(example.directory).elements["REGIONS"])
+        self.assertIn("VDGA", (example.directory / "extra.dis").read_text())
 
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")

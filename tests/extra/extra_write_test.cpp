@@ -1,5 +1,7 @@
 #include "extra/extra.h"
 #include "extra/internal/reader.h"
+#include "files/files.h"
+#include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
 #include "tests/extra/element_file.h"
@@ -8,7 +10,6 @@ namespace yarv::test {
 namespace {
 
 constexpr std::string_view kStopped = R"(E-Errors found in "extra" statements on Command file)";
-constexpr std::string_view kNotYet = "E-zbcd3t is not built yet";
 constexpr std::string_view kFiles =
     "xfile (new) out1 ;\nxfile (new, gams) g ;\nxset REG (a, b) ;\nxset LATER SIZE 3 ;\n";
 
@@ -37,6 +38,7 @@ struct WriteRun : CommandRun {
     }
     numvc = 1;
     vcnam(1) = "p";
+    vcstat(1) = 'c';
     int displays = 0;
     zgpeac(true, displays, open_element_file(status), status);
   }
@@ -60,8 +62,14 @@ TEST(ExtraWrites, SoundOnesAreCheckedAndEntered) {
   };
   for (const auto& [text, number, file, header] : cases) {
     WriteRun run(text);
-    EXPECT_EQ(run.status.text(), kNotYet) << run.terminal();
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
     EXPECT_EQ(dqinc5::csrig(1), number) << text;
+    for (int set = 1; set <= 2; ++set) {  // the instructions of the two sets come first
+      InputRecord set_key(zgun1.exsun);
+      InputRecord set_record(zgun1.exsun);
+    }
+    InputRecord key(zgun1.exsun);
+    EXPECT_EQ(key.text(6), "    3t") << text;
     if (text.starts_with("xwrite")) {
       EXPECT_EQ(dqinc5::numwr, 1);
       EXPECT_EQ(dqinc5::wrfln(1), file) << text;
@@ -114,7 +122,7 @@ TEST(ExtraWrites, FaultyOnesAreReported) {
 
 TEST(ExtraWrites, OfCoefficientsWithSomeValuesAreWarnedAbout) {
   WriteRun run("xdisplay SOME ;");
-  EXPECT_EQ(run.status.text(), kNotYet);
+  EXPECT_EQ(run.status.text(), R"(W-Only some values assigned to coefficient in "extra" write/display)");
   EXPECT_THAT(run.terminal(), HasSubstr("%%WARNING.  Only some values have been assigned to coefficient"));
   EXPECT_EQ(qvwrn("hm"), 1);
 }
