@@ -1,9 +1,34 @@
+#include <filesystem>
+
 #include "extra/extra.h"
+#include "extra/internal/instructions.h"
+#include "extra/internal/reader.h"
+#include "files/files.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
 
 namespace yarv::test {
 namespace {
+
+constexpr std::string_view kStopped = R"(E-Errors found in "extra" statements on Command file)";
+
+// A Command file with room in the run's tables for what its extra statements add.
+struct ExtraRun : CommandRun {
+  explicit ExtraRun(std::string_view text) : CommandRun(text) {
+    dqinc5::allig(10, status);
+    dqinc5::allst("p", 10, status);
+    dqinc5::allss("p", 10, status);
+    dqinc5::allfl(10, status);
+    EXPECT_EQ(status.text(), "");
+  }
+
+  bool check(bool allowed = true) {
+    int displays = 0;
+    return zgpeac(allowed, displays, 0, status);
+  }
+};
 
 TEST(ExtraStatements, AreNeverPassedOverInSilence) {
   const std::string extra = "xdisplay VFA ;";
@@ -13,23 +38,154 @@ TEST(ExtraStatements, AreNeverPassedOverInSilence) {
     std::string outcome;
   } cases[] = {{"cpu = yes ;", false, ""},
                {extra, false, "E-Extra statements not allowed"},
-               {extra, true, "E-zgpebg is not built yet"}};
+               {extra, true, std::string(kStopped)}};
   for (const auto& [text, allowed, outcome] : cases) {
-    CommandRun run(text);
-    int displays = 0;
-    EXPECT_FALSE(zgpeac(allowed, displays, 0, run.status));
+    ExtraRun run(text);
+    EXPECT_FALSE(run.check(allowed));
     EXPECT_EQ(run.status.text(), outcome);
   }
 }
 
 TEST(ExtraStatements, NeedEverySetMarkedAsOrdinaryOrPostsim) {
-  CommandRun run("cpu = yes ;");
-  dqinc5::allst("p", 1, run.status);
+  ExtraRun run("cpu = yes ;");
   dqinc5::numst = 1;
   dqinc5::stpostsim(1) = '?';
-  int displays = 0;
-  zgpeac(true, displays, 0, run.status);
+  run.check();
   EXPECT_EQ(run.status.text(), "E-Bad ST/SSPOSTSIM - see earlier messages");
+}
+
+TEST(ExtraStatements, PostsimSectionsAreOpenedAndClosed) {
+  const struct {
+    std::string text;
+    char state;
+  } cases[] = {{"xpostsim (begin) ;", 'y'},
+               {"XPOSTSIM (BEGIN) ;", 'y'},
+               {"xpostsim (Begin) ;\nxpostsim (begin) ;", 'y'},
+               {"xpostsim (begin) ;\nxpostsim (end) ;", 'n'},
+               {"xpostsim (end) ;", 'n'}};
+  for (const auto& [text, state] : cases) {
+    ExtraRun run(text);
+    EXPECT_FALSE(run.check()) << text;  // no instruction
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(zbsdec::dfpostsim, state) << text;
+    EXPECT_EQ(dqinc5::igtp(1).trimmed(), "ps");
+    EXPECT_EQ(dqinc5::igpostsim(1), 'n');
+    // The work files are named after the Command file; the INF file is gone and the EXS file stays empty.
+    EXPECT_TRUE(zglg1.exs_open);
+    EXPECT_FALSE(std::filesystem::exists("sim.inx"));
+    EXPECT_EQ(std::filesystem::file_size("sim.exs"), 0u);
+  }
+}
+
+TEST(ExtraStatements, EveryFaultyStatementIsReportedBeforeTheRunStops) {
+  ExtraRun run(
+      "xpostsim begin ;\n"
+      "xpostsim (begin) ;\n"
+      "xpostsim (middle) ;\n"
+      "xpostsim (end ;\n"
+      "xpostsim (end) x ;\n"
+      "xpostsim (begin) ;\n");
+  EXPECT_FALSE(run.check());
+  EXPECT_EQ(run.status.text(), kStopped);
+  const std::string terminal = run.terminal();
+  for (const std::string_view message :
+       {" Expected '('.", R"( Expected "BEGIN" or "END".)", " Expected ')'.", " Expected ';'."}) {
+    EXPECT_THAT(terminal, HasSubstr(message));
+  }
+  for (const int statement : {1, 3, 4, 5}) {
+    EXPECT_THAT(terminal, HasSubstr(concat("Syntax error in Command file statement number ",
+                                           std::to_string(statement), " near")));
+  }
+  EXPECT_THAT(terminal, Not(HasSubstr("statement number 2 near")));
+  EXPECT_THAT(terminal, HasSubstr("Stopping because errors have been found in"));
+  EXPECT_FALSE(std::filesystem::exists("sim.inx"));
+  EXPECT_EQ(dqinc5::numig, 6);
+  EXPECT_EQ(zbsdec::dfpostsim, 'y');
+}
+
+TEST(ExtraStatements, WorkFilesHaveTemporaryNamesWithoutACmfFile) {
+  CommandRun plain;
+  plain.read("xpostsim (begin) ;", "sim.txt");
+  dqinc5::allig(2, plain.status);
+  int displays = 0;
+  zgpeac(true, displays, 0, plain.status);
+  EXPECT_EQ(plain.status.text(), "");
+  EXPECT_FALSE(std::filesystem::exists("sim.exs"));
+  EXPECT_FALSE(std::filesystem::exists("sim.inx"));
+}
+
+// Sets and subsets of an instruction file, as the readers of the main program see them.
+struct Instructions : ExtraRun {
+  Instructions() : ExtraRun("cpu = yes ;") {
+    unit = new_unit("TEST", status);
+    EXPECT_TRUE(opseq2(unit, "run.exs", "new", "unformatted", 0, status));
+    const auto set = [](int s, std::string_view name, char type, char elst) {
+      dqinc5::stnm(s) = name;
+      dqinc5::sttp(s) = type;
+      dqinc5::stelst(s) = elst;
+      dqinc5::szub(s) = 3;
+    };
+    set(1, "REG", 'n', 'f');
+    set(2, "SUB", 'n', 'f');
+    set(3, "TIME", 'i', 'i');
+    set(4, "T2", 'i', 'i');
+    dqinc5::numst = 4;
+  }
+  int unit = 0;
+};
+
+TEST(ExtraStatements, SetAndSubsetInstructionsAreReadBack) {
+  Instructions exs;
+  zbcdst(exs.unit, {.setno = 2, .source = 'f', .elfn = 3, .elhd = "SUB", .szcn = 5}, exs.status);
+  dqinc5::numss = 2;
+  dqinc5::ssltsn(1) = 2;
+  dqinc5::ssbgsn(1) = 1;
+  dqinc5::ssltsn(2) = 4;
+  dqinc5::ssbgsn(2) = 3;
+  zbcdss(exs.unit, {.ssno = 1, .kind = 'n', .elfn = 3, .elhd = "MAP"}, exs.status);
+  zbcdss(exs.unit, {.ssno = 2, .postsim = 'y', .kind = 'e'}, exs.status);
+  ASSERT_EQ(exs.status.text(), "");
+  qvrew(exs.unit, exs.status);
+
+  const SetStatementHead head = zgrsti(exs.unit, exs.status);
+  EXPECT_EQ(head.setno, 2);
+  EXPECT_EQ(head.szcn, 5);
+  EXPECT_EQ(head.iscn, -1);
+  InputRecord key(exs.unit);
+  EXPECT_EQ(key.text(6), "    st");
+  InputRecord set(exs.unit);
+  EXPECT_EQ(set.remaining(), 75);
+  for (const char* code : {"    ss", "    ss"}) {
+    InputRecord subset_key(exs.unit);
+    EXPECT_EQ(subset_key.text(6), code);
+    const SubsetIdentification subset = zgrssi(exs.unit, false, exs.status);
+    InputRecord data(exs.unit);
+    if (subset.ssno == 1) {
+      EXPECT_EQ(subset.litsn, 2);
+      EXPECT_EQ(subset.kind, 'n');
+      EXPECT_EQ(data.remaining(), 50);
+      data.skip(16);
+      EXPECT_EQ(data.text(1), "n");
+      EXPECT_EQ(data.integer(), 3);
+      EXPECT_EQ(data.text(4), "MAP ");
+    } else {
+      EXPECT_EQ(subset.ssno, 2);
+      EXPECT_EQ(subset.kind, 'i');
+      EXPECT_EQ(data.remaining(), 42);
+      data.skip(41);
+      EXPECT_EQ(data.text(1), "y");
+    }
+  }
+  EXPECT_EQ(exs.status.text(), "");
+}
+
+TEST(ExtraStatements, InconsistentSubsetsAreInternalErrors) {
+  Instructions exs;
+  dqinc5::numss = 1;
+  dqinc5::ssltsn(1) = 3;
+  dqinc5::ssbgsn(1) = 1;
+  zbcdss(exs.unit, {.ssno = 1}, exs.status);
+  EXPECT_EQ(exs.status.text(), "E-Subset between sets of different types");
 }
 
 }  // namespace

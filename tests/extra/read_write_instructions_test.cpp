@@ -9,8 +9,8 @@
 namespace yarv::test {
 namespace {
 
-// Coefficient 1 VAL(COM,REG), real; coefficient 2 CUBE(COM,REG,NUM), integer; coefficient 3 MAP(COM), a mapping
-// from set 1 to set 2; variable 1 price(COM), condensed, and variable 2 gone, substituted out.
+// Coefficient 1 VAL(COM,REG), real; coefficient 2 CUBE(COM,REG,NUM), integer; coefficient 3 MAP(COM), a
+// mapping from set 1 to set 2; variable 1 price(COM), condensed, and variable 2 gone, substituted out.
 class ReadWriteInstructions : public RunTest {
  protected:
   ReadWriteInstructions() {
@@ -86,7 +86,7 @@ TEST_F(ReadWriteInstructions, ADisplayOfAWholeCoefficient) {
   EXPECT_EQ(integer_at(record, 9), 2);
   EXPECT_EQ(integer_at(record, 13), 1);
   EXPECT_EQ(integer_at(record, 17), 2);
-  EXPECT_EQ(integer_at(record, 21), 0);          // file
+  EXPECT_EQ(integer_at(record, 21), 0);            // file
   EXPECT_EQ(integer_at(record, 25), kFileNotSet);  // second file
   EXPECT_EQ(record.substr(29, 9), "?        ");
   EXPECT_EQ(integer_at(record, 38), 1);  // long-name length
@@ -114,15 +114,17 @@ TEST_F(ReadWriteInstructions, AReadFromATextFileAndAWriteWithItsLongName) {
   ASSERT_EQ(status.text(), "");
   const std::vector<std::string> written = records();
   ASSERT_EQ(written.size(), 8u);
-  EXPECT_EQ(written[2].substr(29 + 1, 8), "    " "  12");
+  EXPECT_EQ(written[2].substr(29 + 1, 8),
+            "    "
+            "  12");
   EXPECT_EQ(integer_at(written[2], 25), 0);
   EXPECT_EQ(written[2].substr(67, 4), "row,");
   EXPECT_EQ(integer_at(written[2], 71), 12);
   EXPECT_EQ(written[3], std::string("    ") + std::string("\0\0\0\0\x02\0\0\0\0\0\0\0", 12));
   EXPECT_EQ(written[5].substr(0, 6), "    wr");
-  EXPECT_EQ(integer_at(written[6], 5), 1);                 // a variable's number, positive for a write
+  EXPECT_EQ(integer_at(written[6], 5), 1);  // a variable's number, positive for a write
   EXPECT_EQ(integer_at(written[6], 9), 1);
-  EXPECT_EQ(integer_at(written[6], 17 + 4), 0);             // file 4, one above those known, becomes 0
+  EXPECT_EQ(integer_at(written[6], 17 + 4), 0);  // file 4, one above those known, becomes 0
   EXPECT_EQ(written[7], "    Prices");
 }
 
@@ -151,8 +153,8 @@ TEST_F(ReadWriteInstructions, StatementsThatCannotBeWritten) {
 }
 
 TEST_F(ReadWriteInstructions, AMappingWriteAndAWriteOfASet) {
-  InstructionDescription mapping{.type = "wr", .array = 3, .write_type_seen = true, .write_mapping_seen = true,
-                                 .write_style = 'c'};
+  InstructionDescription mapping{
+      .type = "wr", .array = 3, .write_type_seen = true, .write_mapping_seen = true, .write_style = 'c'};
   write_read_write_instruction(mapping, unit, status);
   InstructionDescription set{.type = "wr", .array = -2, .write_type_seen = true, .write_mapping_seen = true};
   write_read_write_instruction(set, unit, status);

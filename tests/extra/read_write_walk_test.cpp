@@ -10,7 +10,8 @@
 namespace yarv::test {
 namespace {
 
-// Coefficient 1 VAL(COM), coefficient 5 SCALE; variable 3 price(COM); file 3 a Header Array file, file 5 text.
+// Coefficient 1 VAL(COM), coefficient 5 SCALE; variable 3 price(COM); file 3 a Header Array file, file 5
+// text.
 class ReadWriteWalk : public RunTest {
  public:
   ReadWriteWalk() {

@@ -1,0 +1,48 @@
+// POSTSIM (BEGIN) and POSTSIM (END): the statements after BEGIN, up to END, belong to the post-simulation
+// part.
+#include "extra/internal/processors.h"
+#include "extra/internal/reader.h"
+
+namespace yarv {
+namespace {
+
+bool is_word(const Token& token, std::string_view word) {
+  return token.kind == 'n' && icceq2(token.text, word);
+}
+
+}  // namespace
+
+bool zbsps(Status& status) {
+  const Routine routine("ZBSPS", status);
+  char state_after = 'n';
+  for (int state = 1; state <= 4; ++state) {
+    const Token token = zbsnt2(status);
+    if (routine.failed()) return true;
+    if (token.kind == 'f') return false;
+    bool expected = false;
+    switch (state) {
+      case 1: expected = token.kind == 'o' && token.text == "("; break;
+      case 2:
+        expected = is_word(token, "BEGIN") || is_word(token, "END");
+        state_after = is_word(token, "BEGIN") ? 'y' : 'n';
+        break;
+      case 3: expected = token.kind == 'o' && token.text == ")"; break;
+      default: expected = token.kind == 'o' && token.text == ";"; break;
+    }
+    if (expected) continue;
+    if (token.kind != 'e') zbsse2(token.position, status);
+    if (routine.failed()) return true;
+    switch (state) {
+      case 1: say_both(routine, R"( Expected '('.)"); break;
+      case 2: say_both(routine, R"( Expected "BEGIN" or "END".)"); break;
+      case 3: say_both(routine, R"( Expected ')'.)"); break;
+      default: say_both(routine, R"( Expected '%s'.)", ";"); break;
+    }
+    routine.trace();
+    return true;
+  }
+  zbsdec::dfpostsim = state_after;
+  return true;
+}
+
+}  // namespace yarv

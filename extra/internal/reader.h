@@ -1,0 +1,96 @@
+// The statement reader of the extra statements: its state, the tokeniser and the error reports.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "extra/statement_reading.h"
+#include "frame/frame.h"
+
+namespace yarv {
+
+// Flags of the extra-statement processor.
+struct Pflgl {
+  bool semchk = true;  // 4: semantic checking on
+  bool allok = true;   // 9: every extra statement correct so far
+};
+inline Pflgl pflgl;
+inline const StateReset pflgl_reset{[] { pflgl = {}; }};
+
+struct Units1 {
+  int infun = 0;    // 3: the INF work file
+  int records = 0;  // 4: counter of token records
+  int eltun = 0;    // 11: the set-element file
+};
+inline Units1 units1;
+inline const StateReset units1_reset{[] { units1 = {}; }};
+
+// Subset relations that existed before the statement being processed.
+inline int nssbfi = 0;
+inline const StateReset nssbfi_reset{[] { nssbfi = 0; }};
+
+namespace zbsdec {
+// The reading position, the saved one and the post-simulation flag of the statement are in
+// extra/statement_reading.h.
+inline int statement = 0;  // the statement being checked
+inline int last = 0;       // position of its last character, the ";"
+inline bool qvok = true;   // the statement has no error so far
+inline char dfpostsim = 'n';
+inline bool rqszub = false;
+inline const StateReset state_reset{[] {
+  statement = last = 0;
+  qvok = true;
+  dfpostsim = 'n';
+  rqszub = false;
+}};
+}  // namespace zbsdec
+
+// Places the reader just after the first `skip` characters of a statement.
+void start_reading(int statement, int skip);
+
+// A message of the statement reader: to the terminal and LOG, and a copy to the INF work file.
+template <class... Arguments>
+void say_both(const Routine& routine, std::string_view format, const Arguments&... arguments) {
+  routine.say_to(units1.infun > 0 ? 'b' : 't', units1.infun, format, arguments...);
+}
+
+// One token of an extra statement. Classes: 'n' name, 'd' integer, 'r' real, 'o' punctuation, operator or
+// reserved word, 'q' text between double quotes, 'i' text between '#', '$' the word $POS, 'e' malformed
+// (already reported), 'f' end of the statement.
+struct Token {
+  char kind = ' ';
+  int position = 0;  // in qvcm::cmch, of its first character
+  std::string text;
+  int length = 1;
+};
+
+inline constexpr int kTokenWidth = 255;
+
+Token zbsnt2(Status& status);
+
+// Report a syntax or semantic error of the statement at a position of qvcm::cmch, and mark the statement
+// and the extra statements as a whole as faulty. The caller then says what was wrong.
+void zbsse2(int position, Status& status);
+void zbsme2(int position, Status& status);
+
+}  // namespace yarv
+
+namespace yarv {
+
+// The number of the set of that name (letter case ignored), or 0 after reporting an unknown set or a
+// post-simulation set in an ordinary statement.
+int zbsmst(const Token& name, Status& status);
+
+}  // namespace yarv
+
+namespace yarv {
+
+// A name looked up among the coefficients, then the variables.
+struct ModelName {
+  char kind = ' ';  // 'c' coefficient, 'v' variable, blank when not found
+  int number = 0;
+  char postsim = ' ';  // of a coefficient: 'y' or 'n'
+};
+ModelName zbsmcv(std::string_view name, Status& status);
+
+}  // namespace yarv

@@ -1,0 +1,37 @@
+// Reports of errors in the extra statement being checked, and the saved reading position.
+#include "cmdfile/cmdfile.h"
+#include "extra/internal/reader.h"
+
+namespace yarv {
+namespace {
+
+void mark_faulty() {
+  zbsdec::qvok = false;
+  pflgl.allok = false;
+}
+
+}  // namespace
+
+void start_reading(int statement, int skip) {
+  zbsdec::statement = statement;
+  zbsdec::last = qvcm::cmen(statement);
+  zbsdec::rdcpos = statement_start(statement) + skip - 1;
+  zbsdec::stok = 0;
+}
+
+void zbsse2(int position, Status& status) {
+  const Routine routine("ZBSSE2", status);
+  cmsep("sy", zbsdec::statement, position, status);
+  mark_faulty();
+  routine.trace();
+}
+
+void zbsme2(int position, Status& status) {
+  const Routine routine("ZBSME2", status);
+  if (!pflgl.semchk) return routine.internal_error("E-Cannot be semantic error if SEMCHK is FALSE");
+  cmsep("sm", zbsdec::statement, position, status);
+  mark_faulty();
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,24 @@
+// Names of coefficients and variables in extra statements.
+#include "extra/internal/reader.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+
+ModelName zbsmcv(std::string_view name, Status& status) {
+  const Routine routine("ZBSMCV", status);
+  for (int cs = 1; cs <= dqinc1::numcs; ++cs) {
+    if (!icceq2(dqinc1::csnam(cs).trimmed(), name)) continue;
+    const char flag = dqinc1::cspostsim(cs);
+    if (flag != 'y' && flag != 'n') {
+      routine.internal_error("E-Invalid value for CSPOSTSIM");
+      return {};
+    }
+    return {'c', cs, flag};
+  }
+  for (int vc = 1; vc <= dqinc1::numvc; ++vc) {
+    if (icceq2(dqinc1::vcnam(vc).trimmed(), name)) return {'v', vc, ' '};
+  }
+  return {};
+}
+
+}  // namespace yarv

@@ -1,0 +1,37 @@
+// Set names in extra statements.
+#include "extra/internal/reader.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+
+int zbsmst(const Token& name, Status& status) {
+  const Routine routine("ZBSMST", status);
+  int found = 0;
+  for (int set = 1; set <= dqinc5::numst; ++set) {
+    if (icceq2(dqinc5::stnm(set).trimmed(), name.text)) {
+      found = set;
+      break;
+    }
+  }
+  if (found == 0) {
+    zbsme2(name.position, status);
+    say_both(routine, R"( Unknown set.)");
+    routine.trace();
+    return 0;
+  }
+  if (zbsdec::currentpostsim != 'n' && zbsdec::currentpostsim != 'y') {
+    routine.internal_error(
+        concat("E-Unexpected value of CurrentPostsim: ", std::string(1, zbsdec::currentpostsim)));
+    return 0;
+  }
+  if (dqinc5::stpostsim(found) == 'y' && zbsdec::currentpostsim == 'n') {
+    zbsme2(name.position, status);
+    say_both(routine, R"( This set "%t" is a Postsim one, so is\x\n  only allowed in Postsim statements.)",
+             dqinc5::stnm(found));
+    routine.trace();
+    return 0;
+  }
+  return found;
+}
+
+}  // namespace yarv

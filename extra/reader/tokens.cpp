@@ -1,0 +1,188 @@
+// The tokeniser of the extra statements.
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "cmdfile/cmdfile.h"
+#include "extra/internal/reader.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view kNameCharacters =
+    "1234567890_@ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kPunctuation = R"(,()+-*/=[]{}^:<>&\)";
+constexpr std::array<std::string_view, 14> kReservedWords{"LT", "LE",  "GT",  "GE",  "EQ",   "NE",   "OR",
+                                                          "IF", "AND", "NOT", "SUM", "PROD", "MAXS", "MINS"};
+
+bool is_name_character(char c) { return kNameCharacters.find(c) != kNameCharacters.npos; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool all_digits(std::string_view text) { return std::ranges::all_of(text, is_digit); }
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return result;
+}
+
+// The character reader: the next character of the statement, or nothing at its end.
+bool next_character(char& c) {
+  if (zbsdec::rdcpos >= zbsdec::last) return false;
+  c = qvcm::cmch(++zbsdec::rdcpos);
+  return true;
+}
+
+struct Tokeniser {
+  const Routine& routine;
+  Token token;
+
+  template <class... Arguments>
+  Token& malformed(int at, std::string_view format, const Arguments&... arguments) {
+    zbsse2(at, routine.status());
+    if (!routine.failed()) say_both(routine, format, arguments...);
+    token.kind = 'e';
+    token.text = " ";
+    token.length = 1;
+    return token;
+  }
+
+  Token& quoted(char opening) {
+    token.position = zbsdec::rdcpos;
+    std::string text;
+    char c = ' ';
+    while (true) {
+      if (!next_character(c)) return malformed(zbsdec::last, R"( Expected '%s'.)", std::string(1, opening));
+      if (c == opening) break;
+      if (std::ssize(text) == kTokenWidth)
+        return malformed(zbsdec::rdcpos - 1, R"( Expected '%s'.)", std::string(1, opening));
+      text += c;
+    }
+    token.kind = opening == '"' ? 'q' : 'i';
+    token.length = std::max<int>(1, std::ssize(text));
+    token.text = text.empty() ? " " : text;
+    return token;
+  }
+
+  // The word or number ends at the character read last, which is given back.
+  void give_back(bool ended_by_character) {
+    if (ended_by_character) --zbsdec::rdcpos;
+  }
+
+  Token& number(std::string text) {
+    char c = ' ';
+    while (true) {
+      const bool more = next_character(c);
+      if (more && is_digit(c)) {
+        text += c;
+        continue;
+      }
+      if (more && c == '.') return malformed(zbsdec::rdcpos, R"( Two decimal points.)");
+      give_back(more);
+      break;
+    }
+    token.kind = 'r';
+    token.text = text;
+    token.length = std::ssize(text);
+    if (text == ".") {
+      zbsse2(zbsdec::rdcpos, routine.status());
+      if (!routine.failed()) say_both(routine, R"( Not a real number. (No digit before or after dot.))");
+    }
+    return token;
+  }
+
+  Token& word(char first) {
+    std::string text(1, first);
+    char c = ' ';
+    while (true) {
+      const bool more = next_character(c);
+      if (more && c == '.' && all_digits(text)) {
+        text += c;
+        return number(text);
+      }
+      if (more && is_name_character(c)) {
+        if (std::ssize(text) == kTokenWidth)
+          return malformed(zbsdec::rdcpos, R"( Words may have at most %i characters.)", kTokenWidth);
+        text += c;
+        continue;
+      }
+      give_back(more);
+      break;
+    }
+    token.kind = all_digits(text) ? 'd' : 'n';
+    token.text = text;
+    token.length = std::ssize(text);
+    if (text.size() >= 2 && text.size() <= 4 &&
+        std::ranges::find(kReservedWords, upper(text)) != kReservedWords.end()) {
+      token.kind = 'o';
+      token.text = upper(text);
+    } else if (text.front() == '$') {
+      if (upper(text) != "$POS") return malformed(zbsdec::rdcpos, R"( Unexpected word.)");
+      token.kind = '$';
+      token.text = "$POS";
+    }
+    return token;
+  }
+
+  Token& operator_at(char c) {
+    token.kind = 'o';
+    token.position = zbsdec::rdcpos;
+    token.text = std::string(1, c);
+    token.length = 1;
+    if (c != '<' && c != '>') return token;
+    char next = ' ';
+    const bool more = next_character(next);
+    token.length = 2;
+    if (more && c == '<' && next == '=')
+      token.text = "LE";
+    else if (more && c == '<' && next == '>')
+      token.text = "NE";
+    else if (more && c == '>' && next == '=')
+      token.text = "GE";
+    else {
+      give_back(more);
+      token.text = c == '<' ? "LT" : "GT";
+    }
+    return token;
+  }
+
+  Token& read() {
+    char c = ' ';
+    do {
+      if (!next_character(c)) {
+        token.kind = 'f';
+        token.position = zbsdec::rdcpos;
+        token.text = " ";
+        return token;
+      }
+    } while (c == ' ' || c == '\t');
+    token.position = zbsdec::rdcpos;
+    if (kPunctuation.find(c) != kPunctuation.npos) return operator_at(c);
+    if (c == ';') {
+      token.kind = 'o';
+      token.text = ";";
+      return token;
+    }
+    if (c == '!')
+      return malformed(zbsdec::rdcpos, R"( Zuvel-like comments are not allowed in "extra" statements.)");
+    if (c == '"' || c == '#') return quoted(c);
+    if (c == '.') return number(".");
+    if (pflgl.semchk && !is_name_character(c) && c != '$') {
+      return malformed(zbsdec::rdcpos, R"( Unexpected character '%s'.\x\n   [ICHAR value is %i.])",
+                       std::string(1, c), static_cast<unsigned char>(c));
+    }
+    return word(c);
+  }
+};
+
+}  // namespace
+
+Token zbsnt2(Status& status) {
+  const Routine routine("ZBSNT2", status);
+  Tokeniser tokeniser{routine, {}};
+  tokeniser.token.text = " ";
+  Token token = tokeniser.read();
+  routine.trace();
+  return token;
+}
+
+}  // namespace yarv

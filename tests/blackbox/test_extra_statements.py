@@ -1,0 +1,64 @@
+"""Extra statements of a Command file in a run of the shipped model."""
+
+import unittest
+
+from database_files import Database
+from example_run import ExampleRun
+from header_array import read_file
+
+
+class ExtraStatements(unittest.TestCase):
+    def run_with(self, extra):
+        example = ExampleRun(self)
+        text = (example.directory / "coefficients.cmf").read_text() + extra
+        (example.directory / "extra.cmf").write_text(text)
+        return example, example.run("extra.cmf")
+
+    def test_an_extra_set_is_built_in_the_run(self):
+        example, result = self.run_with("xset EXTRA #an extra set# (e1 - e3, f) ;\n")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertIn('[Finished checking "extra" statements on the Command file.]', result.stdout)
+        column = {name: header.values for name, header in read_file(example.directory / "extra.cvl").items()}
+        names = [name.strip() for name in column["STNM"]]
+        self.assertEqual(names[-1], "EXTRA")
+        start, size = column["ELAD"][-1], column["SSZ"][-1]
+        self.assertEqual([e.strip() for e in column["STEL"][start - 1:start - 1 + size]], ["e1", "e2", "e3", "f"])
+        self.assertNotIn("extra.exs", example.files())
+        self.assertNotIn("extra.inx", example.files())
+
+    def test_an_extra_transfer_copies_its_header(self):
+        example, result = self.run_with('xfile (new) copy "copy.har" ;\n'
+                                        'xtransfer "VDGA" from file DATA to file copy ;\n')
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertIn("Transferring \"VDGA\" from file 'DATA' to file 'copy'", result.stdout)
+        copy = read_file(example.directory / "copy.har")
+        data = read_file(example.directory / "data.har")
+        self.assertEqual([name for name in copy if not name.startswith("XX")], ["VDGA"])
+        self.assertEqual(copy["VDGA"].values, data["VDGA"].values)
+
+    def test_extra_writes_and_displays_take_effect(self):
+        example, result = self.run_with('xfile (new) out "out.har" ;\n'
+                                        'xwrite VDGA to file out header "VDGA" longname "copy of VDGA" ;\n'
+                                        'xwrite (set) REGIONS to file out header "SREG" ;\n'
+                                        'xdisplay VDGA #shown# ;\n')
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        out = read_file(example.directory / "out.har")
+        data = read_file(example.directory / "data.har")
+        self.assertEqual([name for name in out if not name.startswith("XX")], ["VDGA", "SREG"])
+        self.assertEqual(out["VDGA"].values, data["VDGA"].values)
+        self.assertEqual(out["VDGA"].long_name, "copy of VDGA")
+        self.assertEqual([name.strip() for name in out["SREG"].values], Database(example.directory).elements["REGIONS"])
+        self.assertIn("VDGA", (example.directory / "extra.dis").read_text())
+
+    def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
+        example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")
+        self.assertNotEqual(result.returncode, 0)
+        for statement in ("e1 - e3, e1", "(gams) out", "OTHER SIZE 0"):
+            self.assertIn(statement, result.stdout)
+        self.assertIn('Stopping because errors have been found in', result.stdout)
+        self.assertNotIn("extra.cvl", example.files())
+        self.assertNotIn("extra.inx", example.files())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,94 @@
+#include "extra/extra.h"
+#include "extra/internal/reader.h"
+#include "modeldesc/modeldesc.h"
+#include "tests/cmdfile/command_run.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr std::string_view kStopped = R"(E-Errors found in "extra" statements on Command file)";
+
+struct FileRun : CommandRun {
+  explicit FileRun(std::string_view text) : CommandRun(text) {
+    dqinc5::allig(4, status);
+    dqinc5::allfl(4, status);
+    int displays = 0;
+    zgpeac(true, displays, 0, status);
+  }
+
+  // Origin, form, order, separator, actual name of a logical file.
+  static std::string entry(int fl) {
+    using namespace dqinc5;
+    return concat(fllnam(fl).trimmed(), " ", fltyp(fl).trimmed(), " ", std::string(1, flfm(fl)), " [",
+                  fltoo(fl).trimmed(), "] [", std::string(1, flspsp(fl)), "] ", std::string(1, flstat(fl)),
+                  " [", flanam(fl).trimmed(), "]");
+  }
+};
+
+TEST(ExtraFiles, AreDeclared) {
+  const struct {
+    std::string text;
+    std::string entry;
+  } cases[] = {
+      {"xfile f ;", "f old h [] [ ] u []"},
+      {"xfile (new, text, spreadsheet, separator = \";\") out \"out.csv\" ;",
+       "out new t [sso] [;] a [out.csv]"},
+      {"xfile (new,text) t #some text# \"t.txt\" ;", "t new t [row] [ ] a [t.txt]"},
+      {"xfile (NEW, GAMS) g2 ;", "g2 new g [] [ ] u []"},
+      {"xfile (new, text, sse, separator = \"tab\") s ;", "s new t [sse] [\t] u []"},
+  };
+  for (const auto& [text, entry] : cases) {
+    FileRun run(text);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    ASSERT_EQ(dqinc5::numfl, 1) << text;
+    EXPECT_EQ(FileRun::entry(1), entry);
+    EXPECT_TRUE(dqinc5::flsm(1));
+    EXPECT_EQ(dqinc5::fludst(1), 'n');
+    EXPECT_EQ(dqinc5::igtp(1).trimmed(), "fl");
+  }
+}
+
+TEST(ExtraFiles, FaultyOnesAreRefusedAndNotCounted) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"xfile (spreadsheet, new, text) g ;", " This is only valid for a NEW, TEXT file."},
+      {"xfile (gams) g3 ;", " This is only valid for a NEW file."},
+      {"xfile (for_updates) u ;", R"( File qualifier FOR_UPDATES is not allowed in "extra" statements.)"},
+      {"xfile (new, old) u ;", " File origin [OLD/NEW] has already been specified."},
+      {"xfile (text, header) u ;", " File form [HEADER/TEXT/GAMS] has already been specified."},
+      {"xfile (new, text, spreadsheet, separator = \"ab\") u ;",
+       R"( Expecting "<ch>" - SEPARATOR character.)"},
+      {"xfile (new, text, separator = \",\") u ;",
+       " This is only valid for a NEW, TEXT file with SPREADSHEET or SSE order."},
+      {"xfile (new, text, row_order, col_order) u ;",
+       "Text file output order [COL_ORDER/ROW_ORDER/SPREADSHEET/SSE]\n  has already been specified."},
+      {"xfile (new, text, spreadsheet, separator ,) u ;", " Expected '=' following 'SEPARATOR'."},
+      {"xfile (wide) u ;", " Expected file qualifier [OLD/NEW], [HEADER/TEXT/GAMS],"},
+      {"xfile (new text) u ;", " Expected ',' or ')'."},
+      {"xfile (new, text, spreadsheet, separator = \";\" x) u ;", " Expected ')'."},
+      {"xfile sum ;", " SUM is reserved as an operator.\n  It cannot be used as the name of a FILE."},
+      {"xfile ( ;", " Expected file qualifier"},
+      {"xfile (new) \"x\" ;", " Expected logical file name."},
+      {"xfile , ;", " , is reserved as an operator."},
+      {"xfile f \"\" ;", " First character cannot be part of a legal file name."},
+      {"xfile f \"a\" \"b\" ;", " More than one actual file name given. All but the first are ignored."},
+      {"xfile f #a# #b# ;", " More than one lot of information given.\n   All but the first are ignored."},
+      {"xfile f \"a\" x ;", " Expected information or ';'."},
+      {"xfile f #a# x ;", " Expected actual file name or ';'."},
+      {"xfile f #a# \"b\" x ;", " Expected ';'."},
+      {"xfile f x ;", " Expected actual file name, information or ';'."},
+      {"xfile f ;\nxfile F ;", " This has already been used as a logical file name."},
+      {"xfile 1f ;", " "},
+  };
+  for (const auto& [text, message] : cases) {
+    FileRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
+    EXPECT_EQ(dqinc5::numfl, std::ranges::count(text, '\n')) << text;
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

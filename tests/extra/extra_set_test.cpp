@@ -1,0 +1,164 @@
+#include <filesystem>
+
+#include "extra/extra.h"
+#include "extra/internal/reader.h"
+#include "files/files.h"
+#include "frame/common/zgtpei.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "tests/cmdfile/command_run.h"
+#include "tests/extra/element_file.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr std::string_view kStopped = R"(E-Errors found in "extra" statements on Command file)";
+
+// Extra statements checked with an element file and room for a few sets.
+struct SetRun : CommandRun {
+  explicit SetRun(std::string_view text) : CommandRun(text) {
+    dqinc5::allig(6, status);
+    dqinc5::allrig(6, status);
+    dqinc5::allst("p", 6, status);
+    dqinc5::allss("p", 6, status);
+    dqinc5::allfl(6, status);
+    eltun = open_element_file(status);
+    int displays = 0;
+    written = zgpeac(true, displays, eltun, status);
+  }
+
+  static std::string element(int position) {
+    std::string name(12, ' ');
+    Status own;
+    zbgtrc(units1.eltun, position, name, own);
+    return std::string(trimmed(name));
+  }
+
+  // The names of set st.
+  static std::vector<std::string> elements(int st) {
+    std::vector<std::string> names;
+    for (int k = 0; k < dqinc5::szub(st); ++k) names.push_back(element(dqinc5::elad(st) + k));
+    return names;
+  }
+
+  int eltun = 0;
+  bool written = false;
+};
+
+TEST(ExtraSets, ListedElementsGoToTheElementFile) {
+  using testing::ElementsAre;
+  const struct {
+    std::string text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"xset s (a, b, c) ;", {"a", "b", "c"}},
+      {"xset s () ;", {}},
+      {"xset (non_intertemporal) s #the set# (c1 - c3, d) ;", {"c1", "c2", "c3", "d"}},
+      {"xset s (c01 - c10) ;", {"c01", "c02", "c03", "c04", "c05", "c06", "c07", "c08", "c09", "c10"}},
+      {"xset s (c8 - c10) ;", {"c8", "c9", "c10"}},
+      {"xset s (c10 - c12) ;", {"c10", "c11", "c12"}},
+      {"xset s (or, and) ;", {"OR", "AND"}},
+  };
+  for (const auto& [text, names] : cases) {
+    SetRun run(text);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    ASSERT_EQ(dqinc5::numst, 1) << text;
+    EXPECT_EQ(dqinc5::stnm(1).trimmed(), "s");
+    EXPECT_EQ(dqinc5::stelst(1), 'f');
+    EXPECT_EQ(dqinc5::stpostsim(1), 'n');
+    EXPECT_EQ(dqinc5::szub(1), std::ssize(names));
+    EXPECT_EQ(zgtpei.tpstel, std::ssize(names));
+    if (!names.empty()) {
+      EXPECT_EQ(dqinc5::elad(1), 1);
+    }
+    EXPECT_EQ(SetRun::elements(1), names) << text;
+    EXPECT_EQ(dqinc5::igtp(1).trimmed(), "st");
+    EXPECT_TRUE(run.written);
+
+    // The instruction is the set record that the main program reads, then the end record.
+    const SetStatementHead head = zgrsti(zgun1.exsun, run.status);
+    EXPECT_EQ(head.setno, 1);
+    EXPECT_EQ(head.iscn, -1);
+    InputRecord key(zgun1.exsun);
+    InputRecord set(zgun1.exsun);
+    set.skip(4 + 4 + 12 + 4 + 1);
+    EXPECT_EQ(set.text(2), "ff");
+    InputRecord end(zgun1.exsun);
+    EXPECT_EQ(end.text(6), "    dn");
+  }
+}
+
+TEST(ExtraSets, SizesAndFilesAreRecorded) {
+  {
+    SetRun run("xset (postsim) s SIZE 4 ;");
+    EXPECT_EQ(run.status.text(), kStopped);
+  }
+  {
+    SetRun run("xpostsim (begin) ;\nxset s SIZE 4 ;\nxpostsim (end) ;");
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(dqinc5::szub(1), 4);
+    EXPECT_EQ(dqinc5::stelst(1), 'u');
+    EXPECT_EQ(dqinc5::stpostsim(1), 'y');
+    EXPECT_EQ(dqinc5::igpostsim(2), 'y');
+    EXPECT_EQ(dqinc5::elad(1), 0);
+  }
+  {
+    SetRun run(
+        "xfile sets \"sets.har\" ;\nxset s #label# SIZE 5 READ ELEMENTS FROM FILE sets HEADER \"SETS\" ;");
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(dqinc5::stelst(1), 'r');
+    EXPECT_EQ(dqinc5::szub(1), 5);
+    EXPECT_EQ(dqinc5::stelfn(1), 1);
+    EXPECT_EQ(dqinc5::stelhd(1).view(), "SETS");
+    EXPECT_EQ(dqinc5::stlb(1).trimmed(), "label");
+  }
+  {
+    SetRun run("xfile sets ;\nxset s READ ELEMENTS FROM FILE sets HEADER \"SETS\" ;");
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(dqinc5::szub(1), 0);
+    EXPECT_EQ(dqinc5::stelst(1), 'r');
+  }
+}
+
+TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"xset s (a, ) ;", "\n Expecting a set element name.\n"},
+      {"xset s (a b) ;", "Expecting ',' or '-' or ')' as part of list of fixed set elements."},
+      {"xset s (c01 - c100) ;",
+       " Digits before and after the common stem do not match.\n    Expected 'c1 - c100' or 'c001 - c100'"},
+      {"xset s (a1 - b2) ;", " Element names before and after this have no common stem."},
+      {"xset s (c3 - c1) ;", " After the common stem, expected first integer to be less than the second."},
+      {"xset s (c - cx) ;", " Expected at least one digit after common stem in names before and after this."},
+      {"xset s (a, b, A) ;",
+       " The same name (ignoring case) \"a\" has been used for\n   element numbers 1 and 3 in this set."},
+      {"xset s SIZE 0 ;", " At present, size zero is not allowed."},
+      {"xset s SIZE 1234567890 ;", " Set sizes are restricted to 9 characters."},
+      {"xset s SIZE 2.5 ;", " Set sizes cannot contain a decimal point."},
+      {"xset s MAXIMUM SIZE 10 ;", "Expecting 'SIZE <coef>' or 'READ ELEMENTS FROM ...'."},
+      {"xset s #a# #b# SIZE 2 ;", " More than one lot of information given."},
+      {"xset s (a) ;\nxset S (b) ;", " This has already been used as a set."},
+      {"xset (something) s (a) ;",
+       " Unexpected SET qualifier. Expected 'INTERTEMPORAL' or 'NON_INTERTEMPORAL'."},
+      {"xset (intertemporal) t SIZE 3 ;", "Expecting '(', ';' or 'READ ELEMENTS FROM ...'."},
+      {"xset (intertemporal) t READ ;", R"( "READ ELEMENTS" is not allowed for intertemporal sets.)"},
+      {"xset sum (a) ;", " SUM is reserved as an operator."},
+      {"xset s SIZE NREG ;", " Unknown coefficient."},
+      {"xset s READ ELEMENTS FROM FILE g HEADER \"SETS\" ;", " Unknown logical file."},
+      {"xset s READ NAMES ;", " Expecting 'ELEMENTS'."},
+      {"xset s (a) x ;", R"(Expecting ";" to end a SET statement.)"},
+      {"xset (a s (a) ;", R"m(Expecting ")" to end SET qualifier.)m"},
+  };
+  for (const auto& [text, message] : cases) {
+    SetRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
+    EXPECT_EQ(dqinc5::numst, std::ranges::count(text, '\n')) << text;
+    EXPECT_FALSE(run.written);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

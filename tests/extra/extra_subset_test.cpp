@@ -1,0 +1,113 @@
+#include "extra/extra.h"
+#include "extra/internal/reader.h"
+#include "files/files.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "tests/cmdfile/command_run.h"
+#include "tests/extra/element_file.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr std::string_view kStopped = R"(E-Errors found in "extra" statements on Command file)";
+constexpr std::string_view kSets =
+    "xset REG (a, b, c) ;\nxset SUB (A, c) ;\nxset R1 SIZE 3 ;\nxset R2 SIZE 2 ;\n";
+
+struct SubsetRun : CommandRun {
+  explicit SubsetRun(std::string_view statements) : CommandRun(concat(kSets, statements)) {
+    dqinc5::allig(12, status);
+    dqinc5::allrig(12, status);
+    dqinc5::allst("p", 8, status);
+    dqinc5::allss("p", 8, status);
+    dqinc5::allfl(4, status);
+    const int eltun = open_element_file(status);
+    int displays = 0;
+    written = zgpeac(true, displays, eltun, status);
+  }
+  bool written = false;
+};
+
+TEST(ExtraSubsets, AreDeclaredAndWritten) {
+  const struct {
+    std::string text;
+    int small, big;
+    char kind;
+    int elfn;
+    std::string elhd;
+  } cases[] = {
+      {"xsubset SUB is subset of REG ;", 2, 1, 'e', 0, "    "},
+      {"xsubset (By_Elements) sub IS SUBSET OF reg ;", 2, 1, 'e', 0, "    "},
+      {"xfile nums ;\nxsubset (by_numbers) R2 is subset of R1 read element numbers from file nums header "
+       "\"NUMS\" ;",
+       4, 3, 'n', 1, "NUMS"},
+  };
+  for (const auto& [text, small, big, kind, elfn, elhd] : cases) {
+    SubsetRun run(text);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    ASSERT_EQ(dqinc5::numss, 1) << text;
+    EXPECT_EQ(dqinc5::ssltsn(1), small);
+    EXPECT_EQ(dqinc5::ssbgsn(1), big);
+    EXPECT_EQ(dqinc5::ssenfn(1), elfn);
+    EXPECT_EQ(dqinc5::ssenhd(1).view(), elhd);
+    EXPECT_EQ(dqinc5::sspostsim(1), 'n');
+    EXPECT_TRUE(run.written);
+    for (int set = 1; set <= 4; ++set) {
+      InputRecord key(zgun1.exsun);
+      InputRecord record(zgun1.exsun);
+      EXPECT_EQ(key.text(6), "    st");
+    }
+    InputRecord key(zgun1.exsun);
+    EXPECT_EQ(key.text(6), "    ss");
+    const SubsetIdentification subset = zgrssi(zgun1.exsun, false, run.status);
+    EXPECT_EQ(subset.ssno, 1);
+    EXPECT_EQ(subset.litsn, small);
+    InputRecord data(zgun1.exsun);
+    data.skip(16);
+    EXPECT_EQ(data.character(), kind);
+    EXPECT_EQ(data.integer(), elfn);
+  }
+}
+
+TEST(ExtraSubsets, ThatFollowFromEarlierOnesAreOnlyMentioned) {
+  SubsetRun run(
+      "xset A (a) ;\nxset B (a, b) ;\nxset C (a, b, c) ;\n"
+      "xsubset A is subset of B ;\nxsubset B is subset of C ;\nxsubset A is subset of C ;");
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(dqinc5::numss, 3);
+  EXPECT_THAT(run.terminal(), HasSubstr("Declaration of 'A' as a SUBSET of 'C'.\n %% Information only."));
+}
+
+TEST(ExtraSubsets, FaultyOnesAreReportedAndNotDeclared) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"xset SUB2 (a, d, e) ;\nxsubset SUB2 is subset of REG ;",
+       " Element 'd' of the first set is not in this set.\n"},
+      {"xsubset (by_numbers) R2 is subset of R1 ;", " Expecting 'READ'."},
+      {"xsubset R2 is subset of R1 ;",
+       " Cannot be a subset (BY_ELEMENTS) as no elements of it have been specified."},
+      {"xsubset (by_numbers) SUB is subset of REG read element numbers from file f header \"NUMS\" ;",
+       " Cannot be 'BY_NUMBERS' as both sets have elements specified."},
+      {"xsubset (by_numbers) (by_elements) SUB is subset of REG ;", " Expecting name of the small set."},
+      {"xsubset (by_names) SUB is subset of REG ;",
+       " Expecting a SUBSET qualifier (BY_ELEMENTS or BY_NUMBERS)."},
+      {"xsubset (by_numbers SUB is subset of REG ;", " Expecting ')'."},
+      {"xsubset SUB is part of REG ;", " Expecting 'SUBSET'."},
+      {"xsubset SUB is subset of \"REG\" ;", " Expecting name of the big set."},
+      {"xsubset SUB is subset of REG now ;", " Expecting ';'."},
+      {"xsubset NONE is subset of REG ;", " Unknown set."},
+      {"xfile (new) out ;\nxsubset (by_numbers) R2 is subset of R1 read element numbers from file out header "
+       "\"NUMS\" ;",
+       " Wrong file type to read from."},
+  };
+  for (const auto& [text, message] : cases) {
+    SubsetRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
+    EXPECT_EQ(dqinc5::numss, 0) << text;
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

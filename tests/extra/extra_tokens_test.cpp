@@ -1,0 +1,90 @@
+#include "cmdfile/cmdfile.h"
+#include "extra/internal/reader.h"
+#include "tests/cmdfile/command_run.h"
+
+namespace yarv::test {
+namespace {
+
+// The tokens after the keyword of the first statement, as class:text pairs, up to the end of the statement.
+std::vector<std::string> tokens_of(CommandRun& run) {
+  const std::string_view text = statement_text(1);
+  start_reading(1, static_cast<int>(text.find(' ')) + 1);
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 40; ++i) {
+    const Token token = zbsnt2(run.status);
+    if (run.status.failed()) break;
+    tokens.push_back(concat(std::string(1, token.kind), ":", trimmed(token.text)));
+    if (token.kind == 'f') break;
+  }
+  return tokens;
+}
+
+TEST(ExtraTokens, AreClassified) {
+  const struct {
+    std::string text;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"xset a<>b and And ands OR ;",
+       {"n:a", "o:NE", "n:b", "o:AND", "o:AND", "n:ands", "o:OR", "o:;", "f:"}},
+      {"xset a< =b c>d ;", {"n:a", "o:LT", "o:=", "n:b", "n:c", "o:GT", "n:d", "o:;", "f:"}},
+      {"xset 12 12.5 .5 12. 12a 1.e5 ;",
+       {"d:12", "r:12.5", "r:.5", "r:12.", "n:12a", "r:1.", "n:e5", "o:;", "f:"}},
+      {"xset $pos $POS \"x y\" \"\" #a b# (r,s) ;",
+       {"$:$POS", "$:$POS", "q:x y", "q:", "i:a b", "o:(", "n:r", "o:,", "n:s", "o:)", "o:;", "f:"}},
+      {"xset a\\b-c+[d]{e}^f:g&h*i/j ;",
+       {"n:a", "o:\\", "n:b", "o:-", "n:c", "o:+", "o:[", "n:d", "o:]", "o:{", "n:e", "o:}",
+        "o:^", "n:f",  "o::", "n:g", "o:&", "n:h", "o:*", "n:i", "o:/", "n:j", "o:;", "f:"}},
+  };
+  for (const auto& [text, tokens] : cases) {
+    CommandRun run(text);
+    EXPECT_THAT(tokens_of(run), testing::ElementsAreArray(tokens)) << text;
+    EXPECT_TRUE(pflgl.allok) << run.terminal();
+  }
+}
+
+TEST(ExtraTokens, MalformedOnesAreReportedAgainstTheStatement) {
+  const struct {
+    std::string text;
+    std::string message;
+    int column;  // of the marker, counted from the statement's first character
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"xset a % b ;", " Unexpected character '%'.", 8, {"n:a", "e:", "n:b", "o:;", "f:"}},
+      {"xset 1.2.3 ;", " Two decimal points.", 9, {"e:", "d:3", "o:;", "f:"}},
+      {"xset x.y ;",
+       " Not a real number. (No digit before or after dot.)",
+       7,
+       {"n:x", "r:.", "n:y", "o:;", "f:"}},
+      {"xset $abc ;", " Unexpected word.", 9, {"e:", "o:;", "f:"}},
+      {"xset a #open ;", " Expected '#'.", 14, {"n:a", "e:", "f:"}},
+  };
+  for (const auto& [text, message, column, tokens] : cases) {
+    CommandRun run(text);
+    EXPECT_THAT(tokens_of(run), testing::ElementsAreArray(tokens)) << text;
+    EXPECT_EQ(run.status.text(), "") << text;
+    EXPECT_FALSE(pflgl.allok) << text;
+    EXPECT_FALSE(zbsdec::qvok) << text;
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr(message)) << text;
+    EXPECT_THAT(
+        terminal,
+        HasSubstr(concat("Syntax error in Command file statement number 1 near\n       character number ",
+                         std::to_string(column), ".")))
+        << terminal;
+  }
+}
+
+TEST(ExtraTokens, SavedPositionIsRestoredOnce) {
+  CommandRun run("xset a b ;");
+  start_reading(1, 5);
+  zbssrp();
+  EXPECT_EQ(zbsnt2(run.status).text, "a");
+  zbsrrp(run.status);
+  EXPECT_EQ(zbsnt2(run.status).text, "a");
+  EXPECT_EQ(run.status.text(), "");
+  zbsrrp(run.status);
+  EXPECT_EQ(run.status.text(), "E-values not stored");
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,111 @@
+#include "extra/extra.h"
+#include "extra/internal/reader.h"
+#include "files/files.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "tests/cmdfile/command_run.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr std::string_view kStopped = R"(E-Errors found in "extra" statements on Command file)";
+constexpr std::string_view kFiles = "xfile in1 ;\nxfile (new) out1 ;\nxfile (new, text) t ;\n";
+
+struct TransferRun : CommandRun {
+  explicit TransferRun(std::string_view statements) : CommandRun(concat(kFiles, statements)) {
+    dqinc5::allig(8, status);
+    dqinc5::allfl(4, status);
+    dqinc5::alltr(4, status);
+    dqinc5::allwr(2, status);
+    int displays = 0;
+    written = zgpeac(true, displays, 0, status);
+  }
+  bool written = false;
+};
+
+TEST(ExtraTransfers, AreRecordedAndWritten) {
+  const struct {
+    std::string text;
+    std::string header;
+    int to;
+    char if_exists;
+  } cases[] = {
+      {"xtransfer \"ABCD\" from file in1 to file out1 ;", "ABCD", 2, 'n'},
+      {"xtransfer (IfHeaderExists) \"AB\" From File IN1 To File out1 ;", "AB  ", 2, 'y'},
+      {"xtransfer UnRead from file in1 to file out1 ;", " % r", 2, 'n'},
+      {"xtransfer unwritten from file in1 to file out1 ;", " % w", 2, 'n'},
+  };
+  for (const auto& [text, header, to, if_exists] : cases) {
+    TransferRun run(text);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    ASSERT_EQ(dqinc5::numtr, 1) << text;
+    EXPECT_EQ(dqinc5::trhd(1).view(), header);
+    EXPECT_EQ(dqinc5::trfln1(1), 1);
+    EXPECT_EQ(dqinc5::trfln2(1), to);
+    EXPECT_EQ(dqinc5::trifheaderexists(1), if_exists);
+    EXPECT_TRUE(run.written);
+    EXPECT_EQ(dqinc5::igtp(4).trimmed(), "tr");
+    InputRecord key(zgun1.exsun);
+    EXPECT_EQ(key.text(6), "    tr");
+    InputRecord record(zgun1.exsun);
+    EXPECT_EQ(record.text(8), concat("    ", header));
+    EXPECT_EQ(record.integer(), 1);
+    EXPECT_EQ(record.integer(), to);
+    EXPECT_EQ(record.character(), if_exists);
+    InputRecord end(zgun1.exsun);
+    EXPECT_EQ(end.text(6), "    dn");
+  }
+}
+
+TEST(ExtraTransfers, FaultyOnesAreReportedAndNotRecorded) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"xtransfer unread from file in1 to updated file ;",
+       "%% Semantic problem. Nothing on file 'in1' is being\n    updated, so updated version of this file is "
+       " .\n"
+       "   Hence transferring to updated version is not allowed."},
+      {"xtransfer unwritten from file in1 to updated file ;",
+       R"( "Transfer Unwritten from File xx to Updated File" is not allowed.)"},
+      {"xtransfer \"ABCDE\" from file in1 to file out1 ;", " Headers are limited to 4 characters."},
+      {"xtransfer (ifheaderexists) (ifheaderexists) \"A\" from file in1 to file out1 ;",
+       " Expecting header after qualifier (IFHEADEREXISTS)."},
+      {"xtransfer (ifheaderexists) unread from file in1 to file out1 ;",
+       " Expecting header after qualifier (IFHEADEREXISTS)."},
+      {"xtransfer \"ABCD\" from file t to file out1 ;",
+       " Transfer statements only apply to Header Array files.\n   Logical file \"t\" is not a Header Array "
+       "file."},
+      {"xtransfer \"ABCD\" from file out1 to file in1 ;", " Old file required here."},
+      {"xtransfer \"ABCD\" from file in1 to file in1 ;", " New file required here."},
+      {"xtransfer \"ABCD\" from file nofile to file out1 ;", " Unknown logical file."},
+      {"xtransfer \"ABCD\" from file in1 to updated file out1 ;", " Expecting ';'."},
+      {"xtransfer \"ABCD\" onto file in1 to file out1 ;", " Expecting 'FROM'."},
+      {"xtransfer (always) \"ABCD\" from file in1 to file out1 ;", " Expecting 'IFHEADEREXISTS'."},
+      {"xtransfer ABCD from file in1 to file out1 ;",
+       R"m( Expecting header or "UNREAD" or "UNWRITTEN" or "(IFHEADEREXISTS)".)m"},
+      {"xtransfer \"ABCD\" from file \"in1\" to file out1 ;",
+       " Expecting logical name of file original data is on."},
+      {"xtransfer \"ABCD\" from file in1 to file \"out1\" ;",
+       " Expecting logical name of file data is to be transferred to."},
+      {"xtransfer \"\" from file in1 to file out1 ;", " Headers must contain an nonblank character."},
+      {"xtransfer \"ABCD\" from file in1 to file out1 ;\nxtransfer \"abcd\" from file in1 to file out1 ;",
+       " A previous TRANSFER statement writes to the\n   same header \"abcd\" on this file 'out1'."},
+      {"xtransfer unread from file in1 to file out1 ;\nxtransfer unread from file in1 to file out1 ;",
+       " A previous TRANSFER statement already does this."},
+      {"xtransfer unread from file in1 to file out1 ;\nxtransfer unwritten from file in1 to file out1 ;",
+       " This transfers all unwritten from file \"in1\" to file \"out1\".\n  A previous TRANSFER statement "
+       "transfers all unread\n"
+       "   between the same files.\n  Together these will produce duplicate headers on the new file."},
+  };
+  for (const auto& [text, message] : cases) {
+    TransferRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
+    EXPECT_FALSE(run.written) << text;
+    EXPECT_EQ(dqinc5::numtr, std::ranges::count(text, '\n')) << text;
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

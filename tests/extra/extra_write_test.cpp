@@ -1,0 +1,131 @@
+#include "extra/extra.h"
+#include "extra/internal/reader.h"
+#include "files/files.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "tests/cmdfile/command_run.h"
+#include "tests/extra/element_file.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr std::string_view kStopped = R"(E-Errors found in "extra" statements on Command file)";
+constexpr std::string_view kFiles =
+    "xfile (new) out1 ;\nxfile (new, gams) g ;\nxset REG (a, b) ;\nxset LATER SIZE 3 ;\n";
+
+// Coefficients: 1 VFA (all values), 2 SOME (some values), 3 NONE (no values), 4 POST (post-simulation),
+// 5 BIG (8 arguments); variable 1 p.
+struct WriteRun : CommandRun {
+  explicit WriteRun(std::string_view statements) : CommandRun(concat(kFiles, statements)) {
+    using namespace dqinc1;
+    dqinc5::allig(12, status);
+    dqinc5::allrig(12, status);
+    dqinc5::allst("p", 6, status);
+    dqinc5::allss("p", 6, status);
+    dqinc5::allfl(4, status);
+    dqinc5::allwr(4, status);
+    dqinc5::alltr(2, status);
+    allcs(5, status);
+    allvc(1, status);
+    numcs = 5;
+    const char* names[] = {"VFA", "SOME", "NONE", "POST", "BIG"};
+    for (int cs = 1; cs <= 5; ++cs) {
+      csnam(cs) = names[cs - 1];
+      csas(cs) = cs == 2 ? 's' : cs == 3 ? 'n' : 'a';
+      cspostsim(cs) = cs == 4 ? 'y' : 'n';
+      cstp(cs) = 'r';
+      csnind(cs) = cs == 5 ? 8 : 0;
+    }
+    numvc = 1;
+    vcnam(1) = "p";
+    vcstat(1) = 'c';
+    int displays = 0;
+    zgpeac(true, displays, open_element_file(status), status);
+  }
+};
+
+TEST(ExtraWrites, SoundOnesAreCheckedAndEntered) {
+  const struct {
+    std::string text;
+    int number;
+    int file;
+    std::string header;
+  } cases[] = {
+      {"xwrite VFA to file out1 header \"ABCD\" longname \"values\" #info# ;", 1, 1, "ABCD"},
+      {"xwrite vfa to terminal ;", 1, -1, "    "},
+      {"xwrite (set) REG to file out1 header \"SREG\" ;", -1, 1, "SREG"},
+      {"xwrite (allsets) to file out1 ;", 0, 1, "xXaS"},
+      {"xwrite VFA to file g ;", 1, 2, "    "},
+      {"xwrite (postsim) p to terminal ;", 1, -1, "    "},
+      {"xdisplay VFA #shown# ;", 1, 0, "    "},
+      {"xdisplay (POSTSIM) p ;", -1, 0, "    "},
+  };
+  for (const auto& [text, number, file, header] : cases) {
+    WriteRun run(text);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(dqinc5::csrig(1), number) << text;
+    for (int set = 1; set <= 2; ++set) {  // the instructions of the two sets come first
+      InputRecord set_key(zgun1.exsun);
+      InputRecord set_record(zgun1.exsun);
+    }
+    InputRecord key(zgun1.exsun);
+    EXPECT_EQ(key.text(6), "    3t") << text;
+    if (text.starts_with("xwrite")) {
+      EXPECT_EQ(dqinc5::numwr, 1);
+      EXPECT_EQ(dqinc5::wrfln(1), file) << text;
+      EXPECT_EQ(dqinc5::wrhd(1).view(), header) << text;
+    }
+  }
+}
+
+TEST(ExtraWrites, FaultyOnesAreReported) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"xwrite NOSUCH to terminal ;", " Unknown coefficient."},
+      {"xwrite NONE to terminal ;",
+       " Coefficient 'NONE' cannot be written or displayed in an \"extra\"\n   statement since no values "
+       "have been assigned to it."},
+      {"xwrite POST to terminal ;",
+       " This coefficient \"POST\" is a Postsim one, so is\n   only allowed in Postsim statements."},
+      {"xwrite p to terminal ;", " A variable must not occur here."},
+      {"xdisplay BIG ;", " Cannot  display coefficients with more than 7 arguments."},
+      {"xwrite (set) LATER to terminal ;", " The elements of this set have not been specified."},
+      {"xwrite (set) NOSET to terminal ;", " Unknown set."},
+      {"xwrite (set, allsets) REG to terminal ;",
+       " WRITE type [SET or ALLSETS or BY_ELEMENTS] has already been specified."},
+      {"xwrite (postsim, postsim) VFA to terminal ;", "Qualifier \"PostSim\" has already been specified."},
+      {"xwrite (by_elements) VFA to terminal ;", " Only set mappings can be read/written BY_ELEMENTS."},
+      {"xwrite (sorted) VFA to terminal ;", " Expecting a WRITE qualifier SET/ALLSETS/BY_ELEMENTS/POSTSIM."},
+      {"xwrite (set VFA to terminal ;", " Expecting ')' to end WRITE qualifier SET."},
+      {"xdisplay (now) VFA ;", " Expecting the DISPLAY qualifier POSTSIM."},
+      {"xdisplay (postsim VFA ;", " Expecting ')' to end a DISPLAY qualifier."},
+      {"xdisplay VFA x ;", " Expected information or ';'."},
+      {"xwrite VFA to terminal x ;", " Expected information, ';' or 'LONGNAME'."},
+      {"xwrite (allsets) to file out1 header \"AB\" ;", " Expected labelling information or ';'."},
+      {"xwrite , VFA ;", " Looking for a quantifier or a coefficient name."},
+      {"xwrite VFA to file out1 ;", " Header not specified but file is Header Array file."},
+      {"xfile in1 ;\nxtransfer \"ABCD\" from file in1 to file out1 ;\nxwrite VFA to file out1 header "
+       "\"abcd\" ;",
+       " A previous TRANSFER statement writes to the\n   same header \"abcd\" on this file 'out1'."},
+      {"xdisplay VFA #a# #b# ;", " More than one lot of information given."},
+      {"xpostsim (begin) ;\nxwrite VFA to file g ;",
+       " Writes to a GAMS file are not allowed in the Postsim of a ZUV file."},
+  };
+  for (const auto& [text, message] : cases) {
+    WriteRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
+  }
+}
+
+TEST(ExtraWrites, OfCoefficientsWithSomeValuesAreWarnedAbout) {
+  WriteRun run("xdisplay SOME ;");
+  EXPECT_EQ(run.status.text(), R"(W-Only some values assigned to coefficient in "extra" write/display)");
+  EXPECT_THAT(run.terminal(), HasSubstr("%%WARNING.  Only some values have been assigned to coefficient"));
+  EXPECT_EQ(qvwrn("hm"), 1);
+}
+
+}  // namespace
+}  // namespace yarv::test
