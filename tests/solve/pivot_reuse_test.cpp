@@ -27,7 +27,8 @@ class PivotReuse : public SmallSystem {
     lhsnz = zgmnz::eqnz;
     take_terminal();
     const ReuseDecision decision =
-        zgsim3({.reuse_pivots = true, .pass = pass, .attempts = 1, .keep_adding = keep_adding}, lhsnz, lhsnz1,
+        zgsim3({.reuse_pivots = true, .pass = pass, .attempts = 1, .keep_adding = keep_adding, .modify_option = "no"},
+               lhsnz, lhsnz1,
                status);
     EXPECT_FALSE(status.failed()) << status.text();
     zgmnz::eqnz = lhsnz;

@@ -1,5 +1,6 @@
 // Steps solved from end to end: the column statuses and shocks of the pass, the entries through the entry
 // writer, the completion of the system and the step solver with the sparse LU.
+#include <algorithm>
 #include <cmath>
 
 #include "files/files.h"
@@ -10,6 +11,7 @@
 #include "frame/common/zgsin1.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
+#include "solve/internal/lu_controls.h"
 #include "tests/solve/small_system.h"
 
 namespace yarv::test {
@@ -64,6 +66,9 @@ class StepSolver : public SmallSystem {
     std::vector<SystemEntry> entries{{1, 1, 2.0f * scale}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f},
                                      {2, 2, 3.0f * scale}, {2, 3, 1.0f}, {3, 2, 1.0f}, {3, 3, 4.0f},
                                      {3, 4, -2.0f * scale}};
+    std::erase_if(entries, [&](const SystemEntry& entry) {
+      return std::ranges::find(left_out, std::pair(entry.row, entry.column)) != left_out.end();
+    });
     entries.insert(entries.end(), extra.begin(), extra.end());
     lhs = entries;
     fill(entries, 0, &step.ewk);
@@ -86,6 +91,7 @@ class StepSolver : public SmallSystem {
   RunOptions options;
   SimulationSetup setup;
   std::vector<SystemEntry> lhs;
+  std::vector<std::pair<int, int>> left_out;  // (row, column) of the entries left out of every pass
 };
 
 TEST_F(StepSolver, AJohansenStepSolvesItsSystemAndChecksItsResiduals) {
@@ -139,6 +145,7 @@ TEST_F(StepSolver, AFailedReuseOfPivotsIsFollowedByOneNewAnalysis) {
 
 TEST_F(StepSolver, ANewEntryIsAnalysedWithTheKeptPatternAndThenReused) {
   set_up();
+  options.pivots_modify = "no";
   solve_pass(1, 4);
   solve_pass(2, 4);
   solve_pass(3, 4, 1.0f, {{1, 3, 0.5f}});
@@ -149,6 +156,76 @@ TEST_F(StepSolver, ANewEntryIsAnalysedWithTheKeptPatternAndThenReused) {
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_LT(largest_residual(0.25f), kTolerance);
   EXPECT_THAT(terminal(), HasSubstr("reusing pivots"));
+}
+
+// The whole system is one diagonal block: new entries inside it are given places in the kept pivot information
+// and the step refactorises with the old pivot sequence; the next step reuses the extended structure.
+TEST_F(StepSolver, NewEntriesInsideTheBlockModifyThePivotInformation) {
+  set_up();
+  zgdebg::debg(94) = true;  // checks that the map into the permuted matrix stays a permutation
+  solve_pass(1, 4);
+  solve_pass(2, 4);
+  solve_pass(3, 4, 1.2f, {{1, 3, 0.5f}, {3, 1, 0.25f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
+  std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr(R"(Are 2 "new" entries in the diagonal blocks.)"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48B with JOB=1 - partial reuse of pivots]"));
+  EXPECT_THAT(output, HasSubstr("Checking new EQCOL values are a permutation"));
+  EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+  EXPECT_EQ(zgsim_state::lhsnz_pivot, 9);
+  solve_pass(4, 4, 0.9f, {{3, 1, -0.5f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
+  output = terminal();
+  EXPECT_THAT(output, HasSubstr("Calculating the LU decomposition reusing pivots"));
+  EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+}
+
+// Without the entry of x1 in E2 the system has two diagonal blocks; a new entry of x3 in E1 lies above them, so
+// the factors of the blocks are kept and the step refactorises with JOB=2.
+TEST_F(StepSolver, ANewEntryAboveTheBlocksKeepsTheirFactors) {
+  set_up();
+  left_out = {{2, 1}};
+  solve_pass(1, 3);
+  solve_pass(2, 3, 1.1f, {{1, 3, 0.5f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+  std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr(R"(Are 1 "new" entries above the diagonal blocks.)"));
+  EXPECT_THAT(output, HasSubstr("Calculating the LU decomposition reusing pivots"));
+  EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+  // A new entry below the blocks falls back to a new analysis.
+  solve_pass(3, 3, 1.0f, {{1, 3, 0.5f}, {2, 1, 1.0f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+  output = terminal();
+  EXPECT_THAT(output, HasSubstr("(Unable to reuse pivots - more LHS entries this time)"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=8.]"));
+}
+
+// With "pivots modify MA48 = above" a new entry inside a block is refused; a failed refactorisation after a
+// modification hands the extended structure to one new analysis.
+TEST_F(StepSolver, ModifiedPivotsThatAreRefusedOrFailEndInANewAnalysis) {
+  set_up();
+  options.pivots_modify = "above";
+  solve_pass(1, 3);
+  solve_pass(2, 3, 1.0f, {{1, 3, 0.5f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+  std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("[Not reusing pivots since are \"new\" entries in"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=8.]"));
+
+  options.pivots_modify = "";
+  zgdebg::debg(38) = true;  // the refactorisation pretends to fail
+  solve_pass(3, 3, 1.3f, {{1, 3, 0.5f}, {3, 1, 0.25f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+  output = terminal();
+  EXPECT_THAT(output, HasSubstr("[Calling MA48B with JOB=1 - partial reuse of pivots]"));
+  EXPECT_THAT(output, HasSubstr("(For information only - reusing pivots unsuccessful. INFO(1) = -7.)"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=9.]"));
 }
 
 TEST_F(StepSolver, AStoreTooSmallGrowsAndTheStepIsSolved) {
