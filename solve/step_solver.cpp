@@ -27,6 +27,7 @@
 #include "manref/manref.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/column_sort.h"
+#include "solve/internal/block_reports.h"
 #include "solve/internal/lhs_checks.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/pass_columns.h"
@@ -393,6 +394,9 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     if (!enlarge_and_restore(routine, step, lhsnz)) return;
     decision = {};
   }
+  if (decision.full_analysis) report_analysis_blocks(dqinc1::totrow, status);
+  if (!routine.failed()) report_lu_blocks(decision.full_analysis, status);
+  if (routine.failed()) return;
   if (reuse && (decision.full_analysis || decision.modify_pivot_info)) {
     const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
     write_pivot_records(pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations, status);

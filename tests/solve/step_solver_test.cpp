@@ -228,6 +228,30 @@ TEST_F(StepSolver, ModifiedPivotsThatAreRefusedOrFailEndInANewAnalysis) {
   EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=9.]"));
 }
 
+// Without the entry of x1 in E2 the analysis finds two diagonal blocks: x1 alone, then x2 and x3 together.
+TEST_F(StepSolver, TheBlocksOfTheAnalysisAreReportedUnderTheirDebugSwitches) {
+  set_up();
+  left_out = {{2, 1}};
+  for (const int k : {2, 102, 150}) zgdebg::debg(k) = true;
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("There are 2 diagonal blocks."));
+  EXPECT_THAT(output, HasSubstr("Block number 2, size 2."));
+  EXPECT_THAT(output, HasSubstr("Block begin/end at rows 2 and 3"));
+  EXPECT_THAT(output, HasSubstr("Ended check on diag entries"));
+  EXPECT_THAT(output, Not(HasSubstr("Diagonal entry not found")));
+  EXPECT_THAT(output, HasSubstr("(Largest non-triangular diag block is of order 2.)"));
+  EXPECT_THAT(output, HasSubstr("[End of info about diagonal and off-diagonal blocks.] ----"));
+  // A step that reuses the pivots reports its blocks without the lines of an analysis.
+  solve_pass(2, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  output = terminal();
+  EXPECT_THAT(output, HasSubstr("[Information about diagonal and off-diagonal blocks.] ----"));
+  EXPECT_THAT(output, Not(HasSubstr("Largest non-triangular diag block")));
+  EXPECT_THAT(output, Not(HasSubstr("There are 2 diagonal blocks.")));
+}
+
 TEST_F(StepSolver, AStoreTooSmallGrowsAndTheStepIsSolved) {
   set_up("nnns", 4);
   solve_pass(1, 1);

@@ -1,0 +1,16 @@
+// Debug reports of the block triangular form that the MA48 analysis found and of the factors of its blocks.
+#pragma once
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+// After a new analysis: the blocks' ends (debug switch 102) and a check that every diagonal entry of the
+// permuted matrix is among its entries (150). n rows and columns.
+void report_analysis_blocks(int n, Status& status);
+
+// After the factorisation of a step (debug switch 2): the diagonal and off-diagonal blocks; the lines from the
+// INFO of an analysis only when new_analysis.
+void report_lu_blocks(bool new_analysis, Status& status);
+
+}  // namespace yarv
