@@ -19,6 +19,7 @@
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/pivot_modify.h"
 #include "solve/internal/store_growth.h"
+#include "solve/internal/whole_submatrices.h"
 
 namespace yarv {
 namespace {
@@ -27,6 +28,7 @@ constexpr int kDebugNoKeepAdding = 98;
 constexpr int kDebugKeepAddingTraced = 147;
 constexpr int kDebugFirstStepCompared = 120;
 constexpr int kDebugTriangularEntries = 169;
+constexpr int kDebugWholeSubmatrices = 149;
 
 using namespace zgsim_state;
 
@@ -162,6 +164,8 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     }
     const bool permuted_order = modify && classify;
     int above = 0, inside = 0, below = 0;
+    const bool add_whole = keep_adding && zgdebg::debg(kDebugWholeSubmatrices);
+    std::vector<SubmatrixPair> pairs;
     bool triangular_refusal = false;
 
     // ---- compare, column by column ----
@@ -231,6 +235,17 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
           stored_ok = false;
           continue;
         }
+        if (add_whole) {
+          SubmatrixPair pair;
+          if (!submatrix_of_entry(row, c, request.transposed, pair, status)) return decision;
+          if (std::ranges::find(pairs, pair) == pairs.end()) {
+            if (pairs.size() >= kMaxNewSubmatrices) {
+              routine.internal_error("E-MaxNewSubmat is too small");
+              return decision;
+            }
+            pairs.push_back(pair);
+          }
+        }
         ++recorded;
         zgmnz::eqcoef(place) = zgmnz::eqcoef(position);
         zgmnz::eqrow(place) = row;
@@ -282,6 +297,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
       lhsnz = lhsnz_pivot + recorded;
       mc20a(m, lhsnz, status);
       if (routine.failed()) return decision;
+      if (add_whole) {
+        zgsim3sm(pairs, request.transposed, lhsnz, zgmnz::mmnz48, stored_ok, status);
+        if (routine.failed()) return decision;
+      }
     } else {
       for (int i = 1; i <= n; ++i) {
         zgmnz::eqcoef(i) = zgmnz::eqcoef(lhsnz_pivot + i);

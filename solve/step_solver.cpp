@@ -374,7 +374,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     if (!nwnz.redo) {
       decision = zgsim3({.reuse_pivots = reuse, .pass = context.kpass, .attempts = std::max(context.kattmp, 1),
                          .keep_adding = keep_adding, .modify_option = request.modify_option,
-                         .reuse_failed = reuse_failed},
+                         .reuse_failed = reuse_failed, .transposed = request.transpose},
                         lhsnz, lhsnz1, status);
       if (routine.failed()) return;
     }
