@@ -187,18 +187,25 @@ TEST_F(StepSolver, NewEntriesInsideTheBlockModifyThePivotInformation) {
 TEST_F(StepSolver, ANewEntryAboveTheBlocksKeepsTheirFactors) {
   set_up();
   left_out = {{2, 1}};
-  solve_pass(1, 3);
-  solve_pass(2, 3, 1.1f, {{1, 3, 0.5f}});
+  solve_pass(1, 4);
+  solve_pass(2, 4, 1.1f, {{1, 3, 0.5f}});
   ASSERT_FALSE(status.failed()) << status.text();
-  EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
   std::string output = terminal();
   EXPECT_THAT(output, HasSubstr(R"(Are 1 "new" entries above the diagonal blocks.)"));
   EXPECT_THAT(output, HasSubstr("Calculating the LU decomposition reusing pivots"));
   EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
-  // A new entry below the blocks falls back to a new analysis.
-  solve_pass(3, 3, 1.0f, {{1, 3, 0.5f}, {2, 1, 1.0f}});
+  // The extended structure and its pivot information, as written after the modification, serve the next step.
+  solve_pass(3, 4, 0.8f, {{1, 3, -0.5f}});
   ASSERT_FALSE(status.failed()) << status.text();
-  EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
+  output = terminal();
+  EXPECT_THAT(output, HasSubstr("Calculating the LU decomposition reusing pivots"));
+  EXPECT_THAT(output, Not(HasSubstr("new\" entries")));
+  // A new entry below the blocks falls back to a new analysis.
+  solve_pass(4, 4, 1.0f, {{1, 3, 0.5f}, {2, 1, 1.0f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
   output = terminal();
   EXPECT_THAT(output, HasSubstr("(Unable to reuse pivots - more LHS entries this time)"));
   EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=8.]"));
