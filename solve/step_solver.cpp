@@ -29,6 +29,7 @@
 #include "solve/internal/column_sort.h"
 #include "solve/internal/block_reports.h"
 #include "solve/internal/lhs_checks.h"
+#include "solve/internal/solve_diagnostics.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/pass_columns.h"
 #include "solve/internal/pass_shocks.h"
@@ -405,6 +406,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
   if (first_of_run && zglg1.savelu) return not_built("fqwlu", status);
 
   // ---- the solutions ----
+  report_before_solve(dqinc1::totrow, status);
+  if (routine.failed()) return;
   zgs3c(context.kpass, request.transpose, request.scale_equations, status);
   if (routine.failed()) return;
   const Status warnings = status;

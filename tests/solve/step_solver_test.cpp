@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "files/files.h"
+#include "lu/lu.h"
 #include "frame/common/e2wk.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/nwnz.h"
@@ -257,6 +258,19 @@ TEST_F(StepSolver, TheBlocksOfTheAnalysisAreReportedUnderTheirDebugSwitches) {
   EXPECT_THAT(output, HasSubstr("[Information about diagonal and off-diagonal blocks.] ----"));
   EXPECT_THAT(output, Not(HasSubstr("Largest non-triangular diag block")));
   EXPECT_THAT(output, Not(HasSubstr("There are 2 diagonal blocks.")));
+}
+
+TEST_F(StepSolver, TheRightHandSidesAndTheTracedColumnAreReportedBeforeTheSolve) {
+  set_up();
+  zgdebg::debg(24) = zgdebg::debg(206) = true;
+  x0impd.x0impd = 2;
+  solve_pass(1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("DEBG(206). CUMCOL (RHS entries) going to ZGS3C follow"));
+  EXPECT_THAT(output, HasSubstr("-1.0000000\n  0.0000000\n  -2.0000000"));  // the shock's coefficients
+  EXPECT_THAT(output, Not(HasSubstr("X0ImpDwellColNo")));  // the small system has no such component
+  EXPECT_EQ(x0impd.x0impd, 0);
 }
 
 TEST_F(StepSolver, AStoreTooSmallGrowsAndTheStepIsSolved) {
