@@ -1,6 +1,7 @@
 // Debug reports of the diagonal blocks of the permuted left-hand side.
 #include "solve/internal/block_reports.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "frame/common/zgdebg.h"
@@ -16,17 +17,62 @@ namespace {
 constexpr int kDebugLuBlocks = 2;
 constexpr int kDebugBlockEnds = 102;
 constexpr int kDebugDiagonalEntries = 150;
+constexpr int kDebugPivotNames = 110;
 constexpr int kCompactWidth = 70;
 
 int keep(int k) { return dqinc5::ikeep1(k); }
 
+// The blocks with the sizes of their kinds, and the equation and variable component of every pivot.
+void list_pivots(const Routine& routine, int n, int blocks, bool transposed) {
+  int general = 0, general_size = 0, largest = 0, triangular_size = 0;
+  for (int b = 1; b <= blocks; ++b) {
+    const int size = keep(6 * n + 3 * b);
+    if (keep(6 * n + 1 + 3 * b) < 0) {
+      triangular_size += size;
+    } else {
+      ++general;
+      general_size += size;
+      largest = std::max(largest, size);
+    }
+  }
+  routine.say(" Are %i diagonal blocks of which %i are non-triangular.", blocks, general);
+  routine.say(" Total size of non-triangular is %i. Largest is of size %i.", general_size, largest);
+  routine.say(" Total size of triangular blocks is %i.", triangular_size);
+  std::vector<int> row_of_position(static_cast<std::size_t>(n) + 1, 0);
+  for (int i = 1; i <= n; ++i) row_of_position[static_cast<std::size_t>(keep(i))] = i;
+  int first = 1;
+  for (int b = 1; b <= blocks && !routine.failed(); ++b) {
+    const int size = keep(6 * n + 3 * b);
+    routine.say("Block number %i, size %i.", b, size);
+    routine.say("Block begin/end at rows %i and %i.", first, first + size - 1);
+    const int packed = keep(6 * n + 1 + 3 * b);
+    if (packed < 0) {
+      routine.say("Block number %i. Block is triangular.", b);
+    } else {
+      routine.say("Block number %i. Non-triangular and has %i %t.", b, packed, "rows in packed storage");
+    }
+    for (int j = first; j < first + size && !routine.failed(); ++j) {
+      const int row = row_of_position[static_cast<std::size_t>(j)];
+      const int column = keep(n + j);
+      const std::string equation = qveqn0(transposed ? column : row, true, true, routine.status());
+      if (routine.failed()) return;
+      const std::string variable = eqdvlh(transposed ? row : column, dqinc1::endcmp.slice(1, dqinc1::numcvc),
+                                          dqinc5::endlst.slice(1, dqinc5::tndlst), true, routine.status());
+      if (routine.failed()) return;
+      routine.say("Block %i, pivot number %i. Eq: %t, Var: %t", b, j, equation, variable);
+    }
+    first += size;
+  }
+}
+
 }  // namespace
 
-void report_analysis_blocks(int n, Status& status) {
+void report_analysis_blocks(int n, bool transposed, Status& status) {
   const Routine routine("ZGSIM5", status);
   const bool ends = zgdebg::debg(kDebugBlockEnds);
   const bool diagonal = zgdebg::debg(kDebugDiagonalEntries);
-  if (!ends && !diagonal) return;
+  const bool names = zgdebg::debg(kDebugPivotNames);
+  if (!ends && !diagonal && !names) return;
   const int blocks = keep(6 * n + 5);
   if (blocks < 1 || blocks > n) return routine.internal_error("E-NunDiagBlocks problem");
   std::vector<int> last_rows;
@@ -66,7 +112,9 @@ void report_analysis_blocks(int n, Status& status) {
       first = last + 1;
     }
     routine.say("Ended check on diag entries");
+    if (routine.failed()) return;
   }
+  if (names) list_pivots(routine, n, blocks, transposed);
   routine.trace();
 }
 

@@ -395,7 +395,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     if (!enlarge_and_restore(routine, step, lhsnz)) return;
     decision = {};
   }
-  if (decision.full_analysis) report_analysis_blocks(dqinc1::totrow, status);
+  if (decision.full_analysis) report_analysis_blocks(dqinc1::totrow, request.transpose, status);
   if (!routine.failed()) report_lu_blocks(decision.full_analysis, status);
   if (routine.failed()) return;
   if (reuse && (decision.full_analysis || decision.modify_pivot_info)) {

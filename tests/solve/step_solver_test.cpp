@@ -240,7 +240,7 @@ TEST_F(StepSolver, ModifiedPivotsThatAreRefusedOrFailEndInANewAnalysis) {
 TEST_F(StepSolver, TheBlocksOfTheAnalysisAreReportedUnderTheirDebugSwitches) {
   set_up();
   left_out = {{2, 1}};
-  for (const int k : {2, 102, 150}) zgdebg::debg(k) = true;
+  for (const int k : {2, 102, 110, 150}) zgdebg::debg(k) = true;
   solve_pass(1, 2);
   ASSERT_FALSE(status.failed()) << status.text();
   std::string output = terminal();
@@ -249,6 +249,8 @@ TEST_F(StepSolver, TheBlocksOfTheAnalysisAreReportedUnderTheirDebugSwitches) {
   EXPECT_THAT(output, HasSubstr("Block begin/end at rows 2 and 3"));
   EXPECT_THAT(output, HasSubstr("Ended check on diag entries"));
   EXPECT_THAT(output, Not(HasSubstr("Diagonal entry not found")));
+  EXPECT_THAT(output, HasSubstr(" Are 2 diagonal blocks of which 1 are non-triangular."));
+  EXPECT_THAT(output, HasSubstr(R"(Block 1, pivot number 1. Eq: E1, Var: x1)"));
   EXPECT_THAT(output, HasSubstr("(Largest non-triangular diag block is of order 2.)"));
   EXPECT_THAT(output, HasSubstr("[End of info about diagonal and off-diagonal blocks.] ----"));
   // A step that reuses the pivots reports its blocks without the lines of an analysis.
