@@ -166,6 +166,11 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   }
 
   // ---- room for the map and the row list ----
+  // The recorded entries stood above both structures, so the values and the image have room for the new ones.
+  if (static_cast<std::int64_t>(std::min(zgmnz::eqcoef.size(), zgmnz::eqrow.size())) < std::int64_t{ne} + k) {
+    routine.internal_error("E-No room for the new entries");
+    return 0;
+  }
   const int row_list_start = ne + k;
   const std::int64_t need = 2 * (std::int64_t{ne} + k);
   if (static_cast<std::int64_t>(zgmnz::eqcol.size()) < need) {
@@ -214,6 +219,10 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
       bool compress = false;
       zgmnz::zgsvramnz("ZGSIM3M", zgmnz::Grow::all, true, reach, compress, status);
       if (routine.failed()) return 0;
+    }
+    if (static_cast<std::int64_t>(zgmnz::eqrow.size()) < reach) {
+      routine.internal_error("E-EQROW too short for the moved factors");
+      return 0;
     }
     for (int p = image_length; p > ne; --p) zgmnz::eqrow(p + k) = zgmnz::eqrow(p);
   }
