@@ -29,6 +29,7 @@
 #include "solve/internal/column_sort.h"
 #include "solve/internal/block_reports.h"
 #include "solve/internal/lhs_checks.h"
+#include "solve/internal/omitted_entries.h"
 #include "solve/internal/solve_diagnostics.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/pass_columns.h"
@@ -373,6 +374,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
   ReuseDecision decision;
   for (;;) {
     if (!nwnz.redo) {
+      omit_listed_entries(lhsnz, request.use48, status);
+      if (routine.failed()) return;
       decision = zgsim3({.reuse_pivots = reuse, .pass = context.kpass, .attempts = std::max(context.kattmp, 1),
                          .keep_adding = keep_adding, .modify_option = request.modify_option,
                          .reuse_failed = reuse_failed, .transposed = request.transpose},
