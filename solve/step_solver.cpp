@@ -312,6 +312,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     routine.say(R"( [Release 10 reuse of pivots idea - always increase\n%t)",
                 "    set of entries sent to MA48A - now in force.]");
   }
+  start_lu_alternatives_test(request.transpose, status);
+  if (routine.failed()) return;
   orsng.modified = false;
   nwnz.redo = false;
 
