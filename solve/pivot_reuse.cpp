@@ -29,6 +29,7 @@ constexpr int kDebugKeepAddingTraced = 147;
 constexpr int kDebugFirstStepCompared = 120;
 constexpr int kDebugTriangularEntries = 169;
 constexpr int kDebugWholeSubmatrices = 149;
+constexpr int kDebugSchemeReport = 47;
 
 using namespace zgsim_state;
 
@@ -121,6 +122,11 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   bool modify = request.modify_option != "no";
   const bool above_only = request.modify_option == "above" || zgmemwf::nzshm || zg48or.use_original;
   bool classify = modify || zgdebg::debg(kDebugKeepAddingTraced);
+  if (zgdebg::debg(kDebugSchemeReport) && modify) {
+    routine.say(above_only ? R"( [Release 10 reuse of pivots idea - call MA48B if all\x\n  "new" entries are above (but not IN) diagonal of \n%t)"
+                           : R"( [Release 10 reuse of pivots idea - call MA48B if all\x\n  "new" entries are in or above diagonal of \n%t)",
+                "   permuted matrix - now in force.]");
+  }
 
   // ---- whether to compare at all ----
   bool compare = request.reuse_pivots && !request.reuse_failed && lhsnz_pivot > 0;

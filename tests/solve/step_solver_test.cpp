@@ -164,12 +164,14 @@ TEST_F(StepSolver, ANewEntryIsAnalysedWithTheKeptPatternAndThenReused) {
 TEST_F(StepSolver, NewEntriesInsideTheBlockModifyThePivotInformation) {
   set_up();
   zgdebg::debg(94) = true;  // checks that the map into the permuted matrix stays a permutation
+  zgdebg::debg(47) = true;
   solve_pass(1, 4);
   solve_pass(2, 4);
   solve_pass(3, 4, 1.2f, {{1, 3, 0.5f}, {3, 1, 0.25f}});
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_LT(largest_residual(0.25f), kTolerance);
   std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr(R"("new" entries are in or above diagonal of)"));
   EXPECT_THAT(output, HasSubstr(R"(Are 2 "new" entries in the diagonal blocks.)"));
   EXPECT_THAT(output, HasSubstr("[Calling MA48B with JOB=1 - partial reuse of pivots]"));
   EXPECT_THAT(output, HasSubstr("Checking new EQCOL values are a permutation"));
