@@ -57,6 +57,11 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
     }
     if (scaled) {
       for (int i = 1; i <= n; ++i) element(i, k, calculation) *= dqinc5::cscal(i);
+      if (zgpf1.warn_equations && zgdebg::debg(kDebugEcho)) {
+        for (int i = 1; i <= n; ++i) solution[static_cast<std::size_t>(i - 1)] = element(i, k, calculation);
+        fqrsos(n, dqinc5::rhs, solution, dqinc5::itrefr, dqinc5::ikeep1, transposed, true, status);
+        if (routine.failed()) return;
+      }
     }
     qvaprw(concat("while calculating ", name), "", status);
     if (routine.failed()) return;

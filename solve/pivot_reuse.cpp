@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "files/files.h"
+#include "manref/manref.h"
 #include "frame/common/cplog1.h"
+#include "frame/common/zg48or.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgmnz.h"
@@ -15,13 +17,19 @@
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/column_sort.h"
 #include "solve/internal/lu_controls.h"
+#include "solve/internal/pivot_modify.h"
 #include "solve/internal/store_growth.h"
+#include "solve/internal/whole_submatrices.h"
 
 namespace yarv {
 namespace {
 
 constexpr int kDebugNoKeepAdding = 98;
 constexpr int kDebugKeepAddingTraced = 147;
+constexpr int kDebugFirstStepCompared = 120;
+constexpr int kDebugTriangularEntries = 169;
+constexpr int kDebugWholeSubmatrices = 149;
+constexpr int kDebugSchemeReport = 47;
 
 using namespace zgsim_state;
 
@@ -68,7 +76,10 @@ void columns_from_pointers(int m) {
   }
 }
 
-void write_structure(const Routine& routine, const ReuseRequest& request, int lhsnz, int& lhsnz1) {
+// The rows are those of the store, or with a modified structure those listed in zgmnz::eqcol after
+// row_list_start.
+void write_structure(const Routine& routine, const ReuseRequest& request, int lhsnz, int& lhsnz1,
+                     int row_list_start) {
   const int unit = zgun1.pwkun;
   const int m = dqinc1::totrow;
   const bool first = request.pass == 1 && zgpf1.kmstsl == 1;
@@ -81,7 +92,11 @@ void write_structure(const Routine& routine, const ReuseRequest& request, int lh
     posfil(unit, lhsath, routine.status());
     if (routine.failed()) return;
   }
-  wr1i1b(unit, zgmnz::eqrow, 1, lhsnz, routine.status());
+  if (row_list_start > 0) {
+    wr1i1b(unit, zgmnz::eqcol, row_list_start + 1, lhsnz, routine.status());
+  } else {
+    wr1i1b(unit, zgmnz::eqrow, 1, lhsnz, routine.status());
+  }
   if (routine.failed()) return;
   wr1i1b(unit, dqinc5::colptr, 1, m, routine.status());
   if (routine.failed()) return;
@@ -102,6 +117,16 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   const int n = lhsnz;
   ReuseDecision decision;
   bool keep_adding = (request.keep_adding || zgdebg::debg(kDebugKeepAddingTraced)) && !zgdebg::debg(kDebugNoKeepAdding);
+  // New entries above or inside the diagonal blocks of the last analysis may be given places in its pivot
+  // information; above_only keeps the factors of the blocks as they are.
+  bool modify = request.modify_option != "no";
+  const bool above_only = request.modify_option == "above" || zgmemwf::nzshm || zg48or.use_original;
+  bool classify = modify || zgdebg::debg(kDebugKeepAddingTraced);
+  if (zgdebg::debg(kDebugSchemeReport) && modify) {
+    routine.say(above_only ? R"( [Release 10 reuse of pivots idea - call MA48B if all\x\n  "new" entries are above (but not IN) diagonal of \n%t)"
+                           : R"( [Release 10 reuse of pivots idea - call MA48B if all\x\n  "new" entries are in or above diagonal of \n%t)",
+                "   permuted matrix - now in force.]");
+  }
 
   // ---- whether to compare at all ----
   bool compare = request.reuse_pivots && !request.reuse_failed && lhsnz_pivot > 0;
@@ -110,12 +135,14 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     compare = false;
   } else if (usedlu && zgpf1.ksint <= 1 && request.pass == 2) {
     compare = false;
-  } else if (request.pass == 1) {
+  } else if (request.pass == 1 && !zgdebg::debg(kDebugFirstStepCompared)) {
     force_analysis = true;  // the first step of a later attempt grows the structure, then analyses afresh
+    modify = false;
+    classify = zgdebg::debg(kDebugKeepAddingTraced);
   }
   bool prepared = false;
   std::string_view fall_back_reason;
-  if (compare && lhsnz > lhsnz_pivot && !keep_adding) {
+  if (compare && lhsnz > lhsnz_pivot && !keep_adding && !classify) {
     fall_back_reason = "(Unable to reuse pivots - more LHS entries this time)";
     compare = false;
   }
@@ -136,6 +163,16 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     }
     if (!read_structure(routine, m)) return decision;
     prepared = true;
+    BlockMap map;
+    if (classify) {
+      zgsim5a(pivath, m, lhsnz_pivot, true, status);
+      if (routine.failed() || !build_block_map(m, map, status)) return decision;
+    }
+    const bool permuted_order = modify && classify;
+    int above = 0, inside = 0, below = 0;
+    const bool add_whole = keep_adding && zgdebg::debg(kDebugWholeSubmatrices);
+    std::vector<SubmatrixPair> pairs;
+    bool triangular_refusal = false;
 
     // ---- compare, column by column ----
     std::vector<int> row_column(static_cast<std::size_t>(m) + 1, 0);
@@ -144,7 +181,8 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     int recorded = 0;
     bool all_old = true;
     bool stored_ok = true;
-    for (int c = 1; c <= m && (all_old || keep_adding); ++c) {
+    for (int position_c = 1; position_c <= m && (all_old || keep_adding || classify); ++position_c) {
+      const int c = permuted_order ? dqinc5::ikeep1(m + position_c) : position_c;
       for (int k = dqinc5::colptr(c); k < dqinc5::colptr(c + 1); ++k) {
         row_column[static_cast<std::size_t>(zgmnz::eqrow(k))] = c;
         row_position[static_cast<std::size_t>(zgmnz::eqrow(k))] = k;
@@ -165,24 +203,92 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
           continue;
         }
         all_old = false;
-        if (!keep_adding) break;
+        if (classify) {
+          const int permuted_row = dqinc5::ikeep1(row);
+          const int permuted_col = map.permuted_column[static_cast<std::size_t>(c)];
+          switch (map.place(permuted_row, permuted_col)) {
+            case BlockPlace::below:
+              ++below;
+              classify = false;
+              break;
+            case BlockPlace::above:
+              ++above;
+              break;
+            case BlockPlace::inside: {
+              ++inside;
+              const int block = map.block[static_cast<std::size_t>(permuted_row)];
+              if (above_only) {
+                classify = false;
+              } else if (permuted_col < permuted_row && map.triangular[static_cast<std::size_t>(block)] &&
+                         !zgdebg::debg(kDebugTriangularEntries)) {
+                classify = false;
+                triangular_refusal = true;
+                routine.say(R"(\n [Not reusing pivots since otherwise triangular diagonal\x\n  block number %i would be no longer triangular.])",
+                            block);
+                if (!routine.failed()) qvmanref::manreftt("qvd9.5.4", "See section 5.4 of QVD-9.", status);
+                if (routine.failed()) return decision;
+              }
+              break;
+            }
+          }
+        }
+        if (!keep_adding && !classify) {
+          stored_ok = false;
+          break;
+        }
         const std::int64_t place = std::int64_t{lhsnz_pivot} + lhsnz + recorded + 1;
         if (place > room) {
           stored_ok = false;
           continue;
+        }
+        if (add_whole) {
+          SubmatrixPair pair;
+          if (!submatrix_of_entry(row, c, request.transposed, pair, status)) return decision;
+          if (std::ranges::find(pairs, pair) == pairs.end()) {
+            if (pairs.size() >= kMaxNewSubmatrices) {
+              routine.internal_error("E-MaxNewSubmat is too small");
+              return decision;
+            }
+            pairs.push_back(pair);
+          }
         }
         ++recorded;
         zgmnz::eqcoef(place) = zgmnz::eqcoef(position);
         zgmnz::eqrow(place) = row;
         zgmnz::eqcol(place) = c;
       }
-      if (!all_old && !keep_adding) break;
+      if (!all_old && !keep_adding && !classify) break;
+    }
+    if (classify && !all_old) {
+      routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", above, "above");
+      routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", inside, "in");
+      routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", below, "below");
+      if (routine.failed()) return decision;
+    }
+    bool modified = false;
+    if (!all_old && stored_ok && modify && !triangular_refusal && above + inside > 0 && below == 0) {
+      if (above_only && inside > 0) {
+        routine.say(R"(\n [Not reusing pivots since are "new" entries in\x\n   the diagonal blocks.])");
+        if (!routine.failed()) qvmanref::manreftt("qvd9.5.2", "See section 5.2 of QVD-9.", status);
+        if (routine.failed()) return decision;
+      } else {
+        const int row_list_start = zgsim3m(
+            map, {.recorded_at = lhsnz_pivot + lhsnz, .count = recorded, .inside = inside, .all_above = inside == 0},
+            status);
+        if (routine.failed()) return decision;
+        decision = {.full_analysis = false, .modify_pivot_info = true, .all_above = inside == 0,
+                    .row_list_start = row_list_start};
+        lhsnz = lhsnz_pivot;
+        modified = true;
+      }
     }
 
     // ---- the decision ----
     // Modifying the kept pivot information so that new entries fit is not built yet: a step with new entries
     // is always analysed afresh, on the union of the patterns when they are kept adding.
-    if (all_old) {
+    if (modified) {
+      // the store holds the extended structure
+    } else if (all_old) {
       lhsnz = lhsnz_pivot;
       decision.full_analysis = false;
       columns_from_pointers(m);
@@ -197,6 +303,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
       lhsnz = lhsnz_pivot + recorded;
       mc20a(m, lhsnz, status);
       if (routine.failed()) return decision;
+      if (add_whole) {
+        zgsim3sm(pairs, request.transposed, lhsnz, zgmnz::mmnz48, stored_ok, status);
+        if (routine.failed()) return decision;
+      }
     } else {
       for (int i = 1; i <= n; ++i) {
         zgmnz::eqcoef(i) = zgmnz::eqcoef(lhsnz_pivot + i);
@@ -217,6 +327,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   if (prepared && lhsnz > n && decision.full_analysis) {
     routine.say(R"( (Increased number of entries on left hand side\x\n    from %i to %i to assist in reusing pivots.))", n,
                 lhsnz);
+  } else if (prepared && lhsnz > n && decision.modify_pivot_info) {
+    routine.say(R"( (Increased number of entries on left hand side\x\n    from %i to %i as part of modifying pivots for reuse.))",
+                n, lhsnz);
   }
   if (force_analysis) decision.full_analysis = true;
   const std::int64_t need = 2 * std::int64_t{lhsnz} + (zgmemwf::nzshm ? 0 : m);
@@ -226,7 +339,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     zgmnz::zgsvramnz("ZGSIM3", zgmnz::Grow::all, true, need, compress, status);
     if (routine.failed()) return decision;
   }
-  if (request.reuse_pivots && decision.full_analysis) write_structure(routine, request, lhsnz, lhsnz1);
+  if (request.reuse_pivots && (decision.full_analysis || decision.modify_pivot_info)) {
+    write_structure(routine, request, lhsnz, lhsnz1, decision.modify_pivot_info ? decision.row_list_start : 0);
+  }
   routine.trace();
   return decision;
 }

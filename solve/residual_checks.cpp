@@ -6,7 +6,6 @@
 
 #include "frame/common/fqwens.h"
 #include "frame/common/zgbas1.h"
-#include "frame/common/zgmnz.h"
 #include "manref/manref.h"
 #include "statements/statements.h"
 
@@ -14,16 +13,6 @@ namespace yarv {
 namespace {
 
 constexpr int kMaxWarnings = 10;
-
-// Calls visit(value, row, position jj) for every assembled entry of the factorised system.
-template <class Visit>
-void for_each_entry(int n, std::span<const int> keep, Visit visit) {
-  const auto k = [&](std::int64_t position) { return keep[static_cast<std::size_t>(position - 1)]; };
-  for (int jj = 1; jj <= n; ++jj) {
-    for (int e = k(4 * n + jj); e < k(4 * n + jj + 1); ++e) visit(zgmnz::eqcoef(e), zgmnz::eqrow(e), jj);
-    for (int e = k(5 * n + 1 + jj); e < k(5 * n + 2 + jj); ++e) visit(zgmnz::eqcoef(e), zgmnz::eqrow(e), jj);
-  }
-}
 
 struct Group {
   float limit_divisor;
@@ -48,7 +37,7 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
   std::vector<int> inverse(static_cast<std::size_t>(n) + 1, 0);
   for (int p = 1; p <= n; ++p) inverse[static_cast<std::size_t>(k(p))] = p;
   if (!transposed) {
-    for_each_entry(n, keep, [&](float a, int row, int jj) {
+    for_each_assembled_entry(n, keep, [&](float a, int row, int jj) {
       const auto i = static_cast<std::size_t>(inverse[static_cast<std::size_t>(row)]);
       const double term = static_cast<double>(a) * at(y, k(n + jj));
       d[i] += term;
@@ -57,7 +46,7 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
     });
   } else {
     std::vector<double> dp(d.size(), 0.0), sp(d.size(), 0.0), mp(d.size(), 0.0);
-    for_each_entry(n, keep, [&](float a, int row, int jj) {
+    for_each_assembled_entry(n, keep, [&](float a, int row, int jj) {
       const float value = at(y, inverse[static_cast<std::size_t>(row)]);
       const double term = static_cast<double>(a) * value;
       dp[jj] += term;

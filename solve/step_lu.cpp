@@ -52,9 +52,11 @@ struct KeptLhs {
   std::vector<int> rows;
   std::vector<int> pointers;
 
-  void keep(int n, int lhsnz) {
+  // The rows are those of the store, or those listed in zgmnz::eqcol after row_list_start when it is positive.
+  void keep(int n, int lhsnz, int row_list_start = 0) {
     values.assign(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + lhsnz);
-    rows.assign(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + lhsnz);
+    const auto first_row = row_list_start > 0 ? zgmnz::eqcol.begin() + row_list_start : zgmnz::eqrow.begin();
+    rows.assign(first_row, first_row + lhsnz);
     pointers.assign(dqinc5::colptr.begin(), dqinc5::colptr.begin() + n + 1);
   }
   void restore(int n) {
@@ -149,6 +151,8 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
     if (step.reuse_pivots) kept.keep(n, step.lhsnz);
     zgsim5a(pivath, n, step.lhsnz, false, status);
     if (routine.failed()) return outcome;
+  } else if (step.reuse_pivots) {
+    kept.keep(n, step.lhsnz, decision.row_list_start);
   }
 
   // ---- the factorisation ----
@@ -236,7 +240,7 @@ void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_fa
   zgpiv2lh2.piv2lh2valid = !first;
 }
 
-void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status) {
+void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status, int* image_length) {
   const Routine routine("ZGSIM5A", status);
   const int unit = zgun1.pwkun;
   qvrew(unit, status);
@@ -251,7 +255,8 @@ void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& sta
   }
   const std::string keep_name = concat("IKP", header.substr(header.size() - 1));
   if (!keep_only) {
-    rd1i1b(unit, zgmnz::eqrow.slice(1, zgmnz::mmnz48), 1, status);
+    const int image = rd1i1b(unit, zgmnz::eqrow.slice(1, zgmnz::mmnz48), 1, status);
+    if (image_length != nullptr) *image_length = image;
     if (routine.failed()) return;
     const int columns = rd1i1b(unit, zgmnz::eqcol, 1, status);
     if (routine.failed()) return;

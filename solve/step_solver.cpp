@@ -27,7 +27,10 @@
 #include "manref/manref.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/column_sort.h"
+#include "solve/internal/block_reports.h"
 #include "solve/internal/lhs_checks.h"
+#include "solve/internal/omitted_entries.h"
+#include "solve/internal/solve_diagnostics.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/pass_columns.h"
 #include "solve/internal/pass_shocks.h"
@@ -309,6 +312,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     routine.say(R"( [Release 10 reuse of pivots idea - always increase\n%t)",
                 "    set of entries sent to MA48A - now in force.]");
   }
+  start_lu_alternatives_test(request.transpose, status);
+  if (routine.failed()) return;
   orsng.modified = false;
   nwnz.redo = false;
 
@@ -371,9 +376,11 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
   ReuseDecision decision;
   for (;;) {
     if (!nwnz.redo) {
+      omit_listed_entries(lhsnz, request.use48, status);
+      if (routine.failed()) return;
       decision = zgsim3({.reuse_pivots = reuse, .pass = context.kpass, .attempts = std::max(context.kattmp, 1),
                          .keep_adding = keep_adding, .modify_option = request.modify_option,
-                         .reuse_failed = reuse_failed},
+                         .reuse_failed = reuse_failed, .transposed = request.transpose},
                         lhsnz, lhsnz1, status);
       if (routine.failed()) return;
     }
@@ -393,6 +400,9 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     if (!enlarge_and_restore(routine, step, lhsnz)) return;
     decision = {};
   }
+  if (decision.full_analysis) report_analysis_blocks(dqinc1::totrow, request.transpose, status);
+  if (!routine.failed()) report_lu_blocks(decision.full_analysis, status);
+  if (routine.failed()) return;
   if (reuse && (decision.full_analysis || decision.modify_pivot_info)) {
     const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
     write_pivot_records(pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations, status);
@@ -401,6 +411,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
   if (first_of_run && zglg1.savelu) return not_built("fqwlu", status);
 
   // ---- the solutions ----
+  report_before_solve(dqinc1::totrow, status);
+  if (routine.failed()) return;
   zgs3c(context.kpass, request.transpose, request.scale_equations, status);
   if (routine.failed()) return;
   const Status warnings = status;

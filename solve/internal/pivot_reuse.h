@@ -14,8 +14,9 @@ struct ReuseRequest {
   int pass = 1;           // within the calculation
   int attempts = 1;       // subinterval attempts begun in the run
   bool keep_adding = false;
-  std::string_view modify_option;  // of "pivots modify MA48"; read once modifying the pivots is built
+  std::string_view modify_option;  // of "pivots modify MA48": "no", "above", "yes" or blank
   bool reuse_failed = false;       // a refactorisation with reused pivots has just failed in this cycle
+  bool transposed = false;         // the store holds the transposed left-hand side
 };
 
 // On entry the store holds the step's lhsnz entries in column order over dqinc1::totrow columns. Returns

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "frame/common/zgmnz.h"
 #include "frame/frame.h"
 
 namespace yarv {
@@ -16,8 +17,25 @@ struct ResidualRatios {
 // r = b - A y over the entries that the MA48 factorisation left in the store (found through KEEP), and the
 // residual ratios of the rows. With reporting, badly satisfied equations are warned about under the column's
 // name and the largest ratios of the simulation are recorded; with echo, a summary is written.
+// Calls visit(value, row, position jj) for every assembled entry of the factorised system: the entries of the
+// diagonal and off-diagonal parts of each position jj (column KEEP(n+jj)), their rows those of the permuted matrix.
+template <class Visit>
+void for_each_assembled_entry(int n, std::span<const int> keep, Visit visit) {
+  const auto k = [&](std::int64_t position) { return keep[static_cast<std::size_t>(position - 1)]; };
+  for (int jj = 1; jj <= n; ++jj) {
+    for (int e = k(4 * n + jj); e < k(4 * n + jj + 1); ++e) visit(zgmnz::eqcoef(e), zgmnz::eqrow(e), jj);
+    for (int e = k(5 * n + 1 + jj); e < k(5 * n + 2 + jj); ++e) visit(zgmnz::eqcoef(e), zgmnz::eqrow(e), jj);
+  }
+}
+
 ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::span<const float> b,
                       std::span<const float> y, std::span<float> r, std::span<const int> keep, bool transposed,
                       bool echo, Status& status);
+
+// The reported check of fqrsid on the unscaled problem, after a solve of the scaled one: the entries of the
+// store lose their scale factors (dqinc5::rscal by equation, dqinc5::cscal by column) for the check and get them
+// back after it; b, the scaled right-hand side on entry, is left unscaled. y is the solution already unscaled.
+void fqrsos(int n, std::span<float> b, std::span<const float> y, std::span<float> r, std::span<const int> keep,
+            bool transposed, bool echo, Status& status);
 
 }  // namespace yarv

@@ -17,6 +17,7 @@ struct ReuseDecision {
   bool full_analysis = true;
   bool modify_pivot_info = false;
   bool all_above = false;
+  int row_list_start = 0;  // with modify_pivot_info: zgmnz::eqcol lists the structure's rows after it
 };
 
 // The outcome of the LU work of one cycle.
@@ -44,7 +45,7 @@ void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_fa
 // Reads the factors of the first step back from the PWK work file.
 void load_first_step_factors(int n, int lhsnz, bool scaled, Status& status);
 
-// Reads it back: rows, map and KEEP, or KEEP only.
-void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status);
+// Reads it back: rows, map and KEEP, or KEEP only; image_length, when given, receives the number of rows read.
+void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status, int* image_length = nullptr);
 
 }  // namespace yarv

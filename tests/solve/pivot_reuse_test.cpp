@@ -1,4 +1,5 @@
 #include "files/files.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/zgun1.h"
 #include "solve/internal/column_sort.h"
 #include "solve/internal/lu_controls.h"
@@ -27,7 +28,8 @@ class PivotReuse : public SmallSystem {
     lhsnz = zgmnz::eqnz;
     take_terminal();
     const ReuseDecision decision =
-        zgsim3({.reuse_pivots = true, .pass = pass, .attempts = 1, .keep_adding = keep_adding}, lhsnz, lhsnz1,
+        zgsim3({.reuse_pivots = true, .pass = pass, .attempts = 1, .keep_adding = keep_adding, .modify_option = "no"},
+               lhsnz, lhsnz1,
                status);
     EXPECT_FALSE(status.failed()) << status.text();
     zgmnz::eqnz = lhsnz;
@@ -72,6 +74,35 @@ TEST_F(PivotReuse, KeepingAddingAnalysesTheUnionOfThePatterns) {
   // The first pattern alone now reuses the pivots of the union.
   EXPECT_FALSE(step(3, pattern, true).full_analysis);
   EXPECT_EQ(lhsnz, 5);
+}
+
+// E1 has one row and E2 rows 2 and 3; x1 has column 1 and x2 columns 2 and 3. A new entry of x2 in E2 brings
+// in the whole 2 x 2 submatrix, the missing position with a zero.
+TEST_F(PivotReuse, UnderItsSwitchANewEntryBringsInItsWholeSubmatrix) {
+  using namespace dqinc1;
+  endcmp(1) = 1;
+  endcmp(2) = 2;
+  endcmp(3) = 0;
+  neq(1) = 1;
+  neq(2) = 2;
+  neq(3) = 0;
+  eqstat(3) = 'n';
+  numvc = numcvc;
+  allvc(numvc, status);
+  for (int v = 1; v <= numvc; ++v) vcnam(v) = cvcnam(v);
+  zgdebg::debg(149) = true;
+  const std::vector<SystemEntry> first{{1, 1, 2.0f}, {1, 2, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
+  step(1, first, true);
+  EXPECT_TRUE(step(2, {{1, 1, 2.0f}, {2, 2, 3.0f}, {3, 2, 9.0f}, {3, 3, 4.0f}}, true).full_analysis);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("[New submatrix is of size 2 by 2.]"));
+  EXPECT_THAT(output, HasSubstr("[Eq: E2. Var: x2.]"));
+  EXPECT_THAT(output, HasSubstr("[NOCC=0 so not SpecialCase.]"));
+  EXPECT_THAT(output, HasSubstr("NumberNewEntries2=1"));
+  EXPECT_EQ(lhsnz, 6);
+  EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {1, 2, 0.0f}, {2, 2, 3.0f}, {3, 2, 9.0f}, {3, 3, 4.0f}, {2, 3, 0.0f}}));
+  // Every position of the submatrix is now in the structure.
+  EXPECT_FALSE(step(3, {{1, 1, 1.0f}, {2, 3, 5.0f}, {3, 3, 4.0f}, {2, 2, 1.0f}}, true).full_analysis);
 }
 
 TEST_F(PivotReuse, MoreEntriesOrTooLittleRoomFallBackUntouched) {

@@ -1,5 +1,6 @@
 #include "frame/common/fqwens.h"
 #include "frame/common/zgbas1.h"
+#include "modeldesc/modeldesc.h"
 #include "solve/internal/residuals.h"
 #include "tests/solve/small_system.h"
 
@@ -71,6 +72,36 @@ TEST_F(ResidualChecks, RowsWithoutRightHandSideOrSizeableTermsTakeNoPart) {
   const ResidualRatios ratios = check(true, {-3.0f, 0.5f});  // row 1 meets only a value below 1e-5
   EXPECT_EQ(ratios.sum, 0.0);
   EXPECT_TRUE(status.blank());
+}
+
+// The factorised store holds the scaled system; equation 1 (2 x1 = 1) is row 2 of the permuted matrix and
+// equation 2 (x2 = 0.5) row 1. The check on the unscaled problem finds the residuals of the equations as given,
+// and leaves the store scaled as it was.
+TEST_F(ResidualChecks, TheUnscaledCheckUsesTheScaleFactorsOfEachEquationAndColumn) {
+  keep[0] = 2;
+  keep[1] = 1;
+  dqinc5::all_scal(2, status);
+  dqinc5::rscal(1) = 0.5f;
+  dqinc5::rscal(2) = 4.0f;
+  dqinc5::cscal(1) = 2.0f;
+  dqinc5::cscal(2) = 0.25f;
+  const float scaled11 = 2.0f * 0.5f * 2.0f, scaled22 = 1.0f * 4.0f * 0.25f;
+  fill({{2, 1, scaled11}, {1, 2, scaled22}});
+  b = {1.0f * 0.5f, 0.5f * 4.0f};
+  r.assign(2, 0.0f);
+  const std::vector<float> y{0.475f, 0.5f};  // unscaled: equation 1 is off by 0.05, equation 2 holds
+  take_terminal();
+  fqrsos(2, b, y, r, keep, false, false, status);
+  EXPECT_NEAR(r[0], 0.05f, 1e-6f);
+  EXPECT_NEAR(r[1], 0.0f, 1e-6f);
+  EXPECT_EQ(b, (std::vector<float>{1.0f, 0.5f}));
+  EXPECT_EQ(status.text(), "W-One equation is not satisfied very accurately");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("[Above relates to scaled problem, below to original.]"));
+  EXPECT_THAT(output, HasSubstr("WARNING. Equation E1 is not satisfied very accurately."));
+  EXPECT_THAT(output, HasSubstr("sum of their absolute values is 1.95"));
+  EXPECT_FLOAT_EQ(zgmnz::eqcoef(1), scaled11);
+  EXPECT_FLOAT_EQ(zgmnz::eqcoef(2), scaled22);
 }
 
 }  // namespace

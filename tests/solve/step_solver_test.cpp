@@ -1,8 +1,10 @@
 // Steps solved from end to end: the column statuses and shocks of the pass, the entries through the entry
 // writer, the completion of the system and the step solver with the sparse LU.
+#include <algorithm>
 #include <cmath>
 
 #include "files/files.h"
+#include "lu/lu.h"
 #include "frame/common/e2wk.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/nwnz.h"
@@ -10,6 +12,7 @@
 #include "frame/common/zgsin1.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
+#include "solve/internal/lu_controls.h"
 #include "tests/solve/small_system.h"
 
 namespace yarv::test {
@@ -64,6 +67,9 @@ class StepSolver : public SmallSystem {
     std::vector<SystemEntry> entries{{1, 1, 2.0f * scale}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f},
                                      {2, 2, 3.0f * scale}, {2, 3, 1.0f}, {3, 2, 1.0f}, {3, 3, 4.0f},
                                      {3, 4, -2.0f * scale}};
+    std::erase_if(entries, [&](const SystemEntry& entry) {
+      return std::ranges::find(left_out, std::pair(entry.row, entry.column)) != left_out.end();
+    });
     entries.insert(entries.end(), extra.begin(), extra.end());
     lhs = entries;
     fill(entries, 0, &step.ewk);
@@ -86,6 +92,7 @@ class StepSolver : public SmallSystem {
   RunOptions options;
   SimulationSetup setup;
   std::vector<SystemEntry> lhs;
+  std::vector<std::pair<int, int>> left_out;  // (row, column) of the entries left out of every pass
 };
 
 TEST_F(StepSolver, AJohansenStepSolvesItsSystemAndChecksItsResiduals) {
@@ -139,6 +146,7 @@ TEST_F(StepSolver, AFailedReuseOfPivotsIsFollowedByOneNewAnalysis) {
 
 TEST_F(StepSolver, ANewEntryIsAnalysedWithTheKeptPatternAndThenReused) {
   set_up();
+  options.pivots_modify = "no";
   solve_pass(1, 4);
   solve_pass(2, 4);
   solve_pass(3, 4, 1.0f, {{1, 3, 0.5f}});
@@ -149,6 +157,124 @@ TEST_F(StepSolver, ANewEntryIsAnalysedWithTheKeptPatternAndThenReused) {
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_LT(largest_residual(0.25f), kTolerance);
   EXPECT_THAT(terminal(), HasSubstr("reusing pivots"));
+}
+
+// The whole system is one diagonal block: new entries inside it are given places in the kept pivot information
+// and the step refactorises with the old pivot sequence; the next step reuses the extended structure.
+TEST_F(StepSolver, NewEntriesInsideTheBlockModifyThePivotInformation) {
+  set_up();
+  zgdebg::debg(94) = true;  // checks that the map into the permuted matrix stays a permutation
+  zgdebg::debg(47) = true;
+  solve_pass(1, 4);
+  solve_pass(2, 4);
+  solve_pass(3, 4, 1.2f, {{1, 3, 0.5f}, {3, 1, 0.25f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
+  std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr(R"("new" entries are in or above diagonal of)"));
+  EXPECT_THAT(output, HasSubstr(R"(Are 2 "new" entries in the diagonal blocks.)"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48B with JOB=1 - partial reuse of pivots]"));
+  EXPECT_THAT(output, HasSubstr("Checking new EQCOL values are a permutation"));
+  EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+  EXPECT_EQ(zgsim_state::lhsnz_pivot, 9);
+  solve_pass(4, 4, 0.9f, {{3, 1, -0.5f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
+  output = terminal();
+  EXPECT_THAT(output, HasSubstr("Calculating the LU decomposition reusing pivots"));
+  EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+}
+
+// Without the entry of x1 in E2 the system has two diagonal blocks; a new entry of x3 in E1 lies above them, so
+// the factors of the blocks are kept and the step refactorises with JOB=2.
+TEST_F(StepSolver, ANewEntryAboveTheBlocksKeepsTheirFactors) {
+  set_up();
+  left_out = {{2, 1}};
+  solve_pass(1, 4);
+  solve_pass(2, 4, 1.1f, {{1, 3, 0.5f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
+  std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr(R"(Are 1 "new" entries above the diagonal blocks.)"));
+  EXPECT_THAT(output, HasSubstr("Calculating the LU decomposition reusing pivots"));
+  EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+  // The extended structure and its pivot information, as written after the modification, serve the next step.
+  solve_pass(3, 4, 0.8f, {{1, 3, -0.5f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
+  output = terminal();
+  EXPECT_THAT(output, HasSubstr("Calculating the LU decomposition reusing pivots"));
+  EXPECT_THAT(output, Not(HasSubstr("new\" entries")));
+  // A new entry below the blocks falls back to a new analysis.
+  solve_pass(4, 4, 1.0f, {{1, 3, 0.5f}, {2, 1, 1.0f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
+  output = terminal();
+  EXPECT_THAT(output, HasSubstr("(Unable to reuse pivots - more LHS entries this time)"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=8.]"));
+}
+
+// With "pivots modify MA48 = above" a new entry inside a block is refused; a failed refactorisation after a
+// modification hands the extended structure to one new analysis.
+TEST_F(StepSolver, ModifiedPivotsThatAreRefusedOrFailEndInANewAnalysis) {
+  set_up();
+  options.pivots_modify = "above";
+  solve_pass(1, 3);
+  solve_pass(2, 3, 1.0f, {{1, 3, 0.5f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+  std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("[Not reusing pivots since are \"new\" entries in"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=8.]"));
+
+  options.pivots_modify = "";
+  zgdebg::debg(38) = true;  // the refactorisation pretends to fail
+  solve_pass(3, 3, 1.3f, {{1, 3, 0.5f}, {3, 1, 0.25f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+  output = terminal();
+  EXPECT_THAT(output, HasSubstr("[Calling MA48B with JOB=1 - partial reuse of pivots]"));
+  EXPECT_THAT(output, HasSubstr("(For information only - reusing pivots unsuccessful. INFO(1) = -7.)"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=9.]"));
+}
+
+// Without the entry of x1 in E2 the analysis finds two diagonal blocks: x1 alone, then x2 and x3 together.
+TEST_F(StepSolver, TheBlocksOfTheAnalysisAreReportedUnderTheirDebugSwitches) {
+  set_up();
+  left_out = {{2, 1}};
+  for (const int k : {2, 102, 110, 150}) zgdebg::debg(k) = true;
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("There are 2 diagonal blocks."));
+  EXPECT_THAT(output, HasSubstr("Block number 2, size 2."));
+  EXPECT_THAT(output, HasSubstr("Block begin/end at rows 2 and 3"));
+  EXPECT_THAT(output, HasSubstr("Ended check on diag entries"));
+  EXPECT_THAT(output, Not(HasSubstr("Diagonal entry not found")));
+  EXPECT_THAT(output, HasSubstr(" Are 2 diagonal blocks of which 1 are non-triangular."));
+  EXPECT_THAT(output, HasSubstr(R"(Block 1, pivot number 1. Eq: E1, Var: x1)"));
+  EXPECT_THAT(output, HasSubstr("(Largest non-triangular diag block is of order 2.)"));
+  EXPECT_THAT(output, HasSubstr("[End of info about diagonal and off-diagonal blocks.] ----"));
+  // A step that reuses the pivots reports its blocks without the lines of an analysis.
+  solve_pass(2, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  output = terminal();
+  EXPECT_THAT(output, HasSubstr("[Information about diagonal and off-diagonal blocks.] ----"));
+  EXPECT_THAT(output, Not(HasSubstr("Largest non-triangular diag block")));
+  EXPECT_THAT(output, Not(HasSubstr("There are 2 diagonal blocks.")));
+}
+
+TEST_F(StepSolver, TheRightHandSidesAndTheTracedColumnAreReportedBeforeTheSolve) {
+  set_up();
+  zgdebg::debg(24) = zgdebg::debg(206) = true;
+  x0impd.x0impd = 2;
+  solve_pass(1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("DEBG(206). CUMCOL (RHS entries) going to ZGS3C follow"));
+  EXPECT_THAT(output, HasSubstr("-1.0000000\n  0.0000000\n  -2.0000000"));  // the shock's coefficients
+  EXPECT_THAT(output, Not(HasSubstr("X0ImpDwellColNo")));  // the small system has no such component
+  EXPECT_EQ(x0impd.x0impd, 0);
 }
 
 TEST_F(StepSolver, AStoreTooSmallGrowsAndTheStepIsSolved) {

@@ -1,0 +1,16 @@
+// Debug diagnostics of a step just before its right-hand sides are solved.
+#pragma once
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+// Debug switch 24: finds the column of the component traced through the solve and its permuted position;
+// debug switch 206: lists the right-hand sides handed to the solve. n rows and columns.
+void report_before_solve(int n, Status& status);
+
+// Debug switch 177 asks for the test of LU alternatives, which factorises the first left-hand side six ways with
+// MA48 and MA28 and ends the run; it is refused for a transposed left-hand side.
+void start_lu_alternatives_test(bool transposed, Status& status);
+
+}  // namespace yarv

@@ -1,0 +1,366 @@
+// The modification of the kept pivot information for new entries: the new entries of a step get their own
+// places in the pivot structure, the map into the permuted matrix, the permuted image and KEEP, so that the
+// refactorisation can keep the pivot sequence of the last analysis.
+#include "solve/internal/pivot_modify.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmnz.h"
+#include "frame/common/zgpf1.h"
+#include "modeldesc/modeldesc.h"
+#include "solve/internal/lu_controls.h"
+#include "solve/internal/step_lu.h"
+#include "solve/internal/store_growth.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kDebugClearRowList = 48;
+constexpr int kDebugSlowInsertion = 108;
+constexpr int kDebugSlowInsertionOnly = 90;
+constexpr int kDebugPrintStructure = 93;
+constexpr int kDebugCheckMap = 94;
+constexpr int kDebugReportCpu = 104;
+constexpr int kDebugFirstEntries = 151;
+constexpr int kDebugDiagonalEntry = 152;
+constexpr int kDebugTriangularEntries = 169;
+
+// The offsets of KEEP for M rows and columns (KEEP(IPTRD+j) is keep(iptrd + j)).
+struct Keep {
+  int m;
+  int iptrd() const { return 4 * m; }
+  int iptro() const { return 5 * m + 1; }
+  int nblock() const { return 6 * m; }
+  int mblock() const { return 6 * m + 1; }
+};
+
+int& keep(int k) { return dqinc5::ikeep1(k); }
+
+// Checks that the map of the values into the permuted matrix is a permutation of 1..ne.
+bool check_map_is_permutation(const Routine& routine, int ne) {
+  routine.say("Checking new EQCOL values are a permutation");
+  std::vector<int> met(static_cast<std::size_t>(ne) + 1, 0);
+  for (int i = 1; i <= ne; ++i) {
+    const int k = std::abs(zgmnz::eqcol(i));
+    if (k < 1 || k > ne) {
+      routine.say("I=%i. EQCOL(I) is out of range", i);
+      routine.fail("E-EQCOL permutation problem 1");
+      return false;
+    }
+    if (met[static_cast<std::size_t>(k)] != 0) {
+      routine.say("K=%i, I=%i", k, i);
+      routine.say("CheckEqcolPerm(K)=%i", met[static_cast<std::size_t>(k)]);
+      routine.say("2 EQCOL values (I above and %i) map onto %i", met[static_cast<std::size_t>(k)], k);
+    }
+    met[static_cast<std::size_t>(k)] = i;
+  }
+  bool whole = true;
+  for (int k = 1; k <= ne; ++k) {
+    if (met[static_cast<std::size_t>(k)] == 0) {
+      routine.say("Nothing maps onto %i", k);
+      whole = false;
+    }
+  }
+  if (!whole) {
+    routine.fail("E-EQCOL is not a permutation");
+    return false;
+  }
+  return !routine.failed();
+}
+
+}  // namespace
+
+BlockPlace BlockMap::place(int permuted_row, int permuted_col) const {
+  if (permuted_col < first[static_cast<std::size_t>(permuted_row)]) return BlockPlace::below;
+  if (permuted_col > last[static_cast<std::size_t>(permuted_row)]) return BlockPlace::above;
+  return BlockPlace::inside;
+}
+
+bool build_block_map(int m, BlockMap& map, Status& status) {
+  const Routine routine("ZGSIM3", status);
+  const Keep layout{m};
+  map.m = m;
+  map.blocks = keep(layout.nblock() + 5);  // KEEP(KBLOCK+3), the number of blocks
+  const auto size = static_cast<std::size_t>(m) + 1;
+  map.permuted_column.assign(size, 0);
+  map.first.assign(size, 0);
+  map.last.assign(size, 0);
+  map.block.assign(size, 0);
+  map.triangular.assign(static_cast<std::size_t>(std::max(map.blocks, 0)) + 1, false);
+  for (int j = 1; j <= m; ++j) {
+    const int c = keep(m + j);
+    if (c < 1 || c > m || map.permuted_column[static_cast<std::size_t>(c)] != 0) {
+      routine.internal_error("E-Column permutation of KEEP problem");
+      return false;
+    }
+    map.permuted_column[static_cast<std::size_t>(c)] = j;
+  }
+  for (int i = 1; i <= m; ++i) {
+    if (keep(i) < 1 || keep(i) > m) {
+      routine.internal_error("E-Row permutation of KEEP problem");
+      return false;
+    }
+  }
+  int position = 0;
+  for (int b = 1; b <= map.blocks; ++b) {
+    const int order = keep(layout.nblock() + 3 * b);
+    if (order < 1 || position + order > m) break;
+    map.triangular[static_cast<std::size_t>(b)] = keep(layout.mblock() + 3 * b) < 0;
+    for (int p = position + 1; p <= position + order; ++p) {
+      map.first[static_cast<std::size_t>(p)] = position + 1;
+      map.last[static_cast<std::size_t>(p)] = position + order;
+      map.block[static_cast<std::size_t>(p)] = b;
+    }
+    position += order;
+  }
+  if (map.blocks < 1 || position != m) {
+    routine.say(" ColsBefore=%i, M=%i", position, m);
+    routine.internal_error("E-ColsBefore problem");
+    return false;
+  }
+  return true;
+}
+
+int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
+  const Routine routine("ZGSIM3M", status);
+  using zgsim_state::lhsnz_pivot;
+  const float start = qvcpu();
+  const int m = map.m;
+  const int ne = lhsnz_pivot;
+  const int k = entries.count;
+  const Keep layout{m};
+  if (zgdebg::debg(kDebugSlowInsertion) || zgdebg::debg(kDebugSlowInsertionOnly)) {
+    not_built("zgsim3mi", status);
+    return 0;
+  }
+
+  // ---- the new entries, and the counts per column ----
+  std::vector<float> value(static_cast<std::size_t>(k) + 1);
+  std::vector<int> row(value.size()), column(value.size()), permuted_col(value.size());
+  const auto columns = static_cast<std::size_t>(m) + 2;
+  std::vector<int> new_in_column(columns, 0), inside_in(columns, 0), above_in(columns, 0);
+  for (int e = 1; e <= k; ++e) {
+    const int at = entries.recorded_at + e;
+    const auto ue = static_cast<std::size_t>(e);
+    value[ue] = zgmnz::eqcoef(at);
+    row[ue] = zgmnz::eqrow(at);
+    column[ue] = zgmnz::eqcol(at);
+    permuted_col[ue] = map.permuted_column[static_cast<std::size_t>(column[ue])];
+    ++new_in_column[static_cast<std::size_t>(column[ue])];
+    const int permuted_row = keep(row[ue]);
+    const BlockPlace where = map.place(permuted_row, permuted_col[ue]);
+    if (where == BlockPlace::below) {
+      routine.internal_error("E-Expect entry above or in diag blocks");
+      return 0;
+    }
+    ++(where == BlockPlace::inside ? inside_in : above_in)[static_cast<std::size_t>(permuted_col[ue])];
+  }
+  int in_count = 0;
+  for (int j = 1; j <= m; ++j) in_count += inside_in[static_cast<std::size_t>(j)];
+  if (in_count != entries.inside || entries.all_above != (in_count == 0)) {
+    routine.internal_error("E-InCount problem");
+    return 0;
+  }
+
+  // ---- room for the map and the row list ----
+  // The recorded entries stood above both structures, so the values and the image have room for the new ones.
+  if (static_cast<std::int64_t>(std::min(zgmnz::eqcoef.size(), zgmnz::eqrow.size())) < std::int64_t{ne} + k) {
+    routine.internal_error("E-No room for the new entries");
+    return 0;
+  }
+  const int row_list_start = ne + k;
+  const std::int64_t need = 2 * (std::int64_t{ne} + k);
+  if (static_cast<std::int64_t>(zgmnz::eqcol.size()) < need) {
+    zgmnz::eqcol.release();
+    zgmnz::eqcol.allocate(need, status);
+    if (!zgmnz::eqcol.allocated()) {
+      routine.fail_as_reported();
+      return 0;
+    }
+    zgmnz::mmnz2 = static_cast<int>(need);
+    zgmnz::minmmnz = std::min({zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2});
+    routine.say(" [Reallocated EQCOL to have size %i.]", need);
+  } else if (zgdebg::debg(kDebugClearRowList)) {
+    std::fill(zgmnz::eqcol.begin(), zgmnz::eqcol.end(), -120);
+    routine.say("[DEBG(48). Initialised all of EQCOL to -120.]");
+  }
+  if (routine.failed()) return 0;
+  for (int p = 1; p <= ne; ++p) zgmnz::eqcol(row_list_start + p) = zgmnz::eqrow(p);
+
+  // ---- the pivot information: image, map and KEEP ----
+  const int blocks = map.blocks;
+  int image_length = 0;
+  zgsim5a(zgsim_state::pivath, m, ne, false, status, &image_length);
+  if (routine.failed()) return 0;
+  if (dqinc5::ikeep1(6 * m + 5) != blocks) {
+    routine.internal_error("E-NumDiagBlocks2 problem");
+    return 0;
+  }
+  const int off_start = keep(layout.iptrd() + m + 1);
+  if (keep(layout.iptro() + m + 1) - 1 != ne || image_length < ne || off_start < 1 || off_start > ne + 1) {
+    routine.internal_error("E-Pivot information does not match the pivot structure");
+    return 0;
+  }
+  if (zgdebg::debg(kDebugFirstEntries)) {
+    for (int j = 1; j <= m; ++j) {
+      const int first = zgmnz::eqrow(keep(layout.iptrd() + j));
+      if (first != j) routine.say(" ?? First entry of col %i is in permuted row %i", j, first);
+    }
+  }
+
+  // ---- the factorisation data after the image is kept when only the off-diagonal part changes ----
+  if (entries.all_above) {
+    const std::int64_t reach = std::int64_t{image_length} + k;
+    if (zgmnz::mmnz < reach) {
+      routine.say("[Increasing size of EQROW to at least %i.]", reach);
+      bool compress = false;
+      zgmnz::zgsvramnz("ZGSIM3M", zgmnz::Grow::all, true, reach, compress, status);
+      if (routine.failed()) return 0;
+    }
+    if (static_cast<std::int64_t>(zgmnz::eqrow.size()) < reach) {
+      routine.internal_error("E-EQROW too short for the moved factors");
+      return 0;
+    }
+    for (int p = image_length; p > ne; --p) zgmnz::eqrow(p + k) = zgmnz::eqrow(p);
+  }
+
+  // ---- shifts, by permuted column ----
+  std::vector<int> diag_shift(columns, 0), off_shift(columns, 0);
+  {
+    int inside_before = 0;
+    int above_before = 0;
+    for (int j = 1; j <= m; ++j) {
+      diag_shift[static_cast<std::size_t>(j)] = inside_before;
+      off_shift[static_cast<std::size_t>(j)] = in_count + above_before;
+      inside_before += inside_in[static_cast<std::size_t>(j)];
+      above_before += above_in[static_cast<std::size_t>(j)];
+    }
+  }
+
+  // ---- room in the pivot structure: the new entries of a column follow its old ones ----
+  std::vector<int> prev_new(columns, 0);
+  for (int c = 2; c <= m; ++c) {
+    prev_new[static_cast<std::size_t>(c)] =
+        prev_new[static_cast<std::size_t>(c - 1)] + new_in_column[static_cast<std::size_t>(c - 1)];
+  }
+  for (int c = m; c >= 1; --c) {
+    const int shift = prev_new[static_cast<std::size_t>(c)];
+    const int j = map.permuted_column[static_cast<std::size_t>(c)];
+    for (int p = dqinc5::colptr(c + 1) - 1; p >= dqinc5::colptr(c); --p) {
+      const int mapped = std::abs(zgmnz::eqcol(p));
+      const int moved = mapped + (mapped < off_start ? diag_shift[static_cast<std::size_t>(j)]
+                                                     : off_shift[static_cast<std::size_t>(j)]);
+      // Only the first entry of the map carries a sign (entries at one place are summed); it does not move.
+      zgmnz::eqcol(p + shift) = zgmnz::eqcol(p) < 0 ? -moved : moved;
+      zgmnz::eqcoef(p + shift) = zgmnz::eqcoef(p);
+      zgmnz::eqcol(row_list_start + p + shift) = zgmnz::eqcol(row_list_start + p);
+    }
+  }
+  std::vector<int> next_free(columns, 0);
+  for (int c = 1; c <= m; ++c) dqinc5::colptr(c) += prev_new[static_cast<std::size_t>(c)];
+  dqinc5::colptr(m + 1) += k;
+  for (int c = 1; c <= m; ++c) {
+    next_free[static_cast<std::size_t>(c)] = dqinc5::colptr(c + 1) - new_in_column[static_cast<std::size_t>(c)];
+  }
+
+  // ---- room in the image, from the highest positions down ----
+  for (int j = m; j >= 1; --j) {
+    const int shift = off_shift[static_cast<std::size_t>(j)];
+    for (int p = keep(layout.iptro() + j + 1) - 1; p >= keep(layout.iptro() + j); --p) {
+      zgmnz::eqrow(p + shift) = zgmnz::eqrow(p);
+    }
+  }
+  for (int j = m; j >= 1; --j) {
+    const int shift = diag_shift[static_cast<std::size_t>(j)];
+    for (int p = keep(layout.iptrd() + j + 1) - 1; p >= keep(layout.iptrd() + j); --p) {
+      zgmnz::eqrow(p + shift) = zgmnz::eqrow(p);
+    }
+  }
+  for (int j = 1; j <= m; ++j) {
+    keep(layout.iptrd() + j) += diag_shift[static_cast<std::size_t>(j)];
+    keep(layout.iptro() + j) += off_shift[static_cast<std::size_t>(j)];
+  }
+  keep(layout.iptrd() + m + 1) += in_count;
+  keep(layout.iptro() + m + 1) += k;
+  std::vector<int> where_diag(columns, 0), where_off(columns, 0);
+  for (int j = 1; j <= m; ++j) {
+    where_diag[static_cast<std::size_t>(j)] = keep(layout.iptrd() + j + 1) - inside_in[static_cast<std::size_t>(j)];
+    where_off[static_cast<std::size_t>(j)] = keep(layout.iptro() + j + 1) - above_in[static_cast<std::size_t>(j)];
+  }
+
+  // ---- the new entries, in the order they were recorded ----
+  for (int e = 1; e <= k; ++e) {
+    const auto ue = static_cast<std::size_t>(e);
+    const int c = column[ue];
+    const int slot = next_free[static_cast<std::size_t>(c)]++;
+    zgmnz::eqcoef(slot) = value[ue];
+    zgmnz::eqcol(row_list_start + slot) = row[ue];
+    const int pr = keep(row[ue]);
+    const int pc = permuted_col[ue];
+    if (map.place(pr, pc) == BlockPlace::inside) {
+      if (pc == pr && zgdebg::debg(kDebugDiagonalEntry)) {
+        routine.say("KNewEntry=%i, NewPermutedRow=%i", e, pr);
+        routine.fail("E-new entry on diagonal in permuted matrix [2]");
+        return 0;
+      }
+      const int b = map.block[static_cast<std::size_t>(pr)];
+      if (pc < pr && keep(layout.mblock() + 3 * b) < 0) {
+        if (!zgdebg::debg(kDebugTriangularEntries)) {
+          routine.internal_error("E-Should not get here unless DEBG 169 is set");
+          return 0;
+        }
+        routine.say("Block number %i no longer triangular [2]", b);
+        keep(layout.mblock() + 3 * b) = keep(layout.nblock() + 3 * b);
+        routine.say(" [Setting number rows in packed storage to %i.]", keep(layout.nblock() + 3 * b));
+      }
+      const int at = where_diag[static_cast<std::size_t>(pc)]++;
+      zgmnz::eqcol(slot) = at;
+      zgmnz::eqrow(at) = pr;
+    } else {
+      const int at = where_off[static_cast<std::size_t>(pc)]++;
+      zgmnz::eqcol(slot) = at;
+      zgmnz::eqrow(at) = pr;
+    }
+  }
+  if (routine.failed()) return 0;
+
+  // ---- every segment must now be exactly full ----
+  for (int j = 1; j <= m; ++j) {
+    if (where_diag[static_cast<std::size_t>(j)] != keep(layout.iptrd() + j + 1)) {
+      routine.say("J=%i, WhereNewInCol(J)=%i", j, where_diag[static_cast<std::size_t>(j)]);
+      routine.say("COLPTR(J+1)=%i", dqinc5::colptr(j + 1));
+      routine.internal_error("E-WhereNewInDiagCol problem");
+      return 0;
+    }
+    if (where_off[static_cast<std::size_t>(j)] != keep(layout.iptro() + j + 1)) {
+      routine.say("J=%i, WhereNewInCol(J)=%i", j, where_off[static_cast<std::size_t>(j)]);
+      routine.say("COLPTR(J+1)=%i", dqinc5::colptr(j + 1));
+      routine.internal_error("E-WhereNewInOffDiagCol problem");
+      return 0;
+    }
+  }
+  lhsnz_pivot += k;
+
+  if (zgdebg::debg(kDebugPrintStructure)) {
+    routine.say("lhsnzPivot=%i. New EQCOEF values are:", lhsnz_pivot);
+    for (int p = 1; p <= lhsnz_pivot; ++p) routine.say(" %r", zgmnz::eqcoef(p));
+    routine.say("lhsnzPivot=%i. New EQROW values are:", lhsnz_pivot);
+    for (int p = 1; p <= lhsnz_pivot; ++p) routine.say(" %i", zgmnz::eqrow(p));
+    routine.say("lhsnzPivot=%i. New EQCOL values are:", lhsnz_pivot);
+    for (int p = 1; p <= lhsnz_pivot; ++p) routine.say(" %i", zgmnz::eqcol(p));
+  }
+  if (zgdebg::debg(kDebugCheckMap) && zgmnz::mmnz2 >= 2 * std::int64_t{lhsnz_pivot} &&
+      !check_map_is_permutation(routine, lhsnz_pivot)) {
+    return 0;
+  }
+  if (zgdebg::debg(kDebugReportCpu)) {
+    routine.say("CPU for ModifyPivotInfo reordering for MA48B is %r seconds.", qvcpu() - start);
+  }
+  if (routine.failed()) return 0;
+  return row_list_start;
+}
+
+}  // namespace yarv

@@ -1,0 +1,135 @@
+// Whole submatrices of the new entries added to the pivot structure.
+#include "solve/internal/whole_submatrices.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmnz.h"
+#include "modeldesc/modeldesc.h"
+#include "solve/internal/column_sort.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kDebugTrace = 147;
+
+// The first row (from 1) of each equation with rows, and its number of rows.
+struct Range {
+  int first = 0;
+  int count = 0;
+};
+
+Range equation_rows(int equation) {
+  int before = 0;
+  for (int e = 1; e < equation; ++e) {
+    if (dqinc1::eqstat(e) == 'c') before += dqinc1::neq(e);
+  }
+  return {before + 1, dqinc1::neq(equation)};
+}
+
+Range variable_columns(int variable) {
+  int before = 0;
+  for (int v = 1; v < variable; ++v) before += dqinc1::endcmp(v);
+  return {before + 1, dqinc1::endcmp(variable)};
+}
+
+// The number of occurrences of the variable (of the variable table) in the equation, 0 when the model
+// description records none; -1 when it records some but not this variable.
+int occurrences(int equation, int variable) {
+  const int submatrices = dqinc1::eqnsubmat(equation);
+  if (submatrices == 0) return 0;
+  std::int64_t at = 1;
+  for (int e = 1; e < equation; ++e) at += std::int64_t{dqinc1::kSubmatrixEntries} * dqinc1::eqnsubmat(e);
+  for (int s = 0; s < submatrices; ++s, at += dqinc1::kSubmatrixEntries) {
+    if (at + 1 > dqinc1::topeqoccinfo) return -1;
+    if (dqinc1::eqoccinfo(at) == variable) return dqinc1::eqoccinfo(at + 1);
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool submatrix_of_entry(int row, int column, bool transposed, SubmatrixPair& pair, Status& status) {
+  const Routine routine("ZGSIM3", status);
+  if (transposed) std::swap(row, column);
+  pair = {};
+  int before = 0;
+  for (int e = 1; e <= dqinc1::numeq && pair.equation == 0; ++e) {
+    if (dqinc1::eqstat(e) != 'c') continue;
+    if (row <= before + dqinc1::neq(e)) pair.equation = e;
+    before += dqinc1::neq(e);
+  }
+  before = 0;
+  for (int v = 1; v <= dqinc1::numcvc && pair.variable == 0; ++v) {
+    if (column <= before + dqinc1::endcmp(v)) pair.variable = v;
+    before += dqinc1::endcmp(v);
+  }
+  if (pair.equation == 0) routine.internal_error("E-Unknown equation block");
+  if (pair.equation != 0 && pair.variable == 0) routine.internal_error("E-Unknown CVC variable");
+  return !routine.failed();
+}
+
+void zgsim3sm(std::span<const SubmatrixPair> pairs, bool transposed, int& lhsnz, int limit, bool& stored_ok,
+              Status& status) {
+  const Routine routine("ZGSIM3SM", status);
+  const int m = dqinc1::totrow;
+  const std::int64_t room =
+      static_cast<std::int64_t>(std::min({zgmnz::eqcoef.size(), zgmnz::eqrow.size(), zgmnz::eqcol.size()}));
+  int appended = 0;
+  for (const SubmatrixPair& pair : pairs) {
+    if (!stored_ok) break;
+    const std::string_view name = dqinc1::cvcnam(pair.variable).trimmed();
+    int variable = 0;
+    for (int v = 1; v <= dqinc1::numvc && variable == 0; ++v) {
+      if (dqinc1::vcnam(v).trimmed() == name) variable = v;
+    }
+    if (variable == 0) return routine.internal_error("E-NewEntryVCNO problem");
+    const Range rows = equation_rows(pair.equation);
+    const Range columns = variable_columns(pair.variable);
+    const Range lhs_rows = transposed ? columns : rows;
+    const Range lhs_columns = transposed ? rows : columns;
+    routine.say(R"([New submatrix is of size %i by %i.]\x\n [Eq: %t. Var: %t.])", rows.count, columns.count,
+                dqinc1::eqnam(pair.equation).trimmed(), name);
+    // A variable that occurs once in an equation could fill only the positions its arguments reach; the whole
+    // submatrix, a superset of those, is added in every case (the model description records no occurrences).
+    const int nocc = occurrences(pair.equation, variable);
+    if (nocc < 0) return routine.internal_error("E-Did not find submatrix");
+    if (nocc != 1) routine.say("[NOCC=%i so not SpecialCase.]", nocc);
+    if (routine.failed()) return;
+
+    // ---- every position of the submatrix that the store lacks ----
+    const int before = appended;
+    std::vector<bool> present(static_cast<std::size_t>(lhs_rows.count), false);
+    for (int c = lhs_columns.first; c < lhs_columns.first + lhs_columns.count && stored_ok; ++c) {
+      std::fill(present.begin(), present.end(), false);
+      for (int k = dqinc5::colptr(c); k < dqinc5::colptr(c + 1); ++k) {
+        const int r = zgmnz::eqrow(k) - lhs_rows.first;
+        if (r >= 0 && r < lhs_rows.count) present[static_cast<std::size_t>(r)] = true;
+      }
+      for (int r = 0; r < lhs_rows.count; ++r) {
+        if (present[static_cast<std::size_t>(r)]) continue;
+        const std::int64_t position = std::int64_t{lhsnz} + appended + 1;
+        if (position > room) {
+          stored_ok = false;
+          routine.say("DoFullSubmatrix. %t. ThisEqCoefPos=%i, MaxEqCoefPosUse=%i.",
+                      "Setting StoredSubmatEntriesOk false", position, limit);
+          break;
+        }
+        zgmnz::eqcoef(position) = 0.0f;
+        zgmnz::eqrow(position) = lhs_rows.first + r;
+        zgmnz::eqcol(position) = c;
+        ++appended;
+      }
+    }
+    if (zgdebg::debg(kDebugTrace)) routine.say(" [Added an extra %i entries from this submatrix.]", appended - before);
+    if (routine.failed()) return;
+  }
+  routine.say("NumberNewEntries2=%i", appended);
+  if (routine.failed()) return;
+  lhsnz += appended;
+  mc20a(m, lhsnz, status);  // also sets the column pointers and rewrites the columns
+  routine.trace();
+}
+
+}  // namespace yarv
