@@ -8,13 +8,11 @@ AccuracyVerdict zgacok(int, bool, const AccuracySettings&, ForcedRejections&, Su
   not_built("zgacok", status);
   return {};
 }
-void zgface(std::string_view, Status& status) { not_built("zgface", status); }
 void zgcshs(std::string_view, const SubintervalFractions&, Status& status) { not_built("zgcshs", status); }
 void zgcrmv(const AccuracyVerdict&, const SubintervalFractions&, Status& status) {
   not_built("zgcrmv", status);
 }
 void zgwmve(Status& status) { not_built("zgwmve", status); }
-void zgwoas(Status& status) { not_built("zgwoas", status); }
 void fqrens(int, Status& status) { not_built("fqrens", status); }
 
 void zgcpbt(bool, Status& status) { not_built("zgcpbt", status); }

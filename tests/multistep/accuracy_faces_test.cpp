@@ -1,0 +1,148 @@
+#include <array>
+#include <string>
+
+#include "datafiles/extrapolated_data.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zglowacc.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
+#include "multistep/extrapolation.h"
+#include "multistep/internal/accuracy_faces.h"
+#include "multistep/multistep.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using Counts = std::array<int, 21>;
+
+Counts counts(std::initializer_list<std::pair<int, int>> by_figures) {
+  Counts result{};
+  for (const auto& [figures, number] : by_figures) result[static_cast<std::size_t>(figures)] = number;
+  return result;
+}
+
+TEST(FaceNumber, ScoresTheAverageFiguresInTenthsAgainstTheTable) {
+  struct Case {
+    Counts counts;
+    int face;
+  };
+  const std::vector<Case> cases{
+      {counts({{6, 5}}), 10},
+      {counts({{0, 5}}), 0},
+      {counts({{3, 1}, {4, 1}}), 4},           // 3.5 figures
+      {counts({{5, 1}, {6, 1}}), 8},           // 5.5 figures: 55 tenths
+      {counts({{5, 3}, {6, 1}}), 7},           // 5.25: 53 tenths
+      {counts({{1, 1}, {0, 9}}), 0},           // 0.1: 1 tenth
+      {counts({{0, 1}, {6, 9}}), 7},           // 5.4: 54 tenths
+      {counts({{6, 3}, {20, 100}}), 10},       // figures beyond 6 are not read
+      {counts({}), multistep::kNoFace},
+  };
+  for (const Case& c : cases) {
+    Status status;
+    const int face = multistep::face_number(c.counts, status);
+    EXPECT_FALSE(status.failed());
+    EXPECT_EQ(face, c.face);
+  }
+}
+
+class Faces : public RunTest {
+ protected:
+  Faces() { zgpf1.nmstsl = 3; }
+
+  void judge(std::string_view when, char kind, const Counts& data, const Counts& solution, int current, int last) {
+    multistep::judge_faces(when, kind, data, solution, current, last, status);
+  }
+};
+
+TEST_F(Faces, PrintsBothFacesAndLetsTheLastSubintervalFinishWhenAccuracyIsLow) {
+  judge("endint", 'b', counts({{2, 4}}), counts({{3, 4}}), 2, 2);
+  EXPECT_FALSE(status.failed()) << status.text();
+  const std::string out = take_terminal();
+  EXPECT_THAT(out, HasSubstr(R"(Variable accuracy "face" number is 3 (out of 10).)"));
+  EXPECT_THAT(out, HasSubstr(R"(Data accuracy "face" number is 2 (out of 10).)"));
+  EXPECT_THAT(out, HasSubstr("will continue to the end"));
+  EXPECT_TRUE(zglowacc.too_low);
+  zgface("veryend", status);
+  EXPECT_EQ(status.text(), "E-Accuracy too low");
+  EXPECT_THAT(take_terminal(), HasSubstr("at the end of the final subinterval."));
+}
+
+TEST_F(Faces, StopsAtAnIntermediateSubintervalWithoutAutomaticAccuracy) {
+  judge("endint", 'b', counts({{6, 1}}), counts({{1, 4}}), 1, 3);
+  EXPECT_EQ(status.text(), "E-Accuracy too low");
+  EXPECT_THAT(take_terminal(), HasSubstr("Stopping because accuracy is too low."));
+  EXPECT_FALSE(zglowacc.too_low);
+}
+
+TEST_F(Faces, AutomaticAccuracyAndDataAloneAreNeverJudgedLowPerSubinterval) {
+  zgrcw1.automatic_accuracy = true;
+  judge("endint", 'b', counts({{0, 1}}), counts({{0, 4}}), 1, 1);
+  EXPECT_FALSE(status.failed());
+  zgrcw1.automatic_accuracy = false;
+  judge("endint", 'b', counts({{0, 1}}), counts({}), 1, 1);
+  EXPECT_FALSE(status.failed());
+  const std::string out = take_terminal();
+  EXPECT_THAT(out, HasSubstr(R"(Data accuracy "face" number is 0)"));
+  EXPECT_FALSE(zglowacc.too_low);
+  // The overall verdict is final even under automatic accuracy.
+  zgrcw1.automatic_accuracy = true;
+  judge("end", 'v', counts({{1, 4}}), counts({{1, 4}}), 3, 3);
+  EXPECT_FALSE(status.failed());
+  EXPECT_TRUE(zglowacc.too_low);
+}
+
+TEST_F(Faces, CommandLineMinimumsEndTheRunInTheirOrder) {
+  zgbas1::mindfacesetcommandline = true;
+  zgbas1::mindfaceintcommandline = 9;
+  zgbas1::minoallvfacesetcommandline = true;
+  zgbas1::minoallvfaceintcommandline = 10;
+  judge("endint", 'b', counts({{5, 1}}), counts({{6, 1}}), 1, 2);
+  EXPECT_EQ(status.text(), "E-DataFaceNo less than MinDFaceIntCommandLine");
+  EXPECT_THAT(take_terminal(), HasSubstr("DataFaceNo=6 is less than MinDFaceIntCommandLine=9"));
+  status.clear();
+  zgbas1::mindfacesetcommandline = false;
+  judge("endint", 'b', counts({{5, 1}}), counts({{5, 1}}), 1, 2);  // the overall minimum waits for "end"
+  EXPECT_FALSE(status.failed()) << status.text();
+  judge("end", 'v', counts({{5, 1}}), counts({{5, 1}}), 2, 2);
+  EXPECT_EQ(status.text(), "E-VarFaceNo less than MinOALLVFaceIntCommandLine");
+}
+
+TEST_F(Faces, DebugFlagsSwitchTheVerdictOffOrMakeItFinishThenStop) {
+  zgdebg::debg(191) = true;
+  judge("endint", 'b', counts({}), counts({{0, 4}}), 1, 3);
+  EXPECT_FALSE(status.failed());
+  zgdebg::debg(191) = false;
+  zgdebg::debg(171) = true;
+  judge("endint", 'b', counts({}), counts({{0, 4}}), 1, 3);
+  EXPECT_FALSE(status.failed());
+  EXPECT_TRUE(zglowacc.too_low);
+  zgface("veryend", status);
+  EXPECT_THAT(take_terminal(), HasSubstr("at the end of each subinterval."));
+}
+
+TEST_F(Faces, DoesNothingWithoutThreeCalculationsAndRefusesUnknownMoments) {
+  zgpf1.nmstsl = 2;
+  judge("endint", 'b', counts({}), counts({{0, 4}}), 1, 3);
+  zgface("veryend", status);
+  EXPECT_FALSE(status.failed());
+  EXPECT_EQ(take_terminal(), "");
+  zgpf1.nmstsl = 3;
+  judge("later", 'b', counts({}), counts({}), 1, 1);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("E-Unexpected WhenCalled:later"));
+}
+
+TEST_F(Faces, TheSubintervalCallJudgesTheCountsTheExtrapolationsLeft) {
+  zgpf1.ksint = zgpf1.nsubint = 1;
+  subinterval_accuracy::by_figures[6] = 3;
+  updated_data_accuracy::all.by_figures[4] = 2;
+  zgface("endint", status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  const std::string out = take_terminal();
+  EXPECT_THAT(out, HasSubstr(R"(Variable accuracy "face" number is 10 (out of 10).)"));
+  EXPECT_THAT(out, HasSubstr(R"(Data accuracy "face" number is 5 (out of 10).)"));
+}
+
+}  // namespace
+}  // namespace yarv::test
