@@ -8,7 +8,6 @@ AccuracyVerdict zgacok(int, bool, const AccuracySettings&, ForcedRejections&, Su
   not_built("zgacok", status);
   return {};
 }
-void zgcshs(std::string_view, const SubintervalFractions&, Status& status) { not_built("zgcshs", status); }
 void zgcrmv(const AccuracyVerdict&, const SubintervalFractions&, Status& status) {
   not_built("zgcrmv", status);
 }
