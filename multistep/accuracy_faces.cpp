@@ -1,7 +1,7 @@
 // The accuracy "face" numbers of a subinterval and of the overall results, and the verdict on too low accuracy.
 #include <cmath>
 
-#include "datafiles/extrapolated_data.h"
+#include "datafiles/datafiles.h"
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zglowacc.h"

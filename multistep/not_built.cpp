@@ -8,11 +8,6 @@ AccuracyVerdict zgacok(int, bool, const AccuracySettings&, ForcedRejections&, Su
   not_built("zgacok", status);
   return {};
 }
-void zgcrmv(const AccuracyVerdict&, const SubintervalFractions&, Status& status) {
-  not_built("zgcrmv", status);
-}
-void zgwmve(Status& status) { not_built("zgwmve", status); }
-void fqrens(int, Status& status) { not_built("fqrens", status); }
 
 void zgcpbt(bool, Status& status) { not_built("zgcpbt", status); }
 void zgcppr(std::string_view, int, const RunOptions&, CalculationPlan&, Status& status) {
@@ -57,7 +52,6 @@ void zgcmsf(std::string_view, Status& status) { not_built("zgcmsf", status); }
 
 void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
 
-void zgsmv(const PassContext&, const SubintervalFractions&, Status& status) { not_built("zgsmv", status); }
 void zgorlv(int, bool, Status& status) { not_built("zgorlv", status); }
 void zgfnlv(std::string_view, Status& status) { not_built("zgfnlv", status); }
 

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "closure/closure_and_shocks.h"
-#include "closure/pointer_list_headers.h"
-#include "closure/pointer_lists.h"
+#include "closure/closure.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/shsolcheck1.h"
 #include "frame/common/shsolcheck2.h"
@@ -14,7 +12,6 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
-#include "modeldesc/work_file_swapping.h"
 #include "multistep/accuracy.h"
 #include "multistep/internal/shock_check.h"
 #include "multistep/internal/pointer_lists.h"
