@@ -57,7 +57,6 @@ void zgfnlv(std::string_view, Status& status) { not_built("zgfnlv", status); }
 
 void zgucm567(int, Status& status) { not_built("zgucm567", status); }
 void zgucmext(Status& status) { not_built("zgucmext", status); }
-void zgwdwk(const SimulationSetup&, Status& status) { not_built("zgwdwk", status); }
 void zgwavc(const SimulationSetup&, Status& status) { not_built("zgwavc", status); }
 
 }  // namespace yarv
