@@ -3,11 +3,6 @@
 
 namespace yarv {
 
-AccuracyVerdict zgacok(int, bool, const AccuracySettings&, ForcedRejections&, SubintervalFractions&,
-                       Status& status) {
-  not_built("zgacok", status);
-  return {};
-}
 
 void zgcpbt(bool, Status& status) { not_built("zgcpbt", status); }
 void zgcppr(std::string_view, int, const RunOptions&, CalculationPlan&, Status& status) {
