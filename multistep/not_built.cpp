@@ -50,8 +50,6 @@ void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
 void zgorlv(int, bool, Status& status) { not_built("zgorlv", status); }
 void zgfnlv(std::string_view, Status& status) { not_built("zgfnlv", status); }
 
-void zgucm567(int, Status& status) { not_built("zgucm567", status); }
-void zgucmext(Status& status) { not_built("zgucmext", status); }
 void zgwavc(const SimulationSetup&, Status& status) { not_built("zgwavc", status); }
 
 }  // namespace yarv
