@@ -47,8 +47,6 @@ void zgcmsf(std::string_view, Status& status) { not_built("zgcmsf", status); }
 
 void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
 
-void zgorlv(int, bool, Status& status) { not_built("zgorlv", status); }
-void zgfnlv(std::string_view, Status& status) { not_built("zgfnlv", status); }
 
 void zgwavc(const SimulationSetup&, Status& status) { not_built("zgwavc", status); }
 
