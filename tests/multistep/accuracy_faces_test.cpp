@@ -10,6 +10,9 @@
 #include "multistep/extrapolation.h"
 #include "multistep/internal/accuracy_faces.h"
 #include "multistep/multistep.h"
+#include "frame/common/zgmemwf.h"
+#include "multistep/internal/pointer_lists.h"
+#include "tests/multistep/results_fixture.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -142,6 +145,54 @@ TEST_F(Faces, TheSubintervalCallJudgesTheCountsTheExtrapolationsLeft) {
   const std::string out = take_terminal();
   EXPECT_THAT(out, HasSubstr(R"(Variable accuracy "face" number is 10 (out of 10).)"));
   EXPECT_THAT(out, HasSubstr(R"(Data accuracy "face" number is 5 (out of 10).)"));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The overall summary counts the accuracy records of the XAC-retained components only: here "pc"(2) and "ch".
+class OverallAccuracy : public ResultsTest {
+ protected:
+  OverallAccuracy() {
+    zgpf1.nmstsl = 3;
+    zgpf1.nsubint = 2;
+    zgmemwf::cndwkfil = "run.cdk";
+    const multistep::PointerList all{{2, 1, 0, 1}, {}};
+    const multistep::PointerList xac{{1, 1, 0, 0}, {2}};
+    multistep::write_cnd_file(all, &xac, status);
+    zgmemwf::iscndwkfil = zgmemwf::slxoncndwk = true;
+    dqinc5::tsxlst = 1;
+    dqinc5::allfga(kComponents + 1, status);
+    // Records: least linearised figures in character 2, levels figures in 4, the combined code in 6.
+    dqinc5::vnfga(1) = "000000";
+    dqinc5::vnfga(2) = "060601";  // code 1, 6 figures
+    dqinc5::vnfga(3) = "040403";  // code 3, 4 figures
+    dqinc5::vnfga(4) = "000000";
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+};
+
+TEST_F(OverallAccuracy, SummarisesTheRetainedRecordsAndEndsWithTheFinalFace) {
+  zgwoas(status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string out = take_terminal();
+  EXPECT_THAT(out, HasSubstr("ACCURACY SUMMARY FOR OVERALL RESULTS"));
+  EXPECT_THAT(out, HasSubstr("1 results are judged accurate to 6 figures."));
+  EXPECT_THAT(out, HasSubstr("(The summary above covers all endogenous variables.)"));
+  // Levels figures 6 and 4: 5 on average, face number 6.
+  EXPECT_THAT(out, HasSubstr(R"(Variable accuracy "face" number is 6 (out of 10).)"));
+  EXPECT_THAT(out, HasSubstr("END OF ACCURACY SUMMARY FOR OVERALL RESULTS"));
+  EXPECT_EQ(qvaccsum::varaccsumtype, 'o');
+  EXPECT_GT(qvaccsum::numvarsumstrings, 0);
+}
+
+TEST_F(OverallAccuracy, NeedsTheRetainedListOnTheCndWorkFile) {
+  zgmemwf::slxoncndwk = false;
+  zgwoas(status);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("E-Expect SLXONCNDWK to be true"));
 }
 
 }  // namespace
