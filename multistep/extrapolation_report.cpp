@@ -8,6 +8,7 @@
 #include "modeldesc/modeldesc.h"
 #include "multistep/extrapolation.h"
 #include "multistep/internal/extrapolation_report.h"
+#include "multistep/internal/xac_cut.h"
 #include "statements/statements.h"
 
 namespace yarv::multistep {
@@ -101,6 +102,7 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
   const std::span<const int> steps = dqinc5::mstsl.slice(1, 3);
   std::array<std::string, kConvergenceCodes + 1> labels;
 
+  if (report.on_file()) xac_cut::note(zgun1.slxun);
   if (zgpf1.ksint == 1) {
     std::string_view title;
     if (method == "gragg") title = " Gragg's Method.";

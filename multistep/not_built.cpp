@@ -3,19 +3,6 @@
 
 namespace yarv {
 
-AccuracyVerdict zgacok(int, bool, const AccuracySettings&, ForcedRejections&, SubintervalFractions&,
-                       Status& status) {
-  not_built("zgacok", status);
-  return {};
-}
-void zgface(std::string_view, Status& status) { not_built("zgface", status); }
-void zgcshs(std::string_view, const SubintervalFractions&, Status& status) { not_built("zgcshs", status); }
-void zgcrmv(const AccuracyVerdict&, const SubintervalFractions&, Status& status) {
-  not_built("zgcrmv", status);
-}
-void zgwmve(Status& status) { not_built("zgwmve", status); }
-void zgwoas(Status& status) { not_built("zgwoas", status); }
-void fqrens(int, Status& status) { not_built("fqrens", status); }
 
 void zgcpbt(bool, Status& status) { not_built("zgcpbt", status); }
 void zgcppr(std::string_view, int, const RunOptions&, CalculationPlan&, Status& status) {
@@ -60,13 +47,7 @@ void zgcmsf(std::string_view, Status& status) { not_built("zgcmsf", status); }
 
 void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
 
-void zgsmv(const PassContext&, const SubintervalFractions&, Status& status) { not_built("zgsmv", status); }
-void zgorlv(int, bool, Status& status) { not_built("zgorlv", status); }
-void zgfnlv(std::string_view, Status& status) { not_built("zgfnlv", status); }
 
-void zgucm567(int, Status& status) { not_built("zgucm567", status); }
-void zgucmext(Status& status) { not_built("zgucmext", status); }
-void zgwdwk(const SimulationSetup&, Status& status) { not_built("zgwdwk", status); }
 void zgwavc(const SimulationSetup&, Status& status) { not_built("zgwavc", status); }
 
 }  // namespace yarv

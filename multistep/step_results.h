@@ -47,6 +47,10 @@ void zgpext_subtotals(int column, Status& status);
 // Copies the subtotals between their two work files.
 void zgceps(Status& status);
 
+// Under automatic accuracy, when a subinterval is accepted: its cumulative results on ENSUN become the restart
+// copies on PNSUN from which the next subinterval starts (and is redone).
+void keep_restart_point(Status& status);
+
 // Collects the component lists of the condensed and backsolved variables.
 void zgbvc1(Status& status);
 

@@ -8,6 +8,35 @@
 #include "multistep/step_results.h"
 
 namespace yarv {
+namespace {
+
+// Copies every entry of ENSUN to PNSUN, marked with the subinterval whose end it holds.
+void copy_cumulative_results(int subinterval, const Routine& routine) {
+  using namespace multistep;
+  Status& status = routine.status();
+  const int entries = dqinc5::nsubto + 1;
+  std::vector<float> values(static_cast<std::size_t>(std::max(dqinc5::mbncol, dqinc5::tbcol + 1)), 0.0f);
+  const auto number_of = [&](int entry) { return entry <= dqinc5::nsubto ? entry : 0; };
+  qvrew(zgun1.pnsun, status);
+  qvrew(zgun1.ensun, status);
+  if (routine.failed()) return;
+  for (int entry = 1; entry <= entries; ++entry) {
+    const EntryKey key = read_entry_key(zgun1.ensun, false, status);
+    if (routine.failed()) return;
+    if (key.number != number_of(entry)) return routine.internal_error("E-Unexepcted SubtNoRead (ENSUN)");
+    read_entry_values(zgun1.ensun, values, status);
+    write_entry(zgun1.pnsun, key.number, subinterval, values, status);
+    if (routine.failed()) return;
+  }
+}
+
+}  // namespace
+
+void keep_restart_point(Status& status) {
+  const Routine routine("ZGCEPS", status);
+  if (!zglg1.ens_open || !zglg1.pns_open) return routine.fail("E - ENSUN,PNSUN not open");
+  copy_cumulative_results(zgpf1.ksint, routine);
+}
 
 void zgceps(Status& status) {
   using namespace multistep;
@@ -24,19 +53,10 @@ void zgceps(Status& status) {
     routine.trace();
     return;
   }
-  // A subinterval that automatic accuracy redoes starts again from what PNSUN holds.
+  // A subinterval that automatic accuracy redoes starts again from what PNSUN holds: the acceptance of the
+  // subinterval before kept it there (keep_restart_point).
   if (cplog4.automatic_accuracy) return;
-  qvrew(zgun1.pnsun, status);
-  qvrew(zgun1.ensun, status);
-  if (routine.failed()) return;
-  for (int entry = 1; entry <= entries; ++entry) {
-    const EntryKey key = read_entry_key(zgun1.ensun, false, status);
-    if (routine.failed()) return;
-    if (key.number != number_of(entry)) return routine.internal_error("E-Unexepcted SubtNoRead (ENSUN)");
-    read_entry_values(zgun1.ensun, values, status);
-    write_entry(zgun1.pnsun, key.number, zgpf1.ksint - 1, values, status);
-    if (routine.failed()) return;
-  }
+  copy_cumulative_results(zgpf1.ksint - 1, routine);
 }
 
 }  // namespace yarv

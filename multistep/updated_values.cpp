@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "frame/common/zgpf1.h"
 #include "frame/common/zgtpri.h"
 #include "modeldesc/modeldesc.h"
+#include "multistep/extrapolation.h"
 #include "statements/statements.h"
 
 namespace yarv {
@@ -21,6 +23,68 @@ void zgucwkst(Status& status) {
     if (total >= machine::max_int) return routine.fail("E-Too many values of updated coefficients");
   }
   dqinc1::ucwkst(dqinc1::numcs + 1) = static_cast<int>(total);
+}
+
+}  // namespace yarv
+
+namespace yarv {
+namespace {
+
+Array<float>* copy_of_calculation(int kmstsl) {
+  switch (kmstsl) {
+    case 1:
+      return &dqinc7::ucmemud5;
+    case 2:
+      return &dqinc7::ucmemud6;
+    case 3:
+      return &dqinc7::ucmemud7;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+void zgucm567(int kmstsl, Status& status) {
+  const Routine routine("ZGUCM567", status);
+  for (int csno = 1; csno <= dqinc1::numcs; ++csno) {
+    const int start = dqinc1::ucwkst(csno);
+    if (start <= 0) continue;
+    Array<float>* copy = copy_of_calculation(kmstsl);
+    if (copy == nullptr) continue;
+    if (!copy->allocated()) *copy = Array<float>(std::max(dqinc7::ducmemudx, 1));
+    if (start > dqinc7::ducmemudx) return routine.internal_error("E-UCWKST beyond DUCMEMUDX");
+    std::span<float> values = copy->slice(start, dqinc7::ducmemudx);
+    zgcuvtv(ArrayKind::coefficient, csno, true, values, {}, status);
+    if (routine.failed()) return;
+  }
+}
+
+void zgucmext(Status& status) {
+  const Routine routine("ZGUCMExt", status);
+  const int count = dqinc7::ducmemudx;
+  const int nmstsl = zgpf1.nmstsl;
+  if (!dqinc7::ucmemextrap.allocated()) dqinc7::ucmemextrap = Array<float>(std::max(count, 1));
+  if (!dqinc7::ucmemud5.allocated()) return routine.internal_error("E-Expect UcmemUD5 to be allocated");
+  if (nmstsl >= 2 && !dqinc7::ucmemud6.allocated()) return routine.internal_error("E-Expect UcmemUD6 to be allocated");
+  if (nmstsl >= 3 && !dqinc7::ucmemud7.allocated()) return routine.internal_error("E-Expect UcmemUD7 to be allocated");
+  if (nmstsl == 1) {
+    for (int k = 1; k <= count; ++k) dqinc7::ucmemextrap(k) = dqinc7::ucmemud5(k);
+  } else {
+    const std::span<const int> steps = dqinc5::mstsl.slice(1, nmstsl);
+    check_step_numbers(nmstsl, steps, status);
+    if (routine.failed()) return;
+    for (int k = 1; k <= count; ++k) {
+      const double x3 = nmstsl == 3 ? double{dqinc7::ucmemud7(k)} : 0.0;
+      double x = 0.0;
+      zgrex1(nmstsl, steps, dqinc7::ucmemud5(k), dqinc7::ucmemud6(k), x3, x, status);
+      if (routine.failed()) return;
+      dqinc7::ucmemextrap(k) = static_cast<float>(x);
+    }
+  }
+  dqinc7::ucmemud5.release();
+  dqinc7::ucmemud6.release();
+  dqinc7::ucmemud7.release();
 }
 
 }  // namespace yarv

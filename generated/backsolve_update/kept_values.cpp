@@ -2,36 +2,19 @@
 #include <cstdint>
 #include <limits>
 
+#include "files/files.h"
 #include "generated/backsolve_update/backsolve_update.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv {
 namespace {
 
-// The records of a chain on the Data Work file: a head and its blocks, each block at most kBlockValues values.
+// Records of the Data Work file, in four-byte words.
 constexpr int kRecordWords = 200;
-constexpr std::int64_t kBlockValues = kRecordWords - 20;
-
-std::int64_t records_of(const Dimensions7& sizes) {
-  std::int64_t count = 1;
-  for (const int size : sizes) {
-    if (size <= 0) return 2;
-    count *= size;
-  }
-  if (count <= kBlockValues) return 2;
-  // The first dimension at which the values outgrow a block is cut into runs; the later ones go one by one.
-  std::int64_t before = 1;
-  std::size_t split = 0;
-  while (before * sizes[split] <= kBlockValues) before *= sizes[split++];
-  const std::int64_t run = kBlockValues / before;
-  std::int64_t blocks = (sizes[split] - 1) / run + 1;
-  for (std::size_t later = split + 1; later < sizes.size(); ++later) blocks *= sizes[later];
-  return blocks + 1;
-}
 
 }  // namespace
 
-std::int64_t data_work_records(const Dimensions7& sizes) { return records_of(sizes); }
+std::int64_t data_work_records(const Dimensions7& sizes) { return chain_records(sizes, kRecordWords); }
 
 void place_kept_values(Status& status) {
   const Routine routine("PLACE_KEPT_VALUES", status);
@@ -47,7 +30,7 @@ void place_kept_values(Status& status) {
     }
     if (next > std::numeric_limits<int>::max()) return routine.fail("E-Data Work file too large");
     dqinc1::dwkpos(csno) = static_cast<int>(next);
-    next += records_of(sizes);
+    next += data_work_records(sizes);
   }
 }
 

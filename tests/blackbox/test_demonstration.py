@@ -107,8 +107,9 @@ class BadData(unittest.TestCase):
 
 
 class Simulation(unittest.TestCase):
-    def test_gets_through_the_model_description_and_fails_for_what_is_not_built(self):
+    def test_runs_the_simulation_through_the_extrapolation_to_the_accuracy_faces(self):
         result = ExampleRun(self).run("tariff_cut.cmf")
         self.assertIn("can carry out multi-step simulations", result.stdout)
-        self.assertIn("is not built yet", result.stdout)
-        self.assertEqual(result.returncode, 1)
+        self.assertIn("SUMMARY OF CONVERGENCE RESULTS", result.stdout)
+        self.assertRegex(result.stdout, r'Variable accuracy "face" number is \d+ \(out of 10\)')
+        self.assertNotIn("is not built yet", result.stdout)

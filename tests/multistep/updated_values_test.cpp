@@ -1,3 +1,4 @@
+#include "frame/common/zgpf1.h"
 #include "frame/common/zgtpri.h"
 #include "multistep/multistep.h"
 #include "tests/support/run_test.h"
@@ -34,6 +35,36 @@ TEST_F(UpdatedValues, MoreThanAnIntegerCountsAreRefused) {
   dqinc5::ssz(1) = 1 << 30;
   zgucwkst(status);
   EXPECT_EQ(status.text(), "E-Too many values of updated coefficients");
+}
+
+// The copies of the calculations are extrapolated value by value, and freed.
+TEST_F(UpdatedValues, TheCopiesOfTheCalculationsAreExtrapolatedAndFreed) {
+  dqinc7::ducmemudx = 2;
+  dqinc5::mstsl = Array<int>(3);
+  dqinc5::mstsl(1) = 2;
+  dqinc5::mstsl(2) = 4;
+  dqinc1::method = "euler";
+  const auto keep = [](Array<float>& copy, float first, float second) {
+    copy = Array<float>(2);
+    copy(1) = first;
+    copy(2) = second;
+  };
+  // Euler's 2 and 4 steps leave the limits 10 and -3 plus 8 / steps.
+  zgpf1.nmstsl = 2;
+  keep(dqinc7::ucmemud5, 14.0f, 1.0f);
+  keep(dqinc7::ucmemud6, 12.0f, -1.0f);
+  zgucmext(status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(dqinc7::ucmemextrap.slice(1, 2), ElementsAre(10.0f, -3.0f));
+  EXPECT_FALSE(dqinc7::ucmemud5.allocated());
+  EXPECT_FALSE(dqinc7::ucmemud6.allocated());
+  zgucmext(status);
+  EXPECT_EQ(status.text(), "E-Expect UcmemUD5 to be allocated");
+  status.clear();
+  zgpf1.nmstsl = 1;
+  keep(dqinc7::ucmemud5, 7.0f, 8.0f);
+  zgucmext(status);
+  EXPECT_THAT(dqinc7::ucmemextrap.slice(1, 2), ElementsAre(7.0f, 8.0f));
 }
 
 }  // namespace

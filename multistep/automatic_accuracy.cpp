@@ -1,0 +1,249 @@
+// Automatic accuracy: after each attempt of a subinterval, accept it and set the length of the next, or
+// shorten it for another attempt, by the share of its results that agree to the required number of figures.
+#include <cmath>
+
+#include "datafiles/datafiles.h"
+#include "files/files.h"
+#include "frame/common/zgaal1.h"
+#include "frame/common/zgaal2.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/accuracy.h"
+#include "multistep/extrapolation.h"
+#include "multistep/internal/xac_cut.h"
+#include "multistep/step_results.h"
+
+namespace yarv {
+namespace {
+
+// A subinterval that ends this close to 1 is the last: the single-precision 0.999995 widened.
+constexpr double kComplete = 0.9999949932098389;
+constexpr int kCountedFigures = 6;
+
+// The percentage of the counted results that agree to at least `figures` figures; 100 when none are counted.
+float accuracy_of(const AccuracySettings& settings) {
+  const auto add = [&](std::span<const int> counts, float& total, float& good) {
+    for (int k = 0; k <= kCountedFigures && k < std::ssize(counts); ++k) {
+      total += static_cast<float>(counts[static_cast<std::size_t>(k)]);
+      if (k >= settings.figures) good += static_cast<float>(counts[static_cast<std::size_t>(k)]);
+    }
+  };
+  float total = 0.0f;
+  float good = 0.0f;
+  if (settings.criterion == 'd' || settings.criterion == 'b') add(updated_data_accuracy::all.by_figures, total, good);
+  if (settings.criterion == 's' || settings.criterion == 'b') add(subinterval_accuracy::by_figures, total, good);
+  return total == 0.0f ? 100.0f : 100.0f * good / total;
+}
+
+bool settings_usable(const AccuracySettings& settings, const Routine& routine) {
+  if (settings.criterion != 'd' && settings.criterion != 's' && settings.criterion != 'b') {
+    routine.internal_error("E-Unexpected accuracy criterion");
+    return false;
+  }
+  if (!std::isfinite(settings.percent) || settings.percent < 0.0f || settings.percent > 100.0f) {
+    routine.say(R"(\n \%\% Accuracy percent must be positive and %s)", "not more than 100.");
+    if (!routine.status().failed()) routine.fail("E-Unexpected Accuracy percent");
+    return false;
+  }
+  if (!std::isfinite(settings.minimum_subinterval_length) || settings.minimum_subinterval_length < 0.0f) {
+    routine.say(R"(\n \%\% Minimum subinterval length must be positive.)");
+    if (!routine.status().failed()) routine.fail("E-Unexpected Min subinterval length");
+    return false;
+  }
+  // The counts that the accuracy is measured on come only from the extrapolation of three calculations.
+  if (zgpf1.nmstsl != 3) {
+    routine.say(R"(\n \%\% Automatic accuracy needs three multi-step calculations\x\n  in each subinterval, but this run does %i.)",
+                zgpf1.nmstsl);
+    if (!routine.status().failed()) routine.fail("E-Automatic accuracy needs 3 multi-step calculations");
+    return false;
+  }
+  return true;
+}
+
+void say_not_sufficient(float accuracy, const Routine& routine) {
+  routine.say(R"(\n Accuracy for subinterval %i not sufficient - \xaccuracy was %r percent.)", zgpf1.ksint, accuracy);
+}
+
+// The rejected attempt's report leaves the Extrapolation Accuracy file, from the offset at which it began.
+void cut_back_xac_file(bool usable, bool reduced, double length, const Routine& routine) {
+  Status& status = routine.status();
+  Connection* file = connection(zgun1.slxun);
+  if (file == nullptr) return routine.internal_error("E-Problem backing up on XAC file");
+  if (multistep::xac_cut::start) {
+    file->seek(*multistep::xac_cut::start);
+  } else if (usable) {
+    return routine.internal_error("E-Problem backing up on XAC file");
+  } else {
+    file->seek(file->size());  // the failed attempt wrote no report
+  }
+  if (const int result = file->truncate(); result != iostat::ok) {
+    qvwerr(zgun1.slxun, result, status);
+    return routine.fail_as_reported();
+  }
+  if (!reduced) return;
+  routine.say_to('f', zgun1.slxun, R"( [Next subinterval was redone. Subinterval %s to %r.]\n)", "length reduced", length);
+}
+
+AccuracyVerdict reject(bool usable, float accuracy, float old_length, const AccuracySettings& settings,
+                       SubintervalFractions& fractions, const Routine& routine) {
+  AccuracyVerdict verdict;
+  const float minimum = settings.minimum_subinterval_length;
+  if (!(minimum < old_length)) {
+    if (settings.minimum_subinterval_fails == 's') {
+      if (usable) say_not_sufficient(accuracy, routine);
+      routine.say(" [Have completed about %r percent of the simulation.]", static_cast<float>(100.0 * fractions.done));
+      routine.say(R"(\n \%\% Stopping since this subinterval not ok yet it has\x\n  minimum allowed length.\n%s)",
+                  "  (Does this simulation really have a solution?)");
+      verdict.must_stop = true;
+      return verdict;
+    }
+    if (settings.minimum_subinterval_fails != 'c') {
+      routine.internal_error("E-Unexpected MINSFL");
+      return verdict;
+    }
+    verdict.accepted = true;
+    if (fractions.end + fractions.length <= 1.0) {
+      routine.say(R"( Accepting these results (even though this interval not\x really successful)\n  since this subinterval %s.\x\n [Keeping subinterval length at %r (minimum allowed).])",
+                  "had minumum allowed length", static_cast<float>(fractions.length));
+    }
+    return verdict;
+  }
+  double length = 0.6000000238418579 * fractions.length;
+  if (usable) {
+    length = fractions.length / 2.5;
+    const double by_accuracy = static_cast<double>(accuracy / settings.percent) * fractions.length / 1.5;
+    if (!std::isnan(by_accuracy)) length = std::max(length, by_accuracy);
+  }
+  if (minimum >= static_cast<float>(length)) length = minimum;
+  if (usable) say_not_sufficient(accuracy, routine);
+  const bool reduced = old_length > static_cast<float>(length);
+  if (reduced) routine.say(" Reducing subinterval length from %r to %r.", old_length, static_cast<float>(length));
+  routine.say(" [Have completed about %r percent of the simulation.]", static_cast<float>(100.0 * fractions.done));
+  if (routine.failed()) return verdict;
+  fractions.length = length;
+  fractions.end = fractions.done + length;
+  std::copy_n(dqinc5::pndsol.begin(), dqinc5::tbcol, dqinc5::endsol.begin());
+  if (zglg1.xac_open && !zgdebg::debg(75)) cut_back_xac_file(usable, reduced, length, routine);
+  return verdict;
+}
+
+void log_acceptance(double done, const Routine& routine) {
+  Status& status = routine.status();
+  const int unit = new_unit("AAL", status);
+  if (routine.failed()) return;
+  if (!opflpn(unit, zgaal1.name, "wro", "formatted", status)) {
+    if (!status.failed()) routine.fail("E-Could not open AAL file");
+    Status freeing;
+    free_unit(unit, freeing);
+    return;
+  }
+  if (!endseq(unit, "formatted", status)) {
+    if (!status.failed()) routine.fail("E-Could not go to end of AAL file");
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    return;
+  }
+  const float percent = done < 1.0 ? static_cast<float>(100.0 * done) : 100.0f;
+  routine.say_to('f', unit, " Subinterval %i. Completed %r percent. %t", zgpf1.ksint, percent, qvtime());
+  Status closing;
+  close_and_free(unit, "keep", status.failed() ? closing : status);
+}
+
+void accept(float old_length, SubintervalFractions& fractions, const Routine& routine) {
+  // The end of the simulation is 1 exactly, not short of it by the rounding of the lengths.
+  fractions.done = fractions.end >= kComplete ? 1.0 : fractions.end;
+  const double done = fractions.done;
+  if (done < 1.0) {
+    routine.say(R"( (Now have completed an interval of length %r,\x\n  which means about %r percent of the %s.))",
+                static_cast<float>(done), static_cast<float>(100.0 * done), "simulation is done");
+  } else {
+    routine.say(" (Now have completed the whole simulation.)");
+  }
+  if (routine.failed()) return;
+  if (zgaal2.exists) log_acceptance(done, routine);
+  if (routine.failed() || done >= 1.0) return;
+  fractions.end = done + fractions.length;
+  if (fractions.end >= kComplete) {
+    fractions.end = 1.0;
+    fractions.length = 1.0 - done;
+    routine.say(" Subinterval length set at %r %s.", static_cast<float>(fractions.length),
+                "(hopefully the last subinterval)");
+  } else if (fractions.length > static_cast<double>(old_length)) {
+    routine.say(" Increasing subinterval length from %r to %r.", old_length, static_cast<float>(fractions.length));
+  }
+  if (routine.failed()) return;
+  if (zglg1.ens_open && zglg1.pns_open) {
+    keep_restart_point(routine.status());
+    routine.trace();
+  } else {
+    std::copy_n(dqinc5::endsol.begin(), dqinc5::tbcol, dqinc5::pndsol.begin());
+  }
+}
+
+}  // namespace
+
+AccuracyVerdict zgacok(int attempt, bool usable, const AccuracySettings& settings, ForcedRejections& forced,
+                       SubintervalFractions& fractions, Status& status) {
+  const Routine routine("ZGACOK", status);
+  if (dqinc1::method.trimmed() == "path") {
+    not_built("zgacok (the path method)", status);
+    return {};
+  }
+  if (!settings_usable(settings, routine)) return {};
+  const auto old_length = static_cast<float>(fractions.length);
+  const float required = settings.percent;
+  const float accuracy = usable ? accuracy_of(settings) : 0.0f;
+  AccuracyVerdict verdict;
+  const auto force_rejection = [&] {
+    routine.say(" [This subinterval deemed not sufficiently accurate %t.]", "(command line)");
+  };
+  bool decided = false;
+  if (!usable) {
+    decided = true;
+  } else if (forced.subinterval) {
+    if (*forced.subinterval == zgpf1.ksint) {
+      forced.subinterval.reset();
+      decided = true;
+      if (accuracy >= required) force_rejection();
+    }
+  } else if (forced.attempt) {
+    if (accuracy < required) {
+      decided = true;
+    } else if (*forced.attempt == attempt) {
+      forced.attempt.reset();
+      force_rejection();
+      decided = true;
+    }
+  }
+  if (!decided && accuracy >= required) {
+    if (forced.last_subinterval && fractions.done + fractions.length >= kComplete) {
+      forced.last_subinterval = false;
+      routine.say(R"( [This subinterval (would have been the last) deemed\n%t)",
+                  "  not sufficiently accurate (command line).]");
+    } else {
+      verdict.accepted = true;
+    }
+  }
+  if (routine.failed()) return {};
+
+  if (!verdict.accepted) {
+    verdict = reject(usable, accuracy, old_length, settings, fractions, routine);
+  } else {
+    routine.say(R"(\n Accuracy for subinterval %i is sufficient - \xaccuracy was %r percent.)", zgpf1.ksint, accuracy);
+    const float excess = accuracy - required;
+    float factor = zgdebg::debg(55) ? 1.0f + 2.0f * excess / required : 1.0f + excess / 100.0f;
+    if (!(factor <= 2.0f)) factor = 2.0f;
+    fractions.length *= static_cast<double>(factor);
+    if (required == 100.0f) fractions.length *= 1.0199999809265137;
+  }
+  if (routine.failed()) return {};
+  if (verdict.accepted) accept(old_length, fractions, routine);
+  multistep::xac_cut::forget();
+  if (routine.failed()) return {};
+  return verdict;
+}
+
+}  // namespace yarv

@@ -1,0 +1,96 @@
+// The Data Work file: the values of the coefficients in update formulas, kept from one pass of a midpoint or
+// Gragg calculation for the updates of the next.
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgslc1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/updated_values.h"
+#include "statements/statements.h"
+
+namespace yarv {
+namespace {
+
+// The header under which the SLC and Interval Work files keep a coefficient: its number in four digits.
+std::string coefficient_header(int csno) {
+  std::string digits = qvaitc(csno);
+  return std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
+}
+
+// The SLC file takes further headers after the last one read.
+void back_to_end_of_slc_file(std::string_view name, const Routine& routine) {
+  Status& status = routine.status();
+  clseq(zgslc1.unit, "keep", status);
+  if (routine.failed()) return;
+  if (!opflpn(zgslc1.unit, name, "wro", "unformatted", status)) {
+    if (!status.failed()) routine.internal_error("E-Unable to open current SLC file for repositioning");
+    return routine.trace();
+  }
+  if (!endseq(zgslc1.unit, "header", status)) {
+    if (!status.failed()) routine.internal_error("E-Could not go to end of SLC file");
+    return routine.trace();
+  }
+}
+
+}  // namespace
+
+void zgwdwk(const SimulationSetup& setup, Status& status) {
+  const Routine routine("ZGWDWK", status);
+  if (dqinc1::echo1) {
+    routine.say(R"(\n (Writing the Data Work file.))");
+    if (routine.failed()) return;
+  }
+  const int record_words = qvbnf1("mmrdr", status);
+  if (routine.failed()) return;
+  const bool computed = dqinc1::docbc;
+  const bool from_slc = !computed && zgpf1.ksint == 1;
+  const int source = from_slc ? zgslc1.unit : zgun1.iwkun;
+  if (!computed) {
+    const std::string echo(qveha());
+    qvseha("off", status);
+    if (routine.failed()) return;
+    qvrew(source, status);
+    Status restoring;
+    qvseha(echo, status.failed() ? restoring : status);
+    if (routine.failed()) return;
+  }
+  int arguments_before = 0;
+  for (int csno = 1; csno <= dqinc1::numcs; ++csno) {
+    const int arguments = dqinc1::csnind(csno);
+    const int first_argument = arguments_before + 1;
+    arguments_before += arguments;
+    const int record = dqinc1::dwkpos(csno);
+    if (record <= 0) continue;
+    if (arguments > 7) return routine.internal_error("E-Too many arguments of a coefficient");
+    Dimensions7 sizes{1, 1, 1, 1, 1, 1, 1};
+    std::int64_t values = 1;
+    for (int k = 0; k < arguments; ++k) {
+      sizes[static_cast<std::size_t>(k)] = dqinc5::ssz(dqinc1::csstn(first_argument + k));
+      values *= sizes[static_cast<std::size_t>(k)];
+    }
+    if (values > std::numeric_limits<int>::max()) return routine.internal_error("E-RCMEM size error");
+    const auto count = static_cast<int>(values);
+    if (computed) {
+      dqinc4::allrcm("?", std::max(count, 1), status);
+      if (!status.failed()) dqinc4::allicm("?", 1, status);
+      if (routine.failed()) return;
+      ssctri(csno, dqinc4::rcmem.slice(1, dqinc4::drcmem), dqinc4::icmem.slice(1, dqinc4::dicmem), status);
+      if (routine.failed()) return;
+      if (count > dqinc4::drcmem) return routine.internal_error("E-RCMEM size error");
+      wr7rm(zgun1.dwkun, "dir", record, sizes, dqinc4::rcmem.slice(1, dqinc4::drcmem), kOnes7, sizes,
+            record_words, status);
+      if (routine.failed()) return;
+      continue;
+    }
+    std::vector<float> work(static_cast<std::size_t>(std::max(count, 1)));
+    fgtr7c(source, coefficient_header(csno), work, {sizes, kOnes7, sizes}, false, status);
+    if (routine.failed()) return;
+    wr7rm(zgun1.dwkun, "dir", record, sizes, work, kOnes7, sizes, record_words, status);
+    if (routine.failed()) return;
+  }
+  if (from_slc) back_to_end_of_slc_file(setup.slc.name, routine);
+}
+
+}  // namespace yarv

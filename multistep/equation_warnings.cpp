@@ -1,0 +1,68 @@
+// The summary at the end of a run of the warnings about equations not satisfied very accurately.
+#include "frame/common/fqwens.h"
+#include "frame/common/zgrcw1.h"
+#include "manref/manref.h"
+#include "multistep/accuracy.h"
+
+namespace yarv {
+namespace {
+
+// More remaining warnings than this end the run.
+constexpr int kMostWarnings = 100;
+
+// The summary only informs: a failure to print it never becomes the run's status.
+template <class... Arguments>
+void inform(std::string_view format, const Arguments&... arguments) {
+  Status own;
+  qvtog('t', 0, {format}, {MessageArgument(arguments)...}, own);
+}
+
+}  // namespace
+
+void fqrens(int kept, Status& status) {
+  const int total = fqwens.count;
+  const bool automatic = zgrcw1.automatic_accuracy;
+  bool explain = true;
+  if (automatic) {
+    if (total < 1) return;
+    if (total == kept) {
+      inform(R"(\n \%\%WARNING. There have been %i warnings about\n  %s)", total,
+             "equations not being satisfied very accurately.");
+    } else if (kept < 1) {
+      inform(R"(\n \%\%INFORMATION. Although there have been %i warnings about\x\n  equations not being satisfied very accurately, all\n%t)",
+             total, "  such warnings were in subintervals which were redone.");
+      inform(R"( So you can ignore all of these warnings since redone\n%t)", "  subintervals do not affect the solution.");
+      explain = false;
+    } else {
+      inform(R"(\n \%\%WARNING. There have been %i warnings about\x\n   equations not being satisfied very accurately in\n%t)",
+             kept, "   subintervals which were not redone.");
+      inform(R"(\n There were also %i such warnings in subintervals which\x\n  were redone. You can ignore warnings in these\n%t%t.)",
+             total - kept, "  redone subintervals since redone subintervals do not", " affect the solution");
+    }
+  } else {
+    if (kept != 0) {
+      status = "E-Expect NWENSAllOKSubint=0";
+      peretm("FQRENS", status);
+      return;
+    }
+    if (total < 1) return;
+    inform(R"(\n \%\%WARNING. There have been %i warnings about\n  %s)", total,
+           "equations not being satisfied very accurately.");
+  }
+  if (explain) {
+    inform(R"(\n The more of these not satisfied warnings there are,\n%s\x\n  indeed that one or more of the LHS matrices is not %s.)",
+           "   the more likely it is that the solution is not valid,", "really invertible");
+  }
+  Status own;
+  qvmanref::manreftt("qvd3.12.6.1", "[See Section 12.6.1 of QVD-3.]", own);
+  const int remaining = automatic ? kept : total;
+  if (remaining <= kMostWarnings) return;
+  inform(R"(\n \%\% Because of the large number of not satisfied\n%s\x\n  However ALL output files have been generated, so\n%s)",
+         "   warnings, this program is ending with a fatal error.", "   otherwise it is as if no error occurred.");
+  inform(R"( \%\% We suggest you check your results VERY CAREFULLY\x\n   since it is possible (even likely) they are not %s.)",
+         "meaningful");
+  status = "E-Too many equations not well satisfied";
+  peretm("FQRENS", status);
+}
+
+}  // namespace yarv

@@ -1,0 +1,93 @@
+// The levels values of the levels variables: before the simulation from their levels coefficients, after it
+// from those and the cumulative results.
+#include "frame/common/cplog1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/step_results.h"
+#include "statements/statements.h"
+
+namespace yarv {
+namespace {
+
+// Marks the components of variables that have no levels values.
+constexpr float kNoLevelsValue = 1.0e10f;
+
+bool takes_part(int vcno) { return dqinc1::vcstat(vcno) == 'c' || dqinc1::vcstat(vcno) == 'b'; }
+
+void post_values(Array<float>& post, const Routine& routine) {
+  int k = 0;  // in endsol
+  int q = 0;  // in prelev
+  int bvcno = 0;
+  for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
+    if (!takes_part(vcno)) continue;
+    ++bvcno;
+    const int n = dqinc1::ncp(vcno);
+    if (dqinc1::vclev(vcno) != 0) {
+      if (q + n > dqinc5::prelev.size() || q + n > post.size() || k + n > dqinc5::endsol.size()) {
+        return routine.internal_error("E-TLVAL problem");
+      }
+      if (bvcno > dqinc1::bvctp.size()) return routine.internal_error("E-NUMBVC problem");
+      const char type = dqinc1::bvctp(bvcno);
+      if (type != 'p' && type != 'c') return routine.internal_error("E-Unexpected TYPE,VCLEV");
+      for (int j = 1; j <= n; ++j) {
+        const float before = dqinc5::prelev(q + j);
+        const float result = dqinc5::endsol(k + j);
+        post(q + j) = type == 'p' ? static_cast<float>(before * (1.0 + static_cast<double>(result) / 100.0))
+                                  : before + result;
+      }
+      q += n;
+    }
+    k += n;
+  }
+}
+
+}  // namespace
+
+void zgorlv(int vcno, bool second_copy, Status& status) {
+  const Routine routine("ZGORLV", status);
+  if (!second_copy && dqinc5::dlevres < dqinc5::mbncol - 1) return routine.internal_error("E-DLEVRES problem");
+  Array<float>& pre = second_copy ? dqinc5::prelvi : dqinc5::prelev;
+  int l = 0;  // in levres
+  int p = 0;  // in prelev or prelvi
+  for (int i = 1; i <= dqinc1::numvc && i <= vcno; ++i) {
+    if (!takes_part(i)) continue;
+    const int n = dqinc1::ncp(i);
+    const int levels = dqinc1::vclev(i);
+    if (i < vcno) {
+      if (levels != 0) p += n;
+      if (!second_copy) l += n;
+      continue;
+    }
+    if (levels != 0) {
+      float constant = 0.0f;
+      if (levels < 0) {
+        const std::optional<float> value = qvchtr(dqinc1::vclevc(i).trimmed());
+        if (!value) return routine.internal_error("E-VCLEVC conversion error");
+        constant = *value;
+      }
+      if (p + n > pre.size() || (levels > 0 && n > dqinc4::rcmem.size())) {
+        return routine.internal_error("E-TLVAL problem");
+      }
+      for (int j = 1; j <= n; ++j) pre(p + j) = levels < 0 ? constant : dqinc4::rcmem(j);
+    }
+    if (!second_copy) {
+      if (l + n > dqinc5::levres.size()) return routine.internal_error("E-DLEVRES problem");
+      for (int j = 1; j <= n; ++j) dqinc5::levres(l + j) = levels != 0 ? pre(p + j) : kNoLevelsValue;
+    }
+  }
+}
+
+void zgfnlv(std::string_view which, Status& status) {
+  const Routine routine("ZGFNLV", status);
+  qvaprw("before working out final levels values in routine ZGFNLV", "", status);
+  if (routine.failed()) return;
+  if (which != "post" && which != "change") return routine.internal_error("E-Unexpected WHICH");
+  if (which != "post") return routine.internal_error("E-Unexpected call to ZGFNLV");
+  post_values(dqinc5::pstlev, routine);
+  // The complementarity check of each subinterval of the accurate run reads the second copy.
+  if (!status.failed() && cplog1.accurate_run && dqinc5::pstlvi.allocated()) post_values(dqinc5::pstlvi, routine);
+  if (routine.failed()) return;
+  qvaprw("while working out final levels values in routine ZGFNLV", "", status);
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,124 @@
+#include <bit>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr int kRecordWords = 200;
+
+// A direct-access work file of 200-word records.
+class WorkFileArrays : public RunTest {
+ protected:
+  WorkFileArrays() {
+    unit = new_unit("DWK", status);
+    EXPECT_TRUE(opdir(unit, "work.dwk", "new", "unformatted", {.integers = kRecordWords}, status));
+  }
+
+  std::vector<int> words(int record, int count) {
+    std::string bytes(4 * kRecordWords, '\0');
+    EXPECT_EQ(read_direct(unit, record, bytes), iostat::ok);
+    std::vector<int> result(static_cast<std::size_t>(count));
+    std::memcpy(result.data(), bytes.data(), 4 * static_cast<std::size_t>(count));
+    return result;
+  }
+
+  static std::vector<float> counting(std::size_t n) {
+    std::vector<float> values(n);
+    std::iota(values.begin(), values.end(), 1.0f);
+    return values;
+  }
+
+  int unit = 0;
+};
+
+TEST_F(WorkFileArrays, SplitsArraysIntoBlocksOfAtMost180Values) {
+  struct Case {
+    Dimensions7 sizes;
+    int records;
+  };
+  for (const Case& c : {Case{{10, 18, 1, 1, 1, 1, 1}, 2}, Case{{10, 19, 1, 1, 1, 1, 1}, 3},
+                        Case{{181, 1, 1, 1, 1, 1, 1}, 3}, Case{{500, 3, 1, 1, 1, 1, 1}, 10},
+                        Case{{40, 10, 6, 1, 1, 1, 1}, 19}, Case{{3, 0, 1, 1, 1, 1, 1}, 2},
+                        Case{{1, 1, 1, 1, 1, 1, 1}, 2}}) {
+    EXPECT_EQ(chain_records(c.sizes, kRecordWords), c.records) << c.sizes[0] << "x" << c.sizes[1];
+  }
+}
+
+TEST_F(WorkFileArrays, WritesTheWorkedExampleAndReadsItBack) {
+  const Dimensions7 sizes{500, 3, 1, 1, 1, 1, 1};
+  const std::vector<float> values = counting(1500);
+  wr7rm(unit, "dir", 5, sizes, values, kOnes7, sizes, kRecordWords, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(words(5, 9), ElementsAre(10, 7, 500, 3, 1, 1, 1, 1, 1));
+  // The fourth block: count-down 6, the first chunk of index 2 of dimension 2.
+  EXPECT_THAT(words(9, 7), ElementsAre(6, 1, 180, 2, 2, 1, 1));
+  EXPECT_EQ(std::bit_cast<float>(words(9, 16)[15]), 501.0f);
+  EXPECT_THAT(words(14, 1), ElementsAre(1));
+
+  std::vector<float> back(1500, -1.0f);
+  r7rdc(unit, 5, sizes, back, kOnes7, sizes, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(back, values);
+}
+
+TEST_F(WorkFileArrays, KeepsAPartOfALargerArrayAndSplitsALaterDimension) {
+  // The part (2..41, 1..10, 1..6) of a (50, 10, 6) array.
+  const Dimensions7 dims{50, 10, 6, 1, 1, 1, 1};
+  const Dimensions7 sizes{40, 10, 6, 1, 1, 1, 1};
+  const Dimensions7 starts{2, 1, 1, 1, 1, 1, 1};
+  const std::vector<float> values = counting(3000);
+  wr7rm(unit, "dir", 1, dims, values, starts, sizes, kRecordWords, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(words(2, 7), ElementsAre(18, 1, 40, 1, 4, 1, 1));  // P = 4 indices of dimension 2
+  EXPECT_THAT(words(4, 7), ElementsAre(16, 1, 40, 9, 10, 1, 1));
+  EXPECT_THAT(words(5, 7), ElementsAre(15, 1, 40, 1, 4, 2, 2));
+  std::vector<float> back(2400, 0.0f);
+  r7rdc(unit, 1, sizes, back, kOnes7, sizes, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  for (int k = 1; k <= 6; ++k) {
+    for (int j = 1; j <= 10; ++j) {
+      for (int i = 1; i <= 40; ++i) {
+        const auto kept = static_cast<std::size_t>((i - 1) + 40 * (j - 1) + 400 * (k - 1));
+        const auto original = static_cast<std::size_t>(i + 50 * (j - 1) + 500 * (k - 1));
+        ASSERT_EQ(back[kept], values[original]) << i << "," << j << "," << k;
+      }
+    }
+  }
+}
+
+TEST_F(WorkFileArrays, AnEmptyArrayIsAHeaderAndOneBlockWithoutValues) {
+  const Dimensions7 sizes{3, 0, 1, 1, 1, 1, 1};
+  wr7rm(unit, "dir", 1, sizes, std::vector<float>{}, kOnes7, sizes, kRecordWords, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(words(1, 4), ElementsAre(2, 7, 3, 0));
+  EXPECT_THAT(words(2, 5), ElementsAre(1, 1, 3, 1, 0));
+}
+
+TEST_F(WorkFileArrays, RefusesWhatItCannotWriteAndSizesNotExpected) {
+  const Dimensions7 sizes{2, 1, 1, 1, 1, 1, 1};
+  const std::vector<float> values{1.0f, 2.0f};
+  wr7rm(unit, "seq", 1, sizes, values, kOnes7, sizes, kRecordWords, status);
+  EXPECT_EQ(status.text(), "E-Unexpected access type");
+  status.clear();
+  wr7rm(unit, "dir", 1, sizes, values, kOnes7, sizes, 20, status);
+  EXPECT_EQ(status.text(), "E-MMRECL too small");
+  status.clear();
+  wr7rm(unit, "dir", 1, sizes, values, kOnes7, {3, 1, 1, 1, 1, 1, 1}, kRecordWords, status);
+  EXPECT_TRUE(status.failed());  // beyond the declared sizes
+  status.clear();
+  wr7rm(unit, "dir", 1, sizes, values, kOnes7, sizes, kRecordWords, status);
+  ASSERT_FALSE(status.failed());
+  std::vector<float> back(3);
+  r7rdc(unit, 1, {3, 1, 1, 1, 1, 1, 1}, back, kOnes7, {3, 1, 1, 1, 1, 1, 1}, status);
+  EXPECT_EQ(status.text(), "E-Sizes not as expected");
+  EXPECT_THAT(back, ElementsAre(1.0f, 2.0f, 0.0f));
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,199 @@
+#include <array>
+#include <string>
+
+#include "datafiles/extrapolated_data.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zglowacc.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
+#include "multistep/extrapolation.h"
+#include "multistep/internal/accuracy_faces.h"
+#include "multistep/multistep.h"
+#include "frame/common/zgmemwf.h"
+#include "multistep/internal/pointer_lists.h"
+#include "tests/multistep/results_fixture.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using Counts = std::array<int, 21>;
+
+Counts counts(std::initializer_list<std::pair<int, int>> by_figures) {
+  Counts result{};
+  for (const auto& [figures, number] : by_figures) result[static_cast<std::size_t>(figures)] = number;
+  return result;
+}
+
+TEST(FaceNumber, ScoresTheAverageFiguresInTenthsAgainstTheTable) {
+  struct Case {
+    Counts counts;
+    int face;
+  };
+  const std::vector<Case> cases{
+      {counts({{6, 5}}), 10},
+      {counts({{0, 5}}), 0},
+      {counts({{3, 1}, {4, 1}}), 4},           // 3.5 figures
+      {counts({{5, 1}, {6, 1}}), 8},           // 5.5 figures: 55 tenths
+      {counts({{5, 3}, {6, 1}}), 7},           // 5.25: 53 tenths
+      {counts({{1, 1}, {0, 9}}), 0},           // 0.1: 1 tenth
+      {counts({{0, 1}, {6, 9}}), 7},           // 5.4: 54 tenths
+      {counts({{6, 3}, {20, 100}}), 10},       // figures beyond 6 are not read
+      {counts({}), multistep::kNoFace},
+  };
+  for (const Case& c : cases) {
+    Status status;
+    const int face = multistep::face_number(c.counts, status);
+    EXPECT_FALSE(status.failed());
+    EXPECT_EQ(face, c.face);
+  }
+}
+
+class Faces : public RunTest {
+ protected:
+  Faces() { zgpf1.nmstsl = 3; }
+
+  void judge(std::string_view when, char kind, const Counts& data, const Counts& solution, int current, int last) {
+    multistep::judge_faces(when, kind, data, solution, current, last, status);
+  }
+};
+
+TEST_F(Faces, PrintsBothFacesAndLetsTheLastSubintervalFinishWhenAccuracyIsLow) {
+  judge("endint", 'b', counts({{2, 4}}), counts({{3, 4}}), 2, 2);
+  EXPECT_FALSE(status.failed()) << status.text();
+  const std::string out = take_terminal();
+  EXPECT_THAT(out, HasSubstr(R"(Variable accuracy "face" number is 3 (out of 10).)"));
+  EXPECT_THAT(out, HasSubstr(R"(Data accuracy "face" number is 2 (out of 10).)"));
+  EXPECT_THAT(out, HasSubstr("will continue to the end"));
+  EXPECT_TRUE(zglowacc.too_low);
+  zgface("veryend", status);
+  EXPECT_EQ(status.text(), "E-Accuracy too low");
+  EXPECT_THAT(take_terminal(), HasSubstr("at the end of the final subinterval."));
+}
+
+TEST_F(Faces, StopsAtAnIntermediateSubintervalWithoutAutomaticAccuracy) {
+  judge("endint", 'b', counts({{6, 1}}), counts({{1, 4}}), 1, 3);
+  EXPECT_EQ(status.text(), "E-Accuracy too low");
+  EXPECT_THAT(take_terminal(), HasSubstr("Stopping because accuracy is too low."));
+  EXPECT_FALSE(zglowacc.too_low);
+}
+
+TEST_F(Faces, AutomaticAccuracyAndDataAloneAreNeverJudgedLowPerSubinterval) {
+  zgrcw1.automatic_accuracy = true;
+  judge("endint", 'b', counts({{0, 1}}), counts({{0, 4}}), 1, 1);
+  EXPECT_FALSE(status.failed());
+  zgrcw1.automatic_accuracy = false;
+  judge("endint", 'b', counts({{0, 1}}), counts({}), 1, 1);
+  EXPECT_FALSE(status.failed());
+  const std::string out = take_terminal();
+  EXPECT_THAT(out, HasSubstr(R"(Data accuracy "face" number is 0)"));
+  EXPECT_FALSE(zglowacc.too_low);
+  // The overall verdict is final even under automatic accuracy.
+  zgrcw1.automatic_accuracy = true;
+  judge("end", 'v', counts({{1, 4}}), counts({{1, 4}}), 3, 3);
+  EXPECT_FALSE(status.failed());
+  EXPECT_TRUE(zglowacc.too_low);
+}
+
+TEST_F(Faces, CommandLineMinimumsEndTheRunInTheirOrder) {
+  zgbas1::mindfacesetcommandline = true;
+  zgbas1::mindfaceintcommandline = 9;
+  zgbas1::minoallvfacesetcommandline = true;
+  zgbas1::minoallvfaceintcommandline = 10;
+  judge("endint", 'b', counts({{5, 1}}), counts({{6, 1}}), 1, 2);
+  EXPECT_EQ(status.text(), "E-DataFaceNo less than MinDFaceIntCommandLine");
+  EXPECT_THAT(take_terminal(), HasSubstr("DataFaceNo=6 is less than MinDFaceIntCommandLine=9"));
+  status.clear();
+  zgbas1::mindfacesetcommandline = false;
+  judge("endint", 'b', counts({{5, 1}}), counts({{5, 1}}), 1, 2);  // the overall minimum waits for "end"
+  EXPECT_FALSE(status.failed()) << status.text();
+  judge("end", 'v', counts({{5, 1}}), counts({{5, 1}}), 2, 2);
+  EXPECT_EQ(status.text(), "E-VarFaceNo less than MinOALLVFaceIntCommandLine");
+}
+
+TEST_F(Faces, DebugFlagsSwitchTheVerdictOffOrMakeItFinishThenStop) {
+  zgdebg::debg(191) = true;
+  judge("endint", 'b', counts({}), counts({{0, 4}}), 1, 3);
+  EXPECT_FALSE(status.failed());
+  zgdebg::debg(191) = false;
+  zgdebg::debg(171) = true;
+  judge("endint", 'b', counts({}), counts({{0, 4}}), 1, 3);
+  EXPECT_FALSE(status.failed());
+  EXPECT_TRUE(zglowacc.too_low);
+  zgface("veryend", status);
+  EXPECT_THAT(take_terminal(), HasSubstr("at the end of each subinterval."));
+}
+
+TEST_F(Faces, DoesNothingWithoutThreeCalculationsAndRefusesUnknownMoments) {
+  zgpf1.nmstsl = 2;
+  judge("endint", 'b', counts({}), counts({{0, 4}}), 1, 3);
+  zgface("veryend", status);
+  EXPECT_FALSE(status.failed());
+  EXPECT_EQ(take_terminal(), "");
+  zgpf1.nmstsl = 3;
+  judge("later", 'b', counts({}), counts({}), 1, 1);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("E-Unexpected WhenCalled:later"));
+}
+
+TEST_F(Faces, TheSubintervalCallJudgesTheCountsTheExtrapolationsLeft) {
+  zgpf1.ksint = zgpf1.nsubint = 1;
+  subinterval_accuracy::by_figures[6] = 3;
+  updated_data_accuracy::all.by_figures[4] = 2;
+  zgface("endint", status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  const std::string out = take_terminal();
+  EXPECT_THAT(out, HasSubstr(R"(Variable accuracy "face" number is 10 (out of 10).)"));
+  EXPECT_THAT(out, HasSubstr(R"(Data accuracy "face" number is 5 (out of 10).)"));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The overall summary counts the accuracy records of the XAC-retained components only: here "pc"(2) and "ch".
+class OverallAccuracy : public ResultsTest {
+ protected:
+  OverallAccuracy() {
+    zgpf1.nmstsl = 3;
+    zgpf1.nsubint = 2;
+    zgmemwf::cndwkfil = "run.cdk";
+    const multistep::PointerList all{{2, 1, 0, 1}, {}};
+    const multistep::PointerList xac{{1, 1, 0, 0}, {2}};
+    multistep::write_cnd_file(all, &xac, status);
+    zgmemwf::iscndwkfil = zgmemwf::slxoncndwk = true;
+    dqinc5::tsxlst = 1;
+    dqinc5::allfga(kComponents + 1, status);
+    // Records: least linearised figures in character 2, levels figures in 4, the combined code in 6.
+    dqinc5::vnfga(1) = "000000";
+    dqinc5::vnfga(2) = "060601";  // code 1, 6 figures
+    dqinc5::vnfga(3) = "040403";  // code 3, 4 figures
+    dqinc5::vnfga(4) = "000000";
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+};
+
+TEST_F(OverallAccuracy, SummarisesTheRetainedRecordsAndEndsWithTheFinalFace) {
+  zgwoas(status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string out = take_terminal();
+  EXPECT_THAT(out, HasSubstr("ACCURACY SUMMARY FOR OVERALL RESULTS"));
+  EXPECT_THAT(out, HasSubstr("1 results are judged accurate to 6 figures."));
+  EXPECT_THAT(out, HasSubstr("(The summary above covers all endogenous variables.)"));
+  // Levels figures 6 and 4: 5 on average, face number 6.
+  EXPECT_THAT(out, HasSubstr(R"(Variable accuracy "face" number is 6 (out of 10).)"));
+  EXPECT_THAT(out, HasSubstr("END OF ACCURACY SUMMARY FOR OVERALL RESULTS"));
+  EXPECT_EQ(qvaccsum::varaccsumtype, 'o');
+  EXPECT_GT(qvaccsum::numvarsumstrings, 0);
+}
+
+TEST_F(OverallAccuracy, NeedsTheRetainedListOnTheCndWorkFile) {
+  zgmemwf::slxoncndwk = false;
+  zgwoas(status);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("E-Expect SLXONCNDWK to be true"));
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,194 @@
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datafiles/datafiles.h"
+#include "frame/common/zgaal1.h"
+#include "frame/common/zgaal2.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgun1.h"
+#include "multistep/internal/xac_cut.h"
+#include "tests/multistep/results_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+using ::testing::DoubleNear;
+using ::testing::FloatEq;
+
+// Three calculations per subinterval, judged on the solution to 4 figures for 80 percent of the results.
+class AutomaticAccuracy : public ResultsTest {
+ protected:
+  AutomaticAccuracy() {
+    zgrcw1.automatic_accuracy = true;
+    zgpf1.nmstsl = 3;
+    zgpf1.ksint = 1;
+    dqinc1::method = "gragg";
+    settings.criterion = 's';
+    settings.figures = 4;
+    settings.percent = 80.0f;
+    settings.minimum_subinterval_length = 0.01f;
+    for (int i = 1; i <= kComponents; ++i) {
+      dqinc5::pndsol(i) = 1.0f;
+      dqinc5::endsol(i) = 2.0f;
+    }
+  }
+
+  // Of 10 results, `good` agree to 5 figures and the others to 2.
+  void solution_accuracy(int good) {
+    subinterval_accuracy::by_figures.fill(0);
+    subinterval_accuracy::by_figures[5] = good;
+    subinterval_accuracy::by_figures[2] = 10 - good;
+  }
+
+  AccuracyVerdict judge(bool usable = true) {
+    return zgacok(++attempt, usable, settings, forced, fractions, status);
+  }
+
+  static std::string file_text(const std::string& name) {
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  AccuracySettings settings;
+  ForcedRejections forced;
+  SubintervalFractions fractions{.done = 0.0, .length = 0.5, .end = 0.5};
+  int attempt = 0;
+};
+
+TEST_F(AutomaticAccuracy, AcceptsAndLengthensByTheMarginAndLogsTheSubinterval) {
+  zgaal1.name = "run.aal";
+  Status closing;
+  clseq(open_unit("run.aal", "new"), "keep", closing);
+  zgaal2.exists = true;
+  fractions = {.done = 0.0, .length = 0.25, .end = 0.25};
+  solution_accuracy(9);  // 90 percent: the length grows by 1 + 10/100
+  const AccuracyVerdict verdict = judge();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(verdict.accepted);
+  EXPECT_DOUBLE_EQ(fractions.done, 0.25);
+  EXPECT_THAT(fractions.length, DoubleNear(0.275, 1e-7));
+  EXPECT_THAT(fractions.end, DoubleNear(0.525, 1e-7));
+  EXPECT_THAT(dqinc5::pndsol.slice(1, kComponents), ::testing::Each(FloatEq(2.0f)));
+  const std::string out = take_terminal();
+  EXPECT_THAT(out, HasSubstr("Accuracy for subinterval 1 is sufficient - accuracy was 90.000000 percent."));
+  EXPECT_THAT(out, HasSubstr("Increasing subinterval length from 0.25000000 to 0.27500001."));
+  EXPECT_THAT(file_text("run.aal"), HasSubstr(" Subinterval 1. Completed 25.000000 percent. "));
+}
+
+TEST_F(AutomaticAccuracy, WithoutCountedResultsOrAtOneHundredPercentTheLengthStillGrows) {
+  subinterval_accuracy::by_figures.fill(0);  // nothing counted: 100 percent
+  settings.percent = 100.0f;
+  fractions = {.done = 0.0, .length = 0.25, .end = 0.25};
+  EXPECT_TRUE(judge().accepted);
+  EXPECT_THAT(fractions.length, DoubleNear(0.25 * 1.02, 1e-7));
+}
+
+TEST_F(AutomaticAccuracy, RejectsShortensAndRestoresTheCumulativeResultsAndTheExtrapolationAccuracyFile) {
+  zgun1.slxun = open_unit("run.xac", "new");
+  zglg1.xac_open = true;
+  Routine routine("TEST", status);
+  ASSERT_TRUE(write_line(zgun1.slxun, " Gragg's Method.", routine));
+  ASSERT_TRUE(write_line(zgun1.slxun, " report of subinterval 1", routine));
+  multistep::xac_cut::forget();
+  zgpf1.ksint = 2;
+  fractions = {.done = 0.5, .length = 0.5, .end = 1.0};
+  multistep::xac_cut::note(zgun1.slxun);
+  ASSERT_TRUE(write_line(zgun1.slxun, " ---> EXTRAPOLATION RESULTS for SUBINTERVAL number 2.", routine));
+  ASSERT_TRUE(write_line(zgun1.slxun, " a long rejected report", routine));
+  settings.percent = 90.0f;
+  solution_accuracy(4);  // 40 percent: the larger of 0.5 / 2.5 and (40 / 90) * 0.5 / 1.5
+  const AccuracyVerdict verdict = judge();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_FALSE(verdict.accepted);
+  EXPECT_FALSE(verdict.must_stop);
+  EXPECT_DOUBLE_EQ(fractions.done, 0.5);
+  EXPECT_THAT(fractions.length, DoubleNear(0.2, 1e-7));
+  EXPECT_THAT(fractions.end, DoubleNear(0.7, 1e-7));
+  EXPECT_THAT(dqinc5::endsol.slice(1, kComponents), ::testing::Each(FloatEq(1.0f)));
+  EXPECT_THAT(take_terminal(), HasSubstr("Reducing subinterval length from 0.50000000 to 0.20000000."));
+  Status closing;
+  clseq(zgun1.slxun, "keep", closing);
+  EXPECT_EQ(file_text("run.xac"), " Gragg's Method.\n report of subinterval 1\n"
+                                  " [Next subinterval was redone. Subinterval length reduced to 0.20000000.]\n \n");
+}
+
+TEST_F(AutomaticAccuracy, AtTheMinimumLengthStopsOrContinuesAsAsked) {
+  fractions = {.done = 0.2, .length = 0.01, .end = 0.21};
+  solution_accuracy(1);
+  AccuracyVerdict verdict = judge();
+  EXPECT_TRUE(verdict.must_stop);
+  EXPECT_FALSE(verdict.accepted);
+  EXPECT_THAT(take_terminal(), HasSubstr("Stopping since this subinterval not ok yet it has"));
+  dqinc5::allmv(kComponents + 1, status);
+  zgcrmv(verdict, fractions, status);
+  EXPECT_EQ(status.text(), "E-Insufficient accuracy");
+  status.clear();
+  settings.minimum_subinterval_fails = 'c';
+  verdict = judge();
+  EXPECT_TRUE(verdict.accepted);
+  EXPECT_THAT(fractions.done, DoubleNear(0.21, 1e-9));
+  EXPECT_THAT(fractions.length, DoubleNear(0.01, 1e-9));
+  EXPECT_THAT(take_terminal(), HasSubstr("[Keeping subinterval length at"));
+}
+
+TEST_F(AutomaticAccuracy, TheLastSubintervalEndsTheSimulationExactly) {
+  solution_accuracy(10);
+  // The next length, 0.36, would pass the end.
+  fractions = {.done = 0.5, .length = 0.3, .end = 0.8};
+  EXPECT_TRUE(judge().accepted);
+  EXPECT_DOUBLE_EQ(fractions.end, 1.0);
+  EXPECT_THAT(fractions.length, DoubleNear(0.2, 1e-12));
+  EXPECT_THAT(take_terminal(), HasSubstr("(hopefully the last subinterval)"));
+  // A last subinterval that ends short of 1 only by rounding completes the simulation.
+  fractions.end = 1.0 - 1e-9;
+  EXPECT_TRUE(judge().accepted);
+  EXPECT_EQ(fractions.done, 1.0);
+  EXPECT_THAT(take_terminal(), HasSubstr("(Now have completed the whole simulation.)"));
+}
+
+TEST_F(AutomaticAccuracy, TheTestSwitchesForceOneRejectionEach) {
+  solution_accuracy(10);
+  forced.last_subinterval = true;
+  fractions = {.done = 0.5, .length = 0.5, .end = 1.0};
+  EXPECT_FALSE(judge().accepted);
+  EXPECT_FALSE(forced.last_subinterval);
+  EXPECT_THAT(take_terminal(), HasSubstr("(would have been the last) deemed"));
+  fractions = {.done = 0.5, .length = 0.5, .end = 1.0};
+  EXPECT_TRUE(judge().accepted);
+  forced.subinterval = 1;
+  fractions = {.done = 0.0, .length = 0.5, .end = 0.5};
+  EXPECT_FALSE(judge().accepted);
+  EXPECT_FALSE(forced.subinterval);
+  EXPECT_THAT(take_terminal(), HasSubstr("deemed not sufficiently accurate (command line)"));
+}
+
+TEST_F(AutomaticAccuracy, RefusesSettingsItCannotJudgeBy) {
+  struct Case {
+    int calculations;
+    float percent;
+    float minimum;
+    std::string reason;
+  };
+  for (const Case& c : {Case{2, 80.0f, 0.01f, "E-Automatic accuracy needs 3 multi-step calculations"},
+                        Case{3, std::numeric_limits<float>::quiet_NaN(), 0.01f, "E-Unexpected Accuracy percent"},
+                        Case{3, 101.0f, 0.01f, "E-Unexpected Accuracy percent"},
+                        Case{3, 80.0f, std::numeric_limits<float>::infinity(), "E-Unexpected Min subinterval length"},
+                        Case{3, 80.0f, -1.0f, "E-Unexpected Min subinterval length"}}) {
+    Status result;
+    zgpf1.nmstsl = c.calculations;
+    settings.percent = c.percent;
+    settings.minimum_subinterval_length = c.minimum;
+    const SubintervalFractions before = fractions;
+    zgacok(1, true, settings, forced, fractions, result);
+    EXPECT_EQ(result.text(), c.reason);
+    EXPECT_EQ(fractions.done, before.done);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,138 @@
+#include <string>
+#include <vector>
+
+#include "frame/common/fqwens.h"
+#include "frame/common/zgrcw1.h"
+#include "tests/multistep/results_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+using ::testing::FloatEq;
+using ::testing::FloatNear;
+
+class ConvergenceOverSubintervals : public ResultsTest {
+ protected:
+  ConvergenceOverSubintervals() {
+    dqinc5::allmv(kComponents + 1, status);
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  // The steps of one calculation of subinterval ksint, each moving every component by `change`.
+  void steps(int ksint, int kmstsl, int nsteps, const SubintervalFractions& fractions, const std::vector<float>& change) {
+    zgpf1.ksint = ksint;
+    zgpf1.kmstsl = kmstsl;
+    zgpf1.nsteps = nsteps;
+    for (int step = 1; step <= nsteps; ++step) {
+      zgpf1.kpass = step;
+      for (int i = 1; i <= kComponents; ++i) dqinc5::fulsol(i) = change[static_cast<std::size_t>(i - 1)];
+      zgsmv(context, fractions, status);
+    }
+  }
+};
+
+TEST_F(ConvergenceOverSubintervals, KeepsTheLargestAndTheAverageRateOfTheSubinterval) {
+  const SubintervalFractions first{.done = 0.0, .length = 0.25, .end = 0.25};
+  zgpf1.ksint = 1;
+  zgpf1.kmstsl = 1;
+  zgpf1.nsteps = 2;
+  // Steps of 0.125: rates 8 and 24, so the average over the calculation is 16.
+  zgpf1.kpass = 1;
+  dqinc5::fulsol(1) = 1.0f;
+  zgsmv(context, first, status);
+  zgpf1.kpass = 2;
+  dqinc5::fulsol(1) = -3.0f;
+  zgsmv(context, first, status);
+  EXPECT_THAT(dqinc5::mvmaxc(1), FloatEq(24.0f));
+  EXPECT_THAT(dqinc5::mvmeac(1), FloatEq(16.0f));
+  EXPECT_EQ(dqinc5::mvsint(1), 0);
+}
+
+TEST_F(ConvergenceOverSubintervals, ReportsAnOscillatingComponentThatMovesFarFasterThanBefore) {
+  const SubintervalFractions first{.done = 0.0, .length = 0.25, .end = 0.25};
+  steps(1, 1, 1, first, {1.0f, 1.0f, 0.0f, 1.0f});  // rates 4, 4, 0, 4
+  zgcrmv({}, {.done = 0.25, .length = 0.25}, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(dqinc5::mvmeap(1), FloatEq(4.0f));
+
+  const SubintervalFractions second{.done = 0.25, .length = 0.25, .end = 0.5};
+  steps(2, 1, 1, second, {100.0f, 100.0f, 0.001f, 1.0f});  // rates 400, 400, 0.004, 4
+  dqinc5::mvxtpc(1) = 'b';  // pc(1) and ch oscillate; pc(2) moves as fast but does not
+  dqinc5::mvxtpc(3) = 'b';
+  // The main program holds done already at the end of the second subinterval.
+  zgcrmv({}, {.done = 0.5, .length = 0.25}, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string out = take_terminal();
+  EXPECT_THAT(out, HasSubstr("%%Convergence problem with pc(1)."));
+  EXPECT_THAT(out, HasSubstr("%%Convergence problem with ch."));        // a previous average of 0
+  EXPECT_THAT(out, Not(HasSubstr("pc(2)")));
+  EXPECT_EQ(dqinc5::mvsint(1), 2);
+  EXPECT_EQ(dqinc5::mvsint(2), 0);
+  EXPECT_EQ(dqinc5::mvsint(3), 2);
+  EXPECT_EQ(dqinc5::mvsint(4), 0);
+  EXPECT_THAT(dqinc5::mvmeap(1), FloatEq((4.0f * 0.5f + 400.0f * 0.25f) / 0.75f));
+
+  zgwmve(status);
+  EXPECT_EQ(status.text(), "W-Convergence problems");
+  const std::string warnings = take_terminal();
+  EXPECT_THAT(warnings, HasSubstr("One or more convergence problems have been reported;"));
+  EXPECT_THAT(warnings, HasSubstr("%% ch in subinterval number 2."));
+}
+
+TEST_F(ConvergenceOverSubintervals, ARejectedSubintervalLeavesNothingAndAStopEndsTheRun) {
+  zgrcw1.automatic_accuracy = true;
+  steps(1, 1, 1, {.done = 0.0, .length = 0.25}, {1.0f, 1.0f, 1.0f, 1.0f});
+  zgcrmv({.accepted = true}, {.done = 0.25, .length = 0.25}, status);
+  steps(2, 1, 1, {.done = 0.25, .length = 0.25}, {100.0f, 100.0f, 100.0f, 100.0f});
+  for (int i = 1; i <= kComponents; ++i) dqinc5::mvxtpc(i) = 'b';
+  zgcrmv({.accepted = false}, {.done = 0.25, .length = 0.125}, status);
+  EXPECT_FALSE(status.failed());
+  EXPECT_EQ(take_terminal(), "");
+  EXPECT_THAT(dqinc5::mvmeap(1), FloatEq(4.0f));
+  EXPECT_EQ(dqinc5::mvsint(1), 0);
+  zgwmve(status);
+  EXPECT_TRUE(status.blank());
+  zgcrmv({.accepted = false, .must_stop = true}, {.done = 0.25, .length = 0.125}, status);
+  EXPECT_EQ(status.text(), "E-Insufficient accuracy");
+  EXPECT_EQ(dqinc5::mvsint(1), 2);
+}
+
+// The summary of the warnings about equations not satisfied very accurately.
+class EquationWarnings : public RunTest {};
+
+TEST_F(EquationWarnings, SeparatesTheWarningsOfRedoneSubintervalsAndEndsTheRunBeyondOneHundred) {
+  struct Case {
+    bool automatic;
+    int total;
+    int kept;
+    std::string message;
+    std::string final_status;
+  };
+  const std::vector<Case> cases{
+      {true, 150, 0, "all\n   such warnings were in subintervals which were redone.", ""},
+      {true, 150, 101, "There were also 49 such warnings", "E-Too many equations not well satisfied"},
+      {true, 40, 40, "There have been 40 warnings about", ""},
+      {false, 100, 0, "There have been 100 warnings about", ""},
+      {false, 101, 0, "There have been 101 warnings about", "E-Too many equations not well satisfied"},
+      {false, 0, 0, "", ""},
+      {true, 0, 0, "", ""},
+      {false, 5, 3, "", "E-Expect NWENSAllOKSubint=0"},
+  };
+  for (const Case& c : cases) {
+    Status result;
+    zgrcw1.automatic_accuracy = c.automatic;
+    fqwens.count = c.total;
+    fqrens(c.kept, result);
+    EXPECT_EQ(result.text(), c.final_status) << c.total << " " << c.kept;
+    const std::string out = take_terminal();
+    if (c.message.empty()) {
+      EXPECT_THAT(out, Not(HasSubstr("warnings about"))) << c.total;
+    } else {
+      EXPECT_THAT(out, HasSubstr(c.message)) << c.total << " " << c.kept;
+      EXPECT_THAT(out, HasSubstr("12.6.1")) << c.total;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,78 @@
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgslc1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/multistep.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+// Coefficient 1 (no arguments) is not kept; coefficient 2, over a set of 3 elements, is, at record 4. The SLC
+// file of the first subinterval holds their values under "0001" and "0002".
+class DataWorkFile : public RunTest {
+ protected:
+  DataWorkFile() {
+    dqinc5::allst("p", 1, status);
+    dqinc5::numst = 1;
+    dqinc5::ssz(1) = 3;
+    dqinc1::allcs(2, status);
+    dqinc1::allcss(1, status);
+    dqinc1::numcs = 2;
+    dqinc1::csnind(1) = 0;
+    dqinc1::csnind(2) = 1;
+    dqinc1::csstn(1) = 1;
+    dqinc1::dwkpos = Array<int>(2);
+    dqinc1::dwkpos(1) = 0;
+    dqinc1::dwkpos(2) = 4;
+    zgslc1.unit = new_unit("SLC", status);
+    EXPECT_TRUE(opflpn(zgslc1.unit, "run.slc", "new", "header", status));
+    putrv(zgslc1.unit, "0001", std::vector<float>{9.0f}, 1, {1, 1}, "one", status);
+    putrv(zgslc1.unit, "0002", std::vector<float>{1.5f, 2.5f, 3.5f}, 1, {3, 1}, "two", status);
+    zgun1.dwkun = new_unit("DWK", status);
+    EXPECT_TRUE(opdir(zgun1.dwkun, "run.dwk", "new", "unformatted", {.integers = 200}, status));
+    setup.slc.name = "run.slc";
+    zgpf1.ksint = 1;
+    dqinc1::docbc = false;
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  SimulationSetup setup;
+};
+
+TEST_F(DataWorkFile, KeepsTheCoefficientsOfUpdateFormulasFromTheSlcFileAndLeavesItAtItsEnd) {
+  zgwdwk(setup, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::vector<float> kept(3);
+  const Dimensions7 sizes{3, 1, 1, 1, 1, 1, 1};
+  r7rdc(zgun1.dwkun, 4, sizes, kept, kOnes7, sizes, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(kept, ElementsAre(1.5f, 2.5f, 3.5f));
+  // Further headers go after the last one.
+  putrv(zgslc1.unit, "0003", std::vector<float>{4.0f}, 1, {1, 1}, "three", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  qvrew(zgslc1.unit, status);
+  std::vector<float> two(3);
+  fgtr7c(zgslc1.unit, "0002", two, {sizes, kOnes7, sizes}, false, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(two, ElementsAre(1.5f, 2.5f, 3.5f));
+}
+
+TEST_F(DataWorkFile, AKeptCoefficientMissingFromTheSourceStopsTheRun) {
+  dqinc1::numcs = 2;
+  dqinc1::csnind(2) = 0;
+  dqinc1::dwkpos(1) = 1;
+  dqinc1::dwkpos(2) = 0;
+  zgpf1.ksint = 2;  // from the Interval Work file, here one without the header
+  zgun1.iwkun = new_unit("IWK", status);
+  ASSERT_TRUE(opflpn(zgun1.iwkun, "run.iwk", "new", "header", status));
+  putrv(zgun1.iwkun, "0002", std::vector<float>{1.0f}, 1, {1, 1}, "two", status);
+  zgwdwk(setup, status);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("NOT FOUND"));
+}
+
+}  // namespace
+}  // namespace yarv::test

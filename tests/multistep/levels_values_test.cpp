@@ -1,0 +1,71 @@
+#include "tests/multistep/results_fixture.h"
+
+namespace yarv::test {
+namespace {
+
+using ::testing::FloatEq;
+
+// "pc" has its levels values in coefficient 1, "ch" the constant "1"; "empty" and "cp" have none.
+class LevelsValues : public ResultsTest {
+ protected:
+  LevelsValues() {
+    dqinc1::vclev = Array<int>(4);
+    dqinc1::vclevc = Array<FixedText<16>>(4);
+    dqinc1::vclev(1) = 1;
+    dqinc1::vclev(2) = -1;
+    dqinc1::vclevc(2) = "1";
+    dqinc5::mbncol = kComponents + 1;
+    dqinc5::alllva(3, status);
+    dqinc5::all_levres(kComponents, status);
+    dqinc4::allrcm("p", 2, status);
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  void record_all() {
+    for (int vcno = 1; vcno <= 4; ++vcno) {
+      dqinc4::rcmem(1) = 50.0f;
+      dqinc4::rcmem(2) = 20.0f;
+      zgorlv(vcno, false, status);
+    }
+  }
+};
+
+TEST_F(LevelsValues, PreAndPostSimulationValuesByTheTypeOfTheResult) {
+  record_all();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(dqinc5::prelev.slice(1, 3), ElementsAre(50.0f, 20.0f, 1.0f));
+  EXPECT_THAT(dqinc5::levres.slice(1, 4), ElementsAre(50.0f, 20.0f, 1.0f, 1.0e10f));
+  // 10 percent on 50 gives 55; a change of 10 on 1 gives 11.
+  dqinc5::endsol(1) = 10.0f;
+  dqinc5::endsol(2) = -50.0f;
+  dqinc5::endsol(3) = 10.0f;
+  zgfnlv("post", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(dqinc5::pstlev.slice(1, 3), ElementsAre(FloatEq(55.0f), FloatEq(10.0f), FloatEq(11.0f)));
+}
+
+TEST_F(LevelsValues, TheSecondCopyLeavesTheFirstAndTheLevelsResultsAlone) {
+  record_all();
+  dqinc5::prelvi = Array<float>(3);
+  dqinc4::rcmem(1) = 7.0f;
+  zgorlv(1, true, status);
+  EXPECT_THAT(dqinc5::prelvi.slice(1, 2), ElementsAre(7.0f, 20.0f));
+  EXPECT_THAT(dqinc5::prelev.slice(1, 2), ElementsAre(50.0f, 20.0f));
+  EXPECT_EQ(dqinc5::levres(1), 50.0f);
+}
+
+TEST_F(LevelsValues, RefusesWhatCannotBeWorkedOut) {
+  dqinc1::vclevc(2) = "one";
+  zgorlv(2, false, status);
+  EXPECT_EQ(status.text(), "E-VCLEVC conversion error");
+  status.clear();
+  zgfnlv("change", status);
+  EXPECT_EQ(status.text(), "E-Unexpected call to ZGFNLV");
+  status.clear();
+  dqinc1::bvctp(1) = 'n';
+  zgfnlv("post", status);
+  EXPECT_EQ(status.text(), "E-Unexpected TYPE,VCLEV");
+}
+
+}  // namespace
+}  // namespace yarv::test

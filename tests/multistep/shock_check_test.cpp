@@ -1,0 +1,157 @@
+#include <string>
+#include <vector>
+
+#include "closure/closure_and_shocks.h"
+#include "frame/common/shsolcheck1.h"
+#include "frame/common/shsolcheck2.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgun1.h"
+#include "multistep/internal/shock_check.h"
+#include "multistep/multistep.h"
+#include "tests/solve/small_system.h"
+
+namespace yarv::test {
+namespace {
+
+using ::testing::FloatNear;
+
+// x1 (percentage change): component 1 endogenous, 2 shocked by 10, 3 exogenous; the backsolved b; x2 (change)
+// shocked by 4. The results vector holds x1(1..3), b, x2.
+class ShockCheck : public SmallSystem {
+ protected:
+  ShockCheck() {
+    describe(1, {3, 1}, "nsxs");
+    dqinc1::cvctp(1) = 'p';
+    // x1 runs over the set COM of three elements, named by their numbers.
+    dqinc5::allst("p", 1, status);
+    dqinc5::numst = 1;
+    dqinc5::stnm(1) = "COM";
+    dqinc5::ssz(1) = 3;
+    dqinc1::cvcnin(1) = 1;
+    dqinc1::cvcstn(1) = 1;
+    dqinc1::numvc = 3;
+    dqinc1::allvc(3, status);
+    const std::vector<std::string> names{"x1", "b", "x2"};
+    const std::vector<int> sizes{3, 1, 1};
+    for (int v = 1; v <= 3; ++v) {
+      dqinc1::vcnam(v) = names[v - 1];
+      dqinc1::vcstat(v) = v == 2 ? 'b' : 'c';
+      dqinc1::ncp(v) = sizes[v - 1];
+    }
+    dqinc5::allsh(4, status);
+    dqinc5::shock(1) = 10.0f;
+    dqinc5::shock(2) = 4.0f;
+    dqinc5::tshock = 2;
+    zgun1.swkun = open_unit("shocks.swk", "new", "unformatted");
+    write_shock_work_file(zgun1.swkun, status);
+    dqinc5::mmsbt = dqinc5::nsubto = 1;
+    dqinc5::dmstsl = 3;
+    dqinc5::tbcol = 5;
+    dqinc5::all_mstsol(6, status);
+    dqinc5::allbnc(6, status);
+    zgpf1.ksint = 2;
+    zgpf1.kmstsl = 1;
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  void calculation_results(const std::vector<float>& values) {
+    for (int i = 1; i <= 5; ++i) dqinc5::mstsol(i, 1, zgpf1.kmstsl) = values[static_cast<std::size_t>(i - 1)];
+  }
+  void cumulative_results(const std::vector<float>& values) {
+    for (int i = 1; i <= 5; ++i) dqinc5::endsol(i) = values[static_cast<std::size_t>(i - 1)];
+  }
+  std::string problem() const {
+    std::string text;
+    for (const std::string& line : shsolcheck2.lines) text += concat(trimmed(line), "|");
+    return text;
+  }
+};
+
+TEST_F(ShockCheck, ACalculationMatchesItsShareOfTheShocks) {
+  // From 0.5 to 0.75: 10 * 0.25 * 100 / 105 percent and 4 * 0.25.
+  const std::vector<float> shares = multistep::shocks_of_stretch(zgun1.swkun, std::vector<int>{1, 1},
+                                                                 std::vector<char>{'p', 'c'}, 0.5, 0.25, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(shares, ElementsAre(FloatNear(2.38095f, 1e-5f), 1.0f));
+  calculation_results({0.7f, 2.3809f, 0.0f, 9.0f, 1.0f});
+  zgcshs("endmstsl", {.done = 0.5, .length = 0.25, .end = 0.75}, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_FALSE(shsolcheck1.found);
+  // An exogenous, unshocked component must be exactly zero.
+  calculation_results({0.7f, 2.3809f, 1.0e-30f, 9.0f, 1.0f});
+  zgcshs("endmstsl", {.done = 0.5, .length = 0.25, .end = 0.75}, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(shsolcheck1.found);
+  EXPECT_EQ(shsolcheck1.count, 1);
+  EXPECT_THAT(problem(), HasSubstr("x1(3) which is exogenous and not shocked.|"));
+  EXPECT_THAT(problem(), HasSubstr("This happened in subinterval number 2|    at the end of multi-step solution number 1.|"));
+  EXPECT_THAT(problem(), HasSubstr("[Error reported is a difference.]"));
+  EXPECT_THAT(take_terminal(), HasSubstr("Found 1 new fatal errors in routine ZGCSHS"));
+}
+
+TEST_F(ShockCheck, TheLastSubintervalMatchesTheWholeShocksWithinTheRatios) {
+  cumulative_results({0.7f, 10.05f, 0.0f, 9.0f, 4.02f});
+  zgcshs("endint", {.done = 0.75, .length = 0.25, .end = 1.0}, status);
+  EXPECT_FALSE(shsolcheck1.found);
+  zgdebg::debg(198) = true;  // the tight tolerances
+  zgcshs("endint", {.done = 0.75, .length = 0.25, .end = 1.0}, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(shsolcheck1.count, 2);
+  // Without debug flag 197 the first problem stays the one described.
+  EXPECT_THAT(problem(), HasSubstr("x1(2) (which is a shocked component).|"));
+  EXPECT_THAT(problem(), HasSubstr("[Error reported is a ratio.]"));
+  EXPECT_THAT(shsolcheck1.error, FloatNear(0.005f, 1e-6f));
+}
+
+TEST_F(ShockCheck, AnEarlierSubintervalMatchesTheShocksUpToItsEnd) {
+  // From 0 to 0.5: 5 percent and 2.
+  cumulative_results({0.7f, 5.0f, 0.0f, 9.0f, 2.1f});
+  zgcshs("endint", {.done = 0.25, .length = 0.25, .end = 0.5}, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(problem(), HasSubstr("x2 (which is a shocked component).|"));
+  EXPECT_THAT(problem(), HasSubstr("This happened in subinterval number 2.|"));
+}
+
+TEST_F(ShockCheck, TheEndOverwritesTheShockedResultsWithTheirShocks) {
+  cumulative_results({0.7f, 10.01f, 0.0f, 9.0f, 3.99f});
+  zgcshs("end", {}, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_FALSE(shsolcheck1.found);
+  EXPECT_THAT(dqinc5::endsol.slice(1, 5), ElementsAre(0.7f, 10.0f, 0.0f, 9.0f, 4.0f));
+}
+
+TEST_F(ShockCheck, SmallShocksAreTestedByDifference) {
+  struct Case {
+    float result;
+    bool fails;
+  };
+  for (const Case c : {Case{0.00025f, false}, Case{0.0004f, true}}) {
+    shsolcheck1 = {};
+    dqinc5::shock(1) = 0.0001f;
+    qvrew(zgun1.swkun, status);
+    write_shock_work_file(zgun1.swkun, status);
+    cumulative_results({0.0f, c.result, 0.0f, 0.0f, 4.0f});
+    zgcshs("end", {}, status);
+    EXPECT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(shsolcheck1.found, c.fails) << c.result;
+  }
+}
+
+TEST_F(ShockCheck, RefusesAZeroLevelAndUnknownMoments) {
+  std::vector<float> none = multistep::shocks_of_stretch(zgun1.swkun, std::vector<int>{1, 0},
+                                                         std::vector<char>{'p', 'c'}, 1.0, 0.5, status);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("POSITION: 150"));  // the counts must cover every shock read
+  status.clear();
+  dqinc5::shock(1) = -100.0f;
+  qvrew(zgun1.swkun, status);
+  write_shock_work_file(zgun1.swkun, status);
+  none = multistep::shocks_of_stretch(zgun1.swkun, std::vector<int>{1, 1}, std::vector<char>{'p', 'c'}, 1.0, 0.5,
+                                      status);
+  EXPECT_EQ(status.text(), "E-Partition shock error");
+  status.clear();
+  zgcshs("later", {}, status);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("E-Unexpected WhenCalled:later"));
+}
+
+}  // namespace
+}  // namespace yarv::test
