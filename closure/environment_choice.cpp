@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "closure/closure_and_shocks.h"
+#include "closure/internal/closure_files.h"
 #include "closure/internal/closure_statements.h"
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/environment_choice.h"
@@ -50,59 +51,38 @@ void complete_variable_tables(const Routine& routine) {
   if (listed != numbvc) return routine.internal_error("E - NUMBVC incorrect");
 }
 
-// Refuses closure statements beside a statement that takes the whole closure from a file.
-bool cmusck(std::string_view phrase, const Routine& routine) {
-  bool found = false;
-  for (int statement = 1; statement <= qvcm::ncm && !found; ++statement) {
-    if (statement_taken(statement)) continue;
-    const std::string_view text = statement_text(statement);
-    const std::string_view word = text.substr(0, text.find(' '));
-    found = icceq2(word, "exogenous") || icceq2(word, "endogenous") || icceq2(word, "swap");
-  }
-  if (!found) return false;
-  routine.say(R"( \%\% Error in command file syntax )");
-  routine.say(R"( '%t' cannot be used with statements: \x\n  'exogenous...' 'endogenous...' 'swap...')",
-              phrase);
-  routine.say(R"( To modify a existing closure, the statement is :\n \x 'modify closure from .....')");
-  return true;
-}
-
-bool has_statement(std::string_view phrase) {
-  for (int statement = 1; statement <= qvcm::ncm; ++statement) {
-    if (statement_taken(statement)) continue;
-    const std::string_view text = statement_text(statement);
-    if (text.size() >= phrase.size() && iccheq(text.substr(0, phrase.size()), phrase)) return true;
-  }
-  return false;
-}
-
-// The closure from the Command file: refused when it must come from a file, which is not built yet.
-void enini(Status& status) {
+// The closure from the Command file: its closure statements, or a closure on a file that they may modify.
+ClosureSource enini(bool lu_allowed, Status& status) {
   const Routine routine("ENINI ", status);
   using namespace dqinc1;
   const std::int64_t total = total_components();
   tstlei(total, dqinc5::mmncol, "E 1 110", status);
-  if (routine.failed()) return;
+  if (routine.failed()) return {};
   std::int64_t before = 0;
   for (int v = 1; v <= numcvc; ++v) {
     colbfc(v) = static_cast<int>(before);
     before += cvcncp(v);
   }
-  if (!qvcmdf()) return not_built("enini (closure chosen at the terminal)", status);
-  for (const std::string_view phrase :
-       {"use lu file", "use environment file", "take closure from", "modify closure from"}) {
-    if (!has_statement(phrase)) continue;
-    if (phrase != "modify closure from" && cmusck(phrase, routine))
-      return routine.fail("E-Error in command file input");
-    return not_built(concat("enini (", phrase, ")"), status);
+  if (!qvcmdf()) {
+    not_built("enini (closure chosen at the terminal)", status);
+    return {};
   }
-  enincf(false, status);
-  if (routine.failed()) return;
+  const ClosureSource source = closure_source(lu_allowed, status);
+  if (routine.failed()) return source;
+  if (source.kind != 0) {
+    read_closure_file(source, lu_allowed, status);
+    if (routine.failed()) return source;
+  }
+  if (source.apply) {
+    enincf(source.kind != 0, status);
+    if (routine.failed()) return source;
+  }
   if (ensum(status)) {
     routine.say(R"(\n(Completed specifying a closure.))");
-    return routine.trace();
+    routine.trace();
+    return source;
   }
-  if (routine.failed()) return;
+  if (routine.failed()) return source;
   routine.say(R"(\n  Current Closure on Command file:\n%t)",
               "   [Variables are grouped according to their set arguments.]");
   routine.say(R"(   [Only variables and equations in the condensed system\n%s)",
@@ -110,21 +90,14 @@ void enini(Status& status) {
   enecl(status);
   routine.say(R"(\n End of Closure on Command file.\n)");
   routine.say(R"(\n \%\% E-Environment not ok for using.\n)");
-  if (routine.failed()) return;
+  if (routine.failed()) return source;
   ensum(status);
   if (totrow >= total) {
     routine.say("NEQUAT=%i, NCOL=%i", totrow, total);
     routine.say(R"(\n [That is why required number of exog is shown as %i.])", total - totrow);
   }
   if (!routine.failed()) routine.fail("E - Error in batch mode");
-}
-
-// "save Environment file" and "save LU file" need the Environment file, which is not built yet.
-void fqesv(Status& status) {
-  if (!qvcmdf()) return not_built("fqesv (saving at the terminal)", status);
-  for (const std::string_view phrase : {"save environment file", "save lu file"}) {
-    if (has_statement(phrase)) return not_built(concat("fqesv (", phrase, ")"), status);
-  }
+  return source;
 }
 
 }  // namespace
@@ -176,7 +149,7 @@ void fqusp(Status& status) {
 
 }  // namespace closure_internal
 
-void zgen(const RunOptions&, const SimulationSetup&, Status& status) {
+void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   const Routine routine("ZGEN  ", status);
   using namespace closure_internal;
   complete_variable_tables(routine);
@@ -184,9 +157,11 @@ void zgen(const RunOptions&, const SimulationSetup&, Status& status) {
   routine.say(R"(\n CHOICE OF ECONOMIC ENVIRONMENT)");
   zgcpbc(status);
   if (routine.failed()) return;
-  enini(status);
+  const bool lu_allowed = zgpf1.useeqf && !options.transpose;
+  const ClosureSource source = enini(lu_allowed, status);
   if (routine.failed()) return;
-  fqesv(status);
+  if (!qvcmdf()) return not_built("fqesv (saving at the terminal)", status);
+  fqesv(source, status);
   if (routine.failed()) return;
   if (!dqinc1::pgdsim && zgpf1.useeqf) {
     zgpf1.stop_after_closure = true;

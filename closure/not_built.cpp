@@ -12,9 +12,5 @@ EquationsFileCounts rdneq(int, Status& status) {
   not_built("rdneq", status);
   return {};
 }
-ModelIdentity rmodel(int, Status& status) {
-  not_built("rmodel", status);
-  return {};
-}
 
 }  // namespace yarv

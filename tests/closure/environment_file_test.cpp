@@ -1,0 +1,105 @@
+// Closures saved on Environment files and taken, used or modified from them in later runs.
+#include "tests/closure/closure_run.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace dqinc1;
+
+struct Lists {
+  std::vector<int> exogenous, exogenous_list, endogenous, endogenous_list;
+  std::string characters;
+  bool operator==(const Lists&) const = default;
+};
+
+Lists lists_of(const ClosureRun& run) {
+  return {ClosureRun::counts(excmp), ClosureRun::list(dqinc5::exlst, dqinc5::texlst),
+          ClosureRun::counts(endcmp), ClosureRun::list(dqinc5::endlst, dqinc5::tndlst),
+          run.closure_characters()};
+}
+
+// Saves the closure of the statements and returns the Environment file's bytes and the lists.
+std::pair<std::string, Lists> saved_environment(std::string_view statements) {
+  ClosureRun run(concat(statements, "save environment file old ;\n"));
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("( Saved Environment file 'old.en4'.)"));
+  return {read_file("old.en4"), lists_of(run)};
+}
+
+TEST(EnvironmentFile, AClosureSavedAndTakenBackGivesTheSameLists) {
+  constexpr std::string_view kSwapped =
+      "exogenous y t w q(SUB,REG) ; rest endogenous ; swap y(\"r2\") = p 1 ;\n";
+  const auto [bytes, saved] = saved_environment(kSwapped);
+  EXPECT_EQ(saved.exogenous, (std::vector<int>{1, 4, 1, 3, 1}));
+  for (const std::string_view statement :
+       {"take closure from environment file old ;", "use environment file old.en4 ;",
+        "modify closure from environment file old ;"}) {
+    SCOPED_TRACE(statement);
+    ClosureRun run(statement);
+    write_file("old.en4", bytes);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr("INFORMATION FROM THE OLD FILE IS AS FOLLOWS:"));
+    EXPECT_EQ(lists_of(run), saved);
+  }
+}
+
+TEST(EnvironmentFile, ModifyAppliesTheClosureStatementsToTheFilesClosure) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  ClosureRun run("modify closure from environment file old ; swap y(\"r2\") = p 1 ;\n"
+                 "save environment file new ;");
+  write_file("old.en4", bytes);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(ClosureRun::counts(excmp), (std::vector<int>{1, 4, 1, 3, 1}));
+  EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), (std::vector<int>{1, 1, 3, 4, 6, 1}));
+  EXPECT_TRUE(file_exists("new.en4"));
+}
+
+TEST(EnvironmentFile, RefusesWhatCannotBeTakenOrSaved) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  const Refusal cases[] = {
+      {"use environment file old ; exogenous y ;", "E-Error in command file input",
+       "cannot be used with statements:"},
+      {"take closure from environment file old ; take closure from environment file old ;",
+       "E-Repeated command not allowed here", "Found more than one command beginning with"},
+      {"modify closure from environment file old ; save environment file OLD.en4 ;",
+       "E-Modify/Save Environment file must not have same name",
+       "Cannot save a new Environment file with same name"},
+      {"take closure from environment file missing ;", no_recovery, "missing.en4"},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    ClosureRun run(refusal.input);
+    write_file("old.en4", bytes);
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), refusal.reason);
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
+  }
+}
+
+TEST(EnvironmentFile, AFileOfAnotherModelSaysWhatDiffers) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  const struct {
+    void (*change)();
+    std::string_view message;
+  } cases[] = {
+      {[] { cvcnam(2) = "qq"; }, "variable number 2 has name 'q'"},
+      {[] { cvcncp(5) = 2; }, "variable 'w' has length 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ClosureRun run("take closure from environment file old ;");
+    write_file("old.en4", bytes);
+    c.change();
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E - Error in batch mode");
+    EXPECT_THAT(run.terminal(), HasSubstr("ERROR reading old economic environment."));
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.message)));
+    EXPECT_THAT(run.terminal(), HasSubstr("is not compatible with your model."));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
