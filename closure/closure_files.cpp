@@ -253,8 +253,38 @@ void write_environment_file(int unit, std::string_view description, Status& stat
   routine.trace();
 }
 
-void fqesv(const ClosureSource& source, Status& status) {
+namespace {
+
+// Opens a new file on the save unit and writes the file-level headers and the closure; the unit is left
+// open. False when nothing could be opened or written (a written part is deleted).
+bool open_and_write(std::string_view name, std::string_view suffix, std::string_view description,
+                    const Routine& routine) {
+  Status& status = routine.status();
+  if (zgun1.saveun == 0) zgun1.saveun = new_unit("SAVEUN", status);
+  if (routine.failed()) return false;
+  routine.say(" ");
+  const OpenResult opened = opflps(zgun1.saveun, "new", "unformatted", name, suffix, status);
+  if (routine.failed() || !opened.opened) return false;
+  write_environment_file(zgun1.saveun, description, status);
+  if (!status.failed()) return true;
+  clseq(zgun1.saveun, "delete", status);
+  routine.trace();
+  return false;
+}
+
+// "<cmf>" in the LU file's name stands for the Command file's name without ".cmf".
+void replace_command_file_root(std::string& name, const Routine& routine) {
+  const std::string& command_file = qvbas1::cmdfil;
+  if (command_file.size() <= 4 || !icceq2(command_file.substr(command_file.size() - 4), ".cmf")) return;
+  if (command_file.size() > 516) return routine.internal_error("E-CMROOT not long enough");
+  qvreps("cmf", true, command_file.substr(0, command_file.size() - 4), name, routine.status());
+}
+
+}  // namespace
+
+void fqesv(const ClosureSource& source, bool transpose, Status& status) {
   const Routine routine("FQESV ", status);
+  zglg1.savelu = false;
   const std::string env_suffix = qvsuf("env", status);
   const std::string lu_suffix = status.failed() ? "" : qvsuf("lu", status);
   if (routine.failed()) return;
@@ -282,23 +312,23 @@ void fqesv(const ClosureSource& source, Status& status) {
       routine.say(R"(\n Cannot save an LU file when are not doing a simulation.)");
       return routine.fail("E-Cannot save LU file when no sim");
     }
-    // Saving an LU file needs the decomposition of the first step to be written into it.
-    return not_built("fqesv (save LU file)", status);
+    if (transpose) {
+      routine.say(R"(\n Cannot save an LU file when are LU decomposing %t.)", "transpose of LHS Matrix");
+      return routine.fail("E-Cannot save LU file when LU decompose transpose");
+    }
+    zgecmf(lu.text, status);
+    if (routine.failed()) return;
+    lu.text = qvomsf(lu.text, lu_suffix);
+    replace_command_file_root(lu.text, routine);
+    if (routine.failed()) return;
   }
-  if (!environment.found) return;
-  if (zgun1.saveun == 0) zgun1.saveun = new_unit("SAVEUN", status);
+  if (environment.found && open_and_write(environment.text, env_suffix, "Environment", routine)) {
+    qviefn(0, zgun1.saveun, " Saved Environment file", status);
+    clseq(zgun1.saveun, "keep", status);
+  }
   if (routine.failed()) return;
-  const int unit = zgun1.saveun;
-  routine.say(" ");
-  const OpenResult opened = opflps(unit, "new", "unformatted", environment.text, env_suffix, status);
-  if (routine.failed() || !opened.opened) return;
-  write_environment_file(unit, "Environment", status);
-  if (status.failed()) {
-    clseq(unit, "delete", status);
-    return routine.trace();
-  }
-  qviefn(0, unit, " Saved Environment file", status);
-  clseq(unit, "keep", status);
+  // The LU decomposition of the first step is written into the LU file, which stays open until then.
+  if (lu.found) zglg1.savelu = open_and_write(lu.text, lu_suffix, "LU", routine);
   routine.trace();
 }
 

@@ -161,7 +161,7 @@ void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   const ClosureSource source = enini(lu_allowed, status);
   if (routine.failed()) return;
   if (!qvcmdf()) return not_built("fqesv (saving at the terminal)", status);
-  fqesv(source, status);
+  fqesv(source, options.transpose, status);
   if (routine.failed()) return;
   if (!dqinc1::pgdsim && zgpf1.useeqf) {
     zgpf1.stop_after_closure = true;

@@ -26,8 +26,10 @@ ClosureSource closure_source(bool lu_allowed, Status& status);
 // decomposition is used stays open on zgun1.envun and sets zglg1.uselu.
 void read_closure_file(const ClosureSource& source, bool lu_allowed, Status& status);
 
-// "save Environment file" (and the refusals of "save LU file"): writes the closure of the run.
-void fqesv(const ClosureSource& source, Status& status);
+// "save Environment file" writes the closure of the run; "save LU file" opens a new LU file on
+// zgun1.saveun with the closure's headers and sets zglg1.savelu, so that the first step adds its LU
+// decomposition. `transpose`: the transpose of the left-hand side is decomposed.
+void fqesv(const ClosureSource& source, bool transpose, Status& status);
 
 // Writes the file-level headers and the closure of an Environment or LU file open on the unit.
 void write_environment_file(int unit, std::string_view description, Status& status);

@@ -68,6 +68,8 @@ TEST(EnvironmentFile, RefusesWhatCannotBeTakenOrSaved) {
        "E-Modify/Save Environment file must not have same name",
        "Cannot save a new Environment file with same name"},
       {"take closure from environment file missing ;", no_recovery, "missing.en4"},
+      {concat(kClosure, "save lu file new ;"), "E-Cannot save LU file when no sim",
+       "Cannot save an LU file when are not doing a simulation."},
   };
   for (const Refusal& refusal : cases) {
     SCOPED_TRACE(refusal.input);
@@ -99,6 +101,21 @@ TEST(EnvironmentFile, AFileOfAnotherModelSaysWhatDiffers) {
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.message)));
     EXPECT_THAT(run.terminal(), HasSubstr("is not compatible with your model."));
   }
+}
+
+TEST(EnvironmentFile, AnLuFileIsPreparedWithTheClosureAndLeftOpen) {
+  ClosureRun run(concat(kClosure, "save environment file both ; save lu file <cmf>-lu ;"));
+  pgdsim = true;
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_TRUE(zglg1.savelu);
+  EXPECT_TRUE(file_exists("both.en4"));
+  clseq(zgun1.saveun, "keep", run.status);
+  // The LU file holds the Environment file's headers but for its version's long name.
+  const std::string lu = read_file("sim-lu.lu4");
+  EXPECT_NE(lu.find("LU file Version number"), std::string::npos);
+  EXPECT_NE(lu.find("OREL"), std::string::npos);
+  EXPECT_NE(lu.find("ORNL"), std::string::npos);
 }
 
 }  // namespace
