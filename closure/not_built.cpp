@@ -8,9 +8,5 @@ int zgwcli(std::string_view, std::string_view, Status& status) {
   return {};
 }
 
-EquationsFileCounts rdneq(int, Status& status) {
-  not_built("rdneq", status);
-  return {};
-}
 
 }  // namespace yarv
