@@ -120,3 +120,51 @@ TEST(EnvironmentFile, AnLuFileIsPreparedWithTheClosureAndLeftOpen) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// A Solution file's closure names the condensed variables among all variables of the model: here the
+// backsolved b and the omitted o lie between them.
+void write_solution_file(Status& status, int backsolved_exogenous) {
+  const int unit = new_unit("TEST", status);
+  opflpn(unit, "old.sl4", "new", "unformatted", status);
+  FixedText<2> type = "ha";
+  qvflwt("wr", unit, type, status);
+  const std::vector<std::string> all{"p", "q", "b", "y", "o", "t", "w"};
+  put_strings(unit, "VCNM", all, 15, "All variables", status);
+  put_strings(unit, "VCS0", std::vector<std::string>{"c", "c", "b", "c", "o", "c", "c"}, 1, "Statuses", status);
+  const std::vector<FixedText<15>> names{"p", "q", "b", "y", "t", "w"};
+  const std::vector<int> sizes{6, 6, 2, 2, 3, 1};
+  wrvars(unit, "ha", 'b', names, sizes, status);
+  wmodel(unit, "ha", {"MOD", 3, "an identifier"}, status);
+  const std::vector<int> counts{0, 4, backsolved_exogenous, 2, 3, 1};
+  std::vector<int> list{1, 3, 4, 6};
+  if (backsolved_exogenous > 0) list.push_back(2);
+  wrptr(unit, "OREX", "ha", "Exogenous components", 6, counts, static_cast<int>(list.size()), list, status);
+  close_and_free(unit, "keep", status);
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST(EnvironmentFile, TheClosureOfASolutionFileIsThatOfItsCondensedVariables) {
+  ClosureRun run("take closure from solution file old ;");
+  write_solution_file(run.status, 0);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("THE UNDERLYING MODEL IS 'MOD'."));
+  EXPECT_EQ(ClosureRun::counts(excmp), (std::vector<int>{0, 4, 2, 3, 1}));
+  EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), (std::vector<int>{1, 3, 4, 6}));
+  EXPECT_EQ(ClosureRun::counts(endcmp), (std::vector<int>{6, 2, 0, 0, 0}));
+  EXPECT_EQ(ClosureRun::list(dqinc5::endlst, dqinc5::tndlst), (std::vector<int>{2, 5}));
+  EXPECT_EQ(run.closure_characters(), "nnnnnnxnxxnxxxxxxx");
+}
+
+TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
+  ClosureRun run("take closure from solution file old ;");
+  write_solution_file(run.status, 1);
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "E-Expect EXCMPFile=0");
+}
+
+}  // namespace
+}  // namespace yarv::test
