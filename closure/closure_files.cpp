@@ -109,8 +109,9 @@ void take_lists(const FileClosure& closure, const Routine& routine) {
     return;
   }
   // The closure status list follows the lists, as after closure statements.
-  ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()), cvcncp.slice(1, numcvc),
-        total_components(), numcvc, dqinc5::sbset1.slice(1, dqinc5::sbset1.size()), 1, routine.status());
+  ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
+        cvcncp.slice(1, numcvc), total_components(), numcvc, dqinc5::sbset1.slice(1, dqinc5::sbset1.size()),
+        1, routine.status());
   routine.trace();
 }
 

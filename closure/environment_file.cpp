@@ -20,7 +20,7 @@ std::string file_write_type(int unit, Status& status) {
 
 // Reads one pointer list over the variables of `sizes`, its list limited to `list_capacity` entries.
 FilePointerList read_pointer_list(int unit, std::string_view header, std::string_view write_type,
-                              std::span<const int> sizes, int list_capacity, Status& status) {
+                                  std::span<const int> sizes, int list_capacity, Status& status) {
   FilePointerList read;
   const int variables = static_cast<int>(sizes.size());
   read.counts.assign(static_cast<std::size_t>(std::max(variables, 1)), 0);
@@ -53,8 +53,8 @@ int bounded_count(int unit, std::string_view header, std::int64_t bound, const R
 
 void wren4(int unit, const ModelIdentity& identity, std::span<const FixedText<15>> names,
            std::span<const int> sizes, std::span<const int> exogenous_counts, int exogenous_entries,
-           std::span<const int> exogenous_list, std::span<const int> endogenous_counts, int endogenous_entries,
-           std::span<const int> endogenous_list, Status& status) {
+           std::span<const int> exogenous_list, std::span<const int> endogenous_counts,
+           int endogenous_entries, std::span<const int> endogenous_list, Status& status) {
   const Routine routine("WREN4 ", status);
   const std::string_view write_type = qvbas1::programenvfilewritetype;
   const int variables = static_cast<int>(names.size());
@@ -128,7 +128,8 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
     routine.internal_error("E-KCONDPLUSBS,NUMBVCFILE problem");
     return condensed;
   }
-  const FilePointerList exogenous = read_pointer_list(unit, "OREX", write_type, on_file.sizes, list_capacity, status);
+  const FilePointerList exogenous =
+      read_pointer_list(unit, "OREX", write_type, on_file.sizes, list_capacity, status);
   if (routine.failed()) return condensed;
   VariablesRead& result = closure.variables;
   result = {};
@@ -188,8 +189,10 @@ bool compat(std::span<const FixedText<15>> names, std::span<const int> sizes,
     state = 1;
   } else {
     for (; i < names.size() && state == 0; ++i) {
-      if (!icceq2(names[i].trimmed(), file_names[i].trimmed())) state = 2;
-      else if (sizes[i] != file_sizes[i]) state = 3;
+      if (!icceq2(names[i].trimmed(), file_names[i].trimmed()))
+        state = 2;
+      else if (sizes[i] != file_sizes[i])
+        state = 3;
     }
     --i;
   }

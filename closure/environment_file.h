@@ -31,8 +31,8 @@ struct FileClosure {
 // Environment-file write type to an open file whose file-level headers are written.
 void wren4(int unit, const ModelIdentity& identity, std::span<const FixedText<15>> names,
            std::span<const int> sizes, std::span<const int> exogenous_counts, int exogenous_entries,
-           std::span<const int> exogenous_list, std::span<const int> endogenous_counts, int endogenous_entries,
-           std::span<const int> endogenous_list, Status& status);
+           std::span<const int> exogenous_list, std::span<const int> endogenous_counts,
+           int endogenous_entries, std::span<const int> endogenous_list, Status& status);
 
 // Reads the closure of an Environment (or LU) file. At most `variables_capacity` variables and
 // `list_capacity` list entries are taken; the lists are checked against the sizes on the file.

@@ -23,7 +23,9 @@ constexpr std::string_view kRowNumbersName =
 constexpr std::string_view kPointersName =
     "Column pointers into arrays of nonzeros and rows atheaders NONZ and RPOS";
 
-std::string cut70(std::string_view text) { return std::string(text.substr(0, std::min<std::size_t>(text.size(), 70))); }
+std::string cut70(std::string_view text) {
+  return std::string(text.substr(0, std::min<std::size_t>(text.size(), 70)));
+}
 
 bool header_record(int unit, std::string_view header, const Routine& routine) {
   OutputRecord record;
@@ -88,7 +90,8 @@ void wreq4(int unit, std::string_view write_type, int rows, int columns, int non
   if (!OutputRecord::tagged().integer(rows).write(unit, routine)) return;
   if (!header_record(unit, "NONZ", routine)) return;
   wr1r1b(unit, values, 1, nonzeros, status);
-  if (!status.failed() && header_record(unit, "RPOS", routine)) wr1i1b(unit, row_numbers, 1, nonzeros, status);
+  if (!status.failed() && header_record(unit, "RPOS", routine))
+    wr1i1b(unit, row_numbers, 1, nonzeros, status);
   if (!status.failed() && header_record(unit, "CPTR", routine)) wr1i1b(unit, pointers, 1, columns, status);
   routine.trace();
 }
@@ -249,8 +252,8 @@ EquationsFileCounts rdneq(int unit, Status& status) {
   // The variables are read only to be counted; their number is bounded by what the file can hold.
   const std::int64_t left = std::max<std::int64_t>(bytes_left(unit), 0);
   const int bound = static_cast<int>(std::min<std::int64_t>(left / 15 + 1, std::numeric_limits<int>::max()));
-  counts.variables = static_cast<int>(rdvars(unit, write_type, bound, "MMNVC - local to this routine", status)
-                                          .sizes.size());
+  counts.variables =
+      static_cast<int>(rdvars(unit, write_type, bound, "MMNVC - local to this routine", status).sizes.size());
   if (routine.failed()) return counts;
   counts.rows = read_rows(unit, write_type, routine);
   if (routine.failed()) return counts;

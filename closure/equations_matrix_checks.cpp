@@ -16,7 +16,8 @@ struct LineUse {
   std::vector<int> entries;
   std::vector<bool> nonzero;
   explicit LineUse(int lines)
-      : entries(static_cast<std::size_t>(lines) + 1, 0), nonzero(static_cast<std::size_t>(lines) + 1, false) {}
+      : entries(static_cast<std::size_t>(lines) + 1, 0),
+        nonzero(static_cast<std::size_t>(lines) + 1, false) {}
   void add(int line, float value) {
     ++entries[static_cast<std::size_t>(line)];
     if (!(value == 0.0f)) nonzero[static_cast<std::size_t>(line)] = true;
@@ -51,7 +52,8 @@ bool report_rows(const LineUse& use, int rows, bool empty, const Routine& routin
   if (!any || status.failed()) return any;
   routine.say("  This makes it IMPOSSIBLE TO CARRY OUT A SIMULATION");
   routine.say("   using this Equations file since any LHS Matrix will be");
-  routine.say(empty ? "   structurally singular." : "   numerically singular and may be structurally singular.");
+  routine.say(empty ? "   structurally singular."
+                    : "   numerically singular and may be structurally singular.");
   if (!status.failed()) manual_references(routine, "[see sections 15.1 and 15.2 of QVD-3]");
   return any;
 }
@@ -112,7 +114,8 @@ EquationsMatrixFindings eqrcz2_equations(int rows, int columns, Status& status) 
   if (routine.failed()) return found;
   LineUse column_use(columns);
   for (int column = 1; column <= columns; ++column) {
-    for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) column_use.add(column, zgmnz::eqcoef(k));
+    for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k)
+      column_use.add(column, zgmnz::eqcoef(k));
   }
   found.column_without_entries = report_columns(column_use, columns, true, routine);
   if (routine.failed()) return found;

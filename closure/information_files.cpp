@@ -90,7 +90,8 @@ bool write_exogenous_runs(int unit, std::span<const int> components, const Routi
   while (k < components.size()) {
     std::size_t end = k;
     while (end + 1 < components.size() && components[end + 1] == components[end] + 1) ++end;
-    if (!write_line(unit, concat(edit_i(components[k], 9), edit_i(components[end], 9)), routine)) return false;
+    if (!write_line(unit, concat(edit_i(components[k], 9), edit_i(components[end], 9)), routine))
+      return false;
     k = end + 1;
   }
   return write_line(unit, concat(edit_i(0, 9), edit_i(0, 9)), routine);
@@ -99,7 +100,8 @@ bool write_exogenous_runs(int unit, std::span<const int> components, const Routi
 bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, const Routine& routine) {
   using namespace dqinc1;
   const std::vector<ListedVariable> listed = listed_variables();
-  if (!write_line(unit, "#VARIABLES", routine) || !write_line(unit, edit_i(numbvc, 10), routine)) return false;
+  if (!write_line(unit, "#VARIABLES", routine) || !write_line(unit, edit_i(numbvc, 10), routine))
+    return false;
   int top = 0;
   int condensed = 0;
   std::int64_t list_position = 0;

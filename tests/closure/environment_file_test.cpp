@@ -47,8 +47,9 @@ TEST(EnvironmentFile, AClosureSavedAndTakenBackGivesTheSameLists) {
 
 TEST(EnvironmentFile, ModifyAppliesTheClosureStatementsToTheFilesClosure) {
   const auto [bytes, saved] = saved_environment(kClosure);
-  ClosureRun run("modify closure from environment file old ; swap y(\"r2\") = p 1 ;\n"
-                 "save environment file new ;");
+  ClosureRun run(
+      "modify closure from environment file old ; swap y(\"r2\") = p 1 ;\n"
+      "save environment file new ;");
   write_file("old.en4", bytes);
   run.read_closure();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
@@ -133,7 +134,8 @@ void write_solution_file(Status& status, int backsolved_exogenous) {
   qvflwt("wr", unit, type, status);
   const std::vector<std::string> all{"p", "q", "b", "y", "o", "t", "w"};
   put_strings(unit, "VCNM", all, 15, "All variables", status);
-  put_strings(unit, "VCS0", std::vector<std::string>{"c", "c", "b", "c", "o", "c", "c"}, 1, "Statuses", status);
+  put_strings(unit, "VCS0", std::vector<std::string>{"c", "c", "b", "c", "o", "c", "c"}, 1, "Statuses",
+              status);
   const std::vector<FixedText<15>> names{"p", "q", "b", "y", "t", "w"};
   const std::vector<int> sizes{6, 6, 2, 2, 3, 1};
   wrvars(unit, "ha", 'b', names, sizes, status);

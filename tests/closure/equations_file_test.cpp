@@ -39,9 +39,7 @@ Stored store_contents() {
   return stored;
 }
 
-std::vector<int> column_pointers() {
-  return {dqinc5::colptr.begin(), dqinc5::colptr.begin() + totcol + 1};
-}
+std::vector<int> column_pointers() { return {dqinc5::colptr.begin(), dqinc5::colptr.begin() + totcol + 1}; }
 
 // Every row and every column has an entry; the values are awkward ones, given in no particular order.
 std::vector<Entry> full_matrix() {
@@ -84,8 +82,9 @@ TEST(EquationsFile, ComesBackBitForBitInBothWriteTypes) {
       EXPECT_TRUE(zglg1.equations_complete);
       written = store_contents();
       pointers = column_pointers();
-      EXPECT_TRUE(std::is_sorted(written.begin(), written.end(),
-                                 [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); }));
+      EXPECT_TRUE(std::is_sorted(written.begin(), written.end(), [](const auto& a, const auto& b) {
+        return std::get<0>(a) < std::get<0>(b);
+      }));
       close_and_free(unit, "keep", run.status);
       bytes = read_file("eqs.eq4");
       // A second Equations file in one run is a fault of the program.

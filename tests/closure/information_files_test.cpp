@@ -24,16 +24,16 @@ TEST(InformationFiles, TheClosureInformationFileShowsTheExogenousComponents) {
   run.read_closure();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_THAT(written(run, "cli"),
-              ElementsAre("#SETS", "    3", "    1 REG              2  kSet REG", element("r1"), element("r2"),
-                          "    2 COM              3  kSet COM", element("c1"), element("c2"), element("c3"),
-                          "    3 SUB              2  kSet SUB", element("c1"), element("c3"), "#VARIABLES", "         5",
-                          "    1 p                        6     2 NVariable p", "    2    1",
-                          "    2 q                        6     2 xVariable q", "    2    1", "        4",
-                          "        1        1", "        3        4", "        6        6", "        0        0",
-                          "    3 y                        2     1 XVariable y", "    1",
+              ElementsAre("#SETS", "    3", "    1 REG              2  kSet REG", element("r1"),
+                          element("r2"), "    2 COM              3  kSet COM", element("c1"), element("c2"),
+                          element("c3"), "    3 SUB              2  kSet SUB", element("c1"), element("c3"),
+                          "#VARIABLES", "         5", "    1 p                        6     2 NVariable p",
+                          "    2    1", "    2 q                        6     2 xVariable q", "    2    1",
+                          "        4", "        1        1", "        3        4", "        6        6",
+                          "        0        0", "    3 y                        2     1 XVariable y", "    1",
                           "    4 t                        3     1 XVariable t", "    2",
-                          "    5 w                        1     0 XVariable w", "#VCSTAT", "ccccc", "#VCTP", "ppcpp",
-                          "#SUBSETS", "     1", "     1     3     2"));
+                          "    5 w                        1     0 XVariable w", "#VCSTAT", "ccccc", "#VCTP",
+                          "ppcpp", "#SUBSETS", "     1", "     1     3     2"));
   EXPECT_THAT(run.terminal(), HasSubstr("(Closure Information file is 'info.txt'.)"));
 }
 
