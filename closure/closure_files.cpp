@@ -182,7 +182,9 @@ void read_closure_file(const ClosureSource& source, bool lu_allowed, Status& sta
   const int unit = zgun1.envun;
   const std::string suffix = qvsuf(suffix_codeword(source.kind), status);
   if (routine.failed()) return;
-  const OpenResult opened = opflps(unit, "old", "unformatted", source.name, suffix, status);
+  // At the terminal the opener asks for the name.
+  const OpenResult opened = source.name.empty() ? opapps(unit, "old", "unformatted", suffix, status)
+                                                : opflps(unit, "old", "unformatted", source.name, suffix, status);
   if (routine.failed()) return;
   if (!opened.opened) return routine.fail("E - Error in batch mode");
   FixedText<2> write_type;
@@ -263,8 +265,17 @@ bool open_and_write(std::string_view name, std::string_view suffix, std::string_
   Status& status = routine.status();
   if (zgun1.saveun == 0) zgun1.saveun = new_unit("SAVEUN", status);
   if (routine.failed()) return false;
-  routine.say(" ");
-  const OpenResult opened = opflps(zgun1.saveun, "new", "unformatted", name, suffix, status);
+  OpenResult opened;
+  if (name.empty()) {
+    // At the terminal the opener asks for the name.
+    const bool environment = description == "Environment";
+    routine.say(environment ? R"(\n  NAME OF ENVIRONMENT FILE TO BE SAVED)" : R"(\n  NAME OF LU FILE TO BE SAVED)");
+    routine.say(environment ? "  ------------------------------------" : "  ---------------------------");
+    if (!routine.failed()) opened = opapps(zgun1.saveun, "new", "unformatted", suffix, status);
+  } else {
+    routine.say(" ");
+    if (!routine.failed()) opened = opflps(zgun1.saveun, "new", "unformatted", name, suffix, status);
+  }
   if (routine.failed() || !opened.opened) return false;
   write_environment_file(zgun1.saveun, description, status);
   if (!status.failed()) return true;
@@ -281,6 +292,34 @@ void replace_command_file_root(std::string& name, const Routine& routine) {
   qvreps("cmf", true, command_file.substr(0, command_file.size() - 4), name, routine.status());
 }
 
+// Without a Command file the user says what to save; the opener asks for the names.
+void save_at_terminal(std::string_view env_suffix, std::string_view lu_suffix, bool transpose,
+                      const Routine& routine) {
+  Status& status = routine.status();
+  char choice = ' ';
+  if (zglg1.uselu || !dqinc1::pgdsim || transpose) {
+    routine.say(R"(\n  Do you wish to save an Environment file  [e] or not [N]?)");
+    if (!routine.failed()) choice = ansck(" en", status);
+  } else {
+    if (qvfprt()) {
+      routine.say(R"(\n  Do you wish to save an)");
+      routine.say(R"(  LU file                     [l]\x\n  or an Environment file      [e])");
+      routine.say(R"(  or both of these            [b]\x\n  or neither of these?        [N] (the default))");
+    } else {
+      routine.say(R"(\n  Save E(nvironment file) L(U file) B(oth) N(one:default) ?)");
+    }
+    if (!routine.failed()) choice = ansck(" lebn", status);
+  }
+  if (routine.failed() || choice == ' ' || choice == 'n') return;
+  if ((choice == 'e' || choice == 'b') && open_and_write("", env_suffix, "Environment", routine)) {
+    qviefn(0, zgun1.saveun, " Saved Environment file", status);
+    clseq(zgun1.saveun, "keep", status);
+  }
+  if (routine.failed()) return;
+  if (choice == 'l' || choice == 'b') zglg1.savelu = open_and_write("", lu_suffix, "LU", routine);
+  routine.trace();
+}
+
 }  // namespace
 
 void fqesv(const ClosureSource& source, bool transpose, Status& status) {
@@ -289,6 +328,7 @@ void fqesv(const ClosureSource& source, bool transpose, Status& status) {
   const std::string env_suffix = qvsuf("env", status);
   const std::string lu_suffix = status.failed() ? "" : qvsuf("lu", status);
   if (routine.failed()) return;
+  if (!qvcmdf()) return save_at_terminal(env_suffix, lu_suffix, transpose, routine);
   CommandValue environment = cmpsc("save environment file", 'c', 4, status);
   if (routine.failed()) return;
   if (environment.found) {

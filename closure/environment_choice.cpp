@@ -7,7 +7,9 @@
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/environment_choice.h"
 #include "cmdfile/cmdfile.h"
+#include "frame/common/zglg1.h"
 #include "frame/common/zgpf1.h"
+#include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv {
@@ -51,6 +53,115 @@ void complete_variable_tables(const Routine& routine) {
   if (listed != numbvc) return routine.internal_error("E - NUMBVC incorrect");
 }
 
+// Every component exogenous ('x') or every one endogenous ('n'); both lists then have no entries.
+void set_all(char status_character) {
+  using namespace dqinc1;
+  for (int v = 1; v <= numcvc; ++v) {
+    excmp(v) = status_character == 'x' ? cvcncp(v) : 0;
+    endcmp(v) = cvcncp(v) - excmp(v);
+  }
+  dqinc5::texlst = dqinc5::tndlst = 0;
+  for (std::int64_t p = 1; p <= total_components(); ++p) dqinc5::sbset1(p) = status_character;
+}
+
+// Asks whether the user really gives up; false sends the user back to the start.
+bool give_up(const Routine& routine) {
+  if (!qvrec()) return true;
+  routine.say(R"(\nAre you sure?   [Y/n])");
+  return routine.failed() || ansck(" yn", routine.status()) != 'n';
+}
+
+// Without a Command file: the start menu and the decision on the closure found. Choosing components
+// variable by variable and modifying a closure at the terminal are not built yet.
+ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
+  const Routine routine("ENINI ", status);
+  ClosureSource source;
+  while (true) {
+    routine.say(R"(\nHow do you want to start specifying your closure ?)");
+    if (qvfprt()) {
+      routine.say("    From an EXISTING closure (which you %s", "may modify if you wish)?   [e]");
+      routine.say("    By responding to PROMPTS about the v%s", "ariables one at a time?    [p]");
+      routine.say("    By setting all components of all var%s", "iables EXOGENOUS?          [x]");
+      routine.say("    By setting all components of all var%s", "iables ENDOGENOUS?         [n]");
+      routine.say("    GIVE UP trying to specify a closure%s", "                            [g]");
+      routine.say(R"(\nPlease enter your choice now.   )");
+    } else {
+      routine.say(" E(xisting) P(rompts) X(exogenous) N(endogenous)%s", " G(ive up)");
+    }
+    if (routine.failed()) return source;
+    const char start = ansck("epxng", status);
+    if (routine.failed()) return source;
+    zglg1.uselu = false;
+    if (start == 'g') {
+      if (routine.failed()) return source;
+      if (give_up(routine)) {
+        source.given_up = true;
+        return source;
+      }
+      continue;
+    }
+    if (start == 'p') {
+      not_built("chss (closure chosen variable by variable)", status);
+      return source;
+    }
+    if (start == 'e') {
+      routine.say(R"(Is the closure on an ENVIRONMENT file [e],\n%s)", "a SOLUTION file [s], or on a LU file [l]?");
+      source = {};
+      source.kind = routine.failed() ? 'e' : ansck("esl", status);
+      if (routine.failed()) return source;
+      if (source.kind == 'l') {
+        routine.say(R"(\n Do you want to use)");
+        routine.say(R"(\n    both the closure AND LU decomposition on this file%s)", "?  [B]");
+        routine.say(R"(\n               or just take the closure from this file%s)", "?  [c]");
+        const char both = routine.failed() ? 'c' : ansck(" bc", status);
+        if (routine.failed()) return source;
+        source.lu_wanted = both != 'c';
+      }
+      read_closure_file(source, lu_allowed, status);
+      if (routine.failed()) return source;
+    } else {
+      set_all(start);
+    }
+    // The decision on the closure found.
+    const bool valid = ensum(status);
+    if (routine.failed()) return source;
+    if (valid && qvfprt()) {
+      routine.say(R"(\nDo you wish to USE this closure? %s)", "     [U]   (the default)");
+      routine.say(R"(\n                   or MODIFY it? %s)", "     [m]");
+    } else if (valid) {
+      routine.say(R"(\n U(se) M(odify) S(tart again) G(ive up) ?)");
+    } else {
+      routine.say(R"(\nType a CARRIAGE RETURN (or [m]) if you wish)");
+      routine.say(" to modify the current exogenous/endogenous split.");
+    }
+    if (!valid || qvfprt()) {
+      routine.say("(Alternativly, type [s] to start again");
+      routine.say("                 or [g] to give up trying%s", " to specify a closure.)");
+    }
+    if (routine.failed()) return source;
+    char answer = ansck(valid ? " musg" : " msg", status);
+    if (routine.failed()) return source;
+    if (answer == ' ') answer = valid ? 'u' : 'm';
+    if (answer != 'u' && zglg1.uselu) {
+      zglg1.uselu = false;
+      clseq(zgun1.envun, "keep", status);
+    }
+    if (answer == 'u') {
+      routine.say(R"(\n(Completed specifying a closure.))");
+      routine.trace();
+      return source;
+    }
+    if (answer == 'm') {
+      not_built("enmod (closure modified at the terminal)", status);
+      return source;
+    }
+    if (answer == 'g' && give_up(routine)) {
+      source.given_up = true;
+      return source;
+    }
+  }
+}
+
 // The closure from the Command file: its closure statements, or a closure on a file that they may modify.
 ClosureSource enini(bool lu_allowed, Status& status) {
   const Routine routine("ENINI ", status);
@@ -63,10 +174,7 @@ ClosureSource enini(bool lu_allowed, Status& status) {
     colbfc(v) = static_cast<int>(before);
     before += cvcncp(v);
   }
-  if (!qvcmdf()) {
-    not_built("enini (closure chosen at the terminal)", status);
-    return {};
-  }
+  if (!qvcmdf()) return enini_at_terminal(lu_allowed, status);
   const ClosureSource source = closure_source(lu_allowed, status);
   if (routine.failed()) return source;
   if (source.kind != 0) {
@@ -130,12 +238,21 @@ bool ensum(Status& status) {
 
 void fqusp(Status& status) {
   const Routine routine("FQUSP ", status);
-  if (!qvcmdf()) return not_built("fqusp (Harwell parameter at the terminal)", status);
-  const CommandValue value = cmpsc("harwell parameter =", 'r', 4, status);
-  if (routine.failed()) return;
   float u = 0.1f;
-  if (value.found) {
-    u = value.real;
+  bool given = true;
+  if (qvcmdf()) {
+    const CommandValue value = cmpsc("harwell parameter =", 'r', 4, status);
+    if (routine.failed()) return;
+    given = value.found;
+    if (given) u = value.real;
+  } else {
+    routine.say(R"(\n  Type in the value of the Harwell parameter %s.)", "for the sparse matrix routines");
+    routine.say("  (It must be between zero and one.)");
+    if (routine.failed()) return;
+    u = qvinrl(status);
+    if (routine.failed()) return;
+  }
+  if (given) {
     if (u < 0.01f || u > 1.0f) {
       u = u < 0.01f ? 0.01f : 1.0f;
       routine.say(R"( \%\%WARNING:  value of U must be between 0.01 and one.)");
@@ -160,7 +277,10 @@ void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   const bool lu_allowed = zgpf1.useeqf && !options.transpose;
   const ClosureSource source = enini(lu_allowed, status);
   if (routine.failed()) return;
-  if (!qvcmdf()) return not_built("fqesv (saving at the terminal)", status);
+  if (source.given_up) {
+    zgpf1.stop_after_closure = true;
+    return;
+  }
   fqesv(source, options.transpose, status);
   if (routine.failed()) return;
   if (!dqinc1::pgdsim && zgpf1.useeqf) {

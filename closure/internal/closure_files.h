@@ -15,6 +15,7 @@ struct ClosureSource {
   bool apply = true;       // closure statements are applied to what the file gives
   bool lu_wanted = false;  // "use lu file": the LU decomposition on the file is to be used as well
   bool modify_environment = false;
+  bool given_up = false;  // at the terminal: no closure
 };
 
 // Reads the statements "use lu file", "use environment file", "take closure from" and "modify closure

@@ -170,3 +170,57 @@ TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// A run without a Command file answers the questions of the environment choice at the terminal.
+class TerminalRun : public ClosureRun {
+ public:
+  explicit TerminalRun(std::string_view answers) : ClosureRun("cpu = yes ;") {
+    qvscmf(false);
+    type(answers);
+  }
+};
+
+TEST(EnvironmentChoice, AtTheTerminalAClosureIsTakenFromAFileAndUsed) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  // Existing closure, on an Environment file named old; use it (the default); save nothing; U of 0.5.
+  TerminalRun run("e\ne\nold\n\n\n0.5\n");
+  write_file("old.en4", bytes);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("How do you want to start specifying your closure ?"));
+  EXPECT_THAT(run.terminal(), HasSubstr("Do you wish to save an Environment file  [e] or not [N]?"));
+  EXPECT_THAT(run.terminal(), HasSubstr("(Completed specifying a closure.)"));
+  EXPECT_EQ(lists_of(run), saved);
+  EXPECT_FLOAT_EQ(zgpf1.harwell_u, 0.5f);
+  EXPECT_FALSE(zgpf1.stop_after_closure);
+}
+
+TEST(EnvironmentChoice, AtTheTerminalAnInvalidClosureMayBeGivenUp) {
+  // All exogenous is not square; give up.
+  TerminalRun run("x\ng\n");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("(You require 8 more endogenous.)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("to modify the current exogenous/endogenous split."));
+  EXPECT_TRUE(zgpf1.stop_after_closure);
+  EXPECT_EQ(ClosureRun::counts(excmp), (std::vector<int>{6, 6, 2, 3, 1}));
+}
+
+TEST(EnvironmentChoice, AtTheTerminalAClosureIsSavedOnRequest) {
+  // All endogenous would need 8 components more... start again, take the file, use it, save it as copy.
+  const auto [bytes, saved] = saved_environment(kClosure);
+  TerminalRun run("n\ns\ne\ne\nold\nu\ne\ncopy\n2\n");
+  write_file("old.en4", bytes);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("( Saved Environment file 'copy.en4'.)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("value of U must be between 0.01 and one."));
+  EXPECT_FLOAT_EQ(zgpf1.harwell_u, 1.0f);
+  EXPECT_TRUE(file_exists("copy.en4"));
+}
+
+}  // namespace
+}  // namespace yarv::test
