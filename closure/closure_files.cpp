@@ -183,8 +183,9 @@ void read_closure_file(const ClosureSource& source, bool lu_allowed, Status& sta
   const std::string suffix = qvsuf(suffix_codeword(source.kind), status);
   if (routine.failed()) return;
   // At the terminal the opener asks for the name.
-  const OpenResult opened = source.name.empty() ? opapps(unit, "old", "unformatted", suffix, status)
-                                                : opflps(unit, "old", "unformatted", source.name, suffix, status);
+  const OpenResult opened = source.name.empty()
+                                ? opapps(unit, "old", "unformatted", suffix, status)
+                                : opflps(unit, "old", "unformatted", source.name, suffix, status);
   if (routine.failed()) return;
   if (!opened.opened) return routine.fail("E - Error in batch mode");
   FixedText<2> write_type;
@@ -269,7 +270,8 @@ bool open_and_write(std::string_view name, std::string_view suffix, std::string_
   if (name.empty()) {
     // At the terminal the opener asks for the name.
     const bool environment = description == "Environment";
-    routine.say(environment ? R"(\n  NAME OF ENVIRONMENT FILE TO BE SAVED)" : R"(\n  NAME OF LU FILE TO BE SAVED)");
+    routine.say(environment ? R"(\n  NAME OF ENVIRONMENT FILE TO BE SAVED)"
+                            : R"(\n  NAME OF LU FILE TO BE SAVED)");
     routine.say(environment ? "  ------------------------------------" : "  ---------------------------");
     if (!routine.failed()) opened = opapps(zgun1.saveun, "new", "unformatted", suffix, status);
   } else {

@@ -7,6 +7,7 @@
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/environment_choice.h"
 #include "cmdfile/cmdfile.h"
+#include "files/files.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgun1.h"
@@ -105,7 +106,8 @@ ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
       return source;
     }
     if (start == 'e') {
-      routine.say(R"(Is the closure on an ENVIRONMENT file [e],\n%s)", "a SOLUTION file [s], or on a LU file [l]?");
+      routine.say(R"(Is the closure on an ENVIRONMENT file [e],\n%s)",
+                  "a SOLUTION file [s], or on a LU file [l]?");
       source = {};
       source.kind = routine.failed() ? 'e' : ansck("esl", status);
       if (routine.failed()) return source;
@@ -240,7 +242,24 @@ void fqusp(Status& status) {
   const Routine routine("FQUSP ", status);
   float u = 0.1f;
   bool given = true;
-  if (qvcmdf()) {
+  if (zglg1.uselu) {
+    // The decomposition on the LU file was made with its own U.
+    FixedText<2> write_type;
+    qvflwt("rd", zgun1.envun, write_type, status);
+    if (routine.failed()) return;
+    if (write_type.trimmed() == "4b") {
+      posfil(zgun1.envun, "UVAL", status);
+      if (routine.failed()) return;
+      InputRecord record(zgun1.envun);
+      record.skip(4);
+      u = record.real();
+      if (record.failed(routine)) return;
+    } else {
+      getrmc(zgun1.envun, "UVAL", std::span<float>(&u, 1), {1, 1}, {1, 1}, status);
+      if (routine.failed()) return;
+    }
+    routine.say(R"(\n Value of U from old LU file is %r)", u);
+  } else if (qvcmdf()) {
     const CommandValue value = cmpsc("harwell parameter =", 'r', 4, status);
     if (routine.failed()) return;
     given = value.found;

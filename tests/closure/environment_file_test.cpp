@@ -224,3 +224,40 @@ TEST(EnvironmentChoice, AtTheTerminalAClosureIsSavedOnRequest) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST(EnvironmentChoice, AnLuFileInUseGivesTheClosureAndItsHarwellParameter) {
+  std::string bytes;
+  Lists saved;
+  {
+    ClosureRun run(concat(kClosure, "save lu file old ;"));
+    pgdsim = true;
+    run.read_closure();
+    const std::vector<float> u{5.0f};
+    putrv(zgun1.saveun, "UVAL", u, 1, {1, 1}, "Harwell parameter", run.status);
+    clseq(zgun1.saveun, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    bytes = read_file("old.lu4");
+    saved = lists_of(run);
+  }
+  ClosureRun run("use lu file old ;");
+  write_file("old.lu4", bytes);
+  pgdsim = true;
+  zgpf1.useeqf = true;
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_TRUE(zglg1.uselu);
+  EXPECT_EQ(lists_of(run), saved);
+  EXPECT_THAT(run.terminal(), HasSubstr("Value of U from old LU file is"));
+  EXPECT_THAT(run.terminal(), HasSubstr("value of U must be between 0.01 and one."));
+  EXPECT_FLOAT_EQ(zgpf1.harwell_u, 1.0f);
+  // Without an existing Equations file the decomposition cannot be used.
+  ClosureRun refused("use lu file old ;");
+  refused.read_closure();
+  EXPECT_EQ(refused.status.text(), "E-Cannot use LU file");
+}
+
+}  // namespace
+}  // namespace yarv::test
