@@ -1,11 +1,14 @@
 // The choice of the economic environment: where the closure comes from, and whether it is valid.
+#include <algorithm>
 #include <vector>
 
 #include "closure/closure_and_shocks.h"
 #include "closure/internal/closure_files.h"
 #include "closure/internal/closure_statements.h"
+#include "closure/internal/component_menu.h"
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/environment_choice.h"
+#include "closure/pointer_lists.h"
 #include "cmdfile/cmdfile.h"
 #include "files/files.h"
 #include "frame/common/zglg1.h"
@@ -65,6 +68,29 @@ void set_all(char status_character) {
   for (std::int64_t p = 1; p <= total_components(); ++p) dqinc5::sbset1(p) = status_character;
 }
 
+// The exogenous components chosen variable by variable; the rest are endogenous.
+bool choose_exogenous_at_terminal(const Routine& routine) {
+  using namespace dqinc1;
+  Status& status = routine.status();
+  const std::int64_t total = total_components();
+  const std::span<char> status_list = dqinc5::sbset1.slice(1, total);
+  if (!chsome(" ", "exogenous", 'x', 'n', status_list, status)) return false;
+  std::int64_t position = 0;
+  for (int v = 1; v <= numcvc; ++v) {
+    const auto own =
+        status_list.subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(cvcncp(v)));
+    excmp(v) = static_cast<int>(std::count(own.begin(), own.end(), 'x'));
+    endcmp(v) = cvcncp(v) - excmp(v);
+    position += cvcncp(v);
+  }
+  ssctl('x', status_list, 1, numcvc, cvcncp.slice(1, numcvc), excmp.slice(1, numcvc),
+        dqinc5::exlst.slice(1, dqinc5::exlst.size()), "MMLIST", dqinc5::texlst, status);
+  if (!status.failed())
+    ssctl('n', status_list, 1, numcvc, cvcncp.slice(1, numcvc), endcmp.slice(1, numcvc),
+          dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
+  return !routine.failed();
+}
+
 // Asks whether the user really gives up; false sends the user back to the start.
 bool give_up(const Routine& routine) {
   if (!qvrec()) return true;
@@ -102,10 +128,8 @@ ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
       continue;
     }
     if (start == 'p') {
-      not_built("chss (closure chosen variable by variable)", status);
-      return source;
-    }
-    if (start == 'e') {
+      if (!choose_exogenous_at_terminal(routine)) return source;
+    } else if (start == 'e') {
       routine.say(R"(Is the closure on an ENVIRONMENT file [e],\n%s)",
                   "a SOLUTION file [s], or on a LU file [l]?");
       source = {};

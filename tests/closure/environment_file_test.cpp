@@ -261,3 +261,30 @@ TEST(EnvironmentChoice, AnLuFileInUseGivesTheClosureAndItsHarwellParameter) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST(EnvironmentChoice, AtTheTerminalTheExogenousComponentsAreChosenVariableByVariable) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  // p none; q some: 4 of them, 1 3-4 6; y and t all; w: which?, then all. Use it; save nothing; U 0.1.
+  TerminalRun run("p\nn\ns\n4\n1 3-4, 6\na\na\nw\na\n\n\n0.1\n");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("Variable 'w' has 1 components."));
+  EXPECT_THAT(run.terminal(), HasSubstr("there are 10 exogenous and 8 endogenous."));
+  EXPECT_EQ(lists_of(run), saved);
+}
+
+TEST(EnvironmentChoice, ComponentsTypedWronglyFailTheChoiceOutsideRecoveryMode) {
+  for (const std::string_view typed : {"1 1", "0 2", "2-1", "7 1", "1"}) {
+    SCOPED_TRACE(typed);
+    TerminalRun run(concat("p\nn\ns\n2\n", typed, "\n"));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E - Error in non-recovery mode");
+    EXPECT_THAT(run.terminal(), HasSubstr("Expected 2 different component numbers between 1 and 6."));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
