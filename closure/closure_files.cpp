@@ -144,7 +144,7 @@ ClosureSource closure_source(bool lu_allowed, Status& status) {
   const Routine routine("ENINI ", status);
   ClosureSource source;
   if (use_file('l', "use lu file", source, routine)) {
-    if (routine.failed()) return source;
+    if (status.failed()) return source;
     if (!lu_allowed) {
       routine.say(R"(\n Cannot use LU file here. Can only %s)", "take closure from it.");
       routine.fail("E-Cannot use LU file");
@@ -155,13 +155,13 @@ ClosureSource closure_source(bool lu_allowed, Status& status) {
     return source;
   }
   if (use_file('e', "use environment file", source, routine)) {
-    if (!routine.failed() && cmusck("use environment file", routine))
+    if (!status.failed() && cmusck("use environment file", routine))
       routine.fail("E-Error in command file input");
     return source;
   }
   if (take_or_modify("take closure from", source, routine)) {
     source.apply = false;
-    if (!routine.failed() && cmusck("take closure from...", routine))
+    if (!status.failed() && cmusck("take closure from...", routine))
       routine.fail("E-Error in command file input");
     return source;
   }
@@ -224,11 +224,8 @@ void read_closure_file(const ClosureSource& source, bool lu_allowed, Status& sta
     clseq(unit, "keep", status);
     return routine.internal_error("E-MMCOMP too small");
   }
-  take_lists(closure, routine);
-  if (status.failed()) {
-    clseq(unit, "keep", status);
-    return routine.trace();
-  }
+  take_lists(closure, routine);  // a failure is traced there
+  if (status.failed()) return clseq(unit, "keep", status);
   zglg1.uselu = source.kind == 'l' && source.lu_wanted && lu_allowed;
   if (source.kind == 'l' && !lu_allowed) {
     routine.say(R"(\n (Will calculate LU decomposition of LHS matrix %s)", "from scratch - not reading");

@@ -144,7 +144,7 @@ ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
         source.lu_wanted = both != 'c';
       }
       read_closure_file(source, lu_allowed, status);
-      if (routine.failed()) return source;
+      if (status.failed()) return source;
     } else {
       set_all(start);
     }
@@ -201,11 +201,12 @@ ClosureSource enini(bool lu_allowed, Status& status) {
     before += cvcncp(v);
   }
   if (!qvcmdf()) return enini_at_terminal(lu_allowed, status);
+  // The helpers report their failures under this routine's name.
   const ClosureSource source = closure_source(lu_allowed, status);
-  if (routine.failed()) return source;
+  if (status.failed()) return source;
   if (source.kind != 0) {
     read_closure_file(source, lu_allowed, status);
-    if (routine.failed()) return source;
+    if (status.failed()) return source;
   }
   if (source.apply) {
     enincf(source.kind != 0, status);

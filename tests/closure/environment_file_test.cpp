@@ -79,6 +79,8 @@ TEST(EnvironmentFile, RefusesWhatCannotBeTakenOrSaved) {
     run.read_closure();
     EXPECT_EQ(run.status.text(), refusal.reason);
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
+    EXPECT_EQ(run.lines_with("ROUTINE: ZGEN").size(), 1u) << run.terminal();
+    EXPECT_LE(run.lines_with("ROUTINE: ENINI").size(), 1u) << run.terminal();
   }
 }
 
