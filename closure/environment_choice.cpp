@@ -4,6 +4,7 @@
 
 #include "closure/closure_and_shocks.h"
 #include "closure/internal/closure_files.h"
+#include "closure/internal/closure_modification.h"
 #include "closure/internal/closure_statements.h"
 #include "closure/internal/component_menu.h"
 #include "closure/internal/condensed_variables.h"
@@ -148,42 +149,49 @@ ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
     } else {
       set_all(start);
     }
-    // The decision on the closure found.
-    const bool valid = ensum(status);
-    if (routine.failed()) return source;
-    if (valid && qvfprt()) {
-      routine.say(R"(\nDo you wish to USE this closure? %s)", "     [U]   (the default)");
-      routine.say(R"(\n                   or MODIFY it? %s)", "     [m]");
-    } else if (valid) {
-      routine.say(R"(\n U(se) M(odify) S(tart again) G(ive up) ?)");
-    } else {
-      routine.say(R"(\nType a CARRIAGE RETURN (or [m]) if you wish)");
-      routine.say(" to modify the current exogenous/endogenous split.");
-    }
-    if (!valid || qvfprt()) {
-      routine.say("(Alternativly, type [s] to start again");
-      routine.say("                 or [g] to give up trying%s", " to specify a closure.)");
-    }
-    if (routine.failed()) return source;
-    char answer = ansck(valid ? " musg" : " msg", status);
-    if (routine.failed()) return source;
-    if (answer == ' ') answer = valid ? 'u' : 'm';
-    if (answer != 'u' && zglg1.uselu) {
-      zglg1.uselu = false;
-      clseq(zgun1.envun, "keep", status);
-    }
-    if (answer == 'u') {
-      routine.say(R"(\n(Completed specifying a closure.))");
-      routine.trace();
-      return source;
-    }
-    if (answer == 'm') {
-      not_built("enmod (closure modified at the terminal)", status);
-      return source;
-    }
-    if (answer == 'g' && give_up(routine)) {
-      source.given_up = true;
-      return source;
+    // The decision on the closure found; a modified closure is decided on again.
+    bool start_again = false;
+    while (!start_again) {
+      const bool valid = ensum(status);
+      if (routine.failed()) return source;
+      if (valid && qvfprt()) {
+        routine.say(R"(\nDo you wish to USE this closure? %s)", "     [U]   (the default)");
+        routine.say(R"(\n                   or MODIFY it? %s)", "     [m]");
+      } else if (valid) {
+        routine.say(R"(\n U(se) M(odify) S(tart again) G(ive up) ?)");
+      } else {
+        routine.say(R"(\nType a CARRIAGE RETURN (or [m]) if you wish)");
+        routine.say(" to modify the current exogenous/endogenous split.");
+      }
+      if (!valid || qvfprt()) {
+        routine.say("(Alternativly, type [s] to start again");
+        routine.say("                 or [g] to give up trying%s", " to specify a closure.)");
+      }
+      if (routine.failed()) return source;
+      char answer = ansck(valid ? " musg" : " msg", status);
+      if (routine.failed()) return source;
+      if (answer == ' ') answer = valid ? 'u' : 'm';
+      if (answer != 'u' && zglg1.uselu) {
+        zglg1.uselu = false;
+        clseq(zgun1.envun, "keep", status);
+      }
+      if (answer == 'u') {
+        routine.say(R"(\n(Completed specifying a closure.))");
+        routine.trace();
+        return source;
+      }
+      if (answer == 'm') {
+        // An aborted modification goes back to the start.
+        const bool finished = enmod(status);
+        if (status.failed()) return source;
+        start_again = !finished;
+        continue;
+      }
+      if (answer == 'g' && give_up(routine)) {
+        source.given_up = true;
+        return source;
+      }
+      start_again = true;
     }
   }
 }

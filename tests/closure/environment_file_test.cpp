@@ -290,3 +290,33 @@ TEST(EnvironmentChoice, ComponentsTypedWronglyFailTheChoiceOutsideRecoveryMode) 
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST(EnvironmentChoice, AtTheTerminalAClosureIsModifiedByCommands) {
+  // All endogenous; modify (the default for an invalid closure): set p t w exogenous, show q, swap p and q,
+  // finish; use it; save nothing; U 0.1.
+  TerminalRun run("n\n\nsx p t w\nwx q\nsw p q\nsw p y\nf\n\n\n0.1\n");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("(Starting modifying your current closure.)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("None of the 6 component(s) of 'q' are exogenous."));
+  EXPECT_THAT(run.terminal(), HasSubstr("'p' does not have the same number of components as 'y'."));
+  EXPECT_THAT(run.terminal(), HasSubstr("(Finished specifying closure.)"));
+  EXPECT_EQ(ClosureRun::counts(excmp), (std::vector<int>{0, 6, 0, 3, 1}));
+  EXPECT_EQ(ClosureRun::counts(endcmp), (std::vector<int>{6, 0, 2, 0, 0}));
+  EXPECT_EQ(run.closure_characters(), "nnnnnnxxxxxxnnxxxx");
+}
+
+TEST(EnvironmentChoice, AnUnknownCommandOrAnInvalidFinishFailsOutsideRecoveryMode) {
+  for (const std::string_view command : {"bogus", "f", "save"}) {
+    SCOPED_TRACE(command);
+    TerminalRun run(concat("n\n\n", command, "\n"));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E - Error in non-recovery mode");
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
