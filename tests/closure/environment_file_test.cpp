@@ -121,12 +121,6 @@ TEST(EnvironmentFile, AnLuFileIsPreparedWithTheClosureAndLeftOpen) {
   EXPECT_NE(lu.find("ORNL"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
-
 // A Solution file's closure names the condensed variables among all variables of the model: here the
 // backsolved b and the omitted o lie between them.
 void write_solution_file(Status& status, int backsolved_exogenous) {
@@ -169,12 +163,6 @@ TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
   run.read_closure();
   EXPECT_EQ(run.status.text(), "E-Expect EXCMPFile=0");
 }
-
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // A run without a Command file answers the questions of the environment choice at the terminal.
 class TerminalRun : public ClosureRun {
@@ -224,12 +212,6 @@ TEST(EnvironmentChoice, AtTheTerminalAClosureIsSavedOnRequest) {
   EXPECT_TRUE(file_exists("copy.en4"));
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
-
 TEST(EnvironmentChoice, AnLuFileInUseGivesTheClosureAndItsHarwellParameter) {
   std::string bytes;
   Lists saved;
@@ -261,12 +243,6 @@ TEST(EnvironmentChoice, AnLuFileInUseGivesTheClosureAndItsHarwellParameter) {
   EXPECT_EQ(refused.status.text(), "E-Cannot use LU file");
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
-
 TEST(EnvironmentChoice, AtTheTerminalTheExogenousComponentsAreChosenVariableByVariable) {
   const auto [bytes, saved] = saved_environment(kClosure);
   // p none; q some: 4 of them, 1 3-4 6; y and t all; w: which?, then all. Use it; save nothing; U 0.1.
@@ -287,12 +263,6 @@ TEST(EnvironmentChoice, ComponentsTypedWronglyFailTheChoiceOutsideRecoveryMode) 
     EXPECT_THAT(run.terminal(), HasSubstr("Expected 2 different component numbers between 1 and 6."));
   }
 }
-
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 TEST(EnvironmentChoice, AtTheTerminalAClosureIsModifiedByCommands) {
   // All endogenous; modify (the default for an invalid closure): set p t w exogenous, show q, swap p and q,
