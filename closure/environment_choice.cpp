@@ -1,12 +1,20 @@
 // The choice of the economic environment: where the closure comes from, and whether it is valid.
+#include <algorithm>
 #include <vector>
 
 #include "closure/closure_and_shocks.h"
+#include "closure/internal/closure_files.h"
+#include "closure/internal/closure_modification.h"
 #include "closure/internal/closure_statements.h"
+#include "closure/internal/component_menu.h"
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/environment_choice.h"
+#include "closure/pointer_lists.h"
 #include "cmdfile/cmdfile.h"
+#include "files/files.h"
+#include "frame/common/zglg1.h"
 #include "frame/common/zgpf1.h"
+#include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv {
@@ -50,59 +58,174 @@ void complete_variable_tables(const Routine& routine) {
   if (listed != numbvc) return routine.internal_error("E - NUMBVC incorrect");
 }
 
-// Refuses closure statements beside a statement that takes the whole closure from a file.
-bool cmusck(std::string_view phrase, const Routine& routine) {
-  bool found = false;
-  for (int statement = 1; statement <= qvcm::ncm && !found; ++statement) {
-    if (statement_taken(statement)) continue;
-    const std::string_view text = statement_text(statement);
-    const std::string_view word = text.substr(0, text.find(' '));
-    found = icceq2(word, "exogenous") || icceq2(word, "endogenous") || icceq2(word, "swap");
+// Every component exogenous ('x') or every one endogenous ('n'); both lists then have no entries.
+void set_all(char status_character) {
+  using namespace dqinc1;
+  for (int v = 1; v <= numcvc; ++v) {
+    excmp(v) = status_character == 'x' ? cvcncp(v) : 0;
+    endcmp(v) = cvcncp(v) - excmp(v);
   }
-  if (!found) return false;
-  routine.say(R"( \%\% Error in command file syntax )");
-  routine.say(R"( '%t' cannot be used with statements: \x\n  'exogenous...' 'endogenous...' 'swap...')",
-              phrase);
-  routine.say(R"( To modify a existing closure, the statement is :\n \x 'modify closure from .....')");
-  return true;
+  dqinc5::texlst = dqinc5::tndlst = 0;
+  for (std::int64_t p = 1; p <= total_components(); ++p) dqinc5::sbset1(p) = status_character;
 }
 
-bool has_statement(std::string_view phrase) {
-  for (int statement = 1; statement <= qvcm::ncm; ++statement) {
-    if (statement_taken(statement)) continue;
-    const std::string_view text = statement_text(statement);
-    if (text.size() >= phrase.size() && iccheq(text.substr(0, phrase.size()), phrase)) return true;
+// The exogenous components chosen variable by variable; the rest are endogenous.
+bool choose_exogenous_at_terminal(const Routine& routine) {
+  using namespace dqinc1;
+  Status& status = routine.status();
+  const std::int64_t total = total_components();
+  const std::span<char> status_list = dqinc5::sbset1.slice(1, total);
+  if (!chsome(" ", "exogenous", 'x', 'n', status_list, status)) return false;
+  std::int64_t position = 0;
+  for (int v = 1; v <= numcvc; ++v) {
+    const auto own =
+        status_list.subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(cvcncp(v)));
+    excmp(v) = static_cast<int>(std::count(own.begin(), own.end(), 'x'));
+    endcmp(v) = cvcncp(v) - excmp(v);
+    position += cvcncp(v);
   }
-  return false;
+  ssctl('x', status_list, 1, numcvc, cvcncp.slice(1, numcvc), excmp.slice(1, numcvc),
+        dqinc5::exlst.slice(1, dqinc5::exlst.size()), "MMLIST", dqinc5::texlst, status);
+  if (!status.failed())
+    ssctl('n', status_list, 1, numcvc, cvcncp.slice(1, numcvc), endcmp.slice(1, numcvc),
+          dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
+  return !routine.failed();
 }
 
-// The closure from the Command file: refused when it must come from a file, which is not built yet.
-void enini(Status& status) {
+// Asks whether the user really gives up; false sends the user back to the start.
+bool give_up(const Routine& routine) {
+  if (!qvrec()) return true;
+  routine.say(R"(\nAre you sure?   [Y/n])");
+  return routine.failed() || ansck(" yn", routine.status()) != 'n';
+}
+
+// Without a Command file: the start menu and the decision on the closure found. Choosing components
+// variable by variable and modifying a closure at the terminal are not built yet.
+ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
+  const Routine routine("ENINI ", status);
+  ClosureSource source;
+  while (true) {
+    routine.say(R"(\nHow do you want to start specifying your closure ?)");
+    if (qvfprt()) {
+      routine.say("    From an EXISTING closure (which you %s", "may modify if you wish)?   [e]");
+      routine.say("    By responding to PROMPTS about the v%s", "ariables one at a time?    [p]");
+      routine.say("    By setting all components of all var%s", "iables EXOGENOUS?          [x]");
+      routine.say("    By setting all components of all var%s", "iables ENDOGENOUS?         [n]");
+      routine.say("    GIVE UP trying to specify a closure%s", "                            [g]");
+      routine.say(R"(\nPlease enter your choice now.   )");
+    } else {
+      routine.say(" E(xisting) P(rompts) X(exogenous) N(endogenous)%s", " G(ive up)");
+    }
+    if (routine.failed()) return source;
+    const char start = ansck("epxng", status);
+    if (routine.failed()) return source;
+    zglg1.uselu = false;
+    if (start == 'g') {
+      if (routine.failed()) return source;
+      if (give_up(routine)) {
+        source.given_up = true;
+        return source;
+      }
+      continue;
+    }
+    if (start == 'p') {
+      if (!choose_exogenous_at_terminal(routine)) return source;
+    } else if (start == 'e') {
+      routine.say(R"(Is the closure on an ENVIRONMENT file [e],\n%s)",
+                  "a SOLUTION file [s], or on a LU file [l]?");
+      source = {};
+      source.kind = routine.failed() ? 'e' : ansck("esl", status);
+      if (routine.failed()) return source;
+      if (source.kind == 'l') {
+        routine.say(R"(\n Do you want to use)");
+        routine.say(R"(\n    both the closure AND LU decomposition on this file%s)", "?  [B]");
+        routine.say(R"(\n               or just take the closure from this file%s)", "?  [c]");
+        const char both = routine.failed() ? 'c' : ansck(" bc", status);
+        if (routine.failed()) return source;
+        source.lu_wanted = both != 'c';
+      }
+      read_closure_file(source, lu_allowed, status);
+      if (status.failed()) return source;
+    } else {
+      set_all(start);
+    }
+    // The decision on the closure found; a modified closure is decided on again.
+    bool start_again = false;
+    while (!start_again) {
+      const bool valid = ensum(status);
+      if (routine.failed()) return source;
+      if (valid && qvfprt()) {
+        routine.say(R"(\nDo you wish to USE this closure? %s)", "     [U]   (the default)");
+        routine.say(R"(\n                   or MODIFY it? %s)", "     [m]");
+      } else if (valid) {
+        routine.say(R"(\n U(se) M(odify) S(tart again) G(ive up) ?)");
+      } else {
+        routine.say(R"(\nType a CARRIAGE RETURN (or [m]) if you wish)");
+        routine.say(" to modify the current exogenous/endogenous split.");
+      }
+      if (!valid || qvfprt()) {
+        routine.say("(Alternativly, type [s] to start again");
+        routine.say("                 or [g] to give up trying%s", " to specify a closure.)");
+      }
+      if (routine.failed()) return source;
+      char answer = ansck(valid ? " musg" : " msg", status);
+      if (routine.failed()) return source;
+      if (answer == ' ') answer = valid ? 'u' : 'm';
+      if (answer != 'u' && zglg1.uselu) {
+        zglg1.uselu = false;
+        clseq(zgun1.envun, "keep", status);
+      }
+      if (answer == 'u') {
+        routine.say(R"(\n(Completed specifying a closure.))");
+        routine.trace();
+        return source;
+      }
+      if (answer == 'm') {
+        // An aborted modification goes back to the start.
+        const bool finished = enmod(status);
+        if (status.failed()) return source;
+        start_again = !finished;
+        continue;
+      }
+      if (answer == 'g' && give_up(routine)) {
+        source.given_up = true;
+        return source;
+      }
+      start_again = true;
+    }
+  }
+}
+
+// The closure from the Command file: its closure statements, or a closure on a file that they may modify.
+ClosureSource enini(bool lu_allowed, Status& status) {
   const Routine routine("ENINI ", status);
   using namespace dqinc1;
   const std::int64_t total = total_components();
   tstlei(total, dqinc5::mmncol, "E 1 110", status);
-  if (routine.failed()) return;
+  if (routine.failed()) return {};
   std::int64_t before = 0;
   for (int v = 1; v <= numcvc; ++v) {
     colbfc(v) = static_cast<int>(before);
     before += cvcncp(v);
   }
-  if (!qvcmdf()) return not_built("enini (closure chosen at the terminal)", status);
-  for (const std::string_view phrase :
-       {"use lu file", "use environment file", "take closure from", "modify closure from"}) {
-    if (!has_statement(phrase)) continue;
-    if (phrase != "modify closure from" && cmusck(phrase, routine))
-      return routine.fail("E-Error in command file input");
-    return not_built(concat("enini (", phrase, ")"), status);
+  if (!qvcmdf()) return enini_at_terminal(lu_allowed, status);
+  // The helpers report their failures under this routine's name.
+  const ClosureSource source = closure_source(lu_allowed, status);
+  if (status.failed()) return source;
+  if (source.kind != 0) {
+    read_closure_file(source, lu_allowed, status);
+    if (status.failed()) return source;
   }
-  enincf(false, status);
-  if (routine.failed()) return;
+  if (source.apply) {
+    enincf(source.kind != 0, status);
+    if (routine.failed()) return source;
+  }
   if (ensum(status)) {
     routine.say(R"(\n(Completed specifying a closure.))");
-    return routine.trace();
+    routine.trace();
+    return source;
   }
-  if (routine.failed()) return;
+  if (routine.failed()) return source;
   routine.say(R"(\n  Current Closure on Command file:\n%t)",
               "   [Variables are grouped according to their set arguments.]");
   routine.say(R"(   [Only variables and equations in the condensed system\n%s)",
@@ -110,21 +233,14 @@ void enini(Status& status) {
   enecl(status);
   routine.say(R"(\n End of Closure on Command file.\n)");
   routine.say(R"(\n \%\% E-Environment not ok for using.\n)");
-  if (routine.failed()) return;
+  if (routine.failed()) return source;
   ensum(status);
   if (totrow >= total) {
     routine.say("NEQUAT=%i, NCOL=%i", totrow, total);
     routine.say(R"(\n [That is why required number of exog is shown as %i.])", total - totrow);
   }
   if (!routine.failed()) routine.fail("E - Error in batch mode");
-}
-
-// "save Environment file" and "save LU file" need the Environment file, which is not built yet.
-void fqesv(Status& status) {
-  if (!qvcmdf()) return not_built("fqesv (saving at the terminal)", status);
-  for (const std::string_view phrase : {"save environment file", "save lu file"}) {
-    if (has_statement(phrase)) return not_built(concat("fqesv (", phrase, ")"), status);
-  }
+  return source;
 }
 
 }  // namespace
@@ -157,12 +273,38 @@ bool ensum(Status& status) {
 
 void fqusp(Status& status) {
   const Routine routine("FQUSP ", status);
-  if (!qvcmdf()) return not_built("fqusp (Harwell parameter at the terminal)", status);
-  const CommandValue value = cmpsc("harwell parameter =", 'r', 4, status);
-  if (routine.failed()) return;
   float u = 0.1f;
-  if (value.found) {
-    u = value.real;
+  bool given = true;
+  if (zglg1.uselu) {
+    // The decomposition on the LU file was made with its own U.
+    FixedText<2> write_type;
+    qvflwt("rd", zgun1.envun, write_type, status);
+    if (routine.failed()) return;
+    if (write_type.trimmed() == "4b") {
+      posfil(zgun1.envun, "UVAL", status);
+      if (routine.failed()) return;
+      InputRecord record(zgun1.envun);
+      record.skip(4);
+      u = record.real();
+      if (record.failed(routine)) return;
+    } else {
+      getrmc(zgun1.envun, "UVAL", std::span<float>(&u, 1), {1, 1}, {1, 1}, status);
+      if (routine.failed()) return;
+    }
+    routine.say(R"(\n Value of U from old LU file is %r)", u);
+  } else if (qvcmdf()) {
+    const CommandValue value = cmpsc("harwell parameter =", 'r', 4, status);
+    if (routine.failed()) return;
+    given = value.found;
+    if (given) u = value.real;
+  } else {
+    routine.say(R"(\n  Type in the value of the Harwell parameter %s.)", "for the sparse matrix routines");
+    routine.say("  (It must be between zero and one.)");
+    if (routine.failed()) return;
+    u = qvinrl(status);
+    if (routine.failed()) return;
+  }
+  if (given) {
     if (u < 0.01f || u > 1.0f) {
       u = u < 0.01f ? 0.01f : 1.0f;
       routine.say(R"( \%\%WARNING:  value of U must be between 0.01 and one.)");
@@ -176,7 +318,7 @@ void fqusp(Status& status) {
 
 }  // namespace closure_internal
 
-void zgen(const RunOptions&, const SimulationSetup&, Status& status) {
+void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   const Routine routine("ZGEN  ", status);
   using namespace closure_internal;
   complete_variable_tables(routine);
@@ -184,9 +326,14 @@ void zgen(const RunOptions&, const SimulationSetup&, Status& status) {
   routine.say(R"(\n CHOICE OF ECONOMIC ENVIRONMENT)");
   zgcpbc(status);
   if (routine.failed()) return;
-  enini(status);
+  const bool lu_allowed = zgpf1.useeqf && !options.transpose;
+  const ClosureSource source = enini(lu_allowed, status);
   if (routine.failed()) return;
-  fqesv(status);
+  if (source.given_up) {
+    zgpf1.stop_after_closure = true;
+    return;
+  }
+  fqesv(source, options.transpose, status);
   if (routine.failed()) return;
   if (!dqinc1::pgdsim && zgpf1.useeqf) {
     zgpf1.stop_after_closure = true;

@@ -6,10 +6,24 @@
 namespace yarv {
 
 void wmodel(int unit, std::string_view write_type, Status& status) {
+  wmodel(unit, write_type,
+         {std::string(dqinc1::model.trimmed()), dqinc1::vers, std::string(dqinc1::modid.trimmed())}, status);
+}
+
+void wmodel(int unit, std::string_view write_type, const ModelIdentity& identity, Status& status) {
   const Routine routine("WMODEL", status);
-  if (write_type != "ha") return not_built("wmodel (write type 4b)", status);
-  const std::vector<std::string> texts{std::string(dqinc1::model.trimmed()), qvaitc(dqinc1::vers),
-                                       std::string(dqinc1::modid.trimmed())};
+  if (write_type == "4b") {
+    OutputRecord header;
+    header.text("MODL", 4);
+    if (!header.write(unit, routine)) return;
+    if (!OutputRecord::tagged().text(identity.model, 8).integer(identity.vers).text(identity.modid, 60).write(
+            unit, routine))
+      return;
+    return;
+  }
+  if (write_type != "ha") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  if (identity.vers < 0) return routine.internal_error("E-Negative model version number");
+  const std::vector<std::string> texts{identity.model, qvaitc(identity.vers), identity.modid};
   put_strings(unit, "MODL", texts, 60, "Model name, version number and model identifier", status);
   routine.trace();
 }
@@ -17,13 +31,24 @@ void wmodel(int unit, std::string_view write_type, Status& status) {
 void wrvars(int unit, std::string_view write_type, char kind, std::span<const FixedText<15>> names,
             std::span<const int> components, Status& status) {
   const Routine routine("WRVARS", status);
-  if (write_type != "ha") return not_built("wrvars (write type 4b)", status);
+  if (write_type != "ha" && write_type != "4b")
+    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
   std::string_view qualifier;
   if (kind == 'c') qualifier = "(condensed only)";
   if (kind == 'b') qualifier = "(condensed+backsolved)";
+  if (kind != 'c' && kind != 'b' && kind != '?')
+    return routine.internal_error(concat("E-Unexpected WhichVar:", std::string(1, kind)));
+  const int count = static_cast<int>(names.size());
+  if (write_type == "4b") {
+    OutputRecord header;
+    header.text("VARS", 4);
+    if (!header.write(unit, routine)) return;
+    wr1c1b(unit, ConstTexts(names), 1, count, status);
+    if (!status.failed()) wr1i1b(unit, components, 1, count, status);
+    return routine.trace();
+  }
   std::vector<std::string> texts;
   for (const FixedText<15>& name : names) texts.emplace_back(name.view());
-  const int count = static_cast<int>(names.size());
   put_strings(unit, "VARS", texts, 15, concat("Names of the variables ", qualifier), status);
   const std::vector<int> padded = components.empty() ? std::vector<int>{0}
                                                      : std::vector<int>(components.begin(), components.end());

@@ -85,15 +85,17 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
       if (in_range && (k == 0 || component > list[next - 1])) continue;
       const std::string variable = i < dqinc1::numcvc ? std::string(dqinc1::cvcnam(i + 1).trimmed())
                                                       : concat("number ", qvaitc(i + 1));
+      const std::string file = file_name_of(unit);
       if (!in_range) {
-        routine.say(R"(\n Component %i of variable %t at header '%t' is out of range.)", component, variable,
-                    list_name);
+        routine.say(R"(\n Component %i of variable %t at header '%t' of file '%t' is out of range.)",
+                    component, variable, list_name, file);
       } else if (component == list[next - 1]) {
-        routine.say(R"(\n Component %i of variable %t is named twice at header '%t'.)", component, variable,
-                    list_name);
+        routine.say(R"(\n Component %i of variable %t is named twice at header '%t' of file '%t'.)",
+                    component, variable, list_name, file);
       } else {
-        routine.say(R"(\n Component %i of variable %t at header '%t' is not in increasing order.)", component,
-                    variable, list_name);
+        routine.say(
+            R"(\n Component %i of variable %t at header '%t' of file '%t' is not in increasing order.)",
+            component, variable, list_name, file);
       }
       return routine.fail("E-Pointer list out of range");
     }

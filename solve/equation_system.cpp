@@ -120,7 +120,11 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
     zgnzbg.mmnz1 = std::max(zgnzbg.mmnz1, zgmnz::mmnz1);
     zgnzbg.mmnz2 = std::max(zgnzbg.mmnz2, zgmnz::mmnz2);
   }
-  if (save_equations && first_of_run) return not_built("zgoreq", status);
+  if (save_equations && first_of_run) {
+    if (!step.write_equations_file) return not_built("zgoreq", status);
+    step.write_equations_file(status);
+    if (routine.failed()) return;
+  }
   if (!dqinc1::fmrhsc) {
     mc20a(dqinc1::totcol, zgmnz::eqnz, status);
     if (routine.failed()) return;

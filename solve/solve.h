@@ -33,6 +33,11 @@ using MemoryReport = std::function<void(const StoreSizes& current, const StoreSi
 struct StepState {
   MemoryReport report_memory;  // none: no report
 
+  // The Equations file: written from the store in the first pass of a run that creates one, read into the
+  // store by a run that uses one (the closure subsystem does both).
+  std::function<void(Status& status)> write_equations_file;
+  std::function<void(int unit, Status& status)> read_equations_file;
+
   SubintervalFractions fractions;
 
   NewtonPass newton;
@@ -56,6 +61,11 @@ void zgpshk(const PassContext& context, const StepState& step, Status& status);
 // unless modified equations are solved instead, which sets orsng.
 void zgeqb(const PassContext& context, StepState& step, const RunOptions& options,
            const SimulationSetup& setup, Status& status);
+
+// Entries 1..count of the left-hand-side store are grouped by column by a stable counting sort, keeping
+// their order within a column; dqinc5::colptr (1..columns + 1) gets the start of each column and eqcol is
+// written back from it. An entry whose column is outside 1..columns is an internal error.
+void mc20a(int columns, int count, Status& status);
 
 namespace zgmnz {
 

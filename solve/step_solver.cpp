@@ -347,7 +347,11 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     if (routine.failed()) return;
   }
   if (!gather_condensed_arguments(routine)) return;
-  if (zgpf1.useeqf) return not_built("rdeq4", status);
+  if (zgpf1.useeqf) {
+    if (!step.read_equations_file) return not_built("rdeq4", status);
+    step.read_equations_file(zgun1.eqsun, status);
+    if (routine.failed()) return;
+  }
   pass_message(routine, context);
   if (routine.failed()) return;
 

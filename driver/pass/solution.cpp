@@ -88,6 +88,8 @@ Phase solve_step(Run& run) {
                                   .largest = {largest.mmnz, largest.mmnz1, largest.mmnz2}};
     zgtmem(question, status);
   };
+  run.step.write_equations_file = zgoreq;
+  run.step.read_equations_file = rdeq4;
   YARV_TRY(zgeqb(run.context, run.step, run.options, run.setup, errmes));
   if (orsng.modified && run.context.fstpas) reduce_to_one_step(run);
   if (errmes.failed()) {

@@ -9,6 +9,7 @@
 
 #include "closure/closure.h"
 #include "files/files.h"
+#include "frame/common/zglg1.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgtpsi.h"
 #include "frame/common/zgun1.h"

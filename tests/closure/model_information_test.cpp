@@ -136,6 +136,7 @@ TEST(PointerListHeaders, ComeBackInBothWriteTypesAndAreChecked) {
     rptrd(unit, "TWIX", type, 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
     EXPECT_EQ(run.status.text(), "E-Pointer list out of range");
     EXPECT_THAT(run.terminal(), HasSubstr("Component 3 of variable q is named twice at header"));
+    EXPECT_THAT(run.terminal(), HasSubstr(concat("of file 'lists.", type, "'")));
     run.status.clear();
     close_and_free(unit, "keep", run.status);
   }

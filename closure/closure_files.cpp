@@ -1,0 +1,375 @@
+// The closure from an existing Environment, Solution or LU file, and the saving of a closure on an
+// Environment file.
+#include "closure/internal/closure_files.h"
+
+#include <vector>
+
+#include "closure/environment_file.h"
+#include "closure/internal/condensed_variables.h"
+#include "closure/internal/statement_scan.h"
+#include "closure/pointer_lists.h"
+#include "cmdfile/cmdfile.h"
+#include "files/files.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv::closure_internal {
+namespace {
+
+std::string_view suffix_codeword(char kind) { return kind == 'e' ? "env" : kind == 'l' ? "lu" : "sln"; }
+
+// Refuses closure statements beside a statement that takes the whole closure from a file.
+bool cmusck(std::string_view phrase, const Routine& routine) {
+  bool found = false;
+  for (int statement = 1; statement <= qvcm::ncm && !found; ++statement) {
+    if (statement_taken(statement)) continue;
+    int next = 0;
+    const std::string word = first_word(statement, next);
+    found = icceq2(word, "exogenous") || icceq2(word, "endogenous") || icceq2(word, "swap");
+  }
+  if (!found) return false;
+  routine.say(R"( \%\% Error in command file syntax )");
+  routine.say(R"( '%t' cannot be used with statements: \x\n  'exogenous...' 'endogenous...' 'swap...')",
+              phrase);
+  routine.say(R"( To modify a existing closure, the statement is :\n \x 'modify closure from .....')");
+  return true;
+}
+
+// "take closure from <kind> file <name> ;" or "modify closure from ...": the kind and the name.
+bool take_or_modify(std::string_view phrase, ClosureSource& source, const Routine& routine) {
+  Status& status = routine.status();
+  const int statement = cmgnck(phrase);
+  if (statement == 0) return false;
+  if (cmgnck(phrase) != 0) {
+    routine.say(R"(\%\% Found more than one command beginning with \n '%t')"
+                R"(\x\n This should not happen.)",
+                phrase);
+    routine.fail("E-Repeated command not allowed here");
+    return true;
+  }
+  int next = 1;
+  const std::string kind = lower_case(cmgnwc(statement, 1, next, 3, status));
+  int after = next;
+  std::string name = status.failed() ? "" : cmgnwc(statement, next, after, 1, status);
+  if (routine.failed()) return true;
+  if (kind == "environment") {
+    source.kind = 'e';
+  } else if (kind == "solution") {
+    source.kind = 's';
+  } else if (kind == "lu") {
+    source.kind = 'l';
+  } else {
+    routine.internal_error("E-Unexpected CLFLTP");
+    return true;
+  }
+  zgecmf(name, status);
+  if (routine.failed()) return true;
+  const std::string suffix = qvsuf(suffix_codeword(source.kind), status);
+  if (routine.failed()) return true;
+  source.name = qvomsf(name, suffix);
+  return true;
+}
+
+// "use <kind> file <name> ;".
+bool use_file(char kind, std::string_view phrase, ClosureSource& source, const Routine& routine) {
+  Status& status = routine.status();
+  CommandValue value = cmpsc(phrase, 'c', 4, status);
+  if (routine.failed() || !value.found) return value.found;
+  zgecmf(value.text, status);
+  const std::string suffix = status.failed() ? "" : qvsuf(suffix_codeword(kind), status);
+  if (routine.failed()) return true;
+  source.kind = kind;
+  source.name = qvomsf(value.text, suffix);
+  source.apply = false;
+  return true;
+}
+
+// Puts the closure read into the run's lists.
+void take_lists(const FileClosure& closure, const Routine& routine) {
+  using namespace dqinc1;
+  const auto copy = [](const FilePointerList& from, Array<int>& counts, Array<int>& list, int& entries) {
+    for (int v = 1; v <= numcvc; ++v) counts(v) = from.counts[static_cast<std::size_t>(v - 1)];
+    for (int k = 1; k <= from.entries; ++k) list(k) = from.list[static_cast<std::size_t>(k - 1)];
+    entries = from.entries;
+  };
+  if (closure.exogenous.entries > dqinc5::mmlist || closure.endogenous.entries > dqinc5::mmlist) {
+    routine.internal_error("E-MMLIST too small");
+    return;
+  }
+  copy(closure.exogenous, excmp, dqinc5::exlst, dqinc5::texlst);
+  copy(closure.endogenous, endcmp, dqinc5::endlst, dqinc5::tndlst);
+  // The two lists of a file must be each other's opposites: every component is exogenous or endogenous.
+  for (int v = 1; v <= numcvc; ++v) {
+    if (excmp(v) + endcmp(v) == cvcncp(v)) continue;
+    routine.say(R"(\n Variable '%t' has %i exogenous and %i endogenous components on the file, not %i.)",
+                cvcnam(v).trimmed(), excmp(v), endcmp(v), cvcncp(v));
+    routine.fail("E-Exogenous and endogenous lists on file disagree");
+    return;
+  }
+  // The closure status list follows the lists, as after closure statements.
+  ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
+        cvcncp.slice(1, numcvc), total_components(), numcvc, dqinc5::sbset1.slice(1, dqinc5::sbset1.size()),
+        1, routine.status());
+  routine.trace();
+}
+
+void say_banner(char kind, const Routine& routine) {
+  if (kind == 'e') routine.say(R"(\nENVIRONMENT FILE TO BE USED\n%s)", "---------------------------");
+  if (kind == 's') routine.say(R"(\nSOLUTION FILE TO BE USED\n%s)", "------------------------");
+  if (kind == 'l') routine.say(R"(\nLU FILE TO BE USED\n%s)", "------------------");
+}
+
+void refuse_count(int on_file, bool solution, const Routine& routine) {
+  if (solution) {
+    routine.say(R"(\n Sorry, the closure specified to use or modify is not\n%s)",
+                "  suitable since it relates to a model with");
+    routine.say(R"(  %i variables in the condensed system but the current model\x\n  has %i variables in the)"
+                R"( condensed system.)",
+                on_file, dqinc1::numcvc);
+    routine.fail("E-Inappropriate closure from Solution file");
+    return;
+  }
+  routine.say(R"(\n The closure specified to use or modify is not\n%s)",
+              " suitable since it relates to a model with");
+  routine.say(R"( %i variables but the current model only has %i variables\x\n  in the condensed system.)",
+              on_file, dqinc1::numcvc);
+  routine.fail("E-Inappropriate closure");
+}
+
+}  // namespace
+
+ClosureSource closure_source(bool lu_allowed, Status& status) {
+  const Routine routine("ENINI ", status);
+  ClosureSource source;
+  if (use_file('l', "use lu file", source, routine)) {
+    if (status.failed()) return source;
+    if (!lu_allowed) {
+      routine.say(R"(\n Cannot use LU file here. Can only %s)", "take closure from it.");
+      routine.fail("E-Cannot use LU file");
+      return source;
+    }
+    source.lu_wanted = true;
+    if (cmusck("use lu file", routine)) routine.fail("E-Error in command file input");
+    return source;
+  }
+  if (use_file('e', "use environment file", source, routine)) {
+    if (!status.failed() && cmusck("use environment file", routine))
+      routine.fail("E-Error in command file input");
+    return source;
+  }
+  if (take_or_modify("take closure from", source, routine)) {
+    source.apply = false;
+    if (!status.failed() && cmusck("take closure from...", routine))
+      routine.fail("E-Error in command file input");
+    return source;
+  }
+  if (take_or_modify("modify closure from", source, routine)) {
+    source.modify_environment = source.kind == 'e';
+    return source;
+  }
+  return source;
+}
+
+void read_closure_file(const ClosureSource& source, bool lu_allowed, Status& status) {
+  const Routine routine("ENINI ", status);
+  using namespace dqinc1;
+  say_banner(source.kind, routine);
+  if (routine.failed()) return;
+  if (zgun1.envun == 0) zgun1.envun = new_unit("ENVUN", status);
+  if (routine.failed()) return;
+  const int unit = zgun1.envun;
+  const std::string suffix = qvsuf(suffix_codeword(source.kind), status);
+  if (routine.failed()) return;
+  // At the terminal the opener asks for the name.
+  const OpenResult opened = source.name.empty()
+                                ? opapps(unit, "old", "unformatted", suffix, status)
+                                : opflps(unit, "old", "unformatted", source.name, suffix, status);
+  if (routine.failed()) return;
+  if (!opened.opened) return routine.fail("E - Error in batch mode");
+  FixedText<2> write_type;
+  qvflwt("rd", unit, write_type, status);
+  const int on_file = status.failed() ? 0 : rhmdv2(unit, write_type.trimmed(), "VARS", true, status);
+  FileClosure closure;
+  if (!status.failed()) {
+    if (on_file <= numcvc) {
+      closure = rden4(unit, numcvc, dqinc5::mmlist, true, status);
+    } else if (source.kind == 's' && write_type.trimmed() == "ha") {
+      const int condensed = rdensl(unit, true, dqinc5::mmlist, false, closure, status);
+      if (!status.failed() && condensed != numcvc) {
+        refuse_count(condensed, true, routine);
+      } else if (!status.failed()) {
+        rdensl(unit, false, dqinc5::mmlist, true, closure, status);
+      }
+    } else {
+      refuse_count(on_file, false, routine);
+    }
+  }
+  if (status.failed()) {
+    clseq(unit, "keep", status);
+    return routine.trace();
+  }
+  const std::span<const FixedText<15>> names = cvcnam.slice(1, numcvc);
+  const std::span<const int> sizes = cvcncp.slice(1, numcvc);
+  if (!compat(names, sizes, closure.variables.names, closure.variables.sizes, opened.name, status)) {
+    routine.say(R"(\n (The environment on file '%t' %s)", opened.name, "is not compatible with your model.)");
+    routine.say(" (Giving up attempt to specify a closure.)");
+    clseq(unit, "keep", status);
+    if (!routine.failed()) routine.fail("E - Error in batch mode");
+    return;
+  }
+  if (closure.variables.largest > dqinc5::mmcomp) {
+    routine.say(" Incompatible environment not handled by call to COMPAT");
+    clseq(unit, "keep", status);
+    return routine.internal_error("E-MMCOMP too small");
+  }
+  take_lists(closure, routine);  // a failure is traced there
+  if (status.failed()) return clseq(unit, "keep", status);
+  zglg1.uselu = source.kind == 'l' && source.lu_wanted && lu_allowed;
+  if (source.kind == 'l' && !lu_allowed) {
+    routine.say(R"(\n (Will calculate LU decomposition of LHS matrix %s)", "from scratch - not reading");
+    routine.say("  it from the old LU file accessed.)");
+  }
+  if (!zglg1.uselu) clseq(unit, "keep", status);
+  routine.trace();
+}
+
+void write_environment_file(int unit, std::string_view description, Status& status) {
+  const Routine routine("FQESV ", status);
+  using namespace dqinc1;
+  const std::string_view write_type = qvbas1::programenvfilewritetype;
+  wrcref(unit, qvprn(), write_type == "4b" ? "unformatted" : "header", status);
+  FixedText<2> type = write_type;
+  if (!status.failed()) qvflwt("wr", unit, type, status);
+  const std::vector<int> version{1};
+  if (!status.failed())
+    putiv(unit, "XXVN", version, 1, {1, 1}, concat(description, " file Version number"), status);
+  if (routine.failed()) return;
+  const ModelIdentity identity{std::string(model.trimmed()), vers, std::string(modid.trimmed())};
+  std::vector<int> exogenous_list(dqinc5::exlst.begin(), dqinc5::exlst.begin() + dqinc5::texlst);
+  std::vector<int> endogenous_list(dqinc5::endlst.begin(), dqinc5::endlst.begin() + dqinc5::tndlst);
+  wren4(unit, identity, cvcnam.slice(1, numcvc), cvcncp.slice(1, numcvc), excmp.slice(1, numcvc),
+        dqinc5::texlst, exogenous_list, endcmp.slice(1, numcvc), dqinc5::tndlst, endogenous_list, status);
+  routine.trace();
+}
+
+namespace {
+
+// Opens a new file on the save unit and writes the file-level headers and the closure; the unit is left
+// open. False when nothing could be opened or written (a written part is deleted).
+bool open_and_write(std::string_view name, std::string_view suffix, std::string_view description,
+                    const Routine& routine) {
+  Status& status = routine.status();
+  if (zgun1.saveun == 0) zgun1.saveun = new_unit("SAVEUN", status);
+  if (routine.failed()) return false;
+  OpenResult opened;
+  if (name.empty()) {
+    // At the terminal the opener asks for the name.
+    const bool environment = description == "Environment";
+    routine.say(environment ? R"(\n  NAME OF ENVIRONMENT FILE TO BE SAVED)"
+                            : R"(\n  NAME OF LU FILE TO BE SAVED)");
+    routine.say(environment ? "  ------------------------------------" : "  ---------------------------");
+    if (!routine.failed()) opened = opapps(zgun1.saveun, "new", "unformatted", suffix, status);
+  } else {
+    routine.say(" ");
+    if (!routine.failed()) opened = opflps(zgun1.saveun, "new", "unformatted", name, suffix, status);
+  }
+  if (routine.failed() || !opened.opened) return false;
+  write_environment_file(zgun1.saveun, description, status);
+  if (!status.failed()) return true;
+  clseq(zgun1.saveun, "delete", status);
+  routine.trace();
+  return false;
+}
+
+// "<cmf>" in the LU file's name stands for the Command file's name without ".cmf".
+void replace_command_file_root(std::string& name, const Routine& routine) {
+  const std::string& command_file = qvbas1::cmdfil;
+  if (command_file.size() <= 4 || !icceq2(command_file.substr(command_file.size() - 4), ".cmf")) return;
+  if (command_file.size() > 516) return routine.internal_error("E-CMROOT not long enough");
+  qvreps("cmf", true, command_file.substr(0, command_file.size() - 4), name, routine.status());
+}
+
+// Without a Command file the user says what to save; the opener asks for the names.
+void save_at_terminal(std::string_view env_suffix, std::string_view lu_suffix, bool transpose,
+                      const Routine& routine) {
+  Status& status = routine.status();
+  char choice = ' ';
+  if (zglg1.uselu || !dqinc1::pgdsim || transpose) {
+    routine.say(R"(\n  Do you wish to save an Environment file  [e] or not [N]?)");
+    if (!routine.failed()) choice = ansck(" en", status);
+  } else {
+    if (qvfprt()) {
+      routine.say(R"(\n  Do you wish to save an)");
+      routine.say(R"(  LU file                     [l]\x\n  or an Environment file      [e])");
+      routine.say(R"(  or both of these            [b]\x\n  or neither of these?        [N] (the default))");
+    } else {
+      routine.say(R"(\n  Save E(nvironment file) L(U file) B(oth) N(one:default) ?)");
+    }
+    if (!routine.failed()) choice = ansck(" lebn", status);
+  }
+  if (routine.failed() || choice == ' ' || choice == 'n') return;
+  if ((choice == 'e' || choice == 'b') && open_and_write("", env_suffix, "Environment", routine)) {
+    qviefn(0, zgun1.saveun, " Saved Environment file", status);
+    clseq(zgun1.saveun, "keep", status);
+  }
+  if (routine.failed()) return;
+  if (choice == 'l' || choice == 'b') zglg1.savelu = open_and_write("", lu_suffix, "LU", routine);
+  routine.trace();
+}
+
+}  // namespace
+
+void fqesv(const ClosureSource& source, bool transpose, Status& status) {
+  const Routine routine("FQESV ", status);
+  zglg1.savelu = false;
+  const std::string env_suffix = qvsuf("env", status);
+  const std::string lu_suffix = status.failed() ? "" : qvsuf("lu", status);
+  if (routine.failed()) return;
+  if (!qvcmdf()) return save_at_terminal(env_suffix, lu_suffix, transpose, routine);
+  CommandValue environment = cmpsc("save environment file", 'c', 4, status);
+  if (routine.failed()) return;
+  if (environment.found) {
+    zgecmf(environment.text, status);
+    if (routine.failed()) return;
+    environment.text = qvomsf(environment.text, env_suffix);
+    if (source.modify_environment &&
+        icceq2(trimmed(environment.text), trimmed(qvomsf(source.name, env_suffix)))) {
+      routine.say(R"(\n \%\% Cannot save a new Environment file with same name%t)",
+                  " as the old Environment file being modified.");
+      return routine.fail("E-Modify/Save Environment file must not have same name");
+    }
+  }
+  CommandValue lu = cmpsc("save lu file", 'c', 4, status);
+  if (routine.failed()) return;
+  if (lu.found) {
+    if (zglg1.uselu) {
+      routine.say(R"(\n Cannot save an LU file when are using one.)");
+      return routine.fail("E-Cannot save LU file if using one");
+    }
+    if (!dqinc1::pgdsim) {
+      routine.say(R"(\n Cannot save an LU file when are not doing a simulation.)");
+      return routine.fail("E-Cannot save LU file when no sim");
+    }
+    if (transpose) {
+      routine.say(R"(\n Cannot save an LU file when are LU decomposing %t.)", "transpose of LHS Matrix");
+      return routine.fail("E-Cannot save LU file when LU decompose transpose");
+    }
+    zgecmf(lu.text, status);
+    if (routine.failed()) return;
+    lu.text = qvomsf(lu.text, lu_suffix);
+    replace_command_file_root(lu.text, routine);
+    if (routine.failed()) return;
+  }
+  if (environment.found && open_and_write(environment.text, env_suffix, "Environment", routine)) {
+    qviefn(0, zgun1.saveun, " Saved Environment file", status);
+    clseq(zgun1.saveun, "keep", status);
+  }
+  if (routine.failed()) return;
+  // The LU decomposition of the first step is written into the LU file, which stays open until then.
+  if (lu.found) zglg1.savelu = open_and_write(lu.text, lu_suffix, "LU", routine);
+  routine.trace();
+}
+
+}  // namespace yarv::closure_internal

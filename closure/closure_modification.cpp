@@ -1,0 +1,237 @@
+// Modifying a closure at the terminal by commands: set whole variables exogenous or endogenous, swap two,
+// show them, save, finish or abort.
+#include <algorithm>
+#include <vector>
+
+#include "closure/internal/closure_files.h"
+#include "closure/internal/closure_modification.h"
+#include "closure/internal/condensed_variables.h"
+#include "closure/internal/environment_choice.h"
+#include "closure/pointer_lists.h"
+#include "files/files.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "statements/statements.h"
+
+namespace yarv::closure_internal {
+namespace {
+
+std::vector<std::string> words_of(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : line) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+std::span<char> own_characters(int v) {
+  return dqinc5::sbset1.slice(components_before(v) + 1, dqinc1::cvcncp(v));
+}
+
+// enchv: all components of one variable get the character.
+void enchv(char character, bool report, std::string_view name, int v, const Routine& routine) {
+  using namespace dqinc1;
+  const std::string_view word = character == 'x' ? "exogenous" : "endogenous";
+  const std::span<char> own = own_characters(v);
+  if (std::all_of(own.begin(), own.end(), [&](char c) { return c == character; })) {
+    routine.say(R"(\n All %i component(s) of variable '%t'\x were already %t.)", cvcncp(v), name, word);
+    return;
+  }
+  std::fill(own.begin(), own.end(), character);
+  excmp(v) = character == 'x' ? cvcncp(v) : 0;
+  endcmp(v) = cvcncp(v) - excmp(v);
+  if (report) routine.say(R"(\n All %i component(s) of variable '%t'\x set %t.)", cvcncp(v), name, word);
+}
+
+void enswp(const std::vector<std::string>& words, const Routine& routine) {
+  using namespace dqinc1;
+  if (words.size() < 2) {
+    routine.say(R"(\nNo variables specified.)");
+    routine.say("(No change made.)");
+    return;
+  }
+  const int first = find_condensed_variable(words[1], false);
+  if (first == 0) routine.say(R"(\nThere is no variable called '%t'.)", words[1]);
+  if (words.size() < 3) {
+    routine.say(R"(\nOnly one variable specified.)");
+    routine.say("(No change made.)");
+    return;
+  }
+  const int second = find_condensed_variable(words[2], false);
+  if (second == 0) routine.say(R"(\nThere is no variable called '%t'.)", words[2]);
+  if (first == 0 || second == 0) return routine.say("(No change made.)");
+  if (cvcncp(first) != cvcncp(second)) {
+    routine.say(R"(\n'%t' does not have the same \xnumber of components as '%t'.)", words[1], words[2]);
+    return routine.say("(No change made.)");
+  }
+  for (const auto& [v, word] : {std::pair{first, words[1]}, std::pair{second, words[2]}}) {
+    if (excmp(v) != 0 && excmp(v) != cvcncp(v)) {
+      routine.say(R"(\nComponents of '%t' are a mixture of exogenous/endogenous.)", word);
+      return routine.say("(No change made.)");
+    }
+  }
+  if (excmp(first) == excmp(second)) {
+    routine.say(excmp(first) != 0 ? R"(\nBoth variables are all exogenous.)"
+                                  : R"(\nBoth variables are all endogenous.)");
+    return routine.say("(No change made.)");
+  }
+  const char first_character = own_characters(first)[0];
+  enchv(own_characters(second)[0], true, words[1], first, routine);
+  enchv(first_character, true, words[2], second, routine);
+}
+
+// endec: which components of one variable are of the kind.
+void endec(char kind, std::string_view name, int v, const Routine& routine) {
+  using namespace dqinc1;
+  const std::string_view word = kind == 'x' ? "exogenous" : "endogenous";
+  const int count = kind == 'x' ? excmp(v) : endcmp(v);
+  if (count == 0)
+    return routine.say(R"( None of the %i component(s) of '%t' are %t.\x)", cvcncp(v), name, word);
+  if (count == cvcncp(v))
+    return routine.say(R"( All of the %i component(s) of '%t' are %t.\x)", cvcncp(v), name, word);
+  std::vector<int> list;
+  const std::span<char> own = own_characters(v);
+  for (std::size_t c = 0; c < own.size(); ++c) {
+    if (own[c] == kind) list.push_back(static_cast<int>(c) + 1);
+  }
+  routine.say(R"(The following component(s) of '%t' are %t.\x)", name, word);
+  prcmp(0, list, static_cast<int>(list.size()), 0, 79, routine.status());
+}
+
+bool enwxn(char kind, const std::vector<std::string>& words, const Routine& routine) {
+  if (words.size() == 1) {
+    for (int v = 1; v <= dqinc1::numcvc && !routine.status().failed(); ++v)
+      endec(kind, condensed_variable_name(v), v, routine);
+    return true;
+  }
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    const int v = find_condensed_variable(words[w], false);
+    if (v != 0) {
+      endec(kind, words[w], v, routine);
+      continue;
+    }
+    routine.say(R"(\nThere is no variable called '%t'.)", words[w]);
+    if (!qvrec()) return false;
+  }
+  return true;
+}
+
+void rebuild_lists(Status& status) {
+  using namespace dqinc1;
+  const std::span<char> status_list = dqinc5::sbset1.slice(1, total_components());
+  ssctl('x', status_list, 1, numcvc, cvcncp.slice(1, numcvc), excmp.slice(1, numcvc),
+        dqinc5::exlst.slice(1, dqinc5::exlst.size()), "MMLIST", dqinc5::texlst, status);
+  if (!status.failed())
+    ssctl('n', status_list, 1, numcvc, cvcncp.slice(1, numcvc), endcmp.slice(1, numcvc),
+          dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
+}
+
+void save(const Routine& routine) {
+  Status& status = routine.status();
+  routine.say(R"(\nENVIRONMENT FILE TO BE SAVED\n%s)", "----------------------------");
+  const std::string suffix = routine.failed() ? "" : qvsuf("env", status);
+  if (zgun1.saveun == 0 && !status.failed()) zgun1.saveun = new_unit("SAVEUN", status);
+  if (routine.failed()) return;
+  const OpenResult opened = opapps(zgun1.saveun, "new", "unformatted", suffix, status);
+  if (routine.failed()) return;
+  if (!opened.opened) return routine.say("(Current closure NOT saved to an Environment file.)");
+  rebuild_lists(status);
+  if (!status.failed()) write_environment_file(zgun1.saveun, "Environment", status);
+  if (!status.failed()) clseq(zgun1.saveun, "keep", status);
+  routine.say("(Environment saved.)");
+}
+
+}  // namespace
+
+bool enmod(Status& status) {
+  const Routine routine("ENMOD ", status);
+  using namespace dqinc1;
+  routine.say("(Starting modifying your current closure.)");
+  ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
+        cvcncp.slice(1, numcvc), total_components(), numcvc, dqinc5::sbset1.slice(1, total_components()), 1,
+        status);
+  if (routine.failed()) return false;
+  const auto refuse_outside_recovery = [&]() {
+    if (!qvrec()) routine.fail("E - Error in non-recovery mode");
+  };
+  while (true) {
+    const bool valid = ensum(status);
+    routine.say(R"(\n > Next command (or ? for help)\n)");
+    if (routine.failed()) return false;
+    const std::string line = qvincs(status);
+    if (routine.failed()) return false;
+    const std::vector<std::string> words = words_of(line.substr(0, std::min<std::size_t>(line.size(), 80)));
+    if (words.empty()) continue;
+    const std::string command = lower_case(words[0].substr(0, 4));
+    if (command[0] == '?' || command == "sxs" || command == "sns") {
+      not_built(concat("enmod (command ", command, ")"), status);
+      return false;
+    }
+    if (command == "sx" || command == "sn") {
+      const char character = command == "sx" ? 'x' : 'n';
+      for (std::size_t w = 1; w < words.size() && !status.failed(); ++w) {
+        const int v = find_condensed_variable(words[w], false);
+        if (v != 0) {
+          enchv(character, true, words[w], v, routine);
+        } else {
+          routine.say(R"(\nThere is no variable called '%t'.)", words[w]);
+          refuse_outside_recovery();
+        }
+      }
+    } else if (command == "sw") {
+      enswp(words, routine);
+    } else if (command == "wx" || command == "wn") {
+      if (!enwxn(command[1], words, routine)) routine.fail("E - Error in non-recovery mode");
+    } else if (command == "save") {
+      if (valid) {
+        save(routine);
+      } else {
+        routine.say("(Your current closure cannot be used,");
+        routine.say(" and will NOT be saved to an Environment file.)");
+        refuse_outside_recovery();
+      }
+    } else if (command == "f") {
+      if (valid) {
+        rebuild_lists(status);
+        routine.say("(Finished specifying closure.)");
+        return !routine.failed();
+      }
+      routine.say("(Because your current closure is invalid,");
+      routine.say("you must use the 'a' command to finish closure selection.)");
+      refuse_outside_recovery();
+    } else if (command == "a") {
+      routine.say(R"(\nWARNING - If you abort you will %s)", "have lost all the changes you made");
+      routine.say("and will have to specify the %s", "closure from the start.");
+      bool abort = true;
+      if (qvrec()) {
+        routine.say(R"(\nDo you still wish to abort?  [Y/n])");
+        abort = routine.failed() || ansck("yn", status) == 'y';
+        if (!abort) routine.say(R"(\n(Continuing to modify your current closure.))");
+      } else {
+        routine.say("(Aborting in non-recovery mode)");
+      }
+      if (abort) {
+        routine.say("(Giving up attempt to specify closure.)");
+        routine.trace();
+        return false;
+      }
+    } else {
+      routine.say(R"(\nThis is not one of the expected commands.)");
+      if (qvrec()) {
+        routine.say("(Enter '?' for a list of legal commands)");
+      } else {
+        routine.fail("E - Error in non-recovery mode");
+      }
+    }
+    if (routine.failed()) return false;
+  }
+}
+
+}  // namespace yarv::closure_internal

@@ -1,0 +1,221 @@
+// Writing and reading the closure headers of Environment, LU and Solution files.
+#include "closure/environment_file.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "closure/pointer_list_headers.h"
+#include "closure/pointer_lists.h"
+#include "files/files.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+std::string file_write_type(int unit, Status& status) {
+  FixedText<2> type;
+  qvflwt("rd", unit, type, status);
+  return std::string(type.trimmed());
+}
+
+// Reads one pointer list over the variables of `sizes`, its list limited to `list_capacity` entries.
+FilePointerList read_pointer_list(int unit, std::string_view header, std::string_view write_type,
+                                  std::span<const int> sizes, int list_capacity, Status& status) {
+  FilePointerList read;
+  const int variables = static_cast<int>(sizes.size());
+  read.counts.assign(static_cast<std::size_t>(std::max(variables, 1)), 0);
+  read.list.assign(static_cast<std::size_t>(std::max(list_capacity, 1)), 0);
+  rptrd(unit, header, write_type, variables, sizes, read.counts, read.entries,
+        std::span<int>(read.list).first(static_cast<std::size_t>(list_capacity)), "MMLIST", status);
+  read.counts.resize(static_cast<std::size_t>(variables));
+  read.list.resize(static_cast<std::size_t>(read.entries));
+  return read;
+}
+
+void print_old_file_information(const ModelIdentity& identity, const Routine& routine) {
+  routine.say(" INFORMATION FROM THE OLD FILE IS AS FOLLOWS:");
+  tmodel(identity, routine.status());
+}
+
+// The number of strings at a header of at most `bound` strings; more is the file's fault.
+int bounded_count(int unit, std::string_view header, std::int64_t bound, const Routine& routine) {
+  const int count = rhmdv2(unit, "ha", header, true, routine.status());
+  if (routine.status().failed()) return -1;
+  if (count < 0 || count > bound) {
+    routine.say(R"(\n Header '%t' holds %i values, more than the file can hold.)", header, count);
+    routine.fail("E-Damaged Solution file");
+    return -1;
+  }
+  return count;
+}
+
+}  // namespace
+
+void wren4(int unit, const ModelIdentity& identity, std::span<const FixedText<15>> names,
+           std::span<const int> sizes, std::span<const int> exogenous_counts, int exogenous_entries,
+           std::span<const int> exogenous_list, std::span<const int> endogenous_counts,
+           int endogenous_entries, std::span<const int> endogenous_list, Status& status) {
+  const Routine routine("WREN4 ", status);
+  const std::string_view write_type = qvbas1::programenvfilewritetype;
+  const int variables = static_cast<int>(names.size());
+  wmodel(unit, write_type, identity, status);
+  if (routine.failed()) return;
+  wrvars(unit, write_type, '?', names, sizes.first(names.size()), status);
+  if (routine.failed()) return;
+  wrptr(unit, "OREX", write_type, "Exogenous components", variables, exogenous_counts, exogenous_entries,
+        exogenous_list, status);
+  if (routine.failed()) return;
+  wrptr(unit, "ORND", write_type, "Endogenous components", variables, endogenous_counts, endogenous_entries,
+        endogenous_list, status);
+  routine.trace();
+}
+
+FileClosure rden4(int unit, int variables_capacity, int list_capacity, bool print, Status& status) {
+  const Routine routine("RDEN4 ", status);
+  FileClosure closure;
+  const std::string write_type = file_write_type(unit, status);
+  if (routine.failed()) return closure;
+  closure.identity = read_model_header(unit, write_type, status);
+  if (routine.failed()) return closure;
+  if (print) {
+    print_old_file_information(closure.identity, routine);
+    if (routine.failed()) return closure;
+  }
+  closure.variables = rdvars(unit, write_type, variables_capacity, "NUMCVC", status);
+  if (routine.failed()) return closure;
+  const std::span<const int> sizes = closure.variables.sizes;
+  if (sizes.empty()) {
+    routine.say(R"(\n The closure on the file has no variables.)");
+    routine.fail("E-No variables in closure on file");
+    return closure;
+  }
+  closure.exogenous = read_pointer_list(unit, "OREX", write_type, sizes, list_capacity, status);
+  if (routine.failed()) return closure;
+  closure.endogenous = read_pointer_list(unit, "ORND", write_type, sizes, list_capacity, status);
+  routine.trace();
+  return closure;
+}
+
+int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure& closure, Status& status) {
+  const Routine routine("RDENSL", status);
+  const std::string write_type = file_write_type(unit, status);
+  if (routine.failed()) return 0;
+  if (write_type != "ha") {
+    routine.internal_error("E-Can only read HA Solution file");
+    return 0;
+  }
+  // Every count on the file is bounded by the bytes the file has left before anything is sized from it.
+  const std::int64_t left = std::max<std::int64_t>(bytes_left(unit), 0);
+  const int bound = static_cast<int>(std::min<std::int64_t>(left, std::numeric_limits<int>::max()));
+  const VariablesRead on_file = rdvars(unit, write_type, bound / 15 + 1, "file size", status);
+  if (routine.failed()) return 0;
+  const int all_count = bounded_count(unit, "VCNM", left / 15 + 1, routine);
+  if (all_count < 0) return 0;
+  std::vector<FixedText<15>> all_names(static_cast<std::size_t>(all_count));
+  std::vector<char> kinds(static_cast<std::size_t>(all_count), ' ');
+  getcvc(unit, "VCNM", all_names, 1, all_count, 15, status);
+  if (!status.failed()) getcvc(unit, "VCS0", kinds, 1, all_count, 1, status);
+  if (routine.failed()) return 0;
+  const int condensed = static_cast<int>(std::count(kinds.begin(), kinds.end(), 'c'));
+  if (count_only) return condensed;
+  closure.identity = read_model_header(unit, write_type, status);
+  if (routine.failed()) return condensed;
+  if (print) {
+    print_old_file_information(closure.identity, routine);
+    if (routine.failed()) return condensed;
+  }
+  if (on_file.sizes.empty()) {
+    routine.internal_error("E-KCONDPLUSBS,NUMBVCFILE problem");
+    return condensed;
+  }
+  const FilePointerList exogenous =
+      read_pointer_list(unit, "OREX", write_type, on_file.sizes, list_capacity, status);
+  if (routine.failed()) return condensed;
+  VariablesRead& result = closure.variables;
+  result = {};
+  closure.exogenous = {};
+  std::size_t k = 0;
+  for (int v = 0; v < all_count; ++v) {
+    const char kind = kinds[static_cast<std::size_t>(v)];
+    if (kind != 'c' && kind != 'b') continue;
+    if (k >= on_file.sizes.size()) {
+      routine.internal_error("E-KCONDPLUSBS,NUMBVCFILE problem");
+      return condensed;
+    }
+    if (kind == 'c') {
+      result.names.push_back(all_names[static_cast<std::size_t>(v)]);
+      result.sizes.push_back(on_file.sizes[k]);
+      result.largest = std::max(result.largest, on_file.sizes[k]);
+      closure.exogenous.counts.push_back(exogenous.counts[k]);
+    } else if (exogenous.counts[k] != 0) {
+      routine.internal_error("E-Expect EXCMPFile=0");
+      return condensed;
+    }
+    ++k;
+  }
+  if (static_cast<int>(result.names.size()) != condensed) {
+    routine.internal_error("E-KCOND,NUMCVCFILE problem");
+    return condensed;
+  }
+  if (k != on_file.sizes.size()) {
+    routine.internal_error("E-KCONDPLUSBS,NUMBVCFILE problem");
+    return condensed;
+  }
+  // The list entries of backsolved variables: none, since their counts are 0.
+  closure.exogenous.entries = exogenous.entries;
+  closure.exogenous.list = exogenous.list;
+  const int variables = static_cast<int>(result.sizes.size());
+  FilePointerList& endogenous = closure.endogenous;
+  endogenous.counts.assign(static_cast<std::size_t>(std::max(variables, 1)), 0);
+  endogenous.list.assign(static_cast<std::size_t>(std::max(list_capacity, 1)), 0);
+  std::vector<int> work(static_cast<std::size_t>(std::max(result.largest, 1)));
+  std::vector<int> exogenous_list = closure.exogenous.list;
+  if (exogenous_list.empty()) exogenous_list.push_back(0);
+  opptr(variables, result.sizes, closure.exogenous.counts, exogenous_list, endogenous.counts,
+        endogenous.entries, endogenous.list, work, status);
+  if (routine.failed()) return condensed;
+  endogenous.counts.resize(static_cast<std::size_t>(variables));
+  endogenous.list.resize(static_cast<std::size_t>(endogenous.entries));
+  return condensed;
+}
+
+bool compat(std::span<const FixedText<15>> names, std::span<const int> sizes,
+            std::span<const FixedText<15>> file_names, std::span<const int> file_sizes,
+            std::string_view file_name, Status& status) {
+  const Routine routine("COMPAT", status);
+  int state = 0;
+  std::size_t i = 0;
+  if (names.size() != file_names.size()) {
+    state = 1;
+  } else {
+    for (; i < names.size() && state == 0; ++i) {
+      if (!icceq2(names[i].trimmed(), file_names[i].trimmed()))
+        state = 2;
+      else if (sizes[i] != file_sizes[i])
+        state = 3;
+    }
+    --i;
+  }
+  if (state == 0) return true;
+  routine.say(R"(\n  \%\% ERROR reading old economic environment.)");
+  routine.say(" Some information on the old file '%t' is incompatible with", file_name);
+  routine.say(" the corresponding information in the current model.");
+  const int number = static_cast<int>(i) + 1;
+  if (state == 1) {
+    routine.say(R"( The environment read from the file indicates there are\n   %i vector variables\n)"
+                R"( but the current model has\n   %i vector variables)",
+                static_cast<std::int64_t>(file_names.size()), static_cast<std::int64_t>(names.size()));
+  } else if (state == 2) {
+    routine.say(R"( The environment read from the file indicates that\n   variable number %i has name '%t')"
+                R"(\x\n but in the current model\n   variable number %i has name '%t'.)",
+                number, file_names[i].trimmed(), number, names[i].trimmed());
+  } else {
+    routine.say(R"( The environment read from the file indicates that\n   variable '%t' has length %i)"
+                R"(\x\n but in the current model\n   variable '%t' has length %i.)",
+                names[i].trimmed(), file_sizes[i], names[i].trimmed(), sizes[i]);
+  }
+  routine.trace();
+  return false;
+}
+
+}  // namespace yarv

@@ -1,0 +1,271 @@
+// Writing the Equations file and reading it back.
+#include "closure/equations_file.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "closure/model_headers.h"
+#include "closure/model_information.h"
+#include "files/files.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgmnz.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view kRowsName = "Number of rows in the condensed system of equations";
+constexpr std::string_view kValuesName = "Nonzero entries in the condensed system of equations";
+constexpr std::string_view kRowNumbersName =
+    "Row numbers for the nonzero entries in the condensed system of equations";
+constexpr std::string_view kPointersName =
+    "Column pointers into arrays of nonzeros and rows atheaders NONZ and RPOS";
+
+std::string cut70(std::string_view text) {
+  return std::string(text.substr(0, std::min<std::size_t>(text.size(), 70)));
+}
+
+bool header_record(int unit, std::string_view header, const Routine& routine) {
+  OutputRecord record;
+  record.text(header, 4);
+  return record.write(unit, routine);
+}
+
+// The run writes the Equations file once.
+bool equations_file_written = false;
+const StateReset equations_file_reset{[] { equations_file_written = false; }};
+
+std::string file_write_type(int unit, Status& status) {
+  FixedText<2> type;
+  qvflwt("rd", unit, type, status);
+  return std::string(type.trimmed());
+}
+
+// The number of rows at NROW.
+int read_rows(int unit, std::string_view write_type, const Routine& routine) {
+  Status& status = routine.status();
+  if (write_type == "4b") {
+    posfil(unit, "NROW", status);
+    if (routine.failed()) return 0;
+    InputRecord record(unit);
+    const std::string tag = record.text(4);
+    const int rows = record.integer();
+    if (record.failed(routine)) return 0;
+    if (tag != blank_tag) {
+      tstlei(1, 0, "E 2 115", status);
+      return 0;
+    }
+    return rows;
+  }
+  int rows = 0;
+  getimc(unit, "NROW", std::span<int>(&rows, 1), {1, 1}, {1, 1}, status);
+  return rows;
+}
+
+}  // namespace
+
+void wreq4(int unit, std::string_view write_type, int rows, int columns, int nonzeros, Status& status) {
+  const Routine routine("WREQ4 ", status);
+  using namespace dqinc1;
+  if (write_type != "ha" && write_type != "4b")
+    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  wmodel(unit, write_type, status);
+  if (routine.failed()) return;
+  wrvars(unit, write_type, 'c', cvcnam.slice(1, numcvc), cvcncp.slice(1, numcvc), status);
+  if (routine.failed()) return;
+  const std::span<const float> values = zgmnz::eqcoef.slice(1, nonzeros);
+  const std::span<const int> row_numbers = zgmnz::eqrow.slice(1, nonzeros);
+  const std::span<const int> pointers = dqinc5::colptr.slice(1, columns);
+  if (write_type == "ha") {
+    const std::vector<int> row_count{rows};
+    putiv(unit, "NROW", row_count, 1, {1, 1}, kRowsName, status);
+    if (!status.failed()) putrv(unit, "NONZ", values, 1, {nonzeros, 1}, kValuesName, status);
+    if (!status.failed()) putiv(unit, "RPOS", row_numbers, 1, {nonzeros, 1}, cut70(kRowNumbersName), status);
+    if (!status.failed()) putiv(unit, "CPTR", pointers, 1, {columns, 1}, cut70(kPointersName), status);
+    return routine.trace();
+  }
+  if (!header_record(unit, "NROW", routine)) return;
+  if (!OutputRecord::tagged().integer(rows).write(unit, routine)) return;
+  if (!header_record(unit, "NONZ", routine)) return;
+  wr1r1b(unit, values, 1, nonzeros, status);
+  if (!status.failed() && header_record(unit, "RPOS", routine))
+    wr1i1b(unit, row_numbers, 1, nonzeros, status);
+  if (!status.failed() && header_record(unit, "CPTR", routine)) wr1i1b(unit, pointers, 1, columns, status);
+  routine.trace();
+}
+
+void zgoreq(Status& status) {
+  const Routine routine("ZGOREQ", status);
+  using namespace dqinc1;
+  if (equations_file_written) return routine.internal_error("E-Equations file written twice");
+  equations_file_written = true;
+  const int unit = zgun1.eqsun;
+  const int rows = totrow;
+  const int columns = totcol;
+  const int nonzeros = zgmnz::eqnz;
+  EquationsMatrixFindings found;
+  {
+    Status inner;
+    const Routine writing("ZGOREQ", inner);
+    writing.say(" (Writing the Equations file.)");
+    writing.say(R"(\nIn the coefficient matrix for all the equations\x\n total number of rows is %i,)", rows);
+    writing.say(R"( total number of columns is %i, and\x\n total number of nonzero entries is %i.)", columns,
+                nonzeros);
+    const std::string_view write_type = qvbas1::programeqfilewritetype;
+    // The model information first: sets, variables, equations and subsets, without post-simulation sets.
+    if (!inner.failed()) wrsts(unit, write_type, true, true, inner);
+    if (!inner.failed()) wrstel(unit, write_type, true, true, true, inner);
+    if (!inner.failed()) zgwcva('c', unit, write_type, true, inner);
+    if (!inner.failed()) zgwcei(unit, true, inner);
+    if (!inner.failed()) wrssmp(unit, write_type, true, true, inner);
+    if (!inner.failed()) found = eqrcz2_equations(rows, columns, inner);
+    if (!inner.failed()) wreq4(unit, write_type, rows, columns, nonzeros, inner);
+    if (!inner.failed()) {
+      std::vector<std::string> types;
+      for (int v = 1; v <= numcvc; ++v) types.emplace_back(1, cvctp(v));
+      if (types.empty()) types.emplace_back(" ");
+      put_strings(unit, "VCTP", types, 1, "Type of change of each condensed variable (p or c)", inner);
+    }
+    if (!inner.failed()) qviefn(0, unit, "Equations file is", inner);
+    if (inner.failed()) {
+      status = inner;
+      routine.trace();
+      Status closing;
+      clseq(unit, "delete", closing);
+      zglg1.equations_open = false;
+      qvtog('t', 0, {" (Equations file deleted.)"}, {}, closing);
+      return;
+    }
+  }
+  zglg1.equations_complete = true;
+  if (!found.row_without_entries) return;
+  routine.say(R"(\n \%\% Because all entries in one or more rows of %s)", "the Equations file");
+  routine.say("   are zero (see the earlier message to check which rows),");
+  routine.say(R"(   this file cannot be used for simulations.\n  However)");
+  routine.say(R"( the Equations file will be kept to assist you in\n%s)", "   remedying this problem.");
+  if (!routine.failed()) routine.fail("E-One row is zero");
+}
+
+void rdeq4(int unit, Status& status) {
+  const Routine routine("RDEQ4 ", status);
+  using namespace dqinc1;
+  const std::string write_type = file_write_type(unit, status);
+  if (routine.failed()) return;
+  if (write_type != "ha" && write_type != "4b")
+    return routine.internal_error(concat("E-Unexpected ReadType:", write_type));
+  const ModelIdentity identity = read_model_header(unit, write_type, status);
+  if (routine.failed()) return;
+  const VariablesRead variables = rdvars(unit, write_type, numcvc, "NUMCVC", status);
+  if (routine.failed()) return;
+  // A file made for another model is the user's error, said before anything is read into the store.
+  if (static_cast<int>(variables.sizes.size()) != numcvc) {
+    routine.say(R"(\n The Equations file has %i variables but the model has %i.)",
+                static_cast<std::int64_t>(variables.sizes.size()), numcvc);
+    return routine.fail("E-Eq file not compatible with Auxiliary files");
+  }
+  std::int64_t columns = 0;
+  for (int v = 1; v <= numcvc; ++v) {
+    const std::size_t i = static_cast<std::size_t>(v - 1);
+    if (!icceq2(variables.names[i].trimmed(), cvcnam(v).trimmed()) || variables.sizes[i] != cvcncp(v)) {
+      routine.say(R"(\n Variable number %i is '%t' with %i components on the Equations file,)", v,
+                  variables.names[i].trimmed(), variables.sizes[i]);
+      routine.say(R"(  but '%t' with %i components in the model.)", cvcnam(v).trimmed(), cvcncp(v));
+      return routine.fail("E-Eq file not compatible with Auxiliary files");
+    }
+    columns += variables.sizes[i];
+  }
+  if (columns + 1 > dqinc5::colptr.size()) return routine.internal_error("E-MMTCOL too small");
+  const int rows = read_rows(unit, write_type, routine);
+  if (routine.failed()) return;
+  if (rows != totrow) {
+    routine.say(R"(\n The Equations file has %i equations but the model has %i.)", rows, totrow);
+    return routine.fail("E-Eq file not compatible with Auxiliary files");
+  }
+  routine.say(R"( The model has %i variables and \x%i equations.)", columns, rows);
+  const std::int64_t room = std::min({zgmnz::eqcoef.size(), zgmnz::eqrow.size(), zgmnz::eqcol.size()});
+  std::int64_t nonzeros = 0;
+  std::int64_t row_numbers = 0;
+  std::int64_t pointers = 0;
+  const std::span<int> pointer_room = dqinc5::colptr.slice(1, columns);
+  if (write_type == "4b") {
+    posfil(unit, "NONZ", status);
+    if (!status.failed()) nonzeros = r1r1bd(unit, "MMNZ1", zgmnz::eqcoef.slice(1, room), 1, status);
+    if (!status.failed()) posfil(unit, "RPOS", status);
+    if (!status.failed()) row_numbers = r1i1bd(unit, "MMNZ", zgmnz::eqrow.slice(1, room), 1, status);
+    if (!status.failed()) posfil(unit, "CPTR", status);
+    if (!status.failed()) pointers = r1i1bd(unit, "MMNCOL", pointer_room, 1, status);
+  } else {
+    MatrixRead read = getrvn(unit, "NONZ", zgmnz::eqcoef.slice(1, room), 1, status);
+    nonzeros = std::int64_t{read.size.rows} * read.size.columns;
+    if (!status.failed()) read = getivn(unit, "RPOS", zgmnz::eqrow.slice(1, room), 1, status);
+    row_numbers = std::int64_t{read.size.rows} * read.size.columns;
+    if (!status.failed()) read = getivn(unit, "CPTR", pointer_room, 1, status);
+    pointers = std::int64_t{read.size.rows} * read.size.columns;
+  }
+  if (routine.failed()) return;
+  tstlei(row_numbers, nonzeros, "E 2 120", status);
+  tstlei(nonzeros, row_numbers, "E 2 120", status);
+  tstlei(pointers, columns, "E 4 130", status);
+  tstlei(columns, pointers, "E 4 130", status);
+  if (routine.failed()) return;
+  dqinc5::colptr(columns + 1) = static_cast<int>(nonzeros) + 1;
+  for (std::int64_t k = 1; k <= nonzeros; ++k) {
+    const int row = zgmnz::eqrow(k);
+    if (row >= 1 && row <= rows) continue;
+    routine.say(R"(\n **STOP because a row is out of range.)");
+    routine.say(" When I = %i", k);
+    routine.say(" IRN(I) = %i", row);
+    routine.say(R"( but number of equations is %i.\n)", rows);
+    return routine.fail("E--TYPE: 2");
+  }
+  for (std::int64_t j = 1; j <= columns; ++j) {
+    const int first = dqinc5::colptr(j);
+    const int next = dqinc5::colptr(j + 1);
+    if (first > 0 && first <= next && next <= nonzeros + 1) {
+      for (int k = first; k < next; ++k) zgmnz::eqcol(k) = static_cast<int>(j);
+      continue;
+    }
+    routine.say(" **STOP because inconsistent column pointer (COLPTR) input.");
+    routine.say(" When I = %i", j);
+    routine.say(" COLPTR(I) = %i", first);
+    routine.say(R"( but COLPTR(I+1) = %i.\n)", next);
+    return routine.fail("E--TYPE: 2");
+  }
+  zgmnz::eqnz = static_cast<int>(nonzeros);
+  model = identity.model;
+  vers = identity.vers;
+  modid = identity.modid;
+  routine.trace();
+}
+
+EquationsFileCounts rdneq(int unit, Status& status) {
+  const Routine routine("RDNEQ ", status);
+  EquationsFileCounts counts;
+  const std::string write_type = file_write_type(unit, status);
+  if (routine.failed()) return counts;
+  if (write_type != "ha" && write_type != "4b") {
+    routine.internal_error(concat("E-Unexpected ReadType:", write_type));
+    return counts;
+  }
+  // The variables are read only to be counted; their number is bounded by what the file can hold.
+  const std::int64_t left = std::max<std::int64_t>(bytes_left(unit), 0);
+  const int bound = static_cast<int>(std::min<std::int64_t>(left / 15 + 1, std::numeric_limits<int>::max()));
+  counts.variables =
+      static_cast<int>(rdvars(unit, write_type, bound, "MMNVC - local to this routine", status).sizes.size());
+  if (routine.failed()) return counts;
+  counts.rows = read_rows(unit, write_type, routine);
+  if (routine.failed()) return counts;
+  counts.nonzeros = rhmdv2(unit, write_type, "NONZ", true, status);
+  if (!status.failed()) counts.columns = rhmdv2(unit, write_type, "CPTR", true, status);
+  if (routine.failed()) return counts;
+  if (counts.rows < 0 || counts.nonzeros < 0 || counts.columns < 0) {
+    routine.say(R"(\n The Equations file gives %i rows, %i nonzeros and %i columns.)", counts.rows,
+                counts.nonzeros, counts.columns);
+    routine.fail("E-Damaged Equations file");
+  }
+  return counts;
+}
+
+}  // namespace yarv

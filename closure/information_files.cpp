@@ -1,0 +1,190 @@
+// The Set/Variable Information file and the Closure Information file: the model's sets, the variables of the
+// condensed system (with the closure, in the latter) and the subsets, as fixed-field text.
+#include <algorithm>
+#include <vector>
+
+#include "closure/closure_and_shocks.h"
+#include "closure/pointer_lists.h"
+#include "files/files.h"
+#include "modeldesc/modeldesc.h"
+
+namespace yarv {
+namespace {
+
+// Fills the table of condensed and backsolved variables from the model's variables, and gives each its
+// number of exogenous components (0 for a backsolved one). The model's own tables are left as they are.
+std::vector<int> fill_backsolved_table(const Routine& routine) {
+  using namespace dqinc1;
+  std::vector<int> exogenous;
+  int listed = 0;
+  int condensed = 0;
+  int top = 0;
+  for (int v = 1; v <= numvc; ++v) {
+    const char status = vcstat(v);
+    if (status != 'c' && status != 'b') continue;
+    if (++listed > bvcnam.size()) {
+      routine.internal_error("E - NUMBVC incorrect");
+      return {};
+    }
+    bvcnin(listed) = vcnind(v);
+    bvcnam(listed) = vcnam(v);
+    bvcncp(listed) = ncp(v);
+    exogenous.push_back(status == 'c' ? excmp(++condensed) : 0);
+    for (int a = 0; a < vcnind(v); ++a) {
+      if (++top > dbvcsn) {
+        routine.internal_error("E-DBVCSN error");
+        return {};
+      }
+      bvcstn(top) = vcstn(vcstnp(v) + a);
+    }
+  }
+  numbvc = listed;
+  return exogenous;
+}
+
+// The labels and statuses of the variables of the table, in its order.
+struct ListedVariable {
+  std::string_view label;
+  char status;
+};
+std::vector<ListedVariable> listed_variables() {
+  using namespace dqinc1;
+  std::vector<ListedVariable> listed;
+  for (int v = 1; v <= numvc; ++v) {
+    if (vcstat(v) == 'c' || vcstat(v) == 'b') listed.push_back({vclb(v).view(), vcstat(v)});
+  }
+  return listed;
+}
+
+// Puts a text into a blank field from a column (counted from 1).
+void place(std::string& field, int column, std::string_view text) {
+  const std::size_t at = static_cast<std::size_t>(column - 1);
+  if (field.size() < at + text.size()) field.resize(at + text.size(), ' ');
+  field.replace(at, text.size(), text);
+}
+
+bool write_sets(int unit, const Routine& routine) {
+  using namespace dqinc5;
+  if (!write_line(unit, "#SETS", routine) || !write_line(unit, edit_i(numst, 5), routine)) return false;
+  for (int s = 1; s <= numst; ++s) {
+    const int size = ssz(s) < 0 ? -1 : ssz(s);
+    std::string line(27, ' ');
+    place(line, 1, edit_i(s, 5));
+    place(line, 7, padded(stnm(s).view(), 12));
+    place(line, 19, edit_i(size, 6));
+    line[26] = stelst(s);
+    line += stlb(s).view();
+    if (!write_line(unit, trimmed(line), routine)) return false;
+    if (stelst(s) != 'k' || size <= 0) continue;
+    for (int e = 0; e < size; ++e) {
+      if (!write_line(unit, dqinc3::stel(elad(s) + e).view(), routine)) return false;
+    }
+  }
+  return true;
+}
+
+// The runs of consecutive component numbers among a variable's exogenous components.
+bool write_exogenous_runs(int unit, std::span<const int> components, const Routine& routine) {
+  if (!write_line(unit, edit_i(static_cast<std::int64_t>(components.size()), 9), routine)) return false;
+  std::size_t k = 0;
+  while (k < components.size()) {
+    std::size_t end = k;
+    while (end + 1 < components.size() && components[end + 1] == components[end] + 1) ++end;
+    if (!write_line(unit, concat(edit_i(components[k], 9), edit_i(components[end], 9)), routine))
+      return false;
+    k = end + 1;
+  }
+  return write_line(unit, concat(edit_i(0, 9), edit_i(0, 9)), routine);
+}
+
+bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, const Routine& routine) {
+  using namespace dqinc1;
+  const std::vector<ListedVariable> listed = listed_variables();
+  if (!write_line(unit, "#VARIABLES", routine) || !write_line(unit, edit_i(numbvc, 10), routine))
+    return false;
+  int top = 0;
+  int condensed = 0;
+  std::int64_t list_position = 0;
+  for (int i = 1; i <= numbvc; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i - 1);
+    const int size = bvcncp(i);
+    const int count = exogenous[at];
+    char flag = '?';
+    if (closure) flag = count == size ? 'X' : count == 0 ? 'N' : 'x';
+    std::string line(40, ' ');
+    place(line, 1, edit_i(i, 5));
+    place(line, 7, padded(bvcnam(i).view(), 15));
+    place(line, 23, edit_i(size, 10));
+    place(line, 34, edit_i(bvcnin(i), 5));
+    line[39] = flag;
+    line += listed[at].label;
+    if (!write_line(unit, trimmed(line), routine)) return false;
+    if (bvcnin(i) > 0) {
+      std::string sets;
+      for (int a = 0; a < std::min(bvcnin(i), 7); ++a) sets += edit_i(bvcstn(++top), 5);
+      top += std::max(bvcnin(i) - 7, 0);
+      if (!write_line(unit, sets, routine)) return false;
+    }
+    if (listed[at].status != 'c') continue;
+    ++condensed;
+    // The exogenous list holds entries only for the partly exogenous variables.
+    if (count <= 0 || count >= size) continue;
+    const std::span<const int> components = dqinc5::exlst.slice(list_position + 1, count);
+    list_position += count;
+    if (closure && !write_exogenous_runs(unit, components, routine)) return false;
+  }
+  if (numbvc == 0) return true;
+  std::string statuses;
+  std::string types;
+  for (int i = 1; i <= numbvc; ++i) {
+    statuses += listed[static_cast<std::size_t>(i - 1)].status;
+    types += bvctp(i);
+  }
+  for (const auto& [heading, text] : {std::pair{"#VCSTAT", statuses}, std::pair{"#VCTP", types}}) {
+    if (!write_line(unit, heading, routine)) return false;
+    for (std::size_t k = 0; k < text.size(); k += 40) {
+      if (!write_line(unit, text.substr(k, 40), routine)) return false;
+    }
+  }
+  return true;
+}
+
+bool write_subsets(int unit, const Routine& routine) {
+  using namespace dqinc5;
+  if (!write_line(unit, "#SUBSETS", routine) || !write_line(unit, edit_i(numss, 6), routine)) return false;
+  for (int k = 1; k <= numss; ++k) {
+    if (!write_line(unit, concat(edit_i(k, 6), edit_i(ssltsn(k), 6), edit_i(ssbgsn(k), 6)), routine))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int zgwcli(std::string_view kind, std::string_view file_name, Status& status) {
+  const Routine routine("ZGWCLI", status);
+  if (kind != "cli" && kind != "svi") {
+    routine.internal_error(concat("E-Unexpected ACTION ", kind));
+    return 0;
+  }
+  int unit = new_unit("CLIUN", status);
+  if (!status.failed()) qvunit("w132", unit, status);
+  if (routine.failed()) return unit;
+  if (!opflpn(unit, file_name, "new", "formatted", status)) {
+    if (!routine.failed()) routine.fail("E-Unable to open Closure Info file");
+    return unit;
+  }
+  const std::vector<int> exogenous = fill_backsolved_table(routine);
+  if (status.failed()) return unit;
+  const bool closure = kind == "cli";
+  if (!write_sets(unit, routine) || !write_variables(unit, closure, exogenous, routine) ||
+      !write_subsets(unit, routine)) {
+    routine.trace();
+    return unit;
+  }
+  qviefn(0, unit, closure ? "Closure Information file is" : "Set/Variable Information file is", status);
+  routine.trace();
+  return unit;
+}
+
+}  // namespace yarv

@@ -1,0 +1,118 @@
+// Reading back the model headers MODL and VARS (with VNCP) of Equations, Environment and Solution files.
+#include <algorithm>
+
+#include "closure/model_headers.h"
+#include "files/files.h"
+
+namespace yarv {
+namespace {
+
+// The file's own write type when none is given.
+std::string file_write_type(int unit, std::string_view write_type, Status& status) {
+  if (!write_type.empty()) return std::string(write_type);
+  FixedText<2> type;
+  qvflwt("rd", unit, type, status);
+  return std::string(type.trimmed());
+}
+
+}  // namespace
+
+ModelIdentity read_model_header(int unit, std::string_view write_type, Status& status) {
+  const Routine routine("RMODEL", status);
+  ModelIdentity identity;
+  const std::string type = file_write_type(unit, write_type, status);
+  if (routine.failed()) return identity;
+  if (type == "4b") {
+    posfil(unit, "MODL", status);
+    if (routine.failed()) return identity;
+    InputRecord record(unit);
+    record.skip(4);
+    identity.model = std::string(trimmed(record.text(8)));
+    identity.vers = record.integer();
+    identity.modid = std::string(trimmed(record.text(60)));
+    if (record.failed(routine)) return {};
+    return identity;
+  }
+  if (type != "ha") {
+    routine.internal_error(concat("E-Unexpected ReadType:", type));
+    return identity;
+  }
+  TextArray texts(3, 60);
+  getcvc(unit, "MODL", texts, 1, 3, 60, status);
+  if (routine.failed()) return identity;
+  const std::optional<int> version = qvctai(trimmed(texts[1]));
+  if (!version) {
+    routine.internal_error("E-Problem getting model version number");
+    return identity;
+  }
+  identity.model = std::string(trimmed(texts[0].substr(0, 8)));
+  identity.vers = *version;
+  identity.modid = std::string(trimmed(texts[2]));
+  return identity;
+}
+
+ModelIdentity rmodel(int unit, Status& status) { return read_model_header(unit, {}, status); }
+
+void tmodel(const ModelIdentity& identity, Status& status) {
+  const Routine routine("TMODEL", status);
+  routine.say(R"(\n THE UNDERLYING MODEL IS '%t'.)", identity.model);
+  routine.say(R"(\n  VERSION NUMBER IS %i)", identity.vers);
+  routine.say(R"(\n   IDENTIFIER IS \b'%t')", identity.modid);
+  routine.trace();
+}
+
+VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::string_view capacity_name,
+                     Status& status) {
+  const Routine routine("RDVARS", status);
+  VariablesRead read;
+  const std::string type = file_write_type(unit, write_type, status);
+  if (routine.failed()) return read;
+  if (type != "ha" && type != "4b") {
+    routine.internal_error(concat("E-Unexpected ReadType:", type));
+    return read;
+  }
+  // The number of variables comes from the file: it is bounded by the caller's room before anything is
+  // sized from it.
+  const int count = rhmdv2(unit, type, "VARS", true, status);
+  if (routine.failed()) return read;
+  if (count < 0 || count > capacity) {
+    routine.say(R"(\n The file holds %i variables at header 'VARS' but there is room for %i (%t).)", count,
+                capacity, capacity_name);
+    routine.fail("E-Too many variables on file");
+    return read;
+  }
+  read.names.resize(static_cast<std::size_t>(count));
+  read.sizes.assign(static_cast<std::size_t>(std::max(count, 1)), 0);
+  if (type == "ha") {
+    const StringsRead strings = getcvn(unit, "VARS", read.names, 1, status);
+    if (routine.failed()) return read;
+    if (strings.count > 0 && strings.length != 15) {
+      routine.internal_error("E-NCRead/LLVC problem");
+      return read;
+    }
+    getimc(unit, "VNCP", read.sizes, {count, 1}, {count, 1}, status);
+    if (routine.failed()) return read;
+  } else {
+    posfil(unit, "VARS", status);
+    if (routine.failed()) return read;
+    r1c1bd(unit, capacity_name, read.names, 1, status);
+    if (routine.failed()) return read;
+    const int sizes = r1i1bd(unit, capacity_name, read.sizes, 1, status);
+    if (routine.failed()) return read;
+    tstlei(sizes, count, "E 2 110", status);
+    tstlei(count, sizes, "E 2 110", status);
+    if (routine.failed()) return read;
+  }
+  read.sizes.resize(static_cast<std::size_t>(count));
+  for (const int size : read.sizes) {
+    if (size < 0) {
+      routine.say(R"(\n A variable at header 'VARS' has %i components.)", size);
+      routine.fail("E-Negative number of components on file");
+      return read;
+    }
+    read.largest = std::max(read.largest, size);
+  }
+  return read;
+}
+
+}  // namespace yarv

@@ -1,0 +1,73 @@
+"""Closures kept on Environment files and equation systems kept on Equations files, by the finished program."""
+
+import unittest
+
+from database_files import REPOSITORY
+from example_run import ExampleRun
+from header_array import read_file
+
+FILES = """
+file SETS = sets.har ;
+file DATA = data.har ;
+file PARAMETERS = parameters.har ;
+"""
+
+
+def standard_closure():
+    return (REPOSITORY / "examples" / "standard_closure.cmf").read_text()
+
+
+SHOCK = 'shock t_import_src("good1","region1","region2") = -1 ;\n'
+
+
+class ClosureFiles(unittest.TestCase):
+    def run_in(self, example, statements):
+        (example.directory / "sim.cmf").write_text(FILES + statements)
+        return example.run("sim.cmf", ["-nosim"])
+
+    def test_a_saved_closure_is_taken_back_by_a_later_run(self):
+        example = ExampleRun(self, "small")
+        first = self.run_in(example, standard_closure() + "save environment file standard ;\n" + SHOCK)
+        self.assertEqual(first.returncode, 0, first.stdout[-3000:])
+        self.assertIn("( Saved Environment file 'standard.en4'.)", first.stdout)
+        headers = read_file(example.directory / "standard.en4")
+        self.assertTrue({"XXWT", "XXVN", "MODL", "VARS", "VNCP", "OREX", "OREL", "ORND", "ORNL"} <= set(headers))
+        for statement in ("take closure from environment file standard ;\n",
+                          "modify closure from environment file standard ; swap pop = y ;\n"):
+            with self.subTest(statement):
+                second = self.run_in(example, statement + SHOCK)
+                self.assertEqual(second.returncode, 0, second.stdout[-3000:])
+                self.assertIn("INFORMATION FROM THE OLD FILE IS AS FOLLOWS:", second.stdout)
+                self.assertIn("[ Current closure is valid, namely,", second.stdout)
+                self.assertIn("(Total number of nonzero shocks is 1.)", second.stdout)
+
+    def test_a_closure_of_another_database_size_is_refused(self):
+        small = ExampleRun(self, "small")
+        self.assertEqual(self.run_in(small, standard_closure() + "save environment file standard ;\n" + SHOCK)
+                         .returncode, 0)
+        tiny = ExampleRun(self, "tiny")
+        (tiny.directory / "standard.en4").write_bytes((small.directory / "standard.en4").read_bytes())
+        result = self.run_in(tiny, "take closure from environment file standard ;\n" + SHOCK)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("ERROR reading old economic environment.", result.stdout)
+        self.assertIn("has length", result.stdout)
+        self.assertIn("(E - Error in batch mode)", result.stdout)
+
+    def test_the_equations_file_holds_the_system_in_column_order(self):
+        example = ExampleRun(self, "tiny")
+        result = self.run_in(example, standard_closure() + "equations file = eqs ;\n" + SHOCK)
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertIn("(Writing the Equations file.)", result.stdout)
+        headers = read_file(example.directory / "eqs.eq4")
+        for name in ("MODL", "VARS", "VNCP", "NROW", "NONZ", "RPOS", "CPTR", "STNM", "EQNM", "VCTP"):
+            self.assertIn(name, headers)
+        pointers = list(headers["CPTR"].values)
+        rows = headers["NROW"].values[0]
+        self.assertEqual(pointers, sorted(pointers))
+        self.assertEqual(len(pointers), sum(headers["VNCP"].values))
+        self.assertTrue(all(1 <= row <= rows for row in headers["RPOS"].values))
+        self.assertEqual(len(headers["NONZ"].values), len(headers["RPOS"].values))
+
+
+if __name__ == "__main__":
+    unittest.main()

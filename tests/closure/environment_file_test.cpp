@@ -1,0 +1,292 @@
+// Closures saved on Environment files and taken, used or modified from them in later runs.
+#include "tests/closure/closure_run.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace dqinc1;
+
+struct Lists {
+  std::vector<int> exogenous, exogenous_list, endogenous, endogenous_list;
+  std::string characters;
+  bool operator==(const Lists&) const = default;
+};
+
+Lists lists_of(const ClosureRun& run) {
+  return {ClosureRun::counts(excmp), ClosureRun::list(dqinc5::exlst, dqinc5::texlst),
+          ClosureRun::counts(endcmp), ClosureRun::list(dqinc5::endlst, dqinc5::tndlst),
+          run.closure_characters()};
+}
+
+// Saves the closure of the statements and returns the Environment file's bytes and the lists.
+std::pair<std::string, Lists> saved_environment(std::string_view statements) {
+  ClosureRun run(concat(statements, "save environment file old ;\n"));
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("( Saved Environment file 'old.en4'.)"));
+  return {read_file("old.en4"), lists_of(run)};
+}
+
+TEST(EnvironmentFile, AClosureSavedAndTakenBackGivesTheSameLists) {
+  constexpr std::string_view kSwapped =
+      "exogenous y t w q(SUB,REG) ; rest endogenous ; swap y(\"r2\") = p 1 ;\n";
+  const auto [bytes, saved] = saved_environment(kSwapped);
+  EXPECT_EQ(saved.exogenous, (std::vector<int>{1, 4, 1, 3, 1}));
+  for (const std::string_view statement :
+       {"take closure from environment file old ;", "use environment file old.en4 ;",
+        "modify closure from environment file old ;"}) {
+    SCOPED_TRACE(statement);
+    ClosureRun run(statement);
+    write_file("old.en4", bytes);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr("INFORMATION FROM THE OLD FILE IS AS FOLLOWS:"));
+    EXPECT_EQ(lists_of(run), saved);
+  }
+}
+
+TEST(EnvironmentFile, ModifyAppliesTheClosureStatementsToTheFilesClosure) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  ClosureRun run(
+      "modify closure from environment file old ; swap y(\"r2\") = p 1 ;\n"
+      "save environment file new ;");
+  write_file("old.en4", bytes);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(ClosureRun::counts(excmp), (std::vector<int>{1, 4, 1, 3, 1}));
+  EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), (std::vector<int>{1, 1, 3, 4, 6, 1}));
+  EXPECT_TRUE(file_exists("new.en4"));
+}
+
+TEST(EnvironmentFile, RefusesWhatCannotBeTakenOrSaved) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  const Refusal cases[] = {
+      {"use environment file old ; exogenous y ;", "E-Error in command file input",
+       "cannot be used with statements:"},
+      {"take closure from environment file old ; take closure from environment file old ;",
+       "E-Repeated command not allowed here", "Found more than one command beginning with"},
+      {"modify closure from environment file old ; save environment file OLD.en4 ;",
+       "E-Modify/Save Environment file must not have same name",
+       "Cannot save a new Environment file with same name"},
+      {"take closure from environment file missing ;", no_recovery, "missing.en4"},
+      {concat(kClosure, "save lu file new ;"), "E-Cannot save LU file when no sim",
+       "Cannot save an LU file when are not doing a simulation."},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    ClosureRun run(refusal.input);
+    write_file("old.en4", bytes);
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), refusal.reason);
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
+    EXPECT_EQ(run.lines_with("ROUTINE: ZGEN").size(), 1u) << run.terminal();
+    EXPECT_LE(run.lines_with("ROUTINE: ENINI").size(), 1u) << run.terminal();
+  }
+}
+
+TEST(EnvironmentFile, AFileOfAnotherModelSaysWhatDiffers) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  const struct {
+    void (*change)();
+    std::string_view message;
+  } cases[] = {
+      {[] { cvcnam(2) = "qq"; }, "variable number 2 has name 'q'"},
+      {[] { cvcncp(5) = 2; }, "variable 'w' has length 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ClosureRun run("take closure from environment file old ;");
+    write_file("old.en4", bytes);
+    c.change();
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E - Error in batch mode");
+    EXPECT_THAT(run.terminal(), HasSubstr("ERROR reading old economic environment."));
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.message)));
+    EXPECT_THAT(run.terminal(), HasSubstr("is not compatible with your model."));
+  }
+}
+
+TEST(EnvironmentFile, AnLuFileIsPreparedWithTheClosureAndLeftOpen) {
+  ClosureRun run(concat(kClosure, "save environment file both ; save lu file <cmf>-lu ;"));
+  pgdsim = true;
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_TRUE(zglg1.savelu);
+  EXPECT_TRUE(file_exists("both.en4"));
+  clseq(zgun1.saveun, "keep", run.status);
+  // The LU file holds the Environment file's headers but for its version's long name.
+  const std::string lu = read_file("sim-lu.lu4");
+  EXPECT_NE(lu.find("LU file Version number"), std::string::npos);
+  EXPECT_NE(lu.find("OREL"), std::string::npos);
+  EXPECT_NE(lu.find("ORNL"), std::string::npos);
+}
+
+// A Solution file's closure names the condensed variables among all variables of the model: here the
+// backsolved b and the omitted o lie between them.
+void write_solution_file(Status& status, int backsolved_exogenous) {
+  const int unit = new_unit("TEST", status);
+  opflpn(unit, "old.sl4", "new", "unformatted", status);
+  FixedText<2> type = "ha";
+  qvflwt("wr", unit, type, status);
+  const std::vector<std::string> all{"p", "q", "b", "y", "o", "t", "w"};
+  put_strings(unit, "VCNM", all, 15, "All variables", status);
+  put_strings(unit, "VCS0", std::vector<std::string>{"c", "c", "b", "c", "o", "c", "c"}, 1, "Statuses",
+              status);
+  const std::vector<FixedText<15>> names{"p", "q", "b", "y", "t", "w"};
+  const std::vector<int> sizes{6, 6, 2, 2, 3, 1};
+  wrvars(unit, "ha", 'b', names, sizes, status);
+  wmodel(unit, "ha", {"MOD", 3, "an identifier"}, status);
+  const std::vector<int> counts{0, 4, backsolved_exogenous, 2, 3, 1};
+  std::vector<int> list{1, 3, 4, 6};
+  if (backsolved_exogenous > 0) list.push_back(2);
+  wrptr(unit, "OREX", "ha", "Exogenous components", 6, counts, static_cast<int>(list.size()), list, status);
+  close_and_free(unit, "keep", status);
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST(EnvironmentFile, TheClosureOfASolutionFileIsThatOfItsCondensedVariables) {
+  ClosureRun run("take closure from solution file old ;");
+  write_solution_file(run.status, 0);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("THE UNDERLYING MODEL IS 'MOD'."));
+  EXPECT_EQ(ClosureRun::counts(excmp), (std::vector<int>{0, 4, 2, 3, 1}));
+  EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), (std::vector<int>{1, 3, 4, 6}));
+  EXPECT_EQ(ClosureRun::counts(endcmp), (std::vector<int>{6, 2, 0, 0, 0}));
+  EXPECT_EQ(ClosureRun::list(dqinc5::endlst, dqinc5::tndlst), (std::vector<int>{2, 5}));
+  EXPECT_EQ(run.closure_characters(), "nnnnnnxnxxnxxxxxxx");
+}
+
+TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
+  ClosureRun run("take closure from solution file old ;");
+  write_solution_file(run.status, 1);
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "E-Expect EXCMPFile=0");
+}
+
+// A run without a Command file answers the questions of the environment choice at the terminal.
+class TerminalRun : public ClosureRun {
+ public:
+  explicit TerminalRun(std::string_view answers) : ClosureRun("cpu = yes ;") {
+    qvscmf(false);
+    type(answers);
+  }
+};
+
+TEST(EnvironmentChoice, AtTheTerminalAClosureIsTakenFromAFileAndUsed) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  // Existing closure, on an Environment file named old; use it (the default); save nothing; U of 0.5.
+  TerminalRun run("e\ne\nold\n\n\n0.5\n");
+  write_file("old.en4", bytes);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("How do you want to start specifying your closure ?"));
+  EXPECT_THAT(run.terminal(), HasSubstr("Do you wish to save an Environment file  [e] or not [N]?"));
+  EXPECT_THAT(run.terminal(), HasSubstr("(Completed specifying a closure.)"));
+  EXPECT_EQ(lists_of(run), saved);
+  EXPECT_FLOAT_EQ(zgpf1.harwell_u, 0.5f);
+  EXPECT_FALSE(zgpf1.stop_after_closure);
+}
+
+TEST(EnvironmentChoice, AtTheTerminalAnInvalidClosureMayBeGivenUp) {
+  // All exogenous is not square; give up.
+  TerminalRun run("x\ng\n");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("(You require 8 more endogenous.)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("to modify the current exogenous/endogenous split."));
+  EXPECT_TRUE(zgpf1.stop_after_closure);
+  EXPECT_EQ(ClosureRun::counts(excmp), (std::vector<int>{6, 6, 2, 3, 1}));
+}
+
+TEST(EnvironmentChoice, AtTheTerminalAClosureIsSavedOnRequest) {
+  // All endogenous would need 8 components more... start again, take the file, use it, save it as copy.
+  const auto [bytes, saved] = saved_environment(kClosure);
+  TerminalRun run("n\ns\ne\ne\nold\nu\ne\ncopy\n2\n");
+  write_file("old.en4", bytes);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("( Saved Environment file 'copy.en4'.)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("value of U must be between 0.01 and one."));
+  EXPECT_FLOAT_EQ(zgpf1.harwell_u, 1.0f);
+  EXPECT_TRUE(file_exists("copy.en4"));
+}
+
+TEST(EnvironmentChoice, AnLuFileInUseGivesTheClosureAndItsHarwellParameter) {
+  std::string bytes;
+  Lists saved;
+  {
+    ClosureRun run(concat(kClosure, "save lu file old ;"));
+    pgdsim = true;
+    run.read_closure();
+    const std::vector<float> u{5.0f};
+    putrv(zgun1.saveun, "UVAL", u, 1, {1, 1}, "Harwell parameter", run.status);
+    clseq(zgun1.saveun, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    bytes = read_file("old.lu4");
+    saved = lists_of(run);
+  }
+  ClosureRun run("use lu file old ;");
+  write_file("old.lu4", bytes);
+  pgdsim = true;
+  zgpf1.useeqf = true;
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_TRUE(zglg1.uselu);
+  EXPECT_EQ(lists_of(run), saved);
+  EXPECT_THAT(run.terminal(), HasSubstr("Value of U from old LU file is"));
+  EXPECT_THAT(run.terminal(), HasSubstr("value of U must be between 0.01 and one."));
+  EXPECT_FLOAT_EQ(zgpf1.harwell_u, 1.0f);
+  // Without an existing Equations file the decomposition cannot be used.
+  ClosureRun refused("use lu file old ;");
+  refused.read_closure();
+  EXPECT_EQ(refused.status.text(), "E-Cannot use LU file");
+}
+
+TEST(EnvironmentChoice, AtTheTerminalTheExogenousComponentsAreChosenVariableByVariable) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  // p none; q some: 4 of them, 1 3-4 6; y and t all; w: which?, then all. Use it; save nothing; U 0.1.
+  TerminalRun run("p\nn\ns\n4\n1 3-4, 6\na\na\nw\na\n\n\n0.1\n");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("Variable 'w' has 1 components."));
+  EXPECT_THAT(run.terminal(), HasSubstr("there are 10 exogenous and 8 endogenous."));
+  EXPECT_EQ(lists_of(run), saved);
+}
+
+TEST(EnvironmentChoice, ComponentsTypedWronglyFailTheChoiceOutsideRecoveryMode) {
+  for (const std::string_view typed : {"1 1", "0 2", "2-1", "7 1", "1"}) {
+    SCOPED_TRACE(typed);
+    TerminalRun run(concat("p\nn\ns\n2\n", typed, "\n"));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E - Error in non-recovery mode");
+    EXPECT_THAT(run.terminal(), HasSubstr("Expected 2 different component numbers between 1 and 6."));
+  }
+}
+
+TEST(EnvironmentChoice, AtTheTerminalAClosureIsModifiedByCommands) {
+  // All endogenous; modify (the default for an invalid closure): set p t w exogenous, show q, swap p and q,
+  // finish; use it; save nothing; U 0.1.
+  TerminalRun run("n\n\nsx p t w\nwx q\nsw p q\nsw p y\nf\n\n\n0.1\n");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("(Starting modifying your current closure.)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("None of the 6 component(s) of 'q' are exogenous."));
+  EXPECT_THAT(run.terminal(), HasSubstr("'p' does not have the same number of components as 'y'."));
+  EXPECT_THAT(run.terminal(), HasSubstr("(Finished specifying closure.)"));
+  EXPECT_EQ(ClosureRun::counts(excmp), (std::vector<int>{0, 6, 0, 3, 1}));
+  EXPECT_EQ(ClosureRun::counts(endcmp), (std::vector<int>{6, 0, 2, 0, 0}));
+  EXPECT_EQ(run.closure_characters(), "nnnnnnxxxxxxnnxxxx");
+}
+
+TEST(EnvironmentChoice, AnUnknownCommandOrAnInvalidFinishFailsOutsideRecoveryMode) {
+  for (const std::string_view command : {"bogus", "f", "save"}) {
+    SCOPED_TRACE(command);
+    TerminalRun run(concat("n\n\n", command, "\n"));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E - Error in non-recovery mode");
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

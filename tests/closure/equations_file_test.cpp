@@ -1,0 +1,163 @@
+// The Equations file: written from the store, checked, and read back bit for bit in both write types.
+#include <bit>
+#include <cmath>
+#include <tuple>
+
+#include "frame/common/zgmnz.h"
+#include "solve/solve.h"
+#include "tests/closure/closure_run.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace dqinc1;
+
+struct Entry {
+  int row, column;
+  float value;
+};
+
+using Stored = std::vector<std::tuple<int, int, std::uint32_t>>;  // column, row, value bits
+
+// Puts the entries into the store in the order given.
+void fill_store(const std::vector<Entry>& entries, Status& status) {
+  zgmnz::allmnz2("p", 100, 100, 100, status);
+  int k = 0;
+  for (const Entry& e : entries) {
+    ++k;
+    zgmnz::eqrow(k) = e.row;
+    zgmnz::eqcol(k) = e.column;
+    zgmnz::eqcoef(k) = e.value;
+  }
+  zgmnz::eqnz = k;
+}
+
+Stored store_contents() {
+  Stored stored;
+  for (int k = 1; k <= zgmnz::eqnz; ++k)
+    stored.emplace_back(zgmnz::eqcol(k), zgmnz::eqrow(k), std::bit_cast<std::uint32_t>(zgmnz::eqcoef(k)));
+  return stored;
+}
+
+std::vector<int> column_pointers() { return {dqinc5::colptr.begin(), dqinc5::colptr.begin() + totcol + 1}; }
+
+// Every row and every column has an entry; the values are awkward ones, given in no particular order.
+std::vector<Entry> full_matrix() {
+  std::vector<Entry> entries;
+  for (int column = totcol; column >= 1; --column) {
+    const int row = (column * 5) % totrow + 1;
+    entries.push_back({row, column, column % 3 == 0 ? 1e-40f : -1.0f / static_cast<float>(column)});
+    if (column % 4 == 0) entries.push_back({(row + 3) % totrow + 1, column, std::nanf("7")});
+    if (column % 5 == 0) entries.push_back({(row + 1) % totrow + 1, column, -0.0f});
+  }
+  return entries;
+}
+
+int open_equations_file(std::string_view name, std::string_view status_word, std::string_view write_type,
+                        Status& status) {
+  zgun1.eqsun = new_unit("EQSUN", status);
+  opflpn(zgun1.eqsun, name, status_word, "unformatted", status);
+  if (status_word == "new") {
+    FixedText<2> type = write_type;
+    qvflwt("wr", zgun1.eqsun, type, status);
+  }
+  return zgun1.eqsun;
+}
+
+TEST(EquationsFile, ComesBackBitForBitInBothWriteTypes) {
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    Stored written;
+    std::vector<int> pointers;
+    std::string bytes;
+    {
+      ClosureRun run("cpu = yes ;");
+      qvbas1::programeqfilewritetype = write_type;
+      fill_store(full_matrix(), run.status);
+      const int unit = open_equations_file("eqs.eq4", "new", write_type, run.status);
+      zgoreq(run.status);
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      EXPECT_THAT(run.terminal(), HasSubstr("total number of nonzero entries is 25."));
+      EXPECT_THAT(run.terminal(), Not(HasSubstr("PROBLEM")));
+      EXPECT_TRUE(zglg1.equations_complete);
+      written = store_contents();
+      pointers = column_pointers();
+      EXPECT_TRUE(std::is_sorted(written.begin(), written.end(), [](const auto& a, const auto& b) {
+        return std::get<0>(a) < std::get<0>(b);
+      }));
+      close_and_free(unit, "keep", run.status);
+      bytes = read_file("eqs.eq4");
+      // A second Equations file in one run is a fault of the program.
+      zgoreq(run.status);
+      EXPECT_EQ(run.status.text(), "E-Equations file written twice");
+    }
+    ClosureRun run("cpu = yes ;");
+    write_file("eqs.eq4", bytes);
+    zgmnz::allmnz2("p", 100, 100, 100, run.status);
+    const int unit = open_equations_file("eqs.eq4", "old", write_type, run.status);
+    const EquationsFileCounts counts = rdneq(unit, run.status);
+    EXPECT_EQ(counts.variables, numcvc);
+    EXPECT_EQ(counts.rows, 8);
+    EXPECT_EQ(counts.columns, 18);
+    EXPECT_EQ(counts.nonzeros, 25);
+    rdeq4(unit, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr("The model has 18 variables and 8 equations."));
+    EXPECT_EQ(store_contents(), written);
+    EXPECT_EQ(column_pointers(), pointers);
+    close_and_free(unit, "keep", run.status);
+  }
+}
+
+TEST(EquationsFile, ARowWithoutEntriesKeepsTheFileAndStopsTheRun) {
+  ClosureRun run("cpu = yes ;");
+  std::vector<Entry> entries;
+  for (const Entry& e : full_matrix()) {
+    if (e.row != 3) entries.push_back(e);
+  }
+  entries.push_back({1, 2, 0.0f});  // column 2 keeps only a zero besides its other entries
+  fill_store(entries, run.status);
+  const int unit = open_equations_file("eqs.eq4", "new", "ha", run.status);
+  zgoreq(run.status);
+  EXPECT_EQ(run.status.text(), "E-One row is zero");
+  EXPECT_THAT(run.terminal(), HasSubstr("Each of the following equations has no coefficients shown:"));
+  EXPECT_THAT(run.terminal(), HasSubstr("FOR INFORMATION ONLY"));
+  EXPECT_THAT(run.terminal(), HasSubstr("the Equations file will be kept to assist you in"));
+  run.status.clear();
+  close_and_free(unit, "keep", run.status);
+  EXPECT_TRUE(file_exists("eqs.eq4"));
+}
+
+TEST(EquationsFile, AFileOfAnotherModelIsRefusedSayingWhatDiffers) {
+  std::string bytes;
+  {
+    ClosureRun run("cpu = yes ;");
+    fill_store(full_matrix(), run.status);
+    const int unit = open_equations_file("eqs.eq4", "new", "ha", run.status);
+    zgoreq(run.status);
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    bytes = read_file("eqs.eq4");
+  }
+  const struct {
+    void (*change)();
+    std::string_view reason, message;
+  } cases[] = {
+      {[] { cvcncp(5) = 2; }, "E-Eq file not compatible with Auxiliary files", "'w' with 1 components"},
+      {[] { totrow = 9; }, "E-Eq file not compatible with Auxiliary files", "has 8 equations but"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ClosureRun run("cpu = yes ;");
+    write_file("eqs.eq4", bytes);
+    zgmnz::allmnz2("p", 100, 100, 100, run.status);
+    c.change();
+    const int unit = open_equations_file("eqs.eq4", "old", "ha", run.status);
+    rdeq4(unit, run.status);
+    EXPECT_EQ(run.status.text(), c.reason);
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.message)));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
