@@ -87,5 +87,19 @@ class Homogeneity(unittest.TestCase):
                 self.check_updated_data(directory)
 
 
+class WelfareDecomposition(unittest.TestCase):
+    def test_the_contributions_add_up_to_the_equivalent_variation_of_each_region(self):
+        for size in ("small", "medium"):
+            with self.subTest(size=size):
+                example = ExampleRun(self, size)
+                result = example.run("tariff_cut.cmf")
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+                results = cumulative_results(read_file(example.directory / "tariff_cut.sl4"))
+                self.assertTrue(any(abs(value) > 1e-3 for value in results["welfare"]))
+                for total, parts in (("welfare", "welfare_parts"), ("welfare_world", "welfare_parts_w")):
+                    for ev, summed in zip(results[total], results[parts], strict=True):
+                        self.assertAlmostEqual(summed, ev, delta=1e-6 + 1e-3 * abs(ev), msg=total)
+
+
 if __name__ == "__main__":
     unittest.main()
