@@ -21,7 +21,7 @@ constexpr int update_piece = 64;
 void subtract_product(int m, int n, int k, const float* a, int lda, const float* b, int ldb, float* c, int ldc) {
   const int pieces = (n + update_piece - 1) / update_piece;
   const double work = 2.0 * m * n * k;
-#pragma omp parallel for schedule(dynamic, 1) if (pieces > 1 && work > 2.0e6)
+#pragma omp parallel for schedule(dynamic, 1) if (pieces > 1 && work > 5.0e7)
   for (int piece = 0; piece < pieces; ++piece) {
     const int first = piece * update_piece;
     const int width = std::min(update_piece, n - first);

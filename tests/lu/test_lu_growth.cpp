@@ -123,7 +123,7 @@ TEST_F(LuGrowth, PausesOfTheFactorisationChangeNothing) {
 
 TEST_F(LuGrowth, FactorsAndSolutionsAreTheSameForAnyNumberOfThreads) {
   // Dense enough for a large full part, whose update runs in parallel.
-  const SparseMatrix a = random_matrix(700, 25, 9);
+  const SparseMatrix a = random_matrix(1200, 40, 9);
   std::vector<float> b(a.n, 1.0f);
   std::vector<Snapshot> runs;
   std::vector<std::vector<float>> solutions;
@@ -131,7 +131,7 @@ TEST_F(LuGrowth, FactorsAndSolutionsAreTheSameForAnyNumberOfThreads) {
     omp_set_num_threads(threads);
     Factorisation lu(a);
     runs.push_back(factorise(a, 60 * a.entries(), lu));
-    EXPECT_GT(zgmnz::eqrow(lu.keep[6 * a.n + 1] - 1 + 2), 200) << "the order of the full part";
+    EXPECT_GT(zgmnz::eqrow(lu.keep[6 * a.n + 1] - 1 + 2), 800) << "the order of the full part, large enough for threads";
     std::array<float, 3> error{};
     int info1 = 0;
     solutions.push_back(lu.solve(b, 4, false, error, info1));
