@@ -489,7 +489,6 @@ void ma50ag(int m, int n, int ne, int la, std::span<float> a, std::span<int> irn
   const std::string_view compiler = qvccmp();
   const int row_limit = compiler == "IF64" || compiler == "GF64" ? 45000 : 10000;
   const float density = std::min(cntl[0], 1.0f);
-  bool early_full = false;
 
   // ---- the pivot steps ----
   while (e.nord < n && e.mord < m) {
@@ -602,7 +601,6 @@ void ma50ag(int m, int n, int ne, int la, std::span<float> a, std::span<int> irn
             qvto2("  Full submatrix has %i rows in a %t block with %i rows.]", R"(\x)", "diagonal", "",
                   m - e.mord, m, status);
             if (routine.failed()) return;
-            early_full = true;
           }
           break;
         }
@@ -661,7 +659,6 @@ void ma50ag(int m, int n, int ne, int la, std::span<float> a, std::span<int> irn
     }
     b.eliminate(r, c, info, rinfo);
   }
-  (void)early_full;
 
   // ---- the full part and the orders ----
   int active_rows = 0;

@@ -67,6 +67,39 @@ TEST_P(LuShapes, SolvesAsTheDoubleReferenceDoes) {
   EXPECT_LT(relative_error(lu.solve(b, 3, false, error, info1), reference_solve(changed, b, false)), 2e-3);
 }
 
+// The full Markowitz search (the option "Markowitz pivots in MA48"), diagonal pivots (JOB 3) and compression
+// instead of growth give other pivots but the same solutions.
+TEST_F(LuRoad, OtherPivotSearchesSolveAlike) {
+  const SparseMatrix a = planted_matrix({30, 1, 50, 2}, 3, 0.5, 17);
+  const std::vector<float> b = random_vector(a.n, 5);
+  struct Variant {
+    int job;
+    int search;
+    const char* compress;
+  };
+  int growth_without_compression = -1;
+  for (const Variant& v : {Variant{1, 3, "no"}, Variant{1, 0, "no"}, Variant{3, 3, "no"}, Variant{1, 3, "yes"},
+                           Variant{1, 3, "few"}}) {
+    qvbas1::compressma48a = v.compress;
+    load_store(a, 3 * a.entries());
+    Factorisation lu(a);
+    lu.icntl[3] = v.search;
+    lu.analyse(v.job, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    lu.factorise(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::array<float, 3> error{};
+    int info1 = 0;
+    EXPECT_LT(relative_error(lu.solve(b, 3, false, error, info1), reference_solve(a, b, false)), 2e-3)
+        << v.job << " " << v.search << " " << v.compress;
+    if (growth_without_compression < 0) growth_without_compression = lu.growth.calls;
+    if (std::string_view(v.compress) != "no") {
+      EXPECT_LT(lu.growth.calls, growth_without_compression);
+      EXPECT_GT(lu.info[1], 0);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, LuShapes,
                          ::testing::Values(Shape{"one_block", {60}, 3, 0.0}, Shape{"dense_block", {80}, 30, 0.0},
                                            Shape{"many_blocks", {5, 1, 1, 12, 1, 30, 2, 1, 9}, 3, 0.6},
