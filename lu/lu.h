@@ -143,3 +143,6 @@ void ma50c(int m, int n, std::span<const int> icntl, std::span<const int> iq, in
            std::span<int> info);
 
 }  // namespace yarv
+
+#include "lu/scaling.h"
+#include "lu/singular_system.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/arrays/header_writers.h"
+#include "files/files.h"
 #include "lu/reports.h"
-#include "textio/format/value_lines.h"
+#include "textio/textio.h"
 
 namespace yarv {
 namespace {

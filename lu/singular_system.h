@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "files/records/texts.h"
+#include "files/files.h"
 #include "frame/frame.h"
 
 namespace yarv {

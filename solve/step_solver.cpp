@@ -24,6 +24,7 @@
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgsin1.h"
 #include "frame/common/zgun1.h"
+#include "lu/lu.h"
 #include "manref/manref.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/column_sort.h"
@@ -160,7 +161,9 @@ bool prepare_lhs(const Routine& routine, const PassContext& context, const StepR
     routine.say(" [Have formed transpose of LHS matrix.]");
   }
   if (request.scale_equations) {
-    not_built("zgsim2", routine.status());
+    const ScalingPosition position{.word1 = zgpf1.ksint, .pass = context.kpass, .word3 = zgpf1.kmstsl};
+    zgsim2(zgdebg::debg, dqinc1::totrow, lhsnz, position, dqinc5::rscal, dqinc5::cscal, zgmnz::eqcoef,
+           zgmnz::eqrow, zgmnz::eqcol, dqinc5::simrw, routine.status());
     return !routine.failed();
   }
   return !routine.failed();

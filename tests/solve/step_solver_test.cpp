@@ -111,6 +111,19 @@ TEST_F(StepSolver, TheStepFormsItsRightHandSideFromTheShockedColumnsOfTheStore) 
   EXPECT_THAT(terminal(), HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
 }
 
+// Scaled equations: the LHS is factorised with its rows and columns scaled, and the solution of the unscaled
+// system comes out.
+TEST_F(StepSolver, AStepWithScaledEquationsSolvesTheUnscaledSystem) {
+  set_up();
+  setup.scale_equations = true;
+  dqinc5::all_scal(dqinc5::mmnrow, status);
+  solve_pass(1, 1, 1000.0f);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f), 1e-3f);  // entries up to 2000
+  EXPECT_NE(dqinc5::rscal(1), 1.0f);
+  EXPECT_THAT(terminal(), HasSubstr("(Cumulative solution obtained.)"));
+}
+
 TEST_F(StepSolver, LaterEulerStepsReuseThePivots) {
   set_up();
   for (int pass = 1; pass <= 4; ++pass) {
