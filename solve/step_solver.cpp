@@ -29,6 +29,7 @@
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/column_sort.h"
 #include "solve/internal/lhs_checks.h"
+#include "solve/internal/lu_file_use.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/pass_columns.h"
 #include "solve/internal/pass_shocks.h"
@@ -303,8 +304,9 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
 
 }  // namespace
 
-void zgsim(const PassContext& context, StepState& step, const StepRequest& request, Status& status) {
+void zgsim(const PassContext& context, StepState& step, const StepRequest& given, Status& status) {
   const Routine routine("ZGSIM", status);
+  StepRequest request = given;  // an LU file read at the first step chooses the scaling
   const bool reuse = zgpf1.reuse_pivots;
   const bool keep_adding =
       reuse && request.keep_adding_option != "no" && (request.keep_adding_option == "yes" || !zgmemwf::nzshm);
@@ -324,7 +326,12 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     if (routine.failed()) return;
   }
   const bool first_of_run = context.fstpas && zgpf1.kmstsl == 1 && context.kpass == 1;
-  if (first_of_run && zglg1.uselu) return not_built("fqrnlu", status);
+  const bool load_from_lu = first_of_run && zglg1.uselu;
+  if (load_from_lu) {
+    if (!check_lu_file(routine, request.use48, request.scale_equations)) return;
+    if (request.scale_equations && dqinc5::dscal < dqinc1::totrow) dqinc5::all_scal(dqinc5::mmnrow, status);
+    if (routine.failed()) return;
+  }
   if (!request.use48) return not_built("ma28ax", status);
   ma48i(cntl, icntl);
   if (zgmkow.markowitz) icntl[3] = 0;
@@ -372,7 +379,13 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
   // room by larger arrays and the same left-hand side ----
   bool reuse_failed = false;
   ReuseDecision decision;
-  for (;;) {
+  bool need_room = false;
+  while (load_from_lu && !load_lu_factors(routine, dqinc1::totrow, lhsnz, request.use48, request.scale_equations,
+                                          reuse, need_room)) {
+    if (!need_room || !save_lhs(routine, lhsnz) || !enlarge_and_restore(routine, step, lhsnz)) return;
+  }
+  if (load_from_lu) lhsnz1 = lhsnz;
+  for (; !load_from_lu;) {
     if (!nwnz.redo) {
       decision = zgsim3({.reuse_pivots = reuse, .pass = context.kpass, .attempts = std::max(context.kattmp, 1),
                          .keep_adding = keep_adding, .modify_option = request.modify_option,
@@ -396,12 +409,15 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     if (!enlarge_and_restore(routine, step, lhsnz)) return;
     decision = {};
   }
-  if (reuse && (decision.full_analysis || decision.modify_pivot_info)) {
+  if (!load_from_lu && reuse && (decision.full_analysis || decision.modify_pivot_info)) {
     const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
     write_pivot_records(pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations, status);
     if (routine.failed()) return;
   }
-  if (first_of_run && zglg1.savelu) return not_built("fqwlu", status);
+  if (first_of_run && zglg1.savelu) {
+    save_lu_file(routine, dqinc1::totrow, request.use48, request.scale_equations);
+    if (routine.failed()) return;
+  }
 
   // ---- the solutions ----
   zgs3c(context.kpass, request.transpose, request.scale_equations, status);

@@ -124,6 +124,47 @@ TEST_F(StepSolver, AStepWithScaledEquationsSolvesTheUnscaledSystem) {
   EXPECT_THAT(terminal(), HasSubstr("(Cumulative solution obtained.)"));
 }
 
+// A new LU file written at the first step serves a later run, which reads the factors instead of factorising
+// them and solves the same step bit for bit. A damaged LU file is refused before it is used.
+TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
+  for (const bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled ? "scaled" : "not scaled");
+    set_up();
+    setup.scale_equations = scaled;
+    dqinc5::all_scal(dqinc5::mmnrow, status);
+    const QuietOpenings quiet;
+    zgun1.saveun = new_unit("LU", status);
+    ASSERT_TRUE(opflpn(zgun1.saveun, "run.lu4", "new", "header", status));
+    FixedText<2> write_type = "ha";
+    qvflwt("wr", zgun1.saveun, write_type, status);
+    zglg1.savelu = true;
+    solve_pass(1, 1, 100.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_FALSE(zglg1.savelu);
+    EXPECT_THAT(terminal(), HasSubstr("New LU file is"));
+    std::vector<float> first(3);
+    for (int i = 1; i <= 3; ++i) first[i - 1] = dqinc5::cumcol(i, 1);
+
+    // The later run does not ask for scaling: the file's choice holds.
+    reset_all_state();
+    set_up();
+    setup.scale_equations = false;
+    dqinc5::all_scal(dqinc5::mmnrow, status);
+    zgun1.envun = new_unit("LU", status);
+    ASSERT_TRUE(opflpn(zgun1.envun, "run.lu4", "old", "header", status));
+    zglg1.uselu = true;
+    solve_pass(1, 1, 100.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("(Old LU decomposition read.)"));
+    EXPECT_THAT(output, Not(HasSubstr("Calling MA48AG")));
+    EXPECT_EQ(output.find("Will scale the equations") != std::string::npos, scaled) << output;
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(dqinc5::cumcol(i, 1), first[i - 1]) << i;
+    EXPECT_FALSE(zglg1.uselu);
+    reset_all_state();
+  }
+}
+
 TEST_F(StepSolver, LaterEulerStepsReuseThePivots) {
   set_up();
   for (int pass = 1; pass <= 4; ++pass) {
