@@ -246,41 +246,44 @@ void run(const char* name, const Matrix& a, int repetitions) {
   klu_free_numeric(&numeric, &common);
   klu_free_symbolic(&symbolic, &common);
 
-  // ---- UMFPACK ----
+  // ---- UMFPACK (it may run out of memory on the larger matrices) ----
   void* usymbolic = nullptr;
   void* unumeric = nullptr;
   double control[UMFPACK_CONTROL], uinfo[UMFPACK_INFO];
   umfpack_di_defaults(control);
+  bool umf_ok = true;
   const double umf_analyse = seconds(
       [&] {
         if (usymbolic) umfpack_di_free_symbolic(&usymbolic);
-        if (umfpack_di_symbolic(n, n, c.ap.data(), c.ai.data(), c.ax.data(), &usymbolic, control, uinfo) != 0) {
-          std::fprintf(stderr, "umfpack_di_symbolic failed\n");
-          std::exit(1);
-        }
+        umf_ok = umf_ok && umfpack_di_symbolic(n, n, c.ap.data(), c.ai.data(), c.ax.data(), &usymbolic, control,
+                                               uinfo) == UMFPACK_OK;
       },
       repetitions);
-  const double umf_factor = seconds(
-      [&] {
-        if (unumeric) umfpack_di_free_numeric(&unumeric);
-        if (umfpack_di_numeric(c.ap.data(), c.ai.data(), c.ax.data(), usymbolic, &unumeric, control, uinfo) != 0) {
-          std::fprintf(stderr, "umfpack_di_numeric failed\n");
-          std::exit(1);
-        }
-      },
-      repetitions);
-  std::vector<double> ub(n, 1.0), ux(n);
-  const double umf_solve = seconds(
-      [&] {
-        if (umfpack_di_solve(UMFPACK_A, c.ap.data(), c.ai.data(), c.ax.data(), ux.data(), ub.data(), unumeric, control,
-                             uinfo) != 0) {
-          std::fprintf(stderr, "umfpack_di_solve failed\n");
-          std::exit(1);
-        }
-      },
-      repetitions);
-  umfpack_di_free_numeric(&unumeric);
-  umfpack_di_free_symbolic(&usymbolic);
+  double umf_factor = NAN, umf_solve = NAN;
+  if (umf_ok) {
+    umf_factor = seconds(
+        [&] {
+          if (unumeric) umfpack_di_free_numeric(&unumeric);
+          umf_ok = umf_ok && umfpack_di_numeric(c.ap.data(), c.ai.data(), c.ax.data(), usymbolic, &unumeric, control,
+                                                uinfo) == UMFPACK_OK;
+        },
+        repetitions);
+  }
+  if (umf_ok) {
+    std::vector<double> ub(n, 1.0), ux(n);
+    umf_solve = seconds(
+        [&] {
+          umf_ok = umf_ok && umfpack_di_solve(UMFPACK_A, c.ap.data(), c.ai.data(), c.ax.data(), ux.data(), ub.data(),
+                                              unumeric, control, uinfo) == UMFPACK_OK;
+        },
+        repetitions);
+  }
+  if (!umf_ok) {
+    std::fprintf(stderr, "  UMFPACK failed (status %.0f); its columns show nan\n", uinfo[UMFPACK_STATUS]);
+    umf_factor = umf_solve = NAN;
+  }
+  if (unumeric) umfpack_di_free_numeric(&unumeric);
+  if (usymbolic) umfpack_di_free_symbolic(&usymbolic);
 
   std::fprintf(stderr, "  %-22s %10s %10s %10s %8s %8s\n", "seconds (best)", "ours", "KLU", "UMFPACK", "/KLU", "/UMF");
   auto line = [](const char* what, double o, double k, double u) {
