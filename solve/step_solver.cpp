@@ -401,6 +401,13 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     const LuOutcome outcome = factorise_step(lu, decision, status);
     if (status.failed()) return routine.trace();
     if (outcome == LuOutcome::factorised) break;
+    if (outcome == LuOutcome::modified) {
+      // The modified system is analysed afresh.
+      lhsnz = lu.lhsnz;
+      decision = {};
+      nwnz.redo = true;
+      continue;
+    }
     if (outcome == LuOutcome::reuse_failed) {
       if (reuse_failed) return routine.internal_error("E-Reusing pivots failed twice in one step");
       reuse_failed = true;

@@ -6,6 +6,8 @@
 #include "frame/common/e2wk.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/nwnz.h"
+#include "frame/common/orsng.h"
+#include "frame/common/zgpf1.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgsin1.h"
 #include "frame/common/zgrcw1.h"
@@ -229,6 +231,36 @@ TEST_F(StepSolver, AStructurallySingularSystemNamesItsVariablesAndEquations) {
   EXPECT_THAT(output, HasSubstr("it would not be possible"));
   EXPECT_THAT(output, HasSubstr(R"(to solve for variable "x3".)"));
   EXPECT_THAT(output, HasSubstr(R"(Equation "E2" would not be used.)"));
+}
+
+// Allowed by the Command file, the first step solves the modified system instead: the equation that would not
+// be used sets the variable that could not be solved for to zero, and the run does one Euler step.
+TEST_F(StepSolver, AStructurallySingularFirstStepSolvesTheModifiedEquations) {
+  set_up();
+  orsng.allowed = true;
+  const QuietOpenings quiet;
+  zgun1.slnun = new_unit("SL4", status);
+  ASSERT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 4;
+  context.fstpas = true;
+  zgprs(context, step, status);
+  fill({{1, 1, 1.0f}, {2, 1, 2.0f}, {3, 2, 1.0f}, {3, 3, 1.0f}, {3, 4, 1.0f}});
+  zgeqb(context, step, options, setup, status);
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  EXPECT_TRUE(orsng.modified);
+  EXPECT_EQ(zgpf1.npass, 1);
+  EXPECT_EQ(dqinc1::method, "euler");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("Have modified the 1 equations above and will now"));
+  EXPECT_THAT(output, HasSubstr("Note that program will only do one step and then stop."));
+  EXPECT_NEAR(dqinc5::cumcol(1, 1), 0.0f, kTolerance);
+  EXPECT_NEAR(dqinc5::cumcol(2, 1), -0.25f, kTolerance);  // the shock of the first of the 4 steps planned
+  EXPECT_NEAR(dqinc5::cumcol(3, 1), 0.0f, kTolerance);
+  Status closing;
+  qvrew(zgun1.slnun, closing);
+  EXPECT_THAT(get_strings(zgun1.slnun, "STSE", closing).trimmed_texts(), ElementsAre("E2"));
+  EXPECT_THAT(get_strings(zgun1.slnun, "STSV", closing).trimmed_texts(), ElementsAre("x3"));
 }
 
 // With two calculations the first step of the second is solved with the factors of the first one's first step.
