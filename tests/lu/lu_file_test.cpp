@@ -66,9 +66,10 @@ class LuFile : public RunTest {
     luse48 = false;
     lunz = 0;
     fqrnlu(unit, luse48, lunz, status);
-    ASSERT_FALSE(status.failed()) << status.text();
-    fqrlu(unit, "all", a.n, idisp, zgmnz::eqcoef, zgmnz::eqcol, lu->keep, luse48, zgmnz::eqrow, lscleq, rscal, cscal,
-          nz, status);
+    if (!status.failed()) {
+      fqrlu(unit, "all", a.n, idisp, zgmnz::eqcoef, zgmnz::eqcol, lu->keep, luse48, zgmnz::eqrow, lscleq, rscal, cscal,
+            nz, status);
+    }
     Status closing;
     close_and_free(unit, "keep", closing);
   }
@@ -184,6 +185,37 @@ TEST_F(LuFile, ATruncatedFileIsAnError) {
     Status closing;
     close_and_free(unit, "keep", closing);
   }
+}
+
+// Random damage anywhere in the file: the reader refuses it, or what it accepts passes every structure check
+// and can be solved with (the sanitizer build watches the solve's indexing).
+TEST_F(LuFile, RandomlyDamagedFilesAreRefusedOrSafeToUse) {
+  write(false);
+  const std::string original = read_file("run.lu4");
+  std::uint64_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::size_t>(seed >> 33);
+  };
+  int refused = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    std::string damaged = original;
+    const int edits = 1 + static_cast<int>(next() % 2);
+    for (int e = 0; e < edits; ++e) {
+      damaged[next() % damaged.size()] = static_cast<char>(next() % 256);
+    }
+    write_file("run.lu4", damaged);
+    read(a.entries());
+    if (status.failed()) {
+      ++refused;
+      continue;
+    }
+    ASSERT_EQ(lu_factor_fault(a.n, a.entries(), idisp[1], zgmnz::eqrow, lu->keep, 6 * a.n + 2 + 3 * lu->keep[6 * a.n + 4]),
+              "");
+    (void)solve(1);
+  }
+  EXPECT_GT(refused, 0);
+  status.clear();
 }
 
 }  // namespace
