@@ -145,5 +145,6 @@ void ma50c(int m, int n, std::span<const int> icntl, std::span<const int> iq, in
 }  // namespace yarv
 
 #include "lu/lu_file.h"
+#include "lu/matrix_comparison.h"
 #include "lu/scaling.h"
 #include "lu/singular_system.h"
