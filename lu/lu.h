@@ -146,5 +146,6 @@ void ma50c(int m, int n, std::span<const int> icntl, std::span<const int> iq, in
 
 #include "lu/lu_file.h"
 #include "lu/matrix_comparison.h"
+#include "lu/restore_lhs.h"
 #include "lu/scaling.h"
 #include "lu/singular_system.h"
