@@ -225,7 +225,8 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
   status.clear();
   // The store's rows are the equations and its columns the variables unless the transpose was factorised.
   if (transposed) {
-    routine.internal_error("E-Modified equations with the transposed LHS");
+    tell(R"(\n \%\% Cannot solve modified equations when the transpose of the\x\n  LHS matrix is factorised.)");
+    routine.fail("E-Modified equations with the transposed LHS");
     return false;
   }
   if (!modify_equations(routine, n, lhsnz, store_columns, store_rows, variables, equations)) return false;
