@@ -1,4 +1,4 @@
-// Writing and reading the LU file of MA48 factors (write type "ha").
+// Writing and reading the LU file of MA48 factors, in write type "ha" or "4b".
 #include "lu/lu_file.h"
 
 #include <string>
@@ -17,13 +17,23 @@ std::int64_t keep_length(int n, std::span<const int> keep) {
   return layout.kblock() + 3LL * keep[static_cast<std::size_t>(layout.kblock() + 3 - 1)];
 }
 
-bool write_type_is_ha(int unit, const Routine& routine) {
+// The write type of the file: "ha", or "4b" (bare header records and split arrays).
+bool read_write_type(int unit, bool& ha, const Routine& routine) {
   FixedText<2> write_type;
   qvflwt("rd", unit, write_type, routine.status());
   if (routine.failed()) return false;
-  if (write_type == "ha") return true;
-  not_built("LU files of write type 4b", routine.status());
+  ha = write_type == "ha";
+  if (ha || write_type == "4b") return true;
+  routine.fail("E-Unexpected write type of LU file");
   return false;
+}
+
+// The record of four blanks and one integer that follows a bare header record.
+bool read_blank_and_integer(int unit, int& value, const Routine& routine) {
+  InputRecord record(unit);
+  record.text(4);
+  value = record.integer();
+  return !record.failed(routine);
 }
 
 void refuse(const Routine& routine, std::string_view reason) {
@@ -40,16 +50,33 @@ void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std
   const Routine routine("FQWLU", status);
   (void)icn;
   if (!use48) return not_built("FQWLU for MA28 factors", status);
-  if (qvbas1::programenvfilewritetype != "ha") return not_built("LU files of write type 4b", status);
-  const std::array<float, 1> threshold{u};
-  putrv(unit, "UVAL", threshold, 1, {1, 1}, "Value of Harwell U parameter", status);
-  if (routine.failed()) return;
+  const bool ha = qvbas1::programenvfilewritetype != "4b";
   const int lunz = idisp[1];
   if (lunz < 1 || static_cast<std::size_t>(lunz) > std::min(a.size(), irn.size())) {
     return routine.internal_error("E-LUNZ,DimA,DimIRN error");
   }
   const std::int64_t nk = keep_length(n, keep);
   if (nk < 1 || static_cast<std::size_t>(nk) > keep.size()) return routine.internal_error("E-NumDiagBlocks problem");
+  if (scaleq && (rscal.size() < static_cast<std::size_t>(n) || cscal.size() < static_cast<std::size_t>(n))) {
+    return routine.internal_error("E-DSCAL too small");
+  }
+  if (!ha) {
+    if (!OutputRecord().text("UVAL").write(unit, routine)) return;
+    if (!OutputRecord().text("    ").real(u).write(unit, routine)) return;
+    if (!OutputRecord().text("MA48").write(unit, routine)) return;
+    if (!OutputRecord().text("    ").integer(lunz).write(unit, routine)) return;
+    wr1r1b(unit, a, 1, lunz, status);
+    if (!routine.failed()) wr1i1b(unit, irn, 1, lunz, status);
+    if (!routine.failed()) wr1i1b(unit, keep, 1, static_cast<int>(nk), status);
+    if (routine.failed() || !scaleq) return;
+    if (!OutputRecord().text("SCAL").write(unit, routine)) return;
+    wr1r1b(unit, rscal, 1, n, status);
+    if (!routine.failed()) wr1r1b(unit, cscal, 1, n, status);
+    return routine.trace();
+  }
+  const std::array<float, 1> threshold{u};
+  putrv(unit, "UVAL", threshold, 1, {1, 1}, "Value of Harwell U parameter", status);
+  if (routine.failed()) return;
   putrv(unit, "MA48", a, 1, {lunz, 1}, kFactorsLongName, status);
   if (routine.failed()) return;
   putiv(unit, "IR48", irn, 1, {lunz, 1}, "IRN array - row positions", status);
@@ -57,9 +84,6 @@ void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std
   putiv(unit, "IK48", keep, 1, {static_cast<int>(nk), 1}, "IKEEP1 array", status);
   if (routine.failed()) return;
   if (!scaleq) return;
-  if (rscal.size() < static_cast<std::size_t>(n) || cscal.size() < static_cast<std::size_t>(n)) {
-    return routine.internal_error("E-DSCAL too small");
-  }
   putrv(unit, "RSCL", rscal, 1, {n, 1}, "RSCAL array - row scaling values", status);
   if (routine.failed()) return;
   putrv(unit, "CSCL", cscal, 1, {n, 1}, "CSCAL array - column scaling values", status);
@@ -70,10 +94,15 @@ void fqrnlu(int unit, bool& luse48, int& lunz, Status& status) {
   const Routine routine("FQRNLU", status);
   qvrew(unit, status);
   if (routine.failed()) return;
-  if (!write_type_is_ha(unit, routine)) return;
+  bool ha = true;
+  if (!read_write_type(unit, ha, routine)) return;
   luse48 = psfils(unit, "MA48", status);
   if (routine.failed()) return;
   if (!luse48) return not_built("FQRNLU for MA28 factors", status);
+  if (!ha) {
+    read_blank_and_integer(unit, lunz, routine);
+    return;
+  }
   lunz = rhmdv2(unit, "ha", "MA48", true, status);
   routine.trace();
 }
@@ -86,25 +115,40 @@ void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::
   if (action != "all") return routine.internal_error("E-Unexpected action");
   qvrew(unit, status);
   if (routine.failed()) return;
-  if (!write_type_is_ha(unit, routine)) return;
+  bool ha = true;
+  if (!read_write_type(unit, ha, routine)) return;
   luse48 = psfils(unit, "MA48", status);
   if (routine.failed()) return;
   if (!luse48) return not_built("FQRLU for MA28 factors", status);
 
-  const MatrixRead factors = getrvn(unit, "MA48", a, 1, status);
-  if (routine.failed()) return;
-  const int lunz = factors.size.rows;
-  if (factors.size.columns != 1 || lunz < 1) return refuse(routine, "the factors are not one column");
-  const MatrixRead rows = getivn(unit, "IR48", irn, 1, status);
-  if (routine.failed()) return;
-  if (!(rows.size == MatrixSize{lunz, 1})) return refuse(routine, "the factors and their indices differ in number");
-  const MatrixRead kept = getivn(unit, "IK48", keep, 1, status);
-  if (routine.failed()) return;
-  if (kept.size.columns != 1) return refuse(routine, "the KEEP array is not one column");
+  int lunz = 0;
+  int nk = 0;
+  if (ha) {
+    const MatrixRead factors = getrvn(unit, "MA48", a, 1, status);
+    if (routine.failed()) return;
+    lunz = factors.size.rows;
+    if (factors.size.columns != 1 || lunz < 1) return refuse(routine, "the factors are not one column");
+    const MatrixRead rows = getivn(unit, "IR48", irn, 1, status);
+    if (routine.failed()) return;
+    if (!(rows.size == MatrixSize{lunz, 1})) return refuse(routine, "the factors and their indices differ in number");
+    const MatrixRead kept = getivn(unit, "IK48", keep, 1, status);
+    if (routine.failed()) return;
+    if (kept.size.columns != 1) return refuse(routine, "the KEEP array is not one column");
+    nk = kept.size.rows;
+  } else {
+    if (!read_blank_and_integer(unit, lunz, routine)) return;
+    const int values = r1r1bd(unit, "MMNZ48", a, 1, status);
+    if (routine.failed()) return;
+    const int rows = r1i1bd(unit, "MMNZ48", irn, 1, status);
+    if (routine.failed()) return;
+    if (lunz < 1 || values != lunz || rows != lunz) return refuse(routine, "the factors and their indices differ in number");
+    nk = r1i1bd(unit, "DKEEP1", keep, 1, status);
+    if (routine.failed()) return;
+  }
   idisp[1] = lunz;
 
   const lu::KeepLayout layout{n, n};
-  if (kept.size.rows >= layout.iptro() + n + 1 && kept.size.rows > layout.kblock() + 2) {
+  if (nk >= layout.iptro() + n + 1 && nk > layout.kblock() + 2) {
     const int stored = keep[static_cast<std::size_t>(layout.iptro() + n)] - 1;
     if (stored != nz) {
       qvto2(R"(\n \%\% Cannot use this LU file since the number of %s)",
@@ -114,12 +158,22 @@ void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::
       return routine.fail("E-LHSNZ mismatch on LU file");
     }
   }
-  const std::string fault = lu_factor_fault(n, nz, lunz, irn, keep, kept.size.rows);
+  const std::string fault = lu_factor_fault(n, nz, lunz, irn, keep, nk);
   if (!fault.empty()) return refuse(routine, fault);
 
-  lscleq = psfils(unit, "RSCL", status);
+  if (!ha) {
+    qvrew(unit, status);
+    if (routine.failed()) return;
+  }
+  lscleq = psfils(unit, ha ? "RSCL" : "SCAL", status);
   if (routine.failed()) return;
-  if (lscleq) {
+  if (lscleq && !ha) {
+    const int rows = r1r1bd(unit, "DSCAL", rscal, 1, status);
+    if (routine.failed()) return;
+    const int columns = r1r1bd(unit, "DSCAL", cscal, 1, status);
+    if (routine.failed()) return;
+    if (rows != n || columns != n) return refuse(routine, "the scale factors do not fit the system");
+  } else if (lscleq) {
     const MatrixRead row_factors = getrvn(unit, "RSCL", rscal, 1, status);
     if (routine.failed()) return;
     const MatrixRead column_factors = getrvn(unit, "CSCL", cscal, 1, status);
