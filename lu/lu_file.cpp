@@ -37,7 +37,9 @@ bool read_blank_and_integer(int unit, int& value, const Routine& routine) {
 }
 
 void refuse(const Routine& routine, std::string_view reason) {
-  routine.say(R"(\n \%\% Cannot use this LU file since it does not fit\x\n  the current model and closure: %s.)", reason);
+  routine.say(
+      R"(\n \%\% Cannot use this LU file since it does not fit\x\n  the current model and closure: %s.)",
+      reason);
   if (routine.failed()) return;
   routine.fail("E-LU file does not fit");
 }
@@ -56,7 +58,8 @@ void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std
     return routine.internal_error("E-LUNZ,DimA,DimIRN error");
   }
   const std::int64_t nk = keep_length(n, keep);
-  if (nk < 1 || static_cast<std::size_t>(nk) > keep.size()) return routine.internal_error("E-NumDiagBlocks problem");
+  if (nk < 1 || static_cast<std::size_t>(nk) > keep.size())
+    return routine.internal_error("E-NumDiagBlocks problem");
   if (scaleq && (rscal.size() < static_cast<std::size_t>(n) || cscal.size() < static_cast<std::size_t>(n))) {
     return routine.internal_error("E-DSCAL too small");
   }
@@ -107,9 +110,9 @@ void fqrnlu(int unit, bool& luse48, int& lunz, Status& status) {
   routine.trace();
 }
 
-void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::span<float> a, std::span<int> icn,
-           std::span<int> keep, bool& luse48, std::span<int> irn, bool& lscleq, std::span<float> rscal,
-           std::span<float> cscal, int nz, Status& status) {
+void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::span<float> a,
+           std::span<int> icn, std::span<int> keep, bool& luse48, std::span<int> irn, bool& lscleq,
+           std::span<float> rscal, std::span<float> cscal, int nz, Status& status) {
   const Routine routine("FQRLU", status);
   (void)icn;
   if (action != "all") return routine.internal_error("E-Unexpected action");
@@ -130,7 +133,8 @@ void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::
     if (factors.size.columns != 1 || lunz < 1) return refuse(routine, "the factors are not one column");
     const MatrixRead rows = getivn(unit, "IR48", irn, 1, status);
     if (routine.failed()) return;
-    if (!(rows.size == MatrixSize{lunz, 1})) return refuse(routine, "the factors and their indices differ in number");
+    if (!(rows.size == MatrixSize{lunz, 1}))
+      return refuse(routine, "the factors and their indices differ in number");
     const MatrixRead kept = getivn(unit, "IK48", keep, 1, status);
     if (routine.failed()) return;
     if (kept.size.columns != 1) return refuse(routine, "the KEEP array is not one column");
@@ -141,7 +145,8 @@ void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::
     if (routine.failed()) return;
     const int rows = r1i1bd(unit, "MMNZ48", irn, 1, status);
     if (routine.failed()) return;
-    if (lunz < 1 || values != lunz || rows != lunz) return refuse(routine, "the factors and their indices differ in number");
+    if (lunz < 1 || values != lunz || rows != lunz)
+      return refuse(routine, "the factors and their indices differ in number");
     nk = r1i1bd(unit, "DKEEP1", keep, 1, status);
     if (routine.failed()) return;
   }

@@ -21,12 +21,13 @@ void fqrnlu(int unit, bool& luse48, int& lunz, Status& status);
 // FQRLU: reads the factors, KEEP and the scale factors back (action "all"), with idisp[1] = LUNZ. Everything
 // read is checked against the system of order n with nz LHS entries before anything uses it: a file that
 // does not fit (counts, permutations, pointers, block structure, indices of the factors) is the user's error.
-void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::span<float> a, std::span<int> icn,
-           std::span<int> keep, bool& luse48, std::span<int> irn, bool& lscleq, std::span<float> rscal,
-           std::span<float> cscal, int nz, Status& status);
+void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::span<float> a,
+           std::span<int> icn, std::span<int> keep, bool& luse48, std::span<int> irn, bool& lscleq,
+           std::span<float> rscal, std::span<float> cscal, int nz, Status& status);
 
 // The structure checks of fqrlu: empty when the factors of an n x n matrix with nz entries, lunz factor
 // entries (irn) and nk entries of KEEP are sound, otherwise what is wrong.
-std::string lu_factor_fault(int n, int nz, int lunz, std::span<const int> irn, std::span<const int> keep, int nk);
+std::string lu_factor_fault(int n, int nz, int lunz, std::span<const int> irn, std::span<const int> keep,
+                            int nk);
 
 }  // namespace yarv

@@ -33,7 +33,8 @@ bool are_pointers(From1<const int> p, int count, std::int64_t end) {
 }
 
 // Positions lo..hi (of a block's factor space of length lfact, from 1) hold indices in 1..limit.
-bool indices_in(From1<const int> r, std::int64_t lo, std::int64_t hi, std::int64_t lfact, int limit, bool absolute) {
+bool indices_in(From1<const int> r, std::int64_t lo, std::int64_t hi, std::int64_t lfact, int limit,
+                bool absolute) {
   if (lo > hi) return true;
   if (lo < 1 || hi > lfact) return false;
   for (std::int64_t k = lo; k <= hi; ++k) {
@@ -56,7 +57,8 @@ std::string block_fault(From1<const int> r, std::int64_t lfact, int order, int n
     const std::int64_t u = uend[i];
     const std::int64_t l = lend[i];
     if (u < previous_end || u > lfact || l > lfact || l < 0) return "its column pointers are out of range";
-    if (!indices_in(r, previous_end + 1, u, lfact, order, false)) return "a row index of its U factor is out of range";
+    if (!indices_in(r, previous_end + 1, u, lfact, order, false))
+      return "a row index of its U factor is out of range";
     if (i <= np) {
       if (!indices_in(r, u + 1, l, lfact, order, false)) return "a row index of its L factor is out of range";
     }
@@ -83,10 +85,11 @@ std::string block_fault(From1<const int> r, std::int64_t lfact, int order, int n
 
 }  // namespace
 
-std::string lu_factor_fault(int n, int nz, int lunz, std::span<const int> irn_span, std::span<const int> keep_span,
-                            int nk) {
+std::string lu_factor_fault(int n, int nz, int lunz, std::span<const int> irn_span,
+                            std::span<const int> keep_span, int nk) {
   if (n < 1) return "the system has no rows";
-  if (lunz < 1 || irn_span.size() < static_cast<std::size_t>(lunz)) return "the number of factor entries is wrong";
+  if (lunz < 1 || irn_span.size() < static_cast<std::size_t>(lunz))
+    return "the number of factor entries is wrong";
   const lu::KeepLayout layout{n, n};
   const std::int64_t nb_at = layout.kblock() + 3;
   if (nk < nb_at || keep_span.size() < static_cast<std::size_t>(nk)) return "the KEEP array is too short";
@@ -94,14 +97,17 @@ std::string lu_factor_fault(int n, int nz, int lunz, std::span<const int> irn_sp
   const From1<const int> irn(irn_span);
   const int nb = keep[nb_at];
   if (nb < 1 || nb > n) return "the number of diagonal blocks is out of range";
-  if (static_cast<std::int64_t>(nk) != layout.kblock() + 3LL * nb) return "the length of the KEEP array does not fit its blocks";
+  if (static_cast<std::int64_t>(nk) != layout.kblock() + 3LL * nb)
+    return "the length of the KEEP array does not fit its blocks";
   if (!is_permutation(keep, n)) return "the row permutation is not a permutation";
   if (!is_permutation(keep.from(n + 1), n)) return "the column permutation is not a permutation";
   const std::int64_t f = static_cast<std::int64_t>(keep[layout.iptro() + n + 1]) - 1;
   if (f != nz) return {};  // the caller reports the mismatch of the LHS entries
   if (f < 1 || f > lunz) return "the permuted matrix does not fit the factor entries";
-  if (!are_pointers(keep.from(layout.iptrd() + 1), n, f)) return "the pointers of the diagonal blocks are out of range";
-  if (!are_pointers(keep.from(layout.iptro() + 1), n, f)) return "the pointers of the off-diagonal blocks are out of range";
+  if (!are_pointers(keep.from(layout.iptrd() + 1), n, f))
+    return "the pointers of the diagonal blocks are out of range";
+  if (!are_pointers(keep.from(layout.iptro() + 1), n, f))
+    return "the pointers of the off-diagonal blocks are out of range";
   for (std::int64_t k = 1; k <= f; ++k) {
     if (irn[k] < 1 || irn[k] > n) return "a row index of the permuted matrix is out of range";
   }
@@ -111,17 +117,19 @@ std::string lu_factor_fault(int n, int nz, int lunz, std::span<const int> irn_sp
   int first = 1;
   for (int jb = 1; jb <= nb; ++jb) {
     const int order = keep[layout.nblock() + 3 * jb];
-    if (order < 1 || order > n - first + 1) return "the orders of the diagonal blocks do not add up to the system";
+    if (order < 1 || order > n - first + 1)
+      return "the orders of the diagonal blocks do not add up to the system";
     const int np = keep[layout.mblock() + 3 * jb];
     if (np < 0) {
       for (int j = first; j < first + order; ++j) {
         if (iptrd[j] >= iptrd[j + 1]) return "a column of a triangular block has no diagonal entry";
       }
     } else {
-      const std::int64_t start = f + (jb == 1 ? 1 : static_cast<std::int64_t>(keep[layout.kblock() + 3 * jb]));
+      const std::int64_t start =
+          f + (jb == 1 ? 1 : static_cast<std::int64_t>(keep[layout.kblock() + 3 * jb]));
       if (start <= f || start > lunz) return "a block's factors lie outside the file's factors";
-      const std::string fault = block_fault(irn.from(start), lunz - start + 1, order, np, iptrl.from(first),
-                                            iptru.from(first));
+      const std::string fault =
+          block_fault(irn.from(start), lunz - start + 1, order, np, iptrl.from(first), iptru.from(first));
       if (!fault.empty()) return "in diagonal block " + std::to_string(jb) + ", " + fault;
     }
     first += order;

@@ -21,9 +21,9 @@ ColumnRange column_range(std::span<const int> colptr, int n, int nz, std::size_t
 
 }  // namespace
 
-void zgcsp(int n, int nz1, std::span<const float> val1, std::span<const int> row1, std::span<const int> colptr1,
-           int nz2, std::span<const float> val2, std::span<const int> row2, std::span<const int> colptr2,
-           Status& status) {
+void zgcsp(int n, int nz1, std::span<const float> val1, std::span<const int> row1,
+           std::span<const int> colptr1, int nz2, std::span<const float> val2, std::span<const int> row2,
+           std::span<const int> colptr2, Status& status) {
   const Routine routine("ZGCSP", status);
   if (nz1 < nz2) return routine.internal_error("E-NZ problem");
   if (n < 1) return;
@@ -58,7 +58,9 @@ void zgcsp(int n, int nz1, std::span<const float> val1, std::span<const int> row
         ++reports;
       }
       if (matched || reports >= kMostReports) continue;
-      qvtog('t', 0, {R"(\n Entry number %i in matrix 1 is not in matrix 2.)", R"(\n This entry is equal to %r.)", R"(\x)"},
+      qvtog('t', 0,
+            {R"(\n Entry number %i in matrix 1 is not in matrix 2.)", R"(\n This entry is equal to %r.)",
+             R"(\x)"},
             {b, value}, status);
       if (routine.failed()) return;
       qvto2i(" This entry is in row %i and column %i of matrix 1.", R"(\x)", r, c, status);

@@ -12,7 +12,8 @@ void zgolhs(int nz, int n, std::span<int> eqrow_span, std::span<int> eqcol_span,
             Status& status) {
   const Routine routine("ZGOLHS", status);
   if (nz < 0 || n < 1 || eqrow_span.size() < 2 * static_cast<std::size_t>(nz) ||
-      eqcol_span.size() < static_cast<std::size_t>(nz) || keep_span.size() < static_cast<std::size_t>(6 * n + 2)) {
+      eqcol_span.size() < static_cast<std::size_t>(nz) ||
+      keep_span.size() < static_cast<std::size_t>(6 * n + 2)) {
     return routine.internal_error("E-Unexpected sizes in ZGOLHS");
   }
   const lu::From1<int> eqrow(eqrow_span);
@@ -34,7 +35,8 @@ void zgolhs(int nz, int n, std::span<int> eqrow_span, std::span<int> eqcol_span,
     const int column = keep[n + j];
     if (column < 1 || column > n) return routine.internal_error("E-Column permutation out of range");
     for (const auto& [first, end] : {std::pair{iptrd[j], iptrd[j + 1]}, std::pair{iptro[j], iptro[j + 1]}}) {
-      if (first < end && (first < 1 || end - 1 > nz)) return routine.internal_error("E-Pointers out of range");
+      if (first < end && (first < 1 || end - 1 > nz))
+        return routine.internal_error("E-Pointers out of range");
       for (int k = first; k < end; ++k) {
         const int p = eqrow[nz + k];
         if (p < 1 || p > n) return routine.internal_error("E-Row index out of range");

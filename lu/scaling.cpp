@@ -81,8 +81,10 @@ struct LogScaling {
   }
 
   void store(const std::vector<double>& x, std::span<float> r, std::span<float> c) const {
-    for (int i = 0; i < m; ++i) r[static_cast<std::size_t>(i)] = static_cast<float>(x[static_cast<std::size_t>(i)]);
-    for (int j = 0; j < n; ++j) c[static_cast<std::size_t>(j)] = static_cast<float>(x[static_cast<std::size_t>(m + j)]);
+    for (int i = 0; i < m; ++i)
+      r[static_cast<std::size_t>(i)] = static_cast<float>(x[static_cast<std::size_t>(i)]);
+    for (int j = 0; j < n; ++j)
+      c[static_cast<std::size_t>(j)] = static_cast<float>(x[static_cast<std::size_t>(m + j)]);
   }
 };
 
@@ -97,8 +99,10 @@ void report_range(std::span<const float> factors, int n, std::string_view format
   int smallest = 1;
   int largest = 1;
   for (int i = 2; i <= n; ++i) {
-    if (factors[static_cast<std::size_t>(i - 1)] < factors[static_cast<std::size_t>(smallest - 1)]) smallest = i;
-    if (factors[static_cast<std::size_t>(i - 1)] > factors[static_cast<std::size_t>(largest - 1)]) largest = i;
+    if (factors[static_cast<std::size_t>(i - 1)] < factors[static_cast<std::size_t>(smallest - 1)])
+      smallest = i;
+    if (factors[static_cast<std::size_t>(i - 1)] > factors[static_cast<std::size_t>(largest - 1)])
+      largest = i;
   }
   routine.say(format, what, factors[static_cast<std::size_t>(smallest - 1)], smallest,
               factors[static_cast<std::size_t>(largest - 1)], largest);
@@ -136,7 +140,8 @@ void mc19ax(int n, int nz, std::span<const float> a, std::span<const int> irn, s
   if (n < 1) {
     mc19b.ifail = 1;
   } else {
-    if (r.size() < static_cast<std::size_t>(n) || c.size() < static_cast<std::size_t>(n) || !long_enough(a, irn, icn, nz)) {
+    if (r.size() < static_cast<std::size_t>(n) || c.size() < static_cast<std::size_t>(n) ||
+        !long_enough(a, irn, icn, nz)) {
       return routine.internal_error("E-Arrays of MC19AX too short");
     }
     mc19b.ifail = 0;
@@ -166,14 +171,14 @@ void mc19ax(int n, int nz, std::span<const float> a, std::span<const int> irn, s
   }
 }
 
-void zgsim2(std::span<const bool> debg, int n, int nz, const ScalingPosition& position, std::span<float> rscal,
-            std::span<float> cscal, std::span<float> a, std::span<const int> irn, std::span<const int> icn,
-            std::span<float> w, Status& status) {
+void zgsim2(std::span<const bool> debg, int n, int nz, const ScalingPosition& position,
+            std::span<float> rscal, std::span<float> cscal, std::span<float> a, std::span<const int> irn,
+            std::span<const int> icn, std::span<float> w, Status& status) {
   const Routine routine("ZGSIM2", status);
   qvaprw("before scaling equations in ZGSIM2", "", status);
   if (routine.failed()) return;
-  if (n < 1 || nz < 0 || rscal.size() < static_cast<std::size_t>(n) || cscal.size() < static_cast<std::size_t>(n) ||
-      !long_enough(a, irn, icn, nz)) {
+  if (n < 1 || nz < 0 || rscal.size() < static_cast<std::size_t>(n) ||
+      cscal.size() < static_cast<std::size_t>(n) || !long_enough(a, irn, icn, nz)) {
     return routine.internal_error("E-Unexpected sizes in ZGSIM2");
   }
   bool failed = false;
@@ -202,10 +207,12 @@ void zgsim2(std::span<const bool> debg, int n, int nz, const ScalingPosition& po
   }
   if (lu::flag(debg, kDebugFactorRanges)) {
     report_range(rscal, n, " [%s from %r (row %i) to %r (row %i).]", "Equation row scalings vary", routine);
-    report_range(cscal, n, " [%s from %r (col %i) to %r (col %i).]", "Equation column scalings vary", routine);
+    report_range(cscal, n, " [%s from %r (col %i) to %r (col %i).]", "Equation column scalings vary",
+                 routine);
     if (routine.failed()) return;
   }
-  if (lu::flag(debg, kDebugPrintFactors) && position.word1 == 1 && position.pass == 1 && position.word3 == 1) {
+  if (lu::flag(debg, kDebugPrintFactors) && position.word1 == 1 && position.pass == 1 &&
+      position.word3 == 1) {
     routine.say(R"(\n RSCAL values:)");
     if (routine.failed()) return;
     qvtoar('t', 0, rscal, 1, n, 1, status);

@@ -1,4 +1,5 @@
-// The modified system of a structurally singular left-hand side: dropped equations replaced by one entry each.
+// The modified system of a structurally singular left-hand side: dropped equations replaced by one entry
+// each.
 #pragma once
 
 #include <span>

@@ -37,14 +37,16 @@ bool check_lu_file(const Routine& routine, bool use48, bool& scale_equations) {
     }
   }
   if (!from48 && use48) {
-    routine.say(R"( \%\% Old LU file comes from MA28. So please add\x\n "M28 = yes ;" to your Command file and %t.)",
-                "rerun this");
+    routine.say(
+        R"( \%\% Old LU file comes from MA28. So please add\x\n "M28 = yes ;" to your Command file and %t.)",
+        "rerun this");
     if (!routine.failed()) routine.fail("E-LU from MA28 but asked to use MA48");
     return false;
   }
   if (from48 && !use48) {
-    routine.say(R"( \%\% Old LU file comes from MA48. So please remove\x\n "M28 = yes ;" from your Command file and %t.)",
-                "rerun this");
+    routine.say(
+        R"( \%\% Old LU file comes from MA48. So please remove\x\n "M28 = yes ;" from your Command file and %t.)",
+        "rerun this");
     if (!routine.failed()) routine.fail("E-LU from MA48 but asked to use MA28");
     return false;
   }
@@ -62,7 +64,8 @@ bool check_lu_file(const Routine& routine, bool use48, bool& scale_equations) {
   if (scaled && !scale_equations) {
     routine.say(R"(\n (Will scale the equations since %s.)\n)", "this was done when producing the LU file");
   } else if (!scaled && scale_equations) {
-    routine.say(R"(\n (Will not scale the equations since %s.)\n)", "this happened when producing the LU file");
+    routine.say(R"(\n (Will not scale the equations since %s.)\n)",
+                "this happened when producing the LU file");
   }
   scale_equations = scaled;
   return !routine.failed();
@@ -116,8 +119,8 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
 void save_lu_file(const Routine& routine, int n, bool use48, bool scale_equations) {
   const int unit = zgun1.saveun;
   const std::array<int, 2> idisp{0, info[3]};
-  fqwlu(unit, use48, cntl[1], n, idisp, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, dqinc5::ikeep1, scale_equations,
-        dqinc5::rscal, dqinc5::cscal, routine.status());
+  fqwlu(unit, use48, cntl[1], n, idisp, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, dqinc5::ikeep1,
+        scale_equations, dqinc5::rscal, dqinc5::cscal, routine.status());
   if (routine.failed()) return;
   qviefn(0, unit, " New LU file is", routine.status());
   if (routine.failed()) return;

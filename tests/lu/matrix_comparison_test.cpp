@@ -18,8 +18,8 @@ class MatrixComparison : public RunTest {
  protected:
   void compare(const ByColumns& one, const ByColumns& two) {
     take_terminal();
-    zgcsp(static_cast<int>(one.colptr.size()), one.nz(), one.values, one.rows, one.colptr, two.nz(), two.values,
-          two.rows, two.colptr, status);
+    zgcsp(static_cast<int>(one.colptr.size()), one.nz(), one.values, one.rows, one.colptr, two.nz(),
+          two.values, two.rows, two.colptr, status);
   }
   static int count(const std::string& text, std::string_view piece) {
     int found = 0;

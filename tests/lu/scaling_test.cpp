@@ -82,8 +82,10 @@ TEST_F(ScalingTest, AMatrixOfEqualEntriesNeedsNoScaling) {
   EXPECT_THAT(rscal, ElementsAre(1, 1, 1));
   EXPECT_THAT(cscal, ElementsAre(1, 1, 1));
   const std::string printed = terminal();
-  EXPECT_THAT(printed, HasSubstr("[Equation row scalings vary from 1.0000000 (row 1) to 1.0000000 (row 1).]"));
-  EXPECT_THAT(printed, HasSubstr("[Equation column scalings vary from 1.0000000 (col 1) to 1.0000000 (col 1).]"));
+  EXPECT_THAT(printed,
+              HasSubstr("[Equation row scalings vary from 1.0000000 (row 1) to 1.0000000 (row 1).]"));
+  EXPECT_THAT(printed,
+              HasSubstr("[Equation column scalings vary from 1.0000000 (col 1) to 1.0000000 (col 1).]"));
 }
 
 TEST_F(ScalingTest, FactorsArePrintedAfterTheExponentialOnlyAtTheFirstPosition) {

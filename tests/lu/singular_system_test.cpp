@@ -27,8 +27,8 @@ class SingularSystemTest : public RunTest {
     ASSERT_TRUE(opflpn(unit, "sol.har", "new", "header", status));
     const TextArray equations(std::vector<std::string>{"E_two", "E_three", "E_five"}, 128);
     const TextArray variables(std::vector<std::string>{"v4", "v1", "v3"}, 128);
-    zgsing(coef, row, col, unit, 5, rhs, 0.0f, lhsnz, equations, variables, colptr, static_cast<int>(altrow.size()),
-           altrow, altcol, debg, status);
+    zgsing(coef, row, col, unit, 5, rhs, 0.0f, lhsnz, equations, variables, colptr,
+           static_cast<int>(altrow.size()), altrow, altcol, debg, status);
     Status closing;
     close_and_free(unit, "keep", closing);
   }
