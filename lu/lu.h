@@ -15,6 +15,13 @@
 
 #include "frame/frame.h"
 
+// The routines around the factorisation: LU file, scaling, singular systems, restoring and comparing the LHS.
+#include "lu/lu_file.h"
+#include "lu/matrix_comparison.h"
+#include "lu/restore_lhs.h"
+#include "lu/scaling.h"
+#include "lu/singular_system.h"
+
 namespace yarv {
 
 // ---- Arrays of the MA48 family ----------------------------------------------------------------------------

@@ -5,7 +5,18 @@
 
 #include "files/files.h"
 #include "frame/common/e2wk.h"
+#include "frame/common/cplog1.h"
+#include "frame/common/cplog2.h"
+#include "frame/common/cplog7.h"
 #include "frame/common/orsng.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmnz.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgrcw2.h"
+#include "frame/common/zgun1.h"
+#include "lu/lu.h"
+#include "solve/internal/column_sort.h"
 #include "manref/manref.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/lhs_checks.h"
@@ -80,9 +91,91 @@ void unmatched_lines(int n, const std::vector<std::vector<int>>& rows_of, std::v
   }
 }
 
+// The kept LHS back in the store (ordered by columns, as it was kept), for the change.
+bool restore_kept_lhs(const Routine& routine, int lhsnz) {
+  qvrew(e2wk.unit, routine.status());
+  if (routine.failed()) return false;
+  for (int k = 1; k <= lhsnz; ++k) {
+    InputRecord record(e2wk.unit);
+    zgmnz::eqcoef(k) = record.real();
+    zgmnz::eqrow(k) = record.integer();
+    zgmnz::eqcol(k) = record.integer();
+    if (record.failed(routine)) return false;
+  }
+  return true;
+}
+
+// The modified system: each equation that would not be used becomes "its paired variable = 0", the pairs
+// taken in the order of the lists; the change is recorded on the Solution file.
+bool modify_equations(const Routine& routine, int n, int& lhsnz, const std::vector<int>& columns,
+                      const std::vector<int>& rows, const std::vector<std::string>& variables,
+                      const std::vector<std::string>& equations) {
+  const int nalt = static_cast<int>(std::min(columns.size(), rows.size()));
+  if (nalt < 1) {
+    routine.internal_error("E-No equations to modify");
+    return false;
+  }
+  if (!restore_kept_lhs(routine, lhsnz)) return false;
+  std::vector<int> colptr(static_cast<std::size_t>(n), lhsnz + 1);
+  for (int k = lhsnz; k >= 1; --k) {
+    const int j = zgmnz::eqcol(k);
+    if (j < 1 || j > n || (k < lhsnz && zgmnz::eqcol(k + 1) < j)) {
+      routine.internal_error("E-Kept LHS not ordered by columns");
+      return false;
+    }
+    colptr[static_cast<std::size_t>(j - 1)] = k;
+  }
+  for (int j = n - 1; j >= 1; --j) {
+    colptr[static_cast<std::size_t>(j - 1)] = std::min(colptr[static_cast<std::size_t>(j - 1)], colptr[static_cast<std::size_t>(j)]);
+  }
+  std::vector<int> altcol(static_cast<std::size_t>(n), 0);
+  for (int t = 0; t < nalt; ++t) altcol[static_cast<std::size_t>(rows[t] - 1)] = columns[t];
+  std::vector<float> rhs(static_cast<std::size_t>(n), 0.0f);
+  std::span<float> step_rhs = static_cast<std::size_t>(dqinc5::rhs.size()) >= static_cast<std::size_t>(n) ? std::span<float>(dqinc5::rhs).first(n)
+                                                                                 : std::span<float>(rhs);
+  const TextArray altered_equations(std::span<const std::string>(equations).first(nalt), 128);
+  const TextArray altered_variables(std::span<const std::string>(variables).first(nalt), 128);
+  zgsing(zgmnz::eqcoef, zgmnz::eqrow, zgmnz::eqcol, zgun1.slnun, n, step_rhs, 0.0f, lhsnz, altered_equations,
+         altered_variables, colptr, nalt, std::span<const int>(rows).first(nalt), altcol, zgdebg::debg,
+         routine.status());
+  if (routine.failed()) return false;
+  mc20a(n, lhsnz, routine.status());
+  return !routine.failed();
+}
+
+// The run does exactly one Euler step with the modified equations.
+void change_run_to_one_step(const Routine& routine, int deficiency, int lhsnz) {
+  orsng.modified = true;
+  zgpf1.npass = zgpf1.nsteps = 1;
+  dqinc1::method = "euler";
+  zgpf1.nmstsl = 1;
+  zgpf1.nsubint = 1;
+  zgrcw1.automatic_accuracy = false;
+  zgrcw2.updated = 'w';
+  if (cplog1.approx_run) {
+    cplog7.no_accurate_run = true;
+    cplog2 = {};
+  }
+  zgmnz::eqnz = lhsnz;
+  routine.say(R"(
+ Have modified the %i equations above and will now
+%t.)", deficiency,
+              "  attempt to solve the modified system");
+  routine.say(R"(
+ Hopefully the solution to this modified system will
+%t.)",
+              "  assist you to find the cause of the singularity");
+  reference_15_2();
+  routine.say(R"(
+ Note that program will only do one step and then stop.)");
+  if (cplog1.approx_run) {
+    routine.say(R"( [This step will be the first step of the approximate \n%t.])", "   complementarity run");
+  }
+}
+
 }  // namespace
 
-void report_structural_singularity(int n, int lhsnz, bool first_step_of_run, bool transposed, Status& status) {
+bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bool transposed, Status& status) {
   const Routine routine("ZGSIM", status);
   const int rank = zgsim_state::info[9];
   const int deficiency = n - rank;
@@ -94,10 +187,15 @@ void report_structural_singularity(int n, int lhsnz, bool first_step_of_run, boo
   std::vector<int> columns, rows;
   std::vector<std::vector<int>> rows_of;
   if (deficiency > 0 && kept_columns(n, lhsnz, rows_of)) unmatched_lines(n, rows_of, columns, rows);
+  // The lines of the store, before any swap for the report.
+  const std::vector<int> store_columns = columns, store_rows = rows;
+  std::vector<std::string> variables, equations;
   if (deficiency > 0 && !columns.empty()) {
     if (transposed) std::swap(columns, rows);
     const auto variable = [&](int column) { return endogenous_column_name(column, own); };
     const auto equation = [&](int row) { return qveqn0(row, true, true, own); };
+    for (const int column : columns) variables.push_back(variable(column));
+    for (const int row : rows) equations.push_back(equation(row));
     if (deficiency > 1) {
       tell(R"( If the equations were used to solve for the other\x\n  %i endogenous variables, then it would not be possible\x\n  to solve for the following %i variables.)",
            rank, deficiency);
@@ -112,19 +210,28 @@ void report_structural_singularity(int n, int lhsnz, bool first_step_of_run, boo
       tell(R"( Equation "%t" would not be used.\n)", equation(rows.front()));
     }
   }
-  if (!first_step_of_run) return;
+  if (!first_step_of_run) return false;
   if (orsng.modified) {
     status.clear();
-    return routine.internal_error("E-Structurally singular again");
+    routine.internal_error("E-Structurally singular again");
+    return false;
   }
   if (!orsng.allowed) {
     tell(R"(\n \%\% LHS Matrix is structurally singular. If you would\x\n  like this program to attempt to solve modified\x\n  equations, put the statement\n%t\n%t.)",
          R"(   "structurally singular solve modified equations = yes ;")", "  into your Command file and run again");
     reference_15_2();
-    return;
+    return false;
   }
   status.clear();
-  not_built("zgsing", status);
+  // The store's rows are the equations and its columns the variables unless the transpose was factorised.
+  if (transposed) {
+    tell(R"(\n \%\% Cannot solve modified equations when the transpose of the\x\n  LHS matrix is factorised.)");
+    routine.fail("E-Modified equations with the transposed LHS");
+    return false;
+  }
+  if (!modify_equations(routine, n, lhsnz, store_columns, store_rows, variables, equations)) return false;
+  change_run_to_one_step(routine, deficiency, lhsnz);
+  return !routine.failed();
 }
 
 }  // namespace yarv

@@ -106,7 +106,11 @@ bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
     return false;
   }
   fqiflg("zg", failure_of("ma48a"), routine.status());
-  if (info[0] == -4) report_structural_singularity(step.n, step.lhsnz, step.first_step_of_run, step.transposed, routine.status());
+  if (info[0] == -4 &&
+      report_structural_singularity(step.n, step.lhsnz, step.first_step_of_run, step.transposed, routine.status())) {
+    outcome = LuOutcome::modified;
+    return false;
+  }
   return !routine.failed();
 }
 

@@ -24,11 +24,13 @@
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgsin1.h"
 #include "frame/common/zgun1.h"
+#include "lu/lu.h"
 #include "manref/manref.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/column_sort.h"
 #include "solve/internal/block_reports.h"
 #include "solve/internal/lhs_checks.h"
+#include "solve/internal/lu_file_use.h"
 #include "solve/internal/omitted_entries.h"
 #include "solve/internal/solve_diagnostics.h"
 #include "solve/internal/lu_controls.h"
@@ -163,7 +165,9 @@ bool prepare_lhs(const Routine& routine, const PassContext& context, const StepR
     routine.say(" [Have formed transpose of LHS matrix.]");
   }
   if (request.scale_equations) {
-    not_built("zgsim2", routine.status());
+    const ScalingPosition position{.word1 = zgpf1.ksint, .pass = context.kpass, .word3 = zgpf1.kmstsl};
+    zgsim2(zgdebg::debg, dqinc1::totrow, lhsnz, position, dqinc5::rscal, dqinc5::cscal, zgmnz::eqcoef,
+           zgmnz::eqrow, zgmnz::eqcol, dqinc5::simrw, routine.status());
     return !routine.failed();
   }
   return !routine.failed();
@@ -303,8 +307,9 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
 
 }  // namespace
 
-void zgsim(const PassContext& context, StepState& step, const StepRequest& request, Status& status) {
+void zgsim(const PassContext& context, StepState& step, const StepRequest& given, Status& status) {
   const Routine routine("ZGSIM", status);
+  StepRequest request = given;  // an LU file read at the first step chooses the scaling
   const bool reuse = zgpf1.reuse_pivots;
   const bool keep_adding =
       reuse && request.keep_adding_option != "no" && (request.keep_adding_option == "yes" || !zgmemwf::nzshm);
@@ -326,7 +331,12 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     if (routine.failed()) return;
   }
   const bool first_of_run = context.fstpas && zgpf1.kmstsl == 1 && context.kpass == 1;
-  if (first_of_run && zglg1.uselu) return not_built("fqrnlu", status);
+  const bool load_from_lu = first_of_run && zglg1.uselu;
+  if (load_from_lu) {
+    if (!check_lu_file(routine, request.use48, request.scale_equations)) return;
+    if (request.scale_equations && dqinc5::dscal < dqinc1::totrow) dqinc5::all_scal(dqinc5::mmnrow, status);
+    if (routine.failed()) return;
+  }
   if (!request.use48) return not_built("ma28ax", status);
   ma48i(cntl, icntl);
   if (zgmkow.markowitz) icntl[3] = 0;
@@ -378,7 +388,13 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
   // room by larger arrays and the same left-hand side ----
   bool reuse_failed = false;
   ReuseDecision decision;
-  for (;;) {
+  bool need_room = false;
+  while (load_from_lu && !load_lu_factors(routine, dqinc1::totrow, lhsnz, request.use48, request.scale_equations,
+                                          reuse, need_room)) {
+    if (!need_room || !save_lhs(routine, lhsnz) || !enlarge_and_restore(routine, step, lhsnz)) return;
+  }
+  if (load_from_lu) lhsnz1 = lhsnz;
+  for (; !load_from_lu;) {
     if (!nwnz.redo) {
       omit_listed_entries(lhsnz, request.use48, status);
       if (routine.failed()) return;
@@ -396,6 +412,13 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
     const LuOutcome outcome = factorise_step(lu, decision, status);
     if (status.failed()) return routine.trace();
     if (outcome == LuOutcome::factorised) break;
+    if (outcome == LuOutcome::modified) {
+      // The modified system is analysed afresh.
+      lhsnz = lu.lhsnz;
+      decision = {};
+      nwnz.redo = true;
+      continue;
+    }
     if (outcome == LuOutcome::reuse_failed) {
       if (reuse_failed) return routine.internal_error("E-Reusing pivots failed twice in one step");
       reuse_failed = true;
@@ -407,12 +430,15 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& reque
   if (decision.full_analysis) report_analysis_blocks(dqinc1::totrow, request.transpose, status);
   if (!routine.failed()) report_lu_blocks(decision.full_analysis, status);
   if (routine.failed()) return;
-  if (reuse && (decision.full_analysis || decision.modify_pivot_info)) {
+  if (!load_from_lu && reuse && (decision.full_analysis || decision.modify_pivot_info)) {
     const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
     write_pivot_records(pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations, status);
     if (routine.failed()) return;
   }
-  if (first_of_run && zglg1.savelu) return not_built("fqwlu", status);
+  if (first_of_run && zglg1.savelu) {
+    save_lu_file(routine, dqinc1::totrow, request.use48, request.scale_equations);
+    if (routine.failed()) return;
+  }
 
   // ---- the solutions ----
   report_before_solve(dqinc1::totrow, status);

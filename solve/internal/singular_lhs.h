@@ -8,7 +8,8 @@ namespace yarv {
 // After the analysis found the LHS of order n structurally singular (status set by the failure report):
 // names the variables that could not be solved for and the equations that would not be used. At the very
 // first step of the run the Command file may allow the modified equations to be solved instead.
-// lhsnz entries of it were kept on the E2K file before the analysis.
-void report_structural_singularity(int n, int lhsnz, bool first_step_of_run, bool transposed, Status& status);
+// lhsnz entries of it were kept on the E2K file before the analysis. True when the store holds the modified
+// system instead (lhsnz its entries), which is to be analysed afresh.
+bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bool transposed, Status& status);
 
 }  // namespace yarv

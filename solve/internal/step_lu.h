@@ -21,7 +21,8 @@ struct ReuseDecision {
 };
 
 // The outcome of the LU work of one cycle.
-enum class LuOutcome { factorised, need_more_room, reuse_failed };
+// modified: the LHS was structurally singular and the store now holds the modified system (step.lhsnz).
+enum class LuOutcome { factorised, need_more_room, reuse_failed, modified };
 
 struct LuStep {
   int n = 0;      // rows and columns

@@ -8,6 +8,8 @@
 #include "frame/common/e2wk.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/nwnz.h"
+#include "frame/common/orsng.h"
+#include "frame/common/zgpf1.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgsin1.h"
 #include "frame/common/zgrcw1.h"
@@ -116,6 +118,60 @@ TEST_F(StepSolver, TheStepFormsItsRightHandSideFromTheShockedColumnsOfTheStore) 
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_LT(largest_residual(1.0f), kTolerance);
   EXPECT_THAT(terminal(), HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
+}
+
+// Scaled equations: the LHS is factorised with its rows and columns scaled, and the solution of the unscaled
+// system comes out.
+TEST_F(StepSolver, AStepWithScaledEquationsSolvesTheUnscaledSystem) {
+  set_up();
+  setup.scale_equations = true;
+  dqinc5::all_scal(dqinc5::mmnrow, status);
+  solve_pass(1, 1, 1000.0f);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f), 1e-3f);  // entries up to 2000
+  EXPECT_NE(dqinc5::rscal(1), 1.0f);
+  EXPECT_THAT(terminal(), HasSubstr("(Cumulative solution obtained.)"));
+}
+
+// A new LU file written at the first step serves a later run, which reads the factors instead of factorising
+// them and solves the same step bit for bit. A damaged LU file is refused before it is used.
+TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
+  for (const bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled ? "scaled" : "not scaled");
+    set_up();
+    setup.scale_equations = scaled;
+    dqinc5::all_scal(dqinc5::mmnrow, status);
+    const QuietOpenings quiet;
+    zgun1.saveun = new_unit("LU", status);
+    ASSERT_TRUE(opflpn(zgun1.saveun, "run.lu4", "new", "header", status));
+    FixedText<2> write_type = "ha";
+    qvflwt("wr", zgun1.saveun, write_type, status);
+    zglg1.savelu = true;
+    solve_pass(1, 1, 100.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_FALSE(zglg1.savelu);
+    EXPECT_THAT(terminal(), HasSubstr("New LU file is"));
+    std::vector<float> first(3);
+    for (int i = 1; i <= 3; ++i) first[i - 1] = dqinc5::cumcol(i, 1);
+
+    // The later run does not ask for scaling: the file's choice holds.
+    reset_all_state();
+    set_up();
+    setup.scale_equations = false;
+    dqinc5::all_scal(dqinc5::mmnrow, status);
+    zgun1.envun = new_unit("LU", status);
+    ASSERT_TRUE(opflpn(zgun1.envun, "run.lu4", "old", "header", status));
+    zglg1.uselu = true;
+    solve_pass(1, 1, 100.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("(Old LU decomposition read.)"));
+    EXPECT_THAT(output, Not(HasSubstr("Calling MA48AG")));
+    EXPECT_EQ(output.find("Will scale the equations") != std::string::npos, scaled) << output;
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(dqinc5::cumcol(i, 1), first[i - 1]) << i;
+    EXPECT_FALSE(zglg1.uselu);
+    reset_all_state();
+  }
 }
 
 TEST_F(StepSolver, LaterEulerStepsReuseThePivots) {
@@ -301,6 +357,36 @@ TEST_F(StepSolver, AStructurallySingularSystemNamesItsVariablesAndEquations) {
   EXPECT_THAT(output, HasSubstr("it would not be possible"));
   EXPECT_THAT(output, HasSubstr(R"(to solve for variable "x3".)"));
   EXPECT_THAT(output, HasSubstr(R"(Equation "E2" would not be used.)"));
+}
+
+// Allowed by the Command file, the first step solves the modified system instead: the equation that would not
+// be used sets the variable that could not be solved for to zero, and the run does one Euler step.
+TEST_F(StepSolver, AStructurallySingularFirstStepSolvesTheModifiedEquations) {
+  set_up();
+  orsng.allowed = true;
+  const QuietOpenings quiet;
+  zgun1.slnun = new_unit("SL4", status);
+  ASSERT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 4;
+  context.fstpas = true;
+  zgprs(context, step, status);
+  fill({{1, 1, 1.0f}, {2, 1, 2.0f}, {3, 2, 1.0f}, {3, 3, 1.0f}, {3, 4, 1.0f}});
+  zgeqb(context, step, options, setup, status);
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  EXPECT_TRUE(orsng.modified);
+  EXPECT_EQ(zgpf1.npass, 1);
+  EXPECT_EQ(dqinc1::method, "euler");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("Have modified the 1 equations above and will now"));
+  EXPECT_THAT(output, HasSubstr("Note that program will only do one step and then stop."));
+  EXPECT_NEAR(dqinc5::cumcol(1, 1), 0.0f, kTolerance);
+  EXPECT_NEAR(dqinc5::cumcol(2, 1), -0.25f, kTolerance);  // the shock of the first of the 4 steps planned
+  EXPECT_NEAR(dqinc5::cumcol(3, 1), 0.0f, kTolerance);
+  Status closing;
+  qvrew(zgun1.slnun, closing);
+  EXPECT_THAT(get_strings(zgun1.slnun, "STSE", closing).trimmed_texts(), ElementsAre("E2"));
+  EXPECT_THAT(get_strings(zgun1.slnun, "STSV", closing).trimmed_texts(), ElementsAre("x3"));
 }
 
 // With two calculations the first step of the second is solved with the factors of the first one's first step.

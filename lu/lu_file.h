@@ -1,0 +1,33 @@
+// The LU file: the LU decomposition of a simulation's first step, kept for later runs.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+// FQWLU: writes after the opener's headers the pivot threshold "UVAL", the MA48 factors "MA48" and "IR48"
+// (idisp[1] entries of a and irn), KEEP "IK48" (6N+2+3*NB entries) and, when scaled, "RSCL" and "CSCL".
+void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std::span<const float> a,
+           std::span<const int> icn, std::span<const int> irn, std::span<const int> keep, bool scaleq,
+           std::span<const float> rscal, std::span<const float> cscal, Status& status);
+
+// FQRNLU: which package made the file (luse48) and how many factor entries it holds (lunz).
+void fqrnlu(int unit, bool& luse48, int& lunz, Status& status);
+
+// FQRLU: reads the factors, KEEP and the scale factors back (action "all"), with idisp[1] = LUNZ. Everything
+// read is checked against the system of order n with nz LHS entries before anything uses it: a file that
+// does not fit (counts, permutations, pointers, block structure, indices of the factors) is the user's error.
+void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::span<float> a,
+           std::span<int> icn, std::span<int> keep, bool& luse48, std::span<int> irn, bool& lscleq,
+           std::span<float> rscal, std::span<float> cscal, int nz, Status& status);
+
+// The structure checks of fqrlu: empty when the factors of an n x n matrix with nz entries, lunz factor
+// entries (irn) and nk entries of KEEP are sound, otherwise what is wrong.
+std::string lu_factor_fault(int n, int nz, int lunz, std::span<const int> irn, std::span<const int> keep,
+                            int nk);
+
+}  // namespace yarv

@@ -1,0 +1,56 @@
+// The left-hand side back in its usual form from the arrays of an MA48 analyse and factorise.
+#include "lu/restore_lhs.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "lu/keep_layout.h"
+
+namespace yarv {
+
+void zgolhs(int nz, int n, std::span<int> eqrow_span, std::span<int> eqcol_span, std::span<int> keep_span,
+            Status& status) {
+  const Routine routine("ZGOLHS", status);
+  if (nz < 0 || n < 1 || eqrow_span.size() < 2 * static_cast<std::size_t>(nz) ||
+      eqcol_span.size() < static_cast<std::size_t>(nz) ||
+      keep_span.size() < static_cast<std::size_t>(6 * n + 2)) {
+    return routine.internal_error("E-Unexpected sizes in ZGOLHS");
+  }
+  const lu::From1<int> eqrow(eqrow_span);
+  const lu::From1<int> eqcol(eqcol_span);
+  const lu::From1<int> keep(keep_span);
+  for (int k = 1; k <= nz; ++k) {
+    eqcol[k] = -1;
+    eqrow[nz + k] = eqrow[k];
+  }
+  // KEEP(2N+p): the row at permuted position p.
+  for (int i = 1; i <= n; ++i) {
+    const int p = keep[i];
+    if (p < 1 || p > n) return routine.internal_error("E-Row permutation out of range");
+    keep[2 * n + p] = i;
+  }
+  const lu::From1<int> iptrd = keep.from(4 * n + 1);
+  const lu::From1<int> iptro = keep.from(5 * n + 2);
+  for (int j = 1; j <= n; ++j) {
+    const int column = keep[n + j];
+    if (column < 1 || column > n) return routine.internal_error("E-Column permutation out of range");
+    for (const auto& [first, end] : {std::pair{iptrd[j], iptrd[j + 1]}, std::pair{iptro[j], iptro[j + 1]}}) {
+      if (first < end && (first < 1 || end - 1 > nz))
+        return routine.internal_error("E-Pointers out of range");
+      for (int k = first; k < end; ++k) {
+        const int p = eqrow[nz + k];
+        if (p < 1 || p > n) return routine.internal_error("E-Row index out of range");
+        eqcol[k] = column;
+        eqrow[k] = keep[2 * n + p];
+      }
+    }
+  }
+  for (int k = 1; k <= nz; ++k) {
+    if (eqcol[k] >= 1) continue;
+    qvto1(" (EQCOL(%i) is not positive.)", "", k, status);
+    if (routine.failed()) return;
+    return routine.internal_error("E-EQCOL problem");
+  }
+}
+
+}  // namespace yarv

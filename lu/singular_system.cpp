@@ -1,0 +1,112 @@
+// The modified system of a structurally singular left-hand side.
+#include "lu/singular_system.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "files/files.h"
+#include "lu/reports.h"
+#include "textio/textio.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kDebugPrintStore = 166;
+constexpr int kNameLength = 128;
+
+void print_store(std::string_view title, std::span<const float> eqcoef, std::span<const int> eqrow,
+                 std::span<const int> eqcol, int lhsnz, Status& status) {
+  const Routine routine("ZGSING", status);
+  qvto(title, status);
+  if (routine.failed()) return;
+  qvtoar('t', 0, eqcoef, 1, lhsnz, 1, status);
+  if (routine.failed()) return;
+  qvtoai('t', 0, eqrow, Stride{.start = 1, .count = lhsnz}, status);
+  if (routine.failed()) return;
+  qvtoai('t', 0, eqcol, Stride{.start = 1, .count = lhsnz}, status);
+  routine.trace();
+}
+
+}  // namespace
+
+void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol, int unit, int totrow,
+            std::span<float> rhs, float rhsval, int& lhsnz, ConstTexts alteq, ConstTexts altvar,
+            std::span<const int> colptr, int nalt, std::span<const int> altrow, std::span<const int> altcol,
+            std::span<const bool> debg, Status& status) {
+  const Routine routine("ZGSING", status);
+  const std::int64_t mmnz = static_cast<std::int64_t>(eqcoef.size());
+  const int count = std::max(nalt, 0);
+
+  // Everything is checked before anything changes, so that a failure leaves the store as it was.
+  if (eqrow.size() != eqcoef.size() || eqcol.size() != eqcoef.size()) {
+    return routine.internal_error("E-LHS arrays of unequal lengths");
+  }
+  if (totrow < 1 || lhsnz < 0 || lhsnz > mmnz || rhs.size() < static_cast<std::size_t>(totrow) ||
+      colptr.size() < static_cast<std::size_t>(totrow) || altcol.size() < static_cast<std::size_t>(totrow) ||
+      altrow.size() < static_cast<std::size_t>(count) || alteq.size() < count || altvar.size() < count) {
+    return routine.internal_error("E-Unexpected sizes of the modified equations");
+  }
+  for (int j = 1; j <= totrow; ++j) {
+    const int start = colptr[j - 1];
+    const int end = j < totrow ? colptr[j] : lhsnz + 1;
+    if (start < 1 || start > end || end > lhsnz + 1) return routine.internal_error("E-Unexpected COLPTR");
+  }
+  if (totrow >= 1 && colptr[0] != 1) return routine.internal_error("E-Unexpected COLPTR");
+  std::vector<char> altered(static_cast<std::size_t>(totrow) + 1, 0);
+  for (int t = 0; t < count; ++t) {
+    const int r = altrow[t];
+    if (r < 1 || r > totrow) return routine.internal_error("E-Altered row out of range");
+    const int c = altcol[r - 1];
+    if (c < 1 || c > totrow) return routine.internal_error("E-Paired column out of range");
+    altered[r] = 1;
+  }
+  std::int64_t removed = 0;
+  for (int k = 0; k < lhsnz; ++k) {
+    const int r = eqrow[k];
+    if (r >= 1 && r <= totrow && altered[r]) ++removed;
+  }
+  if (lhsnz - removed + count > mmnz) {
+    return routine.fail("E-MMNZ not large enough to modify equations");
+  }
+
+  putcv(unit, "STSE", alteq, 1, count, kNameLength, "Altered equations", status);
+  if (routine.failed()) return;
+  putcv(unit, "STSV", altvar, 1, count, kNameLength, "Altered variables", status);
+  if (routine.failed()) return;
+
+  for (int j = 1; j <= totrow; ++j) {
+    const int end = j < totrow ? colptr[j] : lhsnz + 1;
+    for (int k = colptr[j - 1]; k < end; ++k) eqcol[k - 1] = j;
+  }
+  const bool print = lu::flag(debg, kDebugPrintStore);
+  if (print) {
+    print_store("Original LHS:", eqcoef, eqrow, eqcol, lhsnz, status);
+    if (routine.failed()) return;
+  }
+
+  // One stable pass keeps the remaining entries in their order.
+  int kept = 0;
+  for (int k = 0; k < lhsnz; ++k) {
+    const int r = eqrow[k];
+    if (r >= 1 && r <= totrow && altered[r]) continue;
+    eqcoef[kept] = eqcoef[k];
+    eqrow[kept] = eqrow[k];
+    eqcol[kept] = eqcol[k];
+    ++kept;
+  }
+  for (int t = 0; t < count; ++t) {
+    const int r = altrow[t];
+    eqcoef[kept + t] = 1.0f;
+    eqrow[kept + t] = r;
+    eqcol[kept + t] = altcol[r - 1];
+  }
+  lhsnz = kept + count;
+  for (int t = 0; t < count; ++t) rhs[altrow[t] - 1] = rhsval;
+
+  if (print) {
+    print_store("Modified LHS:", eqcoef, eqrow, eqcol, lhsnz, status);
+    if (routine.failed()) return;
+  }
+}
+
+}  // namespace yarv

@@ -1,0 +1,20 @@
+// The LU file within the step solver: its checks at the first step, reading the factors instead of
+// factorising, and writing a new LU file after the first factorisation.
+#pragma once
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+// Whether the LU file comes from the package in use; the scaling follows the file's choice.
+bool check_lu_file(const Routine& routine, bool use48, bool& scale_equations);
+
+// Reads the factors instead of factorising. False with need_room set when the store must first grow to the
+// sizes in nwnz; false without it on failure.
+bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool scale_equations, bool reuse,
+                     bool& need_room);
+
+// Writes the factors of the first step to the new LU file, names it and closes it.
+void save_lu_file(const Routine& routine, int n, bool use48, bool scale_equations);
+
+}  // namespace yarv

@@ -1,0 +1,244 @@
+// The LU file: factors written, read back and used, and damaged files refused before they are used.
+#include <filesystem>
+#include <functional>
+
+#include "files/files.h"
+#include "frame/common/zgmnz.h"
+#include "lu/lu.h"
+#include "tests/lu/lu_matrices.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+class LuFile : public RunTest {
+ protected:
+  void SetUp() override { factorise(planted_matrix({1, 1, 30, 1, 25, 1}, 3, 0.3, 11)); }
+  void factorise(const SparseMatrix& matrix) {
+    a = matrix;
+    b.clear();
+    load_store(a, 4 * a.entries());
+    lu = std::make_unique<Factorisation>(a);
+    lu->analyse(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    lu->factorise(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    factorised_keep = lu->keep;
+    for (int i = 0; i < a.n; ++i) b.push_back(1.0f + 0.25f * static_cast<float>(i % 7));
+    rscal.assign(a.n, 0.0f);
+    cscal.assign(a.n, 0.0f);
+    for (int i = 0; i < a.n; ++i) {
+      rscal[i] = 1.0f + static_cast<float>(i);
+      cscal[i] = 0.5f / (1.0f + static_cast<float>(i));
+    }
+  }
+
+  // Writes the LU file of the factorisation, with KEEP changed by `damage`.
+  void write(bool scaled, const std::function<void(std::vector<int>&)>& damage = {}) {
+    status.clear();
+    std::vector<int> keep = factorised_keep;
+    if (damage) damage(keep);
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "run.lu4", "new", "header", status));
+    FixedText<2> write_type = type;
+    qvflwt("wr", unit, write_type, status);
+    qvbas1::programenvfilewritetype = type;
+    const std::array<int, 2> idisp{0, lu->info_b[3]};
+    fqwlu(unit, true, 0.1f, a.n, idisp, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, keep, scaled, rscal, cscal,
+          status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+
+  // Spoils the store and KEEP, then reads the file back into them.
+  void read(int nz) {
+    status.clear();
+    std::fill(zgmnz::eqcoef.begin(), zgmnz::eqcoef.end(), -7.0f);
+    std::fill(zgmnz::eqrow.begin(), zgmnz::eqrow.end(), -7);
+    std::fill(lu->keep.begin(), lu->keep.end(), -7);
+    std::fill(rscal.begin(), rscal.end(), 0.0f);
+    std::fill(cscal.begin(), cscal.end(), 0.0f);
+    take_terminal();
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "run.lu4", "old", "header", status));
+    luse48 = false;
+    lunz = 0;
+    fqrnlu(unit, luse48, lunz, status);
+    if (!status.failed()) {
+      fqrlu(unit, "all", a.n, idisp, zgmnz::eqcoef, zgmnz::eqcol, lu->keep, luse48, zgmnz::eqrow, lscleq,
+            rscal, cscal, nz, status);
+    }
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+
+  std::vector<float> solve(int job) {
+    std::array<float, 3> error{};
+    int info1 = 0;
+    return lu->solve(b, job, false, error, info1);
+  }
+
+  SparseMatrix a;
+  std::unique_ptr<Factorisation> lu;
+  std::vector<float> b, rscal, cscal;
+  std::vector<int> factorised_keep;
+  std::string type = "ha";  // the write type of the LU file
+  std::array<int, 2> idisp{};
+  bool luse48 = false;
+  bool lscleq = false;
+  int lunz = 0;
+};
+
+TEST_F(LuFile, FactorsReadBackSolveBitForBit) {
+  const std::vector<float> x1 = solve(1);
+  const std::vector<float> x3 = solve(3);
+  const std::vector<float> rows = rscal, columns = cscal;
+  for (const auto& [written_as, scaled] :
+       {std::pair{"ha", false}, std::pair{"ha", true}, std::pair{"4b", false}, std::pair{"4b", true}}) {
+    type = written_as;
+    SCOPED_TRACE(type + (scaled ? " scaled" : " not scaled"));
+    rscal = rows;
+    cscal = columns;
+    write(scaled);
+    read(a.entries());
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_TRUE(luse48);
+    EXPECT_EQ(lunz, lu->info_b[3]);
+    EXPECT_EQ(idisp[1], lu->info_b[3]);
+    EXPECT_EQ(lscleq, scaled);
+    EXPECT_EQ(solve(1), x1);
+    EXPECT_EQ(solve(3), x3);
+    const std::string printed = terminal();
+    EXPECT_THAT(printed, HasSubstr("(Old LU decomposition read.)"));
+    if (scaled) {
+      EXPECT_EQ(rscal, rows);
+      EXPECT_EQ(cscal, columns);
+      EXPECT_THAT(printed, HasSubstr("(Equations are scaled.)"));
+    } else {
+      EXPECT_THAT(printed, Not(HasSubstr("scaled")));
+    }
+  }
+}
+
+// One block, factorised with a full part.
+TEST_F(LuFile, TheFactorsOfASingleBlockReadBackSolveBitForBit) {
+  factorise(random_matrix(80, 6, 3));
+  const std::vector<float> x1 = solve(1);
+  write(false);
+  read(a.entries());
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(solve(1), x1);
+}
+
+TEST_F(LuFile, AFileForAnotherNumberOfEntriesIsRefused) {
+  write(false);
+  read(a.entries() + 1);
+  EXPECT_EQ(status.text(), "E-LHSNZ mismatch on LU file");
+  EXPECT_THAT(terminal(), HasSubstr("current number of LHS nonzeros."));
+}
+
+TEST_F(LuFile, DamagedFactorsAreRefusedBeforeTheyAreUsed) {
+  const int n = a.n;
+  const std::int64_t kblock = 6 * n + 2;
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<int>&)> damage;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {"row permutation with a repeat", [&](std::vector<int>& k) { k[1] = k[0]; }, "row permutation"},
+      {"column permutation out of range", [&](std::vector<int>& k) { k[n + 2] = n + 1; },
+       "column permutation"},
+      {"more blocks than there are", [&](std::vector<int>& k) { k[kblock + 2] += 1; },
+       "orders of the diagonal blocks"},
+      {"no blocks", [&](std::vector<int>& k) { k[kblock + 2] = 0; }, "KEEP array is too short"},
+      {"blocks beyond the order", [&](std::vector<int>& k) { k[kblock + 2] = n + 1; },
+       "number of diagonal blocks"},
+      {"block orders changed", [&](std::vector<int>& k) { k[6 * n + 2] += 1; }, "Cannot use this LU file"},
+      {"entry pointer out of range", [&](std::vector<int>& k) { k[5 * n + 3] = -5; },
+       "off-diagonal blocks are out"},
+      {"diagonal pointer out of range", [&](std::vector<int>& k) { k[4 * n + 2] = 1 << 30; },
+       "diagonal blocks are out"},
+      {"factor pointer out of range",
+       [&](std::vector<int>& k) {
+         for (int j = 0; j < n; ++j) k[2 * n + j] += 1 << 28;  // every IPTRU entry
+       },
+       "in diagonal block"},
+  };
+  for (const Case& c : cases) {
+    for (const char* written_as : {"ha", "4b"}) {
+      type = written_as;
+      SCOPED_TRACE(std::string(c.name) + " " + type);
+      write(false, c.damage);
+      read(a.entries());
+      EXPECT_EQ(status.text(), "E-LU file does not fit");
+      EXPECT_THAT(terminal(), HasSubstr(c.reason));
+    }
+  }
+}
+
+TEST_F(LuFile, ATruncatedFileIsAnError) {
+  for (const char* written_as : {"ha", "4b"}) {
+    type = written_as;
+    write(false);
+    const auto size = std::filesystem::file_size("run.lu4");
+    for (const auto keep_bytes : {size / 2, size - 9, size * 9 / 10}) {
+      SCOPED_TRACE(keep_bytes);
+      write(false);
+      status.clear();
+      std::filesystem::resize_file("run.lu4", keep_bytes);
+      std::fill(zgmnz::eqcoef.begin(), zgmnz::eqcoef.end(), -7.0f);
+      const QuietOpenings quiet;
+      const int unit = new_unit("TEST", status);
+      ASSERT_TRUE(opflpn(unit, "run.lu4", "old", "header", status));
+      fqrlu(unit, "all", a.n, idisp, zgmnz::eqcoef, zgmnz::eqcol, lu->keep, luse48, zgmnz::eqrow, lscleq,
+            rscal, cscal, a.entries(), status);
+      EXPECT_TRUE(status.failed());
+      EXPECT_THAT(terminal(), Not(HasSubstr("(Old LU decomposition read.)")));
+      Status closing;
+      close_and_free(unit, "keep", closing);
+    }
+  }
+}
+
+// Random damage anywhere in the file: the reader refuses it, or what it accepts passes every structure check
+// and can be solved with (the sanitizer build watches the solve's indexing).
+TEST_F(LuFile, RandomlyDamagedFilesAreRefusedOrSafeToUse) {
+  for (const char* written_as : {"ha", "4b"}) {
+    type = written_as;
+    SCOPED_TRACE(type);
+    write(false);
+    const std::string original = read_file("run.lu4");
+    std::uint64_t seed = 12345;
+    const auto next = [&seed] {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<std::size_t>(seed >> 33);
+    };
+    int refused = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+      std::string damaged = original;
+      const int edits = 1 + static_cast<int>(next() % 2);
+      for (int e = 0; e < edits; ++e) {
+        damaged[next() % damaged.size()] = static_cast<char>(next() % 256);
+      }
+      write_file("run.lu4", damaged);
+      read(a.entries());
+      if (status.failed()) {
+        ++refused;
+        continue;
+      }
+      ASSERT_EQ(lu_factor_fault(a.n, a.entries(), idisp[1], zgmnz::eqrow, lu->keep,
+                                6 * a.n + 2 + 3 * lu->keep[6 * a.n + 4]),
+                "");
+      (void)solve(1);
+    }
+    EXPECT_GT(refused, 0);
+    status.clear();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,97 @@
+// The modified system of a structurally singular left-hand side.
+#include <array>
+#include <vector>
+
+#include "files/files.h"
+#include "lu/singular_system.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+// A 5 x 5 store by columns, full with its 7 entries. Row 2 has two consecutive entries (positions 2 and 3),
+// row 3 one at the end, row 5 and column 3 and 5 none. Rows 2, 3 and 5 are altered, paired with columns 4, 1
+// and 3, which removes as many entries as it adds.
+class SingularSystemTest : public RunTest {
+ protected:
+  void SetUp() override {
+    coef = {1, 2, 3, 4, 5, 6, 7};
+    row = {1, 2, 2, 4, 1, 4, 3};
+    // Columns: 1 holds positions 1..2, 2 holds 3, 3 none, 4 holds 4..7, 5 none.
+    colptr = {1, 3, 4, 4, 8};
+    col.assign(coef.size(), 0);
+  }
+  void run(std::span<const bool> debg = {}) {
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "sol.har", "new", "header", status));
+    const TextArray equations(std::vector<std::string>{"E_two", "E_three", "E_five"}, 128);
+    const TextArray variables(std::vector<std::string>{"v4", "v1", "v3"}, 128);
+    zgsing(coef, row, col, unit, 5, rhs, 0.0f, lhsnz, equations, variables, colptr,
+           static_cast<int>(altrow.size()), altrow, altcol, debg, status);
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+
+  std::vector<float> coef, rhs{10, 20, 30, 40, 50};
+  std::vector<int> row, col, colptr;
+  std::vector<int> altrow{2, 3, 5};
+  std::vector<int> altcol{0, 4, 1, 0, 3};
+  int lhsnz = 7;
+};
+
+TEST_F(SingularSystemTest, RemovesTheAlteredRowsAndAddsOneEntryForEach) {
+  run();  // the 4 entries left and the 3 added fill the store exactly
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(lhsnz, 7);
+  EXPECT_THAT(coef, ElementsAre(1, 4, 5, 6, 1, 1, 1));
+  EXPECT_THAT(row, ElementsAre(1, 4, 1, 4, 2, 3, 5));
+  EXPECT_THAT(col, ElementsAre(1, 4, 4, 4, 4, 1, 3));
+  EXPECT_THAT(rhs, ElementsAre(10, 0, 0, 40, 0));
+  EXPECT_THAT(terminal(), Not(HasSubstr("Original LHS:")));
+
+  const QuietOpenings quiet;
+  const int unit = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(unit, "sol.har", "old", "header", status));
+  EXPECT_THAT(get_strings(unit, "STSE", status).trimmed_texts(), ElementsAre("E_two", "E_three", "E_five"));
+  EXPECT_THAT(get_strings(unit, "STSV", status).trimmed_texts(), ElementsAre("v4", "v1", "v3"));
+  EXPECT_EQ(get_strings(unit, "STSE", status).length(), 128);
+  Status closing;
+  close_and_free(unit, "keep", closing);
+}
+
+TEST_F(SingularSystemTest, TooLittleRoomLeavesTheStoreAsItWas) {
+  altrow = {5};  // nothing removed, one entry added, in a full store
+  const auto before_coef = coef;
+  const auto before_row = row;
+  const auto before_col = col;
+  run();
+  EXPECT_EQ(status.text(), "E-MMNZ not large enough to modify equations");
+  EXPECT_EQ(lhsnz, 7);
+  EXPECT_EQ(coef, before_coef);
+  EXPECT_EQ(row, before_row);
+  EXPECT_EQ(col, before_col);
+  EXPECT_THAT(rhs, ElementsAre(10, 20, 30, 40, 50));
+}
+
+TEST_F(SingularSystemTest, RefusesARowOrColumnOutOfRangeBeforeChangingAnything) {
+  altcol[2] = 6;
+  run();
+  EXPECT_TRUE(status.failed());
+  EXPECT_EQ(lhsnz, 7);
+  EXPECT_THAT(col, ElementsAre(0, 0, 0, 0, 0, 0, 0));
+}
+
+TEST_F(SingularSystemTest, DebugFlagPrintsTheStoreBeforeAndAfter) {
+  std::array<bool, 200> debg{};
+  debg[165] = true;
+  run(debg);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string printed = terminal();
+  EXPECT_THAT(printed, HasSubstr("Original LHS:"));
+  EXPECT_THAT(printed, HasSubstr("Modified LHS:"));
+  EXPECT_LT(printed.find("Original LHS:"), printed.find("Modified LHS:"));
+}
+
+}  // namespace
+}  // namespace yarv::test
