@@ -250,4 +250,17 @@ void zgcmnz(const OrganiseRequest& request, Status& status) {
   }
 }
 
+bool read_store_entries(int unit, int count, const Routine& routine) {
+  qvrew(unit, routine.status());
+  if (routine.failed()) return false;
+  for (int k = 1; k <= count; ++k) {
+    InputRecord record(unit);
+    zgmnz::eqcoef(k) = record.real();
+    zgmnz::eqrow(k) = record.integer();
+    zgmnz::eqcol(k) = record.integer();
+    if (record.failed(routine)) return false;
+  }
+  return true;
+}
+
 }  // namespace yarv

@@ -20,6 +20,7 @@
 #include "manref/manref.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/lhs_checks.h"
+#include "solve/internal/lhs_in_memory.h"
 #include "solve/internal/lu_controls.h"
 #include "statements/statements.h"
 
@@ -92,18 +93,7 @@ void unmatched_lines(int n, const std::vector<std::vector<int>>& rows_of, std::v
 }
 
 // The kept LHS back in the store (ordered by columns, as it was kept), for the change.
-bool restore_kept_lhs(const Routine& routine, int lhsnz) {
-  qvrew(e2wk.unit, routine.status());
-  if (routine.failed()) return false;
-  for (int k = 1; k <= lhsnz; ++k) {
-    InputRecord record(e2wk.unit);
-    zgmnz::eqcoef(k) = record.real();
-    zgmnz::eqrow(k) = record.integer();
-    zgmnz::eqcol(k) = record.integer();
-    if (record.failed(routine)) return false;
-  }
-  return true;
-}
+bool restore_kept_lhs(const Routine& routine, int lhsnz) { return read_store_entries(e2wk.unit, lhsnz, routine); }
 
 // The modified system: each equation that would not be used becomes "its paired variable = 0", the pairs
 // taken in the order of the lists; the change is recorded on the Solution file.

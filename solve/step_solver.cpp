@@ -30,6 +30,7 @@
 #include "solve/internal/column_sort.h"
 #include "solve/internal/block_reports.h"
 #include "solve/internal/lhs_checks.h"
+#include "solve/internal/lhs_in_memory.h"
 #include "solve/internal/lu_file_use.h"
 #include "solve/internal/omitted_entries.h"
 #include "solve/internal/solve_diagnostics.h"
@@ -180,15 +181,7 @@ bool read_stored_lhs(const Routine& routine, const ShockEntryFile& file) {
     routine.internal_error("E-STRHNZ exceeds MMNZ");
     return false;
   }
-  qvrew(file.unit, routine.status());
-  if (routine.failed()) return false;
-  for (int k = 1; k <= count; ++k) {
-    InputRecord record(file.unit);
-    zgmnz::eqcoef(k) = record.real();
-    zgmnz::eqrow(k) = record.integer();
-    zgmnz::eqcol(k) = record.integer();
-    if (record.failed(routine)) return false;
-  }
+  if (!read_store_entries(file.unit, count, routine)) return false;
   zgmnz::eqnz = count;
   mc20a(dqinc1::totcol, count, routine.status());
   return !routine.failed();

@@ -23,4 +23,8 @@ struct OrganiseRequest {
 // Afterwards all zgmnz::eqnz entries stand in positions 1 to eqnz of the store.
 void zgcmnz(const OrganiseRequest& request, Status& status);
 
+// Reads `count` entries (value, row, column records) from the start of a work file into positions 1 to count of
+// the store; false, with the routine's trace, when a read fails.
+bool read_store_entries(int unit, int count, const Routine& routine);
+
 }  // namespace yarv
