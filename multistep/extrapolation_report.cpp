@@ -67,7 +67,7 @@ void update_record(int i, const ConvergenceJudgement& judged, bool retained, int
 
 class Report {
  public:
-  Report(int column, const Routine& routine) : column_(column), routine_(routine) {
+  Report(int column, const Routine& routine) : routine_(routine) {
     report_ = column == 1 || zgdebg::debg(164);
     on_file_ = zglg1.xac_open && report_;
   }
@@ -80,7 +80,6 @@ class Report {
   bool line(std::string_view text) const { return !on_file_ || write_line(zgun1.slxun, text, routine_); }
 
  private:
-  int column_;
   const Routine& routine_;
   bool report_ = false;
   bool on_file_ = false;
