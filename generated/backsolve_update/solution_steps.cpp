@@ -53,8 +53,8 @@ void update_coefficient(const Update& entry, PassContext& context, Status& statu
     if (routine.failed()) return;
   }
   for (const UpdateStatement& statement : entry.statements) {
-    StatementRun run({entry.routine, statement.statement, "ud", action, location_of(statement)}, context.axsun,
-                     status);
+    const std::string location = location_of(statement);  // the run keeps a view of it
+    StatementRun run({entry.routine, statement.statement, "ud", action, location}, context.axsun, status);
     if (!run.begin('y')) return;
     statement.compute();
     run.finish();
