@@ -55,12 +55,12 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
     return std::nullopt;
   }
   auto read = [&](int at) {
-    std::optional<Token> token = zbnxpt2(records, at, last, buffer, status);
+    std::optional<StoredToken> token = zbnxpt2(records, at, last, buffer, status);
     routine.trace();
     return token;
   };
   StatementPart part;
-  std::optional<Token> first = read(start);
+  std::optional<StoredToken> first = read(start);
   if (!first) return std::nullopt;
   part.token = *first;
   part.next = first->next;
@@ -73,14 +73,14 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
   } else if (kind == "op") {
     const bool grouped = is_grouped(part.token.op);
     if (grouped) {
-      const std::optional<Token> index = read(part.next);
+      const std::optional<StoredToken> index = read(part.next);
       if (!index) return std::nullopt;
       if (index->kind != "in" && index->kind != "i*") {
         routine.internal_error("E-Index expected");
         return std::nullopt;
       }
       part.index = index->kind == "i*" ? -index->integer : index->integer;
-      const std::optional<Token> set = read(index->next);
+      const std::optional<StoredToken> set = read(index->next);
       if (!set) return std::nullopt;
       if (set->kind != "st") {
         routine.internal_error("E-Set expected");
@@ -91,7 +91,7 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
     }
     if (grouped || part.token.op == "BCE" || part.token.op == "BICE") {
       if (part.next <= last) {
-        const std::optional<Token> following = read(part.next);
+        const std::optional<StoredToken> following = read(part.next);
         if (!following) return std::nullopt;
         part.condition = following->kind == "op" && following->op == "BCOND";
       }
@@ -117,7 +117,7 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
 
   for (int argument = 1; argument <= arguments; ++argument) {
     PartArgument entry;
-    std::optional<Token> token = read(part.next);
+    std::optional<StoredToken> token = read(part.next);
     if (!token) return std::nullopt;
     while (token->kind == "mp") {
       ++entry.mappings;
@@ -136,7 +136,7 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
       entry.type = '*';
     } else if (token->kind == "el") {
       entry.type = 'e';
-      const std::optional<Token> set = read(part.next);
+      const std::optional<StoredToken> set = read(part.next);
       if (!set) return std::nullopt;
       if (set->kind != "st") {
         routine.internal_error("E-Expect set following element");
@@ -153,7 +153,7 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
     part.arguments.push_back(entry);
   }
   if (kind == "$p") {
-    const std::optional<Token> set = read(part.next);
+    const std::optional<StoredToken> set = read(part.next);
     if (!set) return std::nullopt;
     if (set->kind != "st") {
       routine.internal_error("E-Expect set for $POS");

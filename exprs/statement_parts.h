@@ -39,7 +39,7 @@ struct PartMapping {
 };
 
 struct StatementPart {
-  Token token;             // its first token; kind "ie" for a bare index expression
+  StoredToken token;             // its first token; kind "ie" for a bare index expression
   int index = 0;           // of a grouped operator, negative for an index pointer
   int set = 0;             // of a grouped operator, or the set after $POS
   bool condition = false;  // a BCOND follows the grouped operator or BCE

@@ -14,7 +14,7 @@ std::optional<TokenRecords> from_assignment(TokenRecords statement) {
   const int last = static_cast<int>(statement.size());
   Status status;
   for (int at = 1; at <= last;) {
-    const std::optional<Token> token = zbnxpt2(statement, at, last, kLongestToken, status);
+    const std::optional<StoredToken> token = zbnxpt2(statement, at, last, kLongestToken, status);
     if (!token) return std::nullopt;
     if (token->kind == "op" && token->op == ":=") return statement.subspan(static_cast<std::size_t>(at - 1));
     at = token->next;
@@ -26,7 +26,7 @@ void zbtoix(TokenRecords tokens, std::string_view kind, std::vector<bool>& marks
   const Routine routine("ZBTOIX", status);
   const int last = static_cast<int>(tokens.size());
   for (int at = 1; at <= last;) {
-    const std::optional<Token> token = zbnxpt(tokens, at, last, kMarkingBuffer, status);
+    const std::optional<StoredToken> token = zbnxpt(tokens, at, last, kMarkingBuffer, status);
     if (routine.failed()) return;
     at = token->next;
     if (token->kind != kind) continue;

@@ -83,7 +83,7 @@ OperatorCode real_form(const OperatorCode& word) {
   return word;
 }
 
-std::optional<Token> zbnxpt2(std::span<const TokenWord> records, int start, int last, int buffer,
+std::optional<StoredToken> zbnxpt2(std::span<const TokenWord> records, int start, int last, int buffer,
                              Status& status) {
   const Routine routine("ZBNXPT2", status);
   if (start < 1 || start > last || last > std::ssize(records)) {
@@ -92,7 +92,7 @@ std::optional<Token> zbnxpt2(std::span<const TokenWord> records, int start, int 
     return std::nullopt;
   }
   const TokenWord& first = at(records, start);
-  Token token;
+  StoredToken token;
   int used = 0;
   if (const std::size_t place = kIntegerTags.find(first[0]); place != std::string_view::npos) {
     token.kind = kIntegerKinds[place];
@@ -139,9 +139,9 @@ std::optional<Token> zbnxpt2(std::span<const TokenWord> records, int start, int 
   return token;
 }
 
-std::optional<Token> zbnxpt(std::span<const TokenWord> records, int start, int last, int buffer, Status& status) {
+std::optional<StoredToken> zbnxpt(std::span<const TokenWord> records, int start, int last, int buffer, Status& status) {
   const Routine routine("ZBNXPT", status);
-  std::optional<Token> token = zbnxpt2(records, start, last, buffer, status);
+  std::optional<StoredToken> token = zbnxpt2(records, start, last, buffer, status);
   if (routine.failed()) return std::nullopt;
   if (token->kind == "op") token->op = real_form(token->op);
   return token;

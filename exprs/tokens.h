@@ -35,7 +35,7 @@ int zbtio(std::string_view dimension, std::span<TokenWord> records, int start, b
           int offset, Status& status);
 
 // One token read back.
-struct Token {
+struct StoredToken {
   std::string kind;       // "rv", "in", "op", ... (J, j and n fold into in, i* and mp with their offset)
   int integer = 0;        // for integer kinds
   OperatorCode op;        // the operator word of an op token, restored for tag X
@@ -47,11 +47,11 @@ struct Token {
 
 // Reads the token that starts at `start`, reading no record beyond `last`; a character token may have at most
 // `buffer` characters.
-std::optional<Token> zbnxpt2(std::span<const TokenWord> records, int start, int last, int buffer,
+std::optional<StoredToken> zbnxpt2(std::span<const TokenWord> records, int start, int last, int buffer,
                              Status& status);
 
 // zbnxpt2 with the integer forms of the grouped operators given as their real forms (ISUM as RSUM ...).
-std::optional<Token> zbnxpt(std::span<const TokenWord> records, int start, int last, int buffer, Status& status);
+std::optional<StoredToken> zbnxpt(std::span<const TokenWord> records, int start, int last, int buffer, Status& status);
 
 // The real form of an integer-typed grouped operator; any other word unchanged.
 OperatorCode real_form(const OperatorCode& word);

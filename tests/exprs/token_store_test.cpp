@@ -44,7 +44,7 @@ TEST_F(TokenStore, TokensReadBackAsWritten) {
     ASSERT_EQ(status.text(), "");
     ASSERT_EQ(used, std::ssize(each.records));
     EXPECT_EQ(texts(std::span(records).subspan(1, each.records.size())), each.records);
-    const std::optional<Token> token = zbnxpt2(records, 2, 1 + used, 24, status);
+    const std::optional<StoredToken> token = zbnxpt2(records, 2, 1 + used, 24, status);
     ASSERT_TRUE(token) << status.text();
     EXPECT_EQ(token->kind, each.read_kind);
     EXPECT_EQ(token->next, 2 + used);
@@ -68,7 +68,7 @@ TEST_F(TokenStore, OffsetsAndIntegerFormsAreReadWithTheirTokens) {
   at += zbttk("MMREC", records, at, "op", 0, "ISUM", status);
   ASSERT_EQ(status.text(), "");
   EXPECT_EQ(texts(records), (std::vector<std::string>{"J7  ", "o-1 ", "i3  ", "XISU", "    ", "    "}));
-  const std::optional<Token> index = zbnxpt2(records, 1, 4, 24, status);
+  const std::optional<StoredToken> index = zbnxpt2(records, 1, 4, 24, status);
   ASSERT_TRUE(index);
   EXPECT_EQ(index->kind, "in");
   EXPECT_EQ(index->integer, 7);
