@@ -3,7 +3,8 @@ updated data files, read back with the independent Header Array reader.
 
 Walras's law leaves its slack at 0 whatever the shock; updated data run again, and successive shocks compound as
 one; the extrapolated results agree with those of many small steps; a shock to a sector-wide or region-wide
-shifter equals the same shock to every component it stands for."""
+shifter equals the same shock to every component it stands for; equal shifts of the distribution parameters change
+nothing real; a tariff cut makes the imports it falls on cheaper and larger."""
 
 import unittest
 
@@ -139,6 +140,46 @@ class Convergence(TestCase):
                 largest = max(abs(value) for _, _, value in gragg.items())
                 self.assertGreater(largest, 1.0)
                 self.assertSameResults(gragg, euler, 1e-3, 1e-4 * largest)
+
+
+# A shifter that stands for several components of a detailed variable, and those components.
+EQUIVALENT_SHOCKS = (
+    ('aoreg("region1") = 2', 'aoall(PRODUCERS,"region1") = uniform 2'),
+    ('aosec("good1") = 2', 'aoall("good1",REGIONS) = uniform 2'),
+    ('afreg("region2") = 1', 'afall(GOODS,PRODUCERS,"region2") = uniform 1'),
+    ('afecom("labour") = 1', 'afeall("labour",PRODUCERS,REGIONS) = uniform 1'),
+    ('t_import("good1","region2") = -1', 't_import_src("good1",REGIONS,"region2") = uniform -1'),
+    ('tx("good2","region3") = -1', 'txs("good2","region3",REGIONS) = uniform -1'),
+)
+
+
+class EquivalentShocks(TestCase):
+    def test_a_shifter_moves_the_model_as_the_components_it_stands_for(self):
+        simulation = Simulation(self, "small")
+        for number, (shifter, components) in enumerate(EQUIVALENT_SHOCKS):
+            with self.subTest(shifter=shifter):
+                together = simulation.run(f"shifter{number}", f"shock {shifter} ;\n")
+                apart = simulation.run(f"components{number}", f"shock {components} ;\n")
+                shocked = {shifter.split("(")[0], components.split("(")[0]}
+                self.assertGreater(max(abs(value) for name, _, value in together.items() if name == "y"), 1e-3)
+                self.assertSameResults(together, apart, 1e-4, 1e-5, skip=shocked)
+
+    def test_equal_shifts_of_the_distribution_parameters_leave_every_real_variable_unchanged(self):
+        results = Simulation(self, "small").run("distribution", "".join(
+            f"shock {name} = uniform 2 ;\n" for name in ("dppriv", "dpgov", "dpsave")))
+        for name, component, value in results.items():
+            if name.startswith(("dp_", "elas_utility")):
+                continue  # the parameters themselves, and the elasticity of utility that their level sets
+            self.assertAlmostEqual(value, 0.0, delta=1e-4, msg=f"{name}{component}")
+        self.assertAlmostEqual(results["dp_average"][("region1",)], 2.0, delta=1e-5)
+
+    def test_a_tariff_cut_on_one_source_makes_its_imports_cheaper_and_larger(self):
+        for size in ("tiny", "small", "medium"):
+            with self.subTest(size=size):
+                results = Simulation(self, size).run("tariff_cut", TARIFF_CUT)
+                route = ("good1", "region1", "region2")
+                self.assertLess(results["pms"][route], -0.1)
+                self.assertGreater(results["qxs"][route], 0.1)
 
 
 if __name__ == "__main__":
