@@ -2,10 +2,12 @@
 updated data files, read back with the independent Header Array reader.
 
 Walras's law leaves its slack at 0 whatever the shock; updated data run again, and successive shocks compound as
-one; the extrapolated results agree with those of many small steps; a shock to a sector-wide or region-wide
-shifter equals the same shock to every component it stands for; equal shifts of the distribution parameters change
-nothing real; a tariff cut makes the imports it falls on cheaper and larger."""
+one; the extrapolated results agree with those of many small steps, to the figures that the Extrapolation Accuracy
+file claims; a shock to a sector-wide or region-wide shifter equals the same shock to every component it stands
+for; equal shifts of the distribution parameters change nothing real; a tariff cut makes the imports it falls on
+cheaper and larger."""
 
+import re
 import unittest
 
 from database_files import REPOSITORY
@@ -45,8 +47,8 @@ class Simulation:
         self.example = ExampleRun(test, size)
         self.directory = self.example.directory
 
-    def run(self, name, shocks, method="gragg", steps="2 4 6", data="data.har"):
-        statements = (f"file SETS = sets.har ;\nfile DATA = {data} ;\nfile PARAMETERS = parameters.har ;\n"
+    def run(self, name, shocks, method="gragg", steps="2 4 6", data="data.har", more=""):
+        statements = (more + f"file SETS = sets.har ;\nfile DATA = {data} ;\nfile PARAMETERS = parameters.har ;\n"
                       f"updated file DATA = {name}-updated.har ;\n" + standard_closure() +
                       f"method = {method} ;\nsteps = {steps} ;\n{shocks}verbal description = {name} ;\n")
         (self.directory / f"{name}.cmf").write_text(statements)
@@ -140,6 +142,36 @@ class Convergence(TestCase):
                 largest = max(abs(value) for _, _, value in gragg.items())
                 self.assertGreater(largest, 1.0)
                 self.assertSameResults(gragg, euler, 1e-3, 1e-4 * largest)
+
+    def test_the_components_called_accurate_to_n_figures_are(self):
+        # A Gragg run of far more steps is the reference; results near zero are left out, as single precision
+        # gives them an absolute and not a relative accuracy.
+        simulation = Simulation(self, "small")
+        simulation.run("claimed", TARIFF_CUT, more="extrapolation accuracy file = yes ;\n")
+        reference = simulation.run("reference", TARIFF_CUT, steps="10 20 30")
+        largest = max(abs(value) for _, _, value in reference.items())
+        claims = accuracy_claims((simulation.directory / "claimed.xac").read_text())
+        checked = 0
+        for (name, component), (value, figures) in claims.items():
+            exact = reference[name][component]
+            if abs(exact) < 1e-2 * largest:
+                continue
+            self.assertLessEqual(abs(value - exact), 10.0 ** (1 - figures) * abs(exact), f"{name}{component}")
+            checked += 1
+        self.assertGreater(len(claims), 1000)
+        self.assertGreater(checked, 100)
+
+
+# A component's line of the extrapolation results: its name (the numbers go on the next line after a long one),
+# the results of the three step counts, the extrapolated result, the code and the figures of accuracy.
+ACCURACY_LINE = re.compile(r"^ (\w+)(?:\(([^)]*)\))?\s+(?:\S+\s+){3}(\S+)\s+[A-Z0?!]+ (\d)\b", re.MULTILINE)
+
+
+def accuracy_claims(text):
+    """The extrapolated result and its figures of accuracy by variable and component, of an Extrapolation Accuracy
+    file."""
+    return {(name, tuple(component.split(",")) if component else ()): (float(value), int(figures))
+            for name, component, value, figures in ACCURACY_LINE.findall(text)}
 
 
 # A shifter that stands for several components of a detailed variable, and those components.
