@@ -110,7 +110,8 @@ class WalrasLaw(TestCase):
                     results = simulation.run(name, shocks)
                     moved = max(abs(value) for variable, _, value in results.items() if variable == "y")
                     self.assertGreater(moved, 1e-3)
-                    self.assertAlmostEqual(results["slack_walras"][()], 0.0, delta=1e-4 * max(1.0, moved))  # single precision
+                    # to the rounding of single precision
+                    self.assertAlmostEqual(results["slack_walras"][()], 0.0, delta=1e-4 * max(1.0, moved))
 
 
 class Balance(TestCase):
