@@ -8,9 +8,11 @@ for; equal shifts of the distribution parameters change nothing real; a tariff c
 cheaper and larger."""
 
 import re
+import shutil
 import unittest
 
-from database_files import REPOSITORY
+from database_accounts import Accounts
+from database_files import MODEL, REPOSITORY, Database
 from example_run import ExampleRun
 from header_array import read_file
 from solution_results import Solution
@@ -115,6 +117,26 @@ class WalrasLaw(TestCase):
 
 
 class Balance(TestCase):
+    def test_the_updated_data_are_a_balanced_database(self):
+        for size, shocks in (("tiny", ENDOWMENT), ("small", TARIFF_CUT), ("small", PRODUCTIVITY),
+                             ("small", ENDOWMENT.replace("5", "20"))):
+            with self.subTest(size=size, shocks=shocks):
+                simulation = Simulation(self, size)
+                simulation.run("sim", shocks)
+                updated = simulation.directory / "updated"
+                updated.mkdir()
+                for file in ("sets.har", "parameters.har"):
+                    shutil.copy(simulation.directory / file, updated)
+                shutil.copy(simulation.directory / "sim-updated.har", updated / "data.har")
+                database = Database(updated)
+                for coefficient in MODEL.coefficients:
+                    if coefficient.updated and coefficient.name in database.data:
+                        self.assertGreater(min(database.data[coefficient.name].values), 0, coefficient.name)
+                for identity, (left, right) in Accounts(database).identities().items():
+                    self.assertEqual(left.keys(), right.keys())
+                    for key, value in left.items():
+                        self.assertAlmostEqual(value / right[key], 1, delta=1e-5, msg=f"{identity} {key}")
+
     def test_two_successive_shocks_give_the_result_of_one_compound_shock(self):
         for size, shock in (("tiny", 'qo("labour","region1")'), ("small", 'qo("capital","region2")')):
             with self.subTest(size=size):
