@@ -3,11 +3,10 @@
 import math
 import tempfile
 import unittest
-from collections import defaultdict
-from itertools import product
 from pathlib import Path
 
 from database import SIZES, World, write_database
+from database_accounts import Accounts
 from database_files import MODEL, Database
 
 # Each stored value is off by at most half a unit in the last place, and the totals here are formed exactly.
@@ -15,47 +14,6 @@ TOLERANCE = 2.0**-23
 # Prices before and after each tax.
 TAXED_PAIRS = [("VDGM", "VDGA"), ("VIGM", "VIGA"), ("VDPM", "VDPA"), ("VIPM", "VIPA"), ("VDFM", "VDFA"),
                ("VIFM", "VIFA"), ("VFM", "EVFA"), ("VXMD", "VXWD"), ("VIWS", "VIMS")]
-
-
-class Accounts:
-    """Totals of flows, by element names: total("VIMS", "i.s") sums over the source, by good and destination."""
-
-    def __init__(self, database):
-        self.database = database
-
-    def total(self, names, kept):
-        terms = defaultdict(list)
-        for name in names.split():
-            array = self.database.data[name]
-            keys = product(*(dimension.elements for dimension in reversed(array.dimensions)))
-            for key, value in zip(keys, array.values, strict=True):
-                terms[tuple(each for each, mark in zip(key[::-1], kept, strict=True) if mark != ".")].append(value)
-        return {key: math.fsum(values) for key, values in terms.items()}
-
-    def sales(self):
-        return add(self.total("VDFM", "i.r"), self.total("VDPM VDGM VST", "ir"), self.total("VXMD", "ir."))
-
-    def costs(self):
-        return self.total("VDFA VIFA EVFA", ".jr")
-
-    def regional_cost_of(self, producers):
-        elements = self.database.elements[producers]
-        return by_region({key: cost for key, cost in self.costs().items() if key[0] in elements})
-
-    def investment(self):
-        return self.regional_cost_of("INVGOODS")
-
-
-def add(*totals):
-    result = defaultdict(float)
-    for total in totals:
-        for key, value in total.items():
-            result[key] += value
-    return dict(result)
-
-
-def by_region(total):
-    return add(*({key[-1:]: value} for key, value in total.items()))
 
 
 class DatabaseTest(unittest.TestCase):
@@ -107,34 +65,19 @@ class DatabaseTest(unittest.TestCase):
         self.check_each(check)
 
     def test_imports_are_cleared(self):
-        self.check_each(lambda accounts, _: self.assert_balanced(
-            accounts.total("VIMS", "i.s"), add(accounts.total("VIFM", "i.s"), accounts.total("VIPM VIGM", "is"))))
+        self.check_each(lambda accounts, _: self.assert_balanced(*accounts.imports_cleared()))
 
     def test_cif_is_fob_plus_margins(self):
-        self.check_each(lambda accounts, _: self.assert_balanced(
-            accounts.total("VIWS", "irs"), add(accounts.total("VXWD", "irs"), accounts.total("VTMFSD", ".irs"))))
+        self.check_each(lambda accounts, _: self.assert_balanced(*accounts.cif_is_fob_plus_margins()))
 
     def test_margin_services_supplied_are_used(self):
-        self.check_each(lambda accounts, _: self.assert_balanced(
-            accounts.total("VST", "m."), accounts.total("VTMFSD", "m...")))
+        self.check_each(lambda accounts, _: self.assert_balanced(*accounts.margin_services_used()))
 
     def test_regional_income_equals_expenditure(self):
-        """Endowment earnings - depreciation + indirect taxes = consumption + saving, with each tax split into the
-        value after it (left) and before it (right)."""
-        def check(accounts, _):
-            total = accounts.total
-            after_taxes = add(total("VFM EVFA VDFA VIFA VIMS", "..r"), total("VXWD", ".r."),
-                              total("VDPA VIPA VDGA VIGA", ".r"), by_region(accounts.sales()))
-            before_taxes = add(total("VFM VDFM VIFM VIWS", "..r"), total("VXMD", ".r."),
-                               total("VDPM VIPM VDGM VIGM", ".r"), accounts.regional_cost_of("GOODS"))
-            expenditure = add(total("VDPA VIPA VDGA VIGA", ".r"), total("SAVE VDEP", "r"))
-            self.assert_balanced(after_taxes, add(before_taxes, expenditure))
-
-        self.check_each(check)
+        self.check_each(lambda accounts, _: self.assert_balanced(*accounts.income_is_spent()))
 
     def test_world_saving_equals_world_investment(self):
-        self.check_each(lambda accounts, _: self.assert_balanced(
-            accounts.total("SAVE VDEP", "."), {(): sum(accounts.investment().values())}))
+        self.check_each(lambda accounts, _: self.assert_balanced(*accounts.saving_is_invested()))
 
     def test_depreciation_is_below_the_capital_stock_its_earnings_and_investment(self):
         def check(accounts, database):
