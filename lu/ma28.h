@@ -107,3 +107,27 @@ void ma28c(int n, std::span<const float> a, int licn, std::span<const int> icn, 
            std::span<float> rhs, std::span<float> w, int mtype);
 
 }  // namespace yarv
+
+namespace yarv {
+
+// Refactorise with the pivot sequence and pattern of ma28ax: A(1..NZ) the new values of rows IVECT and
+// columns JVECT (numbered as before any permutation); ICN, IKEEP and IDISP as ma28ax left them. IW 5*N, W N.
+// IFLAG as the published MA28B.
+void ma28bx(int n, int nz, std::span<float> a, int licn, std::span<const int> ivect, std::span<const int> jvect,
+            std::span<int> icn, std::span<int> ikeep, std::span<int> iw, std::span<float> w, int& iflag,
+            Status& status);
+
+// Places the new values into the structure of the factors (zero where none falls), W1 their largest modulus.
+// IFLAG N+1 when duplicates were summed, -12 or -13 for a value out of range or outside the pattern.
+void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std::span<const int> jvect, int nz,
+            std::span<const int> icn, std::span<const int> lenr, std::span<const int> lenrl,
+            std::span<const int> lenoff, std::span<const int> ip, std::span<const int> iq, float& w1, int& iflag,
+            Status& status);
+
+// Repeats the elimination of the diagonal blocks with the fixed pivots; IFLAG the row of the smallest pivot
+// ratio below EPS, or minus the row where a pivot is zero or a row leaves its pattern.
+void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::span<const int> lenr,
+            std::span<const int> lenrl, const int* idisp, std::span<const int> ip, std::span<float> w, int& iflag,
+            Status& status);
+
+}  // namespace yarv

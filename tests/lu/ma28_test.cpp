@@ -1,4 +1,5 @@
 // The MA28 analyse and factorise with its solve, against the MA48 routines and a double-precision reference.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -34,6 +35,11 @@ class Ma28Test : public RunTest {
     w.assign(std::max(n, 2), 0.0f);
     ma28ax(n, nz, a, licn, irn, lirn, icn, 0.1f, ikeep, iw, w, iflag, status);
     this->licn = licn;
+  }
+  // Refactorises with the values of `matrix` (rows and columns as given) after an analyse.
+  void refactorise(const SparseMatrix& matrix) {
+    for (int k = 0; k < matrix.entries(); ++k) a[k] = matrix.values[k];
+    ma28bx(n, matrix.entries(), a, licn, matrix.rows, matrix.cols, icn, ikeep, iw, w, iflag, status);
   }
   std::vector<float> solve(const std::vector<float>& b) {
     std::vector<float> x = b, work(n);
@@ -165,6 +171,73 @@ TEST_F(Ma28Test, NumericallySingularAndTooSmallStoresFail) {
   analyse(matrix, needed, 0);
   EXPECT_EQ(iflag, 0) << "the length a good analyse reports suffices";
   EXPECT_LT(relative_error(solve(right_hand_side(60)), reference_solve(matrix, right_hand_side(60), false)), 2e-3);
+}
+
+TEST_F(Ma28Test, RefactorisingNewValuesOfThePatternSolvesTheNewMatrix) {
+  for (const SparseMatrix& first : {random_matrix(120, 4, 31), planted_matrix({10, 1, 25, 1, 30}, 3, 0.5, 2)}) {
+    analyse(first);
+    ASSERT_EQ(iflag, 0);
+    SparseMatrix changed = first;
+    for (int k = 0; k < changed.entries(); ++k) {
+      changed.values[k] *= 1.0f + 0.3f * static_cast<float>((k * 7) % 5 - 2);
+    }
+    // The entries in another order: the refactorise takes each by its row and column.
+    std::reverse(changed.rows.begin(), changed.rows.end());
+    std::reverse(changed.cols.begin(), changed.cols.end());
+    std::reverse(changed.values.begin(), changed.values.end());
+    refactorise(changed);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_GE(iflag, 0) << terminal();
+    const std::vector<float> b = right_hand_side(first.n);
+    EXPECT_LT(relative_error(solve(b), reference_solve(changed, b, false)), 2e-3);
+  }
+}
+
+TEST_F(Ma28Test, RefactorisingReportsValuesOutsideThePatternZeroPivotsAndDuplicates) {
+  SparseMatrix diagonal;  // [2 0; 1 3]
+  diagonal.n = 2;
+  diagonal.add(1, 1, 2.0f);
+  diagonal.add(2, 2, 3.0f);
+  diagonal.add(2, 1, 1.0f);
+  struct Case {
+    std::vector<std::array<int, 2>> entries;
+    std::vector<float> values;
+    int iflag;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {{{1, 1}, {2, 2}, {1, 2}}, {2, 3, 1}, -13, "(Is nonzero 1, 2 in zero off-diagonal block.)"},
+      {{{1, 1}, {2, 2}, {2, 1}}, {0, 3, 1}, -2, "(Cannot reuse pivots - singularity detected by MA30B in row"},
+      {{{1, 1}, {2, 2}, {2, 1}, {2, 2}}, {2, 1, 1, 2}, -14, ""},
+      {{{1, 1}, {3, 2}}, {2, 3}, -12, "  indices 3, 2 which are out of range."},
+      {{}, {}, -10, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.iflag);
+    analyse(diagonal);
+    ASSERT_EQ(iflag, 0);
+    take_terminal();
+    SparseMatrix changed;
+    changed.n = 2;
+    for (std::size_t k = 0; k < c.entries.size(); ++k) changed.add(c.entries[k][0], c.entries[k][1], c.values[k]);
+    refactorise(changed);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(iflag, c.iflag);
+    EXPECT_THAT(terminal(), HasSubstr(c.line));
+    if (c.iflag == -14) {
+      const std::vector<float> x = solve({2.0f, 4.0f});  // [2 0; 1 3] x = (2, 4)
+      EXPECT_FLOAT_EQ(x[0], 1.0f);
+      EXPECT_FLOAT_EQ(x[1], 1.0f);
+    }
+    if (c.iflag == -10) {
+      EXPECT_EQ(terminal(), "");
+    }
+  }
+  analyse(diagonal);
+  ma28h.ndrop = 1;  // as after an analyse that dropped a fill-in value
+  refactorise(diagonal);
+  EXPECT_EQ(iflag, -15);
+  EXPECT_THAT(terminal(), HasSubstr("1 entries dropped from structure by MA28A."));
 }
 
 }  // namespace
