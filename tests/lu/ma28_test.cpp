@@ -164,8 +164,15 @@ TEST_F(Ma28Test, NumericallySingularAndTooSmallStoresFail) {
   analyse(matrix, matrix.entries(), 0);  // no room for any fill-in
   EXPECT_EQ(iflag, -4);
   EXPECT_THAT(terminal(), HasSubstr("LICN NOT BIG ENOUGH"));
+  analyse(matrix, 0, matrix.entries());  // no room for the active part once it grows
+  EXPECT_EQ(iflag, -3);
+  EXPECT_THAT(terminal(), HasSubstr("LIRN NOT BIG ENOUGH"));
   analyse(matrix);
   ASSERT_EQ(iflag, 0);
+  EXPECT_GT(ma28f.minirn, matrix.entries());
+  analyse(matrix, 0, ma28f.minirn);
+  EXPECT_EQ(iflag, 0) << "the row file length a good analyse reports suffices";
+  analyse(matrix);
   const int needed = ma28f.minicn;
   EXPECT_GT(needed, matrix.entries());
   analyse(matrix, needed, 0);
