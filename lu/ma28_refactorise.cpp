@@ -1,0 +1,180 @@
+// MA28 refactorise: the new values placed into the structure of the factors and eliminated again with the
+// pivot sequence of the analyse.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "lu/ma28.h"
+
+namespace yarv {
+
+void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std::span<const int> jvect, int nz,
+            std::span<const int> icn, std::span<const int> lenr, std::span<const int> lenrl,
+            std::span<const int> lenoff, std::span<const int> ip, std::span<const int> iq, float& w1, int& iflag,
+            Status& status) {
+  const int* idisp = ma28g.idisp;
+  const std::vector<float> values(a.begin(), a.begin() + nz);
+  std::vector<int> position_of_row(static_cast<std::size_t>(n) + 1), position_of_column(static_cast<std::size_t>(n) + 1);
+  std::vector<int> block(n), off_start(n), diag_start(n);
+  int b = 1, off = 0, diag = idisp[0] - 1;
+  const bool split = lenoff[0] >= 0;
+  for (int p = 0; p < n; ++p) {
+    position_of_row[std::abs(ip[p])] = p;
+    position_of_column[iq[p]] = p;
+    block[p] = b;
+    if (ip[p] < 0) ++b;
+    off_start[p] = off;
+    if (split) off += lenoff[p];
+    diag_start[p] = diag;
+    diag += lenr[p];
+  }
+  const int used = diag;  // positions 1..used hold the structure
+  std::vector<char> filled(static_cast<std::size_t>(std::max(used, 1)), 0);
+  std::fill(a.begin(), a.begin() + std::min(used, licn), 0.0f);
+  w1 = 0.0f;
+  iflag = 0;
+  for (int k = 0; k < nz; ++k) {
+    const int i = ivect[k], j = jvect[k];
+    if (i < 1 || i > n || j < 1 || j > n) {
+      qvtog('t', 0, {R"(\n Element %i with value %r has)"}, {k + 1, values[k]}, status);
+      qvtog('t', 0, {"  indices %i, %i which are out of range."}, {i, j}, status);
+      iflag = -12;
+      break;
+    }
+    const int pr = position_of_row[i], pc = position_of_column[j];
+    int at = -1;
+    if (block[pc] > block[pr]) {
+      qvtog('t', 0, {R"(\n (Is nonzero %i, %i in zero off-diagonal block.))"}, {i, j}, status);
+      iflag = -13;
+      break;
+    }
+    if (block[pc] < block[pr]) {
+      for (int t = off_start[pr]; t < off_start[pr] + lenoff[pr]; ++t)
+        if (icn[t] == j) at = t;
+    } else if (pc < pr) {
+      // The L part is in ascending pivot order.
+      const auto first = icn.begin() + diag_start[pr], last = first + lenrl[pr];
+      const auto found = std::lower_bound(first, last, pc + 1);
+      if (found != last && *found == pc + 1) at = static_cast<int>(found - icn.begin());
+    } else {
+      for (int t = diag_start[pr] + lenrl[pr]; t < diag_start[pr] + lenr[pr]; ++t)
+        if (icn[t] == pc + 1) at = t;
+    }
+    if (at < 0) {
+      qvtog('t', 0, {R"(\n (Element %i, %i was not in L/U pattern.))"}, {i, j}, status);
+      iflag = -13;
+      break;
+    }
+    if (filled[at]) {
+      a[at] += values[k];
+      iflag = n + 1;
+    } else {
+      a[at] = values[k];
+      filled[at] = 1;
+    }
+    w1 = std::max(w1, std::fabs(values[k]));
+  }
+  if (status.failed()) peret("ma28dx");
+}
+
+void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::span<const int> lenr,
+            std::span<const int> lenrl, const int* idisp, std::span<const int> ip, std::span<float> w, int& iflag,
+            Status& status) {
+  (void)licn;
+  iflag = 0;
+  ma30g.rmin = ma30g.eps;
+  std::vector<int> start(static_cast<std::size_t>(n) + 1), mark(n, -1);
+  start[0] = idisp[0] - 1;
+  for (int p = 0; p < n; ++p) start[p + 1] = start[p] + lenr[p];
+  for (int p = 0; p < n; ++p) {
+    for (int t = start[p]; t < start[p + 1]; ++t) {
+      w[icn[t] - 1] = a[t];
+      mark[icn[t] - 1] = p;
+    }
+    bool fits = true;
+    for (int t = start[p]; t < start[p] + lenrl[p]; ++t) {
+      const int q = icn[t] - 1;
+      const int pivot_at = start[q] + lenrl[q];
+      const float multiplier = w[q] / a[pivot_at];
+      a[t] = multiplier;
+      for (int s = pivot_at + 1; s < start[q + 1]; ++s) {
+        const int c = icn[s] - 1;
+        if (mark[c] != p) {
+          if (multiplier * a[s] != 0.0f) fits = false;
+          continue;
+        }
+        w[c] -= multiplier * a[s];
+      }
+    }
+    const int pivot_at = start[p] + lenrl[p];
+    float row_max = 0.0f;
+    for (int t = pivot_at; t < start[p + 1]; ++t) {
+      a[t] = w[icn[t] - 1];
+      row_max = std::max(row_max, std::fabs(a[t]));
+      if (ma30i.lbig) ma30i.big = std::max(ma30i.big, std::fabs(a[t]));
+    }
+    if (!fits || a[pivot_at] == 0.0f || !std::isfinite(a[pivot_at])) {
+      qvtog('t', 0, {R"(\n (Cannot reuse pivots - singularity %s in row %i.))"}, {"detected by MA30B", p + 1},
+            status);
+      iflag = -(p + 1);
+      if (status.failed()) peret("ma30bx");
+      return;
+    }
+    if (ma30g.eps <= 1.0f) {
+      const float ratio = std::fabs(a[pivot_at]) / row_max;
+      if (ratio < ma30g.rmin) {
+        ma30g.rmin = ratio;
+        iflag = p + 1;
+      }
+    }
+  }
+  (void)ip;
+}
+
+void ma28bx(int n, int nz, std::span<float> a, int licn, std::span<const int> ivect, std::span<const int> jvect,
+            std::span<int> icn, std::span<int> ikeep, std::span<int> iw, std::span<float> w, int& iflag,
+            Status& status) {
+  (void)iw;
+  if (ma28h.ndrop != 0) {
+    iflag = -15;
+    qvtog('t', 0, {R"(\n Error return from MA28B with IFLAG %i.)"}, {-15}, status);
+    qvtog('t', 0, {R"(\n %i entries dropped from structure by MA28A.)"}, {ma28h.ndrop}, status);
+    if (status.failed()) peret("ma28bx");
+    return;
+  }
+  iflag = 0;
+  ma30g.eps = ma28f.eps;
+  ma30e.lp = ma28e.mp;
+  if (n < 1) return void(iflag = -11);
+  if (nz < 1) return void(iflag = -10);
+  if (licn < nz) return void(iflag = -9);
+  if (a.size() < static_cast<std::size_t>(licn) || icn.size() < static_cast<std::size_t>(licn) ||
+      ivect.size() < static_cast<std::size_t>(nz) || jvect.size() < static_cast<std::size_t>(nz) ||
+      ikeep.size() < 5 * static_cast<std::size_t>(n) || w.size() < static_cast<std::size_t>(n) ||
+      ma28g.idisp[0] < 1 || ma28g.idisp[1] > licn) {
+    status = "E-ma28bx: arrays or factors that do not fit";
+    return;
+  }
+  std::span<const int> lenr = ikeep.subspan(0, n), ip = ikeep.subspan(n, n), iq = ikeep.subspan(2 * n, n);
+  std::span<const int> lenrl = ikeep.subspan(3 * n, n), lenoff = ikeep.subspan(4 * n, n);
+  float w1 = 0.0f;
+  ma28dx(n, a, licn, ivect, jvect, nz, icn, lenr, lenrl, lenoff, ip, iq, w1, iflag, status);
+  if (status.failed()) return peret("ma28bx");
+  ma28h.themax = w1;
+  if (ma28h.lbig) ma30i.big = ma28h.themax;
+  if (iflag < 0) return;
+  const bool duplicates = iflag == n + 1;
+  ma30bx(n, icn, a, licn, lenr, lenrl, ma28g.idisp, ip, w, iflag, status);
+  if (status.failed()) return peret("ma28bx");
+  ma28f.rmin = ma30g.rmin;
+  if (ma28h.lbig) ma28h.big = ma30i.big;
+  if (iflag < 0) return void(iflag = -2);
+  if (ma28e.grow) {
+    mc24a(n, a.subspan(ma28g.idisp[0] - 1), lenr, lenrl, w[0]);
+    w[0] += ma28h.themax;
+    if (n > 1) w[1] = ma28h.themax;
+  }
+  if (duplicates && iflag >= 0) iflag = -14;
+}
+
+}  // namespace yarv

@@ -1,0 +1,251 @@
+// The MA28 analyse and factorise with its solve, against the MA48 routines and a double-precision reference.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "lu/ma28.h"
+#include "tests/lu/lu_matrices.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+class Ma28Test : public RunTest {
+ protected:
+  void analyse(const SparseMatrix& matrix, int licn = 0, int lirn = 0) {
+    bdma28();
+    bdma30();
+    bdmc19();
+    bdmc23();
+    n = matrix.n;
+    nz = matrix.entries();
+    licn = licn > 0 ? licn : 8 * nz + 8 * n;
+    lirn = lirn > 0 ? lirn : 8 * nz + 8 * n;
+    a.assign(std::max(licn, nz), 0.0f);
+    icn.assign(std::max(licn, nz), 0);
+    irn.assign(std::max(lirn, nz), 0);
+    for (int k = 0; k < nz; ++k) {
+      a[k] = matrix.values[k];
+      irn[k] = matrix.rows[k];
+      icn[k] = matrix.cols[k];
+    }
+    ikeep.assign(5 * static_cast<std::size_t>(std::max(n, 1)), 0);
+    iw.assign(8 * static_cast<std::size_t>(std::max(n, 1)), 0);
+    w.assign(std::max(n, 2), 0.0f);
+    ma28ax(n, nz, a, licn, irn, lirn, icn, 0.1f, ikeep, iw, w, iflag, status);
+    this->licn = licn;
+  }
+  // Refactorises with the values of `matrix` (rows and columns as given) after an analyse.
+  void refactorise(const SparseMatrix& matrix) {
+    for (int k = 0; k < matrix.entries(); ++k) a[k] = matrix.values[k];
+    ma28bx(n, matrix.entries(), a, licn, matrix.rows, matrix.cols, icn, ikeep, iw, w, iflag, status);
+  }
+  std::vector<float> solve(const std::vector<float>& b) {
+    std::vector<float> x = b, work(n);
+    ma28c(n, a, licn, icn, ikeep, x, work, 1);
+    return x;
+  }
+  static std::vector<float> right_hand_side(int n) {
+    std::vector<float> b(n);
+    for (int i = 0; i < n; ++i) b[i] = 1.0f + static_cast<float>(i % 7) - 0.25f * static_cast<float>(i % 3);
+    return b;
+  }
+
+  int n = 0, nz = 0, licn = 0, iflag = 99;
+  std::vector<float> a, w;
+  std::vector<int> icn, irn, ikeep, iw;
+};
+
+TEST_F(Ma28Test, SolvesRandomAndPlantedMatricesAsMa48AndTheReferenceDo) {
+  const std::vector<SparseMatrix> matrices = {
+      random_matrix(1, 1, 3),          random_matrix(30, 3, 11), random_matrix(200, 4, 5),
+      planted_matrix({3, 1, 7, 1, 20}, 3, 0.5, 9), planted_matrix({1, 1, 1, 1}, 1, 1.0, 4),
+      planted_matrix({50, 2, 40, 1, 1, 30}, 3, 0.3, 21)};
+  for (std::size_t t = 0; t < matrices.size(); ++t) {
+    SCOPED_TRACE(t);
+    const SparseMatrix& matrix = matrices[t];
+    analyse(matrix);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(iflag, 0) << terminal();
+    EXPECT_EQ(mc23b.numnz, matrix.n);
+    const std::vector<float> b = right_hand_side(matrix.n);
+    const std::vector<float> x28 = solve(b);
+    const std::vector<double> reference = reference_solve(matrix, b, false);
+    EXPECT_LT(relative_error(x28, reference), 2e-3);
+
+    load_store(matrix, 3 * matrix.entries());
+    Factorisation lu(matrix);
+    lu.analyse(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    lu.factorise(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::array<float, 3> error{};
+    int info1 = 0;
+    const std::vector<float> x48 = lu.solve(b, 1, false, error, info1);
+    std::vector<double> x48d(x48.begin(), x48.end());
+    EXPECT_LT(relative_error(x28, x48d), 2e-3);
+    // The factors fit the store the analyse reports, and the growth estimate bounds the largest entry.
+    EXPECT_LE(ma28g.idisp[1], licn);
+    EXPECT_GE(ma28f.minicn, matrix.entries());
+    EXPECT_GE(w[0], ma28h.themax);
+  }
+}
+
+TEST_F(Ma28Test, DiagonalBlocksOfThreeFiveAndFiveGiveTheFirstFiveRowBlockInTheStatistics) {
+  const SparseMatrix matrix = planted_matrix({3, 5, 5}, 2, 1.0, 17);
+  analyse(matrix);
+  ASSERT_EQ(iflag, 0) << terminal();
+  EXPECT_EQ(mc23b.num, 3);
+  EXPECT_EQ(zgma28a.largest_block_rows, 5);
+  // Blocks are in lower triangular order, so the first five-row block is number 1 or 2 depending on where
+  // the three-row block falls; its entries are those of its rows before the factorisation.
+  EXPECT_GE(zgma28a.largest_block, 1);
+  EXPECT_LE(zgma28a.largest_block, 2);
+  EXPECT_GT(zgma28a.largest_block_entries, 5 - 1);
+  EXPECT_LT(zgma28a.largest_block_entries, zgma28a.all_block_entries);
+  EXPECT_LT(relative_error(solve(right_hand_side(13)), reference_solve(matrix, right_hand_side(13), false)), 2e-3);
+}
+
+TEST_F(Ma28Test, DuplicatesAreSummedAndReported) {
+  SparseMatrix matrix;
+  matrix.n = 2;
+  matrix.add(1, 1, 1.0f);
+  matrix.add(2, 2, 3.0f);
+  matrix.add(1, 1, 1.0f);
+  matrix.add(2, 1, 1.0f);
+  analyse(matrix);
+  EXPECT_EQ(iflag, -14);
+  EXPECT_THAT(terminal(), HasSubstr("Duplicate element in position 1, 1 with value"));
+  const std::vector<float> x = solve({2.0f, 4.0f});  // [2 0; 1 3] x = (2, 4)
+  EXPECT_FLOAT_EQ(x[0], 1.0f);
+  EXPECT_FLOAT_EQ(x[1], 1.0f);
+}
+
+TEST_F(Ma28Test, BadArgumentsAndEntriesAreReturnCodesWithTheirLines) {
+  struct Case {
+    int n;
+    std::vector<std::array<int, 2>> entries;
+    int licn, lirn, iflag;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {0, {{1, 1}}, 0, 0, -8, " Error return from MA28A because    N OUT OF RANGE =          0"},
+      {2, {}, 0, 0, -9, " Error return from MA28A because    NZ NON POSITIVE =          0"},
+      {2, {{1, 1}, {2, 2}}, 1, 0, -10, " Error return from MA28A because    LICN TOO SMALL =          1"},
+      {2, {{1, 1}, {2, 2}}, 0, 1, -11, " Error return from MA28A because    LIRN TOO SMALL =          1"},
+      {2, {{1, 1}, {2, 0}}, 0, 0, -12, "  indices 2 and 0."},
+      {3, {{1, 1}, {2, 1}, {3, 1}}, 0, 0, -1, "MATRIX IS STRUCTURALLY SINGULAR, RANK =      1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.iflag);
+    take_terminal();
+    SparseMatrix matrix;
+    matrix.n = c.n;
+    for (const auto& e : c.entries) matrix.add(e[0], e[1], 2.0f);
+    analyse(matrix, c.licn, c.lirn);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(iflag, c.iflag);
+    EXPECT_THAT(terminal(), HasSubstr(c.line));
+  }
+  EXPECT_EQ(mc23b.numnz, 1);
+}
+
+TEST_F(Ma28Test, NumericallySingularAndTooSmallStoresFail) {
+  SparseMatrix singular;  // [1 1; 1 1]
+  singular.n = 2;
+  for (int i = 1; i <= 2; ++i)
+    for (int j = 1; j <= 2; ++j) singular.add(i, j, 1.0f);
+  analyse(singular);
+  EXPECT_EQ(iflag, -2);
+  EXPECT_THAT(terminal(), HasSubstr("MATRIX IS NUMERICALLY SINGULAR"));
+
+  const SparseMatrix matrix = random_matrix(60, 5, 8);
+  analyse(matrix, matrix.entries(), 0);  // no room for any fill-in
+  EXPECT_EQ(iflag, -4);
+  EXPECT_THAT(terminal(), HasSubstr("LICN NOT BIG ENOUGH"));
+  analyse(matrix, 0, matrix.entries());  // no room for the active part once it grows
+  EXPECT_EQ(iflag, -3);
+  EXPECT_THAT(terminal(), HasSubstr("LIRN NOT BIG ENOUGH"));
+  analyse(matrix);
+  ASSERT_EQ(iflag, 0);
+  EXPECT_GT(ma28f.minirn, matrix.entries());
+  analyse(matrix, 0, ma28f.minirn);
+  EXPECT_EQ(iflag, 0) << "the row file length a good analyse reports suffices";
+  analyse(matrix);
+  const int needed = ma28f.minicn;
+  EXPECT_GT(needed, matrix.entries());
+  analyse(matrix, needed, 0);
+  EXPECT_EQ(iflag, 0) << "the length a good analyse reports suffices";
+  EXPECT_LT(relative_error(solve(right_hand_side(60)), reference_solve(matrix, right_hand_side(60), false)), 2e-3);
+}
+
+TEST_F(Ma28Test, RefactorisingNewValuesOfThePatternSolvesTheNewMatrix) {
+  for (const SparseMatrix& first : {random_matrix(120, 4, 31), planted_matrix({10, 1, 25, 1, 30}, 3, 0.5, 2)}) {
+    analyse(first);
+    ASSERT_EQ(iflag, 0);
+    SparseMatrix changed = first;
+    for (int k = 0; k < changed.entries(); ++k) {
+      changed.values[k] *= 1.0f + 0.3f * static_cast<float>((k * 7) % 5 - 2);
+    }
+    // The entries in another order: the refactorise takes each by its row and column.
+    std::reverse(changed.rows.begin(), changed.rows.end());
+    std::reverse(changed.cols.begin(), changed.cols.end());
+    std::reverse(changed.values.begin(), changed.values.end());
+    refactorise(changed);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_GE(iflag, 0) << terminal();
+    const std::vector<float> b = right_hand_side(first.n);
+    EXPECT_LT(relative_error(solve(b), reference_solve(changed, b, false)), 2e-3);
+  }
+}
+
+TEST_F(Ma28Test, RefactorisingReportsValuesOutsideThePatternZeroPivotsAndDuplicates) {
+  SparseMatrix diagonal;  // [2 0; 1 3]
+  diagonal.n = 2;
+  diagonal.add(1, 1, 2.0f);
+  diagonal.add(2, 2, 3.0f);
+  diagonal.add(2, 1, 1.0f);
+  struct Case {
+    std::vector<std::array<int, 2>> entries;
+    std::vector<float> values;
+    int iflag;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {{{1, 1}, {2, 2}, {1, 2}}, {2, 3, 1}, -13, "(Is nonzero 1, 2 in zero off-diagonal block.)"},
+      {{{1, 1}, {2, 2}, {2, 1}}, {0, 3, 1}, -2, "(Cannot reuse pivots - singularity detected by MA30B in row"},
+      {{{1, 1}, {2, 2}, {2, 1}, {2, 2}}, {2, 1, 1, 2}, -14, ""},
+      {{{1, 1}, {3, 2}}, {2, 3}, -12, "  indices 3, 2 which are out of range."},
+      {{}, {}, -10, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.iflag);
+    analyse(diagonal);
+    ASSERT_EQ(iflag, 0);
+    take_terminal();
+    SparseMatrix changed;
+    changed.n = 2;
+    for (std::size_t k = 0; k < c.entries.size(); ++k) changed.add(c.entries[k][0], c.entries[k][1], c.values[k]);
+    refactorise(changed);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(iflag, c.iflag);
+    EXPECT_THAT(terminal(), HasSubstr(c.line));
+    if (c.iflag == -14) {
+      const std::vector<float> x = solve({2.0f, 4.0f});  // [2 0; 1 3] x = (2, 4)
+      EXPECT_FLOAT_EQ(x[0], 1.0f);
+      EXPECT_FLOAT_EQ(x[1], 1.0f);
+    }
+    if (c.iflag == -10) {
+      EXPECT_EQ(terminal(), "");
+    }
+  }
+  analyse(diagonal);
+  ma28h.ndrop = 1;  // as after an analyse that dropped a fill-in value
+  refactorise(diagonal);
+  EXPECT_EQ(iflag, -15);
+  EXPECT_THAT(terminal(), HasSubstr("1 entries dropped from structure by MA28A."));
+}
+
+}  // namespace
+}  // namespace yarv::test
