@@ -163,8 +163,8 @@ bool zgpeac(bool extras_allowed, int& numds, int eltun, Status& status) {
   routine.say(R"(\n [Starting to check "extra" statements %t.]\n)", "on the Command file");
   if (routine.failed()) return false;
   numin = 0;
-  const bool any =
-      std::ranges::any_of(std::views::iota(1, qvcm::ncm + 1), [](int b) { return !keyword_of(b).empty(); });
+  bool any = false;
+  for (int b = 1; b <= qvcm::ncm && !any; ++b) any = !keyword_of(b).empty();
   ExtraRun run{.numds = numds};
   for (int ig = 1; ig <= numig; ++ig) run.csrig_fill += ncsrig(ig);
   if (any) {
