@@ -112,6 +112,19 @@ class Edit {
     }
   }
 
+  // For a text file: characters taken out, a token put in, a character replaced, or the rest cut off.
+  void apply_to_text(std::string& text) const {
+    static constexpr std::array<std::string_view, 16> tokens{
+        ";", "=", " ", "\n", "!", "\"", "<p1>", "-", "0", "9e39", "nan", ",", "*", "\t", "yes", "(all,c,COM)"};
+    const std::size_t place = (byte(0) + 256 * byte(1)) % (text.size() + 1);
+    switch (byte(2) % 4) {
+      case 0: text.erase(place, byte(3) % 8 + 1); break;
+      case 1: text.insert(place, tokens[byte(3) % tokens.size()]); break;
+      case 2: text.replace(place, 1, bytes_.substr(3, 1)); break;
+      default: text.resize(place);
+    }
+  }
+
  private:
   std::size_t byte(std::size_t index) const { return static_cast<unsigned char>(bytes_[index]); }
 
@@ -167,6 +180,11 @@ struct Input {
   Contents damaged(Contents contents) const {
     for (const Edit& edit : edits) edit.apply(contents);
     return contents;
+  }
+
+  std::string damaged_text(std::string text) const {
+    for (const Edit& edit : edits) edit.apply_to_text(text);
+    return text;
   }
 };
 

@@ -10,6 +10,7 @@
 #include "frame/common/zgprei.h"
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
+#include "tests/modeldesc/toy_start.h"
 #include "tests/support/run_test.h"
 #include "tests/support/toy_model.h"
 
@@ -20,26 +21,11 @@ using Names = std::vector<std::string>;
 class ToyRun : public RunTest {
  protected:
   // Opens, checks and reads <stem>.axs and <stem>.axt; false after the first failure.
+  // Then sets the run up for its preliminary pass.
   bool start(std::string stem = "toy") {
-    std::string table_stem = stem;
-    bool complementarity_run = true;
-    int eltun = 0;
-    const std::function<void()> steps[] = {
-        [&] { zgoaxf(stem, table_stem, false, status); },
-        [&] { axs = zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status); },
-        [&] { allocate_model_tables(axs, extras, status); },
-        [&] { zgiafs(); },
-        [&] { zgcaxd(axs.created, zgun1.axtun, aux::kCreated, status); },
-        [&] { zgcgrn(zgun1.axtun, status); },
-        [&] { check_program_switches(axs.switches, true, status); },
-        [&] { read_update_tables(zgun1.axtun, status); },
-        [&] { nucs = zgrxt1(zgun1.axtun, axs, status).nucs; },
-        [&] { read_mapping_tables(zgun1.axtun, status); },
-        [&] { zgrxt2(zgun1.axtun, axs, status); },
-        [&] { eltun = zgrfe(zgun1.axtun, status); },
-        [&] { zgtem(eltun, status); },
-        [&] { begin_preliminary_pass(); }};
-    return std::ranges::none_of(steps, [&](const auto& step) { return step(), status.failed(); });
+    if (!start_from_auxiliary_files(stem, axs, extras, nucs, status)) return false;
+    begin_preliminary_pass();
+    return !status.failed();
   }
 
   // Starts afresh with the model as it now stands. Logical file k is named "file<k>.har".

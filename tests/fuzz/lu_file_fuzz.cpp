@@ -1,0 +1,84 @@
+// Damages sound LU files and reads them back as a run that reuses its LU decomposition does: the count of
+// factor entries first, then, when the store has room for them, the factors themselves.
+#include "frame/common/zgmnz.h"
+#include "lu/lu.h"
+#include "tests/fuzz/damaged_files.h"
+#include "tests/lu/lu_matrices.h"
+
+namespace yarv::test::fuzz {
+namespace {
+
+// Three blocks and a triangular part, small enough that the factors fit in a few records.
+const SparseMatrix& matrix() {
+  static const SparseMatrix a = planted_matrix({1, 1, 6, 1, 5, 1}, 3, 0.3, 11);
+  return a;
+}
+
+std::int64_t store_length() { return 4 * static_cast<std::int64_t>(matrix().entries()); }
+
+// The LU files of one factorisation, of both write types, with and without scale factors.
+std::vector<Records> sound_files() {
+  const SparseMatrix& a = matrix();
+  load_store(a, store_length());
+  Factorisation lu(a);
+  Status status;
+  lu.analyse(1, status);
+  if (!status.failed()) lu.factorise(1, status);
+  require(!status.failed(), "the matrix can be factorised");
+  std::vector<float> rscal, cscal;
+  for (int i = 0; i < a.n; ++i) {
+    rscal.push_back(1.0f + static_cast<float>(i));
+    cscal.push_back(0.5f / (1.0f + static_cast<float>(i)));
+  }
+  std::vector<Records> files;
+  for (const std::string type : {"ha", "4b"}) {
+    for (const bool scaled : {false, true}) {
+      files.push_back(written_by([&](int unit, Status& writing) {
+        FixedText<2> write_type = type;
+        qvflwt("wr", unit, write_type, writing);
+        qvbas1::programenvfilewritetype = type;
+        const std::array<int, 2> idisp{0, lu.info_b[3]};
+        fqwlu(unit, true, 0.1f, a.n, idisp, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, lu.keep, scaled, rscal,
+              cscal, writing);
+      }));
+    }
+  }
+  return files;
+}
+
+// True when the file was accepted.
+bool read_lu_file(const MemoryFile& file) {
+  const SparseMatrix& a = matrix();
+  load_store(a, store_length());
+  std::vector<int> keep(static_cast<std::size_t>(ma48_keep_size(a.n)));
+  std::vector<float> rscal(static_cast<std::size_t>(a.n)), cscal(static_cast<std::size_t>(a.n));
+  return file.use("old", "header", [&](int unit, Status& status) {
+    bool luse48 = false;
+    int lunz = 0;
+    fqrnlu(unit, luse48, lunz, status);
+    if (status.failed() || lunz > store_length()) {
+      if (!status.failed()) status = "E-No room for the factors";
+      return;
+    }
+    std::array<int, 2> idisp{};
+    bool lscleq = false;
+    fqrlu(unit, "all", a.n, idisp, zgmnz::eqcoef, zgmnz::eqcol, keep, luse48, zgmnz::eqrow, lscleq, rscal, cscal,
+          a.entries(), status);
+    require(status.failed() || idisp[1] == lunz, "the factors read are as many as the file says");
+  });
+}
+
+}  // namespace
+}  // namespace yarv::test::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace yarv::test::fuzz;
+  static const std::vector<Records> files = (start_afresh(), sound_files());
+  start_afresh();
+  const Input input(data, size);
+  const Records& sound = files[input.sample % files.size()];
+  const bool break_framing = input.treatment % 16 == 1;
+  const MemoryFile file(break_framing ? input.damaged(framed(sound)) : framed(input.damaged(sound)));
+  require(read_lu_file(file) || !input.edits.empty(), "a sound LU file is accepted");
+  return 0;
+}
