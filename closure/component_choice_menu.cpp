@@ -6,7 +6,7 @@
 #include "closure/internal/component_menu.h"
 #include "closure/internal/condensed_variables.h"
 #include "modeldesc/modeldesc.h"
-#include "statements/compact_lists.h"
+#include "statements/statements.h"
 
 namespace yarv::closure_internal {
 namespace {
@@ -81,7 +81,9 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, cons
     const std::span<const char> allowed = own_allowed(choice.allowed, v);
     const std::span<char> own = chosen.subspan(static_cast<std::size_t>(components_before(v)), allowed.size());
     if (std::find(allowed.begin(), allowed.end(), 'y') == allowed.end()) {
-      routine.say(R"(\n   No components of '%t' are %t.)", name, choice.from);
+      routine.say(R"(\n No components of '%t' are %t.)", name, choice.from);
+      routine.say(" Hence none can be chosen to be %t.", choice.to);
+      routine.say(R"(\n   No components of '%t' are %t.)", name, choice.to);
       return refuse();
     }
     if (std::find(own.begin(), own.end(), 'y') != own.end()) {

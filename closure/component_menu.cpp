@@ -5,7 +5,7 @@
 
 #include "closure/internal/condensed_variables.h"
 #include "modeldesc/modeldesc.h"
-#include "statements/compact_lists.h"
+#include "statements/statements.h"
 
 namespace yarv::closure_internal {
 namespace {

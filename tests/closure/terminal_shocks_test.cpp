@@ -72,7 +72,7 @@ TEST(TerminalShocks, ComponentsThatAreNotExogenousCannotBeShocked) {
     std::string_view answers, error, shown;
   };
   const Case cases[] = {
-      {"1\np\n", "E - Error in non-recovery mode", "No components of 'p' are exogenous."},
+      {"1\np\n", "E - Error in non-recovery mode", "No components of 'p' are shocked."},
       {"1\nzz\n", "E - Error in non-recovery mode", "There is no variable called 'zz'."},
       {"f\n2\nt\nt\n", "E - Error in non-recovery mode", "This is a repetition since vector 't' has"},
       {"s\ns\n1\n2\n", "E - Error in non-recovery mode", "Only components that are exogenous may be chosen."},
