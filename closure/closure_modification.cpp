@@ -6,6 +6,8 @@
 
 #include "closure/internal/closure_files.h"
 #include "closure/internal/closure_modification.h"
+#include "closure/internal/component_choice.h"
+#include "closure/internal/component_menu.h"
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/environment_choice.h"
 #include "closure/pointer_lists.h"
@@ -150,6 +152,47 @@ void save(const Routine& routine) {
 }
 
 
+// sxs and sns: the components of each listed variable that are asked for get the character.
+void set_some(char character, const std::vector<std::string>& words, const Routine& routine) {
+  using namespace dqinc1;
+  Status& status = routine.status();
+  const std::string_view word = character == 'x' ? "exogenous" : "endogenous";
+  if (words.size() < 2) {
+    routine.say(R"(\n No variables specified. (No change made.))");
+    if (!qvrec()) routine.fail("E-Unexpected input in non-recovery mode");
+    return;
+  }
+  Array<int>& counts = character == 'x' ? excmp : endcmp;
+  Array<int>& others = character == 'x' ? endcmp : excmp;
+  for (std::size_t w = 1; w < words.size() && !status.failed(); ++w) {
+    const int v = find_condensed_variable(words[w], false);
+    if (v == 0) {
+      routine.say(R"(\nThere is no variable called '%t'.)", words[w]);
+      if (!qvrec()) routine.fail("E-Unexpected input in non-recovery mode");
+      continue;
+    }
+    const std::optional<std::vector<int>> components = ask_components(words[w], cvcncp(v), word, routine);
+    if (status.failed()) return;
+    if (!components) {
+      routine.say(" No change made to the variable '%t'.)", words[w]);
+      if (!qvrec()) routine.fail("E-Unexpected input in non-recovery mode");
+      continue;
+    }
+    const ComponentChoice choice{.variable = v,
+                                 .all = false,
+                                 .components = *components,
+                                 .new_character = character,
+                                 .mark = '*',
+                                 .required_text = "",
+                                 .new_text = word,
+                                 .status_list = dqinc5::sbset1.slice(1, total_components()),
+                                 .new_counts = counts.slice(1, numcvc)};
+    cai1v2(choice, status);
+    if (status.failed()) return;
+    others(v) = cvcncp(v) - counts(v);
+  }
+}
+
 // enhlp: the list of commands, or the detailed help of the commands named after the "?".
 void enhlp(std::string_view after_question, const Routine& routine) {
   struct Line {
@@ -292,8 +335,7 @@ bool enmod(Status& status) {
     if (command[0] == '?') {
       enhlp(std::string_view(typed).substr(typed.find('?') + 1), routine);
     } else if (command == "sxs" || command == "sns") {
-      not_built(concat("enmod (command ", command, ")"), status);
-      return false;
+      set_some(command[1], words, routine);
     } else if (command == "sx" || command == "sn") {
       const char character = command == "sx" ? 'x' : 'n';
       for (std::size_t w = 1; w < words.size() && !status.failed(); ++w) {

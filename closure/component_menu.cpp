@@ -35,7 +35,8 @@ std::optional<std::vector<int>> typed_components(std::string_view line, int size
   return sorted;
 }
 
-// chgcn: how many components, and which.
+}  // namespace
+
 std::optional<std::vector<int>> ask_components(std::string_view name, int size, std::string_view to,
                                                const Routine& routine) {
   Status& status = routine.status();
@@ -52,8 +53,6 @@ std::optional<std::vector<int>> ask_components(std::string_view name, int size, 
   }
   return components;
 }
-
-}  // namespace
 
 bool chsome(std::string_view from, std::string_view to, char chosen, char other, std::span<char> status_list,
             Status& status, std::span<const char> allowed) {
@@ -107,14 +106,16 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
       }
       for (int c = 1; c <= size; ++c) own[c - 1] = answer == 'a' && may_choose(c) ? chosen : other;
       if (answer != 's') break;
-      std::optional<std::vector<int>> components = ask_components(name, size, to, routine);
+      const std::optional<std::vector<int>> components = ask_components(name, size, to, routine);
       if (routine.failed()) return false;
-      if (components && !std::all_of(components->begin(), components->end(), may_choose)) {
+      const std::vector<int> typed = components.value_or(std::vector<int>{});
+      bool accepted = components.has_value();
+      if (accepted && !std::all_of(typed.begin(), typed.end(), may_choose)) {
         routine.say(R"( \%\% Only components that are %t may be chosen.)", from);
-        components.reset();
+        accepted = false;
       }
-      if (components) {
-        for (const int c : *components) own[static_cast<std::size_t>(c - 1)] = chosen;
+      if (accepted) {
+        for (const int c : typed) own[static_cast<std::size_t>(c - 1)] = chosen;
         break;
       }
       if (!qvrec()) {

@@ -51,5 +51,30 @@ TEST(ClosureModification, AQuestionMarkWithNamesGivesTheirDetailedHelpInOrder) {
   }
 }
 
+
+TEST(ClosureModification, SomeComponentsOfListedVariablesAreSetAsTyped) {
+  // All endogenous; q 1 3-4 6 and y 1-2 exogenous by "sxs", t and w whole by "sx"; q 6 endogenous again by
+  // "sns" and back by "sxs"; finish; use it; save nothing; U 0.1.
+  TerminalRun run(
+      "n\n\nsxs q y\n4\n1 3-4, 6\n2\n1 2\nsx t w\nsns q\n1\n6\nsxs q\n1\n6\nf\n\n\n0.1\n");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("Type in the NUMBER of components of 'q' you wish to set exogenous."));
+  EXPECT_THAT(run.terminal(), HasSubstr("Type in the NUMBER of components of 'q' you wish to set endogenous."));
+  EXPECT_THAT(run.terminal(), HasSubstr("(Finished specifying closure.)"));
+  EXPECT_EQ(ClosureRun::counts(dqinc1::excmp), (std::vector<int>{0, 4, 2, 3, 1}));
+  EXPECT_EQ(ClosureRun::counts(dqinc1::endcmp), (std::vector<int>{6, 2, 0, 0, 0}));
+  EXPECT_EQ(run.closure_characters(), "nnnnnnxnxxnxxxxxxx");
+}
+
+TEST(ClosureModification, SomeComponentsTypedWronglyFailOutsideRecoveryMode) {
+  for (const std::string_view commands : {"sxs", "sxs zz", "sns q\n2\n1 7"}) {
+    SCOPED_TRACE(commands);
+    TerminalRun run(concat("n\n\n", commands, "\n"));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode") << run.terminal();
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
