@@ -2,15 +2,47 @@
 #include "closure/internal/terminal_shocks.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "closure/internal/component_menu.h"
 #include "closure/internal/condensed_variables.h"
+#include "closure/internal/text_values.h"
 #include "closure/pointer_lists.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv::closure_internal {
 namespace {
+
+// The `count` shocks of one variable from the array of a text file, after the `read` values before them.
+bool shocks_from_file(int count, int read, const Routine& routine) {
+  Status& status = routine.status();
+  routine.say(R"(\n  NAME OF FILE CONTAINING THE SHOCKS)");
+  routine.say("  ----------------------------------");
+  if (routine.failed()) return false;
+  std::string name = qvincs(status);
+  if (routine.failed()) return false;
+  name.erase(0, std::min(name.find_first_not_of(" \t"), name.size()));
+  name.erase(std::min(name.find_last_not_of(" \t") + 1, name.size()));
+  const TextValues values = read_text_values(name, "MMSHK in FQSHK", dqinc5::mmshk - read, status);
+  if (routine.failed()) return false;
+  if (!values.opened) {
+    routine.fail("E-Shock file not opened");
+    return false;
+  }
+  if (values.count != count) {
+    routine.say(R"(\n Expected %i values but found %i.)", count, values.count);
+    routine.fail("E-Error reading shocks");
+    return false;
+  }
+  if (!values.read) {
+    routine.fail("E-Error reading shocks");
+    return false;
+  }
+  for (int k = 0; k < count; ++k) dqinc5::shock(read + 1 + k) = values.values[static_cast<std::size_t>(k)];
+  qvtoar('t', 0, values.values, 1, count, 1, status);
+  return !routine.failed();
+}
 
 // fqshk: the values of the shocks, variable after variable.
 void fqshk(const Routine& routine) {
@@ -56,7 +88,11 @@ void fqshk(const Routine& routine) {
     if (routine.failed()) return;
     const char where = ansck("ft", status);
     if (routine.failed()) return;
-    if (where == 'f') return not_built("fqshk (shocks read from a text file)", status);
+    if (where == 'f') {
+      if (!shocks_from_file(count, read, routine)) return;
+      read += count;
+      continue;
+    }
     routine.say(" Type in the %i numerical shocks for '%t'", count, name);
     if (routine.failed()) return;
     qvinra(0, "qv", dqinc5::shock.slice(1, dqinc5::shock.size()), read + 1, count, 1, status);

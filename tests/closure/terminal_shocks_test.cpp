@@ -86,5 +86,30 @@ TEST(TerminalShocks, ComponentsThatAreNotExogenousCannotBeShocked) {
   }
 }
 
+TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
+  struct Case {
+    std::string_view file, error, shown;
+    std::vector<float> values;
+  };
+  const Case cases[] = {
+      {"4 ;\n1 2 3 4\n", "", "Type in numerical uniform shock for 'y'.", {1, 2, 3, 4, 7, 7}},
+      {"3 ;\n1 2 3\n", "E-Error reading shocks", "Expected 4 values but found 3.", {}},
+      {"", "E-Shock file not opened", "NAME OF FILE CONTAINING THE SHOCKS", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TerminalShockRun run(c.file.empty() ? "f\n2\nq\ny\nn\nn\nf\nmissing.txt\n"
+                                        : "f\n2\nq\ny\nn\nn\nf\nq.txt\ny\n7\n");
+    if (!c.file.empty()) write_file("q.txt", c.file);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
+    if (c.error.empty()) {
+      EXPECT_EQ(ClosureRun::shocks(), c.values);
+      EXPECT_EQ(run.shocked_list(), (std::vector<int>{1, 3, 4, 6}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
