@@ -21,7 +21,8 @@ int allowed_count(std::span<const char> allowed, int v) {
   return static_cast<int>(std::count(own.begin(), own.end(), 'y'));
 }
 
-// whichc: what may be chosen, variable by variable.
+}  // namespace
+
 void whichc(std::string_view from, std::span<const char> allowed, const Routine& routine) {
   const std::int64_t total = std::count(allowed.begin(), allowed.end(), 'y');
   routine.say(R"(\n  TOTAL NUMBER OF %t VARIABLES IS %i.\x\n    THEY ARE AS FOLLOWS:\n\x)", from, total);
@@ -43,6 +44,8 @@ void whichc(std::string_view from, std::span<const char> allowed, const Routine&
     prcmp(0, list, static_cast<int>(list.size()), 0, 80, routine.status());
   }
 }
+
+namespace {
 
 // chfew: all components of one or a few variables named one by one.
 bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, const Routine& routine) {
@@ -179,13 +182,11 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
       if (routine.failed()) return false;
       continue;
     }
-    if (answer == 'L') {
-      not_built("chssl (lists of components)", status);
-      return false;
-    }
     std::fill(chosen.begin(), chosen.end(), 'n');
     bool done = true;
-    if (answer == 'a') {
+    if (answer == 'L') {
+      done = chssl(choice, chosen, status);
+    } else if (answer == 'a') {
       std::copy(choice.allowed.begin(), choice.allowed.end(), chosen.begin());
     } else if (answer == 'm') {
       bool any = false;

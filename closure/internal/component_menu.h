@@ -30,6 +30,13 @@ struct MenuChoice {
   std::span<const char> allowed;
 };
 
+// whichc: lists, variable by variable, the components that may be chosen.
+void whichc(std::string_view from, std::span<const char> allowed, const Routine& routine);
+
+// The command mode: components chosen by typed commands, marked 'y' in `chosen`. False when the user quit
+// or the status failed.
+bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status);
+
 // Shows the menu and marks the chosen components 'y' in `chosen`, the others 'n'. False on a failure.
 bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status);
 

@@ -111,5 +111,50 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
   }
 }
 
+TEST(TerminalShocks, ListsTypedAsCommandsChooseTheShockedComponents) {
+  struct Case {
+    std::string_view answers;
+    std::vector<int> counts, list;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"L\na q t\nm\nc\nf\ny\n", {0, 4, 0, 3, 1}, {1, 3, 4, 6}, "TOTAL NUMBER OF shocked VARIABLES (SO FAR) IS 8."},
+      {"\ns y\n1\n2\nf\ny\n", {0, 0, 1, 0, 0}, {2}, "Type in the NUMBER of components of 'y' you"},
+      {"L\n?\nw\nf\na\ny\n", {0, 4, 2, 3, 1}, {1, 3, 4, 6}, "This is not a valid choice since there must be at least one."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalShockRun run(c.answers);
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(ClosureRun::counts(shcomp), c.counts);
+    EXPECT_EQ(run.shocked_list(), c.list);
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown)) << run.terminal();
+  }
+  TerminalShockRun help("L\n?\nf\na\ny\n");
+  help.read_shocks();
+  EXPECT_THAT(help.terminal(), HasSubstr("c                Which are the shocked variables (so far)?"));
+}
+
+TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
+  struct Case {
+    std::string_view answers, error, shown;
+  };
+  const Case cases[] = {
+      {"L\na p\n", "E-Unexpected input in non-recovery mode", "No components of 'p' are exogenous."},
+      {"L\na zz\n", "E-Unexpected input in non-recovery mode", "There is no variable called 'zz'."},
+      {"L\na\n", "E-Unexpected input in non-recovery mode", "No variables specified. (No change made.)"},
+      {"L\nbogus\n", "E - Error in non-recovery mode", "This is not one of the expected commands."},
+      {"L\nq\n", "E-Unexpected input in non-recovery mode", "Please make your choice again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalShockRun run(c.answers);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
