@@ -135,6 +135,40 @@ void general_help(const MenuChoice& choice, const Routine& routine) {
   routine.say(R"(?                Help.\n\x? <list>         Detailed help for the %s)", "specified commands.");
 }
 
+// chhlp with a list: the detailed help of each command named.
+void detailed_help(const std::vector<std::string>& names, const MenuChoice& choice, const Routine& routine) {
+  for (const std::string& name : names) {
+    const std::string command = lower_case(name);
+    if (command == "?") continue;
+    if (command == "a") {
+      routine.say(R"(\n TO CHOOSE ALL %t COMPONENTS OF A VARIABLE\x\n\n Command:  a <list>     %s)", choice.from,
+                  "(for 'choosing ALL components')");
+      routine.say(R"(\n  <list>  is the variables which %s)", "are to have all components selected.");
+    } else if (command == "s") {
+      routine.say(R"(\n TO CHOOSE SOME %t COMPONENTS OF A VARIABLE\x\n\n Command:  s <list>     %s)", choice.from,
+                  "(for 'choosing SOME components')");
+      routine.say(R"(\n  <list>  is the variables which %s)", "are to have some components selected.");
+    } else if (command == "m") {
+      routine.say(R"(\n TO CHOOSE ALL %t MACRO VARIABLES\x\n\n Command:  m   (for 'MACRO'))", choice.from);
+      routine.say(R"(\n [Here, MACRO just means %s)", "variables with exactly 1 component.]");
+    } else if (command == "w") {
+      routine.say(R"(\n TO BE REMINDED OF WHICH COMPONENTS OF)");
+      routine.say(R"( THE VARIABLES ARE %t\x\n\n%s)", choice.from, " Command:  w     (for 'WHICH')");
+    } else if (command == "c") {
+      routine.say(R"(\n TO BE REMINDED OF WHICH COMPONENTS OF THE VARIABLES)");
+      routine.say(R"( HAVE ALREADY BEEN CHOSEN AS %t\x\n\n%s)", choice.to, " Command:  c     (for 'CHOSEN?')");
+    } else if (command == "f") {
+      routine.say(R"(\n TO FINISH SELECTING A SET OF VARIABLES\n\n%s)", " Command:  f     (for 'FINISH')");
+    } else if (command == "q") {
+      routine.say(R"(\n TO QUIT THIS ATTEMPT AT CHOOSING A SET OF VARIABLES\n\n%s)", " Command  q     (for 'QUIT')");
+      routine.say(R"(\n (Note that if you quit you will %s\x\n and will be able to start %s)",
+                  "lose any changes you have made,", "choosing a set of variables again.)");
+    } else {
+      routine.say(R"(\n There is no command called '%t'.)", name);
+    }
+  }
+}
+
 }  // namespace
 
 // The chosen marks are 'y' in `chosen`; false when the user quit.
@@ -171,9 +205,12 @@ bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
       }
       if (quit) return false;
     } else if (command[0] == '?') {
-      if (line.substr(line.find('?') + 1).find_first_not_of(" \t") != std::string::npos)
-        return not_built("chhlp (detailed help)", status), false;
-      general_help(choice, routine);
+      const std::vector<std::string> names = words_in(std::string_view(line).substr(line.find('?') + 1));
+      if (names.empty()) {
+        general_help(choice, routine);
+      } else {
+        detailed_help(names, choice, routine);
+      }
     } else if (command == "a" || command == "s") {
       chasl(command[0], words, lists, routine);
     } else {

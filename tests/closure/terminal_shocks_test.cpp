@@ -134,6 +134,18 @@ TEST(TerminalShocks, ListsTypedAsCommandsChooseTheShockedComponents) {
   TerminalShockRun help("L\n?\nf\na\ny\n");
   help.read_shocks();
   EXPECT_THAT(help.terminal(), HasSubstr("c                Which are the shocked variables (so far)?"));
+  TerminalShockRun detailed("L\n?s Q bogus\nf\na\ny\n");
+  detailed.read_shocks();
+  ASSERT_EQ(detailed.status.text(), "") << detailed.terminal();
+  const std::string terminal = detailed.terminal();
+  const std::size_t some = terminal.find("TO CHOOSE SOME exogenous COMPONENTS OF A VARIABLE");
+  const std::size_t quit = terminal.find("TO QUIT THIS ATTEMPT AT CHOOSING A SET OF VARIABLES");
+  const std::size_t none = terminal.find("There is no command called 'bogus'.");
+  EXPECT_NE(some, std::string::npos) << terminal;
+  EXPECT_LT(some, quit);
+  EXPECT_LT(quit, none);
+  EXPECT_NE(none, std::string::npos);
+  EXPECT_THAT(terminal, Not(HasSubstr("COMMAND          MEANING")));
 }
 
 TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
