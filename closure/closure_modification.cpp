@@ -1,10 +1,13 @@
 // Modifying a closure at the terminal by commands: set whole variables exogenous or endogenous, swap two,
 // show them, save, finish or abort.
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "closure/internal/closure_files.h"
 #include "closure/internal/closure_modification.h"
+#include "closure/internal/component_choice.h"
+#include "closure/internal/component_menu.h"
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/environment_choice.h"
 #include "closure/pointer_lists.h"
@@ -148,6 +151,164 @@ void save(const Routine& routine) {
   routine.say("(Environment saved.)");
 }
 
+
+// sxs and sns: the components of each listed variable that are asked for get the character.
+void set_some(char character, const std::vector<std::string>& words, const Routine& routine) {
+  using namespace dqinc1;
+  Status& status = routine.status();
+  const std::string_view word = character == 'x' ? "exogenous" : "endogenous";
+  if (words.size() < 2) {
+    routine.say(R"(\n No variables specified. (No change made.))");
+    if (!qvrec()) routine.fail("E-Unexpected input in non-recovery mode");
+    return;
+  }
+  Array<int>& counts = character == 'x' ? excmp : endcmp;
+  Array<int>& others = character == 'x' ? endcmp : excmp;
+  for (std::size_t w = 1; w < words.size() && !status.failed(); ++w) {
+    const int v = find_condensed_variable(words[w], false);
+    if (v == 0) {
+      routine.say(R"(\nThere is no variable called '%t'.)", words[w]);
+      if (!qvrec()) routine.fail("E-Unexpected input in non-recovery mode");
+      continue;
+    }
+    const std::optional<std::vector<int>> components = ask_components(words[w], cvcncp(v), word, routine);
+    if (status.failed()) return;
+    if (!components) {
+      routine.say(" No change made to the variable '%t'.)", words[w]);
+      if (!qvrec()) routine.fail("E-Unexpected input in non-recovery mode");
+      continue;
+    }
+    const ComponentChoice choice{.variable = v,
+                                 .all = false,
+                                 .components = *components,
+                                 .new_character = character,
+                                 .mark = '*',
+                                 .required_text = "",
+                                 .new_text = word,
+                                 .status_list = dqinc5::sbset1.slice(1, total_components()),
+                                 .new_counts = counts.slice(1, numcvc)};
+    cai1v2(choice, status);
+    if (status.failed()) return;
+    others(v) = cvcncp(v) - counts(v);
+  }
+}
+
+// enhlp: the list of commands, or the detailed help of the commands named after the "?".
+void enhlp(std::string_view after_question, const Routine& routine) {
+  struct Line {
+    std::string_view format, text;
+  };
+  const std::vector<std::string> names = words_of(after_question);
+  if (names.empty()) {
+    static constexpr Line kList[] = {
+        {R"(\nThe commands are:\n\n%s)", "COMMAND           MEANING"},
+        {"sx  <list>        Set eXogenous   all %s", "components of all variables in the list."},
+        {"sn  <list>        Set eNdogenous  all %s", "components of all variables in the list."},
+        {"sxs <list>        Set eXogenous  Some %s", "components of the variables in the list."},
+        {"sns <list>        Set eNdogenous Some %s", "components of the variables in the list."},
+        {"sw <v1> <v2>      SWap v1 and v2 %s", "(two variables)."},
+        {"wx                Which components of all %s", "variables are eXogenous?"},
+        {"wn                Which components of all %s", "variables are eNdogenous?"},
+        {"wx <list>         Which components of the %s", "listed variables are eXogenous?"},
+        {"wn <list>         Which components of the %s", "listed variables are eNdogenous?"},
+        {"save              SAVE the current closure.", ""},
+        {"?                 Help.", ""},
+        {"?  <list>         Detailed help for the %s", "specified commands."},
+        {"f                 Finish.", ""},
+        {"a                 Abort (Give up this attempt %s", "to specify closure)."},
+    };
+    for (const Line& line : kList) {
+      if (line.text.empty()) {
+        routine.say(line.format);
+      } else {
+        routine.say(line.format, line.text);
+      }
+    }
+    return;
+  }
+  static const std::map<std::string, std::vector<Line>, std::less<>> kHelp = {
+      {"sx",
+       {{R"(\nTo set ALL components of a variable exogenous.\n%s)", "---------------------------------------------"},
+        {R"(\nCommand: sx <list>  (for '%t'))", "Setting all eXogenous"},
+        {R"(\n  <list> Is the variables which are to have all\n%s)", "         components set exogenous."}}},
+      {"sn",
+       {{R"(\nTo set ALL components of a variable endogenous.\n%s)",
+         "----------------------------------------------"},
+        {R"(\nCommand: sn <list>  (for '%t'))", "Setting all eNdogenous"},
+        {R"(\n  <list> Is the variables which are to have all\n%s)", "         components set endogenous."}}},
+      {"sxs",
+       {{R"(\nTo set SOME components of a variable exdogenous.\n%s)",
+         "----------------------------------------------"},
+        {R"(\nCommand: sxs <list>  (for '%t'))", "Setting eXogenous Some"},
+        {R"(\n  <list> Is the variables which are to have some\n%s)", "         components set exogenous."},
+        {R"(\n  Prompted for: The number of components %s)", "to be set."},
+        {"                The ACTUAL components.", ""}}},
+      {"sns",
+       {{R"(\nTo set SOME components of a variable endogenous.\n%s)",
+         "-----------------------------------------------"},
+        {R"(\nCommand: sns <list>  (for '%t'))", "Setting eNdogenous Some"},
+        {R"(\n  <list> Is the variables which are to have some\n%s)", "         components set endogenous."},
+        {R"(\n  Prompted for: The number of components %s)", "to be set."},
+        {"                The ACTUAL components.", ""}}},
+      {"sw",
+       {{R"(\nTo SWAP two variables.\n%s)", "---------------------"},
+        {R"(\nCommand: sw <v1> <v2>  (for '%t'))", "SWap two variables"},
+        {R"(\n<v1> and <v2> are variables.)", ""},
+        {R"(\nRules for use:)", ""},
+        {"      - Variables v1 and v2 must have the same %s", "number of components."},
+        {"      - Both variables must either have all %s", "components being exogenous,"},
+        {"        or all components being endogenous.", ""},
+        {"      - If v1 has all components being %s", "exogenous, then v2 must have"},
+        {"        all components being endogenous %s", "(and vice-versa)."}}},
+      {"wx",
+       {{"\\nTo see which components of variables %s", "are exogenous."},
+        {"-------------------------------------%s", "-------------"},
+        {R"(\nCommands: wx)", ""},
+        {"          wx <list>  (for '%t')", "Which variables are eXogenous"},
+        {R"(\n   <list> Is the variables which are to be viewed.)", ""},
+        {"   (Note if NO list is specified all variables %s", "are shown.)"}}},
+      {"wn",
+       {{"\\nTo see which components of variables %s", "are endogenous."},
+        {"-------------------------------------%s", "--------------"},
+        {R"(\nCommands: wn)", ""},
+        {"          wn <list>  (for '%t')", "Which variables are eNdogenous"},
+        {R"(\n   <list> Is the variables which are to be viewed.)", ""},
+        {"   (Note if NO list is specified all variables %s", "are shown.)"}}},
+      {"f",
+       {{R"(\nTo finish modification.\n%s)", "----------------------"},
+        {R"(\nCommand: f    (for 'Finish'))", ""},
+        {R"(\nRules for use:)", ""},
+        {"      - Must have the correct numbers of %s", "exogenous and"},
+        {"        endogenous variables.", ""}}},
+      {"a",
+       {{R"(\nTo abort an attempt at specifying a closure.\n%s)", "-------------------------------------------"},
+        {R"(\nCommand: a    (for 'Abort'))", ""},
+        {R"(\n(Note that if you abort you will lose any %s)", "changes you have"},
+        {"made, and you will have to start again from Step 1.)", ""}}},
+      {"save",
+       {{R"(\nTo save a closure.\n%s)", "-----------------"},
+        {"Command: save  (for 'SAVE a closure')", ""},
+        {R"(\nPrompted for:  The name of the file to be saved.)", ""},
+        {R"(\nRules for use:)", ""},
+        {"      - Must have the correct numbers of exogenous and\\n%s", "        endogenous variables."}}},
+      {"?", {}},
+  };
+  for (const std::string& name : names) {
+    const auto found = kHelp.find(lower_case(name.substr(0, 4)));
+    if (found == kHelp.end()) {
+      routine.say(R"(\n There is no command called '%t'.)", name);
+      continue;
+    }
+    for (const Line& line : found->second) {
+      if (line.text.empty()) {
+        routine.say(line.format);
+      } else {
+        routine.say(line.format, line.text);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 bool enmod(Status& status) {
@@ -167,14 +328,15 @@ bool enmod(Status& status) {
     if (routine.failed()) return false;
     const std::string line = qvincs(status);
     if (routine.failed()) return false;
-    const std::vector<std::string> words = words_of(line.substr(0, std::min<std::size_t>(line.size(), 80)));
+    const std::string typed = line.substr(0, std::min<std::size_t>(line.size(), 80));
+    const std::vector<std::string> words = words_of(typed);
     if (words.empty()) continue;
     const std::string command = lower_case(words[0].substr(0, 4));
-    if (command[0] == '?' || command == "sxs" || command == "sns") {
-      not_built(concat("enmod (command ", command, ")"), status);
-      return false;
-    }
-    if (command == "sx" || command == "sn") {
+    if (command[0] == '?') {
+      enhlp(std::string_view(typed).substr(typed.find('?') + 1), routine);
+    } else if (command == "sxs" || command == "sns") {
+      set_some(command[1], words, routine);
+    } else if (command == "sx" || command == "sn") {
       const char character = command == "sx" ? 'x' : 'n';
       for (std::size_t w = 1; w < words.size() && !status.failed(); ++w) {
         const int v = find_condensed_variable(words[w], false);

@@ -5,6 +5,7 @@
 
 #include "closure/internal/condensed_variables.h"
 #include "modeldesc/modeldesc.h"
+#include "statements/statements.h"
 
 namespace yarv::closure_internal {
 namespace {
@@ -34,7 +35,8 @@ std::optional<std::vector<int>> typed_components(std::string_view line, int size
   return sorted;
 }
 
-// chgcn: how many components, and which.
+}  // namespace
+
 std::optional<std::vector<int>> ask_components(std::string_view name, int size, std::string_view to,
                                                const Routine& routine) {
   Status& status = routine.status();
@@ -52,10 +54,8 @@ std::optional<std::vector<int>> ask_components(std::string_view name, int size, 
   return components;
 }
 
-}  // namespace
-
 bool chsome(std::string_view from, std::string_view to, char chosen, char other, std::span<char> status_list,
-            Status& status) {
+            Status& status, std::span<const char> allowed) {
   const Routine routine("CHSOME", status);
   routine.say(R"(\n What follows is a list of all the %t variables.)", from);
   if (qvfprt()) {
@@ -74,22 +74,48 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
     const std::string name = condensed_variable_name(v);
     const std::size_t before = static_cast<std::size_t>(components_before(v));
     const std::span<char> own = status_list.subspan(before, static_cast<std::size_t>(size));
+    const auto may_choose = [&](int c) { return allowed.empty() || allowed[before + c - 1] == 'y'; };
+    int choosable = 0;
+    for (int c = 1; c <= size; ++c) choosable += may_choose(c) ? 1 : 0;
+    if (choosable == 0) {
+      std::fill(own.begin(), own.end(), other);
+      continue;
+    }
     while (true) {
       routine.say(" %t", name);
       if (routine.failed()) return false;
       const char answer = ansck("asnw", status);
       if (routine.failed()) return false;
       if (answer == 'w') {
-        routine.say(R"(\n Variable '%t' has %i components.\n)", name, size);
+        if (choosable == size && (from == " " || from == "original")) {
+          routine.say(R"(\n Variable '%t' has %i components.\n)", name, size);
+        } else if (choosable == size) {
+          routine.say(R"(\n All %i components of variable '%t' are\x\n     %t.\n)", size, name, from);
+        } else {
+          routine.say(R"(\n Just %i of the %i components of variable '%t' are\x\n   %t. These are components numbered:)",
+                      choosable, size, name, from);
+          std::vector<int> list;
+          for (int c = 1; c <= size; ++c) {
+            if (may_choose(c)) list.push_back(c);
+          }
+          prcmp(0, list, static_cast<int>(list.size()), 0, 80, status);
+          routine.say(" ");
+        }
         routine.say(R"( Now enter a response  (a/s/n) \x for variable '%t'.)", name);
         continue;
       }
-      std::fill(own.begin(), own.end(), answer == 'a' ? chosen : other);
+      for (int c = 1; c <= size; ++c) own[c - 1] = answer == 'a' && may_choose(c) ? chosen : other;
       if (answer != 's') break;
       const std::optional<std::vector<int>> components = ask_components(name, size, to, routine);
       if (routine.failed()) return false;
-      if (components) {
-        for (const int c : *components) own[static_cast<std::size_t>(c - 1)] = chosen;
+      const std::vector<int> typed = components.value_or(std::vector<int>{});
+      bool accepted = components.has_value();
+      if (accepted && !std::all_of(typed.begin(), typed.end(), may_choose)) {
+        routine.say(R"( \%\% Only components that are %t may be chosen.)", from);
+        accepted = false;
+      }
+      if (accepted) {
+        for (const int c : typed) own[static_cast<std::size_t>(c - 1)] = chosen;
         break;
       }
       if (!qvrec()) {

@@ -4,6 +4,7 @@
 #include "closure/closure_and_shocks.h"
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/shock_statements.h"
+#include "closure/internal/terminal_shocks.h"
 #include "closure/pointer_list_headers.h"
 #include "closure/pointer_lists.h"
 #include "files/files.h"
@@ -161,9 +162,12 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
     dqinc5::afs(files.lfnord, files.rdfsno) = files.rdfsno >= 3 && files.rdfsno <= 7 ? 'd' : 'k';
     files.lfnord = 0;
   }
-  if (!qvcmdf()) return not_built("zgshk (shocks chosen at the terminal)", status);
-  routine.say(R"(\n SHOCKS\n%s\n)", " ------");
-  cmchsh(options.auto_shocks, own_coefficients, status);
+  if (!qvcmdf()) {
+    choose_terminal_shocks(status);
+  } else {
+    routine.say(R"(\n SHOCKS\n%s\n)", " ------");
+    cmchsh(options.auto_shocks, own_coefficients, status);
+  }
   if (routine.failed()) return;
   if ((zgpf1.nmstsl > 1 || context.npass > 1) && !types_known(routine)) {
     if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");

@@ -1,8 +1,10 @@
 // Choosing components at the terminal, variable by variable.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "frame/frame.h"
 
@@ -10,8 +12,32 @@ namespace yarv::closure_internal {
 
 // Asks, for each condensed variable, whether all, some or none of its components get the status `to`
 // (the answer w shows which may be chosen). The chosen components get the character `chosen` in the
-// status list over all components, the others `other`. False when the user's answers fail the choice.
+// status list over all components, the others `other`. Only components marked 'y' in `allowed` (when it is
+// not empty) may be chosen. False when the user's answers fail the choice.
 bool chsome(std::string_view from, std::string_view to, char chosen, char other, std::span<char> status_list,
-            Status& status);
+            Status& status, std::span<const char> allowed = {});
+
+// chgcn: asks how many of the `size` components of the variable get the status `to`, and which; the sorted
+// component numbers, or nothing when they were typed wrongly (said on the terminal).
+std::optional<std::vector<int>> ask_components(std::string_view name, int size, std::string_view to,
+                                               const Routine& routine);
+
+// How components are chosen at the terminal: among those marked 'y' in `allowed` (over all components of
+// the condensed variables), the status `to`, by one of the ways given by the letters (a all, m macros,
+// n none, 1 one variable, f a few, s some components of some variables, L lists, w which may be chosen).
+struct MenuChoice {
+  std::string_view from, to, letters;
+  std::span<const char> allowed;
+};
+
+// whichc: lists, variable by variable, the components that may be chosen.
+void whichc(std::string_view from, std::span<const char> allowed, const Routine& routine);
+
+// The command mode: components chosen by typed commands, marked 'y' in `chosen`. False when the user quit
+// or the status failed.
+bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status);
+
+// Shows the menu and marks the chosen components 'y' in `chosen`, the others 'n'. False on a failure.
+bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status);
 
 }  // namespace yarv::closure_internal

@@ -125,6 +125,15 @@ class ClosureRun : public CommandRun {
   int elements_ = 0;
 };
 
+// A run without a Command file answers the questions of the environment choice at the terminal.
+class TerminalRun : public ClosureRun {
+ public:
+  explicit TerminalRun(std::string_view answers) : ClosureRun("cpu = yes ;") {
+    qvscmf(false);
+    type(answers);
+  }
+};
+
 // 10 exogenous components: q 1, 3, 4, 6; y 1-2; t 1-3; w.
 constexpr std::string_view kClosure = "exogenous y t w q(SUB,REG) ; rest endogenous ;\n";
 

@@ -164,15 +164,6 @@ TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
   EXPECT_EQ(run.status.text(), "E-Expect EXCMPFile=0");
 }
 
-// A run without a Command file answers the questions of the environment choice at the terminal.
-class TerminalRun : public ClosureRun {
- public:
-  explicit TerminalRun(std::string_view answers) : ClosureRun("cpu = yes ;") {
-    qvscmf(false);
-    type(answers);
-  }
-};
-
 TEST(EnvironmentChoice, AtTheTerminalAClosureIsTakenFromAFileAndUsed) {
   const auto [bytes, saved] = saved_environment(kClosure);
   // Existing closure, on an Environment file named old; use it (the default); save nothing; U of 0.5.

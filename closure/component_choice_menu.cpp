@@ -1,0 +1,230 @@
+// The menu of ways to choose components at the terminal: all, macros, none, one or a few variables by
+// name, some components variable by variable, or which may be chosen.
+#include <algorithm>
+#include <string>
+
+#include "closure/internal/component_menu.h"
+#include "closure/internal/condensed_variables.h"
+#include "modeldesc/modeldesc.h"
+#include "statements/statements.h"
+
+namespace yarv::closure_internal {
+namespace {
+
+std::span<const char> own_allowed(std::span<const char> allowed, int v) {
+  return allowed.subspan(static_cast<std::size_t>(components_before(v)),
+                         static_cast<std::size_t>(dqinc1::cvcncp(v)));
+}
+
+int allowed_count(std::span<const char> allowed, int v) {
+  const std::span<const char> own = own_allowed(allowed, v);
+  return static_cast<int>(std::count(own.begin(), own.end(), 'y'));
+}
+
+}  // namespace
+
+void whichc(std::string_view from, std::span<const char> allowed, const Routine& routine) {
+  const std::int64_t total = std::count(allowed.begin(), allowed.end(), 'y');
+  routine.say(R"(\n  TOTAL NUMBER OF %t VARIABLES IS %i.\x\n    THEY ARE AS FOLLOWS:\n\x)", from, total);
+  for (int v = 1; v <= dqinc1::numcvc && !routine.failed(); ++v) {
+    const int size = dqinc1::cvcncp(v);
+    const int count = allowed_count(allowed, v);
+    if (count == 0) continue;
+    const std::string name = condensed_variable_name(v);
+    if (count == size) {
+      routine.say(" All %i components of '%t'", count, name);
+      continue;
+    }
+    routine.say(R"( Just %i of the %i components of '%t'\x -- namely components:)", count, size, name);
+    std::vector<int> list;
+    const std::span<const char> own = own_allowed(allowed, v);
+    for (std::size_t c = 0; c < own.size(); ++c) {
+      if (own[c] == 'y') list.push_back(static_cast<int>(c) + 1);
+    }
+    prcmp(0, list, static_cast<int>(list.size()), 0, 80, routine.status());
+  }
+}
+
+namespace {
+
+// chfew: all components of one or a few variables named one by one.
+bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, const Routine& routine) {
+  Status& status = routine.status();
+  int choosable = 0;
+  for (int v = 1; v <= dqinc1::numcvc; ++v) choosable += allowed_count(choice.allowed, v) > 0 ? 1 : 0;
+  int number = 1;
+  if (!just_one) {
+    routine.say(R"(\n  Type in the NUMBER of %t vector variables you\x\n   wish to be %t.)", choice.from,
+                choice.to);
+    if (routine.failed()) return false;
+    number = qvbet(1, std::max(choosable, 1), status);
+    if (routine.failed()) return false;
+  }
+  if (number > 1)
+    routine.say(R"(\n  Type in the %i NAMES of the vectors you want\x\n   to be %t    (one per line).)",
+                number, choice.to);
+  const auto refuse = [&]() {
+    if (!qvrec()) routine.fail("E - Error in non-recovery mode");
+    return false;
+  };
+  for (int n = 1; n <= number; ++n) {
+    const std::string_view which = number == 1 ? " " : n == 1 ? " first " : n == number ? " last " : " next ";
+    routine.say(" Enter the NAME of the%svector to be %t.", which, choice.to);
+    if (routine.failed()) return false;
+    const std::string line = qvincs(status);
+    if (routine.failed()) return false;
+    std::string name = line.substr(0, std::min<std::size_t>(line.size(), 80));
+    name.erase(0, std::min(name.find_first_not_of(" \t"), name.size()));
+    name.erase(std::min(name.find_last_not_of(" \t") + 1, name.size()));
+    const int v = find_condensed_variable(name, false);
+    if (v == 0) {
+      routine.say(R"(\n There is no variable called '%t'.)", name);
+      return refuse();
+    }
+    const std::span<const char> allowed = own_allowed(choice.allowed, v);
+    const std::span<char> own = chosen.subspan(static_cast<std::size_t>(components_before(v)), allowed.size());
+    if (std::find(allowed.begin(), allowed.end(), 'y') == allowed.end()) {
+      routine.say(R"(\n No components of '%t' are %t.)", name, choice.from);
+      routine.say(" Hence none can be chosen to be %t.", choice.to);
+      routine.say(R"(\n   No components of '%t' are %t.)", name, choice.to);
+      return refuse();
+    }
+    if (std::find(own.begin(), own.end(), 'y') != own.end()) {
+      routine.say(R"(\n   This is a repetition since vector '%t' has\n\x    already been chosen to be %t.)",
+                  name, choice.to);
+      return refuse();
+    }
+    std::vector<int> list;
+    for (std::size_t c = 0; c < own.size(); ++c) {
+      own[c] = allowed[c];
+      if (own[c] == 'y') list.push_back(static_cast<int>(c) + 1);
+    }
+    if (list.size() == own.size()) {
+      routine.say(R"( (All components of '%t' chosen to be\b %t.))", name, choice.to);
+    } else {
+      routine.say(R"( (The following components of '%t' have been chosen to be\b %t :)", name, choice.to);
+      prcmp(0, list, static_cast<int>(list.size()), 0, 80, status);
+    }
+  }
+  return !routine.failed();
+}
+
+void show_menu(const MenuChoice& choice, bool lists, const Routine& routine) {
+  routine.say(" Make ONE of the following choices:");
+  if (qvfprt()) {
+    if (lists)
+      routine.say(R"(  L     LISTS of %s\x\n         components are to be %t.)", "variables, all or some of whose",
+                  choice.to);
+    for (const char letter : choice.letters) {
+      switch (letter) {
+        case 'a': routine.say(R"(  a     ALL components of ALL\b \x%t \n         variables to be %t.)", choice.from, choice.to); break;
+        case 'm': routine.say(R"(  m     All %t MACRO\x\n           variables to be %t.)", choice.from, choice.to); break;
+        case 'n': routine.say(R"(  n     NO %t\x\n           variables to be %t.)", choice.from, choice.to); break;
+        case '1': routine.say(R"(  1     All components of ONE\b \x%t \n         variable to be %t.)", choice.from, choice.to); break;
+        case 'f': routine.say(R"(  f     All components of a FEW\b \x%t \n         variables to be %t.)", choice.from, choice.to); break;
+        case 's': routine.say(R"(  s     SOME components of SOME\b \x%t \n         variables to be %t.)", choice.from, choice.to); break;
+        case 'w': routine.say("  w     WHICH are the %t variables.", choice.from); break;
+        default: break;
+      }
+    }
+    routine.say(lists ? " Enter your choice now. ('L' is the default.)" : " Enter your choice now.");
+    return;
+  }
+  std::string line = "  ";
+  if (lists) line += "L(ist - the default)  ";
+  for (const char letter : choice.letters) {
+    switch (letter) {
+      case 'a': line += "A(ll) "; break;
+      case 'm': line += "M(acros) "; break;
+      case 'n': line += "N(one) "; break;
+      case '1': line += "1(one) "; break;
+      case 'f': line += "F(ew) "; break;
+      case 's': line += "S(ome) "; break;
+      case 'w': line += "W(hich) "; break;
+      default: break;
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  routine.say("%t", line);
+}
+
+}  // namespace
+
+bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
+  const Routine routine("CHSS", status);
+  if (choice.letters.empty() || choice.letters.size() > 19 ||
+      choice.letters.find_first_not_of("amn1fsLw") != std::string_view::npos) {
+    routine.internal_error("E--UNEXPECTED CHOICE IN GLOBANSCHOICE");
+    return false;
+  }
+  const bool verbose = choice.letters.size() > 1 || choice.letters.find_first_of("1fs") != std::string_view::npos;
+  const bool lists = choice.letters.find('L') != std::string_view::npos;
+  std::string answers;
+  for (const char letter : choice.letters) {
+    if (letter != 'L') answers += letter;
+  }
+  if (lists) answers = concat("L", answers, " ");
+  while (true) {
+    if (verbose)
+      routine.say(R"(\n   CHOICE OF WHICH %t VARIABLES YOU WANT\x\n                TO BE %t.)", choice.from,
+                  choice.to);
+    char answer = choice.letters[0];
+    if (choice.letters.size() > 1) {
+      show_menu(choice, lists, routine);
+      if (routine.failed()) return false;
+      answer = ansck(answers, status);
+      if (routine.failed()) return false;
+      if (answer == ' ') answer = 'L';
+    }
+    if (answer == 'w') {
+      whichc(choice.from, choice.allowed, routine);
+      routine.say(R"(\n You will now be asked again to choose the\x\n      %t variables.)", choice.to);
+      if (routine.failed()) return false;
+      continue;
+    }
+    std::fill(chosen.begin(), chosen.end(), 'n');
+    bool done = true;
+    if (answer == 'L') {
+      done = chssl(choice, chosen, status);
+    } else if (answer == 'a') {
+      std::copy(choice.allowed.begin(), choice.allowed.end(), chosen.begin());
+    } else if (answer == 'm') {
+      bool any = false;
+      for (int v = 1; v <= dqinc1::numcvc; ++v) {
+        if (dqinc1::cvcncp(v) != 1 || allowed_count(choice.allowed, v) != 1) continue;
+        chosen[static_cast<std::size_t>(components_before(v))] = 'y';
+        any = true;
+      }
+      if (!any) {
+        routine.say(R"(\n  None of the %t variables are macros.)", choice.from);
+        done = false;
+      }
+    } else if (answer == '1' || answer == 'f') {
+      done = chfew(choice, answer == '1', chosen, routine);
+    } else if (answer == 's') {
+      done = chsome(choice.from, choice.to, 'y', 'n', chosen, status, choice.allowed);
+    }
+    if (routine.failed()) return false;
+    if (done) {
+      const std::int64_t total = std::count(chosen.begin(), chosen.end(), 'y');
+      if (verbose)
+        routine.say(R"(\n  Total number (of components) chosen to\x\n   be %t is %i.)", choice.to, total);
+      if (total == 0 && choice.letters.find('n') == std::string_view::npos) {
+        routine.say("This is not a valid choice since there must be at least one.");
+        routine.say("   Please choose again. ");
+        if (routine.failed()) return false;
+        continue;
+      }
+      routine.say(" ");
+      return !routine.failed();
+    }
+    routine.say(R"(\n Please make your choice again.)");
+    if (routine.failed()) return false;
+    if (!qvrec()) {
+      routine.fail("E-Unexpected input in non-recovery mode");
+      return false;
+    }
+  }
+}
+
+}  // namespace yarv::closure_internal

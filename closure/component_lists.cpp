@@ -1,0 +1,230 @@
+// Choosing components by typed commands: all or some components of listed variables, the macros, which
+// may be chosen, which are chosen so far; finish or quit.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "closure/internal/component_choice.h"
+#include "closure/internal/component_menu.h"
+#include "closure/internal/condensed_variables.h"
+#include "modeldesc/modeldesc.h"
+#include "statements/statements.h"
+
+namespace yarv::closure_internal {
+namespace {
+
+std::vector<std::string> words_in(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : line) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+struct Lists {
+  const MenuChoice& choice;
+  std::span<char> chosen;
+  std::vector<int> allowed_counts, counts;
+};
+
+bool mark(Lists& lists, int v, bool all, std::span<const int> components, Status& status) {
+  const ComponentChoice marking{.variable = v,
+                                .all = all,
+                                .components = components,
+                                .new_character = 'y',
+                                .mark = '*',
+                                .required_text = lists.choice.from,
+                                .new_text = lists.choice.to,
+                                .allowed = lists.choice.allowed,
+                                .allowed_character = 'y',
+                                .allowed_counts = lists.allowed_counts,
+                                .status_list = lists.chosen,
+                                .new_counts = lists.counts};
+  return cai1v2(marking, status).done;
+}
+
+// chasl: one "a" or "s" command.
+void chasl(char letter, const std::vector<std::string>& words, Lists& lists, const Routine& routine) {
+  Status& status = routine.status();
+  const auto refuse = [&]() {
+    if (!qvrec() && !routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+  };
+  if (words.size() < 2) {
+    routine.say(R"(\n No variables specified. (No change made.))");
+    return refuse();
+  }
+  for (std::size_t w = 1; w < words.size() && !routine.failed(); ++w) {
+    const std::string& word = words[w];
+    if (word.find('(') != std::string::npos) return not_built("chasl (bracketed lists)", status);
+    const int v = find_condensed_variable(word, false);
+    if (v == 0) {
+      routine.say(R"(\n There is no variable called '%t'.)", word);
+      refuse();
+      continue;
+    }
+    if (letter == 'a') {
+      mark(lists, v, true, {}, status);
+      continue;
+    }
+    const std::optional<std::vector<int>> components =
+        ask_components(word, lists.allowed_counts[static_cast<std::size_t>(v - 1)], lists.choice.to, routine);
+    if (routine.failed()) return;
+    if (!components) {
+      routine.say(" No change made to the variable '%t'.)", word);
+      refuse();
+      continue;
+    }
+    // The numbers typed count among all components of the variable.
+    const std::vector<int> typed = components.value_or(std::vector<int>{});
+    mark(lists, v, false, typed, status);
+  }
+}
+
+// chsvs with no arguments: the macro variables.
+void macros(Lists& lists, const Routine& routine) {
+  int chosen = 0;
+  for (int v = 1; v <= dqinc1::numcvc && !routine.failed(); ++v) {
+    if (dqinc1::cvcncp(v) != 1 || lists.allowed_counts[static_cast<std::size_t>(v - 1)] != 1) continue;
+    if (mark(lists, v, true, {}, routine.status())) ++chosen;
+  }
+  if (chosen == 0 && !routine.failed()) routine.say(R"(\n There are no macro variables available for selection.)");
+}
+
+// chwch: what has been chosen so far.
+void chwch(const Lists& lists, const Routine& routine) {
+  const std::int64_t total = std::count(lists.chosen.begin(), lists.chosen.end(), 'y');
+  routine.say(R"(\n  TOTAL NUMBER OF %t VARIABLES (SO FAR) IS %i.\x\n    THEY ARE AS FOLLOWS:\n\x)", lists.choice.to,
+              total);
+  for (int v = 1; v <= dqinc1::numcvc && !routine.failed(); ++v) {
+    const int size = dqinc1::cvcncp(v);
+    const auto own = lists.chosen.subspan(static_cast<std::size_t>(components_before(v)),
+                                          static_cast<std::size_t>(size));
+    const int count = static_cast<int>(std::count(own.begin(), own.end(), 'y'));
+    if (count == 0) continue;
+    const std::string name = condensed_variable_name(v);
+    if (count == size) {
+      routine.say(" All %i components of '%t'", count, name);
+      continue;
+    }
+    routine.say(R"( Just %i of the %i components of '%t'\x -- namely components:)", count, size, name);
+    RangeList list{.width = 80};
+    for (int c = 1; c <= size; ++c) {
+      if (own[static_cast<std::size_t>(c - 1)] == 'y') qvlstc(list, true, c, routine.status());
+    }
+    qvlstc(list, false, 0, routine.status());
+  }
+}
+
+// chhlp with no list: the commands.
+void general_help(const MenuChoice& choice, const Routine& routine) {
+  routine.say(R"(\nThe commands are:\n%s)", "COMMAND          MEANING");
+  routine.say(R"(a <list>         All  %t components of\x                 the variables in the list.)", choice.from);
+  routine.say(R"(s <list>         Some %t components of\x                 the variables in the list.)", choice.from);
+  routine.say("m                Choose all %t MACRO variables.", choice.from);
+  routine.say("w                Which are the %t variables?", choice.from);
+  routine.say("c                Which are the %t variables (so far)?", choice.to);
+  routine.say("f                Finish.");
+  routine.say(R"(q                Quit. (Give up this attempt\n%s)", "                 to choose a set of variables.)");
+  routine.say(R"(?                Help.\n\x? <list>         Detailed help for the %s)", "specified commands.");
+}
+
+// chhlp with a list: the detailed help of each command named.
+void detailed_help(const std::vector<std::string>& names, const MenuChoice& choice, const Routine& routine) {
+  for (const std::string& name : names) {
+    const std::string command = lower_case(name);
+    if (command == "?") continue;
+    if (command == "a") {
+      routine.say(R"(\n TO CHOOSE ALL %t COMPONENTS OF A VARIABLE\x\n\n Command:  a <list>     %s)", choice.from,
+                  "(for 'choosing ALL components')");
+      routine.say(R"(\n  <list>  is the variables which %s)", "are to have all components selected.");
+    } else if (command == "s") {
+      routine.say(R"(\n TO CHOOSE SOME %t COMPONENTS OF A VARIABLE\x\n\n Command:  s <list>     %s)", choice.from,
+                  "(for 'choosing SOME components')");
+      routine.say(R"(\n  <list>  is the variables which %s)", "are to have some components selected.");
+    } else if (command == "m") {
+      routine.say(R"(\n TO CHOOSE ALL %t MACRO VARIABLES\x\n\n Command:  m   (for 'MACRO'))", choice.from);
+      routine.say(R"(\n [Here, MACRO just means %s)", "variables with exactly 1 component.]");
+    } else if (command == "w") {
+      routine.say(R"(\n TO BE REMINDED OF WHICH COMPONENTS OF)");
+      routine.say(R"( THE VARIABLES ARE %t\x\n\n%s)", choice.from, " Command:  w     (for 'WHICH')");
+    } else if (command == "c") {
+      routine.say(R"(\n TO BE REMINDED OF WHICH COMPONENTS OF THE VARIABLES)");
+      routine.say(R"( HAVE ALREADY BEEN CHOSEN AS %t\x\n\n%s)", choice.to, " Command:  c     (for 'CHOSEN?')");
+    } else if (command == "f") {
+      routine.say(R"(\n TO FINISH SELECTING A SET OF VARIABLES\n\n%s)", " Command:  f     (for 'FINISH')");
+    } else if (command == "q") {
+      routine.say(R"(\n TO QUIT THIS ATTEMPT AT CHOOSING A SET OF VARIABLES\n\n%s)", " Command  q     (for 'QUIT')");
+      routine.say(R"(\n (Note that if you quit you will %s\x\n and will be able to start %s)",
+                  "lose any changes you have made,", "choosing a set of variables again.)");
+    } else {
+      routine.say(R"(\n There is no command called '%t'.)", name);
+    }
+  }
+}
+
+}  // namespace
+
+// The chosen marks are 'y' in `chosen`; false when the user quit.
+bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
+  const Routine routine("CHSSL", status);
+  Lists lists{choice, chosen, {}, std::vector<int>(static_cast<std::size_t>(dqinc1::numcvc), 0)};
+  for (int v = 1; v <= dqinc1::numcvc; ++v) {
+    const auto own = choice.allowed.subspan(static_cast<std::size_t>(components_before(v)),
+                                            static_cast<std::size_t>(dqinc1::cvcncp(v)));
+    lists.allowed_counts.push_back(static_cast<int>(std::count(own.begin(), own.end(), 'y')));
+  }
+  std::fill(chosen.begin(), chosen.end(), 'n');
+  while (true) {
+    routine.say(R"(\n > Next command (or ? for help))");
+    if (routine.failed()) return false;
+    const std::string line = qvincs(status);
+    if (routine.failed()) return false;
+    const std::vector<std::string> words = words_in(line.substr(0, std::min<std::size_t>(line.size(), 80)));
+    if (words.empty()) continue;
+    const std::string command = lower_case(words[0]);
+    if (words.size() == 1 && command == "m") {
+      macros(lists, routine);
+    } else if (words.size() == 1 && command == "w") {
+      whichc(choice.from, choice.allowed, routine);
+    } else if (words.size() == 1 && command == "c") {
+      chwch(lists, routine);
+    } else if (words.size() == 1 && command == "f") {
+      return !routine.failed();
+    } else if (words.size() == 1 && command == "q") {
+      bool quit = true;
+      if (qvrec()) {
+        routine.say(R"(\n Are you sure [y/n] ?   )");
+        quit = routine.failed() || ansck("yn", status) == 'y';
+      }
+      if (quit) return false;
+    } else if (command[0] == '?') {
+      const std::vector<std::string> names = words_in(std::string_view(line).substr(line.find('?') + 1));
+      if (names.empty()) {
+        general_help(choice, routine);
+      } else {
+        detailed_help(names, choice, routine);
+      }
+    } else if (command == "a" || command == "s") {
+      chasl(command[0], words, lists, routine);
+    } else {
+      routine.say(R"(\n This is not one of the expected commands.)");
+      if (!qvrec()) {
+        routine.fail("E - Error in non-recovery mode");
+      } else {
+        routine.say(" Do you want a list of the legal commands?   [Y/n]");
+        const char answer = routine.failed() ? 'n' : ansck(" yn", status);
+        if (answer != 'n') general_help(choice, routine);
+      }
+    }
+    if (routine.failed()) return false;
+  }
+}
+
+}  // namespace yarv::closure_internal

@@ -1,0 +1,12 @@
+// Shocks chosen and typed at the terminal.
+#pragma once
+
+#include "frame/frame.h"
+
+namespace yarv::closure_internal {
+
+// Chooses the shocked components among the exogenous ones through the menu and reads their values:
+// fills the shocked counts and list and the shock values.
+void choose_terminal_shocks(Status& status);
+
+}  // namespace yarv::closure_internal

@@ -1,0 +1,172 @@
+// Shocks chosen through the menu and typed at the terminal (answers from a Stored-input file).
+#include "tests/closure/closure_run.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace dqinc1;
+
+// The closure of kClosure read from the Command file; the shocks then come from the terminal.
+class TerminalShockRun : public ClosureRun {
+ public:
+  explicit TerminalShockRun(std::string_view answers) : ClosureRun(kClosure) {
+    read_closure();
+    EXPECT_EQ(status.text(), "") << terminal();
+    take_terminal();
+    qvscmf(false);
+    type(answers);
+  }
+  void read_shocks() {
+    PassContext context;
+    RunOptions options;
+    zgshk(true, 0, context, options, status);
+  }
+  std::vector<int> shocked_list() const { return list(dqinc5::shlst, dqinc5::tshlst); }
+};
+
+TEST(TerminalShocks, EachWayOfTheMenuChoosesItsComponentsAndTheirValues) {
+  struct Case {
+    std::string_view answers;
+    std::vector<int> counts;
+    std::vector<int> list;
+    std::vector<float> values;
+    std::string_view shown;
+  };
+  // Exogenous: q 1, 3, 4, 6; y 1-2; t 1-3; w.
+  const Case cases[] = {
+      {"a\ny\n", {0, 4, 2, 3, 1}, {1, 3, 4, 6}, std::vector<float>(10, 1.0F), "All shocks equal 1%."},
+      {"m\nn\n2.5\n", {0, 0, 0, 0, 1}, {}, {2.5F}, "Type in numerical shock for 'w'."},
+      {"1\nt\nn\ny\n3\n", {0, 0, 0, 3, 0}, {}, {3, 3, 3}, "(All components of 't' chosen to be shocked.)"},
+      {"f\n2\nq\ny\nn\nn\nt\n1 2*3 4\ny\n5\n", {0, 4, 2, 0, 0}, {1, 3, 4, 6}, {1, 3, 3, 4, 5, 5},
+       "Enter the NAME of the last vector to be shocked."},
+      {"s\ns\n2\n1 6\nn\nw\na\nn\ny\n", {0, 2, 0, 3, 0}, {1, 6}, {1, 1, 1, 1, 1},
+       "All 3 components of variable 't' are"},
+      {"w\ns\nn\nn\nn\nn\na\ny\n", {0, 4, 2, 3, 1}, {1, 3, 4, 6}, std::vector<float>(10, 1.0F),
+       "This is not a valid choice since there must be at least one."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalShockRun run(c.answers);
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(ClosureRun::counts(shcomp), c.counts);
+    EXPECT_EQ(run.shocked_list(), c.list);
+    EXPECT_EQ(ClosureRun::shocks(), c.values);
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown)) << run.terminal();
+  }
+}
+
+TEST(TerminalShocks, WhichListsTheComponentsThatMayBeShocked) {
+  TerminalShockRun run("w\na\ny\n");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::string terminal = run.terminal();
+  EXPECT_THAT(terminal, HasSubstr("TOTAL NUMBER OF exogenous VARIABLES IS 10."));
+  EXPECT_THAT(terminal, HasSubstr("Just 4 of the 6 components of 'q' -- namely components:"));
+  EXPECT_THAT(terminal, HasSubstr("All 3 components of 't'"));
+  EXPECT_THAT(terminal, Not(HasSubstr("components of 'p'")));
+}
+
+TEST(TerminalShocks, ComponentsThatAreNotExogenousCannotBeShocked) {
+  struct Case {
+    std::string_view answers, error, shown;
+  };
+  const Case cases[] = {
+      {"1\np\n", "E - Error in non-recovery mode", "No components of 'p' are shocked."},
+      {"1\nzz\n", "E - Error in non-recovery mode", "There is no variable called 'zz'."},
+      {"f\n2\nt\nt\n", "E - Error in non-recovery mode", "This is a repetition since vector 't' has"},
+      {"s\ns\n1\n2\n", "E - Error in non-recovery mode", "Only components that are exogenous may be chosen."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalShockRun run(c.answers);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
+  }
+}
+
+TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
+  struct Case {
+    std::string_view file, error, shown;
+    std::vector<float> values;
+  };
+  const Case cases[] = {
+      {"4 ;\n1 2 3 4\n", "", "Type in numerical uniform shock for 'y'.", {1, 2, 3, 4, 7, 7}},
+      {"3 ;\n1 2 3\n", "E-Error reading shocks", "Expected 4 values but found 3.", {}},
+      {"", "E-Shock file not opened", "NAME OF FILE CONTAINING THE SHOCKS", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TerminalShockRun run(c.file.empty() ? "f\n2\nq\ny\nn\nn\nf\nmissing.txt\n"
+                                        : "f\n2\nq\ny\nn\nn\nf\nq.txt\ny\n7\n");
+    if (!c.file.empty()) write_file("q.txt", c.file);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
+    if (c.error.empty()) {
+      EXPECT_EQ(ClosureRun::shocks(), c.values);
+      EXPECT_EQ(run.shocked_list(), (std::vector<int>{1, 3, 4, 6}));
+    }
+  }
+}
+
+TEST(TerminalShocks, ListsTypedAsCommandsChooseTheShockedComponents) {
+  struct Case {
+    std::string_view answers;
+    std::vector<int> counts, list;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"L\na q t\nm\nc\nf\ny\n", {0, 4, 0, 3, 1}, {1, 3, 4, 6}, "TOTAL NUMBER OF shocked VARIABLES (SO FAR) IS 8."},
+      {"\ns y\n1\n2\nf\ny\n", {0, 0, 1, 0, 0}, {2}, "Type in the NUMBER of components of 'y' you"},
+      {"L\n?\nw\nf\na\ny\n", {0, 4, 2, 3, 1}, {1, 3, 4, 6}, "This is not a valid choice since there must be at least one."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalShockRun run(c.answers);
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(ClosureRun::counts(shcomp), c.counts);
+    EXPECT_EQ(run.shocked_list(), c.list);
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown)) << run.terminal();
+  }
+  TerminalShockRun help("L\n?\nf\na\ny\n");
+  help.read_shocks();
+  EXPECT_THAT(help.terminal(), HasSubstr("c                Which are the shocked variables (so far)?"));
+  TerminalShockRun detailed("L\n?s Q bogus\nf\na\ny\n");
+  detailed.read_shocks();
+  ASSERT_EQ(detailed.status.text(), "") << detailed.terminal();
+  const std::string terminal = detailed.terminal();
+  const std::size_t some = terminal.find("TO CHOOSE SOME exogenous COMPONENTS OF A VARIABLE");
+  const std::size_t quit = terminal.find("TO QUIT THIS ATTEMPT AT CHOOSING A SET OF VARIABLES");
+  const std::size_t none = terminal.find("There is no command called 'bogus'.");
+  EXPECT_NE(some, std::string::npos) << terminal;
+  EXPECT_LT(some, quit);
+  EXPECT_LT(quit, none);
+  EXPECT_NE(none, std::string::npos);
+  EXPECT_THAT(terminal, Not(HasSubstr("COMMAND          MEANING")));
+}
+
+TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
+  struct Case {
+    std::string_view answers, error, shown;
+  };
+  const Case cases[] = {
+      {"L\na p\n", "E-Unexpected input in non-recovery mode", "No components of 'p' are exogenous."},
+      {"L\na zz\n", "E-Unexpected input in non-recovery mode", "There is no variable called 'zz'."},
+      {"L\na\n", "E-Unexpected input in non-recovery mode", "No variables specified. (No change made.)"},
+      {"L\nbogus\n", "E - Error in non-recovery mode", "This is not one of the expected commands."},
+      {"L\nq\n", "E-Unexpected input in non-recovery mode", "Please make your choice again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalShockRun run(c.answers);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
