@@ -330,7 +330,7 @@ TEST_F(Equations, AZeroDenominatorIsRecordedOnceAndAllRowsAreStillHandedOver) {
 
 TEST_F(Equations, ForbiddenOperationsEndTheGroupWithTheArithmeticErrorReport) {
   // The values of the coefficients would go to the assertion-failure file, which these tables cannot label.
-  zgbas1::numheadassertfailwritten = std::numeric_limits<int>::max();
+  zgbas1::numheadassertfailwritten = 9999;  // no room left for the values of the arrays
   GOVEXP(1) = 0.0f;  // divides the entries of s00365, pm in GOVU
   m00011(context, shock_file, status);
   EXPECT_EQ(status.text(), "E-Division by zero");
