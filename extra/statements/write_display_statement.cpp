@@ -7,6 +7,9 @@
 
 #include "extra/argument_ranges.h"
 #include "extra/subset_chains.h"
+#include "files/files.h"
+#include "frame/common/zgtpei.h"
+#include "extra/internal/instructions.h"
 #include "extra/internal/location.h"
 #include "extra/internal/processors.h"
 #include "extra/internal/write_checks.h"
@@ -72,6 +75,7 @@ struct WriteParser {
   std::vector<ActiveIndex> stack;
   std::vector<WalkedArguments::Argument> arguments;
   char coverage = 'a';
+  std::vector<int> made;  // subset relations of the one-element sets made for elements
 
   Status& status() const { return routine.status(); }
   bool ok() const { return !status().failed(); }
@@ -310,18 +314,61 @@ struct WriteParser {
                     : dqinc1::csstn(dqinc1::csstnp(result.object) + count - 1);
   }
 
-  // The number of a quoted element within the expected set, 0 after reporting one that is not in it.
-  int element_in(const Token& token, int set) {
+  // The number of a quoted element within the expected set, 0 after reporting one that is not in it. When
+  // the set's elements are not known yet (they are read in the run), a set of that one element is made, a
+  // subset of the expected one; the run checks the element once the big set is built.
+  int element_in(const Token& token, int set, int& found_in) {
     const std::string name(trimmed(token.text));
-    if (dqinc5::stelst(set) != 'u' && dqinc5::elad(set) > 0) {
+    found_in = 0;
+    if (dqinc5::stelst(set) == 'f' && dqinc5::elad(set) > 0) {
       for (int k = 1; k <= dqinc5::szub(set); ++k) {
         const std::string each = set_element(set, k, status());
         if (!ok()) return 0;
-        if (icceq2(each, name)) return k;
+        if (icceq2(each, name)) {
+          found_in = set;
+          return k;
+        }
       }
+    } else if (dqinc5::stelst(set) != 'i' && dqinc5::sttp(set) == 'n' && name.size() <= 12 && pflgl.allok) {
+      return singleton(name, set, found_in);
     }
     semantic(token.position, R"( Expected an element of the set '%t'.)", dqinc5::stnm(set));
     return 0;
+  }
+
+  int singleton(const std::string& name, int big, int& found_in) {
+    using namespace dqinc5;
+    incpar(numst + 1, mmnst, "MMNST", status());
+    if (ok()) incpar(numss + 1, mmnss, "MMNSS", status());
+    if (!ok()) return 0;
+    std::string record = name;
+    record.resize(12, ' ');
+    if (units1.eltun > 0) {
+      zbptrc(units1.eltun, zgtpei.tpstel + 1, record, status());
+      if (!ok()) return 0;
+    }
+    const int st = ++numst;
+    stnm(st) = concat("@", name).substr(0, 12);
+    stlb(st) = "";
+    sttp(st) = 'n';
+    stelst(st) = 'f';
+    szub(st) = 1;
+    elad(st) = ++zgtpei.tpstel;
+    stpostsim(st) = zbsdec::currentpostsim == 'y' ? 'y' : 'n';
+    stiscn(st) = stiecn(st) = -1;
+    stisin(st) = stiein(st) = 0;
+    stistm(st) = "";
+    stelhd(st) = "";
+    stelfn(st) = 0;
+    const int ss = ++numss;
+    ssltsn(ss) = st;
+    ssbgsn(ss) = big;
+    ssenfn(ss) = 0;
+    ssenhd(ss) = "";
+    sspostsim(ss) = stpostsim(st);
+    made.push_back(ss);
+    found_in = st;
+    return 1;
   }
 
   // The optional argument list after the name. Returns false when a syntax error ended the statement.
@@ -396,8 +443,7 @@ struct WriteParser {
           if (!ok()) return false;
           coverage = 's';
           if (result.object > 0 && expected > 0 && !trimmed(token.text).empty()) {
-            argument.integer = element_in(token, expected);
-            argument.set = argument.integer > 0 ? expected : 0;
+            argument.integer = element_in(token, expected, argument.set);
           }
         } else {
           syntax(token, R"( Expecting a set mapping, index or element name.)");
@@ -630,6 +676,13 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
                                      .statement = ig,
                                      .array = parse.variable && !writing ? -parse.number : parse.number,
                                      .variable = parse.variable};
+  for (const int ss : parser.made) {
+    const int st = ssltsn(ss);
+    zbcdst(run.exsun, {.setno = st, .postsim = stpostsim(st), .source = 'f'}, status);
+    if (routine.failed()) return;
+    zbcdss(run.exsun, {.ssno = ss, .postsim = sspostsim(ss), .kind = 'e'}, status);
+    if (routine.failed()) return;
+  }
   WalkedArguments walked;
   if (!parser.arguments.empty()) {
     instruction.form = 'c';
