@@ -329,7 +329,8 @@ struct WriteParser {
           return k;
         }
       }
-    } else if (dqinc5::stelst(set) != 'i' && dqinc5::sttp(set) == 'n' && name.size() <= 12 && pflgl.allok) {
+    } else if (element_code::named_at_run_time(dqinc5::stelst(set)) && dqinc5::stelst(set) != element_code::kNumbered &&
+               dqinc5::sttp(set) == 'n' && name.size() <= 12 && pflgl.allok) {
       return singleton(name, set, found_in);
     }
     semantic(token.position, R"( Expected an element of the set '%t'.)", dqinc5::stnm(set));

@@ -13,32 +13,33 @@ namespace yarv::test {
 namespace {
 
 constexpr std::string_view kStopped = R"(E-Errors found in "extra" statements on Command file)";
-// Sets 1 REG (a, b), 2 SUB (b), a subset of REG, 3 OTHER (x, y).
+// Sets 1 REG (a, b), 2 SUB (b), a subset of REG, 3 OTHER (x, y), 4 LATER (size only), 5 READ (read in the run).
 constexpr std::string_view kFiles =
-    "xfile (new) out1 ;\nxfile (new, gams) g ;\nxset REG (a, b) ;\nxset SUB (b) ;\nxset OTHER (x, y) ;\n"
-    "xsubset SUB is subset of REG ;\n";
+    "xfile (new) out1 ;\nxfile (new, gams) g ;\nxfile sets ;\nxset REG (a, b) ;\nxset SUB (b) ;\n"
+    "xset OTHER (x, y) ;\nxsubset SUB is subset of REG ;\nxset LATER SIZE 3 ;\n"
+    "xset READ READ ELEMENTS FROM FILE sets HEADER \"SETS\" ;\n";
 
-// Coefficients: 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4 VS(SUB).
+// Coefficients: 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4 VS(SUB), 5 VL(LATER), 6 VR(READ, REG).
 struct ArgumentRun : CommandRun {
   explicit ArgumentRun(std::string_view statements) : CommandRun(concat(kFiles, statements)) {
     using namespace dqinc1;
     dqinc5::allig(16, status);
     dqinc5::allrig(16, status);
-    dqinc5::allst("p", 6, status);
-    dqinc5::allss("p", 6, status);
     dqinc5::allfl(4, status);
     dqinc5::allwr(4, status);
     dqinc5::alltr(2, status);
-    allcs(4, status);
+    dqinc5::allst("p", 10, status);
+    dqinc5::allss("p", 10, status);
+    allcs(6, status);
     allvc(1, status);
-    numcs = 4;
-    const char* names[] = {"V2", "V1", "I3", "VS"};
-    const int counts[] = {2, 1, 3, 1};
-    csstn = Array<int>(7);
-    const int sets[] = {1, 1, 1, 1, 1, 1, 2};
-    for (int k = 1; k <= 7; ++k) csstn(k) = sets[k - 1];
+    numcs = 6;
+    const char* names[] = {"V2", "V1", "I3", "VS", "VL", "VR"};
+    const int counts[] = {2, 1, 3, 1, 1, 2};
+    csstn = Array<int>(10);
+    const int sets[] = {1, 1, 1, 1, 1, 1, 2, 4, 5, 1};
+    for (int k = 1; k <= 10; ++k) csstn(k) = sets[k - 1];
     int first = 1;
-    for (int cs = 1; cs <= 4; ++cs) {
+    for (int cs = 1; cs <= 6; ++cs) {
       csnam(cs) = names[cs - 1];
       csas(cs) = 'a';
       cspostsim(cs) = 'n';
@@ -81,6 +82,7 @@ TEST(ExtraArguments, SoundOnesGiveTheirFormAndArguments) {
       {"xwrite V2(\"a\",\"B\") to terminal ;", 'c', {1, 2}},
       {"xdisplay (all,s,SUB) V2(s,\"a\") ;", 'S', {0, 1}},
       {"xdisplay (all,s,SUB) VS(s) ;", 'c', {0}},
+      {"xdisplay VR(\"later\",\"a\") ;", 'S', {0, 1}},  // over a set of that one element
   };
   for (const auto& [text, form, values] : cases) {
     ArgumentRun run(text);
@@ -119,6 +121,7 @@ TEST(ExtraArguments, FaultyOnesAreReportedWithTheStatement) {
       {"xdisplay V1() ;", " Expecting a set mapping, index or element name."},
       {"xdisplay V1(\"a\" ;", " Expecting ',' or ')' to end an argument."},
       {"xdisplay V1(\"c\") ;", " Expected an element of the set 'REG'."},
+      {"xdisplay VL(\"c\") ;", " Expected an element of the set 'LATER'."},
       {"xdisplay (ALL, r, OTHER) V1(r) ;", " Expected index \"r\" to range over (a subset of) \"REG\"."},
       {"xdisplay V1(\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\") ;", " Number of arguments must not exceed 7."},
       {"xwrite (ALL, r, REG) V1(r) to file g ;", " No ALL quantifiers are allowed in WRITEs to a GAMS file."},
@@ -134,6 +137,17 @@ TEST(ExtraArguments, FaultyOnesAreReportedWithTheStatement) {
     // The statement is shown.
     EXPECT_THAT(run.terminal(), HasSubstr(text.substr(0, 12))) << text;
   }
+}
+
+TEST(ExtraArguments, AnElementOfASetReadInTheRunGetsASubsetOfItsOwn) {
+  ArgumentRun run("xdisplay VR(\"later\",\"a\") ;");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(dqinc5::numst, 6);
+  EXPECT_EQ(dqinc5::stnm(6).trimmed(), "@later");
+  EXPECT_EQ(dqinc5::szub(6), 1);
+  EXPECT_EQ(set_element(6, 1, run.status), "later");
+  EXPECT_EQ(dqinc5::ssltsn(dqinc5::numss), 6);
+  EXPECT_EQ(dqinc5::ssbgsn(dqinc5::numss), 5);
 }
 
 TEST(ExtraArguments, AnIndexNameKeepsItsNumberAcrossStatements) {
