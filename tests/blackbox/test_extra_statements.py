@@ -56,6 +56,8 @@ class ExtraStatements(unittest.TestCase):
         good, other, region = elements["GOODS"][-1], elements["GOODS"][0], elements["REGIONS"][-1]
         text = (example.directory / "coefficients.cmf").read_text() + (
             'xfile (new) out "out.har" ;\n'
+            'xfile (new, gams) g "part.gms" ;\n'
+            'xwrite VDGA to file g ;\n'  # a GAMS file takes whole arrays only
             f'xwrite (all,r,REGIONS) VDGA("{good}",r) to file out header "VDG1" ;\n'
             f'xwrite VDGA("{other}","{region}") to file out header "VD21" ;\n'
             f'xdisplay (all,g,GOODS) VDGA(g,"{region}") #one region# ;\n')
@@ -72,6 +74,9 @@ class ExtraStatements(unittest.TestCase):
         self.assertEqual(out["VDG1"].sizes[:2], (1, len(regions)))
         self.assertEqual(out["VDG1"].values, [vdga(good, r) for r in regions])
         self.assertEqual(out["VD21"].values, [vdga(other, region)])
+        gams = (example.directory / "part.gms").read_text().splitlines()
+        self.assertTrue(any(line.startswith("PARAMETER VDGA(GOODS,REGIONS)") for line in gams), gams)
+        self.assertEqual(len([line for line in gams if line.startswith('"')]), len(goods) * len(regions))
         display = (example.directory / "extra.dis").read_text()
         self.assertIn(f"Display of the VDGA(GOODS,@{region}) part of", display)
         self.assertIn("one region", display)
