@@ -50,7 +50,7 @@ int index_number(std::string_view name, Status& status) {
     std::vector<FixedText<12>> kept;
     for (int in = 1; in <= dqinc5::numin; ++in) kept.push_back(dqinc5::innam(in));
     const Routine routine("ZBSMIX", status);
-    if (dqinc5::mmnin > 0 && !free_group_if_allocated(routine, {dqinc5::innam})) return 0;
+    if (!free_group_if_allocated(routine, {dqinc5::innam})) return 0;
     dqinc5::allin(std::max(16, 2 * dqinc5::mmnin), status);
     if (status.failed()) return 0;
     for (int in = 1; in <= std::ssize(kept); ++in) dqinc5::innam(in) = kept[in - 1];
