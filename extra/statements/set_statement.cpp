@@ -310,10 +310,7 @@ struct SetParser {
           count = 0;
           return 4;
         }
-        if (is("=")) {
-          not_built("zbsst (sets defined from other sets)", status());
-          return 0;
-        }
+        if (is("=")) return defined_from_other_sets();
         return -1;
       case 3:
         if (token.kind == 'd') {
@@ -412,6 +409,98 @@ struct SetParser {
       case 23: return is(")") ? 1 : -1;
       default: routine.internal_error("E-Unexpected state"); return 0;
     }
+  }
+
+  // After "=": a copy of another set. The other forms (product, ranked, expression) are still to come.
+  int defined_from_other_sets() {
+    zbssrp();
+    const Token open = zbsnt2(status());
+    const Token all = ok() ? zbsnt2(status()) : Token{};
+    const Token comma = ok() ? zbsnt2(status()) : Token{};
+    zbsrrp(status());
+    if (!ok()) return 0;
+    if (open.kind == 'o' && open.text == "(" && all.kind == 'n' && icceq2(all.text, "ALL") &&
+        comma.kind == 'o' && comma.text == ",") {
+      semantic(open.position,
+               R"( At present, sets defined by %s\x\n  allowed in "extra" statements (that is, those on %s).)",
+               "a condition are not", "a Command file");
+      return 0;
+    }
+    const Token first = zbsnt2(status());
+    if (!ok()) return 0;
+    if (first.kind == 'e') return 0;
+    if (first.kind == 'n') {
+      zbssrp();
+      const Token next = zbsnt2(status());
+      zbsrrp(status());
+      if (!ok()) return 0;
+      if (next.kind == 'o' && next.text == ";") {
+        copy_of(first);
+        state = 20;
+        return ok() ? 20 : 0;
+      }
+    }
+    if (first.kind == 'n' || first.kind == 'q' || (first.kind == 'o' && first.text == "(")) {
+      not_built("zbsst (sets defined from other sets)", status());
+      return 0;
+    }
+    if (first.kind == 'f') ended = true;
+    syntax(first.position, R"(Expecting first set name as part of set complement statement.)");
+    return 0;
+  }
+
+  void copy_of(const Token& token) {
+    const int other = zbsmst(token, status());
+    if (!ok()) return;
+    result.definition = '=';
+    result.elfn = 0;
+    result.elhd = "    ";
+    if (other <= 0) return;
+    if (sttp(other) == 'i') {
+      if (qualifier && sttp(st) == 'i') {
+        semantic(token.position,
+                 R"( Set statments of the form %t\x\n   where set2 is an intertemporal set are not allowed.)",
+                 R"("SET (INTERTEMPORAL) set1 = set2 ;")");
+      } else if (!qualifier) {
+        semantic(token.position,
+                 R"m( Intertemporal sets are only allowed in SET statements\x\n  of the form "set1 = set2 ;" when an explicit qualifier\x\n   "(INTERTEMPORAL)" or "(NON_INTETEMPORAL)" is included.)m");
+      }
+    }
+    if (!ok()) return;
+    if (stelst(other) == 'u') {
+      semantic(token.position,
+               R"( Sets in set equality statements must have %t\x\n   But this set '%t' has unknown elements.)",
+               "element names.", stnm(other));
+    }
+    if (!ok() || !zbsdec::qvok) return;
+    result.source = '?';
+    szub(st) = szub(other);
+    stelst(st) = '=';
+    if (stelst(other) == 'f') {
+      stelst(st) = 'f';
+      for (int k = 1; k <= szub(other) && ok(); ++k) {
+        std::string name = set_element(other, k, status());
+        if (!ok()) return;
+        name.resize(kNameWidth, ' ');
+        if (units1.eltun > 0) zbptrc(units1.eltun, zgtpei.tpstel + k, name, status());
+      }
+      if (!ok()) return;
+    }
+    result.iscn = result.iecn = -130;
+    result.isin = result.iein = other;
+    if (sttp(st) != sttp(other)) return;
+    for (const auto& [small, big] : {std::pair{other, st}, std::pair{st, other}}) {
+      incpar(numss + 1, mmnss, "MMNSS", status());
+      if (ok()) incpar(numig + 1, mmnig, "MMNIG", status());
+      if (!ok()) return;
+      const int ss = ++numss;
+      ssltsn(ss) = small;
+      ssbgsn(ss) = big;
+      ssenfn(ss) = 0;
+      ssenhd(ss) = "    ";
+      igtp(++numig) = "ss";
+    }
+    result.subset_kind = 'e';
   }
 
   // The same token goes to another state.

@@ -120,6 +120,25 @@ TEST(ExtraSets, SizesAndFilesAreRecorded) {
   }
 }
 
+TEST(ExtraSets, ACopyOfASetTakesItsElementsAndIsASubsetBothWays) {
+  SetRun run("xset a (x, y, z) ;\nxset b = a ;");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(dqinc5::numst, 2);
+  EXPECT_EQ(dqinc5::stelst(2), 'f');
+  EXPECT_EQ(dqinc5::szub(2), 3);
+  EXPECT_NE(dqinc5::elad(2), dqinc5::elad(1));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(SetRun::element(dqinc5::elad(2) + k), std::string(1, "xyz"[k]));
+  EXPECT_EQ(dqinc5::stiscn(2), -130);
+  EXPECT_EQ(dqinc5::stisin(2), 1);
+  EXPECT_EQ(dqinc5::stiein(2), 1);
+  ASSERT_EQ(dqinc5::numss, 2);
+  EXPECT_EQ(dqinc5::ssltsn(1), 1);
+  EXPECT_EQ(dqinc5::ssbgsn(1), 2);
+  EXPECT_EQ(dqinc5::ssltsn(2), 2);
+  EXPECT_EQ(dqinc5::ssbgsn(2), 1);
+  EXPECT_TRUE(run.written);
+}
+
 TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
   const struct {
     std::string text;
@@ -150,6 +169,15 @@ TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
       {"xset s READ NAMES ;", " Expecting 'ELEMENTS'."},
       {"xset s (a) x ;", R"(Expecting ";" to end a SET statement.)"},
       {"xset (a s (a) ;", R"m(Expecting ")" to end SET qualifier.)m"},
+      {"xset l SIZE 3 ;\nxset s = l ;",
+       " Sets in set equality statements must have element names.\n    But this set 'l' has unknown elements."},
+      {"xset s = nosuch ;", " Unknown set."},
+      {"xset s = ; ", "Expecting first set name as part of set complement statement."},
+      {"xset s = (ALL, c, COM: c > 0) ;",
+       " At present, sets defined by a condition are not\n   allowed in \"extra\" statements (that is, those on a "
+       "Command file)."},
+      {"xset (intertemporal) t (t1 - t3) ;\nxset t2 = t ;",
+       " Intertemporal sets are only allowed in SET statements"},
   };
   for (const auto& [text, message] : cases) {
     SetRun run(text);
