@@ -411,7 +411,7 @@ struct SetParser {
     }
   }
 
-  // After "=": a copy of another set. The other forms (product, ranked, expression) are still to come.
+  // After "=": a copy of another set or the product of two. Ranked sets and set expressions are still to come.
   int defined_from_other_sets() {
     zbssrp();
     const Token open = zbsnt2(status());
@@ -439,6 +439,7 @@ struct SetParser {
         state = 20;
         return ok() ? 20 : 0;
       }
+      if (next.kind == 'n' && icceq2(next.text, "x")) return product_of(first);
     }
     if (first.kind == 'n' || first.kind == 'q' || (first.kind == 'o' && first.text == "(")) {
       not_built("zbsst (sets defined from other sets)", status());
@@ -447,6 +448,52 @@ struct SetParser {
     if (first.kind == 'f') ended = true;
     syntax(first.position, R"(Expecting first set name as part of set complement statement.)");
     return 0;
+  }
+
+  // set1 x set2: the pairs of their elements.
+  int product_of(const Token& token) {
+    const int first = zbsmst(token, status());
+    if (!ok()) return 0;
+    zbsnt2(status());  // the "x"
+    if (!ok()) return 0;
+    result.definition = 'p';
+    if (first > 0 && sttp(first) == 'i')
+      semantic(token.position, R"( Intertemporal sets are not allowed in SET\x\n   union/interesct/prod/complement/ranked statements.)");
+    if (ok() && qualifier && sttp(st) == 'i')
+      semantic(token.position, R"m( The set qualifier "(INTERTEMPORAL)" is not allowed in SET\x\n   union/interesct/prod/complement/ranked statements.)m");
+    if (!ok()) return 0;
+    const Token other = zbsnt2(status());
+    if (!ok() || other.kind == 'e') return 0;
+    if (other.kind != 'n') {
+      if (other.kind == 'f') ended = true;
+      syntax(other.position, R"(Expecting second set name as part of set product statement.)");
+      return 0;
+    }
+    const int second = zbsmst(other, status());
+    if (!ok()) return 0;
+    result.iscn = result.iecn = -140;
+    result.isin = first;
+    result.iein = second;
+    if (!zbsdec::qvok || first <= 0 || second <= 0) return 20;
+    result.source = 'p';
+    szub(st) = std::max(0, szub(first) * szub(second));
+    sttp(st) = 'n';
+    if (stelst(first) == 'f' && stelst(second) == 'f') {
+      stelst(st) = 'f';
+      const std::string first_name(stnm(first).trimmed()), second_name(stnm(second).trimmed());
+      const ProductOutcome outcome =
+          zgelpr(units1.eltun, {first_name, elad(first), szub(first)}, {second_name, elad(second), szub(second)},
+                 zgtpei.tpstel + 1, status());
+      if (!ok()) return 0;
+      if (!outcome.ok) {
+        semantic(other.position,
+                 R"( Unable to allocate names for elements of Set product.\x\n [Problem occurs with element "%t" (number %i) of first\x\n   set, and element "%t" (number %i) of second set.])",
+                 outcome.first_element, outcome.first_number, outcome.second_element, outcome.second_number);
+      }
+    } else {
+      stelst(st) = stelst(first) == 'u' || stelst(second) == 'u' ? 'u' : 'p';
+    }
+    return ok() ? 20 : 0;
   }
 
   void copy_of(const Token& token) {

@@ -84,14 +84,19 @@ class ExtraStatements(unittest.TestCase):
         for g in goods:
             self.assertIn(f"{vdga(g, region):.6f}", shown)
 
-    def test_a_copy_of_a_set_read_in_the_run_has_its_elements(self):
+    def test_a_copy_and_a_product_of_sets_read_in_the_run_have_their_elements(self):
         example, result = self.run_with('xfile (new) out "out.har" ;\n'
                                         'xset COPY = REGIONS ;\n'
-                                        'xwrite (set) COPY to file out header "SCPY" ;\n')
+                                        'xwrite (set) COPY to file out header "SCPY" ;\n'
+                                        'xset PAIRS = GOODS x REGIONS ;\n'
+                                        'xwrite (set) PAIRS to file out header "SPRS" ;\n')
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
         out = read_file(example.directory / "out.har")
         regions = Database(example.directory).elements["REGIONS"]
         self.assertEqual([name.strip() for name in out["SCPY"].values], regions)
+        goods = Database(example.directory).elements["GOODS"]
+        pairs = [name.strip() for name in out["SPRS"].values]
+        self.assertEqual(len(set(pairs)), len(goods) * len(regions))
 
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")

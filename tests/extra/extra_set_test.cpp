@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <set>
 
 #include "extra/extra.h"
 #include "extra/internal/reader.h"
@@ -139,6 +140,26 @@ TEST(ExtraSets, ACopyOfASetTakesItsElementsAndIsASubsetBothWays) {
   EXPECT_TRUE(run.written);
 }
 
+TEST(ExtraSets, AProductOfSetsOfListedElementsHasAllThePairs) {
+  SetRun run("xset a (x, y) ;\nxset b (p, q, r) ;\nxset c = a x b ;");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(dqinc5::numst, 3);
+  EXPECT_EQ(dqinc5::stelst(3), 'f');
+  EXPECT_EQ(dqinc5::szub(3), 6);
+  EXPECT_EQ(dqinc5::sttp(3), 'n');
+  EXPECT_EQ(dqinc5::stiscn(3), -140);
+  EXPECT_EQ(dqinc5::stisin(3), 1);
+  EXPECT_EQ(dqinc5::stiein(3), 2);
+  std::set<std::string> names;
+  for (int k = 0; k < 6; ++k) names.insert(SetRun::element(dqinc5::elad(3) + k));
+  EXPECT_EQ(names.size(), 6u);
+  // The first factor varies fastest.
+  EXPECT_THAT(SetRun::element(dqinc5::elad(3)), HasSubstr("x"));
+  EXPECT_THAT(SetRun::element(dqinc5::elad(3) + 1), HasSubstr("y"));
+  EXPECT_THAT(SetRun::element(dqinc5::elad(3) + 2), HasSubstr("q"));
+  EXPECT_EQ(dqinc5::numss, 0);
+}
+
 TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
   const struct {
     std::string text;
@@ -172,6 +193,8 @@ TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
       {"xset l SIZE 3 ;\nxset s = l ;",
        " Sets in set equality statements must have element names.\n    But this set 'l' has unknown elements."},
       {"xset s = nosuch ;", " Unknown set."},
+      {"xset a (x) ;\nxset s = a x ;", "Expecting second set name as part of set product statement."},
+      {"xset a (x) ;\nxset s = a x nosuch ;", " Unknown set."},
       {"xset s = ; ", "Expecting first set name as part of set complement statement."},
       {"xset s = (ALL, c, COM: c > 0) ;",
        " At present, sets defined by a condition are not\n   allowed in \"extra\" statements (that is, those on a "
