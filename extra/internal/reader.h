@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string>
 #include <string_view>
 
 #include "extra/statement_reading.h"
@@ -80,6 +81,9 @@ namespace yarv {
 // The number of the set of that name (letter case ignored), or 0 after reporting an unknown set or a
 // post-simulation set in an ordinary statement.
 int zbsmst(const Token& name, Status& status);
+
+// The name of element k of a set whose elements are known, from the set-element file when it is open.
+std::string set_element(int set, int k, Status& status);
 
 }  // namespace yarv
 

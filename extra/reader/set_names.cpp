@@ -1,5 +1,6 @@
 // Set names in extra statements.
 #include "extra/internal/reader.h"
+#include "files/files.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv {
@@ -32,6 +33,14 @@ int zbsmst(const Token& name, Status& status) {
     return 0;
   }
   return found;
+}
+
+std::string set_element(int set, int k, Status& status) {
+  const int position = dqinc5::elad(set) + k - 1;
+  if (units1.eltun <= 0) return std::string(dqinc3::stel(position).trimmed());
+  std::string name(12, ' ');
+  zbgtrc(units1.eltun, position, name, status);
+  return std::string(trimmed(name));
 }
 
 }  // namespace yarv

@@ -310,10 +310,7 @@ struct SetParser {
           count = 0;
           return 4;
         }
-        if (is("=")) {
-          not_built("zbsst (sets defined from other sets)", status());
-          return 0;
-        }
+        if (is("=")) return defined_from_other_sets();
         return -1;
       case 3:
         if (token.kind == 'd') {
@@ -412,6 +409,145 @@ struct SetParser {
       case 23: return is(")") ? 1 : -1;
       default: routine.internal_error("E-Unexpected state"); return 0;
     }
+  }
+
+  // After "=": a copy of another set or the product of two. Ranked sets and set expressions are still to come.
+  int defined_from_other_sets() {
+    zbssrp();
+    const Token open = zbsnt2(status());
+    const Token all = ok() ? zbsnt2(status()) : Token{};
+    const Token comma = ok() ? zbsnt2(status()) : Token{};
+    zbsrrp(status());
+    if (!ok()) return 0;
+    if (open.kind == 'o' && open.text == "(" && all.kind == 'n' && icceq2(all.text, "ALL") &&
+        comma.kind == 'o' && comma.text == ",") {
+      semantic(open.position,
+               R"( At present, sets defined by %s\x\n  allowed in "extra" statements (that is, those on %s).)",
+               "a condition are not", "a Command file");
+      return 0;
+    }
+    const Token first = zbsnt2(status());
+    if (!ok()) return 0;
+    if (first.kind == 'e') return 0;
+    if (first.kind == 'n') {
+      zbssrp();
+      const Token next = zbsnt2(status());
+      zbsrrp(status());
+      if (!ok()) return 0;
+      if (next.kind == 'o' && next.text == ";") {
+        copy_of(first);
+        state = 20;
+        return ok() ? 20 : 0;
+      }
+      if (next.kind == 'n' && icceq2(next.text, "x")) return product_of(first);
+    }
+    if (first.kind == 'n' || first.kind == 'q' || (first.kind == 'o' && first.text == "(")) {
+      not_built("zbsst (sets defined from other sets)", status());
+      return 0;
+    }
+    if (first.kind == 'f') ended = true;
+    syntax(first.position, R"(Expecting first set name as part of set complement statement.)");
+    return 0;
+  }
+
+  // set1 x set2: the pairs of their elements.
+  int product_of(const Token& token) {
+    const int first = zbsmst(token, status());
+    if (!ok()) return 0;
+    zbsnt2(status());  // the "x"
+    if (!ok()) return 0;
+    result.definition = 'p';
+    if (first > 0 && sttp(first) == 'i')
+      semantic(token.position, R"( Intertemporal sets are not allowed in SET\x\n   union/interesct/prod/complement/ranked statements.)");
+    if (ok() && qualifier && sttp(st) == 'i')
+      semantic(token.position, R"m( The set qualifier "(INTERTEMPORAL)" is not allowed in SET\x\n   union/interesct/prod/complement/ranked statements.)m");
+    if (!ok()) return 0;
+    const Token other = zbsnt2(status());
+    if (!ok() || other.kind == 'e') return 0;
+    if (other.kind != 'n') {
+      if (other.kind == 'f') ended = true;
+      syntax(other.position, R"(Expecting second set name as part of set product statement.)");
+      return 0;
+    }
+    const int second = zbsmst(other, status());
+    if (!ok()) return 0;
+    result.iscn = result.iecn = -140;
+    result.isin = first;
+    result.iein = second;
+    if (!zbsdec::qvok || first <= 0 || second <= 0) return 20;
+    result.source = 'p';
+    szub(st) = std::max(0, szub(first) * szub(second));
+    sttp(st) = 'n';
+    if (stelst(first) == 'f' && stelst(second) == 'f') {
+      stelst(st) = 'f';
+      const std::string first_name(stnm(first).trimmed()), second_name(stnm(second).trimmed());
+      const ProductOutcome outcome =
+          zgelpr(units1.eltun, {first_name, elad(first), szub(first)}, {second_name, elad(second), szub(second)},
+                 zgtpei.tpstel + 1, status());
+      if (!ok()) return 0;
+      if (!outcome.ok) {
+        semantic(other.position,
+                 R"( Unable to allocate names for elements of Set product.\x\n [Problem occurs with element "%t" (number %i) of first\x\n   set, and element "%t" (number %i) of second set.])",
+                 outcome.first_element, outcome.first_number, outcome.second_element, outcome.second_number);
+      }
+    } else {
+      stelst(st) = stelst(first) == 'u' || stelst(second) == 'u' ? 'u' : 'p';
+    }
+    return ok() ? 20 : 0;
+  }
+
+  void copy_of(const Token& token) {
+    const int other = zbsmst(token, status());
+    if (!ok()) return;
+    result.definition = '=';
+    result.elfn = 0;
+    result.elhd = "    ";
+    if (other <= 0) return;
+    if (sttp(other) == 'i') {
+      if (qualifier && sttp(st) == 'i') {
+        semantic(token.position,
+                 R"( Set statments of the form %t\x\n   where set2 is an intertemporal set are not allowed.)",
+                 R"("SET (INTERTEMPORAL) set1 = set2 ;")");
+      } else if (!qualifier) {
+        semantic(token.position,
+                 R"m( Intertemporal sets are only allowed in SET statements\x\n  of the form "set1 = set2 ;" when an explicit qualifier\x\n   "(INTERTEMPORAL)" or "(NON_INTETEMPORAL)" is included.)m");
+      }
+    }
+    if (!ok()) return;
+    if (stelst(other) == 'u') {
+      semantic(token.position,
+               R"( Sets in set equality statements must have %t\x\n   But this set '%t' has unknown elements.)",
+               "element names.", stnm(other));
+    }
+    if (!ok() || !zbsdec::qvok) return;
+    result.source = '?';
+    szub(st) = szub(other);
+    stelst(st) = '=';
+    if (stelst(other) == 'f') {
+      stelst(st) = 'f';
+      for (int k = 1; k <= szub(other) && ok(); ++k) {
+        std::string name = set_element(other, k, status());
+        if (!ok()) return;
+        name.resize(kNameWidth, ' ');
+        if (units1.eltun > 0) zbptrc(units1.eltun, zgtpei.tpstel + k, name, status());
+      }
+      if (!ok()) return;
+    }
+    result.iscn = result.iecn = -130;
+    result.isin = result.iein = other;
+    if (sttp(st) != sttp(other)) return;
+    for (const auto& [small, big] : {std::pair{other, st}, std::pair{st, other}}) {
+      incpar(numss + 1, mmnss, "MMNSS", status());
+      if (ok()) incpar(numig + 1, mmnig, "MMNIG", status());
+      if (!ok()) return;
+      const int ss = ++numss;
+      ssltsn(ss) = small;
+      ssbgsn(ss) = big;
+      ssenfn(ss) = 0;
+      ssenhd(ss) = "    ";
+      igtp(++numig) = "ss";
+    }
+    result.subset_kind = 'e';
   }
 
   // The same token goes to another state.

@@ -64,13 +64,7 @@ struct SubsetParser {
       semantic(token.position, R"( Intertemporal sets are not allowed in SUBSET (BY_NUMBERS).)");
   }
 
-  std::string element(int set, int k) {
-    const int position = elad(set) + k - 1;
-    if (units1.eltun <= 0) return std::string(dqinc3::stel(position).trimmed());
-    std::string name(12, ' ');
-    zbgtrc(units1.eltun, position, name, status());
-    return std::string(trimmed(name));
-  }
+  std::string element(int set, int k) { return set_element(set, k, status()); }
 
   void intertemporal_mismatch(int at, std::string_view format, int s, int b) {
     semantic(at, format, stnm(s), stnm(b));

@@ -1,9 +1,15 @@
 // The WRITE and DISPLAY statements among the extra statements: their qualifiers, the name written or
-// displayed, the location of a write and the labelling information. ALL quantifiers and argument lists are
-// still to come; without them the instruction is written from what the parser found.
+// displayed with its ALL quantifiers and argument list, the location of a write and the labelling information.
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "extra/argument_ranges.h"
+#include "extra/subset_chains.h"
+#include "files/files.h"
+#include "frame/common/zgtpei.h"
+#include "extra/internal/instructions.h"
 #include "extra/internal/location.h"
 #include "extra/internal/processors.h"
 #include "extra/internal/write_checks.h"
@@ -23,7 +29,35 @@ struct WriteParse {
   char type = 'c';  // 'c' coefficient, 'v' variable, 's' set, 'S' all sets
   char postsim = ' ';
   bool variable = false;
+  char found_kind = ' ';  // 'c' or 'v' as the name was found
+  int object = 0;         // its coefficient or variable number, 0 when unknown or refused
 };
+
+constexpr int kIndexStack = 7;  // MMINSK
+
+// An index of the statement's ALL quantifiers.
+struct ActiveIndex {
+  std::string name;
+  int index = 0;  // its number in dqinc5::innam
+  int set = 0;    // -1 when the set is unknown
+};
+
+// The number of an index name in the table of index names of the extra statements, entered when new.
+int index_number(std::string_view name, Status& status) {
+  const int found = gicfd(name, dqinc5::innam, 1, dqinc5::numin, status);
+  if (found > 0 || status.failed()) return found;
+  if (dqinc5::numin + 1 > dqinc5::mmnin) {
+    std::vector<FixedText<12>> kept;
+    for (int in = 1; in <= dqinc5::numin; ++in) kept.push_back(dqinc5::innam(in));
+    const Routine routine("ZBSMIX", status);
+    if (!free_group_if_allocated(routine, {dqinc5::innam})) return 0;
+    dqinc5::allin(std::max(16, 2 * dqinc5::mmnin), status);
+    if (status.failed()) return 0;
+    for (int in = 1; in <= std::ssize(kept); ++in) dqinc5::innam(in) = kept[in - 1];
+  }
+  dqinc5::innam(++dqinc5::numin) = name.substr(0, 12);
+  return dqinc5::numin;
+}
 
 struct WriteParser {
   const Routine& routine;
@@ -38,6 +72,10 @@ struct WriteParser {
   bool information_given = false;
   bool ended = false;
   Location location{.kind = 'w'};
+  std::vector<ActiveIndex> stack;
+  std::vector<WalkedArguments::Argument> arguments;
+  char coverage = 'a';
+  std::vector<int> made;  // subset relations of the one-element sets made for elements
 
   Status& status() const { return routine.status(); }
   bool ok() const { return !status().failed(); }
@@ -181,10 +219,269 @@ struct WriteParser {
       coefficient_checks(token, number);
       if (!ok()) return;
     }
+    result.found_kind = found.kind;
+    result.object = number;
+    if (writing && !stack.empty() && found.kind == 'c' && number > 0 && dqinc1::cstp(number) == 'i' &&
+        dqinc1::csnind(number) >= 3) {
+      semantic(token.position,
+               R"( Only simple writes are allowed from integer\x\n    coefficients of dimension 3 or more.)");
+    }
     result.number = writing || found.kind == 'c' ? number : -number;
     const int arguments = found.kind == 'v' ? dqinc1::vcnind(found.number) : dqinc1::csnind(found.number);
     if (zbsdec::qvok && number > 0 && arguments > 7)
       semantic(zbsdec::rdcpos, R"( Cannot %t coefficients with more than 7 arguments.)", verb());
+  }
+
+  std::string_view description() const { return writing ? "Write statement" : "Display statement"; }
+
+  void syntax(const Token& token, std::string_view format, std::string_view argument = {}) {
+    if (token.kind == 'f') ended = true;
+    if (token.kind != 'e') zbsse2(token.position, status());
+    if (ok()) say_both(routine, format, argument);
+  }
+
+  Token peek() {
+    zbssrp();
+    Token next = zbsnt2(status());
+    zbsrrp(status());
+    return next;
+  }
+
+  // One ALL quantifier, read from just after its "(". Returns false when a syntax error ended it.
+  bool quantifier() {
+    static constexpr std::string_view kExpected[] = {"", "(", "ALL", ",", "index name", ",", "set name", ")"};
+    for (int part = 2; part <= 7; ++part) {
+      const Token token = zbsnt2(status());
+      if (!ok()) return false;
+      const auto is = [&](std::string_view text) { return token.kind == 'o' && token.text == text; };
+      bool expected = false;
+      switch (part) {
+        case 2: expected = token.kind == 'n' && icceq2(token.text, "ALL"); break;
+        case 3:
+        case 5: expected = is(","); break;
+        case 4:
+          expected = token.kind == 'n';
+          if (expected) push_index(token);
+          break;
+        case 6:
+          expected = token.kind == 'n';
+          if (expected) {
+            const int set = zbsmst(token, status());
+            if (!ok()) return false;
+            stack.back().set = set > 0 ? set : -1;
+          }
+          break;
+        case 7:
+          expected = is(")") || is(":");
+          if (is(":")) semantic(token.position, R"( Conditionals not allowed here.)");
+          break;
+      }
+      if (!ok()) return false;
+      if (!expected) {
+        syntax(token, R"( Expecting '%s' as part of a quantifier.)", kExpected[part]);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void push_index(const Token& token) {
+    const std::string name = token.text.substr(0, 12);
+    if (!std::isalpha(static_cast<unsigned char>(token.text.front()))) {
+      zbsse2(token.position, status());
+      if (ok()) say_both(routine, R"( Index names must begin with a letter.)");
+    } else if (token.text.size() > 12) {
+      zbsse2(token.position, status());
+      if (ok()) say_both(routine, R"( Indices are limited to %i characters.)", 12);
+    }
+    if (!ok()) return;
+    if (std::any_of(stack.begin(), stack.end(), [&](const ActiveIndex& each) { return icceq2(each.name, name); }))
+      semantic(token.position, R"( Index is already active.)");
+    incpar(std::ssize(stack) + 1, kIndexStack, "MMINSK", status());
+    if (!ok()) return;
+    const int number = index_number(name, status());
+    if (!ok()) return;
+    stack.push_back({name, number, 0});
+  }
+
+  // The expected set of argument `count` (from 1) of the object, 0 when there is none.
+  int expected_set(int count) const {
+    if (result.object <= 0) return 0;
+    const bool variable = result.found_kind == 'v';
+    const int declared = variable ? dqinc1::vcnind(result.object) : dqinc1::csnind(result.object);
+    if (count > declared) return 0;
+    return variable ? dqinc1::vcstn(dqinc1::vcstnp(result.object) + count - 1)
+                    : dqinc1::csstn(dqinc1::csstnp(result.object) + count - 1);
+  }
+
+  // The number of a quoted element within the expected set, 0 after reporting one that is not in it. When
+  // the set's elements are not known yet (they are read in the run), a set of that one element is made, a
+  // subset of the expected one; the run checks the element once the big set is built.
+  int element_in(const Token& token, int set, int& found_in) {
+    const std::string name(trimmed(token.text));
+    found_in = 0;
+    if (dqinc5::stelst(set) == 'f' && dqinc5::elad(set) > 0) {
+      for (int k = 1; k <= dqinc5::szub(set); ++k) {
+        const std::string each = set_element(set, k, status());
+        if (!ok()) return 0;
+        if (icceq2(each, name)) {
+          found_in = set;
+          return k;
+        }
+      }
+    } else if (element_code::named_at_run_time(dqinc5::stelst(set)) && dqinc5::stelst(set) != element_code::kNumbered &&
+               dqinc5::sttp(set) == 'n' && name.size() <= 12 && pflgl.allok) {
+      return singleton(name, set, found_in);
+    }
+    semantic(token.position, R"( Expected an element of the set '%t'.)", dqinc5::stnm(set));
+    return 0;
+  }
+
+  int singleton(const std::string& name, int big, int& found_in) {
+    using namespace dqinc5;
+    incpar(numst + 1, mmnst, "MMNST", status());
+    if (ok()) incpar(numss + 1, mmnss, "MMNSS", status());
+    if (!ok()) return 0;
+    std::string record = name;
+    record.resize(12, ' ');
+    if (units1.eltun > 0) {
+      zbptrc(units1.eltun, zgtpei.tpstel + 1, record, status());
+      if (!ok()) return 0;
+    }
+    const int st = ++numst;
+    stnm(st) = concat("@", name).substr(0, 12);
+    stlb(st) = "";
+    sttp(st) = 'n';
+    stelst(st) = 'f';
+    szub(st) = 1;
+    elad(st) = ++zgtpei.tpstel;
+    stpostsim(st) = zbsdec::currentpostsim == 'y' ? 'y' : 'n';
+    stiscn(st) = stiecn(st) = -1;
+    stisin(st) = stiein(st) = 0;
+    stistm(st) = "";
+    stelhd(st) = "";
+    stelfn(st) = 0;
+    const int ss = ++numss;
+    ssltsn(ss) = st;
+    ssbgsn(ss) = big;
+    ssenfn(ss) = 0;
+    ssenhd(ss) = "";
+    sspostsim(ss) = stpostsim(st);
+    made.push_back(ss);
+    found_in = st;
+    return 1;
+  }
+
+  // The optional argument list after the name. Returns false when a syntax error ended the statement.
+  bool argument_list() {
+    const Token open = peek();
+    if (!ok()) return false;
+    bool listed = false;
+    if (open.kind == 'e') return false;
+    if (open.kind == 'o' && open.text == "(") {
+      zbsnt2(status());
+      listed = true;
+      int count = 0;
+      while (ok()) {
+        ++count;
+        const int expected = expected_set(count);
+        const Token token = zbsnt2(status());
+        if (!ok()) return false;
+        WalkedArguments::Argument argument{'i', 0, 0};
+        const auto offset = [&]() {
+          const Token next = peek();
+          return ok() && next.kind == 'o' && (next.text == "+" || next.text == "-");
+        };
+        if (token.kind == 'n') {
+          const auto on_stack = std::find_if(stack.begin(), stack.end(),
+                                             [&](const ActiveIndex& each) { return icceq2(each.name, token.text); });
+          if (on_stack == stack.end()) {
+            const ModelName model = zbsmcv(token.text, status());
+            if (!ok()) return false;
+            if (model.kind != ' ') {
+              syntax(token, R"( Set Mappings not allowed in %t.)", description());
+              return false;
+            }
+            semantic(token.position, R"( Index is not active (or unknown set mapping).)");
+          }
+          if (count == kMostArguments + 1)
+            semantic(token.position, R"( Number of arguments must not exceed %i.)", kMostArguments);
+          int set = 0;
+          if (count <= kMostArguments && on_stack != stack.end()) {
+            set = on_stack->set;
+            argument.integer = on_stack->index;
+            if (std::any_of(arguments.begin(), arguments.end(), [&](const WalkedArguments::Argument& each) {
+                  return each.kind == 'i' && each.integer == argument.integer;
+                }))
+              semantic(token.position, R"( Repeated indices not allowed here.)");
+          }
+          if (!ok()) return false;
+          if (offset()) {
+            syntax(token, R"( Index offsets not allowed in %t.)", description());
+            return false;
+          }
+          if (!ok()) return false;
+          if (result.object > 0 && set > 0 && expected > 0) {
+            if (set != expected && !zbsmis(set, expected, zbsdec::currentpostsim == 'n', dqinc5::numss)) {
+              semantic(token.position, R"( Expected index "%t" to range over (a subset of) "%t".)",
+                       on_stack->name, dqinc5::stnm(expected));
+            } else if (zbsdec::qvok && coverage == 'a' && set != expected &&
+                       !zbsmis(expected, set, zbsdec::currentpostsim == 'n', dqinc5::numss)) {
+              coverage = 's';
+            }
+          }
+        } else if (token.kind == 'q') {
+          argument.kind = 'e';
+          if (count == kMostArguments + 1)
+            semantic(token.position, R"( Number of arguments must not exceed %i.)", kMostArguments);
+          if (trimmed(token.text).empty())
+            semantic(token.position, R"( Expected an element name between the quotes "".)");
+          if (!ok()) return false;
+          if (offset()) {
+            syntax(token, R"( Integer offset not allowed after set element.)");
+            return false;
+          }
+          if (!ok()) return false;
+          coverage = 's';
+          if (result.object > 0 && expected > 0 && !trimmed(token.text).empty()) {
+            argument.integer = element_in(token, expected, argument.set);
+          }
+        } else {
+          syntax(token, R"( Expecting a set mapping, index or element name.)");
+          return false;
+        }
+        if (!ok()) return false;
+        if (count <= kMostArguments) arguments.push_back(argument);
+        const Token after = zbsnt2(status());
+        if (!ok()) return false;
+        if (after.kind == 'o' && after.text == ",") continue;
+        if (after.kind == 'o' && after.text == ")") break;
+        syntax(after, R"( Expecting ',' or ')' to end an argument.)");
+        return false;
+      }
+      if (!ok()) return false;
+      if (result.object > 0) {
+        const int declared =
+            result.found_kind == 'v' ? dqinc1::vcnind(result.object) : dqinc1::csnind(result.object);
+        if (count != declared)
+          semantic(zbsdec::rdcpos, R"( Expected %i argument(s), but found %i.)", declared, count);
+      }
+      if (count > kMostArguments) return ok();
+    }
+    if (!ok()) return false;
+    if (!zbsdec::qvok) coverage = 's';
+    for (const ActiveIndex& each : stack) {
+      if (std::none_of(arguments.begin(), arguments.end(), [&](const WalkedArguments::Argument& argument) {
+            return argument.kind == 'i' && argument.integer == each.index;
+          })) {
+        std::string padded = each.name;
+        padded.resize(12, ' ');
+        semantic(zbsdec::rdcpos, R"( ALL index '%s' expected in one argument.)", padded);
+        if (!ok()) return false;
+      }
+    }
+    (void)listed;
+    return true;
   }
 
   void location_complete() {
@@ -218,6 +515,11 @@ struct WriteParser {
         }
       }
     } else if (flfm(fl) == 'g') {
+      if (!stack.empty())
+        semantic(zbsdec::rdcpos, R"( No ALL quantifiers are allowed in WRITEs to a GAMS file.)");
+      // The GAMS writer writes whole arrays only: a part would come out whole, or not at all.
+      else if (!arguments.empty())
+        semantic(zbsdec::rdcpos, R"( No arguments are allowed in WRITEs to a GAMS file.)");
       if (zbsdec::dfpostsim == 'y')
         semantic(zbsdec::rdcpos, R"( Writes to a GAMS file are not allowed in the Postsim %t.)",
                  "of a ZUV file");
@@ -242,16 +544,16 @@ struct WriteParser {
     if (token.kind == 'e') return false;
     switch (state) {
       case 1:
-        if (is("(") && !qualifiers) {
+        if (is("(")) {
           zbssrp();
           const Token next = zbsnt2(status());
           const Token comma = ok() ? zbsnt2(status()) : Token{};
           zbsrrp(status());
           if (!ok()) return false;
           if (next.kind == 'n' && icceq2(next.text, "ALL") && comma.kind == 'o' && comma.text == ",") {
-            not_built("zbsgq", status());
-            return false;
+            return quantifier();
           }
+          if (qualifiers) break;
           qualifiers = true;
           state = writing ? 30 : 41;
           return true;
@@ -259,15 +561,13 @@ struct WriteParser {
         if (token.kind != 'n') break;
         name(token);
         if (!ok()) return false;
-        {
-          zbssrp();
-          const Token next = zbsnt2(status());
-          zbsrrp(status());
-          if (!ok()) return false;
-          if (next.kind == 'o' && next.text == "(") {
-            not_built("zbsga", status());
+        if (result.type == 's') {
+          if (!stack.empty()) {
+            syntax(token, R"( No quantifiers are allowed when writing a set.)");
             return false;
           }
+        } else if (!argument_list()) {
+          return false;
         }
         state = writing ? 2 : 7;
         return true;
@@ -375,12 +675,24 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
   ncsrig(ig) = 1;
   csrig(++run.csrig_fill) = parse.number;
   nssbfi = numss;
-  // A statement without quantifiers or arguments names a whole array, or a set.
+  // A statement without arguments names a whole array, or a set.
   InstructionDescription instruction{.type = std::string(kind),
                                      .statement = ig,
                                      .array = parse.variable && !writing ? -parse.number : parse.number,
                                      .variable = parse.variable};
+  for (const int ss : parser.made) {
+    const int st = ssltsn(ss);
+    zbcdst(run.exsun, {.setno = st, .postsim = stpostsim(st), .source = 'f'}, status);
+    if (routine.failed()) return;
+    zbcdss(run.exsun, {.ssno = ss, .postsim = sspostsim(ss), .kind = 'e'}, status);
+    if (routine.failed()) return;
+  }
   WalkedArguments walked;
+  if (!parser.arguments.empty()) {
+    instruction.form = 'c';
+    for (const ActiveIndex& each : parser.stack) walked.active.push_back({each.index, each.set});
+    walked.arguments = parser.arguments;
+  }
   set_argument_ranges(instruction, walked, status);
   if (routine.failed()) return;
   if (writing) {

@@ -50,6 +50,54 @@ class ExtraStatements(unittest.TestCase):
         self.assertEqual([name.strip() for name in out["SREG"].values], Database(example.directory).elements["REGIONS"])
         self.assertIn("VDGA", (example.directory / "extra.dis").read_text())
 
+    def test_a_part_of_a_coefficient_is_written_and_displayed(self):
+        example = ExampleRun(self)
+        elements = Database(example.directory).elements
+        good, other, region = elements["GOODS"][-1], elements["GOODS"][0], elements["REGIONS"][-1]
+        text = (example.directory / "coefficients.cmf").read_text() + (
+            'xfile (new) out "out.har" ;\n'
+            'xfile (new, gams) g "part.gms" ;\n'
+            'xwrite VDGA to file g ;\n'  # a GAMS file takes whole arrays only
+            f'xwrite (all,r,REGIONS) VDGA("{good}",r) to file out header "VDG1" ;\n'
+            f'xwrite VDGA("{other}","{region}") to file out header "VD21" ;\n'
+            f'xdisplay (all,g,GOODS) VDGA(g,"{region}") #one region# ;\n')
+        (example.directory / "extra.cmf").write_text(text)
+        result = example.run("extra.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        out = read_file(example.directory / "out.har")
+        data = read_file(example.directory / "data.har")["VDGA"]
+        goods, regions = elements["GOODS"], elements["REGIONS"]
+
+        def vdga(g, r):  # the first argument runs fastest
+            return data.values[goods.index(g) + len(goods) * regions.index(r)]
+
+        self.assertEqual(out["VDG1"].sizes[:2], (1, len(regions)))
+        self.assertEqual(out["VDG1"].values, [vdga(good, r) for r in regions])
+        self.assertEqual(out["VD21"].values, [vdga(other, region)])
+        gams = (example.directory / "part.gms").read_text().splitlines()
+        self.assertTrue(any(line.startswith("PARAMETER VDGA(GOODS,REGIONS)") for line in gams), gams)
+        self.assertEqual(len([line for line in gams if line.startswith('"')]), len(goods) * len(regions))
+        display = (example.directory / "extra.dis").read_text()
+        self.assertIn(f"Display of the VDGA(GOODS,@{region}) part of", display)
+        self.assertIn("one region", display)
+        shown = display[display.index("one region"):].split()
+        for g in goods:
+            self.assertIn(f"{vdga(g, region):.6f}", shown)
+
+    def test_a_copy_and_a_product_of_sets_read_in_the_run_have_their_elements(self):
+        example, result = self.run_with('xfile (new) out "out.har" ;\n'
+                                        'xset COPY = REGIONS ;\n'
+                                        'xwrite (set) COPY to file out header "SCPY" ;\n'
+                                        'xset PAIRS = GOODS x REGIONS ;\n'
+                                        'xwrite (set) PAIRS to file out header "SPRS" ;\n')
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        out = read_file(example.directory / "out.har")
+        regions = Database(example.directory).elements["REGIONS"]
+        self.assertEqual([name.strip() for name in out["SCPY"].values], regions)
+        goods = Database(example.directory).elements["GOODS"]
+        pairs = [name.strip() for name in out["SPRS"].values]
+        self.assertEqual(len(set(pairs)), len(goods) * len(regions))
+
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")
         self.assertNotEqual(result.returncode, 0)

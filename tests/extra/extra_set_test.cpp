@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <set>
 
 #include "extra/extra.h"
 #include "extra/internal/reader.h"
@@ -120,6 +121,45 @@ TEST(ExtraSets, SizesAndFilesAreRecorded) {
   }
 }
 
+TEST(ExtraSets, ACopyOfASetTakesItsElementsAndIsASubsetBothWays) {
+  SetRun run("xset a (x, y, z) ;\nxset b = a ;");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(dqinc5::numst, 2);
+  EXPECT_EQ(dqinc5::stelst(2), 'f');
+  EXPECT_EQ(dqinc5::szub(2), 3);
+  EXPECT_NE(dqinc5::elad(2), dqinc5::elad(1));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(SetRun::element(dqinc5::elad(2) + k), std::string(1, "xyz"[k]));
+  EXPECT_EQ(dqinc5::stiscn(2), -130);
+  EXPECT_EQ(dqinc5::stisin(2), 1);
+  EXPECT_EQ(dqinc5::stiein(2), 1);
+  ASSERT_EQ(dqinc5::numss, 2);
+  EXPECT_EQ(dqinc5::ssltsn(1), 1);
+  EXPECT_EQ(dqinc5::ssbgsn(1), 2);
+  EXPECT_EQ(dqinc5::ssltsn(2), 2);
+  EXPECT_EQ(dqinc5::ssbgsn(2), 1);
+  EXPECT_TRUE(run.written);
+}
+
+TEST(ExtraSets, AProductOfSetsOfListedElementsHasAllThePairs) {
+  SetRun run("xset a (x, y) ;\nxset b (p, q, r) ;\nxset c = a x b ;");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(dqinc5::numst, 3);
+  EXPECT_EQ(dqinc5::stelst(3), 'f');
+  EXPECT_EQ(dqinc5::szub(3), 6);
+  EXPECT_EQ(dqinc5::sttp(3), 'n');
+  EXPECT_EQ(dqinc5::stiscn(3), -140);
+  EXPECT_EQ(dqinc5::stisin(3), 1);
+  EXPECT_EQ(dqinc5::stiein(3), 2);
+  std::set<std::string> names;
+  for (int k = 0; k < 6; ++k) names.insert(SetRun::element(dqinc5::elad(3) + k));
+  EXPECT_EQ(names.size(), 6u);
+  // The first factor varies fastest.
+  EXPECT_THAT(SetRun::element(dqinc5::elad(3)), HasSubstr("x"));
+  EXPECT_THAT(SetRun::element(dqinc5::elad(3) + 1), HasSubstr("y"));
+  EXPECT_THAT(SetRun::element(dqinc5::elad(3) + 2), HasSubstr("q"));
+  EXPECT_EQ(dqinc5::numss, 0);
+}
+
 TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
   const struct {
     std::string text;
@@ -150,6 +190,17 @@ TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
       {"xset s READ NAMES ;", " Expecting 'ELEMENTS'."},
       {"xset s (a) x ;", R"(Expecting ";" to end a SET statement.)"},
       {"xset (a s (a) ;", R"m(Expecting ")" to end SET qualifier.)m"},
+      {"xset l SIZE 3 ;\nxset s = l ;",
+       " Sets in set equality statements must have element names.\n    But this set 'l' has unknown elements."},
+      {"xset s = nosuch ;", " Unknown set."},
+      {"xset a (x) ;\nxset s = a x ;", "Expecting second set name as part of set product statement."},
+      {"xset a (x) ;\nxset s = a x nosuch ;", " Unknown set."},
+      {"xset s = ; ", "Expecting first set name as part of set complement statement."},
+      {"xset s = (ALL, c, COM: c > 0) ;",
+       " At present, sets defined by a condition are not\n   allowed in \"extra\" statements (that is, those on a "
+       "Command file)."},
+      {"xset (intertemporal) t (t1 - t3) ;\nxset t2 = t ;",
+       " Intertemporal sets are only allowed in SET statements"},
   };
   for (const auto& [text, message] : cases) {
     SetRun run(text);
