@@ -224,7 +224,7 @@ struct SetParser {
         names[duplicate->first_position - 1], duplicate->first_position, duplicate->duplicate_position);
   }
 
-  // After "(" in state 2: an intertemporal specification begins with a stem and "[".
+  // After "(" in state 2: the element list of an intertemporal set begins with a stem and "[".
   bool intertemporal_list_follows() {
     zbssrp();
     const Token stem = zbsnt2(status());
