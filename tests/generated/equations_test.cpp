@@ -13,7 +13,7 @@
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgmnz.h"
 #include "generated/equations/blocks.h"
-#include "tests/generated/model_fixture.h"
+#include "tests/generated/equation_fixture.h"
 #include "tests/support/sandbox.h"
 
 namespace yarv::test {
@@ -22,17 +22,13 @@ namespace {
 using namespace model;
 using Entry = std::tuple<float, int, int>;  // value, row, column
 
-constexpr int kEquations = 210;
-constexpr int kRowsApart = 1000;  // every equation gets this many rows, so that a row names its equation
-constexpr int kColumnsApart = 1000;
-
 int size_over(const std::array<int, 4>& sets) {
   int size = 1;
   for (const int set : sets) size *= set == 0 ? 1 : dqinc5::ssz(set);
   return size;
 }
 
-class Equations : public ModelTest {
+class Equations : public EquationTest {
  protected:
   // REGIONS 2, GOODS 3, PRODUCERS the goods and one capital good, SUPPLIES three endowments, then the producers.
   Equations() {
@@ -82,27 +78,6 @@ class Equations : public ModelTest {
     zgmnz::eqnz = 0;
     context.axsun = open_unit(build_path("yarv.axs"), "old", "unformatted");
     posfil(context.axsun, "BEQS", status);
-  }
-
-  // 1, 2, 3, ... over the array, continuing from `value`.
-  template <std::size_t Rank>
-  static void fill_distinct(Array<float, Rank>& array, int& value) {
-    for (float& element : array) element = static_cast<float>(++value);
-  }
-
-  static void describe_system() {
-    using namespace dqinc1;
-    numeq = kEquations;
-    rowbf = Array<int>(numeq);
-    for (int e = 1; e <= numeq; ++e) rowbf(e) = (e - 1) * kRowsApart;
-    ncp = colbf = Array<int>(numvc);
-    for (const StoredArray& array : variable_arrays) {
-      int components = 1;
-      for (const int set : array.sets) components *= set == kOneElement ? 1 : dqinc5::ssz(set);
-      ncp(array.number) = components;
-    }
-    for (int v = 1; v <= numvc; ++v) colbf(v) = (v - 1) * kColumnsApart;
-    smnd = filled(numvc, 'y');
   }
 
   std::vector<Entry> stored() const {

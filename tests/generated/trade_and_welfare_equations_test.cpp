@@ -10,7 +10,7 @@
 #include "frame/common/zgmnz.h"
 #include "generated/equations/blocks.h"
 #include "generated/equations/equations.h"
-#include "tests/generated/model_fixture.h"
+#include "tests/generated/equation_fixture.h"
 #include "tests/support/sandbox.h"
 
 namespace yarv::test {
@@ -18,10 +18,6 @@ namespace {
 
 using namespace model;
 using Entry = std::tuple<float, int, int>;  // value, row in the equation, column in the variable
-
-constexpr int kEquations = 210;
-constexpr int kRowsApart = 1000;  // every equation gets this many rows, so that a row names its equation
-constexpr int kColumnsApart = 1000;
 
 // The groups of this test, from 17 on, by their drivers' names.
 bool is_own(const equation::Group& group) { return group.driver >= "M00017"; }
@@ -34,7 +30,7 @@ std::vector<const equation::Group*> own_groups() {
   return groups;
 }
 
-class TradeAndWelfare : public ModelTest {
+class TradeAndWelfare : public EquationTest {
  protected:
   // REGIONS 2, GOODS 3 (the first a margin, the others not), PRODUCERS the goods and a capital good, SUPPLIES three
   // endowments and then the producers, the third endowment sluggish; every other subset map is the identity.
@@ -96,26 +92,6 @@ class TradeAndWelfare : public ModelTest {
     zgmnz::eqnz = 0;
     context.axsun = open_unit(build_path("yarv.axs"), "old", "unformatted");
     posfil(context.axsun, "BEQS", status);
-  }
-
-  template <std::size_t Rank>
-  static void fill_distinct(Array<float, Rank>& array, int& value) {
-    for (float& element : array) element = static_cast<float>(++value);
-  }
-
-  static void describe_system() {
-    using namespace dqinc1;
-    numeq = kEquations;
-    rowbf = Array<int>(numeq);
-    for (int e = 1; e <= numeq; ++e) rowbf(e) = (e - 1) * kRowsApart;
-    ncp = colbf = Array<int>(numvc);
-    for (const StoredArray& array : variable_arrays) {
-      int components = 1;
-      for (const int set : array.sets) components *= set == kOneElement ? 1 : dqinc5::ssz(set);
-      ncp(array.number) = components;
-    }
-    for (int v = 1; v <= numvc; ++v) colbf(v) = (v - 1) * kColumnsApart;
-    smnd = filled(numvc, 'y');
   }
 
   // The groups before 17 only step over their records; they are tested in equations_test.cpp.
