@@ -98,9 +98,10 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    TerminalShockRun run(c.file.empty() ? "f\n2\nq\ny\nn\nn\nf\nmissing.txt\n"
-                                        : "f\n2\nq\ny\nn\nn\nf\nq.txt\ny\n7\n");
-    if (!c.file.empty()) write_file("q.txt", c.file);
+    const std::string shock_file = testing::TempDir() + "terminal_shocks_q.txt";
+    TerminalShockRun run(c.file.empty() ? std::string("f\n2\nq\ny\nn\nn\nf\nmissing.txt\n")
+                                        : "f\n2\nq\ny\nn\nn\nf\n" + shock_file + "\ny\n7\n");
+    if (!c.file.empty()) write_file(shock_file, c.file);
     run.read_shocks();
     EXPECT_EQ(run.status.text(), c.error) << run.terminal();
     EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
