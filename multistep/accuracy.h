@@ -23,9 +23,10 @@ struct AccuracyVerdict {
 };
 
 // Under automatic accuracy: accepts the subinterval and sets up the next, or shortens it for another attempt.
-// `usable` is false when the attempt gave no results that can be judged.
-AccuracyVerdict zgacok(int attempt, bool usable, const AccuracySettings& settings, ForcedRejections& forced,
-                       SubintervalFractions& fractions, Status& status);
+// `usable` is false when the attempt gave no results that can be judged. The method "path" is judged by the
+// caller, who passes its verdict as `accepted`; the other methods ignore that flag.
+AccuracyVerdict zgacok(int attempt, bool usable, bool accepted, const AccuracySettings& settings,
+                       ForcedRejections& forced, SubintervalFractions& fractions, Status& status);
 
 // The accuracy faces of a subinterval ("endint") or of a run that was let finish ("veryend").
 void zgface(std::string_view action, Status& status);

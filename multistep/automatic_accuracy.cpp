@@ -38,7 +38,7 @@ float accuracy_of(const AccuracySettings& settings) {
   return total == 0.0f ? 100.0f : 100.0f * good / total;
 }
 
-bool settings_usable(const AccuracySettings& settings, const Routine& routine) {
+bool settings_usable(const AccuracySettings& settings, bool path, const Routine& routine) {
   if (settings.criterion != 'd' && settings.criterion != 's' && settings.criterion != 'b') {
     routine.internal_error("E-Unexpected accuracy criterion");
     return false;
@@ -53,8 +53,9 @@ bool settings_usable(const AccuracySettings& settings, const Routine& routine) {
     if (!routine.status().failed()) routine.fail("E-Unexpected Min subinterval length");
     return false;
   }
-  // The counts that the accuracy is measured on come only from the extrapolation of three calculations.
-  if (zgpf1.nmstsl != 3) {
+  // The counts that the accuracy is measured on come only from the extrapolation of three calculations; the
+  // method "path" is judged by the main program and does one calculation.
+  if (!path && zgpf1.nmstsl != 3) {
     routine.say(R"(\n \%\% Automatic accuracy needs three multi-step calculations\x\n  in each subinterval, but this run does %i.)",
                 zgpf1.nmstsl);
     if (!routine.status().failed()) routine.fail("E-Automatic accuracy needs 3 multi-step calculations");
@@ -87,13 +88,14 @@ void cut_back_xac_file(bool usable, bool reduced, double length, const Routine& 
   routine.say_to('f', zgun1.slxun, R"( [Next subinterval was redone. Subinterval %s to %r.]\n)", "length reduced", length);
 }
 
-AccuracyVerdict reject(bool usable, float accuracy, float old_length, const AccuracySettings& settings,
+// `measured`: an accuracy was measured for the attempt (its results were usable and the method is not "path").
+AccuracyVerdict reject(bool measured, bool path, float accuracy, float old_length, const AccuracySettings& settings,
                        SubintervalFractions& fractions, const Routine& routine) {
   AccuracyVerdict verdict;
   const float minimum = settings.minimum_subinterval_length;
   if (!(minimum < old_length)) {
     if (settings.minimum_subinterval_fails == 's') {
-      if (usable) say_not_sufficient(accuracy, routine);
+      if (measured) say_not_sufficient(accuracy, routine);
       routine.say(" [Have completed about %r percent of the simulation.]", static_cast<float>(100.0 * fractions.done));
       routine.say(R"(\n \%\% Stopping since this subinterval not ok yet it has\x\n  minimum allowed length.\n%s)",
                   "  (Does this simulation really have a solution?)");
@@ -112,21 +114,22 @@ AccuracyVerdict reject(bool usable, float accuracy, float old_length, const Accu
     return verdict;
   }
   double length = 0.6000000238418579 * fractions.length;
-  if (usable) {
+  if (measured) {
     length = fractions.length / 2.5;
     const double by_accuracy = static_cast<double>(accuracy / settings.percent) * fractions.length / 1.5;
     if (!std::isnan(by_accuracy)) length = std::max(length, by_accuracy);
   }
   if (minimum >= static_cast<float>(length)) length = minimum;
-  if (usable) say_not_sufficient(accuracy, routine);
+  if (measured) say_not_sufficient(accuracy, routine);
   const bool reduced = old_length > static_cast<float>(length);
   if (reduced) routine.say(" Reducing subinterval length from %r to %r.", old_length, static_cast<float>(length));
   routine.say(" [Have completed about %r percent of the simulation.]", static_cast<float>(100.0 * fractions.done));
   if (routine.failed()) return verdict;
   fractions.length = length;
   fractions.end = fractions.done + length;
+  if (path) return verdict;  // the main program keeps the results of the method "path"
   std::copy_n(dqinc5::pndsol.begin(), dqinc5::tbcol, dqinc5::endsol.begin());
-  if (zglg1.xac_open && !zgdebg::debg(75)) cut_back_xac_file(usable, reduced, length, routine);
+  if (zglg1.xac_open && !zgdebg::debg(75)) cut_back_xac_file(measured, reduced, length, routine);
   return verdict;
 }
 
@@ -152,7 +155,7 @@ void log_acceptance(double done, const Routine& routine) {
   close_and_free(unit, "keep", status.failed() ? closing : status);
 }
 
-void accept(float old_length, SubintervalFractions& fractions, const Routine& routine) {
+void accept(bool path, float old_length, SubintervalFractions& fractions, const Routine& routine) {
   // The end of the simulation is 1 exactly, not short of it by the rounding of the lengths.
   fractions.done = fractions.end >= kComplete ? 1.0 : fractions.end;
   const double done = fractions.done;
@@ -174,7 +177,7 @@ void accept(float old_length, SubintervalFractions& fractions, const Routine& ro
   } else if (fractions.length > static_cast<double>(old_length)) {
     routine.say(" Increasing subinterval length from %r to %r.", old_length, static_cast<float>(fractions.length));
   }
-  if (routine.failed()) return;
+  if (routine.failed() || path) return;
   if (zglg1.ens_open && zglg1.pns_open) {
     keep_restart_point(routine.status());
     routine.trace();
@@ -183,17 +186,33 @@ void accept(float old_length, SubintervalFractions& fractions, const Routine& ro
   }
 }
 
+// The method "path" takes the main program's verdict: an accepted subinterval lengthens the next by a fifth, a
+// rejected one is redone at 0.6 of its length; no accuracy is measured and the result copies stay as they are.
+AccuracyVerdict judged_by_caller(bool accepted, float old_length, const AccuracySettings& settings,
+                                 SubintervalFractions& fractions, const Routine& routine) {
+  AccuracyVerdict verdict;
+  if (accepted) {
+    fractions.length *= 1.2000000476837158;
+    verdict.accepted = true;
+  } else {
+    verdict = reject(false, true, 0.0f, old_length, settings, fractions, routine);
+  }
+  if (routine.failed()) return {};
+  if (verdict.accepted) accept(true, old_length, fractions, routine);
+  multistep::xac_cut::forget();
+  if (routine.failed()) return {};
+  return verdict;
+}
+
 }  // namespace
 
-AccuracyVerdict zgacok(int attempt, bool usable, const AccuracySettings& settings, ForcedRejections& forced,
-                       SubintervalFractions& fractions, Status& status) {
+AccuracyVerdict zgacok(int attempt, bool usable, bool accepted, const AccuracySettings& settings,
+                       ForcedRejections& forced, SubintervalFractions& fractions, Status& status) {
   const Routine routine("ZGACOK", status);
-  if (dqinc1::method.trimmed() == "path") {
-    not_built("zgacok (the path method)", status);
-    return {};
-  }
-  if (!settings_usable(settings, routine)) return {};
+  const bool path = dqinc1::method.trimmed() == "path";
+  if (!settings_usable(settings, path, routine)) return {};
   const auto old_length = static_cast<float>(fractions.length);
+  if (path) return judged_by_caller(accepted, old_length, settings, fractions, routine);
   const float required = settings.percent;
   const float accuracy = usable ? accuracy_of(settings) : 0.0f;
   AccuracyVerdict verdict;
@@ -230,7 +249,7 @@ AccuracyVerdict zgacok(int attempt, bool usable, const AccuracySettings& setting
   if (routine.failed()) return {};
 
   if (!verdict.accepted) {
-    verdict = reject(usable, accuracy, old_length, settings, fractions, routine);
+    verdict = reject(usable, false, accuracy, old_length, settings, fractions, routine);
   } else {
     routine.say(R"(\n Accuracy for subinterval %i is sufficient - \xaccuracy was %r percent.)", zgpf1.ksint, accuracy);
     const float excess = accuracy - required;
@@ -240,7 +259,7 @@ AccuracyVerdict zgacok(int attempt, bool usable, const AccuracySettings& setting
     if (required == 100.0f) fractions.length *= 1.0199999809265137;
   }
   if (routine.failed()) return {};
-  if (verdict.accepted) accept(old_length, fractions, routine);
+  if (verdict.accepted) accept(false, old_length, fractions, routine);
   multistep::xac_cut::forget();
   if (routine.failed()) return {};
   return verdict;

@@ -62,7 +62,8 @@ void judge_accuracy(Run& run) {
   }
   if (zgrcw1.automatic_accuracy) {
     const bool usable = run.context.range.in_range && run.attempt.states_usable && !zgsin1.singular;
-    YARV_CALL(run.attempt.verdict = zgacok(run.context.kattmp, usable, run.setup.accuracy,
+    // A subinterval of the method "path" is accepted when its results can be used.
+    YARV_CALL(run.attempt.verdict = zgacok(run.context.kattmp, usable, usable, run.setup.accuracy,
                                            run.command_line.forced_rejections, fractions, errmes));
   } else if (!orsng.modified) {
     fractions.done = fractions.end;

@@ -44,7 +44,7 @@ class AutomaticAccuracy : public ResultsTest {
   }
 
   AccuracyVerdict judge(bool usable = true) {
-    return zgacok(++attempt, usable, settings, forced, fractions, status);
+    return zgacok(++attempt, usable, false, settings, forced, fractions, status);
   }
 
   static std::string file_text(const std::string& name) {
@@ -167,6 +167,48 @@ TEST_F(AutomaticAccuracy, TheTestSwitchesForceOneRejectionEach) {
   EXPECT_THAT(take_terminal(), HasSubstr("deemed not sufficiently accurate (command line)"));
 }
 
+// The method "path" does one calculation and is judged by the caller: the subinterval grows by a fifth or is
+// redone at 0.6 of its length, and neither the accuracy counts nor the result copies nor the report are touched.
+TEST_F(AutomaticAccuracy, ThePathMethodTakesTheCallersVerdict) {
+  struct Case {
+    bool accepted;
+    double length;  // of the attempt, from done = 0.2
+    bool accepted_after;
+    bool must_stop;
+    double next_length;
+    std::string said;
+  };
+  for (const Case& c : {Case{true, 0.25, true, false, 0.25 * 1.2000000476837158, "Increasing subinterval length"},
+                        Case{true, 0.75, true, false, 0.05, "(hopefully the last subinterval)"},
+                        Case{false, 0.25, false, false, 0.25 * 0.6000000238418579, "Reducing subinterval length"},
+                        Case{false, 0.01, false, true, 0.01, "Stopping since this subinterval not ok"}}) {
+    SCOPED_TRACE(c.said);
+    dqinc1::method = "path";
+    zgpf1.nmstsl = 1;
+    zgun1.slxun = open_unit("path.xac", "new");
+    zglg1.xac_open = true;
+    Routine routine("TEST", status);
+    ASSERT_TRUE(write_line(zgun1.slxun, " ---> EXTRAPOLATION RESULTS for SUBINTERVAL number 1.", routine));
+    solution_accuracy(0);  // would be rejected if it were measured
+    fractions = {.done = 0.2, .length = c.length, .end = 0.2 + c.length};
+    const AccuracyVerdict verdict = zgacok(1, true, c.accepted, settings, forced, fractions, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(verdict.accepted, c.accepted_after);
+    EXPECT_EQ(verdict.must_stop, c.must_stop);
+    EXPECT_THAT(fractions.length, DoubleNear(c.next_length, 1e-12));
+    EXPECT_THAT(fractions.done, DoubleNear(c.accepted ? 0.2 + c.length : 0.2, 1e-12));
+    EXPECT_THAT(dqinc5::pndsol.slice(1, kComponents), ::testing::Each(FloatEq(1.0f)));
+    EXPECT_THAT(dqinc5::endsol.slice(1, kComponents), ::testing::Each(FloatEq(2.0f)));
+    const std::string out = take_terminal();
+    EXPECT_THAT(out, HasSubstr(c.said));
+    EXPECT_THAT(out, ::testing::Not(HasSubstr("accuracy was")));
+    Status closing;
+    clseq(zgun1.slxun, "keep", closing);
+    zglg1.xac_open = false;
+    EXPECT_EQ(file_text("path.xac"), " ---> EXTRAPOLATION RESULTS for SUBINTERVAL number 1.\n");
+  }
+}
+
 TEST_F(AutomaticAccuracy, RefusesSettingsItCannotJudgeBy) {
   struct Case {
     int calculations;
@@ -184,7 +226,7 @@ TEST_F(AutomaticAccuracy, RefusesSettingsItCannotJudgeBy) {
     settings.percent = c.percent;
     settings.minimum_subinterval_length = c.minimum;
     const SubintervalFractions before = fractions;
-    zgacok(1, true, settings, forced, fractions, result);
+    zgacok(1, true, false, settings, forced, fractions, result);
     EXPECT_EQ(result.text(), c.reason);
     EXPECT_EQ(fractions.done, before.done);
   }
