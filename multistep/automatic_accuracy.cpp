@@ -1,5 +1,6 @@
 // Automatic accuracy: after each attempt of a subinterval, accept it and set the length of the next, or
 // shorten it for another attempt, by the share of its results that agree to the required number of figures.
+#include <algorithm>
 #include <cmath>
 
 #include "datafiles/datafiles.h"
@@ -120,6 +121,9 @@ AccuracyVerdict reject(bool measured, bool path, float accuracy, float old_lengt
     if (!std::isnan(by_accuracy)) length = std::max(length, by_accuracy);
   }
   if (minimum >= static_cast<float>(length)) length = minimum;
+  // A rejection forced on a subinterval far more accurate than required can come out longer than the attempt;
+  // it may not reach past the end of the simulation, whose shocks would then be overshot.
+  length = std::min(length, 1.0 - fractions.done);
   if (measured) say_not_sufficient(accuracy, routine);
   const bool reduced = old_length > static_cast<float>(length);
   if (reduced) routine.say(" Reducing subinterval length from %r to %r.", old_length, static_cast<float>(length));

@@ -1,9 +1,12 @@
-"""The tariff-cut example under automatic accuracy, with a rejection forced from the command line."""
+"""The tariff-cut example under automatic accuracy: a rejection forced from the command line, the agreement of
+its results with many fixed steps, and a redone subinterval that leaves no trace."""
 
 import re
 import unittest
 
 from example_run import ExampleRun
+from header_array import RealArray, read_file
+from solution_results import Solution
 
 
 class AutomaticAccuracy(unittest.TestCase):
@@ -36,6 +39,147 @@ class AutomaticAccuracy(unittest.TestCase):
         self.assertEqual(report.count("Gragg's Method."), 1)
         self.assertLess(report.index("[Next subinterval was redone. Subinterval length reduced to 0.41666666.]"),
                         report.index("Gragg's Method."))
+
+
+TARIFF_CUT = 'shock t_import_src("good1","region1","region2") = -1 ;'
+
+
+def with_statements(text, shock_to, statements):
+    """The tariff-cut Command file with the statements in place of its steps statement (which they keep unless
+    they hold one of their own) and the tariff cut made deeper."""
+    steps = [] if any(line.startswith("steps =") for line in statements) else ["steps = 2 4 6 ;"]
+    text = text.replace("steps = 2 4 6 ;\n", "".join(f"{line}\n" for line in [*steps, *statements]))
+    return text.replace(TARIFF_CUT, TARIFF_CUT.replace("= -1 ;", f"= {shock_to} ;"))
+
+
+class Simulations:
+    """Runs of the tariff-cut example on the small database, each under a Command file of its own."""
+
+    def __init__(self, test):
+        self.test = test
+        self.example = ExampleRun(test, "small")
+        self.directory = self.example.directory
+        self.base = (self.directory / "tariff_cut.cmf").read_text()
+
+    def run(self, name, shock_to, *statements, options=()):
+        (self.directory / f"{name}.cmf").write_text(with_statements(self.base, shock_to, statements))
+        result = self.example.run(f"{name}.cmf", options)
+        self.test.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.test.assertIn("(Now have completed the whole simulation.)" if "automatic accuracy = yes ;" in statements
+                           else "SUMMARY OF CONVERGENCE RESULTS", result.stdout)
+        return result.stdout, Solution(self.directory / f"{name}.sl4"), read_file(self.directory /
+                                                                                 f"{name}-updated.har")
+
+
+def results(solution):
+    return {(name, component): value for name, rows in solution.results.items() for component, value in rows}
+
+
+def updated_values(headers, initial):
+    """The values of the updated data that the simulation moved, by header and position."""
+    return {(name, k): value for name, header in headers.items() if isinstance(header, RealArray)
+            for k, (value, before) in enumerate(zip(header.values, initial[name].values)) if value != before}
+
+
+def agreeing_share(values, reference, figures):
+    """The share of the reference's values that `values` match to the figures: the difference under 5 units of the
+    last figure, as the program counts figures of agreement. Results of at most 1e-5 count as zero there and are
+    left out."""
+    judged = [key for key, exact in reference.items() if abs(exact) > 1e-5]
+    good = sum(abs(values[key] - reference[key]) < 5 * 10.0 ** -figures * abs(reference[key]) for key in judged)
+    return good / len(judged), len(judged)
+
+
+AUTOMATIC = "automatic accuracy = yes ;"
+# A fixed-step Gragg run of many steps, extrapolated, is the reference; a run of twice as many steps checks it.
+REFERENCE_STEPS = ("steps = 20 30 40 ;", "steps = 40 60 80 ;")
+
+
+class AgreementWithManySteps(unittest.TestCase):
+    """Automatic accuracy accepts a subinterval when the given percentage of the values it judges (the updated data,
+    the results or both) agree to the given figures; so the whole simulation's values should agree as well with
+    a Gragg run of many steps, in that share at least. No value may stray far either: every result stays within 3
+    figures of the reference, or 1e-5 of the largest result."""
+
+    def test_automatic_accuracy_agrees_with_a_gragg_run_of_many_steps(self):
+        simulations = Simulations(self)
+        initial = read_file(simulations.directory / "data.har")
+        references = {}
+        for shock_to in (-1, -50):
+            _, solution, data = simulations.run(f"reference{-shock_to}", shock_to, REFERENCE_STEPS[0])
+            _, finer, finer_data = simulations.run(f"finer{-shock_to}", shock_to, REFERENCE_STEPS[1])
+            references[shock_to] = (results(solution), updated_values(data, initial), results(finer),
+                                    updated_values(finer_data, initial))
+        # criterion, figures, percent, shock: the example's own shock and a deeper cut that forces a redo
+        cases = (("data", 4, 80, -1, False), ("data", 4, 80, -50, True), ("solution", 5, 90, -50, True),
+                 ("both", 5, 95, -50, True))
+        for criterion, figures, percent, shock_to, redone in cases:
+            with self.subTest(criterion=criterion, figures=figures, percent=percent, shock=shock_to):
+                output, solution, data = simulations.run(
+                    "automatic", shock_to, AUTOMATIC, f"accuracy criterion = {criterion} ;",
+                    f"accuracy figures = {figures} ;", f"accuracy percent = {percent} ;")
+                self.assertEqual("+++>  Redoing subinterval number" in output, redone)
+                self.assertNotIn("Warning", output)
+                values, data = results(solution), updated_values(data, initial)
+                reference, reference_data, finer, finer_data = references[shock_to]
+                self.assertEqual(values.keys(), reference.keys())
+                self.assertEqual(data.keys(), reference_data.keys())
+                judged = {"data": [(data, reference_data, finer_data)], "solution": [(values, reference, finer)],
+                          "both": [(data, reference_data, finer_data), (values, reference, finer)]}[criterion]
+                for mine, exact, finer_values in judged:
+                    # The reference itself meets what is asked, by its agreement with the finer run.
+                    self.assertGreaterEqual(agreeing_share(exact, finer_values, figures)[0], percent / 100)
+                    share, count = agreeing_share(mine, exact, figures)
+                    self.assertGreater(count, 500)
+                    self.assertGreaterEqual(share, percent / 100)
+                largest = max(abs(value) for value in reference.values())
+                self.assertGreater(largest, 1.0)
+                for key, exact in reference.items():
+                    self.assertAlmostEqual(values[key], exact, delta=5e-3 * abs(exact) + 1e-5 * largest, msg=key)
+
+
+class RedoneSubinterval(unittest.TestCase):
+    def test_a_redone_subinterval_leaves_the_results_of_a_run_that_never_failed(self):
+        # shock, settings of both runs, those of the run that redoes and of the one that does not, the options of
+        # the first, the line that shows the redo, the agreement asked for (relative, and of the largest result)
+        at_minimum = (AUTOMATIC, "accuracy figures = 5 ;", "accuracy percent = 100 ;",
+                      "minimum subinterval length = 0.25 ;", "minimum subinterval fails = continue ;")
+        cases = (
+            # The deep cut fails at half the simulation and is redone at the minimum length, a quarter, at which a
+            # run of four subintervals begins and goes on. The redo starts from the union of the sparsity patterns
+            # met so far and so pivots differently: the results agree to the rounding of single precision.
+            (-50, at_minimum, ("subintervals = 2 ;",), ("subintervals = 4 ;",), (),
+             "Reducing subinterval length from 0.50000000 to 0.25000000.", 1e-6, 1e-9),
+            # The last subinterval, forced to fail far more accurate than asked, is redone at the same length and
+            # compounds onto the same cumulative results as before: exactly the results of a run without it.
+            (-1, (AUTOMATIC, "accuracy percent = 50 ;"), (), (), ("-aafllast",),
+             "(would have been the last) deemed", 0.0, 0.0),
+        )
+        for shock_to, settings, redoing, straight_settings, options, shown, relative, absolute in cases:
+            with self.subTest(shown=shown):
+                simulations = Simulations(self)
+                redone_output, redone, redone_data = simulations.run("redone", shock_to, *settings, *redoing,
+                                                                     options=options)
+                output, straight, straight_data = simulations.run("straight", shock_to, *settings,
+                                                                  *straight_settings)
+                self.assertIn(shown, redone_output)
+                self.assertEqual(redone_output.count("+++>  Redoing subinterval number"), 1)
+                self.assertNotIn("Redoing", output)
+                self.assertEqual(*((simulations.directory / f"{name}.aal").read_text().count("Subinterval")
+                                   for name in ("redone", "straight")))
+                redone, straight = results(redone), results(straight)
+                largest = max(abs(value) for value in straight.values())
+                self.assertGreater(largest, 1.0)
+                self.assertEqual(redone.keys(), straight.keys())
+                for key, value in straight.items():
+                    self.assertAlmostEqual(redone[key], value, delta=relative * abs(value) + absolute * largest,
+                                           msg=key)
+                self.assertEqual(redone_data.keys(), straight_data.keys())
+                for name, header in straight_data.items():
+                    if isinstance(header, RealArray):
+                        for k, value in enumerate(header.values):
+                            self.assertAlmostEqual(redone_data[name].values[k], value, delta=relative * abs(value),
+                                                   msg=name)
 
 
 if __name__ == "__main__":

@@ -167,6 +167,22 @@ TEST_F(AutomaticAccuracy, TheTestSwitchesForceOneRejectionEach) {
   EXPECT_THAT(take_terminal(), HasSubstr("deemed not sufficiently accurate (command line)"));
 }
 
+// Forced on a subinterval twice as accurate as required, a rejection would lengthen the last subinterval past the
+// end of the simulation; it is redone at what is left of it.
+TEST_F(AutomaticAccuracy, AForcedRejectionOfTheLastSubintervalDoesNotReachPastTheEnd) {
+  solution_accuracy(10);
+  settings.percent = 50.0f;
+  forced.last_subinterval = true;
+  fractions = {.done = 0.5, .length = 0.5, .end = 1.0};
+  const AccuracyVerdict verdict = judge();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_FALSE(verdict.accepted);
+  EXPECT_DOUBLE_EQ(fractions.done, 0.5);
+  EXPECT_DOUBLE_EQ(fractions.length, 0.5);
+  EXPECT_DOUBLE_EQ(fractions.end, 1.0);
+  EXPECT_THAT(take_terminal(), ::testing::Not(HasSubstr("Reducing subinterval length")));
+}
+
 // The method "path" does one calculation and is judged by the caller: the subinterval grows by a fifth or is
 // redone at 0.6 of its length, and neither the accuracy counts nor the result copies nor the report are touched.
 TEST_F(AutomaticAccuracy, ThePathMethodTakesTheCallersVerdict) {
