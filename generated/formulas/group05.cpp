@@ -483,6 +483,10 @@ constexpr Step kSteps[] = {
   RangeCheck{65},  // SUBSTITUTION
   RangeCheck{82},  // RETURN_FLEX
   RangeCheck{104},  // TRANSFORM
+  RangeCheck{7},  // IS_SLUGGISH GE
+  RangeCheck{7},  // IS_SLUGGISH LE
+  RangeCheck{83},  // INVEST_RULE GE
+  RangeCheck{83},  // INVEST_RULE LE
 };
 
 }  // namespace

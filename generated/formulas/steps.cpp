@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "exprs/exprs.h"
 #include "files/files.h"
@@ -77,9 +78,14 @@ class StepRunner {
     if (!zgpostsim1.postsimpass2 && !zgpostsim1.postsimpass3) dqinc1::zdzval = setting.value;
   }
 
+  // An integer coefficient is checked on its values as reals: exact up to 2**24, and beyond that still on the same
+  // side of any bound a model gives an integer.
   void operator()(const RangeCheck& check) {
     const ModelArray array = yarv_c3::ssctp(check.csno, status_);
-    if (!status_.failed()) zgpcuv(context_, array.reals, status_);
+    if (status_.failed()) return;
+    if (!array.integer) return zgpcuv(context_, array.reals, status_);
+    const std::vector<float> values(array.integers.begin(), array.integers.end());
+    zgpcuv(context_, values, status_);
   }
 
  private:

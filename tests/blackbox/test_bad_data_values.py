@@ -26,7 +26,12 @@ class BadDataValues(unittest.TestCase):
     def test_parameters_outside_the_range_of_their_role(self):
         cases = (("TRAN", 0, 2.0, 'TRANSFORM("land")=2.0000000', "TRANSFORM LE 0"),
                  ("SHOM", 1, -1.0, "SIGMA_HOME(", "SIGMA_HOME GE 0"),
-                 ("RETF", 0, 0.0, "RETURN_FLEX(", "RETURN_FLEX GT 0"))
+                 ("RETF", 0, 0.0, "RETURN_FLEX(", "RETURN_FLEX GT 0"),
+                 # roles marked 1 or 0: a sluggish or mobile endowment, and the two rules of investment
+                 ("SLUG", 1, -1, 'IS_SLUGGISH("labour")=-1.0000000', "IS_SLUGGISH GE 0"),
+                 ("SLUG", 0, 2, 'IS_SLUGGISH("land")=2.0000000', "IS_SLUGGISH LE 1"),
+                 ("RULE", 0, 2, "INVEST_RULE=2.0000000", "INVEST_RULE LE 1"),
+                 ("RULE", 0, -1, "INVEST_RULE=-1.0000000", "INVEST_RULE GE 0"))
         for header, position, value, element, test in cases:
             for fatal in (False, True):
                 with self.subTest(header=header, fatal=fatal):

@@ -42,7 +42,7 @@ class Statements(unittest.TestCase):
 
         self.assertEqual(counts(Formula), [5, 41, 41, 41, 24, 50, 50, 50, 50, 9])
         self.assertEqual(counts(Read), [18, 9, 9, 9, 3, 0, 0, 0, 0, 0])
-        self.assertEqual(counts(RangeCheck), [0, 0, 0, 0, 31, 0, 0, 0, 0, 0])  # 23 flows, 8 parameters
+        self.assertEqual(counts(RangeCheck), [0, 0, 0, 0, 35, 0, 0, 0, 0, 0])  # 23 flows, 12 of parameters
 
     def test_statements_routines_and_lines_ascend(self):
         numbers = [s.number for s in MODEL.statements() if hasattr(s, "number")]

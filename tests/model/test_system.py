@@ -57,7 +57,13 @@ class Structure(unittest.TestCase):
 class Choices(unittest.TestCase):
     def test_everything_left_open_is_chosen(self):
         self.assertCountEqual(CHOICES.elements, MODEL.sets)
-        self.assertCountEqual(CHOICES.bounds, [check.coefficient for check in MODEL.statements(RangeCheck)])
+        checks = list(MODEL.statements(RangeCheck))
+        self.assertCountEqual([*CHOICES.bounds, *CHOICES.upper_bounds], [check.coefficient for check in checks])
+        # A check names its relation where the coefficient has two bounds, and the two checks name both.
+        self.assertCountEqual([(c, b.relation) for bounds in (CHOICES.bounds, CHOICES.upper_bounds)
+                               for c, b in bounds.items()],
+                              [(check.coefficient, CHOICES.bound(check.coefficient, check.relation).relation)
+                               for check in checks])
         self.assertEqual({c: place.file is None for c, place in CHOICES.reads.items()},
                          {read.coefficient: read.follows_initial_formula for read in MODEL.statements(Read)})
 
@@ -72,10 +78,13 @@ class Choices(unittest.TestCase):
     def test_faults_are_refused_with_their_place(self):
         for line, complaint in (("read VDGA NOSUCH VDGA", "unknown file"), ("read VDGA DATA SAVE", "used twice"),
                                 ("read SAVE DATA OTHR", "second choice"), ("bound EQ 0 SAVE", "not a choice"),
-                                ("change-variables zz*", "no variable matches")):
+                                ("change-variables zz*", "no variable matches"),
+                                # a range has one lower and one upper bound, and only on values that are not updated
+                                ("bound GE 0 SAVE\nbound GT 0 SAVE", "second choice"),
+                                ("bound LE 1 SAVE\nbound GE 0 SAVE", "range of two bounds for SAVE")):
             with self.subTest(line), tempfile.TemporaryDirectory() as directory:
                 Path(directory, "choices.txt").write_text(f"file DATA\nread SAVE DATA SAVE\n{line}\n")
-                with self.assertRaisesRegex(DescriptionError, f"choices.txt:3: .*{complaint}"):
+                with self.assertRaisesRegex(DescriptionError, f"choices.txt:{3 + line.count(chr(10))}: .*{complaint}"):
                     load_choices(MODEL, Path(directory))
 
 

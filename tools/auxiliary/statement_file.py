@@ -39,7 +39,7 @@ def _records(statement, description):
         case Formula() | Assertion() | SetFormula():
             return string_records(stored_form(statement, description.index_names), 4)
         case RangeCheck():
-            return tagged(b"cv"), _range_check_record(statement.coefficient, description)
+            return tagged(b"cv"), _range_check_record(statement, description)
         case ZeroDivideDefault():
             return ()
     raise TypeError(f"no records are defined for {statement}")
@@ -96,8 +96,9 @@ def _read_record(read, description):
     )
 
 
-def _range_check_record(coefficient, description):
-    bound = description.choices.bounds[coefficient]
+def _range_check_record(statement, description):
+    coefficient = statement.coefficient
+    bound = description.choices.bound(coefficient, statement.relation)
     return tagged(
         b"s", text(bound.relation, 2), text(bound.value, 20),  # of the initial values
         ints(coefficient.number), _arguments(coefficient), text(coefficient.name, 12), ints(False),

@@ -32,8 +32,9 @@ def _steps(statement: Statement, model: Model) -> list[str]:
             return [f"DataStatement{{}},  // read {statement.coefficient.name}"]
         case ZeroDivideDefault():
             return [f"ZeroByZeroDefault{{{statement.value!r}f}},"]
-        case RangeCheck(coefficient=coefficient):
-            return [f"RangeCheck{{{coefficient.number}}},  // {coefficient.name}"]
+        case RangeCheck(coefficient=coefficient, relation=relation):
+            checked = f"{coefficient.name} {relation}" if relation else coefficient.name
+            return [f"RangeCheck{{{coefficient.number}}},  // {checked}"]
     raise TypeError(statement)
 
 

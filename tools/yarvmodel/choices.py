@@ -45,7 +45,20 @@ class Choices:
     elements: dict[ModelSet, Place | FixedElements | SetExpression | FromSetFormula] = field(default_factory=dict)
     reads: dict[Coefficient, Place] = field(default_factory=dict)
     bounds: dict[Coefficient, Bound] = field(default_factory=dict)
+    # The upper bound of a coefficient whose range has two; its lower one is in `bounds`.
+    upper_bounds: dict[Coefficient, Bound] = field(default_factory=dict)
     change_variables: set[Variable] = field(default_factory=set)
+
+    def bound(self, coefficient: Coefficient, relation: str | None = None) -> Bound:
+        """The coefficient's bound of that relation; without a relation, its only bound."""
+        bounds = [bound for bound in (self.bounds.get(coefficient), self.upper_bounds.get(coefficient)) if bound]
+        if relation is None and len(bounds) == 1:
+            return bounds[0]
+        for bound in bounds:
+            if bound.relation == relation:
+                return bound
+        raise DescriptionError(f"no bound {relation} of {coefficient.name}" if relation
+                               else f"not one bound of {coefficient.name}")
 
     def file_number(self, place: Place) -> int:
         """Counted from 1; 0 for the extra file."""
@@ -73,12 +86,29 @@ def _add(words: list[str], model: Catalogues, choices: Choices):
         case ["bound", "GE" | "GT" | "LE" | "LT" as relation, value, *names]:
             float(value)
             for name in names:
-                _choose(choices.bounds, model.coefficient(name), Bound(relation, value))
+                _add_bound(choices, model.coefficient(name), Bound(relation, value))
         case ["change-variables", *patterns]:
             for pattern in patterns:
                 choices.change_variables |= _matching_variables(pattern, model)
         case _:
             raise DescriptionError("not a choice")
+
+
+_UPPER = ("LE", "LT")
+
+
+def _add_bound(choices: Choices, coefficient: Coefficient, bound: Bound):
+    """A coefficient takes one bound, or a range of a lower and an upper one. Updated values are checked against
+    one bound only."""
+    lower = choices.bounds.get(coefficient)
+    if lower is None or (lower.relation in _UPPER) == (bound.relation in _UPPER):
+        return _choose(choices.bounds, coefficient, bound)
+    if coefficient.updated:
+        raise DescriptionError(f"a range of two bounds for {coefficient.name}, whose updates take one")
+    if lower.relation in _UPPER:
+        lower, bound = bound, lower
+    choices.bounds[coefficient] = lower
+    _choose(choices.upper_bounds, coefficient, bound)
 
 
 def _choose(chosen: dict, item, value):

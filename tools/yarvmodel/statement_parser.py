@@ -66,6 +66,8 @@ def _statement(entry: Entry, parser: ExpressionParser, catalogues: Catalogues) -
             return ZeroDivideDefault(float(value))
         case ["range-check", name]:
             return RangeCheck(catalogues.coefficient(name))
+        case ["range-check", name, "GE" | "GT" | "LE" | "LT" as relation]:
+            return RangeCheck(catalogues.coefficient(name), relation)
     raise DescriptionError(f"unknown statement '{entry.head}'")
 
 

@@ -67,8 +67,10 @@ class ZeroDivideDefault:
 
 @dataclass(frozen=True)
 class RangeCheck:
-    """Checks the initial values of a coefficient. It has records but no statement number."""
+    """Checks the initial values of a coefficient. It has records but no statement number. A coefficient with a
+    lower and an upper bound has a check for each, which names the relation."""
     coefficient: Coefficient
+    relation: str | None = None
 
 
 Statement = SetStatement | SubsetStatement | Read | Formula | Assertion | SetFormula | ZeroDivideDefault | RangeCheck
