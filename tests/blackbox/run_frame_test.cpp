@@ -161,10 +161,14 @@ TEST_F(RunFrame, LogFileNeverReplacesAnInputOrALinkToTheOutput) {
 
   copy_example();
   fs::create_symlink("/proc/self/fd/1", "stdout");
-  EXPECT_THAT(run_yarv({"-cmf", "job.cmf", "-log", "stdout"}).output, HasSubstr("UNABLE TO CREATE NEW FILE"));
+  const ProgramRun to_link = run_yarv({"-cmf", "job.cmf", "-log", "stdout"});
+  EXPECT_EQ(to_link.exit_code, 1);
+  EXPECT_THAT(to_link.output, HasSubstr("UNABLE TO CREATE NEW FILE"));
   EXPECT_TRUE(fs::is_symlink("stdout"));
   // A run that stops early may not know its input files yet.
-  EXPECT_THAT(run_yarv({"-log", "stdout"}).output, HasSubstr("Did not replace the file 'stdout' with the LOG"));
+  const ProgramRun early = run_yarv({"-log", "stdout"});
+  EXPECT_EQ(early.exit_code, 1);
+  EXPECT_THAT(early.output, HasSubstr("Did not replace the file 'stdout' with the LOG"));
   EXPECT_TRUE(fs::is_symlink("stdout"));
 }
 

@@ -21,6 +21,7 @@ class AutomaticAccuracy(unittest.TestCase):
     def test_a_rejected_subinterval_is_redone_shorter_and_the_next_is_longer(self):
         example, result = self.run_automatic("-aaflsi=1")
         output = result.stdout
+        self.assertEqual(result.returncode, 0, output[-3000:])
         self.assertNotIn("is not built yet", output)
         rejected = output.index("[This subinterval deemed not sufficiently accurate (command line).]")
         redone = output.index("+++>  Redoing subinterval number 1.", rejected)

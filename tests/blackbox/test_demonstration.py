@@ -79,31 +79,30 @@ class BadData(unittest.TestCase):
                     sets[header].values = elements
                 self.assert_stops(example, complaint)
 
-    def test_data_labelled_in_another_order(self):
-        example = ExampleRun(self)
-        with example.editing("data.har") as data:
-            data["SAVE"].dimensions[0].elements.reverse()
-        self.assert_stops(example, "SAVE", "region2")
+    def test_faults_in_the_data_are_reported_as_they_are_read(self):
+        def value(header, position, new):
+            return lambda headers: headers[header].values.__setitem__(position, new)
 
-    def test_missing_header(self):
-        example = ExampleRun(self)
-        with example.editing("parameters.har") as parameters:
-            del parameters["SSRC"]
-        self.assert_stops(example, "There is no header 'SSRC'")
+        def reverse_labels(header):
+            return lambda headers: headers[header].dimensions[0].elements.reverse()
 
-    def test_division_by_zero_names_the_formula_and_the_element(self):
-        example = ExampleRun(self)
-        with example.editing("data.har") as data:
-            data["DSUM"].values[1] = 0.0
-        self.assert_stops(example, 'formula for coefficient "UTILELAS"', "at line 2311", 'value "region2" (element 2)')
-
-    def test_a_value_outside_its_bound_is_reported(self):
-        example = ExampleRun(self)
-        with example.editing("data.har") as data:
-            data["VKB"].values[1] = 0.0
-        output = example.run().stdout
-        self.assertIn("Test that initial values of VKB GT 0 fails", output)
-        self.assertIn('VKB("region2")', output)
+        cases = (  # the fault, in which file, the exit code and what the run says
+            (reverse_labels("SAVE"), "data.har", 1, ("SAVE", "region2")),
+            (lambda headers: headers.pop("SSRC"), "parameters.har", 1, ("There is no header 'SSRC'",)),
+            (value("DSUM", 1, 0.0), "data.har", 1,
+             ('formula for coefficient "UTILELAS"', "at line 2311", 'value "region2" (element 2)')),
+            # without automatic accuracy, a value outside its bound only warns unless the Command file says so
+            (value("VKB", 1, 0.0), "data.har", 0, ("Test that initial values of VKB GT 0 fails", 'VKB("region2")')),
+        )
+        for damage, file, exit_code, texts in cases:
+            with self.subTest(texts[0]):
+                example = ExampleRun(self)
+                with example.editing(file) as headers:
+                    damage(headers)
+                result = example.run()
+                self.assertEqual(result.returncode, exit_code, result.stdout[-3000:])
+                for text in texts:
+                    self.assertIn(text, result.stdout)
 
 
 class Simulation(unittest.TestCase):

@@ -100,7 +100,7 @@ class ExtraStatements(unittest.TestCase):
 
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")
-        self.assertNotEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
         for statement in ("e1 - e3, e1", "(gams) out", "OTHER SIZE 0"):
             self.assertIn(statement, result.stdout)
         self.assertIn('Stopping because errors have been found in', result.stdout)
