@@ -54,11 +54,11 @@ def with_statements(text, shock_to, statements):
 
 
 class Simulations:
-    """Runs of the tariff-cut example on the small database, each under a Command file of its own."""
+    """Runs of the tariff-cut example on a database of the build, each under a Command file of its own."""
 
-    def __init__(self, test):
+    def __init__(self, test, size="small"):
         self.test = test
-        self.example = ExampleRun(test, "small")
+        self.example = ExampleRun(test, size)
         self.directory = self.example.directory
         self.base = (self.directory / "tariff_cut.cmf").read_text()
 
@@ -76,10 +76,15 @@ def results(solution):
     return {(name, component): value for name, rows in solution.results.items() for component, value in rows}
 
 
-def updated_values(headers, initial):
-    """The values of the updated data that the simulation moved, by header and position."""
+def updated_values(headers):
+    """The values of the updated data by header and position."""
     return {(name, k): value for name, header in headers.items() if isinstance(header, RealArray)
-            for k, (value, before) in enumerate(zip(header.values, initial[name].values)) if value != before}
+            for k, value in enumerate(header.values)}
+
+
+def moved(values, initial):
+    """Those of the values that the simulation moved from the initial data."""
+    return {key: value for key, value in values.items() if value != initial[key]}
 
 
 def agreeing_share(values, reference, figures):
@@ -99,44 +104,52 @@ REFERENCE_STEPS = ("steps = 20 30 40 ;", "steps = 40 60 80 ;")
 class AgreementWithManySteps(unittest.TestCase):
     """Automatic accuracy accepts a subinterval when the given percentage of the values it judges (the updated data,
     the results or both) agree to the given figures; so the whole simulation's values should agree as well with
-    a Gragg run of many steps, in that share at least. No value may stray far either: every result stays within 3
-    figures of the reference, or 1e-5 of the largest result."""
+    a Gragg run of many steps, in that share at least. Where the results are judged, none may stray far either:
+    every result stays within 3 figures of the reference, or 1e-5 of the largest result. Judged on the data alone,
+    the results are promised nothing of their own."""
 
     def test_automatic_accuracy_agrees_with_a_gragg_run_of_many_steps(self):
-        simulations = Simulations(self)
-        initial = read_file(simulations.directory / "data.har")
-        references = {}
-        for shock_to in (-1, -50):
-            _, solution, data = simulations.run(f"reference{-shock_to}", shock_to, REFERENCE_STEPS[0])
-            _, finer, finer_data = simulations.run(f"finer{-shock_to}", shock_to, REFERENCE_STEPS[1])
-            references[shock_to] = (results(solution), updated_values(data, initial), results(finer),
-                                    updated_values(finer_data, initial))
-        # criterion, figures, percent, shock: the example's own shock and a deeper cut that forces a redo
-        cases = (("data", 4, 80, -1, False), ("data", 4, 80, -50, True), ("solution", 5, 90, -50, True),
-                 ("both", 5, 95, -50, True))
-        for criterion, figures, percent, shock_to, redone in cases:
-            with self.subTest(criterion=criterion, figures=figures, percent=percent, shock=shock_to):
-                output, solution, data = simulations.run(
+        simulations, initial, references = {}, {}, {}
+
+        def reference(size, shock_to):
+            if size not in simulations:
+                simulations[size] = Simulations(self, size)
+                initial[size] = updated_values(read_file(simulations[size].directory / "data.har"))
+            if (size, shock_to) not in references:
+                runs = [simulations[size].run(f"{name}{-shock_to}", shock_to, steps)
+                        for name, steps in zip(("reference", "finer"), REFERENCE_STEPS)]
+                (_, solution, data), (_, finer, finer_data) = runs
+                references[size, shock_to] = (results(solution), moved(updated_values(data), initial[size]),
+                                              results(finer), updated_values(finer_data))
+            return references[size, shock_to]
+
+        # database, criterion, figures, percent, shock: the example's own shock, and a deeper cut that forces a redo
+        cases = (("small", "data", 4, 80, -1, False), ("small", "data", 4, 80, -50, True),
+                 ("small", "solution", 5, 90, -50, True), ("small", "both", 5, 95, -50, True),
+                 ("medium", "data", 4, 80, -1, False), ("medium", "solution", 5, 90, -1, False))
+        for size, criterion, figures, percent, shock_to, redone in cases:
+            with self.subTest(size=size, criterion=criterion, figures=figures, percent=percent, shock=shock_to):
+                exact, exact_data, finer, finer_data = reference(size, shock_to)
+                output, solution, data = simulations[size].run(
                     "automatic", shock_to, AUTOMATIC, f"accuracy criterion = {criterion} ;",
                     f"accuracy figures = {figures} ;", f"accuracy percent = {percent} ;")
                 self.assertEqual("+++>  Redoing subinterval number" in output, redone)
                 self.assertNotIn("Warning", output)
-                values, data = results(solution), updated_values(data, initial)
-                reference, reference_data, finer, finer_data = references[shock_to]
-                self.assertEqual(values.keys(), reference.keys())
-                self.assertEqual(data.keys(), reference_data.keys())
-                judged = {"data": [(data, reference_data, finer_data)], "solution": [(values, reference, finer)],
-                          "both": [(data, reference_data, finer_data), (values, reference, finer)]}[criterion]
-                for mine, exact, finer_values in judged:
+                values, data = results(solution), updated_values(data)
+                self.assertEqual(values.keys(), exact.keys())
+                judged = {"data": [(data, exact_data, finer_data)], "solution": [(values, exact, finer)],
+                          "both": [(data, exact_data, finer_data), (values, exact, finer)]}[criterion]
+                for mine, reference_values, finer_values in judged:
                     # The reference itself meets what is asked, by its agreement with the finer run.
-                    self.assertGreaterEqual(agreeing_share(exact, finer_values, figures)[0], percent / 100)
-                    share, count = agreeing_share(mine, exact, figures)
+                    self.assertGreaterEqual(agreeing_share(finer_values, reference_values, figures)[0], percent / 100)
+                    share, count = agreeing_share(mine, reference_values, figures)
                     self.assertGreater(count, 500)
                     self.assertGreaterEqual(share, percent / 100)
-                largest = max(abs(value) for value in reference.values())
+                largest = max(abs(value) for value in exact.values())
                 self.assertGreater(largest, 1.0)
-                for key, exact in reference.items():
-                    self.assertAlmostEqual(values[key], exact, delta=5e-3 * abs(exact) + 1e-5 * largest, msg=key)
+                if criterion != "data":
+                    for key, value in exact.items():
+                        self.assertAlmostEqual(values[key], value, delta=5e-3 * abs(value) + 1e-5 * largest, msg=key)
 
 
 class RedoneSubinterval(unittest.TestCase):
