@@ -98,6 +98,28 @@ class ExtraStatements(unittest.TestCase):
         pairs = [name.strip() for name in out["SPRS"].values]
         self.assertEqual(len(set(pairs)), len(goods) * len(regions))
 
+    def test_sets_from_expressions_rankings_and_intertemporal_elements_are_built(self):
+        example, result = self.run_with('xfile (new) out "out.har" ;\n'
+                                        'xset NM2 = GOODS - MARGINS ;\n'
+                                        'xwrite (set) NM2 to file out header "SNM2" ;\n'
+                                        'xset BOTH = (REGIONS UNION GOODS) + "extra1" ;\n'
+                                        'xwrite (set) BOTH to file out header "SBTH" ;\n'
+                                        'xset BYSAVE = REGIONS RANKED DOWN BY SAVE ;\n'
+                                        'xwrite (set) BYSAVE to file out header "SRNK" ;\n'
+                                        'xset (intertemporal) YEARS (y[0] - y[3]) ;\n'
+                                        'xwrite (set) YEARS to file out header "SYRS" ;\n')
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        out = {name: [value.strip() for value in header.values]
+               for name, header in read_file(example.directory / "out.har").items() if name.startswith("S")}
+        elements = Database(example.directory).elements
+        self.assertEqual(out["SNM2"], elements["NONMARGINS"])
+        self.assertEqual(out["SBTH"], elements["REGIONS"] + elements["GOODS"] + ["extra1"])
+        save = read_file(example.directory / "data.har")["SAVE"].values
+        regions = elements["REGIONS"]
+        self.assertEqual(out["SRNK"], sorted(regions, key=lambda r: -save[regions.index(r)]))
+        self.assertEqual(out["SYRS"], ["y[0]", "y[1]", "y[2]", "y[3]"])
+        self.assertIn("'NM2' as a subset of 'GOODS'", result.stdout)
+
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")
         self.assertNotEqual(result.returncode, 0)

@@ -1,6 +1,7 @@
 // ALL quantifiers and argument lists of extra WRITE and DISPLAY statements.
 #include <vector>
 
+#include "exprs/exprs.h"
 #include "extra/extra.h"
 #include "extra/internal/reader.h"
 #include "files/files.h"
@@ -29,6 +30,7 @@ struct ArgumentRun : CommandRun {
     dqinc5::allwr(4, status);
     dqinc5::alltr(2, status);
     dqinc5::allst("p", 10, status);
+    zgbas1::zgantermnsing(10, status);  // the set expressions, as the run allocates them
     dqinc5::allss("p", 10, status);
     allcs(6, status);
     allvc(1, status);

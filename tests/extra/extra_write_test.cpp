@@ -1,3 +1,4 @@
+#include "exprs/exprs.h"
 #include "extra/extra.h"
 #include "extra/internal/reader.h"
 #include "files/files.h"
@@ -21,6 +22,7 @@ struct WriteRun : CommandRun {
     dqinc5::allig(12, status);
     dqinc5::allrig(12, status);
     dqinc5::allst("p", 6, status);
+    zgbas1::zgantermnsing(6, status);  // the set expressions, as the run allocates them
     dqinc5::allss("p", 6, status);
     dqinc5::allfl(4, status);
     dqinc5::allwr(4, status);
