@@ -78,7 +78,7 @@ class ExtraStatements(unittest.TestCase):
         self.assertTrue(any(line.startswith("PARAMETER VDGA(GOODS,REGIONS)") for line in gams), gams)
         self.assertEqual(len([line for line in gams if line.startswith('"')]), len(goods) * len(regions))
         display = (example.directory / "extra.dis").read_text()
-        self.assertIn(f"Display of the VDGA(GOODS,@{region}) part of", display)
+        self.assertIn(f"Display of the VDGA(GOODS,S@{region}) part of", display)
         self.assertIn("one region", display)
         shown = display[display.index("one region"):].split()
         for g in goods:

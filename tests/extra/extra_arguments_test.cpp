@@ -123,7 +123,7 @@ TEST(ExtraArguments, FaultyOnesAreReportedWithTheStatement) {
       {"xdisplay V1() ;", " Expecting a set mapping, index or element name."},
       {"xdisplay V1(\"a\" ;", " Expecting ',' or ')' to end an argument."},
       {"xdisplay V1(\"c\") ;", " Expected an element of the set 'REG'."},
-      {"xdisplay VL(\"c\") ;", " Expected an element of the set 'LATER'."},
+      {"xdisplay VL(\"c\") ;", " No elements of the set 'LATER' have been declared."},
       {"xdisplay (ALL, r, OTHER) V1(r) ;", " Expected index \"r\" to range over (a subset of) \"REG\"."},
       {"xdisplay V1(\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\") ;", " Number of arguments must not exceed 7."},
       {"xwrite V1(\"a\") to file g ;", " No arguments are allowed in WRITEs to a GAMS file."},
@@ -146,7 +146,7 @@ TEST(ExtraArguments, AnElementOfASetReadInTheRunGetsASubsetOfItsOwn) {
   ArgumentRun run("xdisplay VR(\"later\",\"a\") ;");
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   ASSERT_EQ(dqinc5::numst, 6);
-  EXPECT_EQ(dqinc5::stnm(6).trimmed(), "@later");
+  EXPECT_EQ(dqinc5::stnm(6).trimmed(), "S@later");
   EXPECT_EQ(dqinc5::szub(6), 1);
   EXPECT_EQ(set_element(6, 1, run.status), "later");
   EXPECT_EQ(dqinc5::ssltsn(dqinc5::numss), 6);
