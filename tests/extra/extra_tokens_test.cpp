@@ -1,4 +1,5 @@
 #include "cmdfile/cmdfile.h"
+#include "extra/internal/location.h"
 #include "extra/internal/reader.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
@@ -136,6 +137,17 @@ TEST(ExtraTokens, APostSimulationSetInAnOrdinaryStatementIsReportedButKnown) {
   zbsdec::currentpostsim = '?';
   EXPECT_EQ(zbsmst(name, run.status), 0);
   EXPECT_EQ(run.status.text(), "E-Unexpected value of CurrentPostsim: ?");
+}
+
+TEST(ExtraTokens, AKeywordIsDemandedInAnyLetterCase) {
+  CommandRun run("xset FromFile , ;");
+  start_reading(1, 5);
+  EXPECT_TRUE(zbsxw(zbsnt2(run.status), "FROMFILE", run.status));
+  EXPECT_TRUE(zbsdec::qvok);
+  EXPECT_FALSE(zbsxw(zbsnt2(run.status), "FROMFILE", run.status));
+  EXPECT_FALSE(zbsdec::qvok);
+  EXPECT_THAT(run.terminal(), HasSubstr(" Expecting 'FROMFILE'."));
+  EXPECT_EQ(run.status.text(), "");
 }
 
 }  // namespace
