@@ -38,23 +38,31 @@ struct Allocated {
 Allocated allocated;
 
 void reset() {
-  numcs = numvc = numeq = numfm = numrd = numwr = numfl = numud = numzd = numds = numtr = numin = numig = numbst =
-      numomt = 0;
+  numcs = numvc = numeq = numfm = numrd = numwr = numfl = numud = numzd = numds = numtr = numin = numig =
+      numbst = numomt = 0;
   allocated = {};
   mmncs = 0;
-  csnam = {}, cslsbn = {}, cslmdn = {}, csnind = {}, csstnp = {}, cslb = {}, cstp = {}, csiufm = {}, csmpdm = {}, csmpcd = {}, csmptp = {}, cspostsim = {}, csas = {}, csvrp = {}, cssm = {}, csdif = {}, csow = {};
+  csnam = {}, cslsbn = {}, cslmdn = {}, csnind = {}, csstnp = {}, cslb = {}, cstp = {}, csiufm = {},
+  csmpdm = {}, csmpcd = {}, csmptp = {}, cspostsim = {}, csas = {}, csvrp = {}, cssm = {}, csdif = {},
+  csow = {};
   mmnvc = 0;
-  vcnam = {}, vcnind = {}, vctp = {}, vclsbn = {}, vcstnp = {}, vcbseq = {}, vcbsor = {}, vcstat = {}, vclb = {}, ncsmvc = {}, vcsm = {}, vclev = {}, vclevc = {};
+  vcnam = {}, vcnind = {}, vctp = {}, vclsbn = {}, vcstnp = {}, vcbseq = {}, vcbsor = {}, vcstat = {},
+  vclb = {}, ncsmvc = {}, vcsm = {}, vclev = {}, vclevc = {};
   mmneq = 0;
-  eqnam = {}, eqnind = {}, eqstnp = {}, eqign = {}, eqstat = {}, eqlb = {}, eqsm = {}, eqnsubmat = {}, eqorig = {}, eqendename_lno = {}, eqendename_cno = {}, eqendformula_lno = {}, eqendformula_cno = {}, eqhomotopycsno = {};
+  eqnam = {}, eqnind = {}, eqstnp = {}, eqign = {}, eqstat = {}, eqlb = {}, eqsm = {}, eqnsubmat = {},
+  eqorig = {}, eqendename_lno = {}, eqendename_cno = {}, eqendformula_lno = {}, eqendformula_cno = {},
+  eqhomotopycsno = {};
   mmnfm = 0;
-  fmlscs = {}, fmlscn = {}, fmncsi = {}, fmcsip = {}, fminit = {}, fmastp = {}, fmtp = {}, fmlb = {}, fmsm = {}, fmhasras = {}, fmhasrandom = {};
+  fmlscs = {}, fmlscn = {}, fmncsi = {}, fmcsip = {}, fminit = {}, fmastp = {}, fmtp = {}, fmlb = {},
+  fmsm = {}, fmhasras = {}, fmhasrandom = {};
   mmnrd = 0;
-  rdcsn = {}, rdfln = {}, rdinit = {}, rdud = {}, rdtp = {}, rdastp = {}, rdifheaderexists = {}, rdhd = {}, rdsm = {}, rdarg = {}, rdlnm = {};
+  rdcsn = {}, rdfln = {}, rdinit = {}, rdud = {}, rdtp = {}, rdastp = {}, rdifheaderexists = {}, rdhd = {},
+  rdsm = {}, rdarg = {}, rdlnm = {};
   mmnwr = 0;
   wrlb = {}, wrcsn = {}, wrfln = {}, wrastp = {}, wrhd = {}, wrln = {}, wrsm = {}, wrvltp = {};
   mmnfl = 0;
-  fllnam = {}, flstat = {}, flanam = {}, fltyp = {}, fltoo = {}, flfm = {}, flspsp = {}, fludst = {}, flsm = {}, fllb = {};
+  fllnam = {}, flstat = {}, flanam = {}, fltyp = {}, fltoo = {}, flfm = {}, flspsp = {}, fludst = {},
+  flsm = {}, fllb = {};
   mmnud = 0;
   udlscn = {}, udncvi = {}, udcvip = {}, udtp = {}, udastp = {}, udlscs = {};
   mmnzd = 0;
@@ -64,7 +72,8 @@ void reset() {
   mmntr = 0;
   trhd = {}, trfln1 = {}, trfln2 = {}, trifheaderexists = {};
   mmnig = 0;
-  igtp = {}, iglno = {}, igsc = {}, igec = {}, igpostsim = {}, igtbn = {}, igcno = {}, ncsrig = {}, igsyer = {}, igsmer = {}, igiskw = {}, igendlno = {}, igendcno = {}, igslineqn = {}, igelineqn = {};
+  igtp = {}, iglno = {}, igsc = {}, igec = {}, igpostsim = {}, igtbn = {}, igcno = {}, ncsrig = {},
+  igsyer = {}, igsmer = {}, igiskw = {}, igendlno = {}, igendcno = {}, igslineqn = {}, igelineqn = {};
   mmnin = 0;
   innam = {}, inocsm = {}, inlsbn = {}, inblsbn = {}, extin = {}, inmap = {};
   mmnbst = 0;
@@ -90,7 +99,8 @@ void reset() {
   dimvcoccinfo = 0;
   vcoccinfo = {}, vcoccsinfo = {};
   dimeqoccinfo = 0;
-  eqoccinfo = {};}
+  eqoccinfo = {};
+}
 const StateReset state_reset{reset};
 
 }  // namespace
@@ -98,92 +108,111 @@ const StateReset state_reset{reset};
 void zbalcs(std::string_view action, int new_size, int fallback, Status& status) {
   const Routine routine("ZBALCS", status);
   int kept = 0;
-  if (!allocate(GroupKind::regrowable, action, new_size, fallback, mmncs, allocated.zbalcs, kept, routine, csnam, cslsbn, cslmdn, csnind, csstnp, cslb, cstp, csiufm, csmpdm, csmpcd, csmptp, cspostsim, csas, csvrp, cssm, csdif, csow)) return;
+  if (!allocate(GroupKind::regrowable, action, new_size, fallback, mmncs, allocated.zbalcs, kept, routine,
+                csnam, cslsbn, cslmdn, csnind, csstnp, cslb, cstp, csiufm, csmpdm, csmpcd, csmptp, cspostsim,
+                csas, csvrp, cssm, csdif, csow))
+    return;
   csow.elements().assign(csow.elements().size(), 0);
 }
 
 void zbalvc(std::string_view action, int new_size, Status& status) {
   const Routine routine("ZBALVC", status);
   int kept = 0;
-  allocate(GroupKind::simple, action, new_size, 0, mmnvc, allocated.zbalvc, kept, routine, vcnam, vcnind, vctp, vclsbn, vcstnp, vcbseq, vcbsor, vcstat, vclb, ncsmvc, vcsm, vclev, vclevc);
+  allocate(GroupKind::simple, action, new_size, 0, mmnvc, allocated.zbalvc, kept, routine, vcnam, vcnind,
+           vctp, vclsbn, vcstnp, vcbseq, vcbsor, vcstat, vclb, ncsmvc, vcsm, vclev, vclevc);
 }
 
 void zbaleq(std::string_view action, int new_size, Status& status) {
   const Routine routine("ZBALEQ", status);
   int kept = 0;
-  allocate(GroupKind::simple, action, new_size, 0, mmneq, allocated.zbaleq, kept, routine, eqnam, eqnind, eqstnp, eqign, eqstat, eqlb, eqsm, eqnsubmat, eqorig, eqendename_lno, eqendename_cno, eqendformula_lno, eqendformula_cno, eqhomotopycsno);
+  allocate(GroupKind::simple, action, new_size, 0, mmneq, allocated.zbaleq, kept, routine, eqnam, eqnind,
+           eqstnp, eqign, eqstat, eqlb, eqsm, eqnsubmat, eqorig, eqendename_lno, eqendename_cno,
+           eqendformula_lno, eqendformula_cno, eqhomotopycsno);
 }
 
 void zbalfm(std::string_view action, int new_size, int fallback, Status& status) {
   const Routine routine("ZBALFM", status);
   int kept = 0;
-  allocate(GroupKind::regrowable, action, new_size, fallback, mmnfm, allocated.zbalfm, kept, routine, fmlscs, fmlscn, fmncsi, fmcsip, fminit, fmastp, fmtp, fmlb, fmsm, fmhasras, fmhasrandom);
+  allocate(GroupKind::regrowable, action, new_size, fallback, mmnfm, allocated.zbalfm, kept, routine, fmlscs,
+           fmlscn, fmncsi, fmcsip, fminit, fmastp, fmtp, fmlb, fmsm, fmhasras, fmhasrandom);
 }
 
 void zbalrd(std::string_view action, int new_size, Status& status) {
   const Routine routine("ZBALRD", status);
   int kept = 0;
-  allocate(GroupKind::simple, action, new_size, 0, mmnrd, allocated.zbalrd, kept, routine, rdcsn, rdfln, rdinit, rdud, rdtp, rdastp, rdifheaderexists, rdhd, rdsm, rdarg, rdlnm);
+  allocate(GroupKind::simple, action, new_size, 0, mmnrd, allocated.zbalrd, kept, routine, rdcsn, rdfln,
+           rdinit, rdud, rdtp, rdastp, rdifheaderexists, rdhd, rdsm, rdarg, rdlnm);
 }
 
 void zbalwr(std::string_view action, int new_size, Status& status) {
   const Routine routine("ZBALWR", status);
   int kept = 0;
-  allocate(GroupKind::simple, action, new_size, 0, mmnwr, allocated.zbalwr, kept, routine, wrlb, wrcsn, wrfln, wrastp, wrhd, wrln, wrsm, wrvltp);
+  allocate(GroupKind::simple, action, new_size, 0, mmnwr, allocated.zbalwr, kept, routine, wrlb, wrcsn, wrfln,
+           wrastp, wrhd, wrln, wrsm, wrvltp);
 }
 
 void zbalfl(std::string_view action, int new_size, Status& status) {
   const Routine routine("ZBALFL", status);
   int kept = 0;
-  allocate(GroupKind::simple, action, new_size, 0, mmnfl, allocated.zbalfl, kept, routine, fllnam, flstat, flanam, fltyp, fltoo, flfm, flspsp, fludst, flsm, fllb);
+  allocate(GroupKind::simple, action, new_size, 0, mmnfl, allocated.zbalfl, kept, routine, fllnam, flstat,
+           flanam, fltyp, fltoo, flfm, flspsp, fludst, flsm, fllb);
 }
 
 void zbalud(std::string_view action, int new_size, Status& status) {
   const Routine routine("ZBALUD", status);
   int kept = 0;
-  allocate(GroupKind::simple, action, new_size, 0, mmnud, allocated.zbalud, kept, routine, udlscn, udncvi, udcvip, udtp, udastp, udlscs);
+  allocate(GroupKind::simple, action, new_size, 0, mmnud, allocated.zbalud, kept, routine, udlscn, udncvi,
+           udcvip, udtp, udastp, udlscs);
 }
 
 void zbalzd(std::string_view action, int new_size, Status& status) {
   const Routine routine("ZBALZD", status);
   int kept = 0;
-  allocate(GroupKind::simple, action, new_size, 0, mmnzd, allocated.zbalzd, kept, routine, zdtype, zdcsn, zdrc);
+  allocate(GroupKind::simple, action, new_size, 0, mmnzd, allocated.zbalzd, kept, routine, zdtype, zdcsn,
+           zdrc);
 }
 
 void zbalds(std::string_view action, int new_size, Status& status) {
   const Routine routine("ZBALDS", status);
   int kept = 0;
-  allocate(GroupKind::simple, action, new_size, 0, mmnds, allocated.zbalds, kept, routine, dslb, dscsn, dsastp, dssm);
+  allocate(GroupKind::simple, action, new_size, 0, mmnds, allocated.zbalds, kept, routine, dslb, dscsn,
+           dsastp, dssm);
 }
 
 void zbaltr(std::string_view action, int new_size, Status& status) {
   const Routine routine("ZBALTR", status);
   int kept = 0;
-  allocate(GroupKind::simple, action, new_size, 0, mmntr, allocated.zbaltr, kept, routine, trhd, trfln1, trfln2, trifheaderexists);
+  allocate(GroupKind::simple, action, new_size, 0, mmntr, allocated.zbaltr, kept, routine, trhd, trfln1,
+           trfln2, trifheaderexists);
 }
 
 void zbalig(std::string_view action, int new_size, int fallback, Status& status) {
   const Routine routine("ZBALIG", status);
   int kept = 0;
-  allocate(GroupKind::regrowable, action, new_size, fallback, mmnig, allocated.zbalig, kept, routine, igtp, iglno, igsc, igec, igpostsim, igtbn, igcno, ncsrig, igsyer, igsmer, igiskw, igendlno, igendcno, igslineqn, igelineqn);
+  allocate(GroupKind::regrowable, action, new_size, fallback, mmnig, allocated.zbalig, kept, routine, igtp,
+           iglno, igsc, igec, igpostsim, igtbn, igcno, ncsrig, igsyer, igsmer, igiskw, igendlno, igendcno,
+           igslineqn, igelineqn);
 }
 
 void zbanin(std::string_view action, int new_size, int fallback, Status& status) {
   const Routine routine("ZBANIN", status);
   int kept = 0;
-  allocate(GroupKind::regrowable, action, new_size, fallback, mmnin, allocated.zbanin, kept, routine, innam, inocsm, inlsbn, inblsbn, extin, inmap);
+  allocate(GroupKind::regrowable, action, new_size, fallback, mmnin, allocated.zbanin, kept, routine, innam,
+           inocsm, inlsbn, inblsbn, extin, inmap);
 }
 
 void zbabst(std::string_view action, int new_size, int fallback, Status& status) {
   const Routine routine("ZBABST", status);
   int kept = 0;
-  allocate(GroupKind::regrowable, action, new_size, fallback, mmnbst, allocated.zbabst, kept, routine, bstvrn, bsteqn, bsttp);
+  allocate(GroupKind::regrowable, action, new_size, fallback, mmnbst, allocated.zbabst, kept, routine, bstvrn,
+           bsteqn, bsttp);
 }
 
 void zbaomt(std::string_view action, int new_size, int fallback, Status& status) {
   const Routine routine("ZBAOMT", status);
   int kept = 0;
-  allocate(GroupKind::regrowable, action, new_size, fallback, mmnomt, allocated.zbaomt, kept, routine, omtvrn);
+  allocate(GroupKind::regrowable, action, new_size, fallback, mmnomt, allocated.zbaomt, kept, routine,
+           omtvrn);
 }
 
 void zbacvu(std::string_view action, int new_size, int fallback, Status& status) {
@@ -237,13 +266,15 @@ void zbavst(std::string_view action, int new_size, Status& status) {
 void zbalvcoccinfo(std::string_view action, int new_size, int fallback, Status& status) {
   const Routine routine("ZBALVcOccInfo", status);
   int kept = 0;
-  allocate(GroupKind::grow_only, action, new_size, fallback, dimvcoccinfo, allocated.zbalvcoccinfo, kept, routine, vcoccinfo, vcoccsinfo);
+  allocate(GroupKind::grow_only, action, new_size, fallback, dimvcoccinfo, allocated.zbalvcoccinfo, kept,
+           routine, vcoccinfo, vcoccsinfo);
 }
 
 void zbaleqoccinfo(std::string_view action, int new_size, int fallback, Status& status) {
   const Routine routine("ZBALEqOccInfo", status);
   int kept = 0;
-  allocate(GroupKind::grow_only, action, new_size, fallback, dimeqoccinfo, allocated.zbaleqoccinfo, kept, routine, eqoccinfo);
+  allocate(GroupKind::grow_only, action, new_size, fallback, dimeqoccinfo, allocated.zbaleqoccinfo, kept,
+           routine, eqoccinfo);
 }
 void zbnewcs(int n) {
   csnam.at(n) = cslb.at(n) = "";

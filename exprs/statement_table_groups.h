@@ -99,7 +99,7 @@ inline StackArray<char> rdtp;
 inline StackArray<char> rdastp;
 inline StackArray<char> rdifheaderexists;
 inline StackArray<FixedText<4>> rdhd;
-inline StackArray<int> rdsm;  // logical
+inline StackArray<int> rdsm;                  // logical
 inline StackArray<std::array<int, 7>> rdarg;  // 7 integers per read
 inline StackArray<FixedText<70>> rdlnm;
 void zbalrd(std::string_view action, int new_size, Status& status);

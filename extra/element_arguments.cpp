@@ -153,7 +153,8 @@ ElementArgument zbscen(std::string_view elname, int expected, int position, Stat
     return {};
   }
   const Finder finder{routine, elname, expected, zbsdec::currentpostsim == 'y' ? 'y' : 'n'};
-  if (const int subset = finder.existing(true); subset > 0 || routine.failed()) return {subset > 0 ? 1 : 0, subset};
+  if (const int subset = finder.existing(true); subset > 0 || routine.failed())
+    return {subset > 0 ? 1 : 0, subset};
   int set = finder.existing(false);
   if (set == 0 && !routine.failed()) set = finder.make_set();
   if (set == 0 || routine.failed()) return {};

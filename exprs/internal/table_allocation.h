@@ -10,10 +10,11 @@
 
 namespace yarv::table::internal {
 
-// regrowable: "p" allocates, "d" regrows keeping the entries, "dnc" regrows without; a failed regrowth retries
-// at the fallback size. sets: the same, but nothing happens (except under "p") when the capacity suffices.
-// subsets: as sets, without the retry. on_demand: regrowable, but "d" and "dnc" do nothing when the capacity
-// suffices. grow_only: as subsets, but only "p" and "d". simple: "d" releases first; any word allocates.
+// regrowable: "p" allocates, "d" regrows keeping the entries, "dnc" regrows without; a failed regrowth
+// retries at the fallback size. sets: the same, but nothing happens (except under "p") when the capacity
+// suffices. subsets: as sets, without the retry. on_demand: regrowable, but "d" and "dnc" do nothing when the
+// capacity suffices. grow_only: as subsets, but only "p" and "d". simple: "d" releases first; any word
+// allocates.
 enum class GroupKind { regrowable, sets, subsets, on_demand, grow_only, simple };
 
 template <class... Arrays>
@@ -34,13 +35,14 @@ void clear(Arrays&... arrays) {
 
 // Returns whether the group has been (re)allocated; `kept` is the number of entries whose values it kept.
 template <class... Arrays>
-bool allocate(GroupKind kind, std::string_view action, int new_size, int fallback, int& capacity, bool& is_allocated,
-              int& kept, const Routine& routine, Arrays&... arrays) {
+bool allocate(GroupKind kind, std::string_view action, int new_size, int fallback, int& capacity,
+              bool& is_allocated, int& kept, const Routine& routine, Arrays&... arrays) {
   kept = 0;
   const bool p = same_text(action, "p"), d = same_text(action, "d"), dnc = same_text(action, "dnc");
-  const bool may_return_early = kind == GroupKind::sets || kind == GroupKind::subsets || kind == GroupKind::grow_only
-                                    ? !p
-                                    : kind == GroupKind::on_demand && (d || dnc);
+  const bool may_return_early =
+      kind == GroupKind::sets || kind == GroupKind::subsets || kind == GroupKind::grow_only
+          ? !p
+          : kind == GroupKind::on_demand && (d || dnc);
   if (may_return_early && capacity >= new_size) return false;
   if (kind != GroupKind::simple && !p && !d && !(dnc && kind != GroupKind::grow_only)) {
     routine.internal_error("E-Unexpected ACTION");

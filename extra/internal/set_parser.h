@@ -41,8 +41,8 @@ struct SetParser {
   bool ranked_down = false;
   std::vector<int> terms;
   std::vector<std::string> singletons;
-  int depth = 0;            // of brackets in a set expression
-  bool complement = false;  // A - B, where the elements of B are known only in the run
+  int depth = 0;                               // of brackets in a set expression
+  bool complement = false;                     // A - B, where the elements of B are known only in the run
   std::vector<std::pair<int, int>> relations;  // (small, big), entered when the statement is complete
 
   Status& status() const { return routine.status(); }

@@ -67,7 +67,8 @@ int SetParser::after_equals() {
   if (!ok()) return 0;
   if (look.found) {
     result.conditional = 1;
-    semantic(next.position, R"( At present, sets defined by %s\x\n  allowed in "extra" statements (that is, those on %s).)",
+    semantic(next.position,
+             R"( At present, sets defined by %s\x\n  allowed in "extra" statements (that is, those on %s).)",
              "a condition are not", "a Command file");
     return 0;
   }
@@ -110,16 +111,19 @@ int SetParser::definition_step(const Token& token) {
         const bool ranked = is_word("RANKED");
         if (first_set > 0) {
           if (ranked && stelst(first_set) == 'u') {
-            semantic(first_set_token.position,
-                     R"( Sets in set %t \n    statements must %t\x\n   But the earlier set "%t" has unknown elements.)",
-                     "union/intersect/prod/complement/ranked ", "have element names.", stnm(first_set));
+            semantic(
+                first_set_token.position,
+                R"( Sets in set %t \n    statements must %t\x\n   But the earlier set "%t" has unknown elements.)",
+                "union/intersect/prod/complement/ranked ", "have element names.", stnm(first_set));
           }
           if (ok() && sttp(first_set) == 'i')
-            semantic(first_set_token.position,
-                     R"( Intertemporal sets are not allowed in SET\x\n   union/interesct/prod/complement/ranked statements.)");
+            semantic(
+                first_set_token.position,
+                R"( Intertemporal sets are not allowed in SET\x\n   union/interesct/prod/complement/ranked statements.)");
           if (ok() && qualifier && sttp(st) == 'i')
-            semantic(first_set_token.position,
-                     R"m( The set qualifier "(INTERTEMPORAL)" is not allowed in SET\x\n   union/interesct/prod/complement/ranked statements.)m");
+            semantic(
+                first_set_token.position,
+                R"m( The set qualifier "(INTERTEMPORAL)" is not allowed in SET\x\n   union/interesct/prod/complement/ranked statements.)m");
         }
         if (!ok()) return 0;
         result.definition = ranked ? 'r' : 'p';
@@ -179,8 +183,9 @@ void SetParser::copy_of(const Token& token) {
                R"( Set statments of the form %t\x\n   where set2 is an intertemporal set are not allowed.)",
                R"("SET (INTERTEMPORAL) set1 = set2 ;")");
     } else if (!qualifier) {
-      semantic(token.position,
-               R"m( Intertemporal sets are only allowed in SET statements\x\n  of the form "set1 = set2 ;" when an explicit qualifier\x\n   "(INTERTEMPORAL)" or "(NON_INTETEMPORAL)" is included.)m");
+      semantic(
+          token.position,
+          R"m( Intertemporal sets are only allowed in SET statements\x\n  of the form "set1 = set2 ;" when an explicit qualifier\x\n   "(INTERTEMPORAL)" or "(NON_INTETEMPORAL)" is included.)m");
     }
   }
   if (!ok()) return;
@@ -220,19 +225,21 @@ int SetParser::product_of(const Token& token) {
   result.iein = second;
   if (!zbsdec::qvok || first <= 0 || second <= 0) return 20;
   result.source = 'p';
-  szub(st) = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{szub(first)} * szub(second), 0, machine::max_int));
+  szub(st) = static_cast<int>(
+      std::clamp<std::int64_t>(std::int64_t{szub(first)} * szub(second), 0, machine::max_int));
   sttp(st) = 'n';
   if (stelst(first) == 'f' && stelst(second) == 'f') {
     stelst(st) = 'f';
     const std::string first_name(stnm(first).trimmed()), second_name(stnm(second).trimmed());
     const ProductOutcome outcome =
-        zgelpr(units1.eltun, {first_name, elad(first), szub(first)}, {second_name, elad(second), szub(second)},
-               zgtpei.tpstel + 1, status());
+        zgelpr(units1.eltun, {first_name, elad(first), szub(first)},
+               {second_name, elad(second), szub(second)}, zgtpei.tpstel + 1, status());
     if (!ok()) return 0;
     if (!outcome.ok) {
-      semantic(token.position,
-               R"( Unable to allocate names for elements of Set product.\x\n [Problem occurs with element "%t" (number %i) of first\x\n   set, and element "%t" (number %i) of second set.])",
-               outcome.first_element, outcome.first_number, outcome.second_element, outcome.second_number);
+      semantic(
+          token.position,
+          R"( Unable to allocate names for elements of Set product.\x\n [Problem occurs with element "%t" (number %i) of first\x\n   set, and element "%t" (number %i) of second set.])",
+          outcome.first_element, outcome.first_number, outcome.second_element, outcome.second_number);
     }
   } else {
     stelst(st) = stelst(first) == 'u' || stelst(second) == 'u' ? 'u' : 'p';
@@ -270,7 +277,8 @@ void SetParser::ranking(const Token& token) {
                dqinc1::csnam(cs));
     } else {
       if (dqinc1::cstp(cs) != 'r')
-        semantic(token.position, R"( This Coefficient "%t" is not a REAL Coefficient\x so is not allowed here.)",
+        semantic(token.position,
+                 R"( This Coefficient "%t" is not a REAL Coefficient\x so is not allowed here.)",
                  dqinc1::csnam(cs));
       if (ok())
         check_argument("Coefficient", dqinc1::csnind(cs),
@@ -335,8 +343,8 @@ int SetParser::expression_set(const Token& token) {
   if (set > 0) {
     if (sttp(set) == 'i') {
       semantic(token.position, kIntertemporalInExpression);
-    } else if (is_end(next) && terms.size() == 2 && terms[0] > 0 && terms[1] == kMinus && sttp(terms[0]) == 'n' &&
-               sttp(set) == 'n' && stelst(terms[0]) != 'u' && stelst(set) == 'u') {
+    } else if (is_end(next) && terms.size() == 2 && terms[0] > 0 && terms[1] == kMinus &&
+               sttp(terms[0]) == 'n' && sttp(set) == 'n' && stelst(terms[0]) != 'u' && stelst(set) == 'u') {
       complement = true;
     } else if (stelst(set) == 'u') {
       semantic(token.position, kUnknownInExpression, "element names.", stnm(set));
@@ -355,13 +363,15 @@ void SetParser::record_expression() {
   const std::int64_t before = inttot(numst, ntermssetexp, status());
   const std::int64_t singletons_before = inttot(numst, numsetsingleton, status());
   if (!ok()) return;
-  if (before + n > machine::max_int || singletons_before + m > machine::max_int) return fail_allocation(routine);
+  if (before + n > machine::max_int || singletons_before + m > machine::max_int)
+    return fail_allocation(routine);
   ntermssetexp(st) = n;
   numsetsingleton(st) = m;
-  if (!room(static_cast<int>(before) + n, dimsetexparray, setexparray.allocated(), zgasetexparray, zgrasetexparray,
-            status()))
+  if (!room(static_cast<int>(before) + n, dimsetexparray, setexparray.allocated(), zgasetexparray,
+            zgrasetexparray, status()))
     return;
-  for (int k = 0; k < n; ++k) setexparray(static_cast<int>(before) + 1 + k) = terms[static_cast<std::size_t>(k)];
+  for (int k = 0; k < n; ++k)
+    setexparray(static_cast<int>(before) + 1 + k) = terms[static_cast<std::size_t>(k)];
   if (m > 0) {
     if (!room(static_cast<int>(singletons_before) + m, dimsetsingletonarray, setsingletonarray.allocated(),
               zgasetsingletonarray, zgrasetsingletonarray, status()))
@@ -374,7 +384,8 @@ void SetParser::record_expression() {
   stelst(st) = 'E';
   result.iscn = result.iecn = -150;
 
-  const bool all_known = std::ranges::all_of(terms, [](int term) { return term <= 0 || stelst(term) == 'f'; });
+  const bool all_known =
+      std::ranges::all_of(terms, [](int term) { return term <= 0 || stelst(term) == 'f'; });
   if (all_known) {
     result.source = 'f';
     stelst(st) = 'f';
@@ -412,7 +423,8 @@ void SetParser::expression_relations() {
     if (level == 0) outside.push_back(term);
   }
   const auto every = [](const std::vector<int>& codes, std::initializer_list<int> allowed) {
-    return std::ranges::all_of(codes, [&](int code) { return std::ranges::find(allowed, code) != allowed.end(); });
+    return std::ranges::all_of(codes,
+                               [&](int code) { return std::ranges::find(allowed, code) != allowed.end(); });
   };
   const std::size_t n = terms.size();
   if (every(operators, {kUnion, kPlus})) {
@@ -435,7 +447,8 @@ void SetParser::expression_relations() {
     }
     if (zbsdec::qvok) add_relation(st, a);
   }
-  if (n >= 4 && (every(operators, {kMinus, kBackslash}) || (terms[0] > 0 && every(outside, {kMinus, kBackslash})))) {
+  if (n >= 4 &&
+      (every(operators, {kMinus, kBackslash}) || (terms[0] > 0 && every(outside, {kMinus, kBackslash})))) {
     const auto first = std::ranges::find_if(terms, [](int term) { return term > 0; });
     if (first != terms.end()) add_relation(st, *first);
   }

@@ -502,14 +502,6 @@ struct WriteParser {
     switch (state) {
       case 1:
         if (is("(")) {
-          zbssrp();
-          const Token next = zbsnt2(status());
-          const Token comma = ok() ? zbsnt2(status()) : Token{};
-          zbsrrp(status());
-          if (!ok()) return false;
-          if (next.kind == 'n' && icceq2(next.text, "ALL") && comma.kind == 'o' && comma.text == ",") {
-            return quantifier();
-          }
           if (qualifiers) break;
           qualifiers = true;
           state = writing ? 30 : 41;
@@ -572,7 +564,26 @@ struct WriteParser {
     return false;
   }
 
+  // The ALL quantifiers that come next. Returns false when the parse ends.
+  bool quantifiers() {
+    while (ok()) {
+      zbssrp();
+      const QuantifierLook look = zbsiq(3, status());
+      if (!ok()) return false;
+      if (look.ended) {
+        say_both(routine, R"( Looking for a quantifier or a coefficient name.)");
+        return false;
+      }
+      zbsrrp(status());
+      if (!ok() || !look.found) return ok();
+      zbsnt2(status());  // its "("
+      if (!ok() || !quantifier()) return false;
+    }
+    return false;
+  }
+
   void parse() {
+    if (!quantifiers()) return;
     Token token = zbsnt2(status());
     while (ok()) {
       if (state == 2) {
@@ -592,6 +603,7 @@ struct WriteParser {
         continue;
       }
       if (!step(token)) return;
+      if (state == 1 && !quantifiers()) return;
       token = zbsnt2(status());
     }
   }

@@ -22,16 +22,26 @@ struct Allocator {
 std::vector<Allocator> regrowing() {
   using namespace table;
   const auto with_fallback = [](void (*allocator)(std::string_view, int, int, Status&)) {
-    return [allocator](std::string_view action, int size, Status& status) { allocator(action, size, size, status); };
+    return [allocator](std::string_view action, int size, Status& status) {
+      allocator(action, size, size, status);
+    };
   };
-  return {{"zbalcs", with_fallback(zbalcs), mmncs},       {"zbalfm", with_fallback(zbalfm), mmnfm},
-          {"zbalig", with_fallback(zbalig), mmnig},       {"zbanin", with_fallback(zbanin), mmnin},
-          {"zbabst", with_fallback(zbabst), mmnbst},      {"zbaomt", with_fallback(zbaomt), mmnomt},
-          {"zbacvu", with_fallback(zbacvu), mmncvu},      {"zbacsf", with_fallback(zbacsf), mmncsf},
-          {"zbasmv", with_fallback(zbasmv), dcsmvc},      {"zbaest", with_fallback(zbaest), mmestn},
-          {"zbacst", with_fallback(zbacst), mmcstn},      {"zbacrg", with_fallback(zbacrg), dcsrig},
-          {"zbavrs", with_fallback(zbavrs), dcsvrs},      {"zbalst", with_fallback(zbalst), mmnst},
-          {"zbalss", with_fallback(zbalss), mmnss},       {"zbalvcoccinfo", with_fallback(zbalvcoccinfo), dimvcoccinfo},
+  return {{"zbalcs", with_fallback(zbalcs), mmncs},
+          {"zbalfm", with_fallback(zbalfm), mmnfm},
+          {"zbalig", with_fallback(zbalig), mmnig},
+          {"zbanin", with_fallback(zbanin), mmnin},
+          {"zbabst", with_fallback(zbabst), mmnbst},
+          {"zbaomt", with_fallback(zbaomt), mmnomt},
+          {"zbacvu", with_fallback(zbacvu), mmncvu},
+          {"zbacsf", with_fallback(zbacsf), mmncsf},
+          {"zbasmv", with_fallback(zbasmv), dcsmvc},
+          {"zbaest", with_fallback(zbaest), mmestn},
+          {"zbacst", with_fallback(zbacst), mmcstn},
+          {"zbacrg", with_fallback(zbacrg), dcsrig},
+          {"zbavrs", with_fallback(zbavrs), dcsvrs},
+          {"zbalst", with_fallback(zbalst), mmnst},
+          {"zbalss", with_fallback(zbalss), mmnss},
+          {"zbalvcoccinfo", with_fallback(zbalvcoccinfo), dimvcoccinfo},
           {"zbaleqoccinfo", with_fallback(zbaleqoccinfo), dimeqoccinfo}};
 }
 

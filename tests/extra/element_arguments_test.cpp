@@ -12,7 +12,8 @@ namespace {
 
 using namespace dqinc5;
 
-// Sets 1 FIX (c1, c2, c3), 2 RUN and 3 RUN2 named in the run, 4 NONE of unknown elements, 5 TIME intertemporal.
+// Sets 1 FIX (c1, c2, c3), 2 RUN and 3 RUN2 named in the run, 4 NONE of unknown elements, 5 TIME
+// intertemporal.
 struct ElementRun : CommandRun {
   ElementRun() : CommandRun("xdisplay X ;") {
     allst("p", 12, status);

@@ -131,9 +131,9 @@ TEST(ExtraSetDefinitions, IntertemporalElementsGiveTheirIndices) {
     EXPECT_EQ(dqinc5::stiecn(st), iecn) << text;
     EXPECT_EQ(dqinc5::stisin(st), isin) << text;
     EXPECT_EQ(dqinc5::stiein(st), iein) << text;
-    EXPECT_EQ(trimmed(dqinc5::stistm(st).view()), text.find("yr") != std::string::npos ? "yr"
-                                                   : text.find("q[") != std::string::npos ? "q"
-                                                                                           : "p");
+    EXPECT_EQ(trimmed(dqinc5::stistm(st).view()), text.find("yr") != std::string::npos   ? "yr"
+                                                  : text.find("q[") != std::string::npos ? "q"
+                                                                                         : "p");
     EXPECT_EQ(run.source_and_status(), source_and_status) << text;
     // Without a preliminary pass the names' records are kept now, blank until the run names them.
     EXPECT_EQ(zgtpei.tpstel, dqinc5::elad(st) + size - 1);
@@ -149,7 +149,8 @@ TEST(ExtraSetDefinitions, FaultyIntertemporalElementsAreReported) {
       {"xset (intertemporal) S (p[-2] - q[3]) ;", " Intertemporal elements stems are different."},
       {"xset (intertemporal) S (periods[0] - periods[3]) ;",
        " Intertemporal element stem names are restricted to 6 characters."},
-      {"xset (intertemporal) S SIZE 11 (p[0] - p[NT]) ;", " Set size fixed but not a fixed number of elements."},
+      {"xset (intertemporal) S SIZE 11 (p[0] - p[NT]) ;",
+       " Set size fixed but not a fixed number of elements."},
       {"xset (intertemporal) S SIZE 5 (p[0] - p[10]) ;",
        " Number of elements 11 does not agree with set size 5 specified."},
       {"xset (intertemporal) S MAXIMUM SIZE 5 (p[0] - p[10]) ;",
@@ -161,7 +162,8 @@ TEST(ExtraSetDefinitions, FaultyIntertemporalElementsAreReported) {
        "Expecting '-' or ')' as part of intertemporal element specification."},
       {"xset (intertemporal) S (p[0] - p[3] - p[4]) ;",
        "Expecting ')' as part of intertemporal element specification."},
-      {"xset (intertemporal) S (p[0] - p 3]) ;", "Expecting '[' as part of intertemporal element specification."},
+      {"xset (intertemporal) S (p[0] - p 3]) ;",
+       "Expecting '[' as part of intertemporal element specification."},
       {"xset (intertemporal) S (p[-x]) ;", "Expecting integer as part of intertemporal element."},
       {"xset (intertemporal) S (p[3 4]) ;", "Expecting ']' as part of intertemporal element specification."},
       {"xset (intertemporal) S (p[NT 4]) ;", "Expecting '+', '-' or ']' as part of intertemporal element."},
@@ -280,15 +282,19 @@ TEST(ExtraSetDefinitions, FaultyDefinitionsAreReportedAndNotEntered) {
       {"xset S = A + B C ;", "Expecting set operator or ) as part of set expression."},
       {"xset S = \"x\" ;", "Expecting set operator or ) as part of set expression."},
       {"xset S = A RANKED UP BY pv ;", " This variable \"pv\" is only allowed in Postsim statements."},
-      {"xset S = A RANKED UP BY NT ;", " This Coefficient \"NT\" is not a REAL Coefficient so is not allowed here."},
+      {"xset S = A RANKED UP BY NT ;",
+       " This Coefficient \"NT\" is not a REAL Coefficient so is not allowed here."},
       {"xset S = A RANKED UP BY R2 ;", " Only Coefficients with one argument are allowed here, but"},
-      {"xset S = A RANKED UP BY RB ;", " The argument of this Coefficient does not range over the set \"A\"."},
-      {"xset S = L RANKED UP BY RK ;", " Sets in set union/intersect/prod/complement/ranked\n     statements must have element names."},
+      {"xset S = A RANKED UP BY RB ;",
+       " The argument of this Coefficient does not range over the set \"A\"."},
+      {"xset S = L RANKED UP BY RK ;",
+       " Sets in set union/intersect/prod/complement/ranked\n     statements must have element names."},
       {"xset S = T RANKED UP BY RK ;", " Intertemporal sets are not allowed in SET"},
       {"xset S = A RANKED SIDEWAYS BY RK ;", R"(Expecting "UP" or "DOWN" as part of Set Ranked statement.)"},
       {"xset S = A RANKED UP WITH RK ;", " Expecting 'BY'."},
       {"xset S = A RANKED UP BY nosuch ;", " Unknown coefficient or variable."},
-      {"xset S = A RANKED UP BY 3 ;", "Expecting Coefficient or Variable name as part of Set Ranked statement."},
+      {"xset S = A RANKED UP BY 3 ;",
+       "Expecting Coefficient or Variable name as part of Set Ranked statement."},
       {"xset S = A RANKED UP BY RK x ;", R"(Expecting ";" to end a SET statement.)"},
       {"xset (intertemporal) S = A x B ;", R"m( The set qualifier "(INTERTEMPORAL)" is not allowed in SET)m"},
   };

@@ -107,6 +107,7 @@ TEST(ExtraWrites, FaultyOnesAreReported) {
       {"xwrite VFA to terminal x ;", " Expected information, ';' or 'LONGNAME'."},
       {"xwrite (allsets) to file out1 header \"AB\" ;", " Expected labelling information or ';'."},
       {"xwrite , VFA ;", " Looking for a quantifier or a coefficient name."},
+      {"xdisplay (% VFA ;", " Unexpected character '%'.\n    [ICHAR value is 37.]\n  Looking for a quantifier or a coefficient name."},
       {"xwrite VFA to file out1 ;", " Header not specified but file is Header Array file."},
       {"xfile in1 ;\nxtransfer \"ABCD\" from file in1 to file out1 ;\nxwrite VFA to file out1 header "
        "\"abcd\" ;",
