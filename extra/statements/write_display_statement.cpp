@@ -652,14 +652,24 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
                                      .statement = ig,
                                      .array = parse.variable && !writing ? -parse.number : parse.number,
                                      .variable = parse.variable};
-  for (int st = numst0 + 1; st <= numst; ++st) {
-    zbcdst(run.exsun, {.setno = st, .postsim = stpostsim(st), .source = 'f'}, status);
+  // The one-element sets and relations that the parser added, in the order of their groups.
+  const char flag = igpostsim(ig);
+  int st = numst0, ss = numss0;
+  for (int added = ig + 1; added <= numig; ++added) {
+    ncsrig(added) = 0;
+    igpostsim(added) = flag;
+    if (igtp(added).view() == "st") {
+      stpostsim(++st) = flag;
+      zbcdst(run.exsun, {.setno = st, .postsim = flag, .source = 'f'}, status);
+    } else if (igtp(added).view() == "ss") {
+      sspostsim(++ss) = flag;
+      zbcdss(run.exsun, {.ssno = ss, .postsim = flag, .kind = 'e'}, status);
+    } else {
+      return routine.internal_error("E - Unexpected IGTP");
+    }
     if (routine.failed()) return;
   }
-  for (int ss = numss0 + 1; ss <= numss; ++ss) {
-    zbcdss(run.exsun, {.ssno = ss, .postsim = sspostsim(ss), .kind = 'e'}, status);
-    if (routine.failed()) return;
-  }
+  if (numig > ig && ss != numss) return routine.internal_error("E-expect NUMSS=KSS here");
   WalkedArguments walked;
   if (!parser.arguments.empty()) {
     instruction.form = 'c';

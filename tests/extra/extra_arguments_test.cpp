@@ -151,6 +151,21 @@ TEST(ExtraArguments, AnElementOfASetReadInTheRunGetsASubsetOfItsOwn) {
   EXPECT_EQ(set_element(6, 1, run.status), "later");
   EXPECT_EQ(dqinc5::ssltsn(dqinc5::numss), 6);
   EXPECT_EQ(dqinc5::ssbgsn(dqinc5::numss), 5);
+  // Its groups follow the display's, and their instructions come before the display's.
+  const int numig = dqinc5::numig;
+  EXPECT_EQ(dqinc5::igtp(numig - 2).view(), "ds");
+  EXPECT_EQ(dqinc5::igtp(numig - 1).view(), "st");
+  EXPECT_EQ(dqinc5::igtp(numig).view(), "ss");
+  EXPECT_EQ(dqinc5::ncsrig(numig), 0);
+  std::vector<std::string> codes;
+  for (int record = 0; record < 200 && (codes.empty() || codes.back() != "dn"); ++record) {
+    InputRecord key(zgun1.exsun);
+    const std::string text = key.text(6);
+    if (text == "    st" || text == "    ss" || text == "    3t" || text == "    dn") codes.push_back(text.substr(4));
+  }
+  ASSERT_GE(codes.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(codes.end() - 4, codes.end()),
+            (std::vector<std::string>{"st", "ss", "3t", "dn"}));
 }
 
 TEST(ExtraArguments, AnIndexNameKeepsItsNumberAcrossStatements) {
