@@ -4,7 +4,8 @@ import unittest
 
 from database_files import Database
 from example_run import ExampleRun
-from header_array import read_file
+from header_array import read_file, write_file
+from header_array.headers import integers
 
 
 class ExtraStatements(unittest.TestCase):
@@ -119,6 +120,20 @@ class ExtraStatements(unittest.TestCase):
         self.assertEqual(out["SRNK"], sorted(regions, key=lambda r: -save[regions.index(r)]))
         self.assertEqual(out["SYRS"], ["y[0]", "y[1]", "y[2]", "y[3]"])
         self.assertIn("'NM2' as a subset of 'GOODS'", result.stdout)
+
+    def test_a_complement_by_a_set_of_unknown_elements_gets_its_size_in_the_run(self):
+        example = ExampleRun(self)
+        write_file(example.directory / "nums.har", [integers("NUMS", [2])])
+        text = (example.directory / "coefficients.cmf").read_text() + (
+            'xfile nums "nums.har" ;\n'
+            'xset ONE SIZE 1 ;\n'
+            'xsubset (by_numbers) ONE is subset of REGIONS read element numbers from file nums header "NUMS" ;\n'
+            'xset REST = REGIONS - ONE ;\n')
+        (example.directory / "extra.cmf").write_text(text)
+        result = example.run("extra.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        regions = Database(example.directory).elements["REGIONS"]
+        self.assertIn(f"Set 'REST'\n   [Set has size {len(regions) - 1}.]\n 'REST' as a subset of 'REGIONS'", result.stdout)
 
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")
