@@ -4,8 +4,7 @@ import unittest
 
 from database_files import Database
 from example_run import ExampleRun
-from header_array import read_file, write_file
-from header_array.headers import integers
+from header_array import integers, read_file, write_file
 
 
 class ExtraStatements(unittest.TestCase):
