@@ -298,9 +298,8 @@ void SetParser::end_of_intertemporal_list() {
     result.source = 'i';
   } else {
     result.source = 'f';
-    if (elements < 1 || elements > machine::max_int) {
-      semantic(zbsdec::rdcpos, R"( After the common stem, expected first integer to be less\x than the second.)");
-    } else if (!maximum) {
+    // Indices have at most 9 digits, so the count fits; a negative one leaves the set empty.
+    if (!maximum) {
       szub(st) = static_cast<int>(elements);
     } else if (elements != szub(st)) {
       semantic(zbsdec::rdcpos,

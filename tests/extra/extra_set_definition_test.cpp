@@ -118,6 +118,7 @@ TEST(ExtraSetDefinitions, IntertemporalElementsGiveTheirIndices) {
       {"xset (intertemporal) S SIZE 3 (yr[-1] - YR[1]) ;", "fi", 3, 0, 0, -1, 1},
       {"xset (intertemporal) S (p[NT - 2] - p[NT + 3]) ;", "fi", 6, 1, 1, -2, 3},
       {"xset (intertemporal) S #one period# (q[2]) ;", "fi", 1, 0, 0, 2, 2},
+      {"xset (intertemporal) S (p[3] - p[1]) ;", "fi", 0, 0, 0, 3, 1},
   };
   for (const auto& [text, source_and_status, size, iscn, iecn, isin, iein] : cases) {
     DefinitionRun run(text);
