@@ -16,6 +16,7 @@ using namespace dqinc5;
 
 constexpr int kNameWidth = 12;
 constexpr int kMostFallbacks = 99999;
+constexpr int kChainCapacity = 200;  // relations on the path from a set to a bigger one
 
 bool same_element(std::string_view stored, std::string_view elname) {
   return icceq2(trimmed(stored.substr(0, std::min<std::size_t>(stored.size(), kNameWidth))),
@@ -65,7 +66,12 @@ struct Finder {
   int existing(bool as_subset) const {
     for (int set = 1; set <= numst; ++set) {
       if (!considered(set)) continue;
-      if (as_subset && !zbsmis(set, expected, postsim == 'n', numss)) continue;
+      if (as_subset) {
+        const auto chain = zbsmis(set, expected, postsim == 'n', numss);
+        if (!chain) continue;
+        incpar(std::ssize(*chain), kChainCapacity, "MSSDEC declared locally in ZBSCEN", status());
+        if (status().failed()) return 0;
+      }
       if (holds_element(set)) return set;
       if (status().failed()) return 0;
     }
