@@ -7,5 +7,6 @@
 #include "exprs/set_expressions.h"
 #include "exprs/statement_parts.h"
 #include "exprs/statement_table.h"
+#include "exprs/statement_table_groups.h"
 #include "exprs/stored_statement.h"
 #include "exprs/tokens.h"

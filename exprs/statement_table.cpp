@@ -1,64 +1,18 @@
 #include "exprs/statement_table.h"
 
-#include <new>
-#include <stdexcept>
-
+#include "exprs/internal/table_allocation.h"
 #include "exprs/set_expressions.h"
 
 namespace yarv::table {
 namespace {
 
+using internal::allocate;
+using internal::GroupKind;
+
 struct Allocated {
   bool sets = false, subsets = false;
 };
 Allocated allocated;
-
-template <class... Arrays>
-bool try_resize(int size, Arrays&... arrays) {
-  try {
-    (arrays.elements().resize(static_cast<std::size_t>(std::max(size, 0))), ...);
-    return true;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return false;
-}
-
-template <class... Arrays>
-void clear(Arrays&... arrays) {
-  ((arrays.elements().assign(arrays.elements().size(), {})), ...);
-}
-
-// Returns whether the group has been (re)allocated; `kept` is the number of entries whose values it kept.
-template <class... Arrays>
-bool allocate(std::string_view action, int new_size, int fallback, bool with_fallback, int& capacity,
-              bool& is_allocated, int& kept, const Routine& routine, Arrays&... arrays) {
-  kept = 0;
-  if (!same_text(action, "p") && capacity >= new_size) return false;
-  const bool keep = same_text(action, "d");
-  if (!same_text(action, "p") && !keep && !same_text(action, "dnc")) {
-    routine.internal_error("E-Unexpected ACTION");
-    return false;
-  }
-  if (same_text(action, "p") ? is_allocated : !is_allocated) {
-    same_text(action, "p") ? qvaerr(iostat::allocation_failed, routine.status()) : qvderr(1, routine.status());
-    routine.fail_as_reported();
-    return false;
-  }
-  if (keep) kept = capacity;
-  if (!keep) clear(arrays...);
-  capacity = new_size;
-  if (!try_resize(new_size, arrays...)) {
-    capacity = fallback;
-    if (!with_fallback || !try_resize(fallback, arrays...)) {
-      qvaerr(iostat::allocation_failed, routine.status());
-      routine.fail_as_reported();
-      return false;
-    }
-  }
-  is_allocated = true;
-  return true;
-}
 
 void reset() {
   numst = mmnst = numss = mmnss = 0;
@@ -79,7 +33,7 @@ int set_expression_start(int set, Status& status) {
 void zbalst(std::string_view action, int new_size, int fallback, Status& status) {
   const Routine routine("ZBALST", status);
   int kept = 0;
-  if (!allocate(action, new_size, fallback, true, mmnst, allocated.sets, kept, routine, stnam, stszub, stnamedby,
+  if (!allocate(GroupKind::sets, action, new_size, fallback, mmnst, allocated.sets, kept, routine, stnam, stszub, stnamedby,
                 stszst, stadd, stelst, stszcn, stelfn, stelhd, sttp, stpostsim, stiscn, stiecn, stisin, stiein,
                 stistm, stlb)) {
     return;
@@ -90,7 +44,7 @@ void zbalst(std::string_view action, int new_size, int fallback, Status& status)
 void zbalss(std::string_view action, int new_size, int fallback, Status& status) {
   const Routine routine("ZBALSS", status);
   int kept = 0;
-  allocate(action, new_size, fallback, false, mmnss, allocated.subsets, kept, routine, ssltsn, ssbgsn, ssenfn,
+  allocate(GroupKind::subsets, action, new_size, fallback, mmnss, allocated.subsets, kept, routine, ssltsn, ssbgsn, ssenfn,
            sstp, ssenhd, sspostsim);
 }
 

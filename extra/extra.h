@@ -6,6 +6,7 @@
 #include "extra/mapping_entries.h"
 #include "extra/mapping_reads.h"
 #include "extra/argument_ranges.h"
+#include "extra/element_arguments.h"
 #include "extra/read_write_instructions.h"
 #include "extra/read_write_walk.h"
 #include "extra/statement_reading.h"

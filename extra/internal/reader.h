@@ -78,9 +78,18 @@ void zbsme2(int position, Status& status);
 
 namespace yarv {
 
-// The number of the set of that name (letter case ignored), or 0 after reporting an unknown set or a
-// post-simulation set in an ordinary statement.
+// The number of the set of that name (letter case ignored), or 0 after reporting an unknown set. A
+// post-simulation set in an ordinary statement is reported, and its number returned.
 int zbsmst(const Token& name, Status& status);
+
+// Looks at the next tokens for the opening "(ALL," of a quantifier: its first `tokens` (1 to 3) of them.
+// The caller saves the reading position before and restores it after, unless the statement ended (a
+// malformed token, already reported).
+struct QuantifierLook {
+  bool ended = false;
+  bool found = false;
+};
+QuantifierLook zbsiq(int tokens, Status& status);
 
 // The name of element k of a set whose elements are known, from the set-element file when it is open.
 std::string set_element(int set, int k, Status& status);

@@ -19,6 +19,7 @@ struct SetParse {
   std::string stem;
   char definition = ' ';
   char subset_kind = 'e';
+  int conditional = 0;  // 1: a set defined by a condition was refused
 };
 
 // Parses a SET statement; a correct one becomes set numst + 1. Returns false when the text ended inside the

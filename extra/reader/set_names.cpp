@@ -30,7 +30,6 @@ int zbsmst(const Token& name, Status& status) {
     say_both(routine, R"( This set "%t" is a Postsim one, so is\x\n  only allowed in Postsim statements.)",
              dqinc5::stnm(found));
     routine.trace();
-    return 0;
   }
   return found;
 }

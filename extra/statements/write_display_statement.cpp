@@ -9,6 +9,7 @@
 #include "extra/subset_chains.h"
 #include "files/files.h"
 #include "frame/common/zgtpei.h"
+#include "extra/element_arguments.h"
 #include "extra/internal/instructions.h"
 #include "extra/internal/location.h"
 #include "extra/internal/processors.h"
@@ -75,7 +76,6 @@ struct WriteParser {
   std::vector<ActiveIndex> stack;
   std::vector<WalkedArguments::Argument> arguments;
   char coverage = 'a';
-  std::vector<int> made;  // subset relations of the one-element sets made for elements
 
   Status& status() const { return routine.status(); }
   bool ok() const { return !status().failed(); }
@@ -314,62 +314,19 @@ struct WriteParser {
                     : dqinc1::csstn(dqinc1::csstnp(result.object) + count - 1);
   }
 
-  // The number of a quoted element within the expected set, 0 after reporting one that is not in it. When
-  // the set's elements are not known yet (they are read in the run), a set of that one element is made, a
-  // subset of the expected one; the run checks the element once the big set is built.
+  // The number of a quoted element within the set that stands for it (`found_in`), 0 after reporting one
+  // that is not in the expected set. An element of a set named only in the run stands for a set of that one
+  // element, a subset of the expected one.
   int element_in(const Token& token, int set, int& found_in) {
     const std::string name(trimmed(token.text));
     found_in = 0;
-    if (dqinc5::stelst(set) == 'f' && dqinc5::elad(set) > 0) {
-      for (int k = 1; k <= dqinc5::szub(set); ++k) {
-        const std::string each = set_element(set, k, status());
-        if (!ok()) return 0;
-        if (icceq2(each, name)) {
-          found_in = set;
-          return k;
-        }
-      }
-    } else if (element_code::named_at_run_time(dqinc5::stelst(set)) && dqinc5::stelst(set) != element_code::kNumbered &&
-               dqinc5::sttp(set) == 'n' && name.size() <= 12 && pflgl.allok) {
-      return singleton(name, set, found_in);
+    if (name.size() > 12) {
+      semantic(token.position, R"( Expected an element of the set '%t'.)", dqinc5::stnm(set));
+      return 0;
     }
-    semantic(token.position, R"( Expected an element of the set '%t'.)", dqinc5::stnm(set));
-    return 0;
-  }
-
-  int singleton(const std::string& name, int big, int& found_in) {
-    using namespace dqinc5;
-    incpar(numst + 1, mmnst, "MMNST", status());
-    if (ok()) incpar(numss + 1, mmnss, "MMNSS", status());
-    if (!ok()) return 0;
-    std::string record = name;
-    record.resize(12, ' ');
-    if (units1.eltun > 0) {
-      zbptrc(units1.eltun, zgtpei.tpstel + 1, record, status());
-      if (!ok()) return 0;
-    }
-    const int st = ++numst;
-    stnm(st) = concat("@", name).substr(0, 12);
-    stlb(st) = "";
-    sttp(st) = 'n';
-    stelst(st) = 'f';
-    szub(st) = 1;
-    elad(st) = ++zgtpei.tpstel;
-    stpostsim(st) = zbsdec::currentpostsim == 'y' ? 'y' : 'n';
-    stiscn(st) = stiecn(st) = -1;
-    stisin(st) = stiein(st) = 0;
-    stistm(st) = "";
-    stelhd(st) = "";
-    stelfn(st) = 0;
-    const int ss = ++numss;
-    ssltsn(ss) = st;
-    ssbgsn(ss) = big;
-    ssenfn(ss) = 0;
-    ssenhd(ss) = "";
-    sspostsim(ss) = stpostsim(st);
-    made.push_back(ss);
-    found_in = st;
-    return 1;
+    const ElementArgument element = zbscen(name, set, token.position, status());
+    found_in = element.setno;
+    return element.pos;
   }
 
   // The optional argument list after the name. Returns false when a syntax error ended the statement.
@@ -545,14 +502,6 @@ struct WriteParser {
     switch (state) {
       case 1:
         if (is("(")) {
-          zbssrp();
-          const Token next = zbsnt2(status());
-          const Token comma = ok() ? zbsnt2(status()) : Token{};
-          zbsrrp(status());
-          if (!ok()) return false;
-          if (next.kind == 'n' && icceq2(next.text, "ALL") && comma.kind == 'o' && comma.text == ",") {
-            return quantifier();
-          }
           if (qualifiers) break;
           qualifiers = true;
           state = writing ? 30 : 41;
@@ -615,7 +564,26 @@ struct WriteParser {
     return false;
   }
 
+  // The ALL quantifiers that come next. Returns false when the parse ends.
+  bool quantifiers() {
+    while (ok()) {
+      zbssrp();
+      const QuantifierLook look = zbsiq(3, status());
+      if (!ok()) return false;
+      if (look.ended) {
+        say_both(routine, R"( Looking for a quantifier or a coefficient name.)");
+        return false;
+      }
+      zbsrrp(status());
+      if (!ok() || !look.found) return ok();
+      zbsnt2(status());  // its "("
+      if (!ok() || !quantifier()) return false;
+    }
+    return false;
+  }
+
   void parse() {
+    if (!quantifiers()) return;
     Token token = zbsnt2(status());
     while (ok()) {
       if (state == 2) {
@@ -635,6 +603,7 @@ struct WriteParser {
         continue;
       }
       if (!step(token)) return;
+      if (state == 1 && !quantifiers()) return;
       token = zbsnt2(status());
     }
   }
@@ -651,6 +620,10 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
     if (routine.failed()) return;
   }
   zbsdec::currentpostsim = zbsdec::dfpostsim;
+  // One-element sets for elements named as arguments come after these, with their groups.
+  const int ig = numig;
+  const int numst0 = numst;
+  const int numss0 = numss;
   WriteParse parse;
   WriteParser parser{routine, parse, writing};
   parser.parse();
@@ -661,7 +634,6 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
     ++numwr;
   else
     ++run.numds;
-  const int ig = numig;
   ncsrig(ig) = 0;
   igpostsim(ig) = parser.flag == 'y' ? 'y' : zbsdec::dfpostsim;
   if (!pflgl.allok) return;
@@ -680,13 +652,24 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
                                      .statement = ig,
                                      .array = parse.variable && !writing ? -parse.number : parse.number,
                                      .variable = parse.variable};
-  for (const int ss : parser.made) {
-    const int st = ssltsn(ss);
-    zbcdst(run.exsun, {.setno = st, .postsim = stpostsim(st), .source = 'f'}, status);
-    if (routine.failed()) return;
-    zbcdss(run.exsun, {.ssno = ss, .postsim = sspostsim(ss), .kind = 'e'}, status);
+  // The one-element sets and relations that the parser added, in the order of their groups.
+  const char flag = igpostsim(ig);
+  int st = numst0, ss = numss0;
+  for (int added = ig + 1; added <= numig; ++added) {
+    ncsrig(added) = 0;
+    igpostsim(added) = flag;
+    if (igtp(added).view() == "st") {
+      stpostsim(++st) = flag;
+      zbcdst(run.exsun, {.setno = st, .postsim = flag, .source = 'f'}, status);
+    } else if (igtp(added).view() == "ss") {
+      sspostsim(++ss) = flag;
+      zbcdss(run.exsun, {.ssno = ss, .postsim = flag, .kind = 'e'}, status);
+    } else {
+      return routine.internal_error("E - Unexpected IGTP");
+    }
     if (routine.failed()) return;
   }
+  if (numig > ig && ss != numss) return routine.internal_error("E-expect NUMSS=KSS here");
   WalkedArguments walked;
   if (!parser.arguments.empty()) {
     instruction.form = 'c';

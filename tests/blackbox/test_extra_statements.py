@@ -4,7 +4,7 @@ import unittest
 
 from database_files import Database
 from example_run import ExampleRun
-from header_array import read_file
+from header_array import integers, read_file, write_file
 
 
 class ExtraStatements(unittest.TestCase):
@@ -78,7 +78,7 @@ class ExtraStatements(unittest.TestCase):
         self.assertTrue(any(line.startswith("PARAMETER VDGA(GOODS,REGIONS)") for line in gams), gams)
         self.assertEqual(len([line for line in gams if line.startswith('"')]), len(goods) * len(regions))
         display = (example.directory / "extra.dis").read_text()
-        self.assertIn(f"Display of the VDGA(GOODS,@{region}) part of", display)
+        self.assertIn(f"Display of the VDGA(GOODS,S@{region}) part of", display)
         self.assertIn("one region", display)
         shown = display[display.index("one region"):].split()
         for g in goods:
@@ -97,6 +97,42 @@ class ExtraStatements(unittest.TestCase):
         goods = Database(example.directory).elements["GOODS"]
         pairs = [name.strip() for name in out["SPRS"].values]
         self.assertEqual(len(set(pairs)), len(goods) * len(regions))
+
+    def test_sets_from_expressions_rankings_and_intertemporal_elements_are_built(self):
+        example, result = self.run_with('xfile (new) out "out.har" ;\n'
+                                        'xset NM2 = GOODS - MARGINS ;\n'
+                                        'xwrite (set) NM2 to file out header "SNM2" ;\n'
+                                        'xset BOTH = (REGIONS UNION GOODS) + "extra1" ;\n'
+                                        'xwrite (set) BOTH to file out header "SBTH" ;\n'
+                                        'xset BYSAVE = REGIONS RANKED DOWN BY SAVE ;\n'
+                                        'xwrite (set) BYSAVE to file out header "SRNK" ;\n'
+                                        'xset (intertemporal) YEARS (y[0] - y[3]) ;\n'
+                                        'xwrite (set) YEARS to file out header "SYRS" ;\n')
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        out = {name: [value.strip() for value in header.values]
+               for name, header in read_file(example.directory / "out.har").items() if name.startswith("S")}
+        elements = Database(example.directory).elements
+        self.assertEqual(out["SNM2"], elements["NONMARGINS"])
+        self.assertEqual(out["SBTH"], elements["REGIONS"] + elements["GOODS"] + ["extra1"])
+        save = read_file(example.directory / "data.har")["SAVE"].values
+        regions = elements["REGIONS"]
+        self.assertEqual(out["SRNK"], sorted(regions, key=lambda r: -save[regions.index(r)]))
+        self.assertEqual(out["SYRS"], ["y[0]", "y[1]", "y[2]", "y[3]"])
+        self.assertIn("'NM2' as a subset of 'GOODS'", result.stdout)
+
+    def test_a_complement_by_a_set_of_unknown_elements_gets_its_size_in_the_run(self):
+        example = ExampleRun(self)
+        write_file(example.directory / "nums.har", [integers("NUMS", [2])])
+        text = (example.directory / "coefficients.cmf").read_text() + (
+            'xfile nums "nums.har" ;\n'
+            'xset ONE SIZE 1 ;\n'
+            'xsubset (by_numbers) ONE is subset of REGIONS read element numbers from file nums header "NUMS" ;\n'
+            'xset REST = REGIONS - ONE ;\n')
+        (example.directory / "extra.cmf").write_text(text)
+        result = example.run("extra.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        regions = Database(example.directory).elements["REGIONS"]
+        self.assertIn(f"Set 'REST'\n   [Set has size {len(regions) - 1}.]\n 'REST' as a subset of 'REGIONS'", result.stdout)
 
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")

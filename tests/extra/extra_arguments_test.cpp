@@ -1,6 +1,7 @@
 // ALL quantifiers and argument lists of extra WRITE and DISPLAY statements.
 #include <vector>
 
+#include "exprs/exprs.h"
 #include "extra/extra.h"
 #include "extra/internal/reader.h"
 #include "files/files.h"
@@ -29,6 +30,7 @@ struct ArgumentRun : CommandRun {
     dqinc5::allwr(4, status);
     dqinc5::alltr(2, status);
     dqinc5::allst("p", 10, status);
+    zgbas1::zgantermnsing(10, status);  // the set expressions, as the run allocates them
     dqinc5::allss("p", 10, status);
     allcs(6, status);
     allvc(1, status);
@@ -121,7 +123,7 @@ TEST(ExtraArguments, FaultyOnesAreReportedWithTheStatement) {
       {"xdisplay V1() ;", " Expecting a set mapping, index or element name."},
       {"xdisplay V1(\"a\" ;", " Expecting ',' or ')' to end an argument."},
       {"xdisplay V1(\"c\") ;", " Expected an element of the set 'REG'."},
-      {"xdisplay VL(\"c\") ;", " Expected an element of the set 'LATER'."},
+      {"xdisplay VL(\"c\") ;", " No elements of the set 'LATER' have been declared."},
       {"xdisplay (ALL, r, OTHER) V1(r) ;", " Expected index \"r\" to range over (a subset of) \"REG\"."},
       {"xdisplay V1(\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\") ;", " Number of arguments must not exceed 7."},
       {"xwrite V1(\"a\") to file g ;", " No arguments are allowed in WRITEs to a GAMS file."},
@@ -144,11 +146,26 @@ TEST(ExtraArguments, AnElementOfASetReadInTheRunGetsASubsetOfItsOwn) {
   ArgumentRun run("xdisplay VR(\"later\",\"a\") ;");
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   ASSERT_EQ(dqinc5::numst, 6);
-  EXPECT_EQ(dqinc5::stnm(6).trimmed(), "@later");
+  EXPECT_EQ(dqinc5::stnm(6).trimmed(), "S@later");
   EXPECT_EQ(dqinc5::szub(6), 1);
   EXPECT_EQ(set_element(6, 1, run.status), "later");
   EXPECT_EQ(dqinc5::ssltsn(dqinc5::numss), 6);
   EXPECT_EQ(dqinc5::ssbgsn(dqinc5::numss), 5);
+  // Its groups follow the display's, and their instructions come before the display's.
+  const int numig = dqinc5::numig;
+  EXPECT_EQ(dqinc5::igtp(numig - 2).view(), "ds");
+  EXPECT_EQ(dqinc5::igtp(numig - 1).view(), "st");
+  EXPECT_EQ(dqinc5::igtp(numig).view(), "ss");
+  EXPECT_EQ(dqinc5::ncsrig(numig), 0);
+  std::vector<std::string> codes;
+  for (int record = 0; record < 200 && (codes.empty() || codes.back() != "dn"); ++record) {
+    InputRecord key(zgun1.exsun);
+    const std::string text = key.text(6);
+    if (text == "    st" || text == "    ss" || text == "    3t" || text == "    dn") codes.push_back(text.substr(4));
+  }
+  ASSERT_GE(codes.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(codes.end() - 4, codes.end()),
+            (std::vector<std::string>{"st", "ss", "3t", "dn"}));
 }
 
 TEST(ExtraArguments, AnIndexNameKeepsItsNumberAcrossStatements) {

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <set>
 
+#include "exprs/exprs.h"
 #include "extra/extra.h"
 #include "extra/internal/reader.h"
 #include "files/files.h"
@@ -21,6 +22,7 @@ struct SetRun : CommandRun {
     dqinc5::allig(6, status);
     dqinc5::allrig(6, status);
     dqinc5::allst("p", 6, status);
+    zgbas1::zgantermnsing(6, status);  // the set expressions, as the run allocates them
     dqinc5::allss("p", 6, status);
     dqinc5::allfl(6, status);
     eltun = open_element_file(status);

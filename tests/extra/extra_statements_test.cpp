@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "exprs/exprs.h"
 #include "extra/extra.h"
 #include "extra/internal/instructions.h"
 #include "extra/internal/reader.h"
@@ -19,6 +20,7 @@ struct ExtraRun : CommandRun {
   explicit ExtraRun(std::string_view text) : CommandRun(text) {
     dqinc5::allig(10, status);
     dqinc5::allst("p", 10, status);
+    zgbas1::zgantermnsing(10, status);  // the set expressions, as the run allocates them
     dqinc5::allss("p", 10, status);
     dqinc5::allfl(10, status);
     EXPECT_EQ(status.text(), "");

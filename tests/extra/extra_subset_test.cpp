@@ -1,3 +1,4 @@
+#include "exprs/exprs.h"
 #include "extra/extra.h"
 #include "extra/internal/reader.h"
 #include "files/files.h"
@@ -18,6 +19,7 @@ struct SubsetRun : CommandRun {
     dqinc5::allig(12, status);
     dqinc5::allrig(12, status);
     dqinc5::allst("p", 8, status);
+    zgbas1::zgantermnsing(8, status);  // the set expressions, as the run allocates them
     dqinc5::allss("p", 8, status);
     dqinc5::allfl(4, status);
     const int eltun = open_element_file(status);

@@ -1,5 +1,7 @@
 #include "cmdfile/cmdfile.h"
+#include "extra/internal/location.h"
 #include "extra/internal/reader.h"
+#include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
 
 namespace yarv::test {
@@ -84,6 +86,68 @@ TEST(ExtraTokens, SavedPositionIsRestoredOnce) {
   EXPECT_EQ(run.status.text(), "");
   zbsrrp(run.status);
   EXPECT_EQ(run.status.text(), "E-values not stored");
+}
+
+TEST(ExtraTokens, TheOpeningOfAQuantifierIsFoundByLookingAhead) {
+  const struct {
+    std::string text;
+    int tokens;
+    bool found, ended;
+    std::string next;  // the token after those looked at
+  } cases[] = {
+      {"xset (all, c, COM) ;", 3, true, false, "c"},
+      {"xset (ALLX, c) ;", 3, false, false, ","},
+      {"xset (all c ;", 3, false, false, ";"},
+      {"xset (All ;", 2, true, false, ";"},
+      {"xset ( ;", 1, true, false, ";"},
+      {"xset x ;", 3, false, false, ";"},
+      {"xset ( % ;", 3, false, true, ";"},
+  };
+  for (const auto& [text, tokens, found, ended, next] : cases) {
+    CommandRun run(text);
+    start_reading(1, 5);
+    const QuantifierLook look = zbsiq(tokens, run.status);
+    EXPECT_EQ(run.status.text(), "") << text;
+    EXPECT_EQ(look.found, found) << text;
+    EXPECT_EQ(look.ended, ended) << text;
+    EXPECT_EQ(zbsnt2(run.status).text, next) << text;
+  }
+  CommandRun run("xset (all, c, COM) ;");
+  start_reading(1, 5);
+  zbsiq(4, run.status);
+  EXPECT_EQ(run.status.text(), "E-Unexpected value of NMCHRQ");
+}
+
+TEST(ExtraTokens, APostSimulationSetInAnOrdinaryStatementIsReportedButKnown) {
+  CommandRun run("xset PS ;");
+  dqinc5::allst("p", 2, run.status);
+  dqinc5::numst = 1;
+  dqinc5::stnm(1) = "PS";
+  dqinc5::stpostsim(1) = 'y';
+  start_reading(1, 5);
+  zbsdec::currentpostsim = 'n';
+  const Token name = zbsnt2(run.status);
+  EXPECT_EQ(zbsmst(name, run.status), 1);
+  EXPECT_FALSE(zbsdec::qvok);
+  EXPECT_THAT(run.terminal(), HasSubstr(R"( This set "PS" is a Postsim one, so is)"));
+  zbsdec::qvok = true;
+  zbsdec::currentpostsim = 'y';
+  EXPECT_EQ(zbsmst(name, run.status), 1);
+  EXPECT_TRUE(zbsdec::qvok);
+  zbsdec::currentpostsim = '?';
+  EXPECT_EQ(zbsmst(name, run.status), 0);
+  EXPECT_EQ(run.status.text(), "E-Unexpected value of CurrentPostsim: ?");
+}
+
+TEST(ExtraTokens, AKeywordIsDemandedInAnyLetterCase) {
+  CommandRun run("xset FromFile , ;");
+  start_reading(1, 5);
+  EXPECT_TRUE(zbsxw(zbsnt2(run.status), "FROMFILE", run.status));
+  EXPECT_TRUE(zbsdec::qvok);
+  EXPECT_FALSE(zbsxw(zbsnt2(run.status), "FROMFILE", run.status));
+  EXPECT_FALSE(zbsdec::qvok);
+  EXPECT_THAT(run.terminal(), HasSubstr(" Expecting 'FROMFILE'."));
+  EXPECT_EQ(run.status.text(), "");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "exprs/exprs.h"
 #include "extra/extra.h"
 #include "extra/internal/reader.h"
 #include "files/files.h"
@@ -21,6 +22,7 @@ struct WriteRun : CommandRun {
     dqinc5::allig(12, status);
     dqinc5::allrig(12, status);
     dqinc5::allst("p", 6, status);
+    zgbas1::zgantermnsing(6, status);  // the set expressions, as the run allocates them
     dqinc5::allss("p", 6, status);
     dqinc5::allfl(4, status);
     dqinc5::allwr(4, status);
@@ -105,6 +107,7 @@ TEST(ExtraWrites, FaultyOnesAreReported) {
       {"xwrite VFA to terminal x ;", " Expected information, ';' or 'LONGNAME'."},
       {"xwrite (allsets) to file out1 header \"AB\" ;", " Expected labelling information or ';'."},
       {"xwrite , VFA ;", " Looking for a quantifier or a coefficient name."},
+      {"xdisplay (% VFA ;", " Unexpected character '%'.\n    [ICHAR value is 37.]\n  Looking for a quantifier or a coefficient name."},
       {"xwrite VFA to file out1 ;", " Header not specified but file is Header Array file."},
       {"xfile in1 ;\nxtransfer \"ABCD\" from file in1 to file out1 ;\nxwrite VFA to file out1 header "
        "\"abcd\" ;",

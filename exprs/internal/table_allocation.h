@@ -1,0 +1,81 @@
+// How the groups of the statement table are allocated, regrown and released.
+#pragma once
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+
+#include "frame/frame.h"
+
+namespace yarv::table::internal {
+
+// regrowable: "p" allocates, "d" regrows keeping the entries, "dnc" regrows without; a failed regrowth
+// retries at the fallback size. sets: the same, but nothing happens (except under "p") when the capacity
+// suffices. subsets: as sets, without the retry. on_demand: regrowable, but "d" and "dnc" do nothing when the
+// capacity suffices. grow_only: as subsets, but only "p" and "d". simple: "d" releases first; any word
+// allocates.
+enum class GroupKind { regrowable, sets, subsets, on_demand, grow_only, simple };
+
+template <class... Arrays>
+bool try_resize(int size, Arrays&... arrays) {
+  try {
+    (arrays.elements().resize(static_cast<std::size_t>(std::max(size, 0))), ...);
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return false;
+}
+
+template <class... Arrays>
+void clear(Arrays&... arrays) {
+  ((arrays.elements().assign(arrays.elements().size(), {})), ...);
+}
+
+// Returns whether the group has been (re)allocated; `kept` is the number of entries whose values it kept.
+template <class... Arrays>
+bool allocate(GroupKind kind, std::string_view action, int new_size, int fallback, int& capacity,
+              bool& is_allocated, int& kept, const Routine& routine, Arrays&... arrays) {
+  kept = 0;
+  const bool p = same_text(action, "p"), d = same_text(action, "d"), dnc = same_text(action, "dnc");
+  const bool may_return_early =
+      kind == GroupKind::sets || kind == GroupKind::subsets || kind == GroupKind::grow_only
+          ? !p
+          : kind == GroupKind::on_demand && (d || dnc);
+  if (may_return_early && capacity >= new_size) return false;
+  if (kind != GroupKind::simple && !p && !d && !(dnc && kind != GroupKind::grow_only)) {
+    routine.internal_error("E-Unexpected ACTION");
+    return false;
+  }
+  const bool releasing = kind == GroupKind::simple ? d : d || dnc;
+  if (releasing && !is_allocated) {
+    qvderr(1, routine.status());
+    routine.fail_as_reported();
+    return false;
+  }
+  if (!releasing && is_allocated) {
+    qvaerr(iostat::allocation_failed, routine.status());
+    routine.fail_as_reported();
+    return false;
+  }
+  const bool keep = d && kind != GroupKind::simple;
+  if (keep) kept = std::min(capacity, new_size);
+  if (!keep) clear(arrays...);
+  capacity = new_size;
+  if (!try_resize(new_size, arrays...)) {
+    const bool with_fallback = releasing && (kind == GroupKind::regrowable || kind == GroupKind::sets ||
+                                             kind == GroupKind::on_demand);
+    capacity = fallback;
+    if (!with_fallback || !try_resize(fallback, arrays...)) {
+      qvaerr(iostat::allocation_failed, routine.status());
+      routine.fail_as_reported();
+      return false;
+    }
+    kept = std::min(kept, fallback);
+  }
+  is_allocated = true;
+  return true;
+}
+
+}  // namespace yarv::table::internal

@@ -1,0 +1,169 @@
+// The allocators of the statement table's other groups, one of each kind.
+#include <functional>
+
+#include "exprs/exprs.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using StatementTableGroups = RunTest;
+
+constexpr std::string_view kNotAllocated = "E-Trying to deallocate something not allocated";
+constexpr std::string_view kNoMemory = "E-Insufficient memory";
+
+struct Allocator {
+  std::string name;
+  std::function<void(std::string_view, int, Status&)> call;
+  const int& capacity;
+};
+
+// Every allocator but the simple ones, called with a fallback equal to the size.
+std::vector<Allocator> regrowing() {
+  using namespace table;
+  const auto with_fallback = [](void (*allocator)(std::string_view, int, int, Status&)) {
+    return [allocator](std::string_view action, int size, Status& status) {
+      allocator(action, size, size, status);
+    };
+  };
+  return {{"zbalcs", with_fallback(zbalcs), mmncs},
+          {"zbalfm", with_fallback(zbalfm), mmnfm},
+          {"zbalig", with_fallback(zbalig), mmnig},
+          {"zbanin", with_fallback(zbanin), mmnin},
+          {"zbabst", with_fallback(zbabst), mmnbst},
+          {"zbaomt", with_fallback(zbaomt), mmnomt},
+          {"zbacvu", with_fallback(zbacvu), mmncvu},
+          {"zbacsf", with_fallback(zbacsf), mmncsf},
+          {"zbasmv", with_fallback(zbasmv), dcsmvc},
+          {"zbaest", with_fallback(zbaest), mmestn},
+          {"zbacst", with_fallback(zbacst), mmcstn},
+          {"zbacrg", with_fallback(zbacrg), dcsrig},
+          {"zbavrs", with_fallback(zbavrs), dcsvrs},
+          {"zbalst", with_fallback(zbalst), mmnst},
+          {"zbalss", with_fallback(zbalss), mmnss},
+          {"zbalvcoccinfo", with_fallback(zbalvcoccinfo), dimvcoccinfo},
+          {"zbaleqoccinfo", with_fallback(zbaleqoccinfo), dimeqoccinfo}};
+}
+
+std::vector<Allocator> simple() {
+  using namespace table;
+  return {{"zbalvc", zbalvc, mmnvc}, {"zbaleq", zbaleq, mmneq}, {"zbalrd", zbalrd, mmnrd},
+          {"zbalwr", zbalwr, mmnwr}, {"zbalfl", zbalfl, mmnfl}, {"zbalud", zbalud, mmnud},
+          {"zbalzd", zbalzd, mmnzd}, {"zbalds", zbalds, mmnds}, {"zbaltr", zbaltr, mmntr},
+          {"zbavst", zbavst, mmvstn}};
+}
+
+bool returns_early(const std::string& name) {
+  return name == "zbalst" || name == "zbalss" || name == "zbalvcoccinfo" || name == "zbaleqoccinfo";
+}
+
+TEST_F(StatementTableGroups, ReleasingAGroupNeverAllocatedFails) {
+  for (const Allocator& allocator : regrowing()) {
+    allocator.call("d", 4, status);
+    EXPECT_EQ(status.text(), kNotAllocated) << allocator.name;
+    status.clear();
+    if (allocator.name == "zbalvcoccinfo" || allocator.name == "zbaleqoccinfo") continue;
+    allocator.call("dnc", 4, status);
+    EXPECT_EQ(status.text(), kNotAllocated) << allocator.name;
+    status.clear();
+  }
+  for (const Allocator& allocator : simple()) {
+    allocator.call("d", 4, status);
+    EXPECT_EQ(status.text(), kNotAllocated) << allocator.name;
+    status.clear();
+  }
+}
+
+TEST_F(StatementTableGroups, AllocatingTwiceFailsAndACapacityThatSufficesMayBeKept) {
+  for (const Allocator& allocator : regrowing()) {
+    allocator.call("p", 5, status);
+    ASSERT_EQ(status.text(), "") << allocator.name;
+    EXPECT_EQ(allocator.capacity, 5);
+    allocator.call("p", 6, status);
+    EXPECT_EQ(status.text(), kNoMemory) << allocator.name;
+    status.clear();
+    allocator.call("what", 5, status);
+    if (returns_early(allocator.name)) {
+      EXPECT_EQ(status.text(), "") << allocator.name;
+    } else {
+      EXPECT_EQ(status.text(), "E-Unexpected ACTION") << allocator.name;
+    }
+    status.clear();
+    allocator.call("d", 3, status);
+    if (allocator.name == "zbavrs" || returns_early(allocator.name)) {
+      EXPECT_EQ(status.text(), "") << allocator.name;
+      EXPECT_EQ(allocator.capacity, 5) << allocator.name;
+    }
+    status.clear();
+  }
+  table::zbalvcoccinfo("dnc", 20, 20, status);
+  EXPECT_EQ(status.text(), "E-Unexpected ACTION");
+  status.clear();
+  for (const Allocator& allocator : simple()) {
+    allocator.call("dnc", 4, status);
+    ASSERT_EQ(status.text(), "") << allocator.name;
+    EXPECT_EQ(allocator.capacity, 4);
+    allocator.call("p", 4, status);
+    EXPECT_EQ(status.text(), kNoMemory) << allocator.name;
+    status.clear();
+    allocator.call("d", 7, status);
+    EXPECT_EQ(status.text(), "") << allocator.name;
+    EXPECT_EQ(allocator.capacity, 7) << allocator.name;
+  }
+}
+
+TEST_F(StatementTableGroups, RegrowingKeepsTheEntries) {
+  table::zbalig("p", 2, 2, status);
+  table::zbnewig(2);
+  table::igtp.at(2) = "fm";
+  table::zbalig("d", 5, 3, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(table::mmnig, 5);
+  EXPECT_EQ(table::igtp.at(2), "fm");
+  EXPECT_EQ(table::iglno.at(2), -1);
+  EXPECT_EQ(table::igpostsim.at(2), 'n');
+  table::zbalig("dnc", 6, 6, status);
+  EXPECT_EQ(table::igtp.at(2), "");
+
+  table::zbalvcoccinfo("p", 2, 0, status);
+  table::vcoccsinfo.at(2) = 9;
+  table::zbalvcoccinfo("d", 4, 0, status);
+  EXPECT_EQ(table::vcoccsinfo.at(2), 9);
+  EXPECT_EQ(table::dimvcoccinfo, 4);
+
+  table::zbalrd("p", 2, status);
+  table::zbnewrd(2);
+  EXPECT_EQ(table::rdarg.at(2), (std::array<int, 7>{}));
+  EXPECT_EQ(table::rdinit.at(2), 'n');
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(StatementTableGroups, NewEntriesGetTheirDefaults) {
+  table::zbalcs("p", 3, 3, status);
+  for (int cs = 1; cs <= 3; ++cs) EXPECT_EQ(table::csow.at(cs), 0);
+  table::csow.at(1) = 1;
+  table::zbnewcs(1);
+  EXPECT_EQ(table::csow.at(1), 0);
+  EXPECT_EQ(table::csmptp.at(1), "?");
+  EXPECT_EQ(table::csas.at(1), 'n');
+  table::zbalvc("p", 1, status);
+  table::zbnewvc(1);
+  EXPECT_EQ(table::vctp.at(1), 'p');
+  EXPECT_EQ(table::vcstat.at(1), 'c');
+  table::zbaleq("p", 1, status);
+  table::zbneweq(1);
+  EXPECT_EQ(table::eqstat.at(1), 'c');
+  EXPECT_EQ(table::eqendformula_cno.at(1), -1);
+  table::zbalfm("p", 1, 1, status);
+  table::zbnewfm(1);
+  EXPECT_EQ(table::fmtp.at(1), 'u');
+  EXPECT_EQ(table::fmhasrandom.at(1), 'n');
+  table::zbalud("p", 1, status);
+  table::zbnewud(1);
+  EXPECT_EQ(table::udtp.at(1), 'p');
+  EXPECT_EQ(table::udastp.at(1), 'n');
+  EXPECT_EQ(status.text(), "");
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,134 @@
+// Elements named as arguments of extra statements, and the one-element sets that stand for them.
+#include "extra/extra.h"
+#include "extra/internal/reader.h"
+#include "files/files.h"
+#include "frame/common/zgtpei.h"
+#include "modeldesc/modeldesc.h"
+#include "tests/cmdfile/command_run.h"
+#include "tests/extra/element_file.h"
+
+namespace yarv::test {
+namespace {
+
+using namespace dqinc5;
+
+// Sets 1 FIX (c1, c2, c3), 2 RUN and 3 RUN2 named in the run, 4 NONE of unknown elements, 5 TIME
+// intertemporal.
+struct ElementRun : CommandRun {
+  ElementRun() : CommandRun("xdisplay X ;") {
+    allst("p", 12, status);
+    allss("p", 12, status);
+    allig(20, status);
+    units1.eltun = open_element_file(status);
+    const struct {
+      const char* name;
+      char elst;
+    } sets[] = {{"FIX", 'f'}, {"RUN", 'r'}, {"RUN2", 'r'}, {"NONE", 'u'}, {"TIME", 'i'}};
+    for (const auto& [name, elst] : sets) {
+      const int st = ++numst;
+      stnm(st) = name;
+      stelst(st) = elst;
+      sttp(st) = 'n';
+      stpostsim(st) = 'n';
+    }
+    szub(1) = 3;
+    elad(1) = 1;
+    for (const char* element : {"c1          ", "c2          ", "c3          "})
+      zbptrc(units1.eltun, ++zgtpei.tpstel, element, status);
+    start_reading(1, 9);
+    zbsdec::currentpostsim = 'n';
+    EXPECT_EQ(status.text(), "");
+  }
+
+  ElementArgument element(std::string_view name, int expected) { return zbscen(name, expected, 10, status); }
+};
+
+TEST(ElementArguments, AnElementOfAFixedSetIsFoundInIt) {
+  ElementRun run;
+  const ElementArgument found = run.element("C2", 1);
+  EXPECT_EQ(found.pos, 2);
+  EXPECT_EQ(found.setno, 1);
+  EXPECT_EQ(numst, 5);
+  EXPECT_TRUE(zbsdec::qvok);
+}
+
+TEST(ElementArguments, RefusedOnesAreSemanticErrors) {
+  const struct {
+    std::string element;
+    int expected;
+    std::string message;
+  } cases[] = {
+      {"c4", 1, " Expected an element of the set 'FIX'."},
+      {"x", 4, " No elements of the set 'NONE' have been declared."},
+      {"t1", 5, " Intertemporal elements of intertemporal sets are not\n   allowed as arguments."},
+  };
+  for (const auto& [element, expected, message] : cases) {
+    ElementRun run;
+    const ElementArgument found = run.element(element, expected);
+    EXPECT_EQ(found.pos, 0);
+    EXPECT_EQ(found.setno, 0);
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_FALSE(zbsdec::qvok);
+    EXPECT_THAT(run.terminal(), HasSubstr(message));
+    EXPECT_EQ(numst, 5);
+  }
+  ElementRun run;
+  stelst(4) = '?';
+  run.element("x", 4);
+  EXPECT_EQ(run.status.text(), "E-Unexpected STELST");
+}
+
+TEST(ElementArguments, AnElementOfASetNamedInTheRunGetsAOneElementSubset) {
+  ElementRun run;
+  const ElementArgument found = run.element("region_name1", 2);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(found.pos, 1);
+  EXPECT_EQ(found.setno, 6);
+  EXPECT_EQ(numst, 6);
+  EXPECT_EQ(stnm(6).trimmed(), "S@region_nam");
+  EXPECT_EQ(stlb(6).trimmed(), "Set with one element region_name1, a subset of RUN");
+  EXPECT_EQ(stelst(6), 'f');
+  EXPECT_EQ(szub(6), 1);
+  EXPECT_EQ(set_element(6, 1, run.status), "region_name1");
+  EXPECT_EQ(stiscn(6), -1);
+  ASSERT_EQ(numss, 1);
+  EXPECT_EQ(ssltsn(1), 6);
+  EXPECT_EQ(ssbgsn(1), 2);
+  EXPECT_EQ(igtp(1).view(), "st");
+  EXPECT_EQ(igtp(2).view(), "ss");
+
+  // The same element of the same set reuses it; of another set, only a relation is added.
+  EXPECT_EQ(run.element("REGION_NAME1", 2).setno, 6);
+  EXPECT_EQ(numst, 6);
+  EXPECT_EQ(numss, 1);
+  EXPECT_EQ(run.element("region_name1", 3).setno, 6);
+  EXPECT_EQ(numst, 6);
+  ASSERT_EQ(numss, 2);
+  EXPECT_EQ(ssbgsn(2), 3);
+  EXPECT_EQ(numig, 3);
+
+  // Another element whose name begins the same way takes the next free name.
+  EXPECT_EQ(run.element("region_name2", 2).setno, 7);
+  EXPECT_EQ(stnm(7).trimmed(), "S@xxxx1");
+  EXPECT_EQ(run.element("region_name3", 2).setno, 8);
+  EXPECT_EQ(stnm(8).trimmed(), "S@xxxx2");
+  EXPECT_TRUE(zbsdec::qvok);
+}
+
+TEST(ElementArguments, PostSimulationOnesAreSeenOnlyInPostSimulationStatements) {
+  ElementRun run;
+  zbsdec::currentpostsim = 'y';
+  EXPECT_EQ(run.element("r1", 2).setno, 6);
+  EXPECT_EQ(stpostsim(6), 'y');
+  EXPECT_EQ(sspostsim(1), 'y');
+  zbsdec::currentpostsim = 'n';
+  const ElementArgument ordinary = run.element("r1", 2);
+  EXPECT_EQ(ordinary.setno, 7);
+  EXPECT_EQ(stpostsim(7), 'n');
+  EXPECT_EQ(stnm(7).trimmed(), "S@xxxx1");
+  zbsdec::currentpostsim = 'y';
+  EXPECT_EQ(run.element("r1", 2).setno, 6);
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -1,0 +1,313 @@
+// Extra sets with intertemporal elements, and sets defined from other sets: set expressions, complements
+// and ranked sets.
+#include <utility>
+#include <vector>
+
+#include "exprs/exprs.h"
+#include "extra/extra.h"
+#include "extra/internal/reader.h"
+#include "files/files.h"
+#include "frame/common/zgtpei.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "tests/cmdfile/command_run.h"
+#include "tests/extra/element_file.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr std::string_view kStopped = R"(E-Errors found in "extra" statements on Command file)";
+
+// Sets 1 A (a, b, c), 2 B (c, d), 3 C (a), a subset of A, 4 L (size only), a subset of A, 5 T intertemporal.
+constexpr std::string_view kSets =
+    "xfile nums ;\nxset A (a, b, c) ;\nxset B (c, d) ;\nxset C (a) ;\nxsubset C is subset of A ;\n"
+    "xset L SIZE 2 ;\n"
+    "xsubset (by_numbers) L is subset of A read element numbers from file nums header \"NUMS\" ;\n"
+    "xset (intertemporal) T (t1, t2) ;\n";
+constexpr int kSetsBefore = 5;
+constexpr int kRelationsBefore = 2;
+
+// Coefficients: 1 NT integer parameter, 2 RK(A) real, 3 R2(A,A) real, 4 RB(B) real. Variable 1 pv(A).
+struct DefinitionRun : CommandRun {
+  explicit DefinitionRun(std::string_view statements) : CommandRun(concat(kSets, statements)) {
+    using namespace dqinc1;
+    dqinc5::allig(30, status);
+    dqinc5::allrig(30, status);
+    dqinc5::allfl(4, status);
+    dqinc5::allst("p", 10, status);
+    zgbas1::zgantermnsing(10, status);
+    zgbas1::zgasetexpstack(true, status);  // small stacks, which have to grow
+    dqinc5::allss("p", 10, status);
+    allcs(4, status);
+    allvc(1, status);
+    numcs = 4;
+    csstn = Array<int>(4);
+    const struct {
+      const char* name;
+      char type;
+      int arguments;
+    } coefficients[] = {{"NT", 'i', 0}, {"RK", 'r', 1}, {"R2", 'r', 2}, {"RB", 'r', 1}};
+    const int argument_sets[] = {1, 1, 1, 2};
+    for (int k = 1; k <= 4; ++k) csstn(k) = argument_sets[k - 1];
+    int first = 1;
+    for (int cs = 1; cs <= numcs; ++cs) {
+      csnam(cs) = coefficients[cs - 1].name;
+      cstp(cs) = coefficients[cs - 1].type;
+      csnind(cs) = coefficients[cs - 1].arguments;
+      csstnp(cs) = first;
+      csas(cs) = 'a';
+      cspostsim(cs) = 'n';
+      first += csnind(cs);
+    }
+    numvc = 1;
+    vcnam(1) = "pv";
+    vcnind(1) = 1;
+    vcstn = Array<int>(1);
+    vcstn(1) = 1;
+    vcstnp(1) = 1;
+    int displays = 0;
+    written = zgpeac(true, displays, open_element_file(status), status);
+  }
+
+  static std::vector<std::string> elements(int st) {
+    std::vector<std::string> names;
+    for (int k = 0; k < dqinc5::szub(st); ++k) {
+      std::string name(12, ' ');
+      Status own;
+      zbgtrc(units1.eltun, dqinc5::elad(st) + k, name, own);
+      names.emplace_back(trimmed(name));
+    }
+    return names;
+  }
+
+  // The subset relations that the last statement added.
+  static std::vector<std::pair<int, int>> new_relations() {
+    std::vector<std::pair<int, int>> relations;
+    for (int ss = kRelationsBefore + 1; ss <= dqinc5::numss; ++ss)
+      relations.emplace_back(dqinc5::ssltsn(ss), dqinc5::ssbgsn(ss));
+    return relations;
+  }
+
+  // The element-source letter and element status on the EXS record of the last set.
+  static std::string source_and_status() {
+    for (int record = 0; record < 200; ++record) {
+      InputRecord key(zgun1.exsun);
+      const std::string code = key.text(6);
+      if (code == "    dn") break;
+      if (code != "    st") continue;
+      InputRecord set(zgun1.exsun);
+      set.skip(4);
+      if (set.integer() != dqinc5::numst) continue;
+      set.skip(12 + 4 + 1);
+      return set.text(2);
+    }
+    return "?";
+  }
+
+  bool written = false;
+};
+
+TEST(ExtraSetDefinitions, IntertemporalElementsGiveTheirIndices) {
+  const struct {
+    std::string text;
+    std::string source_and_status;
+    int size, iscn, iecn, isin, iein;
+  } cases[] = {
+      {"xset (intertemporal) S (p[0] - p[10]) ;", "fi", 11, 0, 0, 0, 10},
+      {"xset (intertemporal) S MAXIMUM SIZE 20 (p[0] - p[NT]) ;", "ii", 20, 0, 1, 0, 0},
+      {"xset (intertemporal) S SIZE 3 (yr[-1] - YR[1]) ;", "fi", 3, 0, 0, -1, 1},
+      {"xset (intertemporal) S (p[NT - 2] - p[NT + 3]) ;", "fi", 6, 1, 1, -2, 3},
+      {"xset (intertemporal) S #one period# (q[2]) ;", "fi", 1, 0, 0, 2, 2},
+      {"xset (intertemporal) S (p[3] - p[1]) ;", "fi", 0, 0, 0, 3, 1},
+  };
+  for (const auto& [text, source_and_status, size, iscn, iecn, isin, iein] : cases) {
+    DefinitionRun run(text);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    ASSERT_EQ(dqinc5::numst, kSetsBefore + 1) << text;
+    const int st = dqinc5::numst;
+    EXPECT_EQ(dqinc5::sttp(st), 'i');
+    EXPECT_EQ(dqinc5::stelst(st), 'i') << text;
+    EXPECT_EQ(dqinc5::szub(st), size) << text;
+    EXPECT_EQ(dqinc5::stiscn(st), iscn) << text;
+    EXPECT_EQ(dqinc5::stiecn(st), iecn) << text;
+    EXPECT_EQ(dqinc5::stisin(st), isin) << text;
+    EXPECT_EQ(dqinc5::stiein(st), iein) << text;
+    EXPECT_EQ(trimmed(dqinc5::stistm(st).view()), text.find("yr") != std::string::npos   ? "yr"
+                                                  : text.find("q[") != std::string::npos ? "q"
+                                                                                         : "p");
+    EXPECT_EQ(run.source_and_status(), source_and_status) << text;
+    // Without a preliminary pass the names' records are kept now, blank until the run names them.
+    EXPECT_EQ(zgtpei.tpstel, dqinc5::elad(st) + size - 1);
+    EXPECT_EQ(DefinitionRun::elements(st), std::vector<std::string>(static_cast<std::size_t>(size), ""));
+  }
+}
+
+TEST(ExtraSetDefinitions, FaultyIntertemporalElementsAreReported) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"xset (intertemporal) S (p[-2] - q[3]) ;", " Intertemporal elements stems are different."},
+      {"xset (intertemporal) S (periods[0] - periods[3]) ;",
+       " Intertemporal element stem names are restricted to 6 characters."},
+      {"xset (intertemporal) S SIZE 11 (p[0] - p[NT]) ;",
+       " Set size fixed but not a fixed number of elements."},
+      {"xset (intertemporal) S SIZE 5 (p[0] - p[10]) ;",
+       " Number of elements 11 does not agree with set size 5 specified."},
+      {"xset (intertemporal) S MAXIMUM SIZE 5 (p[0] - p[10]) ;",
+       " The fixed number 11 of elements does not agree with the"},
+      {"xset (intertemporal) S (p[RK] - p[3]) ;", " This is not an integer coefficient."},
+      {"xset (intertemporal) S (p[pv] - p[3]) ;", " Variables are not expected here."},
+      {"xset (intertemporal) S (p[nosuch] - p[3]) ;", " Unknown coefficient."},
+      {"xset (intertemporal) S (p[0] p[3]) ;",
+       "Expecting '-' or ')' as part of intertemporal element specification."},
+      {"xset (intertemporal) S (p[0] - p[3] - p[4]) ;",
+       "Expecting ')' as part of intertemporal element specification."},
+      {"xset (intertemporal) S (p[0] - p 3]) ;",
+       "Expecting '[' as part of intertemporal element specification."},
+      {"xset (intertemporal) S (p[-x]) ;", "Expecting integer as part of intertemporal element."},
+      {"xset (intertemporal) S (p[3 4]) ;", "Expecting ']' as part of intertemporal element specification."},
+      {"xset (intertemporal) S (p[NT 4]) ;", "Expecting '+', '-' or ']' as part of intertemporal element."},
+      {"xset (intertemporal) S SIZE NT ;",
+       " Intertemporal sets must have fixed elements or intertemporal elements."},
+  };
+  for (const auto& [text, message] : cases) {
+    DefinitionRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
+    EXPECT_EQ(dqinc5::numst, kSetsBefore) << text;
+    EXPECT_FALSE(run.written);
+  }
+}
+
+TEST(ExtraSetDefinitions, ExpressionsOfKnownSetsAreWorkedOutAtOnce) {
+  using Relations = std::vector<std::pair<int, int>>;
+  constexpr int S = kSetsBefore + 1;
+  const struct {
+    std::string text;
+    std::vector<std::string> names;
+    Relations relations;  // (small, big)
+    std::vector<int> terms;
+  } cases[] = {
+      {"xset S = A UNION B ;", {"a", "b", "c", "d"}, {{1, S}, {2, S}}, {1, -3, 2}},
+      {"xset S = A + \"x\" ;", {"a", "b", "c", "x"}, {{1, S}}, {1, -5, -21}},
+      {"xset S = A intersect B ;", {"c"}, {{S, 1}, {S, 2}}, {1, -4, 2}},
+      {"xset S = A - C ;", {"b", "c"}, {{S, 1}}, {1, -6, 3}},
+      {"xset S = A \\ B ;", {"a", "b"}, {{S, 1}}, {1, -7, 2}},
+      {"xset S = B UNION A - C ;", {"c", "d", "b"}, {}, {2, -3, 1, -6, 3}},
+      {"xset S = (A UNION B) INTERSECT B ;", {"c", "d"}, {{S, 2}}, {-1, 1, -3, 2, -2, -4, 2}},
+      {"xset S = A - C - \"b\" ;", {"c"}, {{S, 1}}, {1, -6, 3, -6, -21}},
+      {"xset S = \"x\" + \"y\" ;", {"x", "y"}, {}, {-21, -5, -22}},
+  };
+  for (const auto& [text, names, relations, terms] : cases) {
+    DefinitionRun run(text);
+    ASSERT_EQ(run.status.text(), "") << text << run.terminal();
+    ASSERT_EQ(dqinc5::numst, S) << text;
+    EXPECT_EQ(dqinc5::stelst(S), 'f');
+    EXPECT_EQ(dqinc5::stiscn(S), -150);
+    EXPECT_EQ(DefinitionRun::elements(S), names) << text;
+    EXPECT_EQ(zgtpei.tpstel, dqinc5::elad(S) + std::ssize(names) - 1);
+    EXPECT_EQ(DefinitionRun::new_relations(), relations) << text;
+    ASSERT_EQ(zgbas1::ntermssetexp(S), std::ssize(terms));
+    const int before = static_cast<int>(inttot(S - 1, zgbas1::ntermssetexp, run.status));
+    EXPECT_EQ(std::vector<int>(zgbas1::setexparray.slice(before + 1, std::ssize(terms)).begin(),
+                               zgbas1::setexparray.slice(before + 1, std::ssize(terms)).end()),
+              terms)
+        << text;
+    EXPECT_EQ(run.source_and_status(), "ff");
+  }
+}
+
+TEST(ExtraSetDefinitions, AComplementByASetOfUnknownElementsWaitsForTheRun) {
+  DefinitionRun run("xset S = A - L ;");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  constexpr int S = kSetsBefore + 1;
+  ASSERT_EQ(dqinc5::numst, S);
+  EXPECT_EQ(dqinc5::stelst(S), 'u');
+  EXPECT_EQ(dqinc5::stiscn(S), -100);
+  EXPECT_EQ(dqinc5::stiecn(S), -100);
+  EXPECT_EQ(dqinc5::stisin(S), 1);
+  EXPECT_EQ(dqinc5::stiein(S), 4);
+  EXPECT_EQ(DefinitionRun::new_relations(), (std::vector<std::pair<int, int>>{{S, 1}}));
+  EXPECT_EQ(run.source_and_status(), "eu");
+  // Its relation is the complement's record: the big set, the complemented set and the chain between them.
+  InputRecord key(zgun1.exsun);
+  EXPECT_EQ(key.text(6), "    ss");
+  InputRecord relation(zgun1.exsun);
+  relation.skip(4 + 4 + 1 + 4);
+  EXPECT_EQ(relation.text(1), "C");
+}
+
+TEST(ExtraSetDefinitions, RankedSetsRecordWhatRanksThem) {
+  const struct {
+    std::string text;
+    int ranking;
+    std::string direction;
+  } cases[] = {
+      {"xset S = A RANKED DOWN BY RK ;", 2, "d"},
+      {"xpostsim (begin) ;\nxset S = a ranked up by pv ;\nxpostsim (end) ;", -1, "u"},
+  };
+  constexpr int S = kSetsBefore + 1;
+  for (const auto& [text, ranking, direction] : cases) {
+    DefinitionRun run(text);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    ASSERT_EQ(dqinc5::numst, S);
+    EXPECT_EQ(dqinc5::stelst(S), 'R');
+    EXPECT_EQ(dqinc5::szub(S), 3);
+    EXPECT_EQ(dqinc5::stiscn(S), -210);
+    EXPECT_EQ(dqinc5::stisin(S), 1);
+    EXPECT_EQ(dqinc5::stiein(S), ranking);
+    EXPECT_EQ(trimmed(dqinc5::stistm(S).view()), direction);
+    EXPECT_EQ(DefinitionRun::new_relations(), (std::vector<std::pair<int, int>>{{1, S}, {S, 1}}));
+    EXPECT_EQ(run.source_and_status(), "?R");
+  }
+}
+
+TEST(ExtraSetDefinitions, FaultyDefinitionsAreReportedAndNotEntered) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"xset D (b) ;\nxset S = A - D ;", " Set 'D' is not a subset of set 'A'."},
+      {"xset S = A - B ;", " Problem forming complement of set \"B\" in \"A\""},
+      {"xset S = (A + \"x\" ;", " Bracket mismatch problem in set expression."},
+      {"xset S = A + \"x\") ;", "Is no earlier matching \"(\""},
+      {"xset S = A + C ;", " Problem forming disjoint union of sets \"A\" and \"C\""},
+      {"xset S = A - \"x\" ;", " Problem forming complement of expression <\"x\"> in <A>"},
+      {"xset S = A + L ;", " Sets in set expression statements must have element names."},
+      {"xset S = L - A ;", " Sets in set expression statements must have element names."},
+      {"xset S = A - L - C ;", " Sets in set expression statements must have element names."},
+      {"xset S = A + T ;", " Intertemporal sets are not allowed in SET statements"},
+      {"xset S = A * B ;", R"(Expecting "x", "ranked" or ";"  in set product/ranked/equality.)"},
+      {"xset S = A + ;", "Expecting set name or element or ( as part of set expression."},
+      {"xset S = A + B C ;", "Expecting set operator or ) as part of set expression."},
+      {"xset S = \"x\" ;", "Expecting set operator or ) as part of set expression."},
+      {"xset S = A RANKED UP BY pv ;", " This variable \"pv\" is only allowed in Postsim statements."},
+      {"xset S = A RANKED UP BY NT ;",
+       " This Coefficient \"NT\" is not a REAL Coefficient so is not allowed here."},
+      {"xset S = A RANKED UP BY R2 ;", " Only Coefficients with one argument are allowed here, but"},
+      {"xset S = A RANKED UP BY RB ;",
+       " The argument of this Coefficient does not range over the set \"A\"."},
+      {"xset S = L RANKED UP BY RK ;",
+       " Sets in set union/intersect/prod/complement/ranked\n     statements must have element names."},
+      {"xset S = T RANKED UP BY RK ;", " Intertemporal sets are not allowed in SET"},
+      {"xset S = A RANKED SIDEWAYS BY RK ;", R"(Expecting "UP" or "DOWN" as part of Set Ranked statement.)"},
+      {"xset S = A RANKED UP WITH RK ;", " Expecting 'BY'."},
+      {"xset S = A RANKED UP BY nosuch ;", " Unknown coefficient or variable."},
+      {"xset S = A RANKED UP BY 3 ;",
+       "Expecting Coefficient or Variable name as part of Set Ranked statement."},
+      {"xset S = A RANKED UP BY RK x ;", R"(Expecting ";" to end a SET statement.)"},
+      {"xset (intertemporal) S = A x B ;", R"m( The set qualifier "(INTERTEMPORAL)" is not allowed in SET)m"},
+  };
+  for (const auto& [text, message] : cases) {
+    DefinitionRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(message)) << text << run.terminal();
+    EXPECT_EQ(dqinc5::numst, kSetsBefore + std::ranges::count(text, '\n')) << text;
+    EXPECT_EQ(dqinc5::numss, kRelationsBefore) << text;
+    EXPECT_FALSE(run.written);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
