@@ -10,6 +10,8 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgprei.h"
 #include "frame/common/zgrcw1.h"
+#include "files/files.h"
+#include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/complementarities.h"
 #include "tests/support/run_test.h"
@@ -149,6 +151,32 @@ TEST_F(ComplementarityRuns, AnAcceptedStepIsFollowedByOneOfTheNominalLength) {
   EXPECT_DOUBLE_EQ(cpdbl2.cpslen, 1.0 - cpdbl2.done_before);
   EXPECT_DOUBLE_EQ(cpdbl2.done_after, 1.0);
   EXPECT_EQ(terminal(), "");
+}
+
+// The accurate run of a subinterval gets its share of the simulation's shocks.
+TEST_F(ComplementarityRuns, TheSubintervalGetsItsShareOfTheShocks) {
+  dqinc1::allcvc(dqinc1::numcvc = 2, status);
+  dqinc1::cvctp(1) = 'p';
+  dqinc1::cvctp(2) = 'c';
+  dqinc1::shcomp(1) = dqinc1::shcomp(2) = 1;
+  dqinc5::allsh(4, status);
+  zgun1.swkun = new_unit("SWKUN ", status);
+  ASSERT_TRUE(opseq2(zgun1.swkun, "swk.wk", "new", "unformatted", 0, status));
+  OutputRecord marker;
+  marker.text("SHOC");
+  ASSERT_EQ(marker.write(zgun1.swkun), iostat::ok);
+  const std::vector<float> whole{10.0f, 4.0f};
+  wr1r1b(zgun1.swkun, whole, 1, 2, status);
+
+  zgcpsi({.done = 0.5, .length = 0.25, .end = 0.75}, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(dqinc5::tshock, 2);
+  EXPECT_FLOAT_EQ(dqinc5::shock(1), 10.0f * 0.25f * 100.0f / 105.0f);  // of the level at the subinterval's start
+  EXPECT_FLOAT_EQ(dqinc5::shock(2), 1.0f);
+
+  dqinc1::cvctp(2) = 'x';
+  zgcpsi({.done = 0.5, .length = 0.25, .end = 0.75}, status);
+  EXPECT_EQ(status.text(), "E-Cannot shock this type of variable");
 }
 
 }  // namespace
