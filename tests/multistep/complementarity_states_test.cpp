@@ -270,6 +270,25 @@ TEST_F(ComplementarityStates, ElementsInAnotherOrderThanTheVariablesAreRefused) 
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
 }
 
+// A model without complementarities still gets the closure lists rebuilt and the shocks rewritten, and at the
+// end the new SLC file closed.
+TEST_F(ComplementarityStates, WithoutComplementaritiesTheListsAndFilesAreStillLookedAfter) {
+  dqcomp::numcp = 0;
+  dqinc5::shock(2) = 7.0f;
+  process("acc");
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(dqinc5::exlst.slice(1, dqinc5::texlst), ElementsAre(2));
+  EXPECT_THAT(shocks_on_work_file(), ElementsAre(10.0f, 7.0f));
+
+  zgslc1.unit = new_unit("SLC", status);
+  ASSERT_TRUE(opflpn(zgslc1.unit, "run.slc", "new", "header", status));
+  zgslc1.open = true;
+  process("end");
+  EXPECT_EQ(status.text(), "");
+  EXPECT_FALSE(zgslc1.open);
+  EXPECT_TRUE(file_exists("run.slc"));
+}
+
 TEST_F(ComplementarityStates, AnUnknownActionIsAnInternalError) {
   process("end-simulation");
   EXPECT_EQ(status.text(), "E-Unexpected ACTION");
