@@ -65,7 +65,7 @@ struct Copies {
 
 class Gathering {
  public:
-  Gathering(const Point& point, const Routine& routine) : point_(point), routine_(routine) {}
+  explicit Gathering(const Routine& routine) : routine_(routine) {}
 
   // Copies a coefficient into the memories that the point needs.
   Copies copy(int csno, bool current, bool updated) {
@@ -85,7 +85,6 @@ class Gathering {
   }
 
  private:
-  const Point& point_;
   const Routine& routine_;
   int rc_ = 1;
   int uc_ = 1;
@@ -115,7 +114,7 @@ void report_element_order(std::string_view name, int sets, std::string_view labe
 class Turn {
  public:
   Turn(int c, const Point& point, StateCall& call, const Routine& routine)
-      : c_(c), point_(point), call_(call), routine_(routine), gathering_(point, routine) {}
+      : c_(c), point_(point), call_(call), routine_(routine), gathering_(routine) {}
 
   // Returns the number of components, by which the position in the states moves on.
   int run();
