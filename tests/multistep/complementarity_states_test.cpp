@@ -334,3 +334,70 @@ TEST_F(ComplementarityStates, LevelsValuesAndTheMemoryNeed) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// A complementarity with both bounds, the lower one the levels of a variable: x(2), e(2), dummy(2), lb(2)
+// and x - lb (2), in columns 1-10, all endogenous but the dummy.
+class BothBounds : public RunTest {
+ protected:
+  BothBounds() {
+    using namespace dqinc1;
+    allcvc(numcvc = 5, status);
+    for (int v = 1; v <= 5; ++v) {
+      cvcnam(v) = std::string(1, "xedlf"[v - 1]);
+      cvcncp(v) = 2;
+      colbfc(v) = 2 * (v - 1);
+      cvctp(v) = 'c';
+      cvcnin(v) = 0;
+    }
+    totcol = 10;
+    excmp(3) = 2;
+    endcmp(1) = endcmp(2) = endcmp(4) = endcmp(5) = 2;
+    dqinc5::allmnc(11, status);
+    dqinc5::allsh(4, status);
+    for (int p = 1; p <= 10; ++p) {
+      dqinc5::bgset1(p) = p == 5 || p == 6 ? 'x' : 'n';
+      dqinc5::sbset1(p) = 'n';
+    }
+    dqcomp::cpcst = Array<char>(2);
+    dqcomp::dcpcst = 2;
+  }
+
+  multistep::Complementarity complementarity() const {
+    return {.name = "RANGE", .bounds = 'B', .lower_form = 'a', .upper_form = 's', .upper = 10.0f,
+            .lower_variable = 4, .lower_difference = 5, .ncomp = 2, .x_pre = x_pre, .e_pre = zeros,
+            .x_post = x_post, .e_post = zeros, .lb_pre = lb_pre, .lb_post = lb_post, .xv = 1, .ev = 2,
+            .dv = 3, .var_coefficient = "X_L", .var_components = components};
+  }
+
+  std::vector<float> x_pre{5, 5}, x_post{1, 12}, lb_pre{2, 2}, lb_post{3, 3}, zeros{0, 0};
+  std::vector<int> components{1, 2};
+};
+
+TEST_F(BothBounds, AtALowerBoundGivenByAVariableTheDifferenceIsShocked) {
+  multistep::StateCall call{.action = "acc"};
+  multistep::zgcps1(complementarity(), call, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(std::string(dqcomp::cpcst.begin(), dqcomp::cpcst.end()), "13");
+  // Component 1 at its lower bound: x - lb moves by lb - x at the start; component 2 at the upper bound of
+  // 10: x moves from 5 to it.
+  EXPECT_EQ(std::string(dqinc5::bgset1.begin(), dqinc5::bgset1.begin() + 10), "nxnnnnnnxn");
+  EXPECT_EQ(std::string(dqinc5::sbset1.begin(), dqinc5::sbset1.begin() + 10), "nynnnnnnyn");
+  EXPECT_THAT(dqinc5::shock.slice(1, dqinc5::tshock), ElementsAre(5.0f, -3.0f));
+  EXPECT_THAT(dqinc1::excmp.slice(1, 5), ElementsAre(1, 0, 0, 0, 1));
+  EXPECT_THAT(dqinc1::shcomp.slice(1, 5), ElementsAre(1, 0, 0, 0, 1));
+  EXPECT_THAT(terminal(), HasSubstr("[Are 1 changing from state 2 to state 1, and\n        1 changing from state 2 to state 3.]"));
+  EXPECT_THAT(terminal(), HasSubstr("[Total numbers in post-sim states 1,2 and 3 are\n     1, 0 and 1 respectively.]"));
+}
+
+TEST_F(BothBounds, TheDummyMustNotHaveBeenShocked) {
+  dqinc5::sbset1(6) = 'y';
+  multistep::StateCall call{.action = "acc"};
+  multistep::zgcps1(complementarity(), call, status);
+  EXPECT_EQ(status.text(), "E-Dummy variable was shocked in approx sim");
+}
+
+}  // namespace
+}  // namespace yarv::test
