@@ -257,6 +257,10 @@ int Turn::run() {
   cp_.bounds = text[0];
   cp_.lower_form = text[1];
   cp_.upper_form = text[2];
+  if (cp_.bounds != 'L' && cp_.bounds != 'U' && cp_.bounds != 'B') {
+    routine_.internal_error(concat("E-Unexpected bounds letter ", std::string(1, cp_.bounds)));
+    return 0;
+  }
   if (point_.action == "end" || point_.action == "acc" || point_.action == "end-subint") {
     routine_.say(" [Processing complementarity %t.]", trimmed(cp_.name));
   }
@@ -278,7 +282,7 @@ int Turn::run() {
       number = *value;
     } else if (form == 'a') {
       cs = integer(entry);
-      if (cs < 1 || cs > dqinc1::numcs) return routine_.internal_error(form_error);
+      if (cs < 1 || cs > dqinc1::numcs) return routine_.internal_error("E-Bound coefficient out of range");
       if (dqinc1::csdif(cs) > 0) {
         by_variable = true;
         variable = dqinc1::csdif(cs);

@@ -401,3 +401,41 @@ TEST_F(BothBounds, TheDummyMustNotHaveBeenShocked) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// What the Auxiliary Table file says of a complementarity is checked before it is used.
+struct DamagedTable {
+  void (*damage)();
+  std::string_view reason;
+};
+
+class DamagedTables : public ComplementarityModel, public ::testing::WithParamInterface<DamagedTable> {};
+
+TEST_P(DamagedTables, AreInternalErrors) {
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 101}, {0, 0});
+  GetParam().damage();
+  process("acc");
+  EXPECT_EQ(status.text(), GetParam().reason);
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Complementarity, DamagedTables,
+    ::testing::Values(DamagedTable{[] { dqcomp::cpchar(1)[0] = 'X'; }, "E-Unexpected bounds letter X"},
+                      DamagedTable{[] { dqcomp::cpint(6, 1) = 9; }, "E-Bound coefficient out of range"},
+                      DamagedTable{[] { dqcomp::cpchar(1)[2] = 'q'; }, "E-Unexpected CPUBT0 q"},
+                      DamagedTable{[] {
+                                     dqcomp::cpchar(1)[2] = 's';
+                                     dqcomp::cpchar(1)[43] = '?';
+                                   },
+                                   "E-Error converting UB to real"},
+                      DamagedTable{[] { dqinc1::csnind(EXPV) = 0; }, "E-ADCIM problem"},
+                      DamagedTable{[] { dqinc1::vcstat(DUMMY) = 'o'; },
+                                   "E-Var assoc with complementarity not in condensed"},
+                      DamagedTable{[] { dqcomp::cpint(7, 1) = 99; },
+                                   "E-Var assoc with complementarity not in condensed"}));
+
+}  // namespace
+}  // namespace yarv::test
