@@ -197,6 +197,9 @@ TEST_F(AccurateRunProblem, WithoutFatalStateErrorsTheRunGoesOnWarned) {
   process("end-subint");
   EXPECT_EQ(status.text(), "W-Problem with accurate simulation");
   EXPECT_TRUE(usable);
+  // One subinterval without automatic accuracy: no heading, but the summary of the failed check.
+  EXPECT_THAT(terminal(), Not(HasSubstr("Summary of state changes")));
+  EXPECT_THAT(terminal(), HasSubstr("[Are no state changes.]"));
 }
 
 TEST_F(AccurateRunProblem, WithoutAnApproximateRunTheAdviceIsToMakeOne) {
@@ -248,6 +251,8 @@ TEST_F(ComplementarityStates, WithoutAnApproximateRunAStateChangeOverTheSimulati
   process("end");
   EXPECT_EQ(status.text(), "E-Need to do approx and accurate runs");
   EXPECT_THAT(terminal(), HasSubstr("Post-sim state 3\n    is different from pre-sim state 2"));
+  EXPECT_FALSE(zgslc1.complete);  // no new SLC file was open: nothing written, nothing closed
+  EXPECT_FALSE(file_exists("run.slc"));
 }
 
 TEST_F(ComplementarityStates, ASingularStepListsThePreStepStates) {
