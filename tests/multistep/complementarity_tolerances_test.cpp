@@ -75,6 +75,8 @@ TEST(ComplementarityTolerances, RefusesConflictsUnknownNamesAndBadValues) {
        R"( Complementarity name "Quote" not in model)"},
       {"complementarity tolerance = small ;", "E-real value complementarity tolerance not valid;",
        " Expected real value for complementarity tolerance"},
+      {"complementarity tolerance = 1e99 ;", "E-real value complementarity tolerance not valid;",
+       " Expected real value for complementarity tolerance"},
       {"complementarity variable_tolerance = -0.001 quota ;", "E-real value complementarity tolerance not valid;",
        " A complementarity tolerance must not be negative"},
   };
