@@ -56,7 +56,8 @@ CoveredComponents clcmpa(int csno, std::span<const int> sets, std::int64_t capac
   std::int64_t stride = 1;
   std::int64_t count = 1;
   for (int k = 0; k < arguments; ++k) {
-    std::optional<std::vector<int>> in_own = positions_in(sets[static_cast<std::size_t>(k)], own[static_cast<std::size_t>(k)], routine);
+    std::optional<std::vector<int>> in_own =
+        positions_in(sets[static_cast<std::size_t>(k)], own[static_cast<std::size_t>(k)], routine);
     if (status.failed()) return covered;
     if (!in_own) return covered;
     count *= std::ssize(*in_own);
@@ -65,7 +66,8 @@ CoveredComponents clcmpa(int csno, std::span<const int> sets, std::int64_t capac
     stride *= std::max(dqinc5::ssz(own[static_cast<std::size_t>(k)]), 0);
   }
   if (count > capacity) {
-    routine.say(R"(\n \%\% Capacity %t is too small: it is %i but %i are needed.)", "MMCOMP", capacity, count);
+    routine.say(R"(\n \%\% Capacity %t is too small: it is %i but %i are needed.)", "MMCOMP", capacity,
+                count);
     routine.fail("E-MMCOMP too small");
     return covered;
   }
@@ -75,7 +77,8 @@ CoveredComponents clcmpa(int csno, std::span<const int> sets, std::int64_t capac
   for (std::int64_t c = 0; c < count; ++c) {
     std::int64_t component = 1;
     for (int k = 0; k < arguments; ++k) {
-      component += (positions[static_cast<std::size_t>(k)][at[static_cast<std::size_t>(k)]] - 1) * strides[static_cast<std::size_t>(k)];
+      component += (positions[static_cast<std::size_t>(k)][at[static_cast<std::size_t>(k)]] - 1) *
+                   strides[static_cast<std::size_t>(k)];
     }
     if (!covered.list.empty() && component <= covered.list.back()) covered.in_order = false;
     covered.list.push_back(static_cast<int>(component));

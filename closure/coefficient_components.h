@@ -9,7 +9,7 @@
 namespace yarv {
 
 struct CoveredComponents {
-  std::vector<int> list;       // component numbers of the coefficient, in the order of the given sets
+  std::vector<int> list;         // component numbers of the coefficient, in the order of the given sets
   bool arguments_valid = false;  // every given set is the coefficient's argument set or a subset of it
   bool in_order = false;         // the component numbers strictly increase
 };

@@ -46,7 +46,8 @@ bool same_sizes(const Dimensions7& found, const Dimensions7& wanted) { return fo
 void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
   Status& status = routine.status();
   const std::string header = numbered_header(csno);
-  const std::string long_name = padded(concat(dqinc1::csnam(csno).view(), "  (Average values)            "), 70);
+  const std::string long_name =
+      padded(concat(dqinc1::csnam(csno).view(), "  (Average values)            "), 70);
   const Shape shape = shape_of(csno);
   const std::size_t n = static_cast<std::size_t>(shape.count);
   if (dqinc1::cstp(csno) == 'r') {
@@ -73,7 +74,8 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
     const MatrixSize size{shape.dims[0], shape.dims[1]};
     std::vector<int> values(std::max<std::size_t>(n, 1));
     getisc(slc, header, values, {.declared = size}, size, status);
-    if (!status.failed()) putim(avc, header, std::span<const int>(values).first(n), size, size, long_name, status);
+    if (!status.failed())
+      putim(avc, header, std::span<const int>(values).first(n), size, size, long_name, status);
     routine.trace();
     return;
   }
@@ -123,8 +125,8 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
     average_one(csno, slc, udc, setup.avc.unit, routine);
     if (status.failed()) return finish();
     if (qvapw2(" The problem occurred while extrapolating",
-               concat(R"(\n  to find updated values of coefficient ")", dqinc1::csnam(csno).trimmed(), "\"."), false,
-               status)) {
+               concat(R"(\n  to find updated values of coefficient ")", dqinc1::csnam(csno).trimmed(), "\"."),
+               false, status)) {
       problem = true;
     }
     if (status.failed()) return finish();

@@ -34,7 +34,8 @@ struct SavedSettings {
 SavedSettings saved;
 const StateReset saved_reset{[] { saved = {}; }};
 
-// A step that ends this close to the end of the simulation ends at it: the single-precision 0.9999995 widened.
+// A step that ends this close to the end of the simulation ends at it: the single-precision 0.9999995
+// widened.
 constexpr double kAtEnd = static_cast<double>(0.9999995f);
 
 void end_of_step() {
@@ -65,8 +66,9 @@ void switch_to_approximate_run(int attempt, const RunOptions& options, Calculati
       return routine.fail("E-Using old Eq/BCV not allowed with complementarities");
     }
     if (!dolevl.wanted) {
-      routine.say(R"(\n \%\% You must calculate levels results \n%s.\x\n  Remove "levels results = no ;" statement from CMF file.)",
-                  "   when model contains complementarities");
+      routine.say(
+          R"(\n \%\% You must calculate levels results \n%s.\x\n  Remove "levels results = no ;" statement from CMF file.)",
+          "   when model contains complementarities");
       if (routine.failed()) return;
       return routine.fail("E-Ignoring levels results not allowed with complementarities");
     }
@@ -88,13 +90,15 @@ void switch_to_approximate_run(int attempt, const RunOptions& options, Calculati
     if (!options.terminal_writes_all_steps) plan.writes = false;
     if (!options.displays_all_steps) plan.displays = false;
   }
-  routine.say(R"(\n ===> Beginning approximate %t run (%i-step Euler).)", "complementarity", dqinc5::mstsl(1));
+  routine.say(R"(\n ===> Beginning approximate %t run (%i-step Euler).)", "complementarity",
+              dqinc5::mstsl(1));
 }
 
 void switch_to_accurate_run(CalculationPlan& plan, const Routine& routine) {
   dqinc1::method = cpch1.method;
   zgpf1.nmstsl = cpin1.nmstsl;
-  for (int k = 1; k <= std::min(cpin1.nmstsl, 3); ++k) dqinc5::mstsl(k) = cpin1.mstsl[static_cast<std::size_t>(k - 1)];
+  for (int k = 1; k <= std::min(cpin1.nmstsl, 3); ++k)
+    dqinc5::mstsl(k) = cpin1.mstsl[static_cast<std::size_t>(k - 1)];
   plan.ncalc = saved.nmstp0;
   zgrcw1.automatic_accuracy = cplog4.automatic_accuracy;
   plan.extrapolating = saved.extra0;
@@ -150,8 +154,9 @@ void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, Status& 
   cpdbl1.step_ratio = cplog3.lengthen_step ? ratio * cpdbl1.step_ratio : ratio;
 
   routine.say(R"(\n (Redoing this step to change state more gradually.))");
-  routine.say(R"( Have completed %r of the approximate run so far.\x\n Will have done %r by the end of this (redone) step.\n)",
-              static_cast<float>(cpdbl2.done_before), static_cast<float>(cpdbl2.done_after));
+  routine.say(
+      R"( Have completed %r of the approximate run so far.\x\n Will have done %r by the end of this (redone) step.\n)",
+      static_cast<float>(cpdbl2.done_before), static_cast<float>(cpdbl2.done_after));
   if (zgdebg::debg(188)) routine.say("  [CPSLEN=%r.]", static_cast<float>(cpdbl2.cpslen));
   if (routine.failed()) return;
   if (ewk.strhs) {

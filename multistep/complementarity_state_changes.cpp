@@ -86,7 +86,7 @@ class Processing {
   const Routine& routine_;
   float vtol_accuracy_ = 0.0f;
   float etol_accuracy_ = 0.0f;
-  std::array<std::array<int, 3>, 3> n_{};  // (pre, post) from 0
+  std::array<std::array<int, 3>, 3> n_{};     // (pre, post) from 0
   std::map<std::int64_t, float> new_shocks_;  // column and shock, "acc"
 };
 
@@ -126,16 +126,17 @@ void Processing::run() {
   etol_accuracy_ = exact ? 0.0f : c_.etol;
 
   const auto components = [](int v) { return v > 0 ? dqinc1::cvcncp(v) : -1; };
-  const bool consistent =
-      c_.ncomp == components(c_.dv) && c_.ncomp == components(c_.ev) &&
-      (c_.lower_difference == 0 || c_.ncomp == components(c_.lower_difference)) &&
-      (c_.upper_difference == 0 || c_.ncomp == components(c_.upper_difference)) && c_.xv > 0 &&
-      dqinc1::cvcncp(c_.xv) >= c_.ncomp && std::ssize(c_.var_components) >= c_.ncomp;
+  const bool consistent = c_.ncomp == components(c_.dv) && c_.ncomp == components(c_.ev) &&
+                          (c_.lower_difference == 0 || c_.ncomp == components(c_.lower_difference)) &&
+                          (c_.upper_difference == 0 || c_.ncomp == components(c_.upper_difference)) &&
+                          c_.xv > 0 && dqinc1::cvcncp(c_.xv) >= c_.ncomp &&
+                          std::ssize(c_.var_components) >= c_.ncomp;
   if (!consistent) return routine_.internal_error("E-CVCNCP problem");
 
   if (action_ == Action::acc) {
     for (int k = 1; k <= dqinc1::cvcncp(c_.dv); ++k) {
-      if (sbset(c_.dv, k) == 'y') return routine_.internal_error("E-Dummy variable was shocked in approx sim");
+      if (sbset(c_.dv, k) == 'y')
+        return routine_.internal_error("E-Dummy variable was shocked in approx sim");
     }
   }
   if (action_ == Action::end) {
@@ -173,16 +174,19 @@ void Processing::component(int k) {
     }
   }
 
-  if (action_ == Action::end_step && call_.euler_step == 1 && !holds(pre, before, vtol_accuracy_, etol_accuracy_)) {
-    routine_.say(R"( \%\%WARNING for Complementarity %t%t:\x\n   Pre-sim state %i is not very accurate.\x\n   [Difference from expected value is %r.])",
-                 trimmed(c_.name), component_text(k), pre, state_difference(pre, before));
+  if (action_ == Action::end_step && call_.euler_step == 1 &&
+      !holds(pre, before, vtol_accuracy_, etol_accuracy_)) {
+    routine_.say(
+        R"( \%\%WARNING for Complementarity %t%t:\x\n   Pre-sim state %i is not very accurate.\x\n   [Difference from expected value is %r.])",
+        trimmed(c_.name), component_text(k), pre, state_difference(pre, before));
     if (!ok()) return;
     count_warning();
     routine_.status() = "W-At least one pre-sim state not very accurate";
   }
   if (action_ == Action::end_subint && !holds(post, after, vtol_accuracy_, etol_accuracy_)) {
-    routine_.say(R"( \%\%WARNING for Complementarity %t%t:\x\n   Post-sim state %i is not very accurate.\x\n   [Difference from expected value is %r.])",
-                 trimmed(c_.name), component_text(k), post, state_difference(post, after));
+    routine_.say(
+        R"( \%\%WARNING for Complementarity %t%t:\x\n   Post-sim state %i is not very accurate.\x\n   [Difference from expected value is %r.])",
+        trimmed(c_.name), component_text(k), post, state_difference(post, after));
     if (!ok()) return;
     count_warning();
     routine_.status() = "W-At least one post-sim state not very accurate";
@@ -197,24 +201,29 @@ void Processing::component(int k) {
     return;
   }
   if (action_ == Action::end && pre != post && !call_.approximate_run) {
-    routine_.say(R"( \%\% Complementarity %t%t: Post-sim state %i\x\n   is different from pre-sim state %i\x\n    so complementarity simulation has not worked.\n )",
-                 trimmed(c_.name), component_text(k), post, pre);
+    routine_.say(
+        R"( \%\% Complementarity %t%t: Post-sim state %i\x\n   is different from pre-sim state %i\x\n    so complementarity simulation has not worked.\n )",
+        trimmed(c_.name), component_text(k), post, pre);
     call_.problem = true;
   }
   if (action_ == Action::end_subint) {
     // Without an approximate run nothing was recorded: the run assumed the states at its start.
     const char recorded = dqcomp::cpcst(call_.offset + k);
     const bool unrecorded = recorded == ' ' && !call_.approximate_run;
-    if (!unrecorded && (recorded < '1' || recorded > '3')) return routine_.internal_error("E-Unexpected APRPST value");
+    if (!unrecorded && (recorded < '1' || recorded > '3'))
+      return routine_.internal_error("E-Unexpected APRPST value");
     const int approximate = unrecorded ? pre : recorded - '0';
     if (approximate != post) {
-      if (codes[static_cast<std::size_t>(post - 1)] == 'a' && codes[static_cast<std::size_t>(approximate - 1)] == 'c') {
-        routine_.say(R"( \%\%INFORMATION. Complementarity %t%t: State %i after\x\n   accurate simulation is different from state %i after\x\n    approx run, but states are sufficiently close to %t.)",
-                     trimmed(c_.name), component_text(k), post, approximate, "be ok");
+      if (codes[static_cast<std::size_t>(post - 1)] == 'a' &&
+          codes[static_cast<std::size_t>(approximate - 1)] == 'c') {
+        routine_.say(
+            R"( \%\%INFORMATION. Complementarity %t%t: State %i after\x\n   accurate simulation is different from state %i after\x\n    approx run, but states are sufficiently close to %t.)",
+            trimmed(c_.name), component_text(k), post, approximate, "be ok");
         return;
       }
-      routine_.say(R"( \%\% Complementarity %t%t: State %i after accurate\x\n   simulation is different from state %i after approx\x\n    run (so complementarity simulation has not worked).\n )",
-                   trimmed(c_.name), component_text(k), post, approximate);
+      routine_.say(
+          R"( \%\% Complementarity %t%t: State %i after accurate\x\n   simulation is different from state %i after approx\x\n    run (so complementarity simulation has not worked).\n )",
+          trimmed(c_.name), component_text(k), post, approximate);
       call_.problem = true;
     }
   }
@@ -260,17 +269,21 @@ void Processing::step_fraction(int k, int pre, int post, const Values& before, c
   double used = f;
   if (post == 2) {
     used = static_cast<double>(1.00001f) * f;
-    if (!(static_cast<float>(f) < static_cast<float>(used))) return routine_.internal_error("E-STFRA0 problem");
+    if (!(static_cast<float>(f) < static_cast<float>(used)))
+      return routine_.internal_error("E-STFRA0 problem");
   }
-  if (!cplog2.redo_step && (std::isnan(cpdbl1.step_ratio) || used < cpdbl1.step_ratio)) cpdbl1.step_ratio = used;
-  routine_.say(R"( [Complementarity %t%t:\x\n   State change from %i to %i during this step.\x\n    Occurs after %r part of the step.])",
-               trimmed(c_.name), component_text(k), pre, post, static_cast<float>(used));
+  if (!cplog2.redo_step && (std::isnan(cpdbl1.step_ratio) || used < cpdbl1.step_ratio))
+    cpdbl1.step_ratio = used;
+  routine_.say(
+      R"( [Complementarity %t%t:\x\n   State change from %i to %i during this step.\x\n    Occurs after %r part of the step.])",
+      trimmed(c_.name), component_text(k), pre, post, static_cast<float>(used));
   if (cplog1.approx_run) cplog9.changed_this_step = true;
 }
 
 void Processing::report_bounds(int k, const Values& after) {
   const bool subinterval = action_ == Action::end_subint;
-  const std::string_view when = subinterval ? R"(\x\n   %t after accurate simulation is %r.)" : R"(\x\n   %t after simulation is %r.)";
+  const std::string_view when =
+      subinterval ? R"(\x\n   %t after accurate simulation is %r.)" : R"(\x\n   %t after simulation is %r.)";
   const std::string_view verdict = subinterval ? "    (so complementarity simulation has not worked)."
                                                : "    so complementarity simulation has not worked.";
   const std::string variable = concat(trimmed(c_.var_coefficient), component_text(k));
@@ -363,7 +376,8 @@ void Processing::insert_new_shocks() {
   if (new_shocks_.empty()) return;
   const int old_count = dqinc5::tshock;
   const std::int64_t count = old_count + std::ssize(new_shocks_);
-  if (count > dqinc5::shock.size()) return routine_.internal_error("E-MMSHK too small for complementarity shocks");
+  if (count > dqinc5::shock.size())
+    return routine_.internal_error("E-MMSHK too small for complementarity shocks");
   std::vector<float> merged;
   merged.reserve(static_cast<std::size_t>(count));
   int next_old = 1;
@@ -387,7 +401,9 @@ void Processing::insert_new_shocks() {
 }
 
 void Processing::summary() {
-  const auto n = [this](int pre, int post) { return n_[static_cast<std::size_t>(pre - 1)][static_cast<std::size_t>(post - 1)]; };
+  const auto n = [this](int pre, int post) {
+    return n_[static_cast<std::size_t>(pre - 1)][static_cast<std::size_t>(post - 1)];
+  };
   const auto total = [&n](int post) { return n(1, post) + n(2, post) + n(3, post); };
   const auto text = [](int value) { return qvaitc(value); };
   if (c_.bounds == 'L' || c_.bounds == 'U') {
@@ -395,14 +411,16 @@ void Processing::summary() {
     const int b = a + 1;
     const std::string states = concat(qvaitc(a), " and ", qvaitc(b));
     if (n(a, b) + n(b, a) > 0) {
-      routine_.say(concat("  [Are %i changing from state ", qvaitc(a), " to state ", qvaitc(b),
-                          R"(, and\x\n       %i changing from state )", qvaitc(b), " to state ", qvaitc(a), ".]"),
-                   n(a, b), n(b, a));
+      routine_.say(
+          concat("  [Are %i changing from state ", qvaitc(a), " to state ", qvaitc(b),
+                 R"(, and\x\n       %i changing from state )", qvaitc(b), " to state ", qvaitc(a), ".]"),
+          n(a, b), n(b, a));
       routine_.say(concat("  [Are %i remaining unchanged in state ", qvaitc(a),
                           R"(, and\x\n       %i remaining unchanged in state )", qvaitc(b), ".]"),
                    n(a, a), n(b, b));
-      routine_.say(concat("  [Total numbers in post-sim states ", states, R"( are\x\n    %i and %i respectively.])"),
-                   total(a), total(b));
+      routine_.say(
+          concat("  [Total numbers in post-sim states ", states, R"( are\x\n    %i and %i respectively.])"),
+          total(a), total(b));
     } else {
       routine_.say("  [Are no state changes.]");
       routine_.say(concat("  [Total numbers in pre- and post-sim states ", states,
@@ -416,18 +434,21 @@ void Processing::summary() {
     for (const int from : {1, 2, 3}) {
       const int to1 = from == 1 ? 2 : 1;
       const int to2 = from == 3 ? 2 : 3;
-      routine_.say(concat("  [Are %i changing from state ", qvaitc(from), " to state ", qvaitc(to1),
-                          R"(, and\x\n       %i changing from state )", qvaitc(from), " to state ", qvaitc(to2), ".]"),
-                   n(from, to1), n(from, to2));
+      routine_.say(
+          concat("  [Are %i changing from state ", qvaitc(from), " to state ", qvaitc(to1),
+                 R"(, and\x\n       %i changing from state )", qvaitc(from), " to state ", qvaitc(to2), ".]"),
+          n(from, to1), n(from, to2));
     }
-    routine_.say(R"(  [Numbers remaining unchanged in states 1,2 and 3 are\x\n    %i, %i and %t respectively.])",
-                 n(1, 1), n(2, 2), text(n(3, 3)));
-    routine_.say(R"(  [Total numbers in post-sim states 1,2 and 3 are\x\n    %i, %i and %t respectively.])", total(1),
-                 total(2), text(total(3)));
+    routine_.say(
+        R"(  [Numbers remaining unchanged in states 1,2 and 3 are\x\n    %i, %i and %t respectively.])",
+        n(1, 1), n(2, 2), text(n(3, 3)));
+    routine_.say(R"(  [Total numbers in post-sim states 1,2 and 3 are\x\n    %i, %i and %t respectively.])",
+                 total(1), total(2), text(total(3)));
   } else {
     routine_.say("  [Are no state changes.]");
-    routine_.say(R"(  [Total numbers in pre- and post-sim states 1,2 and 3 are\x\n    %i, %i and %t respectively.])",
-                 total(1), total(2), text(total(3)));
+    routine_.say(
+        R"(  [Total numbers in pre- and post-sim states 1,2 and 3 are\x\n    %i, %i and %t respectively.])",
+        total(1), total(2), text(total(3)));
   }
 }
 
@@ -439,9 +460,11 @@ void Processing::end_of_step() {
     };
     const std::string_view head = " [Complementarity %t. Numbers initially in states";
     if (c_.bounds == 'L') {
-      routine_.say(concat(head, R"(\x\n  1 and 2 are %i and %i respectively.])"), trimmed(c_.name), initially(1), initially(2));
+      routine_.say(concat(head, R"(\x\n  1 and 2 are %i and %i respectively.])"), trimmed(c_.name),
+                   initially(1), initially(2));
     } else if (c_.bounds == 'U') {
-      routine_.say(concat(head, R"(\x\n  2 and 3 are %i and %i respectively.])"), trimmed(c_.name), initially(2), initially(3));
+      routine_.say(concat(head, R"(\x\n  2 and 3 are %i and %i respectively.])"), trimmed(c_.name),
+                   initially(2), initially(3));
     } else {
       routine_.say(concat(head, R"(\x\n  1, 2 and 3 are %t, %i and %i respectively.])"), trimmed(c_.name),
                    qvaitc(initially(1)), initially(2), initially(3));
@@ -461,7 +484,8 @@ void Processing::end_of_step() {
     }
     return;
   }
-  const bool wanted = cpdbl2.cpslen > static_cast<double>(0.00001f) && cpdbl1.step_ratio < static_cast<double>(0.999f);
+  const bool wanted =
+      cpdbl2.cpslen > static_cast<double>(0.00001f) && cpdbl1.step_ratio < static_cast<double>(0.999f);
   if (zgdebg::debg(189) && cpdbl2.cpslen <= static_cast<double>(0.0001f)) return;
   if (!cplog5.redo_steps || !wanted) return;
   cplog2.redo_step = true;

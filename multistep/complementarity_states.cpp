@@ -5,7 +5,6 @@
 
 #include "closure/closure.h"
 #include "files/files.h"
-#include "manref/manref.h"
 #include "frame/common/cplog6.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zglg1.h"
@@ -14,6 +13,7 @@
 #include "frame/common/zgslc1.h"
 #include "frame/common/zgslc2.h"
 #include "frame/common/zgun1.h"
+#include "manref/manref.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/complementarities.h"
 #include "multistep/internal/complementarity_states.h"
@@ -40,11 +40,11 @@ char status_of(int v) { return v >= 1 && v <= dqinc1::numvc ? dqinc1::vcstat(v) 
 
 struct Point {
   std::string_view action;
-  bool current = false;   // the values at the start of the step ("end-step", "rep-states")
-  bool updated = false;   // the updated values at its end ("end-step", "acc")
-  bool levels = false;    // the levels values at the start of the simulation ("acc", "end-subint", "end")
+  bool current = false;       // the values at the start of the step ("end-step", "rep-states")
+  bool updated = false;       // the updated values at its end ("end-step", "acc")
+  bool levels = false;        // the levels values at the start of the simulation ("acc", "end-subint", "end")
   bool extrapolated = false;  // the extrapolated values at the end of the subinterval ("end-subint", "end")
-  bool post = true;       // post values are gathered (all but "rep-states")
+  bool post = true;           // post values are gathered (all but "rep-states")
 };
 
 std::optional<Point> point_of(std::string_view action) {
@@ -99,15 +99,19 @@ float value_in(const Array<float>& memory, std::int64_t start, int component, co
   return memory(at);
 }
 
-void report_element_order(std::string_view name, int sets, std::string_view label, std::string_view coefficient,
-                          const Routine& routine) {
+void report_element_order(std::string_view name, int sets, std::string_view label,
+                          std::string_view coefficient, const Routine& routine) {
   const std::string first = padded(concat(label, " \"", trimmed(coefficient)), 60);
-  routine.say(R"(\n \%\% Complementarity "%t".\x\n  The Complementarity statement ranges over %i sets.\x\n  The Complementarity %t" has %i arguments.)",
-              trimmed(name), sets, first, sets);
-  routine.say(R"( For at least one of these %i sets, the elements are not\x\n  in the same order as the elements of the\n  %t %t.\x\n Unfortunately, this is not allowed.)",
-              sets, "corresponding argument of the Complementarity", label);
-  if (!routine.status().failed()) qvmanref::manreftt("qvd2.4.14", "[See section 4.14 of QVD-2.]", routine.status());
-  routine.say(R"( [However, it should be easy for you to change the order\n%t)", "  of the elements in the relevant subset.]");
+  routine.say(
+      R"(\n \%\% Complementarity "%t".\x\n  The Complementarity statement ranges over %i sets.\x\n  The Complementarity %t" has %i arguments.)",
+      trimmed(name), sets, first, sets);
+  routine.say(
+      R"( For at least one of these %i sets, the elements are not\x\n  in the same order as the elements of the\n  %t %t.\x\n Unfortunately, this is not allowed.)",
+      sets, "corresponding argument of the Complementarity", label);
+  if (!routine.status().failed())
+    qvmanref::manreftt("qvd2.4.14", "[See section 4.14 of QVD-2.]", routine.status());
+  routine.say(R"( [However, it should be easy for you to change the order\n%t)",
+              "  of the elements in the relevant subset.]");
 }
 
 // One complementarity: its description, its values, the checks, and zgcps1.
@@ -140,7 +144,8 @@ class Turn {
 };
 
 std::optional<std::vector<int>> Turn::components_of(int csno, std::string_view label) {
-  CoveredComponents covered = clcmpa(csno, sets_, std::max<std::int64_t>(dqinc5::mmcomp, cp_.ncomp), routine_.status());
+  CoveredComponents covered =
+      clcmpa(csno, sets_, std::max<std::int64_t>(dqinc5::mmcomp, cp_.ncomp), routine_.status());
   if (!ok()) return std::nullopt;
   if (std::ssize(covered.list) != cp_.ncomp) {
     routine_.internal_error("E-NCOMP/ESIZE problem");
@@ -151,7 +156,8 @@ std::optional<std::vector<int>> Turn::components_of(int csno, std::string_view l
     return std::nullopt;
   }
   if (!covered.in_order) {
-    report_element_order(cp_.name, static_cast<int>(sets_.size()), label, dqinc1::csnam(csno).view(), routine_);
+    report_element_order(cp_.name, static_cast<int>(sets_.size()), label, dqinc1::csnam(csno).view(),
+                         routine_);
     if (ok()) routine_.fail("E-Element order problem for a Complementarity");
     return std::nullopt;
   }
@@ -178,13 +184,15 @@ void Turn::bound_values(int csno, const Copies& at, std::string_view label, std:
       post[j] = value_in(dqinc7::ucmem, at.updated, k, routine_);
     }
   }
-  if (ok() && csdif > 0 && point_.levels) multistep::zgcplv(csno, *list, cp_.ncomp, pre, 0, routine_.status());
+  if (ok() && csdif > 0 && point_.levels)
+    multistep::zgcplv(csno, *list, cp_.ncomp, pre, 0, routine_.status());
 }
 
 void Turn::check_closure() {
   const std::string_view name = trimmed(cp_.name);
   int exogenous_variable = 0;
-  for (const int k : var_list_) exogenous_variable += dqinc5::bgset1(dqinc1::colbfc(cp_.xv) + k) != 'n' ? 1 : 0;
+  for (const int k : var_list_)
+    exogenous_variable += dqinc5::bgset1(dqinc1::colbfc(cp_.xv) + k) != 'n' ? 1 : 0;
   int exogenous_expression = 0;
   int shocked_dummy = 0;
   for (int k = 1; k <= cp_.ncomp; ++k) {
@@ -192,16 +200,19 @@ void Turn::check_closure() {
     shocked_dummy += dqinc5::sbset1(dqinc1::colbfc(cp_.dv) + k) == 'y' ? 1 : 0;
   }
   if (exogenous_variable > 0) {
-    routine_.say(R"(\n \%\% Complementarity %t. All components of the\x\n  variable %t relevant to this complementarity must be %t.\x\n However, %i such components are exogenous.)",
-                 name, dqinc1::cvcnam(cp_.xv).trimmed(), "endogenous", exogenous_variable);
+    routine_.say(
+        R"(\n \%\% Complementarity %t. All components of the\x\n  variable %t relevant to this complementarity must be %t.\x\n However, %i such components are exogenous.)",
+        name, dqinc1::cvcnam(cp_.xv).trimmed(), "endogenous", exogenous_variable);
   }
   if (exogenous_expression > 0) {
-    routine_.say(R"(\n \%\% Complementarity %t. All components of the\x\n  complementarity expression variable %t must be %t.\x\n However, %i components are exogenous.)",
-                 name, dqinc1::cvcnam(cp_.ev).trimmed(), "endogenous", exogenous_expression);
+    routine_.say(
+        R"(\n \%\% Complementarity %t. All components of the\x\n  complementarity expression variable %t must be %t.\x\n However, %i components are exogenous.)",
+        name, dqinc1::cvcnam(cp_.ev).trimmed(), "endogenous", exogenous_expression);
   }
   if (shocked_dummy > 0) {
-    routine_.say(R"(\n \%\% Complementarity %t. No components of the\x\n  complementarity dummy variable %t can be %t.\x\n However, %i components are shocked.)",
-                 name, dqinc1::cvcnam(cp_.dv).trimmed(), "shocked", shocked_dummy);
+    routine_.say(
+        R"(\n \%\% Complementarity %t. No components of the\x\n  complementarity dummy variable %t can be %t.\x\n However, %i components are shocked.)",
+        name, dqinc1::cvcnam(cp_.dv).trimmed(), "shocked", shocked_dummy);
   }
   if (!ok()) return;
   if (exogenous_variable + exogenous_expression + shocked_dummy > 0) {
@@ -245,7 +256,8 @@ void Turn::write_information() {
   labels.arguments.push_back({"$CPINFO", 'k', 0, info_elad});
   dims[sets_.size()] = both ? 10 : 8;
   const std::string long_name = padded(concat("Complementarity ", cp_.name), 70);
-  put7re(zgslc1.unit, header, call_.information, ArrayBlock::whole(dims), &labels, long_name, false, routine_.status());
+  put7re(zgslc1.unit, header, call_.information, ArrayBlock::whole(dims), &labels, long_name, false,
+         routine_.status());
 }
 
 int Turn::run() {
@@ -273,8 +285,9 @@ int Turn::run() {
   bool upper_by_variable = false;
   int lower_variable = 0;
   int upper_variable = 0;
-  const auto bound = [&](bool present, char form, std::string_view written, int entry, std::string_view convert_error,
-                         std::string_view form_error, float& number, int& cs, bool& by_variable, int& variable) {
+  const auto bound = [&](bool present, char form, std::string_view written, int entry,
+                         std::string_view convert_error, std::string_view form_error, float& number, int& cs,
+                         bool& by_variable, int& variable) {
     if (!present) return;
     if (form == 's') {
       const std::optional<float> value = qvchtr(trimmed(written));
@@ -299,7 +312,8 @@ int Turn::run() {
   if (!ok()) return 0;
 
   // The variables must be in the condensed system.
-  bool condensed = status_of(integer(3)) == 'c' && status_of(integer(4)) == 'c' && status_of(integer(7)) == 'c';
+  bool condensed =
+      status_of(integer(3)) == 'c' && status_of(integer(4)) == 'c' && status_of(integer(7)) == 'c';
   const auto bound_variables_ok = [&](bool by_variable, int variable, int difference) {
     if (!by_variable) return true;
     const char s = status_of(variable);
@@ -308,7 +322,8 @@ int Turn::run() {
   condensed = condensed && bound_variables_ok(lower_by_variable, lower_variable, integer(9)) &&
               bound_variables_ok(upper_by_variable, upper_variable, integer(11));
   if (!condensed) {
-    routine_.say(R"(\n A variable associated with a complementarity is \n%t)", "    not in the condensed system.");
+    routine_.say(R"(\n A variable associated with a complementarity is \n%t)",
+                 "    not in the condensed system.");
     if (ok()) routine_.internal_error("E-Var assoc with complementarity not in condensed");
     return 0;
   }
@@ -368,9 +383,11 @@ int Turn::run() {
   const Copies upper_at = bound_copies(upper_cs);
   if (!ok()) return 0;
 
-  if (lower_cs > 0) bound_values(lower_cs, lower_at, "Lower Bound", lb_pre_, lb_post_, "E-Unexpected CSDIF for lower bound");
+  if (lower_cs > 0)
+    bound_values(lower_cs, lower_at, "Lower Bound", lb_pre_, lb_post_, "E-Unexpected CSDIF for lower bound");
   if (!ok()) return 0;
-  if (upper_cs > 0) bound_values(upper_cs, upper_at, "Upper Bound", ub_pre_, ub_post_, "E-Unexpected CSDIF for upper bound");
+  if (upper_cs > 0)
+    bound_values(upper_cs, upper_at, "Upper Bound", ub_pre_, ub_post_, "E-Unexpected CSDIF for upper bound");
   if (!ok()) return 0;
 
   // The complementarity variable, through its components, and the expression in its own order.
@@ -438,7 +455,8 @@ void decide(const StateCall& call, bool approximate_run, bool& usable, const Rou
     if (cplog6.errors_fatal) {
       routine.say(R"(\n \%\% Stopping because of errors reported earlier\n%t.\x)",
                   "    with the accurate complementarity simulation");
-      if (zglg1.solution_complete) routine.say(R"(\n  [Keeping Solution file to help you anlayse the problem.])");
+      if (zglg1.solution_complete)
+        routine.say(R"(\n  [Keeping Solution file to help you anlayse the problem.])");
       if (routine.status().failed()) return;
       return routine.fail("E-Problem with accurate simulation");
     }
@@ -452,13 +470,15 @@ void decide(const StateCall& call, bool approximate_run, bool& usable, const Rou
   const std::string_view statement = R"("complementarity do_approx_run = no ;")";
   const std::string_view advice = "from your Command file and then rerun the simulation.";
   if (cplog6.errors_fatal) {
-    routine.say(R"(\n \%\% Stopping because of state changes reported earlier.\x\n \%\% You should remove the statement\n   %t\n    %t)",
-                statement, advice);
+    routine.say(
+        R"(\n \%\% Stopping because of state changes reported earlier.\x\n \%\% You should remove the statement\n   %t\n    %t)",
+        statement, advice);
     if (routine.status().failed()) return;
     return routine.fail("E-Need to do approx and accurate runs");
   }
-  routine.say(R"(\n\%\%WARNING Not stopping despite state changes noted earlier\x\n \%\% Maybe you should remove the statement\n   %t\n    %t)",
-              statement, advice);
+  routine.say(
+      R"(\n\%\%WARNING Not stopping despite state changes noted earlier\x\n \%\% Maybe you should remove the statement\n   %t\n    %t)",
+      statement, advice);
   if (routine.status().failed()) return;
   count_warning();
   routine.status() = "W-Need to do approx and accurate runs";
@@ -472,8 +492,8 @@ void rebuild_closure_and_shocks(const Routine& routine) {
   ssctl('x', closure, 1, numcvc, sizes, excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
         "MMLIST", dqinc5::texlst, status);
   if (!status.failed()) {
-    ssctl('n', closure, 1, numcvc, sizes, endcmp.slice(1, numcvc), dqinc5::endlst.slice(1, dqinc5::endlst.size()),
-          "MMLIST", dqinc5::tndlst, status);
+    ssctl('n', closure, 1, numcvc, sizes, endcmp.slice(1, numcvc),
+          dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
   }
   if (!status.failed()) {
     ssctl('y', dqinc5::sbset1.slice(1, dqinc5::sbset1.size()), 1, numcvc, sizes, shcomp.slice(1, numcvc),
@@ -509,8 +529,8 @@ void flag_columns(const Routine& routine) {
   ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()), sizes, totcol, numcvc,
         dqinc5::bgset1.slice(1, dqinc5::bgset1.size()), 1, routine.status());
   if (!routine.status().failed()) {
-    ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), sizes, totcol, numcvc,
-          dqinc5::sbset1.slice(1, dqinc5::sbset1.size()), 1, routine.status());
+    ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), sizes, totcol,
+          numcvc, dqinc5::sbset1.slice(1, dqinc5::sbset1.size()), 1, routine.status());
   }
   routine.trace();
 }
@@ -543,12 +563,15 @@ void zgcpsc(std::string_view action, const ComplementarityOptions& options, cons
   StateCall call{.action = a, .approximate_run = options.approximate_run};
   if (a == "end-subint") {
     call.heading = zgpf1.nsubint > 1 || zgrcw1.automatic_accuracy;
-    if (call.heading) routine.say(R"(\n Summary of state changes after accurate\n%s:\n)", "   run for this subinterval");
+    if (call.heading)
+      routine.say(R"(\n Summary of state changes after accurate\n%s:\n)", "   run for this subinterval");
   } else if (a == "end") {
     routine.say(R"(\n Summary of state changes over whole simulation:\n)");
   } else if (a == "rep-states") {
-    routine.say(R"(\n In order to analyse this singularity problem, you may need\x\n  to know the effective closure.)");
-    routine.say(R"( Because complementarity state changes affect this, below\x\n  we list the pre-step states for all complementarities.\n)");
+    routine.say(
+        R"(\n In order to analyse this singularity problem, you may need\x\n  to know the effective closure.)");
+    routine.say(
+        R"( Because complementarity state changes affect this, below\x\n  we list the pre-step states for all complementarities.\n)");
   }
   if (routine.failed()) return;
 
@@ -572,10 +595,12 @@ void zgcpsc(std::string_view action, const ComplementarityOptions& options, cons
     return;
   }
   if (a == "rep-states") {
-    routine.say(R"(\n End of pre-step state information which you may need\x\n  in order to analyse this singularity problem.)");
+    routine.say(
+        R"(\n End of pre-step state information which you may need\x\n  in order to analyse this singularity problem.)");
     routine.say(R"(\n ** Earlier fatal error because LHS matrix is singular.)");
-    routine.say(R"( Search the LOG file from the top looking for "singular" in\x\n  order to find the start of this very %t. **\n)",
-                "long error message");
+    routine.say(
+        R"( Search the LOG file from the top looking for "singular" in\x\n  order to find the start of this very %t. **\n)",
+        "long error message");
   }
   routine.trace();
 }

@@ -14,7 +14,8 @@ constexpr float kDefaultTolerance = 0.00002f;
 
 // Which tolerances a statement sets; the order is the order in which the statements are taken.
 enum Kind { kBoth = 0, kExpression = 1, kVariable = 2 };
-constexpr std::array<std::string_view, 3> kKeywords{"tolerance", "expression_tolerance", "variable_tolerance"};
+constexpr std::array<std::string_view, 3> kKeywords{"tolerance", "expression_tolerance",
+                                                    "variable_tolerance"};
 
 // The 'set' marks of one complementarity, or of all of them together.
 struct Marks {
@@ -134,8 +135,10 @@ void zgcpbt(bool command_file_used, Status& status) {
   // A named setting wins over one for all complementarities, whatever their order in the file.
   for (int c = 1; c <= dqcomp::numcp; ++c) {
     const Marks& marks = settings.each[static_cast<std::size_t>(c - 1)];
-    if (!marks.set[kExpression]) dqcomp::cpeactol(c) = settings.all.set[kExpression] ? settings.expression : settings.general;
-    if (!marks.set[kVariable]) dqcomp::cpbactol(c) = settings.all.set[kVariable] ? settings.variable : settings.general;
+    if (!marks.set[kExpression])
+      dqcomp::cpeactol(c) = settings.all.set[kExpression] ? settings.expression : settings.general;
+    if (!marks.set[kVariable])
+      dqcomp::cpbactol(c) = settings.all.set[kVariable] ? settings.variable : settings.general;
   }
 }
 

@@ -26,14 +26,16 @@ void copy_coefficient(int csno, bool updated, std::span<float> memory, int start
 std::int64_t coefficient_size(int csno) {
   std::int64_t size = 1;
   const int arguments = dqinc1::csnind(csno);
-  for (int k = 0; k < arguments; ++k) size *= std::max(dqinc5::ssz(dqinc1::csstn(dqinc1::csstnp(csno) + k)), 0);
+  for (int k = 0; k < arguments; ++k)
+    size *= std::max(dqinc5::ssz(dqinc1::csstn(dqinc1::csstnp(csno) + k)), 0);
   return size;
 }
 
 void zgcplv(int csno, std::span<const int> list, int count, std::span<float> destination, int used,
             Status& status) {
   const Routine routine("ZGCPLV", status);
-  if (csno < 1 || csno > dqinc1::numcs || dqinc1::csdif(csno) <= 0) return routine.internal_error("E-Unexpected CSDIF");
+  if (csno < 1 || csno > dqinc1::numcs || dqinc1::csdif(csno) <= 0)
+    return routine.internal_error("E-Unexpected CSDIF");
   if (used < 0 || count < 0 || std::int64_t{used} + count > std::ssize(destination)) {
     return routine.internal_error("E-DRCMX too small");
   }

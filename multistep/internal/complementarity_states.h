@@ -42,12 +42,12 @@ struct Complementarity {
 
 // What the call is for and what it leaves for its caller.
 struct StateCall {
-  std::string_view action;  // "acc", "end-step", "end-subint", "end" or "rep-states"
-  int euler_step = 0;       // for "end-step" and "rep-states"
-  int offset = 0;           // of this complementarity's states in dqcomp::cpcst
-  bool heading = false;     // the summary's heading has been printed for this subinterval
-  bool approximate_run = false;  // the simulation makes an approximate run
-  bool problem = false;     // in and out: a check of the accurate run failed
+  std::string_view action;         // "acc", "end-step", "end-subint", "end" or "rep-states"
+  int euler_step = 0;              // for "end-step" and "rep-states"
+  int offset = 0;                  // of this complementarity's states in dqcomp::cpcst
+  bool heading = false;            // the summary's heading has been printed for this subinterval
+  bool approximate_run = false;    // the simulation makes an approximate run
+  bool problem = false;            // in and out: a check of the accurate run failed
   std::vector<float> information;  // "end": ncomp rows of 8 values, 10 with both bounds
 };
 

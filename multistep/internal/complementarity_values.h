@@ -16,7 +16,8 @@ std::int64_t coefficient_size(int csno);
 void zgcplv(int csno, std::span<const int> list, int count, std::span<float> destination, int used,
             Status& status);
 
-// The current (zgctri) or updated (zgutv) values of coefficient `csno` into `memory` from `start` (from 1) on.
+// The current (zgctri) or updated (zgutv) values of coefficient `csno` into `memory` from `start` (from 1)
+// on.
 void zgctri(int csno, std::span<float> memory, int start, Status& status);
 void zgutv(int csno, std::span<float> memory, int start, Status& status);
 

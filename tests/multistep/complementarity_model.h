@@ -58,14 +58,14 @@ class ComplementarityModel : public RunTest, protected ModelStorage {
     std::ranges::copy(extrapolated, dqinc7::ucmemextrap.begin());
   }
 
-  void process(std::string_view action) {
-    zgcpsc(action, options, fractions, usable, status);
-  }
+  void process(std::string_view action) { zgcpsc(action, options, fractions, usable, status); }
 
   static std::string column_flags(const Array<char>& flags) {
     return std::string(flags.begin(), flags.begin() + dqinc1::totcol);
   }
-  static std::vector<float> shocks() { return {dqinc5::shock.begin(), dqinc5::shock.begin() + dqinc5::tshock}; }
+  static std::vector<float> shocks() {
+    return {dqinc5::shock.begin(), dqinc5::shock.begin() + dqinc5::tshock};
+  }
   static std::string states() { return std::string(dqcomp::cpcst.begin(), dqcomp::cpcst.begin() + 2); }
 
   // The shocks on the SWK work file after "SHCI".
@@ -155,7 +155,8 @@ class ComplementarityModel : public RunTest, protected ModelStorage {
     dqcomp::numcp = 1;
     dqcomp::cpchar(1) = concat("Usa", padded("XMQUOTA", 20), padded("", 20), padded("QUOTA", 20));
     const std::array<int, dqcomp::kIntegers> integers{XM_L, EXPV, XM, EXP, 0, QUOTA, DUMMY, 0, 0, 0, 0};
-    for (int k = 1; k <= dqcomp::kIntegers; ++k) dqcomp::cpint(k, 1) = integers[static_cast<std::size_t>(k - 1)];
+    for (int k = 1; k <= dqcomp::kIntegers; ++k)
+      dqcomp::cpint(k, 1) = integers[static_cast<std::size_t>(k - 1)];
     dqcomp::cpeactol(1) = dqcomp::cpbactol(1) = 0.00002f;
 
     dqinc4::allrcm("p", 10, status);

@@ -1,3 +1,4 @@
+#include "files/files.h"
 #include "frame/common/cpch1.h"
 #include "frame/common/cpdbl1.h"
 #include "frame/common/cpdbl2.h"
@@ -10,7 +11,6 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgprei.h"
 #include "frame/common/zgrcw1.h"
-#include "files/files.h"
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/complementarities.h"
@@ -109,7 +109,8 @@ TEST_F(ComplementarityRuns, RedoneStepsAreShortenedOrLengthenedAndEndAtTheEnd) {
       {false, false, 0.1, 0.2, 0.001, 0.1 * double{0.005f}, 0.2 + 0.1 * double{0.005f}, double{0.005f}},
       {false, true, 0.1, 0.2, 0.001, 0.0001, 0.2001, 0.001},
       // Lengthened by a factor that grows as the step gets shorter; the ratio stays that to the first length.
-      {true, false, 0.0005, 0.5, 0.5, 0.0005 * double{1.08f}, 0.5 + 0.0005 * double{1.08f}, 0.5 * double{1.08f}},
+      {true, false, 0.0005, 0.5, 0.5, 0.0005 * double{1.08f}, 0.5 + 0.0005 * double{1.08f},
+       0.5 * double{1.08f}},
       {true, false, 0.002, 0.5, 0.5, 0.002 * double{1.01f}, 0.5 + 0.002 * double{1.01f}, 0.5 * double{1.01f}},
       // Cut to end at 1.
       {true, false, 0.3, 0.9, 1.0, 0.1, 1.0, 0.1 / 0.3},
@@ -171,7 +172,8 @@ TEST_F(ComplementarityRuns, TheSubintervalGetsItsShareOfTheShocks) {
   zgcpsi({.done = 0.5, .length = 0.25, .end = 0.75}, status);
   ASSERT_EQ(status.text(), "");
   EXPECT_EQ(dqinc5::tshock, 2);
-  EXPECT_FLOAT_EQ(dqinc5::shock(1), 10.0f * 0.25f * 100.0f / 105.0f);  // of the level at the subinterval's start
+  EXPECT_FLOAT_EQ(dqinc5::shock(1),
+                  10.0f * 0.25f * 100.0f / 105.0f);  // of the level at the subinterval's start
   EXPECT_FLOAT_EQ(dqinc5::shock(2), 1.0f);
 
   dqinc1::cvctp(2) = 'x';

@@ -1,3 +1,4 @@
+#include "multistep/internal/complementarity_states.h"
 #include "frame/common/cpdbl1.h"
 #include "frame/common/cpdbl2.h"
 #include "frame/common/cplog1.h"
@@ -8,7 +9,6 @@
 #include "frame/common/cplog9.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgslc1.h"
-#include "multistep/internal/complementarity_states.h"
 #include "multistep/internal/complementarity_values.h"
 #include "tests/multistep/complementarity_model.h"
 
@@ -88,7 +88,9 @@ TEST_F(ApproximateStep, APreSimulationStateThatDoesNotHoldIsWarnedAbout) {
   set_values({85, 50, 80}, {0.01f, 0}, {88, 50, 90}, {0.01f, 0});
   process("end-step");
   EXPECT_EQ(status.text(), "W-At least one pre-sim state not very accurate");
-  EXPECT_THAT(terminal(), HasSubstr("WARNING for Complementarity XMQUOTA(food):\n    Pre-sim state 2 is not very accurate."));
+  EXPECT_THAT(
+      terminal(),
+      HasSubstr("WARNING for Complementarity XMQUOTA(food):\n    Pre-sim state 2 is not very accurate."));
 }
 
 // The approximate run has ended with xm(gas) at 101, past its quota: the accurate run holds it at the quota.
@@ -109,8 +111,12 @@ TEST_F(ComplementarityStates, TheAccurateRunKeepsTheStatesOfTheApproximateRun) {
   EXPECT_THAT(shocks(), ElementsAre(10.0f, 5.0f, 25.0f, 0.0f));
   EXPECT_EQ(shocks_on_work_file(), shocks());
   EXPECT_THAT(terminal(), HasSubstr(" [Processing complementarity XMQUOTA.]"));
-  EXPECT_THAT(terminal(), HasSubstr("[Are 1 changing from state 2 to state 3, and\n        0 changing from state 3 to state 2.]"));
-  EXPECT_THAT(terminal(), HasSubstr("[Total numbers in post-sim states 2 and 3 are\n     1 and 1 respectively.]"));
+  EXPECT_THAT(
+      terminal(),
+      HasSubstr(
+          "[Are 1 changing from state 2 to state 3, and\n        0 changing from state 3 to state 2.]"));
+  EXPECT_THAT(terminal(),
+              HasSubstr("[Total numbers in post-sim states 2 and 3 are\n     1 and 1 respectively.]"));
 }
 
 // The shocks that hold a component in its state: percentage changes to the bound or to the expression's 0.
@@ -133,10 +139,10 @@ TEST_P(ShockTargets, ReachTheirTargetsExactly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Complementarity, ShockTargets,
-                         ::testing::Values(ShockTarget{5.0f, 80.0f, "", -100.0f, 25.0f},
-                                           ShockTarget{0.0f, 100.0f, "", 0.0f, 0.0f},
-                                           ShockTarget{0.0f, 0.0f, "E-Division by zero getting Comp Var shock", 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Complementarity, ShockTargets,
+    ::testing::Values(ShockTarget{5.0f, 80.0f, "", -100.0f, 25.0f}, ShockTarget{0.0f, 100.0f, "", 0.0f, 0.0f},
+                      ShockTarget{0.0f, 0.0f, "E-Division by zero getting Comp Var shock", 0, 0}));
 
 // After a subinterval of the accurate run, the states reached are compared with those of the approximate run.
 struct Outcome {
@@ -151,7 +157,8 @@ TEST_F(ComplementarityStates, AStateThatTheApproximateRunDidNotPredictIsNotAccep
       {100.0f, 0.0f, "", "states are sufficiently close to be ok."},
       {99.0f, 0.0f, "E-Problem with accurate simulation",
        "State 2 after accurate\n    simulation is different from state 3 after approx"},
-      {101.0f, 0.5f, "E-Problem with accurate simulation", "This is larger than specified upper bound of 100"},
+      {101.0f, 0.5f, "E-Problem with accurate simulation",
+       "This is larger than specified upper bound of 100"},
   };
   zgpf1.nsubint = 2;
   dqcomp::cpcst = Array<char>(2);
@@ -241,7 +248,8 @@ TEST_F(ComplementarityStates, TheEndWritesEachComplementarityToTheSlcFile) {
   ASSERT_EQ(read.labels.arguments.size(), 2u);
   EXPECT_EQ(read.labels.arguments[1].stname, "$CPINFO");
   EXPECT_THAT(read.labels.names_of(read.labels.arguments[1], 8),
-              ElementsAre("STATE-PRE", "STATE-POST", "VAR-PRE", "VAR-POST", "EXP-PRE", "EXP-POST", "UB-PRE", "UB-POST"));
+              ElementsAre("STATE-PRE", "STATE-POST", "VAR-PRE", "VAR-POST", "EXP-PRE", "EXP-POST", "UB-PRE",
+                          "UB-POST"));
   EXPECT_THAT(read.labels.names_of(read.labels.arguments[0], 2), ElementsAre("food", "gas"));
 }
 
@@ -303,11 +311,11 @@ TEST_F(ComplementarityStates, AnUnknownActionIsAnInternalError) {
 // The states by the bounds: a difference on a bound lies between the bounds.
 TEST(ComplementarityState, LiesBetweenTheBoundsOnThemAndOutsideBeyondThem) {
   using multistep::complementarity_state;
-  EXPECT_EQ(complementarity_state('L', 5, 1, 4, 0), 2);   // D = LB
+  EXPECT_EQ(complementarity_state('L', 5, 1, 4, 0), 2);  // D = LB
   EXPECT_EQ(complementarity_state('L', 5, 2, 4, 0), 1);
-  EXPECT_EQ(complementarity_state('U', 5, 1, 0, 4), 2);   // D = UB
+  EXPECT_EQ(complementarity_state('U', 5, 1, 0, 4), 2);  // D = UB
   EXPECT_EQ(complementarity_state('U', 6, 1, 0, 4), 3);
-  EXPECT_EQ(complementarity_state('B', 1, 0, 3, 2), 1);   // below LB though above UB
+  EXPECT_EQ(complementarity_state('B', 1, 0, 3, 2), 1);  // below LB though above UB
   EXPECT_EQ(complementarity_state('B', 2.5f, 0, 2, 3), 2);
   EXPECT_EQ(complementarity_state('B', std::nanf(""), 0, 2, 3), 3);
 }
@@ -371,10 +379,25 @@ class BothBounds : public RunTest {
   }
 
   multistep::Complementarity complementarity() const {
-    return {.name = "RANGE", .bounds = 'B', .lower_form = 'a', .upper_form = 's', .upper = 10.0f,
-            .lower_variable = 4, .lower_difference = 5, .ncomp = 2, .x_pre = x_pre, .e_pre = zeros,
-            .x_post = x_post, .e_post = zeros, .lb_pre = lb_pre, .lb_post = lb_post, .xv = 1, .ev = 2,
-            .dv = 3, .var_coefficient = "X_L", .var_components = components};
+    return {.name = "RANGE",
+            .bounds = 'B',
+            .lower_form = 'a',
+            .upper_form = 's',
+            .upper = 10.0f,
+            .lower_variable = 4,
+            .lower_difference = 5,
+            .ncomp = 2,
+            .x_pre = x_pre,
+            .e_pre = zeros,
+            .x_post = x_post,
+            .e_post = zeros,
+            .lb_pre = lb_pre,
+            .lb_post = lb_post,
+            .xv = 1,
+            .ev = 2,
+            .dv = 3,
+            .var_coefficient = "X_L",
+            .var_components = components};
   }
 
   std::vector<float> x_pre{5, 5}, x_post{1, 12}, lb_pre{2, 2}, lb_post{3, 3}, zeros{0, 0};
@@ -393,8 +416,12 @@ TEST_F(BothBounds, AtALowerBoundGivenByAVariableTheDifferenceIsShocked) {
   EXPECT_THAT(dqinc5::shock.slice(1, dqinc5::tshock), ElementsAre(5.0f, -3.0f));
   EXPECT_THAT(dqinc1::excmp.slice(1, 5), ElementsAre(1, 0, 0, 0, 1));
   EXPECT_THAT(dqinc1::shcomp.slice(1, 5), ElementsAre(1, 0, 0, 0, 1));
-  EXPECT_THAT(terminal(), HasSubstr("[Are 1 changing from state 2 to state 1, and\n        1 changing from state 2 to state 3.]"));
-  EXPECT_THAT(terminal(), HasSubstr("[Total numbers in post-sim states 1,2 and 3 are\n     1, 0 and 1 respectively.]"));
+  EXPECT_THAT(
+      terminal(),
+      HasSubstr(
+          "[Are 1 changing from state 2 to state 1, and\n        1 changing from state 2 to state 3.]"));
+  EXPECT_THAT(terminal(),
+              HasSubstr("[Total numbers in post-sim states 1,2 and 3 are\n     1, 0 and 1 respectively.]"));
 }
 
 TEST_F(BothBounds, TheDummyMustNotHaveBeenShocked) {

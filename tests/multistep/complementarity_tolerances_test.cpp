@@ -77,7 +77,8 @@ TEST(ComplementarityTolerances, RefusesConflictsUnknownNamesAndBadValues) {
        " Expected real value for complementarity tolerance"},
       {"complementarity tolerance = 1e99 ;", "E-real value complementarity tolerance not valid;",
        " Expected real value for complementarity tolerance"},
-      {"complementarity variable_tolerance = -0.001 quota ;", "E-real value complementarity tolerance not valid;",
+      {"complementarity variable_tolerance = -0.001 quota ;",
+       "E-real value complementarity tolerance not valid;",
        " A complementarity tolerance must not be negative"},
   };
   for (const Refusal& refusal : cases) {
