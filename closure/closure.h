@@ -2,6 +2,7 @@
 #pragma once
 
 #include "closure/closure_and_shocks.h"
+#include "closure/coefficient_components.h"
 #include "closure/environment_file.h"
 #include "closure/equations_file.h"
 #include "closure/model_headers.h"

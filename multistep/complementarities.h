@@ -7,6 +7,17 @@
 #include "frame/frame.h"
 #include "solve/solve.h"
 
+// The recorded states of the complementarities: one character '1', '2' or '3' per component, those of
+// complementarity 1 first. The first processing of the run allocates them; they last for the run.
+namespace yarv::dqcomp {
+inline int dcpcst = 0;
+inline Array<char> cpcst;
+inline const StateReset cpcst_reset{[] {
+  dcpcst = 0;
+  cpcst.release();
+}};
+}  // namespace yarv::dqcomp
+
 namespace yarv {
 
 // Reads the tolerance statements of the Command file.

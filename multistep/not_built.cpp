@@ -4,20 +4,6 @@
 namespace yarv {
 
 
-void zgcpbt(bool, Status& status) { not_built("zgcpbt", status); }
-void zgcppr(std::string_view, int, const RunOptions&, CalculationPlan&, Status& status) {
-  not_built("zgcppr", status);
-}
-int zgcpms(Status& status) {
-  not_built("zgcpms", status);
-  return {};
-}
-void zgcpsc(std::string_view, const ComplementarityOptions&, const SubintervalFractions&, bool&,
-            Status& status) {
-  not_built("zgcpsc", status);
-}
-void zgcprs(const ComplementarityOptions&, ShockEntryFile&, Status& status) { not_built("zgcprs", status); }
-void zgcpsi(const SubintervalFractions&, Status& status) { not_built("zgcpsi", status); }
 
 mslave::ShortNames mslave::slaveshortnames(Status& status) {
   not_built("slaveshortnames", status);
@@ -48,6 +34,5 @@ void zgcmsf(std::string_view, Status& status) { not_built("zgcmsf", status); }
 void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
 
 
-void zgwavc(const SimulationSetup&, Status& status) { not_built("zgwavc", status); }
 
 }  // namespace yarv

@@ -17,6 +17,6 @@ void zgucmext(Status& status);
 void zgwdwk(const SimulationSetup& setup, Status& status);
 
 // Writes the values of the AVC file from the SLC and UDC files.
-void zgwavc(const SimulationSetup& setup, Status& status);
+void zgwavc(const SimulationSetup& setup, int nucs, Status& status);
 
 }  // namespace yarv

@@ -57,7 +57,7 @@ void write_postsim_coefficient_files(Run& run) {
   if (setup.udc.produced) write_coefficient_file(run, "udc", updated_sets);
   if (!setup.avc.produced) return;
   write_coefficient_file(run, "avc", updated_sets);
-  if (last_pass) YARV_CALL(zgwavc(setup, errmes));
+  if (last_pass) YARV_CALL(zgwavc(setup, run.model.nucs, errmes));
 }
 
 void write_coefficient_files(Run& run) {

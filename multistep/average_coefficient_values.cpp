@@ -1,0 +1,143 @@
+// The values of the AVC file: for every coefficient of the model the average of its values at the start of
+// the simulation (SLC file) and at its end (UDC file).
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/zgslc1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/updated_values.h"
+#include "statements/statements.h"
+
+namespace yarv {
+namespace {
+
+// A file that this run is still writing on another unit gets its buffered records written out first, so that
+// the averages are made of every value the run has written to it.
+void flush_writer_of(std::string_view name, std::initializer_list<int> units, const Routine& routine) {
+  for (const int unit : units) {
+    Connection* writer = unit > 0 ? connection(unit) : nullptr;
+    if (writer == nullptr || !writer->writable() || !writer->is_file(name)) continue;
+    if (writer->flush() != 0) return routine.fail("E-Unable to write out the file before reading it");
+  }
+}
+
+struct Shape {
+  Dimensions7 dims = kOnes7;
+  std::int64_t count = 1;
+  ArrayLabels labels;
+};
+
+Shape shape_of(int csno) {
+  Shape shape{.labels = {.coefficient = dqinc1::csnam(csno).str()}};
+  const int arguments = std::min(dqinc1::csnind(csno), dqinc1::kMaxArguments);
+  for (int k = 0; k < arguments; ++k) {
+    const int set = dqinc1::csstn(dqinc1::csstnp(csno) + k);
+    const int extent = std::max(dqinc5::szub(set), 0);
+    shape.dims[static_cast<std::size_t>(k)] = extent;
+    shape.count *= extent;
+    shape.labels.arguments.push_back({dqinc5::stnm(set).str(), dqinc5::stelst(set), 0, dqinc5::elad(set)});
+  }
+  shape.labels.set_element_store(dqinc3::stel);
+  return shape;
+}
+
+bool same_sizes(const Dimensions7& found, const Dimensions7& wanted) { return found == wanted; }
+
+void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
+  Status& status = routine.status();
+  const std::string header = numbered_header(csno);
+  const std::string long_name =
+      padded(concat(dqinc1::csnam(csno).view(), "  (Average values)            "), 70);
+  const Shape shape = shape_of(csno);
+  const std::size_t n = static_cast<std::size_t>(shape.count);
+  if (dqinc1::cstp(csno) == 'r') {
+    std::vector<float> values;
+    try {
+      values.assign(2 * std::max<std::size_t>(n, 1), 0.0f);
+    } catch (const std::bad_alloc&) {
+      qvaerr(iostat::allocation_failed, status);
+      return routine.fail_as_reported();
+    }
+    for (const auto& [unit, start] : {std::pair{slc, 1}, {udc, static_cast<int>(n) + 1}}) {
+      const RealHeader read = gtrvad(unit, header, values, start, false, status);
+      if (routine.failed()) return;
+      if (!same_sizes(read.sizes, shape.dims)) return routine.internal_error("E-RDSZ() and N() differ");
+    }
+    for (std::size_t i = 0; i < n; ++i) values[i] = (values[i] + values[n + i]) * 0.5f;
+    put7re(avc, header, std::span<const float>(values).first(n), ArrayBlock::whole(shape.dims), &shape.labels,
+           long_name, false, status);
+    routine.trace();
+    return;
+  }
+  if (dqinc1::cstp(csno) == 'i') {
+    // The average of an integer coefficient is its value at the start.
+    const MatrixSize size{shape.dims[0], shape.dims[1]};
+    std::vector<int> values(std::max<std::size_t>(n, 1));
+    getisc(slc, header, values, {.declared = size}, size, status);
+    if (!status.failed())
+      putim(avc, header, std::span<const int>(values).first(n), size, size, long_name, status);
+    routine.trace();
+    return;
+  }
+  routine.internal_error(concat("E-Unexpected CSTP: ", std::string(1, dqinc1::cstp(csno))));
+}
+
+}  // namespace
+
+void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
+  const Routine routine("ZGWAVC", status);
+  const std::string echo(qveha());
+  qvseha("off", status);
+  if (routine.failed()) return;
+  qvaprw(padded("before calling subroutine ZGWAVC", 63), " ", status);
+  if (routine.failed()) return;
+  routine.say(R"(\n (Writing Average values of all %t.)\n)", "Coefficients to AVC file");
+  if (routine.failed()) return;
+
+  flush_writer_of(setup.slc.name, {zgslc1.unit, setup.slc.unit}, routine);
+  if (!status.failed()) flush_writer_of(setup.udc.name, {setup.udc.unit}, routine);
+  if (status.failed()) return;
+
+  const int slc = new_unit("TMPUN1", status);
+  if (routine.failed()) return;
+  const int udc = new_unit("TMPUN2", status);
+  if (routine.failed()) return;
+  bool problem = false;
+  const auto finish = [&] {
+    Status closing;
+    if (connection(slc) != nullptr) clseq(slc, "keep", closing);
+    if (connection(udc) != nullptr) clseq(udc, "keep", closing);
+    free_unit(slc, closing);
+    free_unit(udc, closing);
+    qvseha(echo, closing);
+  };
+
+  if (!opflpn(slc, setup.slc.name, "old", "unformatted", status)) {
+    if (!status.failed()) routine.fail("E-Unable to reopen SLC file");
+    return finish();
+  }
+  if (!opflpn(udc, setup.udc.name, "old", "unformatted", status)) {
+    if (!status.failed()) routine.fail("E-Unable to reopen UDC file");
+    return finish();
+  }
+  for (int csno = 1; csno <= std::min(nucs, dqinc1::numcs); ++csno) {
+    if (dqinc1::csow(csno) || dqinc1::cspostsim(csno) == 'y') continue;
+    average_one(csno, slc, udc, setup.avc.unit, routine);
+    if (status.failed()) return finish();
+    if (qvapw2(" The problem occurred while extrapolating",
+               concat(R"(\n  to find updated values of coefficient ")", dqinc1::csnam(csno).trimmed(), "\"."),
+               false, status)) {
+      problem = true;
+    }
+    if (status.failed()) return finish();
+  }
+  qvfnrp("AVC file", setup.avc.unit, status);
+  if (!status.failed()) clnwhf(setup.avc.unit, "keep", status);
+  if (routine.failed()) return finish();
+  finish();
+  if (problem) return routine.fail("E-Arithmetic problem encountered during routine ZGWAVC");
+  qvaprw(padded("while updating coefficients in subroutine ZGWAVC", 63), " ", status);
+  routine.trace();
+}
+
+}  // namespace yarv

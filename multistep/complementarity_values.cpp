@@ -1,0 +1,97 @@
+// The values of the complementarity variables, expressions and bounds: levels values at the start of the
+// simulation, current and updated values of coefficients, and the memory that the largest complementarity
+// needs for them.
+#include <array>
+#include <limits>
+
+#include "modeldesc/modeldesc.h"
+#include "multistep/complementarities.h"
+#include "multistep/internal/complementarity_values.h"
+#include "statements/statements.h"
+
+namespace yarv {
+namespace multistep {
+namespace {
+
+void copy_coefficient(int csno, bool updated, std::span<float> memory, int start, const Routine& routine) {
+  if (start < 1 || start > std::ssize(memory) + 1) return routine.internal_error("E-Bad start position");
+  std::array<int, 1> scratch{};
+  zgcuvtv(ArrayKind::coefficient, csno, updated, memory.subspan(static_cast<std::size_t>(start - 1)), scratch,
+          routine.status());
+  routine.trace();
+}
+
+}  // namespace
+
+std::int64_t coefficient_size(int csno) {
+  std::int64_t size = 1;
+  const int arguments = dqinc1::csnind(csno);
+  for (int k = 0; k < arguments; ++k)
+    size *= std::max(dqinc5::ssz(dqinc1::csstn(dqinc1::csstnp(csno) + k)), 0);
+  return size;
+}
+
+void zgcplv(int csno, std::span<const int> list, int count, std::span<float> destination, int used,
+            Status& status) {
+  const Routine routine("ZGCPLV", status);
+  if (csno < 1 || csno > dqinc1::numcs || dqinc1::csdif(csno) <= 0)
+    return routine.internal_error("E-Unexpected CSDIF");
+  if (used < 0 || count < 0 || std::int64_t{used} + count > std::ssize(destination)) {
+    return routine.internal_error("E-DRCMX too small");
+  }
+  if (!list.empty() && std::ssize(list) < count) return routine.internal_error("E-DRCMX too small");
+  std::int64_t k = 0;  // values of prelev before the current variable
+  for (int v = 1; v <= dqinc1::numvc; ++v) {
+    const char status_letter = dqinc1::vcstat(v);
+    if ((status_letter != 'c' && status_letter != 'b') || dqinc1::vclev(v) == 0) continue;
+    if (dqinc1::vclev(v) != csno) {
+      k += dqinc1::ncp(v);
+      continue;
+    }
+    for (int j = 1; j <= count; ++j) {
+      const std::int64_t offset = list.empty() ? j : list[static_cast<std::size_t>(j - 1)];
+      if (offset < 1 || offset > dqinc1::ncp(v) || k + offset > dqinc5::prelev.size()) {
+        return routine.internal_error("E-Component out of range in PRELEV");
+      }
+      destination[static_cast<std::size_t>(used + j - 1)] = dqinc5::prelev(k + offset);
+    }
+    return;
+  }
+  routine.internal_error("E-VCSN not found in VCLEV");
+}
+
+void zgctri(int csno, std::span<float> memory, int start, Status& status) {
+  copy_coefficient(csno, false, memory, start, Routine("ZGCTRI", status));
+}
+
+void zgutv(int csno, std::span<float> memory, int start, Status& status) {
+  copy_coefficient(csno, true, memory, start, Routine("ZGUTV", status));
+}
+
+}  // namespace multistep
+
+int zgcpms(Status& status) {
+  const Routine routine("ZGCPMS", status);
+  std::int64_t need = 1;
+  for (int c = 1; c <= dqcomp::numcp; ++c) {
+    const std::string_view kinds = dqcomp::cpchar(c).view();
+    const bool lower = kinds[0] == 'L' || kinds[0] == 'B';
+    const bool upper = kinds[0] == 'U' || kinds[0] == 'B';
+    std::int64_t sum = 0;
+    const auto add = [&sum](int csno) {
+      if (csno >= 1 && csno <= dqinc1::numcs) sum += multistep::coefficient_size(csno);
+    };
+    add(dqcomp::cpint(1, c));
+    add(dqcomp::cpint(2, c));
+    if (lower && kinds[1] == 'a') add(dqcomp::cpint(5, c));
+    if (upper && kinds[2] == 'a') add(dqcomp::cpint(6, c));
+    need = std::max(need, sum);
+  }
+  if (need > std::numeric_limits<int>::max()) {
+    routine.fail("E-Complementarity memory need exceeds the integer limit");
+    return 1;
+  }
+  return static_cast<int>(need);
+}
+
+}  // namespace yarv

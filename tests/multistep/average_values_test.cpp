@@ -1,0 +1,130 @@
+#include "files/files.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/multistep.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+// Coefficients over COM (3 elements): VFA real, KIND integer, LATE post-simulation, HIDE not held in memory,
+// SCAL without arguments, and EXTRA, which condensation introduced (above NUCS).
+constexpr int kNucs = 5;
+
+class AverageValues : public RunTest {
+ protected:
+  AverageValues() {
+    using namespace dqinc1;
+    dqinc5::allst("p", dqinc5::numst = 1, status);
+    dqinc5::stnm(1) = "COM";
+    dqinc5::ssz(1) = dqinc5::szub(1) = 3;
+    dqinc5::stelst(1) = 'k';
+    dqinc5::elad(1) = 1;
+    dqinc3::allel("p", 3, status);
+    dqinc3::stel(1) = "food";
+    dqinc3::stel(2) = "cars";
+    dqinc3::stel(3) = "gas";
+    allcs(numcs = 6, status);
+    allcss(5, status);
+    const std::vector<std::string_view> names{"VFA", "KIND", "LATE", "HIDE", "SCAL", "EXTRA"};
+    const std::string_view types = "rirrrr";
+    for (int c = 1; c <= 6; ++c) {
+      csnam(c) = names[static_cast<std::size_t>(c - 1)];
+      cstp(c) = types[static_cast<std::size_t>(c - 1)];
+      csnind(c) = c == 5 ? 0 : 1;
+      csstnp(c) = c <= 5 ? c : 5;
+      csstn(c <= 5 ? c : 5) = 1;
+      cspostsim(c) = c == 3 ? 'y' : 'n';
+      csow(c) = c == 4;
+    }
+    setup.slc.name = "run.slc";
+    setup.udc.name = "run.udc";
+    setup.avc.name = "run.avc";
+    setup.avc.unit = open_header("run.avc", "new");
+  }
+
+  int open_header(const std::string& name, std::string_view status_word) {
+    const int unit = new_unit("TEST", status);
+    EXPECT_TRUE(opflpn(unit, name, status_word, "header", status)) << name;
+    return unit;
+  }
+
+  // Writes the same coefficients to the file, with the values given for VFA and SCAL.
+  void write_values(const std::string& name, std::vector<float> vfa, float scal, std::vector<int> kind) {
+    const int unit = open_header(name, "new");
+    Dimensions7 dims = kOnes7;
+    dims[0] = static_cast<int>(vfa.size());
+    put7r(unit, "0001", vfa, ArrayBlock::whole(dims), "VFA", false, status);
+    putim(unit, "0002", kind, {3, 1}, {3, 1}, "KIND", status);
+    for (const std::string_view header : {"0003", "0004", "0006"}) {
+      put7r(unit, header, vfa, ArrayBlock::whole(dims), "other", false, status);
+    }
+    const std::vector<float> one{scal};
+    put7r(unit, "0005", one, ArrayBlock::whole(kOnes7), "SCAL", false, status);
+    clnwhf(unit, "keep", status);
+    free_unit(unit, status);
+    ASSERT_EQ(status.text(), "");
+  }
+
+  SimulationSetup setup;
+};
+
+TEST_F(AverageValues, AreTheMeansOfTheStartAndTheEndOfEachOrdinaryCoefficient) {
+  write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
+  write_values("run.udc", {4, 5, 3.5f}, 4, {9, 9, 9});
+  zgwavc(setup, kNucs, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(terminal(), HasSubstr("(Writing Average values of all Coefficients to AVC file.)"));
+
+  const int unit = open_header("run.avc", "old");
+  EXPECT_THAT(lsthd2(unit, status), ElementsAre("0001", "0002", "0005"));
+  std::vector<float> reals(3);
+  const RealHeader vfa = grvade(unit, "0001", reals, 1, {.labels_wanted = true}, status);
+  EXPECT_THAT(reals, ElementsAre(3.0f, 5.0f, 2.25f));
+  EXPECT_EQ(vfa.long_name, "VFA           (Average values)");
+  EXPECT_THAT(vfa.labels.names_of(vfa.labels.arguments.at(0), 3), ElementsAre("food", "cars", "gas"));
+  std::vector<int> integers(3);
+  getimc(unit, "0002", integers, {3, 1}, {3, 1}, status);
+  EXPECT_THAT(integers, ElementsAre(1, 2, 3));  // an integer's average is its value at the start
+  grvade(unit, "0005", reals, 1, {}, status);
+  EXPECT_EQ(reals[0], 3.0f);
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(AverageValues, RefusesMissingFilesAndHeadersOfOtherSizes) {
+  zgwavc(setup, kNucs, status);
+  EXPECT_EQ(status.text(), "E-Unable to reopen SLC file");
+
+  status.clear();
+  write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
+  zgwavc(setup, kNucs, status);
+  EXPECT_EQ(status.text(), "E-Unable to reopen UDC file");
+
+  status.clear();
+  write_values("run.udc", {4, 5}, 4, {9, 9, 9});
+  zgwavc(setup, kNucs, status);
+  EXPECT_EQ(status.text(), "E-RDSZ() and N() differ");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
+TEST_F(AverageValues, ReadsAFileThatTheRunIsStillWriting) {
+  write_values("run.udc", {4, 5, 3}, 4, {9, 9, 9});
+  // The SLC file of a run with complementarities stays open for their information until the end.
+  const int slc = open_header("run.slc", "new");
+  Dimensions7 dims = kOnes7;
+  dims[0] = 3;
+  const std::vector<float> vfa{2, 5, 1};
+  put7r(slc, "0001", vfa, ArrayBlock::whole(dims), "VFA", false, status);
+  putim(slc, "0002", std::vector<int>{1, 2, 3}, {3, 1}, {3, 1}, "KIND", status);
+  const std::vector<float> one{2};
+  put7r(slc, "0005", one, ArrayBlock::whole(kOnes7), "SCAL", false, status);
+  setup.slc.unit = slc;
+  zgwavc(setup, kNucs, status);
+  ASSERT_EQ(status.text(), "");
+  const int unit = open_header("run.avc", "old");
+  std::vector<float> reals(3);
+  grvade(unit, "0001", reals, 1, {}, status);
+  EXPECT_THAT(reals, ElementsAre(3.0f, 5.0f, 2.0f));
+}
+
+}  // namespace
+}  // namespace yarv::test

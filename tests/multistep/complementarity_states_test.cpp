@@ -1,0 +1,473 @@
+#include "multistep/internal/complementarity_states.h"
+#include "frame/common/cpdbl1.h"
+#include "frame/common/cpdbl2.h"
+#include "frame/common/cplog1.h"
+#include "frame/common/cplog2.h"
+#include "frame/common/cplog3.h"
+#include "frame/common/cplog5.h"
+#include "frame/common/cplog6.h"
+#include "frame/common/cplog9.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgslc1.h"
+#include "multistep/internal/complementarity_values.h"
+#include "tests/multistep/complementarity_model.h"
+
+namespace yarv::test {
+namespace {
+
+using ComplementarityStates = ComplementarityModel;
+
+// The approximate run's first step: xm(gas) goes from 80 past its quota of 100 to 110, xm(food) stays below.
+class ApproximateStep : public ComplementarityModel {
+ protected:
+  ApproximateStep() {
+    zgpf1.kpass = 1;
+    cplog1.approx_run = true;
+    cpdbl2.cpslen = 0.25;
+    set_values({85, 50, 80}, {0, 0}, {88, 50, 110}, {0, 0});
+  }
+};
+
+TEST_F(ApproximateStep, AStateChangeWithinTheStepAsksForItToBeRedoneShorter) {
+  process("end-step");
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(column_flags(dqinc5::bgset1), "xnxnnnxx");
+  EXPECT_EQ(column_flags(dqinc5::sbset1), "ynynnnnn");
+  EXPECT_THAT(terminal(), HasSubstr(" [Complementarity XMQUOTA(gas):\n"
+                                    "    State change from 2 to 3 during this step.\n"
+                                    "     Occurs after 0.66666669 part of the step.]"));
+  EXPECT_THAT(terminal(), HasSubstr("Numbers initially in states\n   2 and 3 are 2 and 0 respectively.]"));
+  EXPECT_TRUE(cplog2.redo_step);
+  EXPECT_FALSE(cplog3.lengthen_step);
+  EXPECT_DOUBLE_EQ(cpdbl1.step_ratio, 2.0 / 3.0 + double{0.0001f});
+  EXPECT_TRUE(cplog9.changed_this_step);
+
+  // Redone shorter, the step still changes the state: it is accepted.
+  take_terminal();
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 100.5f}, {0, 0});
+  process("end-step");
+  EXPECT_FALSE(cplog2.redo_step);
+  EXPECT_THAT(terminal(), Not(HasSubstr("Numbers initially")));
+
+  // A redone step in which no state changes is lengthened a little and redone again.
+  cplog2.redo_step = true;
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 99}, {0, 0});
+  process("end-step");
+  EXPECT_TRUE(cplog2.redo_step);
+  EXPECT_TRUE(cplog3.lengthen_step);
+  EXPECT_THAT(terminal(), HasSubstr("No state change when redoing this step."));
+}
+
+TEST_F(ApproximateStep, NoRedoWhenTheStepIsTooShortOrRedoingIsSwitchedOff) {
+  cpdbl2.cpslen = 0.000009;
+  process("end-step");
+  EXPECT_FALSE(cplog2.redo_step);
+  cpdbl2.cpslen = 0.25;
+  cplog5.redo_steps = false;
+  process("end-step");
+  EXPECT_FALSE(cplog2.redo_step);
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(ApproximateStep, TheClosureMustLeaveTheComplementarityItsFreedom) {
+  // xm(cars) is outside the complementarity; $comp_exp(gas) and the shocked dummy are not.
+  dqinc1::excmp(EXP) = dqinc1::endcmp(EXP) = 1;
+  dqinc5::exlst(2) = 2;
+  dqinc5::texlst = 2;
+  dqinc1::shcomp(DUMMY) = 2;
+  process("end-step");
+  EXPECT_EQ(status.text(), "E-Problem with closure/shocks and complementarities");
+  EXPECT_THAT(terminal(), HasSubstr("complementarity expression variable $comp_exp must be endogenous."));
+  EXPECT_THAT(terminal(), HasSubstr("However, 1 components are exogenous."));
+  EXPECT_THAT(terminal(), HasSubstr("However, 2 components are shocked."));
+  EXPECT_THAT(terminal(), Not(HasSubstr("such components are exogenous")));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+}
+
+TEST_F(ApproximateStep, APreSimulationStateThatDoesNotHoldIsWarnedAbout) {
+  set_values({85, 50, 80}, {0.01f, 0}, {88, 50, 90}, {0.01f, 0});
+  process("end-step");
+  EXPECT_EQ(status.text(), "W-At least one pre-sim state not very accurate");
+  EXPECT_THAT(
+      terminal(),
+      HasSubstr("WARNING for Complementarity XMQUOTA(food):\n    Pre-sim state 2 is not very accurate."));
+}
+
+// The approximate run has ended with xm(gas) at 101, past its quota: the accurate run holds it at the quota.
+TEST_F(ComplementarityStates, TheAccurateRunKeepsTheStatesOfTheApproximateRun) {
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 101}, {0, 0});
+  process("acc");
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(states(), "23");
+  EXPECT_EQ(column_flags(dqinc5::bgset1), "xnxxxnnn");
+  EXPECT_EQ(column_flags(dqinc5::sbset1), "ynyyynnn");
+  EXPECT_THAT(dqinc1::excmp.slice(1, 4), ElementsAre(1, 2, 1, 0));
+  EXPECT_THAT(dqinc1::endcmp.slice(1, 4), ElementsAre(0, 1, 1, 2));
+  EXPECT_THAT(dqinc1::shcomp.slice(1, 4), ElementsAre(1, 2, 1, 0));
+  EXPECT_THAT(dqinc5::exlst.slice(1, dqinc5::texlst), ElementsAre(2, 3, 1));
+  EXPECT_THAT(dqinc5::shlst.slice(1, dqinc5::tshlst), ElementsAre(2, 3, 1));
+  // xm(gas) moves from 80 to the quota, 25 percent; the expression of xm(food) stays at 0. Each shock
+  // follows its column, also behind the shock of xm(cars), which comes before xm(gas).
+  EXPECT_THAT(shocks(), ElementsAre(10.0f, 5.0f, 25.0f, 0.0f));
+  EXPECT_EQ(shocks_on_work_file(), shocks());
+  EXPECT_THAT(terminal(), HasSubstr(" [Processing complementarity XMQUOTA.]"));
+  EXPECT_THAT(
+      terminal(),
+      HasSubstr(
+          "[Are 1 changing from state 2 to state 3, and\n        0 changing from state 3 to state 2.]"));
+  EXPECT_THAT(terminal(),
+              HasSubstr("[Total numbers in post-sim states 2 and 3 are\n     1 and 1 respectively.]"));
+}
+
+// The shocks that hold a component in its state: percentage changes to the bound or to the expression's 0.
+struct ShockTarget {
+  float food_e, gas_xm;  // at the start
+  std::string_view reason;
+  float food_shock, gas_shock;
+};
+
+class ShockTargets : public ComplementarityModel, public ::testing::WithParamInterface<ShockTarget> {};
+
+TEST_P(ShockTargets, ReachTheirTargetsExactly) {
+  const ShockTarget& c = GetParam();
+  dqinc1::cvctp(EXP) = 'p';
+  set_values({85, 50, c.gas_xm}, {c.food_e, 0}, {88, 50, 101}, {c.food_e, 0});
+  process("acc");
+  EXPECT_EQ(status.text(), c.reason);
+  if (c.reason.empty()) {
+    EXPECT_THAT(shocks(), ElementsAre(10.0f, 5.0f, c.gas_shock, c.food_shock));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Complementarity, ShockTargets,
+    ::testing::Values(ShockTarget{5.0f, 80.0f, "", -100.0f, 25.0f}, ShockTarget{0.0f, 100.0f, "", 0.0f, 0.0f},
+                      ShockTarget{0.0f, 0.0f, "E-Division by zero getting Comp Var shock", 0, 0}));
+
+// After a subinterval of the accurate run, the states reached are compared with those of the approximate run.
+struct Outcome {
+  float gas_xm, gas_e;  // at the end of the subinterval
+  std::string_view reason;
+  std::string_view message;
+};
+
+TEST_F(ComplementarityStates, AStateThatTheApproximateRunDidNotPredictIsNotAccepted) {
+  const Outcome cases[] = {
+      {100.0f, -0.5f, "", "[Total numbers in post-sim states 2 and 3 are"},
+      {100.0f, 0.0f, "", "states are sufficiently close to be ok."},
+      {99.0f, 0.0f, "E-Problem with accurate simulation",
+       "State 2 after accurate\n    simulation is different from state 3 after approx"},
+      {101.0f, 0.5f, "E-Problem with accurate simulation",
+       "This is larger than specified upper bound of 100"},
+  };
+  zgpf1.nsubint = 2;
+  dqcomp::cpcst = Array<char>(2);
+  dqcomp::cpcst(1) = '2';
+  dqcomp::cpcst(2) = '3';
+  dqcomp::dcpcst = 2;
+  options.approximate_run = true;
+  std::string all_output;
+  for (const Outcome& outcome : cases) {
+    status.clear();
+    set_values({85, 50, 80}, {0, 0}, {88, 50, outcome.gas_xm}, {0, outcome.gas_e});
+    process("end-subint");
+    const std::string output = take_terminal();
+    EXPECT_EQ(status.text(), outcome.reason) << outcome.gas_xm;
+    EXPECT_THAT(output, HasSubstr(std::string(outcome.message))) << outcome.gas_xm << output;
+    EXPECT_THAT(output, HasSubstr("Summary of state changes after accurate")) << outcome.gas_xm;
+    all_output += output;
+  }
+  EXPECT_THAT(all_output, HasSubstr("Post-sim state 3 is not very accurate."));
+}
+
+class AccurateRunProblem : public ComplementarityModel {
+ protected:
+  AccurateRunProblem() {
+    dqcomp::cpcst = Array<char>(2);
+    dqcomp::cpcst(1) = '2';
+    dqcomp::cpcst(2) = '3';
+    dqcomp::dcpcst = 2;
+    set_values({85, 50, 80}, {0, 0}, {88, 50, 99}, {0, 0});
+  }
+};
+
+TEST_F(AccurateRunProblem, AutomaticAccuracyShortensTheSubintervalInstead) {
+  zgrcw1.automatic_accuracy = true;
+  process("end-subint");
+  EXPECT_EQ(status.text(), "");
+  EXPECT_FALSE(usable);
+  EXPECT_THAT(terminal(), HasSubstr("[Because of errors reported earlier, will reduce subinterval length.]"));
+}
+
+TEST_F(AccurateRunProblem, WithoutFatalStateErrorsTheRunGoesOnWarned) {
+  cplog6.errors_fatal = false;
+  process("end-subint");
+  EXPECT_EQ(status.text(), "W-Problem with accurate simulation");
+  EXPECT_TRUE(usable);
+  // One subinterval without automatic accuracy: no heading, but the summary of the failed check.
+  EXPECT_THAT(terminal(), Not(HasSubstr("Summary of state changes")));
+  EXPECT_THAT(terminal(), HasSubstr("[Are no state changes.]"));
+}
+
+TEST_F(AccurateRunProblem, WithoutAnApproximateRunTheAdviceIsToMakeOne) {
+  options.approximate_run = false;
+  process("end-subint");
+  EXPECT_EQ(status.text(), "E-Need to do approx and accurate runs");
+  EXPECT_THAT(terminal(), HasSubstr(R"("complementarity do_approx_run = no ;")"));
+}
+
+TEST_F(ComplementarityStates, WithoutAnApproximateRunTheStatesAtTheStartAreTheReference) {
+  options.approximate_run = false;
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 95}, {0, 0});
+  process("end-subint");
+  EXPECT_EQ(status.text(), "");
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 101}, {0, 0.5f});
+  process("end-subint");
+  EXPECT_EQ(status.text(), "E-Need to do approx and accurate runs");
+}
+
+TEST_F(ComplementarityStates, TheEndWritesEachComplementarityToTheSlcFile) {
+  options.approximate_run = true;
+  zgslc1.unit = new_unit("SLC", status);
+  ASSERT_TRUE(opflpn(zgslc1.unit, "run.slc", "new", "header", status));
+  zgslc1.open = true;
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 100}, {0, -0.5f});
+  process("end");
+  ASSERT_EQ(status.text(), "");
+  EXPECT_FALSE(zgslc1.open);
+  EXPECT_TRUE(zgslc1.complete);
+  EXPECT_THAT(terminal(), HasSubstr("Summary of state changes over whole simulation:"));
+
+  const int unit = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(unit, "run.slc", "old", "header", status));
+  std::vector<float> values(16);
+  const RealHeader read = grvade(unit, "C001", values, 1, {.labels_wanted = true}, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(values, ElementsAre(2, 2, 2, 3, 85, 80, 88, 100, 0, 0, 0, -0.5f, 90, 100, 90, 100));
+  EXPECT_EQ(trimmed(read.long_name), "Complementarity XMQUOTA");
+  ASSERT_EQ(read.labels.arguments.size(), 2u);
+  EXPECT_EQ(read.labels.arguments[1].stname, "$CPINFO");
+  EXPECT_THAT(read.labels.names_of(read.labels.arguments[1], 8),
+              ElementsAre("STATE-PRE", "STATE-POST", "VAR-PRE", "VAR-POST", "EXP-PRE", "EXP-POST", "UB-PRE",
+                          "UB-POST"));
+  EXPECT_THAT(read.labels.names_of(read.labels.arguments[0], 2), ElementsAre("food", "gas"));
+}
+
+TEST_F(ComplementarityStates, WithoutAnApproximateRunAStateChangeOverTheSimulationHasNotWorked) {
+  options.approximate_run = false;
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 100}, {0, -0.5f});
+  process("end");
+  EXPECT_EQ(status.text(), "E-Need to do approx and accurate runs");
+  EXPECT_THAT(terminal(), HasSubstr("Post-sim state 3\n    is different from pre-sim state 2"));
+  EXPECT_FALSE(zgslc1.complete);  // no new SLC file was open: nothing written, nothing closed
+  EXPECT_FALSE(file_exists("run.slc"));
+}
+
+TEST_F(ComplementarityStates, ASingularStepListsThePreStepStates) {
+  set_values({85, 50, 80}, {0, 0}, {0, 0, 0}, {0, 0});
+  Status own;
+  zgcpsc("rep-states", options, fractions, usable, own);
+  EXPECT_EQ(own.text(), "");
+  EXPECT_THAT(terminal(), HasSubstr(" Complementarity XMQUOTA(food): Pre-step state is 2."));
+  EXPECT_THAT(terminal(), HasSubstr(" Complementarity XMQUOTA(gas): Pre-step state is 2."));
+  EXPECT_THAT(terminal(), HasSubstr("Earlier fatal error because LHS matrix is singular."));
+}
+
+TEST_F(ComplementarityStates, ElementsInAnotherOrderThanTheVariablesAreRefused) {
+  dqinc6::ssmp(1) = 3;  // SUB = gas, food
+  dqinc6::ssmp(2) = 1;
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 101}, {0, 0});
+  process("acc");
+  EXPECT_EQ(status.text(), "E-Element order problem for a Complementarity");
+  EXPECT_THAT(terminal(), HasSubstr("The Complementarity Variable \"XM_L"));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+}
+
+// A model without complementarities still gets the closure lists rebuilt and the shocks rewritten, and at the
+// end the new SLC file closed.
+TEST_F(ComplementarityStates, WithoutComplementaritiesTheListsAndFilesAreStillLookedAfter) {
+  dqcomp::numcp = 0;
+  dqinc5::shock(2) = 7.0f;
+  process("acc");
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(dqinc5::exlst.slice(1, dqinc5::texlst), ElementsAre(2));
+  EXPECT_THAT(shocks_on_work_file(), ElementsAre(10.0f, 7.0f));
+
+  zgslc1.unit = new_unit("SLC", status);
+  ASSERT_TRUE(opflpn(zgslc1.unit, "run.slc", "new", "header", status));
+  zgslc1.open = true;
+  process("end");
+  EXPECT_EQ(status.text(), "");
+  EXPECT_FALSE(zgslc1.open);
+  EXPECT_TRUE(file_exists("run.slc"));
+}
+
+TEST_F(ComplementarityStates, AnUnknownActionIsAnInternalError) {
+  process("end-simulation");
+  EXPECT_EQ(status.text(), "E-Unexpected ACTION");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
+// The states by the bounds: a difference on a bound lies between the bounds.
+TEST(ComplementarityState, LiesBetweenTheBoundsOnThemAndOutsideBeyondThem) {
+  using multistep::complementarity_state;
+  EXPECT_EQ(complementarity_state('L', 5, 1, 4, 0), 2);  // D = LB
+  EXPECT_EQ(complementarity_state('L', 5, 2, 4, 0), 1);
+  EXPECT_EQ(complementarity_state('U', 5, 1, 0, 4), 2);  // D = UB
+  EXPECT_EQ(complementarity_state('U', 6, 1, 0, 4), 3);
+  EXPECT_EQ(complementarity_state('B', 1, 0, 3, 2), 1);  // below LB though above UB
+  EXPECT_EQ(complementarity_state('B', 2.5f, 0, 2, 3), 2);
+  EXPECT_EQ(complementarity_state('B', std::nanf(""), 0, 2, 3), 3);
+}
+
+TEST_F(ComplementarityStates, LevelsValuesAndTheMemoryNeed) {
+  set_values({85, 50, 80}, {1, 2}, {0, 0, 0}, {0, 0});
+  std::vector<float> destination(4, -1.0f);
+  const std::vector<int> list{3, 1};
+  multistep::zgcplv(XM_L, list, 2, destination, 1, status);
+  multistep::zgcplv(EXPV, {}, 1, destination, 3, status);
+  EXPECT_THAT(destination, ElementsAre(-1, 80, 85, 1));
+  EXPECT_EQ(zgcpms(status), 7);
+  dqcomp::cpchar(1)[2] = 's';
+  EXPECT_EQ(zgcpms(status), 5);
+  EXPECT_EQ(status.text(), "");
+
+  dqinc1::vcstat(XM) = 's';  // substituted out: no levels values
+  multistep::zgcplv(XM_L, list, 2, destination, 0, status);
+  EXPECT_EQ(status.text(), "E-VCSN not found in VCLEV");
+  status.clear();
+  multistep::zgcplv(EXPV, {}, 2, destination, 3, status);
+  EXPECT_EQ(status.text(), "E-DRCMX too small");
+  status.clear();
+  multistep::zgcplv(QUOTA, {}, 1, destination, 0, status);
+  EXPECT_EQ(status.text(), "E-Unexpected CSDIF");
+  dqcomp::numcp = 0;
+  EXPECT_EQ(zgcpms(status), 1);
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// A complementarity with both bounds, the lower one the levels of a variable: x(2), e(2), dummy(2), lb(2)
+// and x - lb (2), in columns 1-10, all endogenous but the dummy.
+class BothBounds : public RunTest {
+ protected:
+  BothBounds() {
+    using namespace dqinc1;
+    allcvc(numcvc = 5, status);
+    for (int v = 1; v <= 5; ++v) {
+      cvcnam(v) = std::string(1, "xedlf"[v - 1]);
+      cvcncp(v) = 2;
+      colbfc(v) = 2 * (v - 1);
+      cvctp(v) = 'c';
+      cvcnin(v) = 0;
+    }
+    totcol = 10;
+    excmp(3) = 2;
+    endcmp(1) = endcmp(2) = endcmp(4) = endcmp(5) = 2;
+    dqinc5::allmnc(11, status);
+    dqinc5::allsh(4, status);
+    for (int p = 1; p <= 10; ++p) {
+      dqinc5::bgset1(p) = p == 5 || p == 6 ? 'x' : 'n';
+      dqinc5::sbset1(p) = 'n';
+    }
+    dqcomp::cpcst = Array<char>(2);
+    dqcomp::dcpcst = 2;
+  }
+
+  multistep::Complementarity complementarity() const {
+    return {.name = "RANGE",
+            .bounds = 'B',
+            .lower_form = 'a',
+            .upper_form = 's',
+            .upper = 10.0f,
+            .lower_variable = 4,
+            .lower_difference = 5,
+            .ncomp = 2,
+            .x_pre = x_pre,
+            .e_pre = zeros,
+            .x_post = x_post,
+            .e_post = zeros,
+            .lb_pre = lb_pre,
+            .lb_post = lb_post,
+            .xv = 1,
+            .ev = 2,
+            .dv = 3,
+            .var_coefficient = "X_L",
+            .var_components = components};
+  }
+
+  std::vector<float> x_pre{5, 5}, x_post{1, 12}, lb_pre{2, 2}, lb_post{3, 3}, zeros{0, 0};
+  std::vector<int> components{1, 2};
+};
+
+TEST_F(BothBounds, AtALowerBoundGivenByAVariableTheDifferenceIsShocked) {
+  multistep::StateCall call{.action = "acc"};
+  multistep::zgcps1(complementarity(), call, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(std::string(dqcomp::cpcst.begin(), dqcomp::cpcst.end()), "13");
+  // Component 1 at its lower bound: x - lb moves by lb - x at the start; component 2 at the upper bound of
+  // 10: x moves from 5 to it.
+  EXPECT_EQ(std::string(dqinc5::bgset1.begin(), dqinc5::bgset1.begin() + 10), "nxnnnnnnxn");
+  EXPECT_EQ(std::string(dqinc5::sbset1.begin(), dqinc5::sbset1.begin() + 10), "nynnnnnnyn");
+  EXPECT_THAT(dqinc5::shock.slice(1, dqinc5::tshock), ElementsAre(5.0f, -3.0f));
+  EXPECT_THAT(dqinc1::excmp.slice(1, 5), ElementsAre(1, 0, 0, 0, 1));
+  EXPECT_THAT(dqinc1::shcomp.slice(1, 5), ElementsAre(1, 0, 0, 0, 1));
+  EXPECT_THAT(
+      terminal(),
+      HasSubstr(
+          "[Are 1 changing from state 2 to state 1, and\n        1 changing from state 2 to state 3.]"));
+  EXPECT_THAT(terminal(),
+              HasSubstr("[Total numbers in post-sim states 1,2 and 3 are\n     1, 0 and 1 respectively.]"));
+}
+
+TEST_F(BothBounds, TheDummyMustNotHaveBeenShocked) {
+  dqinc5::sbset1(6) = 'y';
+  multistep::StateCall call{.action = "acc"};
+  multistep::zgcps1(complementarity(), call, status);
+  EXPECT_EQ(status.text(), "E-Dummy variable was shocked in approx sim");
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// What the Auxiliary Table file says of a complementarity is checked before it is used.
+struct DamagedTable {
+  void (*damage)();
+  std::string_view reason;
+};
+
+class DamagedTables : public ComplementarityModel, public ::testing::WithParamInterface<DamagedTable> {};
+
+TEST_P(DamagedTables, AreInternalErrors) {
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 101}, {0, 0});
+  GetParam().damage();
+  process("acc");
+  EXPECT_EQ(status.text(), GetParam().reason);
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Complementarity, DamagedTables,
+    ::testing::Values(DamagedTable{[] { dqcomp::cpchar(1)[0] = 'X'; }, "E-Unexpected bounds letter X"},
+                      DamagedTable{[] { dqcomp::cpint(6, 1) = 9; }, "E-Bound coefficient out of range"},
+                      DamagedTable{[] { dqcomp::cpchar(1)[2] = 'q'; }, "E-Unexpected CPUBT0 q"},
+                      DamagedTable{[] {
+                                     dqcomp::cpchar(1)[2] = 's';
+                                     dqcomp::cpchar(1)[43] = '?';
+                                   },
+                                   "E-Error converting UB to real"},
+                      DamagedTable{[] { dqinc1::csnind(EXPV) = 0; }, "E-ADCIM problem"},
+                      DamagedTable{[] { dqinc1::vcstat(DUMMY) = 'o'; },
+                                   "E-Var assoc with complementarity not in condensed"},
+                      DamagedTable{[] { dqcomp::cpint(7, 1) = 99; },
+                                   "E-Var assoc with complementarity not in condensed"}));
+
+}  // namespace
+}  // namespace yarv::test

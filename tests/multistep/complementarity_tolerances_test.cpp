@@ -1,0 +1,93 @@
+#include "modeldesc/modeldesc.h"
+#include "multistep/complementarities.h"
+#include "tests/cmdfile/command_run.h"
+
+namespace yarv::test {
+namespace {
+
+// Two complementarities, QUOTA and Bound, and the tolerances that the statements leave them.
+struct Tolerances {
+  std::vector<float> expression;
+  std::vector<float> variable;
+};
+
+class ToleranceRun : public CommandRun {
+ public:
+  explicit ToleranceRun(std::string_view text) : CommandRun(text) {
+    dqcomp::zgalcp("p", 2, status);
+    dqcomp::numcp = 2;
+    dqcomp::cpchar(1) = concat("LsaQUOTA", std::string(15, ' '));
+    dqcomp::cpchar(2) = concat("BasBound", std::string(15, ' '));
+    dqcomp::cpeactol.fill(-1.0f);
+    dqcomp::cpbactol.fill(-1.0f);
+    EXPECT_EQ(status.text(), "");
+  }
+
+  Tolerances read() {
+    zgcpbt(true, status);
+    return {{dqcomp::cpeactol(1), dqcomp::cpeactol(2)}, {dqcomp::cpbactol(1), dqcomp::cpbactol(2)}};
+  }
+};
+
+constexpr float d = 0.00002f;
+
+TEST(ComplementarityTolerances, NamedSettingsWinWhateverTheirOrder) {
+  const struct {
+    std::string statements;
+    Tolerances expected;
+  } cases[] = {
+      {"", {{d, d}, {d, d}}},
+      {"complementarity expression_tolerance = 0.001 ;", {{0.001f, 0.001f}, {d, d}}},
+      {"complementarity tolerance = 0.0001 quota ; complementarity tolerance = 0.001 ;",
+       {{0.0001f, 0.001f}, {0.0001f, 0.001f}}},
+      {"complementarity variable_tolerance = 0.5 BOUND ; complementarity expression_tolerance = 0 Bound ;"
+       " complementarity variable_tolerance = 0.25 ;",
+       {{d, 0.0f}, {0.25f, 0.5f}}},
+  };
+  for (const auto& [statements, expected] : cases) {
+    ToleranceRun run(statements);
+    const Tolerances found = run.read();
+    EXPECT_EQ(run.status.text(), "") << statements;
+    EXPECT_EQ(found.expression, expected.expression) << statements;
+    EXPECT_EQ(found.variable, expected.variable) << statements;
+  }
+}
+
+TEST(ComplementarityTolerances, WithoutACommandFileAllGetTheDefault) {
+  ToleranceRun run("complementarity tolerance = 0.5 ;");
+  zgcpbt(false, run.status);
+  EXPECT_EQ(run.status.text(), "");
+  EXPECT_THAT(dqcomp::cpeactol.slice(1, 2), ElementsAre(d, d));
+  EXPECT_THAT(dqcomp::cpbactol.slice(1, 2), ElementsAre(d, d));
+}
+
+TEST(ComplementarityTolerances, RefusesConflictsUnknownNamesAndBadValues) {
+  const Refusal cases[] = {
+      {"complementarity variable_tolerance = 0.1 quota ; complementarity tolerance = 0.2 quota ;",
+       "E-conflict in setting complementarity tolerance",
+       "Complementarity variable_tolerance for complementarity QUOTA\n  has already been set."},
+      {"complementarity tolerance = 0.1 ; complementarity tolerance = 0.2 ;",
+       "E-conflict in setting complementarity tolerance", " Complementarity tolerance has already been set."},
+      {"complementarity expression_tolerance = 0.1 ; complementarity expression_tolerance = 0.1 ;",
+       "E-conflict in setting complementarity tolerance",
+       " Complementarity expression_tolerance has already been set."},
+      {"complementarity tolerance = 0.1 Quote ;", "E-Complementarity name not found",
+       R"( Complementarity name "Quote" not in model)"},
+      {"complementarity tolerance = small ;", "E-real value complementarity tolerance not valid;",
+       " Expected real value for complementarity tolerance"},
+      {"complementarity tolerance = 1e99 ;", "E-real value complementarity tolerance not valid;",
+       " Expected real value for complementarity tolerance"},
+      {"complementarity variable_tolerance = -0.001 quota ;",
+       "E-real value complementarity tolerance not valid;",
+       " A complementarity tolerance must not be negative"},
+  };
+  for (const Refusal& refusal : cases) {
+    ToleranceRun run(refusal.input);
+    run.read();
+    run.expect_refusal(refusal.reason, refusal.message, "ZGCPBT");
+    EXPECT_THAT(run.terminal(), HasSubstr("Semantic error in Command file statement")) << refusal.input;
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
