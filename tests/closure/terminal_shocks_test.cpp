@@ -149,6 +149,80 @@ TEST(TerminalShocks, ListsTypedAsCommandsChooseTheShockedComponents) {
   EXPECT_THAT(terminal, Not(HasSubstr("COMMAND          MEANING")));
 }
 
+TEST(TerminalShocks, BracketedListsChooseComponentsByTheirArgumentsOrVariablesByTheirSets) {
+  struct Case {
+    std::string_view command;
+    std::vector<int> counts, list;
+  };
+  // Exogenous: q 1, 3, 4, 6; y 1-2; t 1-3; w. p has no exogenous component, so (COM,REG) chooses only q.
+  const Case cases[] = {
+      {"a q(SUB,REG)", {0, 4, 0, 0, 0}, {1, 3, 4, 6}},
+      {R"(a q( "C3" , REG ) w)", {0, 2, 0, 0, 1}, {3, 6}},
+      {R"(a q(SUB,"r2"))", {0, 2, 0, 0, 0}, {4, 6}},
+      {"a t(SUB)", {0, 0, 0, 2, 0}, {1, 3}},
+      {"a (REG)", {0, 0, 2, 0, 0}, {}},
+      {"a (COM,REG) t", {0, 4, 0, 3, 0}, {1, 3, 4, 6}},
+      {"a ( com ) q(SUB,REG)trailing", {0, 4, 0, 3, 0}, {1, 3, 4, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TerminalShockRun run(concat("L\n", c.command, "\nf\ny\n"));
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(ClosureRun::counts(shcomp), c.counts);
+    EXPECT_EQ(run.shocked_list(), c.list);
+  }
+}
+
+TEST(TerminalShocks, BracketedListsTypedWronglyAreShownWithTheirMistake) {
+  struct Case {
+    std::string_view command, shown;
+  };
+  const Case cases[] = {
+      {"a q(SUB,REG", " a q(SUB,REG\n            ?\n Expecting ')' to end arguments"},
+      {"a q(SUB,BOGUS)", " a q(SUB,BOGUS)\n         ?\n Unknown set name 'BOGUS'."},
+      {"a (\"c1\")", " a (\"c1\")\n    ?\n Element names not allowed here"},
+      {"a q(SUB REG)", "?\n Expected ',' or ')'."},
+      {"a q()", "?\n Expecting a set name"},
+      {"a q(\"c1234567890123\",REG)", "Element names are restricted to 12 characters."},
+      {"a q(COM,SUB)", "This is not a subset of the required set 'REG'."},
+      {"a q(\"c4\",REG)", "This is not an element of the required set 'COM'."},
+      {"a q(SUB)", "Expected 2 arguments for variable 'q',"},
+      {"a zz(COM)", "Unknown variable 'zz'."},
+      {"a q(\"c2\",REG)", R"(q("c2","r1") [this is component number 2] is not)"},
+      {"a (REG,COM)", "There are no variables of the form '(REG,COM)'"},
+      {"a q(SUB,REG) q(\"c1\",REG)", "Some components of 'q' have been specified more than once."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TerminalShockRun run(concat("L\n", c.command, "\nf\ny\n"));
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
+  }
+  // A parse that fails ignores the rest of the line.
+  TerminalShockRun run("L\na q(SUB,REG\n");
+  run.read_shocks();
+  EXPECT_THAT(run.terminal(), HasSubstr("Ignoring the rest of this input line."));
+}
+
+TEST(TerminalShocks, InRecoveryModeAMistakenItemIsSkippedAndTheOthersKept) {
+  TerminalShockRun run(
+      "L\na q(SUB,REG) q(\"c1\",REG) zz(COM) q(\"c2\",REG) t\na y(BOGUS) w\nq\nn\n m\nn\nc\nf\ny\n");
+  qvsrec(true);
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 4, 0, 3, 0}));
+  EXPECT_EQ(run.shocked_list(), (std::vector<int>{1, 3, 4, 6}));
+  const std::string terminal = run.terminal();
+  for (const std::string_view shown :
+       {"Some components of 'q' have been specified more than once.", "Unknown variable 'zz'.",
+        "[this is component number 2] is not", "Ignoring the rest of this input line.", "Are you sure [y/n] ?",
+        "This is not one of the expected commands.", "TOTAL NUMBER OF shocked VARIABLES (SO FAR) IS 7."}) {
+    EXPECT_THAT(terminal, HasSubstr(shown));
+  }
+}
+
 TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
   struct Case {
     std::string_view answers, error, shown;
@@ -159,6 +233,7 @@ TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
       {"L\na\n", "E-Unexpected input in non-recovery mode", "No variables specified. (No change made.)"},
       {"L\nbogus\n", "E - Error in non-recovery mode", "This is not one of the expected commands."},
       {"L\nq\n", "E-Unexpected input in non-recovery mode", "Please make your choice again."},
+      {"L\n w\n", "E - Error in non-recovery mode", "This is not one of the expected commands."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
