@@ -246,3 +246,57 @@ TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// w is given no type; a simulation of two passes cannot shock it.
+TEST(TerminalShocks, AVariableWithoutATypeIsShockedOnlyInASingleStep) {
+  struct Case {
+    bool recovery;
+    int passes;
+    std::string_view answers, error;
+    std::vector<int> counts;
+  };
+  const Case cases[] = {
+      {false, 1, "1\nw\ny\n", "", {0, 0, 0, 0, 1}},
+      {false, 2, "1\nw\ny\n", "E-Unexpected input in non-recovery mode", {}},
+      {true, 2, "1\nw\ny\n1\nt\ny\n", "", {0, 0, 0, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalShockRun run(c.answers);
+    dqinc1::cvctp(5) = ' ';
+    qvsrec(c.recovery);
+    PassContext context;
+    context.npass = c.passes;
+    RunOptions options;
+    zgshk(true, 0, context, options, run.status);
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    if (c.error.empty()) {
+      EXPECT_EQ(ClosureRun::counts(dqinc1::shcomp), c.counts);
+    }
+    if (c.passes > 1) {
+      EXPECT_THAT(run.terminal(), HasSubstr("Variable 'w' is of unspecified type, and so"));
+      EXPECT_EQ(run.terminal().find("Please re-specify the shocks.") != std::string::npos, c.recovery);
+    }
+  }
+}
+
+// The shock statements of a Command file are not read again: the run stops, also in recovery mode.
+TEST(SimulationShocks, AVariableWithoutATypeStopsAMultiStepRunInAnyMode) {
+  for (const bool recovery : {false, true}) {
+    ShockRun run("shock w = 1 ;\n");
+    dqinc1::cvctp(5) = ' ';
+    qvsrec(recovery);
+    PassContext context;
+    context.npass = 2;
+    RunOptions options;
+    zgshk(true, 0, context, options, run.status);
+    EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode") << run.terminal();
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("Please re-specify the shocks.")));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
