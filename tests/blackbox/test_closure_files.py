@@ -5,6 +5,7 @@ import unittest
 from database_files import REPOSITORY
 from example_run import ExampleRun
 from header_array import read_file
+from solution_results import Solution
 
 FILES = """
 file SETS = sets.har ;
@@ -67,6 +68,34 @@ class ClosureFiles(unittest.TestCase):
         self.assertEqual(len(pointers), sum(headers["VNCP"].values))
         self.assertTrue(all(1 <= row <= rows for row in headers["RPOS"].values))
         self.assertEqual(len(headers["NONZ"].values), len(headers["RPOS"].values))
+
+    def test_a_later_run_starts_from_the_equations_file_with_the_same_results(self):
+        example = ExampleRun(self, "tiny")
+        built = self.run_in(example, standard_closure() + "equations file = eqs ;\n" + SHOCK)
+        self.assertEqual(built.returncode, 0, built.stdout[-3000:])
+        self.assertIn("(Opened new header file 'eqs.slc'.)", built.stdout)
+        for method in ("johansen ;\nsteps = 1", "euler ;\nsteps = 2 4"):
+            with self.subTest(method):
+                results = {}
+                for name, source in (("direct", ""), ("reuse", "use equations file eqs ;\n")):
+                    (example.directory / f"{name}.cmf").write_text(
+                        FILES + f"updated file DATA = {name}.har ;\nsolution file = {name} ;\nmethod = {method} ;\n"
+                        "verbal description = tariff cut ;\n" + standard_closure() + SHOCK + source)
+                    run = example.run(f"{name}.cmf")
+                    self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+                    results[name] = (Solution(example.directory / f"{name}.sl4").results,
+                                     read_file(example.directory / f"{name}.har"))
+                    if source:
+                        self.assertIn("(Using existing Equations file 'eqs.eq4'.)", run.stdout)
+                        self.assertIn("(Reading pre-sim values from the old SLC file.)", run.stdout)
+                        self.assertNotIn("Writing the Equations file", run.stdout)
+                (direct, direct_data), (reuse, reuse_data) = results["direct"], results["reuse"]
+                self.assertEqual(reuse, direct)
+                self.assertTrue(any(value != 0 for _, value in direct["qo"]))
+                self.assertEqual(set(reuse_data), set(direct_data))
+                for header in direct_data:
+                    if header != "XXHS":
+                        self.assertEqual(list(reuse_data[header].values), list(direct_data[header].values), header)
 
 
 if __name__ == "__main__":
