@@ -93,9 +93,17 @@ class ClosureFiles(unittest.TestCase):
                 self.assertEqual(reuse, direct)
                 self.assertTrue(any(value != 0 for _, value in direct["qo"]))
                 self.assertEqual(set(reuse_data), set(direct_data))
+                # The creation and history headers tell when and how each file was made.
                 for header in direct_data:
-                    if header != "XXHS":
+                    if not header.startswith("XX"):
                         self.assertEqual(list(reuse_data[header].values), list(direct_data[header].values), header)
+
+    def test_a_cvl_file_asked_for_is_written_as_asked_instead(self):
+        example = ExampleRun(self, "tiny")
+        built = self.run_in(example, standard_closure() + "equations file = eqs ;\nCVL file = values ;\n" + SHOCK)
+        self.assertEqual(built.returncode, 0, built.stdout[-3000:])
+        self.assertTrue((example.directory / "values.cvl").exists())
+        self.assertFalse((example.directory / "eqs.slc").exists())
 
 
 if __name__ == "__main__":
