@@ -14,7 +14,7 @@ using namespace closure_internal;
 bool chss_results(std::string_view from, std::string_view to, std::span<const int> allowed_counts,
                   std::span<const int> allowed_list, std::vector<int>& counts, std::vector<int>& list,
                   Status& status) {
-  const Routine routine("CHSS", status);
+  // chss and the list routines trace their own failures.
   const BacksolvedVariables backsolved;
   const int variables = variable_count();
   const std::int64_t total = total_components();
@@ -24,7 +24,7 @@ bool chss_results(std::string_view from, std::string_view to, std::span<const in
   const std::vector<int> listed = allowed_list.empty() ? std::vector<int>{0}
                                                        : std::vector<int>(allowed_list.begin(), allowed_list.end());
   ssltc('y', 'n', allowed_counts, listed, variable_sizes(), total, variables, allowed, 1, status);
-  if (routine.failed()) return false;
+  if (status.failed()) return false;
   const MenuChoice choice{.from = from,
                           .to = to,
                           .letters = "am1fsLw",
@@ -39,7 +39,7 @@ bool chss_results(std::string_view from, std::string_view to, std::span<const in
   list.assign(room, 0);
   int entries = 0;
   ssctl('y', chosen, 1, variables, variable_sizes(), counts, list, "MMLIST", entries, status);
-  if (routine.failed()) return false;
+  if (status.failed()) return false;
   list.resize(static_cast<std::size_t>(entries));
   return true;
 }

@@ -1,4 +1,5 @@
 // Shocks chosen through the menu and typed at the terminal (answers from a Stored-input file).
+#include "closure/internal/component_menu.h"
 #include "tests/closure/closure_run.h"
 
 namespace yarv::test {
@@ -296,6 +297,32 @@ TEST(SimulationShocks, AVariableWithoutATypeStopsAMultiStepRunInAnyMode) {
     EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode") << run.terminal();
     EXPECT_THAT(run.terminal(), Not(HasSubstr("Please re-specify the shocks.")));
   }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// Without the sets and the variables' arguments a bracketed word cannot be taken; in recovery mode the
+// words after it still are.
+TEST(TerminalShocks, WithoutArgumentInformationBracketedWordsAreNotTaken) {
+  ClosureRun run("cpu = yes ;");
+  qvscmf(false);
+  qvsrec(true);
+  run.type("a (REG) q(SUB,REG) y\nf\n");
+  const std::string allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
+  std::string chosen(allowed.size(), 'n');
+  const closure_internal::MenuChoice choice{
+      .from = "all", .to = "chosen", .letters = "L", .allowed = allowed, .arguments_known = false};
+  EXPECT_TRUE(closure_internal::chssl(choice, chosen, run.status)) << run.terminal();
+  EXPECT_EQ(run.status.text(), "");
+  // Only y, components 13 and 14 of all.
+  EXPECT_EQ(chosen, std::string(12, 'n') + "yy" + std::string(4, 'n'));
+  EXPECT_THAT(run.terminal(), HasSubstr("Cannot process '(REG)'."));
+  EXPECT_THAT(run.terminal(), HasSubstr("Set name and/or variable argument info is not available."));
+  EXPECT_THAT(run.terminal(), HasSubstr("Set,subset and/or variable argument info is not available."));
 }
 
 }  // namespace
