@@ -98,6 +98,29 @@ class ClosureFiles(unittest.TestCase):
                     if not header.startswith("XX"):
                         self.assertEqual(list(reuse_data[header].values), list(direct_data[header].values), header)
 
+    def test_the_equations_and_lu_files_of_a_simulation_serve_a_later_run(self):
+        example = ExampleRun(self, "tiny")
+
+        def simulate(name, statements):
+            (example.directory / f"{name}.cmf").write_text(
+                FILES + f"updated file DATA = {name}.har ;\nsolution file = {name} ;\nmethod = johansen ;\n"
+                "steps = 1 ;\nverbal description = tariff cut ;\n" + statements + SHOCK)
+            run = example.run(f"{name}.cmf")
+            self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+            return run, Solution(example.directory / f"{name}.sl4").results
+
+        _, direct = simulate("direct", standard_closure())
+        _, first = simulate("first", standard_closure() + "equations file = eqs ;\nsave LU file factors ;\n")
+        self.assertEqual(first, direct)
+        for name, statements in (("later", standard_closure()), ("factored", "use lu file factors ;\n")):
+            with self.subTest(name):
+                run, results = simulate(name, statements + "use equations file eqs ;\nuse slc file first ;\n")
+                self.assertIn("(Using existing Equations file 'eqs.eq4'.)", run.stdout)
+                if name == "factored":
+                    self.assertIn("(Old LU decomposition read.)", run.stdout)
+                self.assertEqual(results, direct)
+        self.assertTrue(any(value != 0 for _, value in direct["qo"]))
+
     def test_a_cvl_file_asked_for_is_written_as_asked_instead(self):
         example = ExampleRun(self, "tiny")
         built = self.run_in(example, standard_closure() + "equations file = eqs ;\nCVL file = values ;\n" + SHOCK)
