@@ -49,12 +49,9 @@ ChoiceResult mark(Lists& lists, int v, bool all, std::span<const int> components
                                 .allowed_character = 'y',
                                 .allowed_counts = lists.allowed_counts,
                                 .status_list = lists.chosen,
-                                .new_counts = lists.counts};
-  if (!qvrec()) return cai1v2(marking, routine.status());
-  Status own;
-  const ChoiceResult result = cai1v2(marking, own);
-  if (own.failed() && own.text() != "E-Unexpected input in non-recovery mode") routine.status() = own.text();
-  return result;
+                                .new_counts = lists.counts,
+                                .may_ask_again = true};
+  return cai1v2(marking, routine.status());
 }
 
 // chsvs: all choosable components of every variable whose arguments range over exactly these sets, in this

@@ -222,6 +222,8 @@ TEST(TerminalShocks, InRecoveryModeAMistakenItemIsSkippedAndTheOthersKept) {
         "This is not one of the expected commands.", "TOTAL NUMBER OF shocked VARIABLES (SO FAR) IS 7."}) {
     EXPECT_THAT(terminal, HasSubstr(shown));
   }
+  // A refusal in recovery mode is no error of the run.
+  EXPECT_THAT(terminal, Not(HasSubstr("ERROR RETURN"))) << terminal;
 }
 
 TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
