@@ -214,8 +214,7 @@ int set_bracketed(char character, std::string_view line, const Word& word, const
   }
   const int next = static_cast<int>(typed->next) + 1;
   if (set_form) {
-    std::vector<int> sets;
-    for (const Argument& argument : typed->arguments) sets.push_back(argument.set);
+    const std::vector<int> sets = sets_of(*typed);
     int chosen = 0;
     for (int v = 1; v <= numcvc && !routine.failed(); ++v) {
       const std::span<const int> own = condensed_variable_sets(v);
@@ -224,9 +223,7 @@ int set_bracketed(char character, std::string_view line, const Word& word, const
       ++chosen;
     }
     if (chosen == 0) {
-      std::string form;
-      for (const int set : sets) form += concat(form.empty() ? "" : ",", dqinc5::stnm(set).trimmed());
-      routine.say(R"(\n There are no variables of the form '(%t)'\x\n available for selection.)", form);
+      say_no_variable_over(sets, routine);
       refuse();
     }
     return next;

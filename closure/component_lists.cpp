@@ -69,9 +69,7 @@ int chsvs(const std::vector<int>& sets, Lists& lists, const Routine& routine) {
     routine.say(R"(\n There are no macro variables available for selection.)");
     return 0;
   }
-  std::string form;
-  for (const int set : sets) form += concat(form.empty() ? "" : ",", dqinc5::stnm(set).trimmed());
-  routine.say(R"(\n There are no variables of the form '(%t)'\x\n available for selection.)", form);
+  say_no_variable_over(sets, routine);
   return 0;
 }
 
@@ -109,9 +107,7 @@ void chasl(char letter, std::string_view line, int position, Lists& lists, const
       position = static_cast<int>(typed->next) + 1;
       if (!lists.choice.arguments_known) continue;
       if (set_form) {
-        std::vector<int> sets;
-        for (const Argument& argument : typed->arguments) sets.push_back(argument.set);
-        if (chsvs(sets, lists, routine) == 0) refuse();
+        if (chsvs(sets_of(*typed), lists, routine) == 0) refuse();
         continue;
       }
       const std::string name = text.substr(0, bracket);

@@ -100,4 +100,16 @@ std::optional<TypedArguments> typed_arguments(std::string_view line, std::size_t
   }
 }
 
+std::vector<int> sets_of(const TypedArguments& typed) {
+  std::vector<int> sets;
+  for (const Argument& argument : typed.arguments) sets.push_back(argument.set);
+  return sets;
+}
+
+void say_no_variable_over(const std::vector<int>& sets, const Routine& routine) {
+  std::string form;
+  for (const int set : sets) form += concat(form.empty() ? "" : ",", dqinc5::stnm(set).trimmed());
+  routine.say(R"(\n There are no variables of the form '(%t)'\x\n available for selection.)", form);
+}
+
 }  // namespace yarv::closure_internal

@@ -22,4 +22,8 @@ struct TypedArguments {
 std::optional<TypedArguments> typed_arguments(std::string_view line, std::size_t open, bool elements,
                                               const Routine& routine);
 
+// The sets of a list of sets, and the message that no variable ranges over exactly these sets.
+std::vector<int> sets_of(const TypedArguments& typed);
+void say_no_variable_over(const std::vector<int>& sets, const Routine& routine);
+
 }  // namespace yarv::closure_internal
