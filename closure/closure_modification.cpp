@@ -10,6 +10,7 @@
 #include "closure/internal/component_menu.h"
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/environment_choice.h"
+#include "closure/internal/typed_arguments.h"
 #include "closure/pointer_lists.h"
 #include "files/files.h"
 #include "frame/common/zgun1.h"
@@ -193,6 +194,67 @@ void set_some(char character, const std::vector<std::string>& words, const Routi
   }
 }
 
+// sx and sn with a bracketed word: every variable over exactly the sets "(SET,...)", or the components of
+// "v(args)", get the character. The position after the item, or 0 when the rest of the line is ignored.
+int set_bracketed(char character, std::string_view line, const Word& word, const Routine& routine) {
+  using namespace dqinc1;
+  const auto refuse = [&]() {
+    if (!qvrec() && !routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+  };
+  const std::string text(word.text);
+  const std::size_t bracket = text.find('(');
+  const bool set_form = bracket == 0;
+  const std::optional<TypedArguments> typed =
+      typed_arguments(line, static_cast<std::size_t>(word.start - 1) + bracket, !set_form, routine);
+  if (routine.failed()) return 0;
+  if (!typed) {
+    routine.say(R"(\n Ignoring the rest of this input line.)");
+    refuse();
+    return 0;
+  }
+  const int next = static_cast<int>(typed->next) + 1;
+  if (set_form) {
+    const std::vector<int> sets = sets_of(*typed);
+    int chosen = 0;
+    for (int v = 1; v <= numcvc && !routine.failed(); ++v) {
+      const std::span<const int> own = condensed_variable_sets(v);
+      if (!std::equal(own.begin(), own.end(), sets.begin(), sets.end())) continue;
+      enchv(character, true, condensed_variable_name(v), v, routine);
+      ++chosen;
+    }
+    if (chosen == 0) {
+      say_no_variable_over(sets, routine);
+      refuse();
+    }
+    return next;
+  }
+  const std::string name = text.substr(0, bracket);
+  const int v = find_condensed_variable(name, false);
+  if (v == 0) {
+    routine.say(R"(\n Unknown variable '%t'.)", name);
+    refuse();
+    return next;
+  }
+  const std::optional<std::vector<int>> components =
+      argument_components(v, name, typed->arguments, 0, 0, !qvrec(), routine);
+  if (!components) return next;
+  Array<int>& counts = character == 'x' ? excmp : endcmp;
+  Array<int>& others = character == 'x' ? endcmp : excmp;
+  const ComponentChoice choice{.variable = v,
+                               .all = false,
+                               .components = *components,
+                               .new_character = character,
+                               .mark = '*',
+                               .required_text = "",
+                               .new_text = character == 'x' ? "exogenous" : "endogenous",
+                               .status_list = dqinc5::sbset1.slice(1, total_components()),
+                               .new_counts = counts.slice(1, numcvc),
+                               .may_ask_again = true};
+  cai1v2(choice, routine.status());
+  if (!routine.failed()) others(v) = cvcncp(v) - counts(v);
+  return next;
+}
+
 // enhlp: the list of commands, or the detailed help of the commands named after the "?".
 void enhlp(std::string_view after_question, const Routine& routine) {
   struct Line {
@@ -338,12 +400,21 @@ bool enmod(Status& status) {
       set_some(command[1], words, routine);
     } else if (command == "sx" || command == "sn") {
       const char character = command == "sx" ? 'x' : 'n';
-      for (std::size_t w = 1; w < words.size() && !status.failed(); ++w) {
-        const int v = find_condensed_variable(words[w], false);
+      int position = qvgnwl(typed, 1)->end + 1;
+      for (std::optional<Word> word = qvgnwl(typed, position); word && !status.failed();
+           word = qvgnwl(typed, position)) {
+        position = word->end + 1;
+        if (word->text.find('(') != std::string_view::npos) {
+          position = set_bracketed(character, typed, *word, routine);
+          if (position == 0) break;
+          continue;
+        }
+        const std::string name(word->text);
+        const int v = find_condensed_variable(name, false);
         if (v != 0) {
-          enchv(character, true, words[w], v, routine);
+          enchv(character, true, name, v, routine);
         } else {
-          routine.say(R"(\nThere is no variable called '%t'.)", words[w]);
+          routine.say(R"(\nThere is no variable called '%t'.)", name);
           refuse_outside_recovery();
         }
       }

@@ -13,7 +13,7 @@ namespace {
 
 std::span<const char> own_allowed(std::span<const char> allowed, int v) {
   return allowed.subspan(static_cast<std::size_t>(components_before(v)),
-                         static_cast<std::size_t>(dqinc1::cvcncp(v)));
+                         static_cast<std::size_t>(variable_size(v)));
 }
 
 int allowed_count(std::span<const char> allowed, int v) {
@@ -26,8 +26,8 @@ int allowed_count(std::span<const char> allowed, int v) {
 void whichc(std::string_view from, std::span<const char> allowed, const Routine& routine) {
   const std::int64_t total = std::count(allowed.begin(), allowed.end(), 'y');
   routine.say(R"(\n  TOTAL NUMBER OF %t VARIABLES IS %i.\x\n    THEY ARE AS FOLLOWS:\n\x)", from, total);
-  for (int v = 1; v <= dqinc1::numcvc && !routine.failed(); ++v) {
-    const int size = dqinc1::cvcncp(v);
+  for (int v = 1; v <= variable_count() && !routine.failed(); ++v) {
+    const int size = variable_size(v);
     const int count = allowed_count(allowed, v);
     if (count == 0) continue;
     const std::string name = condensed_variable_name(v);
@@ -51,7 +51,7 @@ namespace {
 bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, const Routine& routine) {
   Status& status = routine.status();
   int choosable = 0;
-  for (int v = 1; v <= dqinc1::numcvc; ++v) choosable += allowed_count(choice.allowed, v) > 0 ? 1 : 0;
+  for (int v = 1; v <= variable_count(); ++v) choosable += allowed_count(choice.allowed, v) > 0 ? 1 : 0;
   int number = 1;
   if (!just_one) {
     routine.say(R"(\n  Type in the NUMBER of %t vector variables you\x\n   wish to be %t.)", choice.from,
@@ -190,8 +190,8 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
       std::copy(choice.allowed.begin(), choice.allowed.end(), chosen.begin());
     } else if (answer == 'm') {
       bool any = false;
-      for (int v = 1; v <= dqinc1::numcvc; ++v) {
-        if (dqinc1::cvcncp(v) != 1 || allowed_count(choice.allowed, v) != 1) continue;
+      for (int v = 1; v <= variable_count(); ++v) {
+        if (variable_size(v) != 1 || allowed_count(choice.allowed, v) != 1) continue;
         chosen[static_cast<std::size_t>(components_before(v))] = 'y';
         any = true;
       }

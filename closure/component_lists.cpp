@@ -7,6 +7,7 @@
 #include "closure/internal/component_choice.h"
 #include "closure/internal/component_menu.h"
 #include "closure/internal/condensed_variables.h"
+#include "closure/internal/typed_arguments.h"
 #include "modeldesc/modeldesc.h"
 #include "statements/statements.h"
 
@@ -34,7 +35,9 @@ struct Lists {
   std::vector<int> allowed_counts, counts;
 };
 
-bool mark(Lists& lists, int v, bool all, std::span<const int> components, Status& status) {
+// chai1v: the components get the mark 'y'. In recovery mode a choice that is refused (and said) leaves the
+// status as it was, so that the next word can be taken.
+ChoiceResult mark(Lists& lists, int v, bool all, std::span<const int> components, const Routine& routine) {
   const ComponentChoice marking{.variable = v,
                                 .all = all,
                                 .components = components,
@@ -46,55 +49,106 @@ bool mark(Lists& lists, int v, bool all, std::span<const int> components, Status
                                 .allowed_character = 'y',
                                 .allowed_counts = lists.allowed_counts,
                                 .status_list = lists.chosen,
-                                .new_counts = lists.counts};
-  return cai1v2(marking, status).done;
+                                .new_counts = lists.counts,
+                                .may_ask_again = true};
+  return cai1v2(marking, routine.status());
 }
 
-// chasl: one "a" or "s" command.
-void chasl(char letter, const std::vector<std::string>& words, Lists& lists, const Routine& routine) {
-  Status& status = routine.status();
+// chsvs: all choosable components of every variable whose arguments range over exactly these sets, in this
+// order (none: the macros). The number of variables chosen.
+int chsvs(const std::vector<int>& sets, Lists& lists, const Routine& routine) {
+  int chosen = 0;
+  for (int v = 1; v <= variable_count() && !routine.failed(); ++v) {
+    if (lists.allowed_counts[static_cast<std::size_t>(v - 1)] == 0) continue;
+    const std::span<const int> own = condensed_variable_sets(v);
+    if (!std::equal(own.begin(), own.end(), sets.begin(), sets.end())) continue;
+    if (mark(lists, v, true, {}, routine).done) ++chosen;
+  }
+  if (chosen > 0 || routine.failed()) return chosen;
+  if (sets.empty()) {
+    routine.say(R"(\n There are no macro variables available for selection.)");
+    return 0;
+  }
+  say_no_variable_over(sets, routine);
+  return 0;
+}
+
+// chasl: one "a" or "s" command; the variables are listed in the line from the position (from 1) on.
+void chasl(char letter, std::string_view line, int position, Lists& lists, const Routine& routine) {
+  // Outside recovery mode a mistake ends the run; in recovery mode the next word is taken.
   const auto refuse = [&]() {
     if (!qvrec() && !routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
   };
-  if (words.size() < 2) {
+  std::optional<Word> word = qvgnwl(line, position);
+  if (!word) {
     routine.say(R"(\n No variables specified. (No change made.))");
     return refuse();
   }
-  for (std::size_t w = 1; w < words.size() && !routine.failed(); ++w) {
-    const std::string& word = words[w];
-    if (word.find('(') != std::string::npos) return not_built("chasl (bracketed lists)", status);
-    const int v = find_condensed_variable(word, false);
+  for (; word && !routine.failed(); word = qvgnwl(line, position)) {
+    const std::string text(word->text);
+    position = word->end + 1;
+    const std::size_t bracket = letter == 'a' ? text.find('(') : std::string::npos;
+    if (bracket != std::string::npos) {
+      const bool set_form = bracket == 0;
+      if (!lists.choice.arguments_known) {
+        routine.say(set_form ? R"(Cannot process '%t'.\x\n Set name and/or variable argument info is not available.)"
+                             : R"(Cannot process '%t'.\x\n Set,subset and/or variable argument info is not available.)",
+                    text);
+        refuse();
+        if (routine.failed()) return;
+      }
+      const std::optional<TypedArguments> typed =
+          typed_arguments(line, static_cast<std::size_t>(word->start - 1) + bracket, !set_form, routine);
+      if (routine.failed()) return;
+      if (!typed) {
+        routine.say(R"(\n Ignoring the rest of this input line.)");
+        return refuse();
+      }
+      position = static_cast<int>(typed->next) + 1;
+      if (!lists.choice.arguments_known) continue;
+      if (set_form) {
+        if (chsvs(sets_of(*typed), lists, routine) == 0) refuse();
+        continue;
+      }
+      const std::string name = text.substr(0, bracket);
+      const int v = find_condensed_variable(name, false);
+      if (v == 0) {
+        routine.say(R"(\n Unknown variable '%t'.)", name);
+        refuse();
+        continue;
+      }
+      const std::optional<std::vector<int>> components =
+          argument_components(v, name, typed->arguments, 0, 0, !qvrec(), routine);
+      if (!components) continue;
+      const ChoiceResult result = mark(lists, v, false, *components, routine);
+      if (routine.failed() || !result.done) continue;
+      if (result.already > 0) {
+        routine.say(R"(\n Some components of '%t' have been specified \xmore than once.)", name);
+        refuse();
+      }
+      continue;
+    }
+    const int v = find_condensed_variable(text, false);
     if (v == 0) {
-      routine.say(R"(\n There is no variable called '%t'.)", word);
+      routine.say(R"(\n There is no variable called '%t'.)", text);
       refuse();
       continue;
     }
     if (letter == 'a') {
-      mark(lists, v, true, {}, status);
+      mark(lists, v, true, {}, routine);
       continue;
     }
     const std::optional<std::vector<int>> components =
-        ask_components(word, lists.allowed_counts[static_cast<std::size_t>(v - 1)], lists.choice.to, routine);
+        ask_components(text, lists.allowed_counts[static_cast<std::size_t>(v - 1)], lists.choice.to, routine);
     if (routine.failed()) return;
     if (!components) {
-      routine.say(" No change made to the variable '%t'.)", word);
+      routine.say(" No change made to the variable '%t'.)", text);
       refuse();
       continue;
     }
     // The numbers typed count among all components of the variable.
-    const std::vector<int> typed = components.value_or(std::vector<int>{});
-    mark(lists, v, false, typed, status);
+    mark(lists, v, false, *components, routine);
   }
-}
-
-// chsvs with no arguments: the macro variables.
-void macros(Lists& lists, const Routine& routine) {
-  int chosen = 0;
-  for (int v = 1; v <= dqinc1::numcvc && !routine.failed(); ++v) {
-    if (dqinc1::cvcncp(v) != 1 || lists.allowed_counts[static_cast<std::size_t>(v - 1)] != 1) continue;
-    if (mark(lists, v, true, {}, routine.status())) ++chosen;
-  }
-  if (chosen == 0 && !routine.failed()) routine.say(R"(\n There are no macro variables available for selection.)");
 }
 
 // chwch: what has been chosen so far.
@@ -102,8 +156,8 @@ void chwch(const Lists& lists, const Routine& routine) {
   const std::int64_t total = std::count(lists.chosen.begin(), lists.chosen.end(), 'y');
   routine.say(R"(\n  TOTAL NUMBER OF %t VARIABLES (SO FAR) IS %i.\x\n    THEY ARE AS FOLLOWS:\n\x)", lists.choice.to,
               total);
-  for (int v = 1; v <= dqinc1::numcvc && !routine.failed(); ++v) {
-    const int size = dqinc1::cvcncp(v);
+  for (int v = 1; v <= variable_count() && !routine.failed(); ++v) {
+    const int size = variable_size(v);
     const auto own = lists.chosen.subspan(static_cast<std::size_t>(components_before(v)),
                                           static_cast<std::size_t>(size));
     const int count = static_cast<int>(std::count(own.begin(), own.end(), 'y'));
@@ -174,45 +228,49 @@ void detailed_help(const std::vector<std::string>& names, const MenuChoice& choi
 // The chosen marks are 'y' in `chosen`; false when the user quit.
 bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
   const Routine routine("CHSSL", status);
-  Lists lists{choice, chosen, {}, std::vector<int>(static_cast<std::size_t>(dqinc1::numcvc), 0)};
-  for (int v = 1; v <= dqinc1::numcvc; ++v) {
+  Lists lists{choice, chosen, {}, std::vector<int>(static_cast<std::size_t>(variable_count()), 0)};
+  for (int v = 1; v <= variable_count(); ++v) {
     const auto own = choice.allowed.subspan(static_cast<std::size_t>(components_before(v)),
-                                            static_cast<std::size_t>(dqinc1::cvcncp(v)));
+                                            static_cast<std::size_t>(variable_size(v)));
     lists.allowed_counts.push_back(static_cast<int>(std::count(own.begin(), own.end(), 'y')));
   }
   std::fill(chosen.begin(), chosen.end(), 'n');
   while (true) {
     routine.say(R"(\n > Next command (or ? for help))");
     if (routine.failed()) return false;
-    const std::string line = qvincs(status);
+    const std::string typed = qvincs(status);
     if (routine.failed()) return false;
-    const std::vector<std::string> words = words_in(line.substr(0, std::min<std::size_t>(line.size(), 80)));
-    if (words.empty()) continue;
-    const std::string command = lower_case(words[0]);
-    if (words.size() == 1 && command == "m") {
-      macros(lists, routine);
-    } else if (words.size() == 1 && command == "w") {
+    const std::string_view line = std::string_view(typed).substr(0, std::min<std::size_t>(typed.size(), 80));
+    // A command by itself is the whole line, but for trailing blanks.
+    const std::string alone = lower_case(line.substr(0, line.find_last_not_of(" \t") + 1));
+    const std::optional<Word> first = qvgnwl(line, 1);
+    const std::string command = first ? lower_case(first->text) : std::string();
+    if (alone == "m") {
+      chsvs({}, lists, routine);
+    } else if (alone == "w") {
       whichc(choice.from, choice.allowed, routine);
-    } else if (words.size() == 1 && command == "c") {
+    } else if (alone == "c") {
       chwch(lists, routine);
-    } else if (words.size() == 1 && command == "f") {
+    } else if (alone == "f") {
       return !routine.failed();
-    } else if (words.size() == 1 && command == "q") {
+    } else if (alone == "q") {
       bool quit = true;
       if (qvrec()) {
         routine.say(R"(\n Are you sure [y/n] ?   )");
         quit = routine.failed() || ansck("yn", status) == 'y';
       }
       if (quit) return false;
+    } else if (!first) {
+      continue;
     } else if (command[0] == '?') {
-      const std::vector<std::string> names = words_in(std::string_view(line).substr(line.find('?') + 1));
+      const std::vector<std::string> names = words_in(line.substr(line.find('?') + 1));
       if (names.empty()) {
         general_help(choice, routine);
       } else {
         detailed_help(names, choice, routine);
       }
     } else if (command == "a" || command == "s") {
-      chasl(command[0], words, lists, routine);
+      chasl(command[0], line, first->end + 1, lists, routine);
     } else {
       routine.say(R"(\n This is not one of the expected commands.)");
       if (!qvrec()) {

@@ -69,8 +69,8 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
                 to);
   }
   routine.say(" ");
-  for (int v = 1; v <= dqinc1::numcvc; ++v) {
-    const int size = dqinc1::cvcncp(v);
+  for (int v = 1; v <= variable_count(); ++v) {
+    const int size = variable_size(v);
     const std::string name = condensed_variable_name(v);
     const std::size_t before = static_cast<std::size_t>(components_before(v));
     const std::span<char> own = status_list.subspan(before, static_cast<std::size_t>(size));

@@ -246,15 +246,12 @@ EquationsFileCounts rdneq(int unit, Status& status) {
   const std::string write_type = file_write_type(unit, status);
   if (routine.failed()) return counts;
   if (write_type != "ha" && write_type != "4b") {
-    routine.internal_error(concat("E-Unexpected ReadType:", write_type));
+    routine.internal_error(concat("E-Unexpected ThisReadType:", write_type));
     return counts;
   }
-  // The variables are read only to be counted; their number is bounded by what the file can hold.
-  const std::int64_t left = std::max<std::int64_t>(bytes_left(unit), 0);
-  const int bound = static_cast<int>(std::min<std::int64_t>(left / 15 + 1, std::numeric_limits<int>::max()));
-  counts.variables =
-      static_cast<int>(rdvars(unit, write_type, bound, "MMNVC - local to this routine", status).sizes.size());
+  counts.model = rdneqsl(unit, status);
   if (routine.failed()) return counts;
+  counts.variables = counts.model.variables;
   counts.rows = read_rows(unit, write_type, routine);
   if (routine.failed()) return counts;
   counts.nonzeros = rhmdv2(unit, write_type, "NONZ", true, status);
@@ -264,7 +261,17 @@ EquationsFileCounts rdneq(int unit, Status& status) {
     routine.say(R"(\n The Equations file gives %i rows, %i nonzeros and %i columns.)", counts.rows,
                 counts.nonzeros, counts.columns);
     routine.fail("E-Damaged Equations file");
+    return counts;
   }
+  // The equation blocks must be there on a "ha" file only.
+  const bool ha = write_type == "ha";
+  counts.equation_names = rhmdv2(unit, write_type, "EQNM", ha, status);
+  if (routine.failed() || counts.equation_names < 0) return counts;
+  counts.equation_arguments = rhmdv2(unit, write_type, "EQAR", ha, status);
+  if (routine.failed()) return counts;
+  if (counts.equation_arguments < 0) return counts;
+  counts.equation_labels = rhmdv2(unit, write_type, "EQLB", false, status) >= 0;
+  routine.trace();
   return counts;
 }
 

@@ -11,11 +11,34 @@
 
 namespace yarv {
 
+// What the model-information headers that Equations and Solution files share tell of the model (rdneqsl).
+// An amount is -1 when its header is absent.
+struct ModelInformationCounts {
+  int variables = 0;
+  int largest_variable = 0;  // components of the largest variable
+  int argument_sets = -1;    // the amount under VCAR
+  bool sets_found = false;   // STNM; with ELST, also its names, sizes and labels read
+  int sets = 0;
+  bool element_list = false;
+  int element_names = 0;
+  bool variable_labels = false;  // VCLB, looked for only with VCAR
+  bool subsets_found = false;    // SSLS ("ha") or SSI1 ("4b"), and SSMP
+  int subset_amount = -1;
+  int subset_mappings = -1;
+};
+
+// Reads those headers of the file; the write type is the file's own.
+ModelInformationCounts rdneqsl(int unit, Status& status);
+
 struct EquationsFileCounts {
   int variables = 0;  // of the condensed system
   int rows = 0;
   int columns = 0;  // the amount under CPTR
   int nonzeros = 0;
+  ModelInformationCounts model;
+  int equation_names = -1;     // the amount under EQNM
+  int equation_arguments = 0;  // the amount under EQAR
+  bool equation_labels = false;
 };
 
 // The sizes of an existing Equations file, read before the run's arrays are sized (rdneq).

@@ -162,16 +162,23 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
     dqinc5::afs(files.lfnord, files.rdfsno) = files.rdfsno >= 3 && files.rdfsno <= 7 ? 'd' : 'k';
     files.lfnord = 0;
   }
-  if (!qvcmdf()) {
-    choose_terminal_shocks(status);
-  } else {
-    routine.say(R"(\n SHOCKS\n%s\n)", " ------");
-    cmchsh(options.auto_shocks, own_coefficients, status);
-  }
-  if (routine.failed()) return;
-  if ((zgpf1.nmstsl > 1 || context.npass > 1) && !types_known(routine)) {
-    if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
-    return;
+  const bool several_steps = zgpf1.nmstsl > 1 || context.npass > 1;
+  while (true) {
+    if (!qvcmdf()) {
+      choose_terminal_shocks(status);
+    } else {
+      routine.say(R"(\n SHOCKS\n%s\n)", " ------");
+      cmchsh(options.auto_shocks, own_coefficients, status);
+    }
+    if (routine.failed()) return;
+    if (!several_steps || types_known(routine)) break;
+    // Shocks typed at the terminal may be typed again; those of the Command file would only be read again.
+    if (!qvrec() || qvcmdf()) {
+      if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+      return;
+    }
+    routine.say(R"(\n Please re-specify the shocks.)");
+    if (routine.failed()) return;
   }
   if (!zgdebg::debg(97)) drop_zero_shocks(routine);
   if (status.failed()) return;

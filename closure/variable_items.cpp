@@ -1,5 +1,7 @@
 // The variables and components that closure, swap and shock statements name.
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <numeric>
 #include <optional>
 
@@ -152,10 +154,13 @@ void unknown_variable(std::string_view name, bool levels_names, int statement, i
 }
 
 // The positions within a variable's argument set that one argument of the list selects.
-std::optional<std::vector<int>> positions_of(const Argument& argument, int k, int required,
-                                             const VariableItem& item, int statement, int position,
-                                             const Routine& routine) {
+// With a statement (not 0) a refusal is marked in it; with `fail` it fails the status.
+std::optional<std::vector<int>> positions_of(const Argument& argument, int k, int required, std::string_view name,
+                                             int statement, int position, bool fail, const Routine& routine) {
   Status& status = routine.status();
+  const auto mark = [&]() {
+    if (statement > 0) mark_statement(statement, position, status);
+  };
   std::vector<int> positions;
   if (argument.set == 0) {
     int found = 0;
@@ -165,11 +170,11 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
       }
     }
     if (found == 0) {
-      mark_statement(statement, position, status);
-      routine.say(R"(\n Argument number %i of variable '%t' is '"%t"'.)", k, item.name, argument.element);
+      mark();
+      routine.say(R"(\n Argument number %i of variable '%t' is '"%t"'.)", k, name, argument.element);
       routine.say(R"(\n  This is not an element of the required set '%t'.)",
                   dqinc5::stnm(required).trimmed());
-      if (!status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+      if (fail && !status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
       return std::nullopt;
     }
     positions.push_back(found);
@@ -177,11 +182,11 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
   }
   const std::optional<std::vector<int>> chain = zbsmis(argument.set, required, true, dqinc5::numss);
   if (!chain) {
-    mark_statement(statement, position, status);
-    routine.say(R"(\n Argument number %i of variable '%t' is '%t'.)", k, item.name,
+    mark();
+    routine.say(R"(\n Argument number %i of variable '%t' is '%t'.)", k, name,
                 dqinc5::stnm(argument.set).trimmed());
     routine.say(R"(\n  This is not a subset of the required set '%t'.)", dqinc5::stnm(required).trimmed());
-    if (!status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+    if (fail && !status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
     return std::nullopt;
   }
   const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
@@ -274,6 +279,47 @@ std::optional<std::vector<Argument>> read_arguments(int statement, std::string f
   }
 }
 
+std::optional<std::vector<int>> argument_components(int variable, std::string_view name,
+                                                    const std::vector<Argument>& arguments, int statement,
+                                                    int position, bool fail, const Routine& routine) {
+  Status& status = routine.status();
+  const std::span<const int> sets = condensed_variable_sets(variable);
+  if (arguments.size() != sets.size()) {
+    if (statement > 0) mark_statement(statement, position, status);
+    routine.say(R"(\n Expected %i arguments for variable '%t',\x but found %i.)", static_cast<std::int64_t>(sets.size()),
+                name, static_cast<std::int64_t>(arguments.size()));
+    if (fail && !routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+    return std::nullopt;
+  }
+  std::vector<std::vector<int>> positions;
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    auto chosen =
+        positions_of(arguments[k], static_cast<int>(k + 1), sets[k], name, statement, position, fail, routine);
+    if (!chosen) return std::nullopt;
+    positions.push_back(std::move(*chosen));
+  }
+  // Every combination, the first argument varying fastest.
+  std::vector<int> components;
+  std::vector<std::size_t> index(sets.size(), 0);
+  const bool empty = std::any_of(positions.begin(), positions.end(), [](const auto& p) { return p.empty(); });
+  while (!empty) {
+    std::int64_t component = 1;
+    std::int64_t stride = 1;
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+      component += (positions[k][index[k]] - 1) * stride;
+      stride *= dqinc5::ssz(sets[k]);
+    }
+    components.push_back(static_cast<int>(component));
+    std::size_t k = 0;
+    for (; k < sets.size(); ++k) {
+      if (++index[k] < positions[k].size()) break;
+      index[k] = 0;
+    }
+    if (k == sets.size()) break;
+  }
+  return components;
+}
+
 VariableItem read_variable_item(int statement, int position, bool levels_names, Status& status) {
   const Routine routine("CMGVCL", status);
   VariableItem item;
@@ -302,42 +348,12 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     const std::optional<std::vector<Argument>> arguments = read_arguments(statement, word, next, routine);
     if (!arguments) return item;
     item.arguments = *arguments;
-    const std::span<const int> sets = condensed_variable_sets(item.variable);
-    if (arguments->size() != sets.size()) {
-      mark_statement(statement, position, status);
-      routine.say(R"(\n Expected %i arguments for variable '%t',\x but found %i.)",
-                  static_cast<std::int64_t>(sets.size()), item.name,
-                  static_cast<std::int64_t>(arguments->size()));
-      if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
-      return item;
-    }
-    std::vector<std::vector<int>> positions;
-    for (std::size_t k = 0; k < sets.size(); ++k) {
-      auto chosen =
-          positions_of((*arguments)[k], static_cast<int>(k + 1), sets[k], item, statement, position, routine);
-      if (!chosen) return item;
-      positions.push_back(std::move(*chosen));
-    }
-    // Every combination, the first argument varying fastest.
-    std::vector<std::size_t> index(sets.size(), 0);
-    const bool empty =
-        std::any_of(positions.begin(), positions.end(), [](const auto& p) { return p.empty(); });
-    while (!empty) {
-      std::int64_t component = 1;
-      std::int64_t stride = 1;
-      for (std::size_t k = 0; k < sets.size(); ++k) {
-        component += (positions[k][index[k]] - 1) * stride;
-        stride *= dqinc5::ssz(sets[k]);
-      }
-      if (!item.components.empty() && component <= item.components.back()) item.ordered = false;
-      item.components.push_back(static_cast<int>(component));
-      std::size_t k = 0;
-      for (; k < sets.size(); ++k) {
-        if (++index[k] < positions[k].size()) break;
-        index[k] = 0;
-      }
-      if (k == sets.size()) break;
-    }
+    std::optional<std::vector<int>> components =
+        argument_components(item.variable, item.name, *arguments, statement, position, true, routine);
+    if (!components) return item;
+    item.components = std::move(*components);
+    item.ordered = std::adjacent_find(item.components.begin(), item.components.end(),
+                                      std::greater_equal<>()) == item.components.end();
     item.next = next;
     return item;
   }

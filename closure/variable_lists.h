@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/frame.h"
 
@@ -34,5 +35,17 @@ struct ListResult {
 // the chosen-status list ('y' chosen, 'n' not) over all components.
 ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entries, std::span<int> list,
                   std::span<char> chosen, Status& status);
+
+}  // namespace yarv
+
+namespace yarv {
+
+// chss over the condensed and backsolved variables: the user chooses at the terminal, by the ways "am1fsLw",
+// which of the allowed components (a pointer list over those variables) get the status `to`; `from` names
+// the allowed status in the prompts. The chosen components are left as a pointer list in `counts` (one per
+// variable) and `list`; false when the choice failed.
+bool chss_results(std::string_view from, std::string_view to, std::span<const int> allowed_counts,
+                  std::span<const int> allowed_list, std::vector<int>& counts, std::vector<int>& list,
+                  Status& status);
 
 }  // namespace yarv

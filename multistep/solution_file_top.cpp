@@ -65,23 +65,20 @@ Closure closure_of_results_variables(const Routine& routine) {
   return closure;
 }
 
-// The components that a Command-file statement chooses among the endogenous ones; without the statement,
-// `default_choice`. The statements are read over the condensed variables, so with backsolved variables only
-// their absence is built; the choice at the terminal is not built.
+// The components that a Command-file statement chooses among the endogenous ones of the condensed and
+// backsolved variables; without the statement, `default_choice`. Without a Command file the user chooses them
+// at the terminal.
 PointerList chosen_components(std::string_view keyword, char default_code, const PointerList& endogenous,
                               const Routine& routine) {
   Status& status = routine.status();
+  PointerList chosen;
   if (!qvcmdf()) {
-    not_built("chss", status);
-    return {};
+    chss_results("endogenous", keyword, endogenous.counts, endogenous.list, chosen.counts, chosen.list, status);
+    return routine.failed() ? PointerList{} : chosen;
   }
-  if (dqinc1::numbvc != dqinc1::numcvc) {
-    if (cmgnck(keyword) != 0) not_built(concat("cmchss over backsolved variables (\"", keyword, "\")"), status);
-    return endogenous;
-  }
-  const int numcvc = dqinc1::numcvc;
+  const int numbvc = dqinc1::numbvc;
   std::int64_t components = 0;
-  for (int v = 1; v <= numcvc; ++v) components += dqinc1::cvcncp(v);
+  for (int v = 1; v <= numbvc; ++v) components += dqinc1::bvcncp(v);
   const std::vector<int> list = endogenous.list.empty() ? std::vector<int>{0} : endogenous.list;
   const ListRequest request{.required_text = "endogenous",
                             .keyword = keyword,
@@ -90,15 +87,15 @@ PointerList chosen_components(std::string_view keyword, char default_code, const
                             .allowed_list = list,
                             .default_counts = endogenous.counts,
                             .default_entries = static_cast<int>(endogenous.list.size()),
-                            .default_list = list};
-  PointerList chosen;
-  chosen.counts.assign(static_cast<std::size_t>(std::max(numcvc, 1)), 0);
+                            .default_list = list,
+                            .backsolved = true};
+  chosen.counts.assign(static_cast<std::size_t>(std::max(numbvc, 1)), 0);
   chosen.list.assign(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)), 0);
   std::vector<char> flags(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)), 'n');
   int entries = 0;
   cmchss(request, chosen.counts, entries, chosen.list, flags, status);
   if (routine.failed()) return {};
-  chosen.counts.resize(static_cast<std::size_t>(numcvc));
+  chosen.counts.resize(static_cast<std::size_t>(numbvc));
   chosen.list.resize(static_cast<std::size_t>(entries));
   return chosen;
 }

@@ -121,7 +121,7 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
     zgnzbg.mmnz2 = std::max(zgnzbg.mmnz2, zgmnz::mmnz2);
   }
   if (save_equations && first_of_run) {
-    if (!step.write_equations_file) return not_built("zgoreq", status);
+    if (!step.write_equations_file) return routine.internal_error("E-No writer of the Equations file");
     step.write_equations_file(status);
     if (routine.failed()) return;
   }

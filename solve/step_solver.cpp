@@ -350,8 +350,9 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (routine.failed()) return;
   }
   if (!gather_condensed_arguments(routine)) return;
-  if (zgpf1.useeqf) {
-    if (!step.read_equations_file) return not_built("rdeq4", status);
+  // The existing Equations file holds the system of the first step of the run only.
+  if (zgpf1.useeqf && zgpf1.ksint == 1 && zgpf1.kmstsl == 1 && context.kpass == 1) {
+    if (!step.read_equations_file) return routine.internal_error("E-No reader of the Equations file");
     step.read_equations_file(zgun1.eqsun, status);
     if (routine.failed()) return;
   }

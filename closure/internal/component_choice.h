@@ -23,6 +23,7 @@ struct ComponentChoice {
   std::span<int> new_counts;            // per variable: components with the new status (raised here)
   int statement = 0;                    // for the marker of a refusal; 0 for none
   int position = 0;
+  bool may_ask_again = false;  // in recovery mode a refusal leaves the status as it was (done is false)
 };
 
 struct ChoiceResult {
@@ -31,7 +32,8 @@ struct ChoiceResult {
   int already = 0;  // chosen components that already had the new status
 };
 
-// Applies the choice to the status list and reports it. A refusal is reported and fails the status.
+// Applies the choice to the status list and reports it. A refusal is reported and fails the status, but for a
+// choice that may be asked again in recovery mode.
 ChoiceResult cai1v2(const ComponentChoice& choice, Status& status);
 
 }  // namespace yarv::closure_internal

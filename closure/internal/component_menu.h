@@ -28,6 +28,7 @@ std::optional<std::vector<int>> ask_components(std::string_view name, int size, 
 struct MenuChoice {
   std::string_view from, to, letters;
   std::span<const char> allowed;
+  bool arguments_known = true;  // the variables' argument sets, and the sets and subsets, may be used
 };
 
 // whichc: lists, variable by variable, the components that may be chosen.

@@ -60,6 +60,14 @@ struct Argument {
 std::optional<std::vector<Argument>> read_arguments(int statement, std::string first_word, int& next,
                                                     const Routine& routine);
 
+// clcmpa: the components of the variable that the argument list selects, the first argument varying fastest
+// (not sorted when a subset lists its elements in another order than its big set). A list that does not fit
+// the variable is said, marked in the statement when there is one (not 0), failing the status when `fail`;
+// nothing is then returned.
+std::optional<std::vector<int>> argument_components(int variable, std::string_view name,
+                                                    const std::vector<Argument>& arguments, int statement,
+                                                    int position, bool fail, const Routine& routine);
+
 // One item of a closure, swap or shock statement: a variable alone (all components), followed by component
 // numbers, or with a bracketed argument list in the same word.
 struct VariableItem {

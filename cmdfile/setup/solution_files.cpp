@@ -80,11 +80,21 @@ void choose_coefficient_files(Setup& setup) {
   }
 
   const std::optional<std::string> cvl_name = word_value("CVL file =", setup.status);
-  if (!cvl_name) return;
-  if (setup.request.simulating) {
-    return setup.say(R"(\n Ignoring request to write CVL file since %t.\n)", "are doing simulation");
+  if (cvl_name && setup.request.simulating) {
+    setup.say(R"(\n Ignoring request to write CVL file since %t.\n)", "are doing simulation");
+  } else if (cvl_name) {
+    result.cvl = {true, 0, icceq2(*cvl_name, "yes") ? "<cmf>" : *cvl_name};
   }
-  result.cvl = {true, 0, icceq2(*cvl_name, "yes") ? "<cmf>" : *cvl_name};
+}
+
+// A run that writes an Equations file without simulating writes no SLC file; a later run that starts from
+// that Equations file takes its base data from the SLC file of the same name. So, unless a CVL file (which
+// has the SLC file's layout) is asked for, the coefficient values are written there.
+bool leave_base_data(Setup& setup) {
+  SimulationSetup& result = setup.result;
+  if (setup.request.simulating || !result.new_equations_file || result.cvl.produced || !setup.ok()) return false;
+  result.cvl = {true, 0, qvomsf(result.names.equations, setup.suffix("eq")) + ".slc"};
+  return setup.ok();
 }
 
 void write_stamp_and_format(const OptionalFile& file, std::string_view time_stamp, std::string_view long_name,
@@ -100,12 +110,17 @@ void write_creation_and_history(int unit, Setup& setup) {
   setup.call(zgwhs, unit, "slc", program, setup.result.mstsl, setup.result.method);
 }
 
-void open_cvl_file(std::string_view time_stamp, Setup& setup) {
+// The CVL file, or the SLC file of a new Equations file (`base_data`), whose name is then complete.
+void open_cvl_file(std::string_view time_stamp, bool base_data, Setup& setup) {
   OptionalFile& cvl = setup.result.cvl;
   zgslc1.unit = cvl.unit = setup.call(new_unit, "CVLUN");
-  setup.say(R"(\n (Will write CVL file))");
-  setup.call(zgecmf, cvl.name);
-  cvl.name = qvomsf(cvl.name, ".cvl") + ".cvl";
+  if (base_data) {
+    setup.say(R"(\n (Will write the coefficient values to the SLC file of the Equations file))");
+  } else {
+    setup.say(R"(\n (Will write CVL file))");
+    setup.call(zgecmf, cvl.name);
+    cvl.name = qvomsf(cvl.name, ".cvl") + ".cvl";
+  }
   setup.open(cvl.unit, cvl.name, "new", "header", "E-Unable to open CVL file");
   write_stamp_and_format(cvl, time_stamp, "when CVL file created", setup);
   write_creation_and_history(cvl.unit, setup);
@@ -194,7 +209,8 @@ void open_solution_and_coefficient_files(Setup& setup) {
   if (mslave::isslave) return open_masters_slc_file(setup);
 
   choose_coefficient_files(setup);
-  if (setup.result.cvl.produced) open_cvl_file(time_stamp, setup);
+  const bool base_data = leave_base_data(setup);
+  if (setup.result.cvl.produced) open_cvl_file(time_stamp, base_data, setup);
   if (setup.result.slc.produced) open_simulation_coefficient_files(time_stamp, setup);
   copy_texts(setup);
 }

@@ -139,7 +139,9 @@ void set_pass_switches(Run& run) {
   if (context.kpass > 1) dqinc1::kzc = run.options.keep_zeros_later_steps;
   dqinc1::echo1 =
       zgprei.prelim || zgpostsim1.postsim || run.actions.echo_all || (simulating() && first_pass_of_run(run));
-  dqinc1::fmrhsc = simulating() && !debg(12) && !(zgpf1.useeqf && zgpf1.ksint == 1);
+  // The equations of an Equations file, new or old, are the whole matrix in the full column numbering.
+  dqinc1::fmrhsc = simulating() && !debg(12) && !(zgpf1.useeqf && zgpf1.ksint == 1) &&
+                   !(run.setup.new_equations_file && context.fstpas);
   qvsefo(dqinc1::echo1);
 
   // Formulas with random functions must give the same values on the preliminary pass and on the real one.

@@ -5,6 +5,7 @@ import unittest
 from database_files import REPOSITORY
 from example_run import ExampleRun
 from header_array import read_file
+from solution_results import Solution
 
 FILES = """
 file SETS = sets.har ;
@@ -67,6 +68,65 @@ class ClosureFiles(unittest.TestCase):
         self.assertEqual(len(pointers), sum(headers["VNCP"].values))
         self.assertTrue(all(1 <= row <= rows for row in headers["RPOS"].values))
         self.assertEqual(len(headers["NONZ"].values), len(headers["RPOS"].values))
+
+    def test_a_later_run_starts_from_the_equations_file_with_the_same_results(self):
+        example = ExampleRun(self, "tiny")
+        built = self.run_in(example, standard_closure() + "equations file = eqs ;\n" + SHOCK)
+        self.assertEqual(built.returncode, 0, built.stdout[-3000:])
+        self.assertIn("(Opened new header file 'eqs.slc'.)", built.stdout)
+        for method in ("johansen ;\nsteps = 1", "euler ;\nsteps = 2 4"):
+            with self.subTest(method):
+                results = {}
+                for name, source in (("direct", ""), ("reuse", "use equations file eqs ;\n")):
+                    (example.directory / f"{name}.cmf").write_text(
+                        FILES + f"updated file DATA = {name}.har ;\nsolution file = {name} ;\nmethod = {method} ;\n"
+                        "verbal description = tariff cut ;\n" + standard_closure() + SHOCK + source)
+                    run = example.run(f"{name}.cmf")
+                    self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+                    results[name] = (Solution(example.directory / f"{name}.sl4").results,
+                                     read_file(example.directory / f"{name}.har"))
+                    if source:
+                        self.assertIn("(Using existing Equations file 'eqs.eq4'.)", run.stdout)
+                        self.assertIn("(Reading pre-sim values from the old SLC file.)", run.stdout)
+                        self.assertNotIn("Writing the Equations file", run.stdout)
+                (direct, direct_data), (reuse, reuse_data) = results["direct"], results["reuse"]
+                self.assertEqual(reuse, direct)
+                self.assertTrue(any(value != 0 for _, value in direct["qo"]))
+                self.assertEqual(set(reuse_data), set(direct_data))
+                # The creation and history headers tell when and how each file was made.
+                for header in direct_data:
+                    if not header.startswith("XX"):
+                        self.assertEqual(list(reuse_data[header].values), list(direct_data[header].values), header)
+
+    def test_the_equations_and_lu_files_of_a_simulation_serve_a_later_run(self):
+        example = ExampleRun(self, "tiny")
+
+        def simulate(name, statements):
+            (example.directory / f"{name}.cmf").write_text(
+                FILES + f"updated file DATA = {name}.har ;\nsolution file = {name} ;\nmethod = johansen ;\n"
+                "steps = 1 ;\nverbal description = tariff cut ;\n" + statements + SHOCK)
+            run = example.run(f"{name}.cmf")
+            self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+            return run, Solution(example.directory / f"{name}.sl4").results
+
+        _, direct = simulate("direct", standard_closure())
+        _, first = simulate("first", standard_closure() + "equations file = eqs ;\nsave LU file factors ;\n")
+        self.assertEqual(first, direct)
+        for name, statements in (("later", standard_closure()), ("factored", "use lu file factors ;\n")):
+            with self.subTest(name):
+                run, results = simulate(name, statements + "use equations file eqs ;\nuse slc file first ;\n")
+                self.assertIn("(Using existing Equations file 'eqs.eq4'.)", run.stdout)
+                if name == "factored":
+                    self.assertIn("(Old LU decomposition read.)", run.stdout)
+                self.assertEqual(results, direct)
+        self.assertTrue(any(value != 0 for _, value in direct["qo"]))
+
+    def test_a_cvl_file_asked_for_is_written_as_asked_instead(self):
+        example = ExampleRun(self, "tiny")
+        built = self.run_in(example, standard_closure() + "equations file = eqs ;\nCVL file = values ;\n" + SHOCK)
+        self.assertEqual(built.returncode, 0, built.stdout[-3000:])
+        self.assertTrue((example.directory / "values.cvl").exists())
+        self.assertFalse((example.directory / "eqs.slc").exists())
 
 
 if __name__ == "__main__":

@@ -67,6 +67,37 @@ TEST(ClosureModification, SomeComponentsOfListedVariablesAreSetAsTyped) {
   EXPECT_EQ(run.closure_characters(), "nnnnnnxnxxnxxxxxxx");
 }
 
+TEST(ClosureModification, BracketedWordsSetComponentsByTheirArgumentsOrVariablesByTheirSets) {
+  // All endogenous; q(SUB,REG) and the variables over (COM) and (REG) exogenous, and w; q("c3","r2")
+  // endogenous again and back; finish; use it; save nothing; U 0.1.
+  TerminalRun run("n\n\nsx q(SUB,REG) ( COM ) w\nsx (REG)\nsn q(\"c3\",\"r2\")\nsx q(\"C3\",\"r2\")\nf\n\n\n0.1\n");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("All 3 component(s) of variable 't'"));
+  EXPECT_EQ(ClosureRun::counts(dqinc1::excmp), (std::vector<int>{0, 4, 2, 3, 1}));
+  EXPECT_EQ(ClosureRun::counts(dqinc1::endcmp), (std::vector<int>{6, 2, 0, 0, 0}));
+  EXPECT_EQ(run.closure_characters(), "nnnnnnxnxxnxxxxxxx");
+}
+
+TEST(ClosureModification, BracketedWordsTypedWronglyFailOutsideRecoveryMode) {
+  struct Case {
+    std::string_view commands, shown;
+  };
+  const Case cases[] = {
+      {"sx q(SUB,REG", "Expecting ')' to end arguments"},
+      {"sx (REG,COM)", "There are no variables of the form '(REG,COM)'"},
+      {"sn zz(COM)", "Unknown variable 'zz'."},
+      {"sx q(COM,SUB)", "This is not a subset of the required set 'REG'."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    TerminalRun run(concat("n\n\n", c.commands, "\n"));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
+  }
+}
+
 TEST(ClosureModification, SomeComponentsTypedWronglyFailOutsideRecoveryMode) {
   for (const std::string_view commands : {"sxs", "sxs zz", "sns q\n2\n1 7"}) {
     SCOPED_TRACE(commands);

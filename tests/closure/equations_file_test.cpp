@@ -109,6 +109,73 @@ TEST(EquationsFile, ComesBackBitForBitInBothWriteTypes) {
   }
 }
 
+// What rdneq finds of the model on a whole Equations file: 5 variables (the largest of 6 components), 3 sets
+// with 7 element names, a subset with its 2 mapped positions, 2 equation blocks over 3 argument sets.
+TEST(EquationsFile, TellsWhatModelItWasWrittenFor) {
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    ClosureRun run("cpu = yes ;");
+    qvbas1::programeqfilewritetype = write_type;
+    fill_store(full_matrix(), run.status);
+    int unit = open_equations_file("eqs.eq4", "new", write_type, run.status);
+    zgoreq(run.status);
+    close_and_free(unit, "keep", run.status);
+    unit = open_equations_file("eqs.eq4", "old", write_type, run.status);
+    const EquationsFileCounts counts = rdneq(unit, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const ModelInformationCounts& model = counts.model;
+    EXPECT_EQ(model.variables, 5);
+    EXPECT_EQ(model.largest_variable, 6);
+    EXPECT_EQ(model.argument_sets, 6);
+    EXPECT_TRUE(model.sets_found);
+    EXPECT_EQ(model.sets, 3);
+    EXPECT_TRUE(model.element_list);
+    EXPECT_EQ(model.element_names, 7);
+    EXPECT_TRUE(model.variable_labels);
+    EXPECT_TRUE(model.subsets_found);
+    EXPECT_EQ(model.subset_amount, 1);
+    EXPECT_EQ(model.subset_mappings, 2);
+    EXPECT_EQ(counts.equation_names, 2);
+    EXPECT_EQ(counts.equation_arguments, 3);
+    EXPECT_TRUE(counts.equation_labels);
+    close_and_free(unit, "keep", run.status);
+  }
+}
+
+// A file with the variables and sets only: the sets are counted but not read without their element list, and
+// on a "4b" file the argument sets and equation blocks may be missing.
+TEST(EquationsFile, ModelInformationThatIsMissingIsCountedAsAbsent) {
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    ClosureRun run("cpu = yes ;");
+    int unit = open_equations_file("part.eq4", "new", write_type, run.status);
+    std::vector<FixedText<15>> names;
+    std::vector<int> sizes;
+    for (int v = 1; v <= numcvc; ++v) {
+      names.push_back(cvcnam(v));
+      sizes.push_back(cvcncp(v));
+    }
+    wrvars(unit, write_type, 'c', names, sizes, run.status);
+    wrsts(unit, write_type, true, false, run.status);
+    if (write_type == "ha") zgwcva('c', unit, write_type, false, run.status);
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    unit = open_equations_file("part.eq4", "old", write_type, run.status);
+    const ModelInformationCounts model = rdneqsl(unit, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(model.variables, 5);
+    EXPECT_TRUE(model.sets_found);
+    EXPECT_EQ(model.sets, 3);
+    EXPECT_FALSE(model.element_list);
+    EXPECT_EQ(model.element_names, 0);
+    EXPECT_EQ(model.argument_sets, write_type == "ha" ? 6 : -1);
+    EXPECT_EQ(model.variable_labels, write_type == "ha");
+    EXPECT_FALSE(model.subsets_found);
+    EXPECT_EQ(model.subset_amount, -1);
+    close_and_free(unit, "keep", run.status);
+  }
+}
+
 TEST(EquationsFile, ARowWithoutEntriesKeepsTheFileAndStopsTheRun) {
   ClosureRun run("cpu = yes ;");
   std::vector<Entry> entries;

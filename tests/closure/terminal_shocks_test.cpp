@@ -1,4 +1,5 @@
 // Shocks chosen through the menu and typed at the terminal (answers from a Stored-input file).
+#include "closure/internal/component_menu.h"
 #include "tests/closure/closure_run.h"
 
 namespace yarv::test {
@@ -149,6 +150,82 @@ TEST(TerminalShocks, ListsTypedAsCommandsChooseTheShockedComponents) {
   EXPECT_THAT(terminal, Not(HasSubstr("COMMAND          MEANING")));
 }
 
+TEST(TerminalShocks, BracketedListsChooseComponentsByTheirArgumentsOrVariablesByTheirSets) {
+  struct Case {
+    std::string_view command;
+    std::vector<int> counts, list;
+  };
+  // Exogenous: q 1, 3, 4, 6; y 1-2; t 1-3; w. p has no exogenous component, so (COM,REG) chooses only q.
+  const Case cases[] = {
+      {"a q(SUB,REG)", {0, 4, 0, 0, 0}, {1, 3, 4, 6}},
+      {R"(a q( "C3" , REG ) w)", {0, 2, 0, 0, 1}, {3, 6}},
+      {R"(a q(SUB,"r2"))", {0, 2, 0, 0, 0}, {4, 6}},
+      {"a t(SUB)", {0, 0, 0, 2, 0}, {1, 3}},
+      {"a (REG)", {0, 0, 2, 0, 0}, {}},
+      {"a (COM,REG) t", {0, 4, 0, 3, 0}, {1, 3, 4, 6}},
+      {"a ( com ) q(SUB,REG)trailing", {0, 4, 0, 3, 0}, {1, 3, 4, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TerminalShockRun run(concat("L\n", c.command, "\nf\ny\n"));
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(ClosureRun::counts(shcomp), c.counts);
+    EXPECT_EQ(run.shocked_list(), c.list);
+  }
+}
+
+TEST(TerminalShocks, BracketedListsTypedWronglyAreShownWithTheirMistake) {
+  struct Case {
+    std::string_view command, shown;
+  };
+  const Case cases[] = {
+      {"a q(SUB,REG", " a q(SUB,REG\n            ?\n Expecting ')' to end arguments"},
+      {"a q(SUB,BOGUS)", " a q(SUB,BOGUS)\n         ?\n Unknown set name 'BOGUS'."},
+      {"a (\"c1\")", " a (\"c1\")\n    ?\n Element names not allowed here"},
+      {"a q(SUB REG)", "?\n Expected ',' or ')'."},
+      {"a q()", "?\n Expecting a set name"},
+      {"a q(\"c1234567890123\",REG)", "Element names are restricted to 12 characters."},
+      {"a q(COM,SUB)", "This is not a subset of the required set 'REG'."},
+      {"a q(\"c4\",REG)", "This is not an element of the required set 'COM'."},
+      {"a q(SUB)", "Expected 2 arguments for variable 'q',"},
+      {"a zz(COM)", "Unknown variable 'zz'."},
+      {"a q(\"c2\",REG)", R"(q("c2","r1") [this is component number 2] is not)"},
+      {"a (REG,COM)", "There are no variables of the form '(REG,COM)'"},
+      {"a q(SUB,REG) q(\"c1\",REG)", "Some components of 'q' have been specified more than once."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TerminalShockRun run(concat("L\n", c.command, "\nf\ny\n"));
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
+  }
+  // A parse that fails ignores the rest of the line.
+  TerminalShockRun run("L\na q(SUB,REG\n");
+  run.read_shocks();
+  EXPECT_THAT(run.terminal(), HasSubstr("Ignoring the rest of this input line."));
+}
+
+TEST(TerminalShocks, InRecoveryModeAMistakenItemIsSkippedAndTheOthersKept) {
+  TerminalShockRun run(
+      "L\na q(SUB,REG) q(\"c1\",REG) zz(COM) q(\"c2\",REG) t\na y(BOGUS) w\nq\nn\n m\nn\nc\nf\ny\n");
+  qvsrec(true);
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 4, 0, 3, 0}));
+  EXPECT_EQ(run.shocked_list(), (std::vector<int>{1, 3, 4, 6}));
+  const std::string terminal = run.terminal();
+  for (const std::string_view shown :
+       {"Some components of 'q' have been specified more than once.", "Unknown variable 'zz'.",
+        "[this is component number 2] is not", "Ignoring the rest of this input line.", "Are you sure [y/n] ?",
+        "This is not one of the expected commands.", "TOTAL NUMBER OF shocked VARIABLES (SO FAR) IS 7."}) {
+    EXPECT_THAT(terminal, HasSubstr(shown));
+  }
+  // A refusal in recovery mode is no error of the run.
+  EXPECT_THAT(terminal, Not(HasSubstr("ERROR RETURN"))) << terminal;
+}
+
 TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
   struct Case {
     std::string_view answers, error, shown;
@@ -159,6 +236,7 @@ TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
       {"L\na\n", "E-Unexpected input in non-recovery mode", "No variables specified. (No change made.)"},
       {"L\nbogus\n", "E - Error in non-recovery mode", "This is not one of the expected commands."},
       {"L\nq\n", "E-Unexpected input in non-recovery mode", "Please make your choice again."},
+      {"L\n w\n", "E - Error in non-recovery mode", "This is not one of the expected commands."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -167,6 +245,86 @@ TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
     EXPECT_EQ(run.status.text(), c.error) << run.terminal();
     EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
   }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// w is given no type; a simulation of two passes cannot shock it.
+TEST(TerminalShocks, AVariableWithoutATypeIsShockedOnlyInASingleStep) {
+  struct Case {
+    bool recovery;
+    int passes;
+    std::string_view answers, error;
+    std::vector<int> counts;
+  };
+  const Case cases[] = {
+      {false, 1, "1\nw\ny\n", "", {0, 0, 0, 0, 1}},
+      {false, 2, "1\nw\ny\n", "E-Unexpected input in non-recovery mode", {}},
+      {true, 2, "1\nw\ny\n1\nt\ny\n", "", {0, 0, 0, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalShockRun run(c.answers);
+    dqinc1::cvctp(5) = ' ';
+    qvsrec(c.recovery);
+    PassContext context;
+    context.npass = c.passes;
+    RunOptions options;
+    zgshk(true, 0, context, options, run.status);
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    if (c.error.empty()) {
+      EXPECT_EQ(ClosureRun::counts(dqinc1::shcomp), c.counts);
+    }
+    if (c.passes > 1) {
+      EXPECT_THAT(run.terminal(), HasSubstr("Variable 'w' is of unspecified type, and so"));
+      EXPECT_EQ(run.terminal().find("Please re-specify the shocks.") != std::string::npos, c.recovery);
+    }
+  }
+}
+
+// The shock statements of a Command file are not read again: the run stops, also in recovery mode.
+TEST(SimulationShocks, AVariableWithoutATypeStopsAMultiStepRunInAnyMode) {
+  for (const bool recovery : {false, true}) {
+    ShockRun run("shock w = 1 ;\n");
+    dqinc1::cvctp(5) = ' ';
+    qvsrec(recovery);
+    PassContext context;
+    context.npass = 2;
+    RunOptions options;
+    zgshk(true, 0, context, options, run.status);
+    EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode") << run.terminal();
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("Please re-specify the shocks.")));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// Without the sets and the variables' arguments a bracketed word cannot be taken; in recovery mode the
+// words after it still are.
+TEST(TerminalShocks, WithoutArgumentInformationBracketedWordsAreNotTaken) {
+  ClosureRun run("cpu = yes ;");
+  qvscmf(false);
+  qvsrec(true);
+  run.type("a (REG) q(SUB,REG) y\nf\n");
+  const std::string allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
+  std::string chosen(allowed.size(), 'n');
+  const closure_internal::MenuChoice choice{
+      .from = "all", .to = "chosen", .letters = "L", .allowed = allowed, .arguments_known = false};
+  EXPECT_TRUE(closure_internal::chssl(choice, chosen, run.status)) << run.terminal();
+  EXPECT_EQ(run.status.text(), "");
+  // Only y, components 13 and 14 of all.
+  EXPECT_EQ(chosen, std::string(12, 'n') + "yy" + std::string(4, 'n'));
+  EXPECT_THAT(run.terminal(), HasSubstr("Cannot process '(REG)'."));
+  EXPECT_THAT(run.terminal(), HasSubstr("Set name and/or variable argument info is not available."));
+  EXPECT_THAT(run.terminal(), HasSubstr("Set,subset and/or variable argument info is not available."));
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// What the model-information headers of an Equations or Solution file tell of the model that wrote it: the
+// variables, sets, element names and subsets, counted but not kept.
+#include <algorithm>
+#include <limits>
+
+#include "closure/equations_file.h"
+#include "closure/model_headers.h"
+#include "files/files.h"
+
+namespace yarv {
+namespace {
+
+std::string file_write_type(int unit, const Routine& routine) {
+  FixedText<2> type;
+  qvflwt("rd", unit, type, routine.status());
+  const std::string write_type(type.trimmed());
+  if (!routine.failed() && write_type != "ha" && write_type != "4b") {
+    routine.internal_error(concat("E-Unexpected ThisReadType:", write_type));
+  }
+  return write_type;
+}
+
+// Room for `amount` items of a header, bounded by what is left of the file, so that a damaged count cannot
+// ask for more.
+std::int64_t room_for(int unit, int amount, int bytes_each) {
+  const std::int64_t left = std::max<std::int64_t>(bytes_left(unit), 0) / std::max(bytes_each, 1) + 1;
+  return std::clamp<std::int64_t>(amount, 1, left);
+}
+
+struct SetsRead {
+  bool read = false;
+  int sets = 0;
+  std::vector<int> sizes;
+};
+
+// rdsts: the names, sizes and labels of the sets, read into scratch arrays; `read` only when all three were.
+SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status) {
+  const Routine routine("RDSTS", status);
+  SetsRead sets;
+  if (write_type == "4b") {
+    if (rhmdv2(unit, write_type, "STNM", false, status) < 0 || routine.failed()) return sets;
+    posfil(unit, "STNM", status);
+    if (routine.failed()) return sets;
+    TextArray names(room_for(unit, amount, 12), 12);
+    sets.sets = r1c1bd(unit, "MMNST - local to this routine", names, 1, status);
+    if (routine.failed()) return sets;
+    const int sizes_amount = rhmdv2(unit, write_type, "STSZ", false, status);
+    if (sizes_amount < 0 || routine.failed()) return sets;
+    posfil(unit, "STSZ", status);
+    if (routine.failed()) return sets;
+    sets.sizes.assign(static_cast<std::size_t>(room_for(unit, sizes_amount, 4)), 0);
+    const int sizes = r1i1bd(unit, "MMNST - local to this routine", sets.sizes, 1, status);
+    if (routine.failed()) return sets;
+    sets.sizes.resize(static_cast<std::size_t>(std::max(sizes, 0)));
+    tsteqi(sets.sets, sizes, "E 1 110", status);
+    if (routine.failed()) return sets;
+    const int labels_amount = rhmdv2(unit, write_type, "STLB", false, status);
+    if (labels_amount < 0 || routine.failed()) return sets;
+    posfil(unit, "STLB", status);
+    if (routine.failed()) return sets;
+    TextArray labels(room_for(unit, labels_amount, 80), 80);
+    const int label_count = r1c1bd(unit, "MMNST - local to this routine", labels, 1, status);
+    if (routine.failed()) return sets;
+    tsteqi(sets.sets, label_count, "E 1 120", status);
+    if (routine.failed()) return sets;
+    sets.read = true;
+    return sets;
+  }
+  const TextArray names = get_strings(unit, "STNM", status);
+  if (routine.failed()) return sets;
+  if (names.length() != 12) {
+    routine.internal_error("E-NCRead/LLST problem");
+    return sets;
+  }
+  sets.sets = static_cast<int>(names.size());
+  sets.sizes.assign(static_cast<std::size_t>(std::max(sets.sets, 1)), 0);
+  getimc(unit, "SSZ", sets.sizes, {sets.sets, 1}, {sets.sets, 1}, status);
+  if (routine.failed()) return sets;
+  sets.sizes.resize(static_cast<std::size_t>(sets.sets));
+  const TextArray labels = get_strings(unit, "STLB", status);
+  if (routine.failed()) return sets;
+  if (labels.length() != 80) {
+    routine.internal_error("E-NCRead/LLABEL problem");
+    return sets;
+  }
+  sets.sets = static_cast<int>(labels.size());
+  sets.read = true;
+  return sets;
+}
+
+struct ElementsRead {
+  bool found = false;
+  int names = 0;
+};
+
+// qvhmel: the number of element names, from STEL, or else from the sets with known elements.
+ElementsRead qvhmel(int unit, std::string_view write_type, const SetsRead& sets, Status& status) {
+  const Routine routine("QVHMEL", status);
+  ElementsRead elements;
+  // STEL is a Header Array header in both write types.
+  const bool stel = ps4bfs(unit, "STEL", status);
+  if (routine.failed()) return elements;
+  if (stel) {
+    elements.found = true;
+    elements.names = hahmd1(unit, "STEL", status);
+    return elements;
+  }
+  const int amount = rhmdv2(unit, write_type, "ELST", false, status);
+  if (routine.failed() || amount < 0) return elements;
+  elements.found = true;
+  TextArray statuses;
+  int count = 0;
+  if (write_type == "4b") {
+    posfil(unit, "ELST", status);
+    if (routine.failed()) return elements;
+    statuses = TextArray(room_for(unit, amount, 1), 1);
+    count = r1c1bd(unit, "MMNST", statuses, 1, status);
+  } else {
+    statuses = get_strings(unit, "ELST", status);
+    count = static_cast<int>(statuses.size());
+  }
+  if (routine.failed()) return elements;
+  if (count != sets.sets) {
+    routine.internal_error("E-NUMST problem");
+    return elements;
+  }
+  // Without the sizes (a '4b' file without STSZ) no names are counted.
+  for (std::size_t s = 0; s < sets.sizes.size() && s < static_cast<std::size_t>(count); ++s) {
+    if (sets.sizes[s] >= 0 && statuses[static_cast<std::int64_t>(s)][0] == 'k') elements.names += sets.sizes[s];
+  }
+  return elements;
+}
+
+}  // namespace
+
+ModelInformationCounts rdneqsl(int unit, Status& status) {
+  const Routine routine("RDNEQSL", status);
+  ModelInformationCounts counts;
+  const std::string write_type = file_write_type(unit, routine);
+  if (routine.failed()) return counts;
+  const bool ha = write_type == "ha";
+  // The variables are read only to be counted; their number is bounded by what the file can hold.
+  const std::int64_t left = std::max<std::int64_t>(bytes_left(unit), 0);
+  const int bound = static_cast<int>(std::min<std::int64_t>(left / 15 + 1, std::numeric_limits<int>::max()));
+  const VariablesRead variables = rdvars(unit, write_type, bound, "MMNVC - local to this routine", status);
+  if (routine.failed()) return counts;
+  counts.variables = static_cast<int>(variables.sizes.size());
+  counts.largest_variable = variables.largest;
+
+  const int sets = rhmdv2(unit, write_type, "STNM", true, status);
+  if (routine.failed()) return counts;
+  counts.sets_found = sets >= 0;
+  counts.sets = sets;
+  counts.element_list = rhmdv2(unit, write_type, "ELST", false, status) >= 0;
+  if (routine.failed()) return counts;
+  if (counts.sets_found && counts.element_list) {
+    const SetsRead read = rdsts(unit, write_type, sets, status);
+    if (routine.failed()) return counts;
+    counts.sets_found = read.read;
+    counts.sets = read.sets;
+    const ElementsRead elements = qvhmel(unit, write_type, read, status);
+    if (routine.failed()) return counts;
+    counts.element_list = elements.found;
+    counts.element_names = elements.names;
+  }
+
+  counts.argument_sets = rhmdv2(unit, write_type, "VCAR", ha, status);
+  if (routine.failed()) return counts;
+  if (counts.argument_sets >= 0) counts.variable_labels = rhmdv2(unit, write_type, "VCLB", false, status) >= 0;
+  if (routine.failed()) return counts;
+
+  counts.subset_amount = rhmdv2(unit, write_type, ha ? "SSLS" : "SSI1", false, status);
+  if (routine.failed()) return counts;
+  counts.subsets_found = counts.subset_amount >= 0;
+  if (counts.subsets_found) {
+    counts.subset_mappings = rhmdv2(unit, write_type, "SSMP", false, status);
+    counts.subsets_found = counts.subset_mappings >= 0;
+  }
+  routine.trace();
+  return counts;
+}
+
+}  // namespace yarv

@@ -1,0 +1,62 @@
+"""The components whose results the Solution file keeps, chosen by the Command file among the condensed and
+backsolved variables."""
+
+import unittest
+
+from database_files import REPOSITORY
+from example_run import ExampleRun
+from solution_results import Solution
+
+SIMULATION = """
+file SETS = sets.har ;
+file DATA = data.har ;
+file PARAMETERS = parameters.har ;
+updated file DATA = updated.har ;
+solution file = sim ;
+method = johansen ;
+steps = 1 ;
+verbal description = retained ;
+shock t_import_src("good1","region1","region2") = -1 ;
+"""
+
+
+class RetainedComponents(unittest.TestCase):
+    def simulate(self, example, name, statements=""):
+        closure = (REPOSITORY / "examples" / "standard_closure.cmf").read_text()
+        (example.directory / f"{name}.cmf").write_text(SIMULATION.replace("sim ;", f"{name} ;") + closure
+                                                       + statements)
+        result = example.run(f"{name}.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        return result, Solution(example.directory / f"{name}.sl4")
+
+    def test_a_backsolved_variable_is_retained_by_its_arguments_with_the_results_of_a_full_run(self):
+        example = ExampleRun(self, "tiny")
+        _, everything = self.simulate(example, "all")
+        result, some = self.simulate(example, "some", 'cumulatively-retained endogenous qo '
+                                     'CNTqxsirs(GOODS,"region1",REGIONS) ;\n')
+        self.assertIn("(The following components of 'CNTqxsirs' have been chosen to be", result.stdout)
+        self.assertIn("be cumulatively-retained endogenous is 14.", result.stdout)
+        kept = {name for name, rows in some.results.items() if rows}
+        self.assertEqual(kept, {"qo", "CNTqxsirs"})
+        # Goods vary fastest: the second argument is the importing region.
+        self.assertEqual([elements for elements, _ in some.results["CNTqxsirs"]],
+                         [elements for elements, _ in everything.results["CNTqxsirs"]
+                          if elements[1] == "region1"])
+        for name in kept:
+            full = dict(everything.results[name])
+            for elements, value in some.results[name]:
+                self.assertEqual(value, full[elements], (name, elements))
+        self.assertTrue(any(value != 0 for _, value in some.results["CNTqxsirs"]))
+
+    def test_an_exogenous_component_cannot_be_retained(self):
+        example = ExampleRun(self, "tiny")
+        (example.directory / "bad.cmf").write_text(
+            SIMULATION + (REPOSITORY / "examples" / "standard_closure.cmf").read_text()
+            + "cumulatively-retained endogenous pop ;\n")
+        result = example.run("bad.cmf")
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("No components of 'pop' are endogenous.", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
