@@ -53,7 +53,10 @@ void mslave::makeslaveworkdir(int kmstsl, Status& status) {
   const Routine routine("MAKESLAVEWORKDIR", status);
   const std::string directory(trimmed(slaveworkdir.at(static_cast<std::size_t>(kmstsl))));
   std::error_code error;
-  if (std::filesystem::create_directory(directory, error)) return;
+  if (std::filesystem::create_directory(directory, error)) {
+    slavedirmade.at(static_cast<std::size_t>(kmstsl)) = true;
+    return;
+  }
   if (!error) {
     routine.say(R"(\n \%\% There is already a file or directory called "%t".\x\n   %t)", directory,
                 "Remove it (it may be left from an earlier run) and start this run again.");
@@ -65,7 +68,7 @@ void mslave::makeslaveworkdir(int kmstsl, Status& status) {
 
 void mslave::masterdeleteslaveworkfiles(int kmstsl) {
   const std::string directory(trimmed(slaveworkdir.at(static_cast<std::size_t>(kmstsl))));
-  if (directory.empty()) return;
+  if (directory.empty() || !slavedirmade.at(static_cast<std::size_t>(kmstsl))) return;
   qvdfld(directory);
   std::error_code ignored;
   std::filesystem::remove(directory, ignored);
@@ -82,7 +85,7 @@ void mslave::endslavejobs(Status& status) {
   for (int k = 1; k <= 3; ++k) end_process(slavepid[k], kSecondsToStop);
   if (zgdebg::debg(124)) return;
   for (int k = 1; k <= 3; ++k) {
-    if (dokmstslbyslave[k]) masterdeleteslaveworkfiles(k);
+    masterdeleteslaveworkfiles(k);
   }
 }
 

@@ -27,6 +27,8 @@ struct ServantFiles {
 inline std::array<ServantFiles, 4> slavefiles{};
 // The process of each servant, 0 when none runs; the master reaps every one it starts.
 inline std::array<int, 4> slavepid{};
+// The directories that this run has created, and so may remove.
+inline std::array<bool, 4> slavedirmade{};
 // The master also asks the process layer whether a servant has ended.
 inline bool masterusesqvisjobdone = true;
 
@@ -70,6 +72,7 @@ inline void reset() {
   slaveworkdir = {};
   slavefiles = {};
   slavepid = {};
+  slavedirmade = {};
   masterusesqvisjobdone = true;
   thisslavekmstsl = 0;
   thisslaveksint = 0;
