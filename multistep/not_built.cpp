@@ -19,8 +19,6 @@ void zgcpsc(std::string_view, const ComplementarityOptions&, const SubintervalFr
 void zgcprs(const ComplementarityOptions&, ShockEntryFile&, Status& status) { not_built("zgcprs", status); }
 void zgcpsi(const SubintervalFractions&, Status& status) { not_built("zgcpsi", status); }
 
-void zgcnsi(std::string_view, Status& status) { not_built("zgcnsi", status); }
-
 
 void zgwavc(const SimulationSetup&, Status& status) { not_built("zgwavc", status); }
 
