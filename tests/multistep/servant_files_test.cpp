@@ -2,9 +2,13 @@
 #include <fstream>
 #include <string>
 
+#include "files/files.h"
+#include "frame/common/cplog4.h"
 #include "frame/common/mslave.h"
+#include "frame/common/zgbas1.h"
 #include "multistep/internal/one_line_files.h"
 #include "multistep/multistep.h"
+#include "tests/multistep/results_fixture.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -85,6 +89,89 @@ TEST_F(ServantFiles, AStopFileIsReadOnlyOnceTheServantHasWrittenItWhole) {
   EXPECT_EQ(multistep::read_one_line_file("master-stop", "MSTPUN", 70, status), "outrange");
   EXPECT_FALSE(multistep::read_one_line_file("missing", "MSTPUN", 70, status));
   EXPECT_FALSE(status.failed());
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// A master with one servant, for calculation 3, that is at work.
+class MasterWithServant : public ResultsTest {
+ protected:
+  MasterWithServant() {
+    mslave::ismaster = true;
+    mslave::masterslavefilenames("run.sl4", status);
+    mslave::makeslaveworkdir(3, status);
+    mslave::dokmstslbyslave[3] = mslave::doingkmstslbyslave[3] = true;
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  void servant_stops_with(std::string_view line) {
+    std::ofstream(mslave::slavefiles[3].masterstop) << line << "\n";
+  }
+};
+
+TEST_F(MasterWithServant, AStoppedServantEndsTheRunOrHasTheSubintervalRedone) {
+  struct Case {
+    std::string_view line;
+    bool automatic_accuracy;
+    std::string_view status;
+  };
+  const std::vector<Case> cases{
+      {"outrange", true, ""},
+      {"outrange", false, "E-Expect AUTAC0 true here"},
+      {"E-Could not read the data", true, "E-Stopping because a servant has stopped with fatal error"},
+      {"finished", true, "E-Unexpected word in stop file: finished"},
+  };
+  for (const Case& c : cases) {
+    servant_stops_with(c.line);
+    mslave::doingkmstslbyslave[3] = true;
+    cplog4.automatic_accuracy = c.automatic_accuracy;
+    MasterJump jump;
+    RangeFlags range;
+    status.clear();
+    zgmsse(jump, range, status);
+    EXPECT_EQ(status.text(), c.status) << c.line;
+    EXPECT_TRUE(jump.wanted) << c.line;
+    if (c.status.empty()) {
+      EXPECT_EQ(jump.masterjumpsto, jump_to_end_of_step);
+      EXPECT_FALSE(range.contsi);
+      EXPECT_FALSE(mslave::doingkmstslbyslave[3]);  // seen once, and no more
+    }
+    std::filesystem::remove(mslave::slavefiles[3].masterstop);
+  }
+}
+
+TEST_F(MasterWithServant, TakesOnlyAnOutputFileThatFitsTheJob) {
+  const auto write_output = [&](int components) {
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, mslave::slavefiles[3].output, "new", "header", status));
+    const std::vector<float> results(static_cast<std::size_t>(components * 2), 2.5f);
+    putrm(unit, "MSTS", results, {components, 2}, {components, 2}, "MSTSOL results from servant", status);
+    const std::vector<float> ratios{0.5f, 0.01f, 0.0f};
+    putrv(unit, "MXRR", ratios, 1, {3, 1}, "MaxResidRatxWholeSim results (x=1,2,3) from servant", status);
+    close_and_free(unit, "keep", status);
+    ASSERT_FALSE(status.failed()) << status.text();
+  };
+  zgbas1::maxresidrat1wholesim = 0.1f;
+  zgbas1::maxresidrat2wholesim = 0.2f;
+  write_output(kComponents + 1);
+  zgrslo(3, status);
+  EXPECT_TRUE(status.failed());
+  EXPECT_EQ(dqinc5::mstsol(1, 1, 3), 0.0f);
+
+  status.clear();
+  std::filesystem::remove(mslave::slavefiles[3].output);
+  write_output(kComponents);
+  zgrslo(3, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(dqinc5::mstsol(kComponents, 2, 3), 2.5f);
+  EXPECT_EQ(dqinc5::mstsol(1, 1, 2), 0.0f);  // calculation 2 is the master's own
+  // The largest residual ratios of master and servant are kept.
+  EXPECT_EQ(zgbas1::maxresidrat1wholesim, 0.5f);
+  EXPECT_EQ(zgbas1::maxresidrat2wholesim, 0.2f);
 }
 
 }  // namespace
