@@ -5,7 +5,9 @@
 #include "files/files.h"
 #include "frame/common/cplog4.h"
 #include "frame/common/mslave.h"
+#include "frame/common/psimmod1.h"
 #include "frame/common/zgbas1.h"
+#include "multistep/internal/servant_job_files.h"
 #include "multistep/internal/one_line_files.h"
 #include "multistep/multistep.h"
 #include "tests/multistep/results_fixture.h"
@@ -172,6 +174,79 @@ TEST_F(MasterWithServant, TakesOnlyAnOutputFileThatFitsTheJob) {
   // The largest residual ratios of master and servant are kept.
   EXPECT_EQ(zgbas1::maxresidrat1wholesim, 0.5f);
   EXPECT_EQ(zgbas1::maxresidrat2wholesim, 0.2f);
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+class SlaveJob : public ResultsTest {
+ protected:
+  SlaveJob() {
+    dqinc1::totrow = 3;
+    dqinc5::allmnr(4, status);
+    for (int i = 1; i <= 3; ++i) {
+      dqinc5::cumcol(i, 1) = static_cast<float>(i);
+      dqinc5::cumcol(i, 2) = static_cast<float>(10 * i);
+      dqinc5::mstsol(i, 1, 3) = static_cast<float>(100 * i);
+    }
+    mslave::thisslavejobfile = "servant-job.ms0";
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  void write(int kmstsl) {
+    const multistep::JobSettings settings{.ksint = 2, .attempt = 3, .fractions = {0.25, 0.5, 0.75}, .lhsnz1 = 77,
+                                          .use48 = true, .lhs_sizes = {10, 20, 30}};
+    std::filesystem::remove(mslave::thisslavejobfile);
+    multistep::write_slave_job_file(mslave::thisslavejobfile, kmstsl, settings, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+  }
+};
+
+TEST_F(SlaveJob, GivesTheServantItsSubintervalSettingsAndFirstStep) {
+  qvbas1::cmdfil = "master.cmf";
+  psimmod1::dopostsimpass1 = true;
+  write(3);
+  for (int i = 1; i <= 3; ++i) dqinc5::cumcol(i, 1) = 0.0f;
+  ServantJob job;
+  zgrjsl("psp1", job, status);
+  EXPECT_TRUE(job.dopostsimpass1);
+  EXPECT_EQ(mslave::thisslaveksint, 0);  // not read by this part
+  zgrjsl("cmffile", job, status);
+  EXPECT_EQ(mslave::mastercmffile, "master.cmf");
+  zgrjsl("rest", job, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(mslave::thisslaveksint, 2);
+  EXPECT_EQ(mslave::thisslaveksinta, 3);
+  EXPECT_EQ(job.fractions.done, 0.25);
+  EXPECT_EQ(job.fractions.length, 0.5);
+  EXPECT_EQ(job.fractions.end, 0.75);
+  EXPECT_EQ(job.lhs_sizes, (std::array<int, 3>{10, 20, 30}));
+  EXPECT_EQ(first_step_pivot_entries(), 77);
+  // Calculation 3's first step arrives where the servant's step solver looks for its own.
+  EXPECT_EQ(dqinc5::cumcol(2, 1), 200.0f);
+  zgrjsl("later", job, status);
+  EXPECT_EQ(status.text(), "E-Unexpected ACTION: later");
+}
+
+TEST_F(SlaveJob, RefusesAFlagThatIsNeitherOneNorZero) {
+  write(1);
+  // P2L2 is the file's last header: its value is the last word of the last record, before the record's length.
+  {
+    std::fstream file(mslave::thisslavejobfile, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(-8, std::ios::end);
+    std::int32_t value = -1;
+    file.read(reinterpret_cast<char*>(&value), 4);
+    ASSERT_EQ(value, 0);
+    const std::int32_t two = 2;
+    file.seekp(-8, std::ios::end);
+    file.write(reinterpret_cast<const char*>(&two), 4);
+  }
+  ServantJob job;
+  zgrjsl("rest", job, status);
+  EXPECT_EQ(status.text(), "E-Unexpected value for PIV2LH2Valid");
 }
 
 }  // namespace
