@@ -12,10 +12,11 @@ class ServantResults(unittest.TestCase):
     # A servant starts its calculation with the pivots of the first step; -likeserv1 and -likeserv2 make a run
     # without servants do the same, so that both reach the very same numbers.
     CASES = [
-        # servants, database, subintervals, on one core
-        (1, "tiny", 1, True),
-        (2, "small", 2, False),
-        (1, "small", 2, False),
+        # servants, database, subintervals, on one core, steps
+        (1, "tiny", 1, True, "2 4 6"),
+        (2, "small", 2, False, "2 4 6"),
+        (1, "small", 2, False, "2 4 6"),
+        (2, "tiny", 1, False, "2 4"),  # one servant is enough for two calculations
     ]
 
     def start(self, example, options, one_core):
@@ -31,15 +32,18 @@ class ServantResults(unittest.TestCase):
     def test_servants_give_the_results_of_a_run_without_them(self):
         # All runs at once: a master spends most of its time waiting for its servants.
         started = []
-        for servants, size, subintervals, one_core in self.CASES:
+        for servants, size, subintervals, one_core, steps in self.CASES:
             examples = {"master": ExampleRun(self, size), "alone": ExampleRun(self, size)}
-            with_servants(examples["master"], servants, subintervals)
-            with_servants(examples["alone"], 0, subintervals)
+            with_servants(examples["master"], servants, subintervals, steps)
+            with_servants(examples["alone"], 0, subintervals, steps)
+            calculations = len(steps.split())
+            servants = min(servants, calculations - 1)
             runs = {"master": self.start(examples["master"], [], one_core),
                     "alone": self.start(examples["alone"], [f"-likeserv{servants}"], one_core)}
-            started.append(((servants, size, subintervals, one_core), examples, runs))
-        for (servants, size, subintervals, one_core), examples, runs in started:
-            with self.subTest(servants=servants, size=size, subintervals=subintervals, one_core=one_core):
+            started.append(((servants, size, subintervals, one_core, calculations), examples, runs))
+        for (servants, size, subintervals, one_core, calculations), examples, runs in started:
+            with self.subTest(servants=servants, size=size, subintervals=subintervals, one_core=one_core,
+                              calculations=calculations):
                 outputs = {}
                 for name, (run, output) in runs.items():
                     run.wait(timeout=300)
@@ -48,7 +52,9 @@ class ServantResults(unittest.TestCase):
                     self.assertEqual(run.returncode, 0, outputs[name][-3000:])
                 output = outputs["master"]
                 example = examples["master"]
-                done_by_servants = [3] if servants == 1 else [2, 3]
+                done_by_servants = list(range(calculations - servants + 1, calculations + 1))
+                if calculations == 2:
+                    self.assertIn("[Will only use one servant since only doing 2 multi-step calculations.]", output)
                 for k in done_by_servants:
                     self.assertEqual(output.count(f"[Servant to do multi-step calculation {k} started"), subintervals)
                 self.assertNotIn("[Servant to do multi-step calculation 1 started", output)
