@@ -99,18 +99,18 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
     if (!mslave::dokmstslbyslave[k]) continue;
     const mslave::ServantFiles& files = mslave::slavefiles[k];
     if (!zgslc1.open) return routine.internal_error("E-Expect SLCOP to be true");
-    copy_open_file(zgslc1.unit, files.slc, "E-Could not reopen SLC file", routine);
+    copy_open_file(zgslc1.unit, files.slc, "E-Expect the SLC file to be open", routine);
     if (!status.failed()) write_slave_set_file(files.set, status);
     if (!status.failed()) write_slave_top_solution_file(files.swk, cplog1.accurate_run, status);
     copy_for_servant(qvbas1::cmdfil, files.cmf, routine);
-    copy_open_file(zgun1.axsun, concat(files.xs, axs_suffix), "E-Could not reopen AXS/DXS file", routine);
-    copy_open_file(zgun1.axtun, concat(files.xt, axt_suffix), "E-Could not reopen AXT/DXT file", routine);
+    copy_open_file(zgun1.axsun, concat(files.xs, axs_suffix), "E-Expect the AXS file to be open", routine);
+    copy_open_file(zgun1.axtun, concat(files.xt, axt_suffix), "E-Expect the AXT file to be open", routine);
     if (!status.failed()) write_slave_job_file(files.job, k, settings, status);
     if (dqinc5::nsubto > 0) copy_for_servant(qvcfe(setup.names.swk, sbt_suffix), files.sbt, routine);
-    copy_open_file(zgun1.pwkun, files.pwk, "E-Could not reopen PWK file", routine);
-    if (zglg1.iwk_open) copy_open_file(zgun1.iwkun, files.iwk, "E-Could not reopen IWK file", routine);
-    if (zglg1.ens_open) copy_open_file(zgun1.ensun, files.en0, "E-Could not reopen ENS file", routine);
-    if (zglg1.pns_open) copy_open_file(zgun1.pnsun, files.pns, "E-Could not reopen PNS file", routine);
+    copy_open_file(zgun1.pwkun, files.pwk, "E-Expect the PWK file to be open", routine);
+    if (zglg1.iwk_open) copy_open_file(zgun1.iwkun, files.iwk, "E-Expect the IWK file to be open", routine);
+    if (zglg1.ens_open) copy_open_file(zgun1.ensun, files.en0, "E-Expect the ENS file to be open", routine);
+    if (zglg1.pns_open) copy_open_file(zgun1.pnsun, files.pns, "E-Expect the PNS file to be open", routine);
     if (routine.failed()) return;
   }
 }

@@ -288,9 +288,9 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
                        status);
     putiv(unit, "PCUM", padded(start_positions(retained)), 1, {dqinc1::numbvc, 1},
           "Start pos of results for vars [header VARS] in cum've or subtot sols", status);
-    if (analysing_closure()) write_zero_results(static_cast<int>(retained.total()), status);
     if (routine.failed()) return;
   }
+  if (analysing_closure()) write_zero_results(static_cast<int>(retained.total()), status);
   if (part == "all") write_sets(unit, routine);
   if (routine.failed()) return;
   zgwcva('b', unit, write_type, false, status);
