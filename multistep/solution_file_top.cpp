@@ -290,7 +290,10 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
           "Start pos of results for vars [header VARS] in cum've or subtot sols", status);
     if (routine.failed()) return;
   }
-  if (analysing_closure()) write_zero_results(static_cast<int>(retained.total()), status);
+  if (analysing_closure()) {
+    write_zero_results(static_cast<int>(retained.total()), status);
+    if (routine.failed()) return;
+  }
   if (part == "all") write_sets(unit, routine);
   if (routine.failed()) return;
   zgwcva('b', unit, write_type, false, status);
