@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -55,6 +59,24 @@ bool process_ended(int& pid) {
   if (reaped == 0) return false;
   pid = 0;  // reaped now, or not a child of this process at all
   return true;
+}
+
+long long process_cpu_ticks(int pid) {
+  if (pid <= 0) return -1;
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  // The fields after the program's name, which is in brackets: the state is the first, then utime is the 12th
+  // and stime the 13th.
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(name_end + 1));
+  std::string field;
+  long long ticks = 0;
+  for (int k = 1; k <= 13 && fields >> field; ++k) {
+    if (k >= 12) ticks += std::atoll(field.c_str());
+    if (k == 13) return ticks;
+  }
+  return -1;
 }
 
 void end_process(int& pid, int seconds) {

@@ -20,8 +20,7 @@ constexpr std::string_view kRuntimeErrorRemark = "[Perhaps the servant program h
 constexpr std::string_view kOutOfRange = "outrange";
 constexpr std::string_view kFatal = "fatal";
 
-// A servant whose LOG file has not changed for this long is taken to hang. A step of the largest model
-// writes to the LOG far more often than this.
+// A servant that has neither written to its LOG file nor used the processor for this long is taken to hang.
 constexpr int kDefaultSilenceLimit = 1800;
 
 const mslave::ServantFiles& files_of(int k) { return mslave::slavefiles.at(static_cast<std::size_t>(k)); }
@@ -34,20 +33,22 @@ int silence_limit() {
   return std::max(1, std::stoi(given));
 }
 
-// The size and time of the servant's LOG file: what changes while the servant works.
-struct LogState {
+// What changes while a servant works: its LOG file, and the processor time it has used.
+struct Progress {
   std::uintmax_t size = 0;
   std::filesystem::file_time_type written{};
-  bool operator==(const LogState&) const = default;
+  long long cpu_ticks = -1;
+  bool operator==(const Progress&) const = default;
 };
 
-LogState log_state(int k) {
+Progress progress_of(int k) {
   std::error_code error;
   const std::string name(trimmed(files_of(k).log));
-  LogState state;
+  Progress state;
   state.size = std::filesystem::file_size(name, error);
   if (error) state.size = 0;
   state.written = std::filesystem::last_write_time(name, error);
+  state.cpu_ticks = process_cpu_ticks(mslave::slavepid[k]);
   return state;
 }
 
@@ -127,7 +128,7 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
     int retries = 0;
     bool first_look = true;
     ClockReading started{};
-    LogState last_log = log_state(b);
+    Progress last_progress = progress_of(b);
     auto last_change = std::chrono::steady_clock::now();
     for (;;) {
       MasterJump own;
@@ -155,17 +156,17 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
         if (!routine.failed()) routine.internal_error("E-Servant job did not actually run");
         return;
       }
-      // A servant that neither ends nor writes to its LOG any more hangs: the run must not wait for ever.
-      const LogState now = log_state(b);
+      // A servant that neither ends nor makes progress any more hangs: the run must not wait for ever.
+      const Progress now = progress_of(b);
       const auto clock = std::chrono::steady_clock::now();
-      if (!(now == last_log)) {
-        last_log = now;
+      if (!(now == last_progress)) {
+        last_progress = now;
         last_change = clock;
       } else if (clock - last_change > std::chrono::seconds(limit)) {
         Status own_status;
         zgaslf(b, own_status);
         mslave::doingkmstslbyslave[b] = false;
-        routine.say(R"(\n \%\% Sorry, the servant running %t %i has written nothing\x\n   for %i seconds.  %t)",
+        routine.say(R"(\n \%\% Sorry, the servant running %t %i has done nothing\x\n   for %i seconds.  %t)",
                     "multi-step calculation", b, limit, "[It seems to hang, so this run stops.]");
         if (!routine.failed()) routine.fail("E-Servant job does not respond");
         return;

@@ -14,6 +14,9 @@ int start_process(std::span<const std::string> arguments);
 // True when the process has ended; it has then been reaped and `pid` is 0. True for 0 as well.
 bool process_ended(int& pid);
 
+// The processor time the process has used so far, in clock ticks; -1 when it cannot be told.
+long long process_cpu_ticks(int pid);
+
 // Waits up to `seconds` for the process to end by itself, then kills it; in either case it is reaped and
 // `pid` becomes 0.
 void end_process(int& pid, int seconds);

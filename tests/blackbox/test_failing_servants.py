@@ -56,7 +56,7 @@ class FailingServants(unittest.TestCase):
         master, servant = self.start_master(example, {"YARV_SERVANT_SILENCE_LIMIT": "3"})
         os.kill(servant, signal.SIGSTOP)
         output = self.finish(example, master, servant)
-        self.assertIn("has written nothing", output)
+        self.assertIn("has done nothing", output)
         self.assertIn("E-Servant job does not respond", output)
 
     def test_a_servant_directory_that_exists_already_is_left_alone(self):

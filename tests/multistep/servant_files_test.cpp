@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,6 +11,7 @@
 #include "frame/common/psimmod1.h"
 #include "frame/common/zgbas1.h"
 #include "multistep/internal/servant_job_files.h"
+#include "multistep/internal/servant_processes.h"
 #include "multistep/internal/one_line_files.h"
 #include "multistep/multistep.h"
 #include "tests/multistep/results_fixture.h"
@@ -247,6 +251,22 @@ TEST_F(SlaveJob, RefusesAFlagThatIsNeitherOneNorZero) {
   ServantJob job;
   zgrjsl("rest", job, status);
   EXPECT_EQ(status.text(), "E-Unexpected value for PIV2LH2Valid");
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST(ServantProcesses, TellTheProcessorTimeThatAProcessHasUsed) {
+  const long long before = multistep::process_cpu_ticks(static_cast<int>(getpid()));
+  ASSERT_GE(before, 0);
+  volatile double sink = 0.0;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) sink = sink + 1.0;
+  EXPECT_GT(multistep::process_cpu_ticks(static_cast<int>(getpid())), before);
+  EXPECT_EQ(multistep::process_cpu_ticks(0), -1);
 }
 
 }  // namespace
