@@ -12,11 +12,12 @@ class ServantResults(unittest.TestCase):
     # A servant starts its calculation with the pivots of the first step; -likeserv1 and -likeserv2 make a run
     # without servants do the same, so that both reach the very same numbers.
     CASES = [
-        # servants, database, subintervals, on one core, steps
-        (1, "tiny", 1, True, "2 4 6"),
-        (2, "small", 2, False, "2 4 6"),
-        (1, "small", 2, False, "2 4 6"),
-        (2, "tiny", 1, False, "2 4"),  # one servant is enough for two calculations
+        # servants, database, subintervals, on one core, steps, automatic accuracy
+        (1, "tiny", 1, True, "2 4 6", False),
+        (2, "small", 2, False, "2 4 6", False),
+        (1, "small", 2, False, "2 4 6", False),
+        (2, "tiny", 1, False, "2 4", False),  # one servant is enough for two calculations
+        (1, "tiny", 2, False, "2 4 6", True),  # the first subinterval is redone, with new servants
     ]
 
     def start(self, example, options, one_core):
@@ -32,14 +33,19 @@ class ServantResults(unittest.TestCase):
     def test_servants_give_the_results_of_a_run_without_them(self):
         # All runs at once: a master spends most of its time waiting for its servants.
         started = []
-        for servants, size, subintervals, one_core, steps in self.CASES:
+        for servants, size, subintervals, one_core, steps, automatic in self.CASES:
             examples = {"master": ExampleRun(self, size), "alone": ExampleRun(self, size)}
-            with_servants(examples["master"], servants, subintervals, steps)
-            with_servants(examples["alone"], 0, subintervals, steps)
+            statements = "automatic accuracy = yes ;\n" if automatic else ""
+            with_servants(examples["master"], servants, subintervals, steps, statements)
+            with_servants(examples["alone"], 0, subintervals, steps, statements)
             calculations = len(steps.split())
             servants = min(servants, calculations - 1)
-            runs = {"master": self.start(examples["master"], [], one_core),
-                    "alone": self.start(examples["alone"], [f"-likeserv{servants}"], one_core)}
+            # A rejection of the first subinterval, forced from the command line.
+            options = ["-aaflsi=1"] if automatic else []
+            runs = {"master": self.start(examples["master"], options, one_core),
+                    "alone": self.start(examples["alone"], [*options, f"-likeserv{servants}"], one_core)}
+            if automatic:
+                subintervals += 2  # the rejected attempt, and the shorter subintervals that follow
             started.append(((servants, size, subintervals, one_core, calculations), examples, runs))
         for (servants, size, subintervals, one_core, calculations), examples, runs in started:
             with self.subTest(servants=servants, size=size, subintervals=subintervals, one_core=one_core,

@@ -9,11 +9,11 @@ from header_array import read_file
 RUN_IDENTITY = {"XXTD", "XXHS", "XXCR", "XXCD", "PGNM", "WDIR", "CMDL", "CMDF", "CMFN", "TSFN"}
 
 
-def with_servants(example, servants, subintervals=1, steps="2 4 6"):
+def with_servants(example, servants, subintervals=1, steps="2 4 6", statements=""):
     """The tariff cut with calculations left to servants, or done alone when servants is 0."""
     command_file = example.directory / "tariff_cut.cmf"
     extra = f"servants = {servants} ;\n" if servants else ""
-    extra += f"subintervals = {subintervals} ;\n"
+    extra += f"subintervals = {subintervals} ;\n" + statements
     command_file.write_text(command_file.read_text().replace("steps = 2 4 6 ;", f"steps = {steps} ;\n" + extra))
 
 
