@@ -23,9 +23,29 @@ ShortNames slaveshortnames(Status& status);
 // On a master: names the servants' directories, after the Solution file, and every file in them.
 void masterslavefilenames(std::string_view solution_file, Status& status);
 
+// Copies the names of the files of directory k into the current servant's names.
+void slavefilenames(int kmstsl);
+
 // On a servant: the markers for which the master polls.
 void writeslaverunningfile(Status& status);
 void writeslavefinishedfile(Status& status);
+
+// On a master: whether servant k has created its Running file, and whether it has finished.
+bool isslavejobrunning(int kmstsl, Status& status);
+bool qvisslavejobfinished(int kmstsl, Status& status);
+
+// On a master: creates the directory of servant k, which must not exist yet.
+void makeslaveworkdir(int kmstsl, Status& status);
+
+// On a master: deletes every file of directory k and the directory itself; errors are not looked at.
+void masterdeleteslaveworkfiles(int kmstsl);
+
+// On a master that stops: every servant still running is told to stop, then ended, and every process is
+// reaped; the servant directories are removed. It never replaces an error already in the status.
+void endslavejobs(Status& status);
+
+// On a servant: the process ends with the master that started it.
+void watchmaster();
 
 }  // namespace mslave
 
@@ -58,11 +78,16 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
 void zgcssf(int kmstsl, Status& status);
 void zgrslo(int kmstsl, Status& status);
 
+// Master: appends the LOG of servant k to its own.
+void zgaslf(int kmstsl, Status& status);
+
 // What the master asks of a servant. The subinterval goes straight into module mslave.
 struct ServantJob {
   bool dopostsimpass1 = false;
   SubintervalFractions fractions;
   std::array<int, 3> lhs_sizes{};  // the master's MMNZ, MMNZ1 and MMNZ2
+  int lhsnz1 = 0;                  // the entries of the master's first left-hand side, when pivots may be reused
+  bool use48 = true;
 };
 
 // Servant: reads the part "cmffile", "psp1", "ksint" or "rest" of its job.

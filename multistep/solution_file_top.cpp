@@ -14,6 +14,7 @@
 #include "frame/common/zgsubt1.h"
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
+#include "multistep/internal/closure_analysis.h"
 #include "multistep/internal/pointer_lists.h"
 #include "multistep/solution_file.h"
 #include "multistep/step_results.h"
@@ -214,11 +215,11 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   if (cplog1.accurate_run) return;
   if (cplog1.approx_run && cplog2.redo_step) return routine.internal_error("E-Expect CPRDOS false here");
   if (dqinc1::scshm) return routine.internal_error("E-Expect SCSHM false");
-  if (zganalpolclosure.on || zgclospluszeros.on) return not_built("zgssim (closure analysis)", status);
   // Checked before anything is asked or read, so that a second call cannot take the statements meant for it.
   if (solution_top::written) return routine.internal_error("E-Top of Solution file written twice");
   solution_top::written = true;
   if (dqinc1::fmrhsc) read_shocks_again(routine);
+  if (zganalpolclosure.on) rebuild_policy_closure_shocks(status);
   if (routine.failed()) return;
 
   zgbvc1(status);
@@ -286,6 +287,10 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
           "Start pos of results for vars [header VARS] in cum've or subtot sols", status);
     if (routine.failed()) return;
   }
+  if (analysing_closure()) {
+    write_zero_results(static_cast<int>(retained.total()), status);
+    if (routine.failed()) return;
+  }
   if (part == "all") write_sets(unit, routine);
   if (routine.failed()) return;
   zgwcva('b', unit, write_type, false, status);
@@ -298,6 +303,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
     ++condensed;
     if (dqinc1::endcmp(condensed) > 0 || dqinc1::shcomp(condensed) > 0) dqinc1::smnd(vcno) = 'y';
   }
+  if (analysing_closure()) return end_closure_analysis(routine);
 
   write_cnd_file(retained, xac_wanted ? &xac : nullptr, status);
   if (routine.failed()) return;

@@ -62,6 +62,11 @@ void zgpshk(const PassContext& context, const StepState& step, Status& status);
 void zgeqb(const PassContext& context, StepState& step, const RunOptions& options,
            const SimulationSetup& setup, Status& status);
 
+// The entries of the pivot structure written at the first step of the first calculation (LHSNZ1), which a
+// master hands to its servants.
+int first_step_pivot_entries();
+void take_first_step_pivot_entries(int entries);
+
 // Entries 1..count of the left-hand-side store are grouped by column by a stable counting sort, keeping
 // their order within a column; dqinc5::colptr (1..columns + 1) gets the start of each column and eqcol is
 // written back from it. An entry whose column is outside 1..columns is an internal error.

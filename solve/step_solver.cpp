@@ -66,7 +66,8 @@ bool first_step_of_run(const PassContext& context) {
   return context.kpass == 1 && zgpf1.kmstsl == 1 && std::max(context.kattmp, 1) == 1;
 }
 
-void name_pivot_records(const PassContext& context, const StepRequest& request, bool keep_adding) {
+void name_pivot_records(const PassContext& context, const StepRequest& request, bool keep_adding, int like_servant,
+                        const Routine& routine) {
   const bool reuse = zgpf1.reuse_pivots;
   if (!reuse && !zgrcw1.automatic_accuracy) return;
   if (context.kpass == 1) {
@@ -80,6 +81,13 @@ void name_pivot_records(const PassContext& context, const StepRequest& request, 
   bool first_pair = false;
   if (!request.use48 || !keep_adding || mslave::isslave || zgdebg::debg(kDebugAllPivotsFromTheFirst)) {
     first_pair = true;
+  } else if (like_servant == 1) {
+    // Test switches: a run without servants starts a calculation where a servant would start it.
+    first_pair = zgpf1.kmstsl == zgpf1.nmstsl;
+    if (first_pair) routine.say(" LikeServ1 set so starting this KMSTSL at PIV1, LH1");
+  } else if (like_servant == 2) {
+    first_pair = true;
+    routine.say(" LikeServ2 set so starting this KMSTSL at PIV1, LH1");
   } else {
     first_pair = request.redo_subinterval && !zgpiv2lh2.piv2lh2valid;
   }
@@ -335,7 +343,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   if (zgmkow.markowitz) icntl[3] = 0;
   if (zgdebg::debg(kDebugMarkowitzOff)) cntl[0] = 1.0f;
   step.newton_corrections_made = kind_of(step) == 'n' ? step.newton_corrections_made + 1 : 0;
-  name_pivot_records(context, request, keep_adding);
+  name_pivot_records(context, request, keep_adding, step.like_servant, routine);
+  if (routine.failed()) return;
 
   // ---- the first pass of a later calculation was solved with the first calculation's factors ----
   if (context.kpass == 1 && zgpf1.kmstsl > 1) {
@@ -444,5 +453,9 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   if (routine.failed()) return;
   if (status.blank() && warnings.warned()) status = warnings;
 }
+
+int first_step_pivot_entries() { return lhsnz1; }
+
+void take_first_step_pivot_entries(int entries) { lhsnz1 = entries; }
 
 }  // namespace yarv

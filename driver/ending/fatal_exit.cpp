@@ -8,6 +8,8 @@ namespace {
 
 // Each step is taken whatever became of the one before.
 [[noreturn]] void clean_up_and_stop(Run& run) {
+  // No servant outlives its master: they are stopped and reaped before the files are put in order.
+  if (mslave::ismaster) YARV_TRY(mslave::endslavejobs(errmes));
   if (run.data_files_named) YARV_TRY(zgcdfe(run.data_files, run.context.files, errmes));
   keep_or_delete_run_files(run);
   if (mslave::isslave) {

@@ -59,13 +59,14 @@ void decide_on_servants(Run& run) {
   assign_calculations(run);
   YARV_CALL(mslave::masterslavefilenames(run.setup.names.solution, errmes));
   for (int k = 1; k <= max_calculations; ++k) {
-    if (mslave::dokmstslbyslave[k]) YARV_CALL(qvmkdir(mslave::slaveworkdir[k]));
+    if (mslave::dokmstslbyslave[k]) YARV_CALL(mslave::makeslaveworkdir(k, errmes));
   }
 }
 
 void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
   using namespace mslave;
   isslave = true;
+  watchmaster();
   thisslavekmstsl = kmstsl;
   thisslaveworkdir = directory;
   const auto in_directory = [&](std::string_view name) {

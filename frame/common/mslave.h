@@ -19,6 +19,19 @@ inline std::array<bool, 4> doingkmstslbyslave{};  // that servant is at work
 inline std::array<int, 4> slavekmstsl{};          // k when left to a servant, else 0
 inline std::array<std::string, 4> slaveworkdir{};
 
+// On a master: the full names of the files in the directory of each servant.
+struct ServantFiles {
+  std::string set, slc, output, job, log, cmf, xs, xt, swk, pwk, sbt, iwk, pns, en0, slavestop, masterstop, finished,
+      running;
+};
+inline std::array<ServantFiles, 4> slavefiles{};
+// The process of each servant, 0 when none runs; the master reaps every one it starts.
+inline std::array<int, 4> slavepid{};
+// The directories that this run has created, and so may remove.
+inline std::array<bool, 4> slavedirmade{};
+// The master also asks the process layer whether a servant has ended.
+inline bool masterusesqvisjobdone = true;
+
 // On a servant: its job ...
 inline int thisslavekmstsl = 0;
 inline int thisslaveksint = 0;
@@ -57,6 +70,10 @@ inline void reset() {
   doingkmstslbyslave = {};
   slavekmstsl = {};
   slaveworkdir = {};
+  slavefiles = {};
+  slavepid = {};
+  slavedirmade = {};
+  masterusesqvisjobdone = true;
   thisslavekmstsl = 0;
   thisslaveksint = 0;
   thisslaveksinta = 0;

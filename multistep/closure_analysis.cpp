@@ -1,0 +1,224 @@
+// Runs that only describe a closure: the Solution file gets its top with zero results and the run ends. The
+// analysis of a policy closure first marks, in the shocks, how it differs from a base closure.
+#include <vector>
+
+#include "closure/closure.h"
+#include "cmdfile/cmdfile.h"
+#include "files/files.h"
+#include "frame/common/zganalpolclosure.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgslc1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/internal/closure_analysis.h"
+
+namespace yarv::multistep {
+namespace {
+
+// The shocks that show a difference from the base closure.
+constexpr float kExogenousButEndogenousInBase = 111.0f;
+constexpr float kShockedButEndogenousInBase = 222.0f;
+constexpr float kShockedInBoth = 333.0f;
+
+// One letter per component of the condensed variables: 'y' exogenous, 's' shocked, 'n' endogenous.
+std::vector<char> component_status(std::span<const int> exogenous_counts, std::span<const int> exogenous_list,
+                                   std::span<const int> shocked_counts, std::span<const int> shocked_list,
+                                   const Routine& routine) {
+  const int numcvc = dqinc1::numcvc;
+  const std::int64_t total = dqinc1::totcol;
+  const std::span<const int> sizes = dqinc1::cvcncp.slice(1, std::max(numcvc, 1));
+  std::vector<char> status(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 'n');
+  std::vector<char> shocked = status;
+  const std::vector<int> none{0};
+  const auto list_of = [&](std::span<const int> list) { return list.empty() ? std::span<const int>(none) : list; };
+  ssltc('y', 'n', exogenous_counts, list_of(exogenous_list), sizes, total, numcvc, status, 1, routine.status());
+  if (!routine.status().failed()) {
+    ssltc('s', 'n', shocked_counts, list_of(shocked_list), sizes, total, numcvc, shocked, 1, routine.status());
+  }
+  for (std::size_t k = 0; k < status.size(); ++k) {
+    if (shocked[k] == 's') status[k] = 's';
+  }
+  return status;
+}
+
+struct BaseClosure {
+  std::vector<char> status;
+  std::vector<float> shocks;
+};
+
+int open_base_file(const Routine& routine) {
+  Status& status = routine.status();
+  CommandValue statement;
+  if (qvcmdf()) statement = cmpsc("base analyse-closure file =", 'c', 5, status);
+  if (routine.failed()) return 0;
+  if (!statement.found) {
+    routine.say(R"( \%\% Expect statement of the form %t\x   but did not find one on the Command file.)",
+                R"("base analyse-closure file = * ;")");
+    if (!routine.failed()) routine.fail("E-Base analyse-closure file not specified");
+    return 0;
+  }
+  std::string name = statement.text;
+  zgecmf(name, status);
+  const std::string suffix = qvsuf("sln", status);
+  const int unit = new_unit("BASSLU", status);
+  if (routine.failed()) return 0;
+  const OpenResult opened = opflps(unit, "old", "header", name, suffix, status);
+  if (routine.failed() || !opened.opened) {
+    free_unit(unit, status);
+    if (!routine.failed()) routine.fail("E-Cannot open Base analyse-closure file");
+    return 0;
+  }
+  return unit;
+}
+
+BaseClosure read_base_closure(int unit, const Routine& routine) {
+  Status& status = routine.status();
+  const int numbvc = dqinc1::numbvc;
+  FileClosure closure;
+  rdensl(unit, false, std::max(dqinc5::mmlist, 1), false, closure, status);
+  if (routine.failed()) return {};
+  if (std::ssize(closure.exogenous.counts) < dqinc1::numcvc) {
+    routine.internal_error("E-KCVC/NUMCVC problem");
+    return {};
+  }
+  std::vector<int> counts(static_cast<std::size_t>(std::max(numbvc, 1)));
+  std::vector<int> list(static_cast<std::size_t>(std::max(dqinc5::mmlist, 1)));
+  int entries = 0;
+  rptrd(unit, "SHCK", "ha", numbvc, dqinc1::bvcncp.slice(1, std::max(numbvc, 1)), counts, entries, list, "MMLIST",
+        status);
+  if (routine.failed()) return {};
+  // The shocked components of the condensed variables alone, in the list convention.
+  std::vector<int> shocked_counts;
+  std::vector<int> shocked_list;
+  std::int64_t shocked_total = 0;
+  int b = 0;
+  int condensed = 0;
+  int next = 0;
+  for (int v = 1; v <= dqinc1::numvc; ++v) {
+    const char stat = dqinc1::vcstat(v);
+    if (stat != 'c' && stat != 'b') continue;
+    const int count = counts[static_cast<std::size_t>(b)];
+    const int size = dqinc1::bvcncp(b + 1);
+    const bool listed = count > 0 && count < size;
+    if (stat == 'c') {
+      ++condensed;
+      shocked_counts.push_back(count);
+      for (int k = 0; listed && k < count; ++k) shocked_list.push_back(list[static_cast<std::size_t>(next + k)]);
+    }
+    if (listed) next += count;
+    shocked_total += count;
+    ++b;
+  }
+  if (condensed != dqinc1::numcvc) {
+    routine.internal_error("E-KCVC/NUMCVC problem");
+    return {};
+  }
+  if (b != numbvc) {
+    routine.internal_error("E-KBVC/NUMBVC problem");
+    return {};
+  }
+  BaseClosure base;
+  base.shocks.assign(static_cast<std::size_t>(std::max<std::int64_t>(shocked_total, 1)), 0.0f);
+  const int values = static_cast<int>(shocked_total);
+  if (values > 0) getrmc(unit, "SHOC", base.shocks, {values, 1}, {values, 1}, status);
+  if (routine.failed()) return {};
+  base.shocks.resize(static_cast<std::size_t>(values));
+  closure.exogenous.list.resize(static_cast<std::size_t>(closure.exogenous.entries));
+  base.status = component_status(std::span(closure.exogenous.counts).first(static_cast<std::size_t>(condensed)),
+                                 closure.exogenous.list, shocked_counts, shocked_list, routine);
+  return base;
+}
+
+}  // namespace
+
+void rebuild_policy_closure_shocks(Status& status) {
+  const Routine routine("ZGSSPC", status);
+  const int numcvc = dqinc1::numcvc;
+  const std::vector<char> current =
+      component_status(dqinc1::excmp.slice(1, std::max(numcvc, 1)), dqinc5::exlst.slice(1, dqinc5::texlst),
+                       dqinc1::shcomp.slice(1, std::max(numcvc, 1)), dqinc5::shlst.slice(1, dqinc5::tshlst), routine);
+  if (routine.failed()) return;
+  const int unit = open_base_file(routine);
+  if (status.failed()) return;
+  const BaseClosure base = read_base_closure(unit, routine);
+  Status own;
+  close_and_free(unit, "keep", status.failed() ? own : status);
+  if (status.failed()) return;
+
+  std::vector<int> counts;
+  std::vector<int> list;
+  std::vector<float> shocks;
+  std::size_t next_current = 0;
+  std::size_t next_base = 0;
+  std::size_t position = 0;
+  for (int v = 1; v <= numcvc; ++v) {
+    const int size = dqinc1::cvcncp(v);
+    std::vector<int> shocked;
+    for (int component = 1; component <= size; ++component, ++position) {
+      const char now = current.at(position);
+      const char before = base.status.at(position);
+      float value = 0.0f;
+      bool is_shocked = false;
+      if (now == 's') {
+        is_shocked = true;
+        const float own = dqinc5::shock(static_cast<std::int64_t>(++next_current));
+        value = before == 'n' ? kShockedButEndogenousInBase : before == 's' ? kShockedInBoth : own;
+        if (before == 's') ++next_base;
+      } else if (now == 'y' && before != 'y') {
+        is_shocked = true;
+        value = before == 'n' ? kExogenousButEndogenousInBase : base.shocks.at(next_base++);
+      } else if (before == 's') {
+        ++next_base;
+      }
+      if (!is_shocked) continue;
+      shocked.push_back(component);
+      shocks.push_back(value);
+    }
+    counts.push_back(static_cast<int>(shocked.size()));
+    if (!shocked.empty() && std::ssize(shocked) < size) list.insert(list.end(), shocked.begin(), shocked.end());
+  }
+  if (next_current != static_cast<std::size_t>(dqinc5::tshock) || next_base != base.shocks.size()) {
+    return routine.internal_error("E-Shocks of the closures do not add up");
+  }
+  incpar(std::ssize(list), dqinc5::mmlist, "MMLIST", status);
+  if (!routine.failed()) incpar(std::ssize(shocks), dqinc5::mmshk, "MMSHK", status);
+  if (routine.failed()) return;
+  for (int v = 1; v <= numcvc; ++v) dqinc1::shcomp(v) = counts[static_cast<std::size_t>(v - 1)];
+  for (std::size_t k = 0; k < list.size(); ++k) dqinc5::shlst(static_cast<std::int64_t>(k + 1)) = list[k];
+  dqinc5::tshlst = static_cast<int>(list.size());
+  for (std::size_t k = 0; k < shocks.size(); ++k) dqinc5::shock(static_cast<std::int64_t>(k + 1)) = shocks[k];
+  dqinc5::tshock = static_cast<int>(shocks.size());
+}
+
+void write_zero_results(int retained, Status& status) {
+  const std::vector<float> zeros(static_cast<std::size_t>(std::max(retained, 1)), 0.0f);
+  putrv(zgun1.slnun, "CUMS", zeros, 1, {retained, 1},
+        "Cumulative solution (cum-retained endogenous components only)", status);
+}
+
+void end_closure_analysis(const Routine& routine) {
+  Status& status = routine.status();
+  put_string(zgun1.slnun, "ANCL", "y", 1, "This is an analyse-closure Solution file", status);
+  if (routine.failed()) return;
+  clnwhf(zgun1.slnun, "keep", status);
+  if (routine.failed()) return;
+  zglg1.solution_open = false;
+  zglg1.solution_complete = true;
+  // The SLC file holds the values of this first and only pass and is loaded together with the Solution file,
+  // so it is finished here too: the clean-up after the error deletes only the files left unfinished.
+  if (zgslc1.open) {
+    qviefn(0, zgslc1.unit, "SLC file is", status);
+    if (!routine.failed()) clnwhf(zgslc1.unit, "keep", status);
+    if (routine.failed()) return;
+    zgslc1.open = false;
+    zgslc1.complete = true;
+  }
+  const std::string_view simulation = zganalpolclosure.on ? "policy-closure-analyse" : "analyse-closure";
+  routine.say(R"(\n \%\% Have now completed the %t case.\x\n  Are about to end with a fatal error.\x)"
+              R"(\n  You should be able to load the SL4 and SLC %t.\n%t)",
+              concat("\"simulation = ", simulation, " ;\""), "files into Cordane",
+              " Good luck with sorting out your closure problem!");
+  if (!routine.failed()) routine.fail("E-Solution contains closure and zero endogenous values");
+}
+
+}  // namespace yarv::multistep

@@ -1,0 +1,491 @@
+// The Condensation Info file: what remains of the model after condensation, and a matching of its variables to
+// its equations by name and size, whose unmatched variables may serve as a closure.
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "files/files.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/solution_file.h"
+#include "statements/statements.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kLineWidth = 150;
+constexpr std::size_t kKeyLength = 50;
+
+// An integer right-aligned in the width, or asterisks when it does not fit.
+std::string fixed_integer(std::int64_t value, int width) {
+  std::string digits = std::to_string(value);
+  if (std::ssize(digits) > width) return std::string(static_cast<std::size_t>(width), '*');
+  return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
+}
+
+std::string padded(std::string_view text, int width) {
+  std::string result(text.substr(0, static_cast<std::size_t>(std::max(width, 0))));
+  result.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  return result;
+}
+
+std::string right_aligned(std::string_view text, int width) {
+  if (std::ssize(text) >= width) return std::string(text.substr(0, static_cast<std::size_t>(width)));
+  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + std::string(text);
+}
+
+// A field of a line built from the letters A and I: a text as it is, or an integer of the format's width.
+struct Field {
+  std::string text;
+  std::int64_t integer = 0;
+  bool is_integer = false;
+};
+Field text_field(std::string_view text) { return {.text = std::string(text)}; }
+Field integer_field(std::int64_t value) { return {.integer = value, .is_integer = true}; }
+
+// The line of a run-time format "(1x" followed by ",A" or ",Iw" for each letter; as with a format, the line ends
+// at the first letter for which no field is left.
+std::string formatted_line(std::string_view letters, int width, std::initializer_list<Field> fields) {
+  std::string line = " ";
+  auto field = fields.begin();
+  for (const char letter : letters) {
+    if (field == fields.end()) break;
+    line += letter == 'I' ? fixed_integer(field->integer, width) : field->text;
+    ++field;
+  }
+  return line;
+}
+
+std::string upper(std::string_view text, std::size_t length) {
+  std::string result = padded(text, static_cast<int>(length));
+  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return result;
+}
+
+// The equation's name without its prefix "E_$" or "E_".
+std::string trunceq(std::string_view name) {
+  const std::string_view kept = trimmed(name);
+  if (kept.size() > 3 && kept.starts_with("E_$")) return std::string(kept.substr(3));
+  if (kept.size() >= 3 && kept.starts_with("E_")) return std::string(kept.substr(2));
+  return std::string(kept);
+}
+
+bool same_key(std::string_view a, std::string_view b) { return upper(a, kKeyLength) == upper(b, kKeyLength); }
+
+// The permutation that qvqsort gives for the keys, positions from 1.
+std::vector<int> sorted_order(std::vector<float> keys, bool descending) {
+  std::vector<int> index(keys.size());
+  if (!keys.empty()) qvqsort(descending, keys, index);
+  return index;
+}
+
+class Report {
+ public:
+  Report(int unit, const Routine& routine) : unit_(unit), routine_(routine) {}
+
+  // canwrite: the text without trailing blanks as one line; false once the status holds an error.
+  bool line(std::string_view text) {
+    if (routine_.status().failed()) return false;
+    qvtog('f', unit_, {"%t"}, {MessageArgument(trimmed(text))}, routine_.status());
+    return !routine_.status().failed();
+  }
+  bool blank() { return line(" "); }
+
+  // A count that also goes to the terminal and the LOG.
+  void both(std::string_view format, std::int64_t count) {
+    routine_.say(format, count);
+    routine_.say_to('f', unit_, format, count);
+  }
+
+ private:
+  int unit_;
+  const Routine& routine_;
+};
+
+struct Tables {
+  int numeq = dqinc1::numeq;
+  int numvc = dqinc1::numvc;
+  std::vector<int> vsize;   // by variable, from 1
+  std::vector<int> eqmark;  // by equation
+  std::vector<int> vmark;   // by variable
+  std::vector<std::string> eqkey;
+  std::vector<std::string> description;
+  int name_width = 15;
+  int size_width = 5;
+};
+
+std::string eqname(int j) { return std::string(trimmed(dqinc1::eqnam(j).view())); }
+std::string vcname(int n) { return std::string(trimmed(dqinc1::vcnam(n).view())); }
+
+bool write_equations(Report& report, const Routine& routine) {
+  const int numeq = dqinc1::numeq;
+  std::vector<float> sizes;
+  for (int j = 1; j <= numeq; ++j) sizes.push_back(static_cast<float>(dqinc1::neq(j)));
+  const std::vector<int> order = sorted_order(sizes, true);
+  const std::string rule(52, '=');
+  for (const std::string_view text : {std::string_view(rule), std::string_view(
+                                          "Final status of Equations (in decreasing size order)"),
+                                      std::string_view(rule),
+                                      std::string_view("      Equation name   |   Size     | Status of equation"),
+                                      std::string_view("----------------------|------------|--------------------")}) {
+    if (!report.line(text)) return false;
+  }
+  std::int64_t count = 0;
+  for (const int j : order) {
+    if (dqinc1::eqstat(j) != 'c') continue;
+    count += dqinc1::neq(j);
+    if (!report.line(concat(" ", padded(dqinc1::eqnam(j).view(), 20), " | ", fixed_integer(dqinc1::neq(j), 10),
+                            " |", "In condensed system"))) {
+      return false;
+    }
+  }
+  for (const int j : order) {
+    const char stat = dqinc1::eqstat(j);
+    if (stat == 'c') continue;
+    if (stat != 'e' && stat != 'b') {
+      routine.internal_error(concat("E-Invalid equation status value: ", std::string(1, stat)));
+      return false;
+    }
+    const std::string_view what = stat == 'e' ? "ELIMINATED from system" : "Used for BACKSOLVING";
+    if (!report.line(concat(" ", padded(dqinc1::eqnam(j).view(), 20), " |[", fixed_integer(dqinc1::neq(j), 10),
+                            "]|", padded(what, 22)))) {
+      return false;
+    }
+  }
+  report.both(R"(\n Number of equations in condensed system is %i)", count);
+  return !routine.status().failed();
+}
+
+bool write_variables(Report& report, const Tables& tables, const Routine& routine) {
+  const int numvc = dqinc1::numvc;
+  std::vector<float> sizes;
+  for (int n = 1; n <= numvc; ++n) sizes.push_back(static_cast<float>(dqinc1::ncp(n)));
+  const std::vector<int> order = sorted_order(sizes, true);
+  const std::string rule(46, '=');
+  for (const std::string_view text : {std::string_view(rule),
+                                      std::string_view("Status of Variables (in decreasing size order)"),
+                                      std::string_view(rule),
+                                      std::string_view("    Variable     |  Size      | Status of variable"),
+                                      std::string_view("-----------------|------------|--------------------")}) {
+    if (!report.line(text)) return false;
+  }
+  std::int64_t count = 0;
+  std::int64_t backsolved = 0;
+  for (const int n : order) {
+    if (dqinc1::vcstat(n) != 'c') continue;
+    const int size = tables.vsize[static_cast<std::size_t>(n)];
+    count += size;
+    if (!report.line(concat(" ", padded(dqinc1::vcnam(n).view(), 15), " | ", fixed_integer(size, 10), " | ",
+                            "In condensed system"))) {
+      return false;
+    }
+  }
+  for (const int n : order) {
+    const char stat = dqinc1::vcstat(n);
+    if (stat == 'c') continue;
+    std::string_view what;
+    if (stat == 's' || stat == 'B') {
+      what = "SUBSTITUTED out";
+    } else if (stat == 'b') {
+      what = "BACKSOLVED for";
+    } else if (stat == 'o') {
+      what = "OMITTED";
+    } else {
+      routine.internal_error(concat("E-Invalid variable status value: ", std::string(1, stat)));
+      return false;
+    }
+    const int size = tables.vsize[static_cast<std::size_t>(n)];
+    if (stat == 'b') backsolved += size;
+    if (!report.line(concat(" ", padded(dqinc1::vcnam(n).view(), 15), " |[", fixed_integer(size, 10), "]| ",
+                            padded(what, 16)))) {
+      return false;
+    }
+  }
+  report.both(R"(\n\n Number of variables in condensed system is %i)", count);
+  if (backsolved > 0) report.both(R"( Number of extra variables from backsolving is %i\n)", backsolved);
+  return !routine.status().failed();
+}
+
+bool prepare(Tables& tables, const Routine& routine) {
+  Status& status = routine.status();
+  const auto index = [](int i) { return static_cast<std::size_t>(i); };
+  std::size_t longest = 0;
+  std::int64_t largest = 0;
+  tables.eqmark.assign(index(tables.numeq + 1), -1);
+  tables.eqkey.assign(index(tables.numeq + 1), "");
+  for (int j = 1; j <= tables.numeq; ++j) {
+    if (dqinc1::eqstat(j) == 'c') {
+      tables.eqmark[index(j)] = 0;
+      largest = std::max<std::int64_t>(largest, dqinc1::neq(j));
+    }
+    tables.eqkey[index(j)] = upper(trunceq(dqinc1::eqnam(j).view()), kKeyLength);
+    longest = std::max(longest, eqname(j).size());
+  }
+  tables.vsize.assign(index(tables.numvc + 1), 0);
+  tables.vmark.assign(index(tables.numvc + 1), -1);
+  for (int n = 1; n <= tables.numvc; ++n) {
+    tables.vsize[index(n)] = zgcvsiz(ArrayKind::variable, n, status);
+    if (routine.failed()) return false;
+    const std::string name = vcname(n);
+    if (dqinc1::vcstat(n) == 'c' && !name.starts_with("$del_Comp")) {
+      tables.vmark[index(n)] = 0;
+      largest = std::max<std::int64_t>(largest, tables.vsize[index(n)]);
+    }
+    longest = std::max(longest, name.size());
+  }
+  tables.name_width = std::max(15, static_cast<int>(longest) + 1);
+  tables.size_width = std::max(5, static_cast<int>(std::to_string(std::max<std::int64_t>(largest, 100)).size()) + 1);
+  tables.description.assign(index(tables.numvc + 1), "?");
+  for (int n = 1; n <= tables.numvc; ++n) {
+    if (tables.vmark[index(n)] != 0) continue;
+    for (int c = 1; c <= dqinc1::numcs; ++c) {
+      if (dqinc1::csdif(c) != n) continue;
+      tables.description[index(n)] = std::string(trimmed(dqinc1::csnam(c).view()));
+      break;
+    }
+  }
+  // The variables and equations that complementarities add take no part.
+  for (int i = 1; i <= dqcomp::numcp; ++i) {
+    for (const int item : {4, 7, 9, 11}) {
+      const int n = dqcomp::cpint(item, i);
+      if (n > 0 && n <= tables.numvc) tables.vmark[index(n)] = -1;
+    }
+    const std::string name(trimmed(std::string_view(dqcomp::cpchar(i).view()).substr(3, 20)));
+    for (int j = 1; j <= tables.numeq; ++j) {
+      for (const std::string_view ending : {"@L", "@U", "@E"}) {
+        if (icceq2(eqname(j), concat("E_", name, ending))) tables.eqmark[index(j)] = -1;
+      }
+    }
+  }
+  return true;
+}
+
+class Matching {
+ public:
+  Matching(Report& report, Tables& tables) : report_(report), t_(tables) {}
+
+  bool run(const Routine& routine) {
+    const int n_width = t_.name_width;
+    const int w = t_.size_width;
+    heading_ = concat(" ", padded("Linear Variable", n_width), right_aligned("Size", w), "  ",
+                      padded("Equation", n_width), right_aligned("Size", w));
+    dashes_ = concat(" ", padded(std::string(15, '-'), n_width), right_aligned("----", w), "  ",
+                     padded(std::string(8, '-'), n_width), right_aligned("----", w));
+    const std::string short_heading = concat(" ", padded("Equation", n_width), right_aligned("Size", w));
+    const std::string rule(54, '=');
+    if (!report_.blank() || !report_.line(rule) ||
+        !report_.line("Matching Variables to Equations (for closure analysis)") || !report_.line(rule) ||
+        !report_.blank() || !report_.line("Only variables and equations in the condensed system are") ||
+        !report_.line("compared -- not those substituted, backsolved or omitted.")) {
+      return false;
+    }
+    if (dqcomp::numcp > 0 && (!report_.line("Some variables and equations generated automatically as") ||
+                              !report_.line("part of complementarities are also not listed below."))) {
+      return false;
+    }
+    if (!direct() || !loose()) return false;
+    if (!report_.blank() || !report_.line(concat(" Found ", qvaitc(differences_), " size differences.")) ||
+        !report_.blank()) {
+      return false;
+    }
+    int unmatched = 0;
+    if (!report_.line(" ======== Unmatched Equations") || !report_.blank()) return false;
+    for (int j = 1; j <= t_.numeq; ++j) {
+      if (t_.eqmark[static_cast<std::size_t>(j)] != 0) continue;
+      if (unmatched == 0 && (!report_.line(short_heading) ||
+                             !report_.line(dashes_.substr(0, static_cast<std::size_t>(1 + n_width + w))))) {
+        return false;
+      }
+      if (!report_.line(formatted_line("AIAAI", w, {text_field(padded(eqname(j), n_width)),
+                                                    integer_field(dqinc1::neq(j))}))) {
+        return false;
+      }
+      ++unmatched;
+    }
+    if (!report_.blank() || !report_.line(concat(" Found ", qvaitc(unmatched), " unmatched equations.")) ||
+        !report_.blank()) {
+      return false;
+    }
+    return unmatched_variables(unmatched) && !routine.status().failed();
+  }
+
+ private:
+  std::string key_of(int n, int sweep) const {
+    return sweep == 1 ? vcname(n) : t_.description[static_cast<std::size_t>(n)];
+  }
+
+  std::string first_line(int n, int j) const {
+    return formatted_line("AIAAI", t_.size_width,
+                          {text_field(padded(vcname(n), t_.name_width)),
+                           integer_field(t_.vsize[static_cast<std::size_t>(n)]), text_field("  "),
+                           text_field(padded(eqname(j), t_.name_width)), integer_field(dqinc1::neq(j))});
+  }
+
+  bool direct() {
+    if (!report_.blank() || !report_.line("======== Direct or 1-to-1 Equation to Variable Matching") ||
+        !report_.blank() || !report_.line(heading_) || !report_.line(dashes_)) {
+      return false;
+    }
+    for (int sweep = 1; sweep <= 2; ++sweep) {
+      for (int n = 1; n <= t_.numvc; ++n) {
+        if (t_.vmark[static_cast<std::size_t>(n)] != 0) continue;
+        const std::string key = key_of(n, sweep);
+        if (sweep == 2 && key == "?") continue;
+        for (int j = 1; j <= t_.numeq; ++j) {
+          if (t_.eqmark[static_cast<std::size_t>(j)] != 0 || !same_key(key, t_.eqkey[static_cast<std::size_t>(j)])) {
+            continue;
+          }
+          t_.eqmark[static_cast<std::size_t>(j)] = n;
+          t_.vmark[static_cast<std::size_t>(n)] = j;
+          std::string line(trimmed(first_line(n, j)));
+          if (dqinc1::neq(j) != t_.vsize[static_cast<std::size_t>(n)]) {
+            line += " DIFFERENT!";
+            ++differences_;
+          }
+          if (!report_.line(line)) return false;
+          break;
+        }
+      }
+    }
+    return report_.blank() && report_.line(concat(" So far, found ", qvaitc(differences_), " size differences.")) &&
+           report_.blank();
+  }
+
+  bool loose() {
+    if (!report_.line(" ======== Loosely Matching one or more Equations to one Variable") || !report_.blank() ||
+        !report_.line(heading_) || !report_.line(dashes_)) {
+      return false;
+    }
+    std::vector<float> lengths;
+    for (int n = 1; n <= t_.numvc; ++n) lengths.push_back(static_cast<float>(vcname(n).size()));
+    const std::vector<int> order = sorted_order(lengths, true);
+    for (int sweep = 1; sweep <= 2; ++sweep) {
+      for (const int n : order) {
+        if (t_.vmark[static_cast<std::size_t>(n)] != 0) continue;
+        const std::string key = key_of(n, sweep);
+        if (sweep == 2 && key == "?") continue;
+        const std::string wanted(trimmed(upper(key, kKeyLength)));
+        int matched = 0;
+        std::int64_t total = 0;
+        int last = 0;
+        for (int j = 1; j <= t_.numeq; ++j) {
+          if (t_.eqmark[static_cast<std::size_t>(j)] != 0) continue;
+          const std::string_view eqkey = trimmed(t_.eqkey[static_cast<std::size_t>(j)]);
+          for (std::size_t d = 1; d <= 2; ++d) {
+            if (eqkey.size() <= d) break;
+            if (eqkey.substr(0, eqkey.size() - d) != wanted) continue;
+            t_.eqmark[static_cast<std::size_t>(j)] = n;
+            t_.vmark[static_cast<std::size_t>(n)] = j;
+            total += dqinc1::neq(j);
+            last = j;
+            const std::string line =
+                matched == 0 ? first_line(n, j)
+                             : formatted_line("AAAAI", t_.size_width,
+                                              {text_field(std::string(static_cast<std::size_t>(t_.name_width), ' ')),
+                                               text_field(std::string(static_cast<std::size_t>(t_.size_width), ' ')),
+                                               text_field("  "), text_field(padded(eqname(j), t_.name_width)),
+                                               integer_field(dqinc1::neq(j))});
+            if (!report_.line(line)) return false;
+            ++matched;
+            break;
+          }
+        }
+        const int size = t_.vsize[static_cast<std::size_t>(n)];
+        if (matched >= 2 || (matched == 1 && dqinc1::neq(last) != size)) {
+          std::string line(trimmed(formatted_line(
+              "AIAAI", t_.size_width,
+              {text_field(padded("Var size:", t_.name_width)), integer_field(size), text_field("  "),
+               text_field(padded("Equ total size:", t_.name_width)), integer_field(total)})));
+          if (total != size) {
+            line += " DIFFERENT!";
+            ++differences_;
+          }
+          if (!report_.line(line) || !report_.blank()) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  bool unmatched_variables(int unmatched) {
+    const int n_width = t_.name_width;
+    const int w = t_.size_width;
+    const bool closure = differences_ == 0 && unmatched == 0;
+    if (!report_.line("======== Unmatched Variables: maybe exogenous") || !report_.blank()) return false;
+    if (closure) {
+      for (const std::string_view text : {"ALL equations were matched by name and size to variables.",
+                                          "Hence, the list below of unmatched variables may serve as",
+                                          "a valid closure of the model. It is formatted so that you",
+                                          "can paste it straight into your CMF file."}) {
+        if (!report_.line(text)) return false;
+      }
+      if (!report_.blank() || !report_.line("  Exogenous    ! Automatic closure generated at runtime") ||
+          !report_.line(concat(padded("! Variable", n_width), " ", right_aligned("Size", w), "      Description"))) {
+        return false;
+      }
+    } else {
+      if (unmatched > 0 && !report_.line(concat(" ", qvaitc(unmatched), " equations were NOT matched to variables."))) {
+        return false;
+      }
+      if (differences_ > 0 &&
+          !report_.line(concat(" ", qvaitc(differences_), " equations did NOT have matching size."))) {
+        return false;
+      }
+      if (!report_.line("Hence, the list below of unmatched variables will NOT be") ||
+          !report_.line("a valid closure of the model.")) {
+        return false;
+      }
+    }
+    std::vector<float> keys;
+    for (int n = 1; n <= t_.numvc; ++n) {
+      const std::string name = upper(vcname(n), 4);
+      const auto code = [&](std::size_t i) { return static_cast<float>(static_cast<unsigned char>(name[i])); };
+      keys.push_back((code(0) * 128.0f + code(1)) * 128.0f + code(2) + code(3) / 128.0f);
+    }
+    for (const int n : sorted_order(keys, false)) {
+      if (t_.vmark[static_cast<std::size_t>(n)] != 0) continue;
+      const std::string label(trimmed(std::string_view(dqinc1::vclb(n).view())));
+      const std::size_t first = label.find_first_not_of(' ');
+      const std::string line = formatted_line(
+          "AAIA", w,
+          {text_field(padded(vcname(n), n_width - 1)), text_field("!"),
+           integer_field(t_.vsize[static_cast<std::size_t>(n)]),
+           text_field(concat(" ", first == std::string::npos ? std::string() : label.substr(first)))});
+      if (!report_.line(line)) return false;
+    }
+    if (closure) return report_.line(" ;") && report_.line("Rest endogenous; ! end of automatic closure");
+    return true;
+  }
+
+  Report& report_;
+  Tables& t_;
+  std::string heading_, dashes_;
+  int differences_ = 0;
+};
+
+}  // namespace
+
+void zgcnsi(std::string_view file_name, Status& status) {
+  const Routine routine("ZGCNSI", status);
+  std::string description = "CNSIUN";
+  int unit = 0;
+  qvuni2("new", unit, description, status);
+  if (routine.failed()) return;
+  qvuni2(concat("w", qvaitc(kLineWidth)), unit, description, status);
+  if (!routine.failed() && !opflpn(unit, file_name, "new", "formatted", status)) {
+    qvunit("end", unit, status);
+    if (!routine.failed()) routine.fail("E-Unable to open Condensation Info file");
+    return;
+  }
+  if (routine.failed()) return;
+  Report report(unit, routine);
+  Tables tables;
+  // A failure leaves what was written so far: the file is closed and kept on every way out.
+  const bool done = prepare(tables, routine) && write_equations(report, routine) &&
+                    write_variables(report, tables, routine) && Matching(report, tables).run(routine);
+  if (done) qviefn(0, unit, "Condensation Information file is", status);
+  Status own;
+  close_and_free(unit, "keep", status.failed() ? own : status);
+  routine.trace();
+}
+
+}  // namespace yarv

@@ -1,0 +1,64 @@
+#include "multistep/internal/one_line_files.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "files/files.h"
+
+namespace yarv::multistep {
+
+bool write_one_line_file(std::string_view name, std::string_view unit_description, std::string_view line,
+                         Status& status) {
+  Status own;
+  const int unit = new_unit(unit_description, own);
+  if (own.failed()) return false;
+  if (!opseq(unit, name, "tmp", "formatted", 0, own) || own.failed()) {
+    free_unit(unit, own);
+    return false;
+  }
+  if (const int written = write_line(unit, line); written != iostat::ok && !status.failed()) {
+    qvwerr(unit, written, status);
+  }
+  close_and_free(unit, "keep", own);
+  return true;
+}
+
+bool publish_one_line_file(std::string_view name, std::string_view unit_description, std::string_view line,
+                           Status& status) {
+  const std::string file(trimmed(name));
+  const std::string draft = file + ".part";
+  std::error_code error;
+  std::filesystem::remove(draft, error);
+  if (!write_one_line_file(draft, unit_description, line, status)) return false;
+  if (std::filesystem::exists(file, error)) {
+    std::filesystem::remove(draft, error);
+    return false;
+  }
+  std::filesystem::rename(draft, file, error);
+  if (error) std::filesystem::remove(draft, error);
+  return !error;
+}
+
+std::optional<std::string> read_one_line_file(std::string_view name, std::string_view unit_description,
+                                              std::size_t width, Status& status) {
+  const Routine routine("RD1LNF", status);
+  const int unit = new_unit(unit_description, status);
+  if (routine.failed()) return {};
+  if (!opseq(unit, name, "old", "formatted", 0, status)) {
+    free_unit(unit, status);
+    return {};
+  }
+  std::string line;
+  const int read = read_line(unit, line);
+  if (read == iostat::end_of_file) {
+    qveofe(unit, status);
+  } else if (read != iostat::ok) {
+    qvrerr(unit, read, status);
+  }
+  close_and_free(unit, "keep", status);
+  if (routine.failed()) return {};
+  if (line.size() > width) line.resize(width);
+  return line;
+}
+
+}  // namespace yarv::multistep

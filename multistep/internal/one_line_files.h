@@ -1,0 +1,28 @@
+// The one-line text files by which a master and its servants signal each other.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frame/frame.h"
+
+namespace yarv::multistep {
+
+// Creates the file, which must not exist yet, holding the one line; a unit of the pool with the description
+// is used meanwhile. False when the file cannot be created, which is no error; a failed write is reported into
+// the status.
+bool write_one_line_file(std::string_view name, std::string_view unit_description, std::string_view line,
+                         Status& status);
+
+// The same, but the line appears in the file all at once: it is written under a temporary name beside the
+// file, which then takes the file's name. A reader never sees the file half written.
+bool publish_one_line_file(std::string_view name, std::string_view unit_description, std::string_view line,
+                           Status& status);
+
+// The first line of the file, at most `width` characters; nothing when it cannot be opened. Read failures are
+// reported into the status.
+std::optional<std::string> read_one_line_file(std::string_view name, std::string_view unit_description,
+                                              std::size_t width, Status& status);
+
+}  // namespace yarv::multistep

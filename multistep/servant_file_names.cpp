@@ -1,0 +1,97 @@
+// The names of the servant directories and of every file in them.
+#include <algorithm>
+
+#include "files/files.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zgdebg.h"
+#include "multistep/servants.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view kOutputStem = "servant-output";
+
+// The directory of calculation k: the Solution file's name without its directory and its last characters (as
+// many as its default suffix has), "-ms" and k. Blanks become at-signs, so that the name is one word.
+std::string directory_name(std::string_view solution_file, int kmstsl, Status& status) {
+  const std::string suffix = qvsuf("sln", status);
+  std::string stem(trimmed(solution_file));
+  if (const std::size_t slash = stem.find_last_of('/'); slash != std::string::npos) stem.erase(0, slash + 1);
+  stem.resize(stem.size() > suffix.size() ? stem.size() - suffix.size() : 0);
+  std::string name = concat(stem, "-ms", qvaitc(kmstsl));
+  std::ranges::replace(name, ' ', '@');
+  return name;
+}
+
+}  // namespace
+
+mslave::ShortNames mslave::slaveshortnames(Status& status) {
+  const Routine routine("SLAVESHORTNAMES", status);
+  ShortNames names;
+  const auto named = [&](std::string_view kind) { return concat(kOutputStem, qvsuf(kind, status)); };
+  names.swk = named("swk");
+  names.pwk = named("pwk");
+  names.sbt = named("sbt");
+  names.bcv = named("bcv");
+  names.iwk = named("iwk");
+  names.ens = concat(kOutputStem, ".en0");
+  names.pns = concat(kOutputStem, ".pn0");
+  names.zgmnz_work = "qvxxx.w5k";
+  routine.trace();
+  return names;
+}
+
+void mslave::masterslavefilenames(std::string_view solution_file, Status& status) {
+  const Routine routine("MASTERSLAVEFILENAMES", status);
+  // This program can ask the operating system whether a servant's process has ended, so the test stays on
+  // unless debug switch 204 turns it off.
+  if (zgdebg::debg(204)) masterusesqvisjobdone = false;
+  const ShortNames short_names = slaveshortnames(status);
+  if (routine.failed()) return;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string directory = directory_name(solution_file, k, status);
+    if (routine.failed()) return;
+    slaveworkdir[k] = directory;
+    ServantFiles& files = slavefiles[k];
+    const std::pair<std::string*, std::string_view> table[] = {
+        {&files.set, "servant-set.ms0"},      {&files.slc, "servant-slc.ms0"},
+        {&files.output, kOutputStem},         {&files.job, "servant-job.ms0"},
+        {&files.log, "servant-log.ms0"},      {&files.cmf, "servant-cmf.cmf"},
+        {&files.xs, "servant-xs"},            {&files.xt, "servant-xt"},
+        {&files.swk, short_names.swk},        {&files.pwk, short_names.pwk},
+        {&files.sbt, short_names.sbt},        {&files.iwk, short_names.iwk},
+        {&files.pns, short_names.pns},        {&files.en0, short_names.ens},
+        {&files.slavestop, "servant-stop"},   {&files.masterstop, "master-stop"},
+        {&files.finished, "servant-finished.ms0"}, {&files.running, "servant-running.ms0"},
+    };
+    for (const auto& [name, relative] : table) {
+      *name = qvflfn(directory, relative, status);
+      if (routine.failed()) return;
+    }
+  }
+}
+
+void mslave::slavefilenames(int kmstsl) {
+  const ServantFiles& files = slavefiles.at(static_cast<std::size_t>(kmstsl));
+  thisslaveworkdir = slaveworkdir.at(static_cast<std::size_t>(kmstsl));
+  thisslavesetinfofile = files.set;
+  thisslaveslcinfofile = files.slc;
+  thisslaveoutputfile = files.output;
+  thisslavejobfile = files.job;
+  thisslavelogfile = files.log;
+  thisslavecmffile = files.cmf;
+  thisslavexsfile = files.xs;
+  thisslavextfile = files.xt;
+  thisslaveswkfile = files.swk;
+  thisslavepwkfile = files.pwk;
+  thisslavesbtfile = files.sbt;
+  thisslaveiwkfile = files.iwk;
+  thisslavepnsfile = files.pns;
+  thisslaveensfile = files.en0;
+  thisslavestopfile = files.slavestop;
+  thisslavemasterstopfile = files.masterstop;
+  thisslavefinishedfile = files.finished;
+  thisslaverunningfile = files.running;
+}
+
+}  // namespace yarv

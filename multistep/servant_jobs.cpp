@@ -1,0 +1,118 @@
+// The master prepares each servant's directory: copies of its own files, and the files of the job.
+#include <vector>
+
+#include "closure/closure.h"
+#include "files/files.h"
+#include "frame/common/cplog1.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zglg1.h"
+#include "frame/common/zgmnz.h"
+#include "frame/common/zgpf1.h"
+#include "frame/common/zgslc1.h"
+#include "frame/common/zgun1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/internal/servant_job_files.h"
+#include "multistep/servants.h"
+
+namespace yarv {
+namespace {
+
+using namespace multistep;
+
+// Copies a file of the master, open or not, to the servant's name for it. An open file keeps its unit and its
+// position: the master goes on with it as before.
+void copy_for_servant(std::string_view source, std::string_view target, const Routine& routine) {
+  if (routine.status().failed()) return;
+  qvcpfl(source, target, routine.status());
+}
+
+void copy_open_file(int unit, std::string_view target, std::string_view failure, const Routine& routine) {
+  if (routine.status().failed()) return;
+  const std::string name = file_name_of(unit);
+  if (name.empty()) return routine.internal_error(failure);
+  copy_for_servant(name, target, routine);
+}
+
+}  // namespace
+
+namespace multistep {
+
+void write_slave_top_solution_file(std::string_view name, bool accurate_run, Status& status) {
+  const Routine routine("WRSLTSF", status);
+  using namespace dqinc1;
+  const int numcvc = dqinc1::numcvc;
+  std::vector<float> shocks(static_cast<std::size_t>(std::max(dqinc5::mmshk, 1)));
+  const int read = read_shock_values(zgun1.swkun, accurate_run ? "SHCI" : "SHOC", shocks, status);
+  if (routine.failed()) return;
+  if (read != dqinc5::tshock) return routine.internal_error("E-N1/TSHOCK problem");
+
+  const int unit = new_unit("SLSWKU", status);
+  if (routine.failed()) return;
+  if (!opflpn(unit, name, "new", "unformatted", status)) {
+    free_unit(unit, status);
+    if (!routine.failed()) routine.fail("E-Unable to open Slave Top-Solution file");
+    return;
+  }
+  const auto list = [](Array<int>& values) { return values.slice(1, values.size()); };
+  wrptr(unit, "OREX", "ha", "Exogenous components (condensed only)", numcvc, excmp.slice(1, std::max(numcvc, 1)),
+        dqinc5::texlst, list(dqinc5::exlst), status);
+  if (!status.failed()) {
+    wrptr(unit, "ORND", "ha", "Endogenous components (condensed only)", numcvc,
+          endcmp.slice(1, std::max(numcvc, 1)), dqinc5::tndlst, list(dqinc5::endlst), status);
+  }
+  if (!status.failed()) {
+    wrptr(unit, "SHCK", "ha", "Shocked components (condensed only)", numcvc, shcomp.slice(1, std::max(numcvc, 1)),
+          dqinc5::tshlst, list(dqinc5::shlst), status);
+  }
+  for (const std::string_view marker : {std::string_view("SHOC"), std::string_view("SHCI")}) {
+    if (status.failed() || (marker == "SHCI" && !accurate_run)) continue;
+    OutputRecord record;
+    record.text(marker);
+    if (record.write(unit, routine)) wr1r1b(unit, shocks, 1, dqinc5::tshock, status);
+  }
+  if (!status.failed()) {
+    const std::array<float, 1> harwell{zgpf1.harwell_u};
+    putrv(unit, "UVAL", harwell, 1, {1, 1}, "UMA28", status);
+  }
+  close_and_free(unit, "keep", status);
+  routine.trace();
+}
+
+}  // namespace multistep
+
+void zgwfsl(const PassContext& context, const StepState& step, const RunOptions& options,
+            const SimulationSetup& setup, Status& status) {
+  const Routine routine("ZGWFSL", status);
+  const QuietOpenings quiet;
+  const JobSettings settings{.ksint = zgpf1.ksint,
+                             .attempt = context.kattmp,
+                             .fractions = step.fractions,
+                             .lhsnz1 = options.use_ma48 && zgpf1.reuse_pivots ? first_step_pivot_entries() : 0,
+                             .use48 = options.use_ma48,
+                             .lhs_sizes = {static_cast<int>(zgmnz::mmnz), static_cast<int>(zgmnz::mmnz1),
+                                           static_cast<int>(zgmnz::mmnz2)}};
+  const std::string sbt_suffix = qvsuf("sbt", status);
+  const std::string axs_suffix = qvsuf("axs", status);
+  const std::string axt_suffix = qvsuf("axt", status);
+  if (routine.failed()) return;
+  for (int k = 1; k <= 3; ++k) {
+    if (!mslave::dokmstslbyslave[k]) continue;
+    const mslave::ServantFiles& files = mslave::slavefiles[k];
+    if (!zgslc1.open) return routine.internal_error("E-Expect SLCOP to be true");
+    copy_open_file(zgslc1.unit, files.slc, "E-Expect the SLC file to be open", routine);
+    if (!status.failed()) write_slave_set_file(files.set, status);
+    if (!status.failed()) write_slave_top_solution_file(files.swk, cplog1.accurate_run, status);
+    copy_for_servant(qvbas1::cmdfil, files.cmf, routine);
+    copy_open_file(zgun1.axsun, concat(files.xs, axs_suffix), "E-Expect the AXS file to be open", routine);
+    copy_open_file(zgun1.axtun, concat(files.xt, axt_suffix), "E-Expect the AXT file to be open", routine);
+    if (!status.failed()) write_slave_job_file(files.job, k, settings, status);
+    if (dqinc5::nsubto > 0) copy_for_servant(qvcfe(setup.names.swk, sbt_suffix), files.sbt, routine);
+    copy_open_file(zgun1.pwkun, files.pwk, "E-Expect the PWK file to be open", routine);
+    if (zglg1.iwk_open) copy_open_file(zgun1.iwkun, files.iwk, "E-Expect the IWK file to be open", routine);
+    if (zglg1.ens_open) copy_open_file(zgun1.ensun, files.en0, "E-Expect the ENS file to be open", routine);
+    if (zglg1.pns_open) copy_open_file(zgun1.pnsun, files.pns, "E-Expect the PNS file to be open", routine);
+    if (routine.failed()) return;
+  }
+}
+
+}  // namespace yarv

@@ -1,0 +1,84 @@
+// Starting the servant of a calculation: the same program, run again with "-servant", without a shell.
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zgdebg.h"
+#include "multistep/internal/servant_processes.h"
+#include "multistep/servants.h"
+
+namespace yarv {
+namespace {
+
+using namespace multistep;
+
+constexpr int kLooksForRunningFile = 101;
+constexpr std::string_view kRuntimeErrorRemark = "[Perhaps the servant program has had a run-time error.]";
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
+}  // namespace
+
+void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
+  const Routine routine("ZGSTSL", status);
+  if (kmstsl < 1 || kmstsl > 3) return routine.internal_error("E-Unexpected KMSTSL");
+  const std::optional<std::string> program = qvjobs::qvgetprogrampathname();
+  if (!program) return routine.internal_error("E-Expect relative name under Unix");
+
+  // The directory and every other word go to the servant as they are: no shell ever reads them.
+  std::vector<std::string> arguments{
+      *program, concat("-servant", qvaitc(kmstsl), "=", trimmed(mslave::slaveworkdir[kmstsl]))};
+  if (launch.automatic_accuracy) arguments.emplace_back("-aa");
+  if (launch.transpose) arguments.emplace_back("-tr");
+
+  if (zgdebg::debg(205)) {
+    routine.say(R"( [Before starting servant to do multi-step calculation %i ,\x\n   master started waiting %t.])",
+                kmstsl, qvtdc());
+  }
+  if (zgdebg::debg(240)) routine.say(" %t -- starting servant [ZGSTSL]", qvtdc());
+  if (routine.failed()) return;
+  // A servant stopped earlier in the run is gone before the next one starts in its directory.
+  end_process(mslave::slavepid[kmstsl], 10);
+  qvjobs::qvsleep(2000);
+  if (zgdebg::debg(202)) {
+    routine.say(R"( Command for starting servant doing multi-step %t %i is:\x\n  %t)", "calculation", kmstsl,
+                joined(arguments));
+  }
+  mslave::slavepid[kmstsl] = start_process(arguments);
+  if (mslave::slavepid[kmstsl] == 0) {
+    routine.say(R"( \%\% Did not launch servant to do multi-step calculation %i.)", kmstsl);
+    if (!routine.failed()) routine.fail("E-Unable to launch servant job");
+    return;
+  }
+  routine.say(" [Servant to do multi-step calculation %i started %t.]", kmstsl, qvtdc());
+  if (routine.failed()) return;
+
+  int retries = 0;
+  bool running = false;
+  for (;;) {
+    qvjobs::qvsleep(2000);
+    running = mslave::isslavejobrunning(kmstsl, status);
+    if (routine.failed()) return;
+    // A servant that has ended without its Running file will never create it.
+    if (running || process_ended(mslave::slavepid[kmstsl]) || ++retries >= kLooksForRunningFile) break;
+  }
+  if (!running) running = mslave::isslavejobrunning(kmstsl, status);
+  if (running) {
+    if (zgdebg::debg(205)) {
+      routine.say(
+          R"( [After starting servant to do multi-step calculation %i ,\x\n   master stopped waiting %t. (NumReTries=%i.)])",
+          kmstsl, qvtdc(), retries);
+    }
+    return routine.trace();
+  }
+  end_process(mslave::slavepid[kmstsl], 0);
+  routine.say(R"(\n \%\% Sorry. It seems that the %t %i\x\n    did not start running.\n    %t)",
+              "servant to do multi-step calculation", kmstsl, kRuntimeErrorRemark);
+  if (!routine.failed()) routine.fail("E-Servant did not start running");
+}
+
+}  // namespace yarv

@@ -1,0 +1,95 @@
+// The Slave Output file, by which a servant's results reach its master.
+#include <algorithm>
+
+#include "files/files.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zgbas1.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/servants.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view kUnit = "SLOUN ";
+
+Array<float>& updated_copy(int kmstsl) {
+  return kmstsl == 1 ? dqinc7::ucmemud5 : kmstsl == 2 ? dqinc7::ucmemud6 : dqinc7::ucmemud7;
+}
+
+std::string copy_name(int kmstsl) { return concat("UcmemUD", qvaitc(kmstsl + 4)); }
+
+// Calculation k's plane of the accumulated results, (component, column).
+std::span<float> results_of(int kmstsl) {
+  Array<float, 3>& mstsol = dqinc5::mstsol;
+  const std::int64_t plane = mstsol.extent(1) * mstsol.extent(2);
+  return mstsol.slice((kmstsl - 1) * plane + 1, plane);
+}
+
+MatrixSize declared_results() {
+  return {static_cast<int>(dqinc5::mstsol.extent(1)), static_cast<int>(dqinc5::mstsol.extent(2))};
+}
+
+}  // namespace
+
+void zgwslo(Status& status) {
+  const Routine routine("ZGWSLO", status);
+  const int k = mslave::thisslavekmstsl;
+  if (k < 1 || k > 3) return routine.internal_error("E-Unexpected ThisSlaveKMSTSL");
+  if (dqcomp::numcp > 0 && updated_copy(k).size() < dqinc7::ducmemudx) {
+    return routine.internal_error(concat("E-Expect ", copy_name(k), " to be allocated"));
+  }
+  const int unit = new_unit(kUnit, status);
+  if (routine.failed()) return;
+  if (!opflpn(unit, mslave::thisslaveoutputfile, "new", "header", status)) {
+    free_unit(unit, status);
+    if (!routine.failed()) routine.fail("E-Unable to open Slave Output file");
+    return;
+  }
+  putrm(unit, "MSTS", results_of(k), declared_results(), {dqinc5::tbcol, dqinc5::nsubto + 1},
+        "MSTSOL results from servant", status);
+  if (!status.failed()) {
+    const std::array<float, 3> ratios{zgbas1::maxresidrat1wholesim, zgbas1::maxresidrat2wholesim,
+                                      zgbas1::maxresidrat3wholesim};
+    putrv(unit, "MXRR", ratios, 1, {3, 1}, "MaxResidRatxWholeSim results (x=1,2,3) from servant", status);
+  }
+  if (!status.failed() && dqcomp::numcp > 0) {
+    putrv(unit, "UCMX", updated_copy(k).slice(1, dqinc7::ducmemudx), 1, {dqinc7::ducmemudx, 1},
+          concat(copy_name(k), " results from servant"), status);
+  }
+  close_and_free(unit, "keep", status);
+  routine.trace();
+}
+
+// The header sizes must be exactly those of this run's results: a file that does not fit is refused, never
+// taken in part.
+void zgrslo(int kmstsl, Status& status) {
+  const Routine routine("ZGRSLO", status);
+  if (kmstsl < 1 || kmstsl > 3) return routine.internal_error("E-Unexpected KMSTSL");
+  const int unit = new_unit(kUnit, status);
+  if (routine.failed()) return;
+  if (!opflpn(unit, mslave::slavefiles[kmstsl].output, "old", "header", status)) {
+    free_unit(unit, status);
+    if (!routine.failed()) routine.fail("E-Unable to open Slave Output file");
+    return;
+  }
+  getrmc(unit, "MSTS", results_of(kmstsl), declared_results(), {dqinc5::tbcol, dqinc5::nsubto + 1}, status);
+  std::array<float, 3> ratios{};
+  if (!status.failed()) getrmc(unit, "MXRR", ratios, {3, 1}, {3, 1}, status);
+  if (!status.failed()) {
+    zgbas1::maxresidrat1wholesim = std::max(zgbas1::maxresidrat1wholesim, ratios[0]);
+    zgbas1::maxresidrat2wholesim = std::max(zgbas1::maxresidrat2wholesim, ratios[1]);
+    zgbas1::maxresidrat3wholesim = std::max(zgbas1::maxresidrat3wholesim, ratios[2]);
+  }
+  if (!status.failed() && dqcomp::numcp > 0) {
+    Array<float>& copy = updated_copy(kmstsl);
+    if (copy.size() < dqinc7::ducmemudx) copy.allocate({std::int64_t{dqinc7::ducmemudx}}, status);
+    if (!status.failed()) {
+      getrmc(unit, "UCMX", copy.slice(1, dqinc7::ducmemudx), {dqinc7::ducmemudx, 1}, {dqinc7::ducmemudx, 1},
+             status);
+    }
+  }
+  close_and_free(unit, "keep", status);
+  routine.trace();
+}
+
+}  // namespace yarv

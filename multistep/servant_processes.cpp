@@ -1,0 +1,93 @@
+#include "multistep/internal/servant_processes.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace yarv::multistep {
+
+int start_process(std::span<const std::string> arguments) {
+  if (arguments.empty()) return 0;
+  std::vector<std::string> words(arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return 0;
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  // The servant starts with the default handling of signals, whatever its master has chosen for itself.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGINT);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t child = 0;
+  const int started = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return started == 0 ? static_cast<int>(child) : 0;
+}
+
+bool process_ended(int& pid) {
+  if (pid <= 0) return true;
+  int state = 0;
+  pid_t reaped = 0;
+  do {
+    reaped = waitpid(static_cast<pid_t>(pid), &state, WNOHANG);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped == 0) return false;
+  pid = 0;  // reaped now, or not a child of this process at all
+  return true;
+}
+
+long long process_cpu_ticks(int pid) {
+  if (pid <= 0) return -1;
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  // The fields after the program's name, which is in brackets: the state is the first, then utime is the 12th
+  // and stime the 13th.
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(name_end + 1));
+  std::string field;
+  long long ticks = 0;
+  for (int k = 1; k <= 13 && fields >> field; ++k) {
+    if (k >= 12) ticks += std::atoll(field.c_str());
+    if (k == 13) return ticks;
+  }
+  return -1;
+}
+
+void end_process(int& pid, int seconds) {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + std::chrono::seconds(seconds);
+  while (!process_ended(pid) && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(50));
+  if (pid <= 0) return;
+  kill(static_cast<pid_t>(pid), SIGKILL);
+  while (waitpid(static_cast<pid_t>(pid), nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pid = 0;
+}
+
+}  // namespace yarv::multistep

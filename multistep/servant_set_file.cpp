@@ -1,0 +1,120 @@
+// The Slave Set file, which gives a servant its master's sets: sizes, element names and subset mappings.
+#include <algorithm>
+#include <vector>
+
+#include "files/files.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zgtpei.h"
+#include "frame/common/zgtpsi.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/internal/servant_job_files.h"
+#include "multistep/servants.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::string_view kUnit = "SLSTUN";
+
+template <class T>
+std::span<const T> first_of(const Array<T>& values, std::int64_t count) {
+  return values.slice(1, std::max<std::int64_t>(count, 1));
+}
+
+}  // namespace
+
+namespace multistep {
+
+void write_slave_set_file(std::string_view name, Status& status) {
+  const Routine routine("WRSLSTF", status);
+  const int unit = new_unit(kUnit, status);
+  if (routine.failed()) return;
+  if (!opflpn(unit, name, "new", "header", status)) {
+    free_unit(unit, status);
+    if (!routine.failed()) routine.fail("E-Unable to open Slave Set file");
+    return;
+  }
+  const int numst = dqinc5::numst;
+  const int numss = dqinc5::numss;
+  const int numrd = dqinc1::numrd;
+  const int names = zgtpei.tpstel;
+  const int mappings = zgtpsi.nssmp;
+  putiv(unit, "SSZ ", first_of(dqinc5::ssz, numst), 1, {numst, 1}, "SSZ - set sizes", status);
+  if (!status.failed()) putiv(unit, "ELAD", first_of(dqinc5::elad, numst), 1, {numst, 1}, "ELAD", status);
+  if (!status.failed()) {
+    putcv(unit, "STEL", ConstTexts(dqinc3::stel.slice(1, std::max(names, 1))), 1, names, 12, "STEL", status);
+  }
+  if (!status.failed()) putiv(unit, "SSMP", first_of(dqinc6::ssmp, mappings), 1, {mappings, 1}, "SSMAP", status);
+  if (!status.failed()) putiv(unit, "SSIO", first_of(dqinc5::ssios, numss), 1, {numss, 1}, "SSIOS", status);
+  if (!status.failed()) {
+    putiv(unit, "SSMS", first_of(dqinc5::ssmpst, numss + 1), 1, {numss + 1, 1}, "SSMPST", status);
+  }
+  if (!status.failed()) {
+    putcv(unit, "RDTX", ConstTexts(dqinc1::rdtxor.slice(1, std::max(numrd, 1))), 1, numrd, 1, "RDTXOR", status);
+  }
+  if (!status.failed()) {
+    putcv(unit, "RDLN", ConstTexts(dqinc1::rdlnm.slice(1, std::max(numrd, 1))), 1, numrd, 70, "RDLNM", status);
+  }
+  close_and_free(unit, "keep", status);
+  routine.trace();
+}
+
+}  // namespace multistep
+
+void zgrssl(Status& status) {
+  const Routine routine("ZGRSSL", status);
+  const int unit = new_unit(kUnit, status);
+  if (routine.failed()) return;
+  if (!opflpn(unit, mslave::thisslavesetinfofile, "old", "header", status)) {
+    free_unit(unit, status);
+    if (!routine.failed()) routine.fail("E-Unable to open Slave Set file");
+    return;
+  }
+  const auto done = [&] {
+    close_and_free(unit, "keep", status);
+    routine.trace();
+  };
+  const int numst = dqinc5::numst;
+  const int numss = dqinc5::numss;
+  const int numrd = dqinc1::numrd;
+  getimc(unit, "SSZ ", dqinc5::ssz.slice(1, dqinc5::ssz.size()), {static_cast<int>(dqinc5::ssz.size()), 1},
+         {numst, 1}, status);
+  if (!status.failed()) {
+    getimc(unit, "ELAD", dqinc5::elad.slice(1, dqinc5::elad.size()), {static_cast<int>(dqinc5::elad.size()), 1},
+           {numst, 1}, status);
+  }
+  if (status.failed()) return done();
+
+  // The element names and the mappings come in the master's numbers, which the stores are made to hold.
+  const HeaderSizes names = hahmd7(unit, "STEL", {.expected_type = 'c'}, status);
+  if (status.failed()) return done();
+  if (names.sizes[1] != 12 && names.total > 0) return routine.fail("E-Unexpected length of STEL names"), done();
+  if (names.sizes[0] > dqinc3::mmel) dqinc3::allel("d", names.sizes[0], status);
+  if (status.failed()) return done();
+  zgtpei.tpstel = names.sizes[0];
+  if (names.sizes[0] > 0) {
+    getcvc(unit, "STEL", Texts(dqinc3::stel.slice(1, dqinc3::stel.size())), 1, names.sizes[0], 12, status);
+  }
+  if (status.failed()) return done();
+  const int mappings = hahmd1(unit, "SSMP", status);
+  if (status.failed()) return done();
+  zgtpsi.nssmp = mappings;
+  dqinc6::allssm("d", std::max(mappings, 1), status);
+  if (!status.failed() && mappings > 0) {
+    getimc(unit, "SSMP", dqinc6::ssmp.slice(1, dqinc6::ssmp.size()), {static_cast<int>(dqinc6::ssmp.size()), 1},
+           {mappings, 1}, status);
+  }
+  if (!status.failed() && numss > 0) {
+    getimc(unit, "SSIO", dqinc5::ssios.slice(1, dqinc5::ssios.size()),
+           {static_cast<int>(dqinc5::ssios.size()), 1}, {numss, 1}, status);
+  }
+  if (!status.failed()) {
+    getimc(unit, "SSMS", dqinc5::ssmpst.slice(1, dqinc5::ssmpst.size()),
+           {static_cast<int>(dqinc5::ssmpst.size()), 1}, {numss + 1, 1}, status);
+  }
+  if (!status.failed() && numrd > 0) {
+    getcvc(unit, "RDTX", Texts(dqinc1::rdtxor.slice(1, dqinc1::rdtxor.size())), 1, numrd, 1, status);
+  }
+  done();
+}
+
+}  // namespace yarv

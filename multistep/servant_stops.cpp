@@ -1,0 +1,240 @@
+// Master and servants watching each other: the stop files, the wait for the servants, and their LOG files.
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "files/files.h"
+#include "frame/common/cplog4.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zgpf1.h"
+#include "multistep/internal/one_line_files.h"
+#include "multistep/internal/servant_processes.h"
+#include "multistep/servants.h"
+
+namespace yarv {
+namespace {
+
+using namespace multistep;
+
+constexpr std::string_view kRuntimeErrorRemark = "[Perhaps the servant program has had a run-time error.]";
+constexpr std::string_view kOutOfRange = "outrange";
+constexpr std::string_view kFatal = "fatal";
+
+// A servant that has neither written to its LOG file nor used the processor for this long is taken to hang.
+constexpr int kDefaultSilenceLimit = 1800;
+
+const mslave::ServantFiles& files_of(int k) { return mslave::slavefiles.at(static_cast<std::size_t>(k)); }
+
+int silence_limit() {
+  const std::string given = qvgetenv("YARV_SERVANT_SILENCE_LIMIT");
+  if (given.empty() || given.size() > 6 || given.find_first_not_of("0123456789") != std::string::npos) {
+    return kDefaultSilenceLimit;
+  }
+  return std::max(1, std::stoi(given));
+}
+
+// What changes while a servant works: its LOG file, and the processor time it has used.
+struct Progress {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type written{};
+  long long cpu_ticks = -1;
+  bool operator==(const Progress&) const = default;
+};
+
+Progress progress_of(int k) {
+  std::error_code error;
+  const std::string name(trimmed(files_of(k).log));
+  Progress state;
+  state.size = std::filesystem::file_size(name, error);
+  if (error) state.size = 0;
+  state.written = std::filesystem::last_write_time(name, error);
+  state.cpu_ticks = process_cpu_ticks(mslave::slavepid[k]);
+  return state;
+}
+
+// A servant's process that has ended without its Finished file (looked for again, since it may have been
+// written at the last moment).
+bool ended_abnormally(int k) {
+  if (!mslave::masterusesqvisjobdone || !process_ended(mslave::slavepid[k])) return false;
+  return !qvflexst(files_of(k).finished) && !qvflexst(files_of(k).masterstop);
+}
+
+void report_abnormal_end(int k, const Routine& routine) {
+  Status own;
+  zgaslf(k, own);
+  mslave::doingkmstslbyslave[k] = false;
+  routine.say(R"(\n \%\% Sorry, it seems that the servant running %t %i\x\n   %t abnormally.  %t)",
+              "multi-step calculation", k, "has terminated", kRuntimeErrorRemark);
+  if (!routine.failed()) routine.internal_error("E-Servant job has terminated abnormally");
+}
+
+void tell_working_servants_to_stop(const Routine& routine) {
+  for (int j = 1; j <= 3; ++j) {
+    if (!mslave::doingkmstslbyslave[j]) continue;
+    routine.say("Master telling servant %i to stop ASAP", j);
+    zgcssf(j, routine.status());
+  }
+}
+
+}  // namespace
+
+void zgmsse(MasterJump& jump, RangeFlags& range, Status& status) {
+  const Routine routine("ZGMSSE", status);
+  if (!mslave::ismaster) return routine.internal_error("E-Non-master should not call this routine");
+  bool fatal = false;
+  for (int i = 1; i <= 3; ++i) {
+    if (!mslave::doingkmstslbyslave[i]) continue;
+    if (!qvflexst(files_of(i).masterstop)) {
+      if (ended_abnormally(i)) return report_abnormal_end(i, routine);
+      continue;
+    }
+    jump.wanted = true;
+    const std::optional<std::string> line = read_one_line_file(files_of(i).masterstop, "MSTPUN", 70, status);
+    if (routine.failed()) return;
+    if (!line) return routine.internal_error("E-Unable to open Master Stop file");
+    const std::string word(trimmed(*line));
+    if (word == kOutOfRange) {
+      routine.say(R"(\n \%\% Servant running KMSTSL=%i has encountered \n%t)", i,
+                  "     Coefficient out of range, so must stop.");
+      if (!fatal) jump.reason = word;
+    } else if (word.starts_with('E')) {
+      routine.say(R"(\n \%\% Servant running KMSTSL=%i has had fatal error\n%t\n)", i, "    so must stop.");
+      jump.reason = kFatal;
+      fatal = true;
+    } else {
+      return routine.internal_error(concat("E-Unexpected word in stop file: ", word));
+    }
+    if (routine.failed()) return;
+    zgaslf(i, status);
+    if (routine.failed()) return;
+    mslave::doingkmstslbyslave[i] = false;
+    tell_working_servants_to_stop(routine);
+    if (routine.failed()) return;
+  }
+  if (fatal) return routine.fail("E-Stopping because a servant has stopped with fatal error");
+  if (!jump.wanted) return;
+  if (jump.reason != kOutOfRange) return routine.internal_error(concat("E-Unexpected StopReason:", jump.reason));
+  if (!cplog4.automatic_accuracy) return routine.internal_error("E-Expect AUTAC0 true here");
+  range.contsi = false;
+  range.in_range = false;
+  jump.masterjumpsto = jump_to_end_of_step;
+}
+
+void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& status) {
+  const Routine routine("ZGMWSF", status);
+  const int limit = silence_limit();
+  for (int b = 1; b <= zgpf1.nmstsl && b <= 3; ++b) {
+    if (!mslave::doingkmstslbyslave[b]) continue;
+    int retries = 0;
+    bool first_look = true;
+    ClockReading started{};
+    Progress last_progress = progress_of(b);
+    auto last_change = std::chrono::steady_clock::now();
+    for (;;) {
+      MasterJump own;
+      zgmsse(own, range, status);
+      if (routine.failed()) return;
+      if (own.wanted) {
+        jump.wanted = true;
+        jump.reason = own.reason;
+        jump.masterjumpsto = own.masterjumpsto;
+      }
+      // A stop clears the mark and appends the LOG itself.
+      if (!mslave::doingkmstslbyslave[b] || mslave::qvisslavejobfinished(b, status)) break;
+      if (first_look) {
+        routine.say(R"( [Waiting for multi-step calculation %i to finish.]\x [Started waiting %t ])", b, qvtdc());
+        if (routine.failed()) return;
+        if (report_elapsed) started = qvielaps();
+      }
+      if (ended_abnormally(b)) return report_abnormal_end(b, routine);
+      if (!mslave::isslavejobrunning(b, status) && ++retries > 10) {
+        Status own_status;
+        zgaslf(b, own_status);
+        mslave::doingkmstslbyslave[b] = false;
+        routine.say(R"(\n \%\% Sorry, it seems that the servant to run KMSTSL=%i %t\x\n    actually run.  %t)", b,
+                    "did not", kRuntimeErrorRemark);
+        if (!routine.failed()) routine.internal_error("E-Servant job did not actually run");
+        return;
+      }
+      // A servant that neither ends nor makes progress any more hangs: the run must not wait for ever.
+      const Progress now = progress_of(b);
+      const auto clock = std::chrono::steady_clock::now();
+      if (!(now == last_progress)) {
+        last_progress = now;
+        last_change = clock;
+      } else if (clock - last_change > std::chrono::seconds(limit)) {
+        Status own_status;
+        zgaslf(b, own_status);
+        mslave::doingkmstslbyslave[b] = false;
+        routine.say(R"(\n \%\% Sorry, the servant running %t %i has done nothing\x\n   for %i seconds.  %t)",
+                    "multi-step calculation", b, limit, "[It seems to hang, so this run stops.]");
+        if (!routine.failed()) routine.fail("E-Servant job does not respond");
+        return;
+      }
+      qvjobs::qvsleep(1000);
+      first_look = false;
+    }
+    if (!mslave::doingkmstslbyslave[b]) continue;
+    mslave::doingkmstslbyslave[b] = false;
+    if (first_look) {
+      routine.say(" [Servant doing multi-step calculation %i has already %t.]", b, "finished");
+    } else {
+      routine.say(" [Waiting finished %t ]", qvtdc());
+      if (report_elapsed && !routine.failed()) qvrelaps({" Elapsed time for this wait is:"}, started, status);
+    }
+    if (routine.failed()) return;
+    // The servant ends right after it has written its Finished file.
+    end_process(mslave::slavepid[b], 30);
+    zgaslf(b, status);
+    if (routine.failed()) return;
+  }
+}
+
+bool zgslst(Status& status) {
+  const Routine routine("ZGSLST", status);
+  if (!mslave::isslave) {
+    routine.internal_error("E-Non-servant should not call this routine");
+    return false;
+  }
+  if (!qvflexst(mslave::thisslavestopfile)) return false;
+  qvd1fl(mslave::thisslavestopfile, false, status);
+  if (routine.failed()) return true;
+  routine.say(" [Servant running KMSTSL=%i has been told to stop by %t", mslave::thisslavekmstsl,
+              "the master program.]");
+  routine.trace();
+  return true;
+}
+
+void zgcssf(int kmstsl, Status& status) {
+  write_one_line_file(files_of(kmstsl).slavestop, "SLAVSF", "slave-stop", status);
+}
+
+void zgcmsf(std::string_view reason, Status& status) {
+  std::string line;
+  if (reason == kFatal) {
+    line = std::string(status.text());
+  } else if (reason == kOutOfRange) {
+    line = kOutOfRange;
+  } else {
+    if (!status.failed()) Routine("ZGCMSF", status).internal_error(concat("E-Unexpected StopReason: ", reason));
+    return;
+  }
+  publish_one_line_file(mslave::thisslavemasterstopfile, "MASTSF", line, status);
+}
+
+void zgaslf(int kmstsl, Status& status) {
+  const Routine routine("ZGASLF", status);
+  if (!mslave::ismaster) return routine.internal_error("E-Non-master should not call this routine");
+  const ModeAndUnit log = qvlog();
+  if (log.mode == 'n') return;
+  routine.say("Appending servant log from KMSTSL=%i to master log file", kmstsl);
+  routine.say(R"(\n &&& SERVANT LOG && Begin servant log file for %t %i.\n)", "multi-step calculation number",
+              kmstsl);
+  if (routine.failed()) return;
+  if (qvflexst(files_of(kmstsl).log)) qvaptf(log.unit, files_of(kmstsl).log, status);
+  if (routine.failed()) return;
+  routine.say(R"(\n &&& SERVANT LOG && End of servant log file for %t %i.\n)", "multi-step calculation number",
+              kmstsl);
+}
+
+}  // namespace yarv

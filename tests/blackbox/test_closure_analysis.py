@@ -1,0 +1,78 @@
+"""Runs that describe a closure instead of simulating: the Solution and SLC files they leave, and the marked
+differences between a policy closure and its base."""
+
+import unittest
+
+from example_run import ExampleRun
+from header_array import read_file
+
+
+def shocks_by_component(solution):
+    """{(variable, component from 1): shock} from the closure headers of a Solution file."""
+    headers = read_file(solution)
+    names = [name.strip() for name in headers["VARS"].values]
+    sizes = list(headers["VNCP"].values)
+    counts = list(headers["SHCK"].values)
+    listed = iter(headers["SHCL"].values)
+    values = iter(headers["SHOC"].values)
+    shocks = {}
+    for name, size, count in zip(names, sizes, counts):
+        components = range(1, size + 1) if count == size else [next(listed) for _ in range(count)]
+        for component in components:
+            shocks[(name, component)] = next(values)
+    return shocks
+
+
+class ClosureAnalysis(unittest.TestCase):
+    def command_file(self, example, name, simulation, *statements):
+        text = (example.directory / "tariff_cut.cmf").read_text()
+        text = text.replace("steps = 2 4 6 ;", f"steps = 2 4 6 ;\nsimulation = {simulation} ;")
+        (example.directory / name).write_text(text + "".join(f"{s}\n" for s in statements))
+
+    def test_a_closure_run_ends_with_zero_results_on_files_that_are_kept(self):
+        example = ExampleRun(self)
+        self.command_file(example, "base.cmf", "analyse-closure", "shock aoreg = uniform 1 ;")
+        result = example.run("base.cmf")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn('%% Have now completed the "simulation = analyse-closure ;" case.', result.stdout)
+        self.assertIn("(E-Solution contains closure and zero endogenous values)", result.stdout)
+        self.assertTrue((example.directory / "base.slc").exists())
+        headers = read_file(example.directory / "base.sl4")
+        self.assertEqual(headers["ANCL"].values, ["y"])
+        retained = sum(headers["CMND"].values)
+        self.assertEqual(list(headers["CUMS"].values), [0.0] * retained)
+        self.assertNotIn("VCTP", headers)  # nothing of the results that a simulation writes at its end
+        self.assertEqual(shocks_by_component(example.directory / "base.sl4")[("aoreg", 1)], 1.0)
+
+    def test_a_policy_closure_shows_its_differences_from_the_base_as_marker_shocks(self):
+        example = ExampleRun(self)
+        self.command_file(example, "base.cmf", "analyse-closure", "shock aoreg = uniform 1 ;")
+        self.assertEqual(example.run("base.cmf").returncode, 1)
+        self.command_file(example, "policy.cmf", "policy-closure-analyse", "base analyse-closure file = base ;",
+                          "swap pop = y ;", 'shock y("region1") = 3 ;')
+        result = example.run("policy.cmf")
+        self.assertIn('%% Have now completed the "simulation = policy-closure-analyse ;" case.', result.stdout)
+        self.assertEqual(result.returncode, 1)
+        shocks = shocks_by_component(example.directory / "policy.sl4")
+        tariff = [value for (name, _), value in shocks.items() if name == "t_import_src"]
+        self.assertEqual(tariff, [333.0])  # shocked in both
+        self.assertEqual(shocks[("y", 1)], 222.0)  # shocked, endogenous in the base
+        self.assertEqual(shocks[("y", 2)], 111.0)  # exogenous, endogenous in the base
+        self.assertEqual(shocks[("aoreg", 1)], 1.0)  # exogenous, with the base's shock
+        self.assertFalse(any(name == "pop" for name, _ in shocks))  # endogenous now
+        self.assertEqual(len(shocks), 3 + len([k for k in shocks if k[0] == "aoreg"]))
+
+    def test_a_policy_closure_needs_its_base_file(self):
+        example = ExampleRun(self)
+        self.command_file(example, "policy.cmf", "policy-closure-analyse")
+        result = example.run("policy.cmf")
+        self.assertIn('Expect statement of the form "base analyse-closure file = * ;"', result.stdout)
+        self.assertIn("(E-Base analyse-closure file not specified)", result.stdout)
+        self.command_file(example, "policy.cmf", "policy-closure-analyse", "base analyse-closure file = none ;")
+        result = example.run("policy.cmf")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("UNABLE TO OPEN EXISTING FILE 'none.sl4'", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

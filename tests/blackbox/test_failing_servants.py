@@ -1,0 +1,75 @@
+"""A servant that dies, hangs or finds its directory taken ends its master's run, and leaves nothing behind."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+from pathlib import Path
+
+from database_files import BUILD_DIRECTORY
+from example_run import ExampleRun
+from servant_runs import children_of, processes_in, with_servants
+
+
+class FailingServants(unittest.TestCase):
+    def start_master(self, example, environment=None):
+        # The servant's calculation takes long enough to be caught in the middle of it.
+        with_servants(example, 1, 1, steps="2 4 60")
+        # The output goes to a file, which never fills up as a pipe would while the master waits.
+        self.output = self.enterContext(open(example.directory / "terminal.txt", "w+"))
+        master = subprocess.Popen([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf"], cwd=example.directory,
+                                  stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT,
+                                  env={**os.environ, **(environment or {})})
+        self.addCleanup(master.wait)
+        self.addCleanup(master.kill)
+        running = example.directory / "tariff_cut-ms3" / "servant-running.ms0"
+        deadline = time.monotonic() + 60
+        while not running.exists() and time.monotonic() < deadline and master.poll() is None:
+            time.sleep(0.01)
+        servants = children_of(master.pid)
+        self.assertEqual(len(servants), 1, "the servant did not start")
+        return master, servants[0]
+
+    def finish(self, example, master, servant):
+        master.wait(timeout=120)
+        self.output.seek(0)
+        output = self.output.read()
+        self.assertNotEqual(master.returncode, 0)
+        self.assertIn("(The program terminated with an error.)", output)
+        self.assertFalse(Path(f"/proc/{servant}").exists(), "the servant is still there")
+        self.assertEqual(processes_in(example.directory), [])
+        self.assertFalse((example.directory / "tariff_cut-ms3").exists())
+        self.assertFalse((example.directory / "tariff_cut.sl4").exists())
+        return output
+
+    def test_a_servant_killed_in_its_job_ends_the_run(self):
+        example = ExampleRun(self, "medium")
+        master, servant = self.start_master(example)
+        os.kill(servant, signal.SIGKILL)
+        output = self.finish(example, master, servant)
+        self.assertIn("Sorry, it seems that the servant running multi-step calculation 3", output)
+        self.assertIn("E-Servant job has terminated abnormally", output)
+
+    def test_a_servant_that_hangs_ends_the_run(self):
+        example = ExampleRun(self, "medium")
+        master, servant = self.start_master(example, {"YARV_SERVANT_SILENCE_LIMIT": "3"})
+        os.kill(servant, signal.SIGSTOP)
+        output = self.finish(example, master, servant)
+        self.assertIn("has done nothing", output)
+        self.assertIn("E-Servant job does not respond", output)
+
+    def test_a_servant_directory_that_exists_already_is_left_alone(self):
+        example = ExampleRun(self, "tiny")
+        with_servants(example, 1, 1)
+        left = example.directory / "tariff_cut-ms3"
+        left.mkdir()
+        (left / "kept").write_text("from an earlier run")
+        result = example.run("tariff_cut.cmf")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("E-Unable to create servant directory", result.stdout)
+        self.assertEqual((left / "kept").read_text(), "from an earlier run")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,82 @@
+"""The tariff-cut example with servants gives the results of the same run without them."""
+
+import subprocess
+import unittest
+
+from database_files import BUILD_DIRECTORY
+from example_run import ExampleRun
+from servant_runs import on_one_core, values, with_servants
+
+
+class ServantResults(unittest.TestCase):
+    # A servant starts its calculation with the pivots of the first step; -likeserv1 and -likeserv2 make a run
+    # without servants do the same, so that both reach the very same numbers.
+    CASES = [
+        # servants, database, subintervals, on one core, steps, automatic accuracy
+        (1, "tiny", 1, True, "2 4 6", False),
+        (2, "small", 2, False, "2 4 6", False),
+        (1, "small", 2, False, "2 4 6", False),
+        (2, "tiny", 1, False, "2 4", False),  # one servant is enough for two calculations
+        (1, "tiny", 2, False, "2 4 6", True),  # the first subinterval is redone, with new servants
+    ]
+
+    def start(self, example, options, one_core):
+        # The output goes to a file, which never fills up as a pipe would while the master waits.
+        output = self.enterContext(open(example.directory / "terminal.txt", "w+"))
+        run = subprocess.Popen([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf", *options], cwd=example.directory,
+                               stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
+                               preexec_fn=on_one_core if one_core else None)
+        self.addCleanup(run.wait)
+        self.addCleanup(run.kill)
+        return run, output
+
+    def test_servants_give_the_results_of_a_run_without_them(self):
+        # All runs at once: a master spends most of its time waiting for its servants.
+        started = []
+        for servants, size, subintervals, one_core, steps, automatic in self.CASES:
+            examples = {"master": ExampleRun(self, size), "alone": ExampleRun(self, size)}
+            statements = "automatic accuracy = yes ;\n" if automatic else ""
+            with_servants(examples["master"], servants, subintervals, steps, statements)
+            with_servants(examples["alone"], 0, subintervals, steps, statements)
+            calculations = len(steps.split())
+            servants = min(servants, calculations - 1)
+            # A rejection of the first subinterval, forced from the command line.
+            options = ["-aaflsi=1"] if automatic else []
+            runs = {"master": self.start(examples["master"], options, one_core),
+                    "alone": self.start(examples["alone"], [*options, f"-likeserv{servants}"], one_core)}
+            if automatic:
+                subintervals += 2  # the rejected attempt, and the shorter subintervals that follow
+            started.append(((servants, size, subintervals, one_core, calculations), examples, runs))
+        for (servants, size, subintervals, one_core, calculations), examples, runs in started:
+            with self.subTest(servants=servants, size=size, subintervals=subintervals, one_core=one_core,
+                              calculations=calculations):
+                outputs = {}
+                for name, (run, output) in runs.items():
+                    run.wait(timeout=300)
+                    output.seek(0)
+                    outputs[name] = output.read()
+                    self.assertEqual(run.returncode, 0, outputs[name][-3000:])
+                output = outputs["master"]
+                example = examples["master"]
+                done_by_servants = list(range(calculations - servants + 1, calculations + 1))
+                if calculations == 2:
+                    self.assertIn("[Will only use one servant since only doing 2 multi-step calculations.]", output)
+                for k in done_by_servants:
+                    self.assertEqual(output.count(f"[Servant to do multi-step calculation {k} started"), subintervals)
+                self.assertNotIn("[Servant to do multi-step calculation 1 started", output)
+                log = (example.directory / "tariff_cut.log").read_text()
+                self.assertEqual(log.count("&&& SERVANT LOG && Begin servant log file"),
+                                 subintervals * len(done_by_servants))
+                if subintervals > 1:
+                    self.assertIn("Is a servant, only doing subinterval number 2.", log)
+                for result in ["tariff_cut.sl4", "tariff_cut-updated.har"]:
+                    with_them = values(example.directory / result)
+                    without = values(examples["alone"].directory / result)
+                    self.assertEqual(with_them.keys(), without.keys())
+                    for name in with_them:
+                        self.assertEqual(with_them[name], without[name], f"{result} {name}")
+                self.assertFalse([p for p in example.directory.iterdir() if "-ms" in p.name and p.is_dir()])
+
+
+if __name__ == "__main__":
+    unittest.main()

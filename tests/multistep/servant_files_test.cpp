@@ -1,0 +1,273 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "files/files.h"
+#include "frame/common/cplog4.h"
+#include "frame/common/mslave.h"
+#include "frame/common/psimmod1.h"
+#include "frame/common/zgbas1.h"
+#include "multistep/internal/servant_job_files.h"
+#include "multistep/internal/servant_processes.h"
+#include "multistep/internal/one_line_files.h"
+#include "multistep/multistep.h"
+#include "tests/multistep/results_fixture.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ServantFiles : public RunTest {};
+
+TEST_F(ServantFiles, NameTheDirectoriesAfterTheSolutionFileAlone) {
+  struct Case {
+    std::string solution;
+    std::string directory;
+  };
+  const std::vector<Case> cases{
+      {"tariff_cut.sl4", "tariff_cut-ms"},
+      {"runs/today/tariff_cut.sl4", "tariff_cut-ms"},  // the directory part is dropped
+      {"tariff cut.sl4", "tariff@cut-ms"},             // one word, whatever the name
+      {"results", "res-ms"},                           // no suffix: the last four characters go all the same
+  };
+  for (const Case& c : cases) {
+    mslave::masterslavefilenames(c.solution, status);
+    ASSERT_FALSE(status.failed()) << c.solution;
+    for (int k = 1; k <= 3; ++k) {
+      const std::string directory = c.directory + std::to_string(k);
+      EXPECT_EQ(mslave::slaveworkdir[k], directory) << c.solution;
+      EXPECT_EQ(fs::path(mslave::slavefiles[k].running).filename(), "servant-running.ms0");
+      EXPECT_EQ(fs::path(mslave::slavefiles[k].output).parent_path().filename(), directory);
+      EXPECT_EQ(fs::path(mslave::slavefiles[k].swk).filename().string().rfind("servant-output.", 0), 0u);
+    }
+  }
+}
+
+TEST_F(ServantFiles, AServantDirectoryIsCreatedOnlyWhenItDoesNotExistAndRemovedOnlyWhenCreated) {
+  mslave::ismaster = true;
+  mslave::masterslavefilenames("run.sl4", status);
+  fs::create_directory("run-ms2");
+  std::ofstream("run-ms2/kept") << "earlier";
+  mslave::makeslaveworkdir(3, status);
+  ASSERT_FALSE(status.failed());
+  mslave::makeslaveworkdir(2, status);
+  EXPECT_EQ(status.text(), "E-Unable to create servant directory");
+  status.clear();
+  std::ofstream("run-ms3/servant-log.ms0") << "log";
+  mslave::endslavejobs(status);
+  EXPECT_FALSE(status.failed());
+  EXPECT_FALSE(fs::exists("run-ms3"));
+  EXPECT_EQ(file_text("run-ms2/kept"), "earlier");
+}
+
+TEST_F(ServantFiles, TheFinishedFileKeepsTheErrorOfAFailingServant) {
+  mslave::isslave = true;
+  mslave::thisslavefinishedfile = "absent/servant-finished.ms0";
+  status = "E-Earlier trouble";
+  mslave::writeslavefinishedfile(status);
+  EXPECT_EQ(status.text(), "E-Earlier trouble");
+  status.clear();
+  mslave::writeslavefinishedfile(status);
+  EXPECT_EQ(status.text(), "E-Could not open Servant Finished file");
+  status.clear();
+  mslave::thisslavefinishedfile = "servant-finished.ms0";
+  mslave::writeslavefinishedfile(status);
+  EXPECT_FALSE(status.failed());
+  EXPECT_EQ(file_text("servant-finished.ms0"), "Finished\n");
+}
+
+TEST_F(ServantFiles, AStopFileIsReadOnlyOnceTheServantHasWrittenItWhole) {
+  multistep::publish_one_line_file("master-stop", "MASTSF", "outrange", status);
+  EXPECT_EQ(multistep::read_one_line_file("master-stop", "MSTPUN", 70, status), "outrange");
+  EXPECT_FALSE(fs::exists("master-stop.part"));
+  // A file that is there already is never replaced.
+  EXPECT_FALSE(multistep::publish_one_line_file("master-stop", "MASTSF", "E-Other", status));
+  EXPECT_EQ(multistep::read_one_line_file("master-stop", "MSTPUN", 70, status), "outrange");
+  EXPECT_FALSE(multistep::read_one_line_file("missing", "MSTPUN", 70, status));
+  EXPECT_FALSE(status.failed());
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// A master with one servant, for calculation 3, that is at work.
+class MasterWithServant : public ResultsTest {
+ protected:
+  MasterWithServant() {
+    mslave::ismaster = true;
+    mslave::masterslavefilenames("run.sl4", status);
+    mslave::makeslaveworkdir(3, status);
+    mslave::dokmstslbyslave[3] = mslave::doingkmstslbyslave[3] = true;
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  void servant_stops_with(std::string_view line) {
+    std::ofstream(mslave::slavefiles[3].masterstop) << line << "\n";
+  }
+};
+
+TEST_F(MasterWithServant, AStoppedServantEndsTheRunOrHasTheSubintervalRedone) {
+  struct Case {
+    std::string_view line;
+    bool automatic_accuracy;
+    std::string_view status;
+  };
+  const std::vector<Case> cases{
+      {"outrange", true, ""},
+      {"outrange", false, "E-Expect AUTAC0 true here"},
+      {"E-Could not read the data", true, "E-Stopping because a servant has stopped with fatal error"},
+      {"finished", true, "E-Unexpected word in stop file: finished"},
+  };
+  for (const Case& c : cases) {
+    servant_stops_with(c.line);
+    mslave::doingkmstslbyslave[3] = true;
+    cplog4.automatic_accuracy = c.automatic_accuracy;
+    MasterJump jump;
+    RangeFlags range;
+    status.clear();
+    zgmsse(jump, range, status);
+    EXPECT_EQ(status.text(), c.status) << c.line;
+    EXPECT_TRUE(jump.wanted) << c.line;
+    if (c.status.empty()) {
+      EXPECT_EQ(jump.masterjumpsto, jump_to_end_of_step);
+      EXPECT_FALSE(range.contsi);
+      EXPECT_FALSE(mslave::doingkmstslbyslave[3]);  // seen once, and no more
+    }
+    std::filesystem::remove(mslave::slavefiles[3].masterstop);
+  }
+}
+
+TEST_F(MasterWithServant, TakesOnlyAnOutputFileThatFitsTheJob) {
+  const auto write_output = [&](int components) {
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, mslave::slavefiles[3].output, "new", "header", status));
+    const std::vector<float> results(static_cast<std::size_t>(components * 2), 2.5f);
+    putrm(unit, "MSTS", results, {components, 2}, {components, 2}, "MSTSOL results from servant", status);
+    const std::vector<float> ratios{0.5f, 0.01f, 0.0f};
+    putrv(unit, "MXRR", ratios, 1, {3, 1}, "MaxResidRatxWholeSim results (x=1,2,3) from servant", status);
+    close_and_free(unit, "keep", status);
+    ASSERT_FALSE(status.failed()) << status.text();
+  };
+  zgbas1::maxresidrat1wholesim = 0.1f;
+  zgbas1::maxresidrat2wholesim = 0.2f;
+  write_output(kComponents + 1);
+  zgrslo(3, status);
+  EXPECT_TRUE(status.failed());
+  EXPECT_EQ(dqinc5::mstsol(1, 1, 3), 0.0f);
+
+  status.clear();
+  std::filesystem::remove(mslave::slavefiles[3].output);
+  write_output(kComponents);
+  zgrslo(3, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(dqinc5::mstsol(kComponents, 2, 3), 2.5f);
+  EXPECT_EQ(dqinc5::mstsol(1, 1, 2), 0.0f);  // calculation 2 is the master's own
+  // The largest residual ratios of master and servant are kept.
+  EXPECT_EQ(zgbas1::maxresidrat1wholesim, 0.5f);
+  EXPECT_EQ(zgbas1::maxresidrat2wholesim, 0.2f);
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+class SlaveJob : public ResultsTest {
+ protected:
+  SlaveJob() {
+    dqinc1::totrow = 3;
+    dqinc5::allmnr(4, status);
+    for (int i = 1; i <= 3; ++i) {
+      dqinc5::cumcol(i, 1) = static_cast<float>(i);
+      dqinc5::cumcol(i, 2) = static_cast<float>(10 * i);
+      dqinc5::mstsol(i, 1, 3) = static_cast<float>(100 * i);
+    }
+    mslave::thisslavejobfile = "servant-job.ms0";
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  void write(int kmstsl) {
+    const multistep::JobSettings settings{.ksint = 2, .attempt = 3, .fractions = {0.25, 0.5, 0.75}, .lhsnz1 = 77,
+                                          .use48 = true, .lhs_sizes = {10, 20, 30}};
+    std::filesystem::remove(mslave::thisslavejobfile);
+    multistep::write_slave_job_file(mslave::thisslavejobfile, kmstsl, settings, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+  }
+};
+
+TEST_F(SlaveJob, GivesTheServantItsSubintervalSettingsAndFirstStep) {
+  qvbas1::cmdfil = "master.cmf";
+  psimmod1::dopostsimpass1 = true;
+  write(3);
+  for (int i = 1; i <= 3; ++i) dqinc5::cumcol(i, 1) = 0.0f;
+  ServantJob job;
+  zgrjsl("psp1", job, status);
+  EXPECT_TRUE(job.dopostsimpass1);
+  EXPECT_EQ(mslave::thisslaveksint, 0);  // not read by this part
+  zgrjsl("cmffile", job, status);
+  EXPECT_EQ(mslave::mastercmffile, "master.cmf");
+  zgrjsl("rest", job, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(mslave::thisslaveksint, 2);
+  EXPECT_EQ(mslave::thisslaveksinta, 3);
+  EXPECT_EQ(job.fractions.done, 0.25);
+  EXPECT_EQ(job.fractions.length, 0.5);
+  EXPECT_EQ(job.fractions.end, 0.75);
+  EXPECT_EQ(job.lhs_sizes, (std::array<int, 3>{10, 20, 30}));
+  EXPECT_EQ(first_step_pivot_entries(), 77);
+  // Calculation 3's first step arrives where the servant's step solver looks for its own.
+  EXPECT_EQ(dqinc5::cumcol(2, 1), 200.0f);
+  zgrjsl("later", job, status);
+  EXPECT_EQ(status.text(), "E-Unexpected ACTION: later");
+}
+
+TEST_F(SlaveJob, RefusesAFlagThatIsNeitherOneNorZero) {
+  write(1);
+  // P2L2 is the file's last header: its value is the last word of the last record, before the record's length.
+  {
+    std::fstream file(mslave::thisslavejobfile, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(-8, std::ios::end);
+    std::int32_t value = -1;
+    file.read(reinterpret_cast<char*>(&value), 4);
+    ASSERT_EQ(value, 0);
+    const std::int32_t two = 2;
+    file.seekp(-8, std::ios::end);
+    file.write(reinterpret_cast<const char*>(&two), 4);
+  }
+  ServantJob job;
+  zgrjsl("rest", job, status);
+  EXPECT_EQ(status.text(), "E-Unexpected value for PIV2LH2Valid");
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST(ServantProcesses, TellTheProcessorTimeThatAProcessHasUsed) {
+  const long long before = multistep::process_cpu_ticks(static_cast<int>(getpid()));
+  ASSERT_GE(before, 0);
+  volatile double sink = 0.0;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) sink = sink + 1.0;
+  EXPECT_GT(multistep::process_cpu_ticks(static_cast<int>(getpid())), before);
+  EXPECT_EQ(multistep::process_cpu_ticks(0), -1);
+}
+
+}  // namespace
+}  // namespace yarv::test
