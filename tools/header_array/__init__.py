@@ -5,11 +5,12 @@
     headers["FLOW"][1, 2]            # zero-based indices
 
     headers = read_4b_solution(path)  # a Solution file of write type "4b", under the names of an "ha" one
+    headers = read_solution_file(path)  # a Solution file of either write type
 
 `python3 -m header_array FILE [HEADER...]` lists a file, of either write type.
 """
 
-from .four_byte import is_4b_file, read_4b_solution
+from .four_byte import is_4b_file, read_4b_solution, read_solution_file
 from .headers import Dimension, Matrix, RealArray, Strings, integers
 from .reader import decode, read_file
 from .records import FormatError
@@ -27,5 +28,6 @@ __all__ = [
     "is_4b_file",
     "read_4b_solution",
     "read_file",
+    "read_solution_file",
     "write_file",
 ]

@@ -13,7 +13,7 @@ subtotal (00sC, 00sL, 00sS), with the descriptions under STDS.
 from pathlib import Path
 
 from .headers import Matrix, Strings
-from .reader import decode
+from .reader import decode, read_file
 from .records import TAG, FormatError, Fields, join_records, split_records
 
 _DESCRIPTION_TYPES = {b"1C", b"2I", b"2R", b"RE", b"RL", b"02"}
@@ -154,16 +154,16 @@ def _cumulative(array):
 def _levels_block(array):
     columns = array.one(lambda fields: fields.int())
     retained = array.one(lambda fields: fields.int())
-    values, descriptions = [], []
+    values = []
     for column in range(1, columns + 1):
         _require(array.one(lambda fields: fields.ints(2)) == [0, column], f"STLV: column {column} is out of order")
-        descriptions.append(array.one(lambda fields: fields.text(DESCRIPTION_WIDTH)))
+        array.one(lambda fields: fields.text(DESCRIPTION_WIDTH))
         array.integers()  # the retained components, as in CMND and CMNL
         array.integers()
         column_values = array.reals()
         _require(len(column_values) == retained, f"STLV: column {column} has {len(column_values)} values")
         values += column_values
-    return [_reals("STLV", values, columns), Strings("STLV descriptions", descriptions, DESCRIPTION_WIDTH)]
+    return [_reals("STLV", values, columns)]
 
 
 def _model(array):
@@ -233,3 +233,7 @@ def read_4b_solution(path):
             headers[header.name] = header
     return headers
 
+
+def read_solution_file(path):
+    """The headers of a Solution file of either write type."""
+    return (read_4b_solution if is_4b_file(path) else read_file)(path)
