@@ -150,12 +150,12 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
     const int selected = xac.counts[static_cast<std::size_t>(b - 1)];
     int shocked = 0;
     int shocked_first = 0;
-    if (dqinc1::vcstat(vcno) == 'c') {
+    if (list_shocked && dqinc1::vcstat(vcno) == 'c') {
       ++condensed;
+      if (condensed > dqinc1::shcomp.size()) return routine.internal_error("E-NUMCVC problem");
       shocked = dqinc1::shcomp(condensed);
       shocked_first = shocked_before;
       if (shocked < components) shocked_before += shocked;
-      if (!list_shocked) shocked = 0;
     }
     if (selected <= 0 && shocked <= 0) {
       i += components;

@@ -13,7 +13,9 @@ class ShockedComponentsListed(unittest.TestCase):
                                 + "extrapolation accuracy file = yes ;\n" + statements)
         result = example.run(command_file.name)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
-        return (example.directory / "sim.xac").read_text().splitlines()
+        # Without the comment lines at the top, which tell when the file was written.
+        return [line for line in (example.directory / "sim.xac").read_text().splitlines()
+                if not line.startswith(" !")]
 
     def test_the_shock_is_listed_with_its_solutions_and_nothing_else_changes(self):
         plain = self.report("")
