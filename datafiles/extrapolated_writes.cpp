@@ -2,6 +2,7 @@
 // extrapolated component by component, judged, tested against its range and written to the next version of
 // its data file. Integer coefficients and mappings are copied from calculation 1.
 #include "datafiles/internal/extrapolation_walk.h"
+#include "datafiles/internal/logical_files.h"
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
@@ -25,6 +26,20 @@ struct WriteRecord {
   char inread = 'y';
   bool extrapolate = false;
   std::string long_name;
+  int flno = 0;            // the logical file it was read from; -1 the terminal
+  int readno = 0;          // its read statement
+  std::string layout;      // of a text output, unless the read statement gives one
+};
+
+// Where the values of one write record go.
+struct Destination {
+  int unit = 0;       // OUTU
+  char form = 'h';    // OFORM: 'h' Header Array, 't' text
+  bool psim = false;  // the record belongs to the data carried to the post-simulation job
+  bool psout = false; // ... which are written to the post-simulation EX89 file
+  bool pswr = false;  // ... and also to `unit`
+  // Whether the Header Array output `unit` takes the values.
+  bool to_unit() const { return !psim || (pswr && form == 'h'); }
 };
 
 WriteRecord read_record(Walk& walk, bool mapping) {
@@ -51,7 +66,7 @@ WriteRecord read_record(Walk& walk, bool mapping) {
     return {};
   }
   for (int j = 0; j < write.nind; ++j) write.sets[static_cast<std::size_t>(j)] = record.integer();
-  record.integer();  // the file the coefficient was read from
+  write.flno = record.integer();
   record.integer();
   record.character();
   write.header = record.text(4);
@@ -62,9 +77,9 @@ WriteRecord read_record(Walk& walk, bool mapping) {
   write.name = std::string(trimmed(record.text(15).substr(0, 12)));
   record.logical();
   write.inread = record.character();
-  record.text(3);
+  write.layout = record.text(3);
   record.character();
-  record.integer();
+  write.readno = record.integer();
   write.extrapolate = record.character() == 'y';
   record.text(80);
   if (record.failed(routine)) return {};
@@ -78,14 +93,29 @@ WriteRecord read_record(Walk& walk, bool mapping) {
     fixed.text(4);
     std::array<int, kMaxArguments> elements{};
     for (int j = 0; j < write.nind; ++j) elements[static_cast<std::size_t>(j)] = fixed.integer();
+    std::array<int, kMaxArguments> mapped{};
+    int mappings = 0;
     if (write.form == 'S') {
       for (int j = 0; j < write.nind; ++j) write.subsets[static_cast<std::size_t>(j)] = fixed.integer();
+      for (int j = 0; j < write.nind; ++j) mapped[static_cast<std::size_t>(j)] = fixed.integer();
+      mappings = fixed.integer();
+      // At most 60 of the mapping's entries follow; none is needed here.
     }
     if (fixed.failed(routine)) return {};
+    std::int64_t mapped_total = 0;
     for (int j = 0; j < write.nind; ++j) {
-      if (elements[static_cast<std::size_t>(j)] >= 1) write.single[static_cast<std::size_t>(j)] = elements[static_cast<std::size_t>(j)];
+      const auto k = static_cast<std::size_t>(j);
+      if (write.form == 'S' && elements[k] >= 1 && mapped[k] != 0) {
+        routine.internal_error("E-IEINT,NSSMAP error");
+        return {};
+      }
+      mapped_total += std::abs(static_cast<std::int64_t>(mapped[k]));
+      if (elements[k] >= 1) write.single[k] = elements[k];
     }
-    if (write.form == 'S') not_built("zgudex (writes over subsets)", routine.status());
+    if (write.form == 'S') {
+      tsteqi(mapped_total, mappings, "E 1 123", routine.status());
+      if (routine.failed()) return {};
+    }
   } else if (write.form != 's') {
     routine.internal_error("E-Unexpected ACTP");
   }
@@ -127,7 +157,24 @@ void tally(UpdateTallies& tallies, int code, int figures) {
   if (figures >= 0 && figures <= 20) ++tallies.by_figures[static_cast<std::size_t>(figures)];
 }
 
-void write_reals(Walk& walk, const WriteRecord& write, int csno, const Dimensions7& dims, std::int64_t nval) {
+// The long name of the read statement, or the one read with the values when that is blank.
+std::string read_long_name(const WriteRecord& write, std::string_view read) {
+  if (write.readno >= 1 && write.readno <= dqinc1::rdlnm.size()) {
+    const std::string_view statement = dqinc1::rdlnm(write.readno).view();
+    if (!trimmed(statement).empty()) return std::string(statement);
+  }
+  return std::string(read);
+}
+
+// The text outputs of updated data: those of the model's text data files and of the data read from the
+// terminal.
+void write_text_stand_in(Walk& walk) {
+  not_built(walk.wrfn == walk.extra_row() ? "zgudex (updated terminal data)" : "zgudex (text data files)",
+            walk.routine.status());
+}
+
+void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, int csno, const Dimensions7& dims,
+                 std::int64_t nval) {
   const Routine& routine = walk.routine;
   Status& status = routine.status();
   const int nsol = write.extrapolate ? walk.nmstsl : 1;
@@ -143,6 +190,8 @@ void write_reals(Walk& walk, const WriteRecord& write, int csno, const Dimension
     }
     long_name = read.long_name;
   }
+  // The values written to the updated formula-initial data file are tallied apart.
+  UpdateTallies& tallies = to.unit == walk.output_unit ? walk.file : walk.initial;
   if (walk.nmstsl > 1 && write.extrapolate) {
     for (std::int64_t i = 0; i < nval; ++i) {
       const double x3 = walk.nmstsl == 3 ? double{at(3, i)} : 0.0;
@@ -152,7 +201,7 @@ void write_reals(Walk& walk, const WriteRecord& write, int csno, const Dimension
         const auto [code, figures] = walk.extrapolation.judge(at(1, i), at(2, i), at(3, i), status);
         if (routine.failed()) return;
         tally(walk.all, code, figures);
-        tally(walk.file, code, figures);
+        tally(tallies, code, figures);
       }
       at(1, i) = static_cast<float>(x);
       const auto name = [&](Status&) { return concat(write.name, " component ", qvaitc(i + 1)); };
@@ -170,13 +219,21 @@ void write_reals(Walk& walk, const WriteRecord& write, int csno, const Dimension
     if (routine.failed()) return;
   }
   const bool echo = dqinc1::echo1 || walk.ksint == 1 || walk.last_subinterval();
-  const ArrayLabels labels = labels_of(write);
-  const std::string name = write.long_name.empty() || trimmed(write.long_name).empty() ? long_name : write.long_name;
-  put7re(walk.output_unit, write.header, result, ArrayBlock::whole(dims), &labels, name, echo, status);
+  if (to.form == 'h' || to.psout) {
+    const ArrayLabels labels = labels_of(write);
+    const std::string name = read_long_name(write, long_name);
+    if (to.form == 'h' && to.to_unit()) {
+      put7re(to.unit, write.header, result, ArrayBlock::whole(dims), &labels, name, echo, status);
+      if (routine.failed()) return;
+    }
+    if (to.psout) put7re(walk.postsim_unit, write.header, result, ArrayBlock::whole(dims), &labels, name, echo, status);
+    if (routine.failed()) return;
+  }
+  if (to.form == 't' && walk.fwrite) return write_text_stand_in(walk);
   routine.trace();
 }
 
-void copy_integers(Walk& walk, const WriteRecord& write, bool mapping, const Dimensions7& dims) {
+void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, bool mapping, const Dimensions7& dims) {
   const Routine& routine = walk.routine;
   Status& status = routine.status();
   if (write.nind > 2) return routine.internal_error("E-Unexpected NIND for integer");
@@ -191,6 +248,10 @@ void copy_integers(Walk& walk, const WriteRecord& write, bool mapping, const Dim
     if (routine.failed()) return;
     if (read.count != rows * columns) return routine.internal_error("E-Unexpected number of strings read");
     qvseha("on", status);
+    if (to.form == 't') {
+      if (walk.fwrite) write_text_stand_in(walk);
+      return;
+    }
     putcv(walk.output_unit, write.header, strings, 1, read.count, 12, read.long_name, status);
     return routine.trace();
   }
@@ -198,9 +259,40 @@ void copy_integers(Walk& walk, const WriteRecord& write, bool mapping, const Dim
   const std::string long_name = getisc(from, write.header, values, {{rows, columns}}, {rows, columns}, status);
   if (routine.failed()) return;
   qvseha("on", status);
-  putim(walk.output_unit, write.header, values, {rows, columns}, {rows, columns},
-        trimmed(write.long_name).empty() ? long_name : write.long_name, status);
+  if (to.form == 'h' || to.psout) {
+    const std::string name = read_long_name(write, long_name);
+    if (to.form == 'h' && to.to_unit()) {
+      putim(to.unit, write.header, values, {rows, columns}, {rows, columns}, name, status);
+      if (routine.failed()) return;
+    }
+    if (to.psout) putim(walk.postsim_unit, write.header, values, {rows, columns}, {rows, columns}, name, status);
+    if (routine.failed()) return;
+  }
+  if (to.form == 't' && walk.fwrite && !(to.psim && !to.pswr)) return write_text_stand_in(walk);
   routine.trace();
+}
+
+// The post-simulation flags of a record of the last subinterval before the post-simulation job.
+bool set_postsim_flags(const Walk& walk, const WriteRecord& write, Destination& to) {
+  const Routine& routine = walk.routine;
+  if (!walk.postsim() || walk.rdfn != walk.extra_row()) return true;
+  const int extra = walk.extra_row();
+  to.psim = true;
+  if (walk.wrfn <= dqinc5::numfl) {
+    if (walk.wrfn != write.flno) return routine.internal_error("E-Expect WRFN=FLNO here"), false;
+    if (write.inread == 'n') return routine.internal_error(R"(E-Expect INREAD="y" or "f" here)"), false;
+    to.psout = true;
+    to.pswr = dqinc5::fludst(walk.wrfn) == 'y';
+  } else if (walk.wrfn == extra && write.inread == 'y') {
+    if (write.flno != -1) return routine.internal_error("E-expect FLNO=-1 here"), false;
+    to.psout = true;
+    to.pswr = walk.settings.termup;
+  } else if (walk.wrfn == extra) {
+    if (write.inread != 'n') return routine.internal_error(R"(E-Expect INREAD="n" here)"), false;
+    to.psout = true;
+    to.pswr = walk.settings.ufidat;
+  }
+  return true;
 }
 
 }  // namespace
@@ -209,16 +301,27 @@ void write_coefficient(Walk& walk, bool mapping) {
   const Routine& routine = walk.routine;
   Status& status = routine.status();
   if (walk.wrfltp != 'h' && walk.wrfltp != 't') return routine.internal_error("E-Unexpected WRFLTP");
-  const WriteRecord write = read_record(walk, mapping);
+  WriteRecord write = read_record(walk, mapping);
   if (status.failed()) return;
-  // Values set by initial formulas are carried between subintervals; in the last one they go to the updated
-  // formula-initial data file, when it is asked for. Without an output open (a lone calculation, whose last
-  // pass wrote the data already) nothing is to be done.
-  if (write.inread == 'n' && walk.last_subinterval()) {
-    if (walk.settings.ufidat) not_built("zgudex (updated formula-initial data)", status);
-    return;
+  Destination to{.unit = walk.output_unit, .form = walk.wrfltp};
+  if (!set_postsim_flags(walk, write, to)) return;
+  if (walk.wrfltp == 'h' && trimmed(dqinc5::fludh1(walk.wrfn).view()).empty()) dqinc5::fludh1(walk.wrfn) = write.header;
+  // Values set by initial formulas go, in the last subinterval, to the updated formula-initial data file
+  // when it is asked for. Before it they go to the output of the data file, when one is open: a lone
+  // calculation, whose last pass wrote the data already, has none.
+  const bool initial = write.inread == 'n' && walk.last_subinterval();
+  if (initial ? !walk.settings.ufidat : walk.skipf) return;
+  if (to.form == 't' && walk.vers != logical_files::kUpdated) to.form = 'h';
+  if (walk.wrfn == walk.extra_row() && walk.vers == logical_files::kUpdated && write.inread == 'n') {
+    to.form = 'h';
+    to.unit = walk.initial_unit;
+    if (to.unit == 0) return routine.internal_error("E-suiun file not opened");
   }
-  if (walk.skipf) return;
+  if (write.inread == 'f') {
+    if (write.readno < 1 || write.readno > dqinc1::rdlnm.size()) return routine.internal_error("E-READNO out of range");
+    if (to.form == 'h') dqinc1::rdlnm(write.readno) = padded(write.long_name, 70);
+    if (to.form == 't') dqinc1::rdtxor(write.readno) = 'r';
+  }
   const Dimensions7 dims = extents_of(write, routine);
   if (routine.failed()) return;
   const std::int64_t nval = value_count(dims);
@@ -227,9 +330,9 @@ void write_coefficient(Walk& walk, bool mapping) {
   if (routine.failed()) return;
   if (csno == 0) return routine.internal_error(concat("E-Unknown coefficient ", FixedText<12>(write.name).view()));
   if (write.type == 'r') {
-    write_reals(walk, write, csno, dims, nval);
+    write_reals(walk, write, to, csno, dims, nval);
   } else if (write.type == 'i') {
-    copy_integers(walk, write, mapping, dims);
+    copy_integers(walk, write, to, mapping, dims);
   }
   if (routine.failed()) return;
   if (qvapw2(" The problem occurred while extrapolating",
