@@ -92,6 +92,50 @@ class UpdatedData : public ResultsTest {
     EXPECT_FALSE(status.failed()) << status.text();
   }
 
+  // One data file whose one write is of VALUE over the subset SUB of REG, whose one element is r2: the
+  // record of that form, and the record of its element, subset and mapping numbers.
+  void write_subset_section(const std::vector<int>& fixed) {
+    dqinc5::allst("d", 2, status);
+    dqinc5::numst = 2;
+    dqinc5::stnm(1) = "REG";
+    dqinc5::ssz(1) = 2;
+    dqinc5::elad(1) = 1;
+    dqinc5::stnm(2) = "SUB";
+    dqinc5::ssz(2) = 1;
+    dqinc5::elad(2) = 2;
+    for (int set = 1; set <= 2; ++set) dqinc5::stelst(set) = 'k';
+    for (int k = 1; k <= 3; ++k) {
+      const int unit = new_unit("CALC", status);
+      opflpn(unit, dqinc5::afn(kData, k + 4).str(), "new", "header", status);
+      const std::vector<float> values{static_cast<float>(3.0 + 8.0 / (dqinc5::mstsl(k) * dqinc5::mstsl(k)))};
+      put7r(unit, "VAL1", values, ArrayBlock::whole({1, 1, 1, 1, 1, 1, 1}), "values", false, status);
+      close_and_free(unit, "keep", status);
+    }
+    const int final_version = new_unit("FINAL", status);
+    opflpn(final_version, dqinc5::afn(kData, 2).str(), "new", "header", status);
+    close_and_free(final_version, "keep", status);
+    zgun1.axsun = new_unit("AXSUN", status);
+    opflpn(zgun1.axsun, "sim.axs", "new", "unformatted", status);
+    const Routine routine("TEST", status);
+    const auto key = [&](std::string_view kind) { return OutputRecord::tagged().text(kind, 2); };
+    const auto write = [&](const OutputRecord& record) { EXPECT_TRUE(record.write(zgun1.axsun, routine)); };
+    write(OutputRecord().text("BUDX"));
+    write(key("sf").integer(kData).integer(kData).text("h"));
+    write(key("wr"));
+    write(OutputRecord::tagged().text("S").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
+              .text("VAL1").text("    ").integer(0).text("r").logical(false).text("VALUE", 15).logical(false)
+              .text("y").text("row").text(" ").integer(1).text("y").text("", 80));
+    write(OutputRecord::tagged());
+    OutputRecord fields = OutputRecord::tagged();
+    for (const int field : fixed) fields.integer(field);
+    write(fields);
+    write(key("ef").text("d"));
+    write(key("dn"));
+    clseq(zgun1.axsun, "keep", status);
+    opflpn(zgun1.axsun, "sim.axs", "old", "unformatted", status);
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
   void update() {
     zgudex(settings, options, context_, update_extrapolation(), status);
   }
@@ -150,6 +194,33 @@ TEST_F(UpdatedData, ValuesOfInitialFormulasAreCarriedToTheNextSubinterval) {
   EXPECT_NEAR(std::stod(carried.substr(0, carried.find(','))), 2.0, 1e-5);
   EXPECT_EQ(dqinc5::afs(2, 8), 'k');
   EXPECT_THAT(take_terminal(), HasSubstr("NEXT SUMMARY IS FOR UPDATED DATA READ FROM TERMINAL and/or"));
+}
+
+// A write over a subset has the subset's size and is labelled with its elements.
+TEST_F(UpdatedData, AWriteOverASubsetHasTheSubsetsElements) {
+  write_subset_section({0, 2, 1, 1, 2});  // element 0 (the whole subset), subset 2, one mapping entry: 2
+  update();
+  ASSERT_EQ(status.text(), "") << terminal();
+  const ProgramRun listing = run_program("/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m",
+                                                          "header_array", "data.v2", "VAL1"});
+  EXPECT_THAT(listing.output, HasSubstr(R"(VALUE("r2"))"));
+  EXPECT_NEAR(std::stod(independent("VAL1")), 3.0, 1e-5);
+}
+
+TEST_F(UpdatedData, AWriteOverASubsetMustHaveConsistentMappings) {
+  for (const auto& [fixed, reason] : std::vector<std::pair<std::vector<int>, std::string>>{
+           {{1, 2, 1, 1, 2}, "E-IEINT,NSSMAP error"},  // a single element cannot also be mapped
+           {{0, 2, 1, 2, 2, 1}, "E--TYPE: 1  POSITION: 123"}}) {  // two mapping entries announced, one counted
+    SCOPED_TRACE(reason);
+    write_subset_section(fixed);
+    update();
+    EXPECT_THAT(status.text(), HasSubstr(reason));
+    // The next case starts with its files closed and a clean status.
+    Status ignored;
+    close_and_free(zgun1.axsun, "keep", ignored);
+    for (int k = 0; k < 4; ++k) clseq(zgun1.uxun[static_cast<std::size_t>(k)], "keep", ignored);
+    status = Status();
+  }
 }
 
 TEST_F(UpdatedData, WithoutExtrapolationTheFirstCalculationIsCopied) {
