@@ -4,6 +4,7 @@
 #include "datafiles/internal/extrapolation_walk.h"
 #include "datafiles/internal/logical_files.h"
 #include "files/files.h"
+#include "textio/textio.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw2.h"
@@ -166,11 +167,92 @@ std::string read_long_name(const WriteRecord& write, std::string_view read) {
   return std::string(read);
 }
 
-// The text outputs of updated data: those of the model's text data files and of the data read from the
-// terminal.
-void write_text_stand_in(Walk& walk) {
-  not_built(walk.wrfn == walk.extra_row() ? "zgudex (updated terminal data)" : "zgudex (text data files)",
-            walk.routine.status());
+// The layout and the longest line of a text output: the read statement's layout, or the record's.
+struct TextLayout {
+  std::string layout;
+  int record_length = 0;
+};
+
+TextLayout text_layout(const Walk& walk, const WriteRecord& write, const Routine& routine) {
+  if (write.readno < 1 || write.readno > dqinc1::rdtxor.size()) {
+    routine.internal_error("E-READNO out of range");
+    return {};
+  }
+  TextLayout text{std::string(trimmed(write.layout))};
+  const char orientation = dqinc1::rdtxor(write.readno);
+  if (orientation == 'c') text.layout = "col";
+  if (orientation == 'r') text.layout = "row";
+  if (orientation == 's') text.layout = "sso";
+  if (text.layout != "sso") return text;
+  // A spreadsheet's lines are as long as the data file allows.
+  if (write.flno >= 1) {
+    tsteqi(write.flno, walk.wrfn, "E 1 123", routine.status());
+    if (routine.failed()) return {};
+    text.record_length = dqinc5::flrls(write.flno);
+  } else if (write.flno != -1) {
+    routine.internal_error("E-Unexpected FLNO");
+    return {};
+  }
+  return text;
+}
+
+SetTablesView set_tables() { return {dqinc5::stnm, dqinc5::ssz, dqinc5::stelst, dqinc5::elad, dqinc3::stel}; }
+
+Dimensions7 as_dimensions(const std::array<int, kMaxArguments>& values) {
+  Dimensions7 dims{};
+  std::copy(values.begin(), values.end(), dims.begin());
+  return dims;
+}
+
+// The comment lines that head an array on a text data file, and the request that writes its values.
+TextArrayRequest text_request(const Walk& walk, const WriteRecord& write, const Dimensions7& dims,
+                              const Routine& routine) {
+  const TextLayout text = text_layout(walk, write, routine);
+  if (routine.failed()) return {};
+  const std::string label(trimmed(dqinc1::rdlnm(write.readno).view()));
+  zghwct(walk.output_unit,
+         {.name = write.name, .narg = write.nind, .counts = dims, .sets = as_dimensions(write.subsets),
+          .elements = as_dimensions(write.single), .separator = ',', .label = label},
+         set_tables(), routine.status());
+  return {.action = 'w',
+          .unit = walk.output_unit,
+          .ndim = write.nind,
+          .block = ArrayBlock::whole(dims),
+          .dftopt = text.layout,
+          .separator = ',',
+          .record_length = text.record_length,
+          .element_names = true,
+          .sets = as_dimensions(write.subsets),
+          .elements = as_dimensions(write.single),
+          .tables = set_tables()};
+}
+
+void write_text_reals(const Walk& walk, const WriteRecord& write, const Dimensions7& dims, std::span<float> values) {
+  const Routine& routine = walk.routine;
+  TextArrayRequest request = text_request(walk, write, dims, routine);
+  if (routine.failed()) return;
+  request.name = write.name;
+  const bool written = rwr7tx(request, values, routine.status());
+  if (routine.failed()) return;
+  if (!written) routine.fail("E-Stop because of RWR7TX error");
+}
+
+void write_text_integers(const Walk& walk, const WriteRecord& write, const Dimensions7& dims, std::span<int> values) {
+  const Routine& routine = walk.routine;
+  TextArrayRequest request = text_request(walk, write, dims, routine);
+  if (routine.failed()) return;
+  request.name = write.name;
+  const bool written = rwi2tx(request, values, routine.status());
+  if (routine.failed()) return;
+  if (!written) routine.fail("E-Stop because of RWI2TX error");
+}
+
+void write_text_strings(const Walk& walk, const TextArray& strings, int count) {
+  const Routine& routine = walk.routine;
+  routine.say_to('f', walk.output_unit, "%i strings length %i ;", count, 12);
+  for (int k = 1; k <= count && !routine.failed(); ++k) {
+    routine.say_to('f', walk.output_unit, "%t", strings[k - 1]);
+  }
 }
 
 void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, int csno, const Dimensions7& dims,
@@ -229,7 +311,9 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
     if (to.psout) put7re(walk.postsim_unit, write.header, result, ArrayBlock::whole(dims), &labels, name, echo, status);
     if (routine.failed()) return;
   }
-  if (to.form == 't' && walk.fwrite) return write_text_stand_in(walk);
+  if (to.form == 't' && walk.fwrite) {
+    write_text_reals(walk, write, dims, std::span<float>(values.data(), static_cast<std::size_t>(nval)));
+  }
   routine.trace();
 }
 
@@ -249,8 +333,8 @@ void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, 
     if (read.count != rows * columns) return routine.internal_error("E-Unexpected number of strings read");
     qvseha("on", status);
     if (to.form == 't') {
-      if (walk.fwrite) write_text_stand_in(walk);
-      return;
+      if (walk.fwrite) write_text_strings(walk, strings, read.count);
+      return routine.trace();
     }
     putcv(walk.output_unit, write.header, strings, 1, read.count, 12, read.long_name, status);
     return routine.trace();
@@ -268,7 +352,7 @@ void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, 
     if (to.psout) putim(walk.postsim_unit, write.header, values, {rows, columns}, {rows, columns}, name, status);
     if (routine.failed()) return;
   }
-  if (to.form == 't' && walk.fwrite && !(to.psim && !to.pswr)) return write_text_stand_in(walk);
+  if (to.form == 't' && walk.fwrite && !(to.psim && !to.pswr)) write_text_integers(walk, write, dims, values);
   routine.trace();
 }
 

@@ -1,5 +1,9 @@
 // The update after extrapolation of a data file of two updated coefficients, from crafted "BUDX" records and
 // the calculations' versions, read back by the independent reader.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "files/files.h"
 #include "frame/common/zgun1.h"
 #include "tests/multistep/results_fixture.h"
@@ -136,6 +140,33 @@ class UpdatedData : public ResultsTest {
     EXPECT_FALSE(status.failed()) << status.text();
   }
 
+  // A text data file (`row` 1, read from file 1) or the data read from the terminal (row 2, file -1): its
+  // real VALUE and its integer COUNT, in the last subinterval.
+  void write_text_section(int row, int flno) {
+    zgun1.axsun = new_unit("AXSUN", status);
+    opflpn(zgun1.axsun, "sim.axs", "new", "unformatted", status);
+    const Routine routine("TEST", status);
+    const auto key = [&](std::string_view kind) { return OutputRecord::tagged().text(kind, 2); };
+    const auto write = [&](const OutputRecord& record) { EXPECT_TRUE(record.write(zgun1.axsun, routine)); };
+    write(OutputRecord().text("BUDX"));
+    write(key("sf").integer(row == kData ? row : 0).integer(row == kData ? row : 0).text("t"));
+    for (const auto& [name, header, type, extrapolated] :
+         {std::tuple{"VALUE", "VAL1", "r", "y"}, std::tuple{"COUNT", "CNT1", "i", "n"}}) {
+      write(key("wr"));
+      write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(flno).integer(0).text("n")
+                .text(header, 4).text("    ").integer(0).text(type).logical(false).text(name, 15).logical(false)
+                .text("y").text("row").text(" ").integer(1).text(extrapolated).text("", 80));
+      write(OutputRecord::tagged());
+    }
+    write(key("ef").text("d"));
+    write(key("dn"));
+    clseq(zgun1.axsun, "keep", status);
+    opflpn(zgun1.axsun, "sim.axs", "old", "unformatted", status);
+    dqinc1::rdtxor(1) = 'r';
+    dqinc1::rdlnm(1) = "Values of the data";
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
   void update() {
     zgudex(settings, options, context_, update_extrapolation(), status);
   }
@@ -220,6 +251,49 @@ TEST_F(UpdatedData, AWriteOverASubsetMustHaveConsistentMappings) {
     close_and_free(zgun1.axsun, "keep", ignored);
     for (int k = 0; k < 4; ++k) clseq(zgun1.uxun[static_cast<std::size_t>(k)], "keep", ignored);
     status = Status();
+  }
+}
+
+// The final version of a text data file, and of the data read from the terminal, is a text file with the
+// extrapolated reals and the integers of calculation 1, each array under its heading.
+TEST_F(UpdatedData, TextDataGetTheirValuesAsText) {
+  dqinc1::allrd(1, status);
+  for (const auto& [row, flno, file] : {std::tuple{kData, kData, "data.v2"}, std::tuple{2, -1, "extra.v2"}}) {
+    SCOPED_TRACE(file);
+    settings.termup = true;
+    dqinc5::fludst(row) = 'y';
+    write_versions({2.0f, 3.0f}, row);
+    std::filesystem::remove(file);
+    write_text_section(row, flno);
+    update();
+    ASSERT_EQ(status.text(), "") << terminal();
+    std::ifstream text(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    const auto at = [&](std::string_view part) {
+      return std::ranges::find_if(lines, [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    ASSERT_NE(at("Values of the data"), lines.end()) << testing::PrintToString(lines);
+    // The how-much-data lines, each followed by its values.
+    const auto reals = at(" 2  real ;");
+    ASSERT_NE(reals, lines.end()) << testing::PrintToString(lines);
+    std::vector<double> values;
+    for (auto line = std::next(reals); line != lines.end() && values.size() < 2; ++line) {
+      std::istringstream numbers(*line);
+      for (double value; numbers >> value;) values.push_back(value);
+    }
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_NEAR(values[0], 2.0, 1e-5);
+    EXPECT_NEAR(values[1], 3.0, 1e-5);
+    const auto integers = at(" 2  integer ;");
+    ASSERT_NE(integers, lines.end()) << testing::PrintToString(lines);
+    std::vector<int> counts;
+    for (auto line = std::next(integers); line != lines.end() && counts.size() < 2; ++line) {
+      std::istringstream numbers(*line);
+      for (int value; numbers >> value;) counts.push_back(value);
+    }
+    EXPECT_THAT(counts, ElementsAre(4, 5));
+    close_and_free(zgun1.axsun, "keep", status);
   }
 }
 
