@@ -19,18 +19,6 @@ namespace {
 using namespace extrapolation_walk;
 using logical_files::kFirstResult;
 
-}  // namespace
-
-namespace extrapolation_walk {
-
-bool Walk::postsim() const { return last_subinterval() && psimmod1::dopostsimpass1; }
-
-int Walk::extra_row() const { return dqinc5::numfl + 1; }
-
-}  // namespace extrapolation_walk
-
-namespace {
-
 int start_version(int ksint) { return 8 + (ksint % 2 == 0 ? 1 : 0); }
 
 void open_calculation_versions(Walk& walk) {
@@ -383,6 +371,14 @@ void open_formula_initial_file(Walk& walk) {
 }
 
 }  // namespace
+
+namespace extrapolation_walk {
+
+bool Walk::postsim() const { return last_subinterval() && psimmod1::dopostsimpass1; }
+
+int Walk::extra_row() const { return dqinc5::numfl + 1; }
+
+}  // namespace extrapolation_walk
 
 void zgudex(const DataFileSettings& settings, const RunOptions& options, PassContext& context,
             const UpdateExtrapolation& extrapolation, Status& status) {

@@ -1,14 +1,15 @@
 // One write record of the update after extrapolation: the coefficient's values from each calculation,
 // extrapolated component by component, judged, tested against its range and written to the next version of
-// its data file. Integer coefficients and mappings are copied from calculation 1.
+// its data file, as a header or as text, and to the files of the post-simulation job and of the updated
+// formula-initial data. Integer coefficients and mappings are copied from calculation 1.
 #include "datafiles/internal/extrapolation_walk.h"
 #include "datafiles/internal/logical_files.h"
 #include "files/files.h"
-#include "textio/textio.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw2.h"
 #include "modeldesc/modeldesc.h"
+#include "textio/textio.h"
 
 namespace yarv::extrapolation_walk {
 namespace {
