@@ -252,9 +252,9 @@ void end_file(Walk& walk, InputRecord& record) {
   if (record.failed(walk.routine)) return;
   const int extra = walk.extra_row();
   const bool extra_file = walk.wrfn == extra;
-  const bool acted_on = extra_file && (walk.settings.ufidat || (walk.rdfn == extra && walk.skipf && walk.fdone))
-                            ? true
-                            : !walk.skipf;
+  // A file passed over as not wanted in the last subinterval had its calculations' versions opened: they are
+  // closed here, whatever the file.
+  const bool acted_on = (extra_file && walk.settings.ufidat) || (walk.skipf && walk.fdone) || !walk.skipf;
   if (!acted_on) return;
   if (efact != 'k' && efact != 'd') return walk.routine.internal_error("E-Unexpected EFACT");
   // The calculations' versions were opened unless a lone calculation passed the file over.

@@ -297,6 +297,22 @@ TEST_F(UpdatedData, TextDataGetTheirValuesAsText) {
   }
 }
 
+// A data file whose updated version is not wanted gets nothing, and its calculations' versions are done with.
+TEST_F(UpdatedData, ADataFileNotWantedIsPassedOver) {
+  dqinc5::fludst(kData) = 'n';
+  write_versions({2.0f, 3.0f});
+  write_section('y');
+  update();
+  ASSERT_EQ(status.text(), "") << terminal();
+  const ProgramRun listing = run_program("/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m",
+                                                          "header_array", "data.v2"});
+  EXPECT_THAT(listing.output, Not(HasSubstr("VAL1")));
+  for (int version = 5; version <= 7; ++version) {
+    EXPECT_EQ(dqinc5::afs(kData, version), 'd');
+    EXPECT_FALSE(file_exists(concat("data.v", qvaitc(version))));
+  }
+}
+
 TEST_F(UpdatedData, WithoutExtrapolationTheFirstCalculationIsCopied) {
   write_versions({2.0f, 3.0f});
   write_section('n');
