@@ -15,6 +15,8 @@ namespace yarv::extrapolation_walk {
 namespace {
 
 constexpr int kMaxArguments = 7;
+constexpr int kDebugArithmeticReports = 44;  // the values behind an arithmetic problem
+constexpr int kDebugAccuracyReports = 84;    // the figures and code of every extrapolated component
 
 struct WriteRecord {
   char form = 's';  // 's' whole, 'c' some arguments fixed at single elements, 'S' arguments over subsets
@@ -256,6 +258,26 @@ void write_text_strings(const Walk& walk, const TextArray& strings, int count) {
   }
 }
 
+// The values behind an arithmetic problem in component i (from 0) of an extrapolated coefficient.
+template <typename Values>
+void report_arithmetic_problem(const Walk& walk, const WriteRecord& write, const Values& at, std::int64_t i, float r1,
+                               float r2, float r3, std::pair<int, int> judged) {
+  const Routine& routine = walk.routine;
+  const float result = at(1, i);
+  routine.say(R"(\n ** Arith prob with comp %i of Coefficient "%t")", i + 1, write.name);
+  if (walk.nmstsl == 2) {
+    routine.say("NMSTSL=2. Results are %r and %r.", r1, r2);
+    routine.say("Extrapolated result is %r.", result);
+    return;
+  }
+  routine.say("NMSTSL=3. First 2 results are %r and %r.", r1, r2);
+  routine.say("Third result is %r, extrapolated result is %r.", r3, result);
+  routine.say(" %i figures agree, code %t.", judged.second, walk.extrapolation.label(judged.first));
+  if (i == 0) return;
+  routine.say("Last 2 results for previous comp are %r and %r.", at(2, i - 1), at(3, i - 1));
+  routine.say("Extrapolated result for previous comp is %r.", at(1, i - 1));
+}
+
 void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, int csno, const Dimensions7& dims,
                  std::int64_t nval) {
   const Routine& routine = walk.routine;
@@ -276,19 +298,30 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
   // The values written to the updated formula-initial data file are tallied apart.
   UpdateTallies& tallies = to.unit == walk.output_unit ? walk.file : walk.initial;
   if (walk.nmstsl > 1 && write.extrapolate) {
+    const bool show_accuracy = zgdebg::debg(kDebugAccuracyReports) && walk.nmstsl == 3;
+    if (show_accuracy) routine.say(R"( Coefficient "%t")", write.name);
     for (std::int64_t i = 0; i < nval; ++i) {
-      const double x3 = walk.nmstsl == 3 ? double{at(3, i)} : 0.0;
-      const double x = walk.extrapolation.extrapolate(at(1, i), at(2, i), x3, status);
+      const float r1 = at(1, i), r2 = at(2, i);
+      const float r3 = walk.nmstsl == 3 ? at(3, i) : 0.0f;
+      const double x = walk.extrapolation.extrapolate(r1, r2, double{r3}, status);
       if (routine.failed()) return;
+      std::pair<int, int> judged{};
       if (walk.nmstsl == 3) {
-        const auto [code, figures] = walk.extrapolation.judge(at(1, i), at(2, i), at(3, i), status);
+        judged = walk.extrapolation.judge(r1, r2, r3, status);
         if (routine.failed()) return;
-        tally(walk.all, code, figures);
-        tally(tallies, code, figures);
+        if (show_accuracy) {
+          routine.say(" Component number %i: %i figures agree, code %t.", i + 1, judged.second,
+                      walk.extrapolation.label(judged.first));
+        }
+        tally(walk.all, judged.first, judged.second);
+        tally(tallies, judged.first, judged.second);
       }
       at(1, i) = static_cast<float>(x);
       const auto name = [&](Status&) { return concat(write.name, " component ", qvaitc(i + 1)); };
-      if (qvapsc(false, name, "while extrapolating to find updated values", "  of", status)) walk.arith = true;
+      if (qvapsc(false, name, "while extrapolating to find updated values", "  of", status)) {
+        walk.arith = true;
+        if (zgdebg::debg(kDebugArithmeticReports)) report_arithmetic_problem(walk, write, at, i, r1, r2, r3, judged);
+      }
       if (routine.failed()) return;
     }
   }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "files/files.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/zgun1.h"
 #include "tests/multistep/results_fixture.h"
 
@@ -44,13 +45,16 @@ class UpdatedData : public ResultsTest {
   }
 
   // Calculation k's updated data: VALUE(REG) on limit + 8/s², the integer COUNT the same in each.
-  void write_versions(const std::vector<float>& limits, int row = kData) {
+  // With `by_calculation`, calculation k's values are its k-th entry instead.
+  void write_versions(const std::vector<float>& limits, int row = kData,
+                      const std::vector<std::vector<float>>& by_calculation = {}) {
     for (int k = 1; k <= 3; ++k) {
       const int unit = new_unit("CALC", status);
       opflpn(unit, dqinc5::afn(row, k + 4).str(), "new", "header", status);
       const double s = dqinc5::mstsl(k) * dqinc5::mstsl(k);
       std::vector<float> values;
       for (const float limit : limits) values.push_back(static_cast<float>(limit + 8.0 / s));
+      if (!by_calculation.empty()) values = by_calculation.at(static_cast<std::size_t>(k - 1));
       put7r(unit, "VAL1", values, ArrayBlock::whole({2, 1, 1, 1, 1, 1, 1}), "values", false, status);
       const std::vector<int> counts{4, 5};
       putiv(unit, "CNT1", counts, 1, {2, 1}, "counts", status);
@@ -311,6 +315,35 @@ TEST_F(UpdatedData, ADataFileNotWantedIsPassedOver) {
     EXPECT_EQ(dqinc5::afs(kData, version), 'd');
     EXPECT_FALSE(file_exists(concat("data.v", qvaitc(version))));
   }
+}
+
+TEST_F(UpdatedData, DebugOption84ReportsTheAccuracyOfEveryComponent) {
+  zgdebg::debg(84) = true;
+  write_versions({2.0f, 3.0f});
+  write_section('y');
+  update();
+  ASSERT_EQ(status.text(), "") << terminal();
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr(R"( Coefficient "VALUE")"));
+  // Both components converge; the code is the one the summary counts them under.
+  const std::string code(convergence_label(3));
+  EXPECT_THAT(said, HasSubstr(concat(" Component number 1: 6 figures agree, code ", code, ".")));
+  EXPECT_THAT(said, HasSubstr(concat(" Component number 2: 6 figures agree, code ", code, ".")));
+  EXPECT_THAT(said, Not(HasSubstr(R"( Coefficient "COUNT")")));
+}
+
+// Solutions that drift apart by the largest reals extrapolate beyond them: the update fails, and debug option
+// 44 shows the values behind the problem.
+TEST_F(UpdatedData, AnArithmeticProblemIsReportedWithItsValues) {
+  zgdebg::debg(44) = true;
+  write_versions({}, kData, {{3.0e38f, 1.0f}, {-3.0e38f, 1.0f}, {3.0e38f, 1.0f}});
+  write_section('y', "GE", false);
+  update();
+  EXPECT_EQ(status.text(), "E-Arithmetic problem encountered during routine ZGUDEX");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr(R"(** Arith prob with comp 1 of Coefficient "VALUE")"));
+  EXPECT_THAT(said, HasSubstr("NMSTSL=3. First 2 results are"));
+  EXPECT_THAT(said, HasSubstr("Third result is"));
 }
 
 TEST_F(UpdatedData, WithoutExtrapolationTheFirstCalculationIsCopied) {
