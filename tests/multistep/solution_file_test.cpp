@@ -275,6 +275,17 @@ TEST_F(SolutionFile, HoldsTheLevelsResultsInWriteType4b) {
   EXPECT_EQ(status.text(), "E-TCNLST problem");
 }
 
+TEST_F(SolutionFile, AnotherWriteTypeIsAnInternalError) {
+  qvbas1::programslfilewritetype = "zz";
+  for (const auto& write : {std::function<void(Status&)>([](Status& own) { zgcmst('n', own); }),
+                            std::function<void(Status&)>([](Status& own) { wrlsl4(own); })}) {
+    Status own;
+    write(own);
+    EXPECT_EQ(own.text(), "E-Unexpected WriteType:zz");
+  }
+  EXPECT_THAT(take_terminal(), HasSubstr("This is probably the result of an internal program error."));
+}
+
 TEST_F(SolutionFile, AnEnsunEntryOfAnotherSubtotalIsRefused) {
   dqinc5::nsubto = 1;
   qvrew(zgun1.ensun, status);
