@@ -66,65 +66,32 @@ void open_output(Walk& walk) {
   walk.fdone = true;
 }
 
-void start_file(Walk& walk, InputRecord& record) {
-  walk.rdfn = record.integer();
-  walk.wrfn = record.integer();
-  walk.wrfltp = record.character();
-  if (record.failed(walk.routine)) return;
-  if (zgdebg::debg(203)) {
-    walk.routine.say(R"(ZGUDEX. ACTP=sf. RDFN=%i, WRFN=%i, WRFLTP="%t")", walk.rdfn, walk.wrfn,
-                     std::string(1, walk.wrfltp));
-  }
-  const int extra = dqinc5::numfl + 1;
-  if (walk.rdfn == 0) walk.rdfn = extra;
-  if (walk.wrfn == 0) walk.wrfn = extra;
-  if (walk.rdfn < 1 || walk.rdfn > extra || walk.wrfn < 1 || walk.wrfn > extra) {
-    return walk.routine.internal_error("E-Unexpected RDFN or WRFN");
-  }
-  dqinc5::fludh1(walk.wrfn) = "";
-  walk.file.reset(walk.machf);
-  if (walk.wrfltp != 'h' && walk.wrfltp != 't') return walk.routine.internal_error("E-Unexpected WRFLTP");
-  const bool extra_file = walk.wrfn == extra;
-  // Text data files of the model are not built; the extra file, which carries the values of initial formulas
-  // and of text data, is.
-  if (walk.wrfltp == 't' && !extra_file) return not_built("zgudex (text data files)", walk.routine.status());
-  const bool postsim = walk.last_subinterval() && psimmod1::dopostsimpass1;
-  if (walk.nmstsl == 1) {
-    walk.fwrite = true;
-    if (walk.wrfltp != 't') {
-      // The last pass of the one calculation wrote the whole of a Header Array data file.
-      walk.skipf = true;
-      walk.fdone = false;
-      return;
-    }
-    const bool wanted = (walk.settings.termup || walk.settings.ufidat) &&
-                        (dqinc5::fludst(extra) == 'y' || walk.settings.ufidat);
-    if (!wanted && !postsim) {
-      walk.skipf = true;
-      walk.fdone = false;
-      return;
-    }
-  } else {
-    walk.fwrite = true;
-  }
-  if (postsim) return not_built("zgudex (post-simulation data)", walk.routine.status());
-  open_calculation_versions(walk);
-  if (walk.routine.failed()) return;
-  walk.vers = walk.nmstsl == 1 || walk.last_subinterval() ? logical_files::kUpdated : start_version(walk.ksint);
-  if (walk.last_subinterval()) {
-    const bool wanted = extra_file ? walk.settings.termup && dqinc5::fludst(extra) == 'y'
-                                   : dqinc5::fludst(walk.wrfn) == 'y';
-    if (!wanted) {
-      walk.skipf = walk.fdone = true;
-      qvsefo(true);
-      return;
-    }
-  }
-  qvsefo(true);
-  if (walk.wrfltp == 'h') return open_output(walk);
-  if (walk.last_subinterval()) return not_built("zgudex (updated terminal data)", walk.routine.status());
-  // Between subintervals the extra file's values go to the EX89 file that "st" created.
+// A text data file in the last subinterval: a new formatted file with its creation information and history.
+void open_text_output(Walk& walk) {
   Status& status = walk.routine.status();
+  const std::string name = zgcfn(dqinc5::afn, walk.wrfn, logical_files::kUpdated, status);
+  if (walk.routine.failed()) return;
+  const int unit = walk.output_unit;
+  if (!opsfpn(unit, name, "new", "formatted", dqinc5::flrls(walk.wrfn), status)) {
+    if (!walk.routine.failed()) walk.routine.internal_error("E-New text file not opened");
+    return;
+  }
+  dqinc5::afs(walk.wrfn, walk.vers) = 'w';
+  const int used = record_length_used(dqinc5::flrls(walk.wrfn));
+  if (used > dqinc5::flrls(walk.wrfn)) dqinc5::flrls(walk.wrfn) = used;
+  wrcref(unit, walk.settings.identification, "print", status);
+  if (!status.failed()) {
+    zgwhs(unit, "text", walk.settings.identification, dqinc5::mstsl.slice(1, walk.nmstsl), dqinc1::method, status);
+  }
+  if (walk.routine.failed()) return;
+  walk.skipf = false;
+  walk.fdone = true;
+}
+
+// Between subintervals a text data file's values go to the EX89 file that "st" created.
+void reopen_extra_file(Walk& walk) {
+  Status& status = walk.routine.status();
+  const int extra = walk.extra_row();
   const std::string name = zgcfn(dqinc5::afn, extra, walk.vers, status);
   if (walk.routine.failed()) return;
   if (!opflpn(walk.output_unit, name, "wro", "header", status)) {
@@ -140,21 +107,120 @@ void start_file(Walk& walk, InputRecord& record) {
   walk.fdone = true;
 }
 
-// The extra file of the next subinterval starts empty.
+// In the last subinterval a data file whose updated version is not wanted is passed over, unless the
+// post-simulation job needs its values; then its records are acted on without a text output. Returns
+// whether the file is passed over.
+bool passed_over_as_not_wanted(Walk& walk) {
+  if (!walk.postsim()) {
+    walk.skipf = walk.fdone = true;
+    return true;
+  }
+  walk.fwrite = false;
+  return false;
+}
+
+// What a lone calculation leaves to do: nothing for a Header Array data file, which its last pass wrote
+// whole; the extra file only when updated terminal or formula-initial data or the post-simulation job need
+// it. Returns whether the file is passed over.
+bool lone_calculation_passes_over(Walk& walk) {
+  walk.fwrite = true;
+  const auto pass_over = [&] {
+    walk.skipf = true;
+    walk.fdone = false;
+    return true;
+  };
+  if (walk.wrfltp != 't') return pass_over();
+  // Between subintervals the last pass of the one calculation has left the data for the next.
+  if (!walk.last_subinterval()) return pass_over();
+  if (walk.wrfn != walk.extra_row()) return false;
+  const DataFileSettings& settings = walk.settings;
+  if (!settings.termup && !settings.ufidat) {
+    if (!walk.postsim()) return pass_over();
+    walk.fwrite = false;
+  }
+  if (dqinc5::fludst(walk.extra_row()) != 'y' && !settings.ufidat) {
+    if (!walk.postsim()) return pass_over();
+    walk.fwrite = false;
+  }
+  return false;
+}
+
+void start_file(Walk& walk, InputRecord& record) {
+  walk.rdfn = record.integer();
+  walk.wrfn = record.integer();
+  walk.wrfltp = record.character();
+  if (record.failed(walk.routine)) return;
+  if (zgdebg::debg(203)) {
+    walk.routine.say(R"(ZGUDEX. ACTP=sf. RDFN=%i, WRFN=%i, WRFLTP="%t")", walk.rdfn, walk.wrfn,
+                     std::string(1, walk.wrfltp));
+  }
+  const int extra = walk.extra_row();
+  if (walk.rdfn == 0) walk.rdfn = extra;
+  if (walk.wrfn == 0) walk.wrfn = extra;
+  if (walk.rdfn < 1 || walk.rdfn > extra || walk.wrfn < 1 || walk.wrfn > extra) {
+    return walk.routine.internal_error("E-Unexpected RDFN or WRFN");
+  }
+  dqinc5::fludh1(walk.wrfn) = "";
+  walk.file.reset(walk.machf);
+  if (walk.wrfltp != 'h' && walk.wrfltp != 't') return walk.routine.internal_error("E-Unexpected WRFLTP");
+  const bool extra_file = walk.wrfn == extra;
+  if (walk.nmstsl == 1) {
+    if (lone_calculation_passes_over(walk)) return;
+  } else {
+    walk.fwrite = true;
+  }
+  open_calculation_versions(walk);
+  if (walk.routine.failed()) return;
+  walk.vers = walk.nmstsl == 1 || walk.last_subinterval() ? logical_files::kUpdated : start_version(walk.ksint);
+  if (walk.last_subinterval()) {
+    const DataFileSettings& settings = walk.settings;
+    const bool passed_over =
+        extra_file ? (!settings.termup && passed_over_as_not_wanted(walk)) ||
+                         (dqinc5::fludst(extra) != 'y' && passed_over_as_not_wanted(walk))
+                   : dqinc5::fludst(walk.wrfn) != 'y' && passed_over_as_not_wanted(walk);
+    if (passed_over) {
+      qvsefo(true);
+      return;
+    }
+  }
+  qvsefo(true);
+  if (walk.wrfltp == 'h') return open_output(walk);
+  if (!walk.last_subinterval()) return reopen_extra_file(walk);
+  if (!walk.fwrite) {
+    walk.skipf = false;
+    walk.fdone = true;
+    return;
+  }
+  open_text_output(walk);
+}
+
+// The EX89 file: between subintervals it is created empty for the text data files' records; in the last
+// subinterval before the post-simulation job it takes the values that job reads.
 void prepare_extra_file(Walk& walk) {
   Status& status = walk.routine.status();
   const bool between_subintervals = walk.nmstsl > 1 && !walk.last_subinterval();
   if (!walk.settings.termrd || !(between_subintervals || psimmod1::dopostsimpass1)) return;
-  if (!between_subintervals && walk.last_subinterval()) return not_built("zgudex (post-simulation data)", status);
-  const int extra = dqinc5::numfl + 1;
+  const int extra = walk.extra_row();
   const int version = start_version(walk.ksint);
   const char done = zgdebg::debg(6) ? 'k' : 'd';
-  if (!between_subintervals) {
+  if (!between_subintervals && !walk.last_subinterval()) {
     dqinc5::afs(extra, version) = done;
     return;
   }
   const std::string name = zgcfn(dqinc5::afn, extra, version, status);
   if (walk.routine.failed()) return;
+  if (!between_subintervals) {
+    const int unit = new_unit("UNPSIM", status);
+    if (walk.routine.failed()) return;
+    if (!opflpn(unit, name, "new", "header", status)) {
+      if (!walk.routine.failed()) walk.routine.internal_error("E-EX89 file on UnitForPostsim not opened");
+      return;
+    }
+    walk.postsim_unit = unit;
+    dqinc5::afs(extra, version) = 'r';
+    dqinc5::afs(extra, version) = done;
+    return;
+  }
   if (!opflpn(walk.output_unit, name, "new", "header", status)) {
     if (!walk.routine.failed()) walk.routine.internal_error("E-EX89 file not opened");
     return;
@@ -165,38 +231,54 @@ void prepare_extra_file(Walk& walk) {
   walk.routine.trace();
 }
 
+void summarise_file(Walk& walk) {
+  Status& status = walk.routine.status();
+  if (walk.nmstsl != 3 || !walk.file.any()) return;
+  if (walk.wrfn >= 1 && walk.wrfn <= dqinc5::numfl) {
+    walk.routine.say(R"(\n NEXT SUMMARY IS FOR UPDATED DATA FROM LOGICAL FILE %t\n)", dqinc5::fllnam(walk.wrfn).view());
+  } else {
+    walk.routine.say(R"(\n NEXT SUMMARY IS FOR UPDATED DATA READ FROM TERMINAL %s\x\n  INITIALISED VIA FORMULA(INITIAL)s (not %s))",
+                     "and/or", "written elsewhere");
+  }
+  const bool keep = walk.nsumm == 0 && walk.nsubint == 1 && walk.ksint == 1;
+  walk.extrapolation.summarise(walk.file, "d", keep, status);
+  if (walk.routine.failed()) return;
+  ++walk.nsumm;
+}
+
 void end_file(Walk& walk, InputRecord& record) {
   Status& status = walk.routine.status();
   const char efact = record.character();
   if (record.failed(walk.routine)) return;
-  // The extra file's calculation versions are closed even when its output is not wanted.
-  const int extra = dqinc5::numfl + 1;
-  const bool skipped_extra = walk.wrfn == extra && walk.rdfn == extra && walk.skipf && walk.fdone;
-  if (walk.skipf && !skipped_extra) return;
+  const int extra = walk.extra_row();
+  const bool extra_file = walk.wrfn == extra;
+  // A file passed over as not wanted in the last subinterval had its calculations' versions opened: they are
+  // closed here, whatever the file.
+  const bool acted_on = (extra_file && walk.settings.ufidat) || (walk.skipf && walk.fdone) || !walk.skipf;
+  if (!acted_on) return;
   if (efact != 'k' && efact != 'd') return walk.routine.internal_error("E-Unexpected EFACT");
-  const char sup = walk.options.sup;
-  for (int k = 1; k <= walk.nmstsl; ++k) {
-    const bool keep = sup == 'a' || efact == 'k' || zgdebg::debg(173) || (k == walk.nmstsl && sup == 'l');
-    clseq(walk.calculation_units[static_cast<std::size_t>(k - 1)], keep ? "keep" : "delete", status);
-    dqinc5::afs(walk.rdfn, k + kFirstResult - 1) = keep ? 'k' : 'd';
+  // The calculations' versions were opened unless a lone calculation passed the file over.
+  if (walk.fdone || !walk.skipf) {
+    const char sup = walk.options.sup;
+    for (int k = 1; k <= walk.nmstsl; ++k) {
+      const bool keep = sup == 'a' || efact == 'k' || zgdebg::debg(173) || (k == walk.nmstsl && sup == 'l');
+      clseq(walk.calculation_units[static_cast<std::size_t>(k - 1)], keep ? "keep" : "delete", status);
+      dqinc5::afs(walk.rdfn, k + kFirstResult - 1) = keep ? 'k' : 'd';
+    }
   }
   if (walk.routine.failed()) return;
+  // The extra file's updated version is not written in the last subinterval unless it is wanted.
+  if (walk.last_subinterval() && extra_file && (!walk.settings.termup || dqinc5::fludst(extra) != 'y')) return;
   if (walk.skipf) return;
-  clnwhf(walk.output_unit, "keep", status);
+  if (walk.wrfltp == 't' && walk.last_subinterval()) {
+    if (walk.fwrite) clseq(walk.output_unit, "keep", status);
+  } else {
+    clnwhf(walk.output_unit, "keep", status);
+  }
   if (walk.routine.failed()) return;
   dqinc5::afs(walk.wrfn, walk.vers) = 'k';
-  if (walk.nmstsl == 3 && walk.file.any()) {
-    if (walk.wrfn <= dqinc5::numfl) {
-      walk.routine.say(R"(\n NEXT SUMMARY IS FOR UPDATED DATA FROM LOGICAL FILE %t\n)", dqinc5::fllnam(walk.wrfn).view());
-    } else {
-      walk.routine.say(R"(\n NEXT SUMMARY IS FOR UPDATED DATA READ FROM TERMINAL %s\x\n  INITIALISED VIA FORMULA(INITIAL)s (not %s))",
-                       "and/or", "written elsewhere");
-    }
-    const bool keep = walk.nsumm == 0 && walk.nsubint == 1 && walk.ksint == 1;
-    walk.extrapolation.summarise(walk.file, "d", keep, status);
-    if (walk.routine.failed()) return;
-    ++walk.nsumm;
-  }
+  summarise_file(walk);
+  if (walk.routine.failed()) return;
   walk.wrfltp = ' ';
   walk.wrfn = 0;
 }
@@ -229,11 +311,34 @@ void copy_set_information(Walk& walk, InputRecord& record, bool elements) {
   walk.routine.trace();
 }
 
+void close_formula_initial_file(Walk& walk) {
+  Status& status = walk.routine.status();
+  clnwhf(walk.initial_unit, "keep", status);
+  if (walk.routine.failed()) return;
+  free_unit(walk.initial_unit, status);
+  walk.initial_unit = 0;
+  if (walk.routine.failed()) return;
+  if (walk.nmstsl != 3 || !walk.initial.any()) return;
+  walk.routine.say(R"(\n NEXT SUMMARY IS FOR %s\n)", "UPDATED FORMULA INITIAL DATA FILE");
+  walk.extrapolation.summarise(walk.initial, "d", walk.nsumm == 0 && walk.nsubint == 1 && walk.ksint == 1, status);
+  if (walk.routine.failed()) return;
+  ++walk.nsumm;
+}
+
 void finish(Walk& walk) {
   Status& status = walk.routine.status();
+  if (walk.initial_unit != 0) close_formula_initial_file(walk);
+  if (walk.routine.failed()) return;
   if (walk.nmstsl == 3 && walk.nsumm > 1) {
     walk.routine.say(R"(\n NEXT SUMMARY IS FOR ALL UPDATED DATA\n)");
     walk.extrapolation.summarise(walk.all, "od", walk.nsubint == 1 && walk.ksint == 1, status);
+    if (walk.routine.failed()) return;
+  }
+  if (walk.postsim_unit != 0) {
+    clnwhf(walk.postsim_unit, "keep", status);
+    if (walk.routine.failed()) return;
+    free_unit(walk.postsim_unit, status);
+    walk.postsim_unit = 0;
     if (walk.routine.failed()) return;
   }
   updated_data_accuracy::all = walk.all;
@@ -247,7 +352,33 @@ void finish(Walk& walk) {
   walk.routine.trace();
 }
 
+// In the last subinterval the values of the coefficients that initial formulas set go to a file of their own.
+void open_formula_initial_file(Walk& walk) {
+  Status& status = walk.routine.status();
+  const int unit = new_unit("SUIUN", status);
+  if (walk.routine.failed()) return;
+  if (!opflpn(unit, walk.settings.ufinam, "new", "header", status)) {
+    if (!walk.routine.failed()) walk.routine.internal_error("E-suiun file not opened");
+    return;
+  }
+  walk.initial_unit = unit;
+  wrcref(unit, walk.settings.identification, "header", status);
+  if (!status.failed()) {
+    zgwhs(unit, "header", walk.settings.identification, dqinc5::mstsl.slice(1, walk.nmstsl), dqinc1::method,
+          status);
+  }
+  walk.initial.reset(walk.machf);
+}
+
 }  // namespace
+
+namespace extrapolation_walk {
+
+bool Walk::postsim() const { return last_subinterval() && psimmod1::dopostsimpass1; }
+
+int Walk::extra_row() const { return dqinc5::numfl + 1; }
+
+}  // namespace extrapolation_walk
 
 void zgudex(const DataFileSettings& settings, const RunOptions& options, PassContext& context,
             const UpdateExtrapolation& extrapolation, Status& status) {
@@ -266,7 +397,8 @@ void zgudex(const DataFileSettings& settings, const RunOptions& options, PassCon
   for (int k = 0; k < 3; ++k) walk.calculation_units[static_cast<std::size_t>(k)] = zgun1.uxun[static_cast<std::size_t>(k)];
   walk.output_unit = zgun1.uxun[3];
   walk.all.reset(walk.machf);
-  if (settings.ufidat && walk.last_subinterval()) return not_built("zgudex (updated formula-initial data)", status);
+  if (settings.ufidat && walk.last_subinterval()) open_formula_initial_file(walk);
+  if (routine.failed()) return;
   if (walk.nmstsl >= 2) routine.say(R"(\n (Beginning the update after the extrapolation.))");
   posfil(walk.axsun, "BUDX", status);
   if (routine.failed()) return;

@@ -37,6 +37,8 @@ struct UpdateExtrapolation {
   std::function<double(double x1, double x2, double x3, Status& status)> extrapolate;
   // The convergence code of three solutions and the figures on which they agree.
   std::function<std::pair<int, int>(float r1, float r2, float r3, Status& status)> judge;
+  // The three-letter name of a convergence code.
+  std::function<std::string(int code)> label;
   // The summary of convergence results of a set of tallies, kept as the data summary of `type` with `keep`.
   std::function<void(const UpdateTallies& tallies, std::string_view type, bool keep, Status& status)> summarise;
 };

@@ -1,17 +1,22 @@
 // One write record of the update after extrapolation: the coefficient's values from each calculation,
 // extrapolated component by component, judged, tested against its range and written to the next version of
-// its data file. Integer coefficients and mappings are copied from calculation 1.
+// its data file, as a header or as text, and to the files of the post-simulation job and of the updated
+// formula-initial data. Integer coefficients and mappings are copied from calculation 1.
 #include "datafiles/internal/extrapolation_walk.h"
+#include "datafiles/internal/logical_files.h"
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw2.h"
 #include "modeldesc/modeldesc.h"
+#include "textio/textio.h"
 
 namespace yarv::extrapolation_walk {
 namespace {
 
 constexpr int kMaxArguments = 7;
+constexpr int kDebugArithmeticReports = 44;  // the values behind an arithmetic problem
+constexpr int kDebugAccuracyReports = 84;    // the figures and code of every extrapolated component
 
 struct WriteRecord {
   char form = 's';  // 's' whole, 'c' some arguments fixed at single elements, 'S' arguments over subsets
@@ -25,6 +30,20 @@ struct WriteRecord {
   char inread = 'y';
   bool extrapolate = false;
   std::string long_name;
+  int flno = 0;            // the logical file it was read from; -1 the terminal
+  int readno = 0;          // its read statement
+  std::string layout;      // of a text output, unless the read statement gives one
+};
+
+// Where the values of one write record go.
+struct Destination {
+  int unit = 0;       // OUTU
+  char form = 'h';    // OFORM: 'h' Header Array, 't' text
+  bool psim = false;  // the record belongs to the data carried to the post-simulation job
+  bool psout = false; // ... which are written to the post-simulation EX89 file
+  bool pswr = false;  // ... and also to `unit`
+  // Whether the Header Array output `unit` takes the values.
+  bool to_unit() const { return !psim || (pswr && form == 'h'); }
 };
 
 WriteRecord read_record(Walk& walk, bool mapping) {
@@ -51,7 +70,7 @@ WriteRecord read_record(Walk& walk, bool mapping) {
     return {};
   }
   for (int j = 0; j < write.nind; ++j) write.sets[static_cast<std::size_t>(j)] = record.integer();
-  record.integer();  // the file the coefficient was read from
+  write.flno = record.integer();
   record.integer();
   record.character();
   write.header = record.text(4);
@@ -62,9 +81,9 @@ WriteRecord read_record(Walk& walk, bool mapping) {
   write.name = std::string(trimmed(record.text(15).substr(0, 12)));
   record.logical();
   write.inread = record.character();
-  record.text(3);
+  write.layout = record.text(3);
   record.character();
-  record.integer();
+  write.readno = record.integer();
   write.extrapolate = record.character() == 'y';
   record.text(80);
   if (record.failed(routine)) return {};
@@ -78,14 +97,29 @@ WriteRecord read_record(Walk& walk, bool mapping) {
     fixed.text(4);
     std::array<int, kMaxArguments> elements{};
     for (int j = 0; j < write.nind; ++j) elements[static_cast<std::size_t>(j)] = fixed.integer();
+    std::array<int, kMaxArguments> mapped{};
+    int mappings = 0;
     if (write.form == 'S') {
       for (int j = 0; j < write.nind; ++j) write.subsets[static_cast<std::size_t>(j)] = fixed.integer();
+      for (int j = 0; j < write.nind; ++j) mapped[static_cast<std::size_t>(j)] = fixed.integer();
+      mappings = fixed.integer();
+      // At most 60 of the mapping's entries follow; none is needed here.
     }
     if (fixed.failed(routine)) return {};
+    std::int64_t mapped_total = 0;
     for (int j = 0; j < write.nind; ++j) {
-      if (elements[static_cast<std::size_t>(j)] >= 1) write.single[static_cast<std::size_t>(j)] = elements[static_cast<std::size_t>(j)];
+      const auto k = static_cast<std::size_t>(j);
+      if (write.form == 'S' && elements[k] >= 1 && mapped[k] != 0) {
+        routine.internal_error("E-IEINT,NSSMAP error");
+        return {};
+      }
+      mapped_total += std::abs(static_cast<std::int64_t>(mapped[k]));
+      if (elements[k] >= 1) write.single[k] = elements[k];
     }
-    if (write.form == 'S') not_built("zgudex (writes over subsets)", routine.status());
+    if (write.form == 'S') {
+      tsteqi(mapped_total, mappings, "E 1 123", routine.status());
+      if (routine.failed()) return {};
+    }
   } else if (write.form != 's') {
     routine.internal_error("E-Unexpected ACTP");
   }
@@ -127,7 +161,125 @@ void tally(UpdateTallies& tallies, int code, int figures) {
   if (figures >= 0 && figures <= 20) ++tallies.by_figures[static_cast<std::size_t>(figures)];
 }
 
-void write_reals(Walk& walk, const WriteRecord& write, int csno, const Dimensions7& dims, std::int64_t nval) {
+// The long name of the read statement, or the one read with the values when that is blank.
+std::string read_long_name(const WriteRecord& write, std::string_view read) {
+  if (write.readno >= 1 && write.readno <= dqinc1::rdlnm.size()) {
+    const std::string_view statement = dqinc1::rdlnm(write.readno).view();
+    if (!trimmed(statement).empty()) return std::string(statement);
+  }
+  return std::string(read);
+}
+
+// The layout and the longest line of a text output: the read statement's layout, or the record's.
+struct TextLayout {
+  std::string layout;
+  int record_length = 0;
+};
+
+TextLayout text_layout(const Walk& walk, const WriteRecord& write, const Routine& routine) {
+  if (write.readno < 1 || write.readno > dqinc1::rdtxor.size()) {
+    routine.internal_error("E-READNO out of range");
+    return {};
+  }
+  TextLayout text{std::string(trimmed(write.layout))};
+  const char orientation = dqinc1::rdtxor(write.readno);
+  if (orientation == 'c') text.layout = "col";
+  if (orientation == 'r') text.layout = "row";
+  if (orientation == 's') text.layout = "sso";
+  if (text.layout != "sso") return text;
+  // A spreadsheet's lines are as long as the data file allows.
+  if (write.flno >= 1) {
+    tsteqi(write.flno, walk.wrfn, "E 1 123", routine.status());
+    if (routine.failed()) return {};
+    text.record_length = dqinc5::flrls(write.flno);
+  } else if (write.flno != -1) {
+    routine.internal_error("E-Unexpected FLNO");
+    return {};
+  }
+  return text;
+}
+
+SetTablesView set_tables() { return {dqinc5::stnm, dqinc5::ssz, dqinc5::stelst, dqinc5::elad, dqinc3::stel}; }
+
+Dimensions7 as_dimensions(const std::array<int, kMaxArguments>& values) {
+  Dimensions7 dims{};
+  std::copy(values.begin(), values.end(), dims.begin());
+  return dims;
+}
+
+// The comment lines that head an array on a text data file, and the request that writes its values.
+TextArrayRequest text_request(const Walk& walk, const WriteRecord& write, const Dimensions7& dims,
+                              const Routine& routine) {
+  const TextLayout text = text_layout(walk, write, routine);
+  if (routine.failed()) return {};
+  const std::string label(trimmed(dqinc1::rdlnm(write.readno).view()));
+  zghwct(walk.output_unit,
+         {.name = write.name, .narg = write.nind, .counts = dims, .sets = as_dimensions(write.subsets),
+          .elements = as_dimensions(write.single), .separator = ',', .label = label},
+         set_tables(), routine.status());
+  return {.action = 'w',
+          .unit = walk.output_unit,
+          .ndim = write.nind,
+          .block = ArrayBlock::whole(dims),
+          .dftopt = text.layout,
+          .separator = ',',
+          .record_length = text.record_length,
+          .element_names = true,
+          .sets = as_dimensions(write.subsets),
+          .elements = as_dimensions(write.single),
+          .tables = set_tables()};
+}
+
+void write_text_reals(const Walk& walk, const WriteRecord& write, const Dimensions7& dims, std::span<float> values) {
+  const Routine& routine = walk.routine;
+  TextArrayRequest request = text_request(walk, write, dims, routine);
+  if (routine.failed()) return;
+  request.name = write.name;
+  const bool written = rwr7tx(request, values, routine.status());
+  if (routine.failed()) return;
+  if (!written) routine.fail("E-Stop because of RWR7TX error");
+}
+
+void write_text_integers(const Walk& walk, const WriteRecord& write, const Dimensions7& dims, std::span<int> values) {
+  const Routine& routine = walk.routine;
+  TextArrayRequest request = text_request(walk, write, dims, routine);
+  if (routine.failed()) return;
+  request.name = write.name;
+  const bool written = rwi2tx(request, values, routine.status());
+  if (routine.failed()) return;
+  if (!written) routine.fail("E-Stop because of RWI2TX error");
+}
+
+void write_text_strings(const Walk& walk, const TextArray& strings, int count) {
+  const Routine& routine = walk.routine;
+  routine.say_to('f', walk.output_unit, "%i strings length %i ;", count, 12);
+  for (int k = 1; k <= count && !routine.failed(); ++k) {
+    routine.say_to('f', walk.output_unit, "%t", strings[k - 1]);
+  }
+}
+
+// The values behind an arithmetic problem in component i (from 0) of an extrapolated coefficient.
+template <typename Values>
+void report_arithmetic_problem(const Walk& walk, const WriteRecord& write, const Values& at, std::int64_t i, float r1,
+                               float r2, float r3, std::pair<int, int> judged) {
+  const Routine& routine = walk.routine;
+  const float result = at(1, i);
+  routine.say(R"(\n ** Arith prob with comp %i of Coefficient "%t")", i + 1, write.name);
+  if (walk.nmstsl == 2) {
+    routine.say("NMSTSL=2. Results are %r and %r.", r1, r2);
+    routine.say("Extrapolated result is %r.", result);
+    return;
+  }
+  routine.say("NMSTSL=3. First 2 results are %r and %r.", r1, r2);
+  routine.say("Third result is %r, extrapolated result is %r.", r3, result);
+  routine.say(" %i figures agree, code %t.", judged.second, walk.extrapolation.label(judged.first));
+  if (i == 0) return;
+  routine.say("Last 2 results for previous comp are %r and %r.", at(2, i - 1), at(3, i - 1));
+  routine.say("Extrapolated result for previous comp is %r.", at(1, i - 1));
+}
+
+void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, int csno, const Dimensions7& dims,
+                 std::int64_t nval) {
   const Routine& routine = walk.routine;
   Status& status = routine.status();
   const int nsol = write.extrapolate ? walk.nmstsl : 1;
@@ -143,20 +295,33 @@ void write_reals(Walk& walk, const WriteRecord& write, int csno, const Dimension
     }
     long_name = read.long_name;
   }
+  // The values written to the updated formula-initial data file are tallied apart.
+  UpdateTallies& tallies = to.unit == walk.output_unit ? walk.file : walk.initial;
   if (walk.nmstsl > 1 && write.extrapolate) {
+    const bool show_accuracy = zgdebg::debg(kDebugAccuracyReports) && walk.nmstsl == 3;
+    if (show_accuracy) routine.say(R"( Coefficient "%t")", write.name);
     for (std::int64_t i = 0; i < nval; ++i) {
-      const double x3 = walk.nmstsl == 3 ? double{at(3, i)} : 0.0;
-      const double x = walk.extrapolation.extrapolate(at(1, i), at(2, i), x3, status);
+      const float r1 = at(1, i), r2 = at(2, i);
+      const float r3 = walk.nmstsl == 3 ? at(3, i) : 0.0f;
+      const double x = walk.extrapolation.extrapolate(r1, r2, double{r3}, status);
       if (routine.failed()) return;
+      std::pair<int, int> judged{};
       if (walk.nmstsl == 3) {
-        const auto [code, figures] = walk.extrapolation.judge(at(1, i), at(2, i), at(3, i), status);
+        judged = walk.extrapolation.judge(r1, r2, r3, status);
         if (routine.failed()) return;
-        tally(walk.all, code, figures);
-        tally(walk.file, code, figures);
+        if (show_accuracy) {
+          routine.say(" Component number %i: %i figures agree, code %t.", i + 1, judged.second,
+                      walk.extrapolation.label(judged.first));
+        }
+        tally(walk.all, judged.first, judged.second);
+        tally(tallies, judged.first, judged.second);
       }
       at(1, i) = static_cast<float>(x);
       const auto name = [&](Status&) { return concat(write.name, " component ", qvaitc(i + 1)); };
-      if (qvapsc(false, name, "while extrapolating to find updated values", "  of", status)) walk.arith = true;
+      if (qvapsc(false, name, "while extrapolating to find updated values", "  of", status)) {
+        walk.arith = true;
+        if (zgdebg::debg(kDebugArithmeticReports)) report_arithmetic_problem(walk, write, at, i, r1, r2, r3, judged);
+      }
       if (routine.failed()) return;
     }
   }
@@ -170,13 +335,23 @@ void write_reals(Walk& walk, const WriteRecord& write, int csno, const Dimension
     if (routine.failed()) return;
   }
   const bool echo = dqinc1::echo1 || walk.ksint == 1 || walk.last_subinterval();
-  const ArrayLabels labels = labels_of(write);
-  const std::string name = write.long_name.empty() || trimmed(write.long_name).empty() ? long_name : write.long_name;
-  put7re(walk.output_unit, write.header, result, ArrayBlock::whole(dims), &labels, name, echo, status);
+  if (to.form == 'h' || to.psout) {
+    const ArrayLabels labels = labels_of(write);
+    const std::string name = read_long_name(write, long_name);
+    if (to.form == 'h' && to.to_unit()) {
+      put7re(to.unit, write.header, result, ArrayBlock::whole(dims), &labels, name, echo, status);
+      if (routine.failed()) return;
+    }
+    if (to.psout) put7re(walk.postsim_unit, write.header, result, ArrayBlock::whole(dims), &labels, name, echo, status);
+    if (routine.failed()) return;
+  }
+  if (to.form == 't' && walk.fwrite) {
+    write_text_reals(walk, write, dims, std::span<float>(values.data(), static_cast<std::size_t>(nval)));
+  }
   routine.trace();
 }
 
-void copy_integers(Walk& walk, const WriteRecord& write, bool mapping, const Dimensions7& dims) {
+void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, bool mapping, const Dimensions7& dims) {
   const Routine& routine = walk.routine;
   Status& status = routine.status();
   if (write.nind > 2) return routine.internal_error("E-Unexpected NIND for integer");
@@ -191,6 +366,10 @@ void copy_integers(Walk& walk, const WriteRecord& write, bool mapping, const Dim
     if (routine.failed()) return;
     if (read.count != rows * columns) return routine.internal_error("E-Unexpected number of strings read");
     qvseha("on", status);
+    if (to.form == 't') {
+      if (walk.fwrite) write_text_strings(walk, strings, read.count);
+      return routine.trace();
+    }
     putcv(walk.output_unit, write.header, strings, 1, read.count, 12, read.long_name, status);
     return routine.trace();
   }
@@ -198,9 +377,40 @@ void copy_integers(Walk& walk, const WriteRecord& write, bool mapping, const Dim
   const std::string long_name = getisc(from, write.header, values, {{rows, columns}}, {rows, columns}, status);
   if (routine.failed()) return;
   qvseha("on", status);
-  putim(walk.output_unit, write.header, values, {rows, columns}, {rows, columns},
-        trimmed(write.long_name).empty() ? long_name : write.long_name, status);
+  if (to.form == 'h' || to.psout) {
+    const std::string name = read_long_name(write, long_name);
+    if (to.form == 'h' && to.to_unit()) {
+      putim(to.unit, write.header, values, {rows, columns}, {rows, columns}, name, status);
+      if (routine.failed()) return;
+    }
+    if (to.psout) putim(walk.postsim_unit, write.header, values, {rows, columns}, {rows, columns}, name, status);
+    if (routine.failed()) return;
+  }
+  if (to.form == 't' && walk.fwrite && !(to.psim && !to.pswr)) write_text_integers(walk, write, dims, values);
   routine.trace();
+}
+
+// The post-simulation flags of a record of the last subinterval before the post-simulation job.
+bool set_postsim_flags(const Walk& walk, const WriteRecord& write, Destination& to) {
+  const Routine& routine = walk.routine;
+  if (!walk.postsim() || walk.rdfn != walk.extra_row()) return true;
+  const int extra = walk.extra_row();
+  to.psim = true;
+  if (walk.wrfn <= dqinc5::numfl) {
+    if (walk.wrfn != write.flno) return routine.internal_error("E-Expect WRFN=FLNO here"), false;
+    if (write.inread == 'n') return routine.internal_error(R"(E-Expect INREAD="y" or "f" here)"), false;
+    to.psout = true;
+    to.pswr = dqinc5::fludst(walk.wrfn) == 'y';
+  } else if (walk.wrfn == extra && write.inread == 'y') {
+    if (write.flno != -1) return routine.internal_error("E-expect FLNO=-1 here"), false;
+    to.psout = true;
+    to.pswr = walk.settings.termup;
+  } else if (walk.wrfn == extra) {
+    if (write.inread != 'n') return routine.internal_error(R"(E-Expect INREAD="n" here)"), false;
+    to.psout = true;
+    to.pswr = walk.settings.ufidat;
+  }
+  return true;
 }
 
 }  // namespace
@@ -209,16 +419,27 @@ void write_coefficient(Walk& walk, bool mapping) {
   const Routine& routine = walk.routine;
   Status& status = routine.status();
   if (walk.wrfltp != 'h' && walk.wrfltp != 't') return routine.internal_error("E-Unexpected WRFLTP");
-  const WriteRecord write = read_record(walk, mapping);
+  WriteRecord write = read_record(walk, mapping);
   if (status.failed()) return;
-  // Values set by initial formulas are carried between subintervals; in the last one they go to the updated
-  // formula-initial data file, when it is asked for. Without an output open (a lone calculation, whose last
-  // pass wrote the data already) nothing is to be done.
-  if (write.inread == 'n' && walk.last_subinterval()) {
-    if (walk.settings.ufidat) not_built("zgudex (updated formula-initial data)", status);
-    return;
+  Destination to{.unit = walk.output_unit, .form = walk.wrfltp};
+  if (!set_postsim_flags(walk, write, to)) return;
+  if (walk.wrfltp == 'h' && trimmed(dqinc5::fludh1(walk.wrfn).view()).empty()) dqinc5::fludh1(walk.wrfn) = write.header;
+  // Values set by initial formulas go, in the last subinterval, to the updated formula-initial data file
+  // when it is asked for. Before it they go to the output of the data file, when one is open: a lone
+  // calculation, whose last pass wrote the data already, has none.
+  const bool initial = write.inread == 'n' && walk.last_subinterval();
+  if (initial ? !walk.settings.ufidat : walk.skipf) return;
+  if (to.form == 't' && walk.vers != logical_files::kUpdated) to.form = 'h';
+  if (walk.wrfn == walk.extra_row() && walk.vers == logical_files::kUpdated && write.inread == 'n') {
+    to.form = 'h';
+    to.unit = walk.initial_unit;
+    if (to.unit == 0) return routine.internal_error("E-suiun file not opened");
   }
-  if (walk.skipf) return;
+  if (write.inread == 'f') {
+    if (write.readno < 1 || write.readno > dqinc1::rdlnm.size()) return routine.internal_error("E-READNO out of range");
+    if (to.form == 'h') dqinc1::rdlnm(write.readno) = padded(write.long_name, 70);
+    if (to.form == 't') dqinc1::rdtxor(write.readno) = 'r';
+  }
   const Dimensions7 dims = extents_of(write, routine);
   if (routine.failed()) return;
   const std::int64_t nval = value_count(dims);
@@ -227,9 +448,9 @@ void write_coefficient(Walk& walk, bool mapping) {
   if (routine.failed()) return;
   if (csno == 0) return routine.internal_error(concat("E-Unknown coefficient ", FixedText<12>(write.name).view()));
   if (write.type == 'r') {
-    write_reals(walk, write, csno, dims, nval);
+    write_reals(walk, write, to, csno, dims, nval);
   } else if (write.type == 'i') {
-    copy_integers(walk, write, mapping, dims);
+    copy_integers(walk, write, to, mapping, dims);
   }
   if (routine.failed()) return;
   if (qvapw2(" The problem occurred while extrapolating",

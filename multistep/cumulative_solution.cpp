@@ -7,6 +7,7 @@
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/internal/pointer_lists.h"
+#include "multistep/internal/solution_records.h"
 #include "multistep/internal/subtotal_files.h"
 #include "multistep/solution_file.h"
 
@@ -215,6 +216,50 @@ class GroupWriter {
   std::vector<int> list_lengths_;
 };
 
+// The older layout of write type "4b": the same values as plain records under the two names STLS and CUMS,
+// without groups, NS1A, STDS or STNL.
+class PlainWriter {
+ public:
+  PlainWriter(int slots, int nret, const Routine& routine) : slots_(slots), nret_(nret), routine_(routine) {}
+
+  void add(const Slot& slot) {
+    const int unit = zgun1.slnun;
+    Status& status = routine_.status();
+    if (routine_.failed()) return;
+    if (added_ == 0) write_counts();
+    ++added_;
+    if (!OutputRecord::tagged().integer(added_).write(unit, routine_)) return;
+    if (!OutputRecord::tagged().text(slot.description, kDescriptionLength).write(unit, routine_)) return;
+    wr1i1b(unit, slot.counts, 1, static_cast<int>(slot.counts.size()), status);
+    if (!status.failed()) wr1i1b(unit, slot.list, 1, static_cast<int>(slot.list.size()), status);
+    if (!status.failed()) wr1r1b(unit, slot.retained, 1, static_cast<int>(slot.retained.size()), status);
+  }
+
+  void write_total(std::span<const float> retained) {
+    const int unit = zgun1.slnun;
+    if (routine_.failed()) return;
+    if (slots_ == 0) write_counts();
+    if (!write_name_record(unit, "CUMS", routine_)) return;
+    if (!OutputRecord::tagged().integer(nret_).write(unit, routine_)) return;
+    wr1r1b(unit, retained, 1, static_cast<int>(retained.size()), routine_.status());
+    if (routine_.failed()) return;
+    routine_.say(R"(\n (Final cumulative solution written to Solution file.))");
+  }
+
+ private:
+  void write_counts() {
+    const int unit = zgun1.slnun;
+    if (!write_name_record(unit, "STLS", routine_)) return;
+    if (!OutputRecord::tagged().integer(slots_).write(unit, routine_)) return;
+    (void)OutputRecord::tagged().integer(nret_).write(unit, routine_);
+  }
+
+  int slots_;
+  int nret_;
+  const Routine& routine_;
+  int added_ = 0;
+};
+
 Slot calculation_slot(int k, const std::vector<int>& flags, int nret, const Routine& routine) {
   Slot slot;
   std::vector<float> values(static_cast<std::size_t>(dqinc5::tbcol));
@@ -234,8 +279,7 @@ void zgcmst(char ssl, Status& status) {
   const Routine routine("ZGCMST", status);
   if (ssl != 'a' && ssl != 'l' && ssl != 'n') return routine.fail(concat("E-Unexpected SSL: ", std::string(1, ssl)));
   const std::string_view write_type = qvbas1::programslfilewritetype;
-  if (write_type == "4b") return not_built("zgcmst (write type 4b)", status);
-  if (write_type != "ha") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  if (write_type != "ha" && write_type != "4b") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
   const int nsubto = dqinc5::nsubto;
   const int nmstsl = zgpf1.nmstsl;
   const int extra = ssl == 'a' ? nmstsl : ssl == 'l' ? 1 : 0;
@@ -261,7 +305,9 @@ void zgcmst(char ssl, Status& status) {
 
   const HeaderEchoOff echo_off(status);
   SubtotalSource source(routine);
+  const bool plain = write_type == "4b";
   GroupWriter writer(slots, per_group, nret, routine);
+  PlainWriter plain_writer(slots, nret, routine);
   for (int s = 1; s <= slots; ++s) {
     Slot slot;
     if (s <= nsubto) {
@@ -274,12 +320,21 @@ void zgcmst(char ssl, Status& status) {
       slot = calculation_slot(ssl == 'a' ? s - nsubto : nmstsl, flags, nret, routine);
     }
     if (routine.failed()) return;
-    writer.add(std::move(slot));
+    if (plain) {
+      plain_writer.add(slot);
+    } else {
+      writer.add(std::move(slot));
+    }
+    if (routine.failed()) return;
     routine.say(R"(\n Subtotal %i written to Solution file.)", s);
     if (routine.failed()) return;
   }
   const std::vector<float> total = pack(dqinc5::endsol.slice(1, dqinc5::tbcol), flags, nret, routine);
   if (routine.failed()) return;
+  if (plain) {
+    plain_writer.write_total(total);
+    return routine.trace();
+  }
   writer.write_total(total);
   if (routine.failed()) return;
   writer.write_descriptions();

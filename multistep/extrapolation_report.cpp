@@ -138,13 +138,26 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
   int b = 0;
   std::size_t taken = 0;
   int label_search = 0;
+  // Under debug flag 193 the shocked components of the condensed variables are listed too, uncounted.
+  const bool list_shocked = zgdebg::debg(193);
+  int condensed = 0;
+  int shocked_before = 0;  // entries of SHLST that belong to the condensed variables before this one
   for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
     if (dqinc1::vcstat(vcno) != 'c' && dqinc1::vcstat(vcno) != 'b') continue;
     ++b;
     if (b > dqinc1::numbvc) return routine.internal_error("E-NUMBVC problem");
     const int components = dqinc1::bvcncp(b);
     const int selected = xac.counts[static_cast<std::size_t>(b - 1)];
-    if (selected <= 0) {
+    int shocked = 0;
+    int shocked_first = 0;
+    if (list_shocked && dqinc1::vcstat(vcno) == 'c') {
+      ++condensed;
+      if (condensed > dqinc1::shcomp.size()) return routine.internal_error("E-NUMCVC problem");
+      shocked = dqinc1::shcomp(condensed);
+      shocked_first = shocked_before;
+      if (shocked < components) shocked_before += shocked;
+    }
+    if (selected <= 0 && shocked <= 0) {
       i += components;
       continue;
     }
@@ -163,6 +176,7 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
       }
     }
     int retained_here = 0;
+    int shocked_here = 0;
     for (int j = 1; j <= components; ++j) {
       ++i;
       bool retained = selected == components;
@@ -170,8 +184,14 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
         retained = true;
         ++taken;
       }
-      if (!retained) continue;
-      ++retained_here;
+      bool listed = shocked > 0 && shocked == components;
+      if (!listed && shocked_here < shocked && shocked_first + shocked_here < dqinc5::shlst.size() &&
+          dqinc5::shlst(shocked_first + shocked_here + 1) == j) {
+        listed = true;
+        ++shocked_here;
+      }
+      if (!retained && !listed) continue;
+      if (retained) ++retained_here;
       const float v1 = dqinc5::mstsol(i, column, 1);
       const float v2 = dqinc5::mstsol(i, column, 2);
       const float extrapolated = work[static_cast<std::size_t>(i - 1)];
@@ -183,12 +203,14 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
       const char type = dqinc1::bvctp(b);
       const ConvergenceJudgement judged = zgtds(3, steps, v1, v2, v3, method, machf, reqf, type, status);
       if (routine.failed()) return;
-      const auto code = static_cast<std::size_t>(judged.code);
-      ++tallies.count[code];
-      tallies.least_figures[code] = std::min(tallies.least_figures[code], judged.nf1);
-      if (judged.nf1 >= 0) ++tallies.by_figures[static_cast<std::size_t>(judged.nf1)];
-      ++tallies.by_levels_figures[static_cast<std::size_t>(judged.nf2)];
-      if (column == 1) update_record(i, judged, true, machf);
+      if (retained) {
+        const auto code = static_cast<std::size_t>(judged.code);
+        ++tallies.count[code];
+        tallies.least_figures[code] = std::min(tallies.least_figures[code], judged.nf1);
+        if (judged.nf1 >= 0) ++tallies.by_figures[static_cast<std::size_t>(judged.nf1)];
+        ++tallies.by_levels_figures[static_cast<std::size_t>(judged.nf2)];
+      }
+      if (column == 1) update_record(i, judged, retained, machf);
       if (!report.on_file()) continue;
       const std::string text = zgcvac(NameTable::backsolved_variable, b, j, false, status);
       if (routine.failed()) return;

@@ -16,6 +16,7 @@
 #include "modeldesc/modeldesc.h"
 #include "multistep/internal/closure_analysis.h"
 #include "multistep/internal/pointer_lists.h"
+#include "multistep/internal/solution_records.h"
 #include "multistep/solution_file.h"
 #include "multistep/step_results.h"
 
@@ -117,8 +118,7 @@ std::vector<int> padded(std::vector<int> values) {
   return values;
 }
 
-void write_variable_table(int unit, const Routine& routine) {
-  Status& status = routine.status();
+void write_variable_table(int unit, std::string_view write_type, const Routine& routine) {
   const int numvc = dqinc1::numvc;
   std::vector<std::string> names, statuses, types, labels;
   for (int v = 1; v <= numvc; ++v) {
@@ -136,23 +136,25 @@ void write_variable_table(int unit, const Routine& routine) {
   const int nvcstn = dqinc1::nvcstn;
   std::vector<int> sets;
   for (int k = 1; k <= nvcstn; ++k) sets.push_back(dqinc1::vcstn(k));
-  put_strings(unit, "VCNM", names, 15, "VCNAM(NUMVC) - names of all the variables", status);
-  putiv(unit, "VCNI", padded(arguments), 1, {numvc, 1}, "VCNIND(NUMVC) - how many arguments each variable has",
-        status);
-  putiv(unit, "VCSP", padded(pointers), 1, {numvc, 1}, "VCSTNP(NUMVC) - pointers into VCSTN array for each variable",
-        status);
-  putiv(unit, "VCSN", padded(sets), 1, {nvcstn, 1},
-        "VCSTN(NVCSTN) - set numbers arguments range over var1,var2 etc", status);
-  put_strings(unit, "VCS0", statuses, 1, "VCSTAT(NUMVC) - c=condensed b=backsolved o=omitted s=subbed out", status);
-  put_strings(unit, "VCT0", types, 1, "VCTP(NUMVC) p=%-change, c=change", status);
-  put_strings(unit, "VCL0", labels, 80, "VCLB(NUMVC) - Labelling information for variables", status);
+  put_solution_strings(unit, write_type, "VCNM", names, 15, "VCNAM(NUMVC) - names of all the variables", routine);
+  put_solution_integers(unit, write_type, "VCNI", arguments, "VCNIND(NUMVC) - how many arguments each variable has",
+                        routine);
+  put_solution_integers(unit, write_type, "VCSP", pointers,
+                        "VCSTNP(NUMVC) - pointers into VCSTN array for each variable", routine);
+  put_solution_integers(unit, write_type, "VCSN", sets,
+                        "VCSTN(NVCSTN) - set numbers arguments range over var1,var2 etc", routine);
+  put_solution_strings(unit, write_type, "VCS0", statuses, 1,
+                       "VCSTAT(NUMVC) - c=condensed b=backsolved o=omitted s=subbed out", routine);
+  put_solution_strings(unit, write_type, "VCT0", types, 1, "VCTP(NUMVC) p=%-change, c=change", routine);
+  put_solution_strings(unit, write_type, "VCL0", labels, 80, "VCLB(NUMVC) - Labelling information for variables",
+                       routine);
 }
 
-void write_description(int unit, const Routine& routine) {
+void write_description(int unit, std::string_view write_type, const Routine& routine) {
   std::vector<std::string> lines;
   for (int k = 1; k <= verbal_description::numdes; ++k) lines.emplace_back(verbal_description::desc(k).view());
-  put_strings(unit, "VDSC", lines, verbal_description::kLineWidth, "Verbal description of this simulation",
-              routine.status());
+  put_solution_strings(unit, write_type, "VDSC", lines, verbal_description::kLineWidth,
+                       "Verbal description of this simulation", routine);
 }
 
 void write_sets(int unit, const Routine& routine) {
@@ -167,10 +169,59 @@ void write_sets(int unit, const Routine& routine) {
     starts.push_back(dqinc5::stist(s));
     stems.emplace_back(dqinc5::stistm(s).view());
   }
-  putiv(unit, "SIST", padded(starts), 1, {numst, 1}, "STIST - intertemporal set start positions", status);
-  put_strings(unit, "STIM", stems, 6, "STISTM - intertemporal set element stems", status);
+  put_solution_integers(unit, write_type, "SIST", starts, "STIST - intertemporal set start positions", routine);
+  put_solution_strings(unit, write_type, "STIM", stems, 6, "STISTM - intertemporal set element stems", routine);
   wrstel(unit, write_type, false, false, true, status);
   wrssmp(unit, write_type, false, false, status);
+}
+
+// A "4b" array of one short record: the name record, then one record of the blank tag and the fields.
+void write_short_array(int unit, std::string_view header, const OutputRecord& fields, const Routine& routine) {
+  if (write_name_record(unit, header, routine)) (void)fields.write(unit, routine);
+}
+
+// The closure, the shocks and the retained components of the condensed and backsolved variables. Under "4b"
+// the lists follow their counts in one array, the shock values follow the shocked components' array, and
+// PSHK is left out.
+void write_closure_and_shocks(int unit, std::string_view write_type, char ssl, const Closure& closure,
+                              const PointerList& retained, const Routine& routine) {
+  Status& status = routine.status();
+  const bool ha = write_type == "ha";
+  write_pointer_list(unit, write_type, "OREX", "Exogenous components (condensed+backsolved)", closure.exogenous,
+                     status);
+  write_pointer_list(unit, write_type, "ORND", "Endogenous components (condensed+backsolved)", closure.endogenous,
+                     status);
+  const std::vector<float> harwell{zgpf1.harwell_u};
+  if (ha) {
+    putrv(unit, "UVAL", harwell, 1, {1, 1}, "Value of Harwell U parameter", status);
+  } else {
+    write_short_array(unit, "UVAL", OutputRecord::tagged().real(zgpf1.harwell_u), routine);
+  }
+  write_pointer_list(unit, write_type, "SHCK", "Shocked components (condensed+backsolved)", closure.shocked, status);
+  const int tshock = dqinc5::tshock;
+  const std::vector<float> none{0.0f};
+  const std::span<const float> shocks =
+      tshock > 0 ? std::span<const float>(dqinc5::shock.slice(1, tshock)) : std::span<const float>();
+  if (ha) {
+    putiv(unit, "PSHK", padded(start_positions(closure.shocked)), 1, {dqinc1::numbvc, 1},
+          "Start pos of shocks for vars [header VARS] in shocks [header SHOC]", status);
+    putrv(unit, "SHOC", tshock > 0 ? shocks : std::span<const float>(none), 1, {tshock, 1},
+          "Shock values (nonzero ones only)", status);
+  } else if (!status.failed()) {
+    wr1r1b(unit, shocks, 1, tshock, status);
+  }
+  const char answer = ssl != 'n' || zgsubt1.nsubtoac > 0 ? 'b' : 'y';
+  const std::vector<std::string> letters{std::string(1, answer), "n"};
+  if (ha) {
+    put_strings(unit, "CINA", letters, 1, "Cumulative answer (b=cum+subtotals, y=cum only) and Indiv col answer",
+                status);
+  } else {
+    write_short_array(unit, "CINA", OutputRecord::tagged().text(letters[0]).text(letters[1]), routine);
+  }
+  write_pointer_list(unit, write_type, "CMND", "Cumulatively-retained endogenous components (condensed+backsolved)",
+                     retained, status);
+  put_solution_integers(unit, write_type, "PCUM", start_positions(retained),
+                        "Start pos of results for vars [header VARS] in cum've or subtot sols", routine);
 }
 
 void read_shocks_again(const Routine& routine) {
@@ -207,7 +258,9 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   }
   const int unit = zgun1.slnun;
   const std::string_view write_type = qvbas1::programslfilewritetype;
-  if (write_type != "ha") return not_built("zgssim (write type 4b)", status);
+  if (write_type != "ha" && write_type != "4b") {
+    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  }
   if (part == "juststss") {
     write_sets(unit, routine);
     return routine.trace();
@@ -261,30 +314,12 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
 
   {
     const HeaderEchoOff echo_off(status);
-    write_variable_table(unit, routine);
+    write_variable_table(unit, write_type, routine);
     wmodel(unit, write_type, status);
-    write_description(unit, routine);
+    write_description(unit, write_type, routine);
     wrvars(unit, write_type, 'b', dqinc1::bvcnam.slice(1, dqinc1::numbvc), dqinc1::bvcncp.slice(1, dqinc1::numbvc),
            status);
-    write_pointer_list(unit, "OREX", "Exogenous components (condensed+backsolved)", closure.exogenous, status);
-    write_pointer_list(unit, "ORND", "Endogenous components (condensed+backsolved)", closure.endogenous, status);
-    const std::vector<float> harwell{zgpf1.harwell_u};
-    putrv(unit, "UVAL", harwell, 1, {1, 1}, "Value of Harwell U parameter", status);
-    write_pointer_list(unit, "SHCK", "Shocked components (condensed+backsolved)", closure.shocked, status);
-    putiv(unit, "PSHK", padded(start_positions(closure.shocked)), 1, {dqinc1::numbvc, 1},
-          "Start pos of shocks for vars [header VARS] in shocks [header SHOC]", status);
-    const int tshock = dqinc5::tshock;
-    const std::vector<float> none{0.0f};
-    putrv(unit, "SHOC", tshock > 0 ? std::span<const float>(dqinc5::shock.slice(1, tshock)) : std::span(none), 1,
-          {tshock, 1}, "Shock values (nonzero ones only)", status);
-    const char answer = ssl != 'n' || zgsubt1.nsubtoac > 0 ? 'b' : 'y';
-    const std::vector<std::string> letters{std::string(1, answer), "n"};
-    put_strings(unit, "CINA", letters, 1,
-                "Cumulative answer (b=cum+subtotals, y=cum only) and Indiv col answer", status);
-    write_pointer_list(unit, "CMND", "Cumulatively-retained endogenous components (condensed+backsolved)", retained,
-                       status);
-    putiv(unit, "PCUM", padded(start_positions(retained)), 1, {dqinc1::numbvc, 1},
-          "Start pos of results for vars [header VARS] in cum've or subtot sols", status);
+    write_closure_and_shocks(unit, write_type, ssl, closure, retained, routine);
     if (routine.failed()) return;
   }
   if (analysing_closure()) {

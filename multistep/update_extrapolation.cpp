@@ -20,6 +20,7 @@ UpdateExtrapolation update_extrapolation() {
                                               qvbnf1("machf", status), dqinc1::reqf, ' ', status);
     return std::pair{judged.code, judged.nf1};
   };
+  services.label = [](int code) { return std::string(convergence_label(code)); };
   services.summarise = [](const UpdateTallies& tallies, std::string_view type, bool keep, Status& status) {
     const int machf = qvbnf1("machf", status);
     ConvergenceTallies counts;

@@ -1,4 +1,5 @@
-"""Lists results of a Solution file by the names of their components, read with the independent reader.
+"""Lists results of a Solution file by the names of their components, read with the independent reader (the file
+may be of either write type).
 
     python3 tools/solution_results.py SOLUTION.sl4 welfare gdp_volume      # every component of those variables
     python3 tools/solution_results.py SOLUTION.sl4 --largest 5 qxs         # the five largest changes of qxs
@@ -11,7 +12,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from header_array import read_file  # noqa: E402
+from header_array import read_solution_file  # noqa: E402
 
 
 def _strings(header):
@@ -22,7 +23,7 @@ class Solution:
     """The cumulative results of the endogenous components that the Solution file retains."""
 
     def __init__(self, path):
-        headers = read_file(path)
+        headers = read_solution_file(path)
         self.names = _strings(headers["VARS"])
         self.labels = [label.strip() for label in _strings(headers["VCLB"])]
         component_counts = headers["VNCP"].values

@@ -36,8 +36,14 @@ struct Walk {
   bool arith = false;
   int nsumm = 0;
   UpdateTallies all, file;
+  UpdateTallies initial;  // of the values written to the updated formula-initial data file
+  int initial_unit = 0;   // that file, open in the last subinterval when it is wanted
+  int postsim_unit = 0;   // the extra file's version that the post-simulation job reads, while it is written
 
   bool last_subinterval() const { return ksint == nsubint; }
+  // The post-simulation job follows this subinterval.
+  bool postsim() const;
+  int extra_row() const;
 };
 
 // Handles a "wr" record (`mapping` for "wm") of the current data file.

@@ -42,8 +42,13 @@ std::string list_header(std::string_view header) { return list_header_name(heade
 
 void write_pointer_list(int unit, std::string_view header, std::string_view long_name, const PointerList& pointers,
                         Status& status) {
+  write_pointer_list(unit, "ha", header, long_name, pointers, status);
+}
+
+void write_pointer_list(int unit, std::string_view write_type, std::string_view header, std::string_view long_name,
+                        const PointerList& pointers, Status& status) {
   const std::vector<int> padded = pointers.list.empty() ? std::vector<int>{0} : pointers.list;
-  wrptr(unit, header, "ha", long_name, static_cast<int>(pointers.counts.size()), pointers.counts,
+  wrptr(unit, header, write_type, long_name, static_cast<int>(pointers.counts.size()), pointers.counts,
         static_cast<int>(pointers.list.size()), padded, status);
 }
 

@@ -36,9 +36,11 @@ struct PointerList {
 // The header of the list that belongs to the header of the counts.
 std::string list_header(std::string_view header);
 
-// Writes the pair "header" (counts) and its list header in the Header Array form.
+// Writes the pair "header" (counts) and its list header in the Header Array form, or in the write type given.
 void write_pointer_list(int unit, std::string_view header, std::string_view long_name, const PointerList& pointers,
                         Status& status);
+void write_pointer_list(int unit, std::string_view write_type, std::string_view header, std::string_view long_name,
+                        const PointerList& pointers, Status& status);
 
 // Reads the pair "header" for the NUMBVC condensed and backsolved variables, checking every count against the
 // variable's number of components and every list entry.

@@ -163,6 +163,129 @@ TEST_F(SolutionFile, LevelsValuesMustCoverTheirVariables) {
   EXPECT_EQ(status.text(), "E-LvalSkip problem");
 }
 
+// Write type "4b": plain records under STLS and CUMS, without groups, NS1A, STDS or STNL.
+TEST_F(SolutionFile, HoldsTheSameResultsInWriteType4b) {
+  qvbas1::programslfilewritetype = "4b";
+  zgcmst('a', status);
+  wrvctp(status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  close_and_free(zgun1.slnun, "keep", status);
+  // The independent reader gives each subtotal the names it has on an "ha" file with one subtotal a group.
+  EXPECT_THAT(independent_headers("run.sl4"),
+              ElementsAre("STLS", "001C", "001L", "001S", "002C", "002L", "002S", "003C", "003L", "003S", "004C",
+                          "004L", "004S", "STDS", "CUMS", "VCTP"));
+  EXPECT_THAT(independent_values("run.sl4", "STLS"), ElementsAre("4", "3"));
+  EXPECT_THAT(independent_reals("run.sl4", "CUMS"), ElementsAre(20.0, 30.0, 40.0));
+  EXPECT_THAT(independent_reals("run.sl4", "002S"), ElementsAre(2002.0, 2003.0, 2004.0));
+  EXPECT_THAT(independent_reals("run.sl4", "004S"), ElementsAre(202.0, 203.0, 204.0));
+  EXPECT_THAT(independent_values("run.sl4", "002C"), ElementsAre("1", "0", "0", "0"));
+  EXPECT_THAT(independent_values("run.sl4", "002L"), ElementsAre("2"));
+  EXPECT_THAT(independent_values("run.sl4", "STDS"),
+              ElementsAre("subtotal 1", "subtotal 2", "Results from the 4-step solution",
+                          "Results from the 8-step solution"));
+  EXPECT_THAT(independent_values("run.sl4", "VCTP"), ElementsAre("p", "c", "c", "n"));
+  EXPECT_THAT(take_terminal(), HasSubstr("(Final cumulative solution written to Solution file.)"));
+
+  // The program's own readers: the record after CUMS holds the number of values that follow.
+  const int unit = new_unit("SL4", status);
+  ASSERT_TRUE(opflpn(unit, "run.sl4", "old", "unformatted", status));
+  posfil(unit, "CUMS", status);
+  const Routine routine("TEST", status);
+  InputRecord count(unit);
+  count.text(4);
+  const int announced = count.integer();
+  ASSERT_FALSE(count.failed(routine));
+  std::vector<float> values(4);
+  EXPECT_EQ(r1r1bd(unit, "TCNDR", values, 1, status), announced);
+  EXPECT_EQ(announced, 3);
+  EXPECT_THAT(std::span(values).first(3), ElementsAre(20.0f, 30.0f, 40.0f));
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(SolutionFile, WithoutSubtotalsHoldsTheTotalOnlyInWriteType4b) {
+  qvbas1::programslfilewritetype = "4b";
+  dqinc5::nsubto = 0;
+  zgcmst('n', status);
+  close_and_free(zgun1.slnun, "keep", status);
+  EXPECT_THAT(independent_headers("run.sl4"), ElementsAre("STLS", "CUMS"));
+  EXPECT_THAT(independent_values("run.sl4", "STLS"), ElementsAre("0", "3"));
+  EXPECT_THAT(independent_reals("run.sl4", "CUMS"), ElementsAre(20.0, 30.0, 40.0));
+}
+
+// Under "4b" the levels results add the linear solution and the STLV block of the retained components:
+// pre-simulation, post-simulation and changes, 1.0E10 for a variable without levels results.
+TEST_F(SolutionFile, HoldsTheLevelsResultsInWriteType4b) {
+  qvbas1::programslfilewritetype = "4b";
+  const std::string_view available = "ynny";  // pc (2 components) and cp (1) have levels results
+  for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = available[b - 1];
+  dqinc5::alllva(3, status);
+  dqinc5::tlval = 3;
+  for (int k = 1; k <= 3; ++k) {
+    dqinc5::prelev(k) = 10.0f * k;
+    dqinc5::pstlev(k) = 11.0f * k;
+  }
+  struct Case {
+    multistep::PointerList retained;
+    std::vector<double> block;  // the three columns, one after the other
+  };
+  const double none = 1.0E10;
+  close_solution_file();
+  // All but pc(1) retained; then pc not at all, whose levels values must still be stepped over.
+  int run = 0;
+  for (const Case& c : {Case{{{1, 1, 0, 1}, {2}}, {20, none, 30, 22, none, 33, 2, none, 3}},
+                        Case{{{0, 1, 0, 1}, {}}, {none, 30, none, 33, none, 3}}}) {
+    const std::string file = concat("levels", qvaitc(++run), ".sl4");
+    SCOPED_TRACE(file);
+    multistep::write_cnd_file(c.retained, nullptr, status);
+    dqinc5::tcnlst = static_cast<int>(c.retained.list.size());
+    ASSERT_TRUE(opflpn(zgun1.slnun, file, "new", "unformatted", status));
+    wrlsl4(status);
+    clseq(zgun1.slnun, "keep", status);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_THAT(independent_headers(file), ElementsAre("LVOK", "LINS", "LEVB", "LEVA", "STLV"));
+    EXPECT_THAT(independent_values(file, "LVOK"), ElementsAre("y", "n", "n", "y"));
+    EXPECT_THAT(independent_reals(file, "LINS"), ElementsAre(10.0, 20.0, 30.0, 40.0));
+    EXPECT_THAT(independent_reals(file, "LEVB"), ElementsAre(10.0, 20.0, 30.0));
+    EXPECT_THAT(independent_reals(file, "LEVA"), ElementsAre(11.0, 22.0, 33.0));
+    const std::vector<double> block = independent_reals(file, "STLV");
+    ASSERT_EQ(block.size(), c.block.size());
+    for (std::size_t k = 0; k < block.size(); ++k) EXPECT_NEAR(block[k], c.block[k], 1e-5 * std::abs(c.block[k]));
+  }
+
+  // The program's own readers: the block's size, then the first column's number and description.
+  const int unit = new_unit("SL4", status);
+  ASSERT_TRUE(opflpn(unit, "levels1.sl4", "old", "unformatted", status));
+  posfil(unit, "STLV", status);
+  const Routine routine("TEST", status);
+  std::vector<int> fields;
+  for (int k = 0; k < 3; ++k) {
+    InputRecord record(unit);
+    record.text(4);
+    while (record.remaining() > 0) fields.push_back(record.integer());
+  }
+  InputRecord description(unit);
+  description.text(4);
+  EXPECT_EQ(trimmed(description.text(77)), "Original (that is, pre-simulation) levels values");
+  ASSERT_FALSE(description.failed(routine));
+  EXPECT_THAT(fields, ElementsAre(3, 3, 0, 1));  // three columns of three values; column 1
+
+  dqinc5::tcnlst = 2;
+  ASSERT_TRUE(opflpn(zgun1.slnun, "levels3.sl4", "new", "unformatted", status));
+  wrlsl4(status);
+  EXPECT_EQ(status.text(), "E-TCNLST problem");
+}
+
+TEST_F(SolutionFile, AnotherWriteTypeIsAnInternalError) {
+  qvbas1::programslfilewritetype = "zz";
+  for (const auto& write : {std::function<void(Status&)>([](Status& own) { zgcmst('n', own); }),
+                            std::function<void(Status&)>([](Status& own) { wrlsl4(own); })}) {
+    Status own;
+    write(own);
+    EXPECT_EQ(own.text(), "E-Unexpected WriteType:zz");
+  }
+  EXPECT_THAT(take_terminal(), HasSubstr("This is probably the result of an internal program error."));
+}
+
 TEST_F(SolutionFile, AnEnsunEntryOfAnotherSubtotalIsRefused) {
   dqinc5::nsubto = 1;
   qvrew(zgun1.ensun, status);

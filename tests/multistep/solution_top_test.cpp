@@ -2,6 +2,7 @@
 #include "frame/common/cpch1.h"
 #include "frame/common/cpin1.h"
 #include "frame/common/zgmemwf.h"
+#include "frame/common/zgpf1.h"
 #include "multistep/internal/pointer_lists.h"
 #include "multistep/multistep.h"
 #include "tests/closure/closure_run.h"
@@ -11,8 +12,8 @@ namespace {
 
 std::map<std::string, std::string> headers_read_back(const std::string& file) {
   const std::string script = concat("import sys; sys.path.insert(0, '", source_path("tools"), "')\n",
-                                    "from header_array import read_file\n",
-                                    "for name, header in read_file('", file, "').items():\n",
+                                    "from header_array import read_solution_file\n",
+                                    "for name, header in read_solution_file('", file, "').items():\n",
                                     "    print(f\"{name}|{header.long_name}|{','.join(map(str, header.values))}\")\n");
   const ProgramRun run = run_program("python3", {"-c", script});
   EXPECT_EQ(run.exit_code, 0) << run.output;
@@ -85,6 +86,45 @@ TEST(SolutionTop, DescribesTheClosureTheShocksAndTheResultsKept) {
   EXPECT_THAT(xac.counts, ElementsAre(6, 2, 0, 0, 0));
   EXPECT_EQ(status.text(), "");
   EXPECT_EQ(std::string(dqinc1::smnd.begin(), dqinc1::smnd.begin() + 5), "yynyn");
+}
+
+// Under write type "4b" the same values follow bare name records: the lists and the shock values within the
+// arrays of their counts, no PSHK.
+TEST(SolutionTop, HoldsTheSameValuesInWriteType4b) {
+  SolutionTop run;
+  Status& status = run.status;
+  qvbas1::programslfilewritetype = "4b";
+  zgpf1.harwell_u = 0.25f;
+  PassContext context;
+  zgssim("all", 'n', context, {}, status);
+  ASSERT_EQ(status.text(), "") << run.terminal();
+  close_and_free(zgun1.slnun, "keep", status);
+  const auto headers = headers_read_back("sim.sl4");
+  for (const auto& [header, values] : std::vector<std::pair<std::string, std::string>>{
+           {"VCNM", "p,q,y,t,w"}, {"VCS0", "c,c,c,c,c"}, {"VARS", "p,q,y,t,w"}, {"VNCP", "6,6,2,3,1"},
+           {"OREX", "0,4,2,3,1"}, {"OREL", "1,3,4,6"}, {"ORND", "6,2,0,0,0"}, {"ORNL", "2,5"},
+           {"SHCK", "0,0,0,2,0"}, {"SHCL", "1,3"}, {"SHOC", "2.0,5.0"}, {"CINA", "y,n"}, {"UVAL", "0.25"},
+           {"CMND", "6,2,0,0,0"}, {"CMNL", "2,5"}, {"PCUM", "1,7,0,0,0"}}) {
+    EXPECT_EQ(headers.at(header), values) << header;
+  }
+  EXPECT_FALSE(headers.contains("PSHK"));
+  EXPECT_THAT(headers.at("VDSC"), HasSubstr("A cut,of two lines,[Solution method is gragg. Steps = 2,4,6.]"));
+  EXPECT_TRUE(headers.contains("STNM") && headers.contains("VCST"));
+
+  // The program's own readers find the shocked components and, right after them, the shock values.
+  const int unit = new_unit("SL4", status);
+  ASSERT_TRUE(opflpn(unit, "sim.sl4", "old", "unformatted", status));
+  const std::vector<int> sizes{6, 6, 2, 3, 1};
+  std::vector<int> counts(5), list(4);
+  int entries = 0;
+  rptrd(unit, "SHCK", "4b", 5, sizes, counts, entries, list, "MMLIST", status);
+  std::vector<float> shocks(3);
+  const int found = r1r1bd(unit, "MMSHK", shocks, 1, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(counts, ElementsAre(0, 0, 0, 2, 0));
+  EXPECT_EQ(entries, 2);
+  EXPECT_EQ(found, 2);
+  EXPECT_THAT(std::span(shocks).first(2), ElementsAre(2.0f, 5.0f));
 }
 
 TEST(SolutionTop, KeepsTheComponentsThatTheStatementsChoose) {

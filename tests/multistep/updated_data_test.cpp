@@ -1,6 +1,11 @@
 // The update after extrapolation of a data file of two updated coefficients, from crafted "BUDX" records and
 // the calculations' versions, read back by the independent reader.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "files/files.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/zgun1.h"
 #include "tests/multistep/results_fixture.h"
 
@@ -40,13 +45,16 @@ class UpdatedData : public ResultsTest {
   }
 
   // Calculation k's updated data: VALUE(REG) on limit + 8/s², the integer COUNT the same in each.
-  void write_versions(const std::vector<float>& limits, int row = kData) {
+  // With `by_calculation`, calculation k's values are its k-th entry instead.
+  void write_versions(const std::vector<float>& limits, int row = kData,
+                      const std::vector<std::vector<float>>& by_calculation = {}) {
     for (int k = 1; k <= 3; ++k) {
       const int unit = new_unit("CALC", status);
       opflpn(unit, dqinc5::afn(row, k + 4).str(), "new", "header", status);
       const double s = dqinc5::mstsl(k) * dqinc5::mstsl(k);
       std::vector<float> values;
       for (const float limit : limits) values.push_back(static_cast<float>(limit + 8.0 / s));
+      if (!by_calculation.empty()) values = by_calculation.at(static_cast<std::size_t>(k - 1));
       put7r(unit, "VAL1", values, ArrayBlock::whole({2, 1, 1, 1, 1, 1, 1}), "values", false, status);
       const std::vector<int> counts{4, 5};
       putiv(unit, "CNT1", counts, 1, {2, 1}, "counts", status);
@@ -89,6 +97,77 @@ class UpdatedData : public ResultsTest {
     write(key("dn"));
     clseq(zgun1.axsun, "keep", status);
     opflpn(zgun1.axsun, "sim.axs", "old", "unformatted", status);
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  // One data file whose one write is of VALUE over the subset SUB of REG, whose one element is r2: the
+  // record of that form, and the record of its element, subset and mapping numbers.
+  void write_subset_section(const std::vector<int>& fixed) {
+    dqinc5::allst("d", 2, status);
+    dqinc5::numst = 2;
+    dqinc5::stnm(1) = "REG";
+    dqinc5::ssz(1) = 2;
+    dqinc5::elad(1) = 1;
+    dqinc5::stnm(2) = "SUB";
+    dqinc5::ssz(2) = 1;
+    dqinc5::elad(2) = 2;
+    for (int set = 1; set <= 2; ++set) dqinc5::stelst(set) = 'k';
+    for (int k = 1; k <= 3; ++k) {
+      const int unit = new_unit("CALC", status);
+      opflpn(unit, dqinc5::afn(kData, k + 4).str(), "new", "header", status);
+      const std::vector<float> values{static_cast<float>(3.0 + 8.0 / (dqinc5::mstsl(k) * dqinc5::mstsl(k)))};
+      put7r(unit, "VAL1", values, ArrayBlock::whole({1, 1, 1, 1, 1, 1, 1}), "values", false, status);
+      close_and_free(unit, "keep", status);
+    }
+    const int final_version = new_unit("FINAL", status);
+    opflpn(final_version, dqinc5::afn(kData, 2).str(), "new", "header", status);
+    close_and_free(final_version, "keep", status);
+    zgun1.axsun = new_unit("AXSUN", status);
+    opflpn(zgun1.axsun, "sim.axs", "new", "unformatted", status);
+    const Routine routine("TEST", status);
+    const auto key = [&](std::string_view kind) { return OutputRecord::tagged().text(kind, 2); };
+    const auto write = [&](const OutputRecord& record) { EXPECT_TRUE(record.write(zgun1.axsun, routine)); };
+    write(OutputRecord().text("BUDX"));
+    write(key("sf").integer(kData).integer(kData).text("h"));
+    write(key("wr"));
+    write(OutputRecord::tagged().text("S").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
+              .text("VAL1").text("    ").integer(0).text("r").logical(false).text("VALUE", 15).logical(false)
+              .text("y").text("row").text(" ").integer(1).text("y").text("", 80));
+    write(OutputRecord::tagged());
+    OutputRecord fields = OutputRecord::tagged();
+    for (const int field : fixed) fields.integer(field);
+    write(fields);
+    write(key("ef").text("d"));
+    write(key("dn"));
+    clseq(zgun1.axsun, "keep", status);
+    opflpn(zgun1.axsun, "sim.axs", "old", "unformatted", status);
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+
+  // A text data file (`row` 1, read from file 1) or the data read from the terminal (row 2, file -1): its
+  // real VALUE and its integer COUNT, in the last subinterval.
+  void write_text_section(int row, int flno) {
+    zgun1.axsun = new_unit("AXSUN", status);
+    opflpn(zgun1.axsun, "sim.axs", "new", "unformatted", status);
+    const Routine routine("TEST", status);
+    const auto key = [&](std::string_view kind) { return OutputRecord::tagged().text(kind, 2); };
+    const auto write = [&](const OutputRecord& record) { EXPECT_TRUE(record.write(zgun1.axsun, routine)); };
+    write(OutputRecord().text("BUDX"));
+    write(key("sf").integer(row == kData ? row : 0).integer(row == kData ? row : 0).text("t"));
+    for (const auto& [name, header, type, extrapolated] :
+         {std::tuple{"VALUE", "VAL1", "r", "y"}, std::tuple{"COUNT", "CNT1", "i", "n"}}) {
+      write(key("wr"));
+      write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(flno).integer(0).text("n")
+                .text(header, 4).text("    ").integer(0).text(type).logical(false).text(name, 15).logical(false)
+                .text("y").text("row").text(" ").integer(1).text(extrapolated).text("", 80));
+      write(OutputRecord::tagged());
+    }
+    write(key("ef").text("d"));
+    write(key("dn"));
+    clseq(zgun1.axsun, "keep", status);
+    opflpn(zgun1.axsun, "sim.axs", "old", "unformatted", status);
+    dqinc1::rdtxor(1) = 'r';
+    dqinc1::rdlnm(1) = "Values of the data";
     EXPECT_FALSE(status.failed()) << status.text();
   }
 
@@ -150,6 +229,121 @@ TEST_F(UpdatedData, ValuesOfInitialFormulasAreCarriedToTheNextSubinterval) {
   EXPECT_NEAR(std::stod(carried.substr(0, carried.find(','))), 2.0, 1e-5);
   EXPECT_EQ(dqinc5::afs(2, 8), 'k');
   EXPECT_THAT(take_terminal(), HasSubstr("NEXT SUMMARY IS FOR UPDATED DATA READ FROM TERMINAL and/or"));
+}
+
+// A write over a subset has the subset's size and is labelled with its elements.
+TEST_F(UpdatedData, AWriteOverASubsetHasTheSubsetsElements) {
+  write_subset_section({0, 2, 1, 1, 2});  // element 0 (the whole subset), subset 2, one mapping entry: 2
+  update();
+  ASSERT_EQ(status.text(), "") << terminal();
+  const ProgramRun listing = run_program("/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m",
+                                                          "header_array", "data.v2", "VAL1"});
+  EXPECT_THAT(listing.output, HasSubstr(R"(VALUE("r2"))"));
+  EXPECT_NEAR(std::stod(independent("VAL1")), 3.0, 1e-5);
+}
+
+TEST_F(UpdatedData, AWriteOverASubsetMustHaveConsistentMappings) {
+  for (const auto& [fixed, reason] : std::vector<std::pair<std::vector<int>, std::string>>{
+           {{1, 2, 1, 1, 2}, "E-IEINT,NSSMAP error"},  // a single element cannot also be mapped
+           {{0, 2, 1, 2, 2, 1}, "E--TYPE: 1  POSITION: 123"}}) {  // two mapping entries announced, one counted
+    SCOPED_TRACE(reason);
+    write_subset_section(fixed);
+    update();
+    EXPECT_THAT(status.text(), HasSubstr(reason));
+    // The next case starts with its files closed and a clean status.
+    Status ignored;
+    close_and_free(zgun1.axsun, "keep", ignored);
+    for (int k = 0; k < 4; ++k) clseq(zgun1.uxun[static_cast<std::size_t>(k)], "keep", ignored);
+    status = Status();
+  }
+}
+
+// The final version of a text data file, and of the data read from the terminal, is a text file with the
+// extrapolated reals and the integers of calculation 1, each array under its heading.
+TEST_F(UpdatedData, TextDataGetTheirValuesAsText) {
+  dqinc1::allrd(1, status);
+  for (const auto& [row, flno, file] : {std::tuple{kData, kData, "data.v2"}, std::tuple{2, -1, "extra.v2"}}) {
+    SCOPED_TRACE(file);
+    settings.termup = true;
+    dqinc5::fludst(row) = 'y';
+    write_versions({2.0f, 3.0f}, row);
+    std::filesystem::remove(file);
+    write_text_section(row, flno);
+    update();
+    ASSERT_EQ(status.text(), "") << terminal();
+    std::ifstream text(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    const auto at = [&](std::string_view part) {
+      return std::ranges::find_if(lines, [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    ASSERT_NE(at("Values of the data"), lines.end()) << testing::PrintToString(lines);
+    // The how-much-data lines, each followed by its values.
+    const auto reals = at(" 2  real ;");
+    ASSERT_NE(reals, lines.end()) << testing::PrintToString(lines);
+    std::vector<double> values;
+    for (auto line = std::next(reals); line != lines.end() && values.size() < 2; ++line) {
+      std::istringstream numbers(*line);
+      for (double value; numbers >> value;) values.push_back(value);
+    }
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_NEAR(values[0], 2.0, 1e-5);
+    EXPECT_NEAR(values[1], 3.0, 1e-5);
+    const auto integers = at(" 2  integer ;");
+    ASSERT_NE(integers, lines.end()) << testing::PrintToString(lines);
+    std::vector<int> counts;
+    for (auto line = std::next(integers); line != lines.end() && counts.size() < 2; ++line) {
+      std::istringstream numbers(*line);
+      for (int value; numbers >> value;) counts.push_back(value);
+    }
+    EXPECT_THAT(counts, ElementsAre(4, 5));
+    close_and_free(zgun1.axsun, "keep", status);
+  }
+}
+
+// A data file whose updated version is not wanted gets nothing, and its calculations' versions are done with.
+TEST_F(UpdatedData, ADataFileNotWantedIsPassedOver) {
+  dqinc5::fludst(kData) = 'n';
+  write_versions({2.0f, 3.0f});
+  write_section('y');
+  update();
+  ASSERT_EQ(status.text(), "") << terminal();
+  const ProgramRun listing = run_program("/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m",
+                                                          "header_array", "data.v2"});
+  EXPECT_THAT(listing.output, Not(HasSubstr("VAL1")));
+  for (int version = 5; version <= 7; ++version) {
+    EXPECT_EQ(dqinc5::afs(kData, version), 'd');
+    EXPECT_FALSE(file_exists(concat("data.v", qvaitc(version))));
+  }
+}
+
+TEST_F(UpdatedData, DebugOption84ReportsTheAccuracyOfEveryComponent) {
+  zgdebg::debg(84) = true;
+  write_versions({2.0f, 3.0f});
+  write_section('y');
+  update();
+  ASSERT_EQ(status.text(), "") << terminal();
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr(R"( Coefficient "VALUE")"));
+  // Both components converge; the code is the one the summary counts them under.
+  const std::string code(convergence_label(3));
+  EXPECT_THAT(said, HasSubstr(concat(" Component number 1: 6 figures agree, code ", code, ".")));
+  EXPECT_THAT(said, HasSubstr(concat(" Component number 2: 6 figures agree, code ", code, ".")));
+  EXPECT_THAT(said, Not(HasSubstr(R"( Coefficient "COUNT")")));
+}
+
+// Solutions that drift apart by the largest reals extrapolate beyond them: the update fails, and debug option
+// 44 shows the values behind the problem.
+TEST_F(UpdatedData, AnArithmeticProblemIsReportedWithItsValues) {
+  zgdebg::debg(44) = true;
+  write_versions({}, kData, {{3.0e38f, 1.0f}, {-3.0e38f, 1.0f}, {3.0e38f, 1.0f}});
+  write_section('y', "GE", false);
+  update();
+  EXPECT_EQ(status.text(), "E-Arithmetic problem encountered during routine ZGUDEX");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr(R"(** Arith prob with comp 1 of Coefficient "VALUE")"));
+  EXPECT_THAT(said, HasSubstr("NMSTSL=3. First 2 results are"));
+  EXPECT_THAT(said, HasSubstr("Third result is"));
 }
 
 TEST_F(UpdatedData, WithoutExtrapolationTheFirstCalculationIsCopied) {

@@ -4,9 +4,13 @@
     headers = read_file(path)        # dict by header name, in file order
     headers["FLOW"][1, 2]            # zero-based indices
 
-`python3 -m header_array FILE [HEADER...]` lists a file.
+    headers = read_4b_solution(path)  # a Solution file of write type "4b", under the names of an "ha" one
+    headers = read_solution_file(path)  # a Solution file of either write type
+
+`python3 -m header_array FILE [HEADER...]` lists a file, of either write type.
 """
 
+from .four_byte import is_4b_file, read_4b_solution, read_solution_file
 from .headers import Dimension, Matrix, RealArray, Strings, integers
 from .reader import decode, read_file
 from .records import FormatError
@@ -21,6 +25,9 @@ __all__ = [
     "decode",
     "encode",
     "integers",
+    "is_4b_file",
+    "read_4b_solution",
     "read_file",
+    "read_solution_file",
     "write_file",
 ]

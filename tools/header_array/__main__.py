@@ -4,7 +4,7 @@ header carries them, as in GDP("region1")."""
 import argparse
 import itertools
 
-from . import read_file
+from . import read_solution_file
 
 
 def labelled_values(header):
@@ -25,7 +25,7 @@ def main():
     parser.add_argument("file")
     parser.add_argument("headers", nargs="*")
     arguments = parser.parse_args()
-    headers = read_file(arguments.file)
+    headers = read_solution_file(arguments.file)
     for name in arguments.headers or headers:
         header = headers[name]
         print(f"{name:4} {header.data_type} {'x'.join(map(str, header.sizes)):14} {header.long_name}")

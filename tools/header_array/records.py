@@ -100,6 +100,10 @@ class Fields:
         field = self._take(4 * count)
         return list(struct.unpack(f"<{count}f", field))
 
+    def left(self):
+        """The number of bytes not yet taken."""
+        return len(self._record) - self._position
+
     def finish(self):
         if self._position != len(self._record):
             raise FormatError("record too long")
