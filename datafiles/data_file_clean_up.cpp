@@ -1,6 +1,7 @@
 // What becomes of the data files when the run ends. After a fatal error nothing may stop the clean-up, so
 // each step there has a status of its own.
 #include <algorithm>
+#include <filesystem>
 
 #include "datafiles/data_files.h"
 #include "datafiles/internal/logical_files.h"
@@ -93,6 +94,18 @@ void clean_up_pass(const DataFileSettings& settings, const DataFileUnits& files)
   }
 }
 
+// The extra file's start versions that the last subinterval left marked for deletion: the copy of the updated
+// values that the post-simulation job read. Nothing reads them after the run, so a good end deletes them too.
+void delete_extra_start_versions() {
+  const int row = extra_row();
+  if (row > dqinc5::mmnfl) return;
+  for (int version = kFirstStart; version <= kLast; ++version) {
+    if (dqinc5::afs(row, version) != 'd' || dqinc5::afn(row, version).blank()) continue;
+    std::error_code ignored;
+    if (std::filesystem::remove(dqinc5::afn(row, version).str(), ignored)) dqinc5::afs(row, version) = 'n';
+  }
+}
+
 }  // namespace
 
 void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& status) {
@@ -106,7 +119,7 @@ void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& stat
       return peret("ZGCDFE");
     }
   }
-  if (!failing) return;
+  if (!failing) return delete_extra_start_versions();
   qvsefo(false);
   dqinc1::isextp ? clean_up_extrapolation(files) : clean_up_pass(settings, files);
 }

@@ -58,6 +58,8 @@ class UpdatedInitialData(unittest.TestCase):
                     # The post-simulation job reads the same values back.
                     self.assertEqual(after[numbered(coefficient)].values, updated)
                 self.assertGreater(moved, 0)
+                # The copy of those values that the post-simulation job read goes with the run.
+                self.assertEqual(sorted(path.name for path in directory.glob("*.ud[89]")), [])
                 self.assertIn("Finished the Post-sim Job", output)
                 if name.startswith("Gragg"):
                     self.assertIn("NEXT SUMMARY IS FOR UPDATED FORMULA INITIAL DATA FILE", output)
