@@ -15,8 +15,9 @@
 
 #include "frame/frame.h"
 
-// The routines around the factorisation: LU file, scaling, singular systems, restoring and comparing the LHS.
+// The routines around the factorisation: LU file, MA28, scaling, singular systems, restoring and comparing the LHS.
 #include "lu/lu_file.h"
+#include "lu/ma28.h"
 #include "lu/matrix_comparison.h"
 #include "lu/restore_lhs.h"
 #include "lu/scaling.h"

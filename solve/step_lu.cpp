@@ -126,18 +126,22 @@ StoreGrowth store_growth() {
   };
 }
 
-LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status) {
-  const Routine routine("ZGSIM5", status);
-  const int n = step.n;
-  const float start = qvcpu();
+bool start_lu_work(const Routine& routine, const LuStep& step) {
   routine.say(R"(\n (Calculating the LU decomposition.))");
   routine.say(" [KSTEPA=%i, NPASSA=%i]", step.kstepa, step.npassa);
   if (zgmnz::numnwalnz > 0) {
     routine.say(R"( [Have been %i extra reallocations of MMNZ,MMNZ1. This may be\x\n   slowing down this sim considerably. A suitable\n%t\n%t.])",
                 zgmnz::numnwalnz, R"(   "start with MMNZ = <value> ;" statement)", "    may speed things up");
-    if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "See section 13.3 of QVD-3.", status);
+    if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "See section 13.3 of QVD-3.", routine.status());
   }
-  if (routine.failed()) return LuOutcome::factorised;
+  return !routine.failed();
+}
+
+LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status) {
+  const Routine routine("ZGSIM5", status);
+  const int n = step.n;
+  const float start = qvcpu();
+  if (!start_lu_work(routine, step)) return LuOutcome::factorised;
 
   // ---- the analysis ----
   cntl[1] = zgpf1.harwell_u;

@@ -440,3 +440,61 @@ TEST_F(StepSolver, ARedoneSubintervalTakesItsFirstStepBack) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// With MA28 the steps of an Euler run solve their systems whether or not the assembled entries are kept for
+// refinement and the residual check, and the later steps refactorise with the pivots of the first.
+TEST_F(StepSolver, MA28StepsSolveAndReuseThePivotsWithAndWithoutTheKeptCopy) {
+  struct Case {
+    bool refinement, warnings;
+  };
+  for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+    SCOPED_TRACE(testing::Message() << "refinement " << c.refinement << ", warnings " << c.warnings);
+    set_up();
+    options.use_ma48 = false;
+    zgpf1.iterative_refinement = c.refinement;
+    zgpf1.warn_equations = c.warnings;
+    for (int pass = 1; pass <= 4; ++pass) {
+      solve_pass(pass, 4, 1.0f + 0.1f * static_cast<float>(pass));
+      ASSERT_FALSE(status.failed()) << pass << ": " << status.text();
+      EXPECT_LT(largest_residual(0.25f), kTolerance) << pass;
+      const std::string output = terminal();
+      EXPECT_EQ(output.find("(After LU decomposition by MA28A") != std::string::npos, pass == 1) << output;
+      EXPECT_EQ(output.find("reusing pivots.)") != std::string::npos, pass > 1) << output;
+      EXPECT_THAT(output, Not(HasSubstr("MA48")));
+    }
+    EXPECT_EQ(zgsim_state::copy_count, c.refinement || c.warnings ? 7 : 0);
+    reset_all_state();
+  }
+}
+
+// An entry outside the pattern of the first analysis makes the refactorisation fail; the step is analysed
+// afresh from its own entries, and the next step reuses the new pivots.
+TEST_F(StepSolver, MA28NewEntryOutsideThePatternLeadsToANewAnalysis) {
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "copy kept" : "no copy");
+    set_up();
+    options.use_ma48 = false;
+    zgpf1.iterative_refinement = zgpf1.warn_equations = kept;
+    solve_pass(1, 3);
+    solve_pass(2, 3, 1.0f, {{1, 3, 0.5f}});
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+    std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("(Element 1, 3 was not in L/U pattern.)"));
+    EXPECT_THAT(output, HasSubstr("(For information only - reusing pivots unsuccessful. IFLAG = -13.)"));
+    EXPECT_THAT(output, HasSubstr("nonzero entries in the left hand side matrix is"));
+    solve_pass(3, 3, 1.2f, {{1, 3, 0.5f}});
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+    output = terminal();
+    EXPECT_THAT(output, HasSubstr("reusing pivots.)"));
+    EXPECT_THAT(output, Not(HasSubstr("unsuccessful")));
+    reset_all_state();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
