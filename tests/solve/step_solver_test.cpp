@@ -498,3 +498,53 @@ TEST_F(StepSolver, MA28NewEntryOutsideThePatternLeadsToANewAnalysis) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// An LU file saved at the first step of a run serves the first step of a later run with either package, and
+// the later steps of that run refactorise with the pivots read from it: both runs give the same bits.
+TEST_F(StepSolver, TheStepsAfterAnLuFileReuseItsPivots) {
+  for (const bool ma48 : {true, false}) {
+    SCOPED_TRACE(ma48 ? "MA48" : "MA28");
+    std::vector<std::vector<float>> first_run;
+    for (const bool reading : {false, true}) {
+      set_up();
+      options.use_ma48 = ma48;
+      const QuietOpenings quiet;
+      if (reading) {
+        zgun1.envun = new_unit("LU", status);
+        ASSERT_TRUE(opflpn(zgun1.envun, "steps.lu4", "old", "header", status));
+        zglg1.uselu = true;
+      } else {
+        zgun1.saveun = new_unit("LU", status);
+        ASSERT_TRUE(opflpn(zgun1.saveun, "steps.lu4", "new", "header", status));
+        FixedText<2> write_type = "ha";
+        qvflwt("wr", zgun1.saveun, write_type, status);
+        zglg1.savelu = true;
+      }
+      for (int pass = 1; pass <= 3; ++pass) {
+        solve_pass(pass, 3, 1.0f + 0.1f * static_cast<float>(pass));
+        ASSERT_FALSE(status.failed()) << pass << ": " << status.text();
+        const std::string output = terminal();
+        if (pass == 1) {
+          EXPECT_EQ(output.find("(Old LU decomposition read.)") != std::string::npos, reading);
+        } else {
+          EXPECT_THAT(output, HasSubstr("reusing pivots"));
+        }
+        EXPECT_THAT(output, Not(HasSubstr("unsuccessful")));
+        std::vector<float> solution(3);
+        for (int i = 1; i <= 3; ++i) solution[i - 1] = dqinc5::cumcol(i, 1);
+        if (reading) {
+          EXPECT_EQ(solution, first_run[pass - 1]) << pass;
+        } else {
+          first_run.push_back(solution);
+        }
+      }
+      reset_all_state();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
