@@ -31,6 +31,7 @@
 #include "solve/internal/block_reports.h"
 #include "solve/internal/lhs_checks.h"
 #include "solve/internal/lhs_in_memory.h"
+#include "solve/internal/lu_alternatives.h"
 #include "solve/internal/lu_file_use.h"
 #include "solve/internal/omitted_entries.h"
 #include "solve/internal/solve_diagnostics.h"
@@ -437,6 +438,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   }
   int lhsnz = 0;
   if (!prepare_lhs(routine, context, request, lhsnz)) return;
+  if (testing_lu_alternatives()) return test_lu_alternatives(dqinc1::totrow, lhsnz, status);
 
   // ---- the LU work, in cycles: a refactorisation that fails is followed by one new analysis, and a lack of
   // room by larger arrays and the same left-hand side ----

@@ -1,6 +1,7 @@
 """The tariff cut solved by the finished program with either sparse package: MA28 and MA48 give the same results
 to single precision."""
 
+import re
 import unittest
 
 from database_files import REPOSITORY
@@ -23,11 +24,15 @@ def standard_closure():
 
 
 class Packages(unittest.TestCase):
-    def solve(self, example, name, statements):
+    def run_example(self, example, name, statements, options=()):
         (example.directory / f"{name}.cmf").write_text(FILES + standard_closure() + SHOCK + statements)
-        result = example.run(f"{name}.cmf")
+        result = example.run(f"{name}.cmf", options)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
-        return result.stdout, read_file(example.directory / f"{name}.sl4")["CUMS"].values
+        return result.stdout
+
+    def solve(self, example, name, statements):
+        output = self.run_example(example, name, statements)
+        return output, read_file(example.directory / f"{name}.sl4")["CUMS"].values
 
     def test_ma28_gives_the_results_of_ma48(self):
         for method, steps in (("johansen", "1"), ("euler", "4")):
@@ -43,6 +48,27 @@ class Packages(unittest.TestCase):
                 self.assertGreater(largest, 0.1)
                 for value28, value48 in zip(results28, results48):
                     self.assertAlmostEqual(value28, value48, delta=1e-5 * largest)
+
+    def test_the_test_of_lu_alternatives_factorises_six_ways_and_ends_the_run(self):
+        example = ExampleRun(self, "small")
+        before = example.files()
+        output = self.run_example(example, "alternatives", "method = euler ;\nsteps = 4 ;\n", ["-deb=177"])
+        self.assertIn("Setting TestLUAlternatives true", output)
+        for heading in ("LHS using MA48", "transpose of LHS using MA48", "LHS using MA28",
+                        "transpose of LHS using MA28", "LHS using MA48 and Markowitz pivots",
+                        "transpose of LHS using MA48 and Markowitz pivots"):
+            self.assertIn(f" ---> LU decomposing {heading}\n", output)
+        self.assertEqual(output.count("[Have formed transpose of LHS matrix.]"), 3)
+        sizes = re.findall(r"Min value of (MMNZ=MMNZ1|MMNZ1=MMNZ2) is +(\d+) and min value of (MMNZ2|MMNZ) is +(\d+)\.",
+                           output)
+        self.assertEqual([size[0] for size in sizes[-6:]],
+                         ["MMNZ=MMNZ1", "MMNZ=MMNZ1", "MMNZ1=MMNZ2", "MMNZ1=MMNZ2", "MMNZ=MMNZ1", "MMNZ=MMNZ1"])
+        self.assertTrue(all(int(size[1]) > 0 and int(size[3]) > 0 for size in sizes))
+        self.assertEqual(output.count("CPU for LU decomp"), 6)
+        # The run ends after the first factorisations: no solve, no second step, no scratch file left.
+        self.assertNotIn("Cumulative solution obtained", output)
+        self.assertNotIn("pass number 2", output)
+        self.assertFalse({name for name in example.files() - before if name.startswith("qvxxx")})
 
 
 if __name__ == "__main__":

@@ -548,3 +548,52 @@ TEST_F(StepSolver, TheStepsAfterAnLuFileReuseItsPivots) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The slow insertion of new entries (debug switch 108) gives the pivot information the fast modification
+// gives: the same solutions, bit for bit, inside a block and above the blocks, in this step and the next.
+// Debug switch 90 only reports the slow routine and leaves the work to the fast one.
+TEST_F(StepSolver, TheSlowInsertionOfNewEntriesModifiesAsTheFastOneDoes) {
+  struct Scenario {
+    const char* name;
+    std::vector<std::pair<int, int>> left_out;
+    std::vector<SystemEntry> third, fourth;
+  };
+  const std::vector<Scenario> scenarios{
+      {"inside the block", {}, {{1, 3, 0.5f}, {3, 1, 0.25f}}, {{3, 1, -0.5f}, {1, 3, 0.5f}}},
+      {"above the blocks", {{2, 1}}, {{1, 3, 0.5f}}, {{1, 3, -0.5f}}}};
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    std::vector<std::vector<float>> fast;
+    for (const int debug : {0, 108, 90}) {
+      SCOPED_TRACE(debug);
+      set_up();
+      left_out = scenario.left_out;
+      if (debug != 0) zgdebg::debg(debug) = true;
+      zgdebg::debg(94) = true;  // the map into the permuted matrix must stay a permutation
+      solve_pass(1, 4);
+      solve_pass(2, 4);
+      std::vector<float> solutions;
+      for (const auto& [pass, extra] : {std::pair{3, scenario.third}, std::pair{4, scenario.fourth}}) {
+        solve_pass(pass, 4, 1.1f, extra);
+        ASSERT_FALSE(status.failed()) << status.text();
+        EXPECT_LT(largest_residual(0.25f), kTolerance);
+        const std::string output = terminal();
+        EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+        EXPECT_EQ(output.find("ZGSIM3MI. LhsnzPivot=") != std::string::npos, debug != 0 && pass == 3) << output;
+        for (int i = 1; i <= 3; ++i) solutions.push_back(dqinc5::cumcol(i, 1));
+      }
+      if (debug == 0) {
+        fast.push_back(solutions);
+      } else {
+        EXPECT_EQ(solutions, fast.back());
+      }
+      reset_all_state();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
