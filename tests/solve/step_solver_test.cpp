@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "lu/lu.h"
 #include "frame/common/e2wk.h"
+#include "frame/common/zg48or.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/nwnz.h"
 #include "frame/common/orsng.h"
@@ -593,6 +594,65 @@ TEST_F(StepSolver, TheSlowInsertionOfNewEntriesModifiesAsTheFastOneDoes) {
       reset_all_state();
     }
   }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// With "ma48 use_original" the published MA48A and MA48B factorise: the steps of an Euler run give the
+// solutions of the adapted routines, the later steps reusing the pivots; a store too small for the published
+// analyse is enlarged and the step redone.
+TEST_F(StepSolver, ThePublishedMa48RoutinesSolveTheStepsAsTheAdaptedOnesDo) {
+  for (const int capacity : {200, 2 * 9 + 3}) {
+    SCOPED_TRACE(capacity);
+    std::vector<float> adapted;
+    for (const bool published : {false, true}) {
+      set_up("nnns", capacity);
+      zg48or.use_original = published;
+      for (int pass = 1; pass <= 3; ++pass) {
+        solve_pass(pass, 3, 1.0f + 0.1f * static_cast<float>(pass), {{1, 3, 0.5f}, {3, 1, 0.25f}});
+        ASSERT_FALSE(status.failed()) << pass << ": " << status.text();
+        EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance) << pass;
+        const std::string output = terminal();
+        EXPECT_EQ(output.find("[Calling MA48A.]") != std::string::npos, published && pass == 1) << output;
+        // The published routines never enlarge the store: a store too small makes the step start again.
+        EXPECT_EQ(output.find("(Redoing simulation with MMNZ allocation number 2.)") != std::string::npos,
+                  published && capacity < 200 && pass == 1)
+            << output;
+        EXPECT_EQ(output.find("[Calling MA48B.]") != std::string::npos, published) << output;
+        EXPECT_EQ(output.find("[Calling MA48AG") != std::string::npos, !published && pass == 1) << output;
+        if (pass > 1) {
+          EXPECT_THAT(output, HasSubstr("reusing pivots"));
+        }
+        for (int i = 1; i <= 3; ++i) {
+          if (published) {
+            EXPECT_NEAR(dqinc5::cumcol(i, 1), adapted[static_cast<std::size_t>(3 * (pass - 1) + i - 1)], 1e-6f);
+          } else {
+            adapted.push_back(dqinc5::cumcol(i, 1));
+          }
+        }
+      }
+      reset_all_state();
+    }
+  }
+}
+
+// A refactorisation with reused pivots that fails restores the LHS from the pivot structure; under debug
+// switch 54 the restored LHS is checked against the entries of the step.
+TEST_F(StepSolver, AFailedReuseRestoresTheLhsFromThePivotStructure) {
+  set_up();
+  solve_pass(1, 2);
+  zgdebg::debg(38) = true;  // the refactorisation pretends to fail
+  zgdebg::debg(54) = true;
+  solve_pass(2, 2, 1.5f);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.5f), kTolerance);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr(" [DEBG(54). Checked restored LHS is ok]"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
 }
 
 }  // namespace
