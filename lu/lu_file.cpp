@@ -52,16 +52,8 @@ void write_scale_factors(int unit, bool ha, bool scaled, int n, std::span<const 
   putrv(unit, "CSCL", cscal, 1, {n, 1}, "CSCAL array - column scaling values", routine.status());
 }
 
-void refuse(const Routine& routine, std::string_view reason) {
-  routine.say(
-      R"(\n \%\% Cannot use this LU file since it does not fit\x\n  the current model and closure: %s.)",
-      reason);
-  if (routine.failed()) return;
-  routine.fail("E-LU file does not fit");
-}
-
 bool refuse_file(const Routine& routine, std::string_view reason) {
-  refuse(routine, reason);
+  refuse_lu_file(routine, reason);
   return false;
 }
 
@@ -248,6 +240,14 @@ bool read_ma28_factors(int unit, bool ha, int n, int licn, std::span<int> idisp,
 
 }  // namespace
 
+void refuse_lu_file(const Routine& routine, std::string_view reason) {
+  routine.say(
+      R"(\n \%\% Cannot use this LU file since it does not fit\x\n  the current model and closure: %s.)",
+      reason);
+  if (routine.failed()) return;
+  routine.fail("E-LU file does not fit");
+}
+
 void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std::span<const float> a,
            std::span<const int> icn, std::span<const int> irn, std::span<const int> keep, bool scaleq,
            std::span<const float> rscal, std::span<const float> cscal, Status& status) {
@@ -325,14 +325,14 @@ void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::
     if (routine.failed()) return;
     const int columns = r1r1bd(unit, "DSCAL", cscal, 1, status);
     if (routine.failed()) return;
-    if (rows != n || columns != n) return refuse(routine, "the scale factors do not fit the system");
+    if (rows != n || columns != n) return refuse_lu_file(routine, "the scale factors do not fit the system");
   } else if (lscleq) {
     const MatrixRead row_factors = getrvn(unit, "RSCL", rscal, 1, status);
     if (routine.failed()) return;
     const MatrixRead column_factors = getrvn(unit, "CSCL", cscal, 1, status);
     if (routine.failed()) return;
     if (!(row_factors.size == MatrixSize{n, 1}) || !(column_factors.size == MatrixSize{n, 1})) {
-      return refuse(routine, "the scale factors do not fit the system");
+      return refuse_lu_file(routine, "the scale factors do not fit the system");
     }
   }
   routine.say(R"(\n  (Old LU decomposition read.))");

@@ -30,6 +30,9 @@ void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::
            std::span<float> rscal, std::span<float> cscal, int nz, Status& status, int licn = -1,
            bool* with_map = nullptr);
 
+// Refuses an LU file that does not fit the current model and closure, saying why: the user's error.
+void refuse_lu_file(const Routine& routine, std::string_view reason);
+
 // The structure checks of fqrlu: empty when the factors of an n x n matrix with nz entries, lunz factor
 // entries (irn) and nk entries of KEEP are sound, otherwise what is wrong.
 std::string lu_factor_fault(int n, int nz, int lunz, std::span<const int> irn, std::span<const int> keep,

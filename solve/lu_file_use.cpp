@@ -94,10 +94,7 @@ bool same_entries(const Routine& routine, int n, int lhsnz, const std::vector<in
     const auto at = static_cast<std::size_t>(position - 1);
     const auto entry = static_cast<std::size_t>(k - 1);
     if (stored_rows[at] != rows[entry] || stored_columns[at] != columns[entry]) {
-      routine.say(
-          R"(\n \%\% Cannot use this LU file since it does not fit\x\n  the current model and closure: %s.)",
-          "its factors come from a left-hand side with other entries");
-      if (!routine.failed()) routine.fail("E-LU file does not fit");
+      refuse_lu_file(routine, "its factors come from a left-hand side with other entries");
       return false;
     }
   }
@@ -137,10 +134,10 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
       fqnz2.minnz = std::max(fqnz2.minnz, nwnz.new_mmnz);
       fqnz2.minnz1 = std::max(fqnz2.minnz1, nwnz.new_mmnz1);
       need_room = stored >= 1;
-      if (stored < 1) routine.fail("E-LU file does not fit");
+      if (stored < 1) refuse_lu_file(routine, "it holds no factors");
       return false;
     }
-    licn = copy_coef_start - 1;
+    licn = std::min({copy_coef_start - 1, zgmnz::mmnz1, zgmnz::mmnz2});
   }
   std::array<int, 2> idisp{};
   bool lscleq = false;

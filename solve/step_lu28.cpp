@@ -38,9 +38,9 @@ using namespace zgsim_state;
 
 bool copy_kept() { return copy_count > 0; }
 
-// The lengths that MA28 may use: everything below the copy.
-int licn() { return copy_coef_start - 1; }
-int lirn() { return copy_row_start - 1; }
+// The lengths that MA28 may use: everything below the copy, and no more than the arrays hold.
+int licn() { return std::min({copy_coef_start - 1, zgmnz::mmnz1, zgmnz::mmnz2}); }
+int lirn() { return std::min(copy_row_start - 1, zgmnz::mmnz); }
 
 // C, the size of the kept copy, with the check that both of its parts are equally long.
 bool copy_size(const Routine& routine, std::string_view problem, int& c) {
