@@ -657,3 +657,30 @@ TEST_F(StepSolver, AFailedReuseRestoresTheLhsFromThePivotStructure) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// Without the entry of x1 in E2 the MA28 analysis finds two diagonal blocks, x1 alone and x2 with x3; debug
+// switch 2 reports them after the analysis (the larger first, in lower block triangular form), and debug
+// switch 102 where they end.
+TEST_F(StepSolver, TheMa28BlocksAreReportedAfterTheAnalysis) {
+  set_up();
+  left_out = {{2, 1}};
+  options.use_ma48 = false;
+  zgdebg::debg(2) = zgdebg::debg(102) = true;
+  solve_pass(1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f), kTolerance);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("Diagonal blocks end at rows:\n  2, 3\n"));
+  EXPECT_THAT(output, HasSubstr("[Information about diagonal and off-diagonal blocks.] ----"));
+  EXPECT_THAT(output, HasSubstr(" (Largest diagonal block is of order 2. It has 4 nonzeros before LU decomp.)"));
+  EXPECT_THAT(output, HasSubstr(" (Total number of entries before LU in all diagonal blocks is 5.)"));
+  EXPECT_THAT(output, HasSubstr(" (Total number of entries in all off-diagonal blocks is 1.)"));
+  EXPECT_THAT(output, HasSubstr(" (Total number of nonzeros in diag blocks after LU decomp is 5.)"));
+  EXPECT_THAT(output, HasSubstr("[End of info about diagonal and off-diagonal blocks.] ----"));
+}
+
+}  // namespace
+}  // namespace yarv::test
