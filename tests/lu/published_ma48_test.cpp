@@ -153,5 +153,19 @@ TEST_F(PublishedMa48, ShortArraysAskForTheLengthNeeded) {
   EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
 }
 
+// An order too large for the work vector of the column permutation stops the run as an error, with the
+// published message, before anything else is done.
+TEST_F(PublishedMa48, AnOrderBeyondTheWorkVectorStopsTheRunAsAnError) {
+  constexpr int n = 1073741824;
+  std::vector<float> w(1);
+  try {
+    ma48b(n, n, 1, 1, 2, a, irn, jcn, keep, cntl, icntl, w, iw, info_b, rinfo, zgdebg::debg, status);
+    FAIL() << "the run went on";
+  } catch (const OrderlyStop& stop) {
+    EXPECT_EQ(stop.exit_code, 1);
+  }
+  EXPECT_THAT(terminal(), HasSubstr("%% Problem allocating IQB in MA48B. Must stop"));
+}
+
 }  // namespace
 }  // namespace yarv::test
