@@ -49,6 +49,22 @@ class Packages(unittest.TestCase):
                 for value28, value48 in zip(results28, results48):
                     self.assertAlmostEqual(value28, value48, delta=1e-5 * largest)
 
+    def test_a_redone_subinterval_takes_the_ma28_factors_of_its_first_step_back(self):
+        example = ExampleRun(self)
+        run = ("method = gragg ;\nsteps = 2 4 6 ;\nautomatic accuracy = yes ;\nsubintervals = 2 ;\n"
+               "extrapolation accuracy file = yes ;\n")
+        results = {}
+        for name, statements in (("ma48", run), ("ma28", "M28 = yes ;\n" + run)):
+            output = self.run_example(example, name, statements, ["-aaflsi=1"])
+            self.assertIn("+++>  Redoing subinterval number 1.", output)
+            results[name] = read_file(example.directory / f"{name}.sl4")["CUMS"].values
+            if name == "ma28":
+                self.assertIn("(Read LU decomposition from PWK file.)", output)
+                self.assertIn("(Read LHS from PWK file.)", output)
+        largest = max(abs(value) for value in results["ma48"])
+        for value28, value48 in zip(results["ma28"], results["ma48"]):
+            self.assertAlmostEqual(value28, value48, delta=1e-5 * largest)
+
     def test_the_test_of_lu_alternatives_factorises_six_ways_and_ends_the_run(self):
         example = ExampleRun(self, "small")
         before = example.files()
