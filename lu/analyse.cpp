@@ -87,8 +87,11 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
 
   // The report of every normal return: the sizes found, the times of compressions and enlargements.
   auto finish = [&] {
-    qvto2(R"( [%t. Minimum value of MMNZ to analyse is %i.\n%t %i.])", R"(\x)", "MA48AG",
-          "    Estimate of minimum value to factorise is", info[2], info[3], status);
+    // The published analyse, running on its caller's arrays, reports nothing.
+    if (lu::arrays_in_use == nullptr) {
+      qvto2(R"( [%t. Minimum value of MMNZ to analyse is %i.\n%t %i.])", R"(\x)", "MA48AG",
+            "    Estimate of minimum value to factorise is", info[2], info[3], status);
+    }
     if (routine.failed()) return;
     qvbas1::totalcpuforreallocatesma48 += enlargement_seconds;
     if (report_compressions && compression_seconds > 0.0f) {

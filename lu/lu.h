@@ -15,8 +15,9 @@
 
 #include "frame/frame.h"
 
-// The routines around the factorisation: LU file, scaling, singular systems, restoring and comparing the LHS.
+// The routines around the factorisation: LU file, MA28, scaling, singular systems, restoring and comparing the LHS.
 #include "lu/lu_file.h"
+#include "lu/ma28.h"
 #include "lu/matrix_comparison.h"
 #include "lu/restore_lhs.h"
 #include "lu/scaling.h"
@@ -110,6 +111,22 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn, std::span<
             std::span<const float> cntl, std::span<const int> icntl, std::span<float> w, std::span<int> iw,
             std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, const StoreGrowth& grow,
             Status& status);
+
+// The published MA48A and MA48B on the arrays A and IRN of fixed length LA and JCN(1..NE): they never enlarge
+// them. A short LA ends the call with INFO(1) = -3 and the length needed in INFO(3) (analyse) or INFO(4)
+// (refactorise). Arguments out of range give the published negative INFO(1) (-1 M or N, -2 NE, -6 JOB, -5
+// faulty permutations with JOB 2); entries out of range are removed (INFO(12)) and duplicates summed
+// (INFO(11)), each adding the warning 1 to INFO(1), and their places in JCN are 0 and shared. The analyse
+// leaves in JCN the place of every entry, JCN(1) negative after duplicates; the refactorise takes the new
+// values of the same entries through it. Square matrices only.
+void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
+           std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
+           std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
+           Zgma48a2& stats2, Status& status);
+void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<const int> jcn,
+           std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<float> w,
+           std::span<int> iw, std::span<int> info, std::span<float> rinfo, std::span<const bool> debg,
+           Status& status);
 
 // MA48C: solves A x = b (A^T x = b with trans) with the factors in a and irn (the first LA entries of eqcoef and
 // eqrow) and KEEP. JOB 1 one solve, 2 with backward errors, 3 with iterative refinement, 4 also the forward

@@ -1,6 +1,7 @@
 // Writing and reading the LU file of MA48 factors, in write type "ha" or "4b".
 #include "lu/lu_file.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "files/files.h"
@@ -36,33 +37,66 @@ bool read_blank_and_integer(int unit, int& value, const Routine& routine) {
   return !record.failed(routine);
 }
 
-void refuse(const Routine& routine, std::string_view reason) {
-  routine.say(
-      R"(\n \%\% Cannot use this LU file since it does not fit\x\n  the current model and closure: %s.)",
-      reason);
+// RSCL and CSCL ("ha"), or the bare header SCAL and the two split arrays ("4b"); nothing when not scaled.
+void write_scale_factors(int unit, bool ha, bool scaled, int n, std::span<const float> rscal,
+                         std::span<const float> cscal, const Routine& routine) {
+  if (!scaled) return;
+  if (!ha) {
+    if (!OutputRecord().text("SCAL").write(unit, routine)) return;
+    wr1r1b(unit, rscal, 1, n, routine.status());
+    if (!routine.failed()) wr1r1b(unit, cscal, 1, n, routine.status());
+    return;
+  }
+  putrv(unit, "RSCL", rscal, 1, {n, 1}, "RSCAL array - row scaling values", routine.status());
   if (routine.failed()) return;
-  routine.fail("E-LU file does not fit");
+  putrv(unit, "CSCL", cscal, 1, {n, 1}, "CSCAL array - column scaling values", routine.status());
 }
 
-}  // namespace
+bool refuse_file(const Routine& routine, std::string_view reason) {
+  refuse_lu_file(routine, reason);
+  return false;
+}
 
-void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std::span<const float> a,
-           std::span<const int> icn, std::span<const int> irn, std::span<const int> keep, bool scaleq,
-           std::span<const float> rscal, std::span<const float> cscal, Status& status) {
-  const Routine routine("FQWLU", status);
-  (void)icn;
-  if (!use48) return not_built("FQWLU for MA28 factors", status);
-  const bool ha = qvbas1::programenvfilewritetype != "4b";
+void write_ma28(int unit, bool ha, float u, int n, std::span<const int> idisp, std::span<const float> a,
+                std::span<const int> icn, std::span<const int> keep, const Routine& routine) {
+  Status& status = routine.status();
+  const int lunz = idisp[1];
+  if (lunz < 1 || static_cast<std::size_t>(lunz) > std::min(a.size(), icn.size())) {
+    return routine.internal_error("E-LUNZ,DimA,DimICN error");
+  }
+  if (keep.size() < 5 * static_cast<std::size_t>(n)) return routine.internal_error("E-DKEEP1 too small");
+  if (!ha) {
+    if (!OutputRecord().text("UVAL").write(unit, routine)) return;
+    if (!OutputRecord().text("    ").real(u).write(unit, routine)) return;
+    if (!OutputRecord().text("MA28").write(unit, routine)) return;
+    if (!OutputRecord().text("    ").integer(idisp[0]).write(unit, routine)) return;
+    wr1r1b(unit, a, 1, lunz, status);
+    if (!routine.failed()) wr1i1b(unit, icn, 1, lunz, status);
+    if (!routine.failed()) wr1i1b(unit, keep, 1, 5 * n, status);
+    return;
+  }
+  const std::array<float, 1> threshold{u};
+  putrv(unit, "UVAL", threshold, 1, {1, 1}, "Value of Harwell U parameter", status);
+  if (!routine.failed()) putiv(unit, "MA28", idisp, 1, {2, 1}, "IDISP(1,2)", status);
+  if (!routine.failed()) putrv(unit, "AE28", a, 1, {lunz, 1}, kFactorsLongName, status);
+  if (!routine.failed()) putiv(unit, "IC28", icn, 1, {lunz, 1}, "ICN array - column positions", status);
+  if (!routine.failed()) putiv(unit, "IK28", keep, 1, {5 * n, 1}, "IKEEP1 array", status);
+}
+
+void write_ma48(int unit, bool ha, float u, int n, std::span<const int> idisp, std::span<const float> a,
+                std::span<const int> jcn, std::span<const int> irn, std::span<const int> keep,
+                const Routine& routine) {
+  Status& status = routine.status();
   const int lunz = idisp[1];
   if (lunz < 1 || static_cast<std::size_t>(lunz) > std::min(a.size(), irn.size())) {
     return routine.internal_error("E-LUNZ,DimA,DimIRN error");
   }
   const std::int64_t nk = keep_length(n, keep);
-  if (nk < 1 || static_cast<std::size_t>(nk) > keep.size())
-    return routine.internal_error("E-NumDiagBlocks problem");
-  if (scaleq && (rscal.size() < static_cast<std::size_t>(n) || cscal.size() < static_cast<std::size_t>(n))) {
-    return routine.internal_error("E-DSCAL too small");
-  }
+  if (nk < 1 || static_cast<std::size_t>(nk) > keep.size()) return routine.internal_error("E-NumDiagBlocks problem");
+  // The map of the entries of the factorised left-hand side into the factors, for refactorising later steps.
+  const lu::KeepLayout layout{n, n};
+  const int ne = keep[static_cast<std::size_t>(layout.iptro() + n)] - 1;
+  if (ne < 1 || static_cast<std::size_t>(ne) > jcn.size()) return routine.internal_error("E-NE,DimJCN error");
   if (!ha) {
     if (!OutputRecord().text("UVAL").write(unit, routine)) return;
     if (!OutputRecord().text("    ").real(u).write(unit, routine)) return;
@@ -71,25 +105,163 @@ void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std
     wr1r1b(unit, a, 1, lunz, status);
     if (!routine.failed()) wr1i1b(unit, irn, 1, lunz, status);
     if (!routine.failed()) wr1i1b(unit, keep, 1, static_cast<int>(nk), status);
-    if (routine.failed() || !scaleq) return;
-    if (!OutputRecord().text("SCAL").write(unit, routine)) return;
-    wr1r1b(unit, rscal, 1, n, status);
-    if (!routine.failed()) wr1r1b(unit, cscal, 1, n, status);
-    return routine.trace();
+    if (routine.failed()) return;
+    if (!OutputRecord().text("JC48").write(unit, routine)) return;
+    wr1i1b(unit, jcn, 1, ne, status);
+    return;
   }
   const std::array<float, 1> threshold{u};
   putrv(unit, "UVAL", threshold, 1, {1, 1}, "Value of Harwell U parameter", status);
+  if (!routine.failed()) putrv(unit, "MA48", a, 1, {lunz, 1}, kFactorsLongName, status);
+  if (!routine.failed()) putiv(unit, "IR48", irn, 1, {lunz, 1}, "IRN array - row positions", status);
+  if (!routine.failed()) putiv(unit, "IK48", keep, 1, {static_cast<int>(nk), 1}, "IKEEP1 array", status);
+  if (!routine.failed()) putiv(unit, "JC48", jcn, 1, {ne, 1}, "JCN array - map of the entries into the factors", status);
+}
+
+bool read_ma48_factors(int unit, bool ha, int n, int nz, std::span<int> idisp, std::span<float> a,
+                       std::span<int> jcn, std::span<int> keep, std::span<int> irn, bool& with_map,
+                       const Routine& routine) {
+  Status& status = routine.status();
+  int lunz = 0;
+  int nk = 0;
+  if (ha) {
+    const MatrixRead factors = getrvn(unit, "MA48", a, 1, status);
+    if (routine.failed()) return false;
+    lunz = factors.size.rows;
+    if (factors.size.columns != 1 || lunz < 1) return refuse_file(routine, "the factors are not one column");
+    const MatrixRead rows = getivn(unit, "IR48", irn, 1, status);
+    if (routine.failed()) return false;
+    if (!(rows.size == MatrixSize{lunz, 1}))
+      return refuse_file(routine, "the factors and their indices differ in number");
+    const MatrixRead kept = getivn(unit, "IK48", keep, 1, status);
+    if (routine.failed()) return false;
+    if (kept.size.columns != 1) return refuse_file(routine, "the KEEP array is not one column");
+    nk = kept.size.rows;
+  } else {
+    if (!read_blank_and_integer(unit, lunz, routine)) return false;
+    const int values = r1r1bd(unit, "MMNZ48", a, 1, status);
+    if (routine.failed()) return false;
+    const int rows = r1i1bd(unit, "MMNZ48", irn, 1, status);
+    if (routine.failed()) return false;
+    if (lunz < 1 || values != lunz || rows != lunz)
+      return refuse_file(routine, "the factors and their indices differ in number");
+    nk = r1i1bd(unit, "DKEEP1", keep, 1, status);
+    if (routine.failed()) return false;
+  }
+  idisp[1] = lunz;
+
+  const lu::KeepLayout layout{n, n};
+  if (nk >= layout.iptro() + n + 1 && nk > layout.kblock() + 2) {
+    const int stored = keep[static_cast<std::size_t>(layout.iptro() + n)] - 1;
+    if (stored != nz) {
+      qvto2(R"(\n \%\% Cannot use this LU file since the number of %s)",
+            R"(\n  LU decomp was calculated is different from the \n%s\n)", "LHS nonzeros when",
+            "   current number of LHS nonzeros.", 0, 0, status);
+      if (routine.failed()) return false;
+      routine.fail("E-LHSNZ mismatch on LU file");
+      return false;
+    }
+  }
+  const std::string fault = lu_factor_fault(n, nz, lunz, irn, keep, nk);
+  if (!fault.empty()) return refuse_file(routine, fault);
+
+  // The map, which files written before it was kept do not have.
+  with_map = false;
+  if (!ha) {
+    qvrew(unit, status);
+    if (routine.failed()) return false;
+  }
+  if (!psfils(unit, "JC48", status) || routine.failed()) return !routine.failed();
+  int count = 0;
+  if (ha) {
+    const MatrixRead map = getivn(unit, "JC48", jcn, 1, status);
+    if (routine.failed()) return false;
+    if (map.size.columns != 1) return refuse_file(routine, "the map of the entries is not one column");
+    count = map.size.rows;
+  } else {
+    count = r1i1bd(unit, "MMNZ2", jcn, 1, status);
+    if (routine.failed()) return false;
+  }
+  if (count != nz) return refuse_file(routine, "the map of the entries does not fit the left-hand side");
+  for (int k = 1; k <= nz; ++k) {
+    const std::int64_t position = k == 1 ? std::llabs(jcn[0]) : jcn[static_cast<std::size_t>(k - 1)];
+    if (position < 1 || position > nz) return refuse_file(routine, "the map of the entries is out of range");
+  }
+  with_map = true;
+  return true;
+}
+
+bool read_ma28_factors(int unit, bool ha, int n, int licn, std::span<int> idisp, std::span<float> a,
+                       std::span<int> icn, std::span<int> keep, const Routine& routine) {
+  Status& status = routine.status();
+  const auto room = static_cast<std::size_t>(std::max(0, licn));
+  const std::span<float> values = a.first(std::min(room, a.size()));
+  const std::span<int> columns = icn.first(std::min(room, icn.size()));
+  int count = 0;
+  int kept = 0;
+  if (ha) {
+    const MatrixRead first = getivn(unit, "MA28", idisp.first(2), 1, status);
+    if (routine.failed()) return false;
+    if (!(first.size == MatrixSize{2, 1})) return refuse_file(routine, "IDISP is not two integers");
+    const MatrixRead factors = getrvn(unit, "AE28", values, 1, status);
+    if (routine.failed()) return false;
+    if (factors.size.columns != 1) return refuse_file(routine, "the factors are not one column");
+    count = factors.size.rows;
+    const MatrixRead indices = getivn(unit, "IC28", columns, 1, status);
+    if (routine.failed()) return false;
+    if (!(indices.size == MatrixSize{count, 1})) {
+      return refuse_file(routine, "the factors and their indices differ in number");
+    }
+    const MatrixRead pivots = getivn(unit, "IK28", keep, 1, status);
+    if (routine.failed()) return false;
+    if (pivots.size.columns != 1) return refuse_file(routine, "the IKEEP array is not one column");
+    kept = pivots.size.rows;
+  } else {
+    qvrew(unit, status);
+    if (routine.failed()) return false;
+    posfil(unit, "MA28", status);
+    if (routine.failed()) return false;
+    if (!read_blank_and_integer(unit, idisp[0], routine)) return false;
+    count = r1r1bd(unit, "?LLICN", values, 1, status);
+    if (routine.failed()) return false;
+    const int indices = r1i1bd(unit, "?LLICN", columns, 1, status);
+    if (routine.failed()) return false;
+    if (indices != count) return refuse_file(routine, "the factors and their indices differ in number");
+    kept = r1i1bd(unit, "DKEEP1", keep, 1, status);
+    if (routine.failed()) return false;
+  }
+  if (ha && idisp[1] != count) return refuse_file(routine, "IDISP does not fit the factors");
+  idisp[1] = count;
+  if (kept != 5 * n) return refuse_file(routine, "the IKEEP array does not fit the system");
+  const std::string fault = ma28_factor_fault(n, idisp.data(), columns, keep);
+  if (!fault.empty()) return refuse_file(routine, fault);
+  return true;
+}
+
+}  // namespace
+
+void refuse_lu_file(const Routine& routine, std::string_view reason) {
+  routine.say(
+      R"(\n \%\% Cannot use this LU file since it does not fit\x\n  the current model and closure: %s.)",
+      reason);
   if (routine.failed()) return;
-  putrv(unit, "MA48", a, 1, {lunz, 1}, kFactorsLongName, status);
-  if (routine.failed()) return;
-  putiv(unit, "IR48", irn, 1, {lunz, 1}, "IRN array - row positions", status);
-  if (routine.failed()) return;
-  putiv(unit, "IK48", keep, 1, {static_cast<int>(nk), 1}, "IKEEP1 array", status);
-  if (routine.failed()) return;
-  if (!scaleq) return;
-  putrv(unit, "RSCL", rscal, 1, {n, 1}, "RSCAL array - row scaling values", status);
-  if (routine.failed()) return;
-  putrv(unit, "CSCL", cscal, 1, {n, 1}, "CSCAL array - column scaling values", status);
+  routine.fail("E-LU file does not fit");
+}
+
+void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std::span<const float> a,
+           std::span<const int> icn, std::span<const int> irn, std::span<const int> keep, bool scaleq,
+           std::span<const float> rscal, std::span<const float> cscal, Status& status) {
+  const Routine routine("FQWLU", status);
+  const bool ha = qvbas1::programenvfilewritetype != "4b";
+  if (scaleq && (rscal.size() < static_cast<std::size_t>(n) || cscal.size() < static_cast<std::size_t>(n))) {
+    return routine.internal_error("E-DSCAL too small");
+  }
+  if (use48) {
+    write_ma48(unit, ha, u, n, idisp, a, icn, irn, keep, routine);
+  } else {
+    write_ma28(unit, ha, u, n, idisp, a, icn, keep, routine);
+  }
+  if (!routine.failed()) write_scale_factors(unit, ha, scaleq, n, rscal, cscal, routine);
   routine.trace();
 }
 
@@ -101,7 +273,20 @@ void fqrnlu(int unit, bool& luse48, int& lunz, Status& status) {
   if (!read_write_type(unit, ha, routine)) return;
   luse48 = psfils(unit, "MA48", status);
   if (routine.failed()) return;
-  if (!luse48) return not_built("FQRNLU for MA28 factors", status);
+  if (!luse48) {
+    qvrew(unit, status);
+    if (routine.failed()) return;
+    if (!ha) {
+      posfil(unit, "MA28", status);
+      if (routine.failed()) return;
+      int first = 0;
+      if (!read_blank_and_integer(unit, first, routine)) return;
+      lunz = rhmd1(unit, true, status);
+      return routine.trace();
+    }
+    lunz = rhmdv2(unit, "ha", "AE28", true, status);
+    return routine.trace();
+  }
   if (!ha) {
     read_blank_and_integer(unit, lunz, routine);
     return;
@@ -112,9 +297,8 @@ void fqrnlu(int unit, bool& luse48, int& lunz, Status& status) {
 
 void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::span<float> a,
            std::span<int> icn, std::span<int> keep, bool& luse48, std::span<int> irn, bool& lscleq,
-           std::span<float> rscal, std::span<float> cscal, int nz, Status& status) {
+           std::span<float> rscal, std::span<float> cscal, int nz, Status& status, int licn, bool* with_map) {
   const Routine routine("FQRLU", status);
-  (void)icn;
   if (action != "all") return routine.internal_error("E-Unexpected action");
   qvrew(unit, status);
   if (routine.failed()) return;
@@ -122,54 +306,18 @@ void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::
   if (!read_write_type(unit, ha, routine)) return;
   luse48 = psfils(unit, "MA48", status);
   if (routine.failed()) return;
-  if (!luse48) return not_built("FQRLU for MA28 factors", status);
-
-  int lunz = 0;
-  int nk = 0;
-  if (ha) {
-    const MatrixRead factors = getrvn(unit, "MA48", a, 1, status);
-    if (routine.failed()) return;
-    lunz = factors.size.rows;
-    if (factors.size.columns != 1 || lunz < 1) return refuse(routine, "the factors are not one column");
-    const MatrixRead rows = getivn(unit, "IR48", irn, 1, status);
-    if (routine.failed()) return;
-    if (!(rows.size == MatrixSize{lunz, 1}))
-      return refuse(routine, "the factors and their indices differ in number");
-    const MatrixRead kept = getivn(unit, "IK48", keep, 1, status);
-    if (routine.failed()) return;
-    if (kept.size.columns != 1) return refuse(routine, "the KEEP array is not one column");
-    nk = kept.size.rows;
-  } else {
-    if (!read_blank_and_integer(unit, lunz, routine)) return;
-    const int values = r1r1bd(unit, "MMNZ48", a, 1, status);
-    if (routine.failed()) return;
-    const int rows = r1i1bd(unit, "MMNZ48", irn, 1, status);
-    if (routine.failed()) return;
-    if (lunz < 1 || values != lunz || rows != lunz)
-      return refuse(routine, "the factors and their indices differ in number");
-    nk = r1i1bd(unit, "DKEEP1", keep, 1, status);
-    if (routine.failed()) return;
-  }
-  idisp[1] = lunz;
-
-  const lu::KeepLayout layout{n, n};
-  if (nk >= layout.iptro() + n + 1 && nk > layout.kblock() + 2) {
-    const int stored = keep[static_cast<std::size_t>(layout.iptro() + n)] - 1;
-    if (stored != nz) {
-      qvto2(R"(\n \%\% Cannot use this LU file since the number of %s)",
-            R"(\n  LU decomp was calculated is different from the \n%s\n)", "LHS nonzeros when",
-            "   current number of LHS nonzeros.", 0, 0, status);
-      if (routine.failed()) return;
-      return routine.fail("E-LHSNZ mismatch on LU file");
+  bool map = false;
+  if (!luse48) {
+    if (!read_ma28_factors(unit, ha, n, licn < 0 ? static_cast<int>(std::min(a.size(), icn.size())) : licn, idisp,
+                           a, icn, keep, routine)) {
+      return;
     }
+  } else if (!read_ma48_factors(unit, ha, n, nz, idisp, a, icn, keep, irn, map, routine)) {
+    return;
   }
-  const std::string fault = lu_factor_fault(n, nz, lunz, irn, keep, nk);
-  if (!fault.empty()) return refuse(routine, fault);
-
-  if (!ha) {
-    qvrew(unit, status);
-    if (routine.failed()) return;
-  }
+  if (with_map != nullptr) *with_map = map;
+  qvrew(unit, status);
+  if (routine.failed()) return;
   lscleq = psfils(unit, ha ? "RSCL" : "SCAL", status);
   if (routine.failed()) return;
   if (lscleq && !ha) {
@@ -177,14 +325,14 @@ void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::
     if (routine.failed()) return;
     const int columns = r1r1bd(unit, "DSCAL", cscal, 1, status);
     if (routine.failed()) return;
-    if (rows != n || columns != n) return refuse(routine, "the scale factors do not fit the system");
+    if (rows != n || columns != n) return refuse_lu_file(routine, "the scale factors do not fit the system");
   } else if (lscleq) {
     const MatrixRead row_factors = getrvn(unit, "RSCL", rscal, 1, status);
     if (routine.failed()) return;
     const MatrixRead column_factors = getrvn(unit, "CSCL", cscal, 1, status);
     if (routine.failed()) return;
     if (!(row_factors.size == MatrixSize{n, 1}) || !(column_factors.size == MatrixSize{n, 1})) {
-      return refuse(routine, "the scale factors do not fit the system");
+      return refuse_lu_file(routine, "the scale factors do not fit the system");
     }
   }
   routine.say(R"(\n  (Old LU decomposition read.))");

@@ -139,3 +139,53 @@ std::string lu_factor_fault(int n, int nz, int lunz, std::span<const int> irn_sp
 }
 
 }  // namespace yarv
+
+namespace yarv {
+
+std::string ma28_factor_fault(int n, const int* idisp, std::span<const int> icn, std::span<const int> ikeep) {
+  if (n < 1) return "the system has no rows";
+  if (ikeep.size() < 5 * static_cast<std::size_t>(n)) return "the IKEEP array is too short";
+  const std::int64_t lunz = idisp[1];
+  if (lunz < 1 || icn.size() < static_cast<std::size_t>(lunz)) return "the number of factor entries is wrong";
+  if (idisp[0] < 1 || idisp[0] > lunz) return "the start of the factors is out of range";
+  const auto at = [&](int column, int i) { return ikeep[static_cast<std::size_t>((column - 1) * n + i - 1)]; };
+  std::vector<char> rows(static_cast<std::size_t>(n) + 1, 0), columns(static_cast<std::size_t>(n) + 1, 0);
+  std::int64_t factors = 0, off = 0;
+  for (int p = 1; p <= n; ++p) {
+    const std::int64_t row = std::llabs(at(2, p)), column = at(3, p);
+    if (row < 1 || row > n || rows[static_cast<std::size_t>(row)]) return "the row permutation is not a permutation";
+    if (column < 1 || column > n || columns[static_cast<std::size_t>(column)])
+      return "the column permutation is not a permutation";
+    rows[static_cast<std::size_t>(row)] = columns[static_cast<std::size_t>(column)] = 1;
+    if (at(1, p) < 1 || at(4, p) < 0 || at(4, p) >= at(1, p)) return "the lengths of the factor rows are wrong";
+    factors += at(1, p);
+    if (at(5, 1) >= 0) {
+      if (at(5, p) < 0) return "the lengths of the off-diagonal rows are wrong";
+      off += at(5, p);
+    }
+  }
+  if (at(5, 1) < -1) return "the lengths of the off-diagonal rows are wrong";
+  if (off != idisp[0] - 1 || factors != lunz - idisp[0] + 1) {
+    return "the factors and their row lengths differ in number";
+  }
+  for (std::int64_t k = 1; k <= lunz; ++k) {
+    const int column = icn[static_cast<std::size_t>(k - 1)];
+    if (column < 1 || column > n) return "a column index of the factors is out of range";
+  }
+  // Within a block the entries of L lie before the pivot in pivot order, those of U after it; the
+  // off-diagonal entries belong to earlier blocks.
+  std::int64_t position = idisp[0];
+  int block_start = 1;
+  for (int p = 1; p <= n; ++p) {
+    for (int t = 0; t < at(1, p); ++t, ++position) {
+      const int column = icn[static_cast<std::size_t>(position - 1)];
+      const bool lower = t < at(4, p);
+      if (column < block_start || (lower && column >= p) || (!lower && column < p) || (t == at(4, p) && column != p))
+        return "the factors do not lie in their diagonal blocks";
+    }
+    if (at(2, p) < 0) block_start = p + 1;
+  }
+  return {};
+}
+
+}  // namespace yarv

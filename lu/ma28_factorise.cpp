@@ -27,6 +27,20 @@ void ma30_shortage(std::string_view what, int stage, int block, int first, int l
             status);
 }
 
+// The items of the list grouped by their count (0..m): order[starts[c]..starts[c+1]-1] have count c.
+template <class Count>
+void by_count(const std::vector<int>& items, Count count, int m, std::vector<int>& order, std::vector<int>& starts) {
+  starts.assign(static_cast<std::size_t>(m) + 2, 0);
+  for (const int item : items) ++starts[static_cast<std::size_t>(std::min(count(item), m)) + 1];
+  for (int c = 1; c <= m + 1; ++c) starts[c] += starts[c - 1];
+  order.resize(items.size());
+  std::vector<int> next(starts.begin(), starts.end() - 1);
+  for (const int item : items) order[static_cast<std::size_t>(next[std::min(count(item), m)]++)] = item;
+}
+
+// The pivot search stops after this many rows and columns beyond the first with an acceptable entry.
+constexpr int kSearchedLines = 4;
+
 struct Entry {
   int column;  // local column of the block, from 0
   float value;
@@ -110,27 +124,69 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
     std::vector<std::vector<Entry>> upper(m);
     std::vector<int> scatter(m, -1);
     int stored = static_cast<int>(factor_columns.size());
+    // The active rows and columns, with their places in these lists.
+    std::vector<int> active_rows(m), active_columns(m), row_place(m), column_place(m);
+    for (int i = 0; i < m; ++i) active_rows[i] = active_columns[i] = row_place[i] = column_place[i] = i;
+    const auto leave = [](std::vector<int>& list, std::vector<int>& place, int item) {
+      const int last = list.back();
+      list[place[item]] = last;
+      place[last] = place[item];
+      list.pop_back();
+    };
+    std::vector<int> row_order, row_starts, column_order, column_starts;
+    std::vector<float> row_max(m, 0.0f);
+    std::vector<int> row_max_step(m, -1);
     for (int step = 0; step < m; ++step) {
-      // Markowitz search over the active rows: the smallest (r-1)(c-1) among entries that pass the threshold.
+      // Markowitz search: the smallest (r-1)(c-1) among the entries that pass the threshold, looking at the
+      // columns and rows of count 1, 2, ... in turn; once the best cost is at most len*len no entry of the
+      // rows and columns not yet looked at can do better.
+      by_count(active_rows, [&](int i) { return static_cast<int>(rows[i].size()); }, m, row_order, row_starts);
+      by_count(active_columns, [&](int j) { return column_count[j]; }, m, column_order, column_starts);
       long best_cost = -1;
       int best_row = -1, best_entry = -1;
-      for (int i = 0; i < m; ++i) {
-        if (row_done[i]) continue;
-        float row_max = 0.0f;
-        for (const Entry& e : rows[i]) row_max = std::max(row_max, std::fabs(e.value));
-        if (!(row_max > 0.0f)) continue;
-        const long r = static_cast<long>(rows[i].size()) - 1;
-        for (int t = 0; t < static_cast<int>(rows[i].size()); ++t) {
-          const Entry& e = rows[i][t];
-          if (!(std::fabs(e.value) >= u * row_max) || e.value == 0.0f) continue;
-          const long cost = r * (column_count[e.column] - 1);
-          if (best_cost < 0 || cost < best_cost ||
-              (cost == best_cost && std::fabs(e.value) > std::fabs(rows[best_row][best_entry].value))) {
-            best_cost = cost;
-            best_row = i;
-            best_entry = t;
-          }
+      const auto largest_in_row = [&](int i) {
+        if (row_max_step[i] != step) {
+          float largest = 0.0f;
+          for (const Entry& e : rows[i]) largest = std::max(largest, std::fabs(e.value));
+          row_max[i] = largest;
+          row_max_step[i] = step;
         }
+        return row_max[i];
+      };
+      const auto consider = [&](int i, int t) {
+        const Entry& e = rows[i][t];
+        const float largest = largest_in_row(i);
+        if (!(largest > 0.0f) || e.value == 0.0f || !(std::fabs(e.value) >= u * largest)) return;
+        const long cost = (static_cast<long>(rows[i].size()) - 1) * (column_count[e.column] - 1);
+        if (best_cost < 0 || cost < best_cost ||
+            (cost == best_cost && std::fabs(e.value) > std::fabs(rows[best_row][best_entry].value))) {
+          best_cost = cost;
+          best_row = i;
+          best_entry = t;
+        }
+      };
+      int searched = 0;  // rows and columns looked at since the first acceptable entry
+      const auto enough = [&](long bound) {
+        return best_cost >= 0 && (best_cost <= bound || ++searched >= kSearchedLines);
+      };
+      for (int len = 1; len <= m; ++len) {
+        bool done = false;
+        for (int c = column_starts[len]; c < column_starts[len + 1] && !done; ++c) {
+          const int j = column_order[c];
+          for (const int i : column_rows[j]) {
+            if (row_done[i]) continue;
+            for (int t = 0; t < static_cast<int>(rows[i].size()); ++t) {
+              if (rows[i][t].column == j) consider(i, t);
+            }
+          }
+          done = enough(static_cast<long>(len - 1) * (len - 1));
+        }
+        for (int r = row_starts[len]; r < row_starts[len + 1] && !done; ++r) {
+          const int i = row_order[r];
+          for (int t = 0; t < static_cast<int>(rows[i].size()); ++t) consider(i, t);
+          done = enough(static_cast<long>(len - 1) * len);
+        }
+        if (done || (best_cost >= 0 && best_cost <= static_cast<long>(len) * len)) break;
       }
       if (best_row < 0) {
         iflag = -2;
@@ -143,6 +199,8 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
       const float pivot = rows[pr][best_entry].value;
       row_done[pr] = 1;
       column_done[pc] = 1;
+      leave(active_rows, row_place, pr);
+      leave(active_columns, column_place, pc);
       pivot_row[step] = pr;
       pivot_column[step] = pc;
       step_of_column[pc] = step;
@@ -163,6 +221,7 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
         if (at < 0) continue;  // an entry that left the row earlier
         const float multiplier = rows[i][at].value / pivot;
         lower[i].push_back({step, multiplier});
+        ++stored;
         rows[i][at] = rows[i].back();
         rows[i].pop_back();
         --column_count[pc];
@@ -193,8 +252,6 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
       }
       for (const Entry& e : upper[pr]) scatter[e.column] = -1;
       stored += static_cast<int>(upper[pr].size());
-      for (int i = 0; i < m; ++i)
-        if (!row_done[i] && !lower[i].empty() && lower[i].back().column == step) ++stored;
       ma30f.minirn = std::max(ma30f.minirn, active);
       ma30f.minicn = std::max(ma30f.minicn, idisp[0] - 1 + stored + active);
       if (active > lirn) {

@@ -71,6 +71,18 @@ bool check_map_is_permutation(const Routine& routine, int ne) {
   return !routine.failed();
 }
 
+// The new entries as recorded: value, row, column and permuted column of each, from position 1.
+struct RecordedEntries {
+  const std::vector<float>& value;
+  const std::vector<int>& row;
+  const std::vector<int>& column;
+  const std::vector<int>& permuted_col;
+};
+
+int finish(const Routine& routine, float start, int row_list_start);
+bool zgsim3mi(const Routine& routine, const BlockMap& map, int ne, const RecordedEntries& recorded,
+              int row_list_start);
+
 }  // namespace
 
 BlockPlace BlockMap::place(int permuted_row, int permuted_col) const {
@@ -132,11 +144,6 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   const int ne = lhsnz_pivot;
   const int k = entries.count;
   const Keep layout{m};
-  if (zgdebg::debg(kDebugSlowInsertion) || zgdebg::debg(kDebugSlowInsertionOnly)) {
-    not_built("zgsim3mi", status);
-    return 0;
-  }
-
   // ---- the new entries, and the counts per column ----
   std::vector<float> value(static_cast<std::size_t>(k) + 1);
   std::vector<int> row(value.size()), column(value.size()), permuted_col(value.size());
@@ -226,6 +233,13 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
     }
     for (int p = image_length; p > ne; --p) zgmnz::eqrow(p + k) = zgmnz::eqrow(p);
   }
+
+  if (zgdebg::debg(kDebugSlowInsertion)) {
+    if (!zgsim3mi(routine, map, ne, {value, row, column, permuted_col}, row_list_start)) return 0;
+    lhsnz_pivot += k;
+    return finish(routine, start, row_list_start);
+  }
+  if (zgdebg::debg(kDebugSlowInsertionOnly)) routine.say("ZGSIM3MI. LhsnzPivot=%i", lhsnz_pivot);
 
   // ---- shifts, by permuted column ----
   std::vector<int> diag_shift(columns, 0), off_shift(columns, 0);
@@ -343,7 +357,18 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
     }
   }
   lhsnz_pivot += k;
+  return finish(routine, start, row_list_start);
+}
 
+}  // namespace yarv
+
+namespace yarv {
+namespace {
+
+using zgsim_state::lhsnz_pivot;
+
+// The reports and checks after the modification; the row list start, or 0 after a failure.
+int finish(const Routine& routine, float start, int row_list_start) {
   if (zgdebg::debg(kDebugPrintStructure)) {
     routine.say("lhsnzPivot=%i. New EQCOEF values are:", lhsnz_pivot);
     for (int p = 1; p <= lhsnz_pivot; ++p) routine.say(" %r", zgmnz::eqcoef(p));
@@ -363,4 +388,71 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   return row_list_start;
 }
 
+// The slow variant: the new entries put in one at a time, in the order recorded, each moving all the later
+// values, rows, map entries, image entries and pointers.
+bool zgsim3mi(const Routine& routine, const BlockMap& map, int ne, const RecordedEntries& recorded,
+              int row_list_start) {
+  const int m = map.m;
+  const Keep layout{m};
+  const int k = static_cast<int>(recorded.value.size()) - 1;
+  routine.say("ZGSIM3MI. LhsnzPivot=%i", ne);
+  for (int e = 1; e <= k; ++e) {
+    const auto ue = static_cast<std::size_t>(e);
+    const int current = ne + e - 1;  // entries of the structure and of the image before this one
+    const int c = recorded.column[ue];
+    const int pr = keep(recorded.row[ue]);
+    const int pc = recorded.permuted_col[ue];
+    const BlockPlace where = map.place(pr, pc);
+    if (where != BlockPlace::inside && where != BlockPlace::above) {
+      routine.internal_error("E-Expect entry above diag blocks");
+      return false;
+    }
+    const bool inside = where == BlockPlace::inside;
+    if (inside && pc == pr && zgdebg::debg(kDebugDiagonalEntry)) {
+      routine.say("KNewEntry=%i, NewPermutedRow=%i", e, pr);
+      routine.fail("E-new entry on diagonal in permuted matrix [1]");
+      return false;
+    }
+    if (inside && pc < pr) {
+      const int b = map.block[static_cast<std::size_t>(pr)];
+      if (keep(layout.mblock() + 3 * b) < 0) {
+        if (!zgdebg::debg(kDebugTriangularEntries)) {
+          routine.internal_error("E-Should not get here unless DEBG 169 is set");
+          return false;
+        }
+        keep(layout.mblock() + 3 * b) = 0;
+        routine.say("Block number %i no longer triangular [1]", b);
+      }
+    }
+    // The image: room at the end of the entry's segment.
+    const int at = inside ? keep(layout.iptrd() + pc + 1) : keep(layout.iptro() + pc + 1);
+    for (int p = current; p >= at; --p) zgmnz::eqrow(p + 1) = zgmnz::eqrow(p);
+    zgmnz::eqrow(at) = pr;
+    for (int j = pc + 1; j <= m + 1; ++j) {
+      if (inside) ++keep(layout.iptrd() + j);
+      if (!inside) ++keep(layout.iptro() + j);
+    }
+    if (inside) {
+      for (int j = 1; j <= m + 1; ++j) ++keep(layout.iptro() + j);
+    }
+    for (int p = 1; p <= current; ++p) {
+      const int mapped = std::abs(zgmnz::eqcol(p));
+      if (mapped >= at) zgmnz::eqcol(p) = zgmnz::eqcol(p) < 0 ? -(mapped + 1) : mapped + 1;
+    }
+    // The structure: after the old and earlier new entries of the column.
+    const int slot = dqinc5::colptr(c + 1);
+    for (int p = current; p >= slot; --p) {
+      zgmnz::eqcoef(p + 1) = zgmnz::eqcoef(p);
+      zgmnz::eqcol(p + 1) = zgmnz::eqcol(p);
+      zgmnz::eqcol(row_list_start + p + 1) = zgmnz::eqcol(row_list_start + p);
+    }
+    zgmnz::eqcoef(slot) = recorded.value[ue];
+    zgmnz::eqcol(slot) = at;
+    zgmnz::eqcol(row_list_start + slot) = recorded.row[ue];
+    for (int j = c + 1; j <= m + 1; ++j) ++dqinc5::colptr(j);
+  }
+  return !routine.failed();
+}
+
+}  // namespace
 }  // namespace yarv

@@ -29,6 +29,13 @@ using namespace zgsim_state;
 // x solves A x = rhs with the step's factors; rhs is kept.
 void solve_once(const Routine& routine, int job, std::span<const float> rhs, std::span<float> x, bool transposed) {
   const int n = dqinc1::totrow;
+  if (!using48) {
+    // MA28 solves in place, with the factors below the kept copy.
+    std::copy(rhs.begin(), rhs.begin() + n, x.begin());
+    ma28c(n, zgmnz::eqcoef, std::min(zgmnz::mmnz1, zgmnz::mmnz2), zgmnz::eqcol, dqinc5::ikeep1, x,
+          dqinc5::simrw, 1);
+    return;
+  }
   std::copy(rhs.begin(), rhs.begin() + n, dqinc5::itrfar.begin());
   ma48c(n, n, transposed, job, zgmnz::mmnz48, zgmnz::eqcoef, zgmnz::eqrow, dqinc5::ikeep1, cntl, icntl,
         dqinc5::itrfar, x, error, dqinc5::simrw, dqinc5::iww, info);
@@ -163,7 +170,7 @@ void m4828i(std::string_view column_name, std::span<const float> b, std::span<fl
   const Routine routine("M4828I", status);
   noiter = 0;
   errmax = 0.0f;
-  maxit = icntl[8];
+  maxit = using48 ? icntl[8] : ma28h.maxit;
   const bool refining = zgpf1.iterative_refinement;
   const int job = refining && zgdebg::debg(kDebugErrorEstimates) ? 4 : 2;
   solve_once(routine, job, b, x, transposed);

@@ -33,18 +33,18 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
   const auto k = [&](std::int64_t position) { return keep[static_cast<std::size_t>(position - 1)]; };
 
   // ---- products ----
-  // The factorised store numbers its entries' rows as those of the permuted matrix: row KEEP(i) is equation i.
-  std::vector<int> inverse(static_cast<std::size_t>(n) + 1, 0);
-  for (int p = 1; p <= n; ++p) inverse[static_cast<std::size_t>(k(p))] = p;
   if (!transposed) {
-    for_each_assembled_entry(n, keep, [&](float a, int row, int jj) {
-      const auto i = static_cast<std::size_t>(inverse[static_cast<std::size_t>(row)]);
-      const double term = static_cast<double>(a) * at(y, k(n + jj));
+    for_each_equation_entry(n, keep, [&](float a, int equation, int column) {
+      const auto i = static_cast<std::size_t>(equation);
+      const double term = static_cast<double>(a) * at(y, column);
       d[i] += term;
       s[i] += std::fabs(term);
-      if (a != 0.0f) m[i] = std::max(m[i], static_cast<double>(at(y, k(n + jj))));
+      if (a != 0.0f) m[i] = std::max(m[i], static_cast<double>(at(y, column)));
     });
   } else {
+    // The factorised store numbers its entries' rows as those of the permuted matrix: row KEEP(i) is equation i.
+    std::vector<int> inverse(static_cast<std::size_t>(n) + 1, 0);
+    for (int p = 1; p <= n; ++p) inverse[static_cast<std::size_t>(k(p))] = p;
     std::vector<double> dp(d.size(), 0.0), sp(d.size(), 0.0), mp(d.size(), 0.0);
     for_each_assembled_entry(n, keep, [&](float a, int row, int jj) {
       const float value = at(y, inverse[static_cast<std::size_t>(row)]);

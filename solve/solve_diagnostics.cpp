@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kDebugTracedColumn = 24;
 constexpr int kDebugRightHandSides = 206;
-constexpr int kDebugLuAlternatives = 177;
 constexpr std::string_view kTracedComponent = R"(x0imp("Dwellings"))";
 
 }  // namespace
@@ -43,13 +42,6 @@ void report_before_solve(int n, Status& status) {
     }
   }
   routine.trace();
-}
-
-void start_lu_alternatives_test(bool transposed, Status& status) {
-  if (!zgdebg::debg(kDebugLuAlternatives)) return;
-  const Routine routine("ZGSIM", status);
-  if (transposed) return routine.internal_error("E-LUDecomposeTranspose must not be true when DEBG(177) is set");
-  not_built("the test of LU alternatives (DEBG(177))", status);
 }
 
 }  // namespace yarv

@@ -23,6 +23,7 @@
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/singular_lhs.h"
 #include "solve/internal/store_growth.h"
+#include "solve/solve.h"
 #include "statements/statements.h"
 
 namespace yarv {
@@ -30,6 +31,8 @@ namespace {
 
 constexpr int kDebugPretendReuseFailed = 38;
 constexpr int kDebugNoRateInAnalysis = 128;
+constexpr int kDebugReallocation = 107;
+constexpr int kDebugCheckRestoredLhs = 54;
 
 using namespace zgsim_state;
 
@@ -71,6 +74,26 @@ struct KeptLhs {
 
 std::span<const bool> debug_switches() { return zgdebg::debg; }
 
+// After a refactorisation with reused pivots failed: the LHS in its own order again, from the image of the
+// permuted matrix that the analyse left in the store, sorted by columns. Under debug switch 54 it is compared
+// with the entries kept before the refactorisation.
+bool restore_from_pivot_structure(const Routine& routine, int n, int lhsnz, const KeptLhs& kept) {
+  if (zgmnz::eqrow.size() < 2 * std::int64_t{lhsnz}) {
+    routine.internal_error("E-No room to restore the LHS");
+    return false;
+  }
+  zgolhs(lhsnz, n, zgmnz::eqrow, zgmnz::eqcol, dqinc5::ikeep1, routine.status());
+  if (routine.failed()) return false;
+  mc20a(n, lhsnz, routine.status());
+  if (routine.failed()) return false;
+  if (!zgdebg::debg(kDebugCheckRestoredLhs)) return true;
+  zgcsp(n, lhsnz, kept.values, kept.rows, kept.pointers, lhsnz, zgmnz::eqcoef, zgmnz::eqrow, dqinc5::colptr,
+        routine.status());
+  if (routine.failed()) return false;
+  routine.say(" [DEBG(54). Checked restored LHS is ok]");
+  return !routine.failed();
+}
+
 LuFailure failure_of(std::string_view routine) {
   return {.routine = routine, .info = info, .kind = 'm', .size1 = zgmnz::mmnz1,
           .name1 = "MMNZ1 declared in the main program", .size2 = zgmnz::mmnz, .name2 = "MMNZ"};
@@ -82,13 +105,16 @@ bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
   qvaprw("before call to MA48A", "", routine.status());
   if (routine.failed()) return false;
   if (zg48or.use_original) {
-    not_built("ma48a", routine.status());
-    return !routine.failed();
+    routine.say(" [Calling MA48A.]");
+    if (routine.failed()) return false;
+    ma48a(step.n, step.n, step.lhsnz, 1, zgmnz::mmnz48, zgmnz::eqcoef, zgmnz::eqrow, zgmnz::eqcol, dqinc5::ikeep1,
+          cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(), zgma48a1, zgma48a2, routine.status());
+  } else {
+    routine.say(" [Calling MA48AG with LHSNZ=%i.]", step.lhsnz);
+    if (routine.failed()) return false;
+    ma48ag(step.n, step.n, step.lhsnz, 1, dqinc5::ikeep1, cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(),
+           zgma48a1, zgma48a2, store_growth(), routine.status());
   }
-  routine.say(" [Calling MA48AG with LHSNZ=%i.]", step.lhsnz);
-  if (routine.failed()) return false;
-  ma48ag(step.n, step.n, step.lhsnz, 1, dqinc5::ikeep1, cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(),
-         zgma48a1, zgma48a2, store_growth(), routine.status());
   if (routine.failed()) return false;
   qvaprw("during call to MA48A", "", routine.status());
   if (routine.failed()) return false;
@@ -126,18 +152,22 @@ StoreGrowth store_growth() {
   };
 }
 
-LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status) {
-  const Routine routine("ZGSIM5", status);
-  const int n = step.n;
-  const float start = qvcpu();
+bool start_lu_work(const Routine& routine, const LuStep& step) {
   routine.say(R"(\n (Calculating the LU decomposition.))");
   routine.say(" [KSTEPA=%i, NPASSA=%i]", step.kstepa, step.npassa);
   if (zgmnz::numnwalnz > 0) {
     routine.say(R"( [Have been %i extra reallocations of MMNZ,MMNZ1. This may be\x\n   slowing down this sim considerably. A suitable\n%t\n%t.])",
                 zgmnz::numnwalnz, R"(   "start with MMNZ = <value> ;" statement)", "    may speed things up");
-    if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "See section 13.3 of QVD-3.", status);
+    if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "See section 13.3 of QVD-3.", routine.status());
   }
-  if (routine.failed()) return LuOutcome::factorised;
+  return !routine.failed();
+}
+
+LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status) {
+  const Routine routine("ZGSIM5", status);
+  const int n = step.n;
+  const float start = qvcpu();
+  if (!start_lu_work(routine, step)) return LuOutcome::factorised;
 
   // ---- the analysis ----
   cntl[1] = zgpf1.harwell_u;
@@ -175,13 +205,16 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
   qvaprw("before call to MA48B", "", status);
   if (routine.failed()) return outcome;
   if (zg48or.use_original) {
-    not_built("ma48b", status);
-    return outcome;
+    routine.say(" [Calling MA48B.]");
+    if (routine.failed()) return outcome;
+    ma48b(n, n, step.lhsnz, job == 81 ? 1 : job, zgmnz::mmnz48, zgmnz::eqcoef, zgmnz::eqrow, zgmnz::eqcol,
+          dqinc5::ikeep1, cntl, icntl, dqinc5::simrw, dqinc5::iww, info, rinfo, debug_switches(), status);
+  } else {
+    routine.say(" [Calling MA48BG.]");
+    if (routine.failed()) return outcome;
+    ma48bg(n, n, step.lhsnz, job, zgmnz::eqcol, dqinc5::ikeep1, cntl, icntl, dqinc5::simrw, dqinc5::iww, info,
+           rinfo, debug_switches(), store_growth(), status);
   }
-  routine.say(" [Calling MA48BG.]");
-  if (routine.failed()) return outcome;
-  ma48bg(n, n, step.lhsnz, job, zgmnz::eqcol, dqinc5::ikeep1, cntl, icntl, dqinc5::simrw, dqinc5::iww, info, rinfo,
-         debug_switches(), store_growth(), status);
   if (routine.failed()) return outcome;
   qvaprw("during call to MA48B", "", status);
   if (routine.failed()) return outcome;
@@ -197,8 +230,25 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
       routine.say(R"( (Although reusing pivots was unsuccessful, we can %s\x\n  simulation by recomputing the LU decomposition %s.))",
                   "continue the", "from scratch");
       if (routine.failed()) return outcome;
-      kept.restore(n);
+      // Entries summed into one place by the analyse leave fewer places than entries.
+      const bool one_place_each = dqinc5::ikeep1(5 * n + 1 + n + 1) - 1 == step.lhsnz;
+      if (decision.modify_pivot_info || !one_place_each) {
+        kept.restore(n);
+      } else if (!restore_from_pivot_structure(routine, n, step.lhsnz, kept)) {
+        return outcome;
+      }
       return LuOutcome::reuse_failed;
+    }
+    if (info[0] == -3 && cd9077.can_grow) {
+      // Only the published refactorise stops for room; the adapted one enlarges the store itself.
+      nwnz.new_mmnz = nwnz.new_mmnz1 = info[3];
+      if (info[3] <= std::min({zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2})) {
+        routine.internal_error("E-NWMNZ,NWMNZ1,MMNZ2 problem MA48");
+        return outcome;
+      }
+      raise_factor_sizes(info[3]);
+      if (zgdebg::debg(kDebugReallocation)) routine.say(" [ZGSIM. Need to increase MMNZ etc found in MA48B.]");
+      return LuOutcome::need_more_room;
     }
     fqiflg("zg", failure_of("ma48b"), status);
     if (routine.failed()) return outcome;

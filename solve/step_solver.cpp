@@ -31,6 +31,7 @@
 #include "solve/internal/block_reports.h"
 #include "solve/internal/lhs_checks.h"
 #include "solve/internal/lhs_in_memory.h"
+#include "solve/internal/lu_alternatives.h"
 #include "solve/internal/lu_file_use.h"
 #include "solve/internal/omitted_entries.h"
 #include "solve/internal/solve_diagnostics.h"
@@ -41,6 +42,7 @@
 #include "solve/internal/right_hand_sides.h"
 #include "solve/internal/solutions.h"
 #include "solve/internal/step_lu.h"
+#include "solve/internal/step_lu28.h"
 
 namespace yarv {
 namespace {
@@ -247,6 +249,55 @@ bool enlarge_and_restore(const Routine& routine, StepState& step, int lhsnz) {
   return !routine.failed();
 }
 
+// The LU work of a step with MA28, in cycles: the copy kept, the pivots reused or a new analysis, larger arrays
+// or the modified equations and the same left-hand side again. Ends with the block report and the pivot
+// records of a new analysis.
+bool factorise_with_ma28(const Routine& routine, const PassContext& context, StepState& step,
+                         const StepRequest& request, int& lhsnz) {
+  for (;;) {
+    if (!keep_ma28_copy(routine, lhsnz)) return false;
+    LuStep lu{.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass, .npassa = context.npass,
+              .reuse_pivots = zgpf1.reuse_pivots, .first_step_of_run = first_step_of_run(context),
+              .transposed = request.transpose};
+    const bool analyse = ma28_analysis_needed(lu, !nwnz.redo, routine.status());
+    if (routine.failed()) return false;
+    nwnz.redo = false;
+    // The entries on the E2K file serve a structurally singular report and larger arrays.
+    if (!save_lhs(routine, lhsnz)) return false;
+    const LuOutcome outcome = factorise_step28(lu, analyse, routine.status());
+    if (routine.status().failed()) {
+      routine.trace();
+      return false;
+    }
+    if (outcome == LuOutcome::factorised) {
+      if (!lu.analysed) return true;
+      report_ma28_blocks(dqinc1::totrow, lhsnz, routine.status());
+      if (routine.failed()) return false;
+      const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
+      if (zgpf1.reuse_pivots || with_factors) {
+        write_ma28_pivot_records(context.kpass == 1, dqinc1::totrow, with_factors && !request.redo_subinterval,
+                                 request.scale_equations, routine.status());
+      }
+      return !routine.failed();
+    }
+    if (outcome == LuOutcome::modified) {
+      lhsnz = lu.lhsnz;
+      nwnz.redo = true;
+      continue;
+    }
+    if (copy_count == 0) {
+      routine.say(R"(\n You need to increase MMNZ and MMNZ1 to at least\x\n    %i and %i respectively.\n%t.)",
+                  nwnz.new_mmnz, nwnz.new_mmnz1, R"(    Use "start with MMNZ" and "start with MMNZ1")");
+      if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "See section 13.3 of QVD-3.", routine.status());
+      routine.say(R"( [If you were using iterative refinement or warning\x\n   about equations not satisfied well, the\n    %t.])",
+                  "software would increase these automatically for you");
+      if (!routine.failed()) routine.fail("E-Must increase MMNZ or MMNZ1");
+      return false;
+    }
+    if (!enlarge_and_restore(routine, step, lhsnz)) return false;
+  }
+}
+
 void after_solve(const Routine& routine, const PassContext& context, StepState& step, const StepRequest& request) {
   double sum = 0.0;
   double squares = 0.0;
@@ -338,10 +389,17 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (request.scale_equations && dqinc5::dscal < dqinc1::totrow) dqinc5::all_scal(dqinc5::mmnrow, status);
     if (routine.failed()) return;
   }
-  if (!request.use48) return not_built("ma28ax", status);
-  ma48i(cntl, icntl);
-  if (zgmkow.markowitz) icntl[3] = 0;
-  if (zgdebg::debg(kDebugMarkowitzOff)) cntl[0] = 1.0f;
+  using48 = request.use48;
+  if (request.use48) {
+    ma48i(cntl, icntl);
+    if (zgmkow.markowitz) icntl[3] = 0;
+    if (zgdebg::debg(kDebugMarkowitzOff)) cntl[0] = 1.0f;
+  } else {
+    bdma28();
+    bdma30();
+    bdmc19();
+    bdmc23();
+  }
   step.newton_corrections_made = kind_of(step) == 'n' ? step.newton_corrections_made + 1 : 0;
   name_pivot_records(context, request, keep_adding, step.like_servant, routine);
   if (routine.failed()) return;
@@ -378,7 +436,11 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   zgsim1(context, step, request.redo_subinterval, status);
   if (routine.failed()) return;
   if (load_from_pwk) {
-    load_first_step_factors(dqinc1::totrow, lhsnz1, request.scale_equations, status);
+    if (request.use48) {
+      load_first_step_factors(dqinc1::totrow, lhsnz1, request.scale_equations, status);
+    } else {
+      load_first_step_factors28(dqinc1::totrow, request.scale_equations, status);
+    }
     if (routine.failed()) return;
     zgs3c(context.kpass, request.transpose, request.scale_equations, status);
     if (routine.failed()) return;
@@ -386,6 +448,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   }
   int lhsnz = 0;
   if (!prepare_lhs(routine, context, request, lhsnz)) return;
+  if (testing_lu_alternatives()) return test_lu_alternatives(dqinc1::totrow, lhsnz, status);
 
   // ---- the LU work, in cycles: a refactorisation that fails is followed by one new analysis, and a lack of
   // room by larger arrays and the same left-hand side ----
@@ -397,7 +460,10 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (!need_room || !save_lhs(routine, lhsnz) || !enlarge_and_restore(routine, step, lhsnz)) return;
   }
   if (load_from_lu) lhsnz1 = lhsnz;
-  for (; !load_from_lu;) {
+  if (!load_from_lu && !request.use48) {
+    if (!factorise_with_ma28(routine, context, step, request, lhsnz)) return;
+  }
+  for (; !load_from_lu && request.use48;) {
     if (!nwnz.redo) {
       omit_listed_entries(lhsnz, request.use48, status);
       if (routine.failed()) return;
@@ -430,10 +496,10 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (!enlarge_and_restore(routine, step, lhsnz)) return;
     decision = {};
   }
-  if (decision.full_analysis) report_analysis_blocks(dqinc1::totrow, request.transpose, status);
-  if (!routine.failed()) report_lu_blocks(decision.full_analysis, status);
+  if (request.use48 && decision.full_analysis) report_analysis_blocks(dqinc1::totrow, request.transpose, status);
+  if (request.use48 && !routine.failed()) report_lu_blocks(decision.full_analysis, status);
   if (routine.failed()) return;
-  if (!load_from_lu && reuse && (decision.full_analysis || decision.modify_pivot_info)) {
+  if (request.use48 && !load_from_lu && reuse && (decision.full_analysis || decision.modify_pivot_info)) {
     const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
     write_pivot_records(pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations, status);
     if (routine.failed()) return;

@@ -1,4 +1,7 @@
 // The work files of the simulation, the AAL file, and memory sharing.
+#include <filesystem>
+#include <system_error>
+
 #include "cmdfile/setup/setup_phases.h"
 #include "cmdfile/statement_access.h"
 #include "frame/common/e2wk.h"
@@ -21,6 +24,38 @@ constexpr int debug_no_ewk_for_automatic_accuracy = 74;
 
 bool may_have_several_subintervals() { return zgpf1.nsubint > 1 || zgrcw1.automatic_accuracy; }
 
+constexpr int kNamesTried = 5;
+
+// Creates a work file of this run afresh, never over a file that exists: an input of the run under the name
+// is refused as any output would be, and a name that another file holds gives way to one of the run's own
+// (the name used is left in `name`). open(name) opens exclusively.
+template <class Open>
+bool create_work_file(Setup& setup, std::string& name, std::string_view suffix, std::string_view failure,
+                      Open open) {
+  if (const std::string_view role = role_as_input(name); !role.empty()) {
+    setup.refuse("E-Output file would replace an input file",
+                 R"(\n \%\% Will not create the file \b'%t'\n   since it is %t.)", name, role);
+    return false;
+  }
+  for (int tried = 1; tried <= kNamesTried; ++tried) {
+    std::error_code unused;
+    const bool taken = std::filesystem::exists(std::filesystem::symlink_status(name, unused));
+    if (!taken && open(name)) return true;
+    if (!setup.ok()) return false;
+    name = qvtmn2(suffix, name);
+  }
+  setup.fail(failure);
+  return false;
+}
+
+bool create_work_file(Setup& setup, int unit, std::string& name, std::string_view suffix, std::string_view type,
+                      std::string_view failure) {
+  const QuietOpenings quiet;
+  return create_work_file(setup, name, suffix, failure, [&](const std::string& candidate) {
+    return setup.call(opflpn, unit, candidate, "tmp", type);
+  });
+}
+
 // A work file that a master creates and a servant takes over under the name that its master gave it.
 struct SharedWorkFile {
   int unit;
@@ -31,16 +66,23 @@ struct SharedWorkFile {
 };
 
 bool open_shared(const SharedWorkFile& file, std::string& name, Setup& setup) {
-  name = mslave::isslave ? file.servant_name : setup.stem + file.suffix;
-  return setup.open(file.unit, name, mslave::isslave ? "wro" : "new", file.type, file.failure);
+  if (mslave::isslave) {
+    name = file.servant_name;
+    return setup.open(file.unit, name, "wro", file.type, file.failure);
+  }
+  name = setup.stem + file.suffix;
+  return create_work_file(setup, file.unit, name, file.suffix, file.type, file.failure);
 }
 
 void open_data_work_file(Setup& setup) {
   std::string& name = setup.result.names.dwk;
-  name = setup.stem + setup.suffix("dwk");
-  zglg1.dwk_open = setup.call(opdpfn, zgun1.dwkun, name, "new", "unformatted",
-                              DirectRecordLayout{.reals = machine::mmrdr});
-  if (!zglg1.dwk_open) setup.fail("E-Unable to open DWK file");
+  const std::string suffix = setup.suffix("dwk");
+  name = setup.stem + suffix;
+  const QuietOpenings quiet;
+  zglg1.dwk_open = create_work_file(setup, name, suffix, "E-Unable to open DWK file", [&](const std::string& candidate) {
+    return setup.call(opdpfn, zgun1.dwkun, candidate, "tmp", "unformatted",
+                      DirectRecordLayout{.reals = machine::mmrdr});
+  });
 }
 
 void open_equation_work_files(Setup& setup) {
@@ -48,14 +90,13 @@ void open_equation_work_files(Setup& setup) {
   if (setup.request.ewk_file_wanted ||
       (zgrcw1.automatic_accuracy && !zgdebg::debg(debug_no_ewk_for_automatic_accuracy))) {
     if (ewk_name.empty()) ewk_name = setup.stem + setup.suffix("ewk");
-    zglg1.ewk_open = setup.call(opflpn, zgun1.ewkun, ewk_name, "new", "unformatted");
-    if (!zglg1.ewk_open) setup.internal_error("E-EWK file not opened");
+    zglg1.ewk_open = create_work_file(setup, zgun1.ewkun, ewk_name, setup.suffix("ewk"), "unformatted",
+                                      "E-EWK file not opened");
   }
   if (e2wk.used) {
     const CommandFileRoot command_file = zgcmrt();
-    const std::string name = command_file.found ? command_file.root + ".e2k" : qvtmpn(".e2k");
-    e2wk.open = setup.call(opflpn, e2wk.unit, name, command_file.found ? "new" : "tmp", "unformatted");
-    if (!e2wk.open) setup.internal_error("E-E2K file not opened");
+    std::string name = command_file.found ? command_file.root + ".e2k" : qvtmpn(".e2k");
+    e2wk.open = create_work_file(setup, e2wk.unit, name, ".e2k", "unformatted", "E-E2K file not opened");
   }
 }
 
@@ -105,8 +146,8 @@ void open_memory_work_files(Setup& setup) {
     if (!file.used) continue;
     file.unit = setup.call(new_unit, file.unit_description);
     file.name = concat(setup.stem, file.suffix);
-    file.open = setup.open(file.unit, file.name, "new", "unformatted",
-                           concat("E-Unable to open ", file.title, " work file"));
+    file.open = create_work_file(setup, file.unit, file.name, file.suffix, "unformatted",
+                                 concat("E-Unable to open ", file.title, " work file"));
   }
 }
 
@@ -118,8 +159,12 @@ void open_step_work_files(Setup& setup) {
   names.uwk = setup.stem + setup.suffix("uwk");
   names.swk = setup.stem + setup.suffix("swk");
   const QuietOpenings quiet;
-  zglg1.swk_open = setup.open(zgun1.swkun, names.swk, mslave::isslave ? "old" : "new", "unformatted",
-                              "E-Unable to open SWK file");
+  if (mslave::isslave) {
+    zglg1.swk_open = setup.open(zgun1.swkun, names.swk, "old", "unformatted", "E-Unable to open SWK file");
+  } else {
+    zglg1.swk_open = create_work_file(setup, zgun1.swkun, names.swk, setup.suffix("swk"), "unformatted",
+                                      "E-Unable to open SWK file");
+  }
   zglg1.pwk_open = open_shared({zgun1.pwkun, setup.suffix("pwk"), mslave::thisslavepwkfile, "unformatted",
                                 "E-Unable to open PWK file"},
                                names.pwk, setup);
@@ -174,8 +219,8 @@ void open_step_subtotals_file(Setup& setup) {
   OptionalFile& file = setup.result.step_subtotals;
   file.unit = setup.call(new_unit, "CSTSUN");
   file.name = setup.stem + ".css";
-  file.produced = setup.open(file.unit, file.name, "new", "unformatted",
-                             "E-Unable to open Current Step Subtotals work file");
+  file.produced = create_work_file(setup, file.unit, file.name, ".css", "unformatted",
+                                   "E-Unable to open Current Step Subtotals work file");
 }
 
 }  // namespace yarv::setup_phases

@@ -22,6 +22,16 @@ inline std::string lhsath = "????";
 inline int lhsnz_pivot = 0;  // entries of the pivot structure
 inline bool usedlu = false;  // the first factorisation of the run came from an LU file
 
+// The package of the step: MA48, or MA28 (using48 false).
+inline bool using48 = true;
+
+// MA28 destroys the matrix it factorises: the assembled entries are kept at the top of the store, their
+// values and columns in eqcoef and eqcol from copy_coef_start, their rows in eqrow from copy_row_start. Without
+// a copy (copy_count 0) both starts lie one past the arrays. MA28 may use the positions below the starts.
+inline int copy_coef_start = 1;
+inline int copy_row_start = 1;
+inline int copy_count = 0;
+
 // ma28h: the iteration limit of refinement, the iterations made, the largest last correction.
 inline int maxit = 16;
 inline int noiter = 0;
@@ -36,6 +46,9 @@ inline void reset() {
   pivath = lhsath = "????";
   lhsnz_pivot = 0;
   usedlu = false;
+  using48 = true;
+  copy_coef_start = copy_row_start = 1;
+  copy_count = 0;
   maxit = 16;
   noiter = 0;
   errmax = 0.0f;

@@ -3,9 +3,11 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "frame/common/zgmnz.h"
 #include "frame/frame.h"
+#include "solve/internal/lu_controls.h"
 
 namespace yarv {
 
@@ -26,6 +28,25 @@ void for_each_assembled_entry(int n, std::span<const int> keep, Visit visit) {
     for (int e = k(4 * n + jj); e < k(4 * n + jj + 1); ++e) visit(zgmnz::eqcoef(e), zgmnz::eqrow(e), jj);
     for (int e = k(5 * n + 1 + jj); e < k(5 * n + 2 + jj); ++e) visit(zgmnz::eqcoef(e), zgmnz::eqrow(e), jj);
   }
+}
+
+// Calls visit(value, equation, column) for every assembled entry of the step's left-hand side: with MA48 the
+// entries that the factorisation left in the store, with MA28 its kept copy.
+template <class Visit>
+void for_each_equation_entry(int n, std::span<const int> keep, Visit visit) {
+  if (!zgsim_state::using48) {
+    const int values = zgsim_state::copy_coef_start - 1, rows = zgsim_state::copy_row_start - 1;
+    for (int k = 1; k <= zgsim_state::copy_count; ++k) {
+      visit(zgmnz::eqcoef(values + k), zgmnz::eqrow(rows + k), zgmnz::eqcol(values + k));
+    }
+    return;
+  }
+  // The factorised store numbers its entries' rows as those of the permuted matrix: row KEEP(i) is equation i.
+  std::vector<int> equation(static_cast<std::size_t>(n) + 1, 0);
+  for (int i = 1; i <= n; ++i) equation[static_cast<std::size_t>(keep[static_cast<std::size_t>(i - 1)])] = i;
+  for_each_assembled_entry(n, keep, [&](float& a, int row, int jj) {
+    visit(a, equation[static_cast<std::size_t>(row)], keep[static_cast<std::size_t>(n + jj - 1)]);
+  });
 }
 
 ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::span<const float> b,

@@ -9,8 +9,4 @@ namespace yarv {
 // debug switch 206: lists the right-hand sides handed to the solve. n rows and columns.
 void report_before_solve(int n, Status& status);
 
-// Debug switch 177 asks for the test of LU alternatives, which factorises the first left-hand side six ways with
-// MA48 and MA28 and ends the run; it is refused for a transposed left-hand side.
-void start_lu_alternatives_test(bool transposed, Status& status);
-
 }  // namespace yarv

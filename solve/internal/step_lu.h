@@ -32,7 +32,11 @@ struct LuStep {
   bool reuse_pivots = false;
   bool first_step_of_run = false;
   bool transposed = false;
+  bool analysed = false;  // out: the factors come from a new analysis
 };
+
+// The messages that start the LU work of a step, with either package. False when they failed.
+bool start_lu_work(const Routine& routine, const LuStep& step);
 
 // Analyses (when asked) and factorises the store. A refactorisation with kept pivots that fails leaves the
 // store's entries restored in pivot-structure order, for a new analysis.

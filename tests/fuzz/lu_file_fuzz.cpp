@@ -30,17 +30,37 @@ std::vector<Records> sound_files() {
     rscal.push_back(1.0f + static_cast<float>(i));
     cscal.push_back(0.5f / (1.0f + static_cast<float>(i)));
   }
+  // The same matrix factorised by MA28, whose factors go to the other half of the files.
+  const std::int64_t length = store_length();
+  std::vector<float> a28(static_cast<std::size_t>(length));
+  std::vector<int> irn28(static_cast<std::size_t>(length)), icn28(static_cast<std::size_t>(length));
+  std::copy(a.values.begin(), a.values.end(), a28.begin());
+  std::copy(a.rows.begin(), a.rows.end(), irn28.begin());
+  std::copy(a.cols.begin(), a.cols.end(), icn28.begin());
+  std::vector<int> ikeep(5 * static_cast<std::size_t>(a.n)), iw(8 * static_cast<std::size_t>(a.n));
+  std::vector<float> w(static_cast<std::size_t>(a.n));
+  int iflag = 0;
+  ma28ax(a.n, a.entries(), a28, static_cast<int>(length), irn28, static_cast<int>(length), icn28, 0.1f, ikeep, iw,
+         w, iflag, status);
+  require(!status.failed() && iflag == 0, "the matrix can be factorised by MA28");
+  const std::array<int, 2> idisp28{ma28g.idisp[0], ma28g.idisp[1]};
   std::vector<Records> files;
-  for (const std::string type : {"ha", "4b"}) {
-    for (const bool scaled : {false, true}) {
-      files.push_back(written_by([&](int unit, Status& writing) {
-        FixedText<2> write_type = type;
-        qvflwt("wr", unit, write_type, writing);
-        qvbas1::programenvfilewritetype = type;
-        const std::array<int, 2> idisp{0, lu.info_b[3]};
-        fqwlu(unit, true, 0.1f, a.n, idisp, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, lu.keep, scaled, rscal,
-              cscal, writing);
-      }));
+  for (const bool ma48 : {true, false}) {
+    for (const std::string type : {"ha", "4b"}) {
+      for (const bool scaled : {false, true}) {
+        files.push_back(written_by([&](int unit, Status& writing) {
+          FixedText<2> write_type = type;
+          qvflwt("wr", unit, write_type, writing);
+          qvbas1::programenvfilewritetype = type;
+          if (ma48) {
+            const std::array<int, 2> idisp{0, lu.info_b[3]};
+            fqwlu(unit, true, 0.1f, a.n, idisp, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, lu.keep, scaled,
+                  rscal, cscal, writing);
+          } else {
+            fqwlu(unit, false, 0.1f, a.n, idisp28, a28, icn28, irn28, ikeep, scaled, rscal, cscal, writing);
+          }
+        }));
+      }
     }
   }
   return files;
@@ -50,7 +70,7 @@ std::vector<Records> sound_files() {
 bool read_lu_file(const MemoryFile& file) {
   const SparseMatrix& a = matrix();
   load_store(a, store_length());
-  std::vector<int> keep(static_cast<std::size_t>(ma48_keep_size(a.n)));
+  std::vector<int> keep(static_cast<std::size_t>(std::max<std::int64_t>(ma48_keep_size(a.n), 5 * a.n)));
   std::vector<float> rscal(static_cast<std::size_t>(a.n)), cscal(static_cast<std::size_t>(a.n));
   return file.use("old", "header", [&](int unit, Status& status) {
     bool luse48 = false;
@@ -65,6 +85,12 @@ bool read_lu_file(const MemoryFile& file) {
     fqrlu(unit, "all", a.n, idisp, zgmnz::eqcoef, zgmnz::eqcol, keep, luse48, zgmnz::eqrow, lscleq, rscal, cscal,
           a.entries(), status);
     require(status.failed() || idisp[1] == lunz, "the factors read are as many as the file says");
+    if (status.failed() || luse48) return;
+    // MA28 factors that were accepted can be solved with.
+    ma28g.idisp[0] = idisp[0];
+    ma28g.idisp[1] = idisp[1];
+    std::vector<float> rhs(static_cast<std::size_t>(a.n), 1.0f), w(static_cast<std::size_t>(a.n));
+    ma28c(a.n, zgmnz::eqcoef, static_cast<int>(store_length()), zgmnz::eqcol, keep, rhs, w, 1);
   });
 }
 

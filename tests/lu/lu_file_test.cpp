@@ -242,3 +242,119 @@ TEST_F(LuFile, RandomlyDamagedFilesAreRefusedOrSafeToUse) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// MA28 factors of the matrix of the fixture, written to an LU file, read back and solved with.
+class Ma28LuFile : public LuFile {
+ protected:
+  void SetUp() override {
+    LuFile::SetUp();
+    const auto length = static_cast<std::size_t>(4 * a.entries());
+    a28.assign(length, 0.0f);
+    irn28.assign(length, 0);
+    icn28.assign(length, 0);
+    std::copy(a.values.begin(), a.values.end(), a28.begin());
+    std::copy(a.rows.begin(), a.rows.end(), irn28.begin());
+    std::copy(a.cols.begin(), a.cols.end(), icn28.begin());
+    ikeep.assign(5 * static_cast<std::size_t>(a.n), 0);
+    std::vector<int> iw(8 * static_cast<std::size_t>(a.n));
+    std::vector<float> w(static_cast<std::size_t>(a.n));
+    int iflag = 0;
+    ma28ax(a.n, a.entries(), a28, static_cast<int>(length), irn28, static_cast<int>(length), icn28, 0.1f, ikeep,
+           iw, w, iflag, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(iflag, 0);
+    idisp28 = {ma28g.idisp[0], ma28g.idisp[1]};
+  }
+
+  std::vector<float> solve28(std::span<const float> factors, std::span<const int> columns,
+                             std::span<const int> pivots, std::array<int, 2> positions) {
+    ma28g.idisp[0] = positions[0];
+    ma28g.idisp[1] = positions[1];
+    std::vector<float> x = b, w(static_cast<std::size_t>(a.n));
+    ma28c(a.n, factors, static_cast<int>(factors.size()), columns, pivots, x, w, 1);
+    return x;
+  }
+
+  // Writes the factors, with IDISP, ICN and IKEEP changed by `damage`, and reads them back.
+  void round_trip(bool scaled, const std::function<void(std::array<int, 2>&, std::vector<int>&,
+                                                        std::vector<int>&)>& damage = {}) {
+    status.clear();
+    std::array<int, 2> positions = idisp28;
+    std::vector<int> columns = icn28, pivots = ikeep;
+    if (damage) damage(positions, columns, pivots);
+    {
+      const QuietOpenings quiet;
+      const int unit = new_unit("TEST", status);
+      ASSERT_TRUE(opflpn(unit, "run28.lu4", "new", "header", status));
+      FixedText<2> write_type = type;
+      qvflwt("wr", unit, write_type, status);
+      qvbas1::programenvfilewritetype = type;
+      fqwlu(unit, false, 0.1f, a.n, positions, a28, columns, irn28, pivots, scaled, rscal, cscal, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      Status closing;
+      close_and_free(unit, "keep", closing);
+    }
+    read_a28.assign(a28.size(), -7.0f);
+    read_icn28.assign(icn28.size(), -7);
+    read_ikeep.assign(ikeep.size(), -7);
+    take_terminal();
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "run28.lu4", "old", "header", status));
+    luse48 = true;
+    fqrnlu(unit, luse48, lunz, status);
+    if (!status.failed()) {
+      fqrlu(unit, "all", a.n, read_idisp, read_a28, read_icn28, read_ikeep, luse48, zgmnz::eqrow, lscleq, rscal,
+            cscal, a.entries(), status, static_cast<int>(a28.size()));
+    }
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+
+  std::vector<float> a28, read_a28;
+  std::vector<int> irn28, icn28, ikeep, read_icn28, read_ikeep;
+  std::array<int, 2> idisp28{}, read_idisp{};
+};
+
+TEST_F(Ma28LuFile, FactorsReadBackSolveBitForBit) {
+  const std::vector<float> x = solve28(a28, icn28, ikeep, idisp28);
+  for (const std::string written_as : {"ha", "4b"}) {
+    for (const bool scaled : {false, true}) {
+      type = written_as;
+      SCOPED_TRACE(type + (scaled ? " scaled" : " not scaled"));
+      round_trip(scaled);
+      ASSERT_FALSE(status.failed()) << status.text();
+      EXPECT_FALSE(luse48);
+      EXPECT_EQ(lunz, idisp28[1]);
+      EXPECT_EQ(read_idisp, idisp28);
+      EXPECT_EQ(lscleq, scaled);
+      EXPECT_EQ(solve28(read_a28, read_icn28, read_ikeep, read_idisp), x);
+      EXPECT_THAT(terminal(), HasSubstr("(Old LU decomposition read.)"));
+    }
+  }
+}
+
+TEST_F(Ma28LuFile, DamagedFactorsAreRefusedAsTheUsersError) {
+  using Damage = std::function<void(std::array<int, 2>&, std::vector<int>&, std::vector<int>&)>;
+  const int n = a.n;
+  const std::vector<std::pair<std::string, Damage>> damages{
+      {"the row permutation is not a permutation", [n](auto&, auto&, auto& k) { k[n + 1] = std::abs(k[n]); }},
+      {"the column permutation is not a permutation", [n](auto&, auto&, auto& k) { k[2 * n + 1] = k[2 * n]; }},
+      {"a column index of the factors is out of range", [](auto& d, auto& c, auto&) { c[d[1] - 1] = 0; }},
+      {"the lengths of the factor rows are wrong", [n](auto&, auto&, auto& k) { k[3 * n] = k[0]; }},
+      {"the factors and their row lengths differ in number", [](auto&, auto&, auto& k) { k[0] += 1; }},
+      {"the start of the factors is out of range", [](auto& d, auto&, auto&) { d[0] = d[1] + 5; }},
+  };
+  for (const auto& [reason, damage] : damages) {
+    SCOPED_TRACE(reason);
+    round_trip(false, damage);
+    EXPECT_EQ(status.text(), "E-LU file does not fit");
+    EXPECT_THAT(terminal(), HasSubstr(reason));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "lu/lu.h"
 #include "frame/common/e2wk.h"
+#include "frame/common/zg48or.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/nwnz.h"
 #include "frame/common/orsng.h"
@@ -436,6 +437,249 @@ TEST_F(StepSolver, ARedoneSubintervalTakesItsFirstStepBack) {
   ASSERT_FALSE(status.failed()) << status.text();
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(dqinc5::cumcol(i, 1), 0.5f * first[static_cast<std::size_t>(i - 1)], kTolerance);
   EXPECT_THAT(terminal(), Not(HasSubstr("Calculating the LU decomposition")));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// With MA28 the steps of an Euler run solve their systems whether or not the assembled entries are kept for
+// refinement and the residual check, and the later steps refactorise with the pivots of the first.
+TEST_F(StepSolver, MA28StepsSolveAndReuseThePivotsWithAndWithoutTheKeptCopy) {
+  struct Case {
+    bool refinement, warnings;
+  };
+  for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+    SCOPED_TRACE(testing::Message() << "refinement " << c.refinement << ", warnings " << c.warnings);
+    set_up();
+    options.use_ma48 = false;
+    zgpf1.iterative_refinement = c.refinement;
+    zgpf1.warn_equations = c.warnings;
+    for (int pass = 1; pass <= 4; ++pass) {
+      solve_pass(pass, 4, 1.0f + 0.1f * static_cast<float>(pass));
+      ASSERT_FALSE(status.failed()) << pass << ": " << status.text();
+      EXPECT_LT(largest_residual(0.25f), kTolerance) << pass;
+      const std::string output = terminal();
+      EXPECT_EQ(output.find("(After LU decomposition by MA28A") != std::string::npos, pass == 1) << output;
+      EXPECT_EQ(output.find("reusing pivots.)") != std::string::npos, pass > 1) << output;
+      EXPECT_THAT(output, Not(HasSubstr("MA48")));
+    }
+    EXPECT_EQ(zgsim_state::copy_count, c.refinement || c.warnings ? 7 : 0);
+    reset_all_state();
+  }
+}
+
+// An entry outside the pattern of the first analysis makes the refactorisation fail; the step is analysed
+// afresh from its own entries, and the next step reuses the new pivots.
+TEST_F(StepSolver, MA28NewEntryOutsideThePatternLeadsToANewAnalysis) {
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "copy kept" : "no copy");
+    set_up();
+    options.use_ma48 = false;
+    zgpf1.iterative_refinement = zgpf1.warn_equations = kept;
+    solve_pass(1, 3);
+    solve_pass(2, 3, 1.0f, {{1, 3, 0.5f}});
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+    std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("(Element 1, 3 was not in L/U pattern.)"));
+    EXPECT_THAT(output, HasSubstr("(For information only - reusing pivots unsuccessful. IFLAG = -13.)"));
+    EXPECT_THAT(output, HasSubstr("nonzero entries in the left hand side matrix is"));
+    solve_pass(3, 3, 1.2f, {{1, 3, 0.5f}});
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+    output = terminal();
+    EXPECT_THAT(output, HasSubstr("reusing pivots.)"));
+    EXPECT_THAT(output, Not(HasSubstr("unsuccessful")));
+    reset_all_state();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// An LU file saved at the first step of a run serves the first step of a later run with either package, and
+// the later steps of that run refactorise with the pivots read from it: both runs give the same bits.
+TEST_F(StepSolver, TheStepsAfterAnLuFileReuseItsPivots) {
+  for (const bool ma48 : {true, false}) {
+    SCOPED_TRACE(ma48 ? "MA48" : "MA28");
+    std::vector<std::vector<float>> first_run;
+    for (const bool reading : {false, true}) {
+      set_up();
+      options.use_ma48 = ma48;
+      const QuietOpenings quiet;
+      if (reading) {
+        zgun1.envun = new_unit("LU", status);
+        ASSERT_TRUE(opflpn(zgun1.envun, "steps.lu4", "old", "header", status));
+        zglg1.uselu = true;
+      } else {
+        zgun1.saveun = new_unit("LU", status);
+        ASSERT_TRUE(opflpn(zgun1.saveun, "steps.lu4", "new", "header", status));
+        FixedText<2> write_type = "ha";
+        qvflwt("wr", zgun1.saveun, write_type, status);
+        zglg1.savelu = true;
+      }
+      for (int pass = 1; pass <= 3; ++pass) {
+        solve_pass(pass, 3, 1.0f + 0.1f * static_cast<float>(pass));
+        ASSERT_FALSE(status.failed()) << pass << ": " << status.text();
+        const std::string output = terminal();
+        if (pass == 1) {
+          EXPECT_EQ(output.find("(Old LU decomposition read.)") != std::string::npos, reading);
+        } else {
+          EXPECT_THAT(output, HasSubstr("reusing pivots"));
+        }
+        EXPECT_THAT(output, Not(HasSubstr("unsuccessful")));
+        std::vector<float> solution(3);
+        for (int i = 1; i <= 3; ++i) solution[i - 1] = dqinc5::cumcol(i, 1);
+        if (reading) {
+          EXPECT_EQ(solution, first_run[pass - 1]) << pass;
+        } else {
+          first_run.push_back(solution);
+        }
+      }
+      reset_all_state();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The slow insertion of new entries (debug switch 108) gives the pivot information the fast modification
+// gives: the same solutions, bit for bit, inside a block and above the blocks, in this step and the next.
+// Debug switch 90 only reports the slow routine and leaves the work to the fast one.
+TEST_F(StepSolver, TheSlowInsertionOfNewEntriesModifiesAsTheFastOneDoes) {
+  struct Scenario {
+    const char* name;
+    std::vector<std::pair<int, int>> left_out;
+    std::vector<SystemEntry> third, fourth;
+  };
+  const std::vector<Scenario> scenarios{
+      {"inside the block", {}, {{1, 3, 0.5f}, {3, 1, 0.25f}}, {{3, 1, -0.5f}, {1, 3, 0.5f}}},
+      {"above the blocks", {{2, 1}}, {{1, 3, 0.5f}}, {{1, 3, -0.5f}}}};
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    std::vector<std::vector<float>> fast;
+    for (const int debug : {0, 108, 90}) {
+      SCOPED_TRACE(debug);
+      set_up();
+      left_out = scenario.left_out;
+      if (debug != 0) zgdebg::debg(debug) = true;
+      zgdebg::debg(94) = true;  // the map into the permuted matrix must stay a permutation
+      solve_pass(1, 4);
+      solve_pass(2, 4);
+      std::vector<float> solutions;
+      for (const auto& [pass, extra] : {std::pair{3, scenario.third}, std::pair{4, scenario.fourth}}) {
+        solve_pass(pass, 4, 1.1f, extra);
+        ASSERT_FALSE(status.failed()) << status.text();
+        EXPECT_LT(largest_residual(0.25f), kTolerance);
+        const std::string output = terminal();
+        EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+        EXPECT_EQ(output.find("ZGSIM3MI. LhsnzPivot=") != std::string::npos, debug != 0 && pass == 3) << output;
+        for (int i = 1; i <= 3; ++i) solutions.push_back(dqinc5::cumcol(i, 1));
+      }
+      if (debug == 0) {
+        fast.push_back(solutions);
+      } else {
+        EXPECT_EQ(solutions, fast.back());
+      }
+      reset_all_state();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// With "ma48 use_original" the published MA48A and MA48B factorise: the steps of an Euler run give the
+// solutions of the adapted routines, the later steps reusing the pivots; a store too small for the published
+// analyse is enlarged and the step redone.
+TEST_F(StepSolver, ThePublishedMa48RoutinesSolveTheStepsAsTheAdaptedOnesDo) {
+  for (const int capacity : {200, 2 * 9 + 3}) {
+    SCOPED_TRACE(capacity);
+    std::vector<float> adapted;
+    for (const bool published : {false, true}) {
+      set_up("nnns", capacity);
+      zg48or.use_original = published;
+      for (int pass = 1; pass <= 3; ++pass) {
+        solve_pass(pass, 3, 1.0f + 0.1f * static_cast<float>(pass), {{1, 3, 0.5f}, {3, 1, 0.25f}});
+        ASSERT_FALSE(status.failed()) << pass << ": " << status.text();
+        EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance) << pass;
+        const std::string output = terminal();
+        EXPECT_EQ(output.find("[Calling MA48A.]") != std::string::npos, published && pass == 1) << output;
+        // The published routines never enlarge the store: a store too small makes the step start again.
+        EXPECT_EQ(output.find("(Redoing simulation with MMNZ allocation number 2.)") != std::string::npos,
+                  published && capacity < 200 && pass == 1)
+            << output;
+        EXPECT_EQ(output.find("[Calling MA48B.]") != std::string::npos, published) << output;
+        EXPECT_EQ(output.find("[Calling MA48AG") != std::string::npos, !published && pass == 1) << output;
+        if (pass > 1) {
+          EXPECT_THAT(output, HasSubstr("reusing pivots"));
+        }
+        for (int i = 1; i <= 3; ++i) {
+          if (published) {
+            EXPECT_NEAR(dqinc5::cumcol(i, 1), adapted[static_cast<std::size_t>(3 * (pass - 1) + i - 1)], 1e-6f);
+          } else {
+            adapted.push_back(dqinc5::cumcol(i, 1));
+          }
+        }
+      }
+      reset_all_state();
+    }
+  }
+}
+
+// A refactorisation with reused pivots that fails restores the LHS from the pivot structure; under debug
+// switch 54 the restored LHS is checked against the entries of the step.
+TEST_F(StepSolver, AFailedReuseRestoresTheLhsFromThePivotStructure) {
+  set_up();
+  solve_pass(1, 2);
+  zgdebg::debg(38) = true;  // the refactorisation pretends to fail
+  zgdebg::debg(54) = true;
+  solve_pass(2, 2, 1.5f);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.5f), kTolerance);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr(" [DEBG(54). Checked restored LHS is ok]"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// Without the entry of x1 in E2 the MA28 analysis finds two diagonal blocks, x1 alone and x2 with x3; debug
+// switch 2 reports them after the analysis (the larger first, in lower block triangular form), and debug
+// switch 102 where they end.
+TEST_F(StepSolver, TheMa28BlocksAreReportedAfterTheAnalysis) {
+  set_up();
+  left_out = {{2, 1}};
+  options.use_ma48 = false;
+  zgdebg::debg(2) = zgdebg::debg(102) = true;
+  solve_pass(1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f), kTolerance);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("Diagonal blocks end at rows:\n  2, 3\n"));
+  EXPECT_THAT(output, HasSubstr("[Information about diagonal and off-diagonal blocks.] ----"));
+  EXPECT_THAT(output, HasSubstr(" (Largest diagonal block is of order 2. It has 4 nonzeros before LU decomp.)"));
+  EXPECT_THAT(output, HasSubstr(" (Total number of entries before LU in all diagonal blocks is 5.)"));
+  EXPECT_THAT(output, HasSubstr(" (Total number of entries in all off-diagonal blocks is 1.)"));
+  EXPECT_THAT(output, HasSubstr(" (Total number of nonzeros in diag blocks after LU decomp is 5.)"));
+  EXPECT_THAT(output, HasSubstr("[End of info about diagonal and off-diagonal blocks.] ----"));
 }
 
 }  // namespace

@@ -1,0 +1,255 @@
+// The published MA48A and MA48B: the analyse and the refactorise of a sparse matrix in arrays of fixed length
+// that they never enlarge. They run the system's own analyse and factorisation on the caller's arrays, with the
+// published behaviour of the block routines (a short space ends the call with INFO(1) = -3 and the length
+// needed), and do what the adapted routines leave to their caller: entries out of range are removed and
+// duplicates summed.
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <vector>
+
+#include "frame/common/zgdebg.h"
+#include "lu/keep_layout.h"
+#include "lu/lu.h"
+#include "lu/store.h"
+#include "lu/work_vector.h"
+
+namespace yarv {
+namespace {
+
+constexpr int kDebugPublishedBlocks = 109;
+
+// The debug flags of the call: the caller's, with the published behaviour of the block routines.
+std::vector<char> published_flags(std::span<const bool> debg) {
+  std::vector<char> flags(std::max<std::size_t>(debg.size(), kDebugPublishedBlocks), 0);
+  std::copy(debg.begin(), debg.end(), flags.begin());
+  flags[kDebugPublishedBlocks - 1] = 1;
+  return flags;
+}
+
+std::span<const bool> as_flags(const std::vector<char>& flags) {
+  return {reinterpret_cast<const bool*>(flags.data()), flags.size()};
+}
+
+// The arrays are never enlarged: a request to grow them is a program error.
+StoreGrowth no_growth() {
+  return [](std::string_view, std::string_view, int, std::int64_t, int&, Status& status) {
+    if (!status.failed()) status = "E-Published MA48 routine asked to enlarge its arrays";
+  };
+}
+
+// Compression inside the block analyse is the published routine's own way of finding room.
+class CompressionOn {
+ public:
+  CompressionOn() : previous_(qvbas1::compressma48a) { qvbas1::compressma48a = "yes"; }
+  ~CompressionOn() { qvbas1::compressma48a = previous_; }
+  CompressionOn(const CompressionOn&) = delete;
+  CompressionOn& operator=(const CompressionOn&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// Scratch copies of the arrays that grow on request: with them the system's routines find a length that
+// suffices when the caller's arrays were too short.
+class GrowingArrays {
+ public:
+  GrowingArrays(std::span<const float> values, std::span<const int> rows, std::span<const int> columns,
+                std::size_t length)
+      : values_(values.begin(), values.end()), rows_(rows.begin(), rows.end()), columns_(columns.begin(), columns.end()) {
+    grow(length);
+  }
+  const lu::Arrays& arrays() const { return arrays_; }
+  StoreGrowth growth() {
+    return [this](std::string_view, std::string_view, int, std::int64_t needed, int& compress_on, Status&) {
+      compress_on = 0;
+      grow(static_cast<std::size_t>(needed));
+    };
+  }
+
+ private:
+  void grow(std::size_t length) {
+    values_.resize(std::max(values_.size(), length), 0.0f);
+    rows_.resize(std::max(rows_.size(), length), 0);
+    columns_.resize(std::max(columns_.size(), length), 0);
+    arrays_ = {values_, rows_, columns_};
+  }
+  std::vector<float> values_;
+  std::vector<int> rows_;
+  std::vector<int> columns_;
+  lu::Arrays arrays_;
+};
+
+}  // namespace
+
+void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
+           std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
+           std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
+           Zgma48a2& stats2, Status& status) {
+  const Routine routine("MA48A", status);
+  if (m < 1 || n < 1) return void(info[0] = -1);
+  if (ne < 1) return void(info[0] = -2);
+  if (la < 2 * std::int64_t{ne}) {
+    info[0] = -3;
+    info[2] = static_cast<int>(std::min<std::int64_t>(2 * std::int64_t{ne}, lu::max_index));
+    return;
+  }
+  if (job < 1 || job > 3) return void(info[0] = -6);
+  if (m != n) return not_built("ma48a for a matrix that is not square", status);
+  if (a.size() < static_cast<std::size_t>(la) || irn.size() < static_cast<std::size_t>(la) ||
+      jcn.size() < static_cast<std::size_t>(ne)) {
+    return routine.internal_error("E-Arrays of MA48A shorter than LA and NE");
+  }
+
+  // ---- entries out of range removed, duplicates summed: the distinct entries in order of first appearance ----
+  std::vector<int> order(static_cast<std::size_t>(ne));
+  std::iota(order.begin(), order.end(), 0);
+  const auto in_range = [&](int k) { return irn[k] >= 1 && irn[k] <= m && jcn[k] >= 1 && jcn[k] <= n; };
+  std::erase_if(order, [&](int k) { return !in_range(k); });
+  const int out_of_range = ne - static_cast<int>(order.size());
+  std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+    return jcn[x] != jcn[y] ? jcn[x] < jcn[y] : irn[x] < irn[y];
+  });
+  std::vector<int> distinct_of(static_cast<std::size_t>(ne), -1);  // for each entry, its distinct entry
+  std::vector<int> first_of;                                         // for each distinct entry, its first entry
+  int duplicates = 0;
+  for (std::size_t t = 0; t < order.size(); ++t) {
+    const int k = order[t];
+    const bool repeat = t > 0 && jcn[order[t - 1]] == jcn[k] && irn[order[t - 1]] == irn[k];
+    if (repeat) {
+      distinct_of[static_cast<std::size_t>(k)] = distinct_of[static_cast<std::size_t>(order[t - 1])];
+      ++duplicates;
+    } else {
+      distinct_of[static_cast<std::size_t>(k)] = static_cast<int>(first_of.size());
+      first_of.push_back(k);
+    }
+  }
+  // Numbered by first appearance, so that a matrix without faults keeps its own order.
+  std::vector<int> by_appearance(first_of.size());
+  std::iota(by_appearance.begin(), by_appearance.end(), 0);
+  std::sort(by_appearance.begin(), by_appearance.end(), [&](int x, int y) { return first_of[x] < first_of[y]; });
+  std::vector<int> number(first_of.size());
+  for (std::size_t u = 0; u < by_appearance.size(); ++u) number[static_cast<std::size_t>(by_appearance[u])] = static_cast<int>(u);
+  const int distinct = static_cast<int>(first_of.size());
+  if (distinct < 1) return void(info[0] = -2);
+  std::vector<float> values(static_cast<std::size_t>(distinct), 0.0f);
+  std::vector<int> rows(values.size()), columns(static_cast<std::size_t>(la), 0);
+  for (int k = 0; k < ne; ++k) {
+    const int d = distinct_of[static_cast<std::size_t>(k)];
+    if (d < 0) continue;
+    const auto u = static_cast<std::size_t>(number[static_cast<std::size_t>(d)]);
+    values[u] += a[k];
+    rows[u] = irn[k];
+    columns[u] = jcn[k];
+  }
+  std::copy(values.begin(), values.end(), a.begin());
+  std::copy(rows.begin(), rows.end(), irn.begin());
+  const std::vector<int> given_columns(columns.begin(), columns.begin() + distinct);
+  const std::vector<int> given_keep(keep.begin(), keep.end());
+
+  // ---- the analyse, in the caller's arrays ----
+  const lu::Arrays arrays{a.first(static_cast<std::size_t>(la)), irn.first(static_cast<std::size_t>(la)), columns};
+  {
+    const lu::ArraysInUse in_use(arrays);
+    const CompressionOn compression;
+    const std::vector<char> flags = published_flags(debg);
+    ma48ag(m, n, distinct, job, keep, cntl, icntl, iw, info, rinfo, as_flags(flags), stats1, stats2, no_growth(),
+           status);
+  }
+  if (routine.failed()) return;
+  if (info[0] == -3) {
+    // The length that suffices, from the same analyse in arrays that grow as it needs.
+    GrowingArrays scratch(values, rows, given_columns, static_cast<std::size_t>(la));
+    std::vector<int> scratch_keep = given_keep, scratch_iw(iw.begin(), iw.end());
+    std::array<int, ma48_info_size> scratch_info{};
+    std::array<float, ma48_rinfo_size> scratch_rinfo{};
+    Zgma48a1 scratch_stats1;
+    Zgma48a2 scratch_stats2;
+    {
+      const lu::ArraysInUse in_use(scratch.arrays());
+      ma48ag(m, n, distinct, job, scratch_keep, cntl, icntl, scratch_iw, scratch_info, scratch_rinfo, debg,
+             scratch_stats1, scratch_stats2, scratch.growth(), status);
+    }
+    if (routine.failed()) return;
+    info[2] = std::max({info[2], scratch_info[2], la + 1});
+    return;
+  }
+  if (info[0] < 0) return;
+
+  // ---- the map of every entry given; JCN(1) negative when duplicates were summed ----
+  for (int k = 0; k < ne; ++k) {
+    const int d = distinct_of[static_cast<std::size_t>(k)];
+    jcn[k] = d < 0 ? 0 : std::abs(columns[static_cast<std::size_t>(number[static_cast<std::size_t>(d)])]);
+  }
+  if (duplicates > 0 && jcn[0] > 0) jcn[0] = -jcn[0];
+  info[10] = duplicates;
+  info[11] = out_of_range;
+  if (duplicates > 0 || out_of_range > 0) ++info[0];
+}
+
+void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<const int> jcn,
+           std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<float> w,
+           std::span<int> iw, std::span<int> info, std::span<float> rinfo, std::span<const bool> debg,
+           Status& status) {
+  const Routine routine("MA48B", status);
+  const lu::NoColumnPermutation iqb("MA48B", n);
+  if (m < 1 || n < 1) return void(info[0] = -1);
+  if (ne < 1) return void(info[0] = -2);
+  if (la < 2 * std::int64_t{ne}) {
+    info[0] = -3;
+    info[3] = static_cast<int>(std::min<std::int64_t>(2 * std::int64_t{ne}, lu::max_index));
+    return;
+  }
+  if (job < 1 || job > 3) return void(info[0] = -6);
+  if (m != n) return not_built("ma48b for a matrix that is not square", status);
+  if (a.size() < static_cast<std::size_t>(la) || irn.size() < static_cast<std::size_t>(la) ||
+      jcn.size() < static_cast<std::size_t>(ne) || keep.size() < static_cast<std::size_t>(ma48_keep_size(n))) {
+    return routine.internal_error("E-Arrays of MA48B shorter than LA, NE and KEEP");
+  }
+  // ---- the new values into the places of the analyse, summed where entries share one ----
+  const lu::KeepLayout layout{m, n};
+  const std::int64_t places = std::int64_t{keep[static_cast<std::size_t>(layout.iptro() + n)]} - 1;
+  if (places < 1 || places > ne) return routine.internal_error("E-KEEP does not hold an analyse of this LHS");
+  std::vector<float> placed(static_cast<std::size_t>(places), 0.0f);
+  for (int k = 0; k < ne; ++k) {
+    const std::int64_t place = k == 0 ? std::llabs(jcn[0]) : jcn[static_cast<std::size_t>(k)];
+    if (place == 0) continue;  // removed by the analyse
+    if (place < 1 || place > places) return routine.internal_error("E-JCN does not hold the map of the analyse");
+    placed[static_cast<std::size_t>(place - 1)] += a[k];
+  }
+  std::copy(placed.begin(), placed.end(), a.begin());
+  std::vector<int> identity(static_cast<std::size_t>(places));
+  std::iota(identity.begin(), identity.end(), 1);
+
+  const std::vector<float> given_values(a.begin(), a.begin() + la);
+  const std::vector<int> given_rows(irn.begin(), irn.begin() + la), given_keep(keep.begin(), keep.end());
+  const lu::Arrays arrays{a.first(static_cast<std::size_t>(la)), irn.first(static_cast<std::size_t>(la)), identity};
+  const std::vector<char> flags = published_flags(debg);
+  int given_job = job == 3 ? 1 : job;
+  {
+    const lu::ArraysInUse in_use(arrays);
+    ma48bg(m, n, static_cast<int>(places), given_job, identity, keep, cntl, icntl, w, iw, info, rinfo,
+           as_flags(flags), no_growth(), status);
+  }
+  if (routine.failed()) return;
+  if (info[0] == -3) {
+    // The length that suffices, from the same factorisation in arrays that grow as it needs.
+    GrowingArrays scratch(given_values, given_rows, identity, static_cast<std::size_t>(la));
+    std::vector<int> scratch_keep = given_keep;
+    std::vector<float> scratch_w(w.begin(), w.end());
+    std::vector<int> scratch_iw(iw.begin(), iw.end());
+    std::array<int, ma48_info_size> scratch_info{};
+    std::array<float, ma48_rinfo_size> scratch_rinfo{};
+    int scratch_job = job == 3 ? 1 : job;
+    {
+      const lu::ArraysInUse in_use(scratch.arrays());
+      ma48bg(m, n, static_cast<int>(places), scratch_job, identity, scratch_keep, cntl, icntl, scratch_w,
+             scratch_iw, scratch_info, scratch_rinfo, debg, scratch.growth(), status);
+    }
+    if (routine.failed()) return;
+    info[3] = std::max({info[3], scratch_info[3], la + 1});
+  }
+  info[3] = static_cast<int>(std::max<std::int64_t>(info[3], 2 * std::int64_t{ne}));
+}
+
+}  // namespace yarv

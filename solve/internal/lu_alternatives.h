@@ -1,0 +1,20 @@
+// The test of LU alternatives (debug switch 177): the first left-hand side of the run factorised six ways, with
+// MA48 and MA28, of the matrix and of its transpose, and the processor times compared.
+#pragma once
+
+#include "frame/frame.h"
+
+namespace yarv {
+
+// At the start of a step: refused for a transposed left-hand side; otherwise turns on the processor-time
+// reports and turns off the reuse of pivots and the compressions inside MA48.
+void start_lu_alternatives_test(bool transposed, Status& status);
+
+// True while the test is on: the LU work of the step is the test.
+bool testing_lu_alternatives();
+
+// Factorises the n x n left-hand side of lhsnz entries six ways, reports the times and minimum sizes and ends
+// the run.
+void test_lu_alternatives(int n, int lhsnz, Status& status);
+
+}  // namespace yarv

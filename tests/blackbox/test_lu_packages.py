@@ -1,0 +1,91 @@
+"""The tariff cut solved by the finished program with either sparse package: MA28 and MA48 give the same results
+to single precision."""
+
+import re
+import unittest
+
+from database_files import REPOSITORY
+from example_run import ExampleRun
+from header_array import read_file
+
+FILES = """
+file SETS = sets.har ;
+file DATA = data.har ;
+file PARAMETERS = parameters.har ;
+updated file DATA = <cmf>-updated.har ;
+"""
+
+SHOCK = ('shock t_import_src("good1","region1","region2") = -1 ;\n'
+         "verbal description = Region 2 cuts its tariff on good 1 from region 1 ;\n")
+
+
+def standard_closure():
+    return (REPOSITORY / "examples" / "standard_closure.cmf").read_text()
+
+
+class Packages(unittest.TestCase):
+    def run_example(self, example, name, statements, options=()):
+        (example.directory / f"{name}.cmf").write_text(FILES + standard_closure() + SHOCK + statements)
+        result = example.run(f"{name}.cmf", options)
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        return result.stdout
+
+    def solve(self, example, name, statements):
+        output = self.run_example(example, name, statements)
+        return output, read_file(example.directory / f"{name}.sl4")["CUMS"].values
+
+    def test_ma28_gives_the_results_of_ma48(self):
+        for method, steps in (("johansen", "1"), ("euler", "4")):
+            with self.subTest(method=method):
+                example = ExampleRun(self, "small")
+                run = f"method = {method} ;\nsteps = {steps} ;\n"
+                output48, results48 = self.solve(example, "ma48", run)
+                output28, results28 = self.solve(example, "ma28", "M28 = yes ;\n" + run)
+                self.assertIn("(After LU decomposition by MA28A", output28)
+                self.assertNotIn("MA28A", output48)
+                self.assertEqual(len(results28), len(results48))
+                largest = max(abs(value) for value in results48)
+                self.assertGreater(largest, 0.1)
+                for value28, value48 in zip(results28, results48):
+                    self.assertAlmostEqual(value28, value48, delta=1e-5 * largest)
+
+    def test_a_redone_subinterval_takes_the_ma28_factors_of_its_first_step_back(self):
+        example = ExampleRun(self)
+        run = ("method = gragg ;\nsteps = 2 4 6 ;\nautomatic accuracy = yes ;\nsubintervals = 2 ;\n"
+               "extrapolation accuracy file = yes ;\n")
+        results = {}
+        for name, statements in (("ma48", run), ("ma28", "M28 = yes ;\n" + run)):
+            output = self.run_example(example, name, statements, ["-aaflsi=1"])
+            self.assertIn("+++>  Redoing subinterval number 1.", output)
+            results[name] = read_file(example.directory / f"{name}.sl4")["CUMS"].values
+            if name == "ma28":
+                self.assertIn("(Read LU decomposition from PWK file.)", output)
+                self.assertIn("(Read LHS from PWK file.)", output)
+        largest = max(abs(value) for value in results["ma48"])
+        for value28, value48 in zip(results["ma28"], results["ma48"]):
+            self.assertAlmostEqual(value28, value48, delta=1e-5 * largest)
+
+    def test_the_test_of_lu_alternatives_factorises_six_ways_and_ends_the_run(self):
+        example = ExampleRun(self, "small")
+        before = example.files()
+        output = self.run_example(example, "alternatives", "method = euler ;\nsteps = 4 ;\n", ["-deb=177"])
+        self.assertIn("Setting TestLUAlternatives true", output)
+        for heading in ("LHS using MA48", "transpose of LHS using MA48", "LHS using MA28",
+                        "transpose of LHS using MA28", "LHS using MA48 and Markowitz pivots",
+                        "transpose of LHS using MA48 and Markowitz pivots"):
+            self.assertIn(f" ---> LU decomposing {heading}\n", output)
+        self.assertEqual(output.count("[Have formed transpose of LHS matrix.]"), 3)
+        sizes = re.findall(r"Min value of (MMNZ=MMNZ1|MMNZ1=MMNZ2) is +(\d+) and min value of (MMNZ2|MMNZ) is +(\d+)\.",
+                           output)
+        self.assertEqual([size[0] for size in sizes[-6:]],
+                         ["MMNZ=MMNZ1", "MMNZ=MMNZ1", "MMNZ1=MMNZ2", "MMNZ1=MMNZ2", "MMNZ=MMNZ1", "MMNZ=MMNZ1"])
+        self.assertTrue(all(int(size[1]) > 0 and int(size[3]) > 0 for size in sizes))
+        self.assertEqual(output.count("CPU for LU decomp"), 6)
+        # The run ends after the first factorisations: no solve, no second step, no scratch file left.
+        self.assertNotIn("Cumulative solution obtained", output)
+        self.assertNotIn("pass number 2", output)
+        self.assertFalse({name for name in example.files() - before if name.startswith("qvxxx")})
+
+
+if __name__ == "__main__":
+    unittest.main()
