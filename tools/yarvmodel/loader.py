@@ -13,14 +13,20 @@ MODEL_DIRECTORY = Path(__file__).resolve().parents[2] / "model"
 @dataclass
 class Model(Catalogues):
     groups: list[Group] = field(default_factory=list)
+    directory: Path = MODEL_DIRECTORY
 
     def statements(self, kind=object) -> list:
         """The statements of all groups in the order of a pass, or only those of one class."""
         return [statement for group in self.groups for statement in group.statements if isinstance(statement, kind)]
 
 
+def model_directory(model: Catalogues, directory: Path | None = None) -> Path:
+    """The directory given, else the one from which the model was read."""
+    return Path(directory) if directory is not None else getattr(model, "directory", MODEL_DIRECTORY)
+
+
 def load_model(directory: Path = MODEL_DIRECTORY) -> Model:
-    model = Model()
+    model = Model(directory=Path(directory))
     read_catalogues(directory, model)
     for path in sorted((directory / "statements").glob("group*.txt")):
         model.groups.append(Group(int(path.stem.removeprefix("group")), read_statements(path, model)))

@@ -8,7 +8,7 @@ from .block_parser import Term, parse_block, parse_rows
 from .catalogues import Catalogues, Coefficient, ModelSet, Variable
 from .expression_parser import ExpressionParser
 from .expressions import Expression, Quantifier, coefficients_in
-from .loader import MODEL_DIRECTORY
+from .loader import model_directory
 from .solution_formulas import parse_solution_formula, references, update_operands
 from .source import DescriptionError, Entry, read_entries
 from .statements import Formula
@@ -113,7 +113,9 @@ class System:
         return "c" if variable.has_values else "o"
 
 
-def load_system(model: Catalogues, directory: Path = MODEL_DIRECTORY) -> System:
+def load_system(model: Catalogues, directory: Path | None = None) -> System:
+    directory = model_directory(model, directory)
+
     def read(file, parse):
         items = []
         for entry in read_entries(directory / file):
