@@ -4,6 +4,7 @@
     generate_code.py --check [--stamp F]   writes nothing; fails, naming them, when any differ (F on success)
     --root DIR                             the tree whose generated/ is meant, instead of this repository
     --model DIR                            the model description to read, instead of model/
+    generate_code.py --list                writes nothing; names the files that the generator writes
 """
 
 import argparse
@@ -37,10 +38,14 @@ def leftover_files(root=REPOSITORY, model=MODEL_DIRECTORY):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true", help="change nothing; fail when a file is stale")
+    parser.add_argument("--list", action="store_true", help="change nothing; name the files that are generated")
     parser.add_argument("--stamp", type=Path, help="with --check, the file to touch when all are current")
     parser.add_argument("--root", type=Path, default=REPOSITORY, help="the tree whose generated/ is meant")
     parser.add_argument("--model", type=Path, default=MODEL_DIRECTORY, help="the directory of the model description")
     options = parser.parse_args()
+    if options.list:
+        print(";".join(sorted(generated_files(load_model(options.model)))))
+        return 0
     stale = list(stale_files(options.root, options.model))
     if options.check:
         leftovers = list(leftover_files(options.root, options.model))

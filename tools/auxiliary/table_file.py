@@ -76,7 +76,7 @@ def _coefficients(description):
     yield from _declarations(items, "Coefficients", 12, "CSNM", "CNIN", "CSTN")
     yield _labels("CSLB", items, "Coefficients")
     yield Strings("CSTP", ["i" if item.integer else "r" for item in items], 1, "Coefficients: types")
-    yield integers("NUCS", [max(own)], "Number of coefficients before condensation")
+    yield integers("NUCS", [max(own, default=len(items))], "Number of coefficients before condensation")
     yield _same("CSOW", "n", items, "Coefficients: held outside memory")
     yield _same("CSAS", "a", items, "Coefficients: how much is given values")
     yield _same("CSPI", "n", items, "Coefficients: post-simulation")

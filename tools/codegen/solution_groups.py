@@ -176,4 +176,24 @@ def solution_group_files(model: Model) -> dict[str, str]:
         files[f"{_FOLDER}/group{number}.cpp"] = _backsolve_group(number, list(backsolves))
     for number, updates in groupby(system.updates, lambda update: update.group):
         files[f"{_FOLDER}/group{number}.cpp"] = _update_group(number, list(updates), checked)
+    for number, kind in _SOLUTION_GROUPS.items():
+        files.setdefault(f"{_FOLDER}/group{number}.cpp", _empty_group(number, kind))
     return files
+
+
+_SOLUTION_GROUPS = {26: "Backsolve", 27: "Backsolve", 28: "Backsolve", 29: "Update", 30: "Update"}
+
+
+def _empty_group(number: int, kind: str) -> str:
+    """The driver of a group to which the model gives nothing to do."""
+    out = _start()
+    with out.namespace("yarv"):
+        out.line()
+        out.line(f"const std::span<const solution_step::{kind}> solution_step::group{number}{{}};")
+        out.line()
+        column = "int, " if kind == "Backsolve" else ""
+        out.line(f"void m{number:05}(PassContext& context, {column}Status& status) {{")
+        out.line(f'  solution_step::run_{kind.lower()}s("M{number:05}", solution_step::group{number}, context, status);')
+        out.line("}")
+        out.line()
+    return out.text()

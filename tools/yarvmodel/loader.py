@@ -26,7 +26,8 @@ def model_directory(model: Catalogues, directory: Path | None = None) -> Path:
 
 
 def load_model(directory: Path = MODEL_DIRECTORY) -> Model:
-    model = Model(directory=Path(directory))
+    directory = Path(directory)
+    model = Model(directory=directory)
     read_catalogues(directory, model)
     for path in sorted((directory / "statements").glob("group*.txt")):
         model.groups.append(Group(int(path.stem.removeprefix("group")), read_statements(path, model)))

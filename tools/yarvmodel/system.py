@@ -98,10 +98,13 @@ class System:
 
     def described_groups(self) -> list[int]:
         """The groups described in full, up to the first that is not: each driver reads its records where the one
-        before it left the Auxiliary Statement file, so nothing after a gap can be built."""
+        before it left the Auxiliary Statement file, so nothing after a gap can be built. A group without equations
+        has nothing to describe, unless the model has none at all."""
         done = []
+        if not self.condensed_equations:
+            return done
         for number, equations in self.equation_groups().items():
-            if not equations or not all(equation.described for equation in equations):
+            if not all(equation.described for equation in equations):
                 break
             done.append(number)
         return done
