@@ -15,6 +15,7 @@ TOY_DESCRIPTION = REPOSITORY / "tests" / "toymodel"
 
 FILES = """
 file DATA = data.har ;
+file PARAMETERS = parameters.har ;
 updated file DATA = sim-updated.har ;
 log file = yes ;
 verbal description = A simulation of the toy model ;
@@ -27,7 +28,8 @@ class ToyRun:
     def __init__(self, test):
         self.test = test
         self.directory = Path(test.enterContext(tempfile.TemporaryDirectory()))
-        shutil.copy(TOY_BUILD / "data.har", self.directory)
+        for name in ("data.har", "parameters.har"):
+            shutil.copy(TOY_BUILD / name, self.directory)
 
     def run(self, text, name="sim"):
         (self.directory / f"{name}.cmf").write_text(FILES + text)

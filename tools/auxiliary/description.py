@@ -49,6 +49,12 @@ class Description:
         self.reads = self.model.statements(Read)
         self.formulas = self.model.statements((Formula, Assertion, SetFormula))
 
+    @cached_property
+    def levels_variables(self):
+        """The coefficients that hold the levels values of a variable, with the variable."""
+        return {coefficient: variable for item in self.model.complementarities
+                for coefficient, variable in item.levels().items()}
+
     def variables_with_status(self, statuses):
         return [variable for variable in self.model.variables if self.system.status(variable) in statuses]
 

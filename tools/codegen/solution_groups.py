@@ -98,6 +98,8 @@ def _change(update):
         return Number("0")
     if update.percent and len(operands) == 1:
         return Binary("/", Binary("*", current, operands[0]), _HUNDRED)
+    if len(operands) == 1:
+        return operands[0]  # an ordinary change
     if update.percent:
         x, y = (Binary("/", operand, _HUNDRED) for operand in operands)
         return Binary("*", Binary("+", x, y), current)

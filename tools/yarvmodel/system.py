@@ -141,7 +141,7 @@ def _coefficients(names: str, model: Catalogues):
 
 
 def _submatrix(text: str, model: Catalogues, rows: tuple[Quantifier, ...]) -> Submatrix:
-    number, variable_name, coefficients, entries = _fields(r"(\d+) (\w+)(?:: ([\w ]+?))?(?: = (.+))?", text)
+    number, variable_name, coefficients, entries = _fields(r"(\d+) (\$?\w+)(?:: ([\w ]+?))?(?: = (.+))?", text)
     variable, listed = model.variable(variable_name), _coefficients(coefficients, model)
     if not entries:
         return Submatrix(int(number), variable, listed)
