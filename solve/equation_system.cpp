@@ -106,8 +106,8 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
   }
   const bool first_of_run = std::max(context.kattmp, 1) == 1 && context.kpass == 1 && nwnz.allocations == 1 &&
                             !cplog2.redo_step;
-  // The accurate run that follows an approximate complementarity run starts afresh, but the approximate run has
-  // already written the levels information.
+  // The accurate run that follows an approximate complementarity run starts afresh, but the approximate
+  // run has already written the levels information.
   if (first_of_run && !cplog1.accurate_run && dqinc1::pgdsim && zglg1.solution_open) {
     write_levels_information(routine);
     if (status.failed()) return;

@@ -110,7 +110,7 @@ TEST_F(RunFrame, DamagedNamesInTheTableFileAreRefused) {
                {"CSNM", "VDGA", "9DGA", "coefficient"},
                {"STNM", "REGIONS", "REG\x01ONS", "set"},
                {"VCNM", "qo", "q-", "variable"},
-               // Only a variable may carry the "$" of the variables that complementarities bring, before a name.
+               // Only a variable may carry the "$" of the variables of complementarities, before a name.
                {"VCNM", "qo", "$9", "variable"},
                {"CSNM", "VDGA", "$DGA", "coefficient"}};
   for (const auto& c : cases) {

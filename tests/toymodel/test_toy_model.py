@@ -108,7 +108,8 @@ class Quota(unittest.TestCase):
         output = binding.succeed(GRAGG + 'shock f("food") = 20 ;\n').stdout
         self.assertIn("[Complementarity XMQUOTA(food):\n    State change from 2 to 3 during this step.", output)
         whole = output[output.index("Summary of state changes over whole simulation"):]
-        self.assertIn("[Are 1 changing from state 2 to state 3, and\n        0 changing from state 3 to state 2.]", whole)
+        self.assertIn("[Are 1 changing from state 2 to state 3, and\n"
+                      "        0 changing from state 3 to state 2.]", whole)
         self.assertIn("[Total numbers in post-sim states 2 and 3 are\n     1 and 1 respectively.]", whole)
         # Food is held at its quota: Q = 110 = 120 * PD ** -2, so PD = (12 / 11) ** 0.5 and E = 1 - PD.
         price = (12 / 11) ** 0.5
@@ -121,7 +122,8 @@ class Quota(unittest.TestCase):
         output = slack.succeed(GRAGG + 'shock f("food") = -20 ;\n').stdout
         self.assertIn("State change from 3 to 2 during this step.", output)
         whole = output[output.index("Summary of state changes over whole simulation"):]
-        self.assertIn("[Are 0 changing from state 2 to state 3, and\n        1 changing from state 3 to state 2.]", whole)
+        self.assertIn("[Are 0 changing from state 2 to state 3, and\n"
+                      "        1 changing from state 3 to state 2.]", whole)
         # The rent goes: PD falls back to the world price, and Q = 0.8 * 110 * price ** 2 = 96 < 110.
         self.check(slack, {"q(food)": 100 * (96 / 110 - 1), "pd(food)": 100 * (1 / price - 1),
                            "$comp_exp(food)": price - 1, "q(cloth)": 0},

@@ -4,8 +4,8 @@ from dataclasses import dataclass
 from functools import cached_property
 from pathlib import Path
 
-from yarvmodel import (MODEL_DIRECTORY, Assertion, DescriptionError, FixedElements, Formula, FromSetFormula, Place, Read,
-                       SetExpression, SetFormula, SetStatement, SubsetStatement, Sum, Update, coefficients_in,
+from yarvmodel import (MODEL_DIRECTORY, Assertion, DescriptionError, FixedElements, Formula, FromSetFormula, Place,
+                       Read, SetExpression, SetFormula, SetStatement, SubsetStatement, Sum, Update, coefficients_in,
                        load_choices, load_model, load_system, walk)
 
 # The program runs only with Auxiliary files that carry its own creation time.

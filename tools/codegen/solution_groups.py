@@ -195,7 +195,8 @@ def _empty_group(number: int, kind: str) -> str:
         out.line()
         column = "int, " if kind == "Backsolve" else ""
         out.line(f"void m{number:05}(PassContext& context, {column}Status& status) {{")
-        out.line(f'  solution_step::run_{kind.lower()}s("M{number:05}", solution_step::group{number}, context, status);')
+        run = f"solution_step::run_{kind.lower()}s"
+        out.line(f'  {run}("M{number:05}", solution_step::group{number}, context, status);')
         out.line("}")
         out.line()
     return out.text()
