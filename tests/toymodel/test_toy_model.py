@@ -86,11 +86,15 @@ class Johansen(unittest.TestCase):
                     self.assertAlmostEqual(found, value, places=3)
 
 
-GRAGG = 'method = gragg ;\nsteps = 2 4 6 ;\n' + CLOSURE + 'complementarity redo_steps = no ;\n'
+GRAGG = 'method = gragg ;\nsteps = 2 4 6 ;\n' + CLOSURE
+REDO = "(Redoing this step to change state more gradually.)"
 
 
 class Quota(unittest.TestCase):
-    """The food quota comes to bind as demand grows by a fifth, and stops binding when it falls back by a fifth."""
+    """The food quota comes to bind as demand grows by a fifth, and stops binding when it falls back by a fifth.
+
+    The approximate run has 12 Euler steps. Demand reaches the quota at the end of its sixth, so the seventh is
+    redone, as short as it may be (0.005 of a step), and the state changes within the redone step."""
 
     def assertClose(self, found, expected, what):
         self.assertAlmostEqual(found, expected, delta=2e-4 * max(1.0, abs(expected)), msg=what)
@@ -107,6 +111,10 @@ class Quota(unittest.TestCase):
         binding = ToyRun(self)
         output = binding.succeed(GRAGG + 'shock f("food") = 20 ;\n').stdout
         self.assertIn("[Complementarity XMQUOTA(food):\n    State change from 2 to 3 during this step.", output)
+        redone = output[output.index(REDO):]
+        self.assertIn("Will have done 0.50041670 by the end of this (redone) step.", redone)
+        self.assertIn("State change from 2 to 3 during this step.", redone)
+        self.assertNotIn("No state change when redoing this step.", output)
         whole = output[output.index("Summary of state changes over whole simulation"):]
         self.assertIn("[Are 1 changing from state 2 to state 3, and\n"
                       "        0 changing from state 3 to state 2.]", whole)
@@ -121,6 +129,9 @@ class Quota(unittest.TestCase):
         shutil.copy(binding.directory / "sim-updated.har", slack.directory / "data.har")
         output = slack.succeed(GRAGG + 'shock f("food") = -20 ;\n').stdout
         self.assertIn("State change from 3 to 2 during this step.", output)
+        # The redone step ends where the quota stops binding.
+        self.assertIn("State change from 3 to 2 during this step.\n     Occurs after 1.0000100 part of the step.]",
+                      output[output.index(REDO):])
         whole = output[output.index("Summary of state changes over whole simulation"):]
         self.assertIn("[Are 0 changing from state 2 to state 3, and\n"
                       "        1 changing from state 3 to state 2.]", whole)
