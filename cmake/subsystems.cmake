@@ -12,9 +12,13 @@ foreach(layer IN LISTS YARV_LAYERS)
     add_library(yarv_${layer} STATIC ${sources})
     target_link_libraries(yarv_${layer} PUBLIC ${layers_below})
     set_target_properties(yarv_${layer} PROPERTIES OPTIMIZE_DEPENDENCIES ON)
-    list(PREPEND layers_below yarv_${layer})
+    # Only the driver calls the model's own code, so that the layers between link with another model's as well.
+    if(NOT layer STREQUAL "generated")
+      list(PREPEND layers_below yarv_${layer})
+    endif()
   endif()
 endforeach()
+target_link_libraries(yarv_driver PUBLIC yarv_generated)
 
 target_link_libraries(yarv_frame PRIVATE OpenMP::OpenMP_CXX)
 

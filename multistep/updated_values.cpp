@@ -54,7 +54,7 @@ void zgucm567(int kmstsl, Status& status) {
     if (copy == nullptr) continue;
     if (!copy->allocated()) *copy = Array<float>(std::max(dqinc7::ducmemudx, 1));
     if (start > dqinc7::ducmemudx) return routine.internal_error("E-UCWKST beyond DUCMEMUDX");
-    std::span<float> values = copy->slice(start, dqinc7::ducmemudx);
+    std::span<float> values = copy->slice(start, dqinc7::ducmemudx - start + 1);
     zgcuvtv(ArrayKind::coefficient, csno, true, values, {}, status);
     if (routine.failed()) return;
   }

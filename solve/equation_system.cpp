@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "frame/common/cplog1.h"
 #include "frame/common/cplog2.h"
 #include "frame/common/delnewtl.h"
 #include "frame/common/e2wk.h"
@@ -105,7 +106,9 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
   }
   const bool first_of_run = std::max(context.kattmp, 1) == 1 && context.kpass == 1 && nwnz.allocations == 1 &&
                             !cplog2.redo_step;
-  if (first_of_run && dqinc1::pgdsim && zglg1.solution_open) {
+  // The accurate run that follows an approximate complementarity run starts afresh, but the approximate
+  // run has already written the levels information.
+  if (first_of_run && !cplog1.accurate_run && dqinc1::pgdsim && zglg1.solution_open) {
     write_levels_information(routine);
     if (status.failed()) return;
   }

@@ -23,8 +23,11 @@ void TableReader::names(std::string_view header, Texts column, int count, std::s
   for (int entry = 1; entry <= count && ok(); ++entry) {
     const std::span<char> entry_text = column[entry - 1];
     const std::string_view name = trimmed(std::string_view(entry_text.data(), entry_text.size()));
+    // The variables that a complementarity brings with it ("$del_Comp" and the like) are named by the system,
+    // with a "$" in front of a name that follows the rules.
+    const bool system_initiated = kind == "variable" && name.starts_with('$');
     std::string rule;
-    if (qvchname(kind, name, true, rule, routine_.status())) continue;
+    if (qvchname(kind, system_initiated ? name.substr(1) : name, true, rule, routine_.status())) continue;
     if (!ok()) return;
     // The name may hold any bytes, so it is shown only as far as it is printable.
     std::string shown;

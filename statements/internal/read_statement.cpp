@@ -1,3 +1,4 @@
+#include "frame/common/cplog2.h"
 #include "frame/common/rdti.h"
 #include "frame/common/zgchel.h"
 #include "frame/common/zgpf1.h"
@@ -37,6 +38,9 @@ void take_updated_values(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   if (dqinc1::echo1) transfer.routine.say("Reading '%t'", statement.short_name());
   if (transfer.routine.failed() || statement.csiufm != 'y') return;
+  // A step of the approximate complementarity run that is redone starts again from the values with which it
+  // started, which the model array still holds; the update arrays hold those of the step given up.
+  if (cplog2.redo_step) return;
   const Selection selection = transfer.selection();
   zgutca(statement.number, &selection, transfer.status());
   transfer.routine.trace();

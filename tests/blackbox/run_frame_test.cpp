@@ -109,7 +109,10 @@ TEST_F(RunFrame, DamagedNamesInTheTableFileAreRefused) {
   } cases[] = {{"CSNM", "SIGMA_HOME", "SIGMA HOME", "coefficient"},
                {"CSNM", "VDGA", "9DGA", "coefficient"},
                {"STNM", "REGIONS", "REG\x01ONS", "set"},
-               {"VCNM", "qo", "q-", "variable"}};
+               {"VCNM", "qo", "q-", "variable"},
+               // Only a variable may carry the "$" of the variables of complementarities, before a name.
+               {"VCNM", "qo", "$9", "variable"},
+               {"CSNM", "VDGA", "$DGA", "coefficient"}};
   for (const auto& c : cases) {
     std::string table = sound;
     const std::size_t place = table.find(c.name, table.find(c.header));

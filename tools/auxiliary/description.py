@@ -2,10 +2,11 @@
 
 from dataclasses import dataclass
 from functools import cached_property
+from pathlib import Path
 
-from yarvmodel import (Assertion, DescriptionError, FixedElements, Formula, FromSetFormula, Place, Read, SetExpression,
-                       SetFormula, SetStatement, SubsetStatement, Sum, Update, coefficients_in, load_choices,
-                       load_model, load_system, walk)
+from yarvmodel import (MODEL_DIRECTORY, Assertion, DescriptionError, FixedElements, Formula, FromSetFormula, Place,
+                       Read, SetExpression, SetFormula, SetStatement, SubsetStatement, Sum, Update, coefficients_in,
+                       load_choices, load_model, load_system, walk)
 
 # The program runs only with Auxiliary files that carry its own creation time.
 CREATED = "at 17:30:36 on 16-MAR-2017"
@@ -41,12 +42,18 @@ def quantifiers_and_trees(statement):
 
 
 class Description:
-    def __init__(self):
-        self.model = load_model()
+    def __init__(self, directory: Path = MODEL_DIRECTORY):
+        self.model = load_model(directory)
         self.system = load_system(self.model)
         self.choices = load_choices(self.model)
         self.reads = self.model.statements(Read)
         self.formulas = self.model.statements((Formula, Assertion, SetFormula))
+
+    @cached_property
+    def levels_variables(self):
+        """The coefficients that hold the levels values of a variable, with the variable."""
+        return {coefficient: variable for item in self.model.complementarities
+                for coefficient, variable in item.levels().items()}
 
     def variables_with_status(self, statuses):
         return [variable for variable in self.model.variables if self.system.status(variable) in statuses]

@@ -51,7 +51,8 @@ def _list_lengths(description):
 
 def _model_counts(description):
     model, equations = description.model, description.system.equations
-    writes = displays = transfers = complementarities = 0
+    writes = displays = transfers = 0
+    complementarities = len(model.complementarities)
     tables = model.coefficients, model.variables, equations, description.choices.files, model.sets, model.subsets
     arguments = [len(argument_sets(items)) for items in (model.variables, equations, model.coefficients)]
     yield tagged(ints(*map(len, tables), len(description.reads), writes, displays, *arguments,

@@ -17,7 +17,7 @@ _SET_OPERATORS = {"union": -3, "-": -6}
 
 def table_file_headers(description):
     for table in (_identity, _statements, _coefficients, _coefficient_uses, _sets, _set_expressions, _subsets, _files,
-                  _reads, _updates, _variables, _equations, _absent_features):
+                  _reads, _updates, _variables, _equations, _absent_features, _complementarities):
         yield from table(description)
 
 
@@ -76,11 +76,13 @@ def _coefficients(description):
     yield from _declarations(items, "Coefficients", 12, "CSNM", "CNIN", "CSTN")
     yield _labels("CSLB", items, "Coefficients")
     yield Strings("CSTP", ["i" if item.integer else "r" for item in items], 1, "Coefficients: types")
-    yield integers("NUCS", [max(own)], "Number of coefficients before condensation")
+    yield integers("NUCS", [max(own, default=len(items))], "Number of coefficients before condensation")
     yield _same("CSOW", "n", items, "Coefficients: held outside memory")
     yield _same("CSAS", "a", items, "Coefficients: how much is given values")
     yield _same("CSPI", "n", items, "Coefficients: post-simulation")
-    yield _same("CSDI", 0, items, "Coefficients: levels variables")
+    levels = description.levels_variables
+    yield integers("CSDI", [levels[item].number if item in levels else 0 for item in items],
+                   "Coefficients: levels variables")
     yield _same("CSMD", 0, items, "Coefficients: domains of mappings")
     yield _same("CSMC", 0, items, "Coefficients: codomains of mappings")
     yield _same("CSMT", "?", items, "Coefficients: kinds of mapping", width=2)
@@ -188,7 +190,9 @@ def _variables(description):
     yield _flags("VCPG", [item.has_values for item in items], "Variables: have components")
     yield integers("NCSV", map(len, used), "Variables: lengths of the coefficient lists")
     yield integers("CSMV", [number for some in used for number in some], "Variables: coefficients of the submatrices")
-    yield _same("VCLV", 0, items, "Variables: source of the levels values")
+    levels = {variable: coefficient for coefficient, variable in description.levels_variables.items()}
+    yield integers("VCLV", [levels[item].number if item in levels else 0 for item in items],
+                   "Variables: source of the levels values")
     yield _same("VCLC", "", items, "Variables: constant levels values", width=16)
     for header, statuses in (("VCTP", "cbo"), ("CVTP", "c"), ("BVTP", "cb")):
         selected = description.variables_with_status(statuses)
@@ -211,5 +215,31 @@ def _equations(description):
 def _absent_features(_):
     yield integers("NOMF", [0], "Number of mappings")
     yield Strings("CITS", ["n"], 1, "Conditions converted to sums")
-    yield Matrix("CPIN", (11, 0), [], "Complementarities: integers")
-    yield Strings("CPCH", [], 63, "Complementarities: characters")
+
+
+def _complementarities(description):
+    items = description.model.complementarities
+    yield Matrix("CPIN", (11, len(items)), [value for item in items for value in _complementarity_integers(item)],
+                 "Complementarities: integers")
+    yield Strings("CPCH", list(map(_complementarity_text, items)), 63, "Complementarities: characters")
+
+
+def _bound_number(bound):
+    return bound.coefficient.number if bound and bound.coefficient else 0
+
+
+def _complementarity_integers(item):
+    """The VAR and EXP coefficients, the linear and expression variables, the bound coefficients and the dummy;
+    a bound given by a variable, with its difference variable, is not described, so entries 8 to 11 are 0."""
+    return [item.variable_levels.number, item.expression_levels.number, item.variable.number, item.expression.number,
+            _bound_number(item.lower), _bound_number(item.upper), item.dummy.number, 0, 0, 0, 0]
+
+
+def _complementarity_text(item):
+    def form(bound):
+        return "a" if bound and bound.coefficient else "s"
+
+    def text(bound):
+        return (bound.text if bound else "").ljust(20)
+
+    return f"{item.kind}{form(item.lower)}{form(item.upper)}{item.name:<20}{text(item.lower)}{text(item.upper)}"

@@ -158,15 +158,16 @@ def _group_source(number: int, equations: list[Equation]) -> str:
                     if not block.generic:
                         out.line()
                         _write_block(out, equation, block, divisions, logarithms)
-            out.line()
-            with out.block("constexpr Block kBlocks[] =", "};"):
-                for equation in equations:
-                    for line in _blocks(equation):
-                        out.line(line)
+            if equations:
+                out.line()
+                with out.block("constexpr Block kBlocks[] =", "};"):
+                    for equation in equations:
+                        for line in _blocks(equation):
+                            out.line(line)
             out.line()
         out.line()
         out.line(f"extern const Group {table};")
-        out.line(f'const Group {table}{{"{driver.upper()}", kBlocks}};')
+        out.line(f'const Group {table}{{"{driver.upper()}", {"kBlocks" if equations else "{}"}}};')
         out.line()
     with out.namespace("yarv"):
         out.line()

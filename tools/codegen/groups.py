@@ -7,6 +7,8 @@ from .routines import write_formula, write_test
 from .source_text import SourceText
 from .storage import subset_name
 
+LAST_STATEMENT_GROUP = 10  # the drivers m00001 to m00010 run the reads and formulas
+
 
 def _routine_fields(statement: Formula | Assertion | SetFormula) -> str:
     line = statement.line or "kCondensation"
@@ -45,7 +47,13 @@ def _write_routines(out: SourceText, group: Group):
             (write_formula if isinstance(statement, Formula) else write_test)(out, statement)
 
 
+def _has_steps(group: Group, model: Model) -> bool:
+    return group is model.groups[0] or bool(group.statements)
+
+
 def _write_steps(out: SourceText, group: Group, model: Model):
+    if not _has_steps(group, model):
+        return
     out.line()
     with out.block("constexpr Step kSteps[] =", "};"):
         if group is model.groups[0]:
@@ -70,7 +78,8 @@ def _group_source(group: Group, model: Model) -> str:
             _write_routines(out, group)
             _write_steps(out, group, model)
         out.line()
-        out.line(f'const step::Group {table}{{"{driver.upper()}", kSteps}};')
+        steps = "kSteps" if _has_steps(group, model) else "{}"
+        out.line(f'const step::Group {table}{{"{driver.upper()}", {steps}}};')
         out.line()
         out.line(f"void {driver}(PassContext& context, Status& status) {{ run_group({table}, context, status); }}")
         out.line()
@@ -78,4 +87,8 @@ def _group_source(group: Group, model: Model) -> str:
 
 
 def group_files(model: Model) -> dict[str, str]:
-    return {f"generated/formulas/group{group.number:02}.cpp": _group_source(group, model) for group in model.groups}
+    """One file per group that the drivers run; a group that the model leaves out runs no steps."""
+    given = {group.number: group for group in model.groups}
+    groups = [given.get(number, Group(number, ())) for number in range(1, LAST_STATEMENT_GROUP + 1)]
+    groups += [group for group in model.groups if group.number > LAST_STATEMENT_GROUP]
+    return {f"generated/formulas/group{group.number:02}.cpp": _group_source(group, model) for group in groups}

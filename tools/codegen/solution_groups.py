@@ -98,6 +98,8 @@ def _change(update):
         return Number("0")
     if update.percent and len(operands) == 1:
         return Binary("/", Binary("*", current, operands[0]), _HUNDRED)
+    if len(operands) == 1:
+        return operands[0]  # an ordinary change
     if update.percent:
         x, y = (Binary("/", operand, _HUNDRED) for operand in operands)
         return Binary("*", Binary("+", x, y), current)
@@ -176,4 +178,25 @@ def solution_group_files(model: Model) -> dict[str, str]:
         files[f"{_FOLDER}/group{number}.cpp"] = _backsolve_group(number, list(backsolves))
     for number, updates in groupby(system.updates, lambda update: update.group):
         files[f"{_FOLDER}/group{number}.cpp"] = _update_group(number, list(updates), checked)
+    for number, kind in _SOLUTION_GROUPS.items():
+        files.setdefault(f"{_FOLDER}/group{number}.cpp", _empty_group(number, kind))
     return files
+
+
+_SOLUTION_GROUPS = {26: "Backsolve", 27: "Backsolve", 28: "Backsolve", 29: "Update", 30: "Update"}
+
+
+def _empty_group(number: int, kind: str) -> str:
+    """The driver of a group to which the model gives nothing to do."""
+    out = _start()
+    with out.namespace("yarv"):
+        out.line()
+        out.line(f"const std::span<const solution_step::{kind}> solution_step::group{number}{{}};")
+        out.line()
+        column = "int, " if kind == "Backsolve" else ""
+        out.line(f"void m{number:05}(PassContext& context, {column}Status& status) {{")
+        run = f"solution_step::run_{kind.lower()}s"
+        out.line(f'  {run}("M{number:05}", solution_step::group{number}, context, status);')
+        out.line("}")
+        out.line()
+    return out.text()

@@ -2,6 +2,7 @@
 
 from .catalogues import Catalogues, Coefficient, ModelSet, Subset, Variable
 from .choices import Bound, Choices, FixedElements, FromSetFormula, Place, SetExpression, load_choices
+from .complementarities import DEL_COMP, Complementarity, load_complementarities
 from .expression_parser import ExpressionParser
 from .expressions import (Binary, Comparison, Expression, Function, Negation, Number, Quantifier, Reference, Sum,
                           coefficients_in, free_indices, text_of, walk)

@@ -84,7 +84,7 @@ class Catalogues:
         return None
 
 
-_DECLARATION = re.compile(r'(\d+)\s+(\w+)(?:\(([\w,]+)\))?\s*([\w\s-]*?)\s*(?:"([^"]*)")?')
+_DECLARATION = re.compile(r'(\d+)\s+(\$?\w+)(?:\(([\w,]+)\))?\s*([\w\s-]*?)\s*(?:"([^"]*)")?')
 
 
 def _append(items: list, item):

@@ -5,7 +5,7 @@ from fnmatch import fnmatchcase
 from pathlib import Path
 
 from .catalogues import Catalogues, Coefficient, ModelSet, Variable
-from .loader import MODEL_DIRECTORY
+from .loader import model_directory
 from .source import DescriptionError, read_entries
 
 
@@ -65,9 +65,9 @@ class Choices:
         return self.files.index(place.file) + 1 if place.file else 0
 
 
-def load_choices(model: Catalogues, directory: Path = MODEL_DIRECTORY) -> Choices:
+def load_choices(model: Catalogues, directory: Path | None = None) -> Choices:
     choices = Choices()
-    for entry in read_entries(directory / "choices.txt"):
+    for entry in read_entries(model_directory(model, directory) / "choices.txt"):
         with entry.located():
             _add(f"{entry.head} {entry.body}".split(), model, choices)
     return choices

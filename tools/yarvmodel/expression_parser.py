@@ -6,7 +6,7 @@ from .catalogues import Catalogues
 from .expressions import Binary, Comparison, Expression, Function, Negation, Number, Quantifier, Reference, Sum
 from .source import DescriptionError
 
-_TOKEN = re.compile(r"\d+(?:\.\d+)?|\w+|<>|\S")
+_TOKEN = re.compile(r"\d+(?:\.\d+)?|\$?\w+|<>|\S")
 
 
 class ExpressionParser:

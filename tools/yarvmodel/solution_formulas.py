@@ -48,7 +48,7 @@ def references(tree: Expression, kind) -> list:
 
 
 def update_operands(formula: Formula, percent: bool) -> tuple[Reference, ...]:
-    """The variables of an update in the order written: x or x * y, or a - b for a change."""
+    """The variables of an update in the order written: x or x * y, or a - b or x for a change."""
     tree = formula.expression
     if isinstance(tree, Number) and tree.value == 0 and not percent:
         return ()
@@ -58,7 +58,7 @@ def update_operands(formula: Formula, percent: bool) -> tuple[Reference, ...]:
         operands = (tree.left, tree.right)
     else:
         operands = ()
-    if not operands or percent != (len(operands) < 2 or tree.operator == "*") or not all(
+    if not operands or (len(operands) == 2 and percent != (tree.operator == "*")) or not all(
             isinstance(each, Reference) and isinstance(each.coefficient, Variable) for each in operands):
         raise DescriptionError("an update takes a variable, a product of two, a difference of two, or 0")
     return operands

@@ -8,7 +8,7 @@ from .block_parser import Term, parse_block, parse_rows
 from .catalogues import Catalogues, Coefficient, ModelSet, Variable
 from .expression_parser import ExpressionParser
 from .expressions import Expression, Quantifier, coefficients_in
-from .loader import MODEL_DIRECTORY
+from .loader import model_directory
 from .solution_formulas import parse_solution_formula, references, update_operands
 from .source import DescriptionError, Entry, read_entries
 from .statements import Formula
@@ -98,10 +98,13 @@ class System:
 
     def described_groups(self) -> list[int]:
         """The groups described in full, up to the first that is not: each driver reads its records where the one
-        before it left the Auxiliary Statement file, so nothing after a gap can be built."""
+        before it left the Auxiliary Statement file, so nothing after a gap can be built. A group without equations
+        has nothing to describe, unless the model has none at all."""
         done = []
+        if not self.condensed_equations:
+            return done
         for number, equations in self.equation_groups().items():
-            if not equations or not all(equation.described for equation in equations):
+            if not all(equation.described for equation in equations):
                 break
             done.append(number)
         return done
@@ -113,7 +116,9 @@ class System:
         return "c" if variable.has_values else "o"
 
 
-def load_system(model: Catalogues, directory: Path = MODEL_DIRECTORY) -> System:
+def load_system(model: Catalogues, directory: Path | None = None) -> System:
+    directory = model_directory(model, directory)
+
     def read(file, parse):
         items = []
         for entry in read_entries(directory / file):
@@ -136,7 +141,7 @@ def _coefficients(names: str, model: Catalogues):
 
 
 def _submatrix(text: str, model: Catalogues, rows: tuple[Quantifier, ...]) -> Submatrix:
-    number, variable_name, coefficients, entries = _fields(r"(\d+) (\w+)(?:: ([\w ]+?))?(?: = (.+))?", text)
+    number, variable_name, coefficients, entries = _fields(r"(\d+) (\$?\w+)(?:: ([\w ]+?))?(?: = (.+))?", text)
     variable, listed = model.variable(variable_name), _coefficients(coefficients, model)
     if not entries:
         return Submatrix(int(number), variable, listed)

@@ -1,0 +1,52 @@
+"""Runs yarv_toy, the program of the toy model in tests/toymodel, in a fresh directory with its database."""
+
+import shutil
+import subprocess
+import tempfile
+from pathlib import Path
+
+from database_files import BUILD_DIRECTORY, REPOSITORY
+from header_array import read_file
+from solution_results import Solution
+
+TOY_BUILD = BUILD_DIRECTORY / "tests" / "toymodel"
+TOY_PROGRAM = TOY_BUILD / "yarv_toy"
+TOY_DESCRIPTION = REPOSITORY / "tests" / "toymodel"
+
+FILES = """
+file DATA = data.har ;
+file PARAMETERS = parameters.har ;
+updated file DATA = sim-updated.har ;
+log file = yes ;
+verbal description = A simulation of the toy model ;
+"""
+
+
+class ToyRun:
+    """A directory with the toy database, in which a test runs Command files of its own."""
+
+    def __init__(self, test):
+        self.test = test
+        self.directory = Path(test.enterContext(tempfile.TemporaryDirectory()))
+        for name in ("data.har", "parameters.har"):
+            shutil.copy(TOY_BUILD / name, self.directory)
+
+    def run(self, text, name="sim"):
+        (self.directory / f"{name}.cmf").write_text(FILES + text)
+        return subprocess.run([TOY_PROGRAM, "-cmf", f"{name}.cmf"], cwd=self.directory, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
+                              timeout=120)
+
+    def succeed(self, text, name="sim"):
+        result = self.run(text, name)
+        self.test.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        return result
+
+    def results(self, name="sim"):
+        """The cumulative results of the Solution file, by component, such as 'q(food)'."""
+        solution = Solution(self.directory / f"{name}.sl4")
+        return {f"{variable}({','.join(elements)})": value
+                for variable, rows in solution.results.items() for elements, value in rows}
+
+    def updated(self, header, name="sim"):
+        return list(read_file(self.directory / f"{name}-updated.har")[header].values)

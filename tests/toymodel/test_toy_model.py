@@ -1,0 +1,156 @@
+"""The toy model of tests/toymodel, described, generated and written by the same tools as the shipped model, and
+simulated by its own program yarv_toy. In levels, with world price P, domestic price PD = P * (1 - E) and demand
+shift F,
+    Q = F * PD ** -ELAS,    W = PD * Q,    Q <= QUOTA, and E = 0 (no rent) while Q < QUOTA,
+with ELAS = 2 for food and 0.5 for cloth, quantities and values 100 and 40, and quotas 110 and 1000. While no quota
+binds, the linear results follow q = f - ELAS * p, w = p + q."""
+
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+from database_files import REPOSITORY
+from header_array import read_file
+from toy_run import TOY_BUILD, TOY_DESCRIPTION, ToyRun
+from yarvmodel import DescriptionError, load_model, load_system
+
+CLOSURE = "exogenous p f ;\nrest endogenous ;\n"
+
+
+class Description(unittest.TestCase):
+    def test_a_model_is_read_with_its_own_equations_and_choices(self):
+        model = load_model(TOY_DESCRIPTION)
+        system = load_system(model)
+        self.assertEqual([each.name for each in model.variables][:5], ["p", "q", "w", "f", "pd"])
+        self.assertEqual([each.name for each in system.condensed_equations], ["DEMAND", "PRICE", "VALUE", "XMQUOTA"])
+        self.assertEqual(system.described_groups(), list(range(11, 26)))
+        (quota,) = model.complementarities
+        self.assertEqual((quota.name, quota.kind, quota.upper.coefficient.name), ("XMQUOTA", "U", "QUOTA"))
+
+    def test_the_table_file_describes_the_quota_as_the_program_reads_it(self):
+        table = read_file(TOY_BUILD / "yarv_toy.axt")
+        # VAR and EXP coefficients XM_L and EXPV, variables q and $comp_exp, no lower bound, upper bound QUOTA,
+        # dummy $comp_dum, no bound variables.
+        self.assertEqual(list(table["CPIN"].values), [3, 4, 2, 6, 0, 5, 7, 0, 0, 0, 0])
+        self.assertEqual([text.rstrip() for text in table["CPCH"].values],
+                         ["Usa" + "XMQUOTA".ljust(20) + " " * 20 + "QUOTA"])
+        self.assertEqual(list(table["CSDI"].values), [0, 0, 2, 6, 0, 0, 0, 0, 0, 0])
+        self.assertEqual(list(table["VCLV"].values), [0, 3, 0, 0, 0, 4, 0, 0])
+
+    def test_faults_of_a_complementarity_are_refused_with_their_place(self):
+        entry = "complementarity 1 XMQUOTA upper QUOTA\n    variable q levels XM_L\n"
+        cases = [
+            (entry + "    expression $comp_exp levels EXPV\n    dummy $del_Comp\n", "does not range over"),
+            (entry + "    expression $comp_exp levels QUOTA\n    dummy $comp_dum\n", "the updates must change it"),
+            (entry + "    expression $comp_exp levels EXPV\n", "expected the variable, the expression"),
+            ("complementarity 1 XMQUOTA\n    variable q levels XM_L\n    expression $comp_exp levels EXPV\n"
+             "    dummy $comp_dum\n", "a lower bound, an upper bound or both"),
+            ("complementarity 2 XMQUOTA upper 5\n", "expected number 1"),
+        ]
+        for text, complaint in cases:
+            with self.subTest(complaint), tempfile.TemporaryDirectory() as directory:
+                shutil.copytree(TOY_DESCRIPTION, directory, dirs_exist_ok=True)
+                Path(directory, "complementarities.txt").write_text(text)
+                with self.assertRaisesRegex(DescriptionError, f"complementarities.txt:1: .*{complaint}"):
+                    load_model(Path(directory))
+
+    def test_the_build_holds_the_code_that_the_description_gives(self):
+        check = subprocess.run([sys.executable, "-B", str(REPOSITORY / "tools" / "generate_code.py"), "--check",
+                                "--model", str(TOY_DESCRIPTION), "--root", str(TOY_BUILD)],
+                               capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stderr)
+
+
+class Johansen(unittest.TestCase):
+    CASES = [
+        # shocks, q and w of food and cloth, the updated values of sales
+        ('p("food") = 10', (-20, 0), (-10, 0), (90, 40)),
+        ('p("cloth") = 4', (0, -2), (0, 2), (100, 40.8)),
+        ('f = uniform 5', (5, 5), (5, 5), (105, 42)),
+        ('p = uniform 10 ;\nshock f("food") = 3', (-17, -5), (-7, 5), (93, 42)),
+    ]
+
+    def test_results_and_updated_data_are_those_worked_out_by_hand(self):
+        for shocks, q, w, values in self.CASES:
+            with self.subTest(shocks=shocks):
+                run = ToyRun(self)
+                run.succeed(f"method = johansen ;\n{CLOSURE}shock {shocks} ;\n")
+                results = run.results()
+                for name, expected in (("q", q), ("w", w)):
+                    for good, value in zip(("food", "cloth"), expected):
+                        self.assertAlmostEqual(results[f"{name}({good})"], value, places=4, msg=f"{name}({good})")
+                for found, value in zip(run.updated("VALS"), values):
+                    self.assertAlmostEqual(found, value, places=3)
+
+
+GRAGG = 'method = gragg ;\nsteps = 2 4 6 ;\n' + CLOSURE
+REDO = "(Redoing this step to change state more gradually.)"
+
+
+class Quota(unittest.TestCase):
+    """The food quota comes to bind as demand grows by a fifth, and stops binding when it falls back by a fifth.
+
+    The approximate run has 12 Euler steps. Demand reaches the quota at the end of its sixth, so the seventh is
+    redone, as short as it may be (0.005 of a step), and the state changes within the redone step."""
+
+    def assertClose(self, found, expected, what):
+        self.assertAlmostEqual(found, expected, delta=2e-4 * max(1.0, abs(expected)), msg=what)
+
+    def check(self, run, results, updated):
+        found = run.results()
+        for name, value in results.items():
+            self.assertClose(found[name], value, name)
+        for header, values in updated.items():
+            for good, found_value, value in zip(("food", "cloth"), run.updated(header), values):
+                self.assertClose(found_value, value, f"{header}({good})")
+
+    def test_the_quota_binds_and_then_no_longer_binds(self):
+        binding = ToyRun(self)
+        output = binding.succeed(GRAGG + 'shock f("food") = 20 ;\n').stdout
+        self.assertIn("[Complementarity XMQUOTA(food):\n    State change from 2 to 3 during this step.", output)
+        redone = output[output.index(REDO):]
+        self.assertIn("Will have done 0.50041670 by the end of this (redone) step.", redone)
+        self.assertIn("State change from 2 to 3 during this step.", redone)
+        self.assertNotIn("No state change when redoing this step.", output)
+        whole = output[output.index("Summary of state changes over whole simulation"):]
+        self.assertIn("[Are 1 changing from state 2 to state 3, and\n"
+                      "        0 changing from state 3 to state 2.]", whole)
+        self.assertIn("[Total numbers in post-sim states 2 and 3 are\n     1 and 1 respectively.]", whole)
+        # Food is held at its quota: Q = 110 = 120 * PD ** -2, so PD = (12 / 11) ** 0.5 and E = 1 - PD.
+        price = (12 / 11) ** 0.5
+        self.check(binding, {"q(food)": 10, "pd(food)": 100 * (price - 1), "$comp_exp(food)": 1 - price,
+                             "w(food)": 100 * (1.1 * price - 1), "q(cloth)": 0, "$comp_exp(cloth)": 0},
+                   {"QUAN": (110, 40), "CEXP": (1 - price, 0), "VALS": (110 * price, 40)})
+
+        slack = ToyRun(self)
+        shutil.copy(binding.directory / "sim-updated.har", slack.directory / "data.har")
+        output = slack.succeed(GRAGG + 'shock f("food") = -20 ;\n').stdout
+        self.assertIn("State change from 3 to 2 during this step.", output)
+        # The redone step ends where the quota stops binding.
+        self.assertIn("State change from 3 to 2 during this step.\n     Occurs after 1.0000100 part of the step.]",
+                      output[output.index(REDO):])
+        whole = output[output.index("Summary of state changes over whole simulation"):]
+        self.assertIn("[Are 0 changing from state 2 to state 3, and\n"
+                      "        1 changing from state 3 to state 2.]", whole)
+        # The rent goes: PD falls back to the world price, and Q = 0.8 * 110 * price ** 2 = 96 < 110.
+        self.check(slack, {"q(food)": 100 * (96 / 110 - 1), "pd(food)": 100 * (1 / price - 1),
+                           "$comp_exp(food)": price - 1, "q(cloth)": 0},
+                   {"QUAN": (96, 40), "CEXP": (0, 0), "VALS": (96, 40)})
+
+    def test_a_state_that_the_accurate_run_cannot_keep_stops_the_run(self):
+        # A one-step approximate run sees demand reach 112 and puts food at its quota; in levels demand is only
+        # 132 * 1.1 ** -2 = 109.1, so the accurate run, held at the quota, ends with a negative rent: state 2.
+        run = ToyRun(self)
+        result = run.run(GRAGG + 'complementarity steps_approx_run = 1 ;\nshock f("food") = 32 ;\n'
+                         'shock p("food") = 10 ;\n')
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("%% Complementarity XMQUOTA(food): State 2 after accurate\n"
+                      "    simulation is different from state 3 after approx", result.stdout)
+        self.assertIn("(E-Problem with accurate simulation)", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
