@@ -6,6 +6,7 @@
 #include "datafiles/data_files.h"
 #include "datafiles/internal/logical_files.h"
 #include "files/files.h"
+#include "frame/common/mslave.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgun1.h"
@@ -94,13 +95,17 @@ void clean_up_pass(const DataFileSettings& settings, const DataFileUnits& files)
   }
 }
 
-// The extra file's start versions that the last subinterval left marked for deletion: the copy of the updated
-// values that the post-simulation job read. Nothing reads them after the run, so a good end deletes them too.
-void delete_extra_start_versions() {
+// The extra file's versions that outlive their use: the calculations' results, which zgocuf creates empty for
+// the text data and the walk after extrapolation does not mark, and the copy of the updated values that the
+// post-simulation job read, marked for deletion. Nothing reads them after the run, so a good end deletes them;
+// a servant's results are its master's to read.
+void delete_extra_versions() {
   const int row = extra_row();
-  if (row > dqinc5::mmnfl) return;
-  for (int version = kFirstStart; version <= kLast; ++version) {
-    if (dqinc5::afs(row, version) != 'd' || dqinc5::afn(row, version).blank()) continue;
+  if (mslave::isslave || row > dqinc5::mmnfl) return;
+  for (int version = kFirstResult; version <= kLast; ++version) {
+    const char state = dqinc5::afs(row, version);
+    const bool spent = state == 'd' || (state == 'n' && is_result_version(version));
+    if (!spent || dqinc5::afn(row, version).blank()) continue;
     std::error_code ignored;
     if (std::filesystem::remove(dqinc5::afn(row, version).str(), ignored)) dqinc5::afs(row, version) = 'n';
   }
@@ -119,7 +124,7 @@ void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& stat
       return peret("ZGCDFE");
     }
   }
-  if (!failing) return delete_extra_start_versions();
+  if (!failing) return delete_extra_versions();
   qvsefo(false);
   dqinc1::isextp ? clean_up_extrapolation(files) : clean_up_pass(settings, files);
 }

@@ -110,6 +110,8 @@ class Quota(unittest.TestCase):
     def test_the_quota_binds_and_then_no_longer_binds(self):
         binding = ToyRun(self)
         output = binding.succeed(GRAGG + 'shock f("food") = 20 ;\n').stdout
+        # The calculations' versions of the extra file, which the states need, go with the run.
+        self.assertEqual(sorted(path.name for path in binding.directory.glob("*.ud?")), [])
         self.assertIn("[Complementarity XMQUOTA(food):\n    State change from 2 to 3 during this step.", output)
         redone = output[output.index(REDO):]
         self.assertIn("Will have done 0.50041670 by the end of this (redone) step.", redone)
