@@ -4,6 +4,7 @@ its results with many fixed steps, and a redone subinterval that leaves no trace
 import re
 import unittest
 
+from database_files import SANITIZED
 from example_run import ExampleRun
 from header_array import RealArray, read_file
 from solution_results import Solution
@@ -128,6 +129,8 @@ class AgreementWithManySteps(unittest.TestCase):
                  ("small", "solution", 5, 90, -50, True), ("small", "both", 5, 95, -50, True),
                  ("medium", "data", 4, 80, -1, False), ("medium", "solution", 5, 90, -1, False))
         for size, criterion, figures, percent, shock_to, redone in cases:
+            if SANITIZED and size == "medium":
+                continue
             with self.subTest(size=size, criterion=criterion, figures=figures, percent=percent, shock=shock_to):
                 exact, exact_data, finer, finer_data = reference(size, shock_to)
                 output, solution, data = simulations[size].run(

@@ -11,6 +11,9 @@ MODEL = load_model()
 CHOICES = load_choices(MODEL)
 REPOSITORY = Path(__file__).resolve().parents[2]
 BUILD_DIRECTORY = Path(os.environ.get("YARV_BUILD_DIR", REPOSITORY / "build"))
+# The sanitizer build runs many times slower: long numerical runs there prove nothing that the release build's
+# don't, so the tests leave out their largest cases.
+SANITIZED = os.environ.get("YARV_SANITIZED") == "1"
 
 
 def built_database(size):
