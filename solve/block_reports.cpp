@@ -74,7 +74,7 @@ void report_analysis_blocks(int n, bool transposed, Status& status) {
   const bool names = zgdebg::debg(kDebugPivotNames);
   if (!ends && !diagonal && !names) return;
   const int blocks = keep(6 * n + 5);
-  if (blocks < 1 || blocks > n) return routine.internal_error("E-NunDiagBlocks problem");
+  if (blocks < 1 || blocks > n) return routine.internal_error("E-NumDiagBlocks problem");
   std::vector<int> last_rows;
   int current_end = 0;
   for (int b = 1; b <= blocks; ++b) {

@@ -263,17 +263,16 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
   return LuOutcome::factorised;
 }
 
-void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_factors, bool scaled, Status& status) {
-  const Routine routine("ZGWPIV", status);
+namespace {
+
+// The records after the header, where the PWK file stands.
+void write_records_after_header(const Routine& routine, std::string_view header, int n, int lhsnz,
+                                bool with_factors, bool scaled) {
+  Status& status = routine.status();
   const int unit = zgun1.pwkun;
   const int nb = dqinc5::ikeep1(6 * n + 5);
   const int keep_length = 6 * n + 2 + 3 * nb;
   const int rows = std::min(info[3], zgmnz::mmnz);
-  if (nb < 0 || nb > n || keep_length > dqinc5::dkeep1) return routine.internal_error("E-NunDiagBlocks problem");
-  qvrew(unit, status);
-  if (routine.failed()) return;
-  posfil(unit, header, status);
-  if (routine.failed()) return;
   if (!OutputRecord().text("MA48").write(unit, routine)) return;
   wr1i1b(unit, zgmnz::eqrow, 1, rows, status);
   if (routine.failed()) return;
@@ -292,6 +291,34 @@ void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_fa
   if (first && !OutputRecord().text("LH2 ").write(unit, routine)) return;
   pivath = header;
   zgpiv2lh2.piv2lh2valid = !first;
+}
+
+bool diagonal_blocks_fit(const Routine& routine, int n) {
+  const int nb = dqinc5::ikeep1(6 * n + 5);
+  if (nb >= 0 && nb <= n && 6 * n + 2 + 3 * nb <= dqinc5::dkeep1) return true;
+  routine.internal_error("E-NumDiagBlocks problem");
+  return false;
+}
+
+}  // namespace
+
+void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_factors, bool scaled, Status& status) {
+  const Routine routine("ZGWPIV", status);
+  if (!diagonal_blocks_fit(routine, n)) return;
+  qvrew(zgun1.pwkun, status);
+  if (routine.failed()) return;
+  posfil(zgun1.pwkun, header, status);
+  if (routine.failed()) return;
+  write_records_after_header(routine, header, n, lhsnz, with_factors, scaled);
+}
+
+void write_first_step_records(int n, int lhsnz, bool scaled, Status& status) {
+  const Routine routine("ZGWPIV", status);
+  if (!diagonal_blocks_fit(routine, n)) return;
+  qvrew(zgun1.pwkun, status);
+  if (routine.failed()) return;
+  if (!OutputRecord().text("PIV1").write(zgun1.pwkun, routine)) return;
+  write_records_after_header(routine, "PIV1", n, lhsnz, true, scaled);
 }
 
 void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status, int* image_length) {
@@ -348,7 +375,9 @@ void load_first_step_factors(int n, int lhsnz, bool scaled, Status& status) {
     tsteqi(r1r1bd(unit, "MMNROW", dqinc5::rscal, 1, status), n, "E 1 845", status);
     if (routine.failed()) return;
     tsteqi(r1r1bd(unit, "MMNROW", dqinc5::cscal, 1, status), n, "E 1 846", status);
+    if (routine.failed()) return;
   }
+  routine.say(" (Read LU decomposition from PWK file.)");
   routine.trace();
 }
 

@@ -430,7 +430,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   // file for the right-hand sides, the factors from the PWK file ----
   const bool load_from_pwk = request.redo_subinterval && context.kpass == 1 && zgpf1.kmstsl == 1;
   if (load_from_pwk) {
-    if (!reuse || !step.ewk_written) return not_built("zgsim: a redone first step without its kept data", status);
+    // A redo follows only an attempt whose first pass kept the entries of its shocked columns.
+    if (!step.ewk_written) return routine.internal_error("E-Redone subinterval without its stored LHS");
     if (!read_stored_lhs(routine, step.ewk)) return;
   }
   zgsim1(context, step, request.redo_subinterval, status);
@@ -499,9 +500,16 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   if (request.use48 && decision.full_analysis) report_analysis_blocks(dqinc1::totrow, request.transpose, status);
   if (request.use48 && !routine.failed()) report_lu_blocks(decision.full_analysis, status);
   if (routine.failed()) return;
-  if (request.use48 && !load_from_lu && reuse && (decision.full_analysis || decision.modify_pivot_info)) {
-    const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
-    write_pivot_records(pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations, status);
+  // With automatic accuracy the first step of each subinterval attempt keeps its factors for a redo, whether
+  // or not pivots are reused.
+  const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
+  if (request.use48 && !load_from_lu && (decision.full_analysis || decision.modify_pivot_info)) {
+    if (reuse) {
+      write_pivot_records(pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations, status);
+    } else if (with_factors) {
+      write_first_step_records(dqinc1::totrow, lhsnz, request.scale_equations, status);
+      lhsnz1 = lhsnz;
+    }
     if (routine.failed()) return;
   }
   if (first_of_run && zglg1.savelu) {

@@ -47,6 +47,10 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
 void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_factors, bool scaled,
                          Status& status);
 
+// Without kept pivots the PWK file holds only the first step of the subinterval, for a redone subinterval:
+// a new "PIV1" header at its start, the pivot information and the factors after it.
+void write_first_step_records(int n, int lhsnz, bool scaled, Status& status);
+
 // Reads the factors of the first step back from the PWK work file.
 void load_first_step_factors(int n, int lhsnz, bool scaled, Status& status);
 

@@ -1,5 +1,5 @@
 """The tariff-cut example under automatic accuracy: a rejection forced from the command line, the agreement of
-its results with many fixed steps, and a redone subinterval that leaves no trace."""
+its results with many fixed steps, a redone subinterval that leaves no trace, and a redo without reuse of pivots."""
 
 import re
 import unittest
@@ -198,6 +198,43 @@ class RedoneSubinterval(unittest.TestCase):
                             self.assertAlmostEqual(redone_data[name].values[k], value, delta=relative * abs(value),
                                                    msg=name)
 
+
+class PivotsNotReused(unittest.TestCase):
+    """Without reuse of pivots the first step of each subinterval attempt still keeps its factors on the PWK work
+    file, so that a rejected subinterval is redone from them; the results are those of the run that reuses pivots,
+    to the rounding of single precision (the two pivot differently)."""
+
+    def test_a_run_without_reuse_of_pivots_agrees_with_one_that_reuses_them(self):
+        # statements and options of both runs, whether a subinterval is redone: MA48, MA28, scaled equations (whose
+        # scale factors are kept with the factors), the second subinterval redone, and no redo at all
+        redo = "+++>  Redoing subinterval number"
+        cases = (((), ("-aaflsi=1",), True), (("m28 = yes ;",), ("-aaflsi=1",), True),
+                 (("scale equations = yes ;",), ("-aaflsi=1",), True), ((), ("-aafllast",), True),
+                 ((), (), False))
+        for statements, options, redone in cases:
+            with self.subTest(statements=statements, options=options):
+                simulations = Simulations(self, "tiny")
+                settings = (AUTOMATIC, "subintervals = 2 ;", *statements)
+                reused_output, reused, _ = simulations.run("reused", -1, *settings, options=options)
+                output, not_reused, _ = simulations.run("not_reused", -1, *settings, "NRP = yes ;",
+                                                        options=options)
+                self.assertIn("(Not reusing pivots.)", output)
+                self.assertNotIn("is not built yet", output)
+                for text in (reused_output, output):
+                    self.assertEqual(text.count(redo), int(redone))
+                    if redone:
+                        self.assertIn("(Read LU decomposition from PWK file.)", text[text.index(redo):])
+                        self.assertNotIn("(Read LU decomposition from PWK file.)", text[:text.index(redo)])
+                    else:
+                        self.assertNotIn("(Read LU decomposition from PWK file.)", text)
+                self.assertEqual(*((simulations.directory / f"{name}.aal").read_text().count("Subinterval")
+                                   for name in ("reused", "not_reused")))
+                reused, not_reused = results(reused), results(not_reused)
+                self.assertEqual(reused.keys(), not_reused.keys())
+                largest = max(abs(value) for value in reused.values())
+                self.assertGreater(largest, 1.0)
+                for key, value in reused.items():
+                    self.assertAlmostEqual(not_reused[key], value, delta=1e-5 * largest, msg=key)
 
 if __name__ == "__main__":
     unittest.main()
