@@ -142,16 +142,50 @@ class Quota(unittest.TestCase):
                            "$comp_exp(food)": price - 1, "q(cloth)": 0},
                    {"QUAN": (96, 40), "CEXP": (0, 0), "VALS": (96, 40)})
 
+    def test_the_avc_file_holds_the_averages_of_the_start_and_the_end_of_the_finished_run(self):
+        files = "avc file = yes ;\nudc file = yes ;\n"
+        price = (12 / 11) ** 0.5
+        # The start and the end of each direction, by coefficient and good: the quota binds, then stops binding.
+        directions = [
+            ('f("food") = 20', {"V": ((100, 40), (110 * price, 40)), "XM_L": ((100, 40), (110, 40)),
+                                "EXPV": ((0, 0), (1 - price, 0)), "BIND": ((0, 0), (1, 0))}),
+            ('f("food") = -20', {"V": ((110 * price, 40), (96, 40)), "XM_L": ((110, 40), (96, 40)),
+                                 "EXPV": ((1 - price, 0), (0, 0)), "BIND": ((1, 0), (0, 0))}),
+        ]
+        unchanged = {"ELAS": (2, 0.5), "QUOTA": (110, 1000)}
+        data = None
+        for shock, ends in directions:
+            with self.subTest(shock=shock):
+                run = ToyRun(self)
+                if data is not None:
+                    shutil.copy(data, run.directory / "data.har")
+                run.succeed(GRAGG + files + f"shock {shock} ;\n")
+                data = run.directory / "sim-updated.har"
+                average = read_file(run.directory / "sim.avc")
+                names = {each.long_name.split("(")[0].strip(): header for header, each in average.items()
+                         if header.isdigit()}
+                self.assertEqual(sorted(names), sorted(["V", "ELAS", "XM_L", "EXPV", "QUOTA", "BIND", "CQ", "CE",
+                                                        "CD", "CPD"]))
+                self.assertEqual(average[names["V"]].long_name, "V".ljust(14) + "(Average values)")
+                for name, (start, end) in ends.items():
+                    for good, found, first, last in zip(("food", "cloth"), average[names[name]].values, start, end):
+                        self.assertClose(found, (first + last) / 2, f"{name}({good})")
+                for name, values in unchanged.items():
+                    for good, found, value in zip(("food", "cloth"), average[names[name]].values, values):
+                        self.assertClose(found, value, f"{name}({good})")
+
     def test_a_state_that_the_accurate_run_cannot_keep_stops_the_run(self):
         # A one-step approximate run sees demand reach 112 and puts food at its quota; in levels demand is only
         # 132 * 1.1 ** -2 = 109.1, so the accurate run, held at the quota, ends with a negative rent: state 2.
         run = ToyRun(self)
-        result = run.run(GRAGG + 'complementarity steps_approx_run = 1 ;\nshock f("food") = 32 ;\n'
-                         'shock p("food") = 10 ;\n')
+        result = run.run(GRAGG + 'avc file = yes ;\nudc file = yes ;\ncomplementarity steps_approx_run = 1 ;\n'
+                         'shock f("food") = 32 ;\nshock p("food") = 10 ;\n')
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
         self.assertIn("%% Complementarity XMQUOTA(food): State 2 after accurate\n"
                       "    simulation is different from state 3 after approx", result.stdout)
         self.assertIn("(E-Problem with accurate simulation)", result.stdout)
+        # Averages are made only of the values of a finished run.
+        self.assertFalse((run.directory / "sim.avc").exists())
 
 
 if __name__ == "__main__":
