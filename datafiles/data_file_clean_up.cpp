@@ -46,10 +46,13 @@ void close_written_version(int unit, int version) {
   close_quietly(unit, version <= kUpdated ? "keep" : "delete");
 }
 
-// Nothing is read or written, so the form with which the file is opened doesn't matter.
+// Nothing is read or written, so the form with which the file is opened doesn't matter. A version that is
+// already gone, such as a calculation's results deleted when the walk after extrapolation closed them, needs
+// nothing, and no complaint that it cannot be opened.
 void settle_closed_version(int row, int version, int unit) {
   Status own;
   close_quietly(unit, "keep");
+  if (!qvflexst(dqinc5::afn(row, version).str())) return;
   if (opflpn(unit, dqinc5::afn(row, version), "wro", "unformatted", own)) close_written_version(unit, version);
 }
 
@@ -127,6 +130,8 @@ void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& stat
   if (!failing) return delete_extra_versions();
   qvsefo(false);
   dqinc1::isextp ? clean_up_extrapolation(files) : clean_up_pass(settings, files);
+  // They are no more use after a failed run than after a good one.
+  delete_extra_versions();
 }
 
 }  // namespace yarv

@@ -184,8 +184,14 @@ class Quota(unittest.TestCase):
         self.assertIn("%% Complementarity XMQUOTA(food): State 2 after accurate\n"
                       "    simulation is different from state 3 after approx", result.stdout)
         self.assertIn("(E-Problem with accurate simulation)", result.stdout)
-        # Averages are made only of the values of a finished run.
-        self.assertFalse((run.directory / "sim.avc").exists())
+        # A failed run leaves no Solution file and no averages, and says so; the calculations' versions of the
+        # updated files, some deleted as they were read, go without complaint.
+        for suffix in ("sl4", "avc", "udc", "slc"):
+            self.assertFalse((run.directory / f"sim.{suffix}").exists(), suffix)
+        self.assertEqual(sorted(path.name for path in run.directory.glob("*.ud[5-7]")), [])
+        self.assertNotIn("Keeping Solution file", result.stdout)
+        self.assertNotIn("UNABLE TO OPEN", result.stdout)
+        self.assertIn("(Incomplete new AVC file 'sim.avc' has been deleted.)", result.stdout)
 
 
 if __name__ == "__main__":
