@@ -107,6 +107,17 @@ class Quota(unittest.TestCase):
             for good, found_value, value in zip(("food", "cloth"), run.updated(header), values):
                 self.assertClose(found_value, value, f"{header}({good})")
 
+    def check_states(self, run, columns):
+        """The complementarity's header of the SLC file: by good, the states before and after, then the levels of
+        the quantity, of the expression and of the bound before and after."""
+        found = read_file(run.directory / "sim.slc")["C001"]
+        self.assertEqual(found.long_name, "Complementarity XMQUOTA")
+        values = list(found.values)
+        self.assertEqual(len(values), 16)
+        for column, (what, expected) in enumerate(columns):
+            for row, (good, value) in enumerate(zip(("food", "cloth"), expected)):
+                self.assertClose(values[2 * column + row], value, f"{what}({good})")
+
     def test_the_quota_binds_and_then_no_longer_binds(self):
         binding = ToyRun(self)
         output = binding.succeed(GRAGG + 'shock f("food") = 20 ;\n').stdout
@@ -126,6 +137,10 @@ class Quota(unittest.TestCase):
         self.check(binding, {"q(food)": 10, "pd(food)": 100 * (price - 1), "$comp_exp(food)": 1 - price,
                              "w(food)": 100 * (1.1 * price - 1), "q(cloth)": 0, "$comp_exp(cloth)": 0},
                    {"QUAN": (110, 40), "CEXP": (1 - price, 0), "VALS": (110 * price, 40)})
+        self.check_states(binding, [("state before", (2, 2)), ("state after", (3, 2)),
+                                    ("quantity before", (100, 40)), ("quantity after", (110, 40)),
+                                    ("expression before", (0, 0)), ("expression after", (1 - price, 0)),
+                                    ("bound before", (110, 1000)), ("bound after", (110, 1000))])
 
         slack = ToyRun(self)
         shutil.copy(binding.directory / "sim-updated.har", slack.directory / "data.har")
@@ -137,10 +152,15 @@ class Quota(unittest.TestCase):
         whole = output[output.index("Summary of state changes over whole simulation"):]
         self.assertIn("[Are 0 changing from state 2 to state 3, and\n"
                       "        1 changing from state 3 to state 2.]", whole)
+        self.assertIn("[Total numbers in post-sim states 2 and 3 are\n     2 and 0 respectively.]", whole)
         # The rent goes: PD falls back to the world price, and Q = 0.8 * 110 * price ** 2 = 96 < 110.
         self.check(slack, {"q(food)": 100 * (96 / 110 - 1), "pd(food)": 100 * (1 / price - 1),
                            "$comp_exp(food)": price - 1, "q(cloth)": 0},
                    {"QUAN": (96, 40), "CEXP": (0, 0), "VALS": (96, 40)})
+        self.check_states(slack, [("state before", (3, 2)), ("state after", (2, 2)),
+                                  ("quantity before", (110, 40)), ("quantity after", (96, 40)),
+                                  ("expression before", (1 - price, 0)), ("expression after", (0, 0)),
+                                  ("bound before", (110, 1000)), ("bound after", (110, 1000))])
 
     def test_the_avc_file_holds_the_averages_of_the_start_and_the_end_of_the_finished_run(self):
         files = "avc file = yes ;\nudc file = yes ;\n"
