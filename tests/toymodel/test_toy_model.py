@@ -213,6 +213,18 @@ class Quota(unittest.TestCase):
         self.assertNotIn("UNABLE TO OPEN", result.stdout)
         self.assertIn("(Incomplete new AVC file 'sim.avc' has been deleted.)", result.stdout)
 
+    def test_a_state_change_without_an_approximate_run_is_not_accepted(self):
+        # Held slack, demand would pass the quota: the change of state found at the end stops the run.
+        run = ToyRun(self)
+        result = run.run(GRAGG + 'complementarity do_approx_run = no ;\nshock f("food") = 20 ;\n')
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("%% Complementarity XMQUOTA(food): Post-sim state 3\n    is different from pre-sim state 2",
+                      result.stdout)
+        self.assertIn('%% You should remove the statement\n    "complementarity do_approx_run = no ;"', result.stdout)
+        self.assertIn("(E-Need to do approx and accurate runs)", result.stdout)
+        self.assertNotIn("Beginning approximate", result.stdout)
+        self.assertFalse((run.directory / "sim.sl4").exists())
+
 
 if __name__ == "__main__":
     unittest.main()
