@@ -100,8 +100,8 @@ void clean_up_pass(const DataFileSettings& settings, const DataFileUnits& files)
 
 // The extra file's versions that outlive their use: the calculations' results, which zgocuf creates empty for
 // the text data and the walk after extrapolation does not mark, and the copy of the updated values that the
-// post-simulation job read, marked for deletion. Nothing reads them after the run, so a good end deletes them;
-// a servant's results are its master's to read.
+// post-simulation job read, marked for deletion. Nothing reads them after the run, good or failed, so its end
+// deletes them; a servant's results are its master's to read.
 void delete_extra_versions() {
   const int row = extra_row();
   if (mslave::isslave || row > dqinc5::mmnfl) return;
@@ -130,7 +130,6 @@ void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& stat
   if (!failing) return delete_extra_versions();
   qvsefo(false);
   dqinc1::isextp ? clean_up_extrapolation(files) : clean_up_pass(settings, files);
-  // They are no more use after a failed run than after a good one.
   delete_extra_versions();
 }
 
