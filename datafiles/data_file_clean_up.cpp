@@ -46,10 +46,13 @@ void close_written_version(int unit, int version) {
   close_quietly(unit, version <= kUpdated ? "keep" : "delete");
 }
 
-// Nothing is read or written, so the form with which the file is opened doesn't matter.
+// Nothing is read or written, so the form with which the file is opened doesn't matter. A version that is
+// already gone, such as a calculation's results deleted when the walk after extrapolation closed them, needs
+// nothing, and no complaint that it cannot be opened.
 void settle_closed_version(int row, int version, int unit) {
   Status own;
   close_quietly(unit, "keep");
+  if (!qvflexst(dqinc5::afn(row, version).str())) return;
   if (opflpn(unit, dqinc5::afn(row, version), "wro", "unformatted", own)) close_written_version(unit, version);
 }
 
@@ -97,8 +100,8 @@ void clean_up_pass(const DataFileSettings& settings, const DataFileUnits& files)
 
 // The extra file's versions that outlive their use: the calculations' results, which zgocuf creates empty for
 // the text data and the walk after extrapolation does not mark, and the copy of the updated values that the
-// post-simulation job read, marked for deletion. Nothing reads them after the run, so a good end deletes them;
-// a servant's results are its master's to read.
+// post-simulation job read, marked for deletion. Nothing reads them after the run, good or failed, so its end
+// deletes them; a servant's results are its master's to read.
 void delete_extra_versions() {
   const int row = extra_row();
   if (mslave::isslave || row > dqinc5::mmnfl) return;
@@ -127,6 +130,7 @@ void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& stat
   if (!failing) return delete_extra_versions();
   qvsefo(false);
   dqinc1::isextp ? clean_up_extrapolation(files) : clean_up_pass(settings, files);
+  delete_extra_versions();
 }
 
 }  // namespace yarv

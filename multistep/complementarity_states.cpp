@@ -7,7 +7,6 @@
 #include "files/files.h"
 #include "frame/common/cplog6.h"
 #include "frame/common/zgdebg.h"
-#include "frame/common/zglg1.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgslc1.h"
@@ -453,10 +452,9 @@ void decide(const StateCall& call, bool approximate_run, bool& usable, const Rou
   }
   if (approximate_run) {
     if (cplog6.errors_fatal) {
+      // A failed run leaves no Solution file, however complete (zgcmf), so none is said to be kept.
       routine.say(R"(\n \%\% Stopping because of errors reported earlier\n%t.\x)",
                   "    with the accurate complementarity simulation");
-      if (zglg1.solution_complete)
-        routine.say(R"(\n  [Keeping Solution file to help you anlayse the problem.])");
       if (routine.status().failed()) return;
       return routine.fail("E-Problem with accurate simulation");
     }

@@ -18,6 +18,7 @@ namespace {
 using dqinc5::afn;
 using dqinc5::afs;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr int OUT = 1, DATA = 2, PARM = 3, MORE = 4, EXTRA = 5;
 const std::string kInputs = "file DATA = data.har ; file PARM = parm.har ; file OUT = out.har ;\n";
@@ -386,12 +387,15 @@ TEST_F(NamedDataFiles, AFailedExtrapolationDeletesWhatItHadOpenAndTheResultsOfTh
   write_file("more.ud5", "");
   afs(MORE, 5) = afs(MORE, 2) = 'd';
   afs(PARM, 8) = 'r';
+  // A calculation's version already deleted when it was read: nothing to settle, nothing to complain of.
+  afs(DATA, 7) = 'd';
   status = "E-The first error";
   zgcdfe(settings, files, status);
   EXPECT_EQ(status.text(), "E-The first error");
   EXPECT_THAT(list_directory(),
               ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "sim.cmf", "sim.upd"));
   EXPECT_THAT(lines_with("Retained"), ElementsAre(HasSubstr("(possibly incomplete) file 'more.upd'")));
+  EXPECT_THAT(terminal(), Not(HasSubstr("UNABLE TO OPEN")));
 }
 
 }  // namespace

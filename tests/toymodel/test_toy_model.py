@@ -107,6 +107,17 @@ class Quota(unittest.TestCase):
             for good, found_value, value in zip(("food", "cloth"), run.updated(header), values):
                 self.assertClose(found_value, value, f"{header}({good})")
 
+    def check_states(self, run, columns):
+        """The complementarity's header of the SLC file: by good, the states before and after, then the levels of
+        the quantity, of the expression and of the bound before and after."""
+        found = read_file(run.directory / "sim.slc")["C001"]
+        self.assertEqual(found.long_name, "Complementarity XMQUOTA")
+        values = list(found.values)
+        self.assertEqual(len(values), 16)
+        for column, (what, expected) in enumerate(columns):
+            for row, (good, value) in enumerate(zip(("food", "cloth"), expected)):
+                self.assertClose(values[2 * column + row], value, f"{what}({good})")
+
     def test_the_quota_binds_and_then_no_longer_binds(self):
         binding = ToyRun(self)
         output = binding.succeed(GRAGG + 'shock f("food") = 20 ;\n').stdout
@@ -126,6 +137,10 @@ class Quota(unittest.TestCase):
         self.check(binding, {"q(food)": 10, "pd(food)": 100 * (price - 1), "$comp_exp(food)": 1 - price,
                              "w(food)": 100 * (1.1 * price - 1), "q(cloth)": 0, "$comp_exp(cloth)": 0},
                    {"QUAN": (110, 40), "CEXP": (1 - price, 0), "VALS": (110 * price, 40)})
+        self.check_states(binding, [("state before", (2, 2)), ("state after", (3, 2)),
+                                    ("quantity before", (100, 40)), ("quantity after", (110, 40)),
+                                    ("expression before", (0, 0)), ("expression after", (1 - price, 0)),
+                                    ("bound before", (110, 1000)), ("bound after", (110, 1000))])
 
         slack = ToyRun(self)
         shutil.copy(binding.directory / "sim-updated.har", slack.directory / "data.har")
@@ -137,21 +152,78 @@ class Quota(unittest.TestCase):
         whole = output[output.index("Summary of state changes over whole simulation"):]
         self.assertIn("[Are 0 changing from state 2 to state 3, and\n"
                       "        1 changing from state 3 to state 2.]", whole)
+        self.assertIn("[Total numbers in post-sim states 2 and 3 are\n     2 and 0 respectively.]", whole)
         # The rent goes: PD falls back to the world price, and Q = 0.8 * 110 * price ** 2 = 96 < 110.
         self.check(slack, {"q(food)": 100 * (96 / 110 - 1), "pd(food)": 100 * (1 / price - 1),
                            "$comp_exp(food)": price - 1, "q(cloth)": 0},
                    {"QUAN": (96, 40), "CEXP": (0, 0), "VALS": (96, 40)})
+        self.check_states(slack, [("state before", (3, 2)), ("state after", (2, 2)),
+                                  ("quantity before", (110, 40)), ("quantity after", (96, 40)),
+                                  ("expression before", (1 - price, 0)), ("expression after", (0, 0)),
+                                  ("bound before", (110, 1000)), ("bound after", (110, 1000))])
+
+    def test_the_avc_file_holds_the_averages_of_the_start_and_the_end_of_the_finished_run(self):
+        files = "avc file = yes ;\nudc file = yes ;\n"
+        price = (12 / 11) ** 0.5
+        # The start and the end of each direction, by coefficient and good: the quota binds, then stops binding.
+        directions = [
+            ('f("food") = 20', {"V": ((100, 40), (110 * price, 40)), "XM_L": ((100, 40), (110, 40)),
+                                "EXPV": ((0, 0), (1 - price, 0)), "BIND": ((0, 0), (1, 0))}),
+            ('f("food") = -20', {"V": ((110 * price, 40), (96, 40)), "XM_L": ((110, 40), (96, 40)),
+                                 "EXPV": ((1 - price, 0), (0, 0)), "BIND": ((1, 0), (0, 0))}),
+        ]
+        unchanged = {"ELAS": (2, 0.5), "QUOTA": (110, 1000)}
+        data = None
+        for shock, ends in directions:
+            with self.subTest(shock=shock):
+                run = ToyRun(self)
+                if data is not None:
+                    shutil.copy(data, run.directory / "data.har")
+                run.succeed(GRAGG + files + f"shock {shock} ;\n")
+                data = run.directory / "sim-updated.har"
+                average = read_file(run.directory / "sim.avc")
+                names = {each.long_name.split("(")[0].strip(): header for header, each in average.items()
+                         if header.isdigit()}
+                self.assertEqual(sorted(names), sorted(["V", "ELAS", "XM_L", "EXPV", "QUOTA", "BIND", "CQ", "CE",
+                                                        "CD", "CPD"]))
+                self.assertEqual(average[names["V"]].long_name, "V".ljust(14) + "(Average values)")
+                for name, (start, end) in ends.items():
+                    for good, found, first, last in zip(("food", "cloth"), average[names[name]].values, start, end):
+                        self.assertClose(found, (first + last) / 2, f"{name}({good})")
+                for name, values in unchanged.items():
+                    for good, found, value in zip(("food", "cloth"), average[names[name]].values, values):
+                        self.assertClose(found, value, f"{name}({good})")
 
     def test_a_state_that_the_accurate_run_cannot_keep_stops_the_run(self):
         # A one-step approximate run sees demand reach 112 and puts food at its quota; in levels demand is only
         # 132 * 1.1 ** -2 = 109.1, so the accurate run, held at the quota, ends with a negative rent: state 2.
         run = ToyRun(self)
-        result = run.run(GRAGG + 'complementarity steps_approx_run = 1 ;\nshock f("food") = 32 ;\n'
-                         'shock p("food") = 10 ;\n')
+        result = run.run(GRAGG + 'avc file = yes ;\nudc file = yes ;\ncomplementarity steps_approx_run = 1 ;\n'
+                         'shock f("food") = 32 ;\nshock p("food") = 10 ;\n')
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
         self.assertIn("%% Complementarity XMQUOTA(food): State 2 after accurate\n"
                       "    simulation is different from state 3 after approx", result.stdout)
         self.assertIn("(E-Problem with accurate simulation)", result.stdout)
+        # A failed run leaves no Solution file and no averages, and says so; the calculations' versions of the
+        # updated files, some deleted as they were read, go without complaint.
+        for suffix in ("sl4", "avc", "udc", "slc"):
+            self.assertFalse((run.directory / f"sim.{suffix}").exists(), suffix)
+        self.assertEqual(sorted(path.name for path in run.directory.glob("*.ud[5-7]")), [])
+        self.assertNotIn("Keeping Solution file", result.stdout)
+        self.assertNotIn("UNABLE TO OPEN", result.stdout)
+        self.assertIn("(Incomplete new AVC file 'sim.avc' has been deleted.)", result.stdout)
+
+    def test_a_state_change_without_an_approximate_run_is_not_accepted(self):
+        # Held slack, demand would pass the quota: the change of state found at the end stops the run.
+        run = ToyRun(self)
+        result = run.run(GRAGG + 'complementarity do_approx_run = no ;\nshock f("food") = 20 ;\n')
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("%% Complementarity XMQUOTA(food): Post-sim state 3\n    is different from pre-sim state 2",
+                      result.stdout)
+        self.assertIn('%% You should remove the statement\n    "complementarity do_approx_run = no ;"', result.stdout)
+        self.assertIn("(E-Need to do approx and accurate runs)", result.stdout)
+        self.assertNotIn("Beginning approximate", result.stdout)
+        self.assertFalse((run.directory / "sim.sl4").exists())
 
 
 if __name__ == "__main__":
