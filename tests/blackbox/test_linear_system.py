@@ -18,8 +18,8 @@ except ImportError:
     import scipy.sparse.linalg
 
 from database_files import REPOSITORY
+from equation_system import EquationsFile, SolutionFile
 from example_run import ExampleRun
-from header_array import read_file
 
 FILES = """
 file SETS = sets.har ;
@@ -40,74 +40,20 @@ def standard_closure():
     return (REPOSITORY / "examples" / "standard_closure.cmf").read_text()
 
 
-def names(header):
-    return [value.strip() for value in header.values]
-
-
-def pointer_list(headers, name, sizes):
-    """The components (numbered from 1 within each variable) of the class that a pointer list gives, by
-    variable: the counts under `name`, the components of the partly listed variables under its list header."""
-    counts = list(headers[name].values)
-    listed = iter(headers[name[:3] + "L"].values)
-    components = []
-    for count, size in zip(counts, sizes, strict=True):
-        components.append(list(range(1, size + 1)) if count == size else [next(listed) for _ in range(count)])
-    leftover = list(listed)
-    assert not leftover, f"{name}: {len(leftover)} entries left over"
-    return components
-
-
-class SolutionFile:
-    """The closure, the shocks and the cumulative results of a Solution file, by variable name and component."""
-
-    def __init__(self, path):
-        headers = read_file(path)
-        variables = names(headers["VARS"])
-        sizes = list(headers["VNCP"].values)
-        exogenous = pointer_list(headers, "OREX", sizes)
-        shocked = pointer_list(headers, "SHCK", sizes)
-        retained = pointer_list(headers, "CMND", sizes)
-        values, shock_values = list(headers["CUMS"].values), list(headers["SHOC"].values)
-        self.exogenous = {name: set(components) for name, components in zip(variables, exogenous)}
-        self.shocks, self.results = {}, {}
-        taken = 0
-        for name, components, start in zip(variables, shocked, headers["PSHK"].values, strict=True):
-            if components:
-                assert start == taken + 1, f"{name}: shocks start at {start}, not {taken + 1}"
-                for component in components:
-                    self.shocks[name, component] = shock_values[taken]
-                    taken += 1
-        assert taken == len(shock_values)
-        for name, components, start in zip(variables, retained, headers["PCUM"].values, strict=True):
-            for offset, component in enumerate(components):
-                self.results[name, component] = values[start - 1 + offset]
-
-
-class EquationsFile:
-    """The whole matrix of the linearised system in column order, with the variable and component of each
-    column."""
-
-    def __init__(self, path):
-        headers = read_file(path)
-        self.rows = headers["NROW"].values[0]
-        entries, row_numbers = list(headers["NONZ"].values), list(headers["RPOS"].values)
-        pointers = [pointer - 1 for pointer in headers["CPTR"].values] + [len(entries)]
-        self.columns = [(name, component) for name, size in zip(names(headers["VARS"]), headers["VNCP"].values)
-                        for component in range(1, size + 1)]
-        assert len(pointers) == len(self.columns) + 1 and pointers == sorted(pointers)
-        self.matrix = scipy.sparse.csc_matrix(
-            (numpy.array(entries, dtype=numpy.float64), numpy.array(row_numbers) - 1, numpy.array(pointers)),
-            shape=(self.rows, len(self.columns)))
+def matrix(equations):
+    return scipy.sparse.csc_matrix(
+        (numpy.array(equations.entries, dtype=numpy.float64), numpy.array(equations.row_numbers) - 1,
+         numpy.array(equations.pointers)), shape=(equations.rows, len(equations.columns)))
 
 
 def reference_solution(equations, solution):
     """The endogenous components of the condensed system, solved in double precision from A_n x = -A_x s."""
-    exogenous = [number for number, (name, component) in enumerate(equations.columns)
-                 if component in solution.exogenous[name]]
-    endogenous = [number for number in range(len(equations.columns)) if number not in set(exogenous)]
+    exogenous = [number for number, column in enumerate(equations.columns) if solution.is_exogenous(column)]
+    endogenous = sorted(set(range(len(equations.columns))) - set(exogenous))
     shocks = numpy.array([solution.shocks.get(equations.columns[number], 0.0) for number in exogenous])
-    right = -(equations.matrix[:, exogenous] @ shocks)
-    left = equations.matrix[:, endogenous].tocsc()
+    whole = matrix(equations)
+    right = -(whole[:, exogenous] @ shocks)
+    left = whole[:, endogenous].tocsc()
     assert left.shape[0] == left.shape[1], f"the closure leaves {left.shape} endogenous"
     solved = scipy.sparse.linalg.spsolve(left, right)
     return {equations.columns[number]: value for number, value in zip(endogenous, solved)}, shocks.tolist()
@@ -125,8 +71,8 @@ class LinearSystem(unittest.TestCase):
                 example = ExampleRun(self, size)
                 self.run_program(example, "system", "equations file = system ;\n" + SHOCKS, ["-nosim"])
                 self.assertFalse((example.directory / "system.sl4").exists())
-                self.run_program(example, "johansen", "method = johansen ;\nupdated file DATA = updated.har ;\n" + SHOCKS +
-                                 "verbal description = the same system, solved ;\n")
+                self.run_program(example, "johansen", "method = johansen ;\nupdated file DATA = updated.har ;\n"
+                                 + SHOCKS + "verbal description = the same system, solved ;\n")
                 equations = EquationsFile(example.directory / "system.eq4")
                 solution = SolutionFile(example.directory / "johansen.sl4")
                 reference, shocks = reference_solution(equations, solution)
