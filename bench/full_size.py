@@ -155,6 +155,8 @@ def main():
     parser.add_argument("--steps", default="2 4 6")
     parser.add_argument("--no-klu", action="store_true", help="leave out the comparison on the same matrix")
     parser.add_argument("--umfpack", action="store_true", help="compare with UMFPACK too (far slower)")
+    parser.add_argument("--start-mmnz", type=int, help="the starting room of the LU (start with MMNZ = N), so that "
+                        "the analyse need not compress once the program stops enlarging it")
     arguments = parser.parse_args()
     directory = arguments.directory or BUILD / "bench" / "full_size" / arguments.size.replace(",", "-")
     directory.mkdir(parents=True, exist_ok=True)
@@ -168,6 +170,8 @@ def main():
         shutil.copy(BUILD / name, directory)
     closure = (REPOSITORY / "examples" / "standard_closure.cmf").read_text()
     commands = COMMANDS.format(steps=arguments.steps, closure=closure)
+    if arguments.start_mmnz:
+        commands = f"start with MMNZ = {arguments.start_mmnz} ;\n" + commands
     (directory / "bench.cmf").write_text(commands)
     (directory / "system.cmf").write_text(commands.replace("updated file DATA = bench-updated.har ;",
                                                            "equations file = system ;"))

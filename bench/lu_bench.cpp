@@ -188,9 +188,7 @@ void run(const char* name, const Matrix& a, int repetitions) {
         ours.analyse();
       },
       repetitions);
-  // Load and analyse once more, then time the factorisations in the store that the analyse left.
-  load(a, 3 * static_cast<std::int64_t>(ne));
-  ours.analyse();
+  // The factorisations are timed in the store that the last analyse left.
   ours.factorise(1, a);
   const double our_factorise = seconds([&] { ours.factorise(1, a); }, repetitions);
   omp_set_num_threads(1);
