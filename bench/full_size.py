@@ -143,9 +143,14 @@ def report_steps(steps):
     lu = [step.wall["analyse"] + step.wall["factorise"] + step.wall["solve"] for step in passes]
     lengths = [step.end - step.start for step in passes]
     print(f"\nLU (analyse, factorise, solve): {sum(lu):.1f} s of the {sum(lengths):.1f} s of the {len(passes)} steps "
-          f"({100 * sum(lu) / sum(lengths):.0f}%); first step {lu[0]:.1f} s of {lengths[0]:.1f} s, "
-          f"later steps {sum(lu[1:]) / max(1, len(lu) - 1):.2f} s of {sum(lengths[1:]) / max(1, len(lu) - 1):.2f} s "
-          "on average")
+          f"({100 * sum(lu) / sum(lengths):.0f}%); first step {lu[0]:.1f} s of {lengths[0]:.1f} s")
+    # The first step of the later calculations starts from the same data as the first one, and reuses its LU.
+    later = [number for number, step in enumerate(passes) if number > 0 and step.cpu["factorise"] > 0]
+    if later:
+        mean_lu = sum(lu[n] for n in later) / len(later)
+        print(f"the {len(later)} later steps that factorise, on average: LU {mean_lu:.2f} s "
+              f"of {sum(lengths[n] for n in later) / len(later):.2f} s; " + ", ".join(
+                  f"{phase} {sum(passes[n].wall[phase] for n in later) / len(later):.2f} s" for phase in ORDER))
 
 
 def main():
@@ -155,6 +160,8 @@ def main():
     parser.add_argument("--steps", default="2 4 6")
     parser.add_argument("--no-klu", action="store_true", help="leave out the comparison on the same matrix")
     parser.add_argument("--umfpack", action="store_true", help="compare with UMFPACK too (far slower)")
+    parser.add_argument("--statement", action="append", default=[],
+                        help="a Command-file statement to add, such as \"ma48 compress = yes ;\"")
     parser.add_argument("--start-mmnz", type=int, help="the starting room of the LU (start with MMNZ = N), so that "
                         "the analyse need not compress once the program stops enlarging it")
     arguments = parser.parse_args()
@@ -171,7 +178,8 @@ def main():
     closure = (REPOSITORY / "examples" / "standard_closure.cmf").read_text()
     commands = COMMANDS.format(steps=arguments.steps, closure=closure)
     if arguments.start_mmnz:
-        commands = f"start with MMNZ = {arguments.start_mmnz} ;\n" + commands
+        arguments.statement.append(f"start with MMNZ = {arguments.start_mmnz} ;")
+    commands = "".join(statement + "\n" for statement in arguments.statement) + commands
     (directory / "bench.cmf").write_text(commands)
     (directory / "system.cmf").write_text(commands.replace("updated file DATA = bench-updated.har ;",
                                                            "equations file = system ;"))
@@ -208,9 +216,11 @@ def main():
     print(f"\nThe first step's left-hand side, N = {order}, NE = {entries}, with our LU and KLU:")
     sys.stdout.flush()
     environment = dict(os.environ) if arguments.umfpack else {**os.environ, "LU_BENCH_NO_UMFPACK": "1"}
-    subprocess.run([BUILD / "bench" / "lu_bench", "1", matrix], stdout=subprocess.DEVNULL, env=environment,
-                   check=True)
+    compared = subprocess.run([BUILD / "bench" / "lu_bench", "1", matrix], stdout=subprocess.DEVNULL,
+                              env=environment)
     matrix.unlink()
+    if compared.returncode != 0:
+        raise SystemExit(f"lu_bench stopped with exit code {compared.returncode}")
 
 
 if __name__ == "__main__":
