@@ -100,8 +100,9 @@ void load(const Matrix& a, std::int64_t length) {
   }
 }
 
-void fail(const char* what, const Status& status) {
-  std::fprintf(stderr, "%s failed: %.*s\n", what, static_cast<int>(status.text().size()), status.text().data());
+void fail(const char* what, const Status& status, int info) {
+  std::fprintf(stderr, "%s failed (info %d): %.*s\n", what, info, static_cast<int>(status.text().size()),
+               status.text().data());
   std::exit(1);
 }
 
@@ -130,7 +131,7 @@ struct Ours {
   void analyse() {
     Status status;
     ma48ag(n, n, ne, 1, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, s1, s2, grow, status);
-    if (status.failed() || info[0] < 0) fail("ma48ag", status);
+    if (status.failed() || info[0] < 0) fail("ma48ag", status, info[0]);
   }
   // The step solver puts the LHS of each step into eqcoef(1..NE) in the order of its entries.
   void factorise(int job, const Matrix& a) {
@@ -138,7 +139,7 @@ struct Ours {
     Status status;
     ma48bg(n, n, ne, job, std::span<const int>(zgmnz::eqcol.data(), ne), keep, cntl, icntl, w, iw, info_b, rinfo_b,
            zgdebg::debg, grow, status);
-    if (status.failed() || info_b[0] < 0) fail("ma48bg", status);
+    if (status.failed() || info_b[0] < 0) fail("ma48bg", status, info_b[0]);
   }
   void solve(std::vector<float>& b, std::vector<float>& x) {
     std::vector<float> work(4 * static_cast<std::size_t>(n));
@@ -187,9 +188,7 @@ void run(const char* name, const Matrix& a, int repetitions) {
         ours.analyse();
       },
       repetitions);
-  // Load and analyse once more, then time the factorisations in the store that the analyse left.
-  load(a, 3 * static_cast<std::int64_t>(ne));
-  ours.analyse();
+  // The factorisations are timed in the store that the last analyse left.
   ours.factorise(1, a);
   const double our_factorise = seconds([&] { ours.factorise(1, a); }, repetitions);
   omp_set_num_threads(1);
@@ -251,8 +250,9 @@ void run(const char* name, const Matrix& a, int repetitions) {
   void* unumeric = nullptr;
   double control[UMFPACK_CONTROL], uinfo[UMFPACK_INFO];
   umfpack_di_defaults(control);
-  bool umf_ok = true;
-  const double umf_analyse = seconds(
+  // LU_BENCH_NO_UMFPACK leaves it out: on the larger systems of the model it takes far longer than the others.
+  bool umf_ok = std::getenv("LU_BENCH_NO_UMFPACK") == nullptr;
+  const double umf_analyse = !umf_ok ? NAN : seconds(
       [&] {
         if (usymbolic) umfpack_di_free_symbolic(&usymbolic);
         umf_ok = umf_ok && umfpack_di_symbolic(n, n, c.ap.data(), c.ai.data(), c.ax.data(), &usymbolic, control,
@@ -278,7 +278,7 @@ void run(const char* name, const Matrix& a, int repetitions) {
         },
         repetitions);
   }
-  if (!umf_ok) {
+  if (!umf_ok && std::isfinite(umf_analyse)) {
     std::fprintf(stderr, "  UMFPACK failed (status %.0f); its columns show nan\n", uinfo[UMFPACK_STATUS]);
     umf_factor = umf_solve = NAN;
   }
@@ -299,10 +299,63 @@ void run(const char* name, const Matrix& a, int repetitions) {
               difference / largest, ours.info_b[3], klu_entries);
 }
 
+// A square matrix in column form as bench/full_size.py writes it, little-endian: the order n and the number of
+// entries ne (int32), then the n + 1 column pointers and the ne row numbers (int32, from 0), then the ne values
+// (float32).
+Matrix read_matrix(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    std::fprintf(stderr, "cannot open %s\n", path);
+    std::exit(1);
+  }
+  auto take = [&](void* into, std::size_t size, std::size_t count) {
+    if (std::fread(into, size, count, file) != count) {
+      std::fprintf(stderr, "%s ends early\n", path);
+      std::exit(1);
+    }
+  };
+  std::int32_t n = 0, ne = 0;
+  take(&n, sizeof n, 1);
+  take(&ne, sizeof ne, 1);
+  if (n <= 0 || ne < n) {
+    std::fprintf(stderr, "%s: order %d with %d entries\n", path, n, ne);
+    std::exit(1);
+  }
+  std::vector<std::int32_t> pointers(static_cast<std::size_t>(n) + 1), rows(ne);
+  Matrix a;
+  a.n = n;
+  a.values.resize(ne);
+  take(pointers.data(), sizeof(std::int32_t), pointers.size());
+  take(rows.data(), sizeof(std::int32_t), rows.size());
+  take(a.values.data(), sizeof(float), a.values.size());
+  std::fclose(file);
+  if (pointers.front() != 0 || pointers.back() != ne || !std::is_sorted(pointers.begin(), pointers.end())) {
+    std::fprintf(stderr, "%s: bad column pointers\n", path);
+    std::exit(1);
+  }
+  a.rows.resize(ne);
+  a.cols.resize(ne);
+  for (int j = 0; j < n; ++j) {
+    for (std::int32_t p = pointers[j]; p < pointers[j + 1]; ++p) {
+      if (rows[p] < 0 || rows[p] >= n) {
+        std::fprintf(stderr, "%s: row %d out of range\n", path, rows[p]);
+        std::exit(1);
+      }
+      a.rows[p] = rows[p] + 1, a.cols[p] = j + 1;
+    }
+  }
+  return a;
+}
+
 }  // namespace
 
+// lu_bench [repetitions] [matrix file]: the model-like matrices, or the one of the file.
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  if (argc > 2) {
+    run(argv[2], read_matrix(argv[2]), repetitions);
+    return 0;
+  }
   run("medium (model-like)", model_like(20000, 2500, 4, 1), repetitions);
   run("large (model-like)", model_like(80000, 12000, 4, 2), repetitions);
   run("larger random of the same structure", model_like(150000, 20000, 4, 3), repetitions);

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev     # the tests
   clang libclang-rt-14-dev libomp-dev # the sanitizer build and the fuzzers
   libopenblas-dev libsuitesparse-dev  # BLAS of the sparse LU; BTF, and KLU and UMFPACK for its tests and benchmark
+  python3-numpy python3-scipy         # the reference solver of the linear-system test
 )
 
 missing=()

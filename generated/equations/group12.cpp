@@ -414,7 +414,7 @@ void s00465(BlockRun& run) {
 }
 
 // TOUTRATIO: 100 * INCOME(r) * del_taxrout(r) + TOUT(r) * y(r) = sum(j in PRODUCERS: PTAX(j,r) * (pm(j,r) +
-//     qo(j,r)) - VOA(j,r) * to(j,r)), the change in the output tax, PTAX being VOM - VOA
+//     qo(j,r))) - sum(j in GOODS: VOA(j,r) * to(j,r)), the change in the output tax, PTAX being VOM - VOA
 
 // j in PRODUCERS: -PTAX(j,r) at pm(j,r)
 void s00466(BlockRun& run) {
@@ -440,12 +440,13 @@ void s00467(BlockRun& run) {
   }
 }
 
-// j in PRODUCERS: VOA(j,r) at to(j,r)
+// j in GOODS: VOA(j,r) at to(j,r)
 void s00469(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
-    for (int j = 1; j <= size_of(PRODUCERS); ++j) {
-      const int j_in_supplies = position(j, PRODUCERS_in_SUPPLIES);
-      run.add(VOA(j_in_supplies, r), component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+    for (int j = 1; j <= size_of(GOODS); ++j) {
+      const int j_in_supplies = position(j, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES);
+      run.add(VOA(j_in_supplies, r), component({position(j, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r},
+          {SUPPLIES, REGIONS}));
     }
     if (!run.end_row(r)) return;
   }

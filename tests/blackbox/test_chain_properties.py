@@ -25,9 +25,6 @@ def standard_closure():
 
 # The slacks stand for markets that do not clear, so Walras's law holds only while they stay 0.
 NOT_SHOCKED_AT_ONCE = ("slack_profit", "slack_income", "slack_invest", "slack_psave", "endwslack", "tradslack")
-# The output tax on capital goods is left out: a shock to it moves slack_walras (0.314 for a 1% shock to
-# to("new_capital","region1") on the small database), which is a fault still open.
-SHOCKED_IN_PART = {"to": ("to(ENDOWMENTS,REGIONS)", "to(GOODS,REGIONS)")}
 # The equivalent variation and its contributions are valued at the prices of each simulation's own base, so they
 # do not compound.
 NOT_COMPOUNDED = ("welfare", "CNT", "ev_")
@@ -100,9 +97,8 @@ ENDOWMENT = 'shock qo("labour","region2") = 5 ;\n'
 
 class WalrasLaw(TestCase):
     def test_the_slack_stays_zero_whatever_the_shock(self):
-        everything = "".join(f"shock {part} = uniform {1 + 0.1 * number} ;\n"
-                             for number, name in enumerate(exogenous_variables()) if name not in NOT_SHOCKED_AT_ONCE
-                             for part in SHOCKED_IN_PART.get(name, (name,)))
+        everything = "".join(f"shock {name} = uniform {1 + 0.1 * number} ;\n"
+                             for number, name in enumerate(exogenous_variables()) if name not in NOT_SHOCKED_AT_ONCE)
         cases = {"tariff_cut": TARIFF_CUT, "productivity": PRODUCTIVITY, "endowment": ENDOWMENT,
                  "everything": everything}
         for size in ("tiny", "small"):
@@ -114,6 +110,16 @@ class WalrasLaw(TestCase):
                     self.assertGreater(moved, 1e-3)
                     # to the rounding of single precision
                     self.assertAlmostEqual(results["slack_walras"][()], 0.0, delta=1e-4 * max(1.0, moved))
+
+    def test_the_output_tax_on_a_capital_good_moves_only_its_market_price(self):
+        # Investment buys capital goods at their supply price and the data hold no tax on them, so the power of
+        # that tax raises no revenue; it once moved slack_walras by 0.315 on this database.
+        results = Simulation(self, "small").run("capital_goods_tax", 'shock to("new_capital","region1") = 1 ;\n')
+        self.assertAlmostEqual(results["pm"][("new_capital", "region1")], (1 / 1.01 - 1) * 100, delta=1e-4)
+        self.assertAlmostEqual(results["ps"][("new_capital", "region1")], 0.0, delta=1e-5)
+        moved = [f"{name}{component}" for name, component, value in results.items()
+                 if abs(value) > 1e-5 and (name, component) != ("pm", ("new_capital", "region1"))]
+        self.assertEqual(moved, [])
 
 
 class Balance(TestCase):
