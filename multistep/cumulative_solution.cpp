@@ -294,8 +294,7 @@ void zgcmst(char ssl, Status& status) {
   // The retained components are those of CMND; their number is TCNDR wherever results are written.
   const std::optional<RetainedComponents> components = read_retained_components(routine);
   if (!components) return;
-  const PointerList& retained = components->list;
-  const std::vector<int>& flags = components->flags;
+  const auto& [retained, flags] = *components;
   const int nret = static_cast<int>(retained.total());
   dqinc1::tcndr = nret;
 

@@ -84,8 +84,7 @@ void write_levels_4b(int unit, std::span<const float> before, std::span<const fl
   // The block of the cumulatively-retained components, laid out like the subtotal solutions.
   const std::optional<RetainedComponents> components = read_retained_components(routine);
   if (!components) return;
-  const PointerList& retained = components->list;
-  const std::vector<int>& flags = components->flags;
+  const auto& [retained, flags] = *components;
   const int nret = static_cast<int>(retained.total());
   if (!write_name_record(unit, "STLV", routine)) return;
   if (!OutputRecord::tagged().integer(3).write(unit, routine)) return;
