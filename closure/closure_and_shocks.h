@@ -39,6 +39,11 @@ void zgresl(Status& status);
 // Counts and lists the components whose closure the complementarities have changed.
 void zgcpep(Status& status);
 
+// The exogenous, endogenous and shocked pointer lists (counts excmp, endcmp, shcomp; lists exlst, endlst,
+// shlst) rebuilt from a closure status list ('x' or 'n' per component) and a shock status list ('y' for
+// shocked); the counts must already hold how many components of each variable carry the character.
+void rebuild_closure_lists(std::span<const char> closure, std::span<const char> shocked, Status& status);
+
 // Writes the Set/Variable Information file (kind "svi") or the Closure Information file ("cli") and returns
 // its unit, still open.
 int zgwcli(std::string_view kind, std::string_view file_name, Status& status);

@@ -152,6 +152,26 @@ void save(const Routine& routine) {
   routine.say("(Environment saved.)");
 }
 
+// The components of condensed variable v get the character, 'x' (exogenous) or 'n' (endogenous), and the
+// count of the other status takes the rest of the variable.
+void set_components(char character, int v, const std::vector<int>& components, bool may_ask_again,
+                    const Routine& routine) {
+  using namespace dqinc1;
+  Array<int>& counts = character == 'x' ? excmp : endcmp;
+  Array<int>& others = character == 'x' ? endcmp : excmp;
+  const ComponentChoice choice{.variable = v,
+                               .all = false,
+                               .components = components,
+                               .new_character = character,
+                               .mark = '*',
+                               .required_text = "",
+                               .new_text = character == 'x' ? "exogenous" : "endogenous",
+                               .status_list = dqinc5::sbset1.slice(1, total_components()),
+                               .new_counts = counts.slice(1, numcvc),
+                               .may_ask_again = may_ask_again};
+  cai1v2(choice, routine.status());
+  if (!routine.failed()) others(v) = cvcncp(v) - counts(v);
+}
 
 // sxs and sns: the components of each listed variable that are asked for get the character.
 void set_some(char character, const std::vector<std::string>& words, const Routine& routine) {
@@ -163,8 +183,6 @@ void set_some(char character, const std::vector<std::string>& words, const Routi
     if (!qvrec()) routine.fail("E-Unexpected input in non-recovery mode");
     return;
   }
-  Array<int>& counts = character == 'x' ? excmp : endcmp;
-  Array<int>& others = character == 'x' ? endcmp : excmp;
   for (std::size_t w = 1; w < words.size() && !status.failed(); ++w) {
     const int v = find_condensed_variable(words[w], false);
     if (v == 0) {
@@ -179,18 +197,7 @@ void set_some(char character, const std::vector<std::string>& words, const Routi
       if (!qvrec()) routine.fail("E-Unexpected input in non-recovery mode");
       continue;
     }
-    const ComponentChoice choice{.variable = v,
-                                 .all = false,
-                                 .components = *components,
-                                 .new_character = character,
-                                 .mark = '*',
-                                 .required_text = "",
-                                 .new_text = word,
-                                 .status_list = dqinc5::sbset1.slice(1, total_components()),
-                                 .new_counts = counts.slice(1, numcvc)};
-    cai1v2(choice, status);
-    if (status.failed()) return;
-    others(v) = cvcncp(v) - counts(v);
+    set_components(character, v, *components, false, routine);
   }
 }
 
@@ -238,20 +245,7 @@ int set_bracketed(char character, std::string_view line, const Word& word, const
   const std::optional<std::vector<int>> components =
       argument_components(v, name, typed->arguments, 0, 0, !qvrec(), routine);
   if (!components) return next;
-  Array<int>& counts = character == 'x' ? excmp : endcmp;
-  Array<int>& others = character == 'x' ? endcmp : excmp;
-  const ComponentChoice choice{.variable = v,
-                               .all = false,
-                               .components = *components,
-                               .new_character = character,
-                               .mark = '*',
-                               .required_text = "",
-                               .new_text = character == 'x' ? "exogenous" : "endogenous",
-                               .status_list = dqinc5::sbset1.slice(1, total_components()),
-                               .new_counts = counts.slice(1, numcvc),
-                               .may_ask_again = true};
-  cai1v2(choice, routine.status());
-  if (!routine.failed()) others(v) = cvcncp(v) - counts(v);
+  set_components(character, v, *components, true, routine);
   return next;
 }
 

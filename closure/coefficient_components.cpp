@@ -1,8 +1,8 @@
 // The components of a coefficient that an array over other sets covers, through the subset mappings.
 #include "closure/coefficient_components.h"
 
+#include "closure/internal/subset_positions.h"
 #include "extra/extra.h"
-#include "frame/common/zgtpsi.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv {
@@ -12,29 +12,8 @@ namespace {
 std::optional<std::vector<int>> positions_in(int small, int big, const Routine& routine) {
   const std::optional<std::vector<int>> chain = zbsmis(small, big, false, dqinc5::numss);
   if (!chain) return std::nullopt;
-  std::vector<int> positions;
-  const bool intertemporal = dqinc5::sttp(big) == 'i';
-  for (int j = 1; j <= dqinc5::ssz(small); ++j) {
-    int mapped = j;
-    for (const int subset : *chain) {
-      if (subset < 1 || subset > dqinc5::numss) {
-        routine.internal_error("E-Bad subset number");
-        return std::nullopt;
-      }
-      if (intertemporal) {
-        mapped += dqinc5::ssios(subset);
-        continue;
-      }
-      const std::int64_t at = std::int64_t{dqinc5::ssmpst(subset)} + mapped - 1;
-      if (at < 1 || at > zgtpsi.nssmp) {
-        routine.internal_error("E-Bad SSMP POS");
-        return std::nullopt;
-      }
-      mapped = dqinc6::ssmp(at);
-    }
-    positions.push_back(mapped);
-  }
-  return positions;
+  return closure_internal::positions_through(small, *chain, dqinc5::sttp(big) == 'i', "E-Bad subset number",
+                                             routine);
 }
 
 }  // namespace

@@ -82,8 +82,14 @@ void zgcpep(Status& status) {
       }
     }
   }
+  rebuild_closure_lists(dqinc5::cpxnap.slice(1, dqinc5::cpxnap.size()),
+                        dqinc5::cpshap.slice(1, dqinc5::cpshap.size()), status);
+  routine.trace();
+}
+
+void rebuild_closure_lists(std::span<const char> closure, std::span<const char> shocked, Status& status) {
+  using namespace dqinc1;
   const std::span<const int> sizes = cvcncp.slice(1, numcvc);
-  const std::span<const char> closure = dqinc5::cpxnap.slice(1, dqinc5::cpxnap.size());
   ssctl('x', closure, 1, numcvc, sizes, excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
         "MMLIST", dqinc5::texlst, status);
   if (!status.failed()) {
@@ -91,10 +97,9 @@ void zgcpep(Status& status) {
           dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
   }
   if (!status.failed()) {
-    ssctl('y', dqinc5::cpshap.slice(1, dqinc5::cpshap.size()), 1, numcvc, sizes, shcomp.slice(1, numcvc),
-          dqinc5::shlst.slice(1, dqinc5::shlst.size()), "MMLIST", dqinc5::tshlst, status);
+    ssctl('y', shocked, 1, numcvc, sizes, shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()),
+          "MMLIST", dqinc5::tshlst, status);
   }
-  routine.trace();
 }
 
 }  // namespace yarv

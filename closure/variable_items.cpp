@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "closure/internal/condensed_variables.h"
+#include "closure/internal/subset_positions.h"
 #include "cmdfile/cmdfile.h"
 #include "extra/extra.h"
-#include "frame/common/zgtpsi.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv::closure_internal {
@@ -189,28 +189,8 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
     if (fail && !status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
     return std::nullopt;
   }
-  const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
-  for (int j = 1; j <= dqinc5::ssz(argument.set); ++j) {
-    int mapped = j;
-    for (const int subset : *chain) {
-      if (subset < 1 || subset > dqinc5::numss) {
-        routine.internal_error("E-Bad POS1");
-        return std::nullopt;
-      }
-      if (intertemporal) {
-        mapped += dqinc5::ssios(subset);
-        continue;
-      }
-      const std::int64_t at = std::int64_t{dqinc5::ssmpst(subset)} + mapped - 1;
-      if (at < 1 || at > zgtpsi.nssmp) {
-        routine.internal_error("E-Bad SSMP POS");
-        return std::nullopt;
-      }
-      mapped = dqinc6::ssmp(at);
-    }
-    positions.push_back(mapped);
-  }
-  return positions;
+  return closure_internal::positions_through(argument.set, *chain, dqinc5::sttp(argument.set) == 'i',
+                                             "E-Bad POS1", routine);
 }
 
 }  // namespace

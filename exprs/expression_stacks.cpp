@@ -1,7 +1,6 @@
 #include "exprs/expression_stacks.h"
 
-#include <new>
-#include <stdexcept>
+#include "exprs/internal/array_resize.h"
 
 namespace yarv {
 namespace {
@@ -12,16 +11,7 @@ struct Allocated {
 };
 Allocated allocated;
 
-template <class... Arrays>
-bool try_resize(int size, Arrays&... arrays) {
-  try {
-    (arrays.elements().resize(static_cast<std::size_t>(std::max(size, 0))), ...);
-    return true;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return false;
-}
+using exprs_internal::try_resize;
 
 // The one form of all the allocation routines: 'p' allocates an unallocated group, 'd' regrows an allocated
 // one keeping its contents (retrying at the fallback size, read after the capacity has taken the new size).

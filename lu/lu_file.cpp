@@ -57,6 +57,40 @@ bool refuse_file(const Routine& routine, std::string_view reason) {
   return false;
 }
 
+// The headers of the factors in write type "ha", and the name the pivot array goes by in a refusal.
+struct FactorHeaders {
+  std::string_view values;
+  std::string_view indices;
+  std::string_view keep;
+  std::string_view keep_name;
+};
+
+// The factors as one column (at least one of them when `need_factors`), their indices as many, and the pivot
+// array as one column; `count` and `kept` receive their lengths. False when the file was refused or failed.
+bool read_factor_arrays(int unit, const FactorHeaders& headers, bool need_factors, std::span<float> values,
+                        std::span<int> indices, std::span<int> keep, int& count, int& kept,
+                        const Routine& routine) {
+  Status& status = routine.status();
+  const MatrixRead factors = getrvn(unit, headers.values, values, 1, status);
+  if (routine.failed()) return false;
+  count = factors.size.rows;
+  if (factors.size.columns != 1 || (need_factors && count < 1)) {
+    return refuse_file(routine, "the factors are not one column");
+  }
+  const MatrixRead read_indices = getivn(unit, headers.indices, indices, 1, status);
+  if (routine.failed()) return false;
+  if (!(read_indices.size == MatrixSize{count, 1})) {
+    return refuse_file(routine, "the factors and their indices differ in number");
+  }
+  const MatrixRead pivots = getivn(unit, headers.keep, keep, 1, status);
+  if (routine.failed()) return false;
+  if (pivots.size.columns != 1) {
+    return refuse_file(routine, concat("the ", headers.keep_name, " array is not one column"));
+  }
+  kept = pivots.size.rows;
+  return true;
+}
+
 void write_ma28(int unit, bool ha, float u, int n, std::span<const int> idisp, std::span<const float> a,
                 std::span<const int> icn, std::span<const int> keep, const Routine& routine) {
   Status& status = routine.status();
@@ -125,18 +159,8 @@ bool read_ma48_factors(int unit, bool ha, int n, int nz, std::span<int> idisp, s
   int lunz = 0;
   int nk = 0;
   if (ha) {
-    const MatrixRead factors = getrvn(unit, "MA48", a, 1, status);
-    if (routine.failed()) return false;
-    lunz = factors.size.rows;
-    if (factors.size.columns != 1 || lunz < 1) return refuse_file(routine, "the factors are not one column");
-    const MatrixRead rows = getivn(unit, "IR48", irn, 1, status);
-    if (routine.failed()) return false;
-    if (!(rows.size == MatrixSize{lunz, 1}))
-      return refuse_file(routine, "the factors and their indices differ in number");
-    const MatrixRead kept = getivn(unit, "IK48", keep, 1, status);
-    if (routine.failed()) return false;
-    if (kept.size.columns != 1) return refuse_file(routine, "the KEEP array is not one column");
-    nk = kept.size.rows;
+    const FactorHeaders headers{"MA48", "IR48", "IK48", "KEEP"};
+    if (!read_factor_arrays(unit, headers, true, a, irn, keep, lunz, nk, routine)) return false;
   } else {
     if (!read_blank_and_integer(unit, lunz, routine)) return false;
     const int values = r1r1bd(unit, "MMNZ48", a, 1, status);
@@ -203,19 +227,8 @@ bool read_ma28_factors(int unit, bool ha, int n, int licn, std::span<int> idisp,
     const MatrixRead first = getivn(unit, "MA28", idisp.first(2), 1, status);
     if (routine.failed()) return false;
     if (!(first.size == MatrixSize{2, 1})) return refuse_file(routine, "IDISP is not two integers");
-    const MatrixRead factors = getrvn(unit, "AE28", values, 1, status);
-    if (routine.failed()) return false;
-    if (factors.size.columns != 1) return refuse_file(routine, "the factors are not one column");
-    count = factors.size.rows;
-    const MatrixRead indices = getivn(unit, "IC28", columns, 1, status);
-    if (routine.failed()) return false;
-    if (!(indices.size == MatrixSize{count, 1})) {
-      return refuse_file(routine, "the factors and their indices differ in number");
-    }
-    const MatrixRead pivots = getivn(unit, "IK28", keep, 1, status);
-    if (routine.failed()) return false;
-    if (pivots.size.columns != 1) return refuse_file(routine, "the IKEEP array is not one column");
-    kept = pivots.size.rows;
+    const FactorHeaders headers{"AE28", "IC28", "IK28", "IKEEP"};
+    if (!read_factor_arrays(unit, headers, false, values, columns, keep, count, kept, routine)) return false;
   } else {
     qvrew(unit, status);
     if (routine.failed()) return false;

@@ -483,20 +483,9 @@ void decide(const StateCall& call, bool approximate_run, bool& usable, const Rou
 }
 
 void rebuild_closure_and_shocks(const Routine& routine) {
-  using namespace dqinc1;
   Status& status = routine.status();
-  const std::span<const int> sizes = cvcncp.slice(1, numcvc);
-  const std::span<const char> closure = dqinc5::bgset1.slice(1, dqinc5::bgset1.size());
-  ssctl('x', closure, 1, numcvc, sizes, excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
-        "MMLIST", dqinc5::texlst, status);
-  if (!status.failed()) {
-    ssctl('n', closure, 1, numcvc, sizes, endcmp.slice(1, numcvc),
-          dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
-  }
-  if (!status.failed()) {
-    ssctl('y', dqinc5::sbset1.slice(1, dqinc5::sbset1.size()), 1, numcvc, sizes, shcomp.slice(1, numcvc),
-          dqinc5::shlst.slice(1, dqinc5::shlst.size()), "MMLIST", dqinc5::tshlst, status);
-  }
+  rebuild_closure_lists(dqinc5::bgset1.slice(1, dqinc5::bgset1.size()),
+                        dqinc5::sbset1.slice(1, dqinc5::sbset1.size()), status);
   if (routine.failed()) return;
   const int unit = zgun1.swkun;
   qvrew(unit, status);

@@ -292,14 +292,9 @@ void zgcmst(char ssl, Status& status) {
   }
 
   // The retained components are those of CMND; their number is TCNDR wherever results are written.
-  const PointerList retained = read_cnd_list("CMND", dqinc5::tcnlst, status);
-  if (status.failed()) {
-    if (status.text() == "E-CMND entries differ from their count") status = "E-TCNLST problem";
-    return routine.trace();
-  }
-  const std::vector<int> flags = component_flags(retained, status);
-  if (routine.failed()) return;
-  if (std::ssize(flags) != dqinc5::tbcol) return routine.internal_error("E-Check after SBSET failed");
+  const std::optional<RetainedComponents> components = read_retained_components(routine);
+  if (!components) return;
+  const auto& [retained, flags] = *components;
   const int nret = static_cast<int>(retained.total());
   dqinc1::tcndr = nret;
 

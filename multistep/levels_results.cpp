@@ -73,7 +73,6 @@ void write_levels_column(int unit, int column, const PointerList& retained, cons
 
 void write_levels_4b(int unit, std::span<const float> before, std::span<const float> after,
                      const std::vector<std::string>& available, const Routine& routine) {
-  Status& status = routine.status();
   if (!write_name_record(unit, "LV61", routine)) return;
   put_solution_strings(unit, "4b", "LVOK", available, 1, "", routine);
   if (routine.failed()) return;
@@ -83,14 +82,9 @@ void write_levels_4b(int unit, std::span<const float> before, std::span<const fl
   if (routine.failed()) return;
 
   // The block of the cumulatively-retained components, laid out like the subtotal solutions.
-  const PointerList retained = read_cnd_list("CMND", dqinc5::tcnlst, status);
-  if (status.failed()) {
-    if (status.text() == "E-CMND entries differ from their count") status = "E-TCNLST problem";
-    return routine.trace();
-  }
-  const std::vector<int> flags = component_flags(retained, status);
-  if (routine.failed()) return;
-  if (std::ssize(flags) != dqinc5::tbcol) return routine.internal_error("E-Check after SBSET failed");
+  const std::optional<RetainedComponents> components = read_retained_components(routine);
+  if (!components) return;
+  const auto& [retained, flags] = *components;
   const int nret = static_cast<int>(retained.total());
   if (!write_name_record(unit, "STLV", routine)) return;
   if (!OutputRecord::tagged().integer(3).write(unit, routine)) return;

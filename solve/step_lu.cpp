@@ -10,7 +10,6 @@
 #include "frame/common/nwnz.h"
 #include "frame/common/zg48or.h"
 #include "frame/common/zgdebg.h"
-#include "frame/common/zgmemwf.h"
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgnzbg.h"
 #include "frame/common/zgpf1.h"
@@ -22,6 +21,7 @@
 #include "solve/internal/lhs_checks.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/singular_lhs.h"
+#include "solve/internal/step_factor_sizes.h"
 #include "solve/internal/store_growth.h"
 #include "solve/solve.h"
 #include "statements/statements.h"
@@ -39,13 +39,6 @@ using namespace zgsim_state;
 void raise_factor_sizes(int needed) {
   fqnz2.minnz = std::max(fqnz2.minnz, needed);
   fqnz2.minnz1 = std::max(fqnz2.minnz1, needed);
-}
-
-void raise_shared_sizes() {
-  if (!zgmemwf::nzshm) return;
-  zgnzbg.mmnz = std::max(zgnzbg.mmnz, zgmnz::mmnz);
-  zgnzbg.mmnz1 = std::max(zgnzbg.mmnz1, zgmnz::mmnz1);
-  zgnzbg.mmnz2 = std::max(zgnzbg.mmnz2, zgmnz::mmnz2);
 }
 
 // The step's entries in pivot-structure order, kept while a refactorisation with reused pivots is tried, so
@@ -371,13 +364,7 @@ void load_first_step_factors(int n, int lhsnz, bool scaled, Status& status) {
   const int count = r1r1bd(unit, "MMNZ1", zgmnz::eqcoef, 1, status);
   if (routine.failed()) return;
   if (count < 1) return routine.internal_error("E-No factors after the pivot information");
-  if (scaled) {
-    tsteqi(r1r1bd(unit, "MMNROW", dqinc5::rscal, 1, status), n, "E 1 845", status);
-    if (routine.failed()) return;
-    tsteqi(r1r1bd(unit, "MMNROW", dqinc5::cscal, 1, status), n, "E 1 846", status);
-    if (routine.failed()) return;
-  }
-  routine.say(" (Read LU decomposition from PWK file.)");
+  if (!read_factor_scales(routine, unit, n, scaled)) return;
   routine.trace();
 }
 

@@ -11,7 +11,6 @@
 #include "frame/common/fqnz2.h"
 #include "frame/common/nwnz.h"
 #include "frame/common/zgdebg.h"
-#include "frame/common/zgmemwf.h"
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgnzbg.h"
 #include "frame/common/zgpf1.h"
@@ -22,6 +21,7 @@
 #include "solve/internal/lhs_checks.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/singular_lhs.h"
+#include "solve/internal/step_factor_sizes.h"
 #include "statements/statements.h"
 
 namespace yarv {
@@ -50,13 +50,6 @@ bool copy_size(const Routine& routine, std::string_view problem, int& c) {
   }
   c = zgmnz::mmnz1 - copy_coef_start + 1;
   return true;
-}
-
-void raise_shared_sizes() {
-  if (!zgmemwf::nzshm) return;
-  zgnzbg.mmnz = std::max(zgnzbg.mmnz, zgmnz::mmnz);
-  zgnzbg.mmnz1 = std::max(zgnzbg.mmnz1, zgmnz::mmnz1);
-  zgnzbg.mmnz2 = std::max(zgnzbg.mmnz2, zgmnz::mmnz2);
 }
 
 // The step's entries while a refactorisation is tried without a kept copy: MA28B moves the values and the
@@ -382,13 +375,7 @@ void load_first_step_factors28(int n, bool scaled, Status& status) {
   if (routine.failed()) return;
   tsteqi(factors, ma28g.idisp[1], "E 1 8432", status);
   if (routine.failed()) return;
-  if (scaled) {
-    tsteqi(r1r1bd(unit, "MMNROW", dqinc5::rscal, 1, status), n, "E 1 845", status);
-    if (routine.failed()) return;
-    tsteqi(r1r1bd(unit, "MMNROW", dqinc5::cscal, 1, status), n, "E 1 846", status);
-    if (routine.failed()) return;
-  }
-  routine.say(" (Read LU decomposition from PWK file.)");
+  if (!read_factor_scales(routine, unit, n, scaled)) return;
   copy_count = 0;
   copy_coef_start = zgmnz::mmnz1 + 1;
   copy_row_start = zgmnz::mmnz + 1;

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 #include <string_view>
 
+#include "exprs/internal/array_resize.h"
 #include "frame/frame.h"
 
 namespace yarv::table::internal {
@@ -17,16 +16,7 @@ namespace yarv::table::internal {
 // allocates.
 enum class GroupKind { regrowable, sets, subsets, on_demand, grow_only, simple };
 
-template <class... Arrays>
-bool try_resize(int size, Arrays&... arrays) {
-  try {
-    (arrays.elements().resize(static_cast<std::size_t>(std::max(size, 0))), ...);
-    return true;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return false;
-}
+using exprs_internal::try_resize;
 
 template <class... Arrays>
 void clear(Arrays&... arrays) {

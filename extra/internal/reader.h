@@ -74,6 +74,18 @@ Token zbsnt2(Status& status);
 void zbsse2(int position, Status& status);
 void zbsme2(int position, Status& status);
 
+// A semantic or a syntax error at a position of the statement, then its message when the status allows.
+template <class... Arguments>
+void say_semantic(const Routine& routine, int position, std::string_view format, const Arguments&... arguments) {
+  zbsme2(position, routine.status());
+  if (!routine.status().failed()) say_both(routine, format, arguments...);
+}
+template <class... Arguments>
+void say_syntax(const Routine& routine, int position, std::string_view format, const Arguments&... arguments) {
+  zbsse2(position, routine.status());
+  if (!routine.status().failed()) say_both(routine, format, arguments...);
+}
+
 }  // namespace yarv
 
 namespace yarv {

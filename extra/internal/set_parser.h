@@ -50,14 +50,12 @@ struct SetParser {
 
   template <class... Arguments>
   void semantic(int position, std::string_view format, const Arguments&... arguments) {
-    zbsme2(position, status());
-    if (ok()) say_both(routine, format, arguments...);
+    say_semantic(routine, position, format, arguments...);
   }
 
   template <class... Arguments>
   void syntax(int position, std::string_view format, const Arguments&... arguments) {
-    zbsse2(position, status());
-    if (ok()) say_both(routine, format, arguments...);
+    say_syntax(routine, position, format, arguments...);
   }
 
   // The next token, read without moving on.

@@ -30,8 +30,7 @@ struct FileParse {
   // A semantic error at the token, then its message.
   template <class... Arguments>
   void semantic(const Token& token, std::string_view format, const Arguments&... arguments) {
-    zbsme2(token.position, status());
-    if (!status().failed()) say_both(routine, format, arguments...);
+    say_semantic(routine, token.position, format, arguments...);
   }
 
   // A syntax error at the token (unless the tokeniser has reported it), then the message of the state.

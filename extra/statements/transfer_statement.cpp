@@ -26,8 +26,7 @@ struct TransferParser {
 
   template <class... Arguments>
   void semantic(const Token& token, std::string_view format, const Arguments&... arguments) {
-    zbsme2(token.position, status());
-    if (ok()) say_both(routine, format, arguments...);
+    say_semantic(routine, token.position, format, arguments...);
   }
 
   void detail() {

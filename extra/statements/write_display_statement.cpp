@@ -83,8 +83,7 @@ struct WriteParser {
 
   template <class... Arguments>
   void semantic(int position, std::string_view format, const Arguments&... arguments) {
-    zbsme2(position, status());
-    if (ok()) say_both(routine, format, arguments...);
+    say_semantic(routine, position, format, arguments...);
   }
 
   void unexpected(const Token& token) {

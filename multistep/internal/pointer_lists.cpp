@@ -129,4 +129,22 @@ std::vector<int> component_flags(const PointerList& pointers, Status& status) {
   return flags;
 }
 
+std::optional<RetainedComponents> read_retained_components(const Routine& routine) {
+  Status& status = routine.status();
+  RetainedComponents retained;
+  retained.list = read_cnd_list("CMND", dqinc5::tcnlst, status);
+  if (status.failed()) {
+    if (status.text() == "E-CMND entries differ from their count") status = "E-TCNLST problem";
+    routine.trace();
+    return std::nullopt;
+  }
+  retained.flags = component_flags(retained.list, status);
+  if (routine.failed()) return std::nullopt;
+  if (std::ssize(retained.flags) != dqinc5::tbcol) {
+    routine.internal_error("E-Check after SBSET failed");
+    return std::nullopt;
+  }
+  return retained;
+}
+
 }  // namespace yarv::multistep

@@ -2,6 +2,7 @@
 // keeps two of them for the run.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,5 +55,14 @@ void write_cnd_file(const PointerList& retained, const PointerList* xac_retained
 
 // One flag per component of the results vector, 1 for a component in the class.
 std::vector<int> component_flags(const PointerList& pointers, Status& status);
+
+// The cumulatively-retained components: the CMND list of the CND Work file, and their flags over the results
+// vector (TBCOL of them). Nothing when either failed; a CMND list whose entries differ from their count is
+// then "E-TCNLST problem".
+struct RetainedComponents {
+  PointerList list;
+  std::vector<int> flags;
+};
+std::optional<RetainedComponents> read_retained_components(const Routine& routine);
 
 }  // namespace yarv::multistep

@@ -70,15 +70,32 @@ class UpdatedData : public ResultsTest {
     EXPECT_FALSE(status.failed()) << status.text();
   }
 
+  // The AXS work file of a section, written afresh from its first record.
+  void open_section() {
+    zgun1.axsun = new_unit("AXSUN", status);
+    opflpn(zgun1.axsun, "sim.axs", "new", "unformatted", status);
+    write(OutputRecord().text("BUDX"));
+  }
+
+  // One record of the section, and the tagged record that starts with a two-letter kind.
+  void write(const OutputRecord& record) {
+    const Routine routine("TEST", status);
+    EXPECT_TRUE(record.write(zgun1.axsun, routine));
+  }
+  static OutputRecord key(std::string_view kind) { return OutputRecord::tagged().text(kind, 2); }
+
+  // The end of the section, and the file opened again for reading.
+  void close_section() {
+    write(key("ef").text("d"));
+    write(key("dn"));
+    clseq(zgun1.axsun, "keep", status);
+    opflpn(zgun1.axsun, "sim.axs", "old", "unformatted", status);
+  }
+
   // The section: one data file with the two coefficients; VALUE has a range test first.
   // With `extra`, the section carries the extra file of values set by initial formulas instead.
   void write_section(char extrapolate, std::string_view relation = "GE", bool extra = false) {
-    zgun1.axsun = new_unit("AXSUN", status);
-    opflpn(zgun1.axsun, "sim.axs", "new", "unformatted", status);
-    const Routine routine("TEST", status);
-    const auto key = [&](std::string_view kind) { return OutputRecord::tagged().text(kind, 2); };
-    const auto write = [&](const OutputRecord& record) { EXPECT_TRUE(record.write(zgun1.axsun, routine)); };
-    write(OutputRecord().text("BUDX"));
+    open_section();
     if (extra) write(key("st"));
     const int row = extra ? 0 : kData;
     write(key("sf").integer(row).integer(row).text("h"));
@@ -93,10 +110,7 @@ class UpdatedData : public ResultsTest {
     };
     coefficient("VALUE", "VAL1", 'r', extrapolate);
     if (!extra) coefficient("COUNT", "CNT1", 'i', 'n');
-    write(key("ef").text("d"));
-    write(key("dn"));
-    clseq(zgun1.axsun, "keep", status);
-    opflpn(zgun1.axsun, "sim.axs", "old", "unformatted", status);
+    close_section();
     EXPECT_FALSE(status.failed()) << status.text();
   }
 
@@ -122,12 +136,7 @@ class UpdatedData : public ResultsTest {
     const int final_version = new_unit("FINAL", status);
     opflpn(final_version, dqinc5::afn(kData, 2).str(), "new", "header", status);
     close_and_free(final_version, "keep", status);
-    zgun1.axsun = new_unit("AXSUN", status);
-    opflpn(zgun1.axsun, "sim.axs", "new", "unformatted", status);
-    const Routine routine("TEST", status);
-    const auto key = [&](std::string_view kind) { return OutputRecord::tagged().text(kind, 2); };
-    const auto write = [&](const OutputRecord& record) { EXPECT_TRUE(record.write(zgun1.axsun, routine)); };
-    write(OutputRecord().text("BUDX"));
+    open_section();
     write(key("sf").integer(kData).integer(kData).text("h"));
     write(key("wr"));
     write(OutputRecord::tagged().text("S").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
@@ -137,22 +146,14 @@ class UpdatedData : public ResultsTest {
     OutputRecord fields = OutputRecord::tagged();
     for (const int field : fixed) fields.integer(field);
     write(fields);
-    write(key("ef").text("d"));
-    write(key("dn"));
-    clseq(zgun1.axsun, "keep", status);
-    opflpn(zgun1.axsun, "sim.axs", "old", "unformatted", status);
+    close_section();
     EXPECT_FALSE(status.failed()) << status.text();
   }
 
   // A text data file (`row` 1, read from file 1) or the data read from the terminal (row 2, file -1): its
   // real VALUE and its integer COUNT, in the last subinterval.
   void write_text_section(int row, int flno) {
-    zgun1.axsun = new_unit("AXSUN", status);
-    opflpn(zgun1.axsun, "sim.axs", "new", "unformatted", status);
-    const Routine routine("TEST", status);
-    const auto key = [&](std::string_view kind) { return OutputRecord::tagged().text(kind, 2); };
-    const auto write = [&](const OutputRecord& record) { EXPECT_TRUE(record.write(zgun1.axsun, routine)); };
-    write(OutputRecord().text("BUDX"));
+    open_section();
     write(key("sf").integer(row == kData ? row : 0).integer(row == kData ? row : 0).text("t"));
     for (const auto& [name, header, type, extrapolated] :
          {std::tuple{"VALUE", "VAL1", "r", "y"}, std::tuple{"COUNT", "CNT1", "i", "n"}}) {
@@ -162,10 +163,7 @@ class UpdatedData : public ResultsTest {
                 .text("y").text("row").text(" ").integer(1).text(extrapolated).text("", 80));
       write(OutputRecord::tagged());
     }
-    write(key("ef").text("d"));
-    write(key("dn"));
-    clseq(zgun1.axsun, "keep", status);
-    opflpn(zgun1.axsun, "sim.axs", "old", "unformatted", status);
+    close_section();
     dqinc1::rdtxor(1) = 'r';
     dqinc1::rdlnm(1) = "Values of the data";
     EXPECT_FALSE(status.failed()) << status.text();
