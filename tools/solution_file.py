@@ -103,6 +103,16 @@ class Solution:
             group += 1
         return columns[:count]
 
+    @property
+    def names(self):
+        return list(self.variables)
+
+    @property
+    def results(self):
+        """The retained results of every variable by name, as (elements, value) pairs in component order."""
+        return {name: [(variable.components[component - 1], value) for component, value in variable.results.items()]
+                for name, variable in self.variables.items()}
+
     def variable(self, name):
         """The variable of that name, regardless of case (variable names are not case-sensitive)."""
         for variable in self.variables.values():

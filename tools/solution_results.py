@@ -22,7 +22,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from header_array import FormatError  # noqa: E402
-from solution_file import Solution  # noqa: E402
+from solution_file import Solution  # noqa: E402  (the tests read Solution files through it too)
 
 # The contributions whose sum is the equivalent variation of each region: EV_DECOMPOSITION makes welfare_parts
 # their sum (the effect of depreciation on the capital stock, ev_capital, is a part of ev_endowments, not a term
