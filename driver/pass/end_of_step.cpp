@@ -8,7 +8,7 @@
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgslc1.h"
 #include "frame/common/zgslc2.h"
-#include "generated/storage/storage.h"
+#include "modelrun/storage/storage.h"
 
 namespace yarv::driver {
 namespace {
