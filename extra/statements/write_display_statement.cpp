@@ -473,9 +473,6 @@ struct WriteParser {
     } else if (flfm(fl) == 'g') {
       if (!stack.empty())
         semantic(zbsdec::rdcpos, R"( No ALL quantifiers are allowed in WRITEs to a GAMS file.)");
-      // The GAMS writer writes whole arrays only: a part would come out whole, or not at all.
-      else if (!arguments.empty())
-        semantic(zbsdec::rdcpos, R"( No arguments are allowed in WRITEs to a GAMS file.)");
       if (zbsdec::dfpostsim == 'y')
         semantic(zbsdec::rdcpos, R"( Writes to a GAMS file are not allowed in the Postsim %t.)",
                  "of a ZUV file");

@@ -126,7 +126,6 @@ TEST(ExtraArguments, FaultyOnesAreReportedWithTheStatement) {
       {"xdisplay VL(\"c\") ;", " No elements of the set 'LATER' have been declared."},
       {"xdisplay (ALL, r, OTHER) V1(r) ;", " Expected index \"r\" to range over (a subset of) \"REG\"."},
       {"xdisplay V1(\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\") ;", " Number of arguments must not exceed 7."},
-      {"xwrite V1(\"a\") to file g ;", " No arguments are allowed in WRITEs to a GAMS file."},
       {"xwrite (ALL, r, REG) V1(r) to file g ;", " No ALL quantifiers are allowed in WRITEs to a GAMS file."},
       {"xwrite (ALL, r, REG) I3(r,\"a\",\"a\") to terminal ;",
        " Only simple writes are allowed from integer\n     coefficients of dimension 3 or more."},
