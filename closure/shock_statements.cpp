@@ -46,19 +46,25 @@ constexpr std::array<Keyword, 11> kKeywords{{
 struct Shocks {
   std::vector<char> exogenous;  // 'y' exogenous, 'n' not
   std::vector<char> shocked;    // the shock status list
-  std::vector<char> pending;    // per component of the statement's variable: a new value not yet inserted
+  // Which components have their shock in dqinc5::shock, as a tree of counts over all components (a Fenwick
+  // tree, from 1), so that a component's rank among its variable's shocks is found without a scan.
+  std::vector<int> committed;
   ShockFile file;
-};
 
-// Number of the variable's components from 1 to `last` whose state is one of `states`.
-int count_states(const Shocks& shocks, int v, int last, std::string_view states) {
-  const std::int64_t before = components_before(v);
-  int count = 0;
-  for (int c = 1; c <= last; ++c) {
-    if (states.find(shocks.shocked[before + c - 1]) != std::string_view::npos) ++count;
+  void commit(std::int64_t component) {
+    for (std::int64_t at = component; at < std::ssize(committed); at += at & -at) ++committed[static_cast<std::size_t>(at)];
   }
-  return count;
-}
+  std::int64_t committed_up_to(std::int64_t component) const {
+    std::int64_t count = 0;
+    for (std::int64_t at = component; at > 0; at -= at & -at) count += committed[static_cast<std::size_t>(at)];
+    return count;
+  }
+  // The number of the variable's components before component c whose shock is committed.
+  std::int64_t committed_before(int v, int c) const {
+    const std::int64_t before = components_before(v);
+    return committed_up_to(before + c - 1) - committed_up_to(before);
+  }
+};
 
 // The committed shocks of the variables before v.
 std::int64_t shocks_before(int v) {
@@ -72,9 +78,7 @@ void start(Shocks& shocks, bool auto_shocks, const Routine& routine) {
   const std::int64_t total = total_components();
   shocks.exogenous.assign(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 'n');
   shocks.shocked.assign(shocks.exogenous.size(), 'n');
-  int largest = 1;
-  for (int v = 1; v <= numcvc; ++v) largest = std::max(largest, cvcncp(v));
-  shocks.pending.assign(static_cast<std::size_t>(largest), 0);
+  shocks.committed.assign(shocks.shocked.size() + 1, 0);
   ssltc('y', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
         cvcncp.slice(1, numcvc), total, numcvc, shocks.exogenous, 1, routine.status());
   if (routine.failed()) return;
@@ -85,6 +89,7 @@ void start(Shocks& shocks, bool auto_shocks, const Routine& routine) {
   shocks.shocked[components_before(complementarity)] = 'y';
   dqinc5::shock(1) = 1.0f;
   dqinc5::tshock = 1;
+  shocks.commit(components_before(complementarity) + 1);
   routine.say(" (Complementarity variable %t automatically shocked by 1.)",
               condensed_variable_name(complementarity));
 }
@@ -117,13 +122,12 @@ int merge(Shocks& shocks, int v, char type, std::vector<int>& components, std::s
   const std::int64_t before = components_before(v);
   const std::int64_t b = shocks_before(v);
   const std::string name = condensed_variable_name(v);
-  const std::string_view ranked = type == 'a' ? "yaA" : "yatT";
   int echoed = 0;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const int c = components[i];
     const char state = shocks.shocked[before + c - 1];
     if (state != 'A' && state != 'T') continue;
-    float& s = dqinc5::shock(b + count_states(shocks, v, c, ranked));
+    float& s = dqinc5::shock(b + shocks.committed_before(v, c) + 1);
     const float x = values[i];
     if (state == 'A') {
       const char variable_type = dqinc1::cvctp(v);
@@ -182,40 +186,35 @@ int merge(Shocks& shocks, int v, char type, std::vector<int>& components, std::s
 // their places among the committed shocks: the later variables' shocks move up by k first, and the values go
 // in as one block when the variable had none before, else one by one at their ranks.
 void insert(Shocks& shocks, int v, int earlier, const std::vector<int>& components, const Routine& routine) {
-  using dqinc5::shock;
   const int k = static_cast<int>(components.size());
   const std::int64_t b = shocks_before(v);
+  const std::int64_t before = components_before(v);
   const std::int64_t tshock = dqinc5::tshock;
-  const std::int64_t from = tshock + k;  // the values are at from + 1 ... from + k
-  for (std::int64_t i = tshock; i > b + earlier; --i) shock(i + k) = shock(i);
+  // Positions from 1: shock[i - 1] is dqinc5::shock(i). The values wait at from + 1 ... from + k.
+  float* const shock = dqinc5::shock.slice(1, tshock + 2 * k).data();
+  const std::int64_t from = tshock + k;
+  std::copy_backward(shock + b + earlier, shock + tshock, shock + tshock + k);
   const bool increasing = std::adjacent_find(components.begin(), components.end(),
                                              [](int a, int c) { return a >= c; }) == components.end();
   if (increasing && (k == dqinc1::excmp(v) || earlier == 0)) {
     if (earlier != 0) return routine.internal_error("E-Expect ORSHKC=0");
-    for (int j = 1; j <= k; ++j) shock(b + j) = shock(from + j);
+    std::copy_n(shock + from, k, shock + b);
+    for (const int c : components) shocks.commit(before + c);
   } else {
-    for (const int c : components) shocks.pending[static_cast<std::size_t>(c - 1)] = 1;
-    const std::int64_t before = components_before(v);
     std::int64_t end = b + earlier;
-    for (int j = 1; j <= k; ++j) {
-      const int c = components[static_cast<std::size_t>(j - 1)];
-      std::int64_t place = b + 1;
-      for (int d = 1; d < c; ++d) {
-        const char state = shocks.shocked[before + d - 1];
-        if ((state == 'y' || state == 'a' || state == 't') && !shocks.pending[static_cast<std::size_t>(d - 1)])
-          ++place;
-      }
+    for (int j = 0; j < k; ++j) {
+      const int c = components[static_cast<std::size_t>(j)];
+      const std::int64_t place = b + 1 + shocks.committed_before(v, c);
       if (place > b + earlier + k) return routine.internal_error("E-SHKPOS problem");
-      const float value = shock(from + j);
-      for (std::int64_t i = end; i >= place; --i) shock(i + 1) = shock(i);
-      shock(place) = value;
+      std::copy_backward(shock + place - 1, shock + end, shock + end + 1);
+      shock[place - 1] = shock[from + j];
       ++end;
-      shocks.pending[static_cast<std::size_t>(c - 1)] = 0;
+      shocks.commit(before + c);
     }
-    for (int j = 1; j <= k; ++j) {
-      const int c = components[static_cast<std::size_t>(j - 1)];
-      const std::int64_t place = b + 1 + count_states(shocks, v, c - 1, "yat");
-      if (std::bit_cast<std::uint32_t>(shock(place)) != std::bit_cast<std::uint32_t>(shock(from + j))) {
+    // A value placed early must not have been moved off its component's rank by the later ones.
+    for (int j = 0; j < k && k > 1; ++j) {
+      const std::int64_t place = b + 1 + shocks.committed_before(v, components[static_cast<std::size_t>(j)]);
+      if (std::bit_cast<std::uint32_t>(shock[place - 1]) != std::bit_cast<std::uint32_t>(shock[from + j])) {
         return routine.internal_error("E-Problem inserting shocks");
       }
     }
@@ -315,7 +314,7 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
                                 .variable = v,
                                 .components = components,
                                 .marks = shocks.shocked,
-                                .earlier = [&](int c) { return dqinc5::shock(b + count_states(shocks, v, c, "yaA")); }};
+                                .earlier = [&](int c) { return dqinc5::shock(b + shocks.committed_before(v, c) + 1); }};
     if (!convert_shock_values(conversion, *values, status)) return routine.trace();
   }
   // The values wait after the room that the committed shocks of later variables move into.
