@@ -50,6 +50,16 @@ class ExtraStatements(unittest.TestCase):
         self.assertEqual([name.strip() for name in out["SREG"].values], Database(example.directory).elements["REGIONS"])
         self.assertIn("VDGA", (example.directory / "extra.dis").read_text())
 
+    def test_all_sets_are_written_to_a_file(self):
+        example, result = self.run_with('xfile (new) out "out.har" ;\nxwrite (allsets) to file out ;\n')
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertIn("(Writing all sets with known elements.)", result.stdout)
+        out = read_file(example.directory / "out.har")
+        elements = Database(example.directory).elements
+        written = [[name.strip() for name in header.values] for name, header in out.items() if not name.startswith("XX")]
+        self.assertIn(elements["REGIONS"], written)
+        self.assertIn(elements["GOODS"], written)
+
     def test_a_part_of_a_coefficient_is_written_and_displayed(self):
         example = ExampleRun(self)
         elements = Database(example.directory).elements

@@ -197,9 +197,11 @@ std::string instruction_bytes() {
   return all;
 }
 
-// The instruction records of writes and displays stay those that the program has always written: the records
-// of these statements were kept in a file and are compared byte for byte. YARV_WRITE_INSTRUCTION_RECORDS=1
-// writes the file afresh from what the program writes now.
+// The instruction records of writes and displays, walked from the statements' tokens, are compared byte for
+// byte with those kept in a file, written when the records were still made without tokens. Two kinds of
+// record were changed on purpose when the tokens came: a display with ALL quantifiers names file 0 with a blank
+// file kind, and a write of all sets has the number -1 (with 0 the write was refused as a damaged record).
+// YARV_WRITE_INSTRUCTION_RECORDS=1 writes the file afresh from what the program writes now.
 TEST(ExtraArguments, InstructionRecordsAreThoseKept) {
   const std::string kept_file = source_path("tests/extra/instruction_records.txt");
   const std::vector<std::string> statements = {
