@@ -737,6 +737,8 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
   totals.report_compressions = lu::flag(debg, 113) && qvbas1::pgknowscputimes;
   totals.report_enlargements = lu::flag(debg, 178);
   const lu::PublishedPrinting print(icntl);
+  // The published analyse, running on its caller's arrays, lists what it was given and what it made itself.
+  const bool own_listing = lu::arrays_in_use == nullptr;
   const auto finish = [&] { report_exit(routine, info, totals); };
 
   // ---- checks ----
@@ -747,8 +749,10 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
     print.error_return("MA48A/AD", -5, {});
     return finish();
   }
-  print.analyse_entering(m, n, ne, job, a.la, cntl, icntl, a.keep_span, a.column_flags, lu::store_values(),
-                         lu::store_rows(), lu::store_columns());
+  if (own_listing) {
+    print.analyse_entering(m, n, ne, job, a.la, cntl, icntl, a.keep_span, a.column_flags, lu::store_values(),
+                           lu::store_rows(), lu::store_columns());
+  }
   for (int k = 0; k < 12; ++k) info[k] = 0;
   info[2] = static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(ne), lu::max_index));
   info[3] = ne;
@@ -794,7 +798,9 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
   }
   stats2 = block_statistics(a);
   info[3] = std::max(info[3], 2 * ne);
-  print.analyse_leaving(m, n, ne, a.keep_span, info, rinfo, lu::store_rows(), lu::store_columns(), icntl[7] != 0);
+  if (own_listing) {
+    print.analyse_leaving(m, n, ne, a.keep_span, info, rinfo, lu::store_rows(), lu::store_columns(), icntl[7] != 0);
+  }
   finish();
 }
 

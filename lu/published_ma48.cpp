@@ -127,6 +127,11 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     return routine.internal_error("E-Arrays of MA48A shorter than LA and NE");
   }
 
+  print.analyse_entering(m, n, ne, job, la, cntl, icntl, keep,
+                         icntl[7] != 0 ? iw.first(std::min<std::size_t>(iw.size(), static_cast<std::size_t>(n)))
+                                       : std::span<const int>{},
+                         a, irn, jcn);
+
   // ---- entries out of range removed, duplicates summed: the distinct entries in order of first appearance ----
   std::vector<int> order(static_cast<std::size_t>(ne));
   std::iota(order.begin(), order.end(), 0);
@@ -218,6 +223,7 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   if (duplicates > 0 || out_of_range > 0) ++info[0];
   if (duplicates > 0) print.count_message(duplicates, "duplicates found");
   if (out_of_range > 0) print.count_message(out_of_range, "out-of-range indices found");
+  print.analyse_leaving(m, n, ne, keep, info, rinfo, irn, jcn, icntl[7] != 0);
 }
 
 void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<const int> jcn,
@@ -248,6 +254,7 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
       jcn.size() < static_cast<std::size_t>(ne) || keep.size() < static_cast<std::size_t>(ma48_keep_size(m, n))) {
     return routine.internal_error("E-Arrays of MA48B shorter than LA, NE and KEEP");
   }
+  print.refactorise_entering(m, n, ne, job, la, cntl, icntl, a, irn, jcn, keep, icntl[7] != 0);
   // ---- the new values into the places of the analyse, summed where entries share one ----
   const lu::KeepLayout layout{m, n};
   const std::int64_t places = std::int64_t{keep[static_cast<std::size_t>(layout.iptro() + n)]} - 1;
@@ -293,6 +300,7 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     info[3] = std::max({info[3], scratch_info[3], la + 1});
   }
   info[3] = static_cast<int>(std::max<std::int64_t>(info[3], 2 * std::int64_t{ne}));
+  if (info[0] != -3 && info[0] >= 0) print.refactorise_leaving(m, n, keep, info, rinfo, a, irn, icntl[7] != 0);
 }
 
 }  // namespace yarv

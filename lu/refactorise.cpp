@@ -108,8 +108,12 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
   info[4] = info[5] = 0;
   rinfo[0] = 0.0f;
   const lu::PublishedPrinting print(icntl);
-  print.refactorise_entering(m, n, ne, job, la, cntl, icntl, lu::store_values(), lu::store_rows(), jcn_span,
-                             keep_span, icntl[7] != 0);
+  // The published refactorise, running on its caller's arrays, lists what it was given and what it made.
+  const bool own_listing = lu::arrays_in_use == nullptr;
+  if (own_listing) {
+    print.refactorise_entering(m, n, ne, job, la, cntl, icntl, lu::store_values(), lu::store_rows(), jcn_span,
+                               keep_span, icntl[7] != 0);
+  }
 
   // ---- the values through the map, none of them infinite or NaN ----
   {
@@ -330,7 +334,7 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
   info[3] = static_cast<int>(std::min(std::max(info4, 2 * static_cast<std::int64_t>(ne)), lu::max_index));
   if (info[0] == -3) {
     print.error_return("MA48B/BD", -3, {static_cast<int>(la), info[3]});
-  } else {
+  } else if (own_listing) {
     print.refactorise_leaving(m, n, keep_span, info, rinfo, lu::store_values(), lu::store_rows(), icntl[7] != 0);
   }
   finish();
