@@ -64,8 +64,8 @@ CASES = [
 ]
 
 # The switches whose cases only ask that nothing changes have nothing to show on these runs: the residuals
-# stay below the traces' limits (99, 225), the store is never enlarged (119), the new entries lie above the
-# blocks (153, 34); the unit tests show those lines.
+# stay below the traces' limits (99, 225; the unit tests of the residual checks show those lines), the store is
+# not enlarged (119, which the test of the LU file shows), the new entries lie above the blocks (153, 34).
 
 
 class DebugSwitches(unittest.TestCase):
@@ -122,7 +122,7 @@ class DebugSwitches(unittest.TestCase):
                 for value, wanted in zip(results, reference):
                     self.assertAlmostEqual(value, wanted, delta=1e-6 * largest)
 
-    def test_the_enlargement_forced_while_reading_an_lu_file_gives_the_same_results(self):
+    def test_the_enlargements_forced_while_reading_an_lu_file_give_the_same_results(self):
         example = ExampleRun(self, "small")
         command_file = example.directory / "tariff_cut.cmf"
         text = command_file.read_text().replace("method = gragg ;", "method = johansen ;").replace(
@@ -135,20 +135,23 @@ class DebugSwitches(unittest.TestCase):
         later = text.replace(closure, "") + "use equations file eqs ;\nuse slc file first ;\nuse lu file factors ;\n"
         results = {}
         # Both under one name, which the Solution file records.
-        for name, statements in (("plain", later), ("forced", later + "debug options = 129 ;\n")):
+        # Under 119 as well the enlarged arrays are filled with 66.66 and -1 before the LHS comes back.
+        for name, statements in (("plain", later), ("forced", later + "debug options = 129 ;\n"),
+                                 ("filled", later + "debug options = 129 119 ;\n")):
             (example.directory / "later.cmf").write_text(statements)
             run = example.run("later.cmf")
             self.assertEqual(run.returncode, 0, run.stdout[-3000:])
             self.assertIn("(Old LU decomposition read.)", run.stdout)
             results[name] = values(example.directory / "later.sl4")
-            if name == "forced":
+            if name != "plain":
                 for count in (0, 1):
                     self.assertIn(f"ZGSIM. Reading LU. Forcing new allocation. NUMNWALNZ={count}.", run.stdout)
                 self.assertNotIn("NUMNWALNZ=2.", run.stdout)
                 self.assertIn("(Redoing simulation with MMNZ allocation number 3.)", run.stdout)
-        self.assertEqual(results["plain"].keys(), results["forced"].keys())
-        for name in results["plain"]:
-            self.assertEqual(results["plain"][name].values, results["forced"][name].values, name)
+        for other in ("forced", "filled"):
+            self.assertEqual(results["plain"].keys(), results[other].keys())
+            for name in results["plain"]:
+                self.assertEqual(results["plain"][name].values, results[other][name].values, (other, name))
         self.assertEqual(read_file(example.directory / "first.sl4")["CUMS"].values, results["plain"]["CUMS"].values)
 
 
