@@ -183,14 +183,12 @@ bool entries_sound(const Routine& routine, const AnalyseCall& a, std::span<int> 
   return true;
 }
 
-// ---- phase: the entries by columns ----
-// eqcol(1..NE) read; IW(1..N+1) written (column starts); eqcol(NE+1..2NE) written (entry numbers by column).
-void gather_columns(const AnalyseCall& a) {
-  const From1<int> start = a.iw;
-  const int n = a.n;
-  const int ne = a.ne;
+// The entries 1..NE sorted by a key in 1..N, each key's in their order: start(1..N+1) written (where each key's
+// entries begin in list), list(1..NE) written (entry numbers).
+template <class Key>
+void entries_by_key(int n, int ne, const Key& key, From1<int> start, From1<int> list) {
   std::fill(start.at(1), start.at(1) + n + 1, 0);
-  for (int k = 1; k <= ne; ++k) ++start[a.col[k]];
+  for (int k = 1; k <= ne; ++k) ++start[key(k)];
   int next = 1;
   for (int j = 1; j <= n; ++j) {
     const int count = start[j];
@@ -198,9 +196,15 @@ void gather_columns(const AnalyseCall& a) {
     next += count;
   }
   start[n + 1] = next;
-  for (int k = 1; k <= ne; ++k) a.col[ne + start[a.col[k]]++] = k;
+  for (int k = 1; k <= ne; ++k) list[start[key(k)]++] = k;
   for (int j = n; j >= 1; --j) start[j + 1] = start[j];
   start[1] = 1;
+}
+
+// ---- phase: the entries by columns ----
+// eqcol(1..NE) read; IW(1..N+1) written (column starts); eqcol(NE+1..2NE) written (entry numbers by column).
+void gather_columns(const AnalyseCall& a) {
+  entries_by_key(a.n, a.ne, [&](int k) { return a.col[k]; }, a.iw, a.col.from(a.ne + 1));
 }
 
 // Orders of the diagonal blocks: runs of blocks of order 1 make one triangular block (order negative), and a
@@ -637,18 +641,7 @@ void final_layout(const AnalyseCall& a, float small, std::span<int> info) {
   for (int p = 1; p <= n; ++p) position_of_column[keep[m + p]] = p;
   // Entries by final column, in eqcol(NE+1..2NE), starts in IW(max(M,N)+N+2 ..).
   const From1<int> fstart = a.iw.from(longer + n + 2);
-  std::fill(fstart.at(1), fstart.at(1) + n + 1, 0);
-  for (int k = 1; k <= ne; ++k) ++fstart[position_of_column[col[k]]];
-  int next = 1;
-  for (int p = 1; p <= n; ++p) {
-    const int count = fstart[p];
-    fstart[p] = next;
-    next += count;
-  }
-  fstart[n + 1] = next;
-  for (int k = 1; k <= ne; ++k) col[ne + fstart[position_of_column[col[k]]]++] = k;
-  for (int p = n; p >= 1; --p) fstart[p + 1] = fstart[p];
-  fstart[1] = 1;
+  entries_by_key(n, ne, [&](int k) { return position_of_column[col[k]]; }, fstart, col.from(ne + 1));
   for (int k = 1; k <= ne; ++k) row[ne + k] = keep[row[k]];  // final rows, kept aside
   // Distinct entries inside the diagonal blocks, which come before all others.
   const From1<int> seen = a.iw.from(longer + 2 * n + 3);

@@ -55,6 +55,29 @@ std::vector<int> work_with_flags(int m, int n, std::span<const int> iw) {
   return work;
 }
 
+// The published checks of the arguments, in their order, each with its message: false after a fault, with
+// INFO(1) and, when LA is short, 2 NE in INFO(length_entry) (3 for the analyse, 4 for the refactorise).
+bool arguments_accepted(const lu::PublishedPrinting& print, std::string_view name, int m, int n, int ne, int job,
+                        int la, int length_entry, std::span<int> info) {
+  if (m < 1 || n < 1) {
+    info[0] = -1;
+    print.error_return(name, -1, {m, n});
+  } else if (ne < 1) {
+    info[0] = -2;
+    print.error_return(name, -2, {ne});
+  } else if (la < 2 * std::int64_t{ne}) {
+    info[0] = -3;
+    info[length_entry - 1] = static_cast<int>(std::min<std::int64_t>(2 * std::int64_t{ne}, lu::max_index));
+    print.error_return(name, -3, {la, info[length_entry - 1]});
+  } else if (job < 1 || job > 3) {
+    info[0] = -6;
+    print.error_return(name, -6, {job});
+  } else {
+    return true;
+  }
+  return false;
+}
+
 // Compression inside the block analyse is the published routine's own way of finding room.
 class CompressionOn {
  public:
@@ -105,23 +128,7 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
            Zgma48a2& stats2, Status& status) {
   const Routine routine("MA48A", status);
   const lu::PublishedPrinting print(icntl);
-  if (m < 1 || n < 1) {
-    info[0] = -1;
-    return print.error_return("MA48A/AD", -1, {m, n});
-  }
-  if (ne < 1) {
-    info[0] = -2;
-    return print.error_return("MA48A/AD", -2, {ne});
-  }
-  if (la < 2 * std::int64_t{ne}) {
-    info[0] = -3;
-    info[2] = static_cast<int>(std::min<std::int64_t>(2 * std::int64_t{ne}, lu::max_index));
-    return print.error_return("MA48A/AD", -3, {la, info[2]});
-  }
-  if (job < 1 || job > 3) {
-    info[0] = -6;
-    return print.error_return("MA48A/AD", -6, {job});
-  }
+  if (!arguments_accepted(print, "MA48A/AD", m, n, ne, job, la, 3, info)) return;
   if (a.size() < static_cast<std::size_t>(la) || irn.size() < static_cast<std::size_t>(la) ||
       jcn.size() < static_cast<std::size_t>(ne)) {
     return routine.internal_error("E-Arrays of MA48A shorter than LA and NE");
@@ -233,23 +240,7 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   const Routine routine("MA48B", status);
   const lu::NoColumnPermutation iqb("MA48B", n);
   const lu::PublishedPrinting print(icntl);
-  if (m < 1 || n < 1) {
-    info[0] = -1;
-    return print.error_return("MA48B/BD", -1, {m, n});
-  }
-  if (ne < 1) {
-    info[0] = -2;
-    return print.error_return("MA48B/BD", -2, {ne});
-  }
-  if (la < 2 * std::int64_t{ne}) {
-    info[0] = -3;
-    info[3] = static_cast<int>(std::min<std::int64_t>(2 * std::int64_t{ne}, lu::max_index));
-    return print.error_return("MA48B/BD", -3, {la, info[3]});
-  }
-  if (job < 1 || job > 3) {
-    info[0] = -6;
-    return print.error_return("MA48B/BD", -6, {job});
-  }
+  if (!arguments_accepted(print, "MA48B/BD", m, n, ne, job, la, 4, info)) return;
   if (a.size() < static_cast<std::size_t>(la) || irn.size() < static_cast<std::size_t>(la) ||
       jcn.size() < static_cast<std::size_t>(ne) || keep.size() < static_cast<std::size_t>(ma48_keep_size(m, n))) {
     return routine.internal_error("E-Arrays of MA48B shorter than LA, NE and KEEP");

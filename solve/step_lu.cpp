@@ -418,6 +418,16 @@ void write_records_after_header(const Routine& routine, std::string_view header,
   zgpiv2lh2.piv2lh2valid = !first;
 }
 
+// The records after the header, the PWK file rewound and positioned after it.
+void write_section(const Routine& routine, std::string_view header, int n, int lhsnz, bool with_factors, bool scaled,
+                   int rows) {
+  qvrew(zgun1.pwkun, routine.status());
+  if (routine.failed()) return;
+  posfil(zgun1.pwkun, header, routine.status());
+  if (routine.failed()) return;
+  write_records_after_header(routine, header, n, lhsnz, with_factors, scaled, rows);
+}
+
 // Debug switch 53: the pivot section of the analysis, written before the factorisation: the image of the
 // permuted matrix (KEEP(6N+2) - 1 rows), the map and KEEP, after "PIV1" at the first pass, else "PIV2".
 void write_analysed_pivot_section(const Routine& routine, const LuStep& step) {
@@ -426,12 +436,7 @@ void write_analysed_pivot_section(const Routine& routine, const LuStep& step) {
   if (rows > step.lhsnz) return routine.internal_error("E-ROWKP problem");
   const int nb = dqinc5::ikeep1(6 * n + 5);
   if (nb > n) return routine.internal_error("E-NunDiagBlocks problem");
-  const std::string_view header = step.kstepa == 1 ? "PIV1" : "PIV2";
-  qvrew(zgun1.pwkun, routine.status());
-  if (routine.failed()) return;
-  posfil(zgun1.pwkun, header, routine.status());
-  if (routine.failed()) return;
-  write_records_after_header(routine, header, n, step.lhsnz, false, false, rows);
+  write_section(routine, step.kstepa == 1 ? "PIV1" : "PIV2", n, step.lhsnz, false, false, rows);
 }
 
 bool diagonal_blocks_fit(const Routine& routine, int n) {
@@ -446,21 +451,13 @@ bool diagonal_blocks_fit(const Routine& routine, int n) {
 void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_factors, bool scaled, Status& status) {
   const Routine routine("ZGWPIV", status);
   if (!diagonal_blocks_fit(routine, n)) return;
-  qvrew(zgun1.pwkun, status);
-  if (routine.failed()) return;
-  posfil(zgun1.pwkun, header, status);
-  if (routine.failed()) return;
-  write_records_after_header(routine, header, n, lhsnz, with_factors, scaled, std::min(info[3], zgmnz::mmnz));
+  write_section(routine, header, n, lhsnz, with_factors, scaled, std::min(info[3], zgmnz::mmnz));
 }
 
 void write_pivot_image_records(std::string_view header, int n, int lhsnz, Status& status) {
   const Routine routine("ZGWPIV", status);
   if (!diagonal_blocks_fit(routine, n)) return;
-  qvrew(zgun1.pwkun, status);
-  if (routine.failed()) return;
-  posfil(zgun1.pwkun, header, status);
-  if (routine.failed()) return;
-  write_records_after_header(routine, header, n, lhsnz, false, false, dqinc5::ikeep1(6 * n + 2) - 1);
+  write_section(routine, header, n, lhsnz, false, false, dqinc5::ikeep1(6 * n + 2) - 1);
 }
 
 void write_first_step_records(int n, int lhsnz, bool scaled, Status& status) {
