@@ -44,8 +44,7 @@ bool trace_new_entry(const Routine& routine, float value, int row, int column, i
   const std::string variable = eqdvlh(transposed ? row : column, dqinc1::endcmp.slice(1, dqinc1::numcvc),
                                       dqinc5::endlst.slice(1, dqinc5::tndlst), true, routine.status());
   if (routine.failed()) return false;
-  routine.say(R"(
- [Eq: %t. Var: %t.] [OrigEntryPos=%r])", equation, variable, static_cast<float>(position));
+  routine.say(R"(\n [Eq: %t. Var: %t.] [OrigEntryPos=%r])", equation, variable, static_cast<float>(position));
   return !routine.failed();
 }
 
@@ -192,7 +191,8 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     compare = false;
   }
 
-  if (compare && zgdebg::debg(kDebugLhsDump)) {
+  const bool dumped = compare && zgdebg::debg(kDebugLhsDump);
+  if (dumped) {
     write_lhs_dump(lhsnz, m, status);
     if (routine.failed()) return decision;
   }
@@ -423,9 +423,12 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     write_structure(routine, request, lhsnz, lhsnz1, decision.modify_pivot_info ? decision.row_list_start : 0);
     if (routine.failed()) return decision;
   }
+  if (dumped && decision.full_analysis) {
+    discard_lhs_dump(status);  // it serves only a refactorisation with these pivots
+    if (routine.failed()) return decision;
+  }
   if (zgdebg::debg(kDebugCpu)) {
-    routine.say(R"(
-  Total CPU time for %t is %r seconds.)",
+    routine.say(R"(\n  Total CPU time for %t is %r seconds.)",
                 decision.full_analysis ? "checking if could reuse pivots" : "reordering LHS for MA48B", qvcpu() - start);
   }
   routine.trace();

@@ -242,6 +242,12 @@ void write_lhs_dump(int lhsnz, int m, Status& status) {
   }
 }
 
+void discard_lhs_dump(Status& status) {
+  const Routine routine("ZGSIM", status);
+  const int unit = reopen_lhs_dump(routine);
+  if (unit != 0) close_and_free(unit, "delete", status);
+}
+
 StoreGrowth store_growth() {
   return [](std::string_view caller, std::string_view dowhich, int use_rate, std::int64_t needed, int& compress_on,
             Status& status) {
@@ -354,6 +360,8 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
       const bool one_place_each = dqinc5::ikeep1(5 * n + 1 + n + 1) - 1 == step.lhsnz;
       if (decision.modify_pivot_info || !one_place_each) {
         kept.restore(n);
+        if (zgdebg::debg(kDebugCheckRestoredLhs)) discard_lhs_dump(status);
+        if (routine.failed()) return outcome;
       } else if (!restore_from_pivot_structure(routine, n, step.lhsnz, kept)) {
         return outcome;
       }
@@ -374,9 +382,7 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
     if (routine.failed()) return outcome;
   }
   if (reusing && zgdebg::debg(kDebugCheckRestoredLhs)) {
-    const int unit = reopen_lhs_dump(routine);
-    if (unit == 0) return outcome;
-    close_and_free(unit, "delete", status);
+    discard_lhs_dump(status);
     if (routine.failed()) return outcome;
   }
   if (zgpf1.report_cpu) routine.say("  [CPU time for MA48B is %r seconds.]", qvcpu() - start);

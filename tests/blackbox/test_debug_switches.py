@@ -47,6 +47,7 @@ CASES = [
          not_shown=["Entering MA48A with", "Only first column"]),
     Case("53", rounding=True),
     Case("54 38", shown=[" [DEBG(54). Checked restored LHS is ok]"], not_shown=["DEBG(32)"]),
+    Case("54", "no modify", not_shown=["DEBG(54)"]),
     Case("54 32 38", shown=["DEBG(32) output from ZGSIM3", "End of DEBG(32) output from ZGSIM3",
                             "DEBG(32) output from ZGSIM\n", "End of DEBG(32) output from ZGSIM\n", "EQCOEF:",
                             "COLPTR:"]),
