@@ -401,7 +401,8 @@ void ma50ag(int m, int n, int ne, int la, std::span<float> a, std::span<int> irn
   b.row_lists_ = icntl[3] <= 0 && pivoting != 2;
   b.column_lists_ = pivoting != 2;
   const int search_limit = icntl[3] > 0 ? icntl[3] : n;
-  b.reserved_from_ = icntl[5] > 0 && icntl[5] < n ? n - icntl[5] + 1 : n + 1;
+  // With the column order given, the columns held back are the last of it already.
+  b.reserved_from_ = icntl[5] > 0 && icntl[5] < n && pivoting != 2 ? n - icntl[5] + 1 : n + 1;
   const std::string_view option = trimmed(compress_option);
 
   if (state == 0) {

@@ -31,6 +31,7 @@ class PublishedMa48 : public RunTest {
     icntl[7] = hold_back;
     std::copy(units.begin(), units.end(), icntl.begin());
     keep.assign(static_cast<std::size_t>(ma48_keep_size(std::max(m, 1), std::max(n, 1))), 0);
+    std::copy(given_permutations.begin(), given_permutations.end(), keep.begin());
     iw.assign(static_cast<std::size_t>(ma48_iw_size(std::max(m, 1), std::max(n, 1))), 0);
     std::copy(column_flags.begin(), column_flags.end(), iw.begin());
     info = {};
@@ -59,6 +60,7 @@ class PublishedMa48 : public RunTest {
 
   int hold_back = 0;
   std::vector<int> column_flags;
+  std::vector<int> given_permutations;  // KEEP(1..M+N) for JOB 2
   std::array<int, 3> units{};  // ICNTL(1..3)
   int la = 0;
   std::vector<float> a;
@@ -356,6 +358,22 @@ TEST_F(PublishedMa48, ColumnsHeldBackArePivotedLastInTheirBlock) {
     ASSERT_EQ(info_b[0], 0);
     EXPECT_LT(relative_error(solve(n, b), reference_solve(changed, b, false)), 2e-3);
   }
+
+  // With the permutations given (JOB 2) the columns are taken in their order: KEEP(LBLOCK+1) counts those from
+  // the first held-back one on.
+  for (int i = 1; i <= n; ++i) given_permutations.push_back(i);
+  for (int j = 1; j <= n; ++j) given_permutations.push_back(j);
+  column_flags.assign(static_cast<std::size_t>(n), 1);
+  column_flags[8] = column_flags[10] = 0;  // columns 9 and 11
+  load(matrix, 30 * ne);
+  analyse(n, n, ne, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  EXPECT_EQ(lblock(1), 4);
+  factorise(n, ne, 1, matrix.values);
+  ASSERT_EQ(info_b[0], 0);
+  EXPECT_LT(relative_error(solve(n, b), reference_solve(matrix, b, false)), 2e-3);
+  given_permutations.clear();
 
   // In a matrix split into blocks, a held-back column goes to the end of its own block only.
   const SparseMatrix split = planted_matrix({1, 1, 8, 1, 6}, 3, 0.3, 17);
