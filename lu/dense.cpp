@@ -20,7 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <thread>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -74,8 +74,8 @@ class DenseLu {
         last_(nf), swaps_(static_cast<std::size_t>(std::min(mf, nf))), applied_(nf + 1, 0) {}
 
   int factorise(int threads) {
-    size_ = threads;
-    base_.assign(threads, 0);
+    const Index most = (nf_ + update_piece - 1) / update_piece + 1;
+    for (Slot& s : slots_) s.done = std::make_unique<std::atomic<unsigned char>[]>(most);
     Team::run(threads, [this](Team::Member& member) { work(member); });
     const int rank = k_ - 1;
     for (int c = rank + 1; c <= nf_; ++c) cols_[c - 1] = -std::abs(cols_[c - 1]);
@@ -86,63 +86,172 @@ class DenseLu {
   float* column(int j) const { return a_ + static_cast<Index>(j - 1) * lda_; }
   float* at(int i, int j) const { return column(j) + (i - 1); }
 
-  // Every member runs this. The update after panel q is updates_[q % 2]; the leader fills the other one as it
-  // eliminates panel q + 1, and the others read it only after the barrier that ends update q.
+  // ---- the schedule ----
+  //
+  // The updates are numbered from 0 (the one after the first panel) and kept in a ring of slots. A piece of update
+  // q may start once the pieces of update q - 1 over the same columns are done; there is no barrier between the
+  // updates, so that a member that is held up (the machine is shared) holds up only the pieces that need its
+  // own, and the others go on with the pieces of the next updates. The leader does the pieces that hold the next
+  // panel itself, then eliminates that panel and publishes its update, as soon as it can.
+
+  struct Slot {
+    Update update;
+    std::atomic<std::uint64_t> state{~std::uint64_t{0}};  // the update's number (high half), tickets taken (low)
+    std::atomic<Index> own{0}, tickets{0};  // the leader's pieces 0 .. own - 1, then the tickets
+    std::atomic<Index> finished{0};          // pieces done
+    std::unique_ptr<std::atomic<unsigned char>[]> done;  // by piece
+  };
+  static constexpr int ring = 6;
+
+  Slot& slot(int q) { return slots_[q % ring]; }
+
   void work(Team::Member& member) {
-    if (member.leader()) eliminate_panel(updates_[0]);
+    if (member.leader()) lead();
+    serve(member.leader());
     member.barrier();
-    for (int q = 0;; ++q) {
-      const Update& update = updates_[q % 2];
-      const bool final = update.final;
-      // The leader does first the pieces that hold the next panel.
-      const Index own = std::min<Index>(update.pieces(), (nb_ + update_piece - 1) / update_piece);
-      if (member.leader()) {
-        for (Index piece = 0; piece < own; ++piece) update_piece_of(update, piece);
-        done_target_ += update.pieces();
-        done_.fetch_add(own, std::memory_order_release);
-        if (!final) {
-          current_ = &update;
-          current_own_ = own;
-          eliminate_panel(updates_[(q + 1) % 2]);
-        }
-      }
-      if (!member.leader()) {
-        draw(member.index(), update, own);
-      } else if (!leader_drew_) {
-        draw(0, update, own);
-      }
-      if (member.leader()) leader_drew_ = false;
-      member.barrier();
-      if (final) break;
-    }
     member.share((nf_ + update_piece - 1) / update_piece, [this](Index piece) {
       const int first = static_cast<int>(piece) * update_piece + 1;
       for (int c = first; c <= std::min(first + update_piece - 1, nf_); ++c) interchange(c, swap_count_);
     });
   }
 
-  // The pieces own .. of an update, each to the first member that asks. Each member draws exactly one ticket
-  // past them, once an update, so that the next update's tickets follow.
-  void draw(int member, const Update& update, Index own) {
-    const Index shared = update.pieces() - own;
-    for (;;) {
-      const Index ticket = tickets_.fetch_add(1, std::memory_order_relaxed) - base_[member];
-      if (ticket >= shared) break;
-      update_piece_of(update, own + ticket);
-      done_.fetch_add(1, std::memory_order_release);
+  // The leader: panel by panel, its own pieces and the next panel.
+  void lead() {
+    eliminate_panel(slot(0).update);
+    publish(0);
+    for (int q = 0;; ++q) {
+      Slot& s = slot(q);
+      for (Index piece = 0; piece < s.own.load(std::memory_order_relaxed); ++piece) run_piece(q, piece, true);
+      if (s.update.final) return;
+      // The next update's slot is free once the update that had it is done, and the one after it (whose pieces
+      // read it to find their inputs).
+      if (q + 1 >= ring) wait_until([&] { return complete(q + 1 - ring) && complete(q + 2 - ring); }, true);
+      current_ = q;
+      eliminate_panel(slot(q + 1).update);
+      current_ = -1;
+      publish(q + 1);
     }
-    base_[member] += shared + size_;
   }
 
-  // The leader, while it eliminates the next panel, needs the whole of the update before it (a column left out
-  // changes place with the last column): it takes its share and waits for the others'.
-  void finish_current_update() {
-    if (current_ == nullptr) return;
-    if (!leader_drew_) {
-      draw(0, *current_, current_own_);
-      leader_drew_ = true;
+  void publish(int q) {
+    Slot& s = slot(q);
+    const Index count = s.update.pieces();
+    const Index own = std::min<Index>(count, (nb_ + update_piece - 1) / update_piece);
+    for (Index piece = 0; piece < count; ++piece) s.done[piece].store(0, std::memory_order_relaxed);
+    s.finished.store(0, std::memory_order_relaxed);
+    s.own.store(own, std::memory_order_relaxed);
+    s.tickets.store(count - own, std::memory_order_relaxed);
+    s.state.store(static_cast<std::uint64_t>(q) << 32, std::memory_order_release);
+    if (s.update.final) final_.store(q, std::memory_order_relaxed);
+    published_.store(q + 1, std::memory_order_release);
+    progress();
+  }
+
+  // Takes the pieces of the updates in order, until the last update has none left.
+  void serve(bool leader) {
+    for (int q = 0;;) {
+      const std::uint32_t seen = progress_.load(std::memory_order_acquire);
+      if (q < published_.load(std::memory_order_acquire)) {
+        Index piece = 0;
+        if (claim(q, piece)) {
+          run_piece(q, piece, leader);
+        } else {
+          ++q;
+        }
+        continue;
+      }
+      const int last = final_.load(std::memory_order_relaxed);
+      if (last >= 0 && q > last) return;
+      pause(seen);
     }
-    while (done_.load(std::memory_order_acquire) < done_target_) std::this_thread::yield();
+  }
+
+  // The next ticket of update q, if it has one left (and still holds the slot).
+  bool claim(int q, Index& piece) {
+    Slot& s = slot(q);
+    std::uint64_t state = s.state.load(std::memory_order_acquire);
+    for (;;) {
+      if (static_cast<int>(state >> 32) != q) return false;
+      const Index ticket = static_cast<Index>(state & 0xffffffffu);
+      if (ticket >= s.tickets.load(std::memory_order_relaxed)) return false;
+      if (s.state.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        piece = s.own.load(std::memory_order_relaxed) + ticket;
+        return true;
+      }
+    }
+  }
+
+  bool complete(int q) {
+    Slot& s = slot(q);
+    return static_cast<int>(s.state.load(std::memory_order_acquire) >> 32) != q ||
+           s.finished.load(std::memory_order_acquire) == s.update.pieces();
+  }
+
+  // A piece of update q, once the pieces of update q - 1 over its columns are done.
+  void run_piece(int q, Index piece, bool leader) {
+    Slot& s = slot(q);
+    if (q > 0) {
+      Slot& before = slot(q - 1);
+      const Update& u = s.update;
+      const Update& b = before.update;
+      const int first = u.first_column + static_cast<int>(piece) * update_piece;
+      const int last = std::min(first + update_piece - 1, u.last_column);
+      const Index from = (first - b.first_column) / update_piece;
+      const Index to = std::min<Index>((last - b.first_column) / update_piece, b.pieces() - 1);
+      for (Index p = from; p <= to; ++p) {
+        wait_until([&] {
+          return static_cast<int>(before.state.load(std::memory_order_acquire) >> 32) != q - 1 ||
+                 before.done[p].load(std::memory_order_acquire) != 0;
+        }, leader);
+      }
+    }
+    update_piece_of(s.update, piece);
+    s.done[piece].store(1, std::memory_order_release);
+    s.finished.fetch_add(1, std::memory_order_acq_rel);
+    progress();
+  }
+
+  // Waits until ready() holds. The leader meanwhile takes pieces of the oldest update that has some left (with
+  // one thread it is the only one to do them); the others sleep until a piece is done.
+  template <class Ready>
+  void wait_until(Ready ready, bool leader) {
+    for (;;) {
+      const std::uint32_t seen = progress_.load(std::memory_order_acquire);
+      if (ready()) return;
+      if (leader && help()) continue;
+      pause(seen);
+    }
+  }
+
+  bool help() {
+    const int published = published_.load(std::memory_order_acquire);
+    for (; helped_ < published; ++helped_) {
+      Index piece = 0;
+      if (claim(helped_, piece)) {
+        run_piece(helped_, piece, false);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void progress() {
+    progress_.fetch_add(1, std::memory_order_acq_rel);
+    progress_.notify_all();
+  }
+
+  // A few looks, then sleep until something is done or published.
+  void pause(std::uint32_t seen) {
+    for (int look = 0; look < 100; ++look) {
+      if (progress_.load(std::memory_order_acquire) != seen) return;
+    }
+    progress_.wait(seen, std::memory_order_acquire);
+  }
+
+  // The leader, eliminating a panel, needs the whole of the update before it when a column left out changes
+  // place with the last column.
+  void finish_current_update() {
+    if (current_ >= 0) wait_until([&] { return complete(current_); }, true);
   }
 
   // One piece of an update: the interchanges that its columns have not had, the panel's rows of U, the product.
@@ -224,7 +333,6 @@ class DenseLu {
     }
     k_ = update.panel.last + 1;
     update.final = j > mf_ || !(k_ <= mf_ && k_ <= last_);
-    current_ = nullptr;
   }
 
   const int mf_, nf_;
@@ -241,17 +349,14 @@ class DenseLu {
   std::vector<Swap> swaps_;  // every interchange, in order: swap_count_ of them so far
   int swap_count_ = 0;
   std::vector<int> applied_;  // how many of them each column has had
-  Update updates_[2];
 
-  // Sharing the pieces of the updates.
-  int size_ = 1;
-  std::atomic<Index> tickets_{0};
-  std::vector<Index> base_;     // for each member, the tickets of the updates before
-  std::atomic<Index> done_{0};  // pieces done, of all updates so far
-  Index done_target_ = 0;       // the leader's: pieces of the updates up to the current one
-  const Update* current_ = nullptr;  // the update under way while the leader eliminates the next panel
-  Index current_own_ = 0;
-  bool leader_drew_ = false;
+  // The schedule.
+  Slot slots_[ring];
+  std::atomic<int> published_{0};  // updates published
+  std::atomic<int> final_{-1};     // the number of the last update, once published
+  std::atomic<std::uint32_t> progress_{0};  // counts the pieces done and the updates published
+  int current_ = -1;  // the leader's: the update under way while it eliminates the next panel
+  int helped_ = 0;    // the leader's: the oldest update that may have pieces left for it to help with
 };
 
 }  // namespace
