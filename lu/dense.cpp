@@ -7,11 +7,12 @@
 // always one call of the same shape: the pieces of a panel's update are cut from the first column right of the
 // panel, whatever the number of threads, and the factors are the same, bit for bit, for any number of them.
 //
-// The threads of the team are kept for the whole factorisation. The pieces of one panel's update are shared
-// among them; the leader does first the pieces that hold the next panel, and eliminates that panel while the
-// others finish the update (one panel of look-ahead), so that the elimination, which is serial, is hidden behind
-// the update. The rows of a column are interchanged when the column is next used: at the start of its piece of
-// the update, in a panel as it is eliminated, and for the columns left of the panels or left out, at the end.
+// The threads of the team (lu/team.h) are kept for the whole factorisation, with no barrier between the panels:
+// a piece of an update starts once the pieces of the update before it over the same columns are done. The
+// leader does first the pieces that hold the next panel and eliminates that panel while the others go on with
+// the updates, so that the elimination, which is serial, is hidden behind them. The rows of a column are
+// interchanged when the column is next used: at the start of its piece of an update, in a panel as it is
+// eliminated, and for the columns left of the panels or left out, at the end.
 #include "lu/dense.h"
 
 #include <cblas.h>
