@@ -72,6 +72,23 @@ class StandardClosure(unittest.TestCase):
         self.assertEqual(values[0], values[1])
         self.assertIn("(Total number of nonzero shocks is 4.)", result.stdout)
 
+    def test_refuses_shocks_that_do_not_fit_their_variable(self):
+        cases = [
+            # statements, status, what the run says
+            ('shock pop = file shocks.har header "NONE" ;\n', "E - Header not found on shock file",
+             'Header "NONE" not found on shock file'),
+            ('shock pop = coefficient VKB("nowhere") ;\n', "E-Element not in expected set", "nowhere"),
+            ("shock pop = coefficient VDGA ;\n", "E-Var and coeff args do not match", "pop"),
+            ('shock pop = coefficient VKB("region1", "region2") ;\n', "E-Wrong number of arguments for coeff",
+             "VKB"),
+        ]
+        for statements, reason, said in cases:
+            with self.subTest(reason):
+                result, _ = self.run_with(statements)
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn(f"({reason})", result.stdout)
+                self.assertIn(said, result.stdout)
+
     def test_refuses_levels_that_the_model_does_not_have(self):
         result, _ = self.run_with("final_level p_endw_world = 1.05 ;")
         self.assertEqual(result.returncode, 1)
