@@ -73,6 +73,11 @@ class BlockAnalyse {
   Elimination e_;
   bool row_lists_ = false;
   bool column_lists_ = true;
+  // Columns from this one on are held back (ICNTL(6)): none of them is a pivot, and none is ordered as empty,
+  // while another column is left; n_ + 1 when none is.
+  int reserved_from_ = 0;
+
+  bool deferred(int j) const { return j >= reserved_from_ && e_.nord < reserved_from_ - 1; }
 
   // ---- the count lists ----
   void column_in(int j) {
@@ -113,7 +118,10 @@ class BlockAnalyse {
   }
 
   // Orders an active column or row that has become empty: columns at the front, rows at the back.
-  void order_empty_column(int j) { w_.lenc[j] = -(++e_.nord); }
+  void order_empty_column(int j) {
+    if (deferred(j)) return;  // it follows the others at the end
+    w_.lenc[j] = -(++e_.nord);
+  }
   void order_empty_row(int i) { w_.lenr[i] = -(e_.bottom--); }
 
   // Removes column j from the row file entry of row i.
@@ -393,6 +401,8 @@ void ma50ag(int m, int n, int ne, int la, std::span<float> a, std::span<int> irn
   b.row_lists_ = icntl[3] <= 0 && pivoting != 2;
   b.column_lists_ = pivoting != 2;
   const int search_limit = icntl[3] > 0 ? icntl[3] : n;
+  // With the column order given, the columns held back are the last of it already.
+  b.reserved_from_ = icntl[5] > 0 && icntl[5] < n && pivoting != 2 ? n - icntl[5] + 1 : n + 1;
   const std::string_view option = trimmed(compress_option);
 
   if (state == 0) {
@@ -536,6 +546,7 @@ void ma50ag(int m, int n, int ne, int la, std::span<float> a, std::span<int> irn
         for (int count = 1; count <= std::max(m, n) && !restart; ++count) {
           if (count <= m) {
             for (int j = w.jfirst[count]; j > 0; j = w.nextc[j]) {
+              if (b.deferred(j)) continue;
               const int start = b.iq_[j];
               if (start <= 0) return routine.internal_error("E-Expect IQ(J) positive here");
               const int len = w.lenc[j];
@@ -571,6 +582,7 @@ void ma50ag(int m, int n, int ne, int la, std::span<float> a, std::span<int> irn
             for (int i = w.ifirst[count]; i > 0 && !done; i = w.nextr[i]) {
               for (int q = b.ip_[i]; q < b.ip_[i] + w.lenr[i]; ++q) {
                 const int j = b.jcn_[q];
+                if (b.deferred(j)) continue;
                 const int start = b.iq_[j];
                 const int len = w.lenc[j];
                 float largest = 0.0f;

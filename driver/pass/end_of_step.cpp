@@ -55,7 +55,7 @@ bool check_states_after_step(Run& run) {
   if (debg(133)) compare_total_with_first_subtotal(run);
   process_complementarities(run, "end-step");
   if (!cplog2.variable_steps) return false;
-  YARV_CALL(zgcprs(run.options.complementarity, run.step.ewk, errmes));
+  YARV_CALL(zgcprs(run.options.complementarity, run.step.ewk, run.context.files, errmes));
   return cplog2.redo_step;
 }
 
