@@ -396,6 +396,21 @@ TEST_F(StepSolver, AStructurallySingularSystemNamesItsVariablesAndEquations) {
   EXPECT_THAT(output, HasSubstr(R"(Equation "E2" would not be used.)"));
 }
 
+// A column without any entry (x3 appears in no equation) is named before any factorisation.
+TEST_F(StepSolver, AnEmptyColumnOfTheSystemStopsTheStep) {
+  set_up();
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+  context.fstpas = true;
+  zgprs(context, step, status);
+  fill({{1, 1, 2.0f}, {1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 2, 1.0f}, {3, 4, -2.0f}});
+  zgeqb(context, step, options, setup, status);
+  EXPECT_EQ(status.text(), "E-One row or column of LHS Matrix has no entries");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("at least one row or column contains no entries."));
+  EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+}
+
 // Allowed by the Command file, the first step solves the modified system instead: the equation that would not
 // be used sets the variable that could not be solved for to zero, and the run does one Euler step.
 TEST_F(StepSolver, AStructurallySingularFirstStepSolvesTheModifiedEquations) {
