@@ -99,8 +99,8 @@ bool give_up(const Routine& routine) {
   return routine.failed() || ansck(" yn", routine.status()) != 'n';
 }
 
-// Without a Command file: the start menu and the decision on the closure found. Choosing components
-// variable by variable and modifying a closure at the terminal are not built yet.
+// Without a Command file: the start menu and the decision on the closure found, which the user may take,
+// modify at the terminal or replace by one chosen variable by variable.
 ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
   const Routine routine("ENINI ", status);
   ClosureSource source;

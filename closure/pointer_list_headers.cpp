@@ -1,5 +1,8 @@
 #include "closure/pointer_list_headers.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "files/files.h"
 #include "modeldesc/modeldesc.h"
 
@@ -35,71 +38,81 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
            std::span<const int> sizes, std::span<int> counts, int& entries, std::span<int> list,
            std::string_view capacity_name, Status& status) {
   const Routine routine("RPTRD ", status);
+  tstlei(1, variables, "E 1 110", status);
+  if (routine.failed()) return;
   const bool four_byte = write_type == "4b";
   if (!four_byte && write_type != "ha")
-    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+    return routine.internal_error(concat("E-Unexpected ReadType:", write_type));
+
+  // ---- The counts and the list, as the write type stores them ----
+  const std::string list_name = four_byte ? std::string(header) : list_header_name(header);
   std::int64_t counted = 0;
+  std::int64_t found = 0;
   if (four_byte) {
     posfil(unit, header, status);
     if (!status.failed()) counted = r1i1bd(unit, capacity_name, counts.first(variables), 1, status);
+    if (!status.failed()) file_tsteqi(counted, variables, "E 2 150", status);
+    if (!status.failed()) found = r1i1bd(unit, capacity_name, list, 1, status);
   } else {
     const MatrixRead read_counts = getivn(unit, header, counts.first(variables), 1, status);
     counted = static_cast<std::int64_t>(read_counts.size.rows) * read_counts.size.columns;
-  }
-  if (routine.failed()) return;
-  if (counted != variables) {
-    routine.say(R"(\n Expected %i values at header '%t' but found %i.)", variables, header, counted);
-    return routine.fail("E-Unexpected size of pointer list");
-  }
-  std::int64_t needed = 0;
-  for (int i = 0; i < variables; ++i) {
-    if (counts[i] < 0 || counts[i] > sizes[i]) {
-      routine.say(R"(\n Count %i of variable number %i at header '%t' is out of range.)", counts[i], i + 1,
-                  header);
-      return routine.fail("E-Pointer list out of range");
+    if (!status.failed()) file_tsteqi(counted, variables, "E 2 150", status);
+    MatrixRead read_list;
+    if (!status.failed()) read_list = getivn(unit, list_name, list, 1, status);
+    if (!status.failed() && read_list.size.columns != 1 && read_list.size.rows * read_list.size.columns > 0) {
+      say_file_is_damaged(status);
+      return routine.fail("E-Expect NCREAD=1");
     }
-    if (counts[i] < sizes[i]) needed += counts[i];
-  }
-  incpar(needed, static_cast<std::int64_t>(list.size()), capacity_name, status);
-  if (routine.failed()) return;
-  const std::string list_name = four_byte ? std::string(header) : list_header_name(header);
-  std::int64_t found = 0;
-  if (four_byte) {
-    found = r1i1bd(unit, capacity_name, list, 1, status);
-  } else {
-    const MatrixRead read_list = getivn(unit, list_name, list, 1, status);
     found = static_cast<std::int64_t>(read_list.size.rows) * read_list.size.columns;
   }
   if (routine.failed()) return;
-  if (found != needed) {
-    routine.say(R"(\n Expected %i values at header '%t' but found %i.)", needed, list_name, found);
-    return routine.fail("E-Unexpected size of pointer list");
-  }
-  entries = static_cast<int>(needed);
-  std::size_t next = 0;
+  file_tstlei(found, std::ssize(list), "E 3 160", status);
+  if (routine.failed()) return;
+  entries = static_cast<int>(found);
+
+  // ---- Each count within its variable's size ----
   for (int i = 0; i < variables; ++i) {
-    if (counts[i] == sizes[i]) continue;
-    for (int k = 0; k < counts[i]; ++k, ++next) {
-      const int component = list[next];
-      const bool in_range = component >= 1 && component <= sizes[i];
-      if (in_range && (k == 0 || component > list[next - 1])) continue;
+    file_tstlei(0, counts[i], "E 2 210", status);
+    if (!status.failed()) file_tstlei(counts[i], sizes[i], "E 2 220", status);
+    if (routine.failed()) return;
+  }
+
+  // ---- The components of each partly listed variable ----
+  std::int64_t q = 0;
+  for (int i = 0; i < variables; ++i) {
+    if (counts[i] == 0 || counts[i] == sizes[i]) continue;
+    file_tstlei(q + counts[i], entries, "E 4 230", status);
+    if (routine.failed()) return;
+    const std::span<const int> components = list.subspan(static_cast<std::size_t>(q), counts[i]);
+    for (const int component : components) {
+      file_tstlei(1, component, "E 2 230", status);
+      if (!status.failed()) file_tstlei(component, sizes[i], "E 2 240", status);
+      if (routine.failed()) return;
+    }
+    for (int j = 1; j < counts[i]; ++j) {
+      if (components[j - 1] < components[j]) continue;
+      routine.say(R"(\n \%\%WARNING IN %t\x Components in list for variable number  %i)"
+                  R"(\x are not in strictly increasing order.\x When J= %i\x N3= %i and N4= %i\n)",
+                  "RPTRD", i + 1, j, components[j - 1], components[j]);
+      if (routine.failed()) return;
+      count_warning();
+      status = "W-Components not in increasing order";
+    }
+    // Out of order is only untidy, but a component named twice would be counted twice in the closure.
+    std::vector<int> sorted(components.begin(), components.end());
+    std::ranges::sort(sorted);
+    if (const auto twice = std::ranges::adjacent_find(sorted); twice != sorted.end()) {
       const std::string variable = i < dqinc1::numcvc ? std::string(dqinc1::cvcnam(i + 1).trimmed())
                                                       : concat("number ", qvaitc(i + 1));
-      const std::string file = file_name_of(unit);
-      if (!in_range) {
-        routine.say(R"(\n Component %i of variable %t at header '%t' of file '%t' is out of range.)",
-                    component, variable, list_name, file);
-      } else if (component == list[next - 1]) {
-        routine.say(R"(\n Component %i of variable %t is named twice at header '%t' of file '%t'.)",
-                    component, variable, list_name, file);
-      } else {
-        routine.say(
-            R"(\n Component %i of variable %t at header '%t' of file '%t' is not in increasing order.)",
-            component, variable, list_name, file);
-      }
-      return routine.fail("E-Pointer list out of range");
+      routine.say(R"(\n Component %i of variable %t is named twice at header '%t' of file '%t'.)", *twice,
+                  variable, list_name, file_name_of(unit));
+      say_file_is_damaged(status);
+      return routine.fail("E-Component named twice in pointer list");
     }
+    q += counts[i];
   }
+  file_tsteqi(q, entries, "E 4 240", status);
+  routine.trace();
 }
 
 }  // namespace yarv

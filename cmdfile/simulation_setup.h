@@ -90,6 +90,9 @@ struct SimulationSetup {
   ModelIdentity identity;
 
   RunFileNames names;
+  // The Display file is named like a data file of the run: it is not created, and the check of its name
+  // against the data files' (zgntds) stops the run once they are known.
+  bool display_named_like_data = false;
   OptionalFile slc, cvl, udc, avc;  // the SLC and the CVL file share the unit in zgslc1
   OptionalFile step_subtotals;
 };

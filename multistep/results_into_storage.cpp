@@ -6,6 +6,21 @@
 
 namespace yarv {
 
+void zgvcwkst(Status& status) {
+  const Routine routine("ZGVCWKST", status);
+  std::int64_t start = 1;
+  for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
+    dqinc1::vcwkst(vcno) = 0;
+    const char stat = dqinc1::vcstat(vcno);
+    if (stat != 'c' && stat != 'b' && stat != 'B') continue;
+    const int size = zgcvsiz(ArrayKind::variable, vcno, status);
+    if (routine.failed()) return;
+    if (start > machine::max_int) return routine.fail("E-Too many components of simulation variables");
+    dqinc1::vcwkst(vcno) = static_cast<int>(start);
+    start += size;
+  }
+}
+
 void zgetsp(Status& status) {
   const Routine routine("ZGETSP", status);
   std::int64_t expected_start = 1;

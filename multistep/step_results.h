@@ -61,6 +61,10 @@ void zgorlv(int vcno, bool approximate_run, Status& status);
 // Works out the levels values after the simulation (action "post").
 void zgfnlv(std::string_view action, Status& status);
 
+// Lays out the results of the model's variables: the first of status c, b or B starts at 1, and each next one
+// where the one before it ends (dqinc1::vcwkst); the others get 0.
+void zgvcwkst(Status& status);
+
 // Puts the results into the model's variables for the post-simulation statements.
 void zgetsp(Status& status);
 

@@ -364,8 +364,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     }
 
     // ---- the decision ----
-    // Modifying the kept pivot information so that new entries fit is not built yet: a step with new entries
-    // is always analysed afresh, on the union of the patterns when they are kept adding.
+    // New entries above or inside the diagonal blocks were given places in the kept pivot information
+    // (modified); other new entries mean a fresh analysis, on the union of the patterns when they are kept
+    // adding.
     if (modified) {
       // the store holds the extended structure
     } else if (all_old) {

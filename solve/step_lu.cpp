@@ -405,8 +405,18 @@ void write_records_after_header(const Routine& routine, std::string_view header,
   const int nb = dqinc5::ikeep1(6 * n + 5);
   const int keep_length = 6 * n + 2 + 3 * nb;
   if (!OutputRecord().text("MA48").write(unit, routine)) return;
+  const int first_row = zgmnz::eqrow(1);
   wr1i1b(unit, zgmnz::eqrow, 1, rows, status);
   if (routine.failed()) return;
+  // Writing the factors' row indices must leave them as they were; once, a compiler's code did not.
+  if (zgmnz::eqrow(1) != first_row) {
+    routine.say(R"(\n \%\% An internal error has occurred. This seems to\n%s)", "  be caused by a compiler bug.");
+    routine.say(R"(\n  We suggest that you rerun this again, not reusing\n%s)",
+                R"(  pivots. [That is, put "NRP = YES ;" in your Command file.])");
+    routine.say(R"(\n If the rerun crashes again, please notify the%t.\n)", " Morvane developers");
+    if (!routine.failed()) routine.fail(R"(E-Try "NRP = YES ;")");
+    return;
+  }
   wr1i1b(unit, zgmnz::eqcol, 1, lhsnz, status);
   if (routine.failed()) return;
   const bool first = header == "PIV1";

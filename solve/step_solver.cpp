@@ -332,8 +332,10 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
       if (!within && !other_length && !(cplog1.approx_run && cplog9.changed_last_step)) {
         routine.say(R"(\n \%\%WARNING. Variation in endogenous values between this\x\n   and the previous pass may indicate nonconvergence %s.)",
                     "of the solutions");
-        routine.say(R"( Sum of absolute values of the endogenous variables\x on pass %i is %r\x\n  while on the previous pass it was %r.)",
+        routine.say(R"( Sum of absolute values of the endogenous variables\x on pass %i is %r\x\n  while this sum was %r on the previous pass.)",
                     context.kpass, s, prev_sum_abs);
+        if (!routine.failed())
+          qvmanref::manreftt("qvd3.12.6.2", "[See section 12.6.2 of QVD-3 for more information.]", routine.status());
         if (routine.failed()) return;
         count_warning();
         routine.status() = "W-Variation in solutions between passes";
@@ -526,6 +528,9 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   // or not pivots are reused.
   const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
   if (request.use48 && !load_from_lu && (decision.full_analysis || decision.modify_pivot_info)) {
+    if (decision.modify_pivot_info && (reuse || with_factors)) {
+      routine.say(" [ModifyPivotInfo is true. Writing pivot info in ZGSIM.]");
+    }
     if (reuse && analysis_writes_pivot_section()) {
       // The analysis has written its section; a modified one is written in the same form.
       if (!decision.full_analysis) write_pivot_image_records(pivath, dqinc1::totrow, lhsnz, status);

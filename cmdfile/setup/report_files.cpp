@@ -53,6 +53,10 @@ bool open_named_display_file(Setup& setup) {
     setup.refuse_unnamed_file("Display", "same root name as the Command file");
   std::string& name = setup.result.names.display;
   name = given.value_or(command_file.root + ".dis");
+  if (role_as_input(name) == "a data file of this run") {
+    setup.result.display_named_like_data = true;
+    return true;
+  }
   if (!setup.call(opsfpn, zgun1.dspun, name, "new", "formatted", zgdspi.width)) return false;
   setup.call(qviefn, 0, zgun1.dspun, "Display file is");
   return true;
@@ -115,6 +119,10 @@ void open_accuracy_file(Setup& setup) {
 void open_display_file(Setup& setup) {
   if (!setup.request.display_file_wanted || setup.result.existing_slc_file || mslave::isslave) return;
   zglg1.display_open = qvcmdf() ? open_named_display_file(setup) : open_asked_display_file(setup);
+  if (setup.result.display_named_like_data) {
+    zglg1.display_open = false;  // nothing is written to it before the run stops
+    return;
+  }
   if (!zglg1.display_open) return setup.fail("E-Display file not opened");
   zglg1.display_created = true;
   write_print_file_heading(zgun1.dspun, "This Display file is", setup);

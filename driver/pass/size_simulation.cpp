@@ -43,6 +43,7 @@ ArrayDemand size_model(Run& run, const CoefficientTotals& totals) {
   }
   dqinc5::tlval = 0;
   if (simulating()) YARV_CALL(zgcvc('b', errmes));
+  if (simulating()) YARV_CALL(zgvcwkst(errmes));
   if (simulating() && dolevl.wanted) YARV_CALL(zglevc(errmes));
   dqinc5::newterr_dim = length_if(run, delnewtl.present, std::int64_t{sizes.rows} + 2);
   return {.equations = run.actions.equations,

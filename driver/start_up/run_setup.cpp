@@ -3,6 +3,7 @@
 
 #include "driver/internal/position.h"
 #include "driver/internal/shared_steps.h"
+#include "files/files.h"
 #include "frame/common/cpch1.h"
 #include "frame/common/cpin1.h"
 #include "frame/common/cplog5.h"
@@ -145,7 +146,16 @@ void open_data_files(Run& run) {
   if (mslave::isslave && qvcmdf()) YARV_CALL(zgrjsl("cmffile", run.servant_job, errmes));
   run.data_files_named = true;
   YARV_CALL(zgoadf(files, run.context.files, errmes));
-  YARV_CALL(zgntds(run.setup.names.display, errmes));
+  // A Display file named like a data file was not created: zgntds names the clash, and a name that reaches
+  // the data file by another path than zgntds compares is refused by the opener.
+  const bool held_back = run.setup.display_named_like_data;
+  if (held_back) zglg1.display_open = true;
+  YARV_TRY(zgntds(run.setup.names.display, errmes));
+  if (held_back) {
+    zglg1.display_open = false;
+    if (!errmes.failed()) opsfpn(zgun1.dspun, run.setup.names.display, "new", "formatted", zgdspi.width, errmes);
+  }
+  check(run);
 }
 
 void settle_log(Run& run) {

@@ -549,8 +549,9 @@ int SetParser::hand_on(const Token& token, int next) {
   return step(token);
 }
 
+// The elements are read from a header, as a subset's element numbers are, so a text file is refused here.
 void SetParser::file_clause(Token token) {
-  Location location{.kind = 'r'};
+  Location location{.kind = 'r', .header_array = true};
   while (ok()) {
     const LocationStep taken = zbsloc(location, token, status());
     if (!ok() || taken.error) return;

@@ -172,6 +172,25 @@ class Convergence(TestCase):
                 self.assertGreater(largest, 1.0)
                 self.assertSameResults(gragg, euler, 1e-3, 1e-4 * largest)
 
+    def test_extrapolation_takes_away_the_leading_error_of_each_method(self):
+        # On a moderate shock Gragg 2-4-6 must meet Gragg 20-30-40 to about five figures, which extrapolating it as
+        # if its error fell only with the step length does not reach; Euler 8-16 extrapolated must come far closer
+        # to that limit than Euler 16 alone.
+        shock = 'shock t_import_src("good1","region1","region2") = -10 ;\n'
+        simulation = Simulation(self, "tiny")
+        limit = simulation.run("limit", shock, steps="20 30 40")
+        largest = max(abs(value) for _, _, value in limit.items())
+        self.assertGreater(largest, 10.0)
+        self.assertSameResults(limit, simulation.run("gragg", shock), 1e-4, 2e-6 * largest)
+
+        def largest_error(results):
+            return max(abs(results[name][component] - value) for name, component, value in limit.items())
+
+        euler = largest_error(simulation.run("euler", shock, method="euler", steps="16"))
+        extrapolated = largest_error(simulation.run("extrapolated", shock, method="euler", steps="8 16"))
+        self.assertGreater(euler, 1e-2 * largest)
+        self.assertLess(extrapolated, 0.1 * euler)
+
     def test_the_components_called_accurate_to_n_figures_are(self):
         # A Gragg run of far more steps is the reference; results near zero are left out, as single precision
         # gives them an absolute and not a relative accuracy.

@@ -48,6 +48,7 @@ class StandardClosure(unittest.TestCase):
 
     def test_a_swap_keeps_the_closure_square(self):
         result, _ = self.run_with("swap pop = y ;\nshock y = uniform 1 ;\n", "small")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
         self.assertIn("(Swapped 3 component(s) of 'pop' and 'y'.)", result.stdout)
         self.assertIn("[ Current closure is valid, namely,", result.stdout)
         self.assertIn("(All components of 'y' chosen to be shocked.)", result.stdout)
@@ -56,6 +57,7 @@ class StandardClosure(unittest.TestCase):
         result, _ = self.run_with('shock pop = file shocks.har header "POP" ;\n'
                                   'ashock pop("region1") = 1 ;\n')
         output = result.stdout
+        self.assertEqual(result.returncode, 0, output[-3000:])
         self.assertIn("(All components of 'pop' chosen to be shocked.)", output)
         self.assertRegex(output, r"2\.0+ +0\.0+")
         self.assertIn('(Accumulated shock for component number 1 of\n  variable "pop" is 3.0200000.)',
@@ -64,10 +66,28 @@ class StandardClosure(unittest.TestCase):
 
     def test_takes_shocks_from_the_values_of_a_coefficient(self):
         result, _ = self.run_with("shock pop = coefficient VKB ;\nshock aoreg = select from coefficient VKB ;\n")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
         values = re.findall(r"\(All components of '(?:pop|aoreg)' chosen to be shocked.\)\n +(.*)", result.stdout)
         self.assertEqual(len(values), 2, result.stdout[-3000:])
         self.assertEqual(values[0], values[1])
         self.assertIn("(Total number of nonzero shocks is 4.)", result.stdout)
+
+    def test_refuses_shocks_that_do_not_fit_their_variable(self):
+        cases = [
+            # statements, status, what the run says
+            ('shock pop = file shocks.har header "NONE" ;\n', "E - Header not found on shock file",
+             'Header "NONE" not found on shock file'),
+            ('shock pop = coefficient VKB("nowhere") ;\n', "E-Element not in expected set", "nowhere"),
+            ("shock pop = coefficient VDGA ;\n", "E-Var and coeff args do not match", "pop"),
+            ('shock pop = coefficient VKB("region1", "region2") ;\n', "E-Wrong number of arguments for coeff",
+             "VKB"),
+        ]
+        for statements, reason, said in cases:
+            with self.subTest(reason):
+                result, _ = self.run_with(statements)
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn(f"({reason})", result.stdout)
+                self.assertIn(said, result.stdout)
 
     def test_refuses_levels_that_the_model_does_not_have(self):
         result, _ = self.run_with("final_level p_endw_world = 1.05 ;")

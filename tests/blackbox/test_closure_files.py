@@ -42,6 +42,53 @@ class ClosureFiles(unittest.TestCase):
                 self.assertIn("[ Current closure is valid, namely,", second.stdout)
                 self.assertIn("(Total number of nonzero shocks is 1.)", second.stdout)
 
+    def test_the_lists_of_a_closure_on_file_are_checked(self):
+        # Each case edits the exogenous list of a saved closure: (the counts, the list) -> (counts, list). A
+        # damaged list stops the run with the code of the check that it fails.
+        # qo is partly exogenous, so some of its components stand in the list.
+        def reversed_run(counts, entries, start, count):
+            return counts, entries[:start] + entries[start:start + count][::-1] + entries[start + count:]
+
+        def doubled(counts, entries, start, count):
+            return counts, entries[:start + 1] + [entries[start]] + entries[start + 2:]
+
+        def set_first(value):
+            return lambda counts, entries, start, _: (counts, entries[:start] + [value] + entries[start + 1:])
+
+        cases = {
+            # name: (edit, exit code, what the run says)
+            "out of order": (reversed_run, 0, "are not in strictly increasing order."),
+            "named twice": (doubled, 1, "(E-Component named twice in pointer list)"),
+            "component 0": (set_first(0), 1, "(E--TYPE: 2  POSITION: 230)"),
+            "beyond the size": (set_first(10 ** 6), 1, "(E--TYPE: 2  POSITION: 240)"),
+            "list too short": (lambda counts, entries, *_: (counts, entries[:-1]), 1, "(E--TYPE: 4  POSITION: 230)"),
+            "list too long": (lambda counts, entries, *_: (counts, entries + [1]), 1, "(E--TYPE: 4  POSITION: 240)"),
+        }
+        example = ExampleRun(self, "tiny")
+        saved = self.run_in(example, standard_closure() + "save environment file standard ;\n" + SHOCK)
+        self.assertEqual(saved.returncode, 0, saved.stdout[-3000:])
+        original = (example.directory / "standard.en4").read_bytes()
+        for name, (edit, returncode, said) in cases.items():
+            with self.subTest(name):
+                (example.directory / "standard.en4").write_bytes(original)
+                with example.editing("standard.en4") as headers:
+                    names = [variable.strip() for variable in headers["VARS"].values]
+                    counts, sizes = list(headers["OREX"].values), list(headers["VNCP"].values)
+                    qo = names.index("qo")
+                    self.assertTrue(0 < counts[qo] < sizes[qo])
+                    start = sum(c for c, n in zip(counts[:qo], sizes[:qo]) if 0 < c < n)
+                    counts, entries = edit(counts, list(headers["OREL"].values), start, counts[qo])
+                    headers["OREX"].values[:] = counts
+                    headers["OREL"].values[:] = entries
+                    headers["OREL"].sizes = (len(entries), 1)
+                result = self.run_in(example, "take closure from environment file standard ;\n" + SHOCK)
+                self.assertEqual(result.returncode, returncode, result.stdout[-3000:])
+                self.assertIn(said, result.stdout)
+                self.assertNotIn("Pointer list out of range", result.stdout)
+                if returncode == 0:
+                    self.assertIn("%%WARNING IN RPTRD", result.stdout)
+                    self.assertIn("[ Current closure is valid, namely,", result.stdout)
+
     def test_a_closure_of_another_database_size_is_refused(self):
         small = ExampleRun(self, "small")
         self.assertEqual(self.run_in(small, standard_closure() + "save environment file standard ;\n" + SHOCK)

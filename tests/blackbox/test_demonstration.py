@@ -108,6 +108,7 @@ class BadData(unittest.TestCase):
 class Simulation(unittest.TestCase):
     def test_runs_the_simulation_through_the_extrapolation_to_the_accuracy_faces(self):
         result = ExampleRun(self).run("tariff_cut.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
         self.assertIn("can carry out multi-step simulations", result.stdout)
         self.assertIn("SUMMARY OF CONVERGENCE RESULTS", result.stdout)
         self.assertRegex(result.stdout, r'Variable accuracy "face" number is \d+ \(out of 10\)')

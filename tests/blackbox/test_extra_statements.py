@@ -155,6 +155,22 @@ class ExtraStatements(unittest.TestCase):
         regions = Database(example.directory).elements["REGIONS"]
         self.assertIn(f"Set 'REST'\n   [Set has size {len(regions) - 1}.]\n 'REST' as a subset of 'REGIONS'", result.stdout)
 
+    def test_set_elements_are_read_only_from_a_header_array_file(self):
+        # The elements of a set come from a header, so a text file is refused when the statement is checked.
+        example = ExampleRun(self)
+        (example.directory / "names.txt").write_text("3 strings length 12 ;\ne1\ne2\ne3\n")
+        for clause in ("", ' header "NAME"'):
+            with self.subTest(clause=clause):
+                text = (example.directory / "coefficients.cmf").read_text() + (
+                    'xfile (text) names "names.txt" ;\n'
+                    f'xset EXTRA read elements from file names{clause} ;\n')
+                (example.directory / "extra.cmf").write_text(text)
+                result = example.run("extra.cmf")
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn("Header Array file expected.", result.stdout)
+                self.assertIn("Stopping because errors have been found in", result.stdout)
+                self.assertNotIn("INVALID HEADER", result.stdout)
+
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])

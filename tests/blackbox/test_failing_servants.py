@@ -23,16 +23,17 @@ class FailingServants(unittest.TestCase):
                                   env={**os.environ, **(environment or {})})
         self.addCleanup(master.wait)
         self.addCleanup(master.kill)
+        # Events, not times: the servant has started when its running file appears, and a master that ends
+        # before that has failed (the suite's own time limit stops a run that does neither).
         running = example.directory / "tariff_cut-ms3" / "servant-running.ms0"
-        deadline = time.monotonic() + 60
-        while not running.exists() and time.monotonic() < deadline and master.poll() is None:
+        while not running.exists() and master.poll() is None:
             time.sleep(0.01)
         servants = children_of(master.pid)
         self.assertEqual(len(servants), 1, "the servant did not start")
         return master, servants[0]
 
     def finish(self, example, master, servant):
-        master.wait(timeout=120)
+        master.wait()
         self.output.seek(0)
         output = self.output.read()
         self.assertNotEqual(master.returncode, 0)

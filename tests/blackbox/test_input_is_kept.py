@@ -41,3 +41,21 @@ class InputIsKept(unittest.TestCase):
                 for through_link in (False, True):
                     with self.subTest(root + ending, through_link=through_link):
                         self.check(root, root + ending, through_link)
+
+    def test_a_display_file_named_like_a_data_file(self):
+        # The check of the Display file's name against the data files names the clashing one; a name that
+        # reaches the data file by another path is refused by the opener.
+        for name, said in (("data.har", "The name of the original file with logical name 'DATA'"),
+                           ("./data.har", "Will not create the file './data.har'")):
+            with self.subTest(name):
+                example = ExampleRun(self)
+                contents = (example.directory / "data.har").read_bytes()
+                command_file = example.directory / "coefficients.cmf"
+                command_file.write_text(command_file.read_text() + f"display file = {name} ;\nxdisplay VDGA ;\n")
+                result = example.run(command_file.name)
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn(said, result.stdout)
+                if name == "data.har":
+                    self.assertIn("must be different from the name 'data.har' of the Display file.", result.stdout)
+                    self.assertIn("(E-Display file is same as for another file)", result.stdout)
+                self.assertEqual((example.directory / "data.har").read_bytes(), contents)

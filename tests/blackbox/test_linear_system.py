@@ -66,27 +66,42 @@ class LinearSystem(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
 
     def test_johansen_results_equal_a_double_precision_solve_of_the_equations_file(self):
+        # Every way of solving a step: the factors of the matrix or of its transpose, with and without iterative
+        # refinement, which would otherwise make up for a faulty solve (the medium database, slower, takes the
+        # factors of the matrix only, which a step takes by default).
+        paths = {"": "", "nir": "NIR = yes ;\n", "transpose": "LU decompose transpose = yes ;\n",
+                 "transpose_nir": "LU decompose transpose = yes ;\nNIR = yes ;\n"}
         for size in ("tiny", "small", "medium"):
-            with self.subTest(size=size):
-                example = ExampleRun(self, size)
-                self.run_program(example, "system", "equations file = system ;\n" + SHOCKS, ["-nosim"])
-                self.assertFalse((example.directory / "system.sl4").exists())
-                self.run_program(example, "johansen", "method = johansen ;\nupdated file DATA = updated.har ;\n"
-                                 + SHOCKS + "verbal description = the same system, solved ;\n")
-                equations = EquationsFile(example.directory / "system.eq4")
-                solution = SolutionFile(example.directory / "johansen.sl4")
-                reference, shocks = reference_solution(equations, solution)
-                self.assertEqual(len(shocks), len(equations.columns) - equations.rows)
-                others = {name: value for (name, _), value in solution.shocks.items() if name != "tx"}
-                self.assertEqual(others, {"t_import_src": -1.0, "aoreg": 2.0, "qo": 5.0})
-                self.assertEqual(sorted(set(shocks) - {0.0}), [-1.0, -0.5, 2.0, 5.0])
-                largest = max(abs(value) for value in reference.values())
-                self.assertGreater(largest, 1.0)
-                for column, value in reference.items():
-                    # single precision: the program's entries, factors and results carry about 7 figures
-                    self.assertAlmostEqual(solution.results[column], value, delta=1e-5 * abs(value) + 1e-6 * largest,
-                                           msg=f"{column}")
-                self.assertEqual(len(reference), equations.rows)
+            example = ExampleRun(self, size)
+            self.run_program(example, "system", "equations file = system ;\n" + SHOCKS, ["-nosim"])
+            self.assertFalse((example.directory / "system.sl4").exists())
+            equations = EquationsFile(example.directory / "system.eq4")
+            for path, statements in paths.items():
+                if size == "medium" and path.startswith("transpose"):
+                    continue
+                with self.subTest(size=size, path=path):
+                    self.check_solution(example, equations, path, statements)
+
+    def check_solution(self, example, equations, path, statements):
+        name = f"johansen{path}"
+        self.run_program(example, name, f"method = johansen ;\nupdated file DATA = {name}.har ;\n"
+                         + statements + SHOCKS + "verbal description = the same system, solved ;\n")
+        solution = SolutionFile(example.directory / f"{name}.sl4")
+        reference, shocks = reference_solution(equations, solution)
+        self.assertEqual(len(shocks), len(equations.columns) - equations.rows)
+        others = {variable: value for (variable, _), value in solution.shocks.items() if variable != "tx"}
+        self.assertEqual(others, {"t_import_src": -1.0, "aoreg": 2.0, "qo": 5.0})
+        self.assertEqual(sorted(set(shocks) - {0.0}), [-1.0, -0.5, 2.0, 5.0])
+        largest = max(abs(value) for value in reference.values())
+        self.assertGreater(largest, 1.0)
+        # single precision: the program's entries, factors and results carry about 7 figures, of which a solve
+        # without refinement loses up to four on these systems (a faulty solve then fails the program's own
+        # check of the residuals)
+        relative = 5e-3 if path.endswith("nir") else 1e-5
+        for column, value in reference.items():
+            self.assertAlmostEqual(solution.results[column], value, delta=relative * (abs(value) + 0.1 * largest),
+                                   msg=f"{column}")
+        self.assertEqual(len(reference), equations.rows)
 
 
 if __name__ == "__main__":

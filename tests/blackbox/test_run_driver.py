@@ -19,3 +19,18 @@ class RunDriver(unittest.TestCase):
         example = ExampleRun(self)
         self.assertEqual(example.run(options=["-deb=184"]).returncode, 0)
         self.assertIn("0379", read_file(example.directory / "coefficients.cvl"))
+
+
+    def test_extra_statements_are_refused_with_an_existing_equations_file(self):
+        example = ExampleRun(self)
+        tariff_cut = (example.directory / "tariff_cut.cmf").read_text()
+        (example.directory / "eqs.cmf").write_text(tariff_cut + "equations file = eqs ;\n")
+        built = example.run("eqs.cmf", ["-nosim"])
+        self.assertEqual(built.returncode, 0, built.stdout[-3000:])
+        (example.directory / "sim.cmf").write_text(
+            tariff_cut + "use equations file eqs ;\nuse slc file eqs ;\nxset EXTRA (e1, e2) ;\n")
+        result = example.run("sim.cmf")
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("Using existing BCV file is not compatible with", result.stdout)
+        self.assertIn("(E-BCV and extra statements not compatible)", result.stdout)
+        self.assertNotIn("sim.sl4", example.files())

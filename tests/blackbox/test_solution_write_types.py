@@ -7,9 +7,11 @@ from example_run import ExampleRun, ForTheClass
 from header_array import is_4b_file, read_4b_solution, read_file, read_solution_file
 from solution_results import Solution
 
-# A subtotal, and the results of the three calculations as further subtotals, fill the subtotal part too.
+# A second shocked variable, a subtotal, and the results of the three calculations as further subtotals, fill
+# the shocks and the subtotal part too.
 EXTRA = """
-subtotal t_import_src = the tariff cut ;
+shock aoreg("region1") = 0.5 ;
+subtotal t_import_src aoreg = the tariff cut and productivity ;
 SSL = all ;
 """
 
@@ -58,6 +60,18 @@ class WriteTypes(unittest.TestCase):
                 start = starts[number - 1]
                 self.assertEqual(b4[f"E{number:03d}"].values, elements[start - 1:start - 1 + sizes[number - 1]])
 
+    def test_the_shocks_of_each_variable_start_where_the_counts_say(self):
+        # "ha" names where each variable's shocks start in SHOC (PSHK); "4b" leaves that to its counts.
+        ha, b4 = read_file(self.ha_path), read_4b_solution(self.b4_path)
+        counts = b4["SHCK"].values
+        self.assertGreaterEqual(len([count for count in counts if count]), 2)
+        starts, before = [], 0
+        for count in counts:
+            starts.append(before + 1 if count else 0)
+            before += count
+        self.assertEqual(ha["PSHK"].values, starts)
+        self.assertEqual(len(ha["SHOC"].values), before)
+
     def test_every_variable_has_the_same_cumulative_results(self):
         ha, b4 = Solution(self.ha_path), Solution(self.b4_path)
         self.assertEqual(b4.results.keys(), ha.results.keys())
@@ -70,9 +84,9 @@ class WriteTypes(unittest.TestCase):
     def test_the_subtotals_are_the_shock_and_the_three_calculations(self):
         b4 = read_solution_file(self.b4_path)
         self.assertEqual(b4["STLS"].values, [4, len(b4["CUMS"].values)])
-        self.assertEqual(b4["STDS"].values, ["the tariff cut", "Results from the 2-step solution",
+        self.assertEqual(b4["STDS"].values, ["the tariff cut and productivity", "Results from the 2-step solution",
                                              "Results from the 4-step solution", "Results from the 6-step solution"])
-        # The one shock is the whole subtotal, so the subtotal equals the total.
+        # The shocks are the whole subtotal, so the subtotal equals the total.
         for subtotal, total in zip(b4["001S"].values, b4["CUMS"].values):
             self.assertAlmostEqual(subtotal, total, delta=1e-5 * max(1.0, abs(total)))
 

@@ -2,7 +2,9 @@
 
 A uniform change of every price and value (the numeraire) must move every variable by its first homogeneity fact
 in model/variables.txt, and a uniform growth of every endowment and of the population by its second; either way
-every value of the updated data grows by the same factor, whatever the method."""
+every value of the updated data grows by the same factor, whatever the method. Both moves leave the technology,
+tax and shifter variables at 0, so a fault in their blocks of the equations does not show here; the check of every
+assembled entry against the description (tests/generated/equation_homogeneity_test.cpp) is what finds it."""
 
 import unittest
 

@@ -130,11 +130,15 @@ TEST(PointerListHeaders, ComeBackInBothWriteTypesAndAreChecked) {
     ASSERT_EQ(run.status.text(), "") << run.terminal();
     EXPECT_EQ(read_counts, counts);
     EXPECT_EQ(std::vector<int>(read_list.begin(), read_list.begin() + entries), list);
+    // Out of order is a warning, and the list is read as it stands.
     rptrd(unit, "BADX", type, 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
-    EXPECT_EQ(run.status.text(), "E-Pointer list out of range");
+    EXPECT_EQ(run.status.text(), "W-Components not in increasing order");
+    EXPECT_THAT(std::vector<int>(read_list.begin(), read_list.begin() + entries), ElementsAre(3, 1, 4, 6, 2));
+    EXPECT_THAT(run.terminal(), HasSubstr("%%WARNING IN RPTRD Components in list for variable number  2\n"
+                                          "  are not in strictly increasing order. When J= 1 N3= 3 and N4= 1"));
     run.status.clear();
     rptrd(unit, "TWIX", type, 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
-    EXPECT_EQ(run.status.text(), "E-Pointer list out of range");
+    EXPECT_EQ(run.status.text(), "E-Component named twice in pointer list");
     EXPECT_THAT(run.terminal(), HasSubstr("Component 3 of variable q is named twice at header"));
     EXPECT_THAT(run.terminal(), HasSubstr(concat("of file 'lists.", type, "'")));
     run.status.clear();

@@ -228,7 +228,6 @@ TEST(SetupFiles, NeitherADataFileNorTheCommandFileIsReplaced) {
   const std::pair<std::string, std::string> cases[] = {
       {"file BASE = <cmf>.slc ;", "sim.slc"},
       {"file BASE = \"./a b.sl4\" ; solution file = \"a b\" ;", "a b.sl4"},
-      {"file ; file BASE = data.har ; display file = data.har ;", "data.har"},
       {"display file = sim.cmf ;", "sim.cmf"},
   };
   for (const auto& [statements, input] : cases) {
@@ -241,6 +240,19 @@ TEST(SetupFiles, NeitherADataFileNorTheCommandFileIsReplaced) {
                        "Will not create the file '" + input + "'", "ZGONDF");
     EXPECT_EQ(read_file(input), "input\n");
   }
+}
+
+// A Display file named like a data file is held back, so that the check of its name against the data files,
+// once they are open, names the clash.
+TEST(SetupFiles, ADisplayFileNamedLikeADataFileIsHeldBack) {
+  SetupRun run("method = johansen ; file ; file BASE = data.har ; display file = data.har ;");
+  write_file("data.har", "input\n");
+  run.request.display_file_wanted = true;
+  run.set_up();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_TRUE(run.result.display_named_like_data);
+  EXPECT_FALSE(zglg1.display_open);
+  EXPECT_EQ(read_file("data.har"), "input\n");
 }
 
 TEST(SetupFiles, WithoutTheRootOfTheCommandFileNamesMustBeGiven) {

@@ -22,8 +22,8 @@ std::string backsolve(const std::string& base_values = "") {
 
 std::string preliminary_pass(const std::string& work_vector = "") {
   return preliminary_formulas + "zgnewt zgrftd " + formulas +
-         "zgcdf:c zgapr1 zgapr2 zgucwkst zgobsz zgcvc:b zgmem1 zgmem2 zgtmem allmnr all_newterr allmnc allmli allsh "
-         "allucm allsmr allbnc all_sol1 all_lstsol all_mstsol all_levres " +
+         "zgcdf:c zgapr1 zgapr2 zgucwkst zgobsz zgcvc:b zgvcwkst zgmem1 zgmem2 zgtmem allmnr all_newterr allmnc "
+         "allmli allsh allucm allsmr allbnc all_sol1 all_lstsol all_mstsol all_levres " +
          work_vector + "allfga allmv allsrw all_sim1 all_scal ssalvc ssaluc ";
 }
 

@@ -2,7 +2,9 @@
 // price and value up by 1 % (the numeraire), or every endowment and the population up by 1 % (the scale). The
 // coefficient values, the moves and what each row must give come from tests/support/write_equation_data.py, which
 // interprets the description; the entries come from the generated routines and from zgcsm2 on the records that the
-// build writes after "BEQS". A wrong sign or mapping in either shows as a failing row.
+// build writes after "BEQS". A wrong sign or mapping shows as a failing row only where a move is not 0: both moves
+// leave every technology, tax and shifter column at 0, so a fault in their blocks passes here. AssembledEntries
+// below catches those, comparing every entry with the description on every database.
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -209,7 +211,7 @@ TEST_P(AssembledEntries, EveryAssembledEntryIsTheOneTheDescriptionGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SyntheticDatabases, EquationHomogeneity, ::testing::Values("tiny", "small", "medium"));
-INSTANTIATE_TEST_SUITE_P(SyntheticDatabases, AssembledEntries, ::testing::Values("tiny", "small"));
+INSTANTIATE_TEST_SUITE_P(SyntheticDatabases, AssembledEntries, ::testing::Values("tiny", "small", "medium"));
 
 }  // namespace
 }  // namespace yarv::test

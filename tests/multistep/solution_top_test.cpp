@@ -25,11 +25,12 @@ std::map<std::string, std::string> headers_read_back(const std::string& file) {
   return values;
 }
 
-// 10 exogenous components: q 1, 3, 4, 6; y 1-2; t 1-3; w. Shocks to t(c1) and t(c3).
+// 10 exogenous components: q 1, 3, 4, 6; y 1-2; t 1-3; w. Shocks to t(c1), t(c3) and w, so that the shocks of
+// the second shocked variable start after those of the first.
 class SolutionTop : public ClosureRun {
  public:
   explicit SolutionTop(std::string_view more = "")
-      : ClosureRun(concat("exogenous y t w q(SUB,REG) ; rest endogenous ;\nshock t 1 3 = 2 5 ;\n",
+      : ClosureRun(concat("exogenous y t w q(SUB,REG) ; rest endogenous ;\nshock t 1 3 = 2 5 ;\nshock w = 7 ;\n",
                           "verbal description =\nA cut\nof two lines ;\n", more)) {
     read_closure();
     PassContext context;
@@ -68,10 +69,10 @@ TEST(SolutionTop, DescribesTheClosureTheShocksAndTheResultsKept) {
   EXPECT_EQ(headers.at("OREL"), "1,3,4,6");
   EXPECT_EQ(headers.at("ORND"), "6,2,0,0,0");
   EXPECT_EQ(headers.at("ORNL"), "2,5");
-  EXPECT_EQ(headers.at("SHCK"), "0,0,0,2,0");
+  EXPECT_EQ(headers.at("SHCK"), "0,0,0,2,1");
   EXPECT_EQ(headers.at("SHCL"), "1,3");
-  EXPECT_EQ(headers.at("PSHK"), "0,0,0,1,0");
-  EXPECT_EQ(headers.at("SHOC"), "2.0,5.0");
+  EXPECT_EQ(headers.at("PSHK"), "0,0,0,1,3");
+  EXPECT_EQ(headers.at("SHOC"), "2.0,5.0,7.0");
   EXPECT_EQ(headers.at("CINA"), "y,n");
   EXPECT_EQ(headers.at("CMND"), "6,2,0,0,0");
   EXPECT_EQ(headers.at("PCUM"), "1,7,0,0,0");
@@ -85,7 +86,7 @@ TEST(SolutionTop, DescribesTheClosureTheShocksAndTheResultsKept) {
   const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 2, status);
   EXPECT_THAT(xac.counts, ElementsAre(6, 2, 0, 0, 0));
   EXPECT_EQ(status.text(), "");
-  EXPECT_EQ(std::string(dqinc1::smnd.begin(), dqinc1::smnd.begin() + 5), "yynyn");
+  EXPECT_EQ(std::string(dqinc1::smnd.begin(), dqinc1::smnd.begin() + 5), "yynyy");
 }
 
 // Under write type "4b" the same values follow bare name records: the lists and the shock values within the
@@ -103,7 +104,7 @@ TEST(SolutionTop, HoldsTheSameValuesInWriteType4b) {
   for (const auto& [header, values] : std::vector<std::pair<std::string, std::string>>{
            {"VCNM", "p,q,y,t,w"}, {"VCS0", "c,c,c,c,c"}, {"VARS", "p,q,y,t,w"}, {"VNCP", "6,6,2,3,1"},
            {"OREX", "0,4,2,3,1"}, {"OREL", "1,3,4,6"}, {"ORND", "6,2,0,0,0"}, {"ORNL", "2,5"},
-           {"SHCK", "0,0,0,2,0"}, {"SHCL", "1,3"}, {"SHOC", "2.0,5.0"}, {"CINA", "y,n"}, {"UVAL", "0.25"},
+           {"SHCK", "0,0,0,2,1"}, {"SHCL", "1,3"}, {"SHOC", "2.0,5.0,7.0"}, {"CINA", "y,n"}, {"UVAL", "0.25"},
            {"CMND", "6,2,0,0,0"}, {"CMNL", "2,5"}, {"PCUM", "1,7,0,0,0"}}) {
     EXPECT_EQ(headers.at(header), values) << header;
   }
@@ -121,10 +122,10 @@ TEST(SolutionTop, HoldsTheSameValuesInWriteType4b) {
   std::vector<float> shocks(3);
   const int found = r1r1bd(unit, "MMSHK", shocks, 1, status);
   ASSERT_EQ(status.text(), "");
-  EXPECT_THAT(counts, ElementsAre(0, 0, 0, 2, 0));
+  EXPECT_THAT(counts, ElementsAre(0, 0, 0, 2, 1));
   EXPECT_EQ(entries, 2);
-  EXPECT_EQ(found, 2);
-  EXPECT_THAT(std::span(shocks).first(2), ElementsAre(2.0f, 5.0f));
+  EXPECT_EQ(found, 3);
+  EXPECT_THAT(shocks, ElementsAre(2.0f, 5.0f, 7.0f));
 }
 
 TEST(SolutionTop, KeepsTheComponentsThatTheStatementsChoose) {

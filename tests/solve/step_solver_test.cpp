@@ -187,6 +187,24 @@ TEST_F(StepSolver, LaterEulerStepsReuseThePivots) {
   }
 }
 
+// A step whose solution is far larger or smaller than the one before it may mean that the calculation does
+// not converge: a warning, with the sums of both passes, and the step goes on.
+TEST_F(StepSolver, SolutionsThatVaryMuchBetweenPassesAreWarnedOf) {
+  set_up();
+  solve_pass(1, 3);
+  solve_pass(2, 3, 1.1f);
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(terminal(), Not(HasSubstr("Variation in endogenous values")));
+  solve_pass(3, 3, 40.0f);
+  EXPECT_EQ(status.text(), "W-Variation in solutions between passes");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("%%WARNING. Variation in endogenous values between this"));
+  EXPECT_THAT(output, HasSubstr("Sum of absolute values of the endogenous variables on pass 3 is"));
+  EXPECT_THAT(output, HasSubstr("while this sum was"));
+  EXPECT_THAT(output, HasSubstr("on the previous pass."));
+  EXPECT_THAT(output, HasSubstr("[TopicID:qvd3.12.6.2]"));
+}
+
 // A refactorisation with reused pivots that fails (debug switch 38 makes one fail) hands the step's entries to
 // one new analysis, and the step is still solved.
 TEST_F(StepSolver, AFailedReuseOfPivotsIsFollowedByOneNewAnalysis) {
@@ -231,6 +249,7 @@ TEST_F(StepSolver, NewEntriesInsideTheBlockModifyThePivotInformation) {
   EXPECT_THAT(output, HasSubstr(R"("new" entries are in or above diagonal of)"));
   EXPECT_THAT(output, HasSubstr(R"(Are 2 "new" entries in the diagonal blocks.)"));
   EXPECT_THAT(output, HasSubstr("[Calling MA48B with JOB=1 - partial reuse of pivots]"));
+  EXPECT_THAT(output, HasSubstr(" [ModifyPivotInfo is true. Writing pivot info in ZGSIM.]"));
   EXPECT_THAT(output, HasSubstr("Checking new EQCOL values are a permutation"));
   EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
   EXPECT_EQ(zgsim_state::lhsnz_pivot, 9);
@@ -375,6 +394,21 @@ TEST_F(StepSolver, AStructurallySingularSystemNamesItsVariablesAndEquations) {
   EXPECT_THAT(output, HasSubstr("it would not be possible"));
   EXPECT_THAT(output, HasSubstr(R"(to solve for variable "x3".)"));
   EXPECT_THAT(output, HasSubstr(R"(Equation "E2" would not be used.)"));
+}
+
+// A column without any entry (x3 appears in no equation) is named before any factorisation.
+TEST_F(StepSolver, AnEmptyColumnOfTheSystemStopsTheStep) {
+  set_up();
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+  context.fstpas = true;
+  zgprs(context, step, status);
+  fill({{1, 1, 2.0f}, {1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 2, 1.0f}, {3, 4, -2.0f}});
+  zgeqb(context, step, options, setup, status);
+  EXPECT_EQ(status.text(), "E-One row or column of LHS Matrix has no entries");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("at least one row or column contains no entries."));
+  EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
 }
 
 // Allowed by the Command file, the first step solves the modified system instead: the equation that would not
