@@ -61,9 +61,11 @@ void lock_output_stem(Run& run) {
   const RunLock lock = lock_run(name, reason);
   if (lock == RunLock::taken) return;
   if (lock == RunLock::held_by_another_run) {
-    // The LOG named on the command line may be the one that the other run is writing.
+    // The LOG named on the command line may be the one that the other run is writing, and the temporary LOG
+    // would be left behind: the reason goes to the terminal alone.
     command_line_log_pending = false;
-    say(run, R"(\n \%\% Another run of the Command file "%t" is under way in this directory:\x\n   %t "%t".)",
+    YARV_TRY(qvtlg(run.options.temporary_log, false, errmes));
+    say(run, R"(\n \%\% Another run of the Command file "%t"\x\n   is under way in this directory: %t "%t".)",
         trimmed(qvbas1::cmdfil), "it holds the lock file", name);
     say(run, "   This run stops, and leaves every file as it is.");
     fail(run, "E-Another run holds the lock file");
