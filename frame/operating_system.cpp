@@ -52,8 +52,8 @@ void qvjobs::qvsleep(int milliseconds) {
   // In short slices, so that a run that is asked to stop does not wait on.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(milliseconds / 1000);
   while (!stop_signal_pending() && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20),
-                                                                               end - std::chrono::steady_clock::now()));
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        std::chrono::milliseconds(20), end - std::chrono::steady_clock::now()));
   }
 }
 

@@ -1,6 +1,6 @@
-// One run at a time per output stem: an exclusive lock (flock) on the file "<stem>.lock", taken before the run
-// creates or deletes anything and held until its orderly stop. The kernel drops the lock when the process ends
-// in any way, so a lock file left by a killed run stops nobody.
+// One run at a time per output stem: an exclusive lock (flock) on the file "<stem>.lock", taken before the
+// run creates or deletes anything and held until its orderly stop. The kernel drops the lock when the process
+// ends in any way, so a lock file left by a killed run stops nobody.
 #pragma once
 
 #include <string>

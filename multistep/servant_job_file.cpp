@@ -68,7 +68,9 @@ void read_rest(int unit, int rows, ServantJob& job, const Routine& routine) {
   Status& status = routine.status();
   mslave::thisslavejobtoken = get_job_token(unit, status);
   if (routine.failed()) return;
-  if (mslave::thisslavejobtoken.size() != kTokenLength) return routine.fail("E-Slave Job file without its token");
+  if (mslave::thisslavejobtoken.size() != kTokenLength) {
+    return routine.fail("E-Slave Job file without its token");
+  }
   read_subinterval(unit, job, routine);
   if (status.failed()) return;
   const bool accurate = get_flag(unit, "CPDA", "E-Unexpected integer value for MasterCPDOAC", routine);
@@ -99,7 +101,8 @@ namespace multistep {
 void put_job_token(int unit, std::string_view token, Status& status) {
   if (status.failed()) return;
   if (token.size() != kTokenLength) return Routine("PUTTOKEN", status).internal_error("E-Job token missing");
-  put_string(unit, "TOKN", token, kTokenLength, "Token of the job, which the servant's output carries", status);
+  put_string(unit, "TOKN", token, kTokenLength, "Token of the job, which the servant's output carries",
+             status);
 }
 
 std::string get_job_token(int unit, Status& status) {

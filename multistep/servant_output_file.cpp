@@ -72,8 +72,8 @@ void zgrslo(int kmstsl, Status& status) {
   const Routine routine("ZGRSLO", status);
   if (kmstsl < 1 || kmstsl > 3) return routine.internal_error("E-Unexpected KMSTSL");
   if (!multistep::ended_well(mslave::slaveend[kmstsl])) {
-    routine.say(R"(\n \%\% The servant of multi-step calculation %i has not ended with exit code 0,\x\n   %t)",
-                kmstsl, "so its results are not used.");
+    routine.say(R"(\n \%\% The servant of multi-step calculation %i has not ended\x\n   %t)", kmstsl,
+                "with exit code 0, so its results are not used.");
     if (!routine.failed()) routine.fail("E-Servant job has not ended well");
     return;
   }

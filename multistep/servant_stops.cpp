@@ -75,8 +75,9 @@ void report_abnormal_end(int k, const Routine& routine) {
 void report_bad_end(int k, const Routine& routine) {
   Status own;
   zgaslf(k, own);
-  routine.say(R"(\n \%\% Sorry, the servant running %t %i has written its Finished file\x\n   but its process ended %t, so its results are not used.)",
-              "multi-step calculation", k, ending_of(mslave::slaveend[k]));
+  routine.say(
+      R"(\n \%\% Sorry, the servant running %t %i has written its Finished file\x\n   but its process ended %t, so its results are not used.)",
+      "multi-step calculation", k, ending_of(mslave::slaveend[k]));
   if (!routine.failed()) routine.fail("E-Servant job has not ended well");
 }
 
