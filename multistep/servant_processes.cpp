@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "frame/common/mslave.h"
-#include "frame/stop_signals.h"
+#include "frame/frame.h"
 
 extern char** environ;
 
