@@ -173,7 +173,11 @@ class FileCloser {
     if (usemvwk) close(mvwkop, mvwkun, work_files_);
     if (usesol1wk) close(sol1wkop, sol1wkun, work_files_);
     if (usemstsolwk) close(mstsolwkop, mstsolwkun, work_files_);
-    if (iscndwkfil && !status_.failed() && work_files_ == "delete") qvd1fl(cndwkfil, true, status_);
+    // A failed or stopped run leaves no work file either; the first error stays the one reported.
+    if (iscndwkfil && work_files_ == "delete") {
+      Status own;
+      qvd1fl(cndwkfil, true, status_.failed() ? own : status_);
+    }
     if (usesimwk) close(simwkop, simwkun, work_files_);
   }
 

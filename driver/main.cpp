@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
   // A closed pipe or a limit on file sizes then shows as a write error, and the run cleans up after itself.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // An interrupted or terminated run still takes its orderly fatal exit.
+  yarv::install_stop_signal_handlers();
   if (argc > 1) yarv::qvbas1::arguments.assign(argv + 1, argv + argc);
   yarv::set_manual_reference_printer(yarv::qvmanref::manreftt);
   try {

@@ -10,6 +10,7 @@
 #include "frame/routine.h"
 #include "frame/run_settings.h"
 #include "frame/state_reset.h"
+#include "frame/stop_signals.h"
 #include "frame/words.h"
 
 namespace yarv {
@@ -111,6 +112,10 @@ std::optional<std::string> read_interactive_line(const Routine& routine) {
     ++qvstil(source.mode).svecur;
     std::string line;
     const int result = source.mode == 'n' ? read_terminal_line(line) : read_line(source.unit, line);
+    if (result == EINTR && stop_signal_pending()) {
+      stop_for_signal(routine);
+      break;
+    }
     if (result != iostat::ok) {
       handle_failed_read(routine, source, result);
       continue;

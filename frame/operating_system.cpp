@@ -1,10 +1,12 @@
 #include "frame/operating_system.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "frame/stop_signals.h"
 #include "frame/text.h"
 
 namespace yarv {
@@ -47,7 +49,12 @@ bool qvjobs::qvdirexists(std::string_view name) {
 }
 
 void qvjobs::qvsleep(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::seconds(milliseconds / 1000));
+  // In short slices, so that a run that is asked to stop does not wait on.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(milliseconds / 1000);
+  while (!stop_signal_pending() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        std::chrono::milliseconds(20), end - std::chrono::steady_clock::now()));
+  }
 }
 
 }  // namespace yarv

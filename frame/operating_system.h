@@ -25,7 +25,7 @@ std::optional<std::string> qvgetprogrampathname();
 bool qvfileexists(std::string_view name);
 bool qvdirexists(std::string_view name);
 
-// Sleeps the whole seconds in the given milliseconds.
+// Sleeps the whole seconds in the given milliseconds, or less when a stop signal comes.
 void qvsleep(int milliseconds);
 
 }  // namespace qvjobs

@@ -8,6 +8,7 @@
 #include "frame/number_edits.h"
 #include "frame/open_close.h"
 #include "frame/qvbas1.h"
+#include "frame/run_lock.h"
 #include "frame/run_settings.h"
 
 namespace yarv {
@@ -126,6 +127,7 @@ void qvstop(Status& status) {
   write_summary(status);
   close_log(status);
   close_report(status);
+  release_run_lock();
   throw OrderlyStop{exit_code(status)};
 }
 

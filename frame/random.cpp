@@ -1,7 +1,10 @@
 #include "frame/random.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
 
 #include "frame/state_reset.h"
@@ -67,6 +70,24 @@ void randomize_seed() { uniform_seed = static_cast<int>(clock_count() % (uniform
 float uniform_random() {
   uniform_seed = static_cast<int>(uniform_seed * uniform_multiplier % uniform_modulus);
   return static_cast<float>(uniform_seed >> 7) / static_cast<float>(1 << 24);
+}
+
+std::string random_token() {
+  std::array<unsigned char, 16> bytes{};
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t read = getrandom(bytes.data() + got, bytes.size() - got, 0);
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) return {};
+    got += static_cast<std::size_t>(read);
+  }
+  constexpr std::string_view digits = "0123456789abcdef";
+  std::string token;
+  for (const unsigned char byte : bytes) {
+    token += digits[byte >> 4];
+    token += digits[byte & 15];
+  }
+  return token;
 }
 
 }  // namespace yarv

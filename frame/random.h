@@ -31,4 +31,8 @@ void restore_random_seed();
 void randomize_seed();
 float uniform_random();
 
+// 128 bits from the operating system's generator as 32 hexadecimal digits, for a token that another process
+// cannot guess; empty when the generator cannot be read.
+std::string random_token();
+
 }  // namespace yarv

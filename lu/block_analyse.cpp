@@ -502,6 +502,8 @@ void ma50ag(int m, int n, int ne, int la, std::span<float> a, std::span<int> irn
 
   // ---- the pivot steps ----
   while (e.nord < n && e.mord < m) {
+    // A stop signal ends a long analysis here; the run leaves through its fatal exit.
+    if (stop_signal_pending()) return stop_for_signal(routine);
     int r = 0;
     int c = 0;
     if (e.resume_kind != 0) {

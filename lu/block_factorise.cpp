@@ -196,6 +196,7 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     }
     for (int idx = 1; idx <= mf; ++idx) work.rowpiv[r[dest + idx - 1]] = -idx;
     for (int col = 1; col <= n; ++col) {
+      if (stop_signal_pending()) return stop_for_signal(routine);
       const ColumnOfA a = column_of_a(iptra, irna, aa, ne, n, iq[1] > 0 ? iq[col] : col);
       for (int e = 0; e < a.count; ++e) w[a.rows[e]] += a.values[e];
       const int ufirst = col == 1 ? 3 : lend[col - 1] + 1;
@@ -263,6 +264,8 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
 
   // ---- JOB 1 and 3: column by column, choosing the pivot rows ----
   for (;; ++k) {
+    // A stop signal ends a long factorisation here; the run leaves through its fatal exit.
+    if (stop_signal_pending()) return stop_for_signal(routine);
     const bool starts_full = !full_started && (k == np + 1 || k == n + 1);
     std::int64_t top = if2;  // the first position kept at the high end
     std::int64_t full_size = 0;

@@ -66,6 +66,11 @@ void read_subinterval(int unit, ServantJob& job, const Routine& routine) {
 
 void read_rest(int unit, int rows, ServantJob& job, const Routine& routine) {
   Status& status = routine.status();
+  mslave::thisslavejobtoken = get_job_token(unit, status);
+  if (routine.failed()) return;
+  if (mslave::thisslavejobtoken.size() != kTokenLength) {
+    return routine.fail("E-Slave Job file without its token");
+  }
   read_subinterval(unit, job, routine);
   if (status.failed()) return;
   const bool accurate = get_flag(unit, "CPDA", "E-Unexpected integer value for MasterCPDOAC", routine);
@@ -93,6 +98,22 @@ void read_rest(int unit, int rows, ServantJob& job, const Routine& routine) {
 
 namespace multistep {
 
+void put_job_token(int unit, std::string_view token, Status& status) {
+  if (status.failed()) return;
+  if (token.size() != kTokenLength) return Routine("PUTTOKEN", status).internal_error("E-Job token missing");
+  put_string(unit, "TOKN", token, kTokenLength, "Token of the job, which the servant's output carries",
+             status);
+}
+
+std::string get_job_token(int unit, Status& status) {
+  const Routine routine("GETTOKEN", status);
+  if (!ps4bfs(unit, "TOKN", status) || routine.failed()) return {};
+  FixedText<kTokenLength> token;
+  getcvc(unit, "TOKN", Texts::one(token), 1, 1, kTokenLength, status);
+  if (routine.failed()) return {};
+  return std::string(token.view());
+}
+
 void write_slave_job_file(std::string_view name, int kmstsl, const JobSettings& settings, Status& status) {
   const Routine routine("WRSLJBF", status);
   const int unit = new_unit(kUnit, status);
@@ -103,6 +124,7 @@ void write_slave_job_file(std::string_view name, int kmstsl, const JobSettings& 
     return;
   }
   put_string(unit, "MCMF", qvbas1::cmdfil, 512, "Master Command file name", status);
+  put_job_token(unit, mslave::slavejobtoken.at(static_cast<std::size_t>(kmstsl)), status);
   put_integer(unit, "LNZ1", settings.lhsnz1, "LHSNZ1", status);
   if (!status.failed()) {
     putiv(unit, "NZBG", settings.lhs_sizes, 1, {3, 1}, "LHSNZ1", status);

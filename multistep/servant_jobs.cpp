@@ -105,6 +105,11 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
     copy_for_servant(qvbas1::cmdfil, files.cmf, routine);
     copy_open_file(zgun1.axsun, concat(files.xs, axs_suffix), "E-Expect the AXS file to be open", routine);
     copy_open_file(zgun1.axtun, concat(files.xt, axt_suffix), "E-Expect the AXT file to be open", routine);
+    // A new token for each job: the results of an earlier job, or of anybody else, are never taken for it.
+    mslave::slavejobtoken[k] = random_token();
+    if (mslave::slavejobtoken[k].empty() && !status.failed()) {
+      return routine.fail("E-Unable to draw the random token of a servant's job");
+    }
     if (!status.failed()) write_slave_job_file(files.job, k, settings, status);
     if (dqinc5::nsubto > 0) copy_for_servant(qvcfe(setup.names.swk, sbt_suffix), files.sbt, routine);
     copy_open_file(zgun1.pwkun, files.pwk, "E-Expect the PWK file to be open", routine);

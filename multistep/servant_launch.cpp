@@ -42,13 +42,15 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
   if (zgdebg::debg(240)) routine.say(" %t -- starting servant [ZGSTSL]", qvtdc());
   if (routine.failed()) return;
   // A servant stopped earlier in the run is gone before the next one starts in its directory.
-  end_process(mslave::slavepid[kmstsl], 10);
+  end_servant(kmstsl, 10);
   qvjobs::qvsleep(2000);
+  if (stop_signal_pending()) return stop_for_signal(routine);
   if (zgdebg::debg(202)) {
     routine.say(R"( Command for starting servant doing multi-step %t %i is:\x\n  %t)", "calculation", kmstsl,
                 joined(arguments));
   }
   mslave::slavepid[kmstsl] = start_process(arguments);
+  mslave::slaveend[kmstsl] = unknown_end;
   if (mslave::slavepid[kmstsl] == 0) {
     routine.say(R"( \%\% Did not launch servant to do multi-step calculation %i.)", kmstsl);
     if (!routine.failed()) routine.fail("E-Unable to launch servant job");
@@ -61,10 +63,11 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
   bool running = false;
   for (;;) {
     qvjobs::qvsleep(2000);
+    if (stop_signal_pending()) return stop_for_signal(routine);
     running = mslave::isslavejobrunning(kmstsl, status);
     if (routine.failed()) return;
     // A servant that has ended without its Running file will never create it.
-    if (running || process_ended(mslave::slavepid[kmstsl]) || ++retries >= kLooksForRunningFile) break;
+    if (running || servant_ended(kmstsl) || ++retries >= kLooksForRunningFile) break;
   }
   if (!running) running = mslave::isslavejobrunning(kmstsl, status);
   if (running) {
@@ -75,7 +78,7 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
     }
     return routine.trace();
   }
-  end_process(mslave::slavepid[kmstsl], 0);
+  end_servant(kmstsl, 0);
   routine.say(R"(\n \%\% Sorry. It seems that the %t %i\x\n    did not start running.\n    %t)",
               "servant to do multi-step calculation", kmstsl, kRuntimeErrorRemark);
   if (!routine.failed()) routine.fail("E-Servant did not start running");

@@ -79,10 +79,15 @@ void mslave::endslavejobs(Status& status) {
   Status own;
   for (int k = 1; k <= 3; ++k) {
     if (slavepid[k] == 0) continue;
-    if (!process_ended(slavepid[k])) zgcssf(k, status.failed() ? own : status);
+    // The stop file, and SIGTERM, which a servant at work in a long step heeds at once: it leaves through its
+    // own fatal exit, which deletes its files.
+    if (!servant_ended(k)) {
+      zgcssf(k, status.failed() ? own : status);
+      ask_process_to_end(slavepid[k]);
+    }
     doingkmstslbyslave[k] = false;
   }
-  for (int k = 1; k <= 3; ++k) end_process(slavepid[k], kSecondsToStop);
+  for (int k = 1; k <= 3; ++k) end_servant(k, kSecondsToStop);
   if (zgdebg::debg(124)) return;
   for (int k = 1; k <= 3; ++k) {
     masterdeleteslaveworkfiles(k);

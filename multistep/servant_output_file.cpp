@@ -5,6 +5,8 @@
 #include "frame/common/mslave.h"
 #include "frame/common/zgbas1.h"
 #include "modeldesc/modeldesc.h"
+#include "multistep/internal/servant_job_files.h"
+#include "multistep/internal/servant_processes.h"
 #include "multistep/servants.h"
 
 namespace yarv {
@@ -45,8 +47,11 @@ void zgwslo(Status& status) {
     if (!routine.failed()) routine.fail("E-Unable to open Slave Output file");
     return;
   }
-  putrm(unit, "MSTS", results_of(k), declared_results(), {dqinc5::tbcol, dqinc5::nsubto + 1},
-        "MSTSOL results from servant", status);
+  multistep::put_job_token(unit, mslave::thisslavejobtoken, status);
+  if (!status.failed()) {
+    putrm(unit, "MSTS", results_of(k), declared_results(), {dqinc5::tbcol, dqinc5::nsubto + 1},
+          "MSTSOL results from servant", status);
+  }
   if (!status.failed()) {
     const std::array<float, 3> ratios{zgbas1::maxresidrat1wholesim, zgbas1::maxresidrat2wholesim,
                                       zgbas1::maxresidrat3wholesim};
@@ -60,11 +65,18 @@ void zgwslo(Status& status) {
   routine.trace();
 }
 
-// The header sizes must be exactly those of this run's results: a file that does not fit is refused, never
-// taken in part.
+// Only the servant that was given the job, and has ended with exit code 0, has results: its file carries the
+// job's token. The header sizes must be exactly those of this run's results: a file that does not fit is
+// refused, never taken in part.
 void zgrslo(int kmstsl, Status& status) {
   const Routine routine("ZGRSLO", status);
   if (kmstsl < 1 || kmstsl > 3) return routine.internal_error("E-Unexpected KMSTSL");
+  if (!multistep::ended_well(mslave::slaveend[kmstsl])) {
+    routine.say(R"(\n \%\% The servant of multi-step calculation %i has not ended\x\n   %t)", kmstsl,
+                "with exit code 0, so its results are not used.");
+    if (!routine.failed()) routine.fail("E-Servant job has not ended well");
+    return;
+  }
   const int unit = new_unit(kUnit, status);
   if (routine.failed()) return;
   if (!opflpn(unit, mslave::slavefiles[kmstsl].output, "old", "header", status)) {
@@ -72,7 +84,19 @@ void zgrslo(int kmstsl, Status& status) {
     if (!routine.failed()) routine.fail("E-Unable to open Slave Output file");
     return;
   }
-  getrmc(unit, "MSTS", results_of(kmstsl), declared_results(), {dqinc5::tbcol, dqinc5::nsubto + 1}, status);
+  const std::string token = multistep::get_job_token(unit, status);
+  if (!status.failed() && (token.empty() || token != mslave::slavejobtoken[kmstsl])) {
+    Status own;
+    close_and_free(unit, "keep", own);
+    routine.say(R"(\n \%\% The Slave Output file "%t"\x\n   %t, so it is not used.)",
+                mslave::slavefiles[kmstsl].output,
+                token.empty() ? "carries no token of a job" : "carries the token of another job");
+    if (!routine.failed()) routine.fail("E-Slave Output file is not from this job");
+    return;
+  }
+  if (!status.failed()) {
+    getrmc(unit, "MSTS", results_of(kmstsl), declared_results(), {dqinc5::tbcol, dqinc5::nsubto + 1}, status);
+  }
   std::array<float, 3> ratios{};
   if (!status.failed()) getrmc(unit, "MXRR", ratios, {3, 1}, {3, 1}, status);
   if (!status.failed()) {

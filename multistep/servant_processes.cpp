@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "frame/common/mslave.h"
+#include "frame/frame.h"
 
 extern char** environ;
 
@@ -49,7 +52,8 @@ int start_process(std::span<const std::string> arguments) {
   return started == 0 ? static_cast<int>(child) : 0;
 }
 
-bool process_ended(int& pid) {
+bool process_ended(int& pid, int* end) {
+  if (end != nullptr) *end = unknown_end;
   if (pid <= 0) return true;
   int state = 0;
   pid_t reaped = 0;
@@ -57,8 +61,18 @@ bool process_ended(int& pid) {
     reaped = waitpid(static_cast<pid_t>(pid), &state, WNOHANG);
   } while (reaped < 0 && errno == EINTR);
   if (reaped == 0) return false;
+  if (reaped > 0 && end != nullptr) *end = state;
   pid = 0;  // reaped now, or not a child of this process at all
   return true;
+}
+
+bool ended_well(int end) { return end != unknown_end && WIFEXITED(end) && WEXITSTATUS(end) == 0; }
+
+std::string ending_of(int end) {
+  if (end == unknown_end) return "in a way that is not known";
+  if (WIFEXITED(end)) return "with exit code " + std::to_string(WEXITSTATUS(end));
+  if (WIFSIGNALED(end)) return "by the signal " + std::to_string(WTERMSIG(end));
+  return "in a way that is not known";
 }
 
 long long process_cpu_ticks(int pid) {
@@ -79,15 +93,40 @@ long long process_cpu_ticks(int pid) {
   return -1;
 }
 
-void end_process(int& pid, int seconds) {
+int end_process(int& pid, int seconds) {
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + std::chrono::seconds(seconds);
-  while (!process_ended(pid) && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(50));
-  if (pid <= 0) return;
+  int end = unknown_end;
+  while (!process_ended(pid, &end) && steady_clock::now() < deadline && !stop_hurried()) {
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  if (pid <= 0) return end;
   kill(static_cast<pid_t>(pid), SIGKILL);
-  while (waitpid(static_cast<pid_t>(pid), nullptr, 0) < 0 && errno == EINTR) {
+  int state = 0;
+  pid_t reaped = 0;
+  while ((reaped = waitpid(static_cast<pid_t>(pid), &state, 0)) < 0 && errno == EINTR) {
   }
   pid = 0;
+  return reaped > 0 ? state : unknown_end;
+}
+
+bool servant_ended(int k) {
+  int end = unknown_end;
+  const bool was_running = mslave::slavepid.at(static_cast<std::size_t>(k)) > 0;
+  const bool ended = process_ended(mslave::slavepid[k], &end);
+  if (ended && was_running) mslave::slaveend[k] = end;
+  return ended;
+}
+
+void end_servant(int k, int seconds) {
+  if (mslave::slavepid.at(static_cast<std::size_t>(k)) <= 0) return;
+  mslave::slaveend[k] = end_process(mslave::slavepid[k], seconds);
+}
+
+bool ask_process_to_end(int pid) {
+  if (pid <= 0 || kill(static_cast<pid_t>(pid), SIGTERM) != 0) return false;
+  kill(static_cast<pid_t>(pid), SIGCONT);  // a stopped process could not heed it
+  return true;
 }
 
 }  // namespace yarv::multistep

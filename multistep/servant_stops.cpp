@@ -1,4 +1,5 @@
 // Master and servants watching each other: the stop files, the wait for the servants, and their LOG files.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -22,6 +23,8 @@ constexpr std::string_view kFatal = "fatal";
 
 // A servant that has neither written to its LOG file nor used the processor for this long is taken to hang.
 constexpr int kDefaultSilenceLimit = 1800;
+// ... and one that has written its Finished file has this long to end, unless the silence limit is shorter.
+constexpr int kSecondsToEndAfterFinishing = 30;
 
 const mslave::ServantFiles& files_of(int k) { return mslave::slavefiles.at(static_cast<std::size_t>(k)); }
 
@@ -55,7 +58,7 @@ Progress progress_of(int k) {
 // A servant's process that has ended without its Finished file (looked for again, since it may have been
 // written at the last moment).
 bool ended_abnormally(int k) {
-  if (!mslave::masterusesqvisjobdone || !process_ended(mslave::slavepid[k])) return false;
+  if (!mslave::masterusesqvisjobdone || !servant_ended(k)) return false;
   return !qvflexst(files_of(k).finished) && !qvflexst(files_of(k).masterstop);
 }
 
@@ -65,7 +68,17 @@ void report_abnormal_end(int k, const Routine& routine) {
   mslave::doingkmstslbyslave[k] = false;
   routine.say(R"(\n \%\% Sorry, it seems that the servant running %t %i\x\n   %t abnormally.  %t)",
               "multi-step calculation", k, "has terminated", kRuntimeErrorRemark);
-  if (!routine.failed()) routine.internal_error("E-Servant job has terminated abnormally");
+  if (!routine.failed()) routine.fail("E-Servant job has terminated abnormally");
+}
+
+// A servant that has written its Finished file must also have ended well: the file alone may be anybody's.
+void report_bad_end(int k, const Routine& routine) {
+  Status own;
+  zgaslf(k, own);
+  routine.say(
+      R"(\n \%\% Sorry, the servant running %t %i has written its Finished file\x\n   but its process ended %t, so its results are not used.)",
+      "multi-step calculation", k, ending_of(mslave::slaveend[k]));
+  if (!routine.failed()) routine.fail("E-Servant job has not ended well");
 }
 
 void tell_working_servants_to_stop(const Routine& routine) {
@@ -91,7 +104,7 @@ void zgmsse(MasterJump& jump, RangeFlags& range, Status& status) {
     jump.wanted = true;
     const std::optional<std::string> line = read_one_line_file(files_of(i).masterstop, "MSTPUN", 70, status);
     if (routine.failed()) return;
-    if (!line) return routine.internal_error("E-Unable to open Master Stop file");
+    if (!line) return routine.fail("E-Unable to open Master Stop file");
     const std::string word(trimmed(*line));
     if (word == kOutOfRange) {
       routine.say(R"(\n \%\% Servant running KMSTSL=%i has encountered \n%t)", i,
@@ -102,7 +115,7 @@ void zgmsse(MasterJump& jump, RangeFlags& range, Status& status) {
       jump.reason = kFatal;
       fatal = true;
     } else {
-      return routine.internal_error(concat("E-Unexpected word in stop file: ", word));
+      return routine.fail(concat("E-Unexpected word in stop file: ", word));
     }
     if (routine.failed()) return;
     zgaslf(i, status);
@@ -131,6 +144,7 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
     Progress last_progress = progress_of(b);
     auto last_change = std::chrono::steady_clock::now();
     for (;;) {
+      if (stop_signal_pending()) return stop_for_signal(routine);
       MasterJump own;
       zgmsse(own, range, status);
       if (routine.failed()) return;
@@ -153,7 +167,7 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
         mslave::doingkmstslbyslave[b] = false;
         routine.say(R"(\n \%\% Sorry, it seems that the servant to run KMSTSL=%i %t\x\n    actually run.  %t)", b,
                     "did not", kRuntimeErrorRemark);
-        if (!routine.failed()) routine.internal_error("E-Servant job did not actually run");
+        if (!routine.failed()) routine.fail("E-Servant job did not actually run");
         return;
       }
       // A servant that neither ends nor makes progress any more hangs: the run must not wait for ever.
@@ -183,8 +197,10 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
       if (report_elapsed && !routine.failed()) qvrelaps({" Elapsed time for this wait is:"}, started, status);
     }
     if (routine.failed()) return;
-    // The servant ends right after it has written its Finished file.
-    end_process(mslave::slavepid[b], 30);
+    // The servant ends right after it has written its Finished file; one that does not, or not with exit code 0,
+    // has not given results.
+    end_servant(b, std::min(kSecondsToEndAfterFinishing, limit));
+    if (!ended_well(mslave::slaveend[b])) return report_bad_end(b, routine);
     zgaslf(b, status);
     if (routine.failed()) return;
   }

@@ -48,6 +48,12 @@ void fail_for_lack_of_memory(Run& run) {
   fail(run, std::string(errmes.text()));
 }
 
+void stop_on_signal(Run& run) {
+  report_log_file(run);
+  stop_for_signal(Routine(trace_name, errmes));
+  clean_up_and_stop(run);
+}
+
 void internal_error(Run& run, std::string_view reason) {
   qvpger(0);
   fail(run, reason);

@@ -123,9 +123,13 @@ struct Run {
 [[noreturn]] void fail(Run& run, std::string_view reason);
 [[noreturn]] void internal_error(Run& run, std::string_view reason);
 [[noreturn]] void fail_for_lack_of_memory(Run& run);
+// A stop signal has come: the same way out, exit code 1.
+[[noreturn]] void stop_on_signal(Run& run);
 
+// After each call: the run ends when the call failed or when the run has been asked to stop.
 inline void check(Run& run) {
   if (errmes.failed()) pass_error_on(run);
+  if (stop_signal_pending()) stop_on_signal(run);
 }
 
 // Every call of another subsystem's work goes through one of these, with `run` in scope. YARV_CALL ends the

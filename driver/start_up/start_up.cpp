@@ -49,6 +49,31 @@ void choose_options(Run& run) {
   if (run.options.newton) newtl.ask_each_step = newtl.menu_option = true;
 }
 
+// Two runs of one Command file in one folder would write and delete each other's files: the second is refused
+// before it creates or deletes anything, and leaves no LOG of its own. The lock file is named after the stem of
+// the run's output files, the Command file's name without ".cmf". A servant takes no lock: its directory was
+// made for it alone by a master that holds the lock of its own stem.
+void lock_output_stem(Run& run) {
+  if (!run.options.command_file_used || mslave::isslave) return;
+  const CommandFileRoot root = zgcmrt();
+  const std::string name = concat(root.found ? root.root : std::string(trimmed(qvbas1::cmdfil)), ".lock");
+  std::string reason;
+  const RunLock lock = lock_run(name, reason);
+  if (lock == RunLock::taken) return;
+  if (lock == RunLock::held_by_another_run) {
+    // The LOG named on the command line may be the one that the other run is writing, and the temporary LOG
+    // would be left behind: the reason goes to the terminal alone.
+    command_line_log_pending = false;
+    YARV_TRY(qvtlg(run.options.temporary_log, false, errmes));
+    say(run, R"(\n \%\% Another run of the Command file "%t"\x\n   is under way in this directory: %t "%t".)",
+        trimmed(qvbas1::cmdfil), "it holds the lock file", name);
+    say(run, "   This run stops, and leaves every file as it is.");
+    fail(run, "E-Another run holds the lock file");
+  }
+  say(run, R"(\n \%\% Unable to take the lock file "%t": %t.)", name, reason);
+  fail(run, "E-Unable to take the lock file");
+}
+
 void load_command_file(Run& run) {
   zgbas1::origcmfname = qvbas1::cmdfil;
   YARV_CALL(clseq(run.options.command_file_unit, "keep", errmes));
@@ -149,6 +174,7 @@ void start_up(Run& run) {
   read_program_options(run);
   report_pivot_strategy(run);
   choose_options(run);
+  lock_output_stem(run);
   read_command_file(run);
   prepare_pass_flags();
   open_auxiliary_files(run);

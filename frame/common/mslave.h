@@ -27,6 +27,12 @@ struct ServantFiles {
 inline std::array<ServantFiles, 4> slavefiles{};
 // The process of each servant, 0 when none runs; the master reaps every one it starts.
 inline std::array<int, 4> slavepid{};
+// The wait status of each servant's process once reaped, -1 until then: its results count only after an exit
+// with code 0.
+inline constexpr std::array<int, 4> no_slaveend{-1, -1, -1, -1};
+inline std::array<int, 4> slaveend = no_slaveend;
+// The token of each servant's job (in its Job file), which its Slave Output file must carry.
+inline std::array<std::string, 4> slavejobtoken{};
 // The directories that this run has created, and so may remove.
 inline std::array<bool, 4> slavedirmade{};
 // The master also asks the process layer whether a servant has ended.
@@ -37,6 +43,7 @@ inline int thisslavekmstsl = 0;
 inline int thisslaveksint = 0;
 inline int thisslaveksinta = 0;  // the master's attempt count
 inline std::string mastercmffile;
+inline std::string thisslavejobtoken;
 
 // ... its directory and the files in it.
 inline std::string thisslaveworkdir;
@@ -72,12 +79,15 @@ inline void reset() {
   slaveworkdir = {};
   slavefiles = {};
   slavepid = {};
+  slaveend = no_slaveend;
+  slavejobtoken = {};
   slavedirmade = {};
   masterusesqvisjobdone = true;
   thisslavekmstsl = 0;
   thisslaveksint = 0;
   thisslaveksinta = 0;
   mastercmffile.clear();
+  thisslavejobtoken.clear();
   thisslaveworkdir.clear();
   thisslavesetinfofile.clear();
   thisslaveslcinfofile.clear();

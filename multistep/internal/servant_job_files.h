@@ -20,7 +20,15 @@ struct JobSettings {
 };
 
 void write_slave_set_file(std::string_view name, Status& status);
+// The job of servant k, with its token (mslave::slavejobtoken).
 void write_slave_job_file(std::string_view name, int kmstsl, const JobSettings& settings, Status& status);
+
+// The token of a job: a header "TOKN" of its own, one text of kTokenLength characters, in the Job file and again
+// in the servant's Slave Output file, so that the master takes results only from the servant it gave the job.
+inline constexpr int kTokenLength = 32;
+void put_job_token(int unit, std::string_view token, Status& status);
+// The token on the file, found from its start; empty, with the status clear, when the file has no "TOKN" header.
+std::string get_job_token(int unit, Status& status);
 
 // The closure and the shocks in the form of the SWK file, under the name the servant gives its own.
 void write_slave_top_solution_file(std::string_view name, bool accurate_run, Status& status);

@@ -11,14 +11,33 @@ namespace yarv::multistep {
 // when it could not be started.
 int start_process(std::span<const std::string> arguments);
 
-// True when the process has ended; it has then been reaped and `pid` is 0. True for 0 as well.
-bool process_ended(int& pid);
+// The wait status of a process that this one did not see end (not a child, or reaped before).
+inline constexpr int unknown_end = -1;
+
+// True when the process has ended; it has then been reaped, `pid` is 0 and `end` (when given) holds its wait
+// status. True for 0 as well, with `end` unknown_end.
+bool process_ended(int& pid, int* end = nullptr);
+
+// True for the wait status of a process that has exited by itself with exit code 0.
+bool ended_well(int end);
+
+// How the process ended, for a message: "with exit code 3", "by the signal 9".
+std::string ending_of(int end);
 
 // The processor time the process has used so far, in clock ticks; -1 when it cannot be told.
 long long process_cpu_ticks(int pid);
 
-// Waits up to `seconds` for the process to end by itself, then kills it; in either case it is reaped and
-// `pid` becomes 0.
-void end_process(int& pid, int seconds);
+// Waits up to `seconds` for the process to end by itself (less once the stop is hurried by a further signal),
+// then kills it; in either case it is reaped and `pid` becomes 0. The wait status.
+int end_process(int& pid, int seconds);
+
+// Asks the process to end through its own orderly exit (SIGTERM, and SIGCONT should it be stopped); true when it
+// was still there to be asked.
+bool ask_process_to_end(int pid);
+
+// Servant k's process (mslave::slavepid): whether it has ended, and its end after a wait of up to `seconds`
+// (end_process). Once reaped, its wait status is kept in mslave::slaveend.
+bool servant_ended(int k);
+void end_servant(int k, int seconds);
 
 }  // namespace yarv::multistep

@@ -1,14 +1,16 @@
 """A servant that dies, hangs or finds its directory taken ends its master's run, and leaves nothing behind."""
 
 import os
+import shutil
 import signal
 import subprocess
 import time
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from database_files import BUILD_DIRECTORY
-from example_run import ExampleRun
+from example_run import ExampleRun, output_of, wait_for
 from servant_runs import children_of, processes_in, with_servants
 
 
@@ -36,7 +38,7 @@ class FailingServants(unittest.TestCase):
         master.wait()
         self.output.seek(0)
         output = self.output.read()
-        self.assertNotEqual(master.returncode, 0)
+        self.assertEqual(master.returncode, 1, output[-3000:])  # the servant's fault, not the program's
         self.assertIn("(The program terminated with an error.)", output)
         self.assertFalse(Path(f"/proc/{servant}").exists(), "the servant is still there")
         self.assertEqual(processes_in(example.directory), [])
@@ -70,6 +72,58 @@ class FailingServants(unittest.TestCase):
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("E-Unable to create servant directory", result.stdout)
         self.assertEqual((left / "kept").read_text(), "from an earlier run")
+
+
+class ForgedServantFiles(unittest.TestCase):
+    """Files in a servant's directory that its servant did not write are never taken for its results."""
+
+    def plant_finished_and_output(self, directory):
+        shutil.copy(directory.parent / "data.har", directory / "servant-output")
+        (directory / "servant-finished.ms0").write_text("Finished\n")
+
+    def plant_stop_file(self, directory):
+        (directory / "master-stop").write_text("finished\n")
+
+    CASES = [
+        # what, files planted while the servant is stopped, what the master says
+        ("a Finished and a Slave Output file", plant_finished_and_output,
+         ["but its process ended by the signal 9, so its results are not used.", "E-Servant job has not ended well"]),
+        ("a stop file with an unknown word", plant_stop_file, ["(E-Unexpected word in stop file: finished)"]),
+    ]
+
+    def forge(self, example, plant):
+        with_servants(example, 1, steps="2 4 2000")
+        # A stopped servant makes no progress: after the Finished file it has two seconds to end.
+        master, output = example.start(environment={"YARV_SERVANT_SILENCE_LIMIT": "2"})
+        try:
+            directory = example.directory / "tariff_cut-ms3"
+            wait_for((directory / "servant-running.ms0").exists, master, "the servant was running")
+            servants = children_of(master.pid)
+            for servant in servants:
+                os.kill(servant, signal.SIGSTOP)
+            plant(self, directory)
+            return master.wait(timeout=120), output_of(master, output), servants
+        finally:
+            master.kill()
+            master.wait()
+            output.close()
+
+    def test_forged_files_end_the_run_with_exit_code_1(self):
+        examples = {what: ExampleRun(self) for what, *_ in self.CASES}
+        with ThreadPoolExecutor(len(self.CASES)) as pool:
+            seen = {what: pool.submit(self.forge, examples[what], plant) for what, plant, _ in self.CASES}
+        for what, _, messages in self.CASES:
+            with self.subTest(what):
+                code, output, servants = seen[what].result()
+                self.assertEqual(code, 1, output[-3000:])
+                for message in messages:
+                    self.assertIn(message, output)
+                self.assertNotIn("internal program error", output)
+                self.assertNotIn("(The program has completed without error.)", output)
+                self.assertEqual(len(servants), 1)
+                self.assertFalse(Path(f"/proc/{servants[0]}").exists(), "the servant is still there")
+                self.assertFalse((examples[what].directory / "tariff_cut-ms3").exists())
+                self.assertFalse((examples[what].directory / "tariff_cut.sl4").exists())
 
 
 if __name__ == "__main__":

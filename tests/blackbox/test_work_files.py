@@ -10,7 +10,7 @@ extrapolation accuracy file = yes ;
 automatic accuracy = yes ;
 """
 
-WORK_SUFFIXES = (".pwk", ".e2k", ".swk", ".ewk", ".dwk", ".iwk", ".uwk", ".w5k", ".lht")
+WORK_SUFFIXES = (".pwk", ".e2k", ".swk", ".ewk", ".dwk", ".iwk", ".uwk", ".w5k", ".lht", ".cdk")
 
 
 class WorkFiles(unittest.TestCase):

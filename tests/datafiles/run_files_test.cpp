@@ -61,7 +61,7 @@ TEST_F(EndOfRun, AFailedRunDeletesWhatIsIncomplete) {
   zglg1.equations_complete = zglg1.solution_complete = zglg1.xac_complete = zgslc1.complete = false;
   open("lu4", zgun1.saveun, zglg1.savelu);
   status = "E-The first error";
-  EXPECT_THAT(files_left(), ElementsAre("axs", "cnd", "servant"));
+  EXPECT_THAT(files_left(), ElementsAre("axs", "servant"));
   EXPECT_EQ(status.text(), "E-The first error");
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   EXPECT_THAT(terminal(), HasSubstr("(Incomplete new Equations file has been deleted.)"));
@@ -78,7 +78,7 @@ TEST_F(EndOfRun, AFailedRunLeavesNoSolutionFileEvenWhenItsResultsWereWritten) {
 
 TEST_F(EndOfRun, AnIncompleteResultOfAGoodRunIsAnInternalError) {
   zglg1.xac_complete = false;
-  EXPECT_THAT(files_left(), ElementsAre("axs", "cnd", "eq4", "servant", "sl4", "slc"));
+  EXPECT_THAT(files_left(), ElementsAre("axs", "eq4", "servant", "sl4", "slc"));
   EXPECT_EQ(status.text(), "E-SLX should be kept");
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }

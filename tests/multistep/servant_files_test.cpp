@@ -140,6 +140,9 @@ TEST_F(MasterWithServant, AStoppedServantEndsTheRunOrHasTheSubintervalRedone) {
     status.clear();
     zgmsse(jump, range, status);
     EXPECT_EQ(status.text(), c.status) << c.line;
+    // What a stop file holds comes from outside the master: never an internal error.
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.status == "E-Expect AUTAC0 true here") << c.line;
+    qvbas1::qvinternalerroroccurred = false;
     EXPECT_TRUE(jump.wanted) << c.line;
     if (c.status.empty()) {
       EXPECT_EQ(jump.masterjumpsto, jump_to_end_of_step);
@@ -150,10 +153,17 @@ TEST_F(MasterWithServant, AStoppedServantEndsTheRunOrHasTheSubintervalRedone) {
   }
 }
 
-TEST_F(MasterWithServant, TakesOnlyAnOutputFileThatFitsTheJob) {
-  const auto write_output = [&](int components) {
+TEST_F(MasterWithServant, TakesOnlyTheOutputOfItsOwnJobFromAServantThatEndedWell) {
+  constexpr std::string_view token = "0123456789abcdef0123456789abcdef";
+  constexpr std::string_view other = "fedcba9876543210fedcba9876543210";
+  constexpr int exited_well = 0;
+  constexpr int exit_code_1 = 1 << 8;  // the wait status of exit(1)
+  constexpr int killed = SIGKILL;      // ... and of a death by SIGKILL
+  const auto write_output = [&](int components, std::string_view carried) {
+    std::filesystem::remove(mslave::slavefiles[3].output);
     const int unit = new_unit("TEST", status);
     ASSERT_TRUE(opflpn(unit, mslave::slavefiles[3].output, "new", "header", status));
+    if (!carried.empty()) multistep::put_job_token(unit, carried, status);
     const std::vector<float> results(static_cast<std::size_t>(components * 2), 2.5f);
     putrm(unit, "MSTS", results, {components, 2}, {components, 2}, "MSTSOL results from servant", status);
     const std::vector<float> ratios{0.5f, 0.01f, 0.0f};
@@ -161,16 +171,37 @@ TEST_F(MasterWithServant, TakesOnlyAnOutputFileThatFitsTheJob) {
     close_and_free(unit, "keep", status);
     ASSERT_FALSE(status.failed()) << status.text();
   };
+  struct Case {
+    std::string_view what;
+    int components;
+    std::string_view carried;
+    int end;
+    std::string_view status;
+  };
+  const std::vector<Case> refused{
+      {"results of another size", kComponents + 1, token, exited_well, "E-SIZES DO NOT MATCH"},
+      {"no token", kComponents, "", exited_well, "E-Slave Output file is not from this job"},
+      {"the token of another job", kComponents, other, exited_well, "E-Slave Output file is not from this job"},
+      {"a servant that failed", kComponents, token, exit_code_1, "E-Servant job has not ended well"},
+      {"a servant that was killed", kComponents, token, killed, "E-Servant job has not ended well"},
+      {"a servant never seen to end", kComponents, token, multistep::unknown_end, "E-Servant job has not ended well"},
+  };
+  mslave::slavejobtoken[3] = token;
+  for (const Case& c : refused) {
+    status.clear();
+    write_output(c.components, c.carried);
+    mslave::slaveend[3] = c.end;
+    zgrslo(3, status);
+    EXPECT_TRUE(status.text().starts_with(c.status)) << c.what << ": " << status.text();
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << c.what;
+    EXPECT_EQ(dqinc5::mstsol(1, 1, 3), 0.0f) << c.what;
+  }
+
   zgbas1::maxresidrat1wholesim = 0.1f;
   zgbas1::maxresidrat2wholesim = 0.2f;
-  write_output(kComponents + 1);
-  zgrslo(3, status);
-  EXPECT_TRUE(status.failed());
-  EXPECT_EQ(dqinc5::mstsol(1, 1, 3), 0.0f);
-
   status.clear();
-  std::filesystem::remove(mslave::slavefiles[3].output);
-  write_output(kComponents);
+  write_output(kComponents, token);
+  mslave::slaveend[3] = exited_well;
   zgrslo(3, status);
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_EQ(dqinc5::mstsol(kComponents, 2, 3), 2.5f);
@@ -204,6 +235,7 @@ class SlaveJob : public ResultsTest {
     const multistep::JobSettings settings{.ksint = 2, .attempt = 3, .fractions = {0.25, 0.5, 0.75}, .lhsnz1 = 77,
                                           .use48 = true, .lhs_sizes = {10, 20, 30}};
     std::filesystem::remove(mslave::thisslavejobfile);
+    mslave::slavejobtoken[kmstsl] = random_token();
     multistep::write_slave_job_file(mslave::thisslavejobfile, kmstsl, settings, status);
     ASSERT_FALSE(status.failed()) << status.text();
   }
@@ -224,6 +256,9 @@ TEST_F(SlaveJob, GivesTheServantItsSubintervalSettingsAndFirstStep) {
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_EQ(mslave::thisslaveksint, 2);
   EXPECT_EQ(mslave::thisslaveksinta, 3);
+  // The token that the servant's output must carry back.
+  EXPECT_EQ(mslave::thisslavejobtoken, mslave::slavejobtoken[3]);
+  EXPECT_EQ(mslave::thisslavejobtoken.size(), 32u);
   EXPECT_EQ(job.fractions.done, 0.25);
   EXPECT_EQ(job.fractions.length, 0.5);
   EXPECT_EQ(job.fractions.end, 0.75);
@@ -267,6 +302,35 @@ TEST(ServantProcesses, TellTheProcessorTimeThatAProcessHasUsed) {
   while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) sink = sink + 1.0;
   EXPECT_GT(multistep::process_cpu_ticks(static_cast<int>(getpid())), before);
   EXPECT_EQ(multistep::process_cpu_ticks(0), -1);
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The master takes a servant's results only after an exit with code 0; every other end is told apart.
+TEST(ServantProcesses, TellHowAProcessEnded) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool well;
+    std::string ending;
+  };
+  const std::vector<Case> cases{
+      {{"/bin/sh", "-c", "exit 0"}, true, "with exit code 0"},
+      {{"/bin/sh", "-c", "exit 3"}, false, "with exit code 3"},
+      {{"/bin/sh", "-c", "kill -9 $$"}, false, "by the signal 9"},
+  };
+  for (const Case& c : cases) {
+    int pid = multistep::start_process(c.arguments);
+    ASSERT_GT(pid, 0);
+    const int end = multistep::end_process(pid, 60);
+    EXPECT_EQ(pid, 0);
+    EXPECT_EQ(multistep::ended_well(end), c.well) << c.arguments.back();
+    EXPECT_EQ(multistep::ending_of(end), c.ending) << c.arguments.back();
+  }
+  EXPECT_FALSE(multistep::ended_well(multistep::unknown_end));
 }
 
 }  // namespace

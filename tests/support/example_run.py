@@ -1,8 +1,10 @@
 """Runs the finished program on the example Command files and a database of the build."""
 
+import os
 import shutil
 import subprocess
 import tempfile
+import time
 from contextlib import contextmanager
 from pathlib import Path
 
@@ -54,3 +56,38 @@ class ExampleRun:
                               stdin=subprocess.DEVNULL if answers is None else None, input=answers,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
                               timeout=120)
+
+    def start(self, command_file="tariff_cut.cmf", options=(), output_name="terminal.txt", session=False,
+              environment=None):
+        """The program started and left running; its output goes to a file, which never fills up as a pipe
+        would. A new session makes it the leader of a process group of its own, with its servants."""
+        output = open(self.directory / output_name, "w+")
+        run = subprocess.Popen([BUILD_DIRECTORY / "yarv", "-cmf", command_file, *options], cwd=self.directory,
+                               stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
+                               start_new_session=session, env={**os.environ, **(environment or {})})
+        return run, output
+
+    def log_holds(self, text, name="tariff_cut.log"):
+        """An event for wait_for: the LOG file holds the text."""
+        def event():
+            try:
+                return text in (self.directory / name).read_text(errors="replace")
+            except OSError:
+                return False
+        return event
+
+
+def wait_for(event, run, what, seconds=120):
+    """Until the event has happened; the run must not end before it."""
+    deadline = time.monotonic() + seconds
+    while not event():
+        if run.poll() is not None or time.monotonic() > deadline:
+            raise AssertionError(f"the run ended (exit code {run.returncode}) before {what}")
+        time.sleep(0.005)
+
+
+def output_of(run, output, seconds=120):
+    """The whole output of a started run, once it has ended."""
+    run.wait(timeout=seconds)
+    output.seek(0)
+    return output.read()

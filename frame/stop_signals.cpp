@@ -1,0 +1,72 @@
+#include "frame/stop_signals.h"
+
+#include <signal.h>
+
+#include <array>
+#include <csignal>
+
+#include "frame/state_reset.h"
+#include "frame/text.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::array<int, 3> stop_signals{SIGINT, SIGTERM, SIGHUP};
+
+// Written only by the handler, which runs with the three signals blocked, so one signal never interrupts the
+// handling of another.
+volatile std::sig_atomic_t signals_received = 0;
+volatile std::sig_atomic_t last_signal = 0;
+
+// The count of signals that a routine had acted on; the handler never reads it.
+int signals_acted_on = 0;
+
+const StateReset state_reset{[] {
+  signals_received = 0;
+  last_signal = 0;
+  signals_acted_on = 0;
+}};
+
+extern "C" void count_stop_signal(int signal) {
+  last_signal = signal;
+  if (signals_received < 1000) signals_received = signals_received + 1;
+}
+
+}  // namespace
+
+void install_stop_signal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = count_stop_signal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : stop_signals) sigaddset(&action.sa_mask, signal);
+  action.sa_flags = 0;  // no SA_RESTART: a read of the terminal returns with EINTR
+  for (const int signal : stop_signals) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+bool stop_signal_pending() { return signals_acted_on == 0 && signals_received > 0; }
+
+void stop_for_signal(const Routine& routine) {
+  if (signals_acted_on > 0) return;
+  signals_acted_on = signals_received;
+  if (routine.status().failed()) return;  // the run stops already
+  routine.say(R"(\n \%\% This run has received the signal %t and stops here.\x\n   %t)",
+              stop_signal_name(last_signal), "(Its incomplete files and its work files are deleted.)");
+  routine.fail(concat("E-Stopped by signal ", stop_signal_name(last_signal)));
+}
+
+bool stop_hurried() { return signals_received > 1; }
+
+std::string_view stop_signal_name(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "(unknown)";
+  }
+}
+
+}  // namespace yarv

@@ -1,0 +1,179 @@
+"""A run that is told to stop by a signal, and a second run of one Command file in one directory: each ends with
+exit code 1 and leaves what a failed run leaves, and nothing of a run is lost to another."""
+
+import os
+import shutil
+import signal
+import time
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+from database_files import REPOSITORY
+from example_run import ExampleRun, output_of, wait_for
+from servant_runs import children_of, processes_in, values, with_servants
+
+# Long enough on the tiny database (600 steps, or a servant with 2000) to be caught in the middle, however busy
+# the machine is; each run still takes a few seconds at most.
+LONG_STEPS = "100 200 300"
+SERVANT_STEPS = "2 4 2000"
+
+
+class RunTestCase(unittest.TestCase):
+    def start(self, example, options=(), name="terminal.txt"):
+        run, output = example.start(options=options, output_name=name)
+        self.addCleanup(output.close)
+        self.addCleanup(run.wait)
+        self.addCleanup(run.kill)
+        return run, output
+
+    def left_by_a_failed_run(self):
+        """The files that a run which fails in its simulation leaves beside its inputs."""
+        example = ExampleRun(self)
+        with_servants(example, 0, steps=LONG_STEPS, statements="swap nosuchvariable = pop ;\n")
+        before = example.files()
+        result = example.run("tariff_cut.cmf")
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("E-Unknown variable", result.stdout)
+        return example.files() - before
+
+
+class StoppedBySignal(RunTestCase):
+    CASES = [
+        # what, servants, steps, the event after which the signal is sent, signal, to the whole process group
+        ("early", 0, LONG_STEPS, "log", signal.SIGTERM, False),
+        ("in a step", 0, LONG_STEPS, "Beginning pass number 5 of 101-pass", signal.SIGINT, False),
+        ("in the last calculation", 0, LONG_STEPS, "Beginning pass number 10 of 301-pass", signal.SIGHUP, False),
+        ("while the servant starts its job", 1, SERVANT_STEPS, "running", signal.SIGTERM, False),
+        ("at the terminal, to master and servant", 1, SERVANT_STEPS, "running", signal.SIGINT, True),
+        ("while the master waits for its servant", 1, SERVANT_STEPS, "[Waiting for multi-step calculation 3",
+         signal.SIGTERM, False),
+    ]
+
+    def stop(self, example, servants, event, number, to_group):
+        """Runs the case up to its event, sends the signal; what is seen then."""
+        run, output = example.start(session=to_group)
+        try:
+            if event == "log":
+                wait_for((example.directory / "tariff_cut.log").exists, run, "the LOG was opened")
+            elif event == "running":
+                running = example.directory / "tariff_cut-ms3" / "servant-running.ms0"
+                wait_for(running.exists, run, "the servant was running")
+            else:
+                wait_for(example.log_holds(event), run, event)
+            servant_pids = children_of(run.pid)
+            if to_group:
+                os.killpg(run.pid, number)
+            else:
+                run.send_signal(number)
+            return run.wait(timeout=120), output_of(run, output), servant_pids
+        finally:
+            run.kill()
+            run.wait()
+            output.close()
+
+    def test_a_signal_takes_the_fatal_exit_and_a_new_run_succeeds(self):
+        failed_leaves = self.left_by_a_failed_run()
+        examples = {}
+        for what, servants, steps, *_ in self.CASES:
+            examples[what] = ExampleRun(self)
+            with_servants(examples[what], servants, steps=steps)
+        befores = {what: example.files() | {"terminal.txt"} for what, example in examples.items()}
+        # All cases at once: a master spends most of its time waiting for its servant.
+        with ThreadPoolExecutor(len(self.CASES)) as pool:
+            seen = {what: pool.submit(self.stop, examples[what], servants, event, number, to_group)
+                    for what, servants, steps, event, number, to_group in self.CASES}
+        for what, servants, steps, event, number, to_group in self.CASES:
+            with self.subTest(what):
+                example = examples[what]
+                code, text, servant_pids = seen[what].result()
+                self.assertEqual(code, 1, text[-3000:])
+                self.assertEqual(len(servant_pids), servants)
+                self.assertIn(f"This run has received the signal {number.name} and stops here.", text)
+                self.assertIn(f"(E-Stopped by signal {number.name})", text)
+                self.assertIn("(The program terminated with an error.)", text)
+                # No servant outlives its master, and its directory has gone with it.
+                for pid in servant_pids:
+                    self.assertFalse(Path(f"/proc/{pid}").exists(), f"servant {pid} is still there")
+                self.assertEqual(processes_in(example.directory), [])
+                left = example.files() - befores[what]
+                self.assertIn("tariff_cut.log", left)
+                self.assertLessEqual(left, failed_leaves, "more is left than after a failed run")
+                # Nothing stands in the way of the next run (the example as it is, a short one).
+                shutil.copy(REPOSITORY / "examples" / "tariff_cut.cmf", example.directory)
+                again = example.run("tariff_cut.cmf")
+                self.assertEqual(again.returncode, 0, again.stdout[-3000:])
+                self.assertTrue((example.directory / "tariff_cut.sl4").exists())
+
+
+class TwoRunsAtOnce(RunTestCase):
+    CASES = [
+        # what, when the second starts, the LOG on the command line instead of in the Command file
+        ("started together", None, False),
+        ("the second once the first holds the lock", "lock", False),
+        ("the second while the first is in a step", "Beginning pass number 5 of 101-pass", False),
+        ("both with the same LOG on the command line", "lock", True),
+    ]
+
+    def prepare(self, example, log_on_command_line):
+        with_servants(example, 0, steps=LONG_STEPS)
+        if log_on_command_line:
+            command_file = example.directory / "tariff_cut.cmf"
+            command_file.write_text(command_file.read_text().replace("log file = yes ;", ""))
+            return ["-lon", "tariff_cut.log"]
+        return []
+
+    def test_exactly_one_runs_and_the_other_is_refused_at_once(self):
+        alone = ExampleRun(self)
+        self.prepare(alone, False)
+        alone_before = alone.files()
+        solo = alone.run("tariff_cut.cmf")
+        self.assertEqual(solo.returncode, 0, solo.stdout[-3000:])
+        solo_left = alone.files() - alone_before
+        for what, when, log_on_command_line in self.CASES:
+            with self.subTest(what):
+                example = ExampleRun(self)
+                options = self.prepare(example, log_on_command_line)
+                before = example.files() | {"first.txt", "second.txt"}
+                first = self.start(example, options, name="first.txt")
+                if when == "lock":
+                    wait_for((example.directory / "tariff_cut.lock").exists, first[0], "the lock was taken")
+                elif when:
+                    wait_for(example.log_holds(when), first[0], when)
+                second = self.start(example, options, name="second.txt")
+                runs = [first, second]
+                # The refused run ends while the other still runs.
+                while all(run.poll() is None for run, _ in runs):
+                    time.sleep(0.005)
+                ended = next(i for i, (run, _) in enumerate(runs) if run.poll() is not None)
+                refused, kept = runs[ended], runs[1 - ended]
+                self.assertIsNone(kept[0].poll(), "both runs ended")
+                if when:
+                    self.assertIs(refused, second)
+                refused_text = output_of(*refused)
+                kept_text = output_of(*kept)
+                self.assertEqual(refused[0].returncode, 1, refused_text[-3000:])
+                self.assertIn('Another run of the Command file "tariff_cut.cmf"', refused_text)
+                self.assertIn('it holds the lock file "tariff_cut.lock"', refused_text)
+                self.assertIn("(E-Another run holds the lock file)", refused_text)
+                self.assertEqual(kept[0].returncode, 0, kept_text[-3000:])
+                # The run that went on has all its files, whole, and nothing of the other.
+                self.assertEqual(example.files() - before, solo_left)
+                for result in ["tariff_cut.sl4", "tariff_cut-updated.har"]:
+                    self.assertEqual(values(example.directory / result), values(alone.directory / result), result)
+                log = (example.directory / "tariff_cut.log").read_text()
+                self.assertIn("(The program has completed without error.)", log)
+                self.assertNotIn("Another run", log)
+
+    def test_a_lock_file_that_no_run_holds_stops_nobody(self):
+        example = ExampleRun(self)
+        with_servants(example, 0)
+        (example.directory / "tariff_cut.lock").write_text("")
+        result = example.run("tariff_cut.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        # It was not this run's file, so it stays.
+        self.assertEqual((example.directory / "tariff_cut.lock").read_text(), "")
+
+
+if __name__ == "__main__":
+    unittest.main()
