@@ -89,6 +89,26 @@ class StandardClosure(unittest.TestCase):
                 self.assertIn(f"({reason})", result.stdout)
                 self.assertIn(said, result.stdout)
 
+    def test_refuses_closures_and_shocks_that_the_run_cannot_take(self):
+        cases = [
+            # statements, status, what the run says
+            ("statements to shock variable with none exogenous are ok = yes ;\nshock slack_walras = uniform 1 ;\n",
+             "E-Invalid shock statement", "No components of 'slack_walras' are exogenous."),
+            ("save LU file saved ;\nLU decompose transpose = yes ;\nshock pop = uniform 1 ;\n",
+             "E-Cannot save LU file when LU decompose transpose",
+             "Cannot save an LU file when are LU decomposing transpose of LHS Matrix."),
+        ]
+        for statements, reason, said in cases:
+            with self.subTest(reason):
+                example = ExampleRun(self)
+                (example.directory / "sim.cmf").write_text(
+                    FILES + standard_closure() + "method = johansen ;\nupdated file DATA = up.har ;\n" + statements)
+                result = example.run("sim.cmf")
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn(f"({reason})", result.stdout)
+                self.assertIn(said, result.stdout)
+                self.assertNotIn("sim.sl4", example.files())
+
     def test_refuses_levels_that_the_model_does_not_have(self):
         result, _ = self.run_with("final_level p_endw_world = 1.05 ;")
         self.assertEqual(result.returncode, 1)

@@ -73,6 +73,30 @@ class FailingServants(unittest.TestCase):
         self.assertIn("E-Unable to create servant directory", result.stdout)
         self.assertEqual((left / "kept").read_text(), "from an earlier run")
 
+    def test_a_servant_that_cannot_be_started_ends_the_run(self):
+        # The master starts its servants from its own program file: one deleted while the master runs can
+        # start nothing, and the master stops before it waits for a servant.
+        example = ExampleRun(self, "tiny")
+        with_servants(example, 1, 1)
+        program = example.directory / "yarv"
+        for suffix in ("", ".axs", ".axt"):
+            shutil.copy2(BUILD_DIRECTORY / f"yarv{suffix}", example.directory / f"yarv{suffix}")
+        master = subprocess.Popen([program, "-cmf", "tariff_cut.cmf"], cwd=example.directory,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  text=True, errors="replace")
+        self.addCleanup(master.wait)
+        self.addCleanup(master.kill)
+        # The master makes the servant's directory, then waits before it starts the servant.
+        while not (example.directory / "tariff_cut-ms3").exists() and master.poll() is None:
+            time.sleep(0.01)
+        program.unlink()
+        output, _ = master.communicate(timeout=120)
+        self.assertEqual(master.returncode, 1, output[-3000:])
+        self.assertIn("Did not launch servant to do multi-step calculation 3.", output)
+        self.assertIn("(E-Unable to launch servant job)", output)
+        self.assertEqual(processes_in(example.directory), [])
+        self.assertFalse((example.directory / "tariff_cut.sl4").exists())
+
 
 class ForgedServantFiles(unittest.TestCase):
     """Files in a servant's directory that its servant did not write are never taken for its results."""

@@ -23,9 +23,14 @@ from example_run import ExampleRun
 
 FILES = """
 file SETS = sets.har ;
-file DATA = data.har ;
+file DATA = {data} ;
 file PARAMETERS = parameters.har ;
 """
+
+# Every way of solving a step: the factors of the matrix or of its transpose, with and without iterative
+# refinement, which would otherwise make up for a faulty solve.
+PATHS = {"": "", "nir": "NIR = yes ;\n", "transpose": "LU decompose transpose = yes ;\n",
+         "transpose_nir": "LU decompose transpose = yes ;\nNIR = yes ;\n"}
 
 # A tariff cut, a productivity shock, a partly shocked endowment and a uniform tax shock at once, so that the
 # right-hand side has columns of several variables, one of them partly exogenous.
@@ -60,32 +65,47 @@ def reference_solution(equations, solution):
 
 
 class LinearSystem(unittest.TestCase):
-    def run_program(self, example, name, statements, options=()):
-        (example.directory / f"{name}.cmf").write_text(FILES + standard_closure() + statements)
+    def run_program(self, example, name, statements, options=(), data="data.har"):
+        (example.directory / f"{name}.cmf").write_text(FILES.format(data=data) + standard_closure() + statements)
         result = example.run(f"{name}.cmf", list(options))
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
 
     def test_johansen_results_equal_a_double_precision_solve_of_the_equations_file(self):
-        # Every way of solving a step: the factors of the matrix or of its transpose, with and without iterative
-        # refinement, which would otherwise make up for a faulty solve (the medium database, slower, takes the
-        # factors of the matrix only, which a step takes by default).
-        paths = {"": "", "nir": "NIR = yes ;\n", "transpose": "LU decompose transpose = yes ;\n",
-                 "transpose_nir": "LU decompose transpose = yes ;\nNIR = yes ;\n"}
+        # The medium database, slower, takes the factors of the matrix only, which a step takes by default.
         for size in ("tiny", "small", "medium"):
             example = ExampleRun(self, size)
             self.run_program(example, "system", "equations file = system ;\n" + SHOCKS, ["-nosim"])
             self.assertFalse((example.directory / "system.sl4").exists())
             equations = EquationsFile(example.directory / "system.eq4")
-            for path, statements in paths.items():
+            for path, statements in PATHS.items():
                 if size == "medium" and path.startswith("transpose"):
                     continue
                 with self.subTest(size=size, path=path):
-                    self.check_solution(example, equations, path, statements)
+                    self.check_solution(example, equations, f"johansen{path}", path,
+                                        "method = johansen ;\n" + statements)
 
-    def check_solution(self, example, equations, path, statements):
-        name = f"johansen{path}"
-        self.run_program(example, name, f"method = johansen ;\nupdated file DATA = {name}.har ;\n"
-                         + statements + SHOCKS + "verbal description = the same system, solved ;\n")
+    def test_the_steps_of_a_multi_step_run_equal_a_double_precision_solve_of_their_own_systems(self):
+        # Three Euler steps, each run on its own as a one-step Euler on the data that the steps before it
+        # updated, so that the Equations file of the same data gives each step's own system: the later steps
+        # solve matrices that differ from the first one's, on every solve path.
+        example = ExampleRun(self, "small")
+        data = "data.har"
+        for step in (1, 2, 3):
+            self.run_program(example, f"system{step}", f"equations file = system{step} ;\n" + SHOCKS, ["-nosim"],
+                             data=data)
+            equations = EquationsFile(example.directory / f"system{step}.eq4")
+            for path, statements in PATHS.items():
+                with self.subTest(step=step, path=path):
+                    self.check_solution(example, equations, f"step{step}{path}", path,
+                                        "method = euler ;\nsteps = 1 ;\n" + statements, data=data)
+            data = f"step{step}.har"
+        first, last = (EquationsFile(example.directory / f"system{step}.eq4") for step in (1, 3))
+        self.assertEqual(first.rows, last.rows)
+        self.assertNotEqual((first.pointers, first.entries), (last.pointers, last.entries))
+
+    def check_solution(self, example, equations, name, path, statements, data="data.har"):
+        self.run_program(example, name, f"updated file DATA = {name}.har ;\n" + statements + SHOCKS
+                         + "verbal description = the same system, solved ;\n", data=data)
         solution = SolutionFile(example.directory / f"{name}.sl4")
         reference, shocks = reference_solution(equations, solution)
         self.assertEqual(len(shocks), len(equations.columns) - equations.rows)

@@ -1,4 +1,5 @@
 // The shock statements against the shocked lists and the shock values they leave.
+#include "frame/common/sh0x.h"
 #include "tests/closure/closure_run.h"
 
 namespace yarv::test {
@@ -83,6 +84,30 @@ TEST(ShockStatements, RefuseFaultyStatements) {
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
   }
+}
+
+// What the choice of components lets through and the statement itself must refuse: a variable without
+// exogenous components when such statements are allowed (only a select-from statement may then shock
+// nothing), and an additional shock, added to a plain one, to a variable that is neither a change nor a
+// percentage change.
+TEST(ShockStatements, RefuseWhatTheChoiceOfComponentsLetsThrough) {
+  {
+    ShockRun run("shock p = uniform 1 ;");
+    sh0x.none_exogenous_ok = true;
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E-Invalid shock statement");
+    EXPECT_THAT(run.terminal(), HasSubstr("No components of 'p' are exogenous."));
+    EXPECT_THAT(run.terminal(), HasSubstr("Hence none can be chosen to be shocked."));
+  }
+  {
+    ShockRun run("shock t 1 = 10 ; ashock t 1 = 5 ;");
+    dqinc1::cvctp(4) = 'l';
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E-Invalid ashock statement");
+    EXPECT_THAT(run.terminal(), HasSubstr("ashock only allowed for change and percentage-change variables."));
+    EXPECT_THAT(run.terminal(), HasSubstr("Hence not allowed for variable 't'."));
+  }
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
 }
 
 TEST(ShockStatements, ReadATextFileOfShocks) {
@@ -204,6 +229,8 @@ TEST(ShockConversion, RefusesWhatTheLevelsDoNotAllow) {
        R"(Hence the corresponding "final_level" statement)"},
       {"shock y 1 = rate% 5 ;", "E-Change variables not allowed with Rate%", "Rate% shock statements."},
       {"shock t 1 = rate% -600 ;", "E-Post-sim rate out of range in Rate% case", "and larger than 100."},
+      {"shock q 1 = rate% 5 ;", "E-Pre-sim value must be positive for Rate%",
+       "A pre-simulation value in this Rate% shock is zero or negative."},
   };
   for (const Refusal& refusal : cases) {
     SCOPED_TRACE(refusal.input);
