@@ -11,6 +11,7 @@
 #include "files/header_array/description.h"
 #include "files/header_array/duplicate_headers.h"
 #include "files/header_array/find_header.h"
+#include "files/header_array/header_checksums.h"
 #include "files/header_array/header_echo.h"
 #include "files/header_array/header_sizes.h"
 #include "files/header_array/size_texts.h"
