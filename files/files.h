@@ -8,6 +8,7 @@
 #include "files/arrays/real_array_reader.h"
 #include "files/arrays/real_array_writer.h"
 #include "files/header_array/copy_header.h"
+#include "files/header_array/damaged_file.h"
 #include "files/header_array/description.h"
 #include "files/header_array/duplicate_headers.h"
 #include "files/header_array/find_header.h"

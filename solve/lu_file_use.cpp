@@ -21,6 +21,7 @@
 #include "lu/lu.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/lu_controls.h"
+#include "solve/internal/residuals.h"
 #include "solve/internal/solutions.h"
 #include "solve/internal/step_lu.h"
 #include "solve/internal/step_lu28.h"
@@ -115,11 +116,16 @@ struct PreparedLhs {
 // conditioned) above which factors are taken not to be those of the matrix.
 constexpr double kLargestFittingRatio = 1e-3;
 
+// The entries that MA48 keeps beside its factors are the matrix's own values: their products with a vector may
+// differ from those of the run's entries only by the rounding of sums taken in another order.
+constexpr double kLargestEntriesRatio = 1e-6;
+
 bool same_scale(float a, float b) { return std::fabs(a - b) <= 1e-5f * std::max(std::fabs(a), std::fabs(b)); }
 
 // Whether the factors now in the store solve the prepared left-hand side: a fixed vector is multiplied by it and
 // solved for again, and the residual ratios of that solution are measured against the run's own entries. Scaled
-// factors must also come with the scale factors that the run found for its own matrix.
+// factors must also come with the scale factors that the run found for its own matrix, and MA48 factors with its
+// entries.
 bool factors_fit(int n, const PreparedLhs& lhs, bool scale_equations, double& largest_ratio) {
   constexpr double unfit = std::numeric_limits<double>::infinity();
   largest_ratio = 0.0;
@@ -150,6 +156,27 @@ bool factors_fit(int n, const PreparedLhs& lhs, bool scale_equations, double& la
   };
   multiply(expected);
   for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<float>(product[i]);
+  // MA48 refines its solutions with the entries of the matrix that it keeps beside the factors: those must be
+  // the run's own too, or the refinement would lead to the solution of the file's matrix.
+  if (zgsim_state::using48) {
+    std::vector<double> stored(size, 0.0);
+    bool inside = true;
+    for_each_equation_entry(n, dqinc5::ikeep1, [&](float a, int equation, int column) {
+      if (equation < 1 || equation > n || column < 1 || column > n) {
+        inside = false;
+        return;
+      }
+      stored[static_cast<std::size_t>(equation - 1)] +=
+          static_cast<double>(a) * expected[static_cast<std::size_t>(column - 1)];
+    });
+    for (std::size_t i = 0; i < size && inside; ++i) {
+      const double difference = std::fabs(stored[i] - product[i]);
+      const double ratio = terms[i] > 0.0 ? difference / terms[i] : difference;
+      largest_ratio = std::max(largest_ratio, std::isnan(ratio) ? unfit : ratio);
+    }
+    if (!inside) largest_ratio = unfit;
+    if (!(largest_ratio <= kLargestEntriesRatio)) return false;
+  }
   if (solve_with_step_factors(2, b, x, false) != 0) {
     largest_ratio = unfit;
     return false;
@@ -251,9 +278,10 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
   // or one of another database): they are tried on the run's own left-hand side before they are used.
   double largest_ratio = 0.0;
   if (!factors_fit(n, prepared, scale_equations, largest_ratio)) {
-    routine.say(R"(\n \%\%WARNING. The factors on the LU file '%t' do not solve the left-hand side\x\n)"
-                R"(   of this run (largest residual ratio %r), so the LU decomposition is calculated afresh.)",
-                file_name_of(unit), largest_ratio);
+    routine.say(R"(\n \%\%WARNING. The factors on the LU file '%t')", file_name_of(unit));
+    routine.say("   do not solve the left-hand side of this run");
+    routine.say("   (largest residual ratio %r),", largest_ratio);
+    routine.say("   so the LU decomposition is calculated afresh.");
     if (routine.failed()) return false;
     count_warning();
     give_up_lu_file(routine, prepared, scale_equations);

@@ -7,6 +7,7 @@
 
 #include "files/arrays/header_readers.h"
 #include "files/arrays/header_writers.h"
+#include "files/header_array/damaged_file.h"
 #include "files/header_array/header_sizes.h"
 #include "files/records/record.h"
 
@@ -76,24 +77,14 @@ FileHeaders read_headers(int unit, Status& status) {
   return found;
 }
 
-// A header's name as far as it is printable, for the messages.
-std::string shown(std::string_view name) {
-  std::string text;
-  for (const char c : trimmed(name)) text += (c >= ' ' && c <= '~') ? c : '?';
-  return text;
-}
 
-// The lines of `what` say where the file is damaged.
-void refuse(std::string_view kind, int unit, const Routine& routine, std::initializer_list<std::string> what) {
-  routine.say(R"(\n \%\% The %t file '%t' is damaged.)", kind, file_name_of(unit));
-  for (const std::string& line : what) routine.say("   %t", line);
-  if (routine.failed()) return;
-  routine.fail(concat("E-Damaged ", kind, " file"));
+void refuse(std::string_view kind, int unit, const Routine& routine, std::initializer_list<std::string> where) {
+  refuse_damaged_file(routine, unit, kind, where, concat("E-Damaged ", kind, " file"));
 }
 
 // "'NONZ' (header 34 of the file)".
 std::string named(const std::vector<HeaderChecksum>& headers, std::size_t index) {
-  return concat("'", shown(headers[index].header), "' (header ", std::to_string(index + 1), " of the file)");
+  return concat("'", printable(headers[index].header), "' (header ", std::to_string(index + 1), " of the file)");
 }
 
 }  // namespace
@@ -165,7 +156,7 @@ void check_header_checksums(int unit, std::string_view kind, Status& status) {
     if (written != padded(found.headers[i].header, 4)) {
       return refuse(kind, unit, routine,
                     {concat("Header ", named(found.headers, i)),
-                     concat("stands where header '", shown(written), "' was written.")});
+                     concat("stands where header '", printable(written), "' was written.")});
     }
     return refuse(kind, unit, routine,
                   {concat("Header ", named(found.headers, i)), "is not as it was written."});

@@ -104,7 +104,8 @@ int rhmd1v2(int unit, bool tagged, bool backspace, Status& status) {
   record.skip(tagged ? 4 : 0);
   const int krec = record.integer();
   const int size = record.integer();
-  const Checker check(routine);
+  // The count is the file's: more values than bytes left is its damage.
+  const Checker check = Checker::of_file(routine);
   if (record.failed(routine) || !check.at_most(0, size, "E 1 210") || !check.at_most(size, bytes, "E 1 220")) {
     return 0;
   }

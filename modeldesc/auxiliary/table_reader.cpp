@@ -30,9 +30,8 @@ void TableReader::names(std::string_view header, Texts column, int count, std::s
     if (qvchname(kind, system_initiated ? name.substr(1) : name, true, rule, routine_.status())) continue;
     if (!ok()) return;
     // The name may hold any bytes, so it is shown only as far as it is printable.
-    std::string shown;
-    for (const char c : name) shown += (c >= ' ' && c <= '~') ? c : '?';
-    routine_.say(R"(\n Entry %i of header "%t" is '%t', which is no %t name: %t)", entry, header, shown, kind, rule);
+    routine_.say(R"(\n Entry %i of header "%t" is '%t', which is no %t name: %t)", entry, header, printable(name), kind,
+                 rule);
     return refuse_damaged_files(routine_, concat("E-Bad name in header ", header));
   }
 }
