@@ -120,9 +120,9 @@ void check_header_checksums(int unit, std::string_view kind, Status& status) {
                    count == 0 ? std::string("before its first header.") : concat("in header ", named(found.headers, count - 1), ".")});
   }
   if (!found.with_checksums) {
-    routine.say(R"(\n \%\%WARNING. The %t file '%t' carries no checksums of its headers)", kind,
-                file_name_of(unit));
-    routine.say("   (it was written by an older program), so damage to it cannot be detected.");
+    routine.say(R"(\n \%\%WARNING. The %t file '%t')", kind, file_name_of(unit));
+    routine.say("   carries no checksums of its headers (an older program wrote it),");
+    routine.say("   so damage to it cannot be detected.");
     if (routine.failed()) return;
     count_warning();
     return qvrew(unit, status);

@@ -22,6 +22,12 @@ inline void require(bool holds, const char* expectation) {
   std::abort();
 }
 
+// An internal error is the program's fault: damage must be refused as the input's (exit code 1), so each input
+// ends with this check.
+inline void require_no_internal_error() {
+  require(!qvbas1::qvinternalerroroccurred, "damage is the input's fault, never an internal error");
+}
+
 // Returns the process to its start, with the terminal output thrown away.
 inline void start_afresh() {
   static std::FILE* const nowhere = std::fopen("/dev/null", "w");
