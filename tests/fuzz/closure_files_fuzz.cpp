@@ -3,6 +3,7 @@
 // files through rdneq and, when their counts fit the model, rdeq4. Half the samples lack their checksums, as
 // files of an older program do, so that the damage reaches the readers behind the checksum test.
 #include "frame/common/zgmnz.h"
+#include "solve/solve.h"
 #include "tests/closure/closure_run.h"
 #include "tests/fuzz/damaged_files.h"
 
@@ -133,6 +134,7 @@ bool read_back(const Sample& sample, const std::string& bytes) {
       if (!run.status.failed() && !fits) run.status = "E-Eq file not compatible with Auxiliary files";
     }
   }
+  if (qvbas1::qvinternalerroroccurred && std::getenv("YARV_FUZZ_SHOW")) std::fputs(run.terminal().c_str(), stderr);
   require_no_internal_error();  // before the run resets the state
   return !run.status.failed();
 }

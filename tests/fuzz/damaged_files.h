@@ -30,7 +30,8 @@ inline void require_no_internal_error() {
 
 // Returns the process to its start, with the terminal output thrown away.
 inline void start_afresh() {
-  static std::FILE* const nowhere = std::fopen("/dev/null", "w");
+  // To see what a finding said, run the target on it with YARV_FUZZ_SHOW set.
+  static std::FILE* const nowhere = std::getenv("YARV_FUZZ_SHOW") ? stderr : std::fopen("/dev/null", "w");
   reset_all_state();
   terminal::output = nowhere;
   qvsefo(false);
