@@ -188,6 +188,15 @@ void read_closure_file(const ClosureSource& source, bool lu_allowed, Status& sta
                                 : opflps(unit, "old", "unformatted", source.name, suffix, status);
   if (routine.failed()) return;
   if (!opened.opened) return routine.fail("E - Error in batch mode");
+  // Environment and LU files are the program's own; a Solution file is also made and read by others.
+  if (source.kind != 's') {
+    check_header_checksums(unit, source.kind == 'e' ? "Environment" : "LU", status);
+    if (status.failed()) {
+      Status closing;
+      clseq(unit, "keep", closing);
+      return routine.trace();
+    }
+  }
   FixedText<2> write_type;
   qvflwt("rd", unit, write_type, status);
   const int on_file = status.failed() ? 0 : rhmdv2(unit, write_type.trimmed(), "VARS", true, status);
@@ -251,6 +260,8 @@ void write_environment_file(int unit, std::string_view description, Status& stat
   std::vector<int> endogenous_list(dqinc5::endlst.begin(), dqinc5::endlst.begin() + dqinc5::tndlst);
   wren4(unit, identity, cvcnam.slice(1, numcvc), cvcncp.slice(1, numcvc), excmp.slice(1, numcvc),
         dqinc5::texlst, exogenous_list, endcmp.slice(1, numcvc), dqinc5::tndlst, endogenous_list, status);
+  // An LU file is finished, and its checksums written, once the factors follow the closure.
+  if (!status.failed() && description != "LU") write_header_checksums(unit, status);
   routine.trace();
 }
 

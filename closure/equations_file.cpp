@@ -128,6 +128,8 @@ void zgoreq(Status& status) {
       if (types.empty()) types.emplace_back(" ");
       put_strings(unit, "VCTP", types, 1, "Type of change of each condensed variable (p or c)", inner);
     }
+    // Last, so that a later run can tell a damaged file from a sound one.
+    if (!inner.failed()) write_header_checksums(unit, inner);
     if (!inner.failed()) qviefn(0, unit, "Equations file is", inner);
     if (inner.failed()) {
       status = inner;

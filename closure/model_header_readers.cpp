@@ -42,7 +42,8 @@ ModelIdentity read_model_header(int unit, std::string_view write_type, Status& s
   if (routine.failed()) return identity;
   const std::optional<int> version = qvctai(trimmed(texts[1]));
   if (!version) {
-    routine.internal_error("E-Problem getting model version number");
+    refuse_damaged_file(routine, unit, "", {at_header(unit, "MODL"), "Its model version number is no integer."},
+                        "E-Problem getting model version number");
     return identity;
   }
   identity.model = std::string(trimmed(texts[0].substr(0, 8)));

@@ -1,6 +1,9 @@
 #include "frame/checks.h"
 
+#include "frame/connection.h"
 #include "frame/internal/settings_store.h"
+#include "frame/state_reset.h"
+#include "frame/text.h"
 #include "frame/routine.h"
 
 namespace yarv {
@@ -48,10 +51,32 @@ void compare_texts(const Routine& routine, std::string_view a, std::string_view 
   check(routine, same_text(a, b), unequal_texts, a, b, code, culprit);
 }
 
+// Where the last record that the run read came from.
+struct LastRead {
+  int unit = 0;
+  int header_unit = 0;
+  std::string header;
+};
+LastRead last_read;
+const StateReset last_read_reset{[] { last_read = {}; }};
+
 }  // namespace
 
+void note_record_read(int unit) { last_read.unit = unit; }
+
+void note_header_found(int unit, std::string_view header) {
+  last_read.header_unit = unit;
+  last_read.header = header;
+}
+
 void say_file_is_damaged(Status& status) {
-  Routine("CHKFIL", status).say(R"(  (What the file holds does not fit together: it may be damaged.))");
+  const Routine routine("CHKFIL", status);
+  const Connection* file = last_read.unit == 0 ? nullptr : connection(last_read.unit);
+  if (file == nullptr) return routine.say(R"(  (What the file holds does not fit together: it may be damaged.))");
+  const std::string header = last_read.header_unit == last_read.unit ? printable(last_read.header) : "";
+  routine.say(R"(  (What the file '%t' holds does not fit together: it may be damaged.))", file->name());
+  if (header.empty()) return routine.say("  (The file stands before byte %i.)", file->position());
+  routine.say("  (At header '%t', before byte %i.)", header, file->position());
 }
 
 void file_tsteqi(std::int64_t a, std::int64_t b, std::string_view code, Status& status) {

@@ -19,8 +19,13 @@ void file_tsteqi(std::int64_t a, std::int64_t b, std::string_view code, Status& 
 void file_tstlei(std::int64_t a, std::int64_t b, std::string_view code, Status& status);
 void file_tsteqc(std::string_view a, std::string_view b, std::string_view code, Status& status);
 
-// The line with which a check of what a file holds ends when it fails.
+// The line with which a check of what a file holds ends when it fails. It names the file of the last record
+// read, the header last found on that file and where the file stands.
 void say_file_is_damaged(Status& status);
+
+// What the line of say_file_is_damaged names: the unit of each record read, and each header found.
+void note_record_read(int unit);
+void note_header_found(int unit, std::string_view header);
 
 // Fails when the current value of a named limit is below the value needed.
 void incpar(std::int64_t needed, std::int64_t current, std::string_view name, Status& status);

@@ -34,6 +34,12 @@ std::string right_aligned(std::string_view text, std::size_t width) {
 std::string upper_case(std::string_view text) { return translated(text, upper); }
 std::string lower_case(std::string_view text) { return translated(text, lower); }
 
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (const char c : trimmed(text)) shown += (c >= ' ' && c <= '~') ? c : '?';
+  return shown;
+}
+
 int zbsll(std::string_view text) {
   return text.empty() ? 0 : std::max(1, static_cast<int>(trimmed(text).size()));
 }

@@ -28,6 +28,10 @@ std::string right_aligned(std::string_view text, std::size_t width);
 std::string upper_case(std::string_view text);
 std::string lower_case(std::string_view text);
 
+// A text read from a file that may be damaged, as far as it is printable ('?' for any other byte), without
+// trailing blanks: for messages.
+std::string printable(std::string_view text);
+
 // Joins anything that converts to a string view, as it stands.
 template <class... Texts>
 std::string concat(const Texts&... texts) {

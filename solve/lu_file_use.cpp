@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "files/files.h"
@@ -20,6 +22,8 @@
 #include "lu/lu.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/lu_controls.h"
+#include "solve/internal/residuals.h"
+#include "solve/internal/solutions.h"
 #include "solve/internal/step_lu.h"
 #include "solve/internal/step_lu28.h"
 
@@ -105,11 +109,118 @@ bool same_entries(const Routine& routine, int n, int lhsnz, const std::vector<in
   return true;
 }
 
+// The step's left-hand side as prepared for its factorisation, kept while the factors of the LU file are tried.
+struct PreparedLhs {
+  std::vector<float> values;
+  std::vector<int> rows, columns;
+  std::vector<float> row_scales, column_scales;  // when scaled
+};
+
+// The largest residual ratio (a backward error, small for any sound factorisation of the matrix, however badly
+// conditioned) above which factors are taken not to be those of the matrix.
+constexpr double kLargestFittingRatio = 1e-3;
+
+// The entries that MA48 keeps beside its factors are the matrix's own values: their products with a vector may
+// differ from those of the run's entries only by the rounding of sums taken in another order.
+constexpr double kLargestEntriesRatio = 1e-6;
+
+bool same_scale(float a, float b) { return std::fabs(a - b) <= 1e-5f * std::max(std::fabs(a), std::fabs(b)); }
+
+// Whether the factors now in the store solve the prepared left-hand side: a fixed vector is multiplied by it and
+// solved for again, and the residual ratios of that solution are measured against the run's own entries. Scaled
+// factors must also come with the scale factors that the run found for its own matrix, and MA48 factors with its
+// entries.
+bool factors_fit(int n, const PreparedLhs& lhs, bool scale_equations, double& largest_ratio) {
+  constexpr double unfit = std::numeric_limits<double>::infinity();
+  largest_ratio = 0.0;
+  if (scale_equations) {
+    for (int i = 1; i <= n; ++i) {
+      const auto at = static_cast<std::size_t>(i - 1);
+      if (same_scale(dqinc5::rscal(i), lhs.row_scales[at]) && same_scale(dqinc5::cscal(i), lhs.column_scales[at])) {
+        continue;
+      }
+      largest_ratio = unfit;
+      return false;
+    }
+  }
+  const auto size = static_cast<std::size_t>(n);
+  std::vector<float> expected(size), b(size), x(size);
+  for (std::size_t j = 0; j < size; ++j) expected[j] = 1.0f + static_cast<float>(j % 10) / 10.0f;
+  // The product of the kept entries with y, and the sums of the magnitudes of its terms, by row.
+  std::vector<double> product, terms;
+  const auto multiply = [&](const std::vector<float>& y) {
+    product.assign(size, 0.0);
+    terms.assign(size, 0.0);
+    for (std::size_t k = 0; k < lhs.values.size(); ++k) {
+      const auto row = static_cast<std::size_t>(lhs.rows[k] - 1);
+      const double term = static_cast<double>(lhs.values[k]) * y[static_cast<std::size_t>(lhs.columns[k] - 1)];
+      product[row] += term;
+      terms[row] += std::fabs(term);
+    }
+  };
+  multiply(expected);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<float>(product[i]);
+  // MA48 refines its solutions with the entries of the matrix that it keeps beside the factors: those must be
+  // the run's own too, or the refinement would lead to the solution of the file's matrix.
+  if (zgsim_state::using48) {
+    std::vector<double> stored(size, 0.0);
+    bool inside = true;
+    for_each_equation_entry(n, dqinc5::ikeep1, [&](float a, int equation, int column) {
+      if (equation < 1 || equation > n || column < 1 || column > n) {
+        inside = false;
+        return;
+      }
+      stored[static_cast<std::size_t>(equation - 1)] +=
+          static_cast<double>(a) * expected[static_cast<std::size_t>(column - 1)];
+    });
+    for (std::size_t i = 0; i < size && inside; ++i) {
+      const double difference = std::fabs(stored[i] - product[i]);
+      const double ratio = terms[i] > 0.0 ? difference / terms[i] : difference;
+      largest_ratio = std::max(largest_ratio, std::isnan(ratio) ? unfit : ratio);
+    }
+    if (!inside) largest_ratio = unfit;
+    if (!(largest_ratio <= kLargestEntriesRatio)) return false;
+  }
+  if (solve_with_step_factors(2, b, x, false) != 0) {
+    largest_ratio = unfit;
+    return false;
+  }
+  multiply(x);
+  for (std::size_t i = 0; i < size; ++i) {
+    const double scale = std::fabs(static_cast<double>(b[i])) + terms[i];
+    const double residual = std::fabs(static_cast<double>(b[i]) - product[i]);
+    const double ratio = scale > 0.0 ? residual / scale : residual;
+    // A NaN, from factors that overflow, fits nothing.
+    if (std::isnan(ratio)) {
+      largest_ratio = unfit;
+      return false;
+    }
+    largest_ratio = std::max(largest_ratio, ratio);
+  }
+  return largest_ratio <= kLargestFittingRatio;
+}
+
+// Puts the prepared left-hand side back into the store and stops using the LU file.
+void give_up_lu_file(const Routine& routine, const PreparedLhs& lhs, bool scale_equations) {
+  for (std::size_t k = 0; k < lhs.values.size(); ++k) {
+    const int position = static_cast<int>(k) + 1;
+    zgmnz::eqcoef(position) = lhs.values[k];
+    zgmnz::eqrow(position) = lhs.rows[k];
+    zgmnz::eqcol(position) = lhs.columns[k];
+  }
+  if (scale_equations) {
+    std::copy(lhs.row_scales.begin(), lhs.row_scales.end(), dqinc5::rscal.begin());
+    std::copy(lhs.column_scales.begin(), lhs.column_scales.end(), dqinc5::cscal.begin());
+  }
+  if (std::exchange(zglg1.uselu, false)) clseq(zgun1.envun, "keep", routine.status());
+}
+
 }  // namespace
 
 bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool scale_equations, bool reuse,
-                     bool& need_room) {
+                     bool& need_room, bool& refactorise) {
   need_room = false;
+  refactorise = false;
   const int unit = zgun1.envun;
   bool luse48 = false;
   int stored = 0;
@@ -122,6 +233,12 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
   // The entries of the step, for the pivot structure that later steps compare theirs with.
   const std::vector<int> rows(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + lhsnz);
   const std::vector<int> columns(zgmnz::eqcol.begin(), zgmnz::eqcol.begin() + lhsnz);
+  PreparedLhs prepared{std::vector<float>(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + lhsnz), rows, columns,
+                       {}, {}};
+  if (scale_equations) {
+    prepared.row_scales.assign(dqinc5::rscal.begin(), dqinc5::rscal.begin() + n);
+    prepared.column_scales.assign(dqinc5::cscal.begin(), dqinc5::cscal.begin() + n);
+  }
   if (luse48 && (zgmnz::mmnz < stored || zgmnz::mmnz1 < stored)) {
     nwnz.new_mmnz = nwnz.new_mmnz1 = stored;
     need_room = true;
@@ -169,6 +286,20 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
     ma28g.idisp[0] = idisp[0];
     ma28g.idisp[1] = idisp[1];
   }
+  // Factors that passed every check of their structure may still be those of another matrix (a damaged file,
+  // or one of another database): they are tried on the run's own left-hand side before they are used.
+  double largest_ratio = 0.0;
+  if (!factors_fit(n, prepared, scale_equations, largest_ratio)) {
+    routine.say(R"(\n \%\%WARNING. The factors on the LU file '%t')", file_name_of(unit));
+    routine.say("   do not solve the left-hand side of this run");
+    routine.say("   (largest residual ratio %r),", largest_ratio);
+    routine.say("   so the LU decomposition is calculated afresh.");
+    if (routine.failed()) return false;
+    count_warning();
+    give_up_lu_file(routine, prepared, scale_equations);
+    refactorise = !routine.failed();
+    return false;
+  }
   if (zgpf1.ksint == 1 && zgpf1.kmstsl == 1 && !zgrcw1.automatic_accuracy) {
     clseq(unit, "keep", routine.status());
     if (routine.failed()) return false;
@@ -209,6 +340,7 @@ void save_lu_file(const Routine& routine, int n, bool use48, bool scale_equation
                                          : std::array<int, 2>{ma28g.idisp[0], ma28g.idisp[1]};
   fqwlu(unit, use48, use48 ? cntl[1] : zgpf1.harwell_u, n, idisp, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow,
         dqinc5::ikeep1, scale_equations, dqinc5::rscal, dqinc5::cscal, routine.status());
+  if (!routine.failed()) write_header_checksums(unit, routine.status());
   if (routine.failed()) return;
   qviefn(0, unit, " New LU file is", routine.status());
   if (routine.failed()) return;

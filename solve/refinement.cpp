@@ -26,20 +26,10 @@ constexpr int kMaxWarnings = 10;
 
 using namespace zgsim_state;
 
-// x solves A x = rhs with the step's factors; rhs is kept.
 void solve_once(const Routine& routine, int job, std::span<const float> rhs, std::span<float> x, bool transposed) {
-  const int n = dqinc1::totrow;
-  if (!using48) {
-    // MA28 solves in place, with the factors below the kept copy.
-    std::copy(rhs.begin(), rhs.begin() + n, x.begin());
-    ma28c(n, zgmnz::eqcoef, std::min(zgmnz::mmnz1, zgmnz::mmnz2), zgmnz::eqcol, dqinc5::ikeep1, x,
-          dqinc5::simrw, 1);
-    return;
+  if (solve_with_step_factors(job, rhs, x, transposed) != 0) {
+    fqiflg("zg", {.routine = "ma48c", .info = info}, routine.status());
   }
-  std::copy(rhs.begin(), rhs.begin() + n, dqinc5::itrfar.begin());
-  ma48c(n, n, transposed, job, zgmnz::mmnz48, zgmnz::eqcoef, zgmnz::eqrow, dqinc5::ikeep1, cntl, icntl,
-        dqinc5::itrfar, x, error, dqinc5::simrw, dqinc5::iww, info);
-  if (info[0] != 0) fqiflg("zg", {.routine = "ma48c", .info = info}, routine.status());
 }
 
 struct Measures {
@@ -164,6 +154,21 @@ void accuracy_warnings(const Routine& routine, std::string_view column_name, std
 }
 
 }  // namespace
+
+int solve_with_step_factors(int job, std::span<const float> rhs, std::span<float> x, bool transposed) {
+  const int n = dqinc1::totrow;
+  if (!using48) {
+    // MA28 solves in place, with the factors below the kept copy.
+    std::copy(rhs.begin(), rhs.begin() + n, x.begin());
+    ma28c(n, zgmnz::eqcoef, std::min(zgmnz::mmnz1, zgmnz::mmnz2), zgmnz::eqcol, dqinc5::ikeep1, x,
+          dqinc5::simrw, 1);
+    return 0;
+  }
+  std::copy(rhs.begin(), rhs.begin() + n, dqinc5::itrfar.begin());
+  ma48c(n, n, transposed, job, zgmnz::mmnz48, zgmnz::eqcoef, zgmnz::eqrow, dqinc5::ikeep1, cntl, icntl,
+        dqinc5::itrfar, x, error, dqinc5::simrw, dqinc5::iww, info);
+  return info[0];
+}
 
 void m4828i(std::string_view column_name, std::span<const float> b, std::span<float> x, bool transposed,
             Status& status) {

@@ -395,7 +395,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (routine.failed()) return;
   }
   const bool first_of_run = context.fstpas && zgpf1.kmstsl == 1 && context.kpass == 1;
-  const bool load_from_lu = first_of_run && zglg1.uselu;
+  bool load_from_lu = first_of_run && zglg1.uselu;
   if (load_from_lu) {
     if (!check_lu_file(routine, request.use48, request.scale_equations)) return;
     if (request.scale_equations && dqinc5::dscal < dqinc1::totrow) dqinc5::all_scal(dqinc5::mmnrow, status);
@@ -477,8 +477,13 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   bool reuse_failed = false;
   ReuseDecision decision;
   bool need_room = false;
+  bool refactorise = false;
   while (load_from_lu && !load_lu_factors(routine, dqinc1::totrow, lhsnz, request.use48, request.scale_equations,
-                                          reuse, need_room)) {
+                                          reuse, need_room, refactorise)) {
+    if (refactorise) {
+      load_from_lu = false;
+      break;
+    }
     if (!need_room || !save_lhs(routine, lhsnz) || !enlarge_and_restore(routine, step, lhsnz)) return;
   }
   if (load_from_lu) {

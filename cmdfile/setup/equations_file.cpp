@@ -76,6 +76,7 @@ void use_existing_files(std::string_view name, Setup& setup) {
   open_on_equations_unit(name, "old", setup);
   // From here on the file is the user's: the end of the run must not take it for an incomplete new one.
   zglg1.equations_complete = zgpf1.useeqf = zglg1.equations_open;
+  setup.call(check_header_checksums, zgun1.eqsun, "Equations");
   result.identity = setup.call(setup.request.read_model_identity, zgun1.eqsun);
   setup.call(qviefn, 0, zgun1.eqsun, "Using existing Equations file");
 

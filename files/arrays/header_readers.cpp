@@ -129,7 +129,9 @@ bool fits_in_array(std::string_view header, const Description& on_file, const Ma
   routine.say(" This can only be remedied by increasing the size of the");
   routine.say(R"(  matrix in (ii) to at least %i rows and %i columns.\x)", rows, columns);
   advise_larger_parameters(routine);
-  routine.internal_error(no_room);
+  // The room follows from what the caller expects of the file: one that holds more is the one at fault.
+  say_file_is_damaged(routine.status());
+  routine.fail(no_room);
   return false;
 }
 
@@ -144,7 +146,9 @@ bool fits_in_vector(std::string_view header, const Description& on_file, std::in
   routine.say(" This can only be remedied by increasing the size of the");
   routine.say("  vector in (ii) to at least %i.", needed);
   advise_larger_parameters(routine);
-  routine.internal_error(no_room);
+  // The room follows from what the caller expects of the file: one that holds more is the one at fault.
+  say_file_is_damaged(routine.status());
+  routine.fail(no_room);
   return false;
 }
 

@@ -66,7 +66,9 @@ HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, 
   if (details.type != "RE") {
     slice.message = " Header must be of type 'RE' with full set and element labelling";
   } else if (!details.labels.trailing_ones) {
-    routine.internal_error("E-ACDMKN is false");
+    // Labels read from the file that leave its arguments unknown: the file is damaged.
+    say_file_is_damaged(status);
+    routine.fail("E-ACDMKN is false");
   } else if (value_count(std::span(details.sizes).subspan(details.labels.arguments.size())) != 1) {
     routine.say(" Amount of data at header '%s' is not as expected.", header);
     routine.fail("E-Unexpected amount of data");

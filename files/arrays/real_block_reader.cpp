@@ -80,7 +80,11 @@ void read_values(int unit, const Description& found, std::span<float> array, con
   const Dimensions7 sizes = in_place ? read_in_place(unit, found, array, block, routine.status())
                                      : read_packed(unit, found, packed, routine.status());
   if (routine.failed()) return;
-  if (sizes != found.sizes) return routine.internal_error("E-Size mismatch");
+  // The sizes in the data records disagree with the description: the file is damaged.
+  if (sizes != found.sizes) {
+    say_file_is_damaged(routine.status());
+    return routine.fail("E-Size mismatch");
+  }
   cursor->scatter<float>(packed, array);
 }
 

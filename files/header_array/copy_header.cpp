@@ -69,6 +69,15 @@ void copy_real_array(const Copy& copy, const Routine& routine) {
   if (routine.failed()) return;
   const RealHeader source = grvade(copy.from, copy.header, values, 1, {.labels_wanted = true}, status);
   if (routine.failed()) return;
+  // Labels read from the file that do not fit its sizes would fail the writer's checks as the program's fault.
+  if (source.type == "RE") {
+    const std::size_t arguments = source.labels.arguments.size();
+    const auto beyond = std::span(source.sizes).subspan(std::min<std::size_t>(arguments, 7));
+    if (arguments > 7 || (source.labels.trailing_ones && std::ranges::any_of(beyond, [](int n) { return n > 1; }))) {
+      say_file_is_damaged(status);
+      return routine.fail("E-ACDIM,ARDIM problem");
+    }
+  }
   put7re(copy.to, copy.header, values, ArrayBlock::whole(source.sizes),
          source.type == "RE" ? &source.labels : nullptr, copy.long_name(), true, status);
   routine.trace();

@@ -34,6 +34,7 @@ std::optional<FoundHeader> getnextheaderon4bfile(int unit, bool long_headers, St
     found.header = trimmed(record.text(4));
     if (record.at_end() || record.failed(routine)) return std::nullopt;
   }
+  note_header_found(unit, found.header);
   if (!described) return found;
   const Description description = rdr2hav2(unit, "", {.long_headers = long_headers}, status);
   if (routine.failed()) return std::nullopt;
@@ -86,7 +87,9 @@ bool psfils(int unit, std::string_view text, Status& status) {
       if (record.at_end()) return false;
       if (!record.ok()) terminal_line(concat("Header is: ", text));
       if (record.failed(routine)) return false;
-      if (same_text(record.text(record.remaining()), text)) return true;
+      if (!same_text(record.text(record.remaining()), text)) continue;
+      note_header_found(unit, text);
+      return true;
     }
   };
   return search_twice(unit, search_to_end, routine);

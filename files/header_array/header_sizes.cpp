@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/header_array/damaged_file.h"
 #include "files/header_array/find_header.h"
 #include "files/header_array/size_texts.h"
 #include "files/header_array/special_headers.h"
@@ -104,7 +105,8 @@ int rhmd1v2(int unit, bool tagged, bool backspace, Status& status) {
   record.skip(tagged ? 4 : 0);
   const int krec = record.integer();
   const int size = record.integer();
-  const Checker check(routine);
+  // The count is the file's: more values than bytes left is its damage.
+  const Checker check = Checker::of_file(routine);
   if (record.failed(routine) || !check.at_most(0, size, "E 1 210") || !check.at_most(size, bytes, "E 1 220")) {
     return 0;
   }
@@ -127,10 +129,8 @@ int rhmdv2(int unit, std::string_view write_type, std::string_view header, bool 
   const bool found = ps4bfs(unit, header, status);
   if (routine.failed()) return -1;
   if (!found) {
-    if (must_exist) {
-      routine.say(R"(Header "%t" not found.)", header);
-      routine.internal_error("E-Header not found");
-    }
+    // A header that the file must have and lacks is the file's fault.
+    if (must_exist) refuse_damaged_file(routine, unit, "", {concat("It has no header '", printable(header), "'.")}, "E-Header not found");
     return -1;
   }
   if (write_type != "ha" && write_type != "4b") {

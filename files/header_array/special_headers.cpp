@@ -2,6 +2,7 @@
 
 #include "files/arrays/header_readers.h"
 #include "files/arrays/header_writers.h"
+#include "files/header_array/damaged_file.h"
 #include "files/header_array/find_header.h"
 #include "files/records/record.h"
 
@@ -63,7 +64,11 @@ void qvflwt(std::string_view action, int unit, FixedText<2>& write_type, Status&
   if (action == "rd") write_type = read_write_type(unit, routine);
   if (status.failed()) return;
   if (write_type != "4b" && write_type != "ha") {
-    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+    if (action == "wr") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+    // A write type read from a file is the file's.
+    const std::string shown = printable(write_type.view());
+    return refuse_damaged_file(routine, unit, "", {at_header(unit, "XXWT"), concat("Its write type is '", shown, "', not 'ha' or '4b'.")},
+                               concat("E-Unexpected WriteType:", shown));
   }
   if (action == "rd") {
     qvrew(unit, status);

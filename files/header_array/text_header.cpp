@@ -71,10 +71,13 @@ std::optional<Text> read_line_records(int unit, const TextTransfer& transfer, co
   const int count = sizes.integer();
   Text text{.lines = {}, .width = sizes.integer()};
   if (sizes.failed(routine)) return std::nullopt;
+  // The count and width are the file's: lines wider than the program takes are its fault.
   if (transfer.action == "4btod" && transfer.lldaf < text.width) {
-    routine.internal_error("E-LLDAF,MAXL problem");
+    say_file_is_damaged(routine.status());
+    routine.fail("E-LLDAF,MAXL problem");
   } else if (text.width > kMmline) {
-    routine.internal_error("E-MMLINE is too small");
+    say_file_is_damaged(routine.status());
+    routine.fail("E-MMLINE is too small");
   } else if (count < 0 || text.width < 1) {
     routine.fail("E-UNEXPECTED SIZE OF DATA");
   }

@@ -77,7 +77,10 @@ bool OutputRecord::write(int unit, const Routine& routine) const {
   return false;
 }
 
-InputRecord::InputRecord(int unit, std::size_t at_most) : unit_(unit) { status_value_ = load(at_most); }
+InputRecord::InputRecord(int unit, std::size_t at_most) : unit_(unit) {
+  note_record_read(unit);
+  status_value_ = load(at_most);
+}
 
 int InputRecord::load(std::size_t at_most) {
   Connection* const file = connection(unit_);

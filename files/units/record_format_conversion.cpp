@@ -232,7 +232,9 @@ std::optional<std::string> qvlahcvb(std::string_view name, bool report, Status& 
     return copy;
   }
   routine.say("ThisTry=%i", kConversionTries + 1);
-  routine.internal_error("E-Could not do file conversion");
+  // The file says it was written by another compiler family but cannot be read as such: it is damaged.
+  routine.say(R"( (The file \b"%t" cannot be converted: it may be damaged.))", name);
+  routine.fail("E-Could not do file conversion");
   return std::nullopt;
 }
 

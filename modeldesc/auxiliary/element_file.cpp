@@ -43,7 +43,7 @@ Array<ElementName> read_fixed_names(TableReader& table) {
   if (!table.require("the number of element names", total, 0, table.most_entries() / kNameLength)) return {};
   Array<ElementName> names(std::max<std::int64_t>(total, 1));
   zgtpei.tpstel = static_cast<int>(total);
-  table.texts("STEL", names, zgtpei.tpstel);
+  table.names("STEL", names, zgtpei.tpstel, "set element");
   for (int set = 1; set <= numst; ++set) {
     if (elad(set) > 0 || (stelst(set) == element_code::kFixed && szub(set) > 0)) {
       table.require(concat("the element address of set ", stnm(set)), elad(set), 1, total - szub(set) + 1);

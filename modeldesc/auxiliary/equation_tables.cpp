@@ -15,11 +15,11 @@ void read_variables(TableReader& table, const AxsStart& axs) {
   table.lengths("VNIN", vcnind, numvc, nvcstn, kMaxArguments);
   table.integers("VSTN", vcstn, nvcstn, 1, dqinc5::numst);
   table.texts("VCPG", vcpgch, numvc);
-  table.texts("VCLB", vclb, numvc);
+  table.labels("VCLB", vclb, numvc);
   table.lengths("NCSV", ncsmvc, numvc, axs.variable_coefficients);
   table.integers("CSMV", csmvc, axs.variable_coefficients, 1, numcs);
   table.integers("VCLV", vclev, numvc, -1, numcs);
-  table.texts("VCLC", vclevc, numvc);
+  table.labels("VCLC", vclevc, numvc);
   table.letters("VCTP", vctp, numvc, "pc");
   if (pgdsim) {
     table.texts("CVTP", cvctp, numcvc);
@@ -46,7 +46,7 @@ void check_submatrices(TableReader& table) {
 
 void read_equations(TableReader& table) {
   table.names("EQNM", eqnam, numeq, "equation");
-  table.texts("EQLB", eqlb, numeq);
+  table.labels("EQLB", eqlb, numeq);
   table.texts("EQST", eqstat, numeq);
   table.lengths("ENIN", eqnind, numeq, neqstn, kMaxArguments);
   table.integers("ESTN", eqstn, neqstn, 1, dqinc5::numst);

@@ -52,7 +52,7 @@ void read_groups(TableReader& table, const AxsStart& axs) {
   table.integers("IGTN", igtbn, numig);
   table.texts("FMHR", fmhasras, numfm);
   table.texts("FMRA", fmhasrandom, numfm);
-  table.texts("INNM", innam, numin);
+  table.labels("INNM", innam, numin);
   check_groups(table);
 }
 
@@ -69,7 +69,7 @@ void read_coefficients(TableReader& table, TableFileValues& values) {
   table.integers("CSMC", csmpcd, numcs, 0, numst);
   table.texts("CSIU", csiufm, numcs);
   table.integers("CSDI", csdif, numcs, 0, numvc);
-  table.texts("CSLB", cslb, numcs);
+  table.labels("CSLB", cslb, numcs);
   tpcsvr = table.integer("TPCR", 0, dcsvrs);
   table.integers("CSRP", csvrp, numcs, 0, tpcsvr + 1);
   table.texts("CSRT", csvrst, tpcsvr);
@@ -83,8 +83,8 @@ void read_sets(TableReader& table) {
   table.names("STNM", stnm, numst, "set");
   table.integers("SZUB", szub, numst, 0);
   table.integers("ELAD", elad, numst);
-  table.texts("STLB", stlb, numst);
-  table.texts("STEH", stelhd, numst);
+  table.labels("STLB", stlb, numst);
+  table.labels("STEH", stelhd, numst);
   table.integers("STEF", stelfn, numst, 0, numfl);
   table.letters("ELST", stelst, numst, element_code::kOnFile);
   table.letters("STTP", sttp, numst, "ni");
@@ -109,7 +109,7 @@ void read_subsets(TableReader& table) {
   table.integers("SSLS", ssltsn, numss, 1, numst);
   table.integers("SSBS", ssbgsn, numss, 1, numst);
   table.integers("SSEF", ssenfn, numss, 0, numfl);
-  table.texts("SSEH", ssenhd, numss);
+  table.labels("SSEH", ssenhd, numss);
   table.letters("SSPS", sspostsim, numss, kYesOrNo);
 }
 
@@ -123,8 +123,8 @@ void read_files(TableReader& table) {
   table.texts("FLTP", fltyp, numfl);
   table.texts("FLST", flstat, numfl);
   table.texts("FLFM", flfm, numfl);
-  table.texts("FLLN", fllnam, numfl);
-  table.texts("FLAN", flanam, numfl);
+  table.names("FLLN", fllnam, numfl, "logical file");
+  table.labels("FLAN", flanam, numfl);
   table.texts("FLTO", fltoo, numfl);
   table.texts("FLSP", flspsp, numfl);
 }
@@ -136,20 +136,20 @@ void read_reads(TableReader& table) {
   table.integers("RDFN", rdfln, numrd, 0, last_file());
   table.matrix("RDAG", rdarg, numrd, kMaxArguments, numst);
   table.texts("RDIN", rdinit, numrd);
-  table.texts("RDHD", rdhd, numrd);
-  table.texts("RDLN", rdlnm, numrd);
+  table.labels("RDHD", rdhd, numrd);
+  table.labels("RDLN", rdlnm, numrd);
 }
 
 void read_transfers(TableReader& table) {
   table.integers("TRF1", trfln1, numtr, 1, numfl);
   table.integers("TRF2", trfln2, numtr, -numfl, numfl);
-  table.texts("TRHD", trhd, numtr);
+  table.labels("TRHD", trhd, numtr);
   table.texts("TRIH", trifheaderexists, numtr);
 }
 
 void read_writes(TableReader& table) {
   table.integers("WRFN", wrfln, numwr, 0, last_file());
-  table.texts("WRHD", wrhd, numwr);
+  table.labels("WRHD", wrhd, numwr);
   table.texts("WRVL", wrvltp, numwr);
 }
 

@@ -1,6 +1,7 @@
 #include "modeldesc/internal/table_reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 
 #include "exprs/exprs.h"
@@ -18,22 +19,54 @@ void TableReader::texts(std::string_view header, Texts column, int count) {
   routine_.trace();
 }
 
+namespace {
+
+std::string_view entry_text(Texts column, int entry) {
+  const std::span<char> text = column[entry - 1];
+  return trimmed(std::string_view(text.data(), text.size()));
+}
+
+// The coefficients that the condensation introduces are named "C" and their number in five digits.
+bool follows_condensation_naming(std::string_view name, int number) {
+  const bool numbered = name.size() >= 6 && name[0] == 'C' &&
+                        std::all_of(name.begin() + 1, name.begin() + 6, [](char c) { return c >= '0' && c <= '9'; });
+  if (!numbered) return true;
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "C%05d", number);
+  return name == expected;
+}
+
+}  // namespace
+
 void TableReader::names(std::string_view header, Texts column, int count, std::string_view kind) {
   texts(header, column, count);
   for (int entry = 1; entry <= count && ok(); ++entry) {
-    const std::span<char> entry_text = column[entry - 1];
-    const std::string_view name = trimmed(std::string_view(entry_text.data(), entry_text.size()));
+    const std::string_view name = entry_text(column, entry);
     // The variables that a complementarity brings with it ("$del_Comp" and the like) are named by the system,
     // with a "$" in front of a name that follows the rules.
     const bool system_initiated = kind == "variable" && name.starts_with('$');
     std::string rule;
-    if (qvchname(kind, system_initiated ? name.substr(1) : name, true, rule, routine_.status())) continue;
+    if (qvchname(kind, system_initiated ? name.substr(1) : name, true, rule, routine_.status())) {
+      if (kind != "coefficient" || follows_condensation_naming(name, entry)) continue;
+      rule = concat("the coefficients of the condensation are named C and their number (", qvaitc(entry),
+                    ") in five digits.");
+    }
     if (!ok()) return;
     // The name may hold any bytes, so it is shown only as far as it is printable.
-    std::string shown;
-    for (const char c : name) shown += (c >= ' ' && c <= '~') ? c : '?';
-    routine_.say(R"(\n Entry %i of header "%t" is '%t', which is no %t name: %t)", entry, header, shown, kind, rule);
+    routine_.say(R"(\n Entry %i of header "%t" is '%t', which is no %t name: %t)", entry, header, printable(name), kind,
+                 rule);
     return refuse_damaged_files(routine_, concat("E-Bad name in header ", header));
+  }
+}
+
+void TableReader::labels(std::string_view header, Texts column, int count) {
+  texts(header, column, count);
+  for (int entry = 1; entry <= count && ok(); ++entry) {
+    const std::span<char> text = column[entry - 1];
+    if (std::ranges::all_of(text, [](char c) { return c >= ' ' && c <= '~'; })) continue;
+    routine_.say(R"(\n Entry %i of header "%t" is '%t', which holds a character that is not printable.)", entry,
+                 header, printable(entry_text(column, entry)));
+    return refuse_damaged_files(routine_, concat("E-Bad text in header ", header));
   }
 }
 

@@ -27,6 +27,8 @@ class TableReader {
   // texts() of names of the kind ("set", "coefficient", ...; see qvchname), each checked as a name, so that
   // no damaged name reaches a message or a file that the run writes.
   void names(std::string_view header, Texts column, int count, std::string_view kind);
+  // texts() of labels, long names, file names and headers: printable characters only.
+  void labels(std::string_view header, Texts column, int count);
   // One string of the given length, without its trailing blanks.
   std::string text(std::string_view header, int length);
   // Letters out of `allowed`; any other makes the files damaged: "E-Unexpected <header>".

@@ -126,3 +126,27 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
                 result = self.run_beside(suffix, join_records(records))
                 self.assertEqual(result.returncode, 1, result.stdout[-2000:])
                 self.assertIn("The Auxiliary files are damaged", result.stdout)
+
+    def test_a_damaged_name_or_label_of_the_table_file_is_refused(self):
+        def after(header):
+            """The records of the table file, with a function that changes the first data record of the header."""
+            records = sound_records("axt")
+            place = records.index(header) + 2
+            return records, place
+
+        cases = {
+            "a condensation coefficient renamed": (b"CSNM", b"C00192      ", b"C00192w     ", "which is no coefficient name"),
+            "a byte of a variable's name": (b"VCNM", b"q_saving       ", b"q_sav\x01ng       ", "which is no variable name"),
+            "a byte of a label": (b"VCLB", b"Price of saving", b"Price of\x00saving", "is not printable"),
+            "a byte of a read's header": (b"RDHD", b"SLUG", b"SL\x7fG", "is not printable"),
+        }
+        for name, (header, sound, damaged, message) in cases.items():
+            with self.subTest(name):
+                records, place = after(header)
+                self.assertIn(sound, records[place])
+                records[place] = records[place].replace(sound, damaged, 1)
+                result = self.run_beside("axt", join_records(records))
+                self.assertEqual(result.returncode, 1, result.stdout[-2000:])
+                self.assertIn(f'of header "{header.decode()}" is', result.stdout)
+                self.assertIn(message, result.stdout)
+                self.assertIn("The Auxiliary files are damaged", result.stdout)

@@ -219,7 +219,8 @@ TEST_F(WholeHeaders, WhatDoesNotFitIsExplained) {
       {[&](int u) { getcvn(u, "GONE", names, 1, status); }, "E-HEADER NOT FOUND", "There is no header 'GONE' on the file."},
       {[&](int u) { hahmd1(u, "GONE", status); }, "E-HEADER NOT FOUND", "There is no header 'GONE' on the file."},
       {[&](int u) { posfil(u, "GONE", status); }, "E-Header \"GONE\" not found", "unable to find header 'GONE'."},
-      {[&](int u) { rhmd1h(u, "GONE", status); }, "E-Header not found", "Header is GONE", true},
+      // What a file must hold and does not, or holds more of than there is room for, is the file's fault.
+      {[&](int u) { rhmd1h(u, "GONE", status); }, "E-Header not found", "It has no header 'GONE'."},
       {[&](int u) { fndarr(u, "CUBE", status); }, "E-UNEXPECTED DATA TYPE", "FNDARR"},
       {[&](int u) { hahmd7(u, "TEXT", {.expected_type = 'r'}, status); }, "E-Unexpected data type",
        "Expected real data but found character data on the file."},
@@ -239,9 +240,9 @@ TEST_F(WholeHeaders, WhatDoesNotFitIsExplained) {
       {[&](int u) { getrmc(u, "REAL", reals, {10, 10}, {3, 4}, status); }, "E-SIZES DO NOT MATCH",
        "The real matrix on the file has\n     4 rows and 3 columns."},
       {[&](int u) { getrsc(u, "REAL", reals, {{10, 10}, 8, 1}, {4, 3}, status); }, "E-INSUFFICIENT MEMORY TO READ DATA",
-       "to at least 11 rows and 3 columns.", true},
+       "to at least 11 rows and 3 columns."},
       {[&](int u) { getrvn(u, "REAL", reals, 90, status); }, "E-INSUFFICIENT MEMORY TO READ DATA",
-       "vector in (ii) to at least 101.", true}};
+       "vector in (ii) to at least 101."}};
   for (const Case& c : cases) {
     EXPECT_EQ(outcome(records, c.read), c.reason);
     EXPECT_THAT(terminal(), HasSubstr(c.message));

@@ -42,7 +42,9 @@ bool start_up(const std::string& statements, const std::string& tables) {
   ExtraStatementCounts extras;
   int nucs = 0;
   Status status;
-  return start_from_auxiliary_files("toy", axs, extras, nucs, status);
+  const bool started = start_from_auxiliary_files("toy", axs, extras, nucs, status);
+  require_no_internal_error();  // before the sandbox resets the state
+  return started;
 }
 
 }  // namespace

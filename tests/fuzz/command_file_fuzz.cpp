@@ -29,6 +29,7 @@ bool read_command_file(std::string_view text) {
   zgrwcmf("sim.cmf", status);
   if (!status.failed()) qvcm::qvalcm("p", 1, 1, status);
   if (!status.failed()) read_command_statements(status);
+  require_no_internal_error();  // before the sandbox resets the state
   return !status.failed();
 }
 

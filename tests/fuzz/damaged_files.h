@@ -22,9 +22,16 @@ inline void require(bool holds, const char* expectation) {
   std::abort();
 }
 
+// An internal error is the program's fault: damage must be refused as the input's (exit code 1), so each input
+// ends with this check.
+inline void require_no_internal_error() {
+  require(!qvbas1::qvinternalerroroccurred, "damage is the input's fault, never an internal error");
+}
+
 // Returns the process to its start, with the terminal output thrown away.
 inline void start_afresh() {
-  static std::FILE* const nowhere = std::fopen("/dev/null", "w");
+  // To see what a finding said, run the target on it with YARV_FUZZ_SHOW set.
+  static std::FILE* const nowhere = std::getenv("YARV_FUZZ_SHOW") ? stderr : std::fopen("/dev/null", "w");
   reset_all_state();
   terminal::output = nowhere;
   qvsefo(false);

@@ -150,5 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   start_afresh();
   const Input input(data, size);
   require(read_damaged(samples, input) || !input.edits.empty(), "a sound file is accepted");
+  require_no_internal_error();
   return 0;
 }

@@ -106,5 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool break_framing = input.treatment % 16 == 1;
   const MemoryFile file(break_framing ? input.damaged(framed(sound)) : framed(input.damaged(sound)));
   require(read_lu_file(file) || !input.edits.empty(), "a sound LU file is accepted");
+  require_no_internal_error();
   return 0;
 }

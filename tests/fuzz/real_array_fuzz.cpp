@@ -84,5 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const MemoryFile file(framed(input.damaged(files[input.sample % files.size()])));
   const bool accepted = read_every_way(file, input.treatment % 2 == 0);
   require(accepted || !input.edits.empty(), "a sound file is accepted");
+  require_no_internal_error();
   return 0;
 }

@@ -26,6 +26,7 @@ bool read_answers(std::string_view text) {
   if (!status.failed()) qvbet(1, 20, status);
   if (!status.failed()) qvinrl(status);
   if (!status.failed()) ansck("yNc", status);
+  require_no_internal_error();  // before the sandbox resets the state
   return !status.failed();
 }
 

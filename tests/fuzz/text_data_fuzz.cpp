@@ -73,5 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Sandbox sandbox;
   write_file("data.txt", input.damaged_text(sample.text));
   require(transfer(sample, 'r', "old") || !input.edits.empty(), "a sound text file is accepted");
+  require_no_internal_error();
   return 0;
 }

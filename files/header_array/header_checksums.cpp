@@ -1,0 +1,168 @@
+#include "files/header_array/header_checksums.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <optional>
+
+#include "files/arrays/header_readers.h"
+#include "files/arrays/header_writers.h"
+#include "files/header_array/damaged_file.h"
+#include "files/header_array/header_sizes.h"
+#include "files/records/record.h"
+
+namespace yarv {
+namespace {
+
+constexpr std::uint64_t fnv_offset_basis = 14695981039346656037ULL;
+constexpr std::uint64_t fnv_prime = 1099511628211ULL;
+
+void fold(std::uint64_t& checksum, std::string_view bytes) {
+  for (const char byte : bytes) {
+    checksum ^= static_cast<unsigned char>(byte);
+    checksum *= fnv_prime;
+  }
+}
+
+// By the blank tag rule every record but a header record begins with four blanks.
+bool is_header_record(std::string_view record) {
+  return !record.empty() && !is_blank(record.substr(0, std::min<std::size_t>(record.size(), 4)));
+}
+
+// What reading a file from its start to its end found.
+struct FileHeaders {
+  std::vector<HeaderChecksum> headers;  // in file order, up to XXCS
+  bool with_checksums = false;          // XXCS was found
+  int after_checksums = 0;              // headers after XXCS
+  int failure = iostat::ok;             // a record that could not be read
+  std::int64_t failure_at = 0;          // its first byte, counted from 0
+};
+
+FileHeaders read_headers(int unit, Status& status) {
+  const Routine routine("HEADERS", status);
+  FileHeaders found;
+  qvrew(unit, status);
+  if (routine.failed()) return found;
+  HeaderChecksum* current = nullptr;
+  while (true) {
+    const Connection* file = connection(unit);
+    const std::int64_t at = file == nullptr ? 0 : file->position();
+    InputRecord record(unit);
+    if (record.at_end()) break;
+    if (!record.ok()) {
+      found.failure = record.status_value();
+      found.failure_at = at;
+      break;
+    }
+    const std::string bytes = record.text(record.remaining());
+    if (is_header_record(bytes)) {
+      const std::string name = bytes.substr(0, std::min<std::size_t>(bytes.size(), 4));
+      if (found.with_checksums) {
+        ++found.after_checksums;
+      } else if (name == checksum_header && bytes.size() == 4) {
+        found.with_checksums = true;
+      } else {
+        current = &found.headers.emplace_back(HeaderChecksum{name, fnv_offset_basis});
+      }
+    }
+    if (found.with_checksums) continue;
+    // Records before the first header count with it: there are none on a sound file.
+    if (current == nullptr) current = &found.headers.emplace_back(HeaderChecksum{"", fnv_offset_basis});
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    const char length_bytes[4] = {static_cast<char>(length & 0xff), static_cast<char>((length >> 8) & 0xff),
+                                  static_cast<char>((length >> 16) & 0xff), static_cast<char>(length >> 24)};
+    fold(current->checksum, std::string_view(length_bytes, 4));
+    fold(current->checksum, bytes);
+  }
+  return found;
+}
+
+
+void refuse(std::string_view kind, int unit, const Routine& routine, std::initializer_list<std::string> where) {
+  refuse_damaged_file(routine, unit, kind, where, concat("E-Damaged ", kind, " file"));
+}
+
+// "'NONZ' (header 34 of the file)".
+std::string named(const std::vector<HeaderChecksum>& headers, std::size_t index) {
+  return concat("'", printable(headers[index].header), "' (header ", std::to_string(index + 1), " of the file)");
+}
+
+}  // namespace
+
+std::string checksum_entry(const HeaderChecksum& header) {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(header.checksum));
+  return padded(header.header, 4) + digits;
+}
+
+void write_header_checksums(int unit, Status& status) {
+  const Routine routine("WRHDCS", status);
+  const FileHeaders found = read_headers(unit, status);
+  if (routine.failed()) return;
+  if (found.failure != iostat::ok || found.with_checksums) {
+    return routine.internal_error("E-Checksums of a file that cannot be read or has them");
+  }
+  std::vector<std::string> entries;
+  for (const HeaderChecksum& header : found.headers) entries.push_back(checksum_entry(header));
+  put_strings(unit, checksum_header, entries, checksum_entry_length,
+              "Checksums of the headers above (header, FNV-1a of its records)", status);
+  routine.trace();
+}
+
+void check_header_checksums(int unit, std::string_view kind, Status& status) {
+  const Routine routine("CHHDCS", status);
+  const FileHeaders found = read_headers(unit, status);
+  if (routine.failed()) return;
+  const std::size_t count = found.headers.size();
+  if (found.failure != iostat::ok) {
+    return refuse(kind, unit, routine,
+                  {concat("Its record at byte ", std::to_string(found.failure_at), " cannot be read,"),
+                   count == 0 ? std::string("before its first header.") : concat("in header ", named(found.headers, count - 1), ".")});
+  }
+  if (!found.with_checksums) {
+    routine.say(R"(\n \%\%WARNING. The %t file '%t')", kind, file_name_of(unit));
+    routine.say("   carries no checksums of its headers (an older program wrote it),");
+    routine.say("   so damage to it cannot be detected.");
+    if (routine.failed()) return;
+    count_warning();
+    return qvrew(unit, status);
+  }
+  if (found.after_checksums > 0) {
+    return refuse(kind, unit, routine, {concat("It has headers after its checksums (header '", checksum_header, "').")});
+  }
+  // Only a damaged description or data record of XXCS fails here, after the whole file was read: the reader's
+  // own report is followed by where the damage is.
+  const std::string checksums = concat("Its checksums (header '", checksum_header, "', the last)");
+  const std::optional<Description> description = fndarr(unit, checksum_header, status);
+  if (status.failed()) {
+    status.clear();
+    return refuse(kind, unit, routine, {concat(checksums, " cannot be read.")});
+  }
+  if (!description || description->type != "1C" || description->sizes[0] != std::ssize(found.headers) ||
+      description->sizes[1] != checksum_entry_length) {
+    return refuse(kind, unit, routine,
+                  {concat(checksums, " do not describe its ", std::to_string(count), " other headers.")});
+  }
+  TextArray entries(std::max<std::int64_t>(std::ssize(found.headers), 1), checksum_entry_length);
+  getcvc(unit, checksum_header, entries, 1, static_cast<int>(count), checksum_entry_length, status);
+  if (status.failed()) {
+    status.clear();
+    return refuse(kind, unit, routine, {concat(checksums, " cannot be read.")});
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view entry = entries[static_cast<std::int64_t>(i)];
+    if (entry == checksum_entry(found.headers[i])) continue;
+    const std::string_view written = entry.substr(0, 4);
+    if (written != padded(found.headers[i].header, 4)) {
+      return refuse(kind, unit, routine,
+                    {concat("Header ", named(found.headers, i)),
+                     concat("stands where header '", printable(written), "' was written.")});
+    }
+    return refuse(kind, unit, routine,
+                  {concat("Header ", named(found.headers, i)), "is not as it was written."});
+  }
+  qvrew(unit, status);
+  routine.trace();
+}
+
+}  // namespace yarv
