@@ -68,6 +68,9 @@ void read_command_file(Run& run) {
   }
   YARV_CALL(qvcm::qvalcm("p", 1, 1, errmes));
   if (run.options.command_file_used) {
+    // The end of a run names the Command file by its full name: a name too long for that is refused before
+    // anything is created, rather than after the work is done.
+    if (qvbas1::currentdirectoryknown) YARV_CALL(qvflpn(qvbas1::currentdirectory, qvbas1::cmdfil, errmes));
     YARV_CALL(read_command_statements(errmes));
     YARV_CALL(cmdbop(errmes));
   }
