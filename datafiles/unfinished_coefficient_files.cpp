@@ -21,11 +21,11 @@ bool still_holds(const OptionalFile& file) {
 
 void delete_if_unfinished(const OptionalFile& file, std::string_view kind) {
   if (!still_holds(file)) return;
-  const std::string name = written_name(file);
+  // The new file is what goes: what an earlier run left under the name stays.
   Status own;
   clseq(file.unit, "delete", own);
   terminal_line(concat(own.failed() ? "(Could not delete incomplete new " : "(Incomplete new ", kind,
-                       " file '", name, own.failed() ? "'.)" : "' has been deleted.)"));
+                       " file '", trimmed(file.name), own.failed() ? "'.)" : "' has been deleted.)"));
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ std::optional<Opening> opening_for(std::string_view status_word) {
   if (iccheq(status_word, "wro")) return Opening::existing_for_writing;
   if (iccheq(status_word, "new") || iccheq(status_word, "nwk")) return Opening::replacing;
   if (iccheq(status_word, "tmp")) return Opening::exclusive;
-  if (iccheq(status_word, "res")) return Opening::result;
+  if (iccheq(status_word, "res")) return results_held_until_the_end ? Opening::result : Opening::replacing;
   return std::nullopt;
 }
 

@@ -98,20 +98,32 @@ void give_up_result(std::string_view temporary) {
   }
 }
 
+namespace {
+
+void commit(PendingResult& result, const Routine& routine) {
+  result.done = true;
+  if (const int unit = unit_of_file(result.temporary); unit != 0) connection(unit)->flush();
+  if (std::rename(result.temporary.c_str(), result.name.c_str()) == 0) return;
+  const int error_number = errno;
+  if (error_number == ENOENT && !std::filesystem::exists(result.temporary)) return;  // deleted on purpose
+  routine.say(R"(\n \%\% Unable to give the result file \b'%t'\x its name \b'%t'\x: %t.)", result.temporary,
+              result.name, std::strerror(error_number));
+  report_retained_file(result.temporary);
+  if (!routine.status().failed()) routine.fail("E-Unable to rename result file");
+}
+
+}  // namespace
+
 void commit_result_files(Status& status) {
   const Routine routine("CommitResultFiles", status);
   for (PendingResult& result : pending) {
-    if (result.done || result.retained) continue;
-    result.done = true;
-    if (const int unit = unit_of_file(result.temporary); unit != 0) connection(unit)->flush();
-    if (std::rename(result.temporary.c_str(), result.name.c_str()) == 0) continue;
-    const int error_number = errno;
-    if (error_number == ENOENT && !std::filesystem::exists(result.temporary)) continue;  // deleted on purpose
-    routine.say(R"(\n \%\% Unable to give the result file \b'%t'\x its name \b'%t'\x: %t.)", result.temporary,
-                result.name, std::strerror(error_number));
-    report_retained_file(result.temporary);
-    if (!status.failed()) routine.fail("E-Unable to rename result file");
+    if (!result.done && !result.retained) commit(result, routine);
   }
+}
+
+void commit_result_file(std::string_view name, Status& status) {
+  const Routine routine("CommitResultFile", status);
+  if (PendingResult* result = find_pending(name)) commit(*result, routine);
 }
 
 void discard_result_files() noexcept {

@@ -10,9 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "frame/state_reset.h"
 #include "frame/status.h"
 
 namespace yarv {
+
+// Set by the program's driver for the whole run. Without it (routines tried on their own) "res" is "new".
+inline bool results_held_until_the_end = false;
+inline const StateReset results_held_reset{[] { results_held_until_the_end = false; }};
 
 // The temporary file that holds the named result while the run writes it; empty when the name is none.
 std::string pending_result(std::string_view name);
@@ -28,6 +33,10 @@ void give_up_result(std::string_view temporary);
 // replacing what had it. A result that cannot take its name is an error and stays under the temporary name,
 // which the message names.
 void commit_result_files(Status& status);
+
+// One result that is finished before a run that ends with an error, as the files of a closure analysis are:
+// it takes its name now. Nothing happens when the name is no result of the run.
+void commit_result_file(std::string_view name, Status& status);
 
 // The way out after a failure: deletes every unfinished result but those kept on purpose, and leaves what has
 // their names alone. It allocates nothing and reports nothing, so that it can be called from anywhere on the

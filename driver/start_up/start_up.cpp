@@ -26,6 +26,7 @@ constexpr std::string_view program_stem = "yarv";
 
 // The other defaults of a run are the initial values of its blocks and of RunOptions.
 void start_frame(Run& run) {
+  results_held_until_the_end = true;
   qvbas1::pgmaxotherwordscommandline = max_program_words;
   install_model_storage(model_storage());
   YARV_CALL(zgipfl());
