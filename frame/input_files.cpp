@@ -23,7 +23,8 @@ std::string_view role_as_input(std::string_view name) {
   if (is(qvbas1::cmdfil) || is(zgbas1::origcmfname)) return "the Command file";
   if (qvbas1::sticml && is(qvbas1::stifil)) return "the Stored-input file";
   if (std::ranges::any_of(input_data_files, is)) return "a data file of this run";
-  const auto other = std::ranges::find_if(other_input_files, [&](const RunInput& input) { return is(input.name); });
+  const auto other =
+      std::ranges::find_if(other_input_files, [&](const RunInput& input) { return is(input.name); });
   return other != other_input_files.end() ? other->role : "";
 }
 

@@ -70,8 +70,8 @@ std::string create_pending_result(std::string_view name, int& error_number) {
   bool short_form = false;
   for (int attempt = 1; attempt <= most_names_tried; ++attempt) {
     const std::string temporary = temporary_name(result, attempt, short_form);
-    const auto file = Connection::open(temporary, Connection::Access::create, Connection::Form::unformatted,
-                                       error_number);
+    const auto file =
+        Connection::open(temporary, Connection::Access::create, Connection::Form::unformatted, error_number);
     if (file) {
       file->close(false);
       // A result begun again replaces what the run had written under its name.

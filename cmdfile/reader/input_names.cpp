@@ -14,8 +14,8 @@ namespace {
 // The statements that may read values from a file named after the word "file": the shocks in all their forms
 // and the closure's values on a file.
 constexpr std::string_view values_from_file[] = {
-    "shock",  "ashock", "tshock",          "final_level",     "change",          "percent_change",
-    "tfinal_level", "achange", "tchange", "apercent_change", "tpercent_change", "exogenous", "endogenous"};
+    "shock",   "ashock",  "tshock",          "final_level",     "change",    "percent_change", "tfinal_level",
+    "achange", "tchange", "apercent_change", "tpercent_change", "exogenous", "endogenous"};
 
 // The kinds of "use <kind> file", "take closure from <kind> file" and "modify closure from <kind> file".
 struct FileKind {
@@ -48,7 +48,8 @@ std::string suffix_of(const FileKind& kind) {
 }
 
 const FileKind* kind_named(std::string_view word) {
-  const auto found = std::ranges::find_if(file_kinds, [&](const FileKind& kind) { return icceq2(kind.kind, word); });
+  const auto found =
+      std::ranges::find_if(file_kinds, [&](const FileKind& kind) { return icceq2(kind.kind, word); });
   return found != std::end(file_kinds) ? &*found : nullptr;
 }
 
@@ -60,14 +61,16 @@ void note_file_of_kind(std::string_view kind_word, std::string_view name_word, b
   if (!name) return;
   note_input_file(*name, kind->role);
   // Without "use slc file", an existing Equations file brings the SLC file of its name.
-  if (kind->kind == "equations" && !base_slc_named) note_input_file(qvomsf(*name, suffix) + ".slc", base_slc_role);
+  if (kind->kind == "equations" && !base_slc_named)
+    note_input_file(qvomsf(*name, suffix) + ".slc", base_slc_role);
 }
 
 bool is(std::string_view word, std::string_view keyword) { return icceq2(word, keyword); }
 
 void note_statement(const std::vector<std::string_view>& words, bool base_slc_named) {
   const std::size_t count = words.size();
-  if (count >= 5 && is(words[0], "use") && is(words[2], "file")) return note_file_of_kind(words[1], words[3], base_slc_named);
+  if (count >= 5 && is(words[0], "use") && is(words[2], "file"))
+    return note_file_of_kind(words[1], words[3], base_slc_named);
   if (count >= 7 && (is(words[0], "take") || is(words[0], "modify")) && is(words[1], "closure") &&
       is(words[2], "from") && is(words[4], "file")) {
     return note_file_of_kind(words[3], words[5], base_slc_named);
@@ -79,10 +82,12 @@ void note_statement(const std::vector<std::string_view>& words, bool base_slc_na
     }
     return;
   }
-  if (std::ranges::none_of(values_from_file, [&](std::string_view keyword) { return is(words[0], keyword); })) return;
+  if (std::ranges::none_of(values_from_file, [&](std::string_view keyword) { return is(words[0], keyword); }))
+    return;
   for (std::size_t word = 1; word + 1 < count; ++word) {
     if (!is(words[word], "file") || words[word + 1] == "=" || words[word + 1] == ";") continue;
-    if (const auto name = file_name(words[word + 1])) note_input_file(*name, "a shock or closure file of this run");
+    if (const auto name = file_name(words[word + 1]))
+      note_input_file(*name, "a shock or closure file of this run");
   }
 }
 

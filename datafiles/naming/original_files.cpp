@@ -84,7 +84,8 @@ int record_length_for(int row) {
 bool open_named(int row, const Naming& naming) {
   if (!name_is_free_of_conflict(row, naming)) return false;
   const int record_length = record_length_for(row);
-  const bool opened = opsfpn(unit_for(row, naming), dqinc5::afn(row, kOriginal), is_new(row) ? "res" : dqinc5::fltyp(row),
+  const std::string_view status_word = is_new(row) ? "res" : dqinc5::fltyp(row).trimmed();
+  const bool opened = opsfpn(unit_for(row, naming), dqinc5::afn(row, kOriginal), status_word,
                              logical_files::file_type(row), record_length, naming.status());
   if (naming.routine.failed()) return false;
   if (opened && record_length > 0) dqinc5::flrls(row) = record_length_used(record_length);

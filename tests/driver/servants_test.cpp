@@ -95,7 +95,8 @@ TEST_F(Servant, DoesOnlyItsOwnCalculation) {
 TEST_F(Servant, TellsTheMasterAboutAValueOutOfRange) {
   on["m00029"] = [&] { run.context.range = {.in_range = false, .contsi = false}; };
   EXPECT_EQ(carry_out(), 0);
-  EXPECT_EQ(calls_from("m00029"), "m00029 zgcdf:u zgcmsf:outrange zgcmf fqrens commit_result_files writeslavefinishedfile ");
+  EXPECT_EQ(calls_from("m00029"),
+            "m00029 zgcdf:u zgcmsf:outrange zgcmf fqrens commit_result_files writeslavefinishedfile ");
 }
 
 TEST_F(Servant, TellsTheMasterAboutAFailure) {
