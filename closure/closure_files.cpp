@@ -281,10 +281,10 @@ bool open_and_write(std::string_view name, std::string_view suffix, std::string_
     routine.say(environment ? R"(\n  NAME OF ENVIRONMENT FILE TO BE SAVED)"
                             : R"(\n  NAME OF LU FILE TO BE SAVED)");
     routine.say(environment ? "  ------------------------------------" : "  ---------------------------");
-    if (!routine.failed()) opened = opapps(zgun1.saveun, "new", "unformatted", suffix, status);
+    if (!routine.failed()) opened = opapps(zgun1.saveun, "res", "unformatted", suffix, status);
   } else {
     routine.say(" ");
-    if (!routine.failed()) opened = opflps(zgun1.saveun, "new", "unformatted", name, suffix, status);
+    if (!routine.failed()) opened = opflps(zgun1.saveun, "res", "unformatted", name, suffix, status);
   }
   if (routine.failed() || !opened.opened) return false;
   write_environment_file(zgun1.saveun, description, status);

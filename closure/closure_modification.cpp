@@ -143,7 +143,7 @@ void save(const Routine& routine) {
   const std::string suffix = routine.failed() ? "" : qvsuf("env", status);
   if (zgun1.saveun == 0 && !status.failed()) zgun1.saveun = new_unit("SAVEUN", status);
   if (routine.failed()) return;
-  const OpenResult opened = opapps(zgun1.saveun, "new", "unformatted", suffix, status);
+  const OpenResult opened = opapps(zgun1.saveun, "res", "unformatted", suffix, status);
   if (routine.failed()) return;
   if (!opened.opened) return routine.say("(Current closure NOT saved to an Environment file.)");
   rebuild_lists(status);

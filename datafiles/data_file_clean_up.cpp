@@ -37,10 +37,11 @@ void close_quietly(int unit, std::string_view disposition) {
   if (connection(unit) != nullptr) clseq(unit, disposition, own);
 }
 
-// New and final updated files are retained; intermediate versions go.
+// New and final updated files are retained, a result under its temporary name so that the name keeps what an
+// earlier run left there; intermediate versions go.
 void close_written_version(int unit, int version) {
   Status own;
-  if (version <= kUpdated && connection(unit) != nullptr) {
+  if (version <= kUpdated && connection(unit) != nullptr && !retain_result_file(file_name_of(unit))) {
     qviefn(0, unit, "%%Information. Retained (possibly incomplete) file", own);
   }
   close_quietly(unit, version <= kUpdated ? "keep" : "delete");
@@ -52,7 +53,8 @@ void close_written_version(int unit, int version) {
 void settle_closed_version(int row, int version, int unit) {
   Status own;
   close_quietly(unit, "keep");
-  if (!qvflexst(dqinc5::afn(row, version).str())) return;
+  const std::string name = dqinc5::afn(row, version).str();
+  if (!qvflexst(name) && pending_result(name).empty()) return;
   if (opflpn(unit, dqinc5::afn(row, version), "wro", "unformatted", own)) close_written_version(unit, version);
 }
 

@@ -72,7 +72,7 @@ void open_text_output(Walk& walk) {
   const std::string name = zgcfn(dqinc5::afn, walk.wrfn, logical_files::kUpdated, status);
   if (walk.routine.failed()) return;
   const int unit = walk.output_unit;
-  if (!opsfpn(unit, name, "new", "formatted", dqinc5::flrls(walk.wrfn), status)) {
+  if (!opsfpn(unit, name, "res", "formatted", dqinc5::flrls(walk.wrfn), status)) {
     if (!walk.routine.failed()) walk.routine.internal_error("E-New text file not opened");
     return;
   }

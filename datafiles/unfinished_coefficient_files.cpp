@@ -1,7 +1,5 @@
 // After a failure, the coefficient files that the run had begun but not finished go: with their housekeeping
 // headers and only some of their values, if any, they would pass for the files of a good run.
-#include <filesystem>
-
 #include "datafiles/coefficient_files.h"
 #include "files/files.h"
 #include "frame/common/zgslc1.h"
@@ -9,20 +7,25 @@
 namespace yarv {
 namespace {
 
+// Where the file lies while the run writes it: a result lies under a temporary name until the good end.
+std::string written_name(const OptionalFile& file) {
+  const std::string pending = pending_result(file.name);
+  return pending.empty() ? std::string(trimmed(file.name)) : pending;
+}
+
 // The unit of a finished file is closed, and may since hold another file.
 bool still_holds(const OptionalFile& file) {
   if (!file.produced || file.unit == 0 || connection(file.unit) == nullptr) return false;
-  std::error_code error;
-  return std::filesystem::equivalent(file_name_of(file.unit), trimmed(file.name), error);
+  return connection(file.unit)->is_file(written_name(file));
 }
 
 void delete_if_unfinished(const OptionalFile& file, std::string_view kind) {
   if (!still_holds(file)) return;
+  // The new file is what goes: what an earlier run left under the name stays.
   Status own;
   clseq(file.unit, "delete", own);
   terminal_line(concat(own.failed() ? "(Could not delete incomplete new " : "(Incomplete new ", kind,
-                       own.failed() ? " file '" : " file '", trimmed(file.name),
-                       own.failed() ? "'.)" : "' has been deleted.)"));
+                       " file '", trimmed(file.name), own.failed() ? "'.)" : "' has been deleted.)"));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ int above_standard_streams(int descriptor) {
 std::unique_ptr<Connection> Connection::open(std::string_view name, Access access, Form form,
                                              int& status_value) {
   std::unique_ptr<Connection> file(new Connection);
-  file->name_ = trimmed(name);
+  file->path_ = file->name_ = trimmed(name);
   file->form_ = form;
   file->writable_ = access != Access::read;
   status_value = EINVAL;
@@ -55,7 +55,7 @@ std::unique_ptr<Connection> Connection::open(std::string_view name, Access acces
 
   // Without O_NONBLOCK, opening a named pipe would wait for its other end.
   file->descriptor_ =
-      above_standard_streams(::open(file->name_.c_str(), open_flags(access) | O_CLOEXEC | O_NONBLOCK, 0666));
+      above_standard_streams(::open(file->path_.c_str(), open_flags(access) | O_CLOEXEC | O_NONBLOCK, 0666));
   struct stat facts {};
   if (file->descriptor_ < 0 || fstat(file->descriptor_, &facts) != 0) {
     status_value = errno;
@@ -229,7 +229,7 @@ int Connection::rewind() {
 int Connection::close(bool remove) {
   int result = remove ? iostat::ok : flush();
   // The name may have passed to another file meanwhile; that one is not ours to remove.
-  if (remove && is_file(name_) && unlink(name_.c_str()) != 0) result = errno;
+  if (remove && is_file(path_) && unlink(path_.c_str()) != 0) result = errno;
   if (::close(descriptor_) != 0 && result == iostat::ok) result = errno;
   descriptor_ = -1;
   return result;

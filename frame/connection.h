@@ -23,7 +23,11 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
   ~Connection();
 
+  // The name by which the run knows the file, and the one under which it lies: a result file lies under a
+  // temporary name until the end of the run (frame/result_files.h).
   const std::string& name() const { return name_; }
+  const std::string& path() const { return path_; }
+  void show_as(std::string_view name) { name_ = name; }
   Form form() const { return form_; }
   bool writable() const { return writable_; }
   bool is_file(std::string_view name) const;  // by identity, not by spelling
@@ -60,6 +64,7 @@ class Connection {
 
   int descriptor_ = -1;
   std::string name_;
+  std::string path_;
   Form form_ = Form::formatted;
   bool writable_ = false;
   std::int64_t position_ = 0;

@@ -28,6 +28,18 @@ bool name_is_taken(const std::string& name) {
   return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
 }
 
+// The absolute name with all links followed, even a last one that leads to no file yet.
+std::filesystem::path resolved(std::string_view name) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path path = fs::absolute(name, error);
+  for (int links = 0; links < 40 && fs::is_symlink(path, error); ++links) {
+    path = path.parent_path() / fs::read_symlink(path, error);
+  }
+  const fs::path canonical = fs::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : canonical;
+}
+
 std::string_view without_final_separators(std::string_view directory) {
   return directory.substr(0, directory.find_last_not_of(machine::dirsep) + 1);
 }
@@ -43,6 +55,14 @@ std::string qvsuf(std::string_view codeword, Status& status) {
   }
   Routine("QVSUF", status).fail("E-Unknown codeword");
   return {};
+}
+
+bool same_file(std::string_view a, std::string_view b) {
+  a = trimmed(a);
+  b = trimmed(b);
+  if (a.empty() || b.empty()) return false;
+  std::error_code error;
+  return a == b || std::filesystem::equivalent(a, b, error) || resolved(a) == resolved(b);
 }
 
 std::string qvflpn(std::string_view directory, std::string_view relative_name, Status& status) {

@@ -18,6 +18,10 @@ std::string qvsuf(std::string_view codeword, Status& status);
 std::string qvflpn(std::string_view directory, std::string_view relative_name, Status& status);
 std::string qvflfn(std::string_view directory, std::string_view relative_name, Status& status);
 
+// True when two names that are not blank lead to one file, or would once it was created: links are followed
+// and "." and ".." resolved, and an existing file is known by its device and inode.
+bool same_file(std::string_view a, std::string_view b);
+
 // The name with its extension (from its last point) replaced.
 std::string qvcfe(std::string_view file_name, std::string_view new_extension);
 

@@ -24,6 +24,7 @@
 #include "frame/open_close.h"
 #include "frame/operating_system.h"
 #include "frame/qvbas1.h"
+#include "frame/result_files.h"
 #include "frame/random.h"
 #include "frame/routine.h"
 #include "frame/run_lock.h"

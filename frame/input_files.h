@@ -1,5 +1,9 @@
 // Keeping the output and work files of a run off its input. Creating a file deletes the one of that name, and
 // the input files are closed for most of the run, so their being open cannot be what protects them.
+//
+// The list is made as soon as the Command file has been read, before the LOG or any other file is created:
+// the files that its statements name for reading, each with what it is to the run, the Auxiliary files once
+// they are open, and the data files (all of those named, until it is known which of them are read).
 #pragma once
 
 #include <string>
@@ -22,8 +26,19 @@ inline const StateReset input_files_noted_reset{[] { input_files_noted = false; 
 inline std::vector<std::string> auxiliary_files;
 inline const StateReset auxiliary_files_reset{[] { auxiliary_files.clear(); }};
 
-// What the file is to the run, such as "the Command file", by whatever path or link the name leads to it;
-// empty when it is none of the run's input.
+// Another file that the run reads, such as an Equations file or a shock file. The role completes "since it
+// is ..." and outlives the list (a literal).
+struct RunInput {
+  std::string name;
+  std::string_view role;
+};
+inline std::vector<RunInput> other_input_files;
+inline const StateReset other_input_files_reset{[] { other_input_files.clear(); }};
+
+void note_input_file(std::string_view name, std::string_view role);
+
+// What the file is to the run, such as "the Command file", by whatever path or link the name leads to it
+// (or would lead to it, were it created); empty when it is none of the run's input.
 std::string_view role_as_input(std::string_view name);
 
 }  // namespace yarv

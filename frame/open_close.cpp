@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "frame/connection.h"
@@ -14,6 +15,7 @@
 #include "frame/machine.h"
 #include "frame/number_edits.h"
 #include "frame/qvbas1.h"
+#include "frame/result_files.h"
 #include "frame/routine.h"
 #include "frame/run_settings.h"
 #include "frame/unit_pool.h"
@@ -23,7 +25,7 @@ namespace {
 
 constexpr int most_attempts = 4;
 
-enum class Opening { existing, existing_for_writing, replacing, exclusive };
+enum class Opening { existing, existing_for_writing, replacing, exclusive, result };
 
 bool may_pass(int error_number) {
   return error_number == EINTR || error_number == EAGAIN || error_number == EBUSY || error_number == ETXTBSY;
@@ -53,12 +55,18 @@ bool link_is_replaceable(const std::string& name) {
 }
 
 // Only a writable file, or a link to a file, that this run does not have open may be replaced.
-bool make_way_for(const std::string& name, const Routine& routine) {
+bool may_be_replaced(const std::string& name) {
   struct stat facts {};
   if (lstat(name.c_str(), &facts) != 0) return true;
   const bool writable_file = S_ISREG(facts.st_mode) && (facts.st_mode & 0222) != 0;
   const bool replaceable = S_ISLNK(facts.st_mode) ? link_is_replaceable(name) : writable_file;
-  if (!replaceable || unit_of_file(name) != 0) return failed_with(Oseq::cannot_delete);
+  return (replaceable && unit_of_file(name) == 0) || failed_with(Oseq::cannot_delete);
+}
+
+bool make_way_for(const std::string& name, const Routine& routine) {
+  std::error_code unknown;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(name, unknown))) return true;
+  if (!may_be_replaced(name)) return false;
   if (unlink(name.c_str()) != 0) return failed_with(Oseq::cannot_delete, errno);
   routine.say(R"(\n  (Existing file \b'%s'\b has been deleted.))", name);
   return true;
@@ -78,24 +86,45 @@ bool can_be_written(Connection& file) {
          file.truncate() == iostat::ok;
 }
 
+// A result replaces what has its name only at the good end of the run; until then it lies under a temporary
+// name, which a later opening of the result's name reaches.
+bool open_result(int unit, const std::string& name, Connection::Form form) {
+  if (!may_be_replaced(name)) return false;
+  int error_number = 0;
+  const std::string temporary = create_pending_result(name, error_number);
+  if (temporary.empty()) return failed_with(Oseq::none, error_number);
+  std::unique_ptr<Connection> file = Connection::open(temporary, Connection::Access::read_write, form, error_number);
+  if (!file || !can_be_written(*file)) {
+    if (file) file->close(true);
+    give_up_result(temporary);
+    return file ? failed_with(Oseq::cannot_write) : failed_with(Oseq::none, error_number);
+  }
+  file->show_as(name);
+  connect(unit, std::move(file));
+  return true;
+}
+
 bool try_to_open(int unit, const std::string& name, Opening opening, Connection::Form form,
                  const Routine& routine) {
   using Access = Connection::Access;
   const bool creating = opening == Opening::replacing || opening == Opening::exclusive;
   if (name.find('\0') != std::string::npos) return failed_with(Oseq::none, EINVAL);
+  if (opening == Opening::result) return open_result(unit, name, form);
   if (opening == Opening::replacing && !make_way_for(name, routine)) return false;
 
   const Access access = creating                       ? Access::create
                         : opening == Opening::existing ? Access::read
                                                        : Access::read_write;
+  const std::string pending = creating ? "" : pending_result(name);
   int error_number = 0;
-  std::unique_ptr<Connection> file = Connection::open(name, access, form, error_number);
+  std::unique_ptr<Connection> file = Connection::open(pending.empty() ? name : pending, access, form, error_number);
   if (!file && !creating && error_number == ENOENT) return failed_with(Oseq::missing);
   if (!file) return failed_with(Oseq::none, error_number);
   if (creating && !can_be_written(*file)) {
     file->close(true);
     return failed_with(Oseq::cannot_write);
   }
+  if (!pending.empty()) file->show_as(name);
   connect(unit, std::move(file));
   return true;
 }
@@ -105,6 +134,7 @@ std::optional<Opening> opening_for(std::string_view status_word) {
   if (iccheq(status_word, "wro")) return Opening::existing_for_writing;
   if (iccheq(status_word, "new") || iccheq(status_word, "nwk")) return Opening::replacing;
   if (iccheq(status_word, "tmp")) return Opening::exclusive;
+  if (iccheq(status_word, "res")) return results_held_until_the_end ? Opening::result : Opening::replacing;
   return std::nullopt;
 }
 
@@ -142,7 +172,8 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
 
   connect(unit, nullptr);
   const std::string file_name(trimmed(name));
-  if (*opening == Opening::replacing && refuse_input_file(file_name, routine)) return false;
+  const bool replacing = *opening == Opening::replacing || *opening == Opening::result;
+  if (replacing && refuse_input_file(file_name, routine)) return false;
   const auto file_form = formatted ? Connection::Form::formatted : Connection::Form::unformatted;
   int attempt = 1;
   while (!try_to_open(unit, file_name, *opening, file_form, routine)) {
@@ -169,7 +200,10 @@ void clfile(int unit, std::string_view disposition, Status& status) {
   }
 
   // A failed close is not tried again: the descriptor is gone whatever the result.
-  const int result = connection(unit)->close(remove || holds_temporary_copy(unit));
+  const std::string path = connection(unit)->path();
+  const bool removing = remove || holds_temporary_copy(unit);
+  const int result = connection(unit)->close(removing);
+  if (removing) give_up_result(path);
   connect(unit, nullptr);
   Status own;
   mark_temporary_copy(unit, false, own);

@@ -29,7 +29,8 @@ inline const StateReset oseq_reset{[] { oseq = {}; }};
 
 // Connects a file to the unit; true when it is open. A failure to open is no error: oseq describes it.
 // Status words: "old" read only, "wro" read and write, "new" and "nwk" replace an existing file (unless this
-// run has it open), "tmp" creates a file only if the name is free. Form: "formatted" or "unformatted". A
+// run has it open), "tmp" creates a file only if the name is free, "res" creates a result file, which replaces
+// an existing file only at the good end of the run (frame/result_files.h). Form: "formatted" or "unformatted". A
 // formatted file with a requested record length above 0 gets it, within 80 to 999, as its unit's width.
 // It is an error to ask for one of the input files of the run to be replaced (frame/input_files.h).
 bool opseq2(int unit, std::string_view name, std::string_view status_word, std::string_view form,

@@ -8,6 +8,7 @@
 #include "frame/number_edits.h"
 #include "frame/open_close.h"
 #include "frame/qvbas1.h"
+#include "frame/result_files.h"
 #include "frame/run_lock.h"
 #include "frame/run_settings.h"
 
@@ -60,6 +61,12 @@ void settle_file_to_delete(bool if_ok, Status& status) {
     terminal_line(concat("(Specified file is ", file.name));
   }
   clseq(file.unit, remove ? "delete" : "keep", status);
+}
+
+// The results take their names only when the run has done all that it was asked; what is not finished goes.
+void settle_result_files(Status& status) {
+  if (!status.failed()) commit_result_files(status);
+  if (status.failed()) discard_result_files();
 }
 
 void write_summary(Status& status) {
@@ -124,6 +131,7 @@ void qvstop(Status& status) {
   settle_file_to_delete(true, status);
   settle_file_to_delete(false, status);
   open_pending_log_at_stop();
+  settle_result_files(status);
   write_summary(status);
   close_log(status);
   close_report(status);

@@ -1,5 +1,7 @@
 #include "frame/status.h"
 
+#include <cstring>
+
 #include "frame/qvbas1.h"
 #include "frame/routine.h"
 
@@ -34,8 +36,12 @@ std::string_view status_value_text(int status_value) {
     case iostat::allocation_failed: return "Not enough memory for the array";
     case iostat::end_of_file: return "end-of-file condition occurred";
     case iostat::end_of_record: return "end-of-record condition occurred (?nonadvancing read?)";
-    default: return {};
+    default: break;
   }
+  // The files are the operating system's, whose error numbers (36, a name too long, say) are the others.
+  if (status_value <= 0 || status_value >= iostat::wrong_form) return {};
+  const std::string_view text = std::strerror(status_value);
+  return text.starts_with("Unknown error") ? std::string_view() : text;
 }
 
 }  // namespace

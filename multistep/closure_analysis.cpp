@@ -200,15 +200,20 @@ void end_closure_analysis(const Routine& routine) {
   Status& status = routine.status();
   put_string(zgun1.slnun, "ANCL", "y", 1, "This is an analyse-closure Solution file", status);
   if (routine.failed()) return;
+  const std::string solution_name = file_name_of(zgun1.slnun);
   clnwhf(zgun1.slnun, "keep", status);
   if (routine.failed()) return;
   zglg1.solution_open = false;
   zglg1.solution_complete = true;
+  // The files are meant to be loaded after the fatal error that ends the run, so they take their names now.
+  commit_result_file(solution_name, status);
   // The SLC file holds the values of this first and only pass and is loaded together with the Solution file,
   // so it is finished here too: the clean-up after the error deletes only the files left unfinished.
   if (zgslc1.open) {
     qviefn(0, zgslc1.unit, "SLC file is", status);
+    const std::string slc_name = file_name_of(zgslc1.unit);
     if (!routine.failed()) clnwhf(zgslc1.unit, "keep", status);
+    if (!routine.failed()) commit_result_file(slc_name, status);
     if (routine.failed()) return;
     zgslc1.open = false;
     zgslc1.complete = true;

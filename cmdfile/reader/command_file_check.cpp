@@ -1,27 +1,11 @@
 #include "cmdfile/command_file.h"
-#include "cmdfile/reader/option_values.h"
+#include "cmdfile/reader/input_names.h"
 #include "cmdfile/reader/prototypes.h"
 #include "cmdfile/reader/statement_reader.h"
 #include "cmdfile/statement_access.h"
 #include "cmdfile/statement_store.h"
 
 namespace yarv {
-
-namespace {
-
-// The LOG, result and work files are created before it is known which of the files in the statements
-// "file <logical name> = <name> ;" are read, so until then all count as input. The statements stay untaken.
-void note_data_files(Status& status) {
-  for (int statement = 1; statement <= qvcm::ncm; ++statement) {
-    if (!statement_text(statement).starts_with("file ")) continue;
-    const std::vector<std::string_view> values = values_of(statement);
-    if (values.empty()) continue;
-    qvreps("cmf", true, zgcmrt().root, input_data_files.emplace_back(values.back()), status);
-  }
-  input_files_noted = !status.failed();
-}
-
-}  // namespace
 
 void zgrcmf(bool count_only, Status& status) {
   const Routine routine("ZGRCMF", status);
@@ -47,7 +31,7 @@ void read_command_statements(Status& status) {
   zgrcmf(true, status);
   if (!status.failed()) qvcm::qvalcm("d", qvcm::ncm, qvcm::cmst(1), status);
   if (!status.failed()) zgrcmf(false, status);
-  if (!status.failed()) note_data_files(status);
+  if (!status.failed()) note_input_files(status);
 }
 
 }  // namespace yarv

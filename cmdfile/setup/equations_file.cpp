@@ -52,7 +52,7 @@ void create_equations_file(Setup& setup) {
   const std::optional<std::string> name = file_name_value("equations file =", setup.status);
   result.new_equations_file = name && !mslave::isslave;
   if (result.new_equations_file) {
-    open_on_equations_unit(*name, "new", setup);
+    open_on_equations_unit(*name, "res", setup);
     setup.call(qviefn, 0, zgun1.eqsun, "New Equations file is");
     setup.call(qvfnrp, "equations file", zgun1.eqsun);
   } else {

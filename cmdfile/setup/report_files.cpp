@@ -105,7 +105,7 @@ void open_assertion_file(Setup& setup) {
 void open_accuracy_file(Setup& setup) {
   zglg1.xac_open = false;
   if (!setup.ok() || !accuracy_file_wanted(setup)) return;
-  zglg1.xac_open = setup.call(opflpn, zgun1.slxun, setup.stem + setup.suffix("xac"), "new", "formatted");
+  zglg1.xac_open = setup.call(opflpn, zgun1.slxun, setup.stem + setup.suffix("xac"), "res", "formatted");
   if (!zglg1.xac_open) {
     if (qvcmdf()) return setup.fail("E-Could not open XAC file");
     return setup.say(" (Not creating an Extrapolation Accuracy file)");

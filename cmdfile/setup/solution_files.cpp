@@ -40,7 +40,7 @@ std::string solution_file_name(Setup& setup) {
 void open_solution_file(std::string_view time_stamp, Setup& setup) {
   const std::string suffix = setup.suffix("sln");
   std::string& name = setup.result.names.solution;
-  name = setup.open_with_suffix(zgun1.slnun, solution_file_name(setup), suffix, "new",
+  name = setup.open_with_suffix(zgun1.slnun, solution_file_name(setup), suffix, "res",
                                 "E-Unable to open Solution file");
   if (!setup.ok()) return;
   zglg1.solution_open = true;
@@ -121,7 +121,7 @@ void open_cvl_file(std::string_view time_stamp, bool base_data, Setup& setup) {
     setup.call(zgecmf, cvl.name);
     cvl.name = qvomsf(cvl.name, ".cvl") + ".cvl";
   }
-  setup.open(cvl.unit, cvl.name, "new", "header", "E-Unable to open CVL file");
+  setup.open(cvl.unit, cvl.name, "res", "header", "E-Unable to open CVL file");
   write_stamp_and_format(cvl, time_stamp, "when CVL file created", setup);
   write_creation_and_history(cvl.unit, setup);
 }
@@ -131,7 +131,7 @@ void open_values_file(OptionalFile& file, std::string_view kind, Setup& setup) {
   if (!file.produced) return;
   file.unit = setup.call(new_unit, concat(kind, "UN"));
   file.name = concat(setup.stem, ".", lower_case(kind));
-  setup.open(file.unit, file.name, "new", "unformatted", concat("E-Unable to open ", kind, " file"));
+  setup.open(file.unit, file.name, "res", "unformatted", concat("E-Unable to open ", kind, " file"));
   setup.call(wrcref, file.unit, setup.request.program_identification, "header");
 }
 
@@ -146,7 +146,8 @@ void open_simulation_coefficient_files(std::string_view time_stamp, Setup& setup
                  "          one of these names.");
   }
   zgslc1.open =
-      setup.open(zgslc1.unit, result.slc.name, "new", "unformatted", "E-Unable to open new SLC file");
+      setup.open(zgslc1.unit, result.slc.name, zgslc2.unwanted ? "new" : "res", "unformatted",
+                 "E-Unable to open new SLC file");
   write_creation_and_history(zgslc1.unit, setup);
   open_values_file(result.udc, "UDC", setup);
   open_values_file(result.avc, "AVC", setup);

@@ -84,7 +84,8 @@ int record_length_for(int row) {
 bool open_named(int row, const Naming& naming) {
   if (!name_is_free_of_conflict(row, naming)) return false;
   const int record_length = record_length_for(row);
-  const bool opened = opsfpn(unit_for(row, naming), dqinc5::afn(row, kOriginal), dqinc5::fltyp(row),
+  const std::string_view status_word = is_new(row) ? "res" : dqinc5::fltyp(row).trimmed();
+  const bool opened = opsfpn(unit_for(row, naming), dqinc5::afn(row, kOriginal), status_word,
                              logical_files::file_type(row), record_length, naming.status());
   if (naming.routine.failed()) return false;
   if (opened && record_length > 0) dqinc5::flrls(row) = record_length_used(record_length);
@@ -172,7 +173,14 @@ void open_original_file(int row, Naming& naming) {
 }  // namespace
 
 void open_original_files(Naming& naming) {
-  if (zgpf1.useeqf) return;
+  if (zgpf1.useeqf) {
+    // A user who changed the data would otherwise take the results to reflect the change.
+    if (naming.command_file && !input_data_files.empty()) {
+      naming.routine.say(R"(\n \%\%WARNING. Data files not read, since the run uses an existing Equations file.)");
+      count_warning();
+    }
+    return;
+  }
   input_data_files.clear();  // so far the new files have counted as input too
   read_file_statements(naming);
   for (int row = 1; row <= dqinc5::numfl && !naming.failed(); ++row) {

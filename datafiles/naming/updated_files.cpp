@@ -175,7 +175,7 @@ void create_updated_files(const Naming& naming) {
   for (int row = 1; row <= dqinc5::numfl; ++row) {
     if (!has_updated_file(row) || dqinc5::flfm(row) != 'h') continue;
     const bool opened =
-        opflpn(naming.units.wrun, dqinc5::afn(row, kUpdated), "new", "header", naming.status());
+        opflpn(naming.units.wrun, dqinc5::afn(row, kUpdated), "res", "header", naming.status());
     if (opened) clseq(naming.units.wrun, "keep", naming.status());
     if (naming.routine.failed()) return;
     if (!opened) return naming.routine.fail("E-Unable to open updated data file");

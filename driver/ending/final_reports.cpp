@@ -150,7 +150,11 @@ void finish(Run& run) {
   check(run);
   if (simulating() && zgpf1.warn_equations) YARV_CALL(fqrens(run.nwensalloksubint, errmes));
   if (shsolcheck1.found) report_shock_check_problem(run);
-  if (mslave::isslave) sign_off_as_servant(run);
+  if (mslave::isslave) {
+    // The master reads the results as soon as it learns that the servant has finished.
+    YARV_CALL(commit_result_files(errmes));
+    sign_off_as_servant(run);
+  }
   qvstop(errmes);
 }
 

@@ -26,6 +26,7 @@ constexpr std::string_view program_stem = "yarv";
 
 // The other defaults of a run are the initial values of its blocks and of RunOptions.
 void start_frame(Run& run) {
+  results_held_until_the_end = true;
   qvbas1::pgmaxotherwordscommandline = max_program_words;
   install_model_storage(model_storage());
   YARV_CALL(zgipfl());
@@ -93,6 +94,9 @@ void read_command_file(Run& run) {
   }
   YARV_CALL(qvcm::qvalcm("p", 1, 1, errmes));
   if (run.options.command_file_used) {
+    // The end of a run names the Command file by its full name: a name too long for that is refused before
+    // anything is created, rather than after the work is done.
+    if (qvbas1::currentdirectoryknown) YARV_CALL(qvflpn(qvbas1::currentdirectory, qvbas1::cmdfil, errmes));
     YARV_CALL(read_command_statements(errmes));
     YARV_CALL(cmdbop(errmes));
   }

@@ -43,7 +43,10 @@ bool can_write_file(int unit, std::string_view name, std::string_view type, Stat
 
 void qvcpfl(std::string_view source, std::string_view target, Status& status) {
   const Routine routine("QVCPFL", status);
-  const std::string from = qvomq(trimmed(source));
+  // A result of this run that is still being written lies under its temporary name.
+  const std::string named = qvomq(trimmed(source));
+  const std::string pending = pending_result(named);
+  const std::string from = pending.empty() ? named : pending;
   const std::string to = qvomq(trimmed(target));
   std::error_code error;
   Connection* const open_source = connection(unit_of_file(from));

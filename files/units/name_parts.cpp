@@ -1,28 +1,14 @@
 #include "files/units/name_parts.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <optional>
 
 namespace yarv {
 namespace {
 
-namespace fs = std::filesystem;
-
 // The environment is read once in a run.
 std::optional<std::string> temp_value;
 const StateReset temp_value_reset{[] { temp_value.reset(); }};
-
-// The absolute name with all links followed, even a last one that leads to no file yet.
-fs::path resolved(std::string_view name) {
-  std::error_code error;
-  fs::path path = fs::absolute(name, error);
-  for (int links = 0; links < 40 && fs::is_symlink(path, error); ++links) {
-    path = path.parent_path() / fs::read_symlink(path, error);
-  }
-  const fs::path canonical = fs::weakly_canonical(path, error);
-  return error ? path.lexically_normal() : canonical;
-}
 
 void explain_unusable_temp(const Routine& routine) {
   routine.say(R"( \n \%\% Unable to find a suitable name to use when\n%t)",
@@ -62,14 +48,6 @@ std::string qvomsf(std::string_view name, std::string_view suffix) {
     result.resize(result.size() - suffix.size());
   }
   return result;
-}
-
-bool same_file(std::string_view a, std::string_view b) {
-  a = trimmed(a);
-  b = trimmed(b);
-  if (a.empty() || b.empty()) return false;
-  std::error_code error;
-  return a == b || fs::equivalent(a, b, error) || resolved(a) == resolved(b);
 }
 
 std::string qvlahtmn(std::string_view suffix, Status& status) {

@@ -21,9 +21,6 @@ std::string qvchsf(std::string_view name, std::string_view old_suffix, std::stri
 // The name without enclosing double quotes and without the suffix (case ignored), if it has them.
 std::string qvomsf(std::string_view name, std::string_view suffix);
 
-// True when two names that are not blank lead to one file, or would once it was created.
-bool same_file(std::string_view a, std::string_view b);
-
 // An unused name in the directory TEMP (else TMPDIR, else the current one) under which a file can be made.
 // Create the file exclusively (status word "tmp").
 std::string qvlahtmn(std::string_view suffix, Status& status);

@@ -139,7 +139,8 @@ bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::
   if (routine.failed()) return false;
   name = trimmed(name);
   oseq.omess = Oseq::none;
-  const bool is_new = iccheq(status_word, "new") || iccheq(status_word, "nwk") || iccheq(status_word, "tmp");
+  const bool is_new = iccheq(status_word, "new") || iccheq(status_word, "nwk") || iccheq(status_word, "tmp") ||
+                      iccheq(status_word, "res");
   const bool is_old = iccheq(status_word, "old");
   if (!arguments_are_valid(name, status_word, is_new, type_word, routine)) return false;
   const FileType& type = *find_type(type_word);

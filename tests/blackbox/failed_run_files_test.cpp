@@ -9,8 +9,8 @@ namespace fs = std::filesystem;
 
 using FailedRun = RunTest;
 
-// A run that fails after it has begun its coefficient files leaves none of them half written: each is either
-// the file that was there before (not yet replaced) or gone, and the run says which it deleted.
+// A run that fails after it has begun its coefficient files leaves none of them half written: each name keeps
+// the file that an earlier run left there, since a result takes its name only at the good end of a run.
 TEST_F(FailedRun, LeavesNoUnfinishedCoefficientFile) {
   const struct {
     const char* command_file;
@@ -35,15 +35,10 @@ TEST_F(FailedRun, LeavesNoUnfinishedCoefficientFile) {
     const ProgramRun run = run_yarv({"-cmf", c.command_file});
     EXPECT_EQ(run.exit_code, 1) << c.command_file;
     for (const std::string& name : c.files) {
-      if (!file_exists(name)) {
-        EXPECT_THAT(run.output, HasSubstr("' has been deleted.)")) << name;
-        EXPECT_THAT(run.output, HasSubstr(name + "' has been deleted.)"));
-      } else {
-        EXPECT_EQ(read_file(name), "the file of an earlier run") << name;
-      }
+      EXPECT_EQ(read_file(name), "the file of an earlier run") << name;
+      EXPECT_FALSE(file_exists(name + ".incomplete")) << name;
     }
   }
-  EXPECT_FALSE(file_exists("coefficients.cvl"));  // begun before the reads, so replaced and then deleted
 }
 
 }  // namespace

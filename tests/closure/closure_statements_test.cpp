@@ -121,6 +121,7 @@ TEST(ClosureStatements, ListAnInvalidClosureByArgumentType) {
 
 TEST(ClosureStatements, TakeClosureValuesFromAHeaderArrayFile) {
   ClosureRun run("exogenous y t w q = positive value on file v.har header \"QVAL\" ; rest endogenous ;");
+  const WritingTestInputs writing;
   const int unit = new_unit("TEST", run.status);
   opflpn(unit, "v.har", "new", "header", run.status);
   const std::vector<float> values{1, 0, 2, -1, 5, 3};

@@ -124,6 +124,7 @@ TEST(EnvironmentFile, AnLuFileIsPreparedWithTheClosureAndLeftOpen) {
 // A Solution file's closure names the condensed variables among all variables of the model: here the
 // backsolved b and the omitted o lie between them.
 void write_solution_file(Status& status, int backsolved_exogenous) {
+  const WritingTestInputs writing;
   const int unit = new_unit("TEST", status);
   opflpn(unit, "old.sl4", "new", "unformatted", status);
   FixedText<2> type = "ha";

@@ -146,6 +146,7 @@ TEST(ShockStatements, DropZeroShocksUnlessAllAreZero) {
 TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
   ShockRun run("shock t = file s.har header \"TSHK\" ;\nshock q = select from file s.har header \"QSHK\" ;");
   {
+    const WritingTestInputs writing;
     const int unit = new_unit("TEST", run.status);
     opflpn(unit, "s.har", "new", "header", run.status);
     putrv(unit, "TSHK", std::vector<float>{1, 2, 3}, 1, {3, 1}, "t", run.status);

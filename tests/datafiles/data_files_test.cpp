@@ -70,6 +70,7 @@ class DataFileRun : public CommandRun {
     zgpf1.nmstsl = 2;
     mstsl(1) = 2;
     mstsl(2) = 4;
+    const WritingTestInputs writing;
     write_numbers("data.har", {"DATA"});
     write_numbers("parm.har", {"PARM"});
     data_contents = read_file("data.har");

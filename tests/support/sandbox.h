@@ -6,7 +6,30 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/input_files.h"
+
 namespace yarv::test {
+
+// While it lives, the test writes the files that its run will read with the program's own writers, after the
+// Command file has named them: the run's list of its inputs, which refuses them to every output of the run,
+// is put aside.
+class WritingTestInputs {
+ public:
+  WritingTestInputs() : data_(std::move(input_data_files)), others_(std::move(other_input_files)) {
+    input_data_files.clear();
+    other_input_files.clear();
+  }
+  ~WritingTestInputs() {
+    input_data_files = std::move(data_);
+    other_input_files = std::move(others_);
+  }
+  WritingTestInputs(const WritingTestInputs&) = delete;
+  WritingTestInputs& operator=(const WritingTestInputs&) = delete;
+
+ private:
+  std::vector<std::string> data_;
+  std::vector<RunInput> others_;
+};
 
 // While it lives: all state reset, an empty current directory, and the terminal captured.
 class Sandbox {
