@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "bench/matrix_file.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
 #include "lu/lu.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace yarv;
+using bench::read_matrix;
 
 struct Matrix {
   int n = 0;
@@ -299,61 +301,13 @@ void run(const char* name, const Matrix& a, int repetitions) {
               difference / largest, ours.info_b[3], klu_entries);
 }
 
-// A square matrix in column form as bench/full_size.py writes it, little-endian: the order n and the number of
-// entries ne (int32), then the n + 1 column pointers and the ne row numbers (int32, from 0), then the ne values
-// (float32).
-Matrix read_matrix(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::fprintf(stderr, "cannot open %s\n", path);
-    std::exit(1);
-  }
-  auto take = [&](void* into, std::size_t size, std::size_t count) {
-    if (std::fread(into, size, count, file) != count) {
-      std::fprintf(stderr, "%s ends early\n", path);
-      std::exit(1);
-    }
-  };
-  std::int32_t n = 0, ne = 0;
-  take(&n, sizeof n, 1);
-  take(&ne, sizeof ne, 1);
-  if (n <= 0 || ne < n) {
-    std::fprintf(stderr, "%s: order %d with %d entries\n", path, n, ne);
-    std::exit(1);
-  }
-  std::vector<std::int32_t> pointers(static_cast<std::size_t>(n) + 1), rows(ne);
-  Matrix a;
-  a.n = n;
-  a.values.resize(ne);
-  take(pointers.data(), sizeof(std::int32_t), pointers.size());
-  take(rows.data(), sizeof(std::int32_t), rows.size());
-  take(a.values.data(), sizeof(float), a.values.size());
-  std::fclose(file);
-  if (pointers.front() != 0 || pointers.back() != ne || !std::is_sorted(pointers.begin(), pointers.end())) {
-    std::fprintf(stderr, "%s: bad column pointers\n", path);
-    std::exit(1);
-  }
-  a.rows.resize(ne);
-  a.cols.resize(ne);
-  for (int j = 0; j < n; ++j) {
-    for (std::int32_t p = pointers[j]; p < pointers[j + 1]; ++p) {
-      if (rows[p] < 0 || rows[p] >= n) {
-        std::fprintf(stderr, "%s: row %d out of range\n", path, rows[p]);
-        std::exit(1);
-      }
-      a.rows[p] = rows[p] + 1, a.cols[p] = j + 1;
-    }
-  }
-  return a;
-}
-
 }  // namespace
 
 // lu_bench [repetitions] [matrix file]: the model-like matrices, or the one of the file.
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   if (argc > 2) {
-    run(argv[2], read_matrix(argv[2]), repetitions);
+    run(argv[2], read_matrix<Matrix>(argv[2]), repetitions);
     return 0;
   }
   run("medium (model-like)", model_like(20000, 2500, 4, 1), repetitions);
