@@ -9,12 +9,12 @@ with all threads, with compression on, and with a small starting store that make
 again), and, with --large, on the 20,20,3,5 and 40,30,3,5 databases of bench/full_size.py. The Solution file and
 the updated data of every run are kept. build/bench/lu_dump writes the pivot sequence, the counts and the factors
 of a set of matrices (and, with --large, of the first step's left-hand sides of the large runs). `compare` runs
-everything again with the program of BUILD (by default build/) and says which files differ (cmp).
+everything again with the program of BUILD (by default build/) and says which files differ, byte for byte but for the times at which they were written and the program's path.
 """
 
 import argparse
-import filecmp
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -76,28 +76,45 @@ def database_runs(program, work, large):
             full_size.write_first_lhs(directory, directory / "first_lhs.bin")
 
 
+# The times at which the files were written, the path of the program that wrote them and that of the folder of the
+# run, the only bytes that may differ (the paths in blank-padded fields).
+WRITTEN_AT = re.compile(rb"at \d\d:\d\d:\d\d on \d\d-[A-Z]{3}-\d{4}")
+PROGRAM = re.compile(rb"/[\w/.-]*/yarv *")
+
+
+def same(first, first_top, second, second_top):
+    def read(path, top):
+        folder = re.compile(re.escape(str(top.resolve()).encode()) + rb"[\w/.-]* *")
+        data = WRITTEN_AT.sub(b"at 00:00:00 on 00-XXX-0000", path.read_bytes())
+        return folder.sub(b"<folder>", PROGRAM.sub(b"<program>", data))
+    return read(first, first_top) == read(second, second_top)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("action", choices=("record", "compare"))
+    parser.add_argument("action", choices=("record", "compare", "check"),
+                        help="check compares the files of the last compare again without running anything")
     parser.add_argument("directory", type=Path)
     parser.add_argument("--program", type=Path, default=REPOSITORY / "build", help="the build folder to run")
     parser.add_argument("--dump", type=Path, default=REPOSITORY / "build" / "bench" / "lu_dump")
     parser.add_argument("--large", action="store_true")
     arguments = parser.parse_args()
     work = arguments.directory / ("record" if arguments.action == "record" else "now")
-    if work.exists():
-        shutil.rmtree(work)
-    work.mkdir(parents=True)
-    files = list(database_runs(arguments.program.resolve(), work, arguments.large))
-    matrices = sorted(str(path) for path in work.glob("*-lhs/first_lhs.bin"))
-    subprocess.run([arguments.dump, work / "lu_dump.bin", *matrices], check=True, stdout=subprocess.DEVNULL)
-    files.append(work / "lu_dump.bin")
+    if arguments.action == "check":
+        files = sorted(path for path in work.rglob("*") if path.name.endswith((".sl4", "-updated.har", "dump.bin")))
+    else:
+        if work.exists():
+            shutil.rmtree(work)
+        work.mkdir(parents=True)
+        files = list(database_runs(arguments.program.resolve(), work, arguments.large))
+        matrices = sorted(str(path) for path in work.glob("*-lhs/first_lhs.bin"))
+        subprocess.run([arguments.dump, work / "lu_dump.bin", *matrices], check=True, stdout=subprocess.DEVNULL)
+        files.append(work / "lu_dump.bin")
     if arguments.action == "record":
         print(f"recorded {len(files)} files in {work}")
         return
     record = arguments.directory / "record"
-    different = [path for path in files
-                 if not filecmp.cmp(path, record / path.relative_to(work), shallow=False)]
+    different = [path for path in files if not same(path, work, record / path.relative_to(work), record)]
     for path in different:
         print(f"differs: {path.relative_to(work)}")
     print(f"{len(files) - len(different)} of {len(files)} files the same")
