@@ -142,6 +142,12 @@ class BlockAnalyse {
     if (w_.nextr[i] > 0) w_.lastr[w_.nextr[i]] = w_.lastr[i];
   }
 
+  // The largest modulus in active column j.
+  float largest_in(int j) const {
+    const int start = iq_[j];
+    return std::fabs(a_[start + cblas_isamax(w_.lenc[j], a_.at(start), 1)]);
+  }
+
   // Orders an active column or row that has become empty: columns at the front, rows at the back.
   void order_empty_column(int j) { w_.lenc[j] = -(++e_.nord); }
   void order_empty_row(int i) { w_.lenr[i] = -(e_.bottom--); }
@@ -512,7 +518,7 @@ class PivotSearch {
     ++e_.given;
     const int start = b_.iq_[c];
     const int len = w_.lenc[c];
-    const float largest = std::fabs(b_.a_[start + cblas_isamax(len, b_.a_.at(start), 1)]);
+    const float largest = b_.largest_in(c);
     if (!(largest > k_.small)) {
       b_.order_null_column(c);
       return Search::again;
@@ -561,7 +567,7 @@ class PivotSearch {
         return Search::none;
       }
       const int len = w_.lenc[j];
-      const float largest = std::fabs(b_.a_[start + cblas_isamax(len, b_.a_.at(start), 1)]);
+      const float largest = b_.largest_in(j);
       if (!(largest > k_.small)) {
         b_.order_null_column(j);
         return Search::again;
