@@ -171,6 +171,8 @@ def main():
     parser.add_argument("--directory", type=Path, help="where the database and the run go")
     parser.add_argument("--steps", default="2 4 6")
     parser.add_argument("--no-klu", action="store_true", help="leave out the comparison on the same matrix")
+    parser.add_argument("--keep-matrix", action="store_true", help="keep the first step's left-hand side in "
+                        "first_lhs.bin of the directory, for lu_bench")
     parser.add_argument("--umfpack", action="store_true", help="compare with UMFPACK too (far slower)")
     parser.add_argument("--statement", action="append", default=[],
                         help="a Command-file statement to add, such as \"ma48 compress = yes ;\"")
@@ -234,7 +236,8 @@ def main():
     environment = dict(os.environ) if arguments.umfpack else {**os.environ, "LU_BENCH_NO_UMFPACK": "1"}
     compared = subprocess.run([BUILD / "bench" / "lu_bench", "1", matrix], stdout=subprocess.DEVNULL, cwd=directory,
                               env=environment)
-    matrix.unlink()
+    if not arguments.keep_matrix:
+        matrix.unlink()
     if compared.returncode != 0:
         raise SystemExit(f"lu_bench stopped with exit code {compared.returncode}")
     print(summary)

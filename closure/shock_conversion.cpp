@@ -139,9 +139,9 @@ bool convert_shock_values(const Conversion& conversion, std::vector<float>& valu
     const int c = conversion.components[i];
     double level = levels->of(c);
     const double x = values[i];
-    if (additional && conversion.marks[before + c - 1] == 'A' && conversion.earlier != nullptr &&
+    if (additional && conversion.marks[before + c - 1] == 'A' && conversion.earlier &&
         ((form == Form::change && type == 'p') || (form == Form::percent_change && type == 'c'))) {
-      const float s = conversion.earlier->at(c);
+      const float s = conversion.earlier(c);
       level = type == 'p' ? level * (1.0f + s / 100.0f) : level + s;
     }
     double result = 0.0;

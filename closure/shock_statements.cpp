@@ -1,6 +1,7 @@
 // Which components the shock statements shock, and the merging of plain, additional and target shocks.
 #include <array>
-#include <map>
+#include <algorithm>
+#include <bit>
 #include <optional>
 #include <vector>
 
@@ -40,21 +41,44 @@ constexpr std::array<Keyword, 11> kKeywords{{
     {"tpercent_change", 't', "TARGET PERCENT_CHANGE STATEMENTS (TPercent_Change)"},
 }};
 
-// The state of one call.
+// The state of one call. The committed shocks themselves are the first dqinc5::tshock entries of dqinc5::shock,
+// in the order of the shocked list; a statement's values wait in the room after them until they are inserted.
 struct Shocks {
-  std::vector<char> exogenous;               // 'y' exogenous, 'n' not
-  std::vector<char> shocked;                 // the shock status list
-  std::vector<std::map<int, float>> values;  // per variable (index from 1): component and committed shock
-  std::int64_t committed = 0;
+  std::vector<char> exogenous;  // 'y' exogenous, 'n' not
+  std::vector<char> shocked;    // the shock status list
+  // Which components have their shock in dqinc5::shock, as a tree of counts over all components (a Fenwick
+  // tree, from 1), so that a component's rank among its variable's shocks is found without a scan.
+  std::vector<int> committed;
   ShockFile file;
+
+  void commit(std::int64_t component) {
+    for (std::int64_t at = component; at < std::ssize(committed); at += at & -at) ++committed[static_cast<std::size_t>(at)];
+  }
+  std::int64_t committed_up_to(std::int64_t component) const {
+    std::int64_t count = 0;
+    for (std::int64_t at = component; at > 0; at -= at & -at) count += committed[static_cast<std::size_t>(at)];
+    return count;
+  }
+  // The number of the variable's components before component c whose shock is committed.
+  std::int64_t committed_before(int v, int c) const {
+    const std::int64_t before = components_before(v);
+    return committed_up_to(before + c - 1) - committed_up_to(before);
+  }
 };
+
+// The committed shocks of the variables before v.
+std::int64_t shocks_before(int v) {
+  std::int64_t sum = 0;
+  for (int u = 1; u < v; ++u) sum += dqinc1::shcomp(u);
+  return sum;
+}
 
 void start(Shocks& shocks, bool auto_shocks, const Routine& routine) {
   using namespace dqinc1;
   const std::int64_t total = total_components();
   shocks.exogenous.assign(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 'n');
   shocks.shocked.assign(shocks.exogenous.size(), 'n');
-  shocks.values.assign(static_cast<std::size_t>(numcvc) + 1, {});
+  shocks.committed.assign(shocks.shocked.size() + 1, 0);
   ssltc('y', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
         cvcncp.slice(1, numcvc), total, numcvc, shocks.exogenous, 1, routine.status());
   if (routine.failed()) return;
@@ -63,8 +87,9 @@ void start(Shocks& shocks, bool auto_shocks, const Routine& routine) {
   if (complementarity == 0 || !auto_shocks || cvcncp(complementarity) == 0) return;
   shcomp(complementarity) = 1;
   shocks.shocked[components_before(complementarity)] = 'y';
-  shocks.values[complementarity][1] = 1.0f;
-  shocks.committed = 1;
+  dqinc5::shock(1) = 1.0f;
+  dqinc5::tshock = 1;
+  shocks.commit(components_before(complementarity) + 1);
   routine.say(" (Complementarity variable %t automatically shocked by 1.)",
               condensed_variable_name(complementarity));
 }
@@ -89,48 +114,44 @@ void refuse_repeats(char type, int statement, int position, const std::string& n
   }
 }
 
-// Merges the values of one statement, in the order of its component list, with the committed shocks.
-void merge(Shocks& shocks, int v, char type, const std::vector<int>& components,
-           const std::vector<float>& values, const Routine& routine) {
+// Merges the values of an additional or target statement (`values`, in the order of its component list) with
+// the committed shocks of the components shocked before, and marks every listed component with the statement's
+// character. The new components and their values are packed to the front of the two lists; returns how many.
+int merge(Shocks& shocks, int v, char type, std::vector<int>& components, std::span<float> values,
+          const Routine& routine) {
   const std::int64_t before = components_before(v);
+  const std::int64_t b = shocks_before(v);
   const std::string name = condensed_variable_name(v);
   int echoed = 0;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const int c = components[i];
-    char& state = shocks.shocked[before + c - 1];
+    const char state = shocks.shocked[before + c - 1];
+    if (state != 'A' && state != 'T') continue;
+    float& s = dqinc5::shock(b + shocks.committed_before(v, c) + 1);
     const float x = values[i];
-    if (type == 'y') {
-      shocks.values[v][c] = x;
-      ++shocks.committed;
-      continue;
-    }
-    if (state == 'N') {
-      shocks.values[v][c] = x;
-      ++shocks.committed;
-    } else if (state == 'A') {
+    if (state == 'A') {
       const char variable_type = dqinc1::cvctp(v);
-      const double s = shocks.values[v][c];
+      const double committed = s;
       if (variable_type == 'p') {
-        shocks.values[v][c] = static_cast<float>(((1.0 + s / 100.0) * (1.0 + x / 100.0) - 1.0) * 100.0);
+        s = static_cast<float>(((1.0 + committed / 100.0) * (1.0 + x / 100.0) - 1.0) * 100.0);
       } else if (variable_type == 'c') {
-        shocks.values[v][c] = static_cast<float>(s + x);
+        s = static_cast<float>(committed + x);
       } else {
         routine.say(R"(\n \%\% ashock only allowed for change and %s.)", "percentage-change variables");
         routine.say(R"(\n  Hence not allowed for variable '%t'.)", name);
         if (!routine.failed()) routine.fail("E-Invalid ashock statement");
-        return;
+        return 0;
       }
       if (++echoed <= 10) {
-        routine.say(R"((Accumulated shock for component number %i of\x\n  variable "%t" is %r.))", c, name,
-                    shocks.values[v][c]);
+        routine.say(R"((Accumulated shock for component number %i of\x\n  variable "%t" is %r.))", c, name, s);
       } else if (echoed == 11) {
         routine.say(
             "[Will No longer echo accumulated shock values for this shock statement.  Have already echoed %i "
             "values.]",
             10);
       }
-    } else if (state == 'T') {
-      shocks.values[v][c] = x;
+    } else {
+      s = x;
       if (++echoed <= 10) {
         routine.say(
             R"((Target shock of %r for component number %i of\x\n  variable "%t" overrides other shock to this.))",
@@ -141,11 +162,66 @@ void merge(Shocks& shocks, int v, char type, const std::vector<int>& components,
             "values.]",
             10);
       }
-    } else {
-      return routine.internal_error("E-Expect SSET equal to N");
+    }
+  }
+  int k = 0;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    char& state = shocks.shocked[before + components[i] - 1];
+    const bool is_new = state == 'N';
+    if (state != 'N' && state != (type == 'a' ? 'A' : 'T')) {
+      routine.internal_error("E-Expect SSET equal to N");
+      return 0;
     }
     state = type;
+    if (!is_new) continue;
+    components[static_cast<std::size_t>(k)] = components[i];
+    values[static_cast<std::size_t>(k)] = values[i];
+    ++k;
   }
+  components.resize(static_cast<std::size_t>(k));
+  return k;
+}
+
+// Inserts the k new values of variable v, waiting at dqinc5::tshock + k + 1 in the order of `components`, in
+// their places among the committed shocks: the later variables' shocks move up by k first, and the values go
+// in as one block when the variable had none before, else one by one at their ranks.
+void insert(Shocks& shocks, int v, int earlier, const std::vector<int>& components, const Routine& routine) {
+  const int k = static_cast<int>(components.size());
+  const std::int64_t b = shocks_before(v);
+  const std::int64_t before = components_before(v);
+  const std::int64_t tshock = dqinc5::tshock;
+  // Positions from 1: shock[i - 1] is dqinc5::shock(i). The values wait at from + 1 ... from + k.
+  float* const shock = dqinc5::shock.slice(1, tshock + 2 * k).data();
+  const std::int64_t from = tshock + k;
+  std::copy_backward(shock + b + earlier, shock + tshock, shock + tshock + k);
+  const bool increasing = std::adjacent_find(components.begin(), components.end(),
+                                             [](int a, int c) { return a >= c; }) == components.end();
+  if (increasing && (k == dqinc1::excmp(v) || earlier == 0)) {
+    if (earlier != 0) return routine.internal_error("E-Expect ORSHKC=0");
+    std::copy_n(shock + from, k, shock + b);
+    for (const int c : components) shocks.commit(before + c);
+  } else {
+    std::int64_t end = b + earlier;
+    for (int j = 0; j < k; ++j) {
+      const int c = components[static_cast<std::size_t>(j)];
+      const std::int64_t place = b + 1 + shocks.committed_before(v, c);
+      if (place > b + earlier + k) return routine.internal_error("E-SHKPOS problem");
+      std::copy_backward(shock + place - 1, shock + end, shock + end + 1);
+      shock[place - 1] = shock[from + j];
+      ++end;
+      shocks.commit(before + c);
+    }
+    // A value placed early must not have been moved off its component's rank by the later ones.
+    for (int j = 0; j < k && k > 1; ++j) {
+      const std::int64_t place = b + 1 + shocks.committed_before(v, components[static_cast<std::size_t>(j)]);
+      if (std::bit_cast<std::uint32_t>(shock[place - 1]) != std::bit_cast<std::uint32_t>(shock[from + j])) {
+        return routine.internal_error("E-Problem inserting shocks");
+      }
+    }
+  }
+  // The component choice raised the variable's count by the number of its new components.
+  if (earlier + k != dqinc1::shcomp(v)) return routine.internal_error("E-TPSHK error");
+  dqinc5::tshock += k;
 }
 
 void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int own_coefficients,
@@ -159,6 +235,7 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
   const int v = item.variable;
   const int size = cvcncp(v);
   const std::int64_t before = components_before(v);
+  const int earlier = shcomp(v);
   ComponentChoice choice{.variable = v,
                          .all = item.all,
                          .components = item.components,
@@ -199,7 +276,7 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
     routine.say("  are exogenous, so none will be shocked.");
   }
   const std::int64_t expected = select_from ? size : n;
-  const std::int64_t needed = shocks.committed + n + expected;
+  const std::int64_t needed = dqinc5::tshock + n + expected;
   if (needed > dqinc5::mmshk) {
     routine.say(R"(\n (Need room in SHOCK array for at least %i numbers.))", needed);
     incpar(needed, dqinc5::mmshk, "MMSHK", status);
@@ -231,25 +308,32 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
   std::optional<std::vector<float>> values = read_shock_values(request, shocks.file, status);
   if (!values) return routine.trace();
   if (needs_conversion(keyword.word, rate)) {
+    const std::int64_t b = shocks_before(v);
     const Conversion conversion{.keyword = keyword.word,
                                 .rate = rate,
                                 .variable = v,
                                 .components = components,
                                 .marks = shocks.shocked,
-                                .earlier = &shocks.values[v]};
+                                .earlier = [&](int c) { return dqinc5::shock(b + shocks.committed_before(v, c) + 1); }};
     if (!convert_shock_values(conversion, *values, status)) return routine.trace();
   }
-  merge(shocks, v, keyword.type, components, *values, routine);
+  // The values wait after the room that the committed shocks of later variables move into.
+  if (std::ssize(*values) != n || std::ssize(components) != n) return routine.internal_error("E-Expect NCSH=NUMBER version 2");
+  const std::span<float> waiting = dqinc5::shock.slice(dqinc5::tshock + n + 1, n);
+  std::ranges::copy(*values, waiting.begin());
+  int k = n;
+  if (keyword.type != 'y') {
+    k = merge(shocks, v, keyword.type, components, waiting, routine);
+    if (routine.failed()) return;
+    std::copy_n(waiting.begin(), k, dqinc5::shock.slice(dqinc5::tshock + k + 1, k).begin());
+  }
+  if (k > 0) insert(shocks, v, earlier, components, routine);
 }
 
 void finish(Shocks& shocks, const Routine& routine) {
   using namespace dqinc1;
   for (char& state : shocks.shocked) {
     if (state == 'a' || state == 't') state = 'y';
-  }
-  dqinc5::tshock = 0;
-  for (int v = 1; v <= numcvc; ++v) {
-    for (const auto& [component, value] : shocks.values[v]) dqinc5::shock(++dqinc5::tshock) = value;
   }
   ssctl('y', shocks.shocked, 1, numcvc, cvcncp.slice(1, numcvc), shcomp.slice(1, numcvc),
         dqinc5::shlst.slice(1, dqinc5::shlst.size()), "MMLIST", dqinc5::tshlst, routine.status());

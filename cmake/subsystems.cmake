@@ -1,7 +1,7 @@
 # One static library per subsystem folder, lowest layer first. A folder may use only those before it
 # (tests/project/test_layers.py reads this list).
 set(YARV_LAYERS
-    frame manref files cmdfile textio exprs modeldesc extra statements generated
+    frame manref files cmdfile textio exprs modeldesc extra statements modelrun generated
     lu solve closure datafiles multistep driver)
 
 set(layers_below "")
@@ -13,11 +13,13 @@ foreach(layer IN LISTS YARV_LAYERS)
     target_link_libraries(yarv_${layer} PUBLIC ${layers_below})
     set_target_properties(yarv_${layer} PROPERTIES OPTIMIZE_DEPENDENCIES ON)
     # Only the driver calls the model's own code, so that the layers between link with another model's as well.
-    if(NOT layer STREQUAL "generated")
+    # The hand-written frame of that code walks the tables that the generated code defines, so it goes with it.
+    if(NOT layer MATCHES "^(modelrun|generated)$")
       list(PREPEND layers_below yarv_${layer})
     endif()
   endif()
 endforeach()
+target_link_libraries(yarv_generated PUBLIC yarv_modelrun)
 target_link_libraries(yarv_driver PUBLIC yarv_generated)
 
 target_link_libraries(yarv_frame PRIVATE OpenMP::OpenMP_CXX)

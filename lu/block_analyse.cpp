@@ -103,6 +103,11 @@ class BlockAnalyse {
   std::int64_t budget_;  // slots left for the indexes: a tenth of the bytes of the three arrays of the slice
   LineIndex row_index_;
   LineIndex column_index_;
+  // Columns from this one on are held back (ICNTL(6)): none of them is a pivot, and none is ordered as empty,
+  // while another column is left; n_ + 1 when none is.
+  int reserved_from_ = 0;
+
+  bool deferred(int j) const { return j >= reserved_from_ && e_.nord < reserved_from_ - 1; }
 
   // ---- the count lists ----
   void column_in(int j) {
@@ -149,7 +154,10 @@ class BlockAnalyse {
   }
 
   // Orders an active column or row that has become empty: columns at the front, rows at the back.
-  void order_empty_column(int j) { w_.lenc[j] = -(++e_.nord); }
+  void order_empty_column(int j) {
+    if (deferred(j)) return;  // it follows the others at the end
+    w_.lenc[j] = -(++e_.nord);
+  }
   void order_empty_row(int i) { w_.lenr[i] = -(e_.bottom--); }
 
   // ---- the lines in their files ----
@@ -561,6 +569,7 @@ class PivotSearch {
   // The columns with `count` entries; Search::pivot also when none was good enough yet.
   Search columns_of_count(int count, int& r, int& c) {
     for (int j = w_.jfirst[count]; j > 0; j = w_.nextc[j]) {
+      if (b_.deferred(j)) continue;
       const int start = b_.iq_[j];
       if (start <= 0) {
         b_.routine_.internal_error("E-Expect IQ(J) positive here");
@@ -591,6 +600,7 @@ class PivotSearch {
     for (int i = w_.ifirst[count]; i > 0; i = w_.nextr[i]) {
       for (int q = b_.ip_[i]; q < b_.ip_[i] + w_.lenr[i]; ++q) {
         const int j = b_.jcn_[q];
+        if (b_.deferred(j)) continue;
         const int start = b_.iq_[j];
         const int len = w_.lenc[j];
         float largest = 0.0f;
@@ -850,6 +860,8 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
   k.density = std::min(cntl[0], 1.0f);
   b.row_lists_ = icntl[3] <= 0 && k.pivoting != 2;
   b.column_lists_ = k.pivoting != 2;
+  // With the column order given, the columns held back are the last of it already.
+  b.reserved_from_ = icntl[5] > 0 && icntl[5] < n && k.pivoting != 2 ? n - icntl[5] + 1 : n + 1;
   const std::string_view option = trimmed(compress_option);
   Elimination& e = b.e_;
 

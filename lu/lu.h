@@ -32,9 +32,12 @@ constexpr int ma48_icntl_size = 20;
 constexpr int ma48_info_size = 20;
 constexpr int ma48_rinfo_size = 10;
 
-// KEEP has 10*N + 7 entries; IW of the analyse and the refactorise 9*N.
-constexpr std::int64_t ma48_keep_size(std::int64_t n) { return 10 * n + 7; }
-constexpr std::int64_t ma48_iw_size(std::int64_t n) { return 9 * n; }
+// KEEP of an M x N matrix has M + 9*N + 7 entries (10*N + 7 when square); IW of the analyse and the
+// refactorise 5*M + 4*N (9*N).
+constexpr std::int64_t ma48_keep_size(std::int64_t m, std::int64_t n) { return m + 9 * n + 7; }
+constexpr std::int64_t ma48_iw_size(std::int64_t m, std::int64_t n) { return 5 * m + 4 * n; }
+constexpr std::int64_t ma48_keep_size(std::int64_t n) { return ma48_keep_size(n, n); }
+constexpr std::int64_t ma48_iw_size(std::int64_t n) { return ma48_iw_size(n, n); }
 
 // The saved state of a paused block analyse (ma50ag) and block factorisation (ma50bg), owned by the caller
 // for the life of one block. Entry 1 is the state (0 start a block); entry 57 of HoldInt50A and entry 33 of
@@ -97,7 +100,9 @@ void ma48i(std::span<float> cntl, std::span<int> icntl);
 // triangular form and the pivot sequence; fills KEEP, the map in eqcol(1..NE), INFO, RINFO and the two
 // statistics blocks. JOB 1 chooses the pivots, 2 takes the permutations in KEEP(1..M+N), 3 diagonal pivots.
 // Grows the store through `grow` as often as a block analyse needs. Argument faults and bad entries (out of
-// range, duplicated where the matrix is split, not finite) are errors of the status.
+// range, duplicated where the matrix is split, not finite) are errors of the status. A matrix that is not
+// square is one block. With ICNTL(8) not 0, IW(1..N) = 0 marks the columns held back: they stand last in
+// their block (KEEP(LBLOCK+JB) counts them) and give a pivot only when no other column is left.
 void ma48ag(int m, int n, int ne, int job, std::span<int> keep, std::span<const float> cntl,
             std::span<const int> icntl, std::span<int> iw, std::span<int> info, std::span<float> rinfo,
             std::span<const bool> debg, Zgma48a1& stats1, Zgma48a2& stats2, const StoreGrowth& grow,
@@ -118,7 +123,8 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn, std::span<
 // faulty permutations with JOB 2); entries out of range are removed (INFO(12)) and duplicates summed
 // (INFO(11)), each adding the warning 1 to INFO(1), and their places in JCN are 0 and shared. The analyse
 // leaves in JCN the place of every entry, JCN(1) negative after duplicates; the refactorise takes the new
-// values of the same entries through it. Square matrices only.
+// values of the same entries through it. Both take M x N matrices and the columns held back of ICNTL(8), and
+// print through the units of ICNTL(1) and ICNTL(2) at the level of ICNTL(3).
 void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
            std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
            std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
@@ -166,7 +172,8 @@ inline const StateReset long_lines_reset{[] { long_lines = {}; }};
 
 // The changed MA50A: the pivot sequence of one M x N block of NE entries in a slice of the store; pauses with
 // INFO(1) = 11 (the state in holdint and holdreal, the length needed in holdint(57)) when the slice is full,
-// and goes on where it stopped when called again with holdint(1) nonzero.
+// and goes on where it stopped when called again with holdint(1) nonzero. The last ICNTL(6) columns give a
+// pivot only when no other column is left.
 //   iq(1..N)    read: the start of each column in A, IRN; written: the column in each position of the order
 //   ip(1..M)    read with the column order given (ICNTL(7) = 2): the row preference; written: each row's position
 //   cntl(1..4)  read; icntl(1..7) read; info(1..7) written, as the MA50A family

@@ -11,6 +11,7 @@
 #include "frame/common/zgdebg.h"
 #include "lu/keep_layout.h"
 #include "lu/lu.h"
+#include "lu/published_printing.h"
 #include "lu/store.h"
 #include "lu/work_vector.h"
 
@@ -36,6 +37,45 @@ StoreGrowth no_growth() {
   return [](std::string_view, std::string_view, int, std::int64_t, int&, Status& status) {
     if (!status.failed()) status = "E-Published MA48 routine asked to enlarge its arrays";
   };
+}
+
+// The controls without the printing, for a second run of the same work whose first run has printed.
+std::array<int, ma48_icntl_size> silent(std::span<const int> icntl) {
+  std::array<int, ma48_icntl_size> quiet{};
+  std::copy_n(icntl.begin(), std::min(icntl.size(), quiet.size()), quiet.begin());
+  quiet[0] = quiet[1] = quiet[2] = 0;
+  return quiet;
+}
+
+// The integer work of the system's analyse and refactorise (5M + 4N), with the caller's IW(1..N) (the
+// flags of the columns held back) at its start.
+std::vector<int> work_with_flags(int m, int n, std::span<const int> iw) {
+  std::vector<int> work(static_cast<std::size_t>(ma48_iw_size(m, n)), 0);
+  std::copy_n(iw.begin(), std::min<std::size_t>(iw.size(), static_cast<std::size_t>(n)), work.begin());
+  return work;
+}
+
+// The published checks of the arguments, in their order, each with its message: false after a fault, with
+// INFO(1) and, when LA is short, 2 NE in INFO(length_entry) (3 for the analyse, 4 for the refactorise).
+bool arguments_accepted(const lu::PublishedPrinting& print, std::string_view name, int m, int n, int ne, int job,
+                        int la, int length_entry, std::span<int> info) {
+  if (m < 1 || n < 1) {
+    info[0] = -1;
+    print.error_return(name, -1, {m, n});
+  } else if (ne < 1) {
+    info[0] = -2;
+    print.error_return(name, -2, {ne});
+  } else if (la < 2 * std::int64_t{ne}) {
+    info[0] = -3;
+    info[length_entry - 1] = static_cast<int>(std::min<std::int64_t>(2 * std::int64_t{ne}, lu::max_index));
+    print.error_return(name, -3, {la, info[length_entry - 1]});
+  } else if (job < 1 || job > 3) {
+    info[0] = -6;
+    print.error_return(name, -6, {job});
+  } else {
+    return true;
+  }
+  return false;
 }
 
 // Compression inside the block analyse is the published routine's own way of finding room.
@@ -87,24 +127,25 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
            std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
            Zgma48a2& stats2, Status& status) {
   const Routine routine("MA48A", status);
-  if (m < 1 || n < 1) return void(info[0] = -1);
-  if (ne < 1) return void(info[0] = -2);
-  if (la < 2 * std::int64_t{ne}) {
-    info[0] = -3;
-    info[2] = static_cast<int>(std::min<std::int64_t>(2 * std::int64_t{ne}, lu::max_index));
-    return;
-  }
-  if (job < 1 || job > 3) return void(info[0] = -6);
-  if (m != n) return not_built("ma48a for a matrix that is not square", status);
+  const lu::PublishedPrinting print(icntl);
+  if (!arguments_accepted(print, "MA48A/AD", m, n, ne, job, la, 3, info)) return;
   if (a.size() < static_cast<std::size_t>(la) || irn.size() < static_cast<std::size_t>(la) ||
       jcn.size() < static_cast<std::size_t>(ne)) {
     return routine.internal_error("E-Arrays of MA48A shorter than LA and NE");
   }
 
+  print.analyse_entering(m, n, ne, job, la, cntl, icntl, keep,
+                         icntl[7] != 0 ? iw.first(std::min<std::size_t>(iw.size(), static_cast<std::size_t>(n)))
+                                       : std::span<const int>{},
+                         a, irn, jcn);
+
   // ---- entries out of range removed, duplicates summed: the distinct entries in order of first appearance ----
   std::vector<int> order(static_cast<std::size_t>(ne));
   std::iota(order.begin(), order.end(), 0);
   const auto in_range = [&](int k) { return irn[k] >= 1 && irn[k] <= m && jcn[k] >= 1 && jcn[k] <= n; };
+  for (int k = 0, reported = 0; k < ne && reported < 10; ++k) {
+    if (!in_range(k) && ++reported) print.entry_message("indices for entry", k + 1, irn[k], jcn[k]);
+  }
   std::erase_if(order, [&](int k) { return !in_range(k); });
   const int out_of_range = ne - static_cast<int>(order.size());
   std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
@@ -118,7 +159,7 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     const bool repeat = t > 0 && jcn[order[t - 1]] == jcn[k] && irn[order[t - 1]] == irn[k];
     if (repeat) {
       distinct_of[static_cast<std::size_t>(k)] = distinct_of[static_cast<std::size_t>(order[t - 1])];
-      ++duplicates;
+      if (++duplicates <= 10) print.entry_message("duplicate in position", k + 1, irn[k], jcn[k]);
     } else {
       distinct_of[static_cast<std::size_t>(k)] = static_cast<int>(first_of.size());
       first_of.push_back(k);
@@ -146,6 +187,8 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   std::copy(rows.begin(), rows.end(), irn.begin());
   const std::vector<int> given_columns(columns.begin(), columns.begin() + distinct);
   const std::vector<int> given_keep(keep.begin(), keep.end());
+  std::vector<int> work = work_with_flags(m, n, iw);
+  const std::vector<int> given_work = work;
 
   // ---- the analyse, in the caller's arrays ----
   const lu::Arrays arrays{a.first(static_cast<std::size_t>(la)), irn.first(static_cast<std::size_t>(la)), columns};
@@ -153,21 +196,21 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     const lu::ArraysInUse in_use(arrays);
     const CompressionOn compression;
     const std::vector<char> flags = published_flags(debg);
-    ma48ag(m, n, distinct, job, keep, cntl, icntl, iw, info, rinfo, as_flags(flags), stats1, stats2, no_growth(),
+    ma48ag(m, n, distinct, job, keep, cntl, icntl, work, info, rinfo, as_flags(flags), stats1, stats2, no_growth(),
            status);
   }
   if (routine.failed()) return;
   if (info[0] == -3) {
     // The length that suffices, from the same analyse in arrays that grow as it needs.
     GrowingArrays scratch(values, rows, given_columns, static_cast<std::size_t>(la));
-    std::vector<int> scratch_keep = given_keep, scratch_iw(iw.begin(), iw.end());
+    std::vector<int> scratch_keep = given_keep, scratch_iw = given_work;
     std::array<int, ma48_info_size> scratch_info{};
     std::array<float, ma48_rinfo_size> scratch_rinfo{};
     Zgma48a1 scratch_stats1;
     Zgma48a2 scratch_stats2;
     {
       const lu::ArraysInUse in_use(scratch.arrays());
-      ma48ag(m, n, distinct, job, scratch_keep, cntl, icntl, scratch_iw, scratch_info, scratch_rinfo, debg,
+      ma48ag(m, n, distinct, job, scratch_keep, cntl, silent(icntl), scratch_iw, scratch_info, scratch_rinfo, debg,
              scratch_stats1, scratch_stats2, scratch.growth(), status);
     }
     if (routine.failed()) return;
@@ -185,6 +228,9 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   info[10] = duplicates;
   info[11] = out_of_range;
   if (duplicates > 0 || out_of_range > 0) ++info[0];
+  if (duplicates > 0) print.count_message(duplicates, "duplicates found");
+  if (out_of_range > 0) print.count_message(out_of_range, "out-of-range indices found");
+  print.analyse_leaving(m, n, ne, keep, info, rinfo, irn, jcn, icntl[7] != 0);
 }
 
 void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<const int> jcn,
@@ -193,19 +239,13 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
            Status& status) {
   const Routine routine("MA48B", status);
   const lu::NoColumnPermutation iqb("MA48B", n);
-  if (m < 1 || n < 1) return void(info[0] = -1);
-  if (ne < 1) return void(info[0] = -2);
-  if (la < 2 * std::int64_t{ne}) {
-    info[0] = -3;
-    info[3] = static_cast<int>(std::min<std::int64_t>(2 * std::int64_t{ne}, lu::max_index));
-    return;
-  }
-  if (job < 1 || job > 3) return void(info[0] = -6);
-  if (m != n) return not_built("ma48b for a matrix that is not square", status);
+  const lu::PublishedPrinting print(icntl);
+  if (!arguments_accepted(print, "MA48B/BD", m, n, ne, job, la, 4, info)) return;
   if (a.size() < static_cast<std::size_t>(la) || irn.size() < static_cast<std::size_t>(la) ||
-      jcn.size() < static_cast<std::size_t>(ne) || keep.size() < static_cast<std::size_t>(ma48_keep_size(n))) {
+      jcn.size() < static_cast<std::size_t>(ne) || keep.size() < static_cast<std::size_t>(ma48_keep_size(m, n))) {
     return routine.internal_error("E-Arrays of MA48B shorter than LA, NE and KEEP");
   }
+  print.refactorise_entering(m, n, ne, job, la, cntl, icntl, a, irn, jcn, keep, icntl[7] != 0);
   // ---- the new values into the places of the analyse, summed where entries share one ----
   const lu::KeepLayout layout{m, n};
   const std::int64_t places = std::int64_t{keep[static_cast<std::size_t>(layout.iptro() + n)]} - 1;
@@ -225,10 +265,11 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   const std::vector<int> given_rows(irn.begin(), irn.begin() + la), given_keep(keep.begin(), keep.end());
   const lu::Arrays arrays{a.first(static_cast<std::size_t>(la)), irn.first(static_cast<std::size_t>(la)), identity};
   const std::vector<char> flags = published_flags(debg);
+  std::vector<int> work = work_with_flags(m, n, iw);
   int given_job = job == 3 ? 1 : job;
   {
     const lu::ArraysInUse in_use(arrays);
-    ma48bg(m, n, static_cast<int>(places), given_job, identity, keep, cntl, icntl, w, iw, info, rinfo,
+    ma48bg(m, n, static_cast<int>(places), given_job, identity, keep, cntl, icntl, w, work, info, rinfo,
            as_flags(flags), no_growth(), status);
   }
   if (routine.failed()) return;
@@ -237,19 +278,20 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     GrowingArrays scratch(given_values, given_rows, identity, static_cast<std::size_t>(la));
     std::vector<int> scratch_keep = given_keep;
     std::vector<float> scratch_w(w.begin(), w.end());
-    std::vector<int> scratch_iw(iw.begin(), iw.end());
+    std::vector<int> scratch_iw = work_with_flags(m, n, iw);
     std::array<int, ma48_info_size> scratch_info{};
     std::array<float, ma48_rinfo_size> scratch_rinfo{};
     int scratch_job = job == 3 ? 1 : job;
     {
       const lu::ArraysInUse in_use(scratch.arrays());
-      ma48bg(m, n, static_cast<int>(places), scratch_job, identity, scratch_keep, cntl, icntl, scratch_w,
+      ma48bg(m, n, static_cast<int>(places), scratch_job, identity, scratch_keep, cntl, silent(icntl), scratch_w,
              scratch_iw, scratch_info, scratch_rinfo, debg, scratch.growth(), status);
     }
     if (routine.failed()) return;
     info[3] = std::max({info[3], scratch_info[3], la + 1});
   }
   info[3] = static_cast<int>(std::max<std::int64_t>(info[3], 2 * std::int64_t{ne}));
+  if (info[0] != -3 && info[0] >= 0) print.refactorise_leaving(m, n, keep, info, rinfo, a, irn, icntl[7] != 0);
 }
 
 }  // namespace yarv

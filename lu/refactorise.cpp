@@ -7,6 +7,7 @@
 #include "frame/frame.h"
 #include "lu/keep_layout.h"
 #include "lu/lu.h"
+#include "lu/published_printing.h"
 #include "lu/reports.h"
 #include "lu/store.h"
 
@@ -76,13 +77,11 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
     if (routine.failed()) return;
     return routine.internal_error("E-Unexpected JOB");
   }
-  if (m != n) return routine.internal_error("E-Expect M = N");
-  if (keep_span.size() < static_cast<std::size_t>(ma48_keep_size(n)) ||
-      iw.size() < static_cast<std::size_t>(ma48_iw_size(n)) || w.size() < static_cast<std::size_t>(m) ||
+  if (keep_span.size() < static_cast<std::size_t>(ma48_keep_size(m, n)) ||
+      iw.size() < static_cast<std::size_t>(ma48_iw_size(m, n)) || w.size() < static_cast<std::size_t>(m) ||
       jcn_span.size() < static_cast<std::size_t>(ne)) {
     return routine.internal_error("E-KEEP, IW, W or JCN of MA48BG too short");
   }
-  if (icntl[7] != 0) return not_built("ma48bg with columns held back (ICNTL(8))", status);
   const lu::KeepLayout layout{m, n};
   const From1<int> keep(keep_span);
   const From1<const int> jcn(jcn_span);
@@ -108,6 +107,13 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
   info[3] = ne;
   info[4] = info[5] = 0;
   rinfo[0] = 0.0f;
+  const lu::PublishedPrinting print(icntl);
+  // The published refactorise, running on its caller's arrays, lists what it was given and what it made.
+  const bool own_listing = lu::arrays_in_use == nullptr;
+  if (own_listing) {
+    print.refactorise_entering(m, n, ne, job, la, cntl, icntl, lu::store_values(), lu::store_rows(), jcn_span,
+                               keep_span, icntl[7] != 0);
+  }
 
   // ---- the values through the map, none of them infinite or NaN ----
   {
@@ -153,7 +159,10 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
   zgma48b1.largest_block_entries = 0;
   zgma48b1.largest_block = -1;
   const std::array<float, 4> cntl5{cntl[0], cntl[1], cntl[2], cntl[3]};
-  const std::array<int, 7> icntl5{icntl[0], icntl[1], 0, icntl[3], icntl[4], 0, 0};
+  std::array<int, 7> icntl5{icntl[0], icntl[1], 0, icntl[3], icntl[4], 0, 0};
+  // With columns held back, KEEP(LBLOCK+JB) counts those of block JB (the partial refactorisation of JOB 3
+  // factorises every column again, which gives the same factors when only those columns changed).
+  const std::int64_t lblock = layout.kblock() + 3 * static_cast<std::int64_t>(nb);
   const std::array<int, 1> iqb{0};
   const float small = std::max(cntl[3], 0.0f);
   std::int64_t f0 = 0;
@@ -176,6 +185,7 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
       }
       if (general && job == 2) {
         info[0] = -7;
+        print.error_return("MA48B/BD", -7, {});
         return finish();
       }
       if (general) {
@@ -187,8 +197,9 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
     if (keep[layout.mblock() + 3 * jb] >= 0) {
       // ---- a general block: rows and column starts relative to the block for ma50bg ----
       const int nc = order;
-      const int nr = order;
+      const int nr = nb == 1 ? m : order;  // one block holds every row
       const int start = keep[layout.iptrd() + first];
+      icntl5[5] = icntl[7] != 0 ? keep[lblock + jb] : 0;
       const int neb = keep[layout.iptrd() + first + nc] - start;
       for (int p = start; p < start + neb; ++p) row[p] -= first - 1;
       for (int j = first; j < first + nc; ++j) keep[layout.iptrd() + j] -= start - 1;
@@ -284,10 +295,12 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
       make_global();
       if (info5[0] == -6) {
         info[0] = -6;
+        print.error_return("MA48B/BD", -6, {});
         return finish();
       }
       if (info5[0] <= -7) {
         info[0] = -7;
+        print.error_return("MA48B/BD", -7, {});
         return finish();
       }
       if (info5[0] == -3) {
@@ -319,6 +332,11 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
     if (routine.failed()) return;
   }
   info[3] = static_cast<int>(std::min(std::max(info4, 2 * static_cast<std::int64_t>(ne)), lu::max_index));
+  if (info[0] == -3) {
+    print.error_return("MA48B/BD", -3, {static_cast<int>(la), info[3]});
+  } else if (own_listing) {
+    print.refactorise_leaving(m, n, keep_span, info, rinfo, lu::store_values(), lu::store_rows(), icntl[7] != 0);
+  }
   finish();
 }
 

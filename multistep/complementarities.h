@@ -44,7 +44,9 @@ void zgcpsc(std::string_view action, const ComplementarityOptions& options,
             const SubintervalFractions& fractions, bool& usable, Status& status);
 
 // After a step of the approximate run: sets the length with which it is redone (cplog2), or that of the next.
-void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, Status& status);
+// When the approximate run is the whole simulation, a redone step lets go of the file being written on
+// `files.wrun`: the redone step writes it afresh.
+void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, DataFileUnits& files, Status& status);
 
 // Divides the shocks over the subintervals for the accurate run.
 void zgcpsi(const SubintervalFractions& fractions, Status& status);

@@ -123,7 +123,7 @@ void zgcppr(std::string_view which, int attempt, const RunOptions& options, Calc
   routine.trace();
 }
 
-void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, Status& status) {
+void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, DataFileUnits& files, Status& status) {
   const Routine routine("ZGCPRS", status);
   if (!cplog2.redo_step) {
     // The step is accepted: set up the next one at the nominal length.
@@ -162,6 +162,13 @@ void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, Status& 
   if (ewk.strhs) {
     ewk.records = 0;
     qvrew(ewk.unit, status);
+    if (routine.failed()) return;
+  }
+  // The updated data that the step wrote are not kept: the file is no longer the pass's file being written,
+  // and its unit is closed as its next opener would close it, without the checks of a finished write.
+  if (cplog7.no_accurate_run && files.lfnowr != 0) {
+    files.lfnowr = 0;
+    clseq(files.wrun, "keep", status);
     if (routine.failed()) return;
   }
 }

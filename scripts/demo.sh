@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh yarv model_files
 
 rm -rf build/demo
 mkdir -p build/demo

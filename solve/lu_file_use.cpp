@@ -11,6 +11,7 @@
 #include "frame/common/fqnz2.h"
 #include "frame/common/nwnz.h"
 #include "frame/common/zglg1.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgpiv2lh2.h"
@@ -79,6 +80,9 @@ bool check_lu_file(const Routine& routine, bool use48, bool& scale_equations) {
 
 namespace {
 
+constexpr int kDebugForceAllocation = 129;
+
+
 // Whether the factors read were computed from entries at the positions of the step's own (rows, columns): the
 // map sends each entry to its place in the permuted matrix, whose row and column restore_lhs gives back.
 bool same_entries(const Routine& routine, int n, int lhsnz, const std::vector<int>& rows,
@@ -138,6 +142,14 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
       return false;
     }
     licn = std::min({copy_coef_start - 1, zgmnz::mmnz1, zgmnz::mmnz2});
+  }
+  if (zgdebg::debg(kDebugForceAllocation) && zgmnz::numnwalnz < 2) {
+    // A test of the enlargement and the new cycle that follows it.
+    routine.say("ZGSIM. %t. NUMNWALNZ=%i.", "Reading LU. Forcing new allocation", zgmnz::numnwalnz);
+    nwnz.new_mmnz = zgmnz::mmnz;
+    nwnz.new_mmnz1 = zgmnz::mmnz1;
+    need_room = !routine.failed();
+    return false;
   }
   std::array<int, 2> idisp{};
   bool lscleq = false;

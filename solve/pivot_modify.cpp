@@ -27,6 +27,7 @@ constexpr int kDebugReportCpu = 104;
 constexpr int kDebugFirstEntries = 151;
 constexpr int kDebugDiagonalEntry = 152;
 constexpr int kDebugTriangularEntries = 169;
+constexpr int kDebugMoveFactorData = 34;
 
 // The offsets of KEEP for M rows and columns (KEEP(IPTRD+j) is keep(iptrd + j)).
 struct Keep {
@@ -219,7 +220,7 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   }
 
   // ---- the factorisation data after the image is kept when only the off-diagonal part changes ----
-  if (entries.all_above) {
+  if (entries.all_above || zgdebg::debg(kDebugMoveFactorData)) {
     const std::int64_t reach = std::int64_t{image_length} + k;
     if (zgmnz::mmnz < reach) {
       routine.say("[Increasing size of EQROW to at least %i.]", reach);

@@ -30,6 +30,43 @@ constexpr int kDebugFirstStepCompared = 120;
 constexpr int kDebugTriangularEntries = 169;
 constexpr int kDebugWholeSubmatrices = 149;
 constexpr int kDebugSchemeReport = 47;
+constexpr int kDebugCpu = 3;
+constexpr int kDebugPermutedColumnOrder = 92;
+constexpr int kDebugBlocksWithNewEntries = 153;
+constexpr int kDebugKeptPivots = 180;
+constexpr int kDebugLhsDump = 54;
+
+// Debug switch 147: the trace of a new entry, with its equation and variable.
+bool trace_new_entry(const Routine& routine, float value, int row, int column, int position, bool transposed) {
+  routine.say(R"([ZGSIM3. "New" entry %r in row %i, col %i (%t).])", value, row, column, "unpermuted LHS");
+  const std::string equation = qveqn0(transposed ? column : row, true, true, routine.status());
+  if (routine.failed()) return false;
+  const std::string variable = eqdvlh(transposed ? row : column, dqinc1::endcmp.slice(1, dqinc1::numcvc),
+                                      dqinc5::endlst.slice(1, dqinc5::tndlst), true, routine.status());
+  if (routine.failed()) return false;
+  routine.say(R"(\n [Eq: %t. Var: %t.] [OrigEntryPos=%r])", equation, variable, static_cast<float>(position));
+  return !routine.failed();
+}
+
+// Debug switch 147: where the new entry would lie in the permuted matrix.
+void trace_place(const Routine& routine, const BlockMap& map, int permuted_row, int permuted_col, BlockPlace place) {
+  routine.say(" This entry would be in row %i and col %i of permuted matrix.", permuted_row, permuted_col);
+  const int block = map.block[static_cast<std::size_t>(permuted_row)];
+  const bool triangular = map.triangular[static_cast<std::size_t>(block)];
+  std::string where = place == BlockPlace::below ? "below the"
+                      : place == BlockPlace::above ? "above the"
+                                                   : "";
+  if (place == BlockPlace::inside) {
+    const std::string side = permuted_col == permuted_row ? "on the diagonal of"
+                             : permuted_col > permuted_row ? "above the diagonal of"
+                                                           : "below the diagonal of";
+    where = concat("in one of the (", side, triangular ? " a triangular" : " a non-triangular", " block)");
+  }
+  routine.say(" This entry would be %t diagonal blocks in permuted matrix.", where);
+  if (place == BlockPlace::inside) {
+    routine.say(" This is diagonal block number %i, of size %i.", block, map.block_size(permuted_row));
+  }
+}
 
 using namespace zgsim_state;
 
@@ -115,7 +152,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   const Routine routine("ZGSIM3", status);
   const int m = dqinc1::totrow;
   const int n = lhsnz;
+  const float start = qvcpu();
   ReuseDecision decision;
+  const bool traced = zgdebg::debg(kDebugKeepAddingTraced);
   bool keep_adding = (request.keep_adding || zgdebg::debg(kDebugKeepAddingTraced)) && !zgdebg::debg(kDebugNoKeepAdding);
   // New entries above or inside the diagonal blocks of the last analysis may be given places in its pivot
   // information; above_only keeps the factors of the blocks as they are.
@@ -152,7 +191,13 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     compare = false;
   }
 
+  const bool dumped = compare && zgdebg::debg(kDebugLhsDump);
+  if (dumped) {
+    write_lhs_dump(lhsnz, m, status);
+    if (routine.failed()) return decision;
+  }
   if (compare) {
+    decision.kept_pivots = zgdebg::debg(kDebugKeptPivots);
     // ---- move the step's entries above the room of the pivot structure ----
     std::vector<int> new_pointers(dqinc5::colptr.begin(), dqinc5::colptr.begin() + m + 1);
     new_pointers[static_cast<std::size_t>(m)] = lhsnz + 1;
@@ -164,11 +209,14 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     if (!read_structure(routine, m)) return decision;
     prepared = true;
     BlockMap map;
-    if (classify) {
+    if (classify || decision.kept_pivots) {
+      // The permutations of the kept pivot information; under debug switch 180 a new analysis takes them.
       zgsim5a(pivath, m, lhsnz_pivot, true, status);
-      if (routine.failed() || !build_block_map(m, map, status)) return decision;
+      if (routine.failed()) return decision;
     }
-    const bool permuted_order = modify && classify;
+    if (classify && !build_block_map(m, map, status)) return decision;
+    const bool permuted_order = (modify && classify) || zgdebg::debg(kDebugPermutedColumnOrder);
+    std::vector<int> new_in_block;  // debug switch 153: new entries by block
     int above = 0, inside = 0, below = 0;
     const bool add_whole = keep_adding && zgdebg::debg(kDebugWholeSubmatrices);
     std::vector<SubmatrixPair> pairs;
@@ -203,10 +251,19 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
           continue;
         }
         all_old = false;
+        if (traced && !trace_new_entry(routine, zgmnz::eqcoef(position), row, c, k, request.transposed)) {
+          return decision;
+        }
         if (classify) {
           const int permuted_row = dqinc5::ikeep1(row);
           const int permuted_col = map.permuted_column[static_cast<std::size_t>(c)];
-          switch (map.place(permuted_row, permuted_col)) {
+          const BlockPlace place = map.place(permuted_row, permuted_col);
+          if (traced) trace_place(routine, map, permuted_row, permuted_col, place);
+          if (place == BlockPlace::inside && zgdebg::debg(kDebugBlocksWithNewEntries)) {
+            new_in_block.resize(static_cast<std::size_t>(map.blocks) + 1, 0);
+            ++new_in_block[static_cast<std::size_t>(map.block[static_cast<std::size_t>(permuted_row)])];
+          }
+          switch (place) {
             case BlockPlace::below:
               ++below;
               classify = false;
@@ -239,6 +296,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
         const std::int64_t place = std::int64_t{lhsnz_pivot} + lhsnz + recorded + 1;
         if (place > room) {
           stored_ok = false;
+          if (traced) {
+            routine.say("SingleEntry. %t. ThisEqCoefPos=%i, MaxEqCoefPosUse=%i.", "Setting StoredNewEntriesOk false",
+                        place, room);
+          }
           continue;
         }
         if (add_whole) {
@@ -256,6 +317,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
         zgmnz::eqcoef(place) = zgmnz::eqcoef(position);
         zgmnz::eqrow(place) = row;
         zgmnz::eqcol(place) = c;
+        if (traced) {
+          routine.say("Increasing NumberNewEntries to %i", recorded);
+          routine.say("[Added single entry %r, row=%i, col=%i.]", zgmnz::eqcoef(place), row, c);
+        }
       }
       if (!all_old && !keep_adding && !classify) break;
     }
@@ -263,6 +328,21 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
       routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", above, "above");
       routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", inside, "in");
       routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", below, "below");
+      if (routine.failed()) return decision;
+    }
+    if (!new_in_block.empty()) {
+      int blocks = 0, size = 0;
+      for (int b = 1; b <= map.blocks; ++b) {
+        const int order = dqinc5::ikeep1(6 * m + 3 * b);  // KEEP(NBLOCK+3B) with M = N
+        const int count = new_in_block[static_cast<std::size_t>(b)];
+        if (count > 0) {
+          const bool triangular = map.triangular[static_cast<std::size_t>(b)];
+          routine.say(R"([Found %i "new" entries in %t block number %i size %r])", count,
+                      triangular ? "triangular" : "non-triangular", b, static_cast<float>(order));
+          if (!triangular) ++blocks, size += order;
+        }
+      }
+      routine.say(R"(Found "new" entries in %i %t of total size %i)", blocks, "non-triangluar blocks", size);
       if (routine.failed()) return decision;
     }
     bool modified = false;
@@ -341,6 +421,15 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   }
   if (request.reuse_pivots && (decision.full_analysis || decision.modify_pivot_info)) {
     write_structure(routine, request, lhsnz, lhsnz1, decision.modify_pivot_info ? decision.row_list_start : 0);
+    if (routine.failed()) return decision;
+  }
+  if (dumped && decision.full_analysis) {
+    discard_lhs_dump(status);  // it serves only a refactorisation with these pivots
+    if (routine.failed()) return decision;
+  }
+  if (zgdebg::debg(kDebugCpu)) {
+    routine.say(R"(\n  Total CPU time for %t is %r seconds.)",
+                decision.full_analysis ? "checking if could reuse pivots" : "reordering LHS for MA48B", qvcpu() - start);
   }
   routine.trace();
   return decision;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/common/fqwens.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/zgbas1.h"
 #include "manref/manref.h"
 #include "statements/statements.h"
@@ -13,11 +14,15 @@ namespace yarv {
 namespace {
 
 constexpr int kMaxWarnings = 10;
+constexpr int kDebugEquationTraces = 99;
+constexpr int kDebugEveryRatio = 225;
+constexpr int kDebugLargestRatios = 226;
 
 struct Group {
   float limit_divisor;
   float* whole_simulation;
   double largest = 0.0;
+  int row = 0;
 };
 
 }  // namespace
@@ -68,17 +73,33 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
                               Group{10.0f, &zgbas1::maxresidrat2wholesim},
                               Group{5.0f, &zgbas1::maxresidrat3wholesim}};
   int bad = 0;
+  const bool trace_equations = zgdebg::debg(kDebugEquationTraces);
+  const bool every_ratio = zgdebg::debg(kDebugEveryRatio) && reporting;
   for (int i = 1; i <= n; ++i) {
+    if (trace_equations && std::fabs(at(r, i)) > (reporting ? 1e-5f : 0.001f)) {
+      const std::string equation = qveqn1(i, status);
+      if (routine.failed()) return ratios;
+      routine.say(R"(For equation %t, residual (RHS-LHS)=%r,\x  sum of ABS values on LHS=%r. I=%i)", equation,
+                  at(r, i), static_cast<float>(s[i]), i);
+      if (routine.failed()) return ratios;
+    }
     if (at(b, i) == 0.0f && !(m[i] > 1e-5)) continue;
     const double t = std::fabs(at(b, i)) + s[i];
     const double residual = std::fabs(at(r, i));
     const double ratio = t >= 1e-5 ? residual / t : 0.0;
     ratios.sum += ratio;
     ratios.largest = std::max(ratios.largest, ratio);
+    if (every_ratio && ratio >= 1e-6) {
+      const std::string equation = qveqn1(i, status);
+      if (routine.failed()) return ratios;
+      routine.say("ThisResidRat=%r, Eqno=%i. %t", static_cast<float>(ratio), i, equation);
+      if (routine.failed()) return ratios;
+    }
     if (!reporting || t < 1e-5) continue;
     Group& group = t >= 1.0 ? groups[0] : t >= 0.01 ? groups[1] : groups[2];
     if (ratio > group.largest) {
       group.largest = ratio;
+      group.row = i;
       *group.whole_simulation = std::max(*group.whole_simulation, static_cast<float>(ratio));
     }
     if (residual < t / group.limit_divisor) continue;
@@ -97,6 +118,19 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
     status = "W-One equation is not satisfied very accurately";
   }
   if (!reporting) return ratios;
+  if (zgdebg::debg(kDebugLargestRatios)) {
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      if (groups[g].row == 0) continue;
+      const std::string equation = qveqn1(groups[g].row, status);
+      if (routine.failed()) return ratios;
+      routine.say(concat("MaxResidRat", std::to_string(g + 1), "=%r, Eqno=%i. %t"),
+                  static_cast<float>(groups[g].largest), groups[g].row, equation);
+    }
+    routine.say(" MaxResidRat1WholeSim=%r, MaxResidRat2WholeSim=%r", zgbas1::maxresidrat1wholesim,
+                zgbas1::maxresidrat2wholesim);
+    routine.say(" MaxResidRat3WholeSim=%r", zgbas1::maxresidrat3wholesim);
+    if (routine.failed()) return ratios;
+  }
   if (bad > kMaxWarnings) {
     routine.say(R"( (\%\% Another %i such warnings %s.))", bad - kMaxWarnings, "for this RHS have been suppressed");
   }

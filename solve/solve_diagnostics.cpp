@@ -1,7 +1,11 @@
 // Debug diagnostics of a step just before the solve.
 #include "solve/internal/solve_diagnostics.h"
 
+#include <algorithm>
+#include <string>
+
 #include "frame/common/zgdebg.h"
+#include "frame/common/zgmnz.h"
 #include "lu/lu.h"
 #include "modeldesc/modeldesc.h"
 #include "statements/statements.h"
@@ -42,6 +46,50 @@ void report_before_solve(int n, Status& status) {
     }
   }
   routine.trace();
+}
+
+void list_integers(const Routine& routine, std::span<const int> values) {
+  std::string line;
+  for (std::size_t k = 0; k < values.size() && !routine.failed(); ++k) {
+    line += concat(" ", std::to_string(values[k]));
+    if ((k + 1) % 10 == 0 || k + 1 == values.size()) {
+      routine.say("%t", line);
+      line.clear();
+    }
+  }
+}
+
+void list_reals(const Routine& routine, std::span<const float> values) {
+  if (values.empty() || routine.failed()) return;
+  qvtoar('t', 0, values, 1, static_cast<int>(values.size()), 1, routine.status());
+}
+
+void pause_for_return(const Routine& routine, std::string_view message) {
+  qvto(message, routine.status());
+  if (!routine.failed()) qvincs(routine.status());
+}
+
+void dump_lhs(const Routine& routine, std::string_view heading, std::string_view trailer, int lhsnz, int m,
+              std::size_t most) {
+  const auto first = [&](auto& array, std::int64_t count) {
+    return std::span(array.data(), std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), most));
+  };
+  routine.say("%t", heading);
+  routine.say("EQCOEF:");
+  list_reals(routine, first(zgmnz::eqcoef, lhsnz));
+  routine.say("EQROW:");
+  list_integers(routine, first(zgmnz::eqrow, lhsnz));
+  routine.say("COLPTR:");
+  list_integers(routine, first(dqinc5::colptr, m));
+  routine.say("%t", trailer);
+}
+
+void dump_lhs_by_columns(const Routine& routine, int lhsnz, int totrow) {
+  routine.say("DEBG(170). %i (TOTROW+1) COLPTR values follow:", totrow + 1);
+  list_integers(routine, std::span(dqinc5::colptr.data(), static_cast<std::size_t>(totrow) + 1));
+  routine.say("LHSNZ=%i, TOTROW=%i. Nonzeros in LHS follow %t.", lhsnz, totrow, "in order EQCOEF,EQROW");
+  list_reals(routine, std::span(zgmnz::eqcoef.data(), static_cast<std::size_t>(lhsnz)));
+  list_integers(routine, std::span(zgmnz::eqrow.data(), static_cast<std::size_t>(lhsnz)));
 }
 
 }  // namespace yarv

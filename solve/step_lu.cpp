@@ -18,7 +18,9 @@
 #include "frame/common/zgun1.h"
 #include "manref/manref.h"
 #include "modeldesc/modeldesc.h"
+#include "frame/common/mslave.h"
 #include "solve/internal/lhs_checks.h"
+#include "solve/internal/solve_diagnostics.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/singular_lhs.h"
 #include "solve/internal/step_factor_sizes.h"
@@ -33,8 +35,20 @@ constexpr int kDebugPretendReuseFailed = 38;
 constexpr int kDebugNoRateInAnalysis = 128;
 constexpr int kDebugReallocation = 107;
 constexpr int kDebugCheckRestoredLhs = 54;
+constexpr int kDebugLhsDumpListed = 32;
+constexpr int kDebugPauses = 135;
+constexpr int kDebugCompressions = 113;
+constexpr int kDebugCompressionsSuppressed = 115;
+constexpr int kDebugListingsToLog = 49;
+constexpr int kDebugFullListingsToLog = 50;
+constexpr int kDebugNumericallySingular = 46;
+constexpr int kDebugAnalysisWritesPivots = 53;
+constexpr int kDumpLimit = 6000;
+constexpr std::string_view kLhsDumpName = "zgxxx.olh";
 
 using namespace zgsim_state;
+
+void write_analysed_pivot_section(const Routine& routine, const LuStep& step);
 
 void raise_factor_sizes(int needed) {
   fqnz2.minnz = std::max(fqnz2.minnz, needed);
@@ -67,6 +81,52 @@ struct KeptLhs {
 
 std::span<const bool> debug_switches() { return zgdebg::debg; }
 
+// Debug switch 54: the dump of the step's LHS, opened again. False (status set) when it cannot be.
+int reopen_lhs_dump(const Routine& routine) {
+  const int unit = new_unit("OLH", routine.status());
+  if (routine.failed()) return 0;
+  if (!opseq2(unit, kLhsDumpName, "wro", "unformatted", 0, routine.status())) {
+    if (!routine.failed()) routine.fail("E-OLH not reopened");
+    return 0;
+  }
+  return routine.failed() ? 0 : unit;
+}
+
+// Reads the dump back (values, rows, column pointers) and deletes it; under debug switch 32 lists it.
+bool read_lhs_dump(const Routine& routine, int n, KeptLhs& dumped) {
+  const int unit = reopen_lhs_dump(routine);
+  if (unit == 0) return false;
+  const int room = std::max(zgmnz::mmnz1, zgmnz::mmnz);
+  dumped.values.assign(static_cast<std::size_t>(room), 0.0f);
+  dumped.rows.assign(static_cast<std::size_t>(room), 0);
+  dumped.pointers.assign(static_cast<std::size_t>(n) + 1, 0);
+  Status& status = routine.status();
+  const int values = r1r1bd(unit, "OLH values", dumped.values, 1, status);
+  const int rows = routine.failed() ? 0 : rd1i1b(unit, dumped.rows, 1, status);
+  if (!routine.failed()) tsteqi(rows, values, "E 1 121", status);
+  const int pointers = routine.failed() ? 0 : rd1i1b(unit, std::span(dumped.pointers).first(static_cast<std::size_t>(n)), 1, status);
+  if (!routine.failed()) tsteqi(pointers, n, "E 1 122", status);
+  if (routine.failed()) {
+    close_and_free(unit, "keep", status);
+    return false;
+  }
+  dumped.values.resize(static_cast<std::size_t>(values));
+  dumped.rows.resize(static_cast<std::size_t>(rows));
+  dumped.pointers[static_cast<std::size_t>(n)] = values + 1;
+  if (zgdebg::debg(kDebugLhsDumpListed)) {
+    routine.say("DEBG(32) output from ZGSIM");
+    routine.say("EQCOEF:");
+    list_reals(routine, std::span<const float>(dumped.values).first(std::min<std::size_t>(dumped.values.size(), kDumpLimit)));
+    routine.say("EQROW:");
+    list_integers(routine, std::span<const int>(dumped.rows).first(std::min<std::size_t>(dumped.rows.size(), kDumpLimit)));
+    routine.say("COLPTR:");
+    list_integers(routine, std::span<const int>(dumped.pointers).first(std::min<std::size_t>(static_cast<std::size_t>(n), kDumpLimit)));
+    routine.say("End of DEBG(32) output from ZGSIM");
+  }
+  close_and_free(unit, "delete", status);
+  return !routine.failed();
+}
+
 // After a refactorisation with reused pivots failed: the LHS in its own order again, from the image of the
 // permuted matrix that the analyse left in the store, sorted by columns. Under debug switch 54 it is compared
 // with the entries kept before the refactorisation.
@@ -80,8 +140,13 @@ bool restore_from_pivot_structure(const Routine& routine, int n, int lhsnz, cons
   mc20a(n, lhsnz, routine.status());
   if (routine.failed()) return false;
   if (!zgdebg::debg(kDebugCheckRestoredLhs)) return true;
-  zgcsp(n, lhsnz, kept.values, kept.rows, kept.pointers, lhsnz, zgmnz::eqcoef, zgmnz::eqrow, dqinc5::colptr,
-        routine.status());
+  (void)kept;
+  KeptLhs dumped;
+  if (!read_lhs_dump(routine, n, dumped)) return false;
+  // Every nonzero of the restored LHS (the pivot structure, zeros where the step has no entry) must be an
+  // entry of the step's LHS with the same value.
+  zgcsp(n, lhsnz, zgmnz::eqcoef, zgmnz::eqrow, dqinc5::colptr, static_cast<int>(dumped.values.size()), dumped.values,
+        dumped.rows, dumped.pointers, routine.status());
   if (routine.failed()) return false;
   routine.say(" [DEBG(54). Checked restored LHS is ok]");
   return !routine.failed();
@@ -92,8 +157,9 @@ LuFailure failure_of(std::string_view routine) {
           .name1 = "MMNZ1 declared in the main program", .size2 = zgmnz::mmnz, .name2 = "MMNZ"};
 }
 
-// Returns false when the step cannot go on with this analysis.
-bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
+// Returns false when the step cannot go on with this analysis. With kept_pivots (debug switch 180) the
+// analysis takes the permutations of the kept pivot information, which KEEP holds.
+bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& outcome) {
   zgnzbg.lhsnz = std::max(zgnzbg.lhsnz, step.lhsnz);
   qvaprw("before call to MA48A", "", routine.status());
   if (routine.failed()) return false;
@@ -103,9 +169,20 @@ bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
     ma48a(step.n, step.n, step.lhsnz, 1, zgmnz::mmnz48, zgmnz::eqcoef, zgmnz::eqrow, zgmnz::eqcol, dqinc5::ikeep1,
           cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(), zgma48a1, zgma48a2, routine.status());
   } else {
+    if (zgdebg::debg(kDebugPauses)) {
+      pause_for_return(routine, "About to call MA48AG. C/R to continue");
+      if (routine.failed()) return false;
+    }
     routine.say(" [Calling MA48AG with LHSNZ=%i.]", step.lhsnz);
     if (routine.failed()) return false;
-    ma48ag(step.n, step.n, step.lhsnz, 1, dqinc5::ikeep1, cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(),
+    int job = 1;
+    if (kept_pivots) {
+      // The pivot-reuse comparison has read the permutations of the kept pivot information into KEEP.
+      job = 2;
+      routine.say("Calling MA48AG with JOB=2");
+      if (routine.failed()) return false;
+    }
+    ma48ag(step.n, step.n, step.lhsnz, job, dqinc5::ikeep1, cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(),
            zgma48a1, zgma48a2, store_growth(), routine.status());
   }
   if (routine.failed()) return false;
@@ -114,6 +191,16 @@ bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
   raise_factor_sizes(info[2]);
   fqnz2.minnz2 = std::max(fqnz2.minnz2, info[2]);
   raise_shared_sizes();
+  if (zgdebg::debg(kDebugCompressions)) {
+    if (zg48or.use_original) {
+      routine.say(" [There were %i compressions in MA48A.]", info[1]);
+    } else if (zgdebg::debg(kDebugCompressionsSuppressed)) {
+      routine.say(" [%i compressions in %t were suppressed by DEBG(115).]", info[1], "MA48AG");
+    } else {
+      routine.say(" [There were %i compressions in %t.]", info[1], "MA48AG");
+    }
+    if (routine.failed()) return false;
+  }
   if (info[0] == 0) return true;
   if (cd9077.can_grow && info[0] == -3) {
     nwnz.new_mmnz = nwnz.new_mmnz1 = info[2];
@@ -134,6 +221,32 @@ bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
 }
 
 }  // namespace
+
+bool analysis_writes_pivot_section() { return zgdebg::debg(kDebugAnalysisWritesPivots); }
+
+void write_lhs_dump(int lhsnz, int m, Status& status) {
+  const Routine routine("ZGSIM3", status);
+  const int unit = new_unit("OLH", status);
+  if (routine.failed()) return;
+  if (!opseq2(unit, kLhsDumpName, "new", "unformatted", 0, status)) {
+    if (!routine.failed()) routine.fail("E-OLH not open");
+    return;
+  }
+  wr1r1b(unit, zgmnz::eqcoef, 1, lhsnz, status);
+  if (!routine.failed()) wr1i1b(unit, zgmnz::eqrow, 1, lhsnz, status);
+  if (!routine.failed()) wr1i1b(unit, dqinc5::colptr, 1, m, status);
+  close_and_free(unit, "keep", status);
+  if (routine.failed()) return;
+  if (zgdebg::debg(kDebugLhsDumpListed)) {
+    dump_lhs(routine, "DEBG(32) output from ZGSIM3", "End of DEBG(32) output from ZGSIM3", lhsnz, m, kDumpLimit);
+  }
+}
+
+void discard_lhs_dump(Status& status) {
+  const Routine routine("ZGSIM", status);
+  const int unit = reopen_lhs_dump(routine);
+  if (unit != 0) close_and_free(unit, "delete", status);
+}
 
 StoreGrowth store_growth() {
   return [](std::string_view caller, std::string_view dowhich, int use_rate, std::int64_t needed, int& compress_on,
@@ -164,14 +277,34 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
 
   // ---- the analysis ----
   cntl[1] = zgpf1.harwell_u;
+  const bool to_log = zgdebg::debg(kDebugListingsToLog) || zgdebg::debg(kDebugFullListingsToLog);
+  if (to_log && (qvlog().mode == 'l' || qvlog().mode == 'b')) {
+    // The routines' own printing goes to the LOG file.
+    icntl[0] = icntl[1] = qvlog().unit;
+    icntl[2] = zgdebg::debg(kDebugFullListingsToLog) ? 4 : 3;
+  }
   KeptLhs kept;
   LuOutcome outcome = LuOutcome::factorised;
   if (decision.full_analysis) {
-    if (!analyse(routine, step, outcome)) {
+    if (!analyse(routine, step, decision.kept_pivots, outcome)) {
       if (outcome == LuOutcome::need_more_room && zgmnz::mmnz < 2 * step.lhsnz) {
         routine.internal_error("E-MMNZ,LHNZOR problem");
       }
       return outcome;
+    }
+    if (zgdebg::debg(kDebugNumericallySingular)) {
+      // A test of the numerically singular stop, at one fixed step of the run.
+      const bool here = mslave::isslave ? mslave::thisslaveksinta == 1 && zgpf1.kpass == 3
+                                        : step.attempts == 1 && zgpf1.kpass == 2;
+      if (here) {
+        zgsin1.singular = true;
+        routine.fail("E-LHS numerically singular - DEBG(46)");
+        return outcome;
+      }
+    }
+    if (step.reuse_pivots && analysis_writes_pivot_section()) {
+      write_analysed_pivot_section(routine, step);
+      if (routine.failed()) return outcome;
     }
     if (zgpf1.report_cpu) routine.say("  [CPU time for MA48A is %r seconds.]", qvcpu() - start);
   } else if (!decision.modify_pivot_info) {
@@ -184,7 +317,7 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
 
   // ---- the factorisation ----
   int job = 1;
-  if (!decision.full_analysis) {
+  if (!decision.full_analysis && !analysis_writes_pivot_section()) {
     if (!decision.modify_pivot_info || decision.all_above) {
       job = 2;
       routine.say(" (Calculating the LU decomposition reusing pivots.)");
@@ -227,6 +360,8 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
       const bool one_place_each = dqinc5::ikeep1(5 * n + 1 + n + 1) - 1 == step.lhsnz;
       if (decision.modify_pivot_info || !one_place_each) {
         kept.restore(n);
+        if (zgdebg::debg(kDebugCheckRestoredLhs)) discard_lhs_dump(status);
+        if (routine.failed()) return outcome;
       } else if (!restore_from_pivot_structure(routine, n, step.lhsnz, kept)) {
         return outcome;
       }
@@ -246,6 +381,10 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
     fqiflg("zg", failure_of("ma48b"), status);
     if (routine.failed()) return outcome;
   }
+  if (reusing && zgdebg::debg(kDebugCheckRestoredLhs)) {
+    discard_lhs_dump(status);
+    if (routine.failed()) return outcome;
+  }
   if (zgpf1.report_cpu) routine.say("  [CPU time for MA48B is %r seconds.]", qvcpu() - start);
   if (decision.full_analysis || decision.modify_pivot_info) {
     routine.say(" (Minimum size of MMNZ and MMNZ1 to %s MA48 is %i.)", "allow LU decomposition by", info[3]);
@@ -260,12 +399,11 @@ namespace {
 
 // The records after the header, where the PWK file stands.
 void write_records_after_header(const Routine& routine, std::string_view header, int n, int lhsnz,
-                                bool with_factors, bool scaled) {
+                                bool with_factors, bool scaled, int rows) {
   Status& status = routine.status();
   const int unit = zgun1.pwkun;
   const int nb = dqinc5::ikeep1(6 * n + 5);
   const int keep_length = 6 * n + 2 + 3 * nb;
-  const int rows = std::min(info[3], zgmnz::mmnz);
   if (!OutputRecord().text("MA48").write(unit, routine)) return;
   wr1i1b(unit, zgmnz::eqrow, 1, rows, status);
   if (routine.failed()) return;
@@ -286,6 +424,27 @@ void write_records_after_header(const Routine& routine, std::string_view header,
   zgpiv2lh2.piv2lh2valid = !first;
 }
 
+// The records after the header, the PWK file rewound and positioned after it.
+void write_section(const Routine& routine, std::string_view header, int n, int lhsnz, bool with_factors, bool scaled,
+                   int rows) {
+  qvrew(zgun1.pwkun, routine.status());
+  if (routine.failed()) return;
+  posfil(zgun1.pwkun, header, routine.status());
+  if (routine.failed()) return;
+  write_records_after_header(routine, header, n, lhsnz, with_factors, scaled, rows);
+}
+
+// Debug switch 53: the pivot section of the analysis, written before the factorisation: the image of the
+// permuted matrix (KEEP(6N+2) - 1 rows), the map and KEEP, after "PIV1" at the first pass, else "PIV2".
+void write_analysed_pivot_section(const Routine& routine, const LuStep& step) {
+  const int n = step.n;
+  const int rows = dqinc5::ikeep1(6 * n + 2) - 1;
+  if (rows > step.lhsnz) return routine.internal_error("E-ROWKP problem");
+  const int nb = dqinc5::ikeep1(6 * n + 5);
+  if (nb > n) return routine.internal_error("E-NunDiagBlocks problem");
+  write_section(routine, step.kstepa == 1 ? "PIV1" : "PIV2", n, step.lhsnz, false, false, rows);
+}
+
 bool diagonal_blocks_fit(const Routine& routine, int n) {
   const int nb = dqinc5::ikeep1(6 * n + 5);
   if (nb >= 0 && nb <= n && 6 * n + 2 + 3 * nb <= dqinc5::dkeep1) return true;
@@ -298,11 +457,13 @@ bool diagonal_blocks_fit(const Routine& routine, int n) {
 void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_factors, bool scaled, Status& status) {
   const Routine routine("ZGWPIV", status);
   if (!diagonal_blocks_fit(routine, n)) return;
-  qvrew(zgun1.pwkun, status);
-  if (routine.failed()) return;
-  posfil(zgun1.pwkun, header, status);
-  if (routine.failed()) return;
-  write_records_after_header(routine, header, n, lhsnz, with_factors, scaled);
+  write_section(routine, header, n, lhsnz, with_factors, scaled, std::min(info[3], zgmnz::mmnz));
+}
+
+void write_pivot_image_records(std::string_view header, int n, int lhsnz, Status& status) {
+  const Routine routine("ZGWPIV", status);
+  if (!diagonal_blocks_fit(routine, n)) return;
+  write_section(routine, header, n, lhsnz, false, false, dqinc5::ikeep1(6 * n + 2) - 1);
 }
 
 void write_first_step_records(int n, int lhsnz, bool scaled, Status& status) {
@@ -311,7 +472,7 @@ void write_first_step_records(int n, int lhsnz, bool scaled, Status& status) {
   qvrew(zgun1.pwkun, status);
   if (routine.failed()) return;
   if (!OutputRecord().text("PIV1").write(zgun1.pwkun, routine)) return;
-  write_records_after_header(routine, "PIV1", n, lhsnz, true, scaled);
+  write_records_after_header(routine, "PIV1", n, lhsnz, true, scaled, std::min(info[3], zgmnz::mmnz));
 }
 
 void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status, int* image_length) {
@@ -328,8 +489,10 @@ void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& sta
     if (name != "MA48") return routine.internal_error("E-THEAD should be MA48");
   }
   const std::string keep_name = concat("IKP", header.substr(header.size() - 1));
+  int image_rows = 0;
   if (!keep_only) {
     const int image = rd1i1b(unit, zgmnz::eqrow.slice(1, zgmnz::mmnz48), 1, status);
+    image_rows = image;
     if (image_length != nullptr) *image_length = image;
     if (routine.failed()) return;
     const int columns = rd1i1b(unit, zgmnz::eqcol, 1, status);
@@ -349,6 +512,11 @@ void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& sta
   if (count <= 6 * n + 4) return routine.internal_error("E-N1 problem");
   const int nb = dqinc5::ikeep1(6 * n + 5);
   tsteqi(count, 6 * n + 2 + 3 * nb, "E 1 844", status);
+  if (routine.failed()) return;
+  if (!keep_only && analysis_writes_pivot_section()) {
+    tsteqi(image_rows, dqinc5::ikeep1(6 * n + 2) - 1, "E 1 842", status);
+    if (routine.failed()) return;
+  }
   routine.trace();
 }
 

@@ -51,6 +51,10 @@ constexpr int kDebugKeepWorkFiles = 124;
 constexpr int kDebugMarkowitzOff = 140;
 constexpr int kDebugKeepAddingReport = 47;
 constexpr int kDebugAllPivotsFromTheFirst = 160;
+constexpr int kDebugPauses = 135;
+constexpr int kDebugStopBeforeLu = 101;
+constexpr int kDebugLhsByColumns = 170;
+constexpr int kDebugFillNewArrays = 119;
 
 using namespace zgsim_state;
 
@@ -222,6 +226,12 @@ bool enlarge_and_restore(const Routine& routine, StepState& step, int lhsnz) {
   const std::int64_t wanted2 = std::max<std::int64_t>(nwnz.new_mmnz1, wanted1);
   zgmnz::allmnz("e", wanted1, wanted2, routine.status());
   if (routine.failed()) return false;
+  if (zgdebg::debg(kDebugFillNewArrays)) {
+    // Whatever is read before it is written shows itself.
+    zgmnz::eqcoef.fill(66.66f);
+    zgmnz::eqrow.fill(-1);
+    zgmnz::eqcol.fill(-1);
+  }
   ++nwnz.allocations;
   ++zgmnz::numnwalnz;
   if (zgmemwf::nzshm) {
@@ -434,6 +444,10 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (!step.ewk_written) return routine.internal_error("E-Redone subinterval without its stored LHS");
     if (!read_stored_lhs(routine, step.ewk)) return;
   }
+  if (zgdebg::debg(kDebugPauses)) {
+    pause_for_return(routine, "About to call ZGSIM1. C/R to continue");
+    if (routine.failed()) return;
+  }
   zgsim1(context, step, request.redo_subinterval, status);
   if (routine.failed()) return;
   if (load_from_pwk) {
@@ -449,6 +463,11 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   }
   int lhsnz = 0;
   if (!prepare_lhs(routine, context, request, lhsnz)) return;
+  if (zgdebg::debg(kDebugStopBeforeLu)) return routine.fail("E-Need to fix up DEBG option 101 - open transparent");
+  if (zgdebg::debg(kDebugLhsByColumns)) {
+    dump_lhs_by_columns(routine, lhsnz, dqinc1::totrow);
+    if (routine.failed()) return;
+  }
   if (testing_lu_alternatives()) return test_lu_alternatives(dqinc1::totrow, lhsnz, status);
 
   // ---- the LU work, in cycles: a refactorisation that fails is followed by one new analysis, and a lack of
@@ -460,7 +479,10 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
                                           reuse, need_room)) {
     if (!need_room || !save_lhs(routine, lhsnz) || !enlarge_and_restore(routine, step, lhsnz)) return;
   }
-  if (load_from_lu) lhsnz1 = lhsnz;
+  if (load_from_lu) {
+    lhsnz1 = lhsnz;
+    nwnz.redo = false;  // the enlarged arrays began a new cycle, which has now read the factors
+  }
   if (!load_from_lu && !request.use48) {
     if (!factorise_with_ma28(routine, context, step, request, lhsnz)) return;
   }
@@ -478,7 +500,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (decision.full_analysis && !save_lhs(routine, lhsnz)) return;
     LuStep lu{.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass, .npassa = context.npass,
               .reuse_pivots = reuse, .first_step_of_run = first_step_of_run(context),
-              .transposed = request.transpose};
+              .transposed = request.transpose, .attempts = std::max(context.kattmp, 1)};
     const LuOutcome outcome = factorise_step(lu, decision, status);
     if (status.failed()) return routine.trace();
     if (outcome == LuOutcome::factorised) break;
@@ -504,7 +526,10 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   // or not pivots are reused.
   const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
   if (request.use48 && !load_from_lu && (decision.full_analysis || decision.modify_pivot_info)) {
-    if (reuse) {
+    if (reuse && analysis_writes_pivot_section()) {
+      // The analysis has written its section; a modified one is written in the same form.
+      if (!decision.full_analysis) write_pivot_image_records(pivath, dqinc1::totrow, lhsnz, status);
+    } else if (reuse) {
       write_pivot_records(pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations, status);
     } else if (with_factors) {
       write_first_step_records(dqinc1::totrow, lhsnz, request.scale_equations, status);

@@ -23,8 +23,11 @@ def main():
     parser.add_argument("size", type=world_of, help=f"{', '.join(SIZES)}, or REGIONS,GOODS,MARGINS,ENDOWMENTS")
     parser.add_argument("directory")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--zeros", action="store_true",
+                        help="with the zero flows that the model accepts: unused endowments, untaxed flows, routes "
+                             "without margins (docs/zero_flows.md)")
     arguments = parser.parse_args()
-    write_database(arguments.size, arguments.directory, arguments.seed)
+    write_database(arguments.size, arguments.directory, arguments.seed, arguments.zeros)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 // Shock values given as levels, changes of levels or rates, turned into the variable's own form.
 #pragma once
 
-#include <map>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -16,7 +16,7 @@ struct Conversion {
   int variable = 0;          // condensed
   std::span<const int> components;
   std::span<const char> marks;  // the shock status list over all components ('A': shocked before)
-  const std::map<int, float>* earlier = nullptr;  // the variable's committed shocks by component
+  std::function<float(int)> earlier;  // the committed shock of a component marked "A"
 };
 
 // True for the statements whose values need converting.

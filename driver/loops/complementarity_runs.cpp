@@ -7,7 +7,7 @@
 #include "frame/common/zglg1.h"
 #include "frame/common/zgsubt1.h"
 #include "frame/common/zgun1.h"
-#include "generated/storage/storage.h"
+#include "modelrun/storage/storage.h"
 
 namespace yarv::driver {
 namespace {

@@ -15,7 +15,7 @@
 #include "frame/common/zgtpei.h"
 #include "frame/common/zgtpsi.h"
 #include "frame/common/zgun1.h"
-#include "generated/storage/storage.h"
+#include "modelrun/storage/storage.h"
 
 namespace yarv::driver {
 namespace {

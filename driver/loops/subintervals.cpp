@@ -9,7 +9,7 @@
 #include "frame/common/zgnzbg.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgsin1.h"
-#include "generated/storage/storage.h"
+#include "modelrun/storage/storage.h"
 
 namespace yarv::driver {
 namespace {

@@ -10,7 +10,7 @@
 #include "frame/common/zgsubt1.h"
 #include "frame/common/zgun1.h"
 #include "generated/backsolve_update/backsolve_update.h"
-#include "generated/storage/storage.h"
+#include "modelrun/storage/storage.h"
 
 namespace yarv::driver {
 namespace {

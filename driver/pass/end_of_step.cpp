@@ -8,7 +8,7 @@
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgslc1.h"
 #include "frame/common/zgslc2.h"
-#include "generated/storage/storage.h"
+#include "modelrun/storage/storage.h"
 
 namespace yarv::driver {
 namespace {
@@ -55,7 +55,7 @@ bool check_states_after_step(Run& run) {
   if (debg(133)) compare_total_with_first_subtotal(run);
   process_complementarities(run, "end-step");
   if (!cplog2.variable_steps) return false;
-  YARV_CALL(zgcprs(run.options.complementarity, run.step.ewk, errmes));
+  YARV_CALL(zgcprs(run.options.complementarity, run.step.ewk, run.context.files, errmes));
   return cplog2.redo_step;
 }
 

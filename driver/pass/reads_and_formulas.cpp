@@ -9,7 +9,7 @@
 #include "frame/common/zgsubt1.h"
 #include "frame/common/zgun1.h"
 #include "generated/formulas/formulas.h"
-#include "generated/storage/storage.h"
+#include "modelrun/storage/storage.h"
 
 namespace yarv::driver {
 namespace {

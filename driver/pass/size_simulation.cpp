@@ -10,7 +10,7 @@
 #include "frame/common/mslave.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgun1.h"
-#include "generated/storage/storage.h"
+#include "modelrun/storage/storage.h"
 
 namespace yarv::driver {
 namespace {

@@ -14,7 +14,7 @@
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgsin1.h"
 #include "frame/common/zgun1.h"
-#include "generated/storage/storage.h"
+#include "modelrun/storage/storage.h"
 
 namespace yarv::driver {
 namespace {

@@ -8,7 +8,7 @@
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
 #include "generated/backsolve_update/backsolve_update.h"
-#include "generated/storage/storage.h"
+#include "modelrun/storage/storage.h"
 
 namespace yarv::driver {
 namespace {

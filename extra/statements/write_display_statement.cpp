@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "exprs/exprs.h"
 #include "extra/argument_ranges.h"
+#include "extra/read_write_walk.h"
 #include "extra/subset_chains.h"
 #include "files/files.h"
 #include "frame/common/zgtpei.h"
@@ -76,6 +78,22 @@ struct WriteParser {
   std::vector<ActiveIndex> stack;
   std::vector<WalkedArguments::Argument> arguments;
   char coverage = 'a';
+  // The statement as tokens, from which its instruction is written; stored while every extra statement so far
+  // is correct.
+  std::vector<TokenWord> records;
+  int quantifiers_read = 0;
+  int array_token = 0;  // the record where the "ar" token of the name starts, and how many it takes
+  int array_records = 0;
+
+  // Stores one token after the last; returns the records it took.
+  int store(std::string_view kind, int integer = 0, std::string_view characters = {}) {
+    if (!pflgl.allok || !ok()) return 0;
+    const int start = static_cast<int>(records.size()) + 1;
+    const int needed = zbttk0(records, "MMREC", start, kind, integer, characters, true, status());
+    if (!ok()) return 0;
+    records.resize(records.size() + static_cast<std::size_t>(needed));
+    return zbttk1(records, "MMREC", start, kind, integer, characters, status());
+  }
 
   Status& status() const { return routine.status(); }
   bool ok() const { return !status().failed(); }
@@ -281,7 +299,11 @@ struct WriteParser {
         return false;
       }
     }
-    return true;
+    ++quantifiers_read;
+    store("op", 0, "ALL");
+    store("in", stack.back().index);
+    store("st", stack.back().set);
+    return ok();
   }
 
   void push_index(const Token& token) {
@@ -408,6 +430,13 @@ struct WriteParser {
         }
         if (!ok()) return false;
         if (count <= kMostArguments) arguments.push_back(argument);
+        if (argument.kind == 'i') {
+          store("in", argument.integer);
+        } else {
+          store("el", argument.integer);
+          if (expected > 0 && argument.set > 0) store("st", argument.set);
+        }
+        if (!ok()) return false;
         const Token after = zbsnt2(status());
         if (!ok()) return false;
         if (after.kind == 'o' && after.text == ",") continue;
@@ -440,7 +469,54 @@ struct WriteParser {
     return true;
   }
 
+  // The tokens of the name: the kind of write and its mapping form, then the name's number.
+  void store_name() {
+    if (!pflgl.allok || !ok()) return;
+    if (writing) {
+      const std::string_view kind = result.type == 's' ? "st" : result.variable ? "vv" : "rv";
+      if (result.type != 'c' && result.type != 's') return routine.internal_error("E-Unexpected WRTYPE");
+      store("op", 0, kind);
+      if (mapping != 'i' && mapping != 'c') {
+        return routine.internal_error(concat("E-Unexpected WRMAPC:", std::string(1, mapping)));
+      }
+      store("op", 0, mapping == 'c' ? "el" : "in");
+    }
+    if (stack.empty()) {
+      array_token = static_cast<int>(records.size()) + 1;
+      array_records = store("ar", result.number);
+    } else {
+      store(result.variable ? "vv" : "rv", result.object);
+    }
+  }
+
+  // After the argument list: a name with arguments but no quantifiers becomes a coefficient (or variable)
+  // with arguments in its own records, and each quantifier is closed.
+  void store_after_arguments() {
+    if (!pflgl.allok || !ok()) return;
+    if (stack.empty() && !arguments.empty() && array_records > 0) {
+      const std::string_view kind = result.variable ? "vv" : "rv";
+      const int needed = zbttk0(records, "MMREC", array_token, kind, result.object, {}, true, status());
+      if (!ok()) return;
+      if (needed != array_records) {
+        say_both(routine, "NREC=%i, NSAVE=%i", needed, array_records);
+        return routine.internal_error("E-NREC mismatch");
+      }
+      zbttk1(records, "MMREC", array_token, kind, result.object, {}, status());
+    }
+    if (quantifiers_read == 0) return;
+    if (quantifiers_read != std::ssize(stack)) return routine.internal_error("E-Unexpected value of TPINSK");
+    for (int k = 0; k < quantifiers_read; ++k) store("op", 0, "EALL");
+  }
+
   void location_complete() {
+    if (!writing) return routine.internal_error("E-Expect write here");
+    check_location();
+    if (!pflgl.allok || !ok()) return;
+    store("ln", result.file);
+    if (result.file >= 1 && flfm(result.file) == 'h') store("hd", 0, trimmed(result.header));
+  }
+
+  void check_location() {
     if (result.type == 'S') location.header = "xXaS";
     result.file = location.file;
     result.header = location.header;
@@ -473,9 +549,6 @@ struct WriteParser {
     } else if (flfm(fl) == 'g') {
       if (!stack.empty())
         semantic(zbsdec::rdcpos, R"( No ALL quantifiers are allowed in WRITEs to a GAMS file.)");
-      // The GAMS writer writes whole arrays only: a part would come out whole, or not at all.
-      else if (!arguments.empty())
-        semantic(zbsdec::rdcpos, R"( No arguments are allowed in WRITEs to a GAMS file.)");
       if (zbsdec::dfpostsim == 'y')
         semantic(zbsdec::rdcpos, R"( Writes to a GAMS file are not allowed in the Postsim %t.)",
                  "of a ZUV file");
@@ -509,6 +582,8 @@ struct WriteParser {
         if (token.kind != 'n') break;
         name(token);
         if (!ok()) return false;
+        store_name();
+        if (!ok()) return false;
         if (result.type == 's') {
           if (!stack.empty()) {
             syntax(token, R"( No quantifiers are allowed when writing a set.)");
@@ -517,6 +592,8 @@ struct WriteParser {
         } else if (!argument_list()) {
           return false;
         }
+        store_after_arguments();
+        if (!ok()) return false;
         state = writing ? 2 : 7;
         return true;
       case 30:
@@ -531,8 +608,11 @@ struct WriteParser {
         }
         if (!is(")")) break;
         state = result.type == 'S' ? 2 : 1;
-        if (result.type == 'S') location.kind = 'S';
-        return true;
+        if (result.type == 'S') {
+          location.kind = 'S';
+          store("ar", -1);
+        }
+        return ok();
       case 41:
         if (token.kind != 'n' || !icceq2(token.text, "POSTSIM")) break;
         zbsdec::currentpostsim = flag = 'y';
@@ -555,6 +635,8 @@ struct WriteParser {
           return true;
         }
         if (!is(";")) break;
+        if (writing && result.file >= 1 && flfm(result.file) == 'h') store("lg", 0, trimmed(result.longname));
+        store("op", 0, writing ? "EWRIT" : "EDISP");
         state = 0;
         return false;
       default: routine.internal_error("E-Unexpected state"); return false;
@@ -582,6 +664,7 @@ struct WriteParser {
   }
 
   void parse() {
+    store("op", 0, writing ? "BWRIT" : "BDISP");
     if (!quantifiers()) return;
     Token token = zbsnt2(status());
     while (ok()) {
@@ -646,11 +729,6 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
   ncsrig(ig) = 1;
   csrig(++run.csrig_fill) = parse.number;
   nssbfi = numss;
-  // A statement without arguments names a whole array, or a set.
-  InstructionDescription instruction{.type = std::string(kind),
-                                     .statement = ig,
-                                     .array = parse.variable && !writing ? -parse.number : parse.number,
-                                     .variable = parse.variable};
   // The one-element sets and relations that the parser added, in the order of their groups.
   const char flag = igpostsim(ig);
   int st = numst0, ss = numss0;
@@ -669,28 +747,16 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
     if (routine.failed()) return;
   }
   if (numig > ig && ss != numss) return routine.internal_error("E-expect NUMSS=KSS here");
-  WalkedArguments walked;
-  if (!parser.arguments.empty()) {
-    instruction.form = 'c';
-    for (const ActiveIndex& each : parser.stack) walked.active.push_back({each.index, each.set});
-    walked.arguments = parser.arguments;
-  }
-  set_argument_ranges(instruction, walked, status);
-  if (routine.failed()) return;
-  if (writing) {
-    instruction.file = parse.file;
-    instruction.file_kind = parse.file >= 1 ? flfm(parse.file) : 't';
-    instruction.header = parse.header;
-    instruction.long_name = parse.longname;
-    instruction.write_type_seen = instruction.write_mapping_seen = true;
-    instruction.write_style = parser.mapping;
-    instruction.write_label = parse.information;
-  } else {
-    instruction.display_label = parse.information;
-  }
-  instruction.postsim = igpostsim(ig) == 'y' ? 'y' : ' ';
-  instruction.logical_files = numfl;
-  write_read_write_instruction(instruction, run.exsun, status);
+  // The instruction is written from the statement's tokens.
+  StoredReadWrite stored{.statement = ig,
+                         .type = std::string(kind),
+                         .records = parser.records,
+                         .first = 1,
+                         .last = static_cast<int>(parser.records.size()),
+                         .postsim = igpostsim(ig) == 'y' ? 'y' : ' ',
+                         .logical_files = numfl};
+  (writing ? stored.write_label : stored.display_label) = parse.information;
+  zbcd3t(stored, run.exsun, status);
   if (routine.failed()) return;
   run.records_written = true;
 }

@@ -16,6 +16,7 @@ struct ReuseDecision {
   bool modify_pivot_info = false;
   bool all_above = false;
   int row_list_start = 0;  // with modify_pivot_info: zgmnz::eqcol lists the structure's rows after it
+  bool kept_pivots = false;  // debug switch 180: the comparison ran; a new analysis takes the kept permutations
 };
 
 // The outcome of the LU work of one cycle.
@@ -30,8 +31,18 @@ struct LuStep {
   bool reuse_pivots = false;
   bool first_step_of_run = false;
   bool transposed = false;
+  int attempts = 1;       // subinterval attempts begun in the run
   bool analysed = false;  // out: the factors come from a new analysis
 };
+
+// Debug switch 53: the analysis writes the pivot section itself, and every refactorisation is one with JOB 1.
+bool analysis_writes_pivot_section();
+
+// Debug switch 54: the step's LHS as the pivot-reuse decision found it, on the file "zgxxx.olh" (values,
+// rows, column pointers), kept until the refactorisation tells whether the reuse succeeded.
+void write_lhs_dump(int lhsnz, int m, Status& status);
+// Deletes it when no comparison with the restored LHS follows ("E-OLH not reopened" when it is not there).
+void discard_lhs_dump(Status& status);
 
 // The messages that start the LU work of a step, with either package. False when they failed.
 bool start_lu_work(const Routine& routine, const LuStep& step);
@@ -44,6 +55,9 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
 // factors themselves (and the scale factors), so that a redone subinterval can take its first step back.
 void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_factors, bool scaled,
                          Status& status);
+
+// Debug switch 53: the same without the factors, the image of the permuted matrix as the analysis left it.
+void write_pivot_image_records(std::string_view header, int n, int lhsnz, Status& status);
 
 // Without kept pivots the PWK file holds only the first step of the subinterval, for a redone subinterval:
 // a new "PIV1" header at its start, the pivot information and the factors after it.

@@ -136,6 +136,30 @@ void write_packed_integers(const Transfer& transfer, std::span<int> packed) {
   transfer.routine.trace();
 }
 
+// A part of an array in GAMS form: its values gathered in the order of the whole array's, each labelled by
+// the elements of the sets or subsets over which its arguments range.
+void write_gams(const Transfer& transfer, const ModelArray& array) {
+  const DataStatement& statement = transfer.statement;
+  NamedValues values = named_values(transfer, array, statement.short_name());
+  if (statement.actp == 's') {
+    zgwrig(transfer.unit, values, run_set_tables(), dqinc1::echo1, transfer.status());
+    return transfer.routine.trace();
+  }
+  Array<float> reals;
+  Array<int> integers;
+  if (!(array.integer ? transfer.gather(array.integers, integers) : transfer.gather(array.reals, reals))) return;
+  values.reals = reals;
+  values.integers = integers;
+  values.dims = at_least_one(transfer.block.counts);
+  GamsPart part{.label_sets = statement.range_sets, .counts = transfer.block.counts};
+  for (int k = 0; k < statement.narg(); ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    if (statement.elements[at] != 0) part.first_elements[at] = statement.elements[at];
+  }
+  zgwrig(transfer.unit, values, run_set_tables(), dqinc1::echo1, transfer.status(), &part);
+  transfer.routine.trace();
+}
+
 void write_array(const Transfer& transfer, const ModelArray& array) {
   const DataStatement& statement = transfer.statement;
   const auto& mapping = statement.mapping;
@@ -144,10 +168,8 @@ void write_array(const Transfer& transfer, const ModelArray& array) {
            {mapping->name, array.integers, mapping->domain, mapping->codomain}, run_set_tables(),
            transfer.status());
     transfer.routine.trace();
-  } else if (in_gams_form(transfer) && statement.actp != 'S') {
-    zgwrig(transfer.unit, named_values(transfer, array, statement.short_name()), run_set_tables(),
-           dqinc1::echo1, transfer.status());
-    transfer.routine.trace();
+  } else if (in_gams_form(transfer)) {
+    write_gams(transfer, array);
   } else if (!array.integer) {
     Array<float> packed;
     if (transfer.gather(array.reals, packed)) write_text(transfer, std::span<float>(packed));

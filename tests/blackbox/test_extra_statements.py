@@ -50,6 +50,16 @@ class ExtraStatements(unittest.TestCase):
         self.assertEqual([name.strip() for name in out["SREG"].values], Database(example.directory).elements["REGIONS"])
         self.assertIn("VDGA", (example.directory / "extra.dis").read_text())
 
+    def test_all_sets_are_written_to_a_file(self):
+        example, result = self.run_with('xfile (new) out "out.har" ;\nxwrite (allsets) to file out ;\n')
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertIn("(Writing all sets with known elements.)", result.stdout)
+        out = read_file(example.directory / "out.har")
+        elements = Database(example.directory).elements
+        written = [[name.strip() for name in header.values] for name, header in out.items() if not name.startswith("XX")]
+        self.assertIn(elements["REGIONS"], written)
+        self.assertIn(elements["GOODS"], written)
+
     def test_a_part_of_a_coefficient_is_written_and_displayed(self):
         example = ExampleRun(self)
         elements = Database(example.directory).elements
@@ -57,7 +67,10 @@ class ExtraStatements(unittest.TestCase):
         text = (example.directory / "coefficients.cmf").read_text() + (
             'xfile (new) out "out.har" ;\n'
             'xfile (new, gams) g "part.gms" ;\n'
-            'xwrite VDGA to file g ;\n'  # a GAMS file takes whole arrays only
+            'xfile (new, gams) g2 "parts.gms" ;\n'
+            'xwrite VDGA to file g ;\n'
+            f'xwrite VDGA("{good}","{region}") to file g2 ;\n'
+            f'xwrite VDGA("{other}","{region}") to file g2 ;\n'
             f'xwrite (all,r,REGIONS) VDGA("{good}",r) to file out header "VDG1" ;\n'
             f'xwrite VDGA("{other}","{region}") to file out header "VD21" ;\n'
             f'xdisplay (all,g,GOODS) VDGA(g,"{region}") #one region# ;\n')
@@ -77,6 +90,14 @@ class ExtraStatements(unittest.TestCase):
         gams = (example.directory / "part.gms").read_text().splitlines()
         self.assertTrue(any(line.startswith("PARAMETER VDGA(GOODS,REGIONS)") for line in gams), gams)
         self.assertEqual(len([line for line in gams if line.startswith('"')]), len(goods) * len(regions))
+        # A part in GAMS form is the lines of its components in the whole write, labelled by their elements.
+        parts = (example.directory / "parts.gms").read_text().splitlines()
+        self.assertEqual([line for line in parts if line.startswith("PARAMETER")], ["PARAMETER VDGA(GOODS,REGIONS)  /"] * 2)
+        for g in (good, other):
+            label = f'"{g}"."{region}"'
+            whole = [line for line in gams if line.startswith(label + " ")]
+            self.assertEqual(len(whole), 1, gams)
+            self.assertEqual([line for line in parts if line.startswith('"') and line.startswith(label)], whole)
         display = (example.directory / "extra.dis").read_text()
         self.assertIn(f"Display of the VDGA(GOODS,S@{region}) part of", display)
         self.assertIn("one region", display)

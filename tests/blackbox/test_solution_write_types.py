@@ -3,7 +3,7 @@ with the independent reader: the two files must hold the same values under the s
 
 import unittest
 
-from example_run import ExampleRun
+from example_run import ExampleRun, ForTheClass
 from header_array import is_4b_file, read_4b_solution, read_file, read_solution_file
 from solution_results import Solution
 
@@ -18,19 +18,12 @@ SSL = all ;
 OF_THE_RUN = {"XXTD", "XXWT", "WDIR", "CMDL", "CMDF", "CMFN"}
 
 
-class _ForTheClass:
-    """Lets one pair of runs serve every test of a class: their directory lasts as long as the class."""
-
-    def __init__(self, test_class):
-        self.enterContext = test_class.enterClassContext
-
-
 class WriteTypes(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         paths = {}
         for write_type, statements in (("ha", EXTRA), ("4b", EXTRA + "debug options = 184 ;\n")):
-            example = ExampleRun(_ForTheClass(cls), "medium")
+            example = ExampleRun(ForTheClass(cls), "medium")
             command_file = example.directory / "sim.cmf"
             command_file.write_text((example.directory / "tariff_cut.cmf").read_text() + statements)
             result = example.run(command_file.name)

@@ -27,6 +27,12 @@ TEST(ShockStatements, ChooseTheShockedComponentsAndTheirValues) {
        {0, 1, 2, 2, 1},
        {4, 1, 3},
        {4, 5, 6, 1, 3, 9}},
+      // Values go in among the committed ones at their components' places, in whatever order they come, and
+      // the shocks of later variables make room for them.
+      {"shock t 1 = 7 ; shock q 6 = 6 ; shock q 1 = 1 ;", {0, 2, 0, 1, 0}, {1, 6, 1}, {1, 6, 7}},
+      {"shock q 6 1 = uniform 2 ; shock q 4 = 4 ;", {0, 3, 0, 0, 0}, {1, 4, 6}, {2, 4, 2}},
+      {"shock q 3 = 1 ; ashock q 6 1 3 = uniform 2 ;", {0, 3, 0, 0, 0}, {1, 3, 6}, {2, 3.02f, 2}},
+      {"shock q 4 = 4 ; tshock q 6 4 1 = uniform 3 ; shock t 2 = 5 ;", {0, 3, 0, 1, 0}, {1, 4, 6, 2}, {3, 3, 3, 5}},
       // An all choice shocks only the exogenous components.
       {"shock q = uniform 1 ; ashock q 3 = 1 ;", {0, 4, 0, 0, 0}, {1, 3, 4, 6}, {1, 2.01f, 1, 1}},
   };

@@ -9,8 +9,8 @@
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
-#include "generated/backsolve_update/solution_steps.h"
-#include "generated/storage/set_positions.h"
+#include "modelrun/solution_steps/solution_steps.h"
+#include "modelrun/storage/storage.h"
 #include "tests/generated/model_fixture.h"
 
 namespace yarv::test {

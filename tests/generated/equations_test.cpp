@@ -12,7 +12,7 @@
 #include "files/files.h"
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgmnz.h"
-#include "generated/equations/blocks.h"
+#include "modelrun/blocks/blocks.h"
 #include "tests/generated/equation_fixture.h"
 #include "tests/support/sandbox.h"
 

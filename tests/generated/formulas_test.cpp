@@ -8,7 +8,7 @@
 #include "files/files.h"
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgprei.h"
-#include "generated/formulas/steps.h"
+#include "modelrun/steps/steps.h"
 #include "tests/generated/model_fixture.h"
 
 namespace yarv::test {

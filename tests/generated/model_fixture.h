@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "generated/storage/model_names.h"
-#include "generated/storage/storage.h"
-#include "generated/storage/stored_array.h"
+#include "modelrun/storage/storage.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/support/run_test.h"
 

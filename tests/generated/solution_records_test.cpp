@@ -8,8 +8,8 @@
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgrcw1.h"
 #include "generated/backsolve_update/backsolve_update.h"
-#include "generated/backsolve_update/solution_steps.h"
-#include "generated/storage/set_positions.h"
+#include "modelrun/solution_steps/solution_steps.h"
+#include "modelrun/storage/storage.h"
 #include "tests/generated/model_fixture.h"
 
 namespace yarv::test {

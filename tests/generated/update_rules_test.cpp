@@ -7,7 +7,7 @@
 
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
-#include "generated/backsolve_update/backsolve_update.h"
+#include "modelrun/solution_steps/solution_steps.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {

@@ -1,6 +1,12 @@
 // The published MA48A and MA48B: arrays of fixed length, the published return codes, entries out of range
 // removed and duplicates summed, and factors that solve as the double-precision reference does.
+#include <fstream>
+#include <map>
+
 #include "frame/common/zgdebg.h"
+#include "frame/open_close.h"
+#include "frame/unit_pool.h"
+#include "lu/keep_layout.h"
 #include "tests/lu/lu_matrices.h"
 #include "tests/support/run_test.h"
 
@@ -18,30 +24,44 @@ class PublishedMa48 : public RunTest {
     std::copy(matrix.rows.begin(), matrix.rows.end(), irn.begin());
     std::copy(matrix.cols.begin(), matrix.cols.end(), jcn.begin());
   }
+  // With hold_back set, column_flags gives IW(1..N) (0: the column is held back).
   void analyse(int m, int n, int ne, int job = 1) {
     status.clear();
     ma48i(cntl, icntl);
-    keep.assign(static_cast<std::size_t>(ma48_keep_size(std::max(n, 1))), 0);
-    iw.assign(static_cast<std::size_t>(ma48_iw_size(std::max(n, 1))), 0);
+    icntl[7] = hold_back;
+    std::copy(units.begin(), units.end(), icntl.begin());
+    keep.assign(static_cast<std::size_t>(ma48_keep_size(std::max(m, 1), std::max(n, 1))), 0);
+    std::copy(given_permutations.begin(), given_permutations.end(), keep.begin());
+    iw.assign(static_cast<std::size_t>(ma48_iw_size(std::max(m, 1), std::max(n, 1))), 0);
+    std::copy(column_flags.begin(), column_flags.end(), iw.begin());
     info = {};
     ma48a(m, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, status);
   }
-  void factorise(int n, int ne, int job, std::span<const float> values = {}) {
+  void factorise(int n, int ne, int job, std::span<const float> values = {}) { factorise(n, n, ne, job, values); }
+  void factorise(int m, int n, int ne, int job, std::span<const float> values) {
     if (!values.empty()) std::copy(values.begin(), values.end(), a.begin());
-    std::vector<float> w(static_cast<std::size_t>(n));
+    std::vector<float> w(static_cast<std::size_t>(m));
     info_b = {};
-    ma48b(n, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, w, iw, info_b, rinfo, zgdebg::debg, status);
+    ma48b(m, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, w, iw, info_b, rinfo, zgdebg::debg, status);
   }
-  std::vector<float> solve(int n, const std::vector<float>& b) {
-    std::vector<float> rhs = b, x(static_cast<std::size_t>(n)), work(4 * static_cast<std::size_t>(n));
-    std::vector<int> iwork(static_cast<std::size_t>(n));
+  std::vector<float> solve(int n, const std::vector<float>& b) { return solve(n, n, b); }
+  std::vector<float> solve(int m, int n, const std::vector<float>& b) {
+    const std::size_t larger = static_cast<std::size_t>(std::max(m, n));
+    std::vector<float> rhs = b, x(larger), work(4 * larger);
+    rhs.resize(larger);
+    std::vector<int> iwork(larger);
     std::array<float, 3> error{};
     std::array<int, ma48_info_size> solve_info{};
-    ma48c(n, n, false, 1, la, a, irn, keep, cntl, icntl, rhs, x, error, work, iwork, solve_info);
+    ma48c(m, n, false, 1, la, a, irn, keep, cntl, icntl, rhs, x, error, work, iwork, solve_info);
     EXPECT_EQ(solve_info[0], 0);
+    x.resize(static_cast<std::size_t>(n));
     return x;
   }
 
+  int hold_back = 0;
+  std::vector<int> column_flags;
+  std::vector<int> given_permutations;  // KEEP(1..M+N) for JOB 2
+  std::array<int, 3> units{};  // ICNTL(1..3)
   int la = 0;
   std::vector<float> a;
   std::vector<int> irn, jcn, keep, iw;
@@ -170,6 +190,295 @@ TEST_F(PublishedMa48, AnOrderBeyondTheWorkVectorStopsTheRunAsAnError) {
     EXPECT_EQ(stop.exit_code, 1);
   }
   EXPECT_THAT(terminal(), HasSubstr("%% Problem allocating IQB in MA48B. Must stop"));
+}
+
+
+// A matrix given by its rows, each a map from column to value (so that combined rows hold one entry per place).
+SparseMatrix from_rows(int columns, const std::vector<std::map<int, float>>& rows) {
+  SparseMatrix matrix;
+  matrix.n = columns;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (const auto& [column, value] : rows[i]) matrix.add(static_cast<int>(i) + 1, column, value);
+  }
+  return matrix;
+}
+
+std::vector<std::map<int, float>> rows_of(const SparseMatrix& matrix, int m) {
+  std::vector<std::map<int, float>> rows(static_cast<std::size_t>(m));
+  for (int k = 0; k < matrix.entries(); ++k) {
+    rows[static_cast<std::size_t>(matrix.rows[k] - 1)][matrix.cols[k]] += matrix.values[k];
+  }
+  return rows;
+}
+
+// b = A x in double precision, for the consistent systems.
+std::vector<float> product(const SparseMatrix& matrix, int m, const std::vector<double>& x) {
+  std::vector<double> b(static_cast<std::size_t>(m), 0.0);
+  for (int k = 0; k < matrix.entries(); ++k) {
+    b[static_cast<std::size_t>(matrix.rows[k] - 1)] +=
+        static_cast<double>(matrix.values[k]) * x[static_cast<std::size_t>(matrix.cols[k] - 1)];
+  }
+  return {b.begin(), b.end()};
+}
+
+double relative_residual(const SparseMatrix& matrix, int m, const std::vector<float>& x, const std::vector<float>& b) {
+  std::vector<double> r(b.begin(), b.end());
+  double largest = 0.0;
+  for (int k = 0; k < matrix.entries(); ++k) {
+    r[static_cast<std::size_t>(matrix.rows[k] - 1)] -=
+        static_cast<double>(matrix.values[k]) * x[static_cast<std::size_t>(matrix.cols[k] - 1)];
+  }
+  for (const float v : b) largest = std::max(largest, std::fabs(static_cast<double>(v)));
+  double worst = 0.0;
+  for (int i = 0; i < m; ++i) worst = std::max(worst, std::fabs(r[static_cast<std::size_t>(i)]));
+  return worst / largest;
+}
+
+// Matrices of M rows and N columns: a square system with rows that repeat others added (overdetermined), with
+// columns added (underdetermined), and with a column that repeats another (rank deficient). Consistent
+// right-hand sides are solved to rounding, the overdetermined one giving the square system's solution; the
+// rank is min(M, N) less the repeats.
+TEST_F(PublishedMa48, MatricesThatAreNotSquareAreAnalysedAsOneBlockOfTheirRank) {
+  const int n = 9;
+  const SparseMatrix square = random_matrix(n, 3, 41);
+  std::vector<double> x_true(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) x_true[static_cast<std::size_t>(j)] = 0.5 + 0.25 * j;
+  const std::vector<float> b_square = product(square, n, x_true);
+  load(square, 20 * square.entries());
+  analyse(n, n, square.entries());
+  ASSERT_EQ(info[0], 0);
+  factorise(n, square.entries(), 1);
+  const std::vector<float> x_square = solve(n, b_square);
+
+  std::vector<std::map<int, float>> tall = rows_of(square, n);
+  std::map<int, float> combined = tall[0];
+  for (const auto& [column, value] : tall[3]) combined[column] += 2.0f * value;
+  tall.push_back(combined);
+  tall.push_back(tall[5]);
+  std::vector<std::map<int, float>> wide = rows_of(square, n);
+  wide[1][n + 1] = 3.0f;
+  wide[4][n + 1] = -1.0f;
+  wide[7][n + 2] = 2.5f;
+  // The last two columns have their entries in one row, which has no others.
+  std::vector<std::map<int, float>> deficient = tall;
+  for (auto& row : deficient) {
+    row.erase(n - 1);
+    row.erase(n);
+  }
+  deficient[1] = {{n - 1, 1.5f}};
+  deficient[1][n] = -2.0f;
+  struct Case {
+    const char* name;
+    std::vector<std::map<int, float>> rows;
+    int columns, rank, info1;
+  };
+  for (const Case& c : {Case{"overdetermined", tall, n, n, 0}, Case{"underdetermined", wide, n + 2, n, 0},
+                        Case{"rank deficient", deficient, n, n - 1, 2}}) {
+    SCOPED_TRACE(c.name);
+    const SparseMatrix matrix = from_rows(c.columns, c.rows);
+    const int m = static_cast<int>(c.rows.size());
+    std::vector<double> x(static_cast<std::size_t>(c.columns), 0.0);
+    std::copy(x_true.begin(), x_true.end(), x.begin());
+    const std::vector<float> b = product(matrix, m, x);
+    load(matrix, 20 * matrix.entries());
+    analyse(m, c.columns, matrix.entries());
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info[0], c.info1);
+    EXPECT_EQ(info[4], c.rank);
+    EXPECT_EQ(info[9], std::min(m, c.columns));
+    EXPECT_EQ(stats1.largest_block_rows, m);  // one block of all the rows
+    factorise(m, c.columns, matrix.entries(), 1, matrix.values);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info_b[0], c.info1);
+    EXPECT_EQ(info_b[4], c.rank);
+    if (c.rank < std::min(m, c.columns)) continue;
+    const std::vector<float> got = solve(m, c.columns, b);
+    EXPECT_LT(relative_residual(matrix, m, got, b), 1e-5);
+    if (m > c.columns) {
+      EXPECT_LT(relative_error(got, {x_square.begin(), x_square.end()}), 1e-5);
+    }
+  }
+}
+
+// Columns held back (ICNTL(8) with IW(j) = 0) stand last in their block, in their order, and give pivots only
+// after every other column; KEEP(LBLOCK+JB) counts them. The factors still solve the matrix, and with no
+// column held back the analyse and the factors are those of the plain path.
+TEST_F(PublishedMa48, ColumnsHeldBackArePivotedLastInTheirBlock) {
+  const SparseMatrix matrix = random_matrix(12, 3, 7);
+  const int n = matrix.n;
+  const int ne = matrix.entries();
+  std::vector<float> b(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = 1.0f - 0.1f * static_cast<float>(i);
+  const lu::KeepLayout layout{n, n};
+  const auto lblock = [&](int jb) {
+    const int nb = keep[static_cast<std::size_t>(layout.kblock() + 2)];
+    return keep[static_cast<std::size_t>(layout.kblock() + 3 * nb + jb - 1)];
+  };
+
+  load(matrix, 30 * ne);
+  analyse(n, n, ne);
+  ASSERT_EQ(info[0], 0);
+  const std::vector<int> plain_keep = keep;
+  const std::vector<int> plain_map = jcn;
+  factorise(n, ne, 1, matrix.values);
+  const std::vector<float> plain_factors = a;
+
+  hold_back = 1;
+  column_flags.assign(static_cast<std::size_t>(n), 1);
+  load(matrix, 30 * ne);
+  analyse(n, n, ne);
+  ASSERT_EQ(info[0], 0);
+  EXPECT_EQ(std::vector<int>(keep.begin(), keep.begin() + layout.kblock() + 3),
+            std::vector<int>(plain_keep.begin(), plain_keep.begin() + layout.kblock() + 3));
+  EXPECT_EQ(jcn, plain_map);
+  EXPECT_EQ(lblock(1), 0);
+  factorise(n, ne, 1, matrix.values);
+  EXPECT_EQ(a, plain_factors);
+
+  for (const std::vector<int>& held : {std::vector<int>{3, 8}, std::vector<int>{1, 5, 12}}) {
+    SCOPED_TRACE(held.size());
+    column_flags.assign(static_cast<std::size_t>(n), 1);
+    for (const int j : held) column_flags[static_cast<std::size_t>(j - 1)] = 0;
+    load(matrix, 30 * ne);
+    analyse(n, n, ne);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(info[0], 0);
+    const int count = static_cast<int>(held.size());
+    EXPECT_EQ(lblock(1), count);
+    std::vector<int> last(keep.begin() + n + n - count, keep.begin() + n + n);
+    std::ranges::sort(last);
+    EXPECT_EQ(last, held);
+    factorise(n, ne, 1, matrix.values);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(info_b[0], 0);
+    EXPECT_LT(relative_error(solve(n, b), reference_solve(matrix, b, false)), 2e-3);
+    // Refactorising only the columns held back (JOB 3) with new values in them gives the factors of the
+    // whole new matrix.
+    SparseMatrix changed = matrix;
+    for (int k = 0; k < ne; ++k) {
+      if (std::ranges::find(held, changed.cols[k]) != held.end()) changed.values[k] *= 1.25f;
+    }
+    factorise(n, n, ne, 3, changed.values);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(info_b[0], 0);
+    EXPECT_LT(relative_error(solve(n, b), reference_solve(changed, b, false)), 2e-3);
+  }
+
+  // With the permutations given (JOB 2) the columns are taken in their order: KEEP(LBLOCK+1) counts those from
+  // the first held-back one on.
+  for (int i = 1; i <= n; ++i) given_permutations.push_back(i);
+  for (int j = 1; j <= n; ++j) given_permutations.push_back(j);
+  column_flags.assign(static_cast<std::size_t>(n), 1);
+  column_flags[8] = column_flags[10] = 0;  // columns 9 and 11
+  load(matrix, 30 * ne);
+  analyse(n, n, ne, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  EXPECT_EQ(lblock(1), 4);
+  factorise(n, ne, 1, matrix.values);
+  ASSERT_EQ(info_b[0], 0);
+  EXPECT_LT(relative_error(solve(n, b), reference_solve(matrix, b, false)), 2e-3);
+  given_permutations.clear();
+
+  // In a matrix split into blocks, a held-back column goes to the end of its own block only.
+  const SparseMatrix split = planted_matrix({1, 1, 8, 1, 6}, 3, 0.3, 17);
+  hold_back = 0;
+  column_flags.clear();
+  load(split, 30 * split.entries());
+  analyse(split.n, split.n, split.entries());
+  ASSERT_EQ(info[0], 0);
+  const lu::KeepLayout split_layout{split.n, split.n};
+  const int nb = keep[static_cast<std::size_t>(split_layout.kblock() + 2)];
+  int first = 1, chosen_block = 0, chosen_first = 0, chosen_order = 0;
+  for (int jb = 1; jb <= nb; ++jb) {
+    const int order = keep[static_cast<std::size_t>(split_layout.nblock() + 3 * jb - 1)];
+    if (keep[static_cast<std::size_t>(split_layout.mblock() + 3 * jb - 1)] >= 0 && order > 2 && chosen_block == 0) {
+      chosen_block = jb, chosen_first = first, chosen_order = order;
+    }
+    first += order;
+  }
+  ASSERT_GT(chosen_block, 0);
+  const int held_column = keep[static_cast<std::size_t>(split.n + chosen_first - 1)];  // the block's first
+  hold_back = 1;
+  column_flags.assign(static_cast<std::size_t>(split.n), 1);
+  column_flags[static_cast<std::size_t>(held_column - 1)] = 0;
+  load(split, 30 * split.entries());
+  analyse(split.n, split.n, split.entries());
+  ASSERT_EQ(info[0], 0);
+  EXPECT_EQ(keep[static_cast<std::size_t>(split.n + chosen_first + chosen_order - 2)], held_column);
+  EXPECT_EQ(keep[static_cast<std::size_t>(split_layout.kblock() + 3 * nb + chosen_block - 1)], 1);
+  factorise(split.n, split.entries(), 1, split.values);
+  ASSERT_EQ(info_b[0], 0);
+  std::vector<float> b_split(static_cast<std::size_t>(split.n), 1.0f);
+  EXPECT_LT(relative_error(solve(split.n, b_split), reference_solve(split, b_split, false)), 2e-3);
+}
+
+// The routines' own printing goes to the units of ICNTL(1) (errors) and ICNTL(2) (warnings, listings), by the
+// level of ICNTL(3); with the units 0 or the level 0 nothing is written.
+TEST_F(PublishedMa48, ThePrintingGoesToTheUnitsByItsLevel) {
+  SparseMatrix matrix = random_matrix(14, 3, 5);
+  matrix.add(matrix.rows[2], matrix.cols[2], 1.0f);  // a duplicate
+  matrix.add(0, 3, 1.0f);                            // out of range
+  const int ne = matrix.entries();
+  const auto listing = [&](int level, int length) {
+    const int unit = new_unit("MA48 listing", status);
+    EXPECT_TRUE(opseq2(unit, "listing.txt", "new", "formatted", 0, status));
+    units = {unit, unit, level};
+    load(matrix, length);
+    analyse(matrix.n, matrix.n, ne);
+    if (info[0] >= 0) factorise(matrix.n, ne, 1, matrix.values);
+    units = {};
+    close_and_free(unit, "keep", status);
+    std::ifstream file("listing.txt");
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  struct Case {
+    int level, length;
+    std::vector<std::string> present, absent;
+  };
+  const std::string errors = " Error return from MA48A/AD because LA is";
+  for (const Case& c : {
+           Case{0, 2 * ne - 1, {}, {errors, "Message from", "Entering"}},
+           Case{1, 2 * ne - 1, {errors, " and must be at least"}, {"Message from", "Entering"}},
+           Case{2, 20 * ne,
+                {" Message from MA48A/AD .. duplicate in position", " Message from MA48A/AD .. indices for entry",
+                 "       1 duplicates found", "       1 out-of-range indices found"},
+                {"Entering"}},
+           Case{3, 20 * ne,
+                {"\n Entering MA48A with\n M =     14     N =    14", " Leaving MA48A with\n INFO  =    1",
+                 " Only first column of up to 10 blocks printed", " Contents of KEEP array", " IPTRD =",
+                 " JCN (MAP) =", " Entering MA48B with", " Leaving MA48B with\n INFO(1)   =      0",
+                 " KBLOCK (position of beginning of block) ="},
+                {"LBLOCK"}},
+       }) {
+    SCOPED_TRACE(c.level);
+    const std::string text = listing(c.level, c.length);
+    ASSERT_FALSE(status.failed()) << status.text();
+    for (const std::string& piece : c.present) EXPECT_THAT(text, HasSubstr(piece));
+    for (const std::string& piece : c.absent) EXPECT_THAT(text, Not(HasSubstr(piece)));
+    if (c.level == 0) {
+      EXPECT_EQ(text, "");
+    }
+  }
+  // Level 4 lists every entry: the entry listing has a line for every three entries.
+  const std::string every = listing(4, 20 * ne);
+  EXPECT_THAT(every, Not(HasSubstr("Only first column")));
+  const std::size_t start = every.find(" Entries:\n") + 10;
+  const std::size_t lines = static_cast<std::size_t>(std::count(every.begin() + static_cast<std::ptrdiff_t>(start),
+                                                                every.begin() + static_cast<std::ptrdiff_t>(every.find(" Leaving MA48A")), '\n'));
+  EXPECT_GE(lines, static_cast<std::size_t>((ne + 2) / 3));
+  // A faulty argument of the refactorise is said on the error unit.
+  const int unit = new_unit("MA48 listing", status);
+  ASSERT_TRUE(opseq2(unit, "errors.txt", "new", "formatted", 0, status));
+  icntl[0] = unit;
+  icntl[2] = 1;
+  std::vector<float> w(1);
+  ma48b(matrix.n, matrix.n, ne, 5, la, a, irn, jcn, keep, cntl, icntl, w, iw, info_b, rinfo, zgdebg::debg, status);
+  EXPECT_EQ(info_b[0], -6);
+  close_and_free(unit, "keep", status);
+  std::ifstream file("errors.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+            " Error return from MA48B/BD because JOB =          5\n");
 }
 
 }  // namespace

@@ -100,6 +100,38 @@ TEST_F(LuRoad, OtherPivotSearchesSolveAlike) {
   }
 }
 
+// Columns held back in the store's own analyse: with the full Markowitz search too, no pivot comes from a
+// held-back column before the others of its block are ordered, the store grows as it needs, and the
+// factors solve the matrix.
+TEST_F(LuRoad, ColumnsHeldBackComeLastInTheStoresAnalyse) {
+  const SparseMatrix a = random_matrix(80, 3, 29);
+  const std::vector<float> b = random_vector(a.n, 9);
+  const std::vector<int> held{2, 17, 40, 41, 79};
+  for (const int search : {3, 0}) {
+    SCOPED_TRACE(search);
+    load_store(a, 2 * a.entries());
+    Factorisation lu(a);
+    lu.icntl[3] = search;
+    lu.icntl[7] = 1;
+    std::fill(lu.iw.begin(), lu.iw.begin() + a.n, 1);
+    for (const int j : held) lu.iw[static_cast<std::size_t>(j - 1)] = 0;
+    lu.analyse(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(lu.info[0], 0);
+    EXPECT_GT(lu.growth.calls, 0);
+    std::vector<int> last(lu.keep.begin() + 2 * a.n - static_cast<std::ptrdiff_t>(held.size()),
+                          lu.keep.begin() + 2 * a.n);
+    std::ranges::sort(last);
+    EXPECT_EQ(last, held);
+    lu.factorise(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(lu.info_b[0], 0);
+    std::array<float, 3> error{};
+    int info1 = 0;
+    EXPECT_LT(relative_error(lu.solve(b, 3, false, error, info1), reference_solve(a, b, false)), 2e-3);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, LuShapes,
                          ::testing::Values(Shape{"one_block", {60}, 3, 0.0}, Shape{"dense_block", {80}, 30, 0.0},
                                            Shape{"many_blocks", {5, 1, 1, 12, 1, 30, 2, 1, 9}, 3, 0.6},

@@ -6,6 +6,7 @@
 #include "frame/common/cplog2.h"
 #include "frame/common/cplog3.h"
 #include "frame/common/cplog4.h"
+#include "frame/common/cplog7.h"
 #include "frame/common/dolevl.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
@@ -46,6 +47,7 @@ class ComplementarityRuns : public RunTest {
 
   RunOptions options;
   ShockEntryFile ewk;
+  DataFileUnits files;
   CalculationPlan plan{.ncalc = 4, .extrapolating = true, .displays = true, .writes = true};
 };
 
@@ -121,7 +123,7 @@ TEST_F(ComplementarityRuns, RedoneStepsAreShortenedOrLengthenedAndEndAtTheEnd) {
     zgdebg::debg(190) = redo.step_ratio_alone;
     cpdbl2 = {.cpslen = redo.length, .done_before = redo.done, .done_after = 0.0};
     cpdbl1.step_ratio = redo.ratio;
-    zgcprs(options.complementarity, ewk, status);
+    zgcprs(options.complementarity, ewk, files, status);
     EXPECT_EQ(status.text(), "");
     EXPECT_DOUBLE_EQ(cpdbl2.cpslen, redo.new_length) << redo.length;
     EXPECT_DOUBLE_EQ(cpdbl2.done_after, redo.new_end) << redo.length;
@@ -137,7 +139,7 @@ TEST_F(ComplementarityRuns, AnAcceptedStepIsFollowedByOneOfTheNominalLength) {
   zgpf1.nsteps = 4;
   cplog3.lengthen_step = true;
   cpdbl2 = {.cpslen = 0.05, .done_before = 0.2, .done_after = 0.25};
-  zgcprs(options.complementarity, ewk, status);
+  zgcprs(options.complementarity, ewk, files, status);
   EXPECT_DOUBLE_EQ(cpdbl2.done_before, 0.25);
   EXPECT_DOUBLE_EQ(cpdbl2.cpslen, 0.25);
   EXPECT_DOUBLE_EQ(cpdbl2.done_after, 0.5);
@@ -145,13 +147,40 @@ TEST_F(ComplementarityRuns, AnAcceptedStepIsFollowedByOneOfTheNominalLength) {
 
   // The last step ends exactly at 1, also when it comes within rounding of it.
   cpdbl2 = {.cpslen = 0.25, .done_before = 0.5, .done_after = 0.75};
-  zgcprs(options.complementarity, ewk, status);
+  zgcprs(options.complementarity, ewk, files, status);
   EXPECT_DOUBLE_EQ(cpdbl2.done_after, 1.0);
   cpdbl2 = {.cpslen = 0.2, .done_before = 0.5999999, .done_after = 0.0};
-  zgcprs(options.complementarity, ewk, status);
+  zgcprs(options.complementarity, ewk, files, status);
   EXPECT_DOUBLE_EQ(cpdbl2.cpslen, 1.0 - cpdbl2.done_before);
   EXPECT_DOUBLE_EQ(cpdbl2.done_after, 1.0);
   EXPECT_EQ(terminal(), "");
+}
+
+// When no accurate run follows, the updated data that a redone step wrote are dropped with the step: the
+// file is closed and no longer the pass's file being written; otherwise it is left for the pass to close.
+TEST_F(ComplementarityRuns, ARedoneFinalStepLetsGoOfTheFileBeingWritten) {
+  for (const bool final_run : {true, false}) {
+    for (const bool redo : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "final " << final_run << ", redo " << redo);
+      cplog7.no_accurate_run = final_run;
+      cplog2.redo_step = redo;
+      cplog3.lengthen_step = false;
+      cpdbl2 = {.cpslen = 0.5, .done_before = 0.5, .done_after = 1.0};
+      cpdbl1.step_ratio = 0.5;
+      files.wrun = new_unit("WRUN", status);
+      const std::string name = concat("updated", final_run ? "f" : "", redo ? "r" : "", ".har");
+      ASSERT_TRUE(opflpn(files.wrun, name, "new", "header", status)) << status.text();
+      files.lfnowr = 1;
+      zgcprs(options.complementarity, ewk, files, status);
+      ASSERT_EQ(status.text(), "");
+      const bool dropped = final_run && redo;
+      EXPECT_EQ(files.lfnowr, dropped ? 0 : 1);
+      EXPECT_EQ(connection(files.wrun) == nullptr, dropped);
+      if (!dropped) clseq(files.wrun, "keep", status);
+      free_unit(files.wrun, status);
+      take_terminal();
+    }
+  }
 }
 
 // The accurate run of a subinterval gets its share of the simulation's shocks.

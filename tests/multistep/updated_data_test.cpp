@@ -315,6 +315,57 @@ TEST_F(UpdatedData, ADataFileNotWantedIsPassedOver) {
   }
 }
 
+// The set information of a data file passed over is not copied: no output is open to take it.
+TEST_F(UpdatedData, ADataFileNotWantedGetsNoSetInformation) {
+  dqinc5::fludst(kData) = 'n';
+  dqinc5::allst("d", 1, status);
+  dqinc5::numst = 1;
+  dqinc5::ssz(1) = 2;
+  write_versions({2.0f, 3.0f});
+  open_section();
+  write(key("sf").integer(kData).integer(kData).text("h"));
+  write(key("sn").integer(1).text("CNT1", 4));
+  write(key("el").integer(1).text("VAL1", 4));
+  close_section();
+  update();
+  ASSERT_EQ(status.text(), "") << terminal();
+  EXPECT_EQ(connection(zgun1.uxun[3]), nullptr);
+  for (int version = 5; version <= 7; ++version) EXPECT_EQ(dqinc5::afs(kData, version), 'd');
+}
+
+// A lone calculation between subintervals leaves a text data file's values where its last pass wrote them:
+// there is no intermediate version of the extra file to put them in, and its version 2, the updated terminal
+// data, is not named in a run without them.
+TEST_F(UpdatedData, OneCalculationPassesATextFileOverBetweenSubintervals) {
+  zgpf1.nmstsl = 1;
+  zgpf1.nsubint = 2;
+  dqinc1::allrd(1, status);
+  dqinc5::afn(2, 2) = "";
+  write_text_section(kData, kData);
+  update();
+  ASSERT_EQ(status.text(), "") << terminal();
+  EXPECT_EQ(connection(zgun1.uxun[0]), nullptr);
+  EXPECT_EQ(connection(zgun1.uxun[3]), nullptr);
+  EXPECT_EQ(dqinc5::afs(kData, 5), 'n');
+  EXPECT_EQ(dqinc5::afs(2, 8), 'n');
+}
+
+// The rows of a data file come from the Auxiliary Statement file: one outside the table is refused before use.
+TEST_F(UpdatedData, AFileRowOutsideTheTableIsRefused) {
+  for (const auto& [rdfn, wrfn] : {std::pair{3, 1}, std::pair{1, -1}, std::pair{-5, 0}, std::pair{1, 40}}) {
+    SCOPED_TRACE(testing::Message() << rdfn << " " << wrfn);
+    open_section();
+    write(key("sf").integer(rdfn).integer(wrfn).text("h"));
+    close_section();
+    update();
+    EXPECT_EQ(status.text(), "E-Unexpected RDFN or WRFN");
+    Status ignored;
+    close_and_free(zgun1.axsun, "keep", ignored);
+    status = Status();
+    take_terminal();
+  }
+}
+
 TEST_F(UpdatedData, DebugOption84ReportsTheAccuracyOfEveryComponent) {
   zgdebg::debg(84) = true;
   write_versions({2.0f, 3.0f});

@@ -1,4 +1,5 @@
 #include "frame/common/fqwens.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/zgbas1.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/residuals.h"
@@ -65,6 +66,38 @@ TEST_F(ResidualChecks, WithoutReportingOnlyTheMeasuresComeBack) {
   EXPECT_TRUE(status.blank());
   EXPECT_EQ(fqwens.count, 0);
   EXPECT_EQ(terminal(), "");
+}
+
+// The traces of the debug switches: 225 names every ratio of at least 1e-6 when reporting, 226 the largest of
+// each group with the whole-simulation largest, 99 every residual above 1e-5 when reporting (0.001 without).
+TEST_F(ResidualChecks, TheDebugTracesNameTheRowsAndTheirRatios) {
+  struct Case {
+    std::vector<int> switches;
+    bool reporting;
+    std::vector<std::string> present, absent;
+  };
+  for (const Case& c : {
+           Case{{225}, true, {"ThisResidRat=", ", Eqno=1. E1", ", Eqno=2. E2"}, {"MaxResidRat", "For equation"}},
+           Case{{225}, false, {}, {"ThisResidRat="}},
+           Case{{226}, true,
+                {"MaxResidRat1=2.5641", ", Eqno=1. E1", "MaxResidRat2=5.002", ", Eqno=2. E2", " MaxResidRat1WholeSim=",
+                 " MaxResidRat3WholeSim="},
+                {"MaxResidRat3=", "ThisResidRat"}},
+           Case{{99}, true, {"For equation E1, residual (RHS-LHS)=", "  sum of ABS values on LHS=", ". I=1",
+                             "For equation E2"}, {"ThisResidRat"}},
+           Case{{99}, false, {"For equation E1"}, {"For equation E2"}},
+       }) {
+    SCOPED_TRACE(c.switches[0] * 10 + c.reporting);
+    zgdebg::reset();
+    for (const int k : c.switches) zgdebg::debg(k) = true;
+    status.clear();
+    // Row 1: |r| = 0.05 (T = 1.95, group 1), row 2: |r| = 0.0005 (T = 0.9995, group 2): both ratios above
+    // 1e-6; with reporting off only row 1 is above 0.001.
+    check(c.reporting, {0.475f, 0.4995f});
+    for (const std::string& piece : c.present) EXPECT_THAT(terminal(), HasSubstr(piece));
+    for (const std::string& piece : c.absent) EXPECT_THAT(terminal(), Not(HasSubstr(piece)));
+  }
+  zgdebg::reset();
 }
 
 TEST_F(ResidualChecks, RowsWithoutRightHandSideOrSizeableTermsTakeNoPart) {

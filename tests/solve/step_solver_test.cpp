@@ -242,6 +242,23 @@ TEST_F(StepSolver, NewEntriesInsideTheBlockModifyThePivotInformation) {
   EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
 }
 
+// The same under debug switch 153, which names the blocks that receive new entries, and 34, which moves the
+// factorisation data after the image as when every new entry lies above the blocks: the step still solves.
+TEST_F(StepSolver, TheBlocksWithNewEntriesAreNamedAndTheFactorDataMayMove) {
+  set_up();
+  zgdebg::debg(153) = true;
+  zgdebg::debg(34) = true;
+  solve_pass(1, 4);
+  solve_pass(2, 4);
+  solve_pass(3, 4, 1.2f, {{1, 3, 0.5f}, {3, 1, 0.25f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(0.25f), kTolerance);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr(R"([Found 2 "new" entries in non-triangular block number 1 size 3)"));
+  EXPECT_THAT(output, HasSubstr(R"(Found "new" entries in 1 non-triangluar blocks of total size 3)"));
+  EXPECT_THAT(output, HasSubstr("[Calling MA48B with JOB=1 - partial reuse of pivots]"));
+}
+
 // Without the entry of x1 in E2 the system has two diagonal blocks; a new entry of x3 in E1 lies above them, so
 // the factors of the blocks are kept and the step refactorises with JOB=2.
 TEST_F(StepSolver, ANewEntryAboveTheBlocksKeepsTheirFactors) {

@@ -23,6 +23,13 @@ def example_files():
     return tracked or sorted([*examples.glob("*.cmf"), examples / "README.md"])
 
 
+class ForTheClass:
+    """Lets runs made in setUpClass serve every test of a class: their directories last as long as the class."""
+
+    def __init__(self, test_class):
+        self.enterContext = test_class.enterClassContext
+
+
 class ExampleRun:
     """A fresh directory that holds the examples and a database."""
 
@@ -41,7 +48,9 @@ class ExampleRun:
         yield headers
         write_file(self.directory / file, headers.values())
 
-    def run(self, command_file="coefficients.cmf", options=(), program=BUILD_DIRECTORY / "yarv"):
+    def run(self, command_file="coefficients.cmf", options=(), program=BUILD_DIRECTORY / "yarv", answers=None):
+        """Runs the program; answers, when given, are the lines it reads from the terminal."""
         return subprocess.run([program, "-cmf", command_file, *options], cwd=self.directory,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                              errors="replace", timeout=120)
+                              stdin=subprocess.DEVNULL if answers is None else None, input=answers,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
+                              timeout=120)

@@ -1,9 +1,13 @@
 """The Python Header Array writer and reader, against bytes laid out by hand and against each other."""
 
 import struct
+import subprocess
+import sys
+import tempfile
 import unittest
+from pathlib import Path
 
-from header_array import Dimension, FormatError, Matrix, RealArray, Strings, decode, encode, integers
+from header_array import Dimension, FormatError, Matrix, RealArray, Strings, decode, encode, integers, write_file
 from header_array.records import join_records, split_records
 
 
@@ -83,3 +87,40 @@ class RoundTripTest(unittest.TestCase):
         for name, broken in damaged.items():
             with self.subTest(name):
                 self.assertRaises(FormatError, decode, broken)
+
+
+class CommandLineTest(unittest.TestCase):
+    """python3 -m header_array: a header chosen by its name or its coefficient's, as a listing or as CSV."""
+
+    def setUp(self):
+        self.directory = Path(self.enterContext(tempfile.TemporaryDirectory()))
+        self.file = self.directory / "values.cvl"
+        write_file(self.file, [Strings("STEL", ["north", "south"]),
+                               RealArray("0132", (2,), [1.5, 2.25], "Gross domestic product", [REGIONS], "GDP")])
+
+    def run_tool(self, *arguments):
+        return subprocess.run([sys.executable, "-B", "-m", "header_array", *map(str, arguments)], capture_output=True,
+                              text=True, timeout=60)
+
+    def test_by_header_or_coefficient_name(self):
+        for name in ("0132", "GDP", "gdp"):
+            with self.subTest(name):
+                result = self.run_tool(self.file, name)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn('GDP("south")  2.25', result.stdout)
+        result = self.run_tool(self.file, "gdp", "--csv")
+        self.assertEqual(result.stdout.splitlines(), ["header,coefficient,label,value", '0132,GDP,"GDP(""north"")",1.5',
+                                                      '0132,GDP,"GDP(""south"")",2.25'])
+
+    def test_faults_are_one_line(self):
+        cases = [((self.file, "NONE"), "has no header or coefficient NONE"),
+                 ((self.directory / "missing.har",), "cannot read"),
+                 ((self.directory,), "cannot read")]
+        (self.directory / "text.har").write_text("not a Header Array file\n")
+        cases.append(((self.directory / "text.har",), "is not a readable Header Array file"))
+        for arguments, text in cases:
+            with self.subTest(text):
+                result = self.run_tool(*arguments)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(text, result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)

@@ -139,8 +139,8 @@ def _blocks(equation: Equation) -> list[str]:
 
 def _group_source(number: int, equations: list[Equation]) -> str:
     out = SourceText()
-    out.include("generated/equations/blocks.h", "generated/equations/equations.h", "generated/storage/model_names.h",
-                "generated/storage/set_positions.h")
+    out.include("modelrun/blocks/blocks.h", "generated/equations/equations.h", "generated/storage/model_names.h",
+                "modelrun/storage/storage.h")
     driver, table = f"m{number:05}", f"group{number}"
     with out.namespace("yarv::equation"):
         with out.namespace():
@@ -193,7 +193,7 @@ def _stand_ins(numbers: list[int]) -> str:
 
 def _group_list(numbers: list[int]) -> str:
     out = SourceText()
-    out.include("generated/equations/blocks.h")
+    out.include("modelrun/blocks/blocks.h")
     with out.namespace("yarv::equation"):
         out.line()
         for number in numbers:

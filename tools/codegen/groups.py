@@ -66,8 +66,8 @@ def _write_steps(out: SourceText, group: Group, model: Model):
 
 def _group_source(group: Group, model: Model) -> str:
     out = SourceText()
-    out.include("generated/formulas/formulas.h", "generated/formulas/steps.h", "generated/storage/model_names.h",
-                "generated/storage/set_positions.h", "generated/storage/stored_array.h")
+    out.include("generated/formulas/formulas.h", "modelrun/steps/steps.h", "generated/storage/model_names.h",
+                "modelrun/storage/storage.h")
     driver, table = f"m{group.number:05}", f"step::group{group.number:02}"
     with out.namespace("yarv"):
         with out.namespace():

@@ -154,8 +154,8 @@ def _update_group(number: int, updates, checked) -> str:
 
 def _start() -> SourceText:
     out = SourceText()
-    out.include("generated/backsolve_update/backsolve_update.h", "generated/backsolve_update/solution_steps.h",
-                "generated/storage/model_names.h", "generated/storage/set_positions.h")
+    out.include("generated/backsolve_update/backsolve_update.h", "modelrun/solution_steps/solution_steps.h",
+                "generated/storage/model_names.h", "modelrun/storage/storage.h")
     return out
 
 

@@ -62,7 +62,7 @@ def _arrays_header(catalogues) -> str:
 
 def _catalogue_source(kind: str, arrays: list[StoredArray]) -> str:
     out = SourceText()
-    out.include("generated/storage/model_names.h", "generated/storage/stored_array.h")
+    out.include("generated/storage/model_names.h", "modelrun/storage/storage.h")
     _declare(out, arrays, "{0.declaration}")
     with out.namespace("yarv"):
         out.line("using namespace model;")

@@ -13,12 +13,13 @@ from .parameters import parameters
 LONG_NAME_WIDTH = 70
 
 
-def write_database(world, directory, seed=1):
-    """Writes one file per logical file, named after it: sets.har, data.har and parameters.har."""
+def write_database(world, directory, seed=1, zeros=False):
+    """Writes one file per logical file, named after it: sets.har, data.har and parameters.har. With `zeros`, the
+    flows have the empty cells that the model accepts (see balanced_flows)."""
     model = load_model()
     choices = load_choices(model)
     random = Random(seed)
-    values = balanced_flows(world, random) | parameters(world, random)
+    values = balanced_flows(world, random, zeros) | parameters(world, random)
     headers = {file: [] for file in choices.files}
     for model_set, source in choices.elements.items():
         if isinstance(source, Place):

@@ -5,6 +5,12 @@ after paying for inputs, and each region's saving is what is left of its income.
 because every other account balances.
 
 A flow is a dict from a tuple of element names, in the order of the coefficient's arguments, to a value.
+
+With `zeros`, the database has the empty cells of real data that the model accepts (docs/zero_flows.md says which
+those are): endowments that some sectors do not use (land and natural resources serve the first good alone, and
+capital goods are made without them), flows that no tax falls on (government purchases in the first region, the
+exports of the first region), and routes that carry no margins (trade within a region). Everything else stays
+strictly positive, and the accounts balance as before.
 """
 
 from collections import defaultdict
@@ -20,26 +26,30 @@ FIRMS_SHARE, PRIVATE_SHARE, GOVERNMENT_SHARE, INVESTMENT_SHARE = 0.40, 0.34, 0.1
 # Investment pays for a few endowments too, so that no flow is zero.
 INVESTMENT_VALUE_ADDED = 0.02
 ENDOWMENT_WEIGHTS = {"land": 1.0, "labour": 4.0, CAPITAL: 4.0, "skills": 2.0, "resources": 0.5}
+# With zeros: the endowments that only the first good uses, and the flows that may then hold zeros.
+FIRST_GOOD_ONLY = ("land", "resources")
+MAY_BE_ZERO = {"EVFA", "VFM", "VTMFSD"}
 
 
-def balanced_flows(world, random):
+def balanced_flows(world, random, zeros=False):
     """Every flow of the data file, by coefficient name."""
-    builder = _FlowBuilder(world, random)
+    builder = _FlowBuilder(world, random, zeros)
     builder.trade()
     builder.margin_supply()
     builder.purchases()
     builder.value_added()
     builder.capital_and_saving()
     for name, flow in builder.flows.items():
-        if min(flow.values()) <= 0:
+        if min(flow.values()) < 0 or (min(flow.values()) == 0 and name not in MAY_BE_ZERO):
             raise ValueError(f"{name} is not strictly positive; try another seed")
     return dict(builder.flows)
 
 
 class _FlowBuilder:
-    def __init__(self, world, random):
+    def __init__(self, world, random, zeros=False):
         self.world = world
         self.random = random
+        self.zeros = zeros
         self.flows = defaultdict(dict)
         self.region_share = self.shares({r: random.uniform(1, 3) for r in world.regions})
         self.good_share = self.shares({i: random.uniform(1, 3) for i in world.goods})
@@ -57,9 +67,10 @@ class _FlowBuilder:
     def tax_power(self, highest_rate=0.06):
         return 1 + self.random.uniform(0.01, highest_rate)
 
-    def taxed(self, value, region, highest_rate=0.06):
+    def taxed(self, value, region, highest_rate=0.06, untaxed=False):
         """The value with a tax on top, which the region collects."""
-        gross = value * self.tax_power(highest_rate)
+        power = self.tax_power(highest_rate)  # drawn even when unused, so that the other flows stay as they were
+        gross = value if untaxed and self.zeros else value * power
         self.taxes[region] += gross - value
         return gross
 
@@ -72,8 +83,10 @@ class _FlowBuilder:
         for route in product(world.goods, world.regions, world.regions):
             good, source, destination = route
             sold = self.jitter(IMPORT_SHARE * self.market_size(good, destination) * self.region_share[source])
-            fob = self.taxed(sold, source, highest_rate=0.03)
+            fob = self.taxed(sold, source, highest_rate=0.03, untaxed=source == world.regions[0])
             margins = {m: self.jitter(0.06 * fob / len(world.margin_goods)) for m in world.margin_goods}
+            if self.zeros and source == destination:
+                margins = dict.fromkeys(margins, 0.0)
             cif = fob + sum(margins.values())
             flows["VXMD"][route], flows["VXWD"][route], flows["VIWS"][route] = sold, fob, cif
             flows["VIMS"][route] = self.taxed(cif, destination, highest_rate=0.12)
@@ -99,7 +112,8 @@ class _FlowBuilder:
         for (agent, *sector), share in self.shares(buyers).items():
             key = (good, *sector, region)
             self.flows[f"{origin}{agent}M"][key] = share * total
-            self.flows[f"{origin}{agent}A"][key] = self.taxed(share * total, region)
+            untaxed = agent == "G" and region == self.world.regions[0]
+            self.flows[f"{origin}{agent}A"][key] = self.taxed(share * total, region, untaxed=untaxed)
 
     def sales(self, good, region):
         flows = self.flows
@@ -118,12 +132,16 @@ class _FlowBuilder:
                 remainder = INVESTMENT_VALUE_ADDED * self.input_cost(j, r)
             else:
                 remainder = self.untaxed(self.sales(j, r), r) - self.input_cost(j, r)
-            for e, share in self.shares({e: ENDOWMENT_WEIGHTS[e] for e in world.endowments}).items():
+            for e, share in self.shares({e: ENDOWMENT_WEIGHTS[e] * self.uses(j, e) for e in world.endowments}).items():
                 flows["EVFA"][e, j, r] = share * remainder
                 flows["VFM"][e, j, r] = self.untaxed(share * remainder, r)
         # The income tax moves money within the regional household, so it adds nothing to regional income.
         for e, r in product(world.endowments, world.regions):
             flows["EVOA"][e, r] = sum(flows["VFM"][e, j, r] for j in world.sectors) / self.tax_power(0.10)
+
+    def uses(self, sector, endowment):
+        """1 when the sector uses the endowment, else 0."""
+        return float(not self.zeros or endowment not in FIRST_GOOD_ONLY or sector == self.world.goods[0])
 
     def untaxed(self, gross, region):
         """What is left of a value after a tax that the region collects."""

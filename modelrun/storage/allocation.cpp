@@ -1,7 +1,6 @@
 // Allocating and freeing the model's arrays.
 #include "frame/common/zgincf.h"
-#include "generated/storage/storage.h"
-#include "generated/storage/stored_array.h"
+#include "modelrun/storage/storage.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv {

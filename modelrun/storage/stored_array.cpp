@@ -1,4 +1,4 @@
-#include "generated/storage/stored_array.h"
+#include "modelrun/storage/storage.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,5 @@
 // Reaching the model's arrays by serial number.
-#include "generated/storage/storage.h"
-#include "generated/storage/stored_array.h"
+#include "modelrun/storage/storage.h"
 
 namespace yarv {
 namespace {

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "files/files.h"
-#include "generated/backsolve_update/backsolve_update.h"
+#include "modelrun/solution_steps/solution_steps.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv {

@@ -1,4 +1,4 @@
-#include "generated/formulas/steps.h"
+#include "modelrun/steps/steps.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +10,7 @@
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgprei.h"
 #include "frame/common/zgtpsi.h"
-#include "generated/storage/storage.h"
-#include "generated/storage/stored_array.h"
+#include "modelrun/storage/storage.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv::step {

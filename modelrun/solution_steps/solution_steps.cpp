@@ -1,4 +1,4 @@
-#include "generated/backsolve_update/solution_steps.h"
+#include "modelrun/solution_steps/solution_steps.h"
 
 #include <algorithm>
 #include <string>
@@ -6,8 +6,7 @@
 #include "files/files.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgun1.h"
-#include "generated/backsolve_update/backsolve_update.h"
-#include "generated/storage/storage.h"
+#include "modelrun/storage/storage.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv::solution_step {

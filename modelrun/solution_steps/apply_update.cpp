@@ -3,7 +3,7 @@
 
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
-#include "generated/backsolve_update/backsolve_update.h"
+#include "modelrun/solution_steps/solution_steps.h"
 
 namespace yarv {
 namespace {

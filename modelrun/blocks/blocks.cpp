@@ -1,4 +1,4 @@
-#include "generated/equations/blocks.h"
+#include "modelrun/blocks/blocks.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "exprs/exprs.h"
 #include "files/files.h"
-#include "generated/storage/storage.h"
+#include "modelrun/storage/storage.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv::equation {

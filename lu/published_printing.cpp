@@ -1,0 +1,270 @@
+#include "lu/published_printing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "lu/keep_layout.h"
+
+namespace yarv::lu {
+namespace {
+
+std::string field(const char* format, auto value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+std::string i_(int width, std::int64_t value) {
+  char format[16];
+  std::snprintf(format, sizeof format, "%%%dlld", width);
+  return field(format, static_cast<long long>(value));
+}
+// 1PE12.4
+std::string e12(float value) { return field("%12.4E", static_cast<double>(value)); }
+
+}  // namespace
+
+PublishedPrinting::PublishedPrinting(std::span<const int> icntl) {
+  const int level = icntl.size() > 2 ? icntl[2] : 0;
+  if (icntl.size() > 0 && icntl[0] > 0 && level >= 1) error_unit_ = icntl[0];
+  if (icntl.size() > 1 && icntl[1] > 0 && level >= 2) warning_unit_ = icntl[1];
+  if (icntl.size() > 1 && icntl[1] > 0 && level >= 3) listing_unit_ = icntl[1];
+  everything_ = level >= 4;
+}
+
+void PublishedPrinting::line(int unit, std::string_view text) const {
+  // The published routines write past any fault of their units.
+  qvtowe('f', unit, 'a', text);
+}
+
+void PublishedPrinting::error_return(std::string_view routine, int code, std::initializer_list<int> values) const {
+  if (!errors()) return;
+  const std::vector<int> v(values);
+  const auto at = [&](std::size_t k) { return k < v.size() ? v[k] : 0; };
+  const std::string because = concat(" Error return from ", routine, " because");
+  const int u = error_unit_;
+  switch (code) {
+    case -1:
+      return line(u, concat(because, " M =", i_(10, at(0)), " and N =", i_(10, at(1))));
+    case -2:
+      return line(u, concat(because, " NE =", i_(10, at(0))));
+    case -3:
+      line(u, concat(because, " LA is", i_(10, at(0))));
+      return line(u, concat(" and must be at least", i_(10, at(1))));
+    case -4:
+      line(u, concat(because, " matrix structurally  singular"));
+      return line(u, concat(" order is ", i_(7, at(0)), " and structural rank", i_(7, at(1))));
+    case -5:
+      return line(u, concat(because, " faulty permutations input when JOB = 2"));
+    case -6:
+      if (!v.empty()) return line(u, concat(because, " JOB = ", i_(10, at(0))));
+      line(u, concat(" Error return from ", routine, " with JOB greater than 1"));
+      return line(u, " and entries dropped during previous factorization");
+    case -7:
+      line(u, concat(" Error return from ", routine, " with JOB=2 because "));
+      return line(u, " the matrix is incompatible with expectations");
+    default:
+      return;
+  }
+}
+
+void PublishedPrinting::entry_message(std::string_view text, int position, int row, int column) const {
+  if (!warnings()) return;
+  line(warning_unit_, concat(" Message from MA48A/AD .. ", text, " ", i_(7, position), " are", i_(6, row),
+                             i_(6, column)));
+}
+
+void PublishedPrinting::count_message(int count, std::string_view what) const {
+  if (!warnings()) return;
+  line(warning_unit_, concat(" Message from MA48A/AD ..", i_(8, count), " ", what));
+}
+
+void PublishedPrinting::integers(std::string_view heading, std::span<const int> values, int indent,
+                                 int first) const {
+  line(listing_unit_, heading);
+  const std::size_t count = everything_ ? values.size() : std::min<std::size_t>(values.size(), first);
+  std::string text(static_cast<std::size_t>(indent), ' ');
+  for (std::size_t k = 0; k < count; ++k) {
+    text += i_(6, values[k]);
+    if ((k + 1) % 10 == 0 || k + 1 == count) {
+      line(listing_unit_, text);
+      text.assign(static_cast<std::size_t>(indent), ' ');
+    }
+  }
+}
+
+void PublishedPrinting::analyse_entering(int m, int n, int ne, int job, std::int64_t la, std::span<const float> cntl,
+                                         std::span<const int> icntl, std::span<const int> keep,
+                                         std::span<const int> column_flags, std::span<const float> a,
+                                         std::span<const int> irn, std::span<const int> jcn) const {
+  if (!listings()) return;
+  const int u = listing_unit_;
+  line(u, "");
+  line(u, " Entering MA48A with");
+  line(u, concat(" M =", i_(7, m), "     N =", i_(6, n), "     NE =", i_(7, ne), "     JOB =", i_(2, job),
+                 "     LA =", i_(7, la)));
+  line(u, concat(" CNTL (1:4) =", e12(cntl[0]), e12(cntl[1]), e12(cntl[2]), e12(cntl[3])));
+  line(u, concat(" ICNTL(1:4) = ", i_(8, icntl[0]), i_(8, icntl[1]), i_(8, icntl[2]), i_(8, icntl[3])));
+  line(u, concat(" ICNTL(6:8) = ", i_(8, icntl[5]), i_(8, icntl[6]), i_(8, icntl[7])));
+  line(u, " Entries:");
+  const int count = everything_ ? ne : std::min(ne, 9);
+  std::string text;
+  for (int k = 0; k < count; ++k) {
+    text += concat(e12(a[k]), i_(6, irn[k]), i_(6, jcn[k]));
+    if ((k + 1) % 3 == 0 || k + 1 == count) {
+      line(u, text);
+      text.clear();
+    }
+  }
+  if (job == 2) {
+    line(u, " Permutations input (JOB=2)");
+    integers(" Positions of original rows in the permuted matrix", keep.first(static_cast<std::size_t>(m)), 0);
+    integers(" Positions of columns of permuted matrix in original matrix ",
+             keep.subspan(static_cast<std::size_t>(m), static_cast<std::size_t>(n)), 0);
+  }
+  if (icntl[7] != 0) {
+    line(u, concat(" Value of IW entries on call with ICNTL(8) =", i_(6, icntl[7])));
+    integers("", column_flags, 0);
+  }
+}
+
+// The permuted matrix by blocks: for each block, the columns of its diagonal block; then the off-diagonal
+// entries by column. At level 3 only the first column of each of the first 10 blocks.
+void PublishedPrinting::blocks(int m, int n, std::span<const int> keep, std::span<const int> irn,
+                               std::span<const float> a, bool with_values) const {
+  const int u = listing_unit_;
+  const KeepLayout layout{m, n};
+  const From1<const int> k(keep);
+  const From1<const int> r(irn);
+  const int nb = k[layout.kblock() + 3];
+  const auto column = [&](int j, std::int64_t from, std::int64_t to) {
+    std::string text = concat(" Column", i_(5, j));
+    int on_line = 0;
+    for (std::int64_t p = from; p < to; ++p) {
+      if (on_line == (with_values ? 3 : 10)) {
+        line(u, text);
+        text.assign(12, ' ');
+        on_line = 0;
+      }
+      if (text.size() < 12) text.resize(12, ' ');
+      text += with_values ? concat(e12(a[static_cast<std::size_t>(p - 1)]), i_(5, r[p])) : i_(6, r[p]);
+      ++on_line;
+    }
+    line(u, text);
+  };
+  if (!everything_) line(u, " Only first column of up to 10 blocks printed");
+  line(u, " Diagonal blocks");
+  int first = 1;
+  for (int b = 1; b <= nb; ++b) {
+    const int order = k[layout.nblock() + 3 * b];
+    if (everything_ || b <= 10) {
+      line(u, concat(" Block", i_(6, b)));
+      const int last = everything_ ? first + order - 1 : first;
+      for (int j = first; j <= last; ++j) column(j, k[layout.iptrd() + j], k[layout.iptrd() + j + 1]);
+    }
+    first += order;
+  }
+  if (k[layout.iptro() + n + 1] > k[layout.iptro() + 1]) {
+    line(u, " Off-diagonal entries");
+    const int last = everything_ ? n : std::min(n, 10);
+    for (int j = 1; j <= last; ++j) {
+      if (k[layout.iptro() + j + 1] > k[layout.iptro() + j]) column(j, k[layout.iptro() + j], k[layout.iptro() + j + 1]);
+    }
+  }
+}
+
+void PublishedPrinting::keep_contents(int m, int n, std::span<const int> keep, bool factors, bool held_back) const {
+  const KeepLayout layout{m, n};
+  const From1<const int> k(keep);
+  const int nb = k[layout.kblock() + 3];
+  const auto section = [&](std::int64_t offset, std::int64_t count) {
+    return keep.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
+  };
+  const auto every_third = [&](std::int64_t offset) {
+    std::vector<int> values;
+    for (int b = 1; b <= nb; ++b) values.push_back(k[offset + 3 * b]);
+    return values;
+  };
+  line(listing_unit_, " Contents of KEEP array");
+  integers(" Positions of original rows in the permuted matrix", section(0, m), 0);
+  integers(" Positions of columns of permuted matrix in original matrix ", section(m, n), 0);
+  line(listing_unit_, " Pointer information from KEEP");
+  integers(" IPTRD =", section(layout.iptrd(), n + 1), 8);
+  integers(" IPTRO =", section(layout.iptro(), n + 1), 8);
+  if (factors) {
+    integers(" IPTRL =", section(layout.iptrl(), n), 8);
+    integers(" IPTRU =", section(layout.iptru(), n), 8);
+  }
+  line(listing_unit_, " Block structure information from KEEP");
+  integers(" NBLOCK (order blocks) =", every_third(layout.nblock()), 8);
+  integers(" MBLOCK (triangular flag and number packed rows) =", every_third(layout.mblock()), 8);
+  if (factors) integers(" KBLOCK (position of beginning of block) =", every_third(layout.kblock()), 8);
+  if (held_back) integers(" LBLOCK (number of changed columns) =", section(layout.kblock() + 3 * nb, nb), 8);
+}
+
+void PublishedPrinting::analyse_leaving(int m, int n, int ne, std::span<const int> keep, std::span<const int> info,
+                                        std::span<const float> rinfo, std::span<const int> irn,
+                                        std::span<const int> map, bool held_back) const {
+  if (!listings()) return;
+  const int u = listing_unit_;
+  line(u, "");
+  line(u, " Leaving MA48A with");
+  std::string text = concat(" INFO  =", i_(5, info[0]));
+  for (int e = 1; e < 12; ++e) text += i_(6, info[e]);
+  line(u, text);
+  line(u, concat(" RINFO =", field("%12.1f", static_cast<double>(rinfo[0]))));
+  line(u, " Permuted matrix by blocks (IRN)");
+  blocks(m, n, keep, irn, {}, false);
+  integers(" JCN (MAP) =", map.first(static_cast<std::size_t>(ne)), 6);
+  keep_contents(m, n, keep, false, held_back);
+}
+
+void PublishedPrinting::refactorise_entering(int m, int n, int ne, int job, std::int64_t la,
+                                             std::span<const float> cntl, std::span<const int> icntl,
+                                             std::span<const float> a, std::span<const int> irn,
+                                             std::span<const int> map, std::span<const int> keep,
+                                             bool held_back) const {
+  if (!listings()) return;
+  const int u = listing_unit_;
+  line(u, "");
+  line(u, " Entering MA48B with");
+  line(u, concat(" M =", i_(8, m), "     N =", i_(8, n), "     NE =", i_(8, ne), "     JOB =", i_(2, job),
+                 "     LA =", i_(8, la)));
+  line(u, concat(" CNTL (2:4) =", e12(cntl[1]), e12(cntl[2]), e12(cntl[3])));
+  line(u, concat(" ICNTL(1:3) =", i_(8, icntl[0]), i_(8, icntl[1]), i_(8, icntl[2])));
+  line(u, concat(" ICNTL(5)   =", i_(8, icntl[4])));
+  line(u, concat(" ICNTL(8)   =", i_(8, icntl[7])));
+  line(u, " A =");
+  const int count = everything_ ? ne : std::min(ne, 10);
+  std::string text = "    ";
+  for (int k = 0; k < count; ++k) {
+    text += e12(a[static_cast<std::size_t>(k)]);
+    if ((k + 1) % 5 == 0 || k + 1 == count) {
+      line(u, text);
+      text = "    ";
+    }
+  }
+  line(u, " Indices for permuted matrix by blocks");
+  blocks(m, n, keep, irn, {}, false);
+  integers(" JCN (MAP) =", map.first(static_cast<std::size_t>(ne)), 6);
+  keep_contents(m, n, keep, false, held_back);
+}
+
+void PublishedPrinting::refactorise_leaving(int m, int n, std::span<const int> keep, std::span<const int> info,
+                                            std::span<const float> rinfo, std::span<const float> a,
+                                            std::span<const int> irn, bool held_back) const {
+  if (!listings()) return;
+  const int u = listing_unit_;
+  line(u, "");
+  line(u, " Leaving MA48B with");
+  line(u, concat(" INFO(1)   = ", i_(6, info[0])));
+  line(u, concat(" INFO(4:6) = ", i_(6, info[3]), i_(6, info[4]), i_(6, info[5])));
+  line(u, concat(" RINFO     =", field("%12.1f", static_cast<double>(rinfo[0]))));
+  line(u, " Permuted matrix by blocks");
+  blocks(m, n, keep, irn, a, true);
+  keep_contents(m, n, keep, true, held_back);
+}
+
+}  // namespace yarv::lu

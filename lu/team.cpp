@@ -1,0 +1,134 @@
+// The team of threads of the dense kernels: kept between runs, asleep while they wait.
+#include "lu/team.h"
+
+#include <omp.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace yarv::lu {
+
+namespace {
+
+// Waits until value is no longer old: a few loads first (the usual wait at a barrier is short), then the
+// atomic's own wait, which sleeps in the kernel.
+template <class T>
+void wait_while(const std::atomic<T>& value, T old) {
+  for (int look = 0; look < 200; ++look) {
+    if (value.load(std::memory_order_acquire) != old) return;
+  }
+  while (value.load(std::memory_order_acquire) == old) value.wait(old, std::memory_order_acquire);
+}
+
+int processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
+int team_size() { return std::clamp(omp_get_max_threads(), 1, processors()); }
+
+// The threads, members 1 .. size - 1 of each run; made when a run first needs them.
+class TeamPool {
+ public:
+  static TeamPool& instance() {
+    static TeamPool pool;
+    return pool;
+  }
+
+  ~TeamPool() {
+    {
+      const std::lock_guard lock(one_run_);
+      stop_.store(true, std::memory_order_relaxed);
+      job_.fetch_add(std::uint64_t{1} << 16, std::memory_order_release);
+      job_.notify_all();
+    }
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  void run(int size, const std::function<void(Team::Member&)>& work) {
+    const std::lock_guard lock(one_run_);
+    while (static_cast<int>(workers_.size()) < size - 1) {
+      const int index = static_cast<int>(workers_.size()) + 1;
+      workers_.emplace_back([this, index] { serve(index); });
+    }
+    Team team(size);
+    team_ = &team;
+    work_ = &work;
+    running_.store(size - 1, std::memory_order_relaxed);
+    const std::uint64_t next = ((job_.load(std::memory_order_relaxed) >> 16) + 1) << 16;
+    job_.store(next | static_cast<std::uint64_t>(size), std::memory_order_release);
+    job_.notify_all();
+    team.enter(0, work);
+    for (int left = running_.load(std::memory_order_acquire); left != 0;
+         left = running_.load(std::memory_order_acquire)) {
+      wait_while(running_, left);
+    }
+  }
+
+ private:
+  // A worker reads the run's number and size together: a run cannot end before each of its members has
+  // returned, so that team_ and work_ stay those of the run that a member saw; a worker outside the run reads
+  // nothing else.
+  void serve(int index) {
+    std::uint64_t seen = 0;
+    for (;;) {
+      wait_while(job_, seen);
+      seen = job_.load(std::memory_order_acquire);
+      if (stop_.load(std::memory_order_relaxed)) return;
+      if (index < static_cast<int>(seen & 0xffff)) {
+        team_->enter(index, *work_);
+        if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) running_.notify_all();
+      }
+    }
+  }
+
+  std::mutex one_run_;
+  std::vector<std::thread> workers_;
+  std::atomic<std::uint64_t> job_{0};  // the number of the run (from bit 16) and its size: a change wakes the workers
+  std::atomic<int> running_{0};        // the workers of this run that have not returned
+  std::atomic<bool> stop_{false};
+  Team* team_ = nullptr;
+  const std::function<void(Team::Member&)>* work_ = nullptr;
+};
+
+void Team::run(int size, const std::function<void(Member&)>& work) {
+  if (size <= 1) {
+    Team team(1);
+    team.enter(0, work);
+    return;
+  }
+  TeamPool::instance().run(size, work);
+}
+
+void Team::Member::barrier() {
+  Team& team = team_;
+  if (team.size_ == 1) return;
+  const unsigned generation = team.generation_.load(std::memory_order_acquire);
+  if (team.arrived_.fetch_add(1, std::memory_order_acq_rel) == team.size_ - 1) {
+    team.arrived_.store(0, std::memory_order_relaxed);
+    team.generation_.fetch_add(1, std::memory_order_release);
+    team.generation_.notify_all();
+    return;
+  }
+  wait_while(team.generation_, generation);
+}
+
+void Team::Member::share(std::int64_t count, const std::function<void(std::int64_t piece)>& piece) {
+  // Tickets only grow: this share's pieces are base_ .. base_ + count - 1, and each member draws exactly one
+  // ticket past them before it stops, so the next share starts at base_ + count + size.
+  for (;;) {
+    const std::int64_t ticket = team_.tickets_.fetch_add(1, std::memory_order_relaxed) - base_;
+    if (ticket >= count) break;
+    piece(ticket);
+  }
+  base_ += count + team_.size_;
+}
+
+}  // namespace yarv::lu

@@ -1,0 +1,160 @@
+"""The debug switches of the step solver that report, dump or pause, run through the finished program on the
+tariff cut: each shows its lines on the terminal or only on the LOG, leaves no file behind, and the Solution
+file keeps every result (all headers but those that tell when, where and from which Command file it was
+written). The switches that stop the run stop it with their message; the two that factorise another way (a
+refactorisation by JOB 1, an analysis with the kept permutations) change results only by rounding."""
+
+import unittest
+
+from example_run import ExampleRun, ForTheClass
+from header_array import read_file
+from servant_runs import values
+
+# Settings under which some switches have something to act on: without reuse of pivots every step is
+# analysed; without modifying the pivots, new entries lead to a new analysis after the comparison.
+SETTINGS = {
+    "default": "",
+    "no reuse": "NRP = yes ;\n",
+    "no modify": "pivots modify MA48 = no ;\n",
+    "modify": "pivots modify MA48 = yes ;\n",
+}
+
+ANSWERS = "\n" * 200
+
+
+class Case:
+    def __init__(self, switches, setting="default", shown=(), logged=(), not_shown=(), stops=None, rounding=False,
+                 answers=None):
+        self.switches, self.setting = switches, setting
+        self.shown, self.logged, self.not_shown = shown, logged, not_shown
+        self.stops, self.rounding, self.answers = stops, rounding, answers
+
+
+CASES = [
+    Case("135", shown=["About to call ZGSIM1. C/R to continue", "Calling ZGSIM1. C/R to continue",
+                       "About to call MA48AG. C/R to continue"], answers=ANSWERS),
+    Case("101", stops="(E-Need to fix up DEBG option 101 - open transparent)"),
+    Case("170", shown=["DEBG(170). ", " (TOTROW+1) COLPTR values follow:",
+                       "Nonzeros in LHS follow in order EQCOEF,EQROW."]),
+    Case("180", "no modify", shown=["Calling MA48AG with JOB=2"], rounding=True),
+    Case("113", shown=[" compressions in MA48AG.]"], not_shown=["suppressed"]),
+    Case("113 115", shown=[" compressions in MA48AG were suppressed by DEBG(115).]"]),
+    Case("46", "no reuse", stops="(E-LHS numerically singular - DEBG(46))"),
+    Case("49", logged=["\n Entering MA48A with\n M =", "\n Leaving MA48A with\n INFO  =", " Entering MA48B with",
+                       " Leaving MA48B with", " Only first column of up to 10 blocks printed"],
+         not_shown=["Entering MA48A with"]),
+    Case("50", logged=[" Entering MA48A with", " Contents of KEEP array"],
+         not_shown=["Entering MA48A with", "Only first column"]),
+    Case("53", rounding=True),
+    Case("54 38", shown=[" [DEBG(54). Checked restored LHS is ok]"], not_shown=["DEBG(32)"]),
+    Case("54", "no modify", not_shown=["DEBG(54)"]),
+    Case("54 32 38", shown=["DEBG(32) output from ZGSIM3", "End of DEBG(32) output from ZGSIM3",
+                            "DEBG(32) output from ZGSIM\n", "End of DEBG(32) output from ZGSIM\n", "EQCOEF:",
+                            "COLPTR:"]),
+    Case("99 225"),
+    Case("226", shown=["MaxResidRat1=", " MaxResidRat1WholeSim=", " MaxResidRat3WholeSim="]),
+    Case("119", "no reuse"),
+    Case("3", shown=["Total CPU time for checking if could reuse pivots is",
+                     "Total CPU time for reordering LHS for MA48B is"]),
+    Case("92"),
+    Case("147", shown=['[ZGSIM3. "New" entry ', " (unpermuted LHS).]", " [Eq: ", "] [OrigEntryPos=",
+                       "Increasing NumberNewEntries to 1", "[Added single entry ",
+                       " of permuted matrix.", " diagonal blocks in permuted matrix."]),
+    Case("153 147", "modify"),
+    Case("34", "modify"),
+]
+
+# The switches whose cases only ask that nothing changes have nothing to show on these runs: the residuals
+# stay below the traces' limits (99, 225; the unit tests of the residual checks show those lines), the store is
+# not enlarged (119, which the test of the LU file shows), the new entries lie above the blocks (153, 34).
+
+
+class DebugSwitches(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.baseline = {}
+        for setting, statements in SETTINGS.items():
+            run, example = cls.simulate(statements)
+            if run.returncode != 0:
+                raise AssertionError(run.stdout[-3000:])
+            cls.baseline[setting] = values(example.directory / "tariff_cut.sl4")
+        # "38" pretends that every reuse of pivots fails, so that the failure's path runs.
+        run, example = cls.simulate("debug options = 38 ;\n")
+        cls.baseline["38"] = values(example.directory / "tariff_cut.sl4")
+
+    @classmethod
+    def simulate(cls, statements, answers=None):
+        example = ExampleRun(ForTheClass(cls), "small")
+        command_file = example.directory / "tariff_cut.cmf"
+        command_file.write_text(command_file.read_text() + statements)
+        return example.run("tariff_cut.cmf", answers=answers), example
+
+    def test_each_switch_shows_what_it_does_and_keeps_the_results(self):
+        for case in CASES:
+            with self.subTest(case.switches):
+                statements = SETTINGS[case.setting] + f"debug options = {case.switches} ;\n"
+                run, example = self.simulate(statements, case.answers)
+                before = {"tariff_cut.cmf", "sets.har", "data.har", "parameters.har"}
+                for piece in case.shown:
+                    self.assertIn(piece, run.stdout)
+                for piece in case.not_shown:
+                    self.assertNotIn(piece, run.stdout)
+                log = (example.directory / "tariff_cut.log").read_text(errors="replace")
+                for piece in case.logged:
+                    self.assertIn(piece, log)
+                self.assertFalse((example.directory / "zgxxx.olh").exists())
+                if case.stops:
+                    self.assertEqual(run.returncode, 1, run.stdout[-3000:])
+                    self.assertIn(case.stops, run.stdout)
+                    self.assertFalse((example.directory / "tariff_cut.sl4").exists())
+                    continue
+                self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+                self.assertTrue(before <= example.files())
+                got = values(example.directory / "tariff_cut.sl4")
+                expected = self.baseline["38" if "38" in case.switches.split() else case.setting]
+                if not case.rounding:
+                    self.assertEqual(got.keys(), expected.keys())
+                    for name in got:
+                        self.assertEqual(got[name].values, expected[name].values, name)
+                    continue
+                results, reference = got["CUMS"].values, expected["CUMS"].values
+                largest = max(abs(value) for value in reference)
+                self.assertGreater(largest, 0.1)
+                for value, wanted in zip(results, reference):
+                    self.assertAlmostEqual(value, wanted, delta=1e-6 * largest)
+
+    def test_the_enlargements_forced_while_reading_an_lu_file_give_the_same_results(self):
+        example = ExampleRun(self, "small")
+        command_file = example.directory / "tariff_cut.cmf"
+        text = command_file.read_text().replace("method = gragg ;", "method = johansen ;").replace(
+            "steps = 2 4 6 ;", "steps = 1 ;")
+        (example.directory / "first.cmf").write_text(text + "equations file = eqs ;\nsave LU file factors ;\n")
+        first = example.run("first.cmf")
+        self.assertEqual(first.returncode, 0, first.stdout[-3000:])
+        # The LU file brings its closure with it.
+        closure = text[text.index("\nexogenous"):text.index("rest endogenous ;") + len("rest endogenous ;")]
+        later = text.replace(closure, "") + "use equations file eqs ;\nuse slc file first ;\nuse lu file factors ;\n"
+        results = {}
+        # Both under one name, which the Solution file records.
+        # Under 119 as well the enlarged arrays are filled with 66.66 and -1 before the LHS comes back.
+        for name, statements in (("plain", later), ("forced", later + "debug options = 129 ;\n"),
+                                 ("filled", later + "debug options = 129 119 ;\n")):
+            (example.directory / "later.cmf").write_text(statements)
+            run = example.run("later.cmf")
+            self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+            self.assertIn("(Old LU decomposition read.)", run.stdout)
+            results[name] = values(example.directory / "later.sl4")
+            if name != "plain":
+                for count in (0, 1):
+                    self.assertIn(f"ZGSIM. Reading LU. Forcing new allocation. NUMNWALNZ={count}.", run.stdout)
+                self.assertNotIn("NUMNWALNZ=2.", run.stdout)
+                self.assertIn("(Redoing simulation with MMNZ allocation number 3.)", run.stdout)
+        for other in ("forced", "filled"):
+            self.assertEqual(results["plain"].keys(), results[other].keys())
+            for name in results["plain"]:
+                self.assertEqual(results["plain"][name].values, results[other][name].values, (other, name))
+        self.assertEqual(read_file(example.directory / "first.sl4")["CUMS"].values, results["plain"]["CUMS"].values)
+
+
+if __name__ == "__main__":
+    unittest.main()

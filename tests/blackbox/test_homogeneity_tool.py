@@ -1,0 +1,52 @@
+"""tools/homogeneity.py: the numeraire and scale simulations through the finished program, checked against the
+moves of model/variables.txt, on the model as it is and on a copy whose facts were edited."""
+
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+from database_files import BUILD_DIRECTORY, REPOSITORY, built_database
+
+TOOL = REPOSITORY / "tools" / "homogeneity.py"
+
+
+def homogeneity(*arguments):
+    return subprocess.run([sys.executable, "-B", TOOL, *map(str, arguments), "--program", BUILD_DIRECTORY / "yarv"],
+                          capture_output=True, text=True, timeout=300)
+
+
+class HomogeneityTool(unittest.TestCase):
+    def test_the_model_as_it_is_departs_nowhere(self):
+        result = homogeneity(built_database("tiny"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        counts = re.findall(r"^(numeraire|scale): (\d+) components checked, 0 depart", result.stdout, re.MULTILINE)
+        self.assertEqual([name for name, _ in counts], ["numeraire", "scale"])
+        self.assertTrue(all(int(checked) > 500 for _, checked in counts))
+
+    def test_an_edited_fact_is_listed_component_by_component(self):
+        model = Path(self.enterContext(tempfile.TemporaryDirectory())) / "model"
+        shutil.copytree(REPOSITORY / "model", model)
+        variables = model / "variables.txt"
+        text, count = re.subn(r"^(\d+\s+psave\(REGIONS\)\s+\"[^\"]*\"\s+moves) 1 ", r"\1 0 ", variables.read_text(),
+                              flags=re.MULTILINE)
+        self.assertEqual(count, 1)
+        variables.write_text(text)
+        result = homogeneity(built_database("tiny"), "--model", model)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("numeraire: ", result.stdout)
+        self.assertRegex(result.stdout, r"psave\(region1\): moves 0, so 0, but changed by 10\b")
+        self.assertRegex(result.stdout, r"scale: \d+ components checked, 0 depart")
+
+    def test_a_folder_without_data_is_one_line(self):
+        result = homogeneity(Path(self.enterContext(tempfile.TemporaryDirectory())))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertIn("has no sets.har, data.har, parameters.har", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

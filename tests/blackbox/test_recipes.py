@@ -1,0 +1,111 @@
+"""The recipes of docs/recipes.md: each Command file of examples/ that a recipe names, run by the finished program
+on the small database in the recipes' order, and what each recipe says of its results."""
+
+import subprocess
+import sys
+import unittest
+
+from database_files import REPOSITORY
+from example_run import ExampleRun
+from header_array import read_file
+from solution_file import Solution
+
+RECIPES = ("tariff_cut", "swap_trade_balance", "subtotals", "automatic_accuracy", "second_cut", "servants",
+           "save_equations", "reuse_equations")
+TOOL = REPOSITORY / "tools" / "solution_results.py"
+
+
+class Recipes(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.example = ExampleRun(cls, "small")
+        cls.directory = cls.example.directory
+        cls.runs = {}
+        for name in RECIPES:
+            cls.runs[name] = cls.example.run(f"{name}.cmf")
+
+    @classmethod
+    def enterContext(cls, context):
+        return cls.enterClassContext(context)
+
+    def solution(self, name, file=None):
+        result = self.runs[name]
+        self.assertEqual(result.returncode, 0, f"{name}: {result.stdout[-3000:]}")
+        return Solution(self.directory / f"{file or name}.sl4")
+
+    def test_the_recipes_page_names_each_command_file(self):
+        page = (REPOSITORY / "docs" / "recipes.md").read_text()
+        for name in RECIPES:
+            self.assertIn(f"{name}.cmf", page)
+            self.assertTrue((REPOSITORY / "examples" / f"{name}.cmf").is_file(), name)
+
+    def test_fixed_trade_balances_but_one(self):
+        solution = self.solution("swap_trade_balance")
+        balance, slack = solution.variable("del_balance"), solution.variable("slack_invest")
+        self.assertEqual(balance.exogenous, {2, 3})
+        self.assertEqual([balance.value(k) for k in (2, 3)], [0.0, 0.0])
+        self.assertEqual(set(slack.results), {2, 3})
+        # The balances add up to zero, so the first one follows from the other two and cannot be fixed as well.
+        self.assertAlmostEqual(balance.value(1), 0.0, delta=1e-5)
+        self.assertGreater(max(abs(value) for value in slack.results.values()), 1e-3)
+        text = (self.directory / "swap_trade_balance.cmf").read_text()
+        (self.directory / "swap_all.cmf").write_text(text.replace(
+            'swap slack_invest("region3")', 'swap slack_invest("region1") = del_balance("region1") ;\n'
+            'swap slack_invest("region3")'))
+        result = self.example.run("swap_all.cmf")
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("Left-hand-side matrix is STRUCTURALLY singular", result.stdout)
+
+    def test_subtotals_add_up_to_the_total_and_the_welfare_decomposition_to_welfare(self):
+        solution = self.solution("subtotals")
+        self.assertEqual(solution.subtotal_descriptions, ["the tariff cut", "technical progress in region 1"])
+        for name in ("qxs", "welfare", "gdp_volume"):
+            variable = solution.variable(name)
+            for component, total in variable.results.items():
+                parts = variable.subtotals[component]
+                self.assertAlmostEqual(sum(parts), total, delta=1e-4 * max(1.0, abs(total)), msg=name)
+        result = subprocess.run([sys.executable, "-B", TOOL, "subtotals.sl4", "--decomposition", "welfare", "--csv"],
+                                cwd=self.directory, capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        heading, *regions = [line.split(",") for line in result.stdout.splitlines()]
+        for row in regions:
+            values = dict(zip(heading[1:], map(float, row[1:])))
+            self.assertAlmostEqual(values["sum"], values["welfare"], delta=1e-3 * max(1.0, abs(values["welfare"])))
+
+    def test_automatic_accuracy_accepts_its_subintervals(self):
+        solution = self.solution("automatic_accuracy")
+        self.assertIn("(Automatic accuracy", self.runs["automatic_accuracy"].stdout)
+        self.assertTrue((self.directory / "automatic_accuracy.aal").is_file())
+        # good1 from region1 to region2, on which the tariff falls, grows
+        self.assertGreater(solution.variable("qxs").value(1 + 0 + 4 * (0 + 3 * 1)), 1.0)
+
+    def test_a_chained_simulation_starts_from_the_updated_data(self):
+        self.solution("tariff_cut")
+        self.solution("second_cut")
+        self.assertIn("tariff_cut-updated.har", self.runs["second_cut"].stdout)
+        first, second = read_file(self.directory / "tariff_cut-updated.har"), read_file(
+            self.directory / "second_cut-updated.har")
+        self.assertNotEqual(first["VXWD"].values, second["VXWD"].values)
+
+    def test_servants_give_the_results_of_the_run_without_them(self):
+        with_servants, alone = self.solution("servants"), self.solution("tariff_cut")
+        self.assertEqual(with_servants.results, alone.results)
+
+    def test_a_run_from_an_equations_and_lu_file_equals_a_run_from_the_data(self):
+        reused = self.solution("reuse_equations")
+        self.solution("save_equations", "base")
+        output = self.runs["reuse_equations"].stdout
+        self.assertIn("(Using existing Equations file 'base.eq4'.)", output)
+        self.assertIn("(Old LU decomposition read.)", output)
+        text = (self.directory / "save_equations.cmf").read_text()
+        direct = text.replace('shock t_import_src("good1","region1","region2") = -1 ;', 'shock aoreg("region1") = 2 ;')
+        for statement in ("solution file = base ;\n", "equations file = base ;\n", "save LU file base ;\n"):
+            direct = direct.replace(statement, "")
+        (self.directory / "direct.cmf").write_text(direct)
+        result = self.example.run("direct.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertEqual(reused.results, Solution(self.directory / "direct.sl4").results)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,121 @@
+"""What a modeller reads off a Solution file (of either write type), read with the independent Header Array reader:
+every variable of the condensed and backsolved system with its label, its kind (percentage change or change) and
+its components named by their elements; the closure and the shocks; the cumulative results and the subtotal
+columns of the retained endogenous components."""
+
+import itertools
+from dataclasses import dataclass, field
+
+from equation_system import names, pointer_list
+from header_array import read_solution_file
+
+KINDS = {"p": "percentage change", "c": "change"}
+
+
+@dataclass
+class Variable:
+    name: str
+    label: str
+    kind: str  # "percentage change" or "change"
+    components: list[tuple[str, ...]]  # the elements of component k (from 1) at k - 1; the first varies fastest
+    exogenous: set[int] = field(default_factory=set)
+    shocks: dict[int, float] = field(default_factory=dict)
+    # The retained endogenous components: the cumulative result, and one value per subtotal column.
+    results: dict[int, float] = field(default_factory=dict)
+    subtotals: dict[int, list[float]] = field(default_factory=dict)
+
+    def component_name(self, component):
+        elements = self.components[component - 1]
+        return f"{self.name}({','.join(elements)})" if elements else self.name
+
+    def component(self, elements):
+        """The component (from 1) of a tuple of element names, or None."""
+        try:
+            return self.components.index(tuple(elements)) + 1
+        except ValueError:
+            return None
+
+    def value(self, component):
+        """The change of a component over the simulation: its result, its shock, 0 for an exogenous component that
+        is not shocked, or None for an endogenous component that the file does not retain."""
+        if component in self.exogenous:
+            return self.shocks.get(component, 0.0)
+        return self.results.get(component)
+
+    def status(self, component):
+        if component in self.shocks:
+            return "shock"
+        return "exogenous" if component in self.exogenous else ""
+
+
+class Solution:
+    """The variables of a Solution file by name, in file order, and the descriptions of its subtotal columns."""
+
+    def __init__(self, path):
+        self.path = path
+        headers = read_solution_file(path)
+        variable_names, sizes = names(headers["VARS"]), list(headers["VNCP"].values)
+        labels = [label.strip() for label in names(headers["VCLB"])]
+        kinds = [KINDS.get(kind.strip().lower(), "change") for kind in names(headers["VCTP"])] \
+            if "VCTP" in headers else ["change"] * len(variable_names)
+        elements = [value.rstrip() for value in headers["STEL"].values]
+        set_sizes, set_starts = headers["SSZ"].values, headers["ELAD"].values
+        set_elements = [elements[start - 1:start - 1 + size] for start, size in zip(set_starts, set_sizes)]
+        argument_counts, arguments = headers["VCNA"].values, iter(headers["VCAR"].values)
+
+        self.variables = {}
+        for number, name in enumerate(variable_names):
+            sets = [set_elements[next(arguments) - 1] for _ in range(argument_counts[number])]
+            # The first argument varies fastest.
+            components = [tuple(reversed(combination)) for combination in itertools.product(*reversed(sets))]
+            if len(components) != sizes[number]:
+                raise ValueError(f"{path}: {name} has {sizes[number]} components but its sets give {len(components)}")
+            self.variables[name] = Variable(name, labels[number], kinds[number], components)
+
+        for variable, exogenous in zip(self.variables.values(), pointer_list(headers, "OREX", sizes)):
+            variable.exogenous = set(exogenous)
+        shock_values, taken = headers["SHOC"].values, 0
+        for variable, shocked in zip(self.variables.values(), pointer_list(headers, "SHCK", sizes)):
+            for component in shocked:
+                variable.shocks[component] = shock_values[taken]
+                taken += 1
+
+        self.subtotal_descriptions = [text.strip() for text in names(headers["STDS"])] if "STDS" in headers else []
+        columns = self._subtotal_columns(headers, len(self.subtotal_descriptions))
+        values = headers["CUMS"].values
+        for variable, retained, start in zip(self.variables.values(), pointer_list(headers, "CMND", sizes),
+                                             headers["PCUM"].values):
+            for offset, component in enumerate(retained):
+                variable.results[component] = values[start - 1 + offset]
+                if columns:
+                    variable.subtotals[component] = [column[start - 1 + offset] for column in columns]
+
+    @staticmethod
+    def _subtotal_columns(headers, count):
+        """The retained values of each subtotal column, from the headers dddS, each holding a group of columns."""
+        columns, group = [], 1
+        while len(columns) < count:
+            header = headers.get(f"{group:03}S")
+            if header is None:
+                raise ValueError(f"the Solution file has {count} subtotals but no header {group:03}S")
+            rows, width = header.sizes
+            columns.extend(header.values[slot * rows:(slot + 1) * rows] for slot in range(width))
+            group += 1
+        return columns[:count]
+
+    @property
+    def names(self):
+        return list(self.variables)
+
+    @property
+    def results(self):
+        """The retained results of every variable by name, as (elements, value) pairs in component order."""
+        return {name: [(variable.components[component - 1], value) for component, value in variable.results.items()]
+                for name, variable in self.variables.items()}
+
+    def variable(self, name):
+        """The variable of that name, regardless of case (variable names are not case-sensitive)."""
+        for variable in self.variables.values():
+            if variable.name.lower() == name.lower():
+                return variable
+        raise KeyError(name)
