@@ -80,14 +80,14 @@ def database_runs(program, work, large):
 # run, the only bytes that may differ (the paths in blank-padded fields).
 WRITTEN_AT = re.compile(rb"at \d\d:\d\d:\d\d on \d\d-[A-Z]{3}-\d{4}")
 PROGRAM = re.compile(rb"/[\w/.-]*/yarv *")
+FOLDER = re.compile(rb"/[\w/.-]*/(?:record|now)(?:/[\w.-]+)* *")
 
 
-def same(first, first_top, second, second_top):
-    def read(path, top):
-        folder = re.compile(re.escape(str(top.resolve()).encode()) + rb"[\w/.-]* *")
+def same(first, second):
+    def read(path):
         data = WRITTEN_AT.sub(b"at 00:00:00 on 00-XXX-0000", path.read_bytes())
-        return folder.sub(b"<folder>", PROGRAM.sub(b"<program>", data))
-    return read(first, first_top) == read(second, second_top)
+        return FOLDER.sub(b"<folder>", PROGRAM.sub(b"<program>", data))
+    return read(first) == read(second)
 
 
 def main():
@@ -114,7 +114,7 @@ def main():
         print(f"recorded {len(files)} files in {work}")
         return
     record = arguments.directory / "record"
-    different = [path for path in files if not same(path, work, record / path.relative_to(work), record)]
+    different = [path for path in files if not same(path, record / path.relative_to(work))]
     for path in different:
         print(f"differs: {path.relative_to(work)}")
     print(f"{len(files) - len(different)} of {len(files)} files the same")
