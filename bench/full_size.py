@@ -139,7 +139,7 @@ def report_steps(steps):
         print(f"{step.label:24}{cells}{length:10.2f}")
     passes = [step for step in steps if step.label != "preliminary pass" and step.end is not None]
     if not passes:
-        return
+        return None, None
     lu = [step.wall["analyse"] + step.wall["factorise"] + step.wall["solve"] for step in passes]
     lengths = [step.end - step.start for step in passes]
     print(f"\nLU (analyse, factorise, solve): {sum(lu):.1f} s of the {sum(lengths):.1f} s of the {len(passes)} steps "
@@ -151,6 +151,18 @@ def report_steps(steps):
         print(f"the {len(later)} later steps that factorise, on average: LU {mean_lu:.2f} s "
               f"of {sum(lengths[n] for n in later) / len(later):.2f} s; " + ", ".join(
                   f"{phase} {sum(passes[n].wall[phase] for n in later) / len(later):.2f} s" for phase in ORDER))
+    mean_factorise = sum(passes[n].wall["factorise"] for n in later) / len(later) if later else float("nan")
+    return passes[0].wall["analyse"], mean_factorise
+
+
+def last_number(lines, pattern):
+    """The number at the end of the last line that holds the pattern (or of the line after it)."""
+    for number in range(len(lines) - 1, -1, -1):
+        if pattern in lines[number][1]:
+            text = lines[number][1] + " " + (lines[number + 1][1] if number + 1 < len(lines) else "")
+            found = re.findall(r"(\d+)\.?\)", text)
+            return int(found[0]) if found else None
+    return None
 
 
 def main():
@@ -159,6 +171,8 @@ def main():
     parser.add_argument("--directory", type=Path, help="where the database and the run go")
     parser.add_argument("--steps", default="2 4 6")
     parser.add_argument("--no-klu", action="store_true", help="leave out the comparison on the same matrix")
+    parser.add_argument("--keep-matrix", action="store_true", help="keep the first step's left-hand side in "
+                        "first_lhs.bin of the directory, for lu_bench")
     parser.add_argument("--umfpack", action="store_true", help="compare with UMFPACK too (far slower)")
     parser.add_argument("--statement", action="append", default=[],
                         help="a Command-file statement to add, such as \"ma48 compress = yes ;\"")
@@ -197,12 +211,16 @@ def main():
             print("  " + (text if text.endswith(".)") else text + " " + lines[number + 1][1].strip()))
     steps = steps_of(lines)
     last_end = max((step.end for step in steps if step.end is not None), default=0.0)
-    report_steps(steps)
+    analyse, mean_factorise = report_steps(steps)
+    summary = (f"summary: rows {last_number(lines, 'Total number of endogenous')}, "
+               f"LU entries {last_number(lines, 'Minimum size of MMNZ and MMNZ1')}, analyse {analyse:.1f} s, "
+               f"mean later factorise {mean_factorise:.2f} s, whole run {wall:.1f} s, memory peak {peak / 2**20:.0f} MiB")
     print(f"after the last step (extrapolation, writing the files): {wall - last_end:.1f} s")
     if code != 0:
         print("\n".join(line for _, line in lines[-30:]))
         raise SystemExit(code)
     if arguments.no_klu:
+        print(summary)
         return
     started = time.monotonic()
     system_lines, _, code, system_peak = run_program(directory, "system", ["-nosim"])
@@ -216,11 +234,13 @@ def main():
     print(f"\nThe first step's left-hand side, N = {order}, NE = {entries}, with our LU and KLU:")
     sys.stdout.flush()
     environment = dict(os.environ) if arguments.umfpack else {**os.environ, "LU_BENCH_NO_UMFPACK": "1"}
-    compared = subprocess.run([BUILD / "bench" / "lu_bench", "1", matrix], stdout=subprocess.DEVNULL,
+    compared = subprocess.run([BUILD / "bench" / "lu_bench", "1", matrix], stdout=subprocess.DEVNULL, cwd=directory,
                               env=environment)
-    matrix.unlink()
+    if not arguments.keep_matrix:
+        matrix.unlink()
     if compared.returncode != 0:
         raise SystemExit(f"lu_bench stopped with exit code {compared.returncode}")
+    print(summary)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 // Times the sparse LU of lu/ against KLU and UMFPACK on matrices of the structure of the model's LHS.
+#include <cblas.h>
 #include <omp.h>
 #include <suitesparse/klu.h>
 #include <suitesparse/umfpack.h>
@@ -14,13 +15,16 @@
 #include <set>
 #include <vector>
 
+#include "bench/matrix_file.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
 #include "lu/lu.h"
+#include "solve/solve.h"
 
 namespace {
 
 using namespace yarv;
+using bench::read_matrix;
 
 struct Matrix {
   int n = 0;
@@ -88,6 +92,8 @@ double seconds(const std::function<void()>& work, int repetitions) {
   return best;
 }
 
+// The store as the step solver starts an analyse: its arrays of the given length, nothing grown yet, the
+// analyse's compression off.
 void load(const Matrix& a, std::int64_t length) {
   Status status;
   const std::int64_t ne = static_cast<std::int64_t>(a.rows.size());
@@ -95,6 +101,9 @@ void load(const Matrix& a, std::int64_t length) {
   zgmnz::eqrow.allocate(length, status);
   zgmnz::eqcol.allocate(length, status);
   zgmnz::eqcoef.allocate(length, status);
+  zgmnz::mmnz = zgmnz::mmnz1 = zgmnz::mmnz2 = zgmnz::mmnz48 = zgmnz::minmmnz = static_cast<int>(length);
+  zgmnz::numnwalnz = zgmnz::numtry1fails = zgmnz::numtry2fails = zgmnz::numtry3fails = 0;
+  qvbas1::compressma48a = "no";
   for (std::int64_t k = 0; k < ne; ++k) {
     zgmnz::eqrow(k + 1) = a.rows[k], zgmnz::eqcol(k + 1) = a.cols[k], zgmnz::eqcoef(k + 1) = a.values[k];
   }
@@ -115,12 +124,8 @@ struct Ours {
   std::vector<float> w;
   Zgma48a1 s1;
   Zgma48a2 s2;
-  StoreGrowth grow = [](std::string_view, std::string_view dowhich, int, std::int64_t needed, int&, Status& status) {
-    const std::int64_t length = needed + needed / 2;  // the margin of a fast increase rate
-    zgmnz::eqrow.resize(length, status);
-    zgmnz::eqcoef.resize(length, status);
-    if (dowhich == "3") zgmnz::eqcol.resize(length, status);
-  };
+  // The step solver's growth: by its increase rate, switching the analyse's compression on after a few.
+  StoreGrowth grow = store_growth();
   int n, ne;
   explicit Ours(const Matrix& a) : n(a.n), ne(static_cast<int>(a.rows.size())) {
     ma48i(cntl, icntl);
@@ -174,6 +179,40 @@ struct ColumnForm {
   }
 };
 
+// The order of the largest full part of the blocks that KEEP describes: a block of order K with NP pivots
+// chosen sparsely leaves a full part of K - NP columns.
+int dense_order(const std::vector<int>& keep, int n) {
+  auto at = [&](std::int64_t k) { return keep[k - 1]; };  // KEEP(k)
+  const std::int64_t m = n;
+  const int nb = at(m + 5 * n + 2 + 3);
+  int largest = 0;
+  for (int jb = 1; jb <= nb; ++jb) {
+    const int np = at(m + 5 * n + 1 + 3 * jb);
+    if (np >= 0) largest = std::max(largest, at(m + 5 * n + 3 * jb) - np);
+  }
+  return largest;
+}
+
+// OpenBLAS's own single-precision rate on the machine now: C = C - A B with square matrices of order d, on
+// `threads` threads of its own.
+double sgemm_rate(int d, int threads, int repetitions) {
+  if (d < 1) return NAN;
+  std::mt19937 random(1);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  const std::size_t size = static_cast<std::size_t>(d) * d;
+  std::vector<float> x(size), y(size), z(size);
+  for (std::size_t k = 0; k < size; ++k) x[k] = value(random), y[k] = value(random), z[k] = value(random);
+  openblas_set_num_threads(threads);
+  const double time = seconds(
+      [&] {
+        cblas_sgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, d, d, d, -1.0f, x.data(), d, y.data(), d, 1.0f,
+                    z.data(), d);
+      },
+      std::max(repetitions, 2));
+  openblas_set_num_threads(1);
+  return 2.0 * static_cast<double>(d) * d * d / time / 1e9;
+}
+
 void run(const char* name, const Matrix& a, int repetitions) {
   const int n = a.n;
   const int ne = static_cast<int>(a.rows.size());
@@ -192,6 +231,7 @@ void run(const char* name, const Matrix& a, int repetitions) {
   ours.factorise(1, a);
   const double our_factorise = seconds([&] { ours.factorise(1, a); }, repetitions);
   omp_set_num_threads(1);
+  const double our_factorise_1 = seconds([&] { ours.factorise(1, a); }, repetitions);
   const double our_refactor_1 = seconds([&] { ours.factorise(2, a); }, repetitions);
   omp_set_num_threads(all);
   const double our_refactor = seconds([&] { ours.factorise(2, a); }, repetitions);
@@ -295,56 +335,18 @@ void run(const char* name, const Matrix& a, int repetitions) {
   line("solve", our_solve, klu_solve_time, umf_solve);
   line("refactorise + solve", our_refactor + our_solve, klu_refactor_time + klu_solve_time, umf_factor + umf_solve);
   std::fprintf(stderr, "  refactorise with 1 thread %.4f s, with %d threads %.4f s\n", our_refactor_1, all, our_refactor);
+  const int dense = dense_order(ours.keep, n);
+  const double refactorise_rate = static_cast<double>(ours.rinfo_b[0]) / our_refactor / 1e9;
+  const double sgemm = sgemm_rate(dense, all, repetitions);
+  std::fprintf(stderr, "  dense part %d x %d, %.3g operations in the refactorise\n", dense, dense,
+               static_cast<double>(ours.rinfo_b[0]));
+  std::fprintf(stderr,
+               "efficiency: analyse %.3f s, factorise %.3f s (1 thread), refactorise %.1f GFLOP/s (%d threads), "
+               "sgemm %.1f GFLOP/s, analyse/factorise %.2f, refactorise/sgemm %.2f\n",
+               our_analyse, our_factorise_1, refactorise_rate, all, sgemm, our_analyse / our_factorise_1,
+               refactorise_rate / sgemm);
   std::fprintf(stderr, "  largest |x - x(KLU)| / largest |x(KLU)| = %.2e; factor entries: ours %d, KLU %.0f\n",
               difference / largest, ours.info_b[3], klu_entries);
-}
-
-// A square matrix in column form as bench/full_size.py writes it, little-endian: the order n and the number of
-// entries ne (int32), then the n + 1 column pointers and the ne row numbers (int32, from 0), then the ne values
-// (float32).
-Matrix read_matrix(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::fprintf(stderr, "cannot open %s\n", path);
-    std::exit(1);
-  }
-  auto take = [&](void* into, std::size_t size, std::size_t count) {
-    if (std::fread(into, size, count, file) != count) {
-      std::fprintf(stderr, "%s ends early\n", path);
-      std::exit(1);
-    }
-  };
-  std::int32_t n = 0, ne = 0;
-  take(&n, sizeof n, 1);
-  take(&ne, sizeof ne, 1);
-  if (n <= 0 || ne < n) {
-    std::fprintf(stderr, "%s: order %d with %d entries\n", path, n, ne);
-    std::exit(1);
-  }
-  std::vector<std::int32_t> pointers(static_cast<std::size_t>(n) + 1), rows(ne);
-  Matrix a;
-  a.n = n;
-  a.values.resize(ne);
-  take(pointers.data(), sizeof(std::int32_t), pointers.size());
-  take(rows.data(), sizeof(std::int32_t), rows.size());
-  take(a.values.data(), sizeof(float), a.values.size());
-  std::fclose(file);
-  if (pointers.front() != 0 || pointers.back() != ne || !std::is_sorted(pointers.begin(), pointers.end())) {
-    std::fprintf(stderr, "%s: bad column pointers\n", path);
-    std::exit(1);
-  }
-  a.rows.resize(ne);
-  a.cols.resize(ne);
-  for (int j = 0; j < n; ++j) {
-    for (std::int32_t p = pointers[j]; p < pointers[j + 1]; ++p) {
-      if (rows[p] < 0 || rows[p] >= n) {
-        std::fprintf(stderr, "%s: row %d out of range\n", path, rows[p]);
-        std::exit(1);
-      }
-      a.rows[p] = rows[p] + 1, a.cols[p] = j + 1;
-    }
-  }
-  return a;
 }
 
 }  // namespace
@@ -353,7 +355,7 @@ Matrix read_matrix(const char* path) {
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   if (argc > 2) {
-    run(argv[2], read_matrix(argv[2]), repetitions);
+    run(argv[2], read_matrix<Matrix>(argv[2]), repetitions);
     return 0;
   }
   run("medium (model-like)", model_like(20000, 2500, 4, 1), repetitions);

@@ -523,10 +523,11 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
       if (lu::flag(debg, 127) || lu::flag(debg, 117)) cpu_start = qvcpu();
       const std::size_t offset = static_cast<std::size_t>(ne) + used;
       const int slice = static_cast<int>(a.la - ne - used);
-      ma50ag(nr, nc, block_entries, slice, lu::store_values().subspan(offset, slice),
-             lu::store_rows().subspan(offset, slice), lu::store_columns().subspan(ne, a.la - ne), iq, cntl5, icntl5,
-             ip, np, work, info5, rinfo5, debg, hold, holdreal, qvbas1::compressma48a, compress_on,
-             totals.compression_seconds, status);
+      BlockAnalyseArrays arrays{slice, lu::store_values().subspan(offset, slice),
+                                lu::store_rows().subspan(offset, slice), lu::store_columns().subspan(ne, a.la - ne),
+                                work};
+      ma50ag(nr, nc, block_entries, arrays, iq, cntl5, icntl5, ip, np, info5, rinfo5, debg, hold, holdreal,
+             qvbas1::compressma48a, compress_on, totals.compression_seconds, status);
       if (routine.failed()) return false;
       qvapw2("after calling MA50AG for block number " + block_text, "", qvbas1::arithmeticproblemfatal, status);
       if (routine.failed()) return false;

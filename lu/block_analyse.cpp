@@ -3,11 +3,18 @@
 //
 // The column file (A, IRN) holds the active part of each active column from IQ(J) on, LENC(J) long; the row
 // file (JCN) the column indices of each active row from IP(I) on, LENR(I) long. An ordered column has
-// LENC(J) = -(its position), an ordered row LENR(I) = -(its position). Before a pivot step changes anything,
-// it works out how much room the step can need at most; when the slice cannot give that (after compressing,
-// where the option allows), the block pauses with nothing changed and the step is done in full on resumption.
-// Where columns and rows are placed does not depend on the length of the slice, so the pivot sequence does
-// not depend on how often the block paused.
+// LENC(J) = -(its position), an ordered row LENR(I) = -(its position). A place of a file that no line holds has
+// the number 0 (or lies at or beyond the file's end, DISPC or DISPR), so that a line can grow in place into the
+// free places after it; a line that must move goes to the end of its file with room to grow by half again, as far
+// as the room worked out for the step allows. Before a pivot step changes anything, it works out how much room the
+// step can need at most; when the slice cannot give that (after compressing, where the option allows), the block
+// pauses with nothing changed and the step is done in full on resumption. Where lines are placed never changes
+// the pivot sequence: the order of the entries within each line does not depend on it.
+//
+// Long lines (rows and columns of more than 1,000 entries, far longer than the pivot's lines) get an index from
+// number to place (lu/line_index.h), so that a pivot step looks up the pivot's few rows or columns in them
+// instead of scanning them; the index is dropped when the line becomes short or leaves the active matrix. It
+// changes no result.
 #include <algorithm>
 #include <cblas.h>
 #include <cmath>
@@ -15,14 +22,20 @@
 
 #include "frame/common/zgdebg.h"
 #include "lu/keep_layout.h"
+#include "lu/line_index.h"
 #include "lu/lu.h"
 #include "lu/reports.h"
 
 namespace yarv {
 
 using lu::From1;
+using lu::LineIndex;
 
 namespace {
+
+// A line indexed is looked up through its index while it is kLookupGain times longer than the pivot's line it
+// meets; a shorter one is scanned (its index kept up to date). The other limits are in lu::long_lines.
+constexpr int kLookupGain = 4;
 
 // The work arrays inside the caller's work span (5*M + 4*N integers).
 struct AnalyseWork {
@@ -59,11 +72,22 @@ struct Elimination {
   }
 };
 
+// The controls of ma50ag as the phases read them.
+struct Controls {
+  float u = 0.0f;        // pivot threshold
+  float small = 0.0f;    // entries of at most this modulus are zero
+  int pivoting = 0;      // ICNTL(7): 0 Markowitz, 1 diagonal, 2 columns in the order given
+  int search_limit = 0;  // columns with a candidate searched before the best so far is taken
+  float density = 0.0f;  // CNTL(1): the density of the active matrix at which the block goes full
+  int row_limit = 0;     // and the most rows it may then have
+};
+
 class BlockAnalyse {
  public:
-  BlockAnalyse(int m, int n, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn, std::span<int> iq,
-               std::span<int> ip, std::span<int> work, const Routine& routine)
-      : m_(m), n_(n), la_(la), a_(a), irn_(irn), jcn_(jcn), iq_(iq), ip_(ip), w_(work, m, n), routine_(routine) {}
+  BlockAnalyse(int m, int n, BlockAnalyseArrays& arrays, std::span<int> iq, std::span<int> ip, const Routine& routine)
+      : m_(m), n_(n), la_(arrays.la), a_(arrays.a), irn_(arrays.irn), jcn_(arrays.jcn), iq_(iq), ip_(ip),
+        w_(arrays.work, m, n), routine_(routine), budget_(3 * static_cast<std::int64_t>(arrays.la) / 10),
+        row_index_(m, &budget_), column_index_(n, &budget_) {}
 
   int m_, n_, la_;
   From1<float> a_;
@@ -73,6 +97,12 @@ class BlockAnalyse {
   Elimination e_;
   bool row_lists_ = false;
   bool column_lists_ = true;
+  // The room that the step in progress may give to moved lines beyond what it needs at most, per file.
+  std::int64_t spare_columns_ = 0;
+  std::int64_t spare_rows_ = 0;
+  std::int64_t budget_;  // slots left for the indexes: a tenth of the bytes of the three arrays of the slice
+  LineIndex row_index_;
+  LineIndex column_index_;
   // Columns from this one on are held back (ICNTL(6)): none of them is a pivot, and none is ordered as empty,
   // while another column is left; n_ + 1 when none is.
   int reserved_from_ = 0;
@@ -117,6 +147,12 @@ class BlockAnalyse {
     if (w_.nextr[i] > 0) w_.lastr[w_.nextr[i]] = w_.lastr[i];
   }
 
+  // The largest modulus in active column j.
+  float largest_in(int j) const {
+    const int start = iq_[j];
+    return std::fabs(a_[start + cblas_isamax(w_.lenc[j], a_.at(start), 1)]);
+  }
+
   // Orders an active column or row that has become empty: columns at the front, rows at the back.
   void order_empty_column(int j) {
     if (deferred(j)) return;  // it follows the others at the end
@@ -124,17 +160,87 @@ class BlockAnalyse {
   }
   void order_empty_row(int i) { w_.lenr[i] = -(e_.bottom--); }
 
+  // ---- the lines in their files ----
+  // The table of a line when it has one or should have one now (it is long and `other` entries are to be looked
+  // up in it), else nullptr.
+  LineIndex::Table* table_for(LineIndex& index, int line, const From1<int>& file, int start, int len, int other) {
+    LineIndex::Table* table = index.table(line);
+    if (table == nullptr && len > long_lines.long_line &&
+        len > long_lines.longer_than_pivot * static_cast<std::int64_t>(other)) {
+      table = index.build(line, file.p, start, len);
+      if (table != nullptr) ++long_lines.indexed;
+    }
+    return table;
+  }
+  static bool look_up(const LineIndex::Table* table, int len, int other) {
+    if (table == nullptr || kLookupGain * static_cast<std::int64_t>(other) >= len) return false;
+    ++long_lines.looked_up;
+    return true;
+  }
+  static int scan(const From1<int>& file, int start, int len, int key) {
+    for (int p = start; p < start + len; ++p) {
+      if (file[p] == key) return p - start;
+    }
+    return -1;
+  }
+  // Frees the places [from, to) of a file.
+  static void free_places(const From1<int>& file, int from, int to) { std::fill(file.at(from), file.at(to), 0); }
+  // True when the places [from, to) of a file whose end is disp are free.
+  static bool free_at(const From1<int>& file, int from, int to, int disp) {
+    for (int p = from; p < std::min(to, disp); ++p) {
+      if (file[p] != 0) return false;
+    }
+    return true;
+  }
+  // Makes room for `more` entries after the len entries of a line at start: in place when the places after it are
+  // free, else by moving it to the end of its file with room to spare. Returns the line's start.
+  int make_room_for_line(const From1<int>& file, float* values, int start, int len, int more, int& disp,
+                         std::int64_t& spare) {
+    if (free_at(file, start + len, start + len + more, disp)) {
+      disp = std::max(disp, start + len + more);
+      ++long_lines.grown_in_place;
+      return start;
+    }
+    ++long_lines.moved;
+    const int to = disp;
+    std::copy(file.at(start), file.at(start + len), file.at(to));
+    if (values != nullptr) std::copy(values + start - 1, values + start - 1 + len, values + to - 1);
+    free_places(file, start, start + len);
+    const int extra = static_cast<int>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(len + more) * long_lines.room_percent / 100, spare));
+    spare -= extra;
+    disp = to + len + more + extra;
+    free_places(file, to + len + more, disp);
+    return to;
+  }
+  // Removes the entry at offset off of a line (the last one takes its place) and frees the last place.
+  static void remove_entry(LineIndex::Table* table, const From1<int>& file, float* values, int start, int len,
+                           int off) {
+    if (table != nullptr) table->remove_at(file.p, start, len, off);
+    const int last = start + len - 1;
+    file[start + off] = file[last];
+    if (values != nullptr) values[start + off - 1] = values[last - 1];
+    file[last] = 0;
+  }
+
   // Removes column j from the row file entry of row i.
   void drop_from_row(int i, int j) {
     const int start = ip_[i];
-    const int last = start + w_.lenr[i] - 1;
-    for (int p = start; p <= last; ++p) {
-      if (jcn_[p] == j) {
-        jcn_[p] = jcn_[last];
-        --w_.lenr[i];
-        return;
-      }
-    }
+    LineIndex::Table* table = row_index_.table(i);
+    const int off = table != nullptr ? table->find(jcn_.p, start, j) : scan(jcn_, start, w_.lenr[i], j);
+    if (off < 0) return;
+    remove_entry(table, jcn_, nullptr, start, w_.lenr[i], off);
+    --w_.lenr[i];
+  }
+  void drop_short_row(int i) {
+    if (w_.lenr[i] >= long_lines.short_line || row_index_.table(i) == nullptr) return;
+    row_index_.drop(i);
+    ++long_lines.dropped_short;
+  }
+  void drop_short_column(int j) {
+    if (w_.lenc[j] >= long_lines.short_line || column_index_.table(j) == nullptr) return;
+    column_index_.drop(j);
+    ++long_lines.dropped_short;
   }
 
   // ---- compression (the MA50D of this system) ----
@@ -204,7 +310,7 @@ class BlockAnalyse {
   }
 
   // ---- one pivot step (room assured) ----
-  void eliminate(int r, int c, std::span<int> info, float& rinfo) {
+  void eliminate(int r, int c, float& rinfo) {
     const int lc = w_.lenc[c];
     const int lr = w_.lenr[r];
     rinfo += 2.0f * static_cast<float>(lc - 1) * static_cast<float>(lr - 1) + static_cast<float>(lr);
@@ -224,54 +330,88 @@ class BlockAnalyse {
         w_.mark[irn_[p]] = p;
       }
     }
+    const int fills = update_columns(r, c, lc, lr, pivot);
+    update_rows(r, c, lc, lr);
+    e_.nea += fills - (lc + lr - 1);
+    // ---- the pivot's positions; the changed columns and rows back into the lists ----
+    w_.lenc[c] = -(++e_.nord);
+    w_.lenr[r] = -(++e_.mord);
+    for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) {
+      const int j = jcn_[pr];
+      if (j == c) continue;
+      w_.nextc[j] = 0;
+      drop_short_column(j);
+      if (w_.lenc[j] == 0) {
+        order_empty_column(j);
+      } else {
+        column_in(j);
+      }
+    }
+    for (int pc = iq_[c]; pc < iq_[c] + lc; ++pc) {
+      const int i = irn_[pc];
+      if (i == r) continue;
+      drop_short_row(i);
+      if (w_.lenr[i] == 0) {
+        order_empty_row(i);
+      } else {
+        row_in(i);
+      }
+    }
+    // The pivot column and row leave their files.
+    column_index_.drop(c);
+    row_index_.drop(r);
+    free_places(irn_, iq_[c], iq_[c] + lc);
+    free_places(jcn_, ip_[r], ip_[r] + lr);
+  }
+
+  // The columns of the pivot row lose the pivot row, take the update and gain the fill; returns the fills.
+  int update_columns(int r, int c, int lc, int lr, float pivot) {
     int fills = 0;
-    // ---- the columns of the pivot row ----
     for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) {
       const int j = jcn_[pr];
       if (j == c) continue;
       int start = iq_[j];
       int len = w_.lenc[j];
+      LineIndex::Table* table = table_for(column_index_, j, irn_, start, len, lc);
       float arj = 0.0f;
-      for (int p = start; p < start + len; ++p) {
-        if (irn_[p] == r) {
-          arj = a_[p];
-          a_[p] = a_[start + len - 1];
-          irn_[p] = irn_[start + len - 1];
-          --len;
-          break;
-        }
+      const int off = table != nullptr ? table->find(irn_.p, start, r) : scan(irn_, start, len, r);
+      if (off >= 0) {
+        arj = a_[start + off];
+        remove_entry(table, irn_, a_.p, start, len, off);
+        --len;
       }
       const float multiplier = arj / pivot;
       int found = 0;
-      for (int p = start; p < start + len; ++p) {
-        const int i = irn_[p];
-        if (w_.mark[i] > 0) {
-          a_[p] -= multiplier * a_[w_.mark[i]];
+      if (look_up(table, len, lc)) {
+        for (int p = iq_[c]; p < iq_[c] + lc; ++p) {
+          const int i = irn_[p];
+          if (i == r) continue;
+          const int q = table->find(irn_.p, start, i);
+          if (q < 0) continue;
+          a_[start + q] -= multiplier * a_[w_.mark[i]];
           w_.mark[i] = -w_.mark[i];
           ++found;
+        }
+      } else {
+        for (int p = start; p < start + len; ++p) {
+          const int i = irn_[p];
+          if (w_.mark[i] > 0) {
+            a_[p] -= multiplier * a_[w_.mark[i]];
+            w_.mark[i] = -w_.mark[i];
+            ++found;
+          }
         }
       }
       const int column_fills = lc - 1 - found;
       if (column_fills > 0) {
-        const int capacity = w_.lenc[j];
-        if (len + column_fills > capacity) {
-          if (start + capacity == e_.dispc) {
-            e_.dispc = start + len + column_fills;
-          } else {
-            for (int q = 0; q < len; ++q) {
-              a_[e_.dispc + q] = a_[start + q];
-              irn_[e_.dispc + q] = irn_[start + q];
-            }
-            start = e_.dispc;
-            iq_[j] = start;
-            e_.dispc += len + column_fills;
-          }
-        }
+        start = make_room_for_line(irn_, a_.p, start, len, column_fills, e_.dispc, spare_columns_);
+        iq_[j] = start;
         for (int p = iq_[c]; p < iq_[c] + lc; ++p) {
           const int i = irn_[p];
           if (i == r || w_.mark[i] < 0) continue;
           a_[start + len] = -multiplier * a_[p];
           irn_[start + len] = i;
+          if (table != nullptr) column_index_.append(j, irn_.p, start, len);
           ++len;
         }
         fills += column_fills;
@@ -282,7 +422,11 @@ class BlockAnalyse {
       }
       w_.lenc[j] = len;
     }
-    // ---- the rows of the pivot column ----
+    return fills;
+  }
+
+  // The rows of the pivot column lose the pivot column and gain the fill.
+  void update_rows(int r, int c, int lc, int lr) {
     for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) {
       if (jcn_[pr] != c) w_.nextc[jcn_[pr]] = -1;  // out of the lists, so free to mark with
     }
@@ -292,35 +436,43 @@ class BlockAnalyse {
       w_.mark[i] = 0;
       int start = ip_[i];
       int len = w_.lenr[i];
+      LineIndex::Table* table = table_for(row_index_, i, jcn_, start, len, lr);
       int found = 0;
-      for (int p = start; p < start + len; ++p) {
-        const int j = jcn_[p];
-        if (j == c) {
-          jcn_[p] = jcn_[start + len - 1];
+      if (look_up(table, len, lr)) {
+        const int off = table->find(jcn_.p, start, c);
+        if (off >= 0) {
+          remove_entry(table, jcn_, nullptr, start, len, off);
           --len;
-          --p;
-        } else if (w_.nextc[j] == -1) {
+        }
+        for (int p = ip_[r]; p < ip_[r] + lr; ++p) {
+          const int j = jcn_[p];
+          if (j == c || table->find(jcn_.p, start, j) < 0) continue;
           w_.nextc[j] = -2;
           ++found;
+        }
+      } else {
+        for (int p = start; p < start + len; ++p) {
+          const int j = jcn_[p];
+          if (j == c) {
+            remove_entry(table, jcn_, nullptr, start, len, p - start);
+            --len;
+            --p;
+          } else if (w_.nextc[j] == -1) {
+            w_.nextc[j] = -2;
+            ++found;
+          }
         }
       }
       const int row_fills = lr - 1 - found;
       if (row_fills > 0) {
-        const int capacity = w_.lenr[i];
-        if (len + row_fills > capacity) {
-          if (start + capacity == e_.dispr) {
-            e_.dispr = start + len + row_fills;
-          } else {
-            for (int q = 0; q < len; ++q) jcn_[e_.dispr + q] = jcn_[start + q];
-            start = e_.dispr;
-            ip_[i] = start;
-            e_.dispr += len + row_fills;
-          }
-        }
+        start = make_room_for_line(jcn_, nullptr, start, len, row_fills, e_.dispr, spare_rows_);
+        ip_[i] = start;
         for (int p = ip_[r]; p < ip_[r] + lr; ++p) {
           const int j = jcn_[p];
           if (j == c || w_.nextc[j] == -2) continue;
-          jcn_[start + len++] = j;
+          jcn_[start + len] = j;
+          if (table != nullptr) row_index_.append(i, jcn_.p, start, len);
+          ++len;
         }
       }
       for (int p = ip_[r]; p < ip_[r] + lr; ++p) {
@@ -328,30 +480,6 @@ class BlockAnalyse {
       }
       w_.lenr[i] = len;
     }
-    e_.nea += fills - (lc + lr - 1);
-    // ---- the pivot's positions; the changed columns and rows back into the lists ----
-    w_.lenc[c] = -(++e_.nord);
-    w_.lenr[r] = -(++e_.mord);
-    for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) {
-      const int j = jcn_[pr];
-      if (j == c) continue;
-      w_.nextc[j] = 0;
-      if (w_.lenc[j] == 0) {
-        order_empty_column(j);
-      } else {
-        column_in(j);
-      }
-    }
-    for (int pc = iq_[c]; pc < iq_[c] + lc; ++pc) {
-      const int i = irn_[pc];
-      if (i == r) continue;
-      if (w_.lenr[i] == 0) {
-        order_empty_row(i);
-      } else {
-        row_in(i);
-      }
-    }
-    (void)info;
   }
 
   // Orders column j as null (no pivot row): it leaves its rows.
@@ -361,6 +489,7 @@ class BlockAnalyse {
       const int i = irn_[p];
       row_out(i);
       drop_from_row(i, j);
+      drop_short_row(i);
       if (w_.lenr[i] == 0) {
         order_empty_row(i);
       } else {
@@ -368,274 +497,245 @@ class BlockAnalyse {
       }
     }
     e_.nea -= w_.lenc[j];
+    column_index_.drop(j);
+    free_places(irn_, iq_[j], iq_[j] + w_.lenc[j]);
     order_empty_column(j);
   }
 };
 
-}  // namespace
+// What a pivot search found: the pivot, or that the search must start again (a column was ordered as null), or
+// that no pivot is acceptable (the rest goes full).
+enum class Search { pivot, again, none };
 
-void ma50ag(int m, int n, int ne, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
-            std::span<int> iq, std::span<const float> cntl, std::span<const int> icntl, std::span<int> ip, int& np,
-            std::span<int> work, std::span<int> info, float& rinfo, std::span<const bool> debg, HoldInt50A& hold,
-            HoldReal50A& holdreal, std::string_view compress_option, int compress_turned_on,
-            float& cpu_for_compressions, Status& status) {
-  const Routine routine("MA50AG", status);
-  if (lu::flag(debg, 136)) {
-    qvto("Called MA50AG. C/R to continue", status);
-    if (routine.failed()) return;
-    qvincs(status);
-    if (routine.failed()) return;
+class PivotSearch {
+ public:
+  PivotSearch(BlockAnalyse& b, const Controls& controls) : b_(b), w_(b.w_), e_(b.e_), k_(controls) {}
+
+  // ---- the next column of the given order, and its acceptable row that is preferred ----
+  Search given_order(int& r, int& c, std::span<int> info) {
+    // Columns that became empty were ordered already.
+    while (e_.given <= b_.n_ && w_.ifirst[e_.given] >= 1 && w_.ifirst[e_.given] <= b_.n_ &&
+           w_.lenc[w_.ifirst[e_.given]] < 0) {
+      ++e_.given;
+    }
+    c = e_.given <= b_.n_ ? w_.ifirst[e_.given] : 0;
+    if (c < 1 || c > b_.n_) {
+      info[0] = -5;
+      return Search::none;
+    }
+    ++e_.given;
+    const int start = b_.iq_[c];
+    const int len = w_.lenc[c];
+    const float largest = b_.largest_in(c);
+    if (!(largest > k_.small)) {
+      b_.order_null_column(c);
+      return Search::again;
+    }
+    const float threshold = std::max(k_.u * largest, k_.small);
+    for (int p = start; p < start + len; ++p) {
+      const int i = b_.irn_[p];
+      if (std::fabs(b_.a_[p]) >= threshold && (r == 0 || w_.nextr[i] < w_.nextr[r])) r = i;
+    }
+    return Search::pivot;
   }
-  const int state = hold[0];
-  if (state < 0 || state > 2) return routine.internal_error("E-Unexpected value of HoldInt50A(1)");
-  if (work.size() < 5 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
-      a.size() < static_cast<std::size_t>(std::max(la, 0)) || irn.size() < a.size() || jcn.size() < a.size()) {
-    return routine.internal_error("E-Work arrays of MA50AG too short");
+
+  // ---- the Markowitz search by increasing count ----
+  Search markowitz(int& r, int& c) {
+    best_cost_ = -1;
+    best_ratio_ = 0.0f;
+    examined_ = 0;
+    const int most = std::max(b_.m_, b_.n_);
+    for (int count = 1; count <= most; ++count) {
+      if (count <= b_.m_) {
+        const Search found = columns_of_count(count, r, c);
+        if (found != Search::pivot) return found;
+        if (good_enough(count) || limit_reached()) break;
+      }
+      if (b_.row_lists_ && count <= b_.n_ && rows_of_count(count, r, c)) break;
+    }
+    return best_cost_ < 0 ? Search::none : Search::pivot;
   }
-  BlockAnalyse b(m, n, la, a, irn, jcn, iq, ip, work, routine);
+
+ private:
+  bool good_enough(int count) const {
+    return best_cost_ >= 0 && best_cost_ <= static_cast<std::int64_t>(count - 1) * (count - 1);
+  }
+  bool limit_reached() const { return !b_.row_lists_ && best_cost_ >= 0 && examined_ >= k_.search_limit; }
+  void consider(std::int64_t cost, float ratio, int i, int j, int& r, int& c) {
+    if (best_cost_ < 0 || cost < best_cost_ || (cost == best_cost_ && ratio > best_ratio_)) {
+      best_cost_ = cost, best_ratio_ = ratio, r = i, c = j;
+    }
+  }
+  // The columns with `count` entries; Search::pivot also when none was good enough yet.
+  Search columns_of_count(int count, int& r, int& c) {
+    for (int j = w_.jfirst[count]; j > 0; j = w_.nextc[j]) {
+      if (b_.deferred(j)) continue;
+      const int start = b_.iq_[j];
+      if (start <= 0) {
+        b_.routine_.internal_error("E-Expect IQ(J) positive here");
+        return Search::none;
+      }
+      const int len = w_.lenc[j];
+      const float largest = b_.largest_in(j);
+      if (!(largest > k_.small)) {
+        b_.order_null_column(j);
+        return Search::again;
+      }
+      const float threshold = std::max(k_.u * largest, k_.small);
+      bool candidate = false;
+      for (int p = start; p < start + len; ++p) {
+        const int i = b_.irn_[p];
+        const float value = std::fabs(b_.a_[p]);
+        if (value < threshold || (k_.pivoting == 1 && i != j)) continue;
+        candidate = true;
+        consider(static_cast<std::int64_t>(w_.lenr[i] - 1) * (count - 1), value / largest, i, j, r, c);
+      }
+      if (candidate) ++examined_;
+      if (good_enough(count) || limit_reached()) break;
+    }
+    return Search::pivot;
+  }
+  // The rows with `count` entries; true when the best so far is good enough.
+  bool rows_of_count(int count, int& r, int& c) {
+    for (int i = w_.ifirst[count]; i > 0; i = w_.nextr[i]) {
+      for (int q = b_.ip_[i]; q < b_.ip_[i] + w_.lenr[i]; ++q) {
+        const int j = b_.jcn_[q];
+        if (b_.deferred(j)) continue;
+        const int start = b_.iq_[j];
+        const int len = w_.lenc[j];
+        float largest = 0.0f;
+        float value = 0.0f;
+        for (int p = start; p < start + len; ++p) {
+          largest = std::max(largest, std::fabs(b_.a_[p]));
+          if (b_.irn_[p] == i) value = std::fabs(b_.a_[p]);
+        }
+        if (!(largest > k_.small) || value < std::max(k_.u * largest, k_.small)) continue;
+        if (k_.pivoting == 1 && i != j) continue;
+        consider(static_cast<std::int64_t>(count - 1) * (len - 1), value / largest, i, j, r, c);
+      }
+      if (best_cost_ >= 0 && best_cost_ <= static_cast<std::int64_t>(count) * (count - 1)) return true;
+    }
+    return false;
+  }
+
+  BlockAnalyse& b_;
+  AnalyseWork& w_;
+  Elimination& e_;
+  const Controls& k_;
+  std::int64_t best_cost_ = -1;
+  float best_ratio_ = 0.0f;
+  int examined_ = 0;
+};
+
+// ---- start of the block: the column file checked and cleared of small entries, the row file, the lists ----
+// Returns false when INFO(1) says the arguments are wrong.
+bool start_block(BlockAnalyse& b, int ne, std::span<int> iq_span, std::span<const float> cntl,
+                 std::span<const int> icntl, std::span<int> ip_span, std::span<int> info, float& rinfo) {
+  const int m = b.m_;
+  const int n = b.n_;
+  const int pivoting = icntl[6];
   AnalyseWork& w = b.w_;
   Elimination& e = b.e_;
-  const float u = std::clamp(cntl[1], 0.0f, 1.0f);
-  const float small = cntl[3];
-  const int pivoting = icntl[6];
-  b.row_lists_ = icntl[3] <= 0 && pivoting != 2;
-  b.column_lists_ = pivoting != 2;
-  const int search_limit = icntl[3] > 0 ? icntl[3] : n;
-  // With the column order given, the columns held back are the last of it already.
-  b.reserved_from_ = icntl[5] > 0 && icntl[5] < n && pivoting != 2 ? n - icntl[5] + 1 : n + 1;
-  const std::string_view option = trimmed(compress_option);
-
-  if (state == 0) {
-    // ---- start of the block ----
-    for (int k = 0; k < 7; ++k) info[k] = 0;
-    info[2] = info[3] = ne;
-    rinfo = 0.0f;
-    if (m < 1 || n < 1) return void(info[0] = -1);
-    if (ne < 1) return void(info[0] = -2);
-    if (la < ne) return void(info[0] = -3);
-    if (pivoting == 2 && icntl[3] != 1) return void(info[0] = -6);
-    // With the column order given, it stands in IFIRST and is kept.
-    std::fill(work.begin(), work.begin() + 5 * static_cast<std::size_t>(m), 0);
-    if (pivoting != 2) std::fill(work.begin() + 5 * static_cast<std::size_t>(m), work.begin() + 5 * static_cast<std::size_t>(m) + n, 0);
-    std::fill(work.begin() + 5 * static_cast<std::size_t>(m) + n,
-              work.begin() + 5 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n), 0);
-    if (pivoting == 2) {
-      for (int i = 1; i <= m; ++i) w.nextr[i] = ip[i - 1];  // the row preference
-    }
-    // Column lengths from the starts; entries below the drop tolerance go at once.
-    const From1<int> iqv(iq);
-    for (int j = 1; j <= n; ++j) w.lenc[j] = (j < n ? iqv[j + 1] : ne + 1) - iqv[j];
-    if (cntl[2] > 0.0f) {
-      for (int j = 1; j <= n; ++j) {
-        int kept = 0;
-        for (int p = iqv[j]; p < iqv[j] + w.lenc[j]; ++p) {
-          if (std::fabs(a[p - 1]) < cntl[2]) {
-            ++info[5];
-            continue;
-          }
-          a[iqv[j] + kept - 1] = a[p - 1];
-          irn[iqv[j] + kept - 1] = irn[p - 1];
-          ++kept;
-        }
-        w.lenc[j] = kept;
-      }
-    }
-    // The row file, with duplicates refused.
-    const From1<int> ipv(ip);
-    for (int j = 1; j <= n; ++j) {
-      for (int p = iqv[j]; p < iqv[j] + w.lenc[j]; ++p) {
-        const int i = irn[p - 1];
-        if (w.mark[i] == j) return void(info[0] = -4);
-        w.mark[i] = j;
-        ++w.lenr[i];
-      }
-    }
-    int next = 1;
-    for (int i = 1; i <= m; ++i) {
-      ipv[i] = next;
-      next += w.lenr[i];
-      w.lenr[i] = 0;
-      w.mark[i] = 0;
-    }
-    for (int j = 1; j <= n; ++j) {
-      for (int p = iqv[j]; p < iqv[j] + w.lenc[j]; ++p) {
-        const int i = irn[p - 1];
-        jcn[ipv[i] + w.lenr[i] - 1] = j;
-        ++w.lenr[i];
-      }
-    }
-    e.dispc = ne + 1;
-    e.dispr = next;
-    e.bottom = m;
-    e.nea = 0;
-    for (int j = 1; j <= n; ++j) e.nea += w.lenc[j];
-    for (int i = 1; i <= m; ++i) {
-      if (w.lenr[i] == 0) {
-        b.order_empty_row(i);
-      } else {
-        b.row_in(i);
-      }
-    }
-    for (int j = 1; j <= n; ++j) {
-      if (w.lenc[j] == 0) {
-        b.order_empty_column(j);
-      } else {
-        b.column_in(j);
-      }
-    }
-  } else {
-    // ---- resumption: the step that paused is done in full ----
-    info[0] = 0;
-    e.restore(hold);
-    hold[0] = 0;
-    const std::int64_t wanted = hold[56];
-    if (la < wanted && compress_turned_on == 0) {
-      return routine.internal_error(state == 1 ? "E-Reallocation does not solve col problem"
-                                               : "E-Reallocation does not solve row problem");
-    }
-    e.resume_kind = state;
+  for (int k = 0; k < 7; ++k) info[k] = 0;
+  info[2] = info[3] = ne;
+  rinfo = 0.0f;
+  auto refuse = [&](int code) {
+    info[0] = code;
+    return false;
+  };
+  if (m < 1 || n < 1) return refuse(-1);
+  if (ne < 1) return refuse(-2);
+  if (b.la_ < ne) return refuse(-3);
+  if (pivoting == 2 && icntl[3] != 1) return refuse(-6);
+  // With the column order given, it stands in IFIRST and is kept.
+  std::fill(w.jfirst.at(1), w.jfirst.at(1) + 5 * static_cast<std::size_t>(m), 0);
+  if (pivoting != 2) std::fill(w.ifirst.at(1), w.ifirst.at(1) + n, 0);
+  std::fill(w.lenc.at(1), w.lenc.at(1) + 3 * static_cast<std::size_t>(n), 0);
+  if (pivoting == 2) {
+    for (int i = 1; i <= m; ++i) w.nextr[i] = ip_span[i - 1];  // the row preference
   }
-
-  const std::string_view compiler = qvccmp();
-  const int row_limit = compiler == "IF64" || compiler == "GF64" ? 45000 : 10000;
-  const float density = std::min(cntl[0], 1.0f);
-
-  // ---- the pivot steps ----
-  while (e.nord < n && e.mord < m) {
-    // A stop signal ends a long analysis here; the run leaves through its fatal exit.
-    if (stop_signal_pending()) return stop_for_signal(routine);
-    int r = 0;
-    int c = 0;
-    if (e.resume_kind != 0) {
-      r = e.pivot_row;
-      c = e.pivot_col;
-      e.resume_kind = 0;
-    } else {
-      const int k = e.nord + 1;
-      if (lu::flag(debg, 122)) {
-        std::printf("%s [MA50AG. Finding pivot number %9d in block of size %9d.]\n", k == 1 ? " " : "+", k, n);
-        std::fflush(stdout);
-      }
-      const float remaining = static_cast<float>(n - e.nord) * static_cast<float>(m - e.mord);
-      if (static_cast<float>(e.nea) >= density * remaining && m - e.mord <= row_limit) break;
-      if (pivoting == 2) {
-        // The next column of the given order; the acceptable row that is preferred.
-        // Columns that became empty were ordered already.
-        while (e.given <= n && w.ifirst[e.given] >= 1 && w.ifirst[e.given] <= n && w.lenc[w.ifirst[e.given]] < 0) {
-          ++e.given;
-        }
-        c = e.given <= n ? w.ifirst[e.given] : 0;
-        if (c < 1 || c > n) return void(info[0] = -5);
-        ++e.given;
-        const int start = b.iq_[c];
-        const int len = w.lenc[c];
-        const float largest = std::fabs(a[start - 1 + cblas_isamax(len, a.data() + start - 1, 1)]);
-        if (!(largest > small)) {
-          b.order_null_column(c);
+  // Column lengths from the starts; entries below the drop tolerance go at once.
+  const From1<int> iqv(iq_span);
+  const From1<float> a = b.a_;
+  const From1<int> irn = b.irn_;
+  for (int j = 1; j <= n; ++j) w.lenc[j] = (j < n ? iqv[j + 1] : ne + 1) - iqv[j];
+  if (cntl[2] > 0.0f) {
+    for (int j = 1; j <= n; ++j) {
+      int kept = 0;
+      for (int p = iqv[j]; p < iqv[j] + w.lenc[j]; ++p) {
+        if (std::fabs(a[p]) < cntl[2]) {
+          ++info[5];
           continue;
         }
-        const float threshold = std::max(u * largest, small);
-        for (int p = start; p < start + len; ++p) {
-          const int i = b.irn_[p];
-          if (std::fabs(b.a_[p]) >= threshold && (r == 0 || w.nextr[i] < w.nextr[r])) r = i;
-        }
-      } else {
-        // Markowitz search by increasing count.
-        std::int64_t best_cost = -1;
-        float best_ratio = 0.0f;
-        int examined = 0;
-        bool restart = false;
-        for (int count = 1; count <= std::max(m, n) && !restart; ++count) {
-          if (count <= m) {
-            for (int j = w.jfirst[count]; j > 0; j = w.nextc[j]) {
-              if (b.deferred(j)) continue;
-              const int start = b.iq_[j];
-              if (start <= 0) return routine.internal_error("E-Expect IQ(J) positive here");
-              const int len = w.lenc[j];
-              const float largest = std::fabs(a[start - 1 + cblas_isamax(len, a.data() + start - 1, 1)]);
-              if (!(largest > small)) {
-                b.order_null_column(j);
-                restart = true;
-                break;
-              }
-              const float threshold = std::max(u * largest, small);
-              bool candidate = false;
-              for (int p = start; p < start + len; ++p) {
-                const int i = b.irn_[p];
-                const float value = std::fabs(b.a_[p]);
-                if (value < threshold || (pivoting == 1 && i != j)) continue;
-                candidate = true;
-                const std::int64_t cost = static_cast<std::int64_t>(w.lenr[i] - 1) * (count - 1);
-                const float ratio = value / largest;
-                if (best_cost < 0 || cost < best_cost || (cost == best_cost && ratio > best_ratio)) {
-                  best_cost = cost, best_ratio = ratio, r = i, c = j;
-                }
-              }
-              if (candidate) ++examined;
-              if (best_cost >= 0 && best_cost <= static_cast<std::int64_t>(count - 1) * (count - 1)) break;
-              if (!b.row_lists_ && best_cost >= 0 && examined >= search_limit) break;
-            }
-            if (restart) break;
-            if (best_cost >= 0 && best_cost <= static_cast<std::int64_t>(count - 1) * (count - 1)) break;
-            if (!b.row_lists_ && best_cost >= 0 && examined >= search_limit) break;
-          }
-          if (b.row_lists_ && count <= n) {
-            bool done = false;
-            for (int i = w.ifirst[count]; i > 0 && !done; i = w.nextr[i]) {
-              for (int q = b.ip_[i]; q < b.ip_[i] + w.lenr[i]; ++q) {
-                const int j = b.jcn_[q];
-                if (b.deferred(j)) continue;
-                const int start = b.iq_[j];
-                const int len = w.lenc[j];
-                float largest = 0.0f;
-                float value = 0.0f;
-                for (int p = start; p < start + len; ++p) {
-                  largest = std::max(largest, std::fabs(b.a_[p]));
-                  if (b.irn_[p] == i) value = std::fabs(b.a_[p]);
-                }
-                if (!(largest > small) || value < std::max(u * largest, small)) continue;
-                if (pivoting == 1 && i != j) continue;
-                const std::int64_t cost = static_cast<std::int64_t>(count - 1) * (len - 1);
-                const float ratio = value / largest;
-                if (best_cost < 0 || cost < best_cost || (cost == best_cost && ratio > best_ratio)) {
-                  best_cost = cost, best_ratio = ratio, r = i, c = j;
-                }
-              }
-              if (best_cost >= 0 && best_cost <= static_cast<std::int64_t>(count) * (count - 1)) done = true;
-            }
-            if (done) break;
-          }
-        }
-        if (restart) continue;
-        if (best_cost < 0) {
-          if (pivoting == 1) {
-            info[0] += 2;
-            qvto2(" [Information from %t: no suitable diagonal pivot found,",
-                  R"(\n   so switched to full matrix processing. INFO(1)=%i.)", "MA50AG", "", info[0], 0, status);
-            qvto2("  Full submatrix has %i rows in a %t block with %i rows.]", R"(\x)", "diagonal", "",
-                  m - e.mord, m, status);
-            if (routine.failed()) return;
-          }
-          break;
-        }
+        a[iqv[j] + kept] = a[p];
+        irn[iqv[j] + kept] = irn[p];
+        ++kept;
       }
-      e.pivot_row = r;
-      e.pivot_col = c;
+      w.lenc[j] = kept;
     }
+  }
+  // The row file, with duplicates refused.
+  const From1<int> ipv(ip_span);
+  for (int j = 1; j <= n; ++j) {
+    for (int p = iqv[j]; p < iqv[j] + w.lenc[j]; ++p) {
+      const int i = irn[p];
+      if (w.mark[i] == j) return refuse(-4);
+      w.mark[i] = j;
+      ++w.lenr[i];
+    }
+  }
+  int next = 1;
+  for (int i = 1; i <= m; ++i) {
+    ipv[i] = next;
+    next += w.lenr[i];
+    w.lenr[i] = 0;
+    w.mark[i] = 0;
+  }
+  for (int j = 1; j <= n; ++j) {
+    for (int p = iqv[j]; p < iqv[j] + w.lenc[j]; ++p) {
+      const int i = irn[p];
+      b.jcn_[ipv[i] + w.lenr[i]] = j;
+      ++w.lenr[i];
+    }
+  }
+  e.dispc = ne + 1;
+  e.dispr = next;
+  e.bottom = m;
+  e.nea = 0;
+  for (int j = 1; j <= n; ++j) e.nea += w.lenc[j];
+  for (int i = 1; i <= m; ++i) {
+    if (w.lenr[i] == 0) {
+      b.order_empty_row(i);
+    } else {
+      b.row_in(i);
+    }
+  }
+  for (int j = 1; j <= n; ++j) {
+    if (w.lenc[j] == 0) {
+      b.order_empty_column(j);
+    } else {
+      b.column_in(j);
+    }
+  }
+  return true;
+}
 
-    // ---- room for the step: compress where allowed, else pause ----
-    for (int file = 1; file <= 2; ++file) {
-      std::int64_t need = file == 1 ? b.column_room(r, c) : b.row_room(r, c);
-      if (need <= la) {
-        info[2] = static_cast<int>(std::max<std::int64_t>(info[2], need));
-        continue;
-      }
+// ---- room for the step with pivot (r, c): compress where allowed, else pause ----
+// Returns false when the block pauses (INFO(1) = 11, the state in the holds) or fails.
+bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string_view option, int compress_turned_on,
+                   float& cpu_for_compressions, std::span<int> info, std::span<const bool> debg, HoldInt50A& hold,
+                   HoldReal50A& holdreal) {
+  const Routine& routine = b.routine_;
+  Status& status = routine.status();
+  for (int file = 1; file <= 2; ++file) {
+    std::int64_t need = file == 1 ? b.column_room(r, c) : b.row_room(r, c);
+    if (need > b.la_) {
       ++info[1];
       const bool compress = option == "yes" || (option == "few" && info[1] < 6);
       if (compress) {
         if (lu::flag(debg, 121) && compress_turned_on != 0) {
           qvto("  [Suppressing next compression - DEBG(121) is set.]", status);
-          if (routine.failed()) return;
+          if (routine.failed()) return false;
         } else {
           const float before = qvcpu();
           if (file == 1) {
@@ -648,33 +748,51 @@ void ma50ag(int m, int n, int ne, int la, std::span<float> a, std::span<int> irn
         }
       }
       info[2] = static_cast<int>(std::min(std::max<std::int64_t>(info[2], need), lu::max_index));
-      if (need <= la) continue;
-      if (lu::flag(debg, 109)) return void(info[0] = -3);
-      if (need > lu::max_index) {
-        lu::report_needed_size_overflow(routine);
-        if (file == 1) {
-          routine.say(" [The three integers summed were DISPC=%i, LENC(J)=%i and", " IFILL=%r.]", e.dispc, w.lenc[c],
-                      static_cast<float>(need - e.dispc));
-        } else {
-          qvto2(" [The two integers added were DISPR=%i and LENR(I)=%i.]", R"(\x)", "", "", e.dispr, w.lenr[r],
-                status);
-        }
-        if (routine.failed()) return;
-        return routine.fail("E-MinMMNZ too large");
-      }
-      hold = {};
-      hold[0] = file;
-      e.save(hold);
-      hold[56] = static_cast<int>(need);
-      holdreal = {};
-      holdreal[0] = u;
-      info[0] = 11;
-      return;
+    } else {
+      info[2] = static_cast<int>(std::max<std::int64_t>(info[2], need));
     }
-    b.eliminate(r, c, info, rinfo);
+    if (need <= b.la_) {
+      (file == 1 ? b.spare_columns_ : b.spare_rows_) = b.la_ - need;
+      continue;
+    }
+    if (lu::flag(debg, 109)) {
+      info[0] = -3;
+      return false;
+    }
+    if (need > lu::max_index) {
+      lu::report_needed_size_overflow(routine);
+      if (file == 1) {
+        routine.say(" [The three integers summed were DISPC=%i, LENC(J)=%i and", " IFILL=%r.]", b.e_.dispc,
+                    b.w_.lenc[c], static_cast<float>(need - b.e_.dispc));
+      } else {
+        qvto2(" [The two integers added were DISPR=%i and LENR(I)=%i.]", R"(\x)", "", "", b.e_.dispr, b.w_.lenr[r],
+              status);
+      }
+      if (routine.failed()) return false;
+      routine.fail("E-MinMMNZ too large");
+      return false;
+    }
+    hold = {};
+    hold[0] = file;
+    b.e_.save(hold);
+    hold[56] = static_cast<int>(need);
+    holdreal = {};
+    holdreal[0] = k.u;
+    info[0] = 11;
+    return false;
   }
+  return true;
+}
 
-  // ---- the full part and the orders ----
+// ---- the full part and the orders: sizes, operation count, and IQ, IP from the positions ----
+void finish_block(BlockAnalyse& b, std::span<int> iq, std::span<int> ip, int& np, std::span<int> info,
+                  float& rinfo) {
+  const Routine& routine = b.routine_;
+  Status& status = routine.status();
+  const int m = b.m_;
+  const int n = b.n_;
+  AnalyseWork& w = b.w_;
+  Elimination& e = b.e_;
   int active_rows = 0;
   int active_cols = 0;
   for (int i = 1; i <= m; ++i) active_rows += w.lenr[i] > 0 ? 1 : 0;
@@ -708,6 +826,102 @@ void ma50ag(int m, int n, int ne, int la, std::span<float> a, std::span<int> irn
   for (int j = 1; j <= n; ++j) iq[-w.lenc[j] - 1] = j;
   for (int i = 1; i <= m; ++i) ip[i - 1] = -w.lenr[i];
   if (info[4] < std::min(m, n)) info[0] += 1;
+}
+
+}  // namespace
+
+void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq, std::span<const float> cntl,
+            std::span<const int> icntl, std::span<int> ip, int& np, std::span<int> info, float& rinfo,
+            std::span<const bool> debg, HoldInt50A& hold, HoldReal50A& holdreal, std::string_view compress_option,
+            int compress_turned_on, float& cpu_for_compressions, Status& status) {
+  const Routine routine("MA50AG", status);
+  if (lu::flag(debg, 136)) {
+    qvto("Called MA50AG. C/R to continue", status);
+    if (routine.failed()) return;
+    qvincs(status);
+    if (routine.failed()) return;
+  }
+  const int state = hold[0];
+  if (state < 0 || state > 2) return routine.internal_error("E-Unexpected value of HoldInt50A(1)");
+  const std::size_t la = static_cast<std::size_t>(std::max(arrays.la, 0));
+  if (arrays.work.size() < 5 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
+      arrays.a.size() < la || arrays.irn.size() < la || arrays.jcn.size() < la ||
+      iq.size() < static_cast<std::size_t>(std::max(n, 0)) || ip.size() < static_cast<std::size_t>(std::max(m, 0))) {
+    return routine.internal_error("E-Work arrays of MA50AG too short");
+  }
+  BlockAnalyse b(m, n, arrays, iq, ip, routine);
+  Controls k;
+  k.u = std::clamp(cntl[1], 0.0f, 1.0f);
+  k.small = cntl[3];
+  k.pivoting = icntl[6];
+  k.search_limit = icntl[3] > 0 ? icntl[3] : n;
+  const std::string_view compiler = qvccmp();
+  k.row_limit = compiler == "IF64" || compiler == "GF64" ? 45000 : 10000;
+  k.density = std::min(cntl[0], 1.0f);
+  b.row_lists_ = icntl[3] <= 0 && k.pivoting != 2;
+  b.column_lists_ = k.pivoting != 2;
+  // With the column order given, the columns held back are the last of it already.
+  b.reserved_from_ = icntl[5] > 0 && icntl[5] < n && k.pivoting != 2 ? n - icntl[5] + 1 : n + 1;
+  const std::string_view option = trimmed(compress_option);
+  Elimination& e = b.e_;
+
+  if (state == 0) {
+    if (!start_block(b, ne, iq, cntl, icntl, ip, info, rinfo)) return;
+  } else {
+    // ---- resumption: the step that paused is done in full ----
+    info[0] = 0;
+    e.restore(hold);
+    hold[0] = 0;
+    const std::int64_t wanted = hold[56];
+    if (arrays.la < wanted && compress_turned_on == 0) {
+      return routine.internal_error(state == 1 ? "E-Reallocation does not solve col problem"
+                                               : "E-Reallocation does not solve row problem");
+    }
+    e.resume_kind = state;
+  }
+
+  // ---- the pivot steps ----
+  PivotSearch search(b, k);
+  while (e.nord < n && e.mord < m) {
+    // A stop signal ends a long analysis here; the run leaves through its fatal exit.
+    if (stop_signal_pending()) return stop_for_signal(routine);
+    int r = 0;
+    int c = 0;
+    if (e.resume_kind != 0) {
+      r = e.pivot_row;
+      c = e.pivot_col;
+      e.resume_kind = 0;
+    } else {
+      const int step = e.nord + 1;
+      if (lu::flag(debg, 122)) {
+        std::printf("%s [MA50AG. Finding pivot number %9d in block of size %9d.]\n", step == 1 ? " " : "+", step, n);
+        std::fflush(stdout);
+      }
+      const float remaining = static_cast<float>(n - e.nord) * static_cast<float>(m - e.mord);
+      if (static_cast<float>(e.nea) >= k.density * remaining && m - e.mord <= k.row_limit) break;
+      const Search found = k.pivoting == 2 ? search.given_order(r, c, info) : search.markowitz(r, c);
+      if (status.failed() || info[0] < 0) return;  // the search traced its failure
+      if (found == Search::again) continue;
+      if (found == Search::none) {
+        if (k.pivoting == 1) {
+          info[0] += 2;
+          qvto2(" [Information from %t: no suitable diagonal pivot found,",
+                R"(\n   so switched to full matrix processing. INFO(1)=%i.)", "MA50AG", "", info[0], 0, status);
+          qvto2("  Full submatrix has %i rows in a %t block with %i rows.]", R"(\x)", "diagonal", "",
+                m - e.mord, m, status);
+          if (routine.failed()) return;
+        }
+        break;
+      }
+      e.pivot_row = r;
+      e.pivot_col = c;
+    }
+    if (!room_for_step(b, r, c, k, option, compress_turned_on, cpu_for_compressions, info, debg, hold, holdreal)) {
+      return;
+    }
+    b.eliminate(r, c, rinfo);
+  }
+  finish_block(b, iq, ip, np, info, rinfo);
 }
 
 }  // namespace yarv

@@ -144,13 +144,44 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
 
 // ---- Block routines (called by the routines above; public for tests) ----------------------------------------
 
-// The changed MA50A: pivot sequence of one block in a slice of the store; pauses with INFO(1) = 11 when the
-// slice is full. The last ICNTL(6) columns give a pivot only when no other column is left. work holds 5*M + 4*N integers. Argument order as the MA50A family, work arrays in one span.
-void ma50ag(int m, int n, int ne, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
-            std::span<int> iq, std::span<const float> cntl, std::span<const int> icntl, std::span<int> ip, int& np,
-            std::span<int> work, std::span<int> info, float& rinfo, std::span<const bool> debg, HoldInt50A& holdint,
-            HoldReal50A& holdreal, std::string_view compress_option, int compress_turned_on,
-            float& cpu_for_compressions, Status& status);
+// The arrays of one block analyse (ma50ag): a slice of the LHS store, which the caller may enlarge between a
+// pause and its resumption, and the work arrays, which it keeps for the life of the block.
+struct BlockAnalyseArrays {
+  int la = 0;               // the length of the slice
+  std::span<float> a;       // A(1..LA), read and written: the block's entries by columns, then the column file
+  std::span<int> irn;       // IRN(1..LA), read and written: their row numbers, then those of the column file
+  std::span<int> jcn;       // JCN(1..LA), written: the row file
+  std::span<int> work;      // 5*M + 4*N, written: the count lists, lengths and marks
+};
+
+// How the block analyse keeps its long lines (lu/block_analyse.cpp): a row or column longer than long_line
+// entries and longer_than_pivot times the pivot's line that it meets gets an index, which it keeps until it is
+// shorter than short_line; a line that moves to the end of its file gets room_percent of its length to grow.
+// No result depends on these; tests set them to compare the analyse with a plain one, and read what was done.
+struct LongLines {
+  int long_line = 1000;
+  int longer_than_pivot = 8;
+  int short_line = 500;
+  int room_percent = 50;
+  // Counted by the analyse: lines indexed, indexes dropped because their line became short, look-ups of
+  // pivot lines in indexed lines, lines grown in place, lines moved to the end of their file.
+  std::int64_t indexed = 0, dropped_short = 0, looked_up = 0, grown_in_place = 0, moved = 0;
+};
+inline LongLines long_lines;
+inline const StateReset long_lines_reset{[] { long_lines = {}; }};
+
+// The changed MA50A: the pivot sequence of one M x N block of NE entries in a slice of the store; pauses with
+// INFO(1) = 11 (the state in holdint and holdreal, the length needed in holdint(57)) when the slice is full,
+// and goes on where it stopped when called again with holdint(1) nonzero. The last ICNTL(6) columns give a
+// pivot only when no other column is left.
+//   iq(1..N)    read: the start of each column in A, IRN; written: the column in each position of the order
+//   ip(1..M)    read with the column order given (ICNTL(7) = 2): the row preference; written: each row's position
+//   cntl(1..4)  read; icntl(1..7) read; info(1..7) written, as the MA50A family
+//   holdint, holdreal  read and written: the state of a pause (holdint(1) = 0 starts the block)
+void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq, std::span<const float> cntl,
+            std::span<const int> icntl, std::span<int> ip, int& np, std::span<int> info, float& rinfo,
+            std::span<const bool> debg, HoldInt50A& holdint, HoldReal50A& holdreal, std::string_view compress_option,
+            int compress_turned_on, float& cpu_for_compressions, Status& status);
 
 // The changed MA50B: factors of one block with the pivot sequence of ma50ag; pauses with INFO(1) = 11 when
 // FACT and IRNF are full. iw holds 3*M + 4*N integers, w M reals.

@@ -7,6 +7,7 @@
 
 #include "cmdfile/cmdfile.h"
 #include "frame/frame.h"
+#include "lu/lu.h"
 #include "statements/statements.h"
 
 namespace yarv {
@@ -71,6 +72,10 @@ void take_first_step_pivot_entries(int entries);
 // their order within a column; dqinc5::colptr (1..columns + 1) gets the start of each column and eqcol is
 // written back from it. An entry whose column is outside 1..columns is an internal error.
 void mc20a(int columns, int count, Status& status);
+
+// How the step solver grows the LHS store when the analyse or the factorise needs more room (zgsvramnz with the
+// run's increase rate, or the analyse's compression switched on instead); bench/lu_bench grows it the same way.
+StoreGrowth store_growth();
 
 namespace zgmnz {
 

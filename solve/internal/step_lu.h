@@ -6,11 +6,9 @@
 
 #include "frame/frame.h"
 #include "lu/lu.h"
+#include "solve/solve.h"
 
 namespace yarv {
-
-// How the store grows when the adapted MA48 routines need more room.
-StoreGrowth store_growth();
 
 // What the pivot-reuse decision hands to the LU work.
 struct ReuseDecision {

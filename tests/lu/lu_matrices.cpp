@@ -68,6 +68,53 @@ SparseMatrix planted_matrix(const std::vector<int>& block_orders, int per_column
 
 SparseMatrix random_matrix(int n, int per_column, std::uint64_t seed) { return planted_matrix({n}, per_column, 0, seed); }
 
+SparseMatrix long_lines_matrix(int n, int per_column, int long_rows, int long_columns, int length,
+                               std::uint64_t seed) {
+  SparseMatrix a = random_matrix(n, per_column, seed);
+  std::mt19937_64 random(seed + 1000);
+  std::set<std::pair<int, int>> taken;
+  for (int k = 0; k < a.entries(); ++k) taken.insert({a.rows[k], a.cols[k]});
+  auto put = [&](int i, int j) {
+    if (taken.insert({i, j}).second) a.add(i, j, random_value(random));
+  };
+  for (int line = 0; line < std::max(long_rows, long_columns); ++line) {
+    const int i = 1 + static_cast<int>(random() % n);
+    const int j = 1 + static_cast<int>(random() % n);
+    for (int e = 0; e < length; ++e) {
+      if (line < long_rows) put(i, 1 + static_cast<int>(random() % n));
+      if (line < long_columns) put(1 + static_cast<int>(random() % n), j);
+    }
+  }
+  return a;
+}
+
+void meaningful_factors(const std::vector<int>& keep, int n, std::vector<int>& rows, std::vector<float>& values) {
+  auto at = [&](std::int64_t k) { return keep[k - 1]; };  // KEEP(k)
+  const int m = n;
+  const int f = at(m + 5 * n + 2) - 1;
+  rows.assign(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + f);
+  values.assign(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + f);
+  const int nb = at(m + 5 * n + 2 + 3);
+  int first = 1;
+  for (int jb = 1; jb <= nb; ++jb) {
+    const int order = at(m + 5 * n + 3 * jb);
+    const int np = at(m + 5 * n + 1 + 3 * jb);
+    if (np >= 0) {
+      const std::int64_t start = f + (jb == 1 ? 1 : at(m + 5 * n + 2 + 3 * jb)) - 1;  // position before FACT(1)
+      const int last_l = at(m + n + first + order - 1);
+      const int mf = zgmnz::eqrow(start + 2);
+      const int nf = order - np;
+      for (std::int64_t p = start + 1; p <= start + last_l; ++p) {
+        rows.push_back(zgmnz::eqrow(p));
+        values.push_back(zgmnz::eqcoef(p));
+      }
+      for (std::int64_t p = 1; p <= static_cast<std::int64_t>(mf) * nf; ++p) values.push_back(zgmnz::eqcoef(start + last_l + p));
+      for (std::int64_t p = 1; p <= mf + nf; ++p) rows.push_back(zgmnz::eqrow(start + last_l + p));
+    }
+    first += order;
+  }
+}
+
 void load_store(const SparseMatrix& a, std::int64_t length) {
   Status status;
   length = std::max<std::int64_t>(length, 2 * a.entries());
@@ -86,9 +133,10 @@ StoreGrowth CountingGrowth::function() {
   return [this](std::string_view, std::string_view dowhich, int, std::int64_t needed, int&, Status& status) {
     ++calls;
     this->needed.push_back(needed);
-    zgmnz::eqrow.resize(needed, status);
-    zgmnz::eqcoef.resize(needed, status);
-    if (dowhich == "3") zgmnz::eqcol.resize(needed, status);
+    const std::int64_t length = needed + needed / 100 * margin_percent;
+    zgmnz::eqrow.resize(length, status);
+    zgmnz::eqcoef.resize(length, status);
+    if (dowhich == "3") zgmnz::eqcol.resize(length, status);
   };
 }
 

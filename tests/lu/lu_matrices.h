@@ -32,13 +32,19 @@ SparseMatrix planted_matrix(const std::vector<int>& block_orders, int per_column
 // A random square matrix with a full diagonal and about per_column entries in each column (one block).
 SparseMatrix random_matrix(int n, int per_column, std::uint64_t seed);
 
+// A random square matrix of one block (as random_matrix) with `long_rows` rows and `long_columns` columns of
+// about `length` entries each: the few long lines of the model's left-hand side.
+SparseMatrix long_lines_matrix(int n, int per_column, int long_rows, int long_columns, int length,
+                               std::uint64_t seed);
+
 // Puts the matrix into the LHS store of zgmnz, with arrays of the given length (at least 2*NE).
 void load_store(const SparseMatrix& a, std::int64_t length);
 
-// Enlarges the store to exactly the length needed (as the step solver does without its increase rate),
-// counting the calls.
+// Enlarges the store to exactly the length needed (as the step solver does without its increase rate), or by
+// margin_percent more, counting the calls.
 struct CountingGrowth {
   int calls = 0;
+  int margin_percent = 0;
   std::vector<std::int64_t> needed;
   StoreGrowth function();
 };
@@ -67,6 +73,10 @@ struct Factorisation {
   std::vector<float> solve(const std::vector<float>& b, int job, bool trans, std::array<float, 3>& error,
                            int& info1) const;
 };
+
+// What the solve reads of the factors in the store (KEEP of an n x n matrix): the permuted matrix, and each
+// block's packed and full parts.
+void meaningful_factors(const std::vector<int>& keep, int n, std::vector<int>& rows, std::vector<float>& values);
 
 // x of A x = b (A^T x = b) in double precision by KLU.
 std::vector<double> reference_solve(const SparseMatrix& a, const std::vector<float>& b, bool trans);

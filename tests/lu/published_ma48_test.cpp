@@ -156,7 +156,12 @@ TEST_F(PublishedMa48, ShortArraysAskForTheLengthNeeded) {
   }
   EXPECT_GT(tries, 0);
   EXPECT_EQ(info[0], 0);
-  // The refactorise needs INFO(4) of the analyse; with less it asks for more itself.
+  // The refactorise needs INFO(4) of the analyse, which may be more than the analyse needed; with less it asks
+  // for more itself.
+  if (static_cast<std::size_t>(info[3]) > a.size()) {
+    a.resize(static_cast<std::size_t>(info[3]));
+    irn.resize(static_cast<std::size_t>(info[3]));
+  }
   if (info[3] > 2 * ne) {
     const int enough = info[3];
     la = std::max(2 * ne, enough - 1);

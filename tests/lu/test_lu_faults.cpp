@@ -263,8 +263,8 @@ TEST_F(LuFaults, StatesOfTheHoldArraysAreChecked) {
   std::array<int, 7> icntl{}, info{};
   int np = 0;
   float rinfo = 0.0f, cpu = 0.0f;
-  ma50ag(2, 2, 2, 10, a, irn, jcn, iq, cntl, icntl, ip, np, work, info, rinfo, zgdebg::debg, hold_a, real_a, "no", 0,
-         cpu, status);
+  BlockAnalyseArrays arrays{10, a, irn, jcn, work};
+  ma50ag(2, 2, 2, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold_a, real_a, "no", 0, cpu, status);
   EXPECT_EQ(status.text(), "E-Unexpected value of HoldInt50A(1)");
   status.clear();
   HoldInt50B hold_b{};

@@ -17,34 +17,6 @@ struct Snapshot {
   std::array<int, ma48_info_size> info_b;
 };
 
-// What the solve reads of the factors: the permuted matrix, and each block's packed and full parts.
-void meaningful_factors(const std::vector<int>& keep, int n, std::vector<int>& rows, std::vector<float>& values) {
-  auto at = [&](std::int64_t k) { return keep[k - 1]; };  // KEEP(k)
-  const int m = n;
-  const int f = at(m + 5 * n + 2) - 1;
-  rows.assign(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + f);
-  values.assign(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + f);
-  const int nb = at(m + 5 * n + 2 + 3);
-  int first = 1;
-  for (int jb = 1; jb <= nb; ++jb) {
-    const int order = at(m + 5 * n + 3 * jb);
-    const int np = at(m + 5 * n + 1 + 3 * jb);
-    if (np >= 0) {
-      const std::int64_t start = f + (jb == 1 ? 1 : at(m + 5 * n + 2 + 3 * jb)) - 1;  // position before FACT(1)
-      const int last_l = at(m + n + first + order - 1);
-      const int mf = zgmnz::eqrow(start + 2);
-      const int nf = order - np;
-      for (std::int64_t p = start + 1; p <= start + last_l; ++p) {
-        rows.push_back(zgmnz::eqrow(p));
-        values.push_back(zgmnz::eqcoef(p));
-      }
-      for (std::int64_t p = 1; p <= static_cast<std::int64_t>(mf) * nf; ++p) values.push_back(zgmnz::eqcoef(start + last_l + p));
-      for (std::int64_t p = 1; p <= mf + nf; ++p) rows.push_back(zgmnz::eqrow(start + last_l + p));
-    }
-    first += order;
-  }
-}
-
 class LuGrowth : public RunTest {
  protected:
   // Analyses and factorises a in a store of the given length; the factors up to INFO(4) of the refactorise.

@@ -81,7 +81,7 @@ TEST_F(LuRoad, OtherPivotSearchesSolveAlike) {
   for (const Variant& v : {Variant{1, 3, "no"}, Variant{1, 0, "no"}, Variant{3, 3, "no"}, Variant{1, 3, "yes"},
                            Variant{1, 3, "few"}}) {
     qvbas1::compressma48a = v.compress;
-    load_store(a, 3 * a.entries());
+    load_store(a, 2 * a.entries());
     Factorisation lu(a);
     lu.icntl[3] = v.search;
     lu.analyse(v.job, status);
