@@ -55,6 +55,16 @@ void mark_added_files(int model_files) {
   for (int file = model_files + 1; file <= dqinc5::numfl; ++file) dqinc5::fludst(file) = 'n';
 }
 
+// The temporary element file lives from zgrfe to zgtem; the way out does not know it, so a run that stops in
+// between (an error, or a stop signal) deletes it first.
+void check_with_element_file(Run& run, int eltun) {
+  if ((errmes.failed() || stop_signal_pending()) && eltun > 0) {
+    Status scratch;
+    YARV_TRY(clfile(eltun, "delete", scratch));
+  }
+  check(run);
+}
+
 // Returns the number of displays, the model's own included.
 int add_extra_statements(Run& run, int eltun) {
   const AxsStart& axs = run.model.axs;
@@ -62,9 +72,7 @@ int add_extra_statements(Run& run, int eltun) {
   zglg1.exs_open = false;
   if (run.options.command_file_used) {
     YARV_TRY(run.model.extra_instructions = zgpeac(axs.switches.switch17, numds, eltun, errmes));
-    Status scratch;
-    if (errmes.failed()) YARV_TRY(clfile(eltun, "delete", scratch));  // the way out does not know this file
-    check(run);
+    check_with_element_file(run, eltun);
   }
   zgtpsi.nssmp = dqinc5::ssmpst(dqinc5::numss + 1) - 1;
   mark_added_files(axs.numfl);
@@ -102,7 +110,8 @@ void read_model_description(Run& run) {
   check_auxiliary_files(run);
   read_tables(run);
   int eltun = 0;
-  YARV_CALL(eltun = zgrfe(zgun1.axtun, errmes));
+  YARV_TRY(eltun = zgrfe(zgun1.axtun, errmes));
+  check_with_element_file(run, eltun);
   set_header_echo(run, true);
   const int numds = add_extra_statements(run, eltun);
   YARV_CALL(zgtem(eltun, errmes));

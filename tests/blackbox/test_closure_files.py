@@ -81,6 +81,8 @@ class ClosureFiles(unittest.TestCase):
                     headers["OREX"].values[:] = counts
                     headers["OREL"].values[:] = entries
                     headers["OREL"].sizes = (len(entries), 1)
+                    # Without its checksums the file is taken as an older program's, so the edit reaches the reader.
+                    del headers["XXCS"]
                 result = self.run_in(example, "take closure from environment file standard ;\n" + SHOCK)
                 self.assertEqual(result.returncode, returncode, result.stdout[-3000:])
                 self.assertIn(said, result.stdout)
