@@ -170,7 +170,8 @@ def main():
     parser.add_argument("size", nargs="?", default="141,65,3,5")
     parser.add_argument("--directory", type=Path, help="where the database and the run go")
     parser.add_argument("--steps", default="2 4 6")
-    parser.add_argument("--no-klu", action="store_true", help="leave out the comparison on the same matrix")
+    parser.add_argument("--no-klu", action="store_true", help="time only our LU on the first step's matrix, "
+                        "without KLU")
     parser.add_argument("--keep-matrix", action="store_true", help="keep the first step's left-hand side in "
                         "first_lhs.bin of the directory, for lu_bench")
     parser.add_argument("--umfpack", action="store_true", help="compare with UMFPACK too (far slower)")
@@ -219,9 +220,6 @@ def main():
     if code != 0:
         print("\n".join(line for _, line in lines[-30:]))
         raise SystemExit(code)
-    if arguments.no_klu:
-        print(summary)
-        return
     started = time.monotonic()
     system_lines, _, code, system_peak = run_program(directory, "system", ["-nosim"])
     if code != 0:
@@ -234,6 +232,8 @@ def main():
     print(f"\nThe first step's left-hand side, N = {order}, NE = {entries}, with our LU and KLU:")
     sys.stdout.flush()
     environment = dict(os.environ) if arguments.umfpack else {**os.environ, "LU_BENCH_NO_UMFPACK": "1"}
+    if arguments.no_klu:
+        environment["LU_BENCH_OURS_ONLY"] = "1"
     compared = subprocess.run([BUILD / "bench" / "lu_bench", "1", matrix], stdout=subprocess.DEVNULL, cwd=directory,
                               env=environment)
     if not arguments.keep_matrix:

@@ -243,6 +243,22 @@ void run(const char* name, const Matrix& a, int repetitions) {
       },
       repetitions);
 
+  const int dense = dense_order(ours.keep, n);
+  const double refactorise_rate = static_cast<double>(ours.rinfo_b[0]) / our_refactor / 1e9;
+  const double sgemm = sgemm_rate(dense, all, repetitions);
+  std::fprintf(stderr, "  dense part %d x %d, %.3g operations in the refactorise\n", dense, dense,
+               static_cast<double>(ours.rinfo_b[0]));
+  std::fprintf(stderr, "  long lines: %lld indexed, %lld look-ups, %lld grown in place, %lld moved\n",
+               static_cast<long long>(long_lines.indexed), static_cast<long long>(long_lines.looked_up),
+               static_cast<long long>(long_lines.grown_in_place), static_cast<long long>(long_lines.moved));
+  std::fprintf(stderr,
+               "efficiency: analyse %.3f s, factorise %.3f s (1 thread), refactorise %.1f GFLOP/s (%d threads), "
+               "sgemm %.1f GFLOP/s, analyse/factorise %.2f, refactorise/sgemm %.2f\n",
+               our_analyse, our_factorise_1, refactorise_rate, all, sgemm, our_analyse / our_factorise_1,
+               refactorise_rate / sgemm);
+  // LU_BENCH_OURS_ONLY leaves KLU and UMFPACK out: on the largest systems they take far longer than ours.
+  if (std::getenv("LU_BENCH_OURS_ONLY") != nullptr) return;
+
   // ---- KLU ----
   ColumnForm c(a);
   klu_common common;
@@ -335,16 +351,6 @@ void run(const char* name, const Matrix& a, int repetitions) {
   line("solve", our_solve, klu_solve_time, umf_solve);
   line("refactorise + solve", our_refactor + our_solve, klu_refactor_time + klu_solve_time, umf_factor + umf_solve);
   std::fprintf(stderr, "  refactorise with 1 thread %.4f s, with %d threads %.4f s\n", our_refactor_1, all, our_refactor);
-  const int dense = dense_order(ours.keep, n);
-  const double refactorise_rate = static_cast<double>(ours.rinfo_b[0]) / our_refactor / 1e9;
-  const double sgemm = sgemm_rate(dense, all, repetitions);
-  std::fprintf(stderr, "  dense part %d x %d, %.3g operations in the refactorise\n", dense, dense,
-               static_cast<double>(ours.rinfo_b[0]));
-  std::fprintf(stderr,
-               "efficiency: analyse %.3f s, factorise %.3f s (1 thread), refactorise %.1f GFLOP/s (%d threads), "
-               "sgemm %.1f GFLOP/s, analyse/factorise %.2f, refactorise/sgemm %.2f\n",
-               our_analyse, our_factorise_1, refactorise_rate, all, sgemm, our_analyse / our_factorise_1,
-               refactorise_rate / sgemm);
   std::fprintf(stderr, "  largest |x - x(KLU)| / largest |x(KLU)| = %.2e; factor entries: ours %d, KLU %.0f\n",
               difference / largest, ours.info_b[3], klu_entries);
 }
@@ -353,6 +359,10 @@ void run(const char* name, const Matrix& a, int repetitions) {
 
 // lu_bench [repetitions] [matrix file]: the model-like matrices, or the one of the file.
 int main(int argc, char** argv) {
+  // LU_BENCH_LONG_LINES="long,longer,short": the limits of the analyse's indexed long lines, for tuning them.
+  if (const char* limits = std::getenv("LU_BENCH_LONG_LINES")) {
+    std::sscanf(limits, "%d,%d,%d", &long_lines.long_line, &long_lines.longer_than_pivot, &long_lines.short_line);
+  }
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   if (argc > 2) {
     run(argv[2], read_matrix<Matrix>(argv[2]), repetitions);
