@@ -58,7 +58,7 @@ void mark_added_files(int model_files) {
 // The temporary element file lives from zgrfe to zgtem; the way out does not know it, so a run that stops in
 // between (an error, or a stop signal) deletes it first.
 void check_with_element_file(Run& run, int eltun) {
-  if ((errmes.failed() || stop_signal_pending()) && eltun > 0) {
+  if (errmes.failed() || stop_signal_pending()) {
     Status scratch;
     YARV_TRY(clfile(eltun, "delete", scratch));
   }
@@ -111,6 +111,7 @@ void read_model_description(Run& run) {
   read_tables(run);
   int eltun = 0;
   YARV_TRY(eltun = zgrfe(zgun1.axtun, errmes));
+  if (errmes.failed()) check(run);  // no element file was made
   check_with_element_file(run, eltun);
   set_header_echo(run, true);
   const int numds = add_extra_statements(run, eltun);
