@@ -9,11 +9,11 @@
 #include "statements/assertions.h"
 
 namespace yarv {
-namespace {
 
-void record_indices(ActiveIndices indices) {
+void record_active_indices(ActiveIndices indices) {
   std::size_t k = 0;
   for (const ActiveIndex& index : indices) {
+    if (k == aritherror::errorindname.size()) break;
     aritherror::errorindname.at(k) = index.name;
     aritherror::errorindsetno.at(k) = index.set;
     aritherror::errorindval.at(k) = index.position;
@@ -21,8 +21,6 @@ void record_indices(ActiveIndices indices) {
   }
   aritherror::numactiveind = static_cast<int>(k);
 }
-
-}  // namespace
 
 bool StatementRun::begin(char pass_flag) {
   aritherror::currentaction = info_.action;
@@ -49,7 +47,7 @@ float StatementRun::divide_by_zero(float numerator, float denominator, DivisionP
   }
   if (ier_ == 0) {
     ier_ = zero_over_zero ? kNonzeroByZero : kDivisionByZero;
-    record_indices(indices);
+    record_active_indices(indices);
     aritherror::errorrval1 = numerator;
     aritherror::errorrval2 = denominator;
     aritherror::errordivno = division;

@@ -23,6 +23,10 @@ struct ActiveIndex {
 };
 using ActiveIndices = std::initializer_list<ActiveIndex>;
 
+// Records the loop indices of a failing statement or block for the arithmetic-error report (at most as many as the
+// report has room for).
+void record_active_indices(ActiveIndices indices);
+
 enum class DivisionPolicy {
   no_zero_denominator,  // every zero denominator is a failure
   zero_over_zero,       // 0/0 gives `dqinc1::zdzval`; nonzero/0 is a failure

@@ -29,18 +29,6 @@ bool fits_tables(const Routine& routine, int equation, int variable) {
   return true;
 }
 
-void record_indices(ActiveIndices indices) {
-  std::size_t k = 0;
-  for (const ActiveIndex& index : indices) {
-    if (k == aritherror::errorindname.size()) break;
-    aritherror::errorindname.at(k) = index.name;
-    aritherror::errorindsetno.at(k) = index.set;
-    aritherror::errorindval.at(k) = index.position;
-    ++k;
-  }
-  aritherror::numactiveind = static_cast<int>(k);
-}
-
 }  // namespace
 
 int component(std::initializer_list<int> positions, std::initializer_list<int> sets) {
@@ -130,7 +118,7 @@ bool BlockRun::end_row(int row) {
 float BlockRun::divide_by_zero(float numerator, float denominator, int division, ActiveIndices indices) {
   if (ier_ == 0) {
     ier_ = kDivisionByZero;
-    record_indices(indices);
+    record_active_indices(indices);
     aritherror::errorrval1 = numerator;
     aritherror::errorrval2 = denominator;
     aritherror::errordivno = division;
@@ -144,7 +132,7 @@ bool BlockRun::loge(float argument, float& result, int logarithm, ActiveIndices 
     return true;
   }
   ier_ = kLogOfNonPositive;
-  record_indices(indices);
+  record_active_indices(indices);
   aritherror::errorlogeno = logarithm;
   aritherror::errorrval1 = argument;
   zgier(ier_, axsun_, status_);
