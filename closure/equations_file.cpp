@@ -54,7 +54,7 @@ int read_rows(int unit, std::string_view write_type, const Routine& routine) {
     const int rows = record.integer();
     if (record.failed(routine)) return 0;
     if (tag != blank_tag) {
-      tstlei(1, 0, "E 2 115", status);
+      file_tstlei(1, 0, "E 2 115", status);
       return 0;
     }
     return rows;
@@ -207,10 +207,10 @@ void rdeq4(int unit, Status& status) {
     pointers = std::int64_t{read.size.rows} * read.size.columns;
   }
   if (routine.failed()) return;
-  tstlei(row_numbers, nonzeros, "E 2 120", status);
-  tstlei(nonzeros, row_numbers, "E 2 120", status);
-  tstlei(pointers, columns, "E 4 130", status);
-  tstlei(columns, pointers, "E 4 130", status);
+  file_tstlei(row_numbers, nonzeros, "E 2 120", status);
+  file_tstlei(nonzeros, row_numbers, "E 2 120", status);
+  file_tstlei(pointers, columns, "E 4 130", status);
+  file_tstlei(columns, pointers, "E 4 130", status);
   if (routine.failed()) return;
   dqinc5::colptr(columns + 1) = static_cast<int>(nonzeros) + 1;
   for (std::int64_t k = 1; k <= nonzeros; ++k) {

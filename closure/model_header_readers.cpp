@@ -100,8 +100,8 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
     if (routine.failed()) return read;
     const int sizes = r1i1bd(unit, capacity_name, read.sizes, 1, status);
     if (routine.failed()) return read;
-    tstlei(sizes, count, "E 2 110", status);
-    tstlei(count, sizes, "E 2 110", status);
+    file_tstlei(sizes, count, "E 2 110", status);
+    file_tstlei(count, sizes, "E 2 110", status);
     if (routine.failed()) return read;
   }
   read.sizes.resize(static_cast<std::size_t>(count));

@@ -2,6 +2,7 @@
 // variables, sets, element names and subsets, counted but not kept.
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "closure/equations_file.h"
 #include "closure/model_headers.h"
@@ -25,6 +26,15 @@ std::string file_write_type(int unit, const Routine& routine) {
 std::int64_t room_for(int unit, int amount, int bytes_each) {
   const std::int64_t left = std::max<std::int64_t>(bytes_left(unit), 0) / std::max(bytes_each, 1) + 1;
   return std::clamp<std::int64_t>(amount, 1, left);
+}
+
+// The counts of two headers of one file that must agree do not: the file's fault.
+void refuse_count(const Routine& routine, int unit, std::string_view header, int count, int sets,
+                  std::string_view reason) {
+  refuse_damaged_file(routine, unit, "",
+                      {at_header(unit, header), concat("It holds ", std::to_string(count), " entries for ",
+                                                       std::to_string(sets), " sets.")},
+                      reason);
 }
 
 struct SetsRead {
@@ -52,8 +62,10 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
     const int sizes = r1i1bd(unit, "MMNST - local to this routine", sets.sizes, 1, status);
     if (routine.failed()) return sets;
     sets.sizes.resize(static_cast<std::size_t>(std::max(sizes, 0)));
-    tsteqi(sets.sets, sizes, "E 1 110", status);
-    if (routine.failed()) return sets;
+    if (sizes != sets.sets) {
+      refuse_count(routine, unit, "STSZ", sizes, sets.sets, "E--TYPE: 1  POSITION: 110");
+      return sets;
+    }
     const int labels_amount = rhmdv2(unit, write_type, "STLB", false, status);
     if (labels_amount < 0 || routine.failed()) return sets;
     posfil(unit, "STLB", status);
@@ -61,15 +73,18 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
     TextArray labels(room_for(unit, labels_amount, 80), 80);
     const int label_count = r1c1bd(unit, "MMNST - local to this routine", labels, 1, status);
     if (routine.failed()) return sets;
-    tsteqi(sets.sets, label_count, "E 1 120", status);
-    if (routine.failed()) return sets;
+    if (label_count != sets.sets) {
+      refuse_count(routine, unit, "STLB", label_count, sets.sets, "E--TYPE: 1  POSITION: 120");
+      return sets;
+    }
     sets.read = true;
     return sets;
   }
   const TextArray names = get_strings(unit, "STNM", status);
   if (routine.failed()) return sets;
   if (names.length() != 12) {
-    routine.internal_error("E-NCRead/LLST problem");
+    refuse_damaged_file(routine, unit, "", {at_header(unit, "STNM"), "Its set names are not 12 characters long."},
+                        "E-NCRead/LLST problem");
     return sets;
   }
   sets.sets = static_cast<int>(names.size());
@@ -80,7 +95,8 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
   const TextArray labels = get_strings(unit, "STLB", status);
   if (routine.failed()) return sets;
   if (labels.length() != 80) {
-    routine.internal_error("E-NCRead/LLABEL problem");
+    refuse_damaged_file(routine, unit, "", {at_header(unit, "STLB"), "Its set labels are not 80 characters long."},
+                        "E-NCRead/LLABEL problem");
     return sets;
   }
   sets.sets = static_cast<int>(labels.size());
