@@ -45,6 +45,12 @@ void install_stop_signal_handlers() {
     if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
+  // A master starts its servants with these signals blocked, so that one sent before this point waits: it
+  // reaches the handler now.
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (const int signal : stop_signals) sigaddset(&blocked, signal);
+  sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
 }
 
 bool stop_signal_pending() { return signals_acted_on == 0 && signals_received > 0; }

@@ -33,17 +33,18 @@ int start_process(std::span<const std::string> arguments) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  // The servant starts with the default handling of signals, whatever its master has chosen for itself.
+  // The servant starts with the default handling of signals, whatever its master has chosen for itself, and
+  // with the stop signals blocked: one that comes before its handlers are in place waits for them (they unblock
+  // it) instead of ending the servant where it stands, its temporary LOG left in its master's folder.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGTERM);
   sigaddset(&defaults, SIGINT);
-  sigset_t none;
-  sigemptyset(&none);
+  sigaddset(&defaults, SIGHUP);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigmask(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
   const int started = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
