@@ -171,6 +171,20 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
   std::vector<int> work(static_cast<std::size_t>(std::max(result.largest, 1)));
   std::vector<int> exogenous_list = closure.exogenous.list;
   if (exogenous_list.empty()) exogenous_list.push_back(0);
+  // The endogenous list is what the exogenous one leaves of the partly exogenous variables; on a sound file it
+  // fits the model's room for lists.
+  std::int64_t endogenous_entries = 0;
+  for (int i = 0; i < variables; ++i) {
+    const int size = result.sizes[i];
+    const int count = closure.exogenous.counts[i];
+    if (count > 0 && count < size) endogenous_entries += size - count;
+  }
+  if (endogenous_entries > std::ssize(endogenous.list)) {
+    refuse_damaged_file(routine, unit, "",
+                        {at_header(unit, "ORND"), "Its variables have more components than the model has room for."},
+                        "E-Parameter value problem");
+    return condensed;
+  }
   opptr(variables, result.sizes, closure.exogenous.counts, exogenous_list, endogenous.counts,
         endogenous.entries, endogenous.list, work, status);
   if (routine.failed()) return condensed;

@@ -88,7 +88,9 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
     const StringsRead strings = getcvn(unit, "VARS", read.names, 1, status);
     if (routine.failed()) return read;
     if (strings.count > 0 && strings.length != 15) {
-      routine.internal_error("E-NCRead/LLVC problem");
+      refuse_damaged_file(routine, unit, "",
+                          {at_header(unit, "VARS"), "Its variable names are not 15 characters long."},
+                          "E-NCRead/LLVC problem");
       return read;
     }
     getimc(unit, "VNCP", read.sizes, {count, 1}, {count, 1}, status);
