@@ -103,7 +103,7 @@ def print_table(heading, columns, rows, first="component"):
         print(line + (f"  ({status})" if status else ""))
 
 
-def write_csv(writer, variable, columns, rows):
+def write_csv(writer, variable, rows):
     for name, status, values in rows:
         writer.writerow([variable.name, name, variable.kind, status] + [figure(value) for value in values])
 
@@ -180,7 +180,7 @@ def run(arguments):
         if arguments.chart:
             chart(arguments.chart, variable, arguments.largest)
         if writer:
-            write_csv(writer, variable, columns, rows)
+            write_csv(writer, variable, rows)
         else:
             print_table(heading, columns, rows)
 
