@@ -1,6 +1,7 @@
 #include "frame/connection.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +234,16 @@ int Connection::close(bool remove) {
   if (::close(descriptor_) != 0 && result == iostat::ok) result = errno;
   descriptor_ = -1;
   return result;
+}
+
+int Connection::move_to(std::string_view name) {
+  const std::string to(trimmed(name));
+  if (to.find('\0') != std::string::npos) return EINVAL;
+  if (!is_file(path_)) return ENOENT;
+  if (const int flushed = flush(); flushed != iostat::ok) return flushed;
+  if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return errno;
+  path_ = name_ = to;
+  return iostat::ok;
 }
 
 }  // namespace yarv

@@ -54,6 +54,10 @@ class Connection {
   // Flushes and closes; the file is removed when asked.
   int close(bool remove);
 
+  // Gives the open file a new name in the same file system, replacing nothing; it stays open and is known by
+  // the new name. An error number, with the file left as it was, when it cannot.
+  int move_to(std::string_view name);
+
   int record_length = 0;  // of a direct-access file; 0 for a sequential one
 
  private:

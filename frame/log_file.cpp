@@ -107,6 +107,13 @@ void qvtlog(std::string_view program, Status& status) {
   routine.trace();
 }
 
+void move_temporary_log_into(std::string_view directory) {
+  Connection* const log = qvlog().mode == 'n' ? nullptr : connection(qvlog().unit);
+  if (log == nullptr) return;
+  const std::filesystem::path name(log->path());
+  log->move_to((std::filesystem::path(trimmed(directory)) / name.filename()).string());
+}
+
 void qvplog(int unit, Status& status) {
   const Routine routine("QVPLOG", status);
   const ModeAndUnit temporary = qvlog();

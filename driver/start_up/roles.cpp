@@ -77,6 +77,8 @@ void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
 
   ShortNames names;
   YARV_CALL(names = slaveshortnames(errmes));
+  // Nothing of the servant is to stay in its master's folder, however it ends.
+  if (run.options.temporary_log) move_temporary_log_into(thisslaveworkdir);
   thisslaverunningfile = in_directory("servant-running.ms0");
   YARV_CALL(writeslaverunningfile(errmes));
   say(run, " [Servant Running file created %t.]", qvtdc());

@@ -98,6 +98,19 @@ class FailingServants(unittest.TestCase):
         self.assertFalse((example.directory / "tariff_cut.sl4").exists())
 
 
+    def test_a_servant_that_fails_before_its_log_opens_leaves_nothing_in_its_masters_folder(self):
+        # Its temporary LOG goes with its directory, which the master removes; here no Command file is there.
+        example = ExampleRun(self, "tiny")
+        (example.directory / "alone-ms3").mkdir()
+        before = example.files()
+        result = subprocess.run([BUILD_DIRECTORY / "yarv", "-servant3=alone-ms3"], cwd=example.directory,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("E-Unable to open Command file", result.stdout)
+        self.assertEqual(example.files() - before, set())
+        self.assertTrue((example.directory / "alone-ms3" / "qvxx1.log").exists())
+
+
 class ForgedServantFiles(unittest.TestCase):
     """Files in a servant's directory that its servant did not write are never taken for its results."""
 

@@ -59,14 +59,18 @@ class StoppedBySignal(RunTestCase):
             elif event == "running":
                 running = example.directory / "tariff_cut-ms3" / "servant-running.ms0"
                 wait_for(running.exists, run, "the servant was running")
+                # The servant's temporary LOG has gone to its own directory, which goes with it.
+                strays = sorted(path.name for path in example.directory.glob("qvx*"))
             else:
                 wait_for(example.log_holds(event), run, event)
+            if event != "running":
+                strays = []
             servant_pids = children_of(run.pid)
             if to_group:
                 os.killpg(run.pid, number)
             else:
                 run.send_signal(number)
-            return run.wait(timeout=120), output_of(run, output), servant_pids
+            return run.wait(timeout=120), output_of(run, output), servant_pids, strays
         finally:
             run.kill()
             run.wait()
@@ -86,8 +90,9 @@ class StoppedBySignal(RunTestCase):
         for what, servants, steps, event, number, to_group in self.CASES:
             with self.subTest(what):
                 example = examples[what]
-                code, text, servant_pids = seen[what].result()
+                code, text, servant_pids, strays = seen[what].result()
                 self.assertEqual(code, 1, text[-3000:])
+                self.assertEqual(strays, [], "a servant's file in its master's folder")
                 self.assertEqual(len(servant_pids), servants)
                 self.assertIn(f"This run has received the signal {number.name} and stops here.", text)
                 self.assertIn(f"(E-Stopped by signal {number.name})", text)
