@@ -174,6 +174,8 @@ def main():
                         "without KLU")
     parser.add_argument("--keep-matrix", action="store_true", help="keep the first step's left-hand side in "
                         "first_lhs.bin of the directory, for lu_bench")
+    parser.add_argument("--run-only", action="store_true", help="only the simulation, without the first step's "
+                        "matrix and its timing by lu_bench")
     parser.add_argument("--umfpack", action="store_true", help="compare with UMFPACK too (far slower)")
     parser.add_argument("--statement", action="append", default=[],
                         help="a Command-file statement to add, such as \"ma48 compress = yes ;\"")
@@ -220,6 +222,9 @@ def main():
     if code != 0:
         print("\n".join(line for _, line in lines[-30:]))
         raise SystemExit(code)
+    if arguments.run_only:
+        print(summary)
+        return
     started = time.monotonic()
     system_lines, _, code, system_peak = run_program(directory, "system", ["-nosim"])
     if code != 0:

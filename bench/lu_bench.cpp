@@ -248,9 +248,12 @@ void run(const char* name, const Matrix& a, int repetitions) {
   const double sgemm = sgemm_rate(dense, all, repetitions);
   std::fprintf(stderr, "  dense part %d x %d, %.3g operations in the refactorise\n", dense, dense,
                static_cast<double>(ours.rinfo_b[0]));
-  std::fprintf(stderr, "  long lines: %lld indexed, %lld look-ups, %lld grown in place, %lld moved\n",
+  std::fprintf(stderr,
+               "  long lines: %lld indexed, %lld look-ups, %lld grown in place, %lld moved; %lld blocks mapped, "
+               "at most %lld active rows\n",
                static_cast<long long>(long_lines.indexed), static_cast<long long>(long_lines.looked_up),
-               static_cast<long long>(long_lines.grown_in_place), static_cast<long long>(long_lines.moved));
+               static_cast<long long>(long_lines.grown_in_place), static_cast<long long>(long_lines.moved),
+               static_cast<long long>(long_lines.mapped), static_cast<long long>(long_lines.mapped_rows));
   std::fprintf(stderr,
                "efficiency: analyse %.3f s, factorise %.3f s (1 thread), refactorise %.1f GFLOP/s (%d threads), "
                "sgemm %.1f GFLOP/s, analyse/factorise %.2f, refactorise/sgemm %.2f\n",
@@ -362,6 +365,10 @@ int main(int argc, char** argv) {
   // LU_BENCH_LONG_LINES="long,longer,short": the limits of the analyse's indexed long lines, for tuning them.
   if (const char* limits = std::getenv("LU_BENCH_LONG_LINES")) {
     std::sscanf(limits, "%d,%d,%d", &long_lines.long_line, &long_lines.longer_than_pivot, &long_lines.short_line);
+  }
+  // LU_BENCH_MAP="density,percent": when the analyse maps the active part of a block.
+  if (const char* map = std::getenv("LU_BENCH_MAP")) {
+    std::sscanf(map, "%lf,%d", &long_lines.map_density, &long_lines.map_store_percent);
   }
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   if (argc > 2) {

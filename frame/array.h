@@ -5,9 +5,11 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "frame/status.h"
@@ -52,7 +54,13 @@ class Array {
     release();
     const std::int64_t count = element_count(extents);
     if (count < 0) return false;
-    elements_.reset(new (std::nothrow) T[static_cast<std::size_t>(count)]());
+    if constexpr (zeroed_in_bulk) {
+      // Zero bytes are the value-initialised elements, and the system hands out large blocks zeroed: the pages
+      // are touched only when they are used, so a probe of how much can be had costs nothing.
+      elements_.reset(static_cast<T*>(std::calloc(static_cast<std::size_t>(std::max<std::int64_t>(count, 1)), sizeof(T))));
+    } else {
+      elements_.reset(new (std::nothrow) T[static_cast<std::size_t>(count)]());
+    }
     if (!elements_) return false;
     extents_ = extents;
     size_ = count;
@@ -126,7 +134,17 @@ class Array {
     return {elements_.get() + first - 1, static_cast<std::size_t>(count)};
   }
 
-  std::unique_ptr<T[]> elements_;
+  static constexpr bool zeroed_in_bulk = std::is_arithmetic_v<T>;
+  struct Release {
+    void operator()(T* elements) const {
+      if constexpr (zeroed_in_bulk) {
+        std::free(elements);
+      } else {
+        delete[] elements;
+      }
+    }
+  };
+  std::unique_ptr<T[], Release> elements_;
   Extents extents_{};
   std::int64_t size_ = 0;
 };

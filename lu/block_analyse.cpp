@@ -16,11 +16,13 @@
 // instead of scanning them; the index is dropped when the line becomes short or leaves the active matrix. It
 // changes no result.
 #include <algorithm>
+#include <vector>
 #include <cblas.h>
 #include <cmath>
 #include <cstdio>
 
 #include "frame/common/zgdebg.h"
+#include "lu/active_map.h"
 #include "lu/keep_layout.h"
 #include "lu/line_index.h"
 #include "lu/lu.h"
@@ -28,6 +30,7 @@
 
 namespace yarv {
 
+using lu::ActiveColumnMap;
 using lu::From1;
 using lu::LineIndex;
 
@@ -106,6 +109,11 @@ class BlockAnalyse {
   // Columns from this one on are held back (ICNTL(6)): none of them is a pivot, and none is ordered as empty,
   // while another column is left; n_ + 1 when none is.
   int reserved_from_ = 0;
+  // Once the active part is dense enough, the columns' lines are reached through the map (lu/active_map.h);
+  // the rows of the pivot column but the pivot row, their local numbers and their values, for a step.
+  ActiveColumnMap map_;
+  std::vector<int> pivot_rows_, pivot_local_;
+  std::vector<float> pivot_values_;
 
   bool deferred(int j) const { return j >= reserved_from_ && e_.nord < reserved_from_ - 1; }
 
@@ -311,6 +319,7 @@ class BlockAnalyse {
 
   // ---- one pivot step (room assured) ----
   void eliminate(int r, int c, float& rinfo) {
+    if (!map_.built()) map_if_dense();
     const int lc = w_.lenc[c];
     const int lr = w_.lenr[r];
     rinfo += 2.0f * static_cast<float>(lc - 1) * static_cast<float>(lr - 1) + static_cast<float>(lr);
@@ -330,7 +339,7 @@ class BlockAnalyse {
         w_.mark[irn_[p]] = p;
       }
     }
-    const int fills = update_columns(r, c, lc, lr, pivot);
+    const int fills = map_.built() ? update_columns_mapped(r, c, lc, lr, pivot) : update_columns(r, c, lc, lr, pivot);
     update_rows(r, c, lc, lr);
     e_.nea += fills - (lc + lr - 1);
     // ---- the pivot's positions; the changed columns and rows back into the lists ----
@@ -419,6 +428,87 @@ class BlockAnalyse {
       for (int p = iq_[c]; p < iq_[c] + lc; ++p) {
         const int i = irn_[p];
         if (w_.mark[i] < 0) w_.mark[i] = -w_.mark[i];
+      }
+      w_.lenc[j] = len;
+    }
+    return fills;
+  }
+
+  // Maps the active part when it has become dense enough and the map fits in its share of the store; the
+  // columns' indexes go, since the map stands in for them.
+  void map_if_dense() {
+    const std::int64_t rows = m_ - e_.mord;
+    const std::int64_t columns = n_ - e_.nord;
+    if (rows > ActiveColumnMap::most_rows || rows * columns == 0) return;
+    if (static_cast<double>(e_.nea) < long_lines.map_density * static_cast<double>(rows) * static_cast<double>(columns)) {
+      return;
+    }
+    const std::int64_t store_bytes = static_cast<std::int64_t>(la_) * (2 * sizeof(int) + sizeof(float));
+    if (map_.bytes(static_cast<int>(rows), static_cast<int>(columns)) > store_bytes * long_lines.map_store_percent / 100) {
+      return;
+    }
+    for (int j = 1; j <= n_; ++j) column_index_.drop(j);
+    map_.build(
+        m_, n_, [&](int i) { return w_.lenr[i] >= 0; }, [&](int j) { return w_.lenc[j] >= 0; },
+        [&](int j, std::int64_t& start, int& len) {
+          start = iq_[j];
+          len = w_.lenc[j];
+        },
+        irn_.p);
+    ++long_lines.mapped;
+    long_lines.mapped_rows = std::max<std::int64_t>(long_lines.mapped_rows, rows);
+  }
+
+  // update_columns through the map.
+  int update_columns_mapped(int r, int c, int lc, int lr, float pivot) {
+    pivot_rows_.clear();
+    pivot_local_.clear();
+    pivot_values_.clear();
+    for (int p = iq_[c]; p < iq_[c] + lc; ++p) {
+      const int i = irn_[p];
+      if (i == r) continue;
+      pivot_rows_.push_back(i);
+      pivot_local_.push_back(map_.row(i));
+      pivot_values_.push_back(a_[p]);
+    }
+    const int others = lc - 1;
+    const int rl = map_.row(r);
+    int fills = 0;
+    for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) {
+      const int j = jcn_[pr];
+      if (j == c) continue;
+      std::uint16_t* const place = map_.column(j);
+      int start = iq_[j];
+      int len = w_.lenc[j];
+      float arj = 0.0f;
+      if (const int off = place[rl]; off != ActiveColumnMap::absent) {
+        arj = a_[start + off];
+        const int last = start + len - 1;
+        place[map_.row(irn_[last])] = static_cast<std::uint16_t>(off);
+        place[rl] = ActiveColumnMap::absent;
+        remove_entry(nullptr, irn_, a_.p, start, len, off);
+        --len;
+      }
+      const float multiplier = arj / pivot;
+      int found = 0;
+      for (int k = 0; k < others; ++k) {
+        const int q = place[pivot_local_[k]];
+        if (q == ActiveColumnMap::absent) continue;
+        a_[start + q] -= multiplier * pivot_values_[k];
+        ++found;
+      }
+      const int column_fills = others - found;
+      if (column_fills > 0) {
+        start = make_room_for_line(irn_, a_.p, start, len, column_fills, e_.dispc, spare_columns_);
+        iq_[j] = start;
+        for (int k = 0; k < others; ++k) {
+          if (place[pivot_local_[k]] != ActiveColumnMap::absent) continue;
+          a_[start + len] = -multiplier * pivot_values_[k];
+          irn_[start + len] = pivot_rows_[k];
+          place[pivot_local_[k]] = static_cast<std::uint16_t>(len);
+          ++len;
+        }
+        fills += column_fills;
       }
       w_.lenc[j] = len;
     }

@@ -163,9 +163,15 @@ struct LongLines {
   int longer_than_pivot = 8;
   int short_line = 500;
   int room_percent = 50;
+  // The active part of a block is mapped (lu/active_map.h) once its density reaches map_density, when the map
+  // takes at most map_store_percent of the bytes of the store.
+  double map_density = 0.01;
+  int map_store_percent = 50;
   // Counted by the analyse: lines indexed, indexes dropped because their line became short, look-ups of
-  // pivot lines in indexed lines, lines grown in place, lines moved to the end of their file.
+  // pivot lines in indexed lines, lines grown in place, lines moved to the end of their file; blocks mapped, and
+  // the most active rows of a map.
   std::int64_t indexed = 0, dropped_short = 0, looked_up = 0, grown_in_place = 0, moved = 0;
+  std::int64_t mapped = 0, mapped_rows = 0;
 };
 inline LongLines long_lines;
 inline const StateReset long_lines_reset{[] { long_lines = {}; }};
