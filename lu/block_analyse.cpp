@@ -16,6 +16,7 @@
 // instead of scanning them; the index is dropped when the line becomes short or leaves the active matrix. It
 // changes no result.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 #include <cblas.h>
 #include <cmath>
@@ -39,6 +40,19 @@ namespace {
 // A line indexed is looked up through its index while it is kLookupGain times longer than the pivot's line it
 // meets; a shorter one is scanned (its index kept up to date). The other limits are in lu::long_lines.
 constexpr int kLookupGain = 4;
+
+// A set of row or column numbers, one bit each: a scan of a long line tests each of its entries against the
+// pivot's lines, and a table of bits stays in a core's cache where a table of integers of that many lines does not.
+class NumberSet {
+ public:
+  explicit NumberSet(int most) : words_(static_cast<std::size_t>(most >> 6) + 1, 0) {}
+  void insert(int k) { words_[static_cast<std::size_t>(k) >> 6] |= std::uint64_t{1} << (k & 63); }
+  void erase(int k) { words_[static_cast<std::size_t>(k) >> 6] &= ~(std::uint64_t{1} << (k & 63)); }
+  bool contains(int k) const { return ((words_[static_cast<std::size_t>(k) >> 6] >> (k & 63)) & 1) != 0; }
+
+ private:
+  std::vector<std::uint64_t> words_;
+};
 
 // The work arrays inside the caller's work span (5*M + 4*N integers).
 struct AnalyseWork {
@@ -90,7 +104,7 @@ class BlockAnalyse {
   BlockAnalyse(int m, int n, BlockAnalyseArrays& arrays, std::span<int> iq, std::span<int> ip, const Routine& routine)
       : m_(m), n_(n), la_(arrays.la), a_(arrays.a), irn_(arrays.irn), jcn_(arrays.jcn), iq_(iq), ip_(ip),
         w_(arrays.work, m, n), routine_(routine), budget_(3 * static_cast<std::int64_t>(arrays.la) / 10),
-        row_index_(m, &budget_), column_index_(n, &budget_) {}
+        row_index_(m, &budget_), column_index_(n, &budget_), in_pivot_column_(m), in_pivot_row_(n) {}
 
   int m_, n_, la_;
   From1<float> a_;
@@ -114,6 +128,10 @@ class BlockAnalyse {
   ActiveColumnMap map_;
   std::vector<int> pivot_rows_, pivot_local_;
   std::vector<float> pivot_values_;
+  // The rows of the pivot column but the pivot row, and the columns of the pivot row but the pivot column, while
+  // the step updates the columns and the rows.
+  NumberSet in_pivot_column_;
+  NumberSet in_pivot_row_;
 
   bool deferred(int j) const { return j >= reserved_from_ && e_.nord < reserved_from_ - 1; }
 
@@ -375,6 +393,9 @@ class BlockAnalyse {
 
   // The columns of the pivot row lose the pivot row, take the update and gain the fill; returns the fills.
   int update_columns(int r, int c, int lc, int lr, float pivot) {
+    for (int p = iq_[c]; p < iq_[c] + lc; ++p) {
+      if (irn_[p] != r) in_pivot_column_.insert(irn_[p]);
+    }
     int fills = 0;
     for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) {
       const int j = jcn_[pr];
@@ -404,7 +425,7 @@ class BlockAnalyse {
       } else {
         for (int p = start; p < start + len; ++p) {
           const int i = irn_[p];
-          if (w_.mark[i] > 0) {
+          if (in_pivot_column_.contains(i) && w_.mark[i] > 0) {
             a_[p] -= multiplier * a_[w_.mark[i]];
             w_.mark[i] = -w_.mark[i];
             ++found;
@@ -431,6 +452,7 @@ class BlockAnalyse {
       }
       w_.lenc[j] = len;
     }
+    for (int p = iq_[c]; p < iq_[c] + lc; ++p) in_pivot_column_.erase(irn_[p]);
     return fills;
   }
 
@@ -518,7 +540,9 @@ class BlockAnalyse {
   // The rows of the pivot column lose the pivot column and gain the fill.
   void update_rows(int r, int c, int lc, int lr) {
     for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) {
-      if (jcn_[pr] != c) w_.nextc[jcn_[pr]] = -1;  // out of the lists, so free to mark with
+      if (jcn_[pr] == c) continue;
+      w_.nextc[jcn_[pr]] = -1;  // out of the lists, so free to mark with
+      in_pivot_row_.insert(jcn_[pr]);
     }
     for (int pc = iq_[c]; pc < iq_[c] + lc; ++pc) {
       const int i = irn_[pc];
@@ -547,7 +571,7 @@ class BlockAnalyse {
             remove_entry(table, jcn_, nullptr, start, len, p - start);
             --len;
             --p;
-          } else if (w_.nextc[j] == -1) {
+          } else if (in_pivot_row_.contains(j) && w_.nextc[j] == -1) {
             w_.nextc[j] = -2;
             ++found;
           }
@@ -570,6 +594,7 @@ class BlockAnalyse {
       }
       w_.lenr[i] = len;
     }
+    for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) in_pivot_row_.erase(jcn_[pr]);
   }
 
   // Orders column j as null (no pivot row): it leaves its rows.
