@@ -20,6 +20,9 @@
 #include <vector>
 #include <cblas.h>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdio>
 
 #include "frame/common/zgdebg.h"
@@ -104,7 +107,7 @@ class BlockAnalyse {
   BlockAnalyse(int m, int n, BlockAnalyseArrays& arrays, std::span<int> iq, std::span<int> ip, const Routine& routine)
       : m_(m), n_(n), la_(arrays.la), a_(arrays.a), irn_(arrays.irn), jcn_(arrays.jcn), iq_(iq), ip_(ip),
         w_(arrays.work, m, n), routine_(routine), budget_(3 * static_cast<std::int64_t>(arrays.la) / 10),
-        row_index_(m, &budget_), column_index_(n, &budget_), in_pivot_column_(m), in_pivot_row_(n) {}
+        row_index_(m, &budget_), column_index_(n, &budget_), in_pivot_column_(m) {}
 
   int m_, n_, la_;
   From1<float> a_;
@@ -126,12 +129,14 @@ class BlockAnalyse {
   // Once the active part is dense enough, the columns' lines are reached through the map (lu/active_map.h);
   // the rows of the pivot column but the pivot row, their local numbers and their values, for a step.
   ActiveColumnMap map_;
-  std::vector<int> pivot_rows_, pivot_local_;
+  std::vector<int> pivot_rows_, pivot_local_, pivot_places_;
   std::vector<float> pivot_values_;
   // The rows of the pivot column but the pivot row, and the columns of the pivot row but the pivot column, while
   // the step updates the columns and the rows.
   NumberSet in_pivot_column_;
-  NumberSet in_pivot_row_;
+  // For the row at each place of the pivot column, the columns of the pivot row that are fill in it, in the
+  // pivot row's order: the columns' update finds them, and the rows' update appends them.
+  std::vector<std::vector<int>> fill_of_row_;
 
   bool deferred(int j) const { return j >= reserved_from_ && e_.nord < reserved_from_ - 1; }
 
@@ -203,9 +208,22 @@ class BlockAnalyse {
     ++long_lines.looked_up;
     return true;
   }
+  // The offset of key in the line of len entries from start, -1 when it is not there; sixteen entries at a time.
   static int scan(const From1<int>& file, int start, int len, int key) {
-    for (int p = start; p < start + len; ++p) {
-      if (file[p] == key) return p - start;
+    const int* const line = file.at(start);
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(key);
+    const auto equal = [&](int at) {
+      return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at)), wanted);
+    };
+    for (; k + 16 <= len; k += 16) {
+      const __m128i any = _mm_or_si128(_mm_or_si128(equal(k), equal(k + 4)), _mm_or_si128(equal(k + 8), equal(k + 12)));
+      if (_mm_movemask_epi8(any) != 0) break;
+    }
+#endif
+    for (; k < len; ++k) {
+      if (line[k] == key) return k;
     }
     return -1;
   }
@@ -357,6 +375,8 @@ class BlockAnalyse {
         w_.mark[irn_[p]] = p;
       }
     }
+    if (fill_of_row_.size() < static_cast<std::size_t>(lc)) fill_of_row_.resize(static_cast<std::size_t>(lc));
+    for (int k = 0; k < lc; ++k) fill_of_row_[k].clear();
     const int fills = map_.built() ? update_columns_mapped(r, c, lc, lr, pivot) : update_columns(r, c, lc, lr, pivot);
     update_rows(r, c, lc, lr);
     e_.nea += fills - (lc + lr - 1);
@@ -441,6 +461,7 @@ class BlockAnalyse {
           if (i == r || w_.mark[i] < 0) continue;
           a_[start + len] = -multiplier * a_[p];
           irn_[start + len] = i;
+          fill_of_row_[p - iq_[c]].push_back(j);
           if (table != nullptr) column_index_.append(j, irn_.p, start, len);
           ++len;
         }
@@ -486,9 +507,11 @@ class BlockAnalyse {
     pivot_rows_.clear();
     pivot_local_.clear();
     pivot_values_.clear();
+    pivot_places_.clear();
     for (int p = iq_[c]; p < iq_[c] + lc; ++p) {
       const int i = irn_[p];
       if (i == r) continue;
+      pivot_places_.push_back(p - iq_[c]);
       pivot_rows_.push_back(i);
       pivot_local_.push_back(map_.row(i));
       pivot_values_.push_back(a_[p]);
@@ -527,6 +550,7 @@ class BlockAnalyse {
           if (place[pivot_local_[k]] != ActiveColumnMap::absent) continue;
           a_[start + len] = -multiplier * pivot_values_[k];
           irn_[start + len] = pivot_rows_[k];
+          fill_of_row_[pivot_places_[k]].push_back(j);
           place[pivot_local_[k]] = static_cast<std::uint16_t>(len);
           ++len;
         }
@@ -537,13 +561,8 @@ class BlockAnalyse {
     return fills;
   }
 
-  // The rows of the pivot column lose the pivot column and gain the fill.
+  // The rows of the pivot column lose the pivot column and gain the fill that the columns' update found.
   void update_rows(int r, int c, int lc, int lr) {
-    for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) {
-      if (jcn_[pr] == c) continue;
-      w_.nextc[jcn_[pr]] = -1;  // out of the lists, so free to mark with
-      in_pivot_row_.insert(jcn_[pr]);
-    }
     for (int pc = iq_[c]; pc < iq_[c] + lc; ++pc) {
       const int i = irn_[pc];
       if (i == r) continue;
@@ -551,50 +570,23 @@ class BlockAnalyse {
       int start = ip_[i];
       int len = w_.lenr[i];
       LineIndex::Table* table = table_for(row_index_, i, jcn_, start, len, lr);
-      int found = 0;
-      if (look_up(table, len, lr)) {
-        const int off = table->find(jcn_.p, start, c);
-        if (off >= 0) {
-          remove_entry(table, jcn_, nullptr, start, len, off);
-          --len;
-        }
-        for (int p = ip_[r]; p < ip_[r] + lr; ++p) {
-          const int j = jcn_[p];
-          if (j == c || table->find(jcn_.p, start, j) < 0) continue;
-          w_.nextc[j] = -2;
-          ++found;
-        }
-      } else {
-        for (int p = start; p < start + len; ++p) {
-          const int j = jcn_[p];
-          if (j == c) {
-            remove_entry(table, jcn_, nullptr, start, len, p - start);
-            --len;
-            --p;
-          } else if (in_pivot_row_.contains(j) && w_.nextc[j] == -1) {
-            w_.nextc[j] = -2;
-            ++found;
-          }
-        }
+      const int off = look_up(table, len, lr) ? table->find(jcn_.p, start, c) : scan(jcn_, start, len, c);
+      if (off >= 0) {
+        remove_entry(table, jcn_, nullptr, start, len, off);
+        --len;
       }
-      const int row_fills = lr - 1 - found;
-      if (row_fills > 0) {
-        start = make_room_for_line(jcn_, nullptr, start, len, row_fills, e_.dispr, spare_rows_);
+      const std::vector<int>& fill = fill_of_row_[pc - iq_[c]];
+      if (!fill.empty()) {
+        start = make_room_for_line(jcn_, nullptr, start, len, static_cast<int>(fill.size()), e_.dispr, spare_rows_);
         ip_[i] = start;
-        for (int p = ip_[r]; p < ip_[r] + lr; ++p) {
-          const int j = jcn_[p];
-          if (j == c || w_.nextc[j] == -2) continue;
+        for (const int j : fill) {
           jcn_[start + len] = j;
           if (table != nullptr) row_index_.append(i, jcn_.p, start, len);
           ++len;
         }
       }
-      for (int p = ip_[r]; p < ip_[r] + lr; ++p) {
-        if (jcn_[p] != c) w_.nextc[jcn_[p]] = -1;
-      }
       w_.lenr[i] = len;
     }
-    for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) in_pivot_row_.erase(jcn_[pr]);
   }
 
   // Orders column j as null (no pivot row): it leaves its rows.
