@@ -160,7 +160,7 @@ def last_number(lines, pattern):
     for number in range(len(lines) - 1, -1, -1):
         if pattern in lines[number][1]:
             text = lines[number][1] + " " + (lines[number + 1][1] if number + 1 < len(lines) else "")
-            found = re.findall(r"(\d+)\.?\)", text)
+            found = re.findall(r"(\d+)\s*\.?\)", text)
             return int(found[0]) if found else None
     return None
 
