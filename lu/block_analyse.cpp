@@ -11,10 +11,13 @@
 // pauses with nothing changed and the step is done in full on resumption. Where lines are placed never changes
 // the pivot sequence: the order of the entries within each line does not depend on it.
 //
-// Long lines (rows and columns of more than 1,000 entries, far longer than the pivot's lines) get an index from
-// number to place (lu/line_index.h), so that a pivot step looks up the pivot's few rows or columns in them
-// instead of scanning them; the index is dropped when the line becomes short or leaves the active matrix. It
-// changes no result.
+// A pivot step updates the columns of the pivot row first: each meets every row of the pivot column, so it finds
+// which entries are new (fill), and hands each row its fill in the pivot row's order; a row then only loses the
+// pivot column and takes its fill. Long lines (rows and columns of more than 1,000 entries, far longer than the
+// pivot's lines) get an index from number to place (lu/line_index.h), so that a pivot step looks up the pivot's
+// few rows (or, in a row, the pivot column) instead of scanning them; the index is dropped when the line becomes
+// short or leaves the active matrix. Once the active part is small and dense enough, a map of it (lu/active_map.h)
+// stands in for the columns' indexes and scans. None of this changes a result.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -44,8 +47,8 @@ namespace {
 // meets; a shorter one is scanned (its index kept up to date). The other limits are in lu::long_lines.
 constexpr int kLookupGain = 4;
 
-// A set of row or column numbers, one bit each: a scan of a long line tests each of its entries against the
-// pivot's lines, and a table of bits stays in a core's cache where a table of integers of that many lines does not.
+// A set of row numbers, one bit each: the scan of a column tests each of its entries against the rows of the pivot
+// column, and a table of bits stays in a core's cache where a table of integers of that many rows does not.
 class NumberSet {
  public:
   explicit NumberSet(int most) : words_(static_cast<std::size_t>(most >> 6) + 1, 0) {}
