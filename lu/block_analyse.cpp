@@ -130,12 +130,11 @@ class BlockAnalyse {
   // while another column is left; n_ + 1 when none is.
   int reserved_from_ = 0;
   // Once the active part is dense enough, the columns' lines are reached through the map (lu/active_map.h);
-  // the rows of the pivot column but the pivot row, their local numbers and their values, for a step.
+  // for a step, the places in the pivot column of its rows but the pivot row, their local numbers and values.
   ActiveColumnMap map_;
-  std::vector<int> pivot_rows_, pivot_local_, pivot_places_;
+  std::vector<int> pivot_places_, pivot_local_;
   std::vector<float> pivot_values_;
-  // The rows of the pivot column but the pivot row, and the columns of the pivot row but the pivot column, while
-  // the step updates the columns and the rows.
+  // The rows of the pivot column but the pivot row, while the step updates the columns.
   NumberSet in_pivot_column_;
   // For the row at each place of the pivot column, the columns of the pivot row that are fill in it, in the
   // pivot row's order: the columns' update finds them, and the rows' update appends them.
@@ -507,15 +506,13 @@ class BlockAnalyse {
 
   // update_columns through the map.
   int update_columns_mapped(int r, int c, int lc, int lr, float pivot) {
-    pivot_rows_.clear();
+    pivot_places_.clear();
     pivot_local_.clear();
     pivot_values_.clear();
-    pivot_places_.clear();
     for (int p = iq_[c]; p < iq_[c] + lc; ++p) {
       const int i = irn_[p];
       if (i == r) continue;
       pivot_places_.push_back(p - iq_[c]);
-      pivot_rows_.push_back(i);
       pivot_local_.push_back(map_.row(i));
       pivot_values_.push_back(a_[p]);
     }
@@ -552,7 +549,7 @@ class BlockAnalyse {
         for (int k = 0; k < others; ++k) {
           if (place[pivot_local_[k]] != ActiveColumnMap::absent) continue;
           a_[start + len] = -multiplier * pivot_values_[k];
-          irn_[start + len] = pivot_rows_[k];
+          irn_[start + len] = irn_[iq_[c] + pivot_places_[k]];
           fill_of_row_[pivot_places_[k]].push_back(j);
           place[pivot_local_[k]] = static_cast<std::uint16_t>(len);
           ++len;

@@ -97,7 +97,6 @@ class FailingServants(unittest.TestCase):
         self.assertEqual(processes_in(example.directory), [])
         self.assertFalse((example.directory / "tariff_cut.sl4").exists())
 
-
     def test_a_servant_that_fails_before_its_log_opens_leaves_nothing_in_its_masters_folder(self):
         # Its temporary LOG goes with its directory, which the master removes; here no Command file is there.
         example = ExampleRun(self, "tiny")

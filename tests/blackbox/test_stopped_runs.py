@@ -54,6 +54,7 @@ class StoppedBySignal(RunTestCase):
         """Runs the case up to its event, sends the signal; what is seen then."""
         run, output = example.start(session=to_group)
         try:
+            strays = []
             if event == "log":
                 wait_for((example.directory / "tariff_cut.log").exists, run, "the LOG was opened")
             elif event == "running":
@@ -63,8 +64,6 @@ class StoppedBySignal(RunTestCase):
                 strays = sorted(path.name for path in example.directory.glob("qvx*"))
             else:
                 wait_for(example.log_holds(event), run, event)
-            if event != "running":
-                strays = []
             servant_pids = children_of(run.pid)
             if to_group:
                 os.killpg(run.pid, number)
