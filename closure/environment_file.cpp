@@ -168,16 +168,19 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
   FilePointerList& endogenous = closure.endogenous;
   endogenous.counts.assign(static_cast<std::size_t>(std::max(variables, 1)), 0);
   endogenous.list.assign(static_cast<std::size_t>(std::max(list_capacity, 1)), 0);
-  std::vector<int> work(static_cast<std::size_t>(std::max(result.largest, 1)));
   std::vector<int> exogenous_list = closure.exogenous.list;
   if (exogenous_list.empty()) exogenous_list.push_back(0);
   // The endogenous list is what the exogenous one leaves of the partly exogenous variables; on a sound file it
-  // fits the model's room for lists.
+  // fits the model's room for lists. Only those variables need the work array, so a size that a damaged file
+  // gives a variable of another kind allocates nothing.
   std::int64_t endogenous_entries = 0;
+  int largest_partly_exogenous = 1;
   for (int i = 0; i < variables; ++i) {
     const int size = result.sizes[i];
     const int count = closure.exogenous.counts[i];
-    if (count > 0 && count < size) endogenous_entries += size - count;
+    if (count <= 0 || count >= size) continue;
+    endogenous_entries += size - count;
+    largest_partly_exogenous = std::max(largest_partly_exogenous, size);
   }
   if (endogenous_entries > std::ssize(endogenous.list)) {
     refuse_damaged_file(routine, unit, "",
@@ -185,6 +188,7 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
                         "E-Parameter value problem");
     return condensed;
   }
+  std::vector<int> work(static_cast<std::size_t>(largest_partly_exogenous));
   opptr(variables, result.sizes, closure.exogenous.counts, exogenous_list, endogenous.counts,
         endogenous.entries, endogenous.list, work, status);
   if (routine.failed()) return condensed;
