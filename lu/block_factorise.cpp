@@ -12,13 +12,16 @@
 // entries reach through the L columns, found by a depth-first search, so that JOB 2 can replay the same steps
 // on new values. The full part is reserved at the high end of FACT when it begins and moved down at the end.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "lu/dense.h"
 #include "lu/keep_layout.h"
 #include "lu/lu.h"
 #include "lu/reports.h"
+#include "lu/team.h"
 
 namespace yarv {
 
@@ -195,54 +198,104 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
       if (lend[step] > uend[step]) work.rowpiv[r[uend[step] + 1]] = step;
     }
     for (int idx = 1; idx <= mf; ++idx) work.rowpiv[r[dest + idx - 1]] = -idx;
-    for (int col = 1; col <= n; ++col) {
-      if (stop_signal_pending()) return stop_for_signal(routine);
-      const ColumnOfA a = column_of_a(iptra, irna, aa, ne, n, iq[1] > 0 ? iq[col] : col);
-      for (int e = 0; e < a.count; ++e) w[a.rows[e]] += a.values[e];
+    // The U part of column col replayed on its values in w: the entries of w reached become zero.
+    const auto replay = [&](int col, float* v, double& count) {
       const int ufirst = col == 1 ? 3 : lend[col - 1] + 1;
       for (int p = ufirst; p <= uend[col]; ++p) {
         const int step = r[p];
         const int prow = r[uend[step] + 1];
-        const float x = w[prow] * f[uend[step] + 1];
-        w[prow] = 0.0f;
+        const float x = v[prow] * f[uend[step] + 1];
+        v[prow] = 0.0f;
         f[p] = -x;
-        for (int q = uend[step] + 2; q <= lend[step]; ++q) w[r[q]] -= f[q] * x;
-        ops += 2.0 * (lend[step] - uend[step] - 1);
+        for (int q = uend[step] + 2; q <= lend[step]; ++q) v[r[q]] -= f[q] * x;
+        count += 2.0 * (lend[step] - uend[step] - 1);
       }
-      bool bad = false;
-      if (col <= np) {
-        if (lend[col] > uend[col]) {
-          const int prow = r[uend[col] + 1];
-          const float pivot = w[prow];
-          w[prow] = 0.0f;
-          if (!(std::fabs(pivot) > small)) bad = true;
-          f[uend[col] + 1] = 1.0f / pivot;
-          for (int q = uend[col] + 2; q <= lend[col]; ++q) {
-            f[q] = w[r[q]];
-            w[r[q]] = 0.0f;
-          }
-          ++ops;
-        } else {
-          for (int p = ufirst; p <= uend[col]; ++p) {
-            const int step = r[p];
-            for (int q = uend[step] + 2; q <= lend[step]; ++q) w[r[q]] = 0.0f;
-          }
-        }
-      } else {
-        float* d = f.at(dest + static_cast<std::int64_t>(col - np - 1) * mf);
-        for (int idx = 1; idx <= mf; ++idx) {
-          d[idx - 1] = w[r[dest + idx - 1]];
-          w[r[dest + idx - 1]] = 0.0f;
-        }
-      }
-      // An entry outside the pattern of the factors is left over in w.
+    };
+    // An entry of column col outside the pattern of the factors is left over in v.
+    const auto left_over = [&](const ColumnOfA& a, const float* v) {
       for (int e = 0; e < a.count; ++e) {
-        if (w[a.rows[e]] != 0.0f) bad = true;
+        if (v[a.rows[e]] != 0.0f) return true;
       }
-      if (bad) {
+      return false;
+    };
+    const auto column_a = [&](int col) { return column_of_a(iptra, irna, aa, ne, n, iq[1] > 0 ? iq[col] : col); };
+    for (int col = 1; col <= np; ++col) {
+      if (stop_signal_pending()) return stop_for_signal(routine);
+      const ColumnOfA a = column_a(col);
+      for (int e = 0; e < a.count; ++e) w[a.rows[e]] += a.values[e];
+      replay(col, w, ops);
+      bool bad = false;
+      if (lend[col] > uend[col]) {
+        const int prow = r[uend[col] + 1];
+        const float pivot = w[prow];
+        w[prow] = 0.0f;
+        if (!(std::fabs(pivot) > small)) bad = true;
+        f[uend[col] + 1] = 1.0f / pivot;
+        for (int q = uend[col] + 2; q <= lend[col]; ++q) {
+          f[q] = w[r[q]];
+          w[r[q]] = 0.0f;
+        }
+        ++ops;
+      } else {
+        const int ufirst = col == 1 ? 3 : lend[col - 1] + 1;
+        for (int p = ufirst; p <= uend[col]; ++p) {
+          const int step = r[p];
+          for (int q = uend[step] + 2; q <= lend[step]; ++q) w[r[q]] = 0.0f;
+        }
+      }
+      if (bad || left_over(a, w)) {
         std::fill(w_span.begin(), w_span.begin() + m, 0.0f);
         return void(info[0] = -(7 + col));
       }
+    }
+    // The columns of the full part read only the L columns of the pivots before it and write only their own U
+    // part and their own column of the full part, so that the threads of the team take them in pieces, each with
+    // a work vector of its own, and do to each column just what one thread would. The operations counted are
+    // whole numbers, so their sum does not depend on the order either.
+    if (nf > 0) {
+      constexpr int columns_per_piece = 16;
+      const std::int64_t first_u = np == 0 ? 3 : lend[np] + 1;
+      const double work = static_cast<double>(uend[n] - first_u + 1) + static_cast<double>(mf) * nf;
+      const int size = work > 5.0e5 ? lu::team_size() : 1;
+      std::vector<double> counted(static_cast<std::size_t>(size), 0.0);
+      std::atomic<int> first_bad{n + 1};
+      std::atomic<bool> stopped{false};
+      lu::Team::run(size, [&](lu::Team::Member& member) {
+        std::vector<float> own;
+        float* v = w;
+        if (!member.leader()) {
+          own.assign(static_cast<std::size_t>(m), 0.0f);
+          v = own.data() - 1;
+        }
+        double& count = counted[static_cast<std::size_t>(member.index())];
+        member.share((nf + columns_per_piece - 1) / columns_per_piece, [&](std::int64_t piece) {
+          if (stopped.load(std::memory_order_relaxed)) return;
+          if (stop_signal_pending()) return stopped.store(true, std::memory_order_relaxed);
+          const int first = np + 1 + static_cast<int>(piece) * columns_per_piece;
+          for (int col = first; col <= std::min(first + columns_per_piece - 1, n); ++col) {
+            // A column after one found bad cannot change the outcome.
+            if (col > first_bad.load(std::memory_order_relaxed)) return;
+            const ColumnOfA a = column_a(col);
+            for (int e = 0; e < a.count; ++e) v[a.rows[e]] += a.values[e];
+            replay(col, v, count);
+            float* d = f.at(dest + static_cast<std::int64_t>(col - np - 1) * mf);
+            for (int idx = 1; idx <= mf; ++idx) {
+              d[idx - 1] = v[r[dest + idx - 1]];
+              v[r[dest + idx - 1]] = 0.0f;
+            }
+            if (left_over(a, v)) {
+              std::fill(v + 1, v + 1 + m, 0.0f);
+              int seen = first_bad.load(std::memory_order_relaxed);
+              while (col < seen && !first_bad.compare_exchange_weak(seen, col, std::memory_order_relaxed)) {
+              }
+              return;
+            }
+          }
+        });
+      });
+      if (stopped.load()) return stop_for_signal(routine);
+      for (const double c : counted) ops += c;
+      if (first_bad.load() <= n) return void(info[0] = -(7 + first_bad.load()));
     }
     for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = c;
     int rank_full = 0;

@@ -94,12 +94,15 @@ TEST_F(LuGrowth, PausesOfTheFactorisationChangeNothing) {
 }
 
 TEST_F(LuGrowth, FactorsAndSolutionsAreTheSameForAnyNumberOfThreads) {
-  // Dense enough for a large full part, whose update runs in parallel.
+  // Dense enough for a large full part, whose update runs in parallel, as do the columns of the full part in a
+  // refactorisation.
   const SparseMatrix a = random_matrix(1200, 40, 9);
+  SparseMatrix changed = a;
+  for (int k = 0; k < changed.entries(); ++k) changed.values[k] *= 1.0f + 0.01f * static_cast<float>(k % 7);
   std::vector<float> b(a.n, 1.0f);
-  std::vector<Snapshot> runs;
+  std::vector<Snapshot> runs, refactorised;
   std::vector<std::vector<float>> solutions;
-  for (const int threads : {1, 8}) {
+  for (const int threads : {1, 3, 8}) {
     omp_set_num_threads(threads);
     Factorisation lu(a);
     runs.push_back(factorise(a, 60 * a.entries(), lu));
@@ -108,11 +111,24 @@ TEST_F(LuGrowth, FactorsAndSolutionsAreTheSameForAnyNumberOfThreads) {
     int info1 = 0;
     solutions.push_back(lu.solve(b, 4, false, error, info1));
     EXPECT_LT(relative_error(solutions.back(), reference_solve(a, b, false)), 5e-3);
+    lu.refactorise(changed, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(lu.info_b[0], 0);
+    Snapshot again{lu.keep, {}, {}, lu.info_b};
+    meaningful_factors(lu.keep, a.n, again.rows, again.values);
+    refactorised.push_back(again);
+    EXPECT_LT(relative_error(lu.solve(b, 4, false, error, info1), reference_solve(changed, b, false)), 5e-3);
   }
   omp_set_num_threads(omp_get_num_procs());
-  EXPECT_EQ(runs[0].values, runs[1].values);
-  EXPECT_EQ(runs[0].rows, runs[1].rows);
-  EXPECT_EQ(solutions[0], solutions[1]);
+  for (std::size_t run = 1; run < runs.size(); ++run) {
+    EXPECT_EQ(runs[0].values, runs[run].values);
+    EXPECT_EQ(runs[0].rows, runs[run].rows);
+    EXPECT_EQ(solutions[0], solutions[run]);
+    EXPECT_EQ(refactorised[0].values, refactorised[run].values) << "the refactorised factors, run " << run;
+    EXPECT_EQ(refactorised[0].rows, refactorised[run].rows);
+    EXPECT_EQ(refactorised[0].info_b, refactorised[run].info_b);
+  }
+  EXPECT_NE(refactorised[0].values, runs[0].values) << "the new values reach the factors";
 }
 
 }  // namespace
