@@ -80,10 +80,18 @@ bool refuse_input_file(std::string_view name, const Routine& routine) {
   return true;
 }
 
-bool can_be_written(Connection& file) {
+// A new file is tried with a record written to it; the file is then removed and made again, empty. Cutting the
+// record off again would be simpler, but ext4 takes a file that was cut down to nothing and then written for one
+// that is being replaced, and writes the whole of it to disk when it is closed: a work file that is written, read
+// back and removed (the enlargement of the LU store) would go to disk every time. Null when the probe failed
+// (cannot_write) or the file could not be made again (error_number says why).
+std::unique_ptr<Connection> probed(std::unique_ptr<Connection> file, const std::string& path, Connection::Form form,
+                                   bool& cannot_write, int& error_number) {
   constexpr std::string_view probe = "OPSEQ2";
-  return file.write(probe.data(), probe.size()) == iostat::ok && file.rewind() == iostat::ok &&
-         file.truncate() == iostat::ok;
+  cannot_write = file->write(probe.data(), probe.size()) != iostat::ok || file->flush() != iostat::ok;
+  if (file->close(true) != iostat::ok) cannot_write = true;
+  if (cannot_write) return nullptr;
+  return Connection::open(path, Connection::Access::create, form, error_number);
 }
 
 // A result replaces what has its name only at the good end of the run; until then it lies under a temporary
@@ -94,10 +102,11 @@ bool open_result(int unit, const std::string& name, Connection::Form form) {
   const std::string temporary = create_pending_result(name, error_number);
   if (temporary.empty()) return failed_with(Oseq::none, error_number);
   std::unique_ptr<Connection> file = Connection::open(temporary, Connection::Access::read_write, form, error_number);
-  if (!file || !can_be_written(*file)) {
-    if (file) file->close(true);
+  bool cannot_write = false;
+  if (file) file = probed(std::move(file), temporary, form, cannot_write, error_number);
+  if (!file) {
     give_up_result(temporary);
-    return file ? failed_with(Oseq::cannot_write) : failed_with(Oseq::none, error_number);
+    return cannot_write ? failed_with(Oseq::cannot_write) : failed_with(Oseq::none, error_number);
   }
   file->show_as(name);
   connect(unit, std::move(file));
@@ -120,9 +129,11 @@ bool try_to_open(int unit, const std::string& name, Opening opening, Connection:
   std::unique_ptr<Connection> file = Connection::open(pending.empty() ? name : pending, access, form, error_number);
   if (!file && !creating && error_number == ENOENT) return failed_with(Oseq::missing);
   if (!file) return failed_with(Oseq::none, error_number);
-  if (creating && !can_be_written(*file)) {
-    file->close(true);
-    return failed_with(Oseq::cannot_write);
+  if (creating) {
+    bool cannot_write = false;
+    file = probed(std::move(file), name, form, cannot_write, error_number);
+    if (cannot_write) return failed_with(Oseq::cannot_write);
+    if (!file) return failed_with(Oseq::none, error_number);
   }
   if (!pending.empty()) file->show_as(name);
   connect(unit, std::move(file));
