@@ -1,5 +1,10 @@
 #include "frame/array.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 #include "frame/end_of_run.h"
 #include "frame/routine.h"
 
@@ -17,6 +22,16 @@ void stop_on_failed_allocation() {
   qvaerr(iostat::allocation_failed, status);
   peretm("ARRAY", status);
   qvstop(status);
+}
+
+void use_large_pages(void* block, std::size_t bytes) {
+  constexpr std::size_t large = std::size_t{8} << 20;
+  if (bytes < large) return;
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) / page * page;
+  // Advice only: where the system has no large pages the block keeps small ones.
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 std::int64_t element_count(std::span<const std::int64_t> extents) {

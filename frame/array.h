@@ -19,6 +19,9 @@ namespace yarv {
 // Each reports an internal error and stops the run in order.
 [[noreturn]] void stop_on_bad_index(std::int64_t index, std::int64_t extent);
 [[noreturn]] void stop_on_failed_allocation();
+// Asks the system for large pages in a large block just allocated: its first touch then costs one page fault
+// for every 2 MB instead of every 4 KB. Nothing else changes.
+void use_large_pages(void* block, std::size_t bytes);
 
 // The product of the extents, or -1 when one is negative or no array could hold that many elements.
 std::int64_t element_count(std::span<const std::int64_t> extents);
@@ -58,6 +61,7 @@ class Array {
       // Zero bytes are the value-initialised elements, and the system hands out large blocks zeroed: the pages
       // are touched only when they are used, so a probe of how much can be had costs nothing.
       elements_.reset(static_cast<T*>(std::calloc(static_cast<std::size_t>(std::max<std::int64_t>(count, 1)), sizeof(T))));
+      if (elements_) use_large_pages(elements_.get(), static_cast<std::size_t>(count) * sizeof(T));
     } else {
       elements_.reset(new (std::nothrow) T[static_cast<std::size_t>(count)]());
     }
