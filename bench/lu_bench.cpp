@@ -125,7 +125,17 @@ struct Ours {
   Zgma48a1 s1;
   Zgma48a2 s2;
   // The step solver's growth: by its increase rate, switching the analyse's compression on after a few.
-  StoreGrowth grow = store_growth();
+  // The time it takes is counted.
+  StoreGrowth step_solvers = store_growth();
+  double growth_seconds = 0.0;
+  int growths = 0;
+  StoreGrowth grow = [this](std::string_view caller, std::string_view dowhich, int use_rate, std::int64_t needed,
+                            int& compress_on, Status& status) {
+    const auto start = std::chrono::steady_clock::now();
+    step_solvers(caller, dowhich, use_rate, needed, compress_on, status);
+    growth_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++growths;
+  };
   int n, ne;
   explicit Ours(const Matrix& a) : n(a.n), ne(static_cast<int>(a.rows.size())) {
     ma48i(cntl, icntl);
@@ -227,6 +237,11 @@ void run(const char* name, const Matrix& a, int repetitions) {
         ours.analyse();
       },
       repetitions);
+  if (std::getenv("LU_BENCH_ANALYSE_ONLY") != nullptr) {
+    std::fprintf(stderr, "  analyse %.3f s, of which %d enlargements of the store %.3f s\n", our_analyse, ours.growths,
+                 ours.growth_seconds);
+    return;
+  }
   // The factorisations are timed in the store that the last analyse left.
   ours.factorise(1, a);
   const double our_factorise = seconds([&] { ours.factorise(1, a); }, repetitions);
