@@ -14,7 +14,9 @@
 namespace yarv {
 namespace {
 
-constexpr std::size_t buffer_capacity = 1 << 16;
+// Large enough that a long run of records (the LU store saved while it is enlarged, hundreds of megabytes) goes
+// to and from the system in few, large calls.
+constexpr std::size_t buffer_capacity = 1 << 20;
 constexpr std::int64_t length_bytes = 4;
 
 int write_all(int descriptor, const char* bytes, std::size_t count, std::int64_t at) {
