@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "lu/dense.h"
@@ -261,12 +263,13 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
       std::atomic<int> first_bad{n + 1};
       std::atomic<bool> stopped{false};
       lu::Team::run(size, [&](lu::Team::Member& member) {
-        std::vector<float> own;
-        float* v = w;
-        if (!member.leader()) {
-          own.assign(static_cast<std::size_t>(m), 0.0f);
-          v = own.data() - 1;
-        }
+        // Zeroed by the system, so that the pages of rows that a member never meets are never touched; a member
+        // that cannot have one leaves its pieces to the others.
+        const std::unique_ptr<float, decltype(&std::free)> own(
+            member.leader() ? nullptr : static_cast<float*>(std::calloc(static_cast<std::size_t>(m), sizeof(float))),
+            &std::free);
+        if (!member.leader() && own == nullptr) return;
+        float* const v = member.leader() ? w : own.get() - 1;
         double& count = counted[static_cast<std::size_t>(member.index())];
         member.share((nf + columns_per_piece - 1) / columns_per_piece, [&](std::int64_t piece) {
           if (stopped.load(std::memory_order_relaxed)) return;
