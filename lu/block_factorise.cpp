@@ -200,10 +200,11 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
       if (lend[step] > uend[step]) work.rowpiv[r[uend[step] + 1]] = step;
     }
     for (int idx = 1; idx <= mf; ++idx) work.rowpiv[r[dest + idx - 1]] = -idx;
-    // The U part of column col replayed on its values in w: the entries of w reached become zero.
+    // Where the U entries of column col begin.
+    const auto u_first = [&](int col) { return col == 1 ? 3 : lend[col - 1] + 1; };
+    // The U entries of column col replayed on its values in v: the entries of v reached become zero.
     const auto replay = [&](int col, float* v, double& count) {
-      const int ufirst = col == 1 ? 3 : lend[col - 1] + 1;
-      for (int p = ufirst; p <= uend[col]; ++p) {
+      for (int p = u_first(col); p <= uend[col]; ++p) {
         const int step = r[p];
         const int prow = r[uend[step] + 1];
         const float x = v[prow] * f[uend[step] + 1];
@@ -239,8 +240,7 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
         }
         ++ops;
       } else {
-        const int ufirst = col == 1 ? 3 : lend[col - 1] + 1;
-        for (int p = ufirst; p <= uend[col]; ++p) {
+        for (int p = u_first(col); p <= uend[col]; ++p) {
           const int step = r[p];
           for (int q = uend[step] + 2; q <= lend[step]; ++q) w[r[q]] = 0.0f;
         }
@@ -250,14 +250,13 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
         return void(info[0] = -(7 + col));
       }
     }
-    // The columns of the full part read only the L columns of the pivots before it and write only their own U
-    // part and their own column of the full part, so that the threads of the team take them in pieces, each with
-    // a work vector of its own, and do to each column just what one thread would. The operations counted are
+    // A column of the dense block reads only the L columns of the sparse pivots and writes only its own U entries
+    // and its own column of the dense block, so that the threads of the team take these columns in pieces, each
+    // with a work vector of its own, and do to each column just what one thread would. The operations counted are
     // whole numbers, so their sum does not depend on the order either.
     if (nf > 0) {
       constexpr int columns_per_piece = 16;
-      const std::int64_t first_u = np == 0 ? 3 : lend[np] + 1;
-      const double work = static_cast<double>(uend[n] - first_u + 1) + static_cast<double>(mf) * nf;
+      const double work = static_cast<double>(uend[n] - u_first(np + 1) + 1) + static_cast<double>(mf) * nf;
       const int size = work > 5.0e5 ? lu::team_size() : 1;
       std::vector<double> counted(static_cast<std::size_t>(size), 0.0);
       std::atomic<int> first_bad{n + 1};

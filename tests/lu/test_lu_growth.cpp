@@ -94,7 +94,7 @@ TEST_F(LuGrowth, PausesOfTheFactorisationChangeNothing) {
 }
 
 TEST_F(LuGrowth, FactorsAndSolutionsAreTheSameForAnyNumberOfThreads) {
-  // Dense enough for a large full part, whose update runs in parallel, as do the columns of the full part in a
+  // Dense enough for a large dense block, whose update runs in parallel, as does the assembly of its columns in a
   // refactorisation.
   const SparseMatrix a = random_matrix(1200, 40, 9);
   SparseMatrix changed = a;
