@@ -186,36 +186,60 @@ TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
 namespace yarv::test {
 namespace {
 
-// Levels from the ORIG_LEVEL constants: t (percentage change) and y (change) at 100, q at 0, t at 1.2 for
-// rates.
-void give_levels(std::string_view t_level = "100") {
+// Levels from the ORIG_LEVEL constants: q at 0, y (change) and t (percentage change) as given.
+void give_levels(std::string_view t_level = "100", std::string_view y_level = "100") {
   using namespace dqinc1;
   for (const int v : {2, 3, 4}) vclev(v) = -1;
   vclevc(2) = "0";
-  vclevc(3) = "100";
+  vclevc(3) = y_level;
   vclevc(4) = t_level;
 }
 
+// At a level of 100 a percentage and a change are the same number, so the levels here are other than 100, one
+// of them below 1. Each expected value is worked out from the definitions: a final level L1 from the level L is
+// the change L1 - L, or the percentage change (L1 - L) * 100 / L; an additional change or percentage change
+// applies to the level that the plain shock has reached, and the merge compounds percentage changes and adds
+// changes.
 TEST(ShockConversion, TurnsLevelsChangesAndRatesIntoShocks) {
   const struct {
     std::string text;
-    std::string_view t_level;
+    std::string_view t_level, y_level;
     std::vector<float> values;
   } cases[] = {
-      {"final_level t 1 = 110 ;", "100", {10}},
-      {"change t 1 = 5 ;", "100", {5}},
-      {"percent_change t 1 = 7 ;", "100", {7}},
-      {"final_level y 1 = 110 ;", "100", {10}},
-      {"percent_change y 2 = 10 ;", "100", {10}},
-      {"shock t 1 = rate% 10 ;", "1.2", {(1.22f - 1.2f) * 100 / 1.2f}},
-      {"final_level q 1 = 0 ;", "100", {0}},
+      {"final_level t 1 = 110 ;", "100", "100", {10}},
+      {"change t 1 = 5 ;", "100", "100", {5}},
+      {"percent_change t 1 = 7 ;", "100", "100", {7}},
+      {"final_level y 1 = 110 ;", "100", "100", {10}},
+      {"percent_change y 2 = 10 ;", "100", "100", {10}},
+      {"final_level t 1 = 50 ;", "40", "100", {25}},
+      {"change t 1 = 5 ;", "40", "100", {12.5f}},
+      {"percent_change t 1 = 7 ;", "40", "100", {7}},
+      {"final_level t 2 = 0.6 ;", "0.5", "100", {20}},
+      {"change t 3 = 0.1 ;", "0.5", "100", {20}},
+      {"final_level y 1 = 50 ;", "100", "40", {10}},
+      {"change y 1 = 5 ;", "100", "40", {5}},
+      {"percent_change y 2 = 10 ;", "100", "40", {4}},
+      {"percent_change y 2 = 10 ;", "100", "0.5", {0.05f}},
+      {"final_level y 1 = 0.25 ;", "100", "0.5", {-0.25f}},
+      {"shock t 1 = rate% 10 ;", "1.2", "100", {(1.22f - 1.2f) * 100 / 1.2f}},
+      // A power of 0.8 is a subsidy of 20%; 10% more of it is 22%, a power of 0.78.
+      {"shock t 1 = rate% 10 ;", "0.8", "100", {-2.5f}},
+      {"final_level q 1 = 0 ;", "100", "100", {0}},
       // The change is applied to the level that the plain shock has reached: 110, so 11 is 10%.
-      {"shock t 1 = 10 ; achange t 1 = 11 ;", "100", {21}},
+      {"shock t 1 = 10 ; achange t 1 = 11 ;", "100", "100", {21}},
+      // 40 moved by 25% is 50, so a change of 25 more is 50%, and 1.25 * 1.5 is 1.875.
+      {"shock t 1 = 25 ; achange t 1 = 25 ;", "40", "100", {87.5f}},
+      {"shock t 1 = 25 ; apercent_change t 1 = 50 ;", "40", "100", {87.5f}},
+      // 40 moved by the change 5 is 45, so 10% more is a change of 4.5.
+      {"shock y 1 = 5 ; apercent_change y 1 = 10 ;", "100", "40", {9.5f}},
+      {"shock y 1 = 5 ; achange y 1 = 3 ;", "100", "40", {8}},
+      {"shock y 1 = 0.5 ; apercent_change y 1 = 10 ;", "100", "0.5", {0.6f}},
   };
   for (const auto& expected : cases) {
-    SCOPED_TRACE(expected.text);
+    SCOPED_TRACE(testing::Message() << expected.text << " t at " << expected.t_level << ", y at "
+                                    << expected.y_level);
     ShockRun run(expected.text);
-    give_levels(expected.t_level);
+    give_levels(expected.t_level, expected.y_level);
     run.read_shocks();
     ASSERT_EQ(run.status.text(), "") << run.terminal();
     EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatNear(1e-4f), expected.values));
