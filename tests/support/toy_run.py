@@ -6,7 +6,7 @@ import tempfile
 from pathlib import Path
 
 from database_files import BUILD_DIRECTORY, REPOSITORY
-from header_array import read_file
+from header_array import read_file, write_file
 from solution_results import Solution
 
 TOY_BUILD = BUILD_DIRECTORY / "tests" / "toymodel"
@@ -23,17 +23,36 @@ verbal description = A simulation of the toy model ;
 
 
 class ToyRun:
-    """A directory with the toy database, in which a test runs Command files of its own."""
+    """A directory with the toy database, in which a test runs Command files of its own.
 
-    def __init__(self, test):
+    levels gives variables levels values as ORIG_LEVEL constants, by name, and change_variables makes variables
+    ordinary changes: the toy model's only variables with levels values must stay endogenous, so a test that
+    gives levels to exogenous ones runs a copy of the program beside Auxiliary files edited to say so."""
+
+    def __init__(self, test, levels=None, change_variables=()):
         self.test = test
         self.directory = Path(test.enterContext(tempfile.TemporaryDirectory()))
         for name in ("data.har", "parameters.har"):
             shutil.copy(TOY_BUILD / name, self.directory)
+        self.program = TOY_PROGRAM
+        if levels or change_variables:
+            self.program = self.directory / TOY_PROGRAM.name
+            shutil.copy(TOY_PROGRAM, self.program)
+            shutil.copy(TOY_PROGRAM.with_suffix(".axs"), self.directory)
+            table = read_file(TOY_PROGRAM.with_suffix(".axt"))
+            names = table["VCNM"].values
+            for variable, level in (levels or {}).items():
+                table["VCLV"].values[names.index(variable)] = -1
+                table["VCLC"].values[names.index(variable)] = level
+            for variable in change_variables:
+                for header in ("VCTP", "CVTP", "BVTP"):  # every variable of the toy model is condensed
+                    assert len(table[header].values) == len(names), header
+                    table[header].values[names.index(variable)] = "c"
+            write_file(self.program.with_suffix(".axt"), table.values())
 
     def run(self, text, name="sim"):
         (self.directory / f"{name}.cmf").write_text(FILES + text)
-        return subprocess.run([TOY_PROGRAM, "-cmf", f"{name}.cmf"], cwd=self.directory, stdin=subprocess.DEVNULL,
+        return subprocess.run([self.program, "-cmf", f"{name}.cmf"], cwd=self.directory, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
                               timeout=120)
 
