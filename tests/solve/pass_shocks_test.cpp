@@ -113,5 +113,51 @@ TEST_F(PassShocks, ColumnStatusesAndShocksOfAPass) {
   EXPECT_THAT(dqinc5::lhsmap.slice(1, 4), ElementsAre(1, 0, 0, 0));
 }
 
+// Three subtotals over the shocked columns 2 to 6: x1 has an endogenous and two shocked components, x2 and x3
+// are shocked in all of theirs. Each subtotal's columns come from its own record of the SBT file: the first
+// over part of x1, the second over the whole of x2, the third over the other part of x1 and the whole of x3.
+TEST_F(PassShocks, EachSubtotalMarksItsOwnShockedColumns) {
+  dqinc5::mmsbt = 3;
+  describe(2, {3, 2, 1}, "nsssss");
+  dqinc1::sbcomp.allocate(std::int64_t{3}, status);
+  dqinc5::nsubto = 3;
+  dqinc5::allsh(10, status);
+  zgun1.swkun = open_unit("shocks.swk", "new", "unformatted");
+  ASSERT_EQ(OutputRecord().text("SHOC").write(zgun1.swkun), iostat::ok);
+  wr1r1b(zgun1.swkun, std::vector<float>{1, 2, 3, 4, 5}, 1, 5, status);
+  zgun1.sbtun = open_unit("run.sbt", "new", "unformatted");
+  const struct {
+    std::vector<int> counts, list;
+  } subtotals[] = {{{1, 0, 0}, {3}}, {{0, 2, 0}, {}}, {{1, 0, 1}, {2}}};
+  const Routine routine("TEST", status);
+  for (int t = 1; t <= 3; ++t) {
+    const auto& subtotal = subtotals[t - 1];
+    const int entries = static_cast<int>(subtotal.list.size());
+    ASSERT_TRUE(OutputRecord::tagged().integer(t).write(zgun1.sbtun, routine));
+    ASSERT_TRUE(OutputRecord::tagged().text(concat("subtotal ", qvaitc(t)), 77).write(zgun1.sbtun, routine));
+    ASSERT_TRUE(OutputRecord::tagged().integer(entries).write(zgun1.sbtun, routine));
+    wr1i1b(zgun1.sbtun, subtotal.counts, 1, 3, status);
+    wr1i1b(zgun1.sbtun, subtotal.list, 1, entries, status);
+  }
+  dqinc1::fmrhsc = true;
+  zgpf1.nsteps = 1;
+  zgpf1.kmstsl = 1;
+  PassContext context;
+  context.kpass = 1;
+  StepState step;
+  zgprs(context, step, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const auto statuses = [](int set) {
+    std::string text;
+    for (int j = 1; j <= 6; ++j) text += dqinc5::shenv(j, set);
+    return text;
+  };
+  EXPECT_EQ(statuses(1), "nsssss");
+  EXPECT_EQ(statuses(2), "nxsxxx");
+  EXPECT_EQ(statuses(3), "nxxssx");
+  EXPECT_EQ(statuses(4), "nsxxxs");
+  EXPECT_THAT(dqinc5::xshock.slice(1, 6), ElementsAre(0, 1, 2, 3, 4, 5));
+}
+
 }  // namespace
 }  // namespace yarv::test
