@@ -80,6 +80,42 @@ TEST_F(AutomaticAccuracy, AcceptsAndLengthensByTheMarginAndLogsTheSubinterval) {
   EXPECT_THAT(file_text("run.aal"), HasSubstr(" Subinterval 1. Completed 25.000000 percent. "));
 }
 
+// Bounded from both sides: a result counts as accurate when it agrees to exactly the figures asked, not one
+// fewer, and the subinterval is accepted when exactly the percentage asked is accurate, not less. Ten results
+// to 4 figures for 80 percent: each case gives the counts, by figures, of the solution and of the updated data.
+TEST_F(AutomaticAccuracy, ResultsAtExactlyTheFiguresAskedCountAsAccurate) {
+  using Counts = std::vector<std::pair<int, int>>;  // figures, number of results
+  const struct {
+    char criterion;
+    Counts solution, data;
+    bool accepted;
+    std::string_view accuracy;
+  } cases[] = {
+      {'s', {{4, 10}}, {}, true, "100.00000"},
+      {'s', {{3, 10}}, {}, false, "0.0000000"},
+      {'s', {{4, 8}, {3, 2}}, {}, true, "80.000000"},
+      {'s', {{6, 7}, {3, 3}}, {}, false, "70.000000"},
+      {'s', {{4, 7}, {0, 3}}, {{3, 10}}, false, "70.000000"},
+      {'d', {{3, 10}}, {{4, 10}}, true, "100.00000"},
+      {'d', {{4, 10}}, {{4, 8}, {3, 2}}, true, "80.000000"},
+      {'d', {{4, 10}}, {{3, 10}}, false, "0.0000000"},
+      {'b', {{4, 10}}, {{4, 6}, {3, 4}}, true, "80.000000"},
+      {'b', {{4, 10}}, {{4, 5}, {3, 5}}, false, "75.000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.criterion << " " << c.accuracy);
+    settings.criterion = c.criterion;
+    subinterval_accuracy::by_figures.fill(0);
+    updated_data_accuracy::all.by_figures.fill(0);
+    for (const auto& [figures, count] : c.solution) subinterval_accuracy::by_figures[figures] = count;
+    for (const auto& [figures, count] : c.data) updated_data_accuracy::all.by_figures[figures] = count;
+    fractions = {.done = 0.0, .length = 0.25, .end = 0.25};
+    EXPECT_EQ(judge().accepted, c.accepted);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_THAT(take_terminal(), HasSubstr(concat("accuracy was ", c.accuracy, " percent.")));
+  }
+}
+
 TEST_F(AutomaticAccuracy, WithoutCountedResultsOrAtOneHundredPercentTheLengthStillGrows) {
   subinterval_accuracy::by_figures.fill(0);  // nothing counted: 100 percent
   settings.percent = 100.0f;

@@ -20,7 +20,11 @@ TEST(FiguresOfAgreement, CountSignificantFigures) {
     int figures;
   };
   for (const Case& c : {Case{1.0f, 1.00001f, 5}, Case{123.4f, 123.5f, 3}, Case{0.0f, 2.0f, 0}, Case{2.0f, 0.0f, 0},
-                        Case{3.5f, 3.5f, 6}, Case{0.0f, 0.0f, 6}, Case{1.0f, 3.0f, 0}, Case{-0.0012345f, -0.0012346f, 4}}) {
+                        Case{3.5f, 3.5f, 6}, Case{0.0f, 0.0f, 6}, Case{1.0f, 3.0f, 0}, Case{-0.0012345f, -0.0012346f, 4},
+                        // At either side of 5 units of the last figure.
+                        Case{1.00049f, 1.0f, 4}, Case{1.00051f, 1.0f, 3}, Case{12349.0f, 12345.0f, 4},
+                        Case{12351.0f, 12345.0f, 3}, Case{0.3f, 0.30004f, 4}, Case{0.3f, 0.30006f, 3},
+                        Case{-7.0f, -7.00004f, 5}, Case{-7.0f, -7.00006f, 4}, Case{-7.0f, -6.99996f, 5}}) {
     EXPECT_EQ(zgnfa(c.a, c.b, 6, status), c.figures) << c.a << " " << c.b;
   }
   EXPECT_FALSE(status.failed());
