@@ -155,6 +155,34 @@ class AgreementWithManySteps(unittest.TestCase):
                         self.assertAlmostEqual(values[key], value, delta=5e-3 * abs(value) + 1e-5 * largest, msg=key)
 
 
+class KnownSubintervals(unittest.TestCase):
+    """The deep cut on the tiny database, judged on the solution to 4 figures: the first attempt of half the
+    simulation has between 85 and 90 percent of its results accurate, so it is accepted at 85 percent and redone
+    at 90, and each run then takes a known number of subintervals. A judgement that counted figures more strictly
+    or more leniently would move that first accuracy out of the bracket, or change the subintervals."""
+
+    def test_a_fixed_case_is_accepted_in_a_known_number_of_subintervals(self):
+        # accuracy percent, the subintervals redone, the subintervals accepted
+        cases = ((85, [2], 3), (90, [1], 3))
+        simulations = Simulations(self, "tiny")
+        for percent, redone, accepted in cases:
+            with self.subTest(percent=percent):
+                name = f"percent{percent}"
+                output, _, _ = simulations.run(name, -50, AUTOMATIC, "accuracy criterion = solution ;",
+                                               "accuracy figures = 4 ;", f"accuracy percent = {percent} ;",
+                                               "subintervals = 2 ;")
+                self.assertEqual([int(k) for k in re.findall(r"\+\+\+>  Redoing subinterval number (\d+)\.", output)],
+                                 redone)
+                verdicts = re.findall(r"Accuracy for subinterval (\d+) (is|not) sufficient - accuracy was (\S+) percent",
+                                      output)
+                self.assertEqual(len(verdicts), accepted + len(redone))
+                for _, verdict, accuracy in verdicts:
+                    self.assertEqual(verdict == "is", float(accuracy) >= percent, accuracy)
+                log = (simulations.directory / f"{name}.aal").read_text().splitlines()
+                self.assertEqual(len(log), accepted)
+                self.assertIn("Completed 100.00000 percent.", log[-1])
+
+
 class RedoneSubinterval(unittest.TestCase):
     def test_a_redone_subinterval_leaves_the_results_of_a_run_that_never_failed(self):
         # shock, settings of both runs, those of the run that redoes and of the one that does not, the options of
