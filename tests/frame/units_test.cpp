@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tests/support/run_test.h"
 
@@ -120,6 +122,42 @@ TEST_F(Units, BufferedBytesAgreeWithAPlainCopy) {
     }
   }
   EXPECT_TRUE(read_file("bytes") == expected);
+}
+
+// A result takes its name at the end of the run while its unit may still be open: what was written, up to the
+// last byte, is under the name at once, for whoever opens it there, and closing the unit later changes nothing.
+// The file is read through a descriptor of its own (read_file would first flush the run's unit).
+TEST_F(Units, ACommittedResultHoldsEverythingWrittenBeforeItsUnitIsClosed) {
+  const auto on_disk = [](const std::string& name) {
+    std::ifstream file(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  results_held_until_the_end = true;
+  for (const std::string_view form : {"unformatted", "formatted"}) {
+    SCOPED_TRACE(form);
+    const std::string name = concat("result.", form);
+    write_file(name, "the file of an earlier run");
+    const int unit = open_unit(name, "res", form);
+    Connection& file = *connection(unit);
+    std::string expected;
+    for (const std::size_t size : {10, 150000, 7}) {
+      const std::string bytes(size, static_cast<char>('a' + expected.size() % 26));
+      if (form == "formatted") {
+        ASSERT_EQ(file.write_line(bytes), iostat::ok);
+        expected += bytes + "\n";
+      } else {
+        ASSERT_EQ(file.write(bytes.data(), bytes.size()), iostat::ok);
+        expected += bytes;
+      }
+    }
+    EXPECT_EQ(on_disk(name), "the file of an earlier run");
+    commit_result_files(status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_TRUE(on_disk(name) == expected) << on_disk(name).size() << " bytes of " << expected.size();
+    clseq(unit, "keep", status);
+    EXPECT_TRUE(on_disk(name) == expected);
+    EXPECT_FALSE(file_exists(name + ".incomplete"));
+  }
 }
 
 TEST_F(Units, EndOfABinaryFileMustBeAWholeRecord) {
