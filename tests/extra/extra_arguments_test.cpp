@@ -1,7 +1,7 @@
 // ALL quantifiers and argument lists of extra WRITE and DISPLAY statements.
-#include <cstdlib>
-#include <fstream>
-#include <map>
+#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "exprs/exprs.h"
@@ -178,70 +178,188 @@ TEST(ExtraArguments, AnIndexNameKeepsItsNumberAcrossStatements) {
   EXPECT_EQ(dqinc5::innam(2).trimmed(), "s");
 }
 
-// Every record that the extra statements wrote to the EXS work file, as hexadecimal text, one record after
-// another, up to and including the end record.
-std::string instruction_bytes() {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string all;
+// The records that the extra statements wrote to the EXS work file, each without its length words, up to and
+// including the end record.
+std::vector<std::string> exs_records() {
+  std::vector<std::string> all;
   for (int record = 0; record < 400; ++record) {
     InputRecord each(zgun1.exsun);
     if (!each.ok()) break;
-    const std::string bytes = each.text(each.remaining());
-    for (const char byte : bytes) {
-      all += kDigits[static_cast<unsigned char>(byte) >> 4];
-      all += kDigits[static_cast<unsigned char>(byte) & 15];
-    }
-    all += '|';
-    if (bytes.substr(4, 2) == "dn") break;
+    all.push_back(each.text(each.remaining()));
+    if (all.back().substr(4, 2) == "dn") break;
   }
   return all;
 }
 
-// The instruction records of writes and displays, walked from the statements' tokens, are compared byte for
-// byte with those kept in a file, written when the records were still made without tokens. Two kinds of
-// record were changed on purpose when the tokens came: a display with ALL quantifiers names file 0 with a blank
-// file kind, and a write of all sets has the number -1 (with 0 the write was refused as a damaged record).
-// YARV_WRITE_INSTRUCTION_RECORDS=1 writes the file afresh from what the program writes now.
-TEST(ExtraArguments, InstructionRecordsAreThoseKept) {
-  const std::string kept_file = source_path("tests/extra/instruction_records.txt");
-  const std::vector<std::string> statements = {
-      "xdisplay (all,r,REG) V2(\"b\",r) ;",
-      "xdisplay (ALL, r, REG) (ALL, s, REG) V2(s, r) #part# ;",
-      "xwrite (all,r,REG) V1(r) to file out1 header \"V1R\" ;",
-      "xwrite V2(\"a\",\"B\") to terminal ;",
-      "xdisplay (all,s,SUB) V2(s,\"a\") ;",
-      "xdisplay (all,s,SUB) VS(s) ;",
-      "xdisplay VR(\"later\",\"a\") ;",
-      "xwrite V2 to file out1 header \"ABCD\" longname \"values\" #info# ;",
-      "xwrite v1 to terminal ;",
-      "xwrite (set) REG to file out1 header \"SREG\" ;",
-      "xwrite (allsets) to file out1 ;",
-      "xwrite V1 to file g ;",
-      "xwrite V1(\"b\") to file g ;",
-      "xwrite (postsim) p to terminal ;",
-      "xdisplay V2 #shown# ;",
-      "xdisplay (POSTSIM) p ;",
-      "xwrite (all,r,SUB) (all,s,REG) V2(r,s) to file out1 header \"V2S\" ;",
-      "xwrite I3 to file out1 header \"I3\" ;",
+// The fields of a record, read in order as the instruction records lay them out: 4-byte little-endian
+// integers and logicals, and text of a fixed length.
+class Fields {
+ public:
+  explicit Fields(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string text(std::size_t length) {
+    std::string value = bytes_.substr(std::min(at_, bytes_.size()), length);
+    at_ += length;
+    return value;
+  }
+  int integer() {
+    const std::string four = text(4);
+    std::uint32_t value = 0;
+    for (std::size_t k = four.size(); k-- > 0;) value = value << 8 | static_cast<unsigned char>(four[k]);
+    return static_cast<int>(value);
+  }
+  std::vector<int> integers(int count) {
+    std::vector<int> values;
+    for (int k = 0; k < count; ++k) values.push_back(integer());
+    return values;
+  }
+  std::size_t size() const { return bytes_.size(); }
+  bool at_end() const { return at_ == bytes_.size(); }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+std::string blank_padded(std::string_view text, std::size_t length) {
+  std::string padded(text);
+  padded.resize(length, ' ');
+  return padded;
+}
+
+// What each WRITE or DISPLAY must leave in its instruction: the start record "3t", the action record, the
+// statement record, the long-name record of a WRITE, then the arguments, by the layout of the records and the
+// fixture's tables (files 1 out1, a Header Array file, and 2 g, a GAMS file, of 3 logical files; sets 1 REG,
+// 2 SUB within REG by subset 1, 5 READ; coefficients 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4
+// VS(SUB), 6 VR(READ,REG); variable 1 p without arguments). Two choices of this program differ from the
+// records first written without tokens: a display with ALL quantifiers names file 0 with a blank file kind,
+// and a write of all sets has the number -1.
+TEST(ExtraArguments, InstructionRecordsFollowTheirLayout) {
+  constexpr int kNotSet = -2456;  // the file number of a display without ALL quantifiers
+  struct SubsetMaps {
+    std::vector<int> values, ranges, counts, maps;
   };
-  std::map<std::string, std::string> now;
-  for (const std::string& text : statements) {
-    ArgumentRun run(text);
-    ASSERT_EQ(run.status.text(), "") << text << run.terminal();
-    now[text] = instruction_bytes();
+  const struct {
+    std::string text;
+    std::string action;
+    char form;
+    int array;  // the coefficient, minus the set, the variable (minus for a display)
+    std::vector<int> sets;
+    int file, second_file;
+    char kind;
+    std::string header, long_name;
+    char value_type;
+    std::string name;
+    std::string label;
+    bool post_simulation, variable_write;
+    std::vector<int> arguments{};  // form "c"
+    SubsetMaps subset_maps{};      // form "S"
+  } cases[] = {
+      {"xdisplay (all,r,REG) V2(\"b\",r) ;", "ds", 'c', 1, {1, 1}, 0, 0, ' ', "", "", 'r', "V2", "", false, false,
+       {2, 0}},
+      {"xdisplay (ALL, r, REG) (ALL, s, REG) V2(s, r) #part# ;", "ds", 'c', 1, {1, 1}, 0, 0, ' ', "", "", 'r',
+       "V2", "part", false, false, {0, 0}},
+      {"xwrite (all,r,REG) V1(r) to file out1 header \"V1R\" ;", "wr", 'c', 2, {1}, 1, 1, 'h', "V1R", "", 'r',
+       "V1", "", false, false, {0}},
+      {"xwrite V2(\"a\",\"B\") to terminal ;", "wr", 'c', 1, {1, 1}, -1, -1, 't', "", "", 'r', "V2", "", false,
+       false, {1, 2}},
+      {"xdisplay (all,s,SUB) V2(s,\"a\") ;", "ds", 'S', 1, {1, 1}, 0, 0, ' ', "", "", 'r', "V2", "", false, false,
+       {}, {{0, 1}, {2, 1}, {1, 0}, {1}}},
+      {"xdisplay (all,s,SUB) VS(s) ;", "ds", 'c', 4, {2}, 0, 0, ' ', "", "", 'r', "VS", "", false, false, {0}},
+      // "later" is not yet an element of READ: it is an index over the implied set 6, subset 2 of READ.
+      {"xdisplay VR(\"later\",\"a\") ;", "ds", 'S', 6, {5, 1}, 0, kNotSet, '?', "", "", 'r', "VR", "", false,
+       false, {}, {{0, 1}, {6, 1}, {1, 0}, {2}}},
+      {"xwrite V2 to file out1 header \"ABCD\" longname \"values\" #info# ;", "wr", 's', 1, {1, 1}, 1, 1, 'h',
+       "ABCD", "values", 'r', "V2", "info", false, false},
+      {"xwrite v1 to terminal ;", "wr", 's', 2, {1}, -1, -1, 't', "", "", 'r', "V1", "", false, false},
+      {"xwrite (set) REG to file out1 header \"SREG\" ;", "wr", 's', -1, {}, 1, 1, 'h', "SREG", "", 's', "REG", "",
+       false, false},
+      {"xwrite (allsets) to file out1 ;", "wr", 's', -1, {}, 1, 1, 'h', "xXaS", "", 'S', "", "", false, false},
+      {"xwrite V1 to file g ;", "wr", 's', 2, {1}, 2, 2, 'g', "", "", 'r', "V1", "", false, false},
+      {"xwrite V1(\"b\") to file g ;", "wr", 'c', 2, {1}, 2, 2, 'g', "", "", 'r', "V1", "", false, false, {2}},
+      {"xwrite (postsim) p to terminal ;", "wr", 's', 1, {}, -1, -1, 't', "", "", 'r', "p", "", true, true},
+      {"xdisplay V2 #shown# ;", "ds", 's', 1, {1, 1}, 0, kNotSet, '?', "", "", 'r', "V2", "shown", false, false},
+      {"xdisplay (POSTSIM) p ;", "ds", 's', -1, {}, 0, kNotSet, '?', "", "", 'r', "p", "", true, false},
+      {"xwrite (all,r,SUB) (all,s,REG) V2(r,s) to file out1 header \"V2S\" ;", "wr", 'S', 1, {1, 1}, 1, 1, 'h',
+       "V2S", "", 'r', "V2", "", false, false, {}, {{0, 0}, {2, 1}, {1, 0}, {1}}},
+      {"xwrite I3 to file out1 header \"I3\" ;", "wr", 's', 3, {1, 1, 1}, 1, 1, 'h', "I3", "", 'i', "I3", "", false,
+       false},
+  };
+  const std::string tag(4, ' ');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ArgumentRun run(c.text);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const std::vector<std::string> records = exs_records();
+    auto start = std::find(records.rbegin(), records.rend(), tag + "3t");
+    ASSERT_NE(start, records.rend());
+    std::vector<std::string> instruction(start.base() - 1, records.end());
+    ASSERT_EQ(instruction.back(), tag + "dn");
+    instruction.pop_back();
+    const bool writing = c.action == "wr";
+    const std::size_t expected_records = 3 + (writing ? 1 : 0) + (c.form == 's' ? 0 : 1);
+    ASSERT_EQ(instruction.size(), expected_records);
+
+    Fields action(instruction[1]);
+    EXPECT_EQ(action.text(6), tag + c.action);
+    EXPECT_EQ(action.integer(), 10);  // the tenth extra statement, after the files, sets and subset
+    EXPECT_TRUE(action.at_end());
+
+    const int n = static_cast<int>(c.sets.size());
+    Fields statement(instruction[2]);
+    EXPECT_EQ(statement.size(), static_cast<std::size_t>(154 + 4 * n));
+    EXPECT_EQ(statement.text(4), tag);
+    EXPECT_EQ(statement.text(1), std::string(1, c.form));
+    EXPECT_EQ(statement.integer(), c.array);
+    EXPECT_EQ(statement.integer(), n);
+    EXPECT_EQ(statement.integers(n), c.sets);
+    EXPECT_EQ(statement.integer(), c.file);
+    EXPECT_EQ(statement.integer(), c.second_file);
+    EXPECT_EQ(statement.text(1), std::string(1, c.kind));
+    EXPECT_EQ(statement.text(4), blank_padded(c.header, 4));
+    EXPECT_EQ(statement.text(4), blank_padded(c.header, 4));  // the second header: no READ here
+    const int long_length = std::max<int>(1, static_cast<int>(c.long_name.size()));
+    EXPECT_EQ(statement.integer(), long_length);
+    EXPECT_EQ(statement.text(1), std::string(1, c.value_type));
+    EXPECT_EQ(statement.integer(), 0);  // held outside memory: none here
+    EXPECT_EQ(statement.text(15), blank_padded(c.name, 15));
+    EXPECT_EQ(statement.integer(), 0);
+    EXPECT_EQ(statement.text(1), "y");  // no READ here
+    // The file's order and separator, for an array written to a file.
+    const bool set = c.value_type == 's' || c.value_type == 'S';
+    const bool on_file = c.file >= 1 && !set;
+    EXPECT_EQ(statement.text(3), on_file ? std::string(dqinc5::fltoo(c.file).view()) : "???");
+    EXPECT_EQ(statement.text(1), std::string(1, on_file ? dqinc5::flspsp(c.file) : ' '));
+    EXPECT_EQ(statement.integer(), 0);  // the read number
+    EXPECT_EQ(statement.text(1), set ? "n" : " ");
+    EXPECT_EQ(statement.text(80), blank_padded(c.label, 80));
+    EXPECT_EQ(statement.text(1), c.post_simulation ? "y" : " ");
+    EXPECT_EQ(statement.integer(), c.variable_write ? 1 : 0);
+    EXPECT_EQ(statement.text(1), "n");  // IfHeaderExists
+    EXPECT_TRUE(statement.at_end());
+
+    std::size_t next = 3;
+    if (writing) {
+      EXPECT_EQ(instruction[next++], tag + blank_padded(c.long_name, long_length));
+    }
+    if (c.form == 'c') {
+      Fields arguments(instruction[next]);
+      EXPECT_EQ(arguments.size(), static_cast<std::size_t>(8 + 4 * n));
+      EXPECT_EQ(arguments.text(4), tag);
+      EXPECT_EQ(arguments.integers(n), c.arguments);
+      EXPECT_EQ(arguments.integer(), 0);  // the coefficient flag
+    } else if (c.form == 'S') {
+      const int m = static_cast<int>(c.subset_maps.maps.size());
+      Fields maps(instruction[next]);
+      EXPECT_EQ(maps.size(), static_cast<std::size_t>(12 + 12 * n + 4 * m));
+      EXPECT_EQ(maps.text(4), tag);
+      EXPECT_EQ(maps.integers(n), c.subset_maps.values);
+      EXPECT_EQ(maps.integers(n), c.subset_maps.ranges);
+      EXPECT_EQ(maps.integers(n), c.subset_maps.counts);
+      EXPECT_EQ(maps.integer(), m);
+      EXPECT_EQ(maps.integers(m), c.subset_maps.maps);
+      EXPECT_EQ(maps.integer(), 0);
+    }
   }
-  if (const char* write = std::getenv("YARV_WRITE_INSTRUCTION_RECORDS"); write && std::string(write) == "1") {
-    std::ofstream out(kept_file);
-    for (const std::string& text : statements) out << text << "\t" << now[text] << "\n";
-  }
-  std::ifstream in(kept_file);
-  std::map<std::string, std::string> kept;
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t tab = line.find('\t');
-    if (tab != std::string::npos) kept[line.substr(0, tab)] = line.substr(tab + 1);
-  }
-  ASSERT_EQ(kept.size(), statements.size()) << kept_file;
-  for (const std::string& text : statements) EXPECT_EQ(now[text], kept[text]) << text;
 }
 
 }  // namespace
