@@ -104,98 +104,71 @@ class SolutionGroups : public ModelTest {
     return next - 1;
   }
 
+  // The tiny database's sets, with every coefficient and variable given the random values of
+  // tests/support/write_solution_data.py, which also gives what the backsolves and updates must make of them.
+  void load_described_model() {
+    data = described_data("write_solution_data.py", {"tiny"});
+    take_sets(data);
+    for (const StorageCatalogue catalogue : {coefficient_arrays, variable_arrays, update_arrays}) {
+      release_all(catalogue);
+      for (const StoredArray& array : catalogue) {
+        array.allocate(status);
+        ASSERT_FALSE(status.failed()) << array.number;
+      }
+    }
+    for (const auto& [catalogue, kind] : {std::pair{coefficient_arrays, "coefficient"}, {variable_arrays, "variable"}}) {
+      for (const StoredArray& array : catalogue) {
+        const std::string name = concat(kind, std::to_string(array.number));
+        if (data.contains(name)) take_values(data, name, array);
+      }
+    }
+  }
+
+  static std::vector<float> values_of(const StoredArray& array) {
+    const ModelArray view = array.view();
+    if (!view.integer) return {view.reals.begin(), view.reals.end()};
+    return {view.integers.begin(), view.integers.end()};
+  }
+
+  // Element by element, with the first few differences reported.
+  static void expect_values(std::span<const float> found, const std::vector<double>& expected, std::string_view what) {
+    ASSERT_EQ(found.size(), expected.size()) << what;
+    int differences = 0;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      if (found[k] == static_cast<float>(expected[k]) || ++differences > 3) continue;
+      ADD_FAILURE() << what << ": element " << k + 1 << " is " << found[k] << ", not " << expected[k];
+    }
+    EXPECT_EQ(differences, 0) << what;
+  }
+
   PassContext context;
+  DescribedData data;
 };
 
 // ---- Backsolves -----------------------------------------------------------------------------------------------------
 
-TEST_F(SolutionGroups, BacksolvesAgreeWithTheirEquationsWrittenOutAnew) {
-  make_model();
-  const auto c12 = [](int number) -> Array<float, 2>& { return *std::get<Array<float, 2>*>(
-                                                             find_array(coefficient_arrays, number)->values); };
-  const auto c1 = [](int number) -> Array<float, 1>& { return *std::get<Array<float, 1>*>(
-                                                            find_array(coefficient_arrays, number)->values); };
-  const int regions = size_of(REGIONS), goods = size_of(GOODS), margins = size_of(MARGINS);
-  const auto supply_of_good = [](int i) { return map(9, map(3, i)); };
-
-  compute(backsolve("S01198"));
-  for (int b = 1; b <= regions; ++b) {
-    for (int a = 1; a <= size_of(PRODUCERS); ++a) EXPECT_EQ(v00067(a, b), v00072(a) + v00073(b) + v00074(a, b));
-  }
-
-  compute(backsolve("S01201"));
-  for (int b = 1; b <= regions; ++b) {
-    for (int a = 1; a <= goods; ++a) EXPECT_EQ(v00009(a, b), v00060(a, b) + v00005(supply_of_good(a), b));
-  }
-
-  compute(backsolve("S01184"));
-  for (int d = 1; d <= regions; ++d) {
-    for (int c = 1; c <= regions; ++c) {
-      for (int b = 1; b <= goods; ++b) {
-        for (int a = 1; a <= margins; ++a) EXPECT_EQ(v00105(a, b, c, d), v00025(b, c, d) - v00106(a, b, c, d));
-      }
+// Every backsolve, in the order of groups 26 to 28, on the tiny database's sets and random values of every
+// coefficient and variable, against the values of its variable that tests/support/write_solution_data.py works
+// out from the equation solved for it in model/backsolves.txt: exactly, since both round as the text says.
+TEST_F(SolutionGroups, EveryBacksolveGivesItsVariableTheValuesOfItsEquation) {
+  load_described_model();
+  const std::vector<double>& routines = data.at("backsolve_routines");
+  const std::vector<double>& variables = data.at("backsolve_variables");
+  int number = 0;
+  for (const auto table : {solution_step::group26, solution_step::group27, solution_step::group28}) {
+    for (const Backsolve& entry : table) {
+      ASSERT_LT(number, std::ssize(routines));
+      EXPECT_EQ(entry.routine, concat("S0", std::to_string(static_cast<int>(routines[number]))));
+      const StoredArray* array = find_array(variable_arrays, static_cast<int>(variables[number]));
+      ASSERT_NE(array, nullptr) << entry.routine;
+      compute(entry);
+      ASSERT_TRUE(status.blank()) << entry.routine << terminal();
+      ++number;
+      expect_values(array->view().reals, data.at(concat("backsolve", std::to_string(number))), entry.routine);
     }
   }
-
-  compute(backsolve("S01153"));
-  for (int c = 1; c <= regions; ++c) {
-    for (int b = 1; b <= size_of(PRODUCERS); ++b) {
-      for (int a = 1; a <= size_of(ENDOWMENTS); ++a) {
-        const float share = 0.01f * c00158(c) * c00030(map(5, a), b, c);
-        EXPECT_EQ(v00223(a, b, c),
-                  share * v00085(a) + share * v00086(b) + share * v00087(c) + share * v00088(a, b, c));
-      }
-    }
-  }
-
-  compute(backsolve("S01155"));
-  for (int a = 1; a <= regions; ++a) {
-    const float f = c00158(a);
-    float s1 = 0, b = 0, c = 0, d = 0, e = 0, g = 0, h = 0, k2 = 0;
-    for (int k = 1; k <= margins; ++k) s1 += 0.01f * f * c00159(k, a) * v00114(k);
-    for (int k = 1; k <= regions; ++k) {
-      float inner = 0;
-      for (int l = 1; l <= goods; ++l) inner += f * 0.01f * c00027(l, k, a) * v00101(l, k, a);
-      b += -inner;
-    }
-    for (int k = 1; k <= regions; ++k) {
-      float inner = 0;
-      for (int l = 1; l <= goods; ++l) inner += 0.01f * f * c00027(l, a, k) * v00101(l, a, k);
-      c += inner;
-    }
-    for (int k = 1; k <= goods; ++k) d += c12(338)(k, a) * v00100(k, a);
-    for (int k = 1; k <= margins; ++k) e += 0.01f * f * c00029(k, a) * v00005(supply_of_good(map(1, k)), a);
-    for (int k = 1; k <= goods; ++k) g += c12(337)(k, a) * v00005(supply_of_good(k), a);
-    for (int k = 1; k <= regions; ++k) {
-      float inner = 0;
-      for (int l = 1; l <= goods; ++l) inner += f * 0.01f * c00027(l, k, a) * v00005(supply_of_good(l), k);
-      k2 += inner;
-    }
-    for (int k = 1; k <= regions; ++k) {
-      float inner = 0;
-      for (int l = 1; l <= goods; ++l) inner += 0.01f * f * c00027(l, k, a) * v00100(l, k);
-      h += -inner;
-    }
-    EXPECT_EQ(v00215(a), -s1 - (b + (c + (d + (-e + g + k2) + h))) - c1(339)(a) * v00155(1)) << a;
-  }
-
-  compute(backsolve("S01163"));
-  ASSERT_FALSE(status.failed());
-  for (int b = 1; b <= regions; ++b) {
-    for (int a = 1; a <= goods; ++a) {
-      const float tax = 0.01f * c00040(a, b) * c00158(b);
-      float s1 = 0, s2 = 0;
-      for (int k = 1; k <= goods; ++k) {
-        s1 += (-(tax * c00034(k, b))) / c00035(b) * (1 - c00063(k, b)) * v00005(supply_of_good(k), b);
-      }
-      for (int k = 1; k <= goods; ++k) s2 += (-(tax * c00034(k, b))) / c00035(b) * c00063(k, b) * v00008(k, b);
-      const float expected = -s1 + (1 - c00063(a, b)) * (tax * (c00056(a) - 1)) * v00005(supply_of_good(a), b) -
-                             (c00056(a) - c00063(a, b) * (c00056(a) - 1)) * tax * v00008(a, b) - s2 +
-                             tax * 0 * v00030(b) + tax * v00035(b);
-      EXPECT_EQ(v00206(a, b), expected) << a << ' ' << b;
-    }
-  }
-  EXPECT_TRUE(status.blank());
+  EXPECT_EQ(number, 60);
+  EXPECT_EQ(number, std::ssize(routines));
 }
 
 TEST_F(SolutionGroups, AZeroDenominatorGivesOneAndRecordsWhereItWasFirstMet) {
@@ -294,35 +267,25 @@ TEST_F(SolutionGroups, TheUpdatedCoefficientsTakeTheirPlacesOnTheDataWorkFileInT
   }
 }
 
-TEST_F(SolutionGroups, UpdatesAgreeWithTheirStatementsWrittenOutAnew) {
-  make_model();
-  using namespace yarv_u11;
-  const Array<float, 2> vdgm = VDGM;
-  const Array<float, 3> vxmd = VXMD;
-  const Array<float, 4> vtmfsd = VTMFSD;
-  const Array<float, 1> utilsaveev = UTILSAVEEV;
-  for (const char* routine : {"S01213", "S01231", "S01242", "S01251"}) {
-    update_coefficient(update(routine), context, status);
-  }
-  ASSERT_TRUE(status.blank()) << terminal();
-  EXPECT_EQ(blocks_consumed(), 4);
-  const int regions = size_of(REGIONS);
-  for (int r = 1; r <= regions; ++r) {
-    for (int i = 1; i <= size_of(GOODS); ++i) {
-      const float price = v00005(map(9, map(3, i)), r);
-      EXPECT_EQ(u00010(i, r), (v00004(i, r) / 100 + price / 100) * vdgm(i, r) + vdgm(i, r));
-      for (int s = 1; s <= regions; ++s) {
-        EXPECT_EQ(u00028(i, r, s), (price / 100 + v00025(i, r, s) / 100) * vxmd(i, r, s) + vxmd(i, r, s));
-        for (int m = 1; m <= size_of(MARGINS); ++m) {
-          EXPECT_EQ(u00086(m, i, r, s),
-                    (v00105(m, i, r, s) / 100 + v00114(m) / 100) * vtmfsd(m, i, r, s) + vtmfsd(m, i, r, s));
-        }
-      }
+// Every update of groups 29 and 30 in an Euler step, on the same values, against the new values that
+// tests/support/write_solution_data.py works out from its statements in model/updates.txt.
+TEST_F(SolutionGroups, EveryUpdateMovesItsCoefficientByItsStatements) {
+  load_described_model();
+  int updated = 0;
+  for (const auto table : {solution_step::group29, solution_step::group30}) {
+    for (const Update& entry : table) {
+      const std::vector<float> before = values_of(*find_array(coefficient_arrays, entry.csno));
+      update_coefficient(entry, context, status);
+      ASSERT_TRUE(status.blank()) << entry.routine << terminal();
+      expect_values(values_of(*find_array(update_arrays, entry.csno)),
+                    data.at(concat("update", std::to_string(entry.csno))), entry.coefficient);
+      // The coefficient itself keeps the values of the pass.
+      EXPECT_EQ(values_of(*find_array(coefficient_arrays, entry.csno)), before) << entry.coefficient;
+      ++updated;
     }
-    EXPECT_EQ(u00144(r), (v00177(r) - v00030(r)) / 100 * utilsaveev(r) + utilsaveev(r));
   }
-  // The coefficients themselves keep the values of the pass.
-  EXPECT_EQ(values(VDGM), values(vdgm));
+  EXPECT_EQ(updated, 38);
+  EXPECT_EQ(blocks_consumed(), 39);
 }
 
 TEST_F(SolutionGroups, TheTwoStatementsOfVfmCoverTheirOwnEndowments) {

@@ -21,67 +21,20 @@
 namespace yarv::test {
 namespace {
 
-using Lines = std::map<std::string, std::vector<double>>;
-
-Lines read_lines(const std::string& path) {
-  Lines lines;
-  std::ifstream in(path);
-  std::string name;
-  std::size_t count = 0;
-  while (in >> name >> count) {
-    std::vector<double>& values = lines[name];
-    for (std::size_t k = 0; k < count; ++k) {
-      std::string text;
-      in >> text;
-      values.push_back(std::strtod(text.c_str(), nullptr));
-    }
-  }
-  return lines;
-}
-
 class EquationHomogeneity : public ModelTest, public ::testing::WithParamInterface<const char*> {
  protected:
   // Writes the data of the database and puts the model into the state in which a pass builds the equations.
   void load(const std::string& size, bool with_entries = false) {
-    setenv("PYTHONPATH", concat(source_path("tools"), ":", source_path("tests/support")).c_str(), 1);
-    setenv("YARV_BUILD_DIR", build_path("").c_str(), 1);
-    std::vector<std::string> arguments{source_path("tests/support/write_equation_data.py"), size, "equations.txt"};
-    if (with_entries) arguments.push_back("entries");
-    const ProgramRun written = run_program("python3", arguments);
-    ASSERT_EQ(written.exit_code, 0) << written.output;
-    data = read_lines("equations.txt");
-
-    const std::vector<double>& sizes = data.at("sets");
-    ASSERT_EQ(std::ssize(sizes), kSets);
-    for (int set = 1; set <= kSets; ++set) dqinc5::ssz(set) = static_cast<int>(sizes[set - 1]);
-    std::vector<int> maps;
-    dqinc5::ssmpst = Array<int>(kSets);
-    for (int subset = 1; subset <= kSets; ++subset) {
-      dqinc5::ssmpst(subset) = static_cast<int>(maps.size()) + 1;
-      for (const double position : data.at(concat("subset", std::to_string(subset)))) {
-        maps.push_back(static_cast<int>(position));
-      }
-    }
-    dqinc6::ssmp = Array<int>(std::max<std::int64_t>(std::ssize(maps), 1));
-    std::ranges::copy(maps, dqinc6::ssmp.begin());
-
+    std::vector<std::string> options{size};
+    if (with_entries) options.push_back("entries");
+    data = described_data("write_equation_data.py", options);
+    take_sets(data);
     yarv_c6::ssdaac();
     yarv_c0::ssalac(true, status);
     ASSERT_FALSE(status.failed()) << status.text();
     for (const StoredArray& array : coefficient_arrays) {
       const std::string name = concat("coefficient", std::to_string(array.number));
-      if (!data.contains(name)) continue;
-      ModelArray view = array.view();
-      const std::vector<double>& values = data.at(name);
-      const std::size_t size = view.integer ? view.integers.size() : view.reals.size();
-      ASSERT_EQ(size, values.size()) << name;
-      for (std::size_t k = 0; k < size; ++k) {
-        if (view.integer) {
-          view.integers[k] = static_cast<int>(values[k]);
-        } else {
-          view.reals[k] = static_cast<float>(values[k]);
-        }
-      }
+      if (data.contains(name)) take_values(data, name, array);
     }
 
     using namespace dqinc1;
@@ -120,7 +73,7 @@ class EquationHomogeneity : public ModelTest, public ::testing::WithParamInterfa
     return {v, column - dqinc1::colbf(v)};
   }
 
-  Lines data;
+  DescribedData data;
   PassContext context;
   ShockEntryFile shock_file;
 };

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "generated/storage/model_names.h"
@@ -50,6 +53,65 @@ class ModelTest : public RunTest {
   template <class T, std::size_t Rank>
   static std::vector<T> values(const Array<T, Rank>& array) {
     return {array.begin(), array.end()};
+  }
+
+  // What a script of tests/support writes from the model description for a synthetic database: by name, a list
+  // of numbers (reals as exact hexadecimal floats).
+  using DescribedData = std::map<std::string, std::vector<double>>;
+
+  static DescribedData described_data(std::string_view script, const std::vector<std::string>& options) {
+    setenv("PYTHONPATH", concat(source_path("tools"), ":", source_path("tests/support")).c_str(), 1);
+    setenv("YARV_BUILD_DIR", build_path("").c_str(), 1);
+    const std::string file = "described.txt";
+    std::vector<std::string> arguments{source_path(concat("tests/support/", script)), options.at(0), file};
+    arguments.insert(arguments.end(), options.begin() + 1, options.end());
+    const ProgramRun written = run_program("python3", arguments);
+    EXPECT_EQ(written.exit_code, 0) << written.output;
+    DescribedData data;
+    std::ifstream in(file);
+    std::string name;
+    std::size_t count = 0;
+    while (in >> name >> count) {
+      std::vector<double>& values = data[name];
+      for (std::size_t k = 0; k < count; ++k) {
+        std::string text;
+        in >> text;
+        values.push_back(std::strtod(text.c_str(), nullptr));
+      }
+    }
+    return data;
+  }
+
+  // The set sizes and subset maps of the data.
+  static void take_sets(const DescribedData& data) {
+    const std::vector<double>& sizes = data.at("sets");
+    ASSERT_EQ(std::ssize(sizes), kSets);
+    for (int set = 1; set <= kSets; ++set) dqinc5::ssz(set) = static_cast<int>(sizes[set - 1]);
+    std::vector<int> maps;
+    dqinc5::ssmpst = Array<int>(kSets);
+    for (int subset = 1; subset <= kSets; ++subset) {
+      dqinc5::ssmpst(subset) = static_cast<int>(maps.size()) + 1;
+      for (const double position : data.at(concat("subset", std::to_string(subset)))) {
+        maps.push_back(static_cast<int>(position));
+      }
+    }
+    dqinc6::ssmp = Array<int>(std::max<std::int64_t>(std::ssize(maps), 1));
+    std::ranges::copy(maps, dqinc6::ssmp.begin());
+  }
+
+  // The values of an allocated array from those of the data of that name, which has as many.
+  static void take_values(const DescribedData& data, const std::string& name, const StoredArray& array) {
+    ModelArray view = array.view();
+    const std::vector<double>& values = data.at(name);
+    const std::size_t size = view.integer ? view.integers.size() : view.reals.size();
+    ASSERT_EQ(size, values.size()) << name;
+    for (std::size_t k = 0; k < size; ++k) {
+      if (view.integer) {
+        view.integers[k] = static_cast<int>(values[k]);
+      } else {
+        view.reals[k] = static_cast<float>(values[k]);
+      }
+    }
   }
 
   // The routines named in the error trace written since the last call, with any padding.

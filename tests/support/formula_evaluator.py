@@ -48,20 +48,29 @@ class Evaluator:
                     pairs = zip(self.keys(coefficient), map(single, data[coefficient.name]), strict=True)
                     self.values[coefficient.name] = dict(pairs)
                 case Formula():
-                    self._carry_out(statement)
+                    self.carry_out(statement)
                 case ZeroDivideDefault():
                     self._zero_by_zero = statement.value
                 case Assertion() if not self._value(statement.condition, {}, False):
                     raise AssertionError(f"the assertion at line {statement.line} does not hold")
 
-    def _carry_out(self, formula: Formula):
+    def elements_of(self, formula: Formula):
+        """Each element of the formula's target that it gives a value, with the elements of its indices there."""
         indices = [quantifier.index for quantifier in formula.quantifiers]
-        target = self.values[formula.target.coefficient.name]
         for names in itertools.product(*(self._elements[q.set.name] for q in formula.quantifiers)):
             at = dict(zip(indices, names))
             if formula.condition is None or self._value(formula.condition, at, False):
-                key = tuple(at[index] for index in formula.target.indices)
-                target[key] = self._value(formula.expression, at, formula.zero_by_zero)
+                yield tuple(at[index] for index in formula.target.indices), at
+
+    def carry_out(self, formula: Formula):
+        """Gives the target its values; a formula of a backsolve or an update may read variables, whose values
+        are kept here by name as a coefficient's are."""
+        target = self.values[formula.target.coefficient.name]
+        for key, at in list(self.elements_of(formula)):
+            target[key] = self._value(formula.expression, at, formula.zero_by_zero)
+
+    def value(self, node, at: dict[str, str]):
+        return self._value(node, at, False)
 
     def _value(self, node, at: dict[str, str], zero_by_zero: bool):
         match node:

@@ -17,9 +17,18 @@ from formula_evaluator import single
 from yarvmodel import load_system
 
 
-def _line(name, values, real=False):
+def line(name, values, real=False):
     texts = [float(value).hex() if real else str(int(value)) for value in values]
     return f"{name} {len(texts)} {' '.join(texts)}"
+
+
+def set_lines(elements):
+    """The size of each set, and where each subset's elements stand in its big set."""
+    lines = [line("sets", [len(elements[s.name]) for s in MODEL.sets])]
+    for subset in MODEL.subsets:
+        big = elements[subset.big.name]
+        lines.append(line(f"subset{subset.number}", [big.index(name) + 1 for name in elements[subset.small.name]]))
+    return lines
 
 
 def equation_data(size, with_entries=False):
@@ -31,13 +40,10 @@ def equation_data(size, with_entries=False):
     groups = system.equation_groups()
     described = [equation for number in system.described_groups() for equation in groups[number]]
     rows.resolve(described)
-    lines = [_line("sets", [len(elements[s.name]) for s in MODEL.sets])]
-    for subset in MODEL.subsets:
-        big = elements[subset.big.name]
-        lines.append(_line(f"subset{subset.number}", [big.index(name) + 1 for name in elements[subset.small.name]]))
+    lines = set_lines(elements)
     for coefficient in MODEL.coefficients:
         if all(elements[s.name] for s in coefficient.sets):
-            lines.append(_line(f"coefficient{coefficient.number}", evaluator.in_storage_order(coefficient), True))
+            lines.append(line(f"coefficient{coefficient.number}", evaluator.in_storage_order(coefficient), True))
 
     equations = {equation.number: equation for equation in system.condensed_equations}
     rowbf, total_rows = [], 0
@@ -54,8 +60,8 @@ def equation_data(size, with_entries=False):
         for move in MOVES:
             kind = variable.moves[MOVES.index(move)]
             moves[move] += [_move_or_nan(rows, variable, move, key) for key in keys]
-    lines += [_line("rowbf", rowbf), _line("colbf", colbf), _line("ncp", ncp)]
-    lines += [_line(move, moves[move], True) for move in MOVES]
+    lines += [line("rowbf", rowbf), line("colbf", colbf), line("ncp", ncp)]
+    lines += [line(move, moves[move], True) for move in MOVES]
 
     expected = {move: [0.0] * total_rows for move in MOVES}
     for equation in described:
@@ -63,7 +69,7 @@ def equation_data(size, with_entries=False):
         for k, (_, at) in enumerate(rows.rows(equation)):
             for move, tree in exceptions.items():
                 expected[move][rowbf[equation.number - 1] + k] = rows.value(tree, at)
-    lines += [_line(f"expected_{move}", expected[move], True) for move in MOVES]
+    lines += [line(f"expected_{move}", expected[move], True) for move in MOVES]
     if with_entries:
         lines += _entry_lines(described, rows, rowbf, colbf)
     return "\n".join(lines) + "\n"
@@ -84,8 +90,8 @@ def _entry_lines(equations, rows, rowbf, colbf):
                 entry_rows.append(rowbf[equation.number - 1] + k + 1)
                 entry_columns.append(position)
                 entry_values.append(value)
-    return [_line("entry_rows", entry_rows), _line("entry_columns", entry_columns),
-            _line("entry_values", entry_values, True)]
+    return [line("entry_rows", entry_rows), line("entry_columns", entry_columns),
+            line("entry_values", entry_values, True)]
 
 
 def _move_or_nan(rows, variable, move, key):
