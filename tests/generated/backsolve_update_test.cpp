@@ -1,5 +1,5 @@
-// The backsolves and updates on small arrays: a sample checked against the equations written out anew, the
-// rules of the solution methods, and the way the groups run their routines.
+// The backsolves and updates: every one against its statement in the model description on random values, the
+// rules of the solution methods on small arrays, and the way the groups run their routines.
 #include "generated/backsolve_update/backsolve_update.h"
 
 #include <cmath>
