@@ -68,8 +68,10 @@ class Recipes(unittest.TestCase):
                                 cwd=self.directory, capture_output=True, text=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
         heading, *regions = [line.split(",") for line in result.stdout.splitlines()]
+        self.assertEqual(heading[:2], ["region", "result"])
+        self.assertEqual({row[1] for row in regions}, {"total", *solution.subtotal_descriptions})
         for row in regions:
-            values = dict(zip(heading[1:], map(float, row[1:])))
+            values = dict(zip(heading[2:], map(float, row[2:])))
             self.assertAlmostEqual(values["sum"], values["welfare"], delta=1e-3 * max(1.0, abs(values["welfare"])))
 
     def test_automatic_accuracy_accepts_its_subintervals(self):
