@@ -18,6 +18,7 @@ class Variable:
     label: str
     kind: str  # "percentage change" or "change"
     components: list[tuple[str, ...]]  # the elements of component k (from 1) at k - 1; the first varies fastest
+    sets: tuple[str, ...] = ()  # the names of its argument sets, in argument order
     exogenous: set[int] = field(default_factory=set)
     shocks: dict[int, float] = field(default_factory=dict)
     # The retained endogenous components: the cumulative result, and one value per subtotal column.
@@ -42,6 +43,14 @@ class Variable:
             return self.shocks.get(component, 0.0)
         return self.results.get(component)
 
+    def subtotal(self, component, column):
+        """The part of a component's change that subtotal column (from 0) holds: 0 for an exogenous component that is
+        not shocked, None where the file has no such value."""
+        if component in self.exogenous:
+            return None if component in self.shocks else 0.0
+        values = self.subtotals.get(component)
+        return None if values is None else values[column]
+
     def status(self, component):
         if component in self.shocks:
             return "shock"
@@ -61,16 +70,23 @@ class Solution:
         elements = [value.rstrip() for value in headers["STEL"].values]
         set_sizes, set_starts = headers["SSZ"].values, headers["ELAD"].values
         set_elements = [elements[start - 1:start - 1 + size] for start, size in zip(set_starts, set_sizes)]
+        set_names = [name.strip() for name in names(headers["STNM"])] if "STNM" in headers else \
+            [f"SET{number}" for number in range(1, len(set_sizes) + 1)]
+        # The verbal description: its lines up to the program's own notes on the run, which are in brackets.
+        described = [line.strip() for line in names(headers["VDSC"])] if "VDSC" in headers else []
+        self.description = " ".join(itertools.takewhile(lambda line: not line.startswith("["), described))
         argument_counts, arguments = headers["VCNA"].values, iter(headers["VCAR"].values)
 
         self.variables = {}
         for number, name in enumerate(variable_names):
-            sets = [set_elements[next(arguments) - 1] for _ in range(argument_counts[number])]
+            set_numbers = [next(arguments) for _ in range(argument_counts[number])]
+            sets = [set_elements[set_number - 1] for set_number in set_numbers]
             # The first argument varies fastest.
             components = [tuple(reversed(combination)) for combination in itertools.product(*reversed(sets))]
             if len(components) != sizes[number]:
                 raise ValueError(f"{path}: {name} has {sizes[number]} components but its sets give {len(components)}")
-            self.variables[name] = Variable(name, labels[number], kinds[number], components)
+            self.variables[name] = Variable(name, labels[number], kinds[number], components,
+                                            tuple(set_names[set_number - 1] for set_number in set_numbers))
 
         for variable, exogenous in zip(self.variables.values(), pointer_list(headers, "OREX", sizes)):
             variable.exogenous = set(exogenous)

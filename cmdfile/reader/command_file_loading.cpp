@@ -84,11 +84,18 @@ bool translate_parameters(std::string& line, MarkersFound& found) {
   return true;
 }
 
+// Some editors begin a text file saved as UTF-8 with a byte-order mark; it is no part of the first statement.
+void drop_byte_order_mark(std::string& first_line) {
+  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  if (first_line.starts_with(byte_order_mark)) first_line.erase(0, byte_order_mark.size());
+}
+
 MarkersFound load_lines(int unit, std::string_view file_name, const Routine& routine) {
   MarkersFound found;
   qvcm::cmflines.clear();
   std::string line;
   for (int result; (result = read_line(unit, line)) != iostat::end_of_file;) {
+    if (result == iostat::ok && qvcm::cmflines.empty()) drop_byte_order_mark(line);
     if (result != iostat::ok) {
       qvrerr(unit, result, routine.status());
       routine.fail_as_reported();

@@ -1,7 +1,11 @@
+#include <filesystem>
+
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 using CommandFileProgram = RunTest;
 
@@ -43,6 +47,21 @@ TEST_F(CommandFileProgram, TheLogNeverReplacesTheInput) {
     EXPECT_EQ(read_file("sim.cmf"), text);
     EXPECT_EQ(read_file("data.har"), "data");
   }
+}
+
+// Some editors save a text file as UTF-8 with a byte-order mark before its first line: the run goes as it would
+// without the mark, and the statement on that first line takes effect.
+TEST_F(CommandFileProgram, ReadsAFileWithAByteOrderMarkAsIfTheMarkWereNotThere) {
+  for (const char* name : {"sets.har", "data.har", "parameters.har"}) {
+    fs::copy_file(build_path(std::string("databases/tiny/") + name), name);
+  }
+  write_file("marked.cmf", "\xEF\xBB\xBF" "CPU = no ;\n" + read_file(source_path("examples/tariff_cut.cmf")));
+  const ProgramRun run = run_yarv({"-cmf", "marked.cmf"});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_THAT(run.output, Not(HasSubstr("Unknown keyword")));
+  EXPECT_THAT(run.output, HasSubstr("(Not reporting CPU times.)"));
+  EXPECT_THAT(run.output, Not(HasSubstr("[CPU for")));
+  EXPECT_TRUE(file_exists("marked.sl4"));
 }
 
 }  // namespace

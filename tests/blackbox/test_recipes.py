@@ -11,8 +11,9 @@ from header_array import read_file
 from solution_file import Solution
 
 RECIPES = ("tariff_cut", "swap_trade_balance", "subtotals", "automatic_accuracy", "second_cut", "servants",
-           "save_equations", "reuse_equations")
+           "save_equations", "reuse_equations", "tariff_removal")
 TOOL = REPOSITORY / "tools" / "solution_results.py"
+TARIFF_TOOL = REPOSITORY / "tools" / "tariff_target.py"
 
 
 class Recipes(unittest.TestCase):
@@ -22,7 +23,27 @@ class Recipes(unittest.TestCase):
         cls.directory = cls.example.directory
         cls.runs = {}
         for name in RECIPES:
+            if name == "tariff_removal":
+                cls.write_tariff_shocks(0)
             cls.runs[name] = cls.example.run(f"{name}.cmf")
+
+    @classmethod
+    def tariff_tool(cls, *arguments):
+        result = subprocess.run([sys.executable, "-B", TARIFF_TOOL, *map(str, arguments)], cwd=cls.directory,
+                                capture_output=True, text=True, timeout=60)
+        assert result.returncode == 0, result.stderr
+        return result.stdout
+
+    @classmethod
+    def write_tariff_shocks(cls, rate):
+        """The recipe's first line: the shocks that take region 2's tariffs on imports from region 1 to a rate."""
+        shocks = cls.tariff_tool("shocks", "data.har", "region1", "region2", "--rate", rate)
+        (cls.directory / "tariff_removal.txt").write_text(shocks)
+
+    def reached_rates(self):
+        """The recipe's last line: the rates of the updated data, in percent, by good."""
+        lines = self.tariff_tool("rates", "tariff_removal-updated.har", "region1", "region2").splitlines()
+        return {good: float(rate) for good, rate in (line.split() for line in lines)}
 
     @classmethod
     def enterContext(cls, context):
@@ -68,8 +89,10 @@ class Recipes(unittest.TestCase):
                                 cwd=self.directory, capture_output=True, text=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
         heading, *regions = [line.split(",") for line in result.stdout.splitlines()]
+        self.assertEqual(heading[:2], ["region", "result"])
+        self.assertEqual({row[1] for row in regions}, {"total", *solution.subtotal_descriptions})
         for row in regions:
-            values = dict(zip(heading[1:], map(float, row[1:])))
+            values = dict(zip(heading[2:], map(float, row[2:])))
             self.assertAlmostEqual(values["sum"], values["welfare"], delta=1e-3 * max(1.0, abs(values["welfare"])))
 
     def test_automatic_accuracy_accepts_its_subintervals(self):
@@ -90,6 +113,44 @@ class Recipes(unittest.TestCase):
     def test_servants_give_the_results_of_the_run_without_them(self):
         with_servants, alone = self.solution("servants"), self.solution("tariff_cut")
         self.assertEqual(with_servants.results, alone.results)
+
+    def test_a_tariff_removed_or_cut_to_a_target_rate(self):
+        self.solution("tariff_removal")
+        data = read_file(self.directory / "data.har")
+        goods = data["VIMS"].dimensions[0].elements
+        self.assertEqual(len(goods), 4)
+        before = {good: 100 * (data["VIMS"][i, 0, 1] / data["VIWS"][i, 0, 1] - 1) for i, good in enumerate(goods)}
+        self.assertGreater(min(before.values()), 1.0)
+        self.assertEqual(set(self.reached_rates()), set(goods))
+        for good, rate in self.reached_rates().items():
+            self.assertAlmostEqual(rate, 0.0, delta=1e-3, msg=good)
+        shocks = self.solution("tariff_removal").variable("t_import_src").shocks
+        self.assertEqual(len(shocks), 4)
+        self.assertTrue(all(value < 0 for value in shocks.values()))
+        # The same recipe with a target of 2 percent.
+        self.write_tariff_shocks(2)
+        result = self.example.run("tariff_removal.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        for good, rate in self.reached_rates().items():
+            self.assertAlmostEqual(rate, 2.0, delta=1e-3, msg=good)
+
+    def test_the_closure_information_file_is_as_the_page_shows_it(self):
+        text = (self.directory / "swap_trade_balance.cmf").read_text()
+        (self.directory / "closure_codes.cmf").write_text(
+            text.replace("log file = yes ;", "log file = yes ;\nclosure information file = <cmf>.cli ;"))
+        result = self.example.run("closure_codes.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        lines = (self.directory / "closure_codes.cli").read_text().splitlines()
+        at = next(k for k, line in enumerate(lines) if line[6:21].strip() == "del_balance")
+        page = (REPOSITORY / "docs" / "recipes.md").read_text()
+        self.assertIn("\n".join("    " + line for line in lines[at:at + 5]) + "\n", page)
+        codes = {line[6:21].strip(): line[39] for line in lines if len(line) > 40 and line[:5].strip().isdigit()
+                 and line[5] == " " and line[39] in "XNx?"}
+        self.assertEqual(codes["slack_invest"], "x")
+        self.assertEqual(codes["pop"], "X")
+        self.assertEqual(codes["qxs"], "N")
+        self.assertEqual([line for line in lines if line.startswith("#")],
+                         ["#SETS", "#VARIABLES", "#VCSTAT", "#VCTP", "#SUBSETS", "#NCVARIABLES"])
 
     def test_a_run_from_an_equations_and_lu_file_equals_a_run_from_the_data(self):
         reused = self.solution("reuse_equations")

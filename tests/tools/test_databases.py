@@ -1,13 +1,15 @@
 """The synthetic databases, as written to disk, satisfy the accounting identities to single precision."""
 
 import math
+import subprocess
+import sys
 import tempfile
 import unittest
 from pathlib import Path
 
 from database import SIZES, World, write_database
 from database_accounts import Accounts
-from database_files import MODEL, Database
+from database_files import MODEL, REPOSITORY, Database
 
 # Each stored value is off by at most half a unit in the last place, and the totals here are formed exactly.
 TOLERANCE = 2.0**-23
@@ -122,3 +124,31 @@ class DatabaseTest(unittest.TestCase):
 
     def test_a_world_needs_a_good_that_is_no_margin(self):
         self.assertRaises(ValueError, World.of_size, regions=2, goods=2, margin_goods=2, endowments=3)
+
+
+class SizesOnTheCommandLine(unittest.TestCase):
+    """tools/make_database.py takes a standard size, two numbers (regions and goods) or four."""
+
+    def make(self, size):
+        directory = Path(self.enterContext(tempfile.TemporaryDirectory()))
+        result = subprocess.run([sys.executable, "-B", REPOSITORY / "tools" / "make_database.py", size, directory],
+                                capture_output=True, text=True, timeout=120)
+        return result, directory
+
+    def test_sizes_given_by_their_numbers(self):
+        sets = ("REGIONS", "GOODS", "MARGINS", "ENDOWMENTS")
+        for size, expected in (("4,5", [4, 5, 2, 5]), ("3,2", [3, 2, 1, 5]), ("2,3,1,3", [2, 3, 1, 3]),
+                               ("small", [3, 4, 2, 3])):
+            with self.subTest(size):
+                result, directory = self.make(size)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                elements = Database(directory).elements
+                self.assertEqual([len(elements[name]) for name in sets], expected)
+
+    def test_a_size_of_another_form_is_refused_with_the_forms_it_may_take(self):
+        for size in ("20", "20,20,2", "twenty"):
+            with self.subTest(size):
+                result, directory = self.make(size)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("REGIONS,GOODS or REGIONS,GOODS,MARGINS,ENDOWMENTS", result.stderr)
+                self.assertEqual(list(directory.iterdir()), [])
