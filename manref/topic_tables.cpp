@@ -86,7 +86,8 @@ std::optional<TopicTable> qvreadhtmmanrefs(Status& status) {
   const Routine routine("QVReadHTMManRefs", status);
   const std::string directory = getqvdir();
   if (directory.empty()) return std::nullopt;
-  fullnameqvhtmmanfile = concat(directory, directory.ends_with('/') ? "" : "/", "qvmanual.htm");
+  fullnameqvhtmmanfile = qvflfn(directory, "qvmanual.htm", status);
+  if (routine.failed()) return std::nullopt;
 
   const int unit = new_unit("MREFUN", status);
   if (routine.failed()) return std::nullopt;

@@ -98,10 +98,12 @@ TEST_F(ManualReference, LocalManualDecidesTheSectionWhileItsTopicIsTheSame) {
       ElementsAre(HasSubstr(R"(Section 4.2 of the Morvane Manual, "Arithmetic problems")"), topic_line));
 }
 
+// The software directory's own separators at its end are not repeated in the name of the manual.
 TEST_F(ManualReference, ChangedLocalTopicGivesTheBuiltInRowAndAWarning) {
+  setenv("QVDIR", (directory() + "//").c_str(), 1);
   EXPECT_THAT(reference_with(manual("20200905", "qvd9.7.4            4.2         Something else")),
               ElementsAre(built_in_line, topic_line, HasSubstr("dated"), HasSubstr("The local file"),
-                          HasSubstr("/qvmanual.htm"), HasSubstr("is dated 05 September 2020 and may be"),
+                          "     " + directory() + "/qvmanual.htm", HasSubstr("is dated 05 September 2020 and may be"),
                           HasSubstr("given reference."), HasSubstr("https://")));
 }
 
