@@ -38,6 +38,9 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
            std::span<const int> sizes, std::span<int> counts, int& entries, std::span<int> list,
            std::string_view capacity_name, Status& status) {
   const Routine routine("RPTRD ", status);
+  // The checks of what the file holds (file_tsteqi, file_tstlei) fail as a damaged file, a user error with the
+  // same status text, where the plain checks would report an internal error and blame the program for a file
+  // that was damaged or written by something else. The checks of the caller's own arguments stay plain.
   tstlei(1, variables, "E 1 110", status);
   if (routine.failed()) return;
   const bool four_byte = write_type == "4b";
@@ -98,7 +101,9 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
       count_warning();
       status = "W-Components not in increasing order";
     }
-    // Out of order is only untidy, but a component named twice would be counted twice in the closure.
+    // Out of order is only untidy, but a component named twice would be counted twice in the closure. The list
+    // would pass the checks above with only the warning; it is refused here, as a damaged file, so that a
+    // closure with a doubled component never reaches the solution.
     std::vector<int> sorted(components.begin(), components.end());
     std::ranges::sort(sorted);
     if (const auto twice = std::ranges::adjacent_find(sorted); twice != sorted.end()) {

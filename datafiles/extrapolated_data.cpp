@@ -130,7 +130,8 @@ bool lone_calculation_passes_over(Walk& walk) {
     return true;
   };
   if (walk.wrfltp != 't') return pass_over();
-  // Between subintervals the last pass of the one calculation has left the data for the next.
+  // Between subintervals the last pass of the one calculation has left the data for the next. A text data
+  // file is passed over here too: acting on its records would add its values to the EX89 file a second time.
   if (!walk.last_subinterval()) return pass_over();
   if (walk.wrfn != walk.extra_row()) return false;
   const DataFileSettings& settings = walk.settings;
@@ -157,6 +158,8 @@ void start_file(Walk& walk, InputRecord& record) {
   const int extra = walk.extra_row();
   if (walk.rdfn == 0) walk.rdfn = extra;
   if (walk.wrfn == 0) walk.wrfn = extra;
+  // Rows outside the file table are refused before anything is indexed by them: a damaged Auxiliary file
+  // would otherwise reach names and marks beyond the table.
   if (walk.rdfn < 1 || walk.rdfn > extra || walk.wrfn < 1 || walk.wrfn > extra) {
     return walk.routine.internal_error("E-Unexpected RDFN or WRFN");
   }
@@ -253,11 +256,13 @@ void end_file(Walk& walk, InputRecord& record) {
   const int extra = walk.extra_row();
   const bool extra_file = walk.wrfn == extra;
   // A file passed over as not wanted in the last subinterval had its calculations' versions opened: they are
-  // closed here, whatever the file.
+  // closed here, whatever the file (only the extra file's would otherwise be closed, and the others' left open
+  // to the end of the run).
   const bool acted_on = (extra_file && walk.settings.ufidat) || (walk.skipf && walk.fdone) || !walk.skipf;
   if (!acted_on) return;
   if (efact != 'k' && efact != 'd') return walk.routine.internal_error("E-Unexpected EFACT");
-  // The calculations' versions were opened unless a lone calculation passed the file over.
+  // The calculations' versions were opened unless a lone calculation passed the file over; closing units that
+  // hold no file would fail the run with "no file connected" for the updated formula-initial data.
   if (walk.fdone || !walk.skipf) {
     const char sup = walk.options.sup;
     for (int k = 1; k <= walk.nmstsl; ++k) {

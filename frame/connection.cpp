@@ -230,10 +230,24 @@ int Connection::rewind() {
 }
 
 int Connection::close(bool remove) {
-  int result = remove ? iostat::ok : flush();
+  const int result = try_close(remove);
+  if (!is_open()) return result;
+  const int released = release();
+  return result != iostat::ok ? result : released;
+}
+
+int Connection::try_close(bool remove) {
+  // A file that is removed needs no flush.
+  if (!remove) {
+    if (const int flushed = flush(); flushed != iostat::ok) return flushed;
+  }
   // The name may have passed to another file meanwhile; that one is not ours to remove.
-  if (remove && is_file(path_) && unlink(path_.c_str()) != 0) result = errno;
-  if (::close(descriptor_) != 0 && result == iostat::ok) result = errno;
+  if (remove && is_file(path_) && unlink(path_.c_str()) != 0) return errno;
+  return release();
+}
+
+int Connection::release() {
+  const int result = ::close(descriptor_) != 0 ? errno : iostat::ok;
   descriptor_ = -1;
   return result;
 }

@@ -51,8 +51,14 @@ class Connection {
   int backspace();
   int rewind();
 
-  // Flushes and closes; the file is removed when asked.
+  // Flushes and closes; the file is removed when asked. The descriptor is given back whatever happens.
   int close(bool remove);
+
+  // One attempt at the same: a flush or a removal that fails leaves the file open, so that the close can be
+  // tried again. Once the descriptor has been given back it is gone, whatever the system reported (Linux
+  // releases it even when close fails), and is_open() is false.
+  int try_close(bool remove);
+  bool is_open() const { return descriptor_ >= 0; }
 
   // Gives the open file a new name in the same file system, replacing nothing; it stays open and is known by
   // the new name. An error number, with the file left as it was, when it cannot.
@@ -65,6 +71,7 @@ class Connection {
   int load(std::string_view& bytes);
   int read_length(std::int64_t at, std::int64_t& length);
   int backspace_line();
+  int release();
 
   int descriptor_ = -1;
   std::string name_;

@@ -14,6 +14,7 @@
 #include "frame/io_reports.h"
 #include "frame/machine.h"
 #include "frame/number_edits.h"
+#include "frame/operating_system.h"
 #include "frame/qvbas1.h"
 #include "frame/result_files.h"
 #include "frame/routine.h"
@@ -149,13 +150,6 @@ std::optional<Opening> opening_for(std::string_view status_word) {
   return std::nullopt;
 }
 
-bool holds_temporary_copy(int unit) {
-  Status own;
-  std::string mark;
-  qvuni2("tempc?", unit, mark, own);
-  return mark == "y";
-}
-
 }  // namespace
 
 int record_length_used(int requested_record_length) {
@@ -195,35 +189,104 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
   return !routine.failed();
 }
 
+namespace {
+
+// The pool's mark of a converted temporary copy, which is never kept. Null when the pool cannot say (the unit
+// is not one of its own); the pool's error is then in the scratch status.
+std::optional<bool> is_temporary_copy(int unit, Status& scratch) {
+  std::string mark;
+  qvuni2("tempc?", unit, mark, scratch);
+  if (scratch.failed()) return std::nullopt;
+  return mark == "y";
+}
+
+// Up to four attempts at closing; the number of the one that succeeded, or 0 with the last I/O status.
+// A flush of the buffered records or a removal can fail and pass (a full disk that is cleared meanwhile, a
+// directory that is busy); the pause between attempts is 15 milliseconds, which a pause in whole seconds
+// rounds down to none. Giving the descriptor back cannot be tried again on Linux: the system lets it go
+// whatever it reports, so a failure there ends the attempts at once.
+int close_attempts(Connection& file, bool remove, int& result) {
+  for (int attempt = 1; attempt <= most_attempts; ++attempt) {
+    result = file.try_close(remove);
+    if (result == iostat::ok) return attempt;
+    if (!file.is_open() || attempt == most_attempts) break;
+    qvjobs::qvsleep(15);
+  }
+  // Whatever was not written is lost: the file is let go all the same, so that no descriptor is left behind.
+  if (file.is_open()) file.close(remove);
+  return 0;
+}
+
+}  // namespace
+
 void clfile(int unit, std::string_view disposition, Status& status) {
   const Routine routine("CLFILE", status);
-  const bool cleaning_up = status.failed();
-  if (!qvflatun(unit, true, "internal", status)) return cleaning_up ? void() : routine.trace();
+  const bool stopping = qvistp();
 
-  const bool remove = same_text(disposition, "delete");
-  if (!remove && !same_text(disposition, "keep")) {
-    if (!cleaning_up) {
-      terminal_line(" Status must be lowercase 'keep' or 'delete'");
-      return routine.internal_error("E-Unexpected status");
-    }
-    terminal_line(" (In subroutine CLFILE,");
-    terminal_line("  status set to 'keep' for file in fatal error situation.)");
+  // Clean-up mode, in which nothing is added to the status: an error is already being reported, or the unit
+  // has no file while the run is stopping. A unit with no file has no copy to delete and no mark to reset, so
+  // the pool is not asked about it: a unit that has been given back would draw an internal-error report (and
+  // its exit code) into a run that is already failing or stopping.
+  bool cleaning_up = status.failed();
+  const bool has_file = qvflatun(unit, true, "internal", status);
+  if (!has_file && !cleaning_up) {
+    if (!stopping) return routine.trace();
+    cleaning_up = true;
   }
 
-  // A failed close is not tried again: the descriptor is gone whatever the result.
-  const std::string path = connection(unit)->path();
-  const bool removing = remove || holds_temporary_copy(unit);
-  const int result = connection(unit)->close(removing);
-  if (removing) give_up_result(path);
-  connect(unit, nullptr);
-  Status own;
-  mark_temporary_copy(unit, false, own);
-  if (result == iostat::ok || cleaning_up) return;
-  terminal_line("");
-  terminal_line(concat("   ** ERROR closing file attached to unit number ", edit_i(unit, 6), "."));
-  terminal_line(concat("      (IOSTAT value is ", edit_i(result, 6), ".)"));
-  qvtios(result);
-  routine.fail("E-Error closing unit");
+  // The action.
+  bool remove = same_text(disposition, "delete");
+  bool closing = has_file;
+  if (!remove && !same_text(disposition, "keep")) {
+    if (cleaning_up) {
+      terminal_line(" (In subroutine CLFILE,");
+      terminal_line("  status set to 'keep' for file in fatal error situation.)");
+    } else {
+      qvpger(0);
+      terminal_line(" Status must be lowercase 'keep' or 'delete'");
+      routine.fail("E-Unexpected status");
+      if (!stopping) return;
+      cleaning_up = true;
+      closing = false;
+    }
+  }
+  if (closing && !remove) {
+    Status scratch;
+    const std::optional<bool> temporary_copy = is_temporary_copy(unit, scratch);
+    if (!temporary_copy && !cleaning_up) {
+      status = scratch;
+      return routine.trace();
+    }
+    remove = temporary_copy.value_or(false);
+  }
+
+  // The close.
+  int attempt = 1;
+  if (closing) {
+    const std::string path = connection(unit)->path();
+    int result = iostat::ok;
+    attempt = close_attempts(*connection(unit), remove, result);
+    if (remove) give_up_result(path);
+    connect(unit, nullptr);
+    if (attempt == 0) {
+      if (cleaning_up) return;
+      terminal_line("");
+      terminal_line(concat("   ** ERROR closing file attached to unit number ", edit_i(unit, 6), "."));
+      terminal_line(concat("      (IOSTAT value is ", edit_i(result, 6), ".)"));
+      qvtios(result);
+      return routine.fail("E-Error closing unit");
+    }
+  }
+
+  // The unit's mark goes with its file.
+  if (!has_file) return;
+  Status scratch;
+  mark_temporary_copy(unit, false, scratch);
+  if (scratch.failed() && !cleaning_up) {
+    status = scratch;
+    return routine.trace();
+  }
+  if (attempt > 1) routine.say(R"( [CLFILE. Success with ThisTry=%i. UNIT=%i.]\x)", attempt, unit);
 }
 
 void clseq(int unit, std::string_view disposition, Status& status) {

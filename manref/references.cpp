@@ -4,7 +4,6 @@ namespace yarv::qvmanref {
 namespace {
 
 constexpr int message_width = 79;
-constexpr std::size_t warning_width = 80;
 
 struct Reference {
   ReferenceLines lines;
@@ -32,7 +31,9 @@ void manreftt(std::string_view topic, std::string_view old_text, Status& status)
       use_qvmanref ? long_reference(topic, message_width, 2, 3, status) : Reference{{concat("  ", old_text)}};
   routine.say("%t", reference.lines.first);
   if (!reference.lines.second.empty()) routine.say("%t", reference.lines.second);
-  for (const std::string& line : reference.warning) routine.say("%t", line.substr(0, warning_width));
+  for (const std::string& line : reference.warning) {
+    if (!is_blank(line)) routine.say("%t", line);
+  }
   routine.trace();
 }
 

@@ -13,6 +13,7 @@ constexpr int most_rows = 2000;
 constexpr std::size_t id_width = 20;
 constexpr std::size_t section_width = 12;
 constexpr std::size_t title_width = 70;
+constexpr std::size_t line_width = 200;
 
 std::string field(std::string_view line, std::size_t offset, std::size_t width) {
   return std::string(trimmed(line.substr(std::min(offset, line.size()), width)));
@@ -31,26 +32,41 @@ void warn_of_corrupt_manual(const Routine& routine) {
 
 }  // namespace
 
-std::string qvmrcdps(int date) {
+std::string qvmrcdps(int date, Status& status) {
   constexpr std::string_view months[] = {"January",   "February", "March",    "April",
                                          "May",       "June",     "July",     "August",
                                          "September", "October",  "November", "December"};
-  const std::string digits = std::to_string(date);
+  const Routine routine("QVMRCDPS", status);
+  const std::string digits = qvpitc(date, status);
+  if (routine.failed()) return {};
+  if (digits.size() != 8) {
+    routine.internal_error("E-DateInt must be exactly 8 digits");
+    return {};
+  }
   const int month = date / 100 % 100;
-  if (digits.size() != 8 || month < 1 || month > 12) return {};
+  if (month < 1 || month > 12) {
+    routine.internal_error("E-Month identifier must be one of 01,...,12");
+    return {};
+  }
   return concat(digits.substr(6), " ", months[month - 1], " ", digits.substr(0, 4));
 }
 
 std::optional<TopicTable> read_topic_block(const std::function<bool(std::string&)>& next_line) {
   std::string line;
+  // Lines are read as texts of 200 characters.
+  const auto next = [&] {
+    if (!next_line(line)) return false;
+    line.resize(std::min(line.size(), line_width));
+    return true;
+  };
   do {
-    if (!next_line(line)) return std::nullopt;
+    if (!next()) return std::nullopt;
   } while (!holds(line, "BeginHelpIDs"));
 
-  if (!next_line(line)) return std::nullopt;
+  if (!next()) return std::nullopt;
   const std::optional<int> count = read_integer_field(field(line, 0, 4));
   const std::optional<int> date = read_integer_field(field(line, 6, 8));
-  if (!count || *count > most_rows || !date || qvmrcdps(*date).empty()) return std::nullopt;
+  if (!count || *count > most_rows || !date) return std::nullopt;
   // The stated field widths must be numbers, but the rows have fixed columns whatever they say.
   for (const std::size_t offset : {16, 20, 24}) {
     if (!read_integer_field(field(line, offset, 2))) return std::nullopt;
@@ -58,11 +74,11 @@ std::optional<TopicTable> read_topic_block(const std::function<bool(std::string&
 
   TopicTable table{*date};
   while (std::ssize(table.rows) < *count) {
-    if (!next_line(line) || trimmed(line).size() <= id_width + section_width) return std::nullopt;
+    if (!next() || trimmed(line).size() <= id_width + section_width) return std::nullopt;
     table.rows.push_back({field(line, 0, id_width), field(line, id_width, section_width),
                           field(line, id_width + section_width, title_width)});
   }
-  if (!next_line(line) || !holds(line, "EndHelpIDs")) return std::nullopt;
+  if (!next() || !holds(line, "EndHelpIDs")) return std::nullopt;
   return table;
 }
 
@@ -70,7 +86,8 @@ std::optional<TopicTable> qvreadhtmmanrefs(Status& status) {
   const Routine routine("QVReadHTMManRefs", status);
   const std::string directory = getqvdir();
   if (directory.empty()) return std::nullopt;
-  fullnameqvhtmmanfile = concat(directory, directory.ends_with('/') ? "" : "/", "qvmanual.htm");
+  fullnameqvhtmmanfile = qvflfn(directory, "qvmanual.htm", status);
+  if (routine.failed()) return std::nullopt;
 
   const int unit = new_unit("MREFUN", status);
   if (routine.failed()) return std::nullopt;
@@ -96,7 +113,12 @@ void qvimanrefs(Status& status) {
     return routine.internal_error(
         concat("E-Bad ManRef_Creation_Date value: ", std::to_string(built_in.date)));
   }
+  built_in.printable_date = qvmrcdps(built_in.date, status);
+  if (routine.failed()) return;
+  // The local manual's date is checked only by its conversion, after the table has been taken.
   local_manual = qvreadhtmmanrefs(status);
+  if (routine.failed() || !local_manual) return;
+  local_manual->printable_date = qvmrcdps(local_manual->date, status);
   routine.trace();
 }
 

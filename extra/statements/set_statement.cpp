@@ -549,7 +549,9 @@ int SetParser::hand_on(const Token& token, int next) {
   return step(token);
 }
 
-// The elements are read from a header, as a subset's element numbers are, so a text file is refused here.
+// The elements are read from a header, as a subset's element numbers are, so a text file is refused here. The
+// reader of the statement would let a text file pass; the run would then stop at the read, after the extra
+// statements had been accepted, so the statement is refused when it is checked instead.
 void SetParser::file_clause(Token token) {
   Location location{.kind = 'r', .header_array = true};
   while (ok()) {

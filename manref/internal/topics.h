@@ -19,6 +19,7 @@ struct Topic {
 
 struct TopicTable {
   int date = 0;  // of the manual's edition, yyyymmdd
+  std::string printable_date;  // such as "31 January 2016"; set when the tables are built
   std::vector<Topic> rows;
 };
 
@@ -37,10 +38,12 @@ inline const StateReset state_reset{[] {
 }};
 
 // Reads a topic block from lines that next_line delivers until it returns false; nothing when it is corrupt.
+// The block's date is not checked here: the build of the tables converts it.
 std::optional<TopicTable> read_topic_block(const std::function<bool(std::string&)>& next_line);
 
-// The date as in "31 January 2016"; empty unless it has eight digits and a month 01 to 12.
-std::string qvmrcdps(int date);
+// The date as in "31 January 2016". A date that is not eight digits with a month 01 to 12 is an internal
+// error: the dates come from the program's own topics and from the topic block of the manual it installed.
+std::string qvmrcdps(int date, Status& status);
 
 // Builds both tables.
 void qvimanrefs(Status& status);
@@ -48,7 +51,12 @@ void qvimanrefs(Status& status);
 // The topics of the installed HTML manual. A corrupt one gives a warning and no table.
 std::optional<TopicTable> qvreadhtmmanrefs(Status& status);
 
-// The row to print, and the warning lines that follow it when the user's copy of the manual may differ.
+// The row (from 1) whose id is the one given, trailing blanks aside; 0 with an internal error when there is none.
+int qvfindmanrefid(std::string_view id, Status& status);     // in the built-in table
+int qvfindhtmmanrefid(std::string_view id, Status& status);  // in the local manual's table
+
+// The row to print, and the warning lines (of at most 80 characters) that follow it when the user's copy of
+// the manual may differ.
 struct ChosenTopic {
   Topic topic;
   std::vector<std::string> warning;

@@ -136,30 +136,6 @@ void write_packed_integers(const Transfer& transfer, std::span<int> packed) {
   transfer.routine.trace();
 }
 
-// A part of an array in GAMS form: its values gathered in the order of the whole array's, each labelled by
-// the elements of the sets or subsets over which its arguments range.
-void write_gams(const Transfer& transfer, const ModelArray& array) {
-  const DataStatement& statement = transfer.statement;
-  NamedValues values = named_values(transfer, array, statement.short_name());
-  if (statement.actp == 's') {
-    zgwrig(transfer.unit, values, run_set_tables(), dqinc1::echo1, transfer.status());
-    return transfer.routine.trace();
-  }
-  Array<float> reals;
-  Array<int> integers;
-  if (!(array.integer ? transfer.gather(array.integers, integers) : transfer.gather(array.reals, reals))) return;
-  values.reals = reals;
-  values.integers = integers;
-  values.dims = at_least_one(transfer.block.counts);
-  GamsPart part{.label_sets = statement.range_sets, .counts = transfer.block.counts};
-  for (int k = 0; k < statement.narg(); ++k) {
-    const auto at = static_cast<std::size_t>(k);
-    if (statement.elements[at] != 0) part.first_elements[at] = statement.elements[at];
-  }
-  zgwrig(transfer.unit, values, run_set_tables(), dqinc1::echo1, transfer.status(), &part);
-  transfer.routine.trace();
-}
-
 void write_array(const Transfer& transfer, const ModelArray& array) {
   const DataStatement& statement = transfer.statement;
   const auto& mapping = statement.mapping;
@@ -169,7 +145,13 @@ void write_array(const Transfer& transfer, const ModelArray& array) {
            transfer.status());
     transfer.routine.trace();
   } else if (in_gams_form(transfer)) {
-    write_gams(transfer, array);
+    // The GAMS writer is given the whole coefficient, whatever components the statement names, and writes it
+    // over all elements of its argument sets. So is a write over subsets, which the elements named in an extra
+    // statement become when their sets are read at run time: the text layout that it would otherwise take
+    // needs a text order, and a GAMS file has none.
+    zgwrig(transfer.unit, named_values(transfer, array, statement.short_name()), run_set_tables(),
+           dqinc1::echo1, transfer.status());
+    transfer.routine.trace();
   } else if (!array.integer) {
     Array<float> packed;
     if (transfer.gather(array.reals, packed)) write_text(transfer, std::span<float>(packed));

@@ -90,14 +90,11 @@ class ExtraStatements(unittest.TestCase):
         gams = (example.directory / "part.gms").read_text().splitlines()
         self.assertTrue(any(line.startswith("PARAMETER VDGA(GOODS,REGIONS)") for line in gams), gams)
         self.assertEqual(len([line for line in gams if line.startswith('"')]), len(goods) * len(regions))
-        # A part in GAMS form is the lines of its components in the whole write, labelled by their elements.
+        # A write to a GAMS file that names components writes the whole coefficient, over all elements.
         parts = (example.directory / "parts.gms").read_text().splitlines()
         self.assertEqual([line for line in parts if line.startswith("PARAMETER")], ["PARAMETER VDGA(GOODS,REGIONS)  /"] * 2)
-        for g in (good, other):
-            label = f'"{g}"."{region}"'
-            whole = [line for line in gams if line.startswith(label + " ")]
-            self.assertEqual(len(whole), 1, gams)
-            self.assertEqual([line for line in parts if line.startswith('"') and line.startswith(label)], whole)
+        whole = [line for line in gams if line.startswith('"')]
+        self.assertEqual([line for line in parts if line.startswith('"')], whole * 2)
         display = (example.directory / "extra.dis").read_text()
         self.assertIn(f"Display of the VDGA(GOODS,S@{region}) part of", display)
         self.assertIn("one region", display)

@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -81,6 +85,51 @@ TEST_F(Units, ClosingDeletesTemporaryCopiesAndWorksAfterAnError) {
   status.clear();
   clseq(kept, "keep", status);
   EXPECT_EQ(status.text(), "E-No file connected to unit");
+}
+
+// A close whose records cannot be written (here: the file-size limit of the process) is tried four times, and
+// then reported, unless an error is already being reported. While the run is stopping, a unit that has lost its
+// file is no error, and a word other than keep or delete closes nothing.
+TEST_F(Units, ClosingIsTriedFourTimesAndReportedOnlyOutsideCleanUp) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit saved = limit;
+  const auto unwritable = [&](const char* name) {
+    const int unit = open_unit(name, "new");
+    write_line(unit, std::string(100000, 'x'));  // stays in the buffer
+    return unit;
+  };
+  const int first = unwritable("first"), second = unwritable("second");
+  limit.rlim_cur = 50000;  // more than the terminal output of the test
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  clseq(first, "keep", status);
+  EXPECT_EQ(status.text(), "E-Error closing unit");
+  EXPECT_THAT(terminal(), HasSubstr(concat("    ** ERROR closing file attached to unit number ",
+                                           edit_i(first, 6), ".\n       (IOSTAT value is ", edit_i(EFBIG, 6),
+                                           ".)")));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: CLFILE)"));
+  EXPECT_EQ(connection(first), nullptr);
+  take_terminal();
+  clseq(second, "keep", status);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(status.text(), "E-Error closing unit");
+  EXPECT_EQ(terminal(), "");
+  EXPECT_EQ(connection(second), nullptr);
+
+  status.clear();
+  const int given_back = open_unit("given-back", "new");
+  close_and_free(given_back, "keep", status);
+  qvsstp(true);
+  clfile(given_back, "keep", status);
+  EXPECT_TRUE(status.blank());
+  EXPECT_THAT(terminal(), HasSubstr(" [QVFLATUN. %% There is no file connected to unit "));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  const int kept = open_unit("kept", "new");
+  clfile(kept, "Keep", status);
+  EXPECT_EQ(status.text(), "E-Unexpected status");
+  EXPECT_NE(connection(kept), nullptr);
+  qvsstp(false);
 }
 
 TEST_F(Units, TextFilesArePositionedByLines) {

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <filesystem>
 
 #include "manref/internal/topics.h"
 #include "tests/support/run_test.h"
@@ -21,6 +22,19 @@ class ManualReference : public RunTest {
   static std::string manual(std::string_view date, std::string_view row, std::string_view count = "   2") {
     return concat("<html>\r\n<!-- BeginHelpIDs\r\n", count, "  ", date, "  20  12  70\r\n",
                   "other               1           Another topic\r\n", row, "\r\nEndHelpIDs -->\r\n");
+  }
+
+  // The program's own rows, of its own date, with the row of one topic replaced.
+  std::string own_manual_with(std::string_view id, std::string_view replacement) {
+    qvimanrefs(status);
+    std::string rows;
+    for (const Topic& topic : built_in.rows) {
+      rows += topic.id == id ? std::string(replacement)
+                             : concat(padded(topic.id, 20), padded(topic.section, 12), topic.title);
+      rows += "\n";
+    }
+    return concat("BeginHelpIDs\n", edit_i(std::ssize(built_in.rows), 4), "  ", std::to_string(built_in.date),
+                  "  20  12  70\n", rows, "EndHelpIDs\n");
   }
 
   std::vector<std::string> reference_with(std::string_view manual_text) {
@@ -73,29 +87,87 @@ TEST_F(ManualReference, WithoutALocalManualEveryReferenceWarns) {
   }
 }
 
+// A manual of the program's own date is read by row number, whatever ids its rows hold.
 TEST_F(ManualReference, LocalManualDecidesTheSectionWhileItsTopicIsTheSame) {
-  EXPECT_THAT(reference_with(manual(built_in_date(), R"(qvd9.7.4            4           100% \new)")),
+  EXPECT_THAT(reference_with(own_manual_with("qvd9.7.4", R"(renamed             4           100% \new)")),
               ElementsAre(R"(   [See Chapter 4 of the Morvane Manual, "100% \new".][TopicID:qvd9.7.4])"));
+  EXPECT_THAT(reference_with(manual(built_in_date(), R"(qvd9.7.4            4           100% \new)")),
+              ElementsAre(built_in_line, topic_line));
   EXPECT_THAT(
       reference_with(manual("20200905", "qvd9.7.4            4.2         ARITHMETIC PROBLEMS")),
       ElementsAre(HasSubstr(R"(Section 4.2 of the Morvane Manual, "Arithmetic problems")"), topic_line));
 }
 
-TEST_F(ManualReference, ChangedOrMissingLocalTopicGivesTheBuiltInRowAndAWarning) {
-  for (const char* row : {"qvd9.7.4            4.2         Something else",
-                          "qvd9.7.41           4.2         Arithmetic problems"}) {
-    EXPECT_THAT(reference_with(manual("20200905", row)),
-                ElementsAre(built_in_line, topic_line, HasSubstr("dated"), HasSubstr("The local file"),
-                            HasSubstr("/qvmanual.htm"), HasSubstr("is dated 05 September 2020 and may be"),
-                            HasSubstr("given reference."), HasSubstr("https://")));
+// The software directory's own separators at its end are not repeated in the name of the manual.
+TEST_F(ManualReference, ChangedLocalTopicGivesTheBuiltInRowAndAWarning) {
+  setenv("QVDIR", (directory() + "//").c_str(), 1);
+  EXPECT_THAT(reference_with(manual("20200905", "qvd9.7.4            4.2         Something else")),
+              ElementsAre(built_in_line, topic_line, HasSubstr("dated"), HasSubstr("The local file"),
+                          "     " + directory() + "/qvmanual.htm", HasSubstr("is dated 05 September 2020 and may be"),
+                          HasSubstr("given reference."), HasSubstr("https://")));
+}
+
+// Each warning line is cut at 80 characters: here the line that names a local manual in a deep folder.
+TEST_F(ManualReference, WarningLinesHoldAtMostEightyCharacters) {
+  const std::string folder(90, 'd');
+  std::filesystem::create_directory(folder);
+  setenv("QVDIR", (directory() + "/" + folder).c_str(), 1);
+  write_file(folder + "/qvmanual.htm", manual("20200905", "qvd9.7.4            4.2         Something else"));
+  manreftt("qvd9.7.4", "[old]", status);
+  const std::vector<std::string> lines = lines_of(take_terminal());
+  // The formatter then wraps the line at the terminal's 79 columns.
+  const std::string named = concat("    ", directory(), "/", folder, "/qvmanual.htm");
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[4], " " + named.substr(0, 79));
+  EXPECT_EQ(lines[5], " " + named.substr(79, 1));
+  EXPECT_EQ(lines[6], "   is dated 05 September 2020 and may be significantly different at the");
+}
+
+// An edition of the manual that lacks a topic makes every reference to it fail.
+TEST_F(ManualReference, TopicMissingFromAnotherEditionIsAnInternalError) {
+  write_file("qvmanual.htm", manual("20200905", "qvd9.7.41           4.2         Arithmetic problems"));
+  for (int call = 0; call < 2; ++call) {
+    manreftt("qvd9.7.4", "[old]", status);
+    EXPECT_EQ(status.text(), "E-HTM_ManRef identifier not found:qvd9.7.4");
+    EXPECT_THAT(terminal(), HasSubstr("ROUTINE: QVFindHTMManRefID)\n   (E-HTM_ManRef identifier not found:qvd9.7.4)"
+                                      "\n   (ERROR RETURN FROM ROUTINE: QVWhichManRef)"));
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("[See ")));
+    status.clear();
   }
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
+// The date of a local manual is checked only when the tables are built, and a bad one is an internal error.
+TEST_F(ManualReference, LocalManualOfAnImpossibleDateIsAnInternalError) {
+  const std::string row = "qvd9.7.4            4.2         Arithmetic problems";
+  const std::pair<std::string, std::string> cases[] = {
+      {"20201305", "E-Month identifier must be one of 01,...,12"},
+      {" 2020090", "E-DateInt must be exactly 8 digits"},
+      {"-2020090", "E-Negative integer not allowed here"}};
+  for (const auto& [date, reason] : cases) {
+    reset_all_state();
+    write_file("qvmanual.htm", manual(date, row));
+    manreftt("qvd9.7.4", "[old]", status);
+    EXPECT_EQ(status.text(), reason) << date;
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVIQVMANREFS)"));
+    status.clear();
+  }
+}
+
+TEST_F(ManualReference, ChoosingARowNeedsTheLongForm) {
+  use_qvmanref = false;
+  qvwhichmanref("qvd9.7.4", status);
+  EXPECT_EQ(status.text(), "E-USE_QVMANREF is FALSE");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
 TEST_F(ManualReference, CorruptManualIsOnlyAWarning) {
   const std::string row = "qvd9.7.4            4.2         Arithmetic problems";
-  for (const std::string& text : {std::string("<html>\n"), manual("20201305", row), manual(" 2020090", row),
+  for (const std::string& text : {std::string("<html>\n"), manual("20200905", row, "2001"),
                                   manual("20200905", row, "   3"), manual("20200905", row, "   1"),
-                                  manual("20200905", row, "  2x"), manual("20200905", row.substr(0, 32))}) {
+                                  manual("20200905", row, "  2x"), manual("20200905", row.substr(0, 32)),
+                                  std::string(200, ' ') + manual("20200905", row).substr(11)}) {
     const std::vector<std::string> lines = reference_with(text);
     EXPECT_EQ(lines.at(1), "  %%WARNING. Corrupt QVMANUAL.HTM file. An error occurred reading") << text;
     EXPECT_THAT(lines, ::testing::Contains(built_in_line));

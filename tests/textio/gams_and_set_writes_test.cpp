@@ -62,30 +62,6 @@ TEST_F(GamsAndSetWrites, ACoefficientAsAParameterStatement) {
   }
 }
 
-// A part, gathered in order, gives the lines of the same components in the write of the whole coefficient.
-TEST_F(GamsAndSetWrites, APartHasTheLinesOfItsComponentsInTheWhole) {
-  const Lines whole = gams(x);
-  const std::vector<float> second_region{values[1], values[4]};  // "EU" over all of COM
-  NamedValues part = x;
-  part.reals = second_region;
-  part.dims = shape_of({1, 2});
-  const GamsPart eu{.label_sets = shape_of({kReg, kCom}), .first_elements = shape_of({2, 1}),
-                    .counts = shape_of({1, 2})};
-  const Lines lines = written_by([&](int unit) { zgwrig(unit, part, tables, false, status, &eu); });
-  ASSERT_FALSE(status.failed()) << status.text();
-  EXPECT_EQ(lines[1], whole[1]);
-  std::vector<std::string> expected;
-  for (const std::string& line : whole) {
-    if (line.starts_with(R"("EU".)")) expected.push_back(line);
-  }
-  EXPECT_THAT(std::vector<std::string>(lines.begin() + 3, lines.end() - 2), ::testing::ElementsAreArray(expected));
-  // A part that reaches beyond its set is refused.
-  const GamsPart beyond{.label_sets = shape_of({kReg, kCom}), .first_elements = shape_of({3, 2}),
-                        .counts = shape_of({1, 2})};
-  written_by([&](int unit) { zgwrig(unit, part, tables, false, status, &beyond); });
-  EXPECT_EQ(status.text(), "E-Part outside the set");
-}
-
 TEST_F(GamsAndSetWrites, ZerosIntegersAndScalars) {
   std::vector<float> zeros(6, 0.0f);
   NamedValues zero = x;

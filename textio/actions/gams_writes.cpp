@@ -37,8 +37,8 @@ std::string header_line(const NamedValues& values, const SetTablesView& tables,
 }
 
 // Writes the values that are not zero; a zero only as the last element, when nothing else was written.
-bool write_values(int unit, const NamedValues& values, const Dimensions7& sizes, const Dimensions7& label_sets,
-                  const Dimensions7& first_elements, const SetTablesView& tables, const Routine& routine) {
+bool write_values(int unit, const NamedValues& values, const Dimensions7& sizes, const SetTablesView& tables,
+                  const Routine& routine) {
   std::int64_t count = 1;
   for (const int size : sizes) count *= size;
   Dimensions7 at = kOnes7;
@@ -61,7 +61,7 @@ bool write_values(int unit, const NamedValues& values, const Dimensions7& sizes,
     for (int k = 0; k < values.narg; ++k) {
       if (k > 0) line += ".";
       const auto s = static_cast<std::size_t>(k);
-      line += concat("\"", element_name(tables, label_sets[s], first_elements[s] + at[s] - 1).trimmed(), "\"");
+      line += concat("\"", element_name(tables, values.sets[s], at[s]).trimmed(), "\"");
     }
     line += values.narg == 0 ? " " : "  ";
     line += edit_e(value, kValueWidth, 12);
@@ -76,31 +76,23 @@ bool write_values(int unit, const NamedValues& values, const Dimensions7& sizes,
 
 }  // namespace
 
-void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo, Status& status,
-            const GamsPart* part) {
+void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo, Status& status) {
   const Routine routine("ZGWRIG", status);
   if (values.type != 'r' && values.type != 'i') return routine.internal_error("E-Unexpected DATTP");
   if (values.narg < 0 || values.narg > 7) return routine.internal_error("E-Unexpected NARG");
-  const Dimensions7& first_elements = part ? part->first_elements : kOnes7;
-  const Dimensions7& label_sets = part ? part->label_sets : values.sets;
   Dimensions7 sizes = kOnes7;
   std::int64_t declared = 1;
   for (std::size_t k = 0; k < 7; ++k) {
     if (values.dims[k] < 1) return routine.internal_error("E-Unexpected array dimension");
     declared *= values.dims[k];
     if (k >= static_cast<std::size_t>(values.narg)) continue;
-    for (const int set : {values.sets[k], label_sets[k]}) {
-      if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
-      if (!set_is_known(tables, set)) {
-        return routine.internal_error("E-The elements of one of the sets have not been specified");
-      }
+    const int set = values.sets[k];
+    if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
+    if (!set_is_known(tables, set)) {
+      return routine.internal_error("E-The elements of one of the sets have not been specified");
     }
-    const int set_size = tables.ssz[static_cast<std::size_t>(label_sets[k] - 1)];
-    sizes[k] = part ? part->counts[k] : set_size;
+    sizes[k] = tables.ssz[static_cast<std::size_t>(set - 1)];
     if (sizes[k] > values.dims[k]) return routine.internal_error("E-Set larger than the array");
-    if (first_elements[k] < 1 || std::int64_t{first_elements[k]} + sizes[k] - 1 > set_size) {
-      return routine.internal_error("E-Part outside the set");
-    }
   }
   if (declared > (values.type == 'r' ? std::ssize(values.reals) : std::ssize(values.integers))) {
     return routine.internal_error("E-Array smaller than its dimensions");
@@ -112,7 +104,7 @@ void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bo
       !write_unwrapped(unit, "", routine)) {
     return;
   }
-  if (!empty && !write_values(unit, values, sizes, label_sets, first_elements, tables, routine)) return;
+  if (!empty && !write_values(unit, values, sizes, tables, routine)) return;
   if (!write_unwrapped(unit, "", routine) || !write_unwrapped(unit, "/;", routine)) return;
   if (echo) {
     rprwhs('w', 'r', std::span(sizes).first(static_cast<std::size_t>(values.narg)), "", kEchoWidth, status);

@@ -34,17 +34,8 @@ struct DisplayedPart {
 void zgdsp(int unit, const NamedValues& values, const DisplayedPart& part, const SetTablesView& tables,
            Status& status);
 
-// A part of a coefficient whose values were gathered in order: argument k ranges over `counts[k]` elements of
-// the set `label_sets[k]` (its own set or a subset of it) from element `first_elements[k]` on.
-struct GamsPart {
-  Dimensions7 label_sets{};
-  Dimensions7 first_elements = kOnes7;
-  Dimensions7 counts = kOnes7;
-};
-
-// Writes a coefficient, or with `part` a part of it, as a GAMS statement.
-void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo, Status& status,
-            const GamsPart* part = nullptr);
+// Writes a coefficient as a GAMS statement.
+void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo, Status& status);
 
 // Writes a set as a GAMS SET statement.
 void zgwseg(int unit, int set, const SetTablesView& tables, Status& status);
