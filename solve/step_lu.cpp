@@ -43,6 +43,7 @@ constexpr int kDebugListingsToLog = 49;
 constexpr int kDebugFullListingsToLog = 50;
 constexpr int kDebugNumericallySingular = 46;
 constexpr int kDebugAnalysisWritesPivots = 53;
+constexpr int kDebugDiagonalPivots = 154;
 constexpr int kDumpLimit = 6000;
 constexpr std::string_view kLhsDumpName = "zgxxx.olh";
 
@@ -182,6 +183,13 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
       routine.say("Calling MA48AG with JOB=2");
       if (routine.failed()) return false;
     }
+    if (zgdebg::debg(kDebugDiagonalPivots)) {
+      // Pivots on the diagonal only, the matrix kept in one block.
+      job = 3;
+      dqinc5::iww(1) = 1;
+      dqinc5::iww(2) = 1;
+      dqinc5::iww(3) = 0;
+    }
     ma48ag(step.n, step.n, step.lhsnz, job, dqinc5::ikeep1, cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(),
            zgma48a1, zgma48a2, store_growth(), routine.status());
   }
@@ -205,6 +213,7 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
   if (cd9077.can_grow && info[0] == -3) {
     nwnz.new_mmnz = nwnz.new_mmnz1 = info[2];
     if (info[2] > zgmnz::mmnz1 || info[2] > zgmnz::mmnz) {
+      if (zgdebg::debg(kDebugReallocation)) routine.say(" [ZGSIM5. Need to increase MMNZ etc found in MA48A.]");
       outcome = LuOutcome::need_more_room;
       return false;
     }

@@ -41,7 +41,10 @@ CASES = [
     Case("113 115", shown=[" compressions in MA48AG were suppressed by DEBG(115).]"]),
     Case("46", "no reuse", stops="(E-LHS numerically singular - DEBG(46))"),
     Case("49", logged=["\n Entering MA48A with\n M =", "\n Leaving MA48A with\n INFO  =", " Entering MA48B with",
-                       " Leaving MA48B with", " Only first column of up to 10 blocks printed"],
+                       " Leaving MA48B with", " Only first column of up to 10 blocks printed",
+                       "\n Diagonal blocks\n Block     1\n Column    1", "\n Factorized matrix by blocks\n Block ",
+                       " of L  ", " of U", "\n Full block\n Row indices\n ", "\n Column pivoting information\n ",
+                       "\n Reals by columns\n "],
          not_shown=["Entering MA48A with"]),
     Case("50", logged=[" Entering MA48A with", " Contents of KEEP array"],
          not_shown=["Entering MA48A with", "Only first column"]),
@@ -52,6 +55,12 @@ CASES = [
                             "DEBG(32) output from ZGSIM\n", "End of DEBG(32) output from ZGSIM\n", "EQCOEF:",
                             "COLPTR:"]),
     Case("99 225"),
+    Case("154", shown=["[Information from MA50AG: no suitable diagonal pivot found,"], rounding=True),
+    Case("228", shown=[" KPASS=1. SumResidRat=", " KPASS=2. SumResidRat=", " KPASS=3. SumResidRat=",
+                       " KPASS=4. SumResidRat=", ", MaxResidRat="]),
+    Case("10", shown=[" SumResidRat=", ", SumResidRat0=", "MaxResidRat0="], not_shown=["SUMRES"]),
+    Case("10 231", shown=["NBAD = ", " SUMRES=", ", SUMRS0=", "MAXRES=", ", MAXRS0="],
+         not_shown=["SumResidRat0="], rounding=True),
     Case("226", shown=["MaxResidRat1=", " MaxResidRat1WholeSim=", " MaxResidRat3WholeSim="]),
     Case("119", "no reuse"),
     Case("3", shown=["Total CPU time for checking if could reuse pivots is",
@@ -122,6 +131,26 @@ class DebugSwitches(unittest.TestCase):
                 self.assertGreater(largest, 0.1)
                 for value, wanted in zip(results, reference):
                     self.assertAlmostEqual(value, wanted, delta=1e-6 * largest)
+
+    def test_the_published_analyse_that_runs_out_of_room_says_so_under_107_and_redoes_the_step(self):
+        example = ExampleRun(self, "medium")
+        text = (example.directory / "tariff_cut.cmf").read_text().replace(
+            "method = gragg ;", "method = johansen ;").replace("steps = 2 4 6 ;", "steps = 1 ;")
+        text += "ma48 use_original = yes ;\n" + "".join(f"start with {name} = 100 ;\n"
+                                                         for name in ("MMNZ", "MMNZ1", "MMNZ2"))
+        results = {}
+        for switches in ("", "debug options = 107 ;\n"):
+            (example.directory / "room.cmf").write_text(text + switches)
+            run = example.run("room.cmf")
+            self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+            self.assertIn("(Redoing simulation with MMNZ allocation number 2.)", run.stdout)
+            line = " [ZGSIM5. Need to increase MMNZ etc found in MA48A.]"
+            (self.assertIn if switches else self.assertNotIn)(line, run.stdout)
+            results[switches] = values(example.directory / "room.sl4")
+        plain, traced = results.values()
+        self.assertEqual(plain.keys(), traced.keys())
+        for name in plain:
+            self.assertEqual(plain[name].values, traced[name].values, name)
 
     def test_the_enlargements_forced_while_reading_an_lu_file_give_the_same_results(self):
         example = ExampleRun(self, "small")
