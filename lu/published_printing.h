@@ -51,6 +51,7 @@ class PublishedPrinting {
   void integers(std::string_view heading, std::span<const int> values, int indent, int first = 10) const;
   void blocks(int m, int n, std::span<const int> keep, std::span<const int> irn, std::span<const float> a,
               bool with_values) const;
+  void factors(int m, int n, std::span<const int> keep, std::span<const int> irn, std::span<const float> a) const;
   void keep_contents(int m, int n, std::span<const int> keep, bool factors, bool held_back) const;
 
   int error_unit_ = 0;
