@@ -50,6 +50,7 @@ namespace {
 constexpr int kDebugKeepWorkFiles = 124;
 constexpr int kDebugMarkowitzOff = 140;
 constexpr int kDebugKeepAddingReport = 47;
+constexpr int kDebugTimeStamps = 240;
 constexpr int kDebugAllPivotsFromTheFirst = 160;
 constexpr int kDebugPauses = 135;
 constexpr int kDebugStopBeforeLu = 101;
@@ -141,6 +142,7 @@ void pass_message(const Routine& routine, const PassContext& context) {
     routine.say(R"(\n (Beginning simulation for pass number %i\x of a %i-pass simulation,\n   %s%t.))", context.kpass,
                 context.npass, "subinterval ", qvaitc(zgpf1.ksint));
   }
+  if (zgdebg::debg(kDebugTimeStamps)) routine.say("%t -- starting SIMULATION [zgsim]", qvtdc());
 }
 
 // Empty rows or columns of a left-hand side whose shocked columns went straight to the right-hand side.
@@ -268,7 +270,8 @@ bool factorise_with_ma28(const Routine& routine, const PassContext& context, Ste
     if (!keep_ma28_copy(routine, lhsnz)) return false;
     LuStep lu{.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass, .npassa = context.npass,
               .reuse_pivots = zgpf1.reuse_pivots, .first_step_of_run = first_step_of_run(context),
-              .transposed = request.transpose};
+              .transposed = request.transpose, .fractions = step.fractions,
+              .report_memory = &step.report_memory};
     const bool analyse = ma28_analysis_needed(lu, !nwnz.redo, routine.status());
     if (routine.failed()) return false;
     nwnz.redo = false;
@@ -377,9 +380,16 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   const bool reuse = zgpf1.reuse_pivots;
   const bool keep_adding =
       reuse && request.keep_adding_option != "no" && (request.keep_adding_option == "yes" || !zgmemwf::nzshm);
-  if (zgdebg::debg(kDebugKeepAddingReport) && keep_adding) {
-    routine.say(R"( [Release 10 reuse of pivots idea - always increase\n%t)",
-                "    set of entries sent to MA48A - now in force.]");
+  if (zgdebg::debg(kDebugKeepAddingReport)) {
+    if (keep_adding) {
+      routine.say(R"( [Release 10 reuse of pivots idea - always increase\n%t)",
+                  "    set of entries sent to MA48A - now in force.]");
+    } else if (request.modify_option == "no") {
+      routine.say(R"( ** KeepAddingToRUPivLHSMA48 and MayModifyPivotInfo are false\x\n  so get Rel 9 reuse of pivots strategy. **)");
+    } else {
+      routine.say(" ** KeepAddingToRUPivLHSMA48 is false. **");
+    }
+    if (routine.failed()) return;
   }
   start_lu_alternatives_test(request.transpose, status);
   if (routine.failed()) return;
@@ -507,7 +517,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (decision.full_analysis && !save_lhs(routine, lhsnz)) return;
     LuStep lu{.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass, .npassa = context.npass,
               .reuse_pivots = reuse, .first_step_of_run = first_step_of_run(context),
-              .transposed = request.transpose, .attempts = std::max(context.kattmp, 1)};
+              .transposed = request.transpose, .attempts = std::max(context.kattmp, 1),
+              .fractions = step.fractions, .report_memory = &step.report_memory};
     const LuOutcome outcome = factorise_step(lu, decision, status);
     if (status.failed()) return routine.trace();
     if (outcome == LuOutcome::factorised) break;
