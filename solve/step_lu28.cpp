@@ -219,10 +219,10 @@ bool keep_ma28_copy(const Routine& routine, int lhsnz) {
     zgmnz::eqcol(copy_coef_start - 1 + k) = zgmnz::eqcol(k);
     zgmnz::eqrow(copy_row_start - 1 + k) = zgmnz::eqrow(k);
   }
-  for (const auto& [size, name] : {std::pair{zgmnz::mmnz, "MMNZ"}, std::pair{zgmnz::mmnz1, "MMNZ1"},
-                                  std::pair{zgmnz::mmnz2, "MMNZ2"}}) {
-    incpar(2 * std::int64_t{lhsnz}, size, name, routine.status());
-    if (routine.failed()) return false;
+  // After the checks above this cannot fail; it is the step solver's own check of the copy.
+  if (std::min({zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2}) < 2 * std::int64_t{lhsnz}) {
+    routine.internal_error("E-MMNZ,1,2/LHSNZ problem");
+    return false;
   }
   return true;
 }
