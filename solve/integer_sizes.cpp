@@ -20,6 +20,10 @@ std::optional<std::int64_t> integer_of(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::int64_t> machine_integer(std::string_view key, Status& status) {
+  return integer_of(qvbnfc(key, status));
+}
+
 int qvrintop(char operation, float real, std::int64_t integer, Status& status) {
   const Routine routine("QVRINTOP", status);
   if (qvbas1::intarithproblem) return 1;
@@ -41,8 +45,8 @@ int qvrintop(char operation, float real, std::int64_t integer, Status& status) {
   }
   const auto truncated = static_cast<std::int64_t>(result);
   // The limits come as texts from the table of machine constants, as everywhere else.
-  const std::optional<std::int64_t> largest = integer_of(qvbnfc("max int", status));
-  const std::optional<std::int64_t> smallest = integer_of(qvbnfc("min int", status));
+  const std::optional<std::int64_t> largest = machine_integer("max int", status);
+  const std::optional<std::int64_t> smallest = machine_integer("min int", status);
   if (routine.failed()) return 0;
   if (!largest || !smallest) {
     routine.internal_error("E-Min Int / integer problem");
