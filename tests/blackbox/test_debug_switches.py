@@ -72,6 +72,7 @@ CASES = [
                      "Total CPU time for reordering LHS for MA48B is", "  (Pivot info read from 'PIV1', ready for MA48B.)",
                      "   [CPU time for reading pivot info for MA48B is ", "(Reusing pivots successful in MA48B.)"]),
     Case("47", shown=["  [Release 10 reuse of pivots idea - always increase\n     set of entries sent to MA48A"]),
+    Case("47 149", shown=["  [Release 10 reuse of pivots idea - add whole\n     submatrix when get \"new\" entry - now in force.]"]),
     Case("47", "no reuse", shown=[" ** KeepAddingToRUPivLHSMA48 is false. **"], not_shown=["Rel 9"]),
     Case("47", "no reuse nor modify",
          shown=["  ** KeepAddingToRUPivLHSMA48 and MayModifyPivotInfo are false\n   so get Rel 9 reuse of pivots"]),
