@@ -156,7 +156,7 @@ void accuracy_warnings(const Routine& routine, std::string_view column_name, std
   }
   if (warned == 0) return;
   routine.say(R"( [End of iterative refinement accuracy warnings for %t]\n)", column_name);
-  if (!routine.failed()) qvmanref::manreftt("qvd9.7.6", "See section 7.6 of QVD-9.", routine.status());
+  if (!routine.failed()) qvmanref::manreftt("qvd9.7.6", "[See section 7.6 of QVD-9.]", routine.status());
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ bool start_lu_work(const Routine& routine, const LuStep& step) {
   if (zgmnz::numnwalnz > 0) {
     routine.say(R"( [Have been %i extra reallocations of MMNZ,MMNZ1. This may be\x\n   slowing down this sim considerably. A suitable\n%t\n%t.])",
                 zgmnz::numnwalnz, R"(   "start with MMNZ = <value> ;" statement)", "    may speed things up");
-    if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "See section 13.3 of QVD-3.", routine.status());
+    if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "[See section 13.3 of QVD-3.]", routine.status());
   }
   if (cplog4.automatic_accuracy && !routine.failed()) {
     routine.say(" [Completed %r %t. Subint %i will do %r.]", static_cast<float>(100.0 * step.fractions.done),

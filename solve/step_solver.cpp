@@ -151,9 +151,9 @@ void check_structure(const Routine& routine) {
   if (routine.failed()) return;
   if (empty.rows == 0 && empty.columns == 0) return;
   routine.say(R"(\n  The LHS Matrix must be structurally singular because\x\n   at least one row or column contains no entries.)");
-  for (const auto& [topic, text] : {std::pair{"qvd1.2.13.2", "See section 2.13.2 of QVD-1."},
-                                    std::pair{"qvd3.15.1", "See section 15.1 of QVD-3."},
-                                    std::pair{"qvd3.15.2", "See section 15.2 of QVD-3."}}) {
+  for (const auto& [topic, text] : {std::pair{"qvd1.2.13.2", "[See section 2.13.2 of QVD-1.]"},
+                                    std::pair{"qvd3.15.1", "[See section 15.1 of QVD-3.]"},
+                                    std::pair{"qvd3.15.2", "[See section 15.2 of QVD-3.]"}}) {
     if (!routine.failed()) qvmanref::manreftt(topic, text, routine.status());
   }
   routine.say(R"(  See above for detailed information about the row(s)\x   and/or column(s) which show these problems.)");
@@ -301,7 +301,7 @@ bool factorise_with_ma28(const Routine& routine, const PassContext& context, Ste
     if (copy_count == 0) {
       routine.say(R"(\n You need to increase MMNZ and MMNZ1 to at least\x\n    %i and %i respectively.\n%t.)",
                   nwnz.new_mmnz, nwnz.new_mmnz1, R"(    Use "start with MMNZ" and "start with MMNZ1")");
-      if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "See section 13.3 of QVD-3.", routine.status());
+      if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "[See section 13.3 of QVD-3.]", routine.status());
       routine.say(R"( [If you were using iterative refinement or warning\x\n   about equations not satisfied well, the\n    %t.])",
                   "software would increase these automatically for you");
       if (!routine.failed()) routine.fail("E-Must increase MMNZ or MMNZ1");

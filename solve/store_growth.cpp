@@ -158,7 +158,7 @@ void lower_rate_near_the_limit(const Routine& routine, std::int64_t new_min) {
   routine.say(R"(\n Are setting INCREASE_MMNZ \x\n  to "%t" since new minimum value %i for MMNZ\x\n   is close to the largest value %i allowed.)",
               rate, new_min, *largest);
   if (routine.failed()) return;
-  qvmanref::manreftt("qvd5.5.2.2", "See section 5.2.2 of QVD-5.", routine.status());
+  qvmanref::manreftt("qvd5.5.2.2", "[See section 5.2.2 of QVD-5.]", routine.status());
 }
 
 }  // namespace
