@@ -65,6 +65,12 @@ void PublishedPrinting::error_return(std::string_view routine, int code, std::in
     case -7:
       line(u, concat(" Error return from ", routine, " with JOB=2 because "));
       return line(u, " the matrix is incompatible with expectations");
+    case -8:
+      line(u, concat(because, " of nonconvergence of iterative refinement"));
+      return line(u, concat(" Error INFO(1) = ", i_(2, at(0)), "  with ICNTL(9) = ", i_(10, at(1))));
+    case -9:
+      line(u, concat(because, " of error in MC41A/AD"));
+      return line(u, " ERROR(3) not calculated");
     default:
       return;
   }
@@ -93,6 +99,19 @@ void PublishedPrinting::integers(std::string_view heading, std::span<const int> 
       text.assign(static_cast<std::size_t>(indent), ' ');
     }
   }
+}
+
+void PublishedPrinting::reals(std::string_view heading, std::span<const float> values, int indent) const {
+  const std::size_t count = everything_ ? values.size() : std::min<std::size_t>(values.size(), 10);
+  std::string text(heading);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k > 0 && k % 5 == 0) {
+      line(listing_unit_, text);
+      text.assign(static_cast<std::size_t>(indent), ' ');
+    }
+    text += e12(values[k]);
+  }
+  line(listing_unit_, text);
 }
 
 void PublishedPrinting::analyse_entering(int m, int n, int ne, int job, std::int64_t la, std::span<const float> cntl,
@@ -336,6 +355,42 @@ void PublishedPrinting::refactorise_leaving(int m, int n, std::span<const int> k
   blocks(m, n, keep, irn, a, true);
   factors(m, n, keep, irn, a);
   keep_contents(m, n, keep, true, held_back);
+}
+
+void PublishedPrinting::solve_entering(int m, int n, std::int64_t la, int job, bool trans,
+                                       std::span<const float> cntl, std::span<const int> icntl,
+                                       std::span<const int> keep, std::span<const float> a,
+                                       std::span<const int> irn, std::span<const float> rhs) const {
+  if (!listings()) return;
+  const int u = listing_unit_;
+  const KeepLayout layout{m, n};
+  line(u, "");
+  line(u, " Entering MA48C with");
+  line(u, concat(" M =", i_(8, m), "     N =", i_(8, n), "     LA =", i_(8, la), "     JOB =", i_(2, job)));
+  line(u, concat(" TRANS =", trans ? " T" : " F", "     Number of blocks =", i_(7, keep[layout.kblock() + 2])));
+  line(u, concat(" CNTL(5)    =", e12(cntl[4])));
+  line(u, concat(" ICNTL(1:3) =", i_(6, icntl[0]), i_(6, icntl[1]), i_(6, icntl[2])));
+  line(u, concat(" ICNTL(5)   =", i_(6, icntl[4])));
+  line(u, concat(" ICNTL(9)   =", i_(6, icntl[8])));
+  line(u, " Permuted matrix by blocks");
+  blocks(m, n, keep, irn, a, true);
+  factors(m, n, keep, irn, a);
+  keep_contents(m, n, keep, true, false);
+  reals(" RHS =  ", rhs.first(static_cast<std::size_t>(trans ? n : m)), 8);
+}
+
+void PublishedPrinting::solve_leaving(int info1, std::span<const float> error, int error_count,
+                                      std::span<const float> x) const {
+  if (!listings()) return;
+  const int u = listing_unit_;
+  line(u, "");
+  line(u, concat(" Leaving MA48C with INFO(1) =", i_(3, info1)));
+  if (error_count > 0) {
+    std::string text = " ERROR =";
+    for (int k = 0; k < error_count; ++k) text += e12(error[static_cast<std::size_t>(k)]);
+    line(u, text);
+  }
+  reals(" X =    ", x, 8);
 }
 
 }  // namespace yarv::lu
