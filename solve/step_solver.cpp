@@ -411,6 +411,12 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (request.scale_equations && dqinc5::dscal < dqinc1::totrow) dqinc5::all_scal(dqinc5::mmnrow, status);
     if (routine.failed()) return;
   }
+  // With automatic accuracy the LU file serves the first subinterval only (a rejected one may read it again).
+  if (zgrcw1.automatic_accuracy && zgpf1.ksint > 1 && zglg1.uselu) {
+    clseq(zgun1.envun, "keep", status);
+    if (routine.failed()) return;
+    zglg1.uselu = false;
+  }
   using48 = request.use48;
   if (request.use48) {
     ma48i(cntl, icntl);
