@@ -65,6 +65,12 @@ void PublishedPrinting::error_return(std::string_view routine, int code, std::in
     case -7:
       line(u, concat(" Error return from ", routine, " with JOB=2 because "));
       return line(u, " the matrix is incompatible with expectations");
+    case -8:
+      line(u, concat(because, " of nonconvergence of iterative refinement"));
+      return line(u, concat(" Error INFO(1) = ", i_(2, at(0)), "  with ICNTL(9) = ", i_(10, at(1))));
+    case -9:
+      line(u, concat(because, " of error in MC41A/AD"));
+      return line(u, " ERROR(3) not calculated");
     default:
       return;
   }
@@ -93,6 +99,19 @@ void PublishedPrinting::integers(std::string_view heading, std::span<const int> 
       text.assign(static_cast<std::size_t>(indent), ' ');
     }
   }
+}
+
+void PublishedPrinting::reals(std::string_view heading, std::span<const float> values, int indent) const {
+  const std::size_t count = everything_ ? values.size() : std::min<std::size_t>(values.size(), 10);
+  std::string text(heading);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k > 0 && k % 5 == 0) {
+      line(listing_unit_, text);
+      text.assign(static_cast<std::size_t>(indent), ' ');
+    }
+    text += e12(values[k]);
+  }
+  line(listing_unit_, text);
 }
 
 void PublishedPrinting::analyse_entering(int m, int n, int ne, int job, std::int64_t la, std::span<const float> cntl,
@@ -172,6 +191,76 @@ void PublishedPrinting::blocks(int m, int n, std::span<const int> keep, std::spa
     for (int j = 1; j <= last; ++j) {
       if (k[layout.iptro() + j + 1] > k[layout.iptro() + j]) column(j, k[layout.iptro() + j], k[layout.iptro() + j + 1]);
     }
+  }
+}
+
+// The factors of the non-triangular diagonal blocks (layout in block_factorise.cpp), from the end of the
+// permuted matrix: for each column its L part and its U part as (value, index) pairs, then the block's full
+// part, its row indices, its column numbers and its reals by columns. At level 3 only the first column of each
+// of the first 10 blocks and the first 10 values of each list.
+void PublishedPrinting::factors(int m, int n, std::span<const int> keep, std::span<const int> irn,
+                                std::span<const float> a) const {
+  const int u = listing_unit_;
+  const KeepLayout layout{m, n};
+  const From1<const int> k(keep);
+  const int nb = k[layout.kblock() + 3];
+  const std::int64_t permuted = k[layout.iptro() + n + 1] - 1;
+  const auto pairs = [&](std::string_view head, std::int64_t from, std::int64_t to, const int* rows,
+                         const float* values) {
+    std::string text(head);
+    const std::int64_t last = everything_ ? to : std::min(to, from + 9);
+    int on_line = 0;
+    for (std::int64_t p = from; p <= last; ++p) {
+      if (on_line == 3) {
+        line(u, text);
+        text.assign(17, ' ');
+        on_line = 0;
+      }
+      text += concat(e12(values[p - 1]), i_(5, rows[p - 1]));
+      ++on_line;
+    }
+    line(u, text);
+  };
+  line(u, " Factorized matrix by blocks");
+  int first = 1;
+  for (int b = 1; b <= nb && (everything_ || b <= 10); ++b) {
+    const int order = k[layout.nblock() + 3 * b];
+    const int packed = k[layout.mblock() + 3 * b];
+    if (packed >= 0) {
+      line(u, concat(" Block", i_(6, b)));
+      const std::int64_t start = permuted + (b == 1 ? 1 : k[layout.kblock() + 3 * b]);
+      const int* rows = irn.data() + (start - 1);
+      const float* values = a.data() + (start - 1);
+      const From1<const int> iptrl(keep.data() + (layout.iptrl() + first - 1));
+      const From1<const int> iptru(keep.data() + (layout.iptru() + first - 1));
+      const int columns = everything_ ? order : 1;
+      for (int j = 1; j <= columns; ++j) {
+        const std::string column = concat(" Column", i_(5, first + j - 1));
+        pairs(concat(column, " of L"), iptru[j] + 1, iptrl[j], rows, values);
+        pairs(concat(column, " of U"), j == 1 ? 3 : iptrl[j - 1] + 1, iptru[j], rows, values);
+      }
+      const int full_rows = rows[1];
+      const int full_columns = order - packed;
+      if (full_rows > 0 && full_columns > 0) {
+        const std::int64_t full = std::int64_t{iptrl[order]} + 1;
+        line(u, " Full block");
+        integers(" Row indices", std::span<const int>(rows + (full - 1), static_cast<std::size_t>(full_rows)), 0);
+        integers(" Column pivoting information",
+                 std::span<const int>(rows + (full - 1 + full_rows), static_cast<std::size_t>(full_columns)), 0);
+        line(u, " Reals by columns");
+        const std::int64_t count = std::int64_t{full_rows} * full_columns;
+        const std::int64_t shown = everything_ ? count : std::min<std::int64_t>(count, 10);
+        std::string text;
+        for (std::int64_t p = 0; p < shown; ++p) {
+          text += e12(values[full - 1 + p]);
+          if ((p + 1) % 5 == 0 || p + 1 == shown) {
+            line(u, text);
+            text.clear();
+          }
+        }
+      }
+    }
+    first += order;
   }
 }
 
@@ -264,7 +353,44 @@ void PublishedPrinting::refactorise_leaving(int m, int n, std::span<const int> k
   line(u, concat(" RINFO     =", field("%12.1f", static_cast<double>(rinfo[0]))));
   line(u, " Permuted matrix by blocks");
   blocks(m, n, keep, irn, a, true);
+  factors(m, n, keep, irn, a);
   keep_contents(m, n, keep, true, held_back);
+}
+
+void PublishedPrinting::solve_entering(int m, int n, std::int64_t la, int job, bool trans,
+                                       std::span<const float> cntl, std::span<const int> icntl,
+                                       std::span<const int> keep, std::span<const float> a,
+                                       std::span<const int> irn, std::span<const float> rhs) const {
+  if (!listings()) return;
+  const int u = listing_unit_;
+  const KeepLayout layout{m, n};
+  line(u, "");
+  line(u, " Entering MA48C with");
+  line(u, concat(" M =", i_(8, m), "     N =", i_(8, n), "     LA =", i_(8, la), "     JOB =", i_(2, job)));
+  line(u, concat(" TRANS =", trans ? " T" : " F", "     Number of blocks =", i_(7, keep[layout.kblock() + 2])));
+  line(u, concat(" CNTL(5)    =", e12(cntl[4])));
+  line(u, concat(" ICNTL(1:3) =", i_(6, icntl[0]), i_(6, icntl[1]), i_(6, icntl[2])));
+  line(u, concat(" ICNTL(5)   =", i_(6, icntl[4])));
+  line(u, concat(" ICNTL(9)   =", i_(6, icntl[8])));
+  line(u, " Permuted matrix by blocks");
+  blocks(m, n, keep, irn, a, true);
+  factors(m, n, keep, irn, a);
+  keep_contents(m, n, keep, true, false);
+  reals(" RHS =  ", rhs.first(static_cast<std::size_t>(trans ? n : m)), 8);
+}
+
+void PublishedPrinting::solve_leaving(int info1, std::span<const float> error, int error_count,
+                                      std::span<const float> x) const {
+  if (!listings()) return;
+  const int u = listing_unit_;
+  line(u, "");
+  line(u, concat(" Leaving MA48C with INFO(1) =", i_(3, info1)));
+  if (error_count > 0) {
+    std::string text = " ERROR =";
+    for (int k = 0; k < error_count; ++k) text += e12(error[static_cast<std::size_t>(k)]);
+    line(u, text);
+  }
+  reals(" X =    ", x, 8);
 }
 
 }  // namespace yarv::lu

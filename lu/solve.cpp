@@ -7,6 +7,7 @@
 #include "lu/keep_layout.h"
 #include "lu/lu.h"
 #include "lu/published.h"
+#include "lu/published_printing.h"
 #include "lu/work_vector.h"
 
 namespace yarv {
@@ -18,8 +19,15 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
            std::span<float> rhs_span, std::span<float> x_span, std::span<float> error, std::span<float> w_span,
            std::span<int> iw_span, std::span<int> info) {
   const lu::NoColumnPermutation iqb("MA48C", n);
-  if (m < 1 || n < 1) return void(info[0] = -1);
-  if (job < 1 || job > 4) return void(info[0] = -6);
+  const lu::PublishedPrinting print(icntl);
+  if (m < 1 || n < 1) {
+    print.error_return("MA48C/CD", -1, {m, n});
+    return void(info[0] = -1);
+  }
+  if (job < 1 || job > 4) {
+    print.error_return("MA48C/CD", -6, {job});
+    return void(info[0] = -6);
+  }
   const std::size_t larger = static_cast<std::size_t>(std::max(m, n));
   if (w_span.size() < (job == 1 ? 2 : 4) * larger || iw_span.size() < larger || rhs_span.size() < larger ||
       x_span.size() < larger) {
@@ -27,6 +35,7 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
   }
   info[0] = 0;
   error[2] = 0.0f;
+  print.solve_entering(m, n, la, job, trans, cntl, icntl, keep_span, a, irn, rhs_span);
   const float eps = lu::fd05a(1);
   const std::array<int, 7> icntl5{0, 0, 0, 0, icntl[4], 0, 0};
   const lu::KeepLayout layout{m, n};
@@ -75,6 +84,7 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
     bool estimate = false;
     if (icntl[8] <= 0) {
       info[0] = -8;
+      print.error_return("MA48C/CD", -8, {info[0], icntl[8]});
     } else {
       for (k = 1; k <= icntl[8]; ++k) {
         // ---- a correction, and the residual with its scales ----
@@ -143,6 +153,7 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
         om1 = om2;
         if (k == icntl[8]) {
           info[0] = -8;
+          print.error_return("MA48C/CD", -8, {info[0], icntl[8]});
           break;
         }
       }
@@ -174,6 +185,7 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
           if (kase == 0) break;
           if (++products > 40) {
             info[0] = -9;
+            print.error_return("MA48C/CD", -9, {});
             break;
           }
           if (kase == 1) {
@@ -205,6 +217,8 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
     error[0] = omega1;
     error[1] = omega2;
   }
+  print.solve_leaving(info[0], error, job == 1 ? 0 : job == 4 && info[0] != -9 ? 3 : 2,
+                      x_span.first(static_cast<std::size_t>(nvar)));
 }
 
 }  // namespace yarv

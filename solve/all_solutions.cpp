@@ -2,6 +2,7 @@
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "modeldesc/modeldesc.h"
+#include "solve/internal/lhs_checks.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/residuals.h"
 #include "solve/internal/solutions.h"
@@ -42,6 +43,11 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
     }
     m4828i(name, dqinc5::rhs, solution, transposed, status);
     if (routine.failed()) return;
+    if (zgsim_state::using48 && zgsim_state::info[0] != 0) {
+      // The last solve's flag, as the solve with refinement left it.
+      fqiflg("zg", {.routine = "ma48c", .info = zgsim_state::info}, status);
+      if (routine.failed()) return;
+    }
     for (int i = 1; i <= n; ++i) element(i, k, calculation) = solution[static_cast<std::size_t>(i - 1)];
     float now = qvcpu();
     if (zgpf1.report_cpu && !subtotals) routine.say(" [CPU time for MA48C/MA28I is %r seconds.]", now - start);

@@ -58,12 +58,26 @@ bool levels_texts(const Routine& routine, std::vector<std::string>& texts, int& 
   return true;
 }
 
-void write_levels_information(const Routine& routine) {
+// On the Solution file for every variable; on a new Equations file for the condensed ones, in their order.
+void write_levels_information(const Routine& routine, bool on_solution_file, bool on_equations_file) {
   std::vector<std::string> texts;
   int longest = 0;
   if (!levels_texts(routine, texts, longest)) return;
-  const TextArray array(texts, 80);
-  putcv(zgun1.slnun, "VCLE", array, 1, dqinc1::numvc, longest, kLevelsLongName, routine.status());
+  if (on_solution_file) {
+    const TextArray array(texts, 80);
+    putcv(zgun1.slnun, "VCLE", array, 1, dqinc1::numvc, longest, kLevelsLongName, routine.status());
+    if (routine.failed()) return;
+  }
+  if (on_equations_file) {
+    if (dqinc1::numcvc < dqinc1::numvc) {
+      int kept = 0;
+      for (int v = 1; v <= dqinc1::numvc; ++v) {
+        if (dqinc1::vcstat(v) == 'c') texts[static_cast<std::size_t>(kept++)] = texts[static_cast<std::size_t>(v - 1)];
+      }
+    }
+    const TextArray array(texts, 80);
+    putcv(zgun1.eqsun, "VCLE", array, 1, dqinc1::numcvc, longest, kLevelsLongName, routine.status());
+  }
   routine.trace();
 }
 
@@ -108,8 +122,10 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
                             !cplog2.redo_step;
   // The accurate run that follows an approximate complementarity run starts afresh, but the approximate
   // run has already written the levels information.
-  if (first_of_run && !cplog1.accurate_run && dqinc1::pgdsim && zglg1.solution_open) {
-    write_levels_information(routine);
+  const bool levels_on_solution = first_of_run && !cplog1.accurate_run && dqinc1::pgdsim && zglg1.solution_open;
+  const bool levels_on_equations = first_of_run && save_equations && zglg1.equations_open;
+  if (levels_on_solution || levels_on_equations) {
+    write_levels_information(routine, levels_on_solution, levels_on_equations);
     if (status.failed()) return;
   }
 

@@ -1,9 +1,28 @@
 #include "solve/internal/integer_sizes.h"
 
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <string>
 
 
 namespace yarv {
+namespace {
+
+std::optional<std::int64_t> integer_of(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> machine_integer(std::string_view key, Status& status) {
+  return integer_of(qvbnfc(key, status));
+}
 
 int qvrintop(char operation, float real, std::int64_t integer, Status& status) {
   const Routine routine("QVRINTOP", status);
@@ -25,7 +44,15 @@ int qvrintop(char operation, float real, std::int64_t integer, Status& status) {
     return 1;
   }
   const auto truncated = static_cast<std::int64_t>(result);
-  if (truncated < machine::min_int || truncated > machine::max_int) {
+  // The limits come as texts from the table of machine constants, as everywhere else.
+  const std::optional<std::int64_t> largest = machine_integer("max int", status);
+  const std::optional<std::int64_t> smallest = machine_integer("min int", status);
+  if (routine.failed()) return 0;
+  if (!largest || !smallest) {
+    routine.internal_error("E-Min Int / integer problem");
+    return 0;
+  }
+  if (truncated < *smallest || truncated > *largest) {
     qvbas1::intarithproblem = true;
     return 1;
   }

@@ -65,9 +65,8 @@ bool room_target(const Routine& routine, const OrganiseRequest& request, std::in
   const std::int64_t rows = zgdebg::debg(kDebugNoRowsInTarget) ? 0 : request.totrow;
   target = 2 * static_cast<std::int64_t>(zgmnz::eqnz) + rows;
   if (target <= machine::max_int) return true;
-  for (const std::string_view name : {"MMNZUSE", "MMNZ1USE", "MMNZ2USE"}) {
-    routine.say(R"(\n  \%\% Integer overflow while calculating %t.)", name);
-  }
+  // The three sizes are the same product; the first of them, MMNZUSE, overflows already.
+  routine.say(R"(\n  \%\% Integer overflow while calculating %t.)", "MMNZUSE");
   routine.say(R"(\n  Overflow occurred because of large number of nonzeros. Morvane\n  cannot solve this system because the maximum array size has\n  been exceeded.)");
   routine.say(R"(  [Must have 2*EQNZ+TOTROW <= 2^31-1, where \n  EQNZ=%i and TOTROW=%i.])", zgmnz::eqnz,
               request.totrow);

@@ -87,25 +87,26 @@ void zgmnz::allmnz2(std::string_view action, std::int64_t length, std::int64_t l
                     Status& status) {
   const Routine routine("ALLMNZ2", status);
   if (action != "p" && action != "d" && action != "e") return routine.internal_error("E-Unexpected ACTION");
-  if (length > length1) {
-    return routine.internal_error("E-MMNZ/MMNZ1 problem");
-  }
-  // The sizes are checked before anything is given back, so that a refused call leaves the store as it was.
+  // Sizes beyond 32-bit indices are refused before anything is given back.
   for (const std::int64_t size : {length, length1, length2}) {
     if (size > machine::max_int) return routine.internal_error("E-MMNZ size above the largest integer");
   }
-  if (action == "p" && (eqrow.allocated() || eqcoef.allocated() || eqcol.allocated())) {
-    qvaerr(iostat::allocation_failed, status);
-    return routine.fail_as_reported();
-  }
   if (action != "p") {
-    if (!eqrow.allocated() || !eqcol.allocated() || !eqcoef.allocated()) {
-      release_store();
+    // Given back in this order; one that is not there stops the call, those after it stay.
+    for (auto* array : {&eqrow, &eqcol}) {
+      if (!array->allocated()) {
+        qvderr(1, status);
+        return routine.fail_as_reported();
+      }
+      array->release();
+    }
+    if (!eqcoef.allocated()) {
       qvderr(1, status);
       return routine.fail_as_reported();
     }
-    release_store();
+    eqcoef.release();
   }
+  if (length > length1) return routine.internal_error("E-MMNZ/MMNZ1 problem");
 
   mnznox = false;
   routine.say(R"((ALLMNZ2 - ACTION="%s", N1=%i, N2=%i, N3=%t, MNZNOX is FALSE))", action, length, length1,
@@ -118,7 +119,9 @@ void zgmnz::allmnz2(std::string_view action, std::int64_t length, std::int64_t l
   if (failed) return;
   if (!probed) {
     say_try(routine, R"(%t. Trying MMNZ=%i, MMNZ1=%i, MMNZ2=%t)", wanted);
-    if (!try_allocate(wanted)) {
+    // Arrays that are still there cannot be allocated again.
+    const bool still_there = eqrow.allocated() || eqcoef.allocated() || eqcol.allocated();
+    if (still_there || !try_allocate(wanted)) {
       qvaerr(iostat::allocation_failed, status);
       return routine.fail_as_reported();
     }

@@ -51,7 +51,7 @@ void check_exact_zero(const Routine& routine, float x, std::string_view name) {
         routine.say(R"(\n To rectify this, either change the number of passes\x\n  in this simulation or change the shock slightly.)");
         if (gragg() && l == passes) {
           routine.say(R"(\n You may be able to apply this shock if you use the\x\n  midpoint method rather than Gragg's method.)");
-          if (!routine.failed()) qvmanref::manreftt("qvd3.12.2", "See section 12.2 of QVD-3.", routine.status());
+          if (!routine.failed()) qvmanref::manreftt("qvd3.12.2", "[See section 12.2 of QVD-3.]", routine.status());
         }
         if (!routine.failed()) routine.fail("E-Will not be able to partition shock");
         return;

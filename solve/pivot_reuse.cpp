@@ -219,6 +219,11 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     std::vector<int> new_in_block;  // debug switch 153: new entries by block
     int above = 0, inside = 0, below = 0;
     const bool add_whole = keep_adding && zgdebg::debg(kDebugWholeSubmatrices);
+    if (add_whole && zgdebg::debg(kDebugSchemeReport)) {
+      routine.say(R"( [Release 10 reuse of pivots idea - add whole\n%t)",
+                  R"(    submatrix when get "new" entry - now in force.])");
+      if (routine.failed()) return decision;
+    }
     std::vector<SubmatrixPair> pairs;
     bool triangular_refusal = false;
 
@@ -282,7 +287,7 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
                 triangular_refusal = true;
                 routine.say(R"(\n [Not reusing pivots since otherwise triangular diagonal\x\n  block number %i would be no longer triangular.])",
                             block);
-                if (!routine.failed()) qvmanref::manreftt("qvd9.5.4", "See section 5.4 of QVD-9.", status);
+                if (!routine.failed()) qvmanref::manreftt("qvd9.5.4", "[See section 5.4 of QVD-9.]", status);
                 if (routine.failed()) return decision;
               }
               break;
@@ -349,7 +354,7 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     if (!all_old && stored_ok && modify && !triangular_refusal && above + inside > 0 && below == 0) {
       if (above_only && inside > 0) {
         routine.say(R"(\n [Not reusing pivots since are "new" entries in\x\n   the diagonal blocks.])");
-        if (!routine.failed()) qvmanref::manreftt("qvd9.5.2", "See section 5.2 of QVD-9.", status);
+        if (!routine.failed()) qvmanref::manreftt("qvd9.5.2", "[See section 5.2 of QVD-9.]", status);
         if (routine.failed()) return decision;
       } else {
         const int row_list_start = zgsim3m(

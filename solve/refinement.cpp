@@ -22,6 +22,7 @@ constexpr int kDebugAllAccuracyWarnings = 42;
 constexpr int kDebugErrorEstimates = 77;
 constexpr int kDebugKeepRefining = 229;
 constexpr int kDebugAbsoluteResiduals = 231;
+constexpr int kDebugCompareVariants = 228;
 constexpr int kMaxWarnings = 10;
 
 using namespace zgsim_state;
@@ -78,10 +79,15 @@ void refine(const Routine& routine, std::span<const float> b, std::span<float> x
       nbad += absolute ? worse_count(now.sum, previous.sum, now.largest, previous.largest)
                        : worse_count(now.ratios.sum, previous.ratios.sum, now.ratios.largest, previous.ratios.largest);
       if (zgdebg::debg(kDebugEchoIterations)) {
-        routine.say(R"(ITERATION number %i. NBAD = %i.\x SumResidRat=%r, SumResidRat0=%r.)", k, nbad, now.ratios.sum,
-                    previous.ratios.sum);
-        routine.say(R"(MaxResidRat=%r, MaxResidRat0=%r \x[0 ones from previous iteration])", now.ratios.largest,
-                    previous.ratios.largest);
+        if (absolute) {
+          routine.say(R"(ITERATION number %i. NBAD = %i.\x SUMRES=%r, SUMRS0=%r.)", k, nbad, now.sum, previous.sum);
+          routine.say(R"(MAXRES=%r, MAXRS0=%r \x[0 ones from previous iteration])", now.largest, previous.largest);
+        } else {
+          routine.say(R"(ITERATION number %i. NBAD = %i.\x SumResidRat=%r, SumResidRat0=%r.)", k, nbad,
+                      now.ratios.sum, previous.ratios.sum);
+          routine.say(R"(MaxResidRat=%r, MaxResidRat0=%r \x[0 ones from previous iteration])", now.ratios.largest,
+                      previous.ratios.largest);
+        }
       }
       if (now.largest != 0.0 && x0 != 0.0 && bmax != 0.0 && zgdebg::debg(kDebugConditionEstimate)) {
         routine.say(R"(("Condition" estimate=%r, Iteration number=%i))", (errmax / x0) / (now.largest / bmax), k);
@@ -150,7 +156,7 @@ void accuracy_warnings(const Routine& routine, std::string_view column_name, std
   }
   if (warned == 0) return;
   routine.say(R"( [End of iterative refinement accuracy warnings for %t]\n)", column_name);
-  if (!routine.failed()) qvmanref::manreftt("qvd9.7.6", "See section 7.6 of QVD-9.", routine.status());
+  if (!routine.failed()) qvmanref::manreftt("qvd9.7.6", "[See section 7.6 of QVD-9.]", routine.status());
 }
 
 }  // namespace
@@ -170,20 +176,59 @@ int solve_with_step_factors(int job, std::span<const float> rhs, std::span<float
   return info[0];
 }
 
-void m4828i(std::string_view column_name, std::span<const float> b, std::span<float> x, bool transposed,
-            Status& status) {
-  const Routine routine("M4828I", status);
+namespace {
+
+// One solve and its refinement, under the debug switches as they stand.
+void solve_and_refine(const Routine& routine, std::string_view column_name, std::span<const float> b,
+                      std::span<float> x, bool transposed) {
+  Status& status = routine.status();
   noiter = 0;
   errmax = 0.0f;
   maxit = using48 ? icntl[8] : ma28h.maxit;
   const bool refining = zgpf1.iterative_refinement;
   const int job = refining && zgdebg::debg(kDebugErrorEstimates) ? 4 : 2;
   solve_once(routine, job, b, x, transposed);
-  if (status.failed()) return routine.trace();
+  if (status.failed()) return;
   if (job == 4 || maxit == 0 || !refining) return;
   refine(routine, b, x, transposed);
-  if (status.failed()) return routine.trace();
+  if (status.failed()) return;
   accuracy_warnings(routine, column_name, x);
+}
+
+}  // namespace
+
+void m4828i(std::string_view column_name, std::span<const float> b, std::span<float> x, bool transposed,
+            Status& status) {
+  const Routine routine("M4828I", status);
+  if (!zgdebg::debg(kDebugCompareVariants)) {
+    solve_and_refine(routine, column_name, b, x, transposed);
+    return routine.trace();
+  }
+  // Debug switch 228: four variants of the refinement, each measured by its residual ratios; the last, with
+  // the switches of the variants cleared, stands.
+  zgdebg::debg(kDebugAbsoluteResiduals) = true;
+  zgdebg::debg(kDebugErrorEstimates) = false;
+  for (int variant = 1; variant <= 4; ++variant) {
+    solve_and_refine(routine, column_name, b, x, transposed);
+    if (status.failed()) return routine.trace();
+    const ResidualRatios ratios = fqrsid(dqinc1::totrow, false, "", b, x, dqinc5::itrefr, dqinc5::ikeep1,
+                                         transposed, false, status);
+    if (status.failed()) return routine.trace();
+    routine.say(" KPASS=%i. SumResidRat=%r, MaxResidRat=%r", variant, ratios.sum, ratios.largest);
+    if (status.failed()) return routine.trace();
+    if (variant == 1) {
+      zgdebg::debg(kDebugErrorEstimates) = true;
+      zgdebg::debg(kDebugAbsoluteResiduals) = true;
+    } else if (variant == 2) {
+      zgdebg::debg(kDebugKeepRefining) = true;
+      zgdebg::debg(kDebugErrorEstimates) = false;
+      zgdebg::debg(kDebugAbsoluteResiduals) = false;
+    } else if (variant == 3) {
+      zgdebg::debg(kDebugKeepRefining) = false;
+      zgdebg::debg(kDebugAbsoluteResiduals) = false;
+    }
+  }
+  zgdebg::debg(kDebugAbsoluteResiduals) = false;
   routine.trace();
 }
 

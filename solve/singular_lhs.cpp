@@ -29,7 +29,7 @@ namespace {
 
 void reference_15_2() {
   Status own;
-  qvmanref::manreftt("qvd3.15.2", "See section 15.2 of QVD-3.", own);
+  qvmanref::manreftt("qvd3.15.2", "[See section 15.2 of QVD-3.]", own);
 }
 
 // The prepared left-hand side, as it was kept on the E2K file before the analysis, by columns.
@@ -171,7 +171,7 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
   const int deficiency = n - rank;
   Status own;
   tell(R"(\n Structural rank is %i. Hence rank deficiency is %i.)", rank, deficiency);
-  qvmanref::manreftt("qvd3.15.1", "See section 15.1 of QVD-3.", own);
+  qvmanref::manreftt("qvd3.15.1", "[See section 15.1 of QVD-3.]", own);
   reference_15_2();
 
   std::vector<int> columns, rows;

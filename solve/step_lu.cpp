@@ -6,12 +6,15 @@
 
 #include "files/files.h"
 #include "frame/common/cd9077.h"
+#include "frame/common/cplog4.h"
 #include "frame/common/fqnz2.h"
 #include "frame/common/nwnz.h"
 #include "frame/common/zg48or.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
+#include "frame/common/zgmemwf.h"
 #include "frame/common/zgnzbg.h"
+#include "frame/common/zgstmnz.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgpiv2lh2.h"
 #include "frame/common/zgsin1.h"
@@ -43,12 +46,25 @@ constexpr int kDebugListingsToLog = 49;
 constexpr int kDebugFullListingsToLog = 50;
 constexpr int kDebugNumericallySingular = 46;
 constexpr int kDebugAnalysisWritesPivots = 53;
+constexpr int kDebugDiagonalPivots = 154;
+constexpr int kDebugPivotInfo = 3;
 constexpr int kDumpLimit = 6000;
 constexpr std::string_view kLhsDumpName = "zgxxx.olh";
 
 using namespace zgsim_state;
 
 void write_analysed_pivot_section(const Routine& routine, const LuStep& step);
+
+// The memory report after the arrays grew during a call of the LU routines.
+bool report_growth(const Routine& routine, const LuStep& step, const StoreSizes& before) {
+  if (!step.report_memory || !*step.report_memory) return true;
+  if (zgmnz::mmnz <= before.mmnz && zgmnz::mmnz1 <= before.mmnz1 && zgmnz::mmnz2 <= before.mmnz2) return true;
+  (*step.report_memory)({zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2}, {zgnzbg.mmnz, zgnzbg.mmnz1, zgnzbg.mmnz2},
+                        routine.status());
+  return !routine.failed();
+}
+
+StoreSizes current_sizes() { return {zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2}; }
 
 void raise_factor_sizes(int needed) {
   fqnz2.minnz = std::max(fqnz2.minnz, needed);
@@ -160,6 +176,7 @@ LuFailure failure_of(std::string_view routine) {
 // Returns false when the step cannot go on with this analysis. With kept_pivots (debug switch 180) the
 // analysis takes the permutations of the kept pivot information, which KEEP holds.
 bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& outcome) {
+  const StoreSizes before = current_sizes();
   zgnzbg.lhsnz = std::max(zgnzbg.lhsnz, step.lhsnz);
   qvaprw("before call to MA48A", "", routine.status());
   if (routine.failed()) return false;
@@ -182,6 +199,13 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
       routine.say("Calling MA48AG with JOB=2");
       if (routine.failed()) return false;
     }
+    if (zgdebg::debg(kDebugDiagonalPivots)) {
+      // Pivots on the diagonal only, the matrix kept in one block.
+      job = 3;
+      dqinc5::iww(1) = 1;
+      dqinc5::iww(2) = 1;
+      dqinc5::iww(3) = 0;
+    }
     ma48ag(step.n, step.n, step.lhsnz, job, dqinc5::ikeep1, cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(),
            zgma48a1, zgma48a2, store_growth(), routine.status());
   }
@@ -191,6 +215,7 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
   raise_factor_sizes(info[2]);
   fqnz2.minnz2 = std::max(fqnz2.minnz2, info[2]);
   raise_shared_sizes();
+  if (!report_growth(routine, step, before)) return false;
   if (zgdebg::debg(kDebugCompressions)) {
     if (zg48or.use_original) {
       routine.say(" [There were %i compressions in MA48A.]", info[1]);
@@ -205,6 +230,7 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
   if (cd9077.can_grow && info[0] == -3) {
     nwnz.new_mmnz = nwnz.new_mmnz1 = info[2];
     if (info[2] > zgmnz::mmnz1 || info[2] > zgmnz::mmnz) {
+      if (zgdebg::debg(kDebugReallocation)) routine.say(" [ZGSIM5. Need to increase MMNZ etc found in MA48A.]");
       outcome = LuOutcome::need_more_room;
       return false;
     }
@@ -258,21 +284,53 @@ StoreGrowth store_growth() {
   };
 }
 
+void LuClocks::report(const Routine& routine, std::string_view cpu_format, std::string_view elapsed_label) const {
+  if (!zgpf1.report_cpu) return;
+  routine.say(cpu_format, qvcpu() - cpu);
+  if (!routine.failed()) qvrelaps({elapsed_label}, elapsed, routine.status());
+}
+
 bool start_lu_work(const Routine& routine, const LuStep& step) {
   routine.say(R"(\n (Calculating the LU decomposition.))");
   routine.say(" [KSTEPA=%i, NPASSA=%i]", step.kstepa, step.npassa);
   if (zgmnz::numnwalnz > 0) {
     routine.say(R"( [Have been %i extra reallocations of MMNZ,MMNZ1. This may be\x\n   slowing down this sim considerably. A suitable\n%t\n%t.])",
                 zgmnz::numnwalnz, R"(   "start with MMNZ = <value> ;" statement)", "    may speed things up");
-    if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "See section 13.3 of QVD-3.", routine.status());
+    if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "[See section 13.3 of QVD-3.]", routine.status());
+  }
+  if (cplog4.automatic_accuracy && !routine.failed()) {
+    routine.say(" [Completed %r %t. Subint %i will do %r.]", static_cast<float>(100.0 * step.fractions.done),
+                "percent of the whole sim", zgpf1.ksint, static_cast<float>(100.0 * step.fractions.length));
   }
   return !routine.failed();
 }
 
+namespace {
+
+// With memory sharing, after the analysis or before a refactorisation: the store at the largest sizes seen,
+// and the column array, after an analysis, only as long as the map.
+bool share_store(const Routine& routine, int lhsnz, bool full_analysis) {
+  if (!zgmemwf::nzshm) return true;
+  if (zgstmnz.mmnz > 0 && zgstmnz.mmnz1 > 0) {
+    zgnzbg.mmnz = std::max(zgnzbg.mmnz, zgstmnz.mmnz);
+    zgnzbg.mmnz1 = std::max(zgnzbg.mmnz1, zgstmnz.mmnz1);
+  }
+  const auto short_of = [] { return zgnzbg.mmnz > zgmnz::mmnz || zgnzbg.mmnz1 > zgmnz::mmnz1; };
+  if (!short_of() && !full_analysis) return true;
+  zgmnz::zgsvraeqcol(lhsnz, routine.status());
+  if (routine.failed() || !short_of()) return !routine.failed();
+  bool compress = false;
+  zgmnz::zgsvramnz("ZGSIM5", zgmnz::Grow::coefficients_and_rows, false, std::max(zgnzbg.mmnz, zgnzbg.mmnz1),
+                   compress, routine.status());
+  return !routine.failed();
+}
+
+}  // namespace
+
 LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status) {
   const Routine routine("ZGSIM5", status);
   const int n = step.n;
-  const float start = qvcpu();
+  const LuClocks clocks;
   if (!start_lu_work(routine, step)) return LuOutcome::factorised;
 
   // ---- the analysis ----
@@ -306,13 +364,17 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
       write_analysed_pivot_section(routine, step);
       if (routine.failed()) return outcome;
     }
-    if (zgpf1.report_cpu) routine.say("  [CPU time for MA48A is %r seconds.]", qvcpu() - start);
-  } else if (!decision.modify_pivot_info) {
-    if (step.reuse_pivots) kept.keep(n, step.lhsnz);
-    zgsim5a(pivath, n, step.lhsnz, false, status);
-    if (routine.failed()) return outcome;
-  } else if (step.reuse_pivots) {
-    kept.keep(n, step.lhsnz, decision.row_list_start);
+    clocks.report(routine, "  [CPU time for MA48A is %r seconds.]", "  Elapsed time for MA48A is:");
+    if (routine.failed() || !share_store(routine, step.lhsnz, true)) return outcome;
+  } else {
+    if (!share_store(routine, step.lhsnz, false)) return outcome;
+    if (!decision.modify_pivot_info) {
+      if (step.reuse_pivots) kept.keep(n, step.lhsnz);
+      zgsim5a(pivath, n, step.lhsnz, false, status);
+      if (routine.failed()) return outcome;
+    } else if (step.reuse_pivots) {
+      kept.keep(n, step.lhsnz, decision.row_list_start);
+    }
   }
 
   // ---- the factorisation ----
@@ -328,6 +390,7 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
   }
   const bool reusing = step.reuse_pivots && !decision.full_analysis;
   zgnzbg.lhsnz = std::max(zgnzbg.lhsnz, step.lhsnz);
+  const StoreSizes before = current_sizes();
   qvaprw("before call to MA48B", "", status);
   if (routine.failed()) return outcome;
   if (zg48or.use_original) {
@@ -346,6 +409,7 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
   if (routine.failed()) return outcome;
   raise_factor_sizes(info[3]);
   raise_shared_sizes();
+  if (!report_growth(routine, step, before)) return outcome;
   if (zgdebg::debg(kDebugPretendReuseFailed) && info[0] == 0 && reusing) {
     routine.say(R"(\n DEBG(38). Pretending reuse in MA48B failed. %t.\n)", "Setting INFO(1)=-7");
     info[0] = -7;
@@ -355,6 +419,18 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
       routine.say(" (For information only - reusing %s. INFO(1) = %i.)", "pivots unsuccessful", info[0]);
       routine.say(R"( (Although reusing pivots was unsuccessful, we can %s\x\n  simulation by recomputing the LU decomposition %s.))",
                   "continue the", "from scratch");
+      if (routine.failed()) return outcome;
+      if (zgmemwf::nzshm && zgmnz::mmnz2 < zgnzbg.mmnz2) {
+        // The analysis that follows needs the column array at its full length again.
+        routine.say("  [Restoring MMNZ2 to value needed for MA48A.]");
+        bool compress = false;
+        if (!routine.failed()) {
+          zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::all, false, zgnzbg.mmnz2, compress, routine.status());
+        }
+        if (routine.failed()) return outcome;
+      }
+      clocks.report(routine, "  [CPU time for (unsuccessful) MA48B is %r seconds.]",
+                    "  Elapsed time for (unsuccessful) MA48B is:");
       if (routine.failed()) return outcome;
       // Entries summed into one place by the analyse leave fewer places than entries.
       const bool one_place_each = dqinc5::ikeep1(5 * n + 1 + n + 1) - 1 == step.lhsnz;
@@ -381,16 +457,24 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
     fqiflg("zg", failure_of("ma48b"), status);
     if (routine.failed()) return outcome;
   }
+  if (reusing && info[0] == 0 && zgdebg::debg(kDebugPivotInfo)) {
+    routine.say("(Reusing pivots successful in MA48B.)");
+    if (routine.failed()) return outcome;
+  }
   if (reusing && zgdebg::debg(kDebugCheckRestoredLhs)) {
     discard_lhs_dump(status);
     if (routine.failed()) return outcome;
   }
-  if (zgpf1.report_cpu) routine.say("  [CPU time for MA48B is %r seconds.]", qvcpu() - start);
+  clocks.report(routine, "  [CPU time for MA48B is %r seconds.]", "  Elapsed time for MA48B is:");
+  if (routine.failed()) return outcome;
   if (decision.full_analysis || decision.modify_pivot_info) {
     routine.say(" (Minimum size of MMNZ and MMNZ1 to %s MA48 is %i.)", "allow LU decomposition by", info[3]);
     raise_factor_sizes(info[3]);
+    if (zgdebg::debg(kDebugCompressions)) {
+      routine.say(" Compressions in MA28: IRNCP = %i, ICNCP = %i.", ma28f.irncp, ma28f.icncp);
+    }
   }
-  if (zgpf1.report_cpu) routine.say(" [CPU time for LU decomposition is %r seconds.]", qvcpu() - start);
+  clocks.report(routine, " [CPU time for LU decomposition is %r seconds.]", " Elapsed time for LU decomposition is:");
   routine.trace();
   return LuOutcome::factorised;
 }
@@ -487,6 +571,7 @@ void write_first_step_records(int n, int lhsnz, bool scaled, Status& status) {
 
 void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status, int* image_length) {
   const Routine routine("ZGSIM5A", status);
+  const float start = qvcpu();
   const int unit = zgun1.pwkun;
   qvrew(unit, status);
   if (routine.failed()) return;
@@ -526,6 +611,12 @@ void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& sta
   if (!keep_only && analysis_writes_pivot_section()) {
     tsteqi(image_rows, dqinc5::ikeep1(6 * n + 2) - 1, "E 1 842", status);
     if (routine.failed()) return;
+  }
+  if (zgdebg::debg(kDebugPivotInfo)) {
+    routine.say(R"(\n (Pivot info read from '%s', ready for MA48B.))", header);
+    if (zgpf1.report_cpu) {
+      routine.say(R"(\n  [CPU time for reading %s MA48B is %r seconds.])", "pivot info for", qvcpu() - start);
+    }
   }
   routine.trace();
 }

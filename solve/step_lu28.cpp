@@ -111,11 +111,13 @@ bool read_stored_pivots(const Routine& routine, int n) {
   return !routine.failed();
 }
 
-void say_times(const Routine& routine, std::string_view which, float start) {
+void say_times(const Routine& routine, std::string_view which, const LuClocks& clocks) {
   if (zgdebg::debg(kDebugGrowth)) {
     routine.say(R"( ("Growth" estimate from %s is %r.))", which, dqinc5::simrw(1));
   }
-  if (zgpf1.report_cpu) routine.say(" [CPU time for %s is %r seconds.]", which, qvcpu() - start);
+  if (!zgpf1.report_cpu || routine.failed()) return;
+  routine.say(" [CPU time for %s is %r seconds.]", which, qvcpu() - clocks.cpu);
+  if (!routine.failed()) qvrelaps({concat("Elapsed time for ", which, " is:")}, clocks.elapsed, routine.status());
 }
 
 // Step 12 with too little room: the new sizes, from the flag of the analysis.
@@ -149,7 +151,7 @@ LuOutcome ask_for_room(const Routine& routine, int iflag, int n) {
 
 // Steps 9 to 12: the analysis. False when the step cannot go on with it (outcome says why).
 bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
-  const float start = qvcpu();
+  const LuClocks clocks;
   zgnzbg.lhsnz = std::max(zgnzbg.lhsnz, step.lhsnz);
   qvaprw("before call to MA28A", "", routine.status());
   if (routine.failed()) return false;
@@ -168,7 +170,7 @@ bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
   fqnz2.minnz1 = std::max(fqnz2.minnz1, c + ma28f.minicn);
   fqnz2.minnz2 = fqnz2.minnz1;
   raise_shared_sizes();
-  say_times(routine, "MA28A", start);
+  say_times(routine, "MA28A", clocks);
   if (routine.failed()) return false;
   if (iflag == 0) return true;
   if (!copy_size(routine, "E-MINIRN,MINICN problem 2", c)) return false;
@@ -217,10 +219,10 @@ bool keep_ma28_copy(const Routine& routine, int lhsnz) {
     zgmnz::eqcol(copy_coef_start - 1 + k) = zgmnz::eqcol(k);
     zgmnz::eqrow(copy_row_start - 1 + k) = zgmnz::eqrow(k);
   }
-  for (const auto& [size, name] : {std::pair{zgmnz::mmnz, "MMNZ"}, std::pair{zgmnz::mmnz1, "MMNZ1"},
-                                  std::pair{zgmnz::mmnz2, "MMNZ2"}}) {
-    incpar(2 * std::int64_t{lhsnz}, size, name, routine.status());
-    if (routine.failed()) return false;
+  // After the checks above this cannot fail; it is the step solver's own check of the copy.
+  if (std::min({zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2}) < 2 * std::int64_t{lhsnz}) {
+    routine.internal_error("E-MMNZ,1,2/LHSNZ problem");
+    return false;
   }
   return true;
 }
@@ -246,7 +248,7 @@ bool ma28_analysis_needed(const LuStep& step, bool fresh_cycle, Status& status) 
 LuOutcome factorise_step28(LuStep& step, bool analyse_afresh, Status& status) {
   const Routine routine("ZGSIM", status);
   const int n = step.n;
-  const float start = qvcpu();
+  const LuClocks clocks;
   if (!start_lu_work(routine, step)) return LuOutcome::factorised;
   LuOutcome outcome = LuOutcome::factorised;
   if (analyse_afresh) {
@@ -262,7 +264,7 @@ LuOutcome factorise_step28(LuStep& step, bool analyse_afresh, Status& status) {
     const std::span<const int> columns =
         copy_kept() ? std::span<const int>(zgmnz::eqcol).subspan(static_cast<std::size_t>(copy_coef_start - 1))
                     : std::span<const int>(entries.columns);
-    const float refactorise_start = qvcpu();
+    const LuClocks refactorise_clocks;
     qvaprw("before call to MA28B", "", status);
     if (routine.failed()) return outcome;
     int iflag = 0;
@@ -278,7 +280,7 @@ LuOutcome factorise_step28(LuStep& step, bool analyse_afresh, Status& status) {
       fqnz2.minnz = std::max(fqnz2.minnz, ma28f.minirn + c);
       fqnz2.minnz2 = std::max(c + ma28f.minicn, fqnz2.minnz1);
       fqnz2.minnz1 = fqnz2.minnz2;
-      say_times(routine, "MA28B", refactorise_start);
+      say_times(routine, "MA28B", refactorise_clocks);
       if (routine.failed()) return outcome;
     } else {
       routine.say(" (For information only - reusing %s. IFLAG = %i.)", "pivots unsuccessful", iflag);
@@ -303,7 +305,8 @@ LuOutcome factorise_step28(LuStep& step, bool analyse_afresh, Status& status) {
     routine.say(R"(\n (After LU decomposition by MA28A, the total number of\x\n   nonzero entries in the left hand side matrix is %i.))",
                 ma28g.idisp[1]);
   }
-  if (zgpf1.report_cpu) routine.say(" [CPU time for LU decomposition is %r seconds.]", qvcpu() - start);
+  if (routine.failed()) return outcome;
+  clocks.report(routine, " [CPU time for LU decomposition is %r seconds.]", " Elapsed time for LU decomposition is:");
   if (routine.failed()) return outcome;
   step.analysed = analyse_afresh;
   return LuOutcome::factorised;

@@ -50,6 +50,7 @@ namespace {
 constexpr int kDebugKeepWorkFiles = 124;
 constexpr int kDebugMarkowitzOff = 140;
 constexpr int kDebugKeepAddingReport = 47;
+constexpr int kDebugTimeStamps = 240;
 constexpr int kDebugAllPivotsFromTheFirst = 160;
 constexpr int kDebugPauses = 135;
 constexpr int kDebugStopBeforeLu = 101;
@@ -141,6 +142,7 @@ void pass_message(const Routine& routine, const PassContext& context) {
     routine.say(R"(\n (Beginning simulation for pass number %i\x of a %i-pass simulation,\n   %s%t.))", context.kpass,
                 context.npass, "subinterval ", qvaitc(zgpf1.ksint));
   }
+  if (zgdebg::debg(kDebugTimeStamps)) routine.say("%t -- starting SIMULATION [zgsim]", qvtdc());
 }
 
 // Empty rows or columns of a left-hand side whose shocked columns went straight to the right-hand side.
@@ -149,9 +151,9 @@ void check_structure(const Routine& routine) {
   if (routine.failed()) return;
   if (empty.rows == 0 && empty.columns == 0) return;
   routine.say(R"(\n  The LHS Matrix must be structurally singular because\x\n   at least one row or column contains no entries.)");
-  for (const auto& [topic, text] : {std::pair{"qvd1.2.13.2", "See section 2.13.2 of QVD-1."},
-                                    std::pair{"qvd3.15.1", "See section 15.1 of QVD-3."},
-                                    std::pair{"qvd3.15.2", "See section 15.2 of QVD-3."}}) {
+  for (const auto& [topic, text] : {std::pair{"qvd1.2.13.2", "[See section 2.13.2 of QVD-1.]"},
+                                    std::pair{"qvd3.15.1", "[See section 15.1 of QVD-3.]"},
+                                    std::pair{"qvd3.15.2", "[See section 15.2 of QVD-3.]"}}) {
     if (!routine.failed()) qvmanref::manreftt(topic, text, routine.status());
   }
   routine.say(R"(  See above for detailed information about the row(s)\x   and/or column(s) which show these problems.)");
@@ -268,7 +270,8 @@ bool factorise_with_ma28(const Routine& routine, const PassContext& context, Ste
     if (!keep_ma28_copy(routine, lhsnz)) return false;
     LuStep lu{.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass, .npassa = context.npass,
               .reuse_pivots = zgpf1.reuse_pivots, .first_step_of_run = first_step_of_run(context),
-              .transposed = request.transpose};
+              .transposed = request.transpose, .fractions = step.fractions,
+              .report_memory = &step.report_memory};
     const bool analyse = ma28_analysis_needed(lu, !nwnz.redo, routine.status());
     if (routine.failed()) return false;
     nwnz.redo = false;
@@ -298,7 +301,7 @@ bool factorise_with_ma28(const Routine& routine, const PassContext& context, Ste
     if (copy_count == 0) {
       routine.say(R"(\n You need to increase MMNZ and MMNZ1 to at least\x\n    %i and %i respectively.\n%t.)",
                   nwnz.new_mmnz, nwnz.new_mmnz1, R"(    Use "start with MMNZ" and "start with MMNZ1")");
-      if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "See section 13.3 of QVD-3.", routine.status());
+      if (!routine.failed()) qvmanref::manreftt("qvd3.13.3", "[See section 13.3 of QVD-3.]", routine.status());
       routine.say(R"( [If you were using iterative refinement or warning\x\n   about equations not satisfied well, the\n    %t.])",
                   "software would increase these automatically for you");
       if (!routine.failed()) routine.fail("E-Must increase MMNZ or MMNZ1");
@@ -377,9 +380,16 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   const bool reuse = zgpf1.reuse_pivots;
   const bool keep_adding =
       reuse && request.keep_adding_option != "no" && (request.keep_adding_option == "yes" || !zgmemwf::nzshm);
-  if (zgdebg::debg(kDebugKeepAddingReport) && keep_adding) {
-    routine.say(R"( [Release 10 reuse of pivots idea - always increase\n%t)",
-                "    set of entries sent to MA48A - now in force.]");
+  if (zgdebg::debg(kDebugKeepAddingReport)) {
+    if (keep_adding) {
+      routine.say(R"( [Release 10 reuse of pivots idea - always increase\n%t)",
+                  "    set of entries sent to MA48A - now in force.]");
+    } else if (request.modify_option == "no") {
+      routine.say(R"( ** KeepAddingToRUPivLHSMA48 and MayModifyPivotInfo are false\x\n  so get Rel 9 reuse of pivots strategy. **)");
+    } else {
+      routine.say(" ** KeepAddingToRUPivLHSMA48 is false. **");
+    }
+    if (routine.failed()) return;
   }
   start_lu_alternatives_test(request.transpose, status);
   if (routine.failed()) return;
@@ -400,6 +410,12 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (!check_lu_file(routine, request.use48, request.scale_equations)) return;
     if (request.scale_equations && dqinc5::dscal < dqinc1::totrow) dqinc5::all_scal(dqinc5::mmnrow, status);
     if (routine.failed()) return;
+  }
+  // With automatic accuracy the LU file serves the first subinterval only (a rejected one may read it again).
+  if (zgrcw1.automatic_accuracy && zgpf1.ksint > 1 && zglg1.uselu) {
+    clseq(zgun1.envun, "keep", status);
+    if (routine.failed()) return;
+    zglg1.uselu = false;
   }
   using48 = request.use48;
   if (request.use48) {
@@ -507,7 +523,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (decision.full_analysis && !save_lhs(routine, lhsnz)) return;
     LuStep lu{.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass, .npassa = context.npass,
               .reuse_pivots = reuse, .first_step_of_run = first_step_of_run(context),
-              .transposed = request.transpose, .attempts = std::max(context.kattmp, 1)};
+              .transposed = request.transpose, .attempts = std::max(context.kattmp, 1),
+              .fractions = step.fractions, .report_memory = &step.report_memory};
     const LuOutcome outcome = factorise_step(lu, decision, status);
     if (status.failed()) return routine.trace();
     if (outcome == LuOutcome::factorised) break;

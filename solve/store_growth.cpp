@@ -9,6 +9,7 @@
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
 #include "manref/manref.h"
+#include "solve/internal/integer_sizes.h"
 
 namespace yarv::zgmnz {
 namespace {
@@ -140,7 +141,10 @@ bool compression_may_replace_growth(std::string_view caller) {
 }
 
 void lower_rate_near_the_limit(const Routine& routine, std::int64_t new_min) {
-  const float limit = 0.98f * static_cast<float>(machine::max_int);
+  const std::optional<std::int64_t> largest = machine_integer("max int", routine.status());
+  if (routine.failed()) return;
+  if (!largest) return routine.internal_error("E-Expect integer from max int call");
+  const float limit = 0.98f * static_cast<float>(*largest);
   std::string& rate = qvbas1::increasemmnzratema48;
   const float value = static_cast<float>(new_min);
   std::string lowered;
@@ -152,9 +156,9 @@ void lower_rate_near_the_limit(const Routine& routine, std::int64_t new_min) {
   if (lowered.empty()) return;
   rate = lowered;
   routine.say(R"(\n Are setting INCREASE_MMNZ \x\n  to "%t" since new minimum value %i for MMNZ\x\n   is close to the largest value %i allowed.)",
-              rate, new_min, machine::max_int);
+              rate, new_min, *largest);
   if (routine.failed()) return;
-  qvmanref::manreftt("qvd5.5.2.2", "See section 5.2.2 of QVD-5.", routine.status());
+  qvmanref::manreftt("qvd5.5.2.2", "[See section 5.2.2 of QVD-5.]", routine.status());
 }
 
 }  // namespace
@@ -163,6 +167,7 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
                Status& status) {
   const Routine routine("ZGSVRAMNZ", status);
   compress_on = false;
+  // DoWhich is one of the two values of Grow, so its check ("E-Unexpected DOWHICH: ") cannot fail here.
 
   // ---- the request ----
   if (new_min < 1) {

@@ -33,6 +33,15 @@ struct LuStep {
   bool transposed = false;
   int attempts = 1;       // subinterval attempts begun in the run
   bool analysed = false;  // out: the factors come from a new analysis
+  SubintervalFractions fractions;           // of the simulation, for the progress line of automatic accuracy
+  const MemoryReport* report_memory = nullptr;  // after the arrays grew during a call; none: no report
+};
+
+// The clocks of the LU work of a step, started with it; the reports of one stage with both times.
+struct LuClocks {
+  float cpu = qvcpu();
+  ClockReading elapsed = qvielaps();
+  void report(const Routine& routine, std::string_view cpu_format, std::string_view elapsed_label) const;
 };
 
 // Debug switch 53: the analysis writes the pivot section itself, and every refactorisation is one with JOB 1.

@@ -117,6 +117,12 @@ class ClosureFiles(unittest.TestCase):
         self.assertEqual(len(pointers), sum(headers["VNCP"].values))
         self.assertTrue(all(1 <= row <= rows for row in headers["RPOS"].values))
         self.assertEqual(len(headers["NONZ"].values), len(headers["RPOS"].values))
+        # The levels information of the condensed variables, in the order of VARS, before the model's tables.
+        names = list(headers.keys())
+        self.assertLess(names.index("VCLE"), names.index("STNM"))
+        levels = [text.split() for text in headers["VCLE"].values]
+        self.assertEqual([fields[1] for fields in levels], [name.strip() for name in headers["VARS"].values])
+        self.assertTrue(all(fields[0] in ("lv", "ol", "ln") for fields in levels))
 
     def test_a_later_run_starts_from_the_equations_file_with_the_same_results(self):
         example = ExampleRun(self, "tiny")

@@ -4,6 +4,7 @@ file keeps every result (all headers but those that tell when, where and from wh
 written). The switches that stop the run stop it with their message; the two that factorise another way (a
 refactorisation by JOB 1, an analysis with the kept permutations) change results only by rounding."""
 
+import re
 import unittest
 
 from example_run import ExampleRun, ForTheClass
@@ -17,6 +18,8 @@ SETTINGS = {
     "no reuse": "NRP = yes ;\n",
     "no modify": "pivots modify MA48 = no ;\n",
     "modify": "pivots modify MA48 = yes ;\n",
+    "no reuse nor modify": "NRP = yes ;\npivots modify MA48 = no ;\n",
+    "share memory": "share_memory yes ;\n",
 }
 
 ANSWERS = "\n" * 200
@@ -24,9 +27,9 @@ ANSWERS = "\n" * 200
 
 class Case:
     def __init__(self, switches, setting="default", shown=(), logged=(), not_shown=(), stops=None, rounding=False,
-                 answers=None):
+                 answers=None, matches=()):
         self.switches, self.setting = switches, setting
-        self.shown, self.logged, self.not_shown = shown, logged, not_shown
+        self.shown, self.logged, self.not_shown, self.matches = shown, logged, not_shown, matches
         self.stops, self.rounding, self.answers = stops, rounding, answers
 
 
@@ -37,11 +40,15 @@ CASES = [
     Case("170", shown=["DEBG(170). ", " (TOTROW+1) COLPTR values follow:",
                        "Nonzeros in LHS follow in order EQCOEF,EQROW."]),
     Case("180", "no modify", shown=["Calling MA48AG with JOB=2"], rounding=True),
-    Case("113", shown=[" compressions in MA48AG.]"], not_shown=["suppressed"]),
+    Case("113", shown=[" compressions in MA48AG.]", " Compressions in MA28: IRNCP = "], not_shown=["suppressed"]),
     Case("113 115", shown=[" compressions in MA48AG were suppressed by DEBG(115).]"]),
     Case("46", "no reuse", stops="(E-LHS numerically singular - DEBG(46))"),
     Case("49", logged=["\n Entering MA48A with\n M =", "\n Leaving MA48A with\n INFO  =", " Entering MA48B with",
-                       " Leaving MA48B with", " Only first column of up to 10 blocks printed"],
+                       " Leaving MA48B with", " Only first column of up to 10 blocks printed",
+                       "\n Diagonal blocks\n Block     1\n Column    1", "\n Factorized matrix by blocks\n Block ",
+                       " of L  ", " of U", "\n Full block\n Row indices\n ", "\n Column pivoting information\n ",
+                       "\n Reals by columns\n ", "\n Entering MA48C with\n M =", "\n TRANS = F     Number of blocks =",
+                       " RHS =  ", "\n Leaving MA48C with INFO(1) =  0\n ERROR =", "\n X =    "],
          not_shown=["Entering MA48A with"]),
     Case("50", logged=[" Entering MA48A with", " Contents of KEEP array"],
          not_shown=["Entering MA48A with", "Only first column"]),
@@ -52,10 +59,30 @@ CASES = [
                             "DEBG(32) output from ZGSIM\n", "End of DEBG(32) output from ZGSIM\n", "EQCOEF:",
                             "COLPTR:"]),
     Case("99 225"),
+    # The refactorise enlarges the store, and the memory is reported after it.
+    Case("154", shown=["[Information from MA50AG: no suitable diagonal pivot found,"], rounding=True,
+         matches=[r"\[Calling MA48BG\.\]\n(.*\n)*.*Reallocated MMNZ=\d+, MMNZ1=\d+\.\]\n  \n  Total memory currently used"]),
+    Case("228", shown=[" KPASS=1. SumResidRat=", " KPASS=2. SumResidRat=", " KPASS=3. SumResidRat=",
+                       " KPASS=4. SumResidRat=", ", MaxResidRat="]),
+    Case("10", shown=[" SumResidRat=", ", SumResidRat0=", "MaxResidRat0="], not_shown=["SUMRES"]),
+    Case("10 231", shown=["NBAD = ", " SUMRES=", ", SUMRS0=", "MAXRES=", ", MAXRS0="],
+         not_shown=["SumResidRat0="], rounding=True),
     Case("226", shown=["MaxResidRat1=", " MaxResidRat1WholeSim=", " MaxResidRat3WholeSim="]),
     Case("119", "no reuse"),
     Case("3", shown=["Total CPU time for checking if could reuse pivots is",
-                     "Total CPU time for reordering LHS for MA48B is"]),
+                     "Total CPU time for reordering LHS for MA48B is", "  (Pivot info read from 'PIV1', ready for MA48B.)",
+                     "   [CPU time for reading pivot info for MA48B is ", "(Reusing pivots successful in MA48B.)"]),
+    Case("47", shown=["  [Release 10 reuse of pivots idea - always increase\n     set of entries sent to MA48A"]),
+    Case("47 149", shown=["  [Release 10 reuse of pivots idea - add whole\n     submatrix when get \"new\" entry - now in force.]"]),
+    Case("47", "no reuse", shown=[" ** KeepAddingToRUPivLHSMA48 is false. **"], not_shown=["Rel 9"]),
+    Case("47", "no reuse nor modify",
+         shown=["  ** KeepAddingToRUPivLHSMA48 and MayModifyPivotInfo are false\n   so get Rel 9 reuse of pivots"]),
+    Case("240", shown=[" -- starting SIMULATION [zgsim]"]),
+    # Shared memory: the column array after an analysis only as long as the map.
+    Case("31", "share memory", shown=["DEBG(31). Pretending MA48BG failed (JOB=2)",
+                                      "[ZGSVRAEQCOL. Reallocating MMNZ2 from ",
+                                      "  [CPU time for (unsuccessful) MA48B is ",
+                                      "  Elapsed time for (unsuccessful) MA48B is: "], rounding=True),
     Case("92"),
     Case("147", shown=['[ZGSIM3. "New" entry ', " (unpermuted LHS).]", " [Eq: ", "] [OrigEntryPos=",
                        "Increasing NumberNewEntries to 1", "[Added single entry ",
@@ -99,6 +126,8 @@ class DebugSwitches(unittest.TestCase):
                     self.assertIn(piece, run.stdout)
                 for piece in case.not_shown:
                     self.assertNotIn(piece, run.stdout)
+                for pattern in case.matches:
+                    self.assertRegex(run.stdout, pattern)
                 log = (example.directory / "tariff_cut.log").read_text(errors="replace")
                 for piece in case.logged:
                     self.assertIn(piece, log)
@@ -122,6 +151,44 @@ class DebugSwitches(unittest.TestCase):
                 self.assertGreater(largest, 0.1)
                 for value, wanted in zip(results, reference):
                     self.assertAlmostEqual(value, wanted, delta=1e-6 * largest)
+
+    def test_the_lu_work_reports_its_processor_and_elapsed_times(self):
+        run, _ = self.simulate("")
+        self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+        for label in ("MA48A", "MA48B"):
+            self.assertRegex(run.stdout, rf"\n   \[CPU time for {label} is [^\n]* seconds\.\]\n   Elapsed time for {label} is:")
+        self.assertRegex(run.stdout, r"\n  \[CPU time for LU decomposition is [^\n]* seconds\.\]\n"
+                                     r"  Elapsed time for LU decomposition is:")
+        run, _ = self.simulate("M28 = yes ;\n")
+        self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+        # (Here every refactorisation of MA28 fails and is followed by an analysis.)
+        for label in ("MA28A", "LU decomposition"):
+            self.assertRegex(run.stdout, rf"\[CPU time for {label} is [^\n]* seconds\.\]\n *Elapsed time for {label} is:")
+        # With automatic accuracy each LU work says how far the simulation has gone.
+        run, _ = self.simulate("automatic accuracy = yes ;\n")
+        self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+        self.assertIn("\n  [Completed 0.0000000 percent of the whole sim. Subint 1 will do 50.000000.]", run.stdout)
+        self.assertIn("\n  [Completed 50.000000 percent of the whole sim. Subint 2 will do 50.000000.]", run.stdout)
+
+    def test_the_published_analyse_that_runs_out_of_room_says_so_under_107_and_redoes_the_step(self):
+        example = ExampleRun(self, "medium")
+        text = (example.directory / "tariff_cut.cmf").read_text().replace(
+            "method = gragg ;", "method = johansen ;").replace("steps = 2 4 6 ;", "steps = 1 ;")
+        text += "ma48 use_original = yes ;\n" + "".join(f"start with {name} = 100 ;\n"
+                                                         for name in ("MMNZ", "MMNZ1", "MMNZ2"))
+        results = {}
+        for switches in ("", "debug options = 107 ;\n"):
+            (example.directory / "room.cmf").write_text(text + switches)
+            run = example.run("room.cmf")
+            self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+            self.assertIn("(Redoing simulation with MMNZ allocation number 2.)", run.stdout)
+            line = " [ZGSIM5. Need to increase MMNZ etc found in MA48A.]"
+            (self.assertIn if switches else self.assertNotIn)(line, run.stdout)
+            results[switches] = values(example.directory / "room.sl4")
+        plain, traced = results.values()
+        self.assertEqual(plain.keys(), traced.keys())
+        for name in plain:
+            self.assertEqual(plain[name].values, traced[name].values, name)
 
     def test_the_enlargements_forced_while_reading_an_lu_file_give_the_same_results(self):
         example = ExampleRun(self, "small")

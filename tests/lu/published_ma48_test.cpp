@@ -481,5 +481,50 @@ TEST_F(PublishedMa48, ThePrintingGoesToTheUnitsByItsLevel) {
             " Error return from MA48B/BD because JOB =          5\n");
 }
 
+// The solve says its faults on the error unit, and lists what it was given and what it found at level 3.
+TEST_F(PublishedMa48, TheSolveSaysItsFaultsAndListsItsWork) {
+  SparseMatrix matrix = random_matrix(14, 3, 5);
+  const int ne = matrix.entries();
+  load(matrix, 20 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  factorise(matrix.n, ne, 1, matrix.values);
+  ASSERT_EQ(info_b[0], 0);
+  const std::size_t n = static_cast<std::size_t>(matrix.n);
+  int solves = 0;
+  const auto solve_with = [&](int job, int level, int iterations) {
+    const std::string name = "solve" + std::to_string(++solves) + ".txt";
+    const int unit = new_unit("MA48C listing", status);
+    EXPECT_TRUE(opseq2(unit, name, "new", "formatted", 0, status));
+    icntl[0] = icntl[1] = unit;
+    icntl[2] = level;
+    icntl[8] = iterations;
+    std::vector<float> rhs(n, 1.0f), x(n), work(4 * n);
+    std::vector<int> iwork(n);
+    std::array<float, 3> error{};
+    std::array<int, ma48_info_size> solve_info{};
+    ma48c(matrix.n, matrix.n, false, job, la, a, irn, keep, cntl, icntl, rhs, x, error, work, iwork, solve_info);
+    close_and_free(unit, "keep", status);
+    std::ifstream file(name);
+    return std::pair(solve_info[0], std::string(std::istreambuf_iterator<char>(file), {}));
+  };
+  auto [flag, text] = solve_with(5, 1, 10);
+  EXPECT_EQ(flag, -6);
+  EXPECT_EQ(text, " Error return from MA48C/CD because JOB =          5\n");
+  std::tie(flag, text) = solve_with(3, 1, 0);
+  EXPECT_EQ(flag, -8);
+  EXPECT_EQ(text, " Error return from MA48C/CD because of nonconvergence of iterative refinement\n"
+                  " Error INFO(1) = -8  with ICNTL(9) =          0\n");
+  std::tie(flag, text) = solve_with(4, 3, 10);
+  EXPECT_EQ(flag, 0);
+  for (const char* piece : {"\n Entering MA48C with\n M =      14     N =      14", "\n Permuted matrix by blocks\n",
+                            "\n Factorized matrix by blocks\n", "\n Contents of KEEP array\n", "\n RHS =    1.0000E+00",
+                            "\n Leaving MA48C with INFO(1) =  0\n ERROR =", "\n X =    "}) {
+    EXPECT_THAT(text, HasSubstr(piece));
+  }
+  // Three errors with JOB 4: the two backward errors and the estimate of the forward error.
+  const std::size_t errors = text.find(" ERROR =");
+  EXPECT_EQ(text.find('\n', errors) - errors, std::string(" ERROR =").size() + 3 * 12);
+}
+
 }  // namespace
 }  // namespace yarv::test

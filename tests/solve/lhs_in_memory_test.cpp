@@ -124,6 +124,9 @@ TEST_F(LhsInMemory, RoomBeyondTheLargestArrayIsRefused) {
   zgcmnz(request, status);
   EXPECT_EQ(status.text(), "E-integer overflow");
   EXPECT_THAT(terminal(), HasSubstr("EQNZ=1073741824 and TOTROW=50."));
+  // The first of the three sizes names the overflow.
+  EXPECT_THAT(terminal(), HasSubstr("Integer overflow while calculating MMNZUSE."));
+  EXPECT_THAT(terminal(), Not(HasSubstr("MMNZ1USE")));
   EXPECT_EQ(zgmnz::mmnz, 100);
 }
 

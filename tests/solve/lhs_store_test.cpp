@@ -46,8 +46,7 @@ TEST_F(LhsStore, ExactSizesAndTheSmallestAsCapacity) {
 TEST_F(LhsStore, RefusedCallsLeaveTheStoreAsItWas) {
   zgmnz::allmnz2("p", 4, 4, 4, status);
   zgmnz::eqrow(1) = 17;
-  for (const auto& [action, n1, n2] :
-       {std::tuple("d", 5, 4), std::tuple("e", 5, 4), std::tuple("q", 1, 1), std::tuple("p", 4, 4)}) {
+  for (const auto& [action, n1, n2] : {std::tuple("q", 1, 1), std::tuple("p", 4, 4)}) {
     status.clear();
     zgmnz::allmnz2(action, n1, n2, 4, status);
     EXPECT_TRUE(status.failed()) << action;
@@ -58,6 +57,17 @@ TEST_F(LhsStore, RefusedCallsLeaveTheStoreAsItWas) {
   status.clear();
   zgmnz::allmnz2("p", 5, 4, 4, RunTest::status);
   EXPECT_EQ(status.text(), "E-MMNZ/MMNZ1 problem");
+}
+
+// A new size of eqrow above that of eqcoef is found after the store was given back.
+TEST_F(LhsStore, SizesOutOfOrderAreRefusedAfterTheRelease) {
+  for (const char* action : {"d", "e"}) {
+    status.clear();
+    zgmnz::allmnz2("p", 4, 4, 4, status);
+    zgmnz::allmnz2(action, 5, 4, 4, status);
+    EXPECT_EQ(status.text(), "E-MMNZ/MMNZ1 problem") << action;
+    EXPECT_FALSE(zgmnz::eqrow.allocated() || zgmnz::eqcol.allocated() || zgmnz::eqcoef.allocated()) << action;
+  }
 }
 
 TEST_F(LhsStore, ReleasingAStoreThatIsNotThereFails) {

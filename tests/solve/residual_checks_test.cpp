@@ -47,6 +47,17 @@ TEST_F(ResidualChecks, RowsAreJudgedByTheSizeOfTheirTerms) {
   EXPECT_THAT(terminal(), Not(HasSubstr("Equation E2")));
 }
 
+TEST_F(ResidualChecks, AnEquationNamedByItsNumberPointsToTheMap) {
+  for (const auto& [name, pointed] : {std::pair("number 1", true), std::pair("numbers", false)}) {
+    status.clear();
+    dqinc1::eqnam(1) = name;
+    check(true, {0.475f, 0.49f});
+    EXPECT_EQ(status.text(), "W-One equation is not satisfied very accurately");
+    EXPECT_EQ(terminal().find("(Look at Map produced by program Quelm to see which\n   equation this is.)") !=
+                  std::string::npos, pointed) << name << terminal();
+  }
+}
+
 TEST_F(ResidualChecks, TheRowsOfTheFactorisedEntriesAreThoseOfThePermutedMatrix) {
   // Equation 1 (2 x1 = 1) is row 2 of the permuted matrix and equation 2 (x2 = 0.5) row 1: the entries keep
   // the permuted rows, and each residual still belongs to its own equation.
