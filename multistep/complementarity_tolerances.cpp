@@ -71,13 +71,10 @@ void take_statement(int statement, Kind kind, Settings& settings, const Routine&
   if (routine.failed()) return;
   const int value_at = next - static_cast<int>(value_text.size());
   const std::optional<float> value = qvchtr(value_text);
-  if (!value || *value < 0.0f) {
+  // Any real value is taken as it stands, zero and negative ones too.
+  if (!value) {
     show_statement(statement, value_at, routine);
-    if (!value) {
-      routine.say(" Expected real value for complementarity tolerance");
-    } else {
-      routine.say(" A complementarity tolerance must not be negative");
-    }
+    routine.say(" Expected real value for complementarity tolerance");
     if (routine.failed()) return;
     return routine.fail("E-real value complementarity tolerance not valid;");
   }

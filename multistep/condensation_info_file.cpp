@@ -226,8 +226,9 @@ bool prepare(Tables& tables, const Routine& routine) {
     tables.vsize[index(n)] = zgcvsiz(ArrayKind::variable, n, status);
     if (routine.failed()) return false;
     const std::string name = vcname(n);
-    if (dqinc1::vcstat(n) == 'c' && !name.starts_with("$del_Comp")) {
-      tables.vmark[index(n)] = 0;
+    // A variable "$del_Comp..." takes no part in the matching, but its size counts for the widths.
+    if (dqinc1::vcstat(n) == 'c') {
+      if (!name.starts_with("$del_Comp")) tables.vmark[index(n)] = 0;
       largest = std::max<std::int64_t>(largest, tables.vsize[index(n)]);
     }
     longest = std::max(longest, name.size());

@@ -94,7 +94,7 @@ int zgnfa(float a, float b, int machf, Status& status) {
     ++k;
   }
   if (k <= 20) {
-    d = down ? d / power_of_ten(k) : d * power_of_ten(k);
+    d *= power_of_ten(down ? -k : k);
   } else {
     for (int step = 0; step < k; ++step) d = down ? d / 10.0f : d * 10.0f;
   }

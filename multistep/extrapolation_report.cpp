@@ -101,7 +101,9 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
   const std::span<const int> steps = dqinc5::mstsl.slice(1, 3);
   std::array<std::string, kConvergenceCodes + 1> labels;
 
-  if (report.on_file()) xac_cut::note(zgun1.slxun);
+  // A redone subinterval is cut back to the line that heads its report: the method line for the first, the
+  // subinterval's heading for a later one.
+  if (report.on_file() && zgpf1.ksint == 1) xac_cut::note(zgun1.slxun);
   if (zgpf1.ksint == 1) {
     std::string_view title;
     if (method == "gragg") title = " Gragg's Method.";
@@ -123,7 +125,9 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
   if (report.on_file()) {
     std::string heading = " ---> EXTRAPOLATION RESULTS.";
     if (zgpf1.nsubint != 1) heading = concat(" ---> EXTRAPOLATION RESULTS for SUBINTERVAL number ", qvaitc(zgpf1.ksint), ".");
-    if (!report.line("") || !report.line(concat(" ", heading))) return;
+    if (!report.line("")) return;
+    if (zgpf1.ksint != 1) xac_cut::note(zgun1.slxun);
+    if (!report.line(concat(" ", heading))) return;
     if (dqinc5::nsubto != 1) {
       const std::string title =
           column == 1 ? "       Cumulative results." : concat("       SUBTOTAL number ", qvaitc(column - 1), ".");

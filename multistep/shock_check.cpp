@@ -293,6 +293,11 @@ void zgcshs(std::string_view action, const SubintervalFractions& fractions, Stat
   }
   if (shock_number != std::ssize(shocks)) return routine.internal_error("E-SHKPOS/UseTShock problem");
   if (position != dqinc5::tbcol) return routine.internal_error("E-SOLSKIP/TBCOL problem");
+  // Every entry of the list in use belongs to a variable that is partly shocked. (The reader of the lists
+  // "OREX" and "SHCK" has already refused a list whose entries the counts do not take.)
+  if (pointer_list_offset(numcvc + 1, dqinc1::cvcncp.slice(1, numcvc), use_counts) != std::ssize(use_list)) {
+    return routine.internal_error("E-UseShLstSkip/UseTShLst problem");
+  }
   if (zgdebg::debg(192)) routine.say("[%t. Maximum error SOLVAL/SHVAL from 1 is %r.]", "ZGCSHS", largest);
   const int found = shsolcheck1.count - found_before;
   if (found > 0) {

@@ -67,29 +67,37 @@ Closure closure_of_results_variables(const Routine& routine) {
   return closure;
 }
 
-// The components that a Command-file statement chooses among the endogenous ones of the condensed and
-// backsolved variables; without the statement, `default_choice`. Without a Command file the user chooses them
-// at the terminal.
-PointerList chosen_components(std::string_view keyword, char default_code, const PointerList& endogenous,
-                              const Routine& routine) {
+// All components of the condensed and backsolved variables, as a pointer list.
+PointerList all_components() {
+  PointerList all;
+  for (int v = 1; v <= dqinc1::numbvc; ++v) all.counts.push_back(dqinc1::bvcncp(v));
+  return all;
+}
+
+// The components that a Command-file statement chooses among the candidates (the components of class `from`)
+// of the condensed and backsolved variables; without the statement, `default_code` decides, "d" meaning the
+// endogenous components. Without a Command file the user chooses them at the terminal.
+PointerList chosen_components(std::string_view from, const PointerList& candidates, std::string_view keyword,
+                              char default_code, const PointerList& endogenous, const Routine& routine) {
   Status& status = routine.status();
   PointerList chosen;
   if (!qvcmdf()) {
-    chss_results("endogenous", keyword, endogenous.counts, endogenous.list, chosen.counts, chosen.list, status);
+    chss_results(from, keyword, candidates.counts, candidates.list, chosen.counts, chosen.list, status);
     return routine.failed() ? PointerList{} : chosen;
   }
   const int numbvc = dqinc1::numbvc;
   std::int64_t components = 0;
   for (int v = 1; v <= numbvc; ++v) components += dqinc1::bvcncp(v);
-  const std::vector<int> list = endogenous.list.empty() ? std::vector<int>{0} : endogenous.list;
-  const ListRequest request{.required_text = "endogenous",
+  const std::vector<int> allowed = candidates.list.empty() ? std::vector<int>{0} : candidates.list;
+  const std::vector<int> defaults = endogenous.list.empty() ? std::vector<int>{0} : endogenous.list;
+  const ListRequest request{.required_text = from,
                             .keyword = keyword,
                             .default_code = default_code,
-                            .allowed_counts = endogenous.counts,
-                            .allowed_list = list,
+                            .allowed_counts = candidates.counts,
+                            .allowed_list = allowed,
                             .default_counts = endogenous.counts,
                             .default_entries = static_cast<int>(endogenous.list.size()),
-                            .default_list = list,
+                            .default_list = defaults,
                             .backsolved = true};
   chosen.counts.assign(static_cast<std::size_t>(std::max(numbvc, 1)), 0);
   chosen.list.assign(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)), 0);
@@ -284,7 +292,8 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   if (qvcmdf()) {
     routine.say(R"(\n CUMULATIVELY-RETAINED ENDOGENOUS\n%s\n)", " --------------------------------");
   }
-  const PointerList retained = chosen_components("cumulatively-retained endogenous", 'a', closure.endogenous, routine);
+  const PointerList retained = chosen_components("endogenous", closure.endogenous, "cumulatively-retained endogenous",
+                                                 'a', closure.endogenous, routine);
   if (routine.failed()) return;
 
   const MethodLine simulation{.method = cpch1.method,
@@ -298,12 +307,13 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   }
   if (routine.failed()) return;
 
-  // The XAC-retained components, for the report of extrapolations.
+  // The XAC-retained components, for the report of extrapolations: any components, by default the endogenous
+  // ones.
   const bool xac_wanted = cpin1.nmstsl > 1 || zgdebg::debg(1);
   PointerList xac;
   if (xac_wanted) {
     if (qvcmdf() || zgpf1.select_xac_variables) {
-      xac = chosen_components("XAC-retained", 'd', closure.endogenous, routine);
+      xac = chosen_components("all", all_components(), "XAC-retained", 'd', closure.endogenous, routine);
       if (routine.failed()) return;
     } else {
       xac = closure.endogenous;

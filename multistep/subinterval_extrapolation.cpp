@@ -30,7 +30,7 @@ void load_total_from_pnsun(const Routine& routine) {
     if (key.number != (entry <= dqinc5::nsubto ? entry : 0)) {
       return routine.internal_error("E-Unexepcted SubtNoRead (PNSUN)");
     }
-    read_entry_values(zgun1.pnsun, pndsol, status);
+    read_entry_values(zgun1.pnsun, pndsol, kPnsunCountFailure, status);
   }
   qvrew(zgun1.pnsun, status);
 }
@@ -41,7 +41,7 @@ void read_previous_from_pnsun(int column, const Routine& routine) {
   if (routine.failed()) return;
   if (key.number != entry_number(column)) return routine.internal_error("E-Unexepcted SubtNoRead (PNSUN)");
   if (key.subinterval != zgpf1.ksint - 1) return routine.internal_error("E-Unexpected SubIntRead (PNSUN)");
-  read_entry_values(zgun1.pnsun, dqinc5::endsol.slice(1, dqinc5::mbncol), status);
+  read_entry_values(zgun1.pnsun, dqinc5::endsol.slice(1, dqinc5::mbncol), kPnsunCountFailure, status);
   if (status.failed()) routine.trace();
 }
 

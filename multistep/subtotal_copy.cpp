@@ -24,7 +24,7 @@ void copy_cumulative_results(int subinterval, const Routine& routine) {
     const EntryKey key = read_entry_key(zgun1.ensun, false, status);
     if (routine.failed()) return;
     if (key.number != number_of(entry)) return routine.internal_error("E-Unexepcted SubtNoRead (ENSUN)");
-    read_entry_values(zgun1.ensun, values, status);
+    read_entry_values(zgun1.ensun, values, kEnsunCountFailure, status);
     write_entry(zgun1.pnsun, key.number, subinterval, values, status);
     if (routine.failed()) return;
   }

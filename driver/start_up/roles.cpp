@@ -28,7 +28,7 @@ void refuse_impossible_master(Run& run) {
     say(run,
         R"(\n \%\% Cannot be a master. There are complementarities %t\x\n   but you are not doing subtotals on the %t.\n)",
         "and subtotals", "approximate run");
-    fail(run, "E-When a master, complement subtots must be done on approx run");
+    fail(run, "E-When a master, complement subtots must be done");
   }
 }
 

@@ -26,11 +26,11 @@ EntryKey read_entry_key(int unit, bool with_subinterval, Status& status) {
   return key;
 }
 
-void read_entry_values(int unit, std::span<float> values, Status& status) {
+void read_entry_values(int unit, std::span<float> values, std::string_view count_failure, Status& status) {
   const Routine routine("RDSBTV", status);
   const int count = r1r1bd(unit, "MBNCOL", values, 1, status);
   if (routine.failed()) return;
-  if (count != dqinc5::tbcol) return routine.internal_error("E-Expect TBCOL values on subtotal work file");
+  if (count != dqinc5::tbcol) return routine.internal_error(count_failure);
 }
 
 }  // namespace yarv::multistep

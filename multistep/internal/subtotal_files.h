@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "frame/frame.h"
 
@@ -20,8 +21,12 @@ struct EntryKey {
   int subinterval = 0;
 };
 
-// Reads the key of the next entry; then read_entry_values its values, of which there must be tbcol.
+// Reads the key of the next entry; then read_entry_values its values, of which there must be tbcol, else the
+// internal error `count_failure` (each reader names its own file in it).
 EntryKey read_entry_key(int unit, bool with_subinterval, Status& status);
-void read_entry_values(int unit, std::span<float> values, Status& status);
+void read_entry_values(int unit, std::span<float> values, std::string_view count_failure, Status& status);
+
+inline constexpr std::string_view kEnsunCountFailure = "E-Expect TBCOL values on ENSUN";
+inline constexpr std::string_view kPnsunCountFailure = "E-N1/TBCOL problem";
 
 }  // namespace yarv::multistep

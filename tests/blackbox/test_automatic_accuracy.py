@@ -42,6 +42,19 @@ class AutomaticAccuracy(unittest.TestCase):
         self.assertLess(report.index("[Next subinterval was redone. Subinterval length reduced to 0.41666666.]"),
                         report.index("Gragg's Method."))
 
+    def test_a_rejected_later_subinterval_is_cut_back_to_its_heading(self):
+        example, result = self.run_automatic("-aaflsi=2")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        report = (example.directory / "tariff_cut.xac").read_text().splitlines()
+        heading = "  ---> EXTRAPOLATION RESULTS for SUBINTERVAL number 2."
+        self.assertEqual(report.count(heading), 1)
+        # The note takes the place of the rejected attempt's heading: the empty lines before it stay, and the
+        # redone report follows with its own.
+        note = report.index(" [Next subinterval was redone. Subinterval length reduced to 0.41666666.]")
+        self.assertIn("results are judged accurate to", report[note - 3])
+        self.assertEqual(report[note - 2:note], [" ", ""])
+        self.assertEqual(report[note + 1:report.index(heading) + 1], [" ", " ", "", heading])
+
 
 TARIFF_CUT = 'shock t_import_src("good1","region1","region2") = -1 ;'
 

@@ -57,6 +57,24 @@ class RetainedComponents(unittest.TestCase):
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
         self.assertIn("No components of 'pop' are endogenous.", result.stdout)
 
+    def test_the_accuracy_file_may_report_exogenous_components(self):
+        # XAC-retained components are chosen among all components, not only the endogenous ones.
+        example = ExampleRun(self, "tiny")
+        (example.directory / "xac.cmf").write_text(
+            (example.directory / "tariff_cut.cmf").read_text()
+            + "extrapolation accuracy file = yes ;\nXAC-retained pop t_import_src qo ;\n")
+        result = example.run("xac.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        report = (example.directory / "xac.xac").read_text().splitlines()
+        headings = [line.split()[2] for line in report if line.startswith("  -->  Variable")]
+        self.assertEqual([heading.split("(")[0] for heading in headings], ["qo", "pop", "t_import_src"])
+        # The shocked component's three solutions and its extrapolated value are the shock.
+        at = report.index(" t_import_src(good1,region1,region2)")
+        self.assertEqual(report[at + 1].split()[:4], ["-1.00000"] * 4)
+        # An unshocked exogenous component does not move.
+        line = next(line for line in report if line.startswith(" pop(region1)"))
+        self.assertEqual([float(value) for value in line.split()[1:5]], [0.0] * 4)
+
 
 if __name__ == "__main__":
     unittest.main()

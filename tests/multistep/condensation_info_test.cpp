@@ -129,6 +129,25 @@ TEST_F(CondensationInfo, LooseMatchesAllowOneOrTwoMoreCharactersAndReportTheirSi
   EXPECT_FALSE(has_start(lines, "Rest endogenous"));
 }
 
+// A variable of a complementarity deletion takes no part in the matching, but its size widens the size columns
+// like that of any variable of the condensed system.
+TEST_F(CondensationInfo, EveryCondensedVariableCountsForTheWidthOfTheSizes) {
+  model({{"x"}, {"$del_Comp1"}}, {{"E_x"}});
+  dqinc5::allst("p", 1, status);
+  dqinc5::numst = 1;
+  dqinc5::stnm(1) = "BIG";
+  dqinc5::ssz(1) = 100000;
+  dqinc1::vcnind(2) = 1;
+  dqinc1::vcstn(1) = 1;
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::vector<std::string> lines = report();
+  EXPECT_TRUE(has(lines, " $del_Comp1      |     100000 | In condensed system"));
+  const auto start = std::ranges::find(lines, "  Exogenous    ! Automatic closure generated at runtime");
+  ASSERT_NE(start, lines.end());
+  EXPECT_EQ(start[1], "! Variable         Size      Description");
+  EXPECT_TRUE(has(lines, " x                    1  E_x                  1"));
+}
+
 TEST_F(CondensationInfo, AnUnknownStatusIsAnInternalError) {
   model({{"x", 'q'}}, {{"E_x"}});
   zgcnsi("info.txt", status);

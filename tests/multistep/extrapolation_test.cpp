@@ -24,7 +24,10 @@ TEST(FiguresOfAgreement, CountSignificantFigures) {
                         // At either side of 5 units of the last figure.
                         Case{1.00049f, 1.0f, 4}, Case{1.00051f, 1.0f, 3}, Case{12349.0f, 12345.0f, 4},
                         Case{12351.0f, 12345.0f, 3}, Case{0.3f, 0.30004f, 4}, Case{0.3f, 0.30006f, 3},
-                        Case{-7.0f, -7.00004f, 5}, Case{-7.0f, -7.00006f, 4}, Case{-7.0f, -6.99996f, 5}}) {
+                        Case{-7.0f, -7.00004f, 5}, Case{-7.0f, -7.00006f, 4}, Case{-7.0f, -6.99996f, 5},
+                        // A difference of exactly 5 units of the third figure, scaled down by a multiplication
+                        // with 10^-3 (a division by 1000 would round it below 5 units).
+                        Case{4641.46826f, 4636.46826f, 2}, Case{1247.87207f, 1242.87207f, 2}}) {
     EXPECT_EQ(zgnfa(c.a, c.b, 6, status), c.figures) << c.a << " " << c.b;
   }
   EXPECT_FALSE(status.failed());

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "closure/closure_and_shocks.h"
+#include "frame/common/cplog1.h"
 #include "frame/common/shsolcheck1.h"
 #include "frame/common/shsolcheck2.h"
 #include "frame/common/zgdebg.h"
@@ -151,6 +152,39 @@ TEST_F(ShockCheck, RefusesAZeroLevelAndUnknownMoments) {
   status.clear();
   zgcshs("later", {}, status);
   EXPECT_THAT(std::string(status.text()), HasSubstr("E-Unexpected WhenCalled:later"));
+}
+
+// Every entry of the list in use must belong to a variable that is partly shocked: one left over in the
+// shocked list of the accurate run is an internal error. The reader of the work file's lists refuses theirs.
+TEST_F(ShockCheck, RefusesListEntriesThatNoVariableTakes) {
+  struct Case {
+    bool accurate_run;
+    std::string_view failure;
+  } cases[] = {{false, "E--TYPE: 4  POSITION: 240"}, {true, "E-UseShLstSkip/UseTShLst problem"}};
+  for (const Case& c : cases) {
+    const int entries = dqinc5::tshlst;
+    dqinc5::shlst(entries + 1) = 3;
+    ++dqinc5::tshlst;
+    if (c.accurate_run) {
+      // The work file holds the closure as it was; the list in use is the current one.
+      --dqinc5::tshlst;
+      qvrew(zgun1.swkun, status);
+      write_shock_work_file(zgun1.swkun, status);
+      ++dqinc5::tshlst;
+    } else {
+      qvrew(zgun1.swkun, status);
+      write_shock_work_file(zgun1.swkun, status);
+    }
+    ASSERT_FALSE(status.failed()) << status.text();
+    cplog1.accurate_run = c.accurate_run;
+    calculation_results({0.7f, 10.0f, 0.0f, 9.0f, 4.0f});
+    zgcshs("endmstsl", {.done = 0.0, .length = 1.0, .end = 1.0}, status);
+    EXPECT_THAT(std::string(status.text()), HasSubstr(c.failure)) << terminal();
+    status.clear();
+    take_terminal();
+    dqinc5::tshlst = entries;
+    cplog1.accurate_run = false;
+  }
 }
 
 }  // namespace

@@ -128,8 +128,10 @@ TEST(SolutionTop, HoldsTheSameValuesInWriteType4b) {
   EXPECT_THAT(shocks, ElementsAre(2.0f, 5.0f, 7.0f));
 }
 
+// The cumulatively-retained components are endogenous ones; the XAC-retained components may be any, here all
+// of q and the exogenous t as well.
 TEST(SolutionTop, KeepsTheComponentsThatTheStatementsChoose) {
-  SolutionTop run("cumulatively-retained endogenous q ;\nXAC-retained p q ;\n");
+  SolutionTop run("cumulatively-retained endogenous q ;\nXAC-retained p q t ;\n");
   Status& status = run.status;
   PassContext context;
   zgssim("all", 'n', context, {}, status);
@@ -139,9 +141,10 @@ TEST(SolutionTop, KeepsTheComponentsThatTheStatementsChoose) {
   EXPECT_EQ(headers.at("CMND"), "0,2,0,0,0");
   EXPECT_EQ(headers.at("CMNL"), "2,5");
   EXPECT_EQ(dqinc1::tcndr, 2);
-  EXPECT_EQ(dqinc5::tsxlst, 2);
-  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 2, status);
-  EXPECT_THAT(xac.counts, ElementsAre(6, 2, 0, 0, 0));
+  EXPECT_EQ(dqinc5::tsxlst, 0);
+  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 0, status);
+  EXPECT_EQ(status.text(), "") << run.terminal();
+  EXPECT_THAT(xac.counts, ElementsAre(6, 6, 0, 3, 0));
 }
 
 TEST(SolutionTop, IsWrittenOnceAndLeavesTheSetsForLater) {

@@ -75,7 +75,7 @@ class SubintervalExtrapolation : public ResultsTest {
     for (int entry = 1; entry <= 2; ++entry) {
       const multistep::EntryKey key = multistep::read_entry_key(zgun1.ensun, false, status);
       std::vector<float> values(kComponents + 1);
-      multistep::read_entry_values(zgun1.ensun, values, status);
+      multistep::read_entry_values(zgun1.ensun, values, multistep::kEnsunCountFailure, status);
       values.pop_back();
       entries.emplace_back(key.number, values);
     }
@@ -216,6 +216,30 @@ TEST_F(SubintervalExtrapolation, PnsunOfAnotherSubintervalIsRefused) {
   zgpf1.ksint = 3;
   zgpext(2, context, setup, status);
   EXPECT_EQ(status.text(), "E-Unexpected SubIntRead (PNSUN)");
+}
+
+// An entry with another number of values than the results vector: each reader names its file.
+TEST_F(SubintervalExtrapolation, AnEntryOfTheWrongLengthIsRefused) {
+  calculations("euler", {2, 4});
+  dqinc5::tbcol = kComponents - 1;
+  std::vector<float> values(kComponents + 1);
+  for (const int number : {1, 0}) multistep::write_entry(zgun1.ensun, number, std::nullopt, values, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  dqinc5::tbcol = kComponents;
+  zgpf1.ksint = 2;
+  zgceps(status);
+  EXPECT_EQ(status.text(), "E-Expect TBCOL values on ENSUN");
+  status.clear();
+  take_terminal();
+  dqinc5::tbcol = kComponents - 1;
+  qvrew(zgun1.pnsun, status);
+  for (const int number : {1, 0}) multistep::write_entry(zgun1.pnsun, number, 1, values, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  dqinc5::tbcol = kComponents;
+  dqinc1::isextp = true;
+  zgpf1.kmstsl = 3;
+  zgpext(2, context, setup, status);
+  EXPECT_EQ(status.text(), "E-N1/TBCOL problem");
 }
 
 TEST_F(SubintervalExtrapolation, EnsunOutOfOrderIsRefused) {

@@ -213,6 +213,15 @@ class Quota(unittest.TestCase):
         self.assertNotIn("UNABLE TO OPEN", result.stdout)
         self.assertIn("(Incomplete new AVC file 'sim.avc' has been deleted.)", result.stdout)
 
+    def test_a_master_needs_the_subtotals_of_the_approximate_run(self):
+        run = ToyRun(self)
+        result = run.run(GRAGG + 'servants = 1 ;\ncomplementarity subtotals = accurate ;\n'
+                         'shock f("food") = 20 ;\nsubtotal f = demand ;\n')
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("%% Cannot be a master. There are complementarities and subtotals\n"
+                      "    but you are not doing subtotals on the approximate run.", result.stdout)
+        self.assertIn("(E-When a master, complement subtots must be done)", result.stdout)
+
     def test_a_state_change_without_an_approximate_run_is_not_accepted(self):
         # Held slack, demand would pass the quota: the change of state found at the end stops the run.
         run = ToyRun(self)
