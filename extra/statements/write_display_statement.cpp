@@ -10,6 +10,7 @@
 #include "extra/read_write_walk.h"
 #include "extra/subset_chains.h"
 #include "files/files.h"
+#include "manref/manref.h"
 #include "frame/common/zgtpei.h"
 #include "extra/element_arguments.h"
 #include "extra/internal/instructions.h"
@@ -350,12 +351,58 @@ struct WriteParser {
     return element.pos;
   }
 
+  // zbsitch: the index `name` ranges over set `actual` where the declaration expects set `expected`; their
+  // intertemporal kinds and, for intertemporal sets, their kinds of elements must agree.
+  void check_index_range(int position, std::string_view name, int actual, int expected) {
+    if (actual <= 0 || expected <= 0) return;
+    const bool actual_over_time = sttp(actual) == 'i';
+    const bool expected_over_time = sttp(expected) == 'i';
+    if (actual_over_time != expected_over_time) {
+      semantic(position, R"( Expected index "%t" to range over %t)", name,
+               expected_over_time ? "intertemporal set" : "non-intertemporal set");
+      if (!ok()) return;
+      say_both(routine, R"(    (either "%t" or a subset of "%t")\n)", stnm(expected), stnm(expected));
+      if (!ok()) return;
+      say_both(routine, R"(    but it is ranging over %t "%t".)",
+               actual_over_time ? "intertemporal set" : "non-intertemporal set", stnm(actual));
+      return;
+    }
+    if (!actual_over_time) return;
+    const bool actual_stemmed = stelst(actual) == 'i';
+    const bool expected_stemmed = stelst(expected) == 'i';
+    const bool expected_fixed = stelst(expected) == 'f';
+    if (actual_stemmed && expected_stemmed) {
+      if (icceq2(stistm(actual).trimmed(), stistm(expected).trimmed())) return;
+      semantic(position, R"( Expected index "%t" to range over a set with intertemporal element)", name);
+      if (!ok()) return;
+      say_both(routine, R"(  stem "%t" (the intertemporal element stem for set "%t"))", stistm(expected),
+               stnm(expected));
+      if (!ok()) return;
+      say_both(routine, R"(   but it is ranging over the set "%t" with intertemporal element stem "%t".)",
+               stnm(actual), stistm(actual));
+    } else if ((actual_stemmed && expected_fixed) ||
+               (stelst(actual) == 'f' && expected_fixed && actual != expected &&
+                !zbsmis(actual, expected, zbsdec::currentpostsim == 'n', numss))) {
+      semantic(position, R"( Expected index "%t")", name);
+      if (!ok()) return;
+      say_both(routine, R"(  to range over "%t" or a subset of "%t")", stnm(expected), stnm(expected));
+      if (!ok()) return;
+      say_both(routine, R"(   since set "%t" has fixed elements.)", stnm(expected));
+    } else {
+      return;
+    }
+    if (ok()) qvmanref::manreftt("qvd2.7.4", "[See section 7.4 of QVD-2.]", status());
+  }
+
   // The optional argument list after the name. Returns false when a syntax error ended the statement.
   bool argument_list() {
     const Token open = peek();
     if (!ok()) return false;
     bool listed = false;
-    if (open.kind == 'e') return false;
+    // A malformed token, already reported, ends the statement; the ALL indices are still checked.
+    const bool malformed = open.kind == 'e';
+    if (malformed) zbsnt2(status());
+    if (!ok()) return false;
     if (open.kind == 'o' && open.text == "(") {
       zbsnt2(status());
       listed = true;
@@ -392,9 +439,11 @@ struct WriteParser {
                   return each.kind == 'i' && each.integer == argument.integer;
                 }))
               semantic(token.position, R"( Repeated indices not allowed here.)");
+            if (zbsdec::qvok) check_index_range(token.position, on_stack->name, set, expected);
           }
           if (!ok()) return false;
-          if (offset()) {
+          // A name beyond the last argument is not looked at further.
+          if (count <= kMostArguments && offset()) {
             syntax(token, R"( Index offsets not allowed in %t.)", description());
             return false;
           }
@@ -466,7 +515,7 @@ struct WriteParser {
       }
     }
     (void)listed;
-    return true;
+    return !malformed;
   }
 
   // The tokens of the name: the kind of write and its mapping form, then the name's number.

@@ -23,28 +23,36 @@ constexpr std::string_view kFiles =
     "xset OTHER (x, y) ;\nxsubset SUB is subset of REG ;\nxset LATER SIZE 3 ;\n"
     "xset READ READ ELEMENTS FROM FILE sets HEADER \"SETS\" ;\n";
 
-// Coefficients: 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4 VS(SUB), 5 VL(LATER), 6 VR(READ, REG).
+// Intertemporal sets that some tests add: 6 T (p[0] - p[3]) and 7 U (q[0] - q[3]) with element stems, 8 F (f1, f2)
+// and 9 G (g1, g2) with fixed elements.
+constexpr std::string_view kIntertemporalSets =
+    "xset (intertemporal) T (p[0] - p[3]) ;\nxset (intertemporal) U (q[0] - q[3]) ;\n"
+    "xset (intertemporal) F (f1, f2) ;\nxset (intertemporal) G (g1, g2) ;\n";
+
+// Coefficients: 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4 VS(SUB), 5 VL(LATER), 6 VR(READ, REG),
+// and over the intertemporal sets 7 VT(T), 8 VF(F).
 struct ArgumentRun : CommandRun {
-  explicit ArgumentRun(std::string_view statements) : CommandRun(concat(kFiles, statements)) {
+  explicit ArgumentRun(std::string_view statements, std::string_view extra_sets = {})
+      : CommandRun(concat(kFiles, extra_sets, statements)) {
     using namespace dqinc1;
-    dqinc5::allig(16, status);
-    dqinc5::allrig(16, status);
+    dqinc5::allig(20, status);
+    dqinc5::allrig(20, status);
     dqinc5::allfl(4, status);
     dqinc5::allwr(4, status);
     dqinc5::alltr(2, status);
-    dqinc5::allst("p", 10, status);
-    zgbas1::zgantermnsing(10, status);  // the set expressions, as the run allocates them
-    dqinc5::allss("p", 10, status);
-    allcs(6, status);
+    dqinc5::allst("p", 14, status);
+    zgbas1::zgantermnsing(14, status);  // the set expressions, as the run allocates them
+    dqinc5::allss("p", 14, status);
+    allcs(8, status);
     allvc(1, status);
-    numcs = 6;
-    const char* names[] = {"V2", "V1", "I3", "VS", "VL", "VR"};
-    const int counts[] = {2, 1, 3, 1, 1, 2};
-    csstn = Array<int>(10);
-    const int sets[] = {1, 1, 1, 1, 1, 1, 2, 4, 5, 1};
-    for (int k = 1; k <= 10; ++k) csstn(k) = sets[k - 1];
+    numcs = 8;
+    const char* names[] = {"V2", "V1", "I3", "VS", "VL", "VR", "VT", "VF"};
+    const int counts[] = {2, 1, 3, 1, 1, 2, 1, 1};
+    csstn = Array<int>(12);
+    const int sets[] = {1, 1, 1, 1, 1, 1, 2, 4, 5, 1, 6, 8};
+    for (int k = 1; k <= 12; ++k) csstn(k) = sets[k - 1];
     int first = 1;
-    for (int cs = 1; cs <= 6; ++cs) {
+    for (int cs = 1; cs <= 8; ++cs) {
       csnam(cs) = names[cs - 1];
       csas(cs) = 'a';
       cspostsim(cs) = 'n';
@@ -142,6 +150,54 @@ TEST(ExtraArguments, FaultyOnesAreReportedWithTheStatement) {
     // The statement is shown.
     EXPECT_THAT(run.terminal(), HasSubstr(text.substr(0, 12))) << text;
   }
+}
+
+TEST(ExtraArguments, IndexesOverIntertemporalSetsMatchTheDeclaration) {
+  ArgumentRun sound("xdisplay (ALL, t, T) VT(t) ;\nxdisplay (ALL, f, F) VF(f) ;\n", kIntertemporalSets);
+  EXPECT_EQ(sound.status.text(), "") << sound.terminal();
+  const std::string see = "[TopicID:qvd2.7.4]";  // the manual reference
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;  // in this order
+  } cases[] = {
+      {"xdisplay (ALL, t, T) V1(t) ;",
+       {R"( Expected index "t" to range over non-intertemporal set)", R"(    (either "REG" or a subset of "REG"))",
+        R"(    but it is ranging over intertemporal set "T".)"}},
+      {"xdisplay (ALL, r, REG) VT(r) ;",
+       {R"( Expected index "r" to range over intertemporal set)", R"(    (either "T" or a subset of "T"))",
+        R"(    but it is ranging over non-intertemporal set "REG".)"}},
+      {"xdisplay (ALL, u, U) VT(u) ;",
+       {R"( Expected index "u" to range over a set with intertemporal element)",
+        R"(  stem "p" (the intertemporal element stem for set "T"))",
+        R"(   but it is ranging over the set "U" with intertemporal element stem "q".)", see}},
+      {"xdisplay (ALL, t, T) VF(t) ;",
+       {R"( Expected index "t")", R"(  to range over "F" or a subset of "F")",
+        R"(   since set "F" has fixed elements.)", see}},
+      {"xdisplay (ALL, g, G) VF(g) ;",
+       {R"( Expected index "g")", R"(  to range over "F" or a subset of "F")",
+        R"(   since set "F" has fixed elements.)", see}},
+  };
+  for (const auto& [text, lines] : cases) {
+    ArgumentRun run(text, kIntertemporalSets);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    const std::string terminal = run.terminal();
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+      at = terminal.find(line, at);
+      ASSERT_NE(at, std::string::npos) << text << ": " << line << "\n" << terminal;
+    }
+  }
+}
+
+TEST(ExtraArguments, AMalformedTokenAfterTheNameStillLeavesTheIndexesChecked) {
+  ArgumentRun run("xdisplay (ALL, r, REG) V1 % ;");
+  EXPECT_EQ(run.status.text(), kStopped);
+  EXPECT_THAT(run.terminal(), HasSubstr(" Unexpected character '%'."));
+  EXPECT_THAT(run.terminal(), HasSubstr(" ALL index 'r           ' expected in one argument."));
+  // A name beyond the seventh argument is not looked at further: what follows it must end the argument.
+  ArgumentRun long_list("xdisplay (ALL, r, REG) V1(r,r,r,r,r,r,r,r+1) ;");
+  EXPECT_THAT(long_list.terminal(), HasSubstr(" Expecting ',' or ')' to end an argument."));
+  EXPECT_THAT(long_list.terminal(), Not(HasSubstr(" Index offsets not allowed")));
 }
 
 TEST(ExtraArguments, AnElementOfASetReadInTheRunGetsASubsetOfItsOwn) {
