@@ -312,7 +312,8 @@ struct WriteParser {
     if (!std::isalpha(static_cast<unsigned char>(token.text.front()))) {
       zbsse2(token.position, status());
       if (ok()) say_both(routine, R"( Index names must begin with a letter.)");
-    } else if (token.text.size() > 12) {
+    }
+    if (ok() && token.text.size() > 12) {
       zbsse2(token.position, status());
       if (ok()) say_both(routine, R"( Indices are limited to %i characters.)", 12);
     }

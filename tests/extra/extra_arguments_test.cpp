@@ -200,6 +200,13 @@ TEST(ExtraArguments, AMalformedTokenAfterTheNameStillLeavesTheIndexesChecked) {
   EXPECT_THAT(long_list.terminal(), Not(HasSubstr(" Index offsets not allowed")));
 }
 
+TEST(ExtraArguments, AnIndexNameIsCheckedByEachRule) {
+  ArgumentRun run("xdisplay (ALL, 1abcdefghijklm, REG) V1(r) ;");
+  EXPECT_EQ(run.status.text(), kStopped);
+  EXPECT_THAT(run.terminal(), HasSubstr(" Index names must begin with a letter."));
+  EXPECT_THAT(run.terminal(), HasSubstr(" Indices are limited to 12 characters."));
+}
+
 TEST(ExtraArguments, AnElementOfASetReadInTheRunGetsASubsetOfItsOwn) {
   ArgumentRun run("xdisplay VR(\"later\",\"a\") ;");
   ASSERT_EQ(run.status.text(), "") << run.terminal();
