@@ -182,6 +182,18 @@ struct WriteParser {
 
   void coefficient_checks(const Token& token, int cs) {
     using namespace dqinc1;
+    mapping_checks(token, cs);
+    if (!ok()) return;
+    if (writing && !stack.empty() && cstp(cs) == 'i' && csnind(cs) >= 3) {
+      semantic(token.position,
+               R"( Only simple writes are allowed from integer\x\n    coefficients of dimension 3 or more.)");
+      if (!ok()) return;
+    }
+    assignment_checks(token, cs);
+  }
+
+  void mapping_checks(const Token& token, int cs) {
+    using namespace dqinc1;
     if (mapping == 'c') {
       if (csmpdm(cs) < 1 || csmpcd(cs) < 1) {
         semantic(token.position, R"( Only set mappings can be read/written BY_ELEMENTS.)");
@@ -192,7 +204,10 @@ struct WriteParser {
             stnm(csmpcd(cs)));
       }
     }
-    if (!ok()) return;
+  }
+
+  void assignment_checks(const Token& token, int cs) {
+    using namespace dqinc1;
     if (csas(cs) == 'n') {
       return semantic(
           token.position,
@@ -239,15 +254,15 @@ struct WriteParser {
     }
     result.found_kind = found.kind;
     result.object = number;
-    if (writing && !stack.empty() && found.kind == 'c' && number > 0 && dqinc1::cstp(number) == 'i' &&
-        dqinc1::csnind(number) >= 3) {
-      semantic(token.position,
-               R"( Only simple writes are allowed from integer\x\n    coefficients of dimension 3 or more.)");
-    }
     result.number = writing || found.kind == 'c' ? number : -number;
-    const int arguments = found.kind == 'v' ? dqinc1::vcnind(found.number) : dqinc1::csnind(found.number);
-    if (zbsdec::qvok && number > 0 && arguments > 7)
-      semantic(zbsdec::rdcpos, R"( Cannot %t coefficients with more than 7 arguments.)", verb());
+  }
+
+  // After the argument list, while the statement has no error: at most 7 arguments can be written or displayed.
+  void check_argument_count() {
+    const int number = result.object;
+    if (!zbsdec::qvok || number <= 0 || result.type == 's') return;
+    const int arguments = result.found_kind == 'v' ? dqinc1::vcnind(number) : dqinc1::csnind(number);
+    if (arguments > 7) semantic(zbsdec::rdcpos, R"( Cannot %t coefficients with more than 7 arguments.)", verb());
   }
 
   std::string_view description() const { return writing ? "Write statement" : "Display statement"; }
@@ -572,8 +587,10 @@ struct WriteParser {
     result.header = location.header;
     result.longname = location.longname;
     const int fl = result.file;
-    if (fl <= 0 || !pflgl.allok) return;
-    if (flfm(fl) == 'h') {
+    if (fl <= 0) return;
+    // The checks of a Header Array file look at the earlier writes, which are entered only while every extra
+    // statement is sound; those of a GAMS file are made whatever the earlier statements were.
+    if (flfm(fl) == 'h' && pflgl.allok) {
       for (int wr = 1; wr <= numwr; ++wr) {
         if (wrfln(wr) != fl) continue;
         if (result.type == 'S') {
@@ -642,6 +659,8 @@ struct WriteParser {
         } else if (!argument_list()) {
           return false;
         }
+        check_argument_count();
+        if (!ok()) return false;
         store_after_arguments();
         if (!ok()) return false;
         state = writing ? 2 : 7;

@@ -30,7 +30,7 @@ constexpr std::string_view kIntertemporalSets =
     "xset (intertemporal) F (f1, f2) ;\nxset (intertemporal) G (g1, g2) ;\n";
 
 // Coefficients: 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4 VS(SUB), 5 VL(LATER), 6 VR(READ, REG),
-// and over the intertemporal sets 7 VT(T), 8 VF(F).
+// over the intertemporal sets 7 VT(T), 8 VF(F), and 9 I3N(REG,REG,REG) integer without values, 10 V8 over REG 8 times.
 struct ArgumentRun : CommandRun {
   explicit ArgumentRun(std::string_view statements, std::string_view extra_sets = {})
       : CommandRun(concat(kFiles, extra_sets, statements)) {
@@ -43,20 +43,20 @@ struct ArgumentRun : CommandRun {
     dqinc5::allst("p", 14, status);
     zgbas1::zgantermnsing(14, status);  // the set expressions, as the run allocates them
     dqinc5::allss("p", 14, status);
-    allcs(8, status);
+    allcs(10, status);
     allvc(1, status);
-    numcs = 8;
-    const char* names[] = {"V2", "V1", "I3", "VS", "VL", "VR", "VT", "VF"};
-    const int counts[] = {2, 1, 3, 1, 1, 2, 1, 1};
-    csstn = Array<int>(12);
-    const int sets[] = {1, 1, 1, 1, 1, 1, 2, 4, 5, 1, 6, 8};
-    for (int k = 1; k <= 12; ++k) csstn(k) = sets[k - 1];
+    numcs = 10;
+    const char* names[] = {"V2", "V1", "I3", "VS", "VL", "VR", "VT", "VF", "I3N", "V8"};
+    const int counts[] = {2, 1, 3, 1, 1, 2, 1, 1, 3, 8};
+    csstn = Array<int>(23);
+    const int sets[] = {1, 1, 1, 1, 1, 1, 2, 4, 5, 1, 6, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    for (int k = 1; k <= 23; ++k) csstn(k) = sets[k - 1];
     int first = 1;
-    for (int cs = 1; cs <= 8; ++cs) {
+    for (int cs = 1; cs <= 10; ++cs) {
       csnam(cs) = names[cs - 1];
-      csas(cs) = 'a';
+      csas(cs) = cs == 9 ? 'n' : 'a';
       cspostsim(cs) = 'n';
-      cstp(cs) = cs == 3 ? 'i' : 'r';
+      cstp(cs) = cs == 3 || cs == 9 ? 'i' : 'r';
       csnind(cs) = counts[cs - 1];
       csstnp(cs) = first;
       first += counts[cs - 1];
@@ -205,6 +205,26 @@ TEST(ExtraArguments, AnIndexNameIsCheckedByEachRule) {
   EXPECT_EQ(run.status.text(), kStopped);
   EXPECT_THAT(run.terminal(), HasSubstr(" Index names must begin with a letter."));
   EXPECT_THAT(run.terminal(), HasSubstr(" Indices are limited to 12 characters."));
+}
+
+TEST(ExtraArguments, ChecksComeInTheirOrder) {
+  // A GAMS file is checked even after an earlier faulty statement.
+  ArgumentRun gams("xdisplay NOSUCH ;\nxwrite (ALL, r, REG) V1(r) to file g ;");
+  EXPECT_THAT(gams.terminal(), HasSubstr(" Unknown coefficient."));
+  EXPECT_THAT(gams.terminal(), HasSubstr(" No ALL quantifiers are allowed in WRITEs to a GAMS file."));
+  // The kind of write comes before the values.
+  ArgumentRun integer("xwrite (ALL, r, REG) I3N(r,\"a\",\"a\") to terminal ;");
+  const std::string said = integer.terminal();
+  const std::size_t simple = said.find(" Only simple writes are allowed from integer");
+  ASSERT_NE(simple, std::string::npos) << said;
+  EXPECT_NE(said.find(" Coefficient 'I3N' cannot be written or displayed in an \"extra\"", simple), std::string::npos)
+      << said;
+  // More than 7 arguments is looked at after the argument list, and only while the statement is sound.
+  ArgumentRun whole("xdisplay V8 ;");
+  EXPECT_THAT(whole.terminal(), HasSubstr(" Cannot  display coefficients with more than 7 arguments."));
+  ArgumentRun listed("xdisplay V8(\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\") ;");
+  EXPECT_THAT(listed.terminal(), HasSubstr(" Number of arguments must not exceed 7."));
+  EXPECT_THAT(listed.terminal(), Not(HasSubstr("more than 7 arguments")));
 }
 
 TEST(ExtraArguments, AnElementOfASetReadInTheRunGetsASubsetOfItsOwn) {
