@@ -401,10 +401,11 @@ void SetParser::record_expression() {
                 status());
     if (!ok()) return;
     if (!evaluated.done_ok) {
-      // zgstexp has shown the statement and why; the run stops after the extra statements.
+      // zgstexp has shown the statement and why; a set that cannot be formed ends the run.
       zbsdec::qvok = false;
       pflgl.allok = false;
-      return;
+      return routine.fail(evaluated.error_type == "disj union" ? "E-Sets not disjoint"
+                                                                : "E-Error forming set complement");
     }
     szub(st) = evaluated.size;
   }
