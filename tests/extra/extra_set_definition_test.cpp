@@ -280,6 +280,9 @@ TEST(ExtraSetDefinitions, ASetThatCannotBeFormedEndsTheRun) {
     EXPECT_EQ(run.status.text(), status) << text;
     EXPECT_THAT(run.terminal(), HasSubstr(message)) << text << run.terminal();
     EXPECT_THAT(run.terminal(), Not(HasSubstr(" Unknown set."))) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ZGSTEXP)\n   (", status,
+                                                 ")\n   (ERROR RETURN FROM ROUTINE: ZBSST)\n")))
+        << run.terminal();
     EXPECT_EQ(dqinc5::numst, kSetsBefore) << text;
     EXPECT_FALSE(run.written);
   }
