@@ -401,9 +401,12 @@ void SetParser::record_expression() {
                 status());
     if (!ok()) return;
     if (!evaluated.done_ok) {
-      // zgstexp has shown the statement and why; the run stops after the extra statements.
+      // zgstexp has shown the statement and why; a set that cannot be formed ends the run with the error of
+      // the evaluation, which the callers trace from here.
       zbsdec::qvok = false;
       pflgl.allok = false;
+      Routine("ZGSTEXP", status())
+          .fail(evaluated.error_type == "disj union" ? "E-Sets not disjoint" : "E-Error forming set complement");
       return;
     }
     szub(st) = evaluated.size;

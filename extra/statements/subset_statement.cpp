@@ -78,13 +78,16 @@ struct SubsetParser {
     const int s = ssltsn(ss);
     const int b = ssbgsn(ss);
     if (!zbsdec::qvok || s <= 0 || b <= 0) return;
+    // The first two checks stand apart: the elements are compared whatever they found.
     if ((sttp(s) == 'i') != (sttp(b) == 'i')) {
-      return semantic(
-          at, R"( Sets '%t' and '%t' are of different types; one is\x\n  intertemporal, the other is not.)",
-          stnm(s), stnm(b));
+      semantic(at, R"( Sets '%t' and '%t' are of different types; one is\x\n  intertemporal, the other is not.)",
+               stnm(s), stnm(b));
+      if (!ok()) return;
     }
-    if (result.kind == 'n' && stelst(s) != 'u' && stelst(b) != 'u')
-      return semantic(at, R"( Cannot be 'BY_NUMBERS' as both sets have elements \xspecified.)");
+    if (result.kind == 'n' && stelst(s) != 'u' && stelst(b) != 'u') {
+      semantic(at, R"( Cannot be 'BY_NUMBERS' as both sets have elements \xspecified.)");
+      if (!ok()) return;
+    }
     if (stelst(s) == 'f' && stelst(b) == 'f') {
       int previous = 0;
       for (int k = 1; k <= szub(s) && ok(); ++k) {

@@ -85,7 +85,7 @@ struct TransferParser {
     };
     switch (state) {
       case 1:
-        if (qualifier && token.kind != 'q')
+        if (qualifier && token.kind != 'q' && token.kind != 'e')
           semantic(token, R"( Expecting header after qualifier (IFHEADEREXISTS).)");
         if (token.kind == 'q') {
           const std::string_view header = token.text;

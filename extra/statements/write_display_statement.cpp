@@ -10,6 +10,7 @@
 #include "extra/read_write_walk.h"
 #include "extra/subset_chains.h"
 #include "files/files.h"
+#include "manref/manref.h"
 #include "frame/common/zgtpei.h"
 #include "extra/element_arguments.h"
 #include "extra/internal/instructions.h"
@@ -181,6 +182,18 @@ struct WriteParser {
 
   void coefficient_checks(const Token& token, int cs) {
     using namespace dqinc1;
+    mapping_checks(token, cs);
+    if (!ok()) return;
+    if (writing && !stack.empty() && cstp(cs) == 'i' && csnind(cs) >= 3) {
+      semantic(token.position,
+               R"( Only simple writes are allowed from integer\x\n    coefficients of dimension 3 or more.)");
+      if (!ok()) return;
+    }
+    assignment_checks(token, cs);
+  }
+
+  void mapping_checks(const Token& token, int cs) {
+    using namespace dqinc1;
     if (mapping == 'c') {
       if (csmpdm(cs) < 1 || csmpcd(cs) < 1) {
         semantic(token.position, R"( Only set mappings can be read/written BY_ELEMENTS.)");
@@ -191,7 +204,10 @@ struct WriteParser {
             stnm(csmpcd(cs)));
       }
     }
-    if (!ok()) return;
+  }
+
+  void assignment_checks(const Token& token, int cs) {
+    using namespace dqinc1;
     if (csas(cs) == 'n') {
       return semantic(
           token.position,
@@ -238,15 +254,15 @@ struct WriteParser {
     }
     result.found_kind = found.kind;
     result.object = number;
-    if (writing && !stack.empty() && found.kind == 'c' && number > 0 && dqinc1::cstp(number) == 'i' &&
-        dqinc1::csnind(number) >= 3) {
-      semantic(token.position,
-               R"( Only simple writes are allowed from integer\x\n    coefficients of dimension 3 or more.)");
-    }
     result.number = writing || found.kind == 'c' ? number : -number;
-    const int arguments = found.kind == 'v' ? dqinc1::vcnind(found.number) : dqinc1::csnind(found.number);
-    if (zbsdec::qvok && number > 0 && arguments > 7)
-      semantic(zbsdec::rdcpos, R"( Cannot %t coefficients with more than 7 arguments.)", verb());
+  }
+
+  // After the argument list, while the statement has no error: at most 7 arguments can be written or displayed.
+  void check_argument_count() {
+    const int number = result.object;
+    if (!zbsdec::qvok || number <= 0 || result.type == 's') return;
+    const int arguments = result.found_kind == 'v' ? dqinc1::vcnind(number) : dqinc1::csnind(number);
+    if (arguments > 7) semantic(zbsdec::rdcpos, R"( Cannot %t coefficients with more than 7 arguments.)", verb());
   }
 
   std::string_view description() const { return writing ? "Write statement" : "Display statement"; }
@@ -311,7 +327,8 @@ struct WriteParser {
     if (!std::isalpha(static_cast<unsigned char>(token.text.front()))) {
       zbsse2(token.position, status());
       if (ok()) say_both(routine, R"( Index names must begin with a letter.)");
-    } else if (token.text.size() > 12) {
+    }
+    if (ok() && token.text.size() > 12) {
       zbsse2(token.position, status());
       if (ok()) say_both(routine, R"( Indices are limited to %i characters.)", 12);
     }
@@ -350,12 +367,58 @@ struct WriteParser {
     return element.pos;
   }
 
+  // zbsitch: the index `name` ranges over set `actual` where the declaration expects set `expected`; their
+  // intertemporal kinds and, for intertemporal sets, their kinds of elements must agree.
+  void check_index_range(int position, std::string_view name, int actual, int expected) {
+    if (actual <= 0 || expected <= 0) return;
+    const bool actual_over_time = sttp(actual) == 'i';
+    const bool expected_over_time = sttp(expected) == 'i';
+    if (actual_over_time != expected_over_time) {
+      semantic(position, R"( Expected index "%t" to range over %t)", name,
+               expected_over_time ? "intertemporal set" : "non-intertemporal set");
+      if (!ok()) return;
+      say_both(routine, R"(    (either "%t" or a subset of "%t")\n)", stnm(expected), stnm(expected));
+      if (!ok()) return;
+      say_both(routine, R"(    but it is ranging over %t "%t".)",
+               actual_over_time ? "intertemporal set" : "non-intertemporal set", stnm(actual));
+      return;
+    }
+    if (!actual_over_time) return;
+    const bool actual_stemmed = stelst(actual) == 'i';
+    const bool expected_stemmed = stelst(expected) == 'i';
+    const bool expected_fixed = stelst(expected) == 'f';
+    if (actual_stemmed && expected_stemmed) {
+      if (icceq2(stistm(actual).trimmed(), stistm(expected).trimmed())) return;
+      semantic(position, R"( Expected index "%t" to range over a set with intertemporal element)", name);
+      if (!ok()) return;
+      say_both(routine, R"(  stem "%t" (the intertemporal element stem for set "%t"))", stistm(expected),
+               stnm(expected));
+      if (!ok()) return;
+      say_both(routine, R"(   but it is ranging over the set "%t" with intertemporal element stem "%t".)",
+               stnm(actual), stistm(actual));
+    } else if ((actual_stemmed && expected_fixed) ||
+               (stelst(actual) == 'f' && expected_fixed && actual != expected &&
+                !zbsmis(actual, expected, zbsdec::currentpostsim == 'n', numss))) {
+      semantic(position, R"( Expected index "%t")", name);
+      if (!ok()) return;
+      say_both(routine, R"(  to range over "%t" or a subset of "%t")", stnm(expected), stnm(expected));
+      if (!ok()) return;
+      say_both(routine, R"(   since set "%t" has fixed elements.)", stnm(expected));
+    } else {
+      return;
+    }
+    if (ok()) qvmanref::manreftt("qvd2.7.4", "[See section 7.4 of QVD-2.]", status());
+  }
+
   // The optional argument list after the name. Returns false when a syntax error ended the statement.
   bool argument_list() {
     const Token open = peek();
     if (!ok()) return false;
     bool listed = false;
-    if (open.kind == 'e') return false;
+    // A malformed token, already reported, ends the statement; the ALL indices are still checked.
+    const bool malformed = open.kind == 'e';
+    if (malformed) zbsnt2(status());
+    if (!ok()) return false;
     if (open.kind == 'o' && open.text == "(") {
       zbsnt2(status());
       listed = true;
@@ -392,9 +455,11 @@ struct WriteParser {
                   return each.kind == 'i' && each.integer == argument.integer;
                 }))
               semantic(token.position, R"( Repeated indices not allowed here.)");
+            if (zbsdec::qvok) check_index_range(token.position, on_stack->name, set, expected);
           }
           if (!ok()) return false;
-          if (offset()) {
+          // A name beyond the last argument is not looked at further.
+          if (count <= kMostArguments && offset()) {
             syntax(token, R"( Index offsets not allowed in %t.)", description());
             return false;
           }
@@ -466,7 +531,7 @@ struct WriteParser {
       }
     }
     (void)listed;
-    return true;
+    return !malformed;
   }
 
   // The tokens of the name: the kind of write and its mapping form, then the name's number.
@@ -522,8 +587,10 @@ struct WriteParser {
     result.header = location.header;
     result.longname = location.longname;
     const int fl = result.file;
-    if (fl <= 0 || !pflgl.allok) return;
-    if (flfm(fl) == 'h') {
+    if (fl <= 0) return;
+    // The checks of a Header Array file look at the earlier writes, which are entered only while every extra
+    // statement is sound; those of a GAMS file are made whatever the earlier statements were.
+    if (flfm(fl) == 'h' && pflgl.allok) {
       for (int wr = 1; wr <= numwr; ++wr) {
         if (wrfln(wr) != fl) continue;
         if (result.type == 'S') {
@@ -592,6 +659,8 @@ struct WriteParser {
         } else if (!argument_list()) {
           return false;
         }
+        check_argument_count();
+        if (!ok()) return false;
         store_after_arguments();
         if (!ok()) return false;
         state = writing ? 2 : 7;

@@ -5,8 +5,17 @@
 namespace yarv {
 
 std::string qvcxsz(int ndim, const Dimensions7& sizes, Status& status) {
-  if (ndim >= 0 && ndim <= 7) return qvcxsz2(ndim, sizes);
-  Routine("QVCXSZ", status).internal_error("E-ACDIM is out of range");
+  const Routine routine("QVCXSZ", status);
+  if (ndim > 7) {
+    routine.internal_error("E-ACDIM is out of range");
+    return {};
+  }
+  // The count is the caller's own: a negative one, which qvcxsz2 would work out, is a fault here.
+  int local_ndim = ndim;
+  std::string text = qvcxsz2(local_ndim, sizes);
+  if (local_ndim == ndim || (ndim == 0 && local_ndim == 1)) return text;
+  routine.say("ACDIM=%i but LocalAcdim=%i. Expect these equal.", ndim, local_ndim);
+  routine.internal_error("E-LocalAcdim problem");
   return {};
 }
 

@@ -23,32 +23,40 @@ constexpr std::string_view kFiles =
     "xset OTHER (x, y) ;\nxsubset SUB is subset of REG ;\nxset LATER SIZE 3 ;\n"
     "xset READ READ ELEMENTS FROM FILE sets HEADER \"SETS\" ;\n";
 
-// Coefficients: 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4 VS(SUB), 5 VL(LATER), 6 VR(READ, REG).
+// Intertemporal sets that some tests add: 6 T (p[0] - p[3]) and 7 U (q[0] - q[3]) with element stems, 8 F (f1, f2)
+// and 9 G (g1, g2) with fixed elements.
+constexpr std::string_view kIntertemporalSets =
+    "xset (intertemporal) T (p[0] - p[3]) ;\nxset (intertemporal) U (q[0] - q[3]) ;\n"
+    "xset (intertemporal) F (f1, f2) ;\nxset (intertemporal) G (g1, g2) ;\n";
+
+// Coefficients: 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4 VS(SUB), 5 VL(LATER), 6 VR(READ, REG),
+// over the intertemporal sets 7 VT(T), 8 VF(F), and 9 I3N(REG,REG,REG) integer without values, 10 V8 over REG 8 times.
 struct ArgumentRun : CommandRun {
-  explicit ArgumentRun(std::string_view statements) : CommandRun(concat(kFiles, statements)) {
+  explicit ArgumentRun(std::string_view statements, std::string_view extra_sets = {})
+      : CommandRun(concat(kFiles, extra_sets, statements)) {
     using namespace dqinc1;
-    dqinc5::allig(16, status);
-    dqinc5::allrig(16, status);
+    dqinc5::allig(20, status);
+    dqinc5::allrig(20, status);
     dqinc5::allfl(4, status);
     dqinc5::allwr(4, status);
     dqinc5::alltr(2, status);
-    dqinc5::allst("p", 10, status);
-    zgbas1::zgantermnsing(10, status);  // the set expressions, as the run allocates them
-    dqinc5::allss("p", 10, status);
-    allcs(6, status);
+    dqinc5::allst("p", 14, status);
+    zgbas1::zgantermnsing(14, status);  // the set expressions, as the run allocates them
+    dqinc5::allss("p", 14, status);
+    allcs(10, status);
     allvc(1, status);
-    numcs = 6;
-    const char* names[] = {"V2", "V1", "I3", "VS", "VL", "VR"};
-    const int counts[] = {2, 1, 3, 1, 1, 2};
-    csstn = Array<int>(10);
-    const int sets[] = {1, 1, 1, 1, 1, 1, 2, 4, 5, 1};
-    for (int k = 1; k <= 10; ++k) csstn(k) = sets[k - 1];
+    numcs = 10;
+    const char* names[] = {"V2", "V1", "I3", "VS", "VL", "VR", "VT", "VF", "I3N", "V8"};
+    const int counts[] = {2, 1, 3, 1, 1, 2, 1, 1, 3, 8};
+    csstn = Array<int>(23);
+    const int sets[] = {1, 1, 1, 1, 1, 1, 2, 4, 5, 1, 6, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    for (int k = 1; k <= 23; ++k) csstn(k) = sets[k - 1];
     int first = 1;
-    for (int cs = 1; cs <= 6; ++cs) {
+    for (int cs = 1; cs <= 10; ++cs) {
       csnam(cs) = names[cs - 1];
-      csas(cs) = 'a';
+      csas(cs) = cs == 9 ? 'n' : 'a';
       cspostsim(cs) = 'n';
-      cstp(cs) = cs == 3 ? 'i' : 'r';
+      cstp(cs) = cs == 3 || cs == 9 ? 'i' : 'r';
       csnind(cs) = counts[cs - 1];
       csstnp(cs) = first;
       first += counts[cs - 1];
@@ -142,6 +150,81 @@ TEST(ExtraArguments, FaultyOnesAreReportedWithTheStatement) {
     // The statement is shown.
     EXPECT_THAT(run.terminal(), HasSubstr(text.substr(0, 12))) << text;
   }
+}
+
+TEST(ExtraArguments, IndexesOverIntertemporalSetsMatchTheDeclaration) {
+  ArgumentRun sound("xdisplay (ALL, t, T) VT(t) ;\nxdisplay (ALL, f, F) VF(f) ;\n", kIntertemporalSets);
+  EXPECT_EQ(sound.status.text(), "") << sound.terminal();
+  const std::string see = "[TopicID:qvd2.7.4]";  // the manual reference
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;  // in this order
+  } cases[] = {
+      {"xdisplay (ALL, t, T) V1(t) ;",
+       {R"( Expected index "t" to range over non-intertemporal set)", R"(    (either "REG" or a subset of "REG"))",
+        R"(    but it is ranging over intertemporal set "T".)"}},
+      {"xdisplay (ALL, r, REG) VT(r) ;",
+       {R"( Expected index "r" to range over intertemporal set)", R"(    (either "T" or a subset of "T"))",
+        R"(    but it is ranging over non-intertemporal set "REG".)"}},
+      {"xdisplay (ALL, u, U) VT(u) ;",
+       {R"( Expected index "u" to range over a set with intertemporal element)",
+        R"(  stem "p" (the intertemporal element stem for set "T"))",
+        R"(   but it is ranging over the set "U" with intertemporal element stem "q".)", see}},
+      {"xdisplay (ALL, t, T) VF(t) ;",
+       {R"( Expected index "t")", R"(  to range over "F" or a subset of "F")",
+        R"(   since set "F" has fixed elements.)", see}},
+      {"xdisplay (ALL, g, G) VF(g) ;",
+       {R"( Expected index "g")", R"(  to range over "F" or a subset of "F")",
+        R"(   since set "F" has fixed elements.)", see}},
+  };
+  for (const auto& [text, lines] : cases) {
+    ArgumentRun run(text, kIntertemporalSets);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    const std::string terminal = run.terminal();
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+      at = terminal.find(line, at);
+      ASSERT_NE(at, std::string::npos) << text << ": " << line << "\n" << terminal;
+    }
+  }
+}
+
+TEST(ExtraArguments, AMalformedTokenAfterTheNameStillLeavesTheIndexesChecked) {
+  ArgumentRun run("xdisplay (ALL, r, REG) V1 % ;");
+  EXPECT_EQ(run.status.text(), kStopped);
+  EXPECT_THAT(run.terminal(), HasSubstr(" Unexpected character '%'."));
+  EXPECT_THAT(run.terminal(), HasSubstr(" ALL index 'r           ' expected in one argument."));
+  // A name beyond the seventh argument is not looked at further: what follows it must end the argument.
+  ArgumentRun long_list("xdisplay (ALL, r, REG) V1(r,r,r,r,r,r,r,r+1) ;");
+  EXPECT_THAT(long_list.terminal(), HasSubstr(" Expecting ',' or ')' to end an argument."));
+  EXPECT_THAT(long_list.terminal(), Not(HasSubstr(" Index offsets not allowed")));
+}
+
+TEST(ExtraArguments, AnIndexNameIsCheckedByEachRule) {
+  ArgumentRun run("xdisplay (ALL, 1abcdefghijklm, REG) V1(r) ;");
+  EXPECT_EQ(run.status.text(), kStopped);
+  EXPECT_THAT(run.terminal(), HasSubstr(" Index names must begin with a letter."));
+  EXPECT_THAT(run.terminal(), HasSubstr(" Indices are limited to 12 characters."));
+}
+
+TEST(ExtraArguments, ChecksComeInTheirOrder) {
+  // A GAMS file is checked even after an earlier faulty statement.
+  ArgumentRun gams("xdisplay NOSUCH ;\nxwrite (ALL, r, REG) V1(r) to file g ;");
+  EXPECT_THAT(gams.terminal(), HasSubstr(" Unknown coefficient."));
+  EXPECT_THAT(gams.terminal(), HasSubstr(" No ALL quantifiers are allowed in WRITEs to a GAMS file."));
+  // The kind of write comes before the values.
+  ArgumentRun integer("xwrite (ALL, r, REG) I3N(r,\"a\",\"a\") to terminal ;");
+  const std::string said = integer.terminal();
+  const std::size_t simple = said.find(" Only simple writes are allowed from integer");
+  ASSERT_NE(simple, std::string::npos) << said;
+  EXPECT_NE(said.find(" Coefficient 'I3N' cannot be written or displayed in an \"extra\"", simple), std::string::npos)
+      << said;
+  // More than 7 arguments is looked at after the argument list, and only while the statement is sound.
+  ArgumentRun whole("xdisplay V8 ;");
+  EXPECT_THAT(whole.terminal(), HasSubstr(" Cannot  display coefficients with more than 7 arguments."));
+  ArgumentRun listed("xdisplay V8(\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\") ;");
+  EXPECT_THAT(listed.terminal(), HasSubstr(" Number of arguments must not exceed 7."));
+  EXPECT_THAT(listed.terminal(), Not(HasSubstr("more than 7 arguments")));
 }
 
 TEST(ExtraArguments, AnElementOfASetReadInTheRunGetsASubsetOfItsOwn) {

@@ -263,17 +263,39 @@ TEST(ExtraSetDefinitions, RankedSetsRecordWhatRanksThem) {
   }
 }
 
+TEST(ExtraSetDefinitions, ASetThatCannotBeFormedEndsTheRun) {
+  const struct {
+    std::string text;
+    std::string message;
+    std::string status;
+  } cases[] = {
+      {"xset S = A - B ;", " Problem forming complement of set \"B\" in \"A\"", "E-Error forming set complement"},
+      {"xset S = A + C ;", " Problem forming disjoint union of sets \"A\" and \"C\"", "E-Sets not disjoint"},
+      {"xset S = A - \"x\" ;", " Problem forming complement of expression <\"x\"> in <A>",
+       "E-Error forming set complement"},
+  };
+  for (const auto& [text, message, status] : cases) {
+    // The statement after it is not looked at.
+    DefinitionRun run(text + "\nxset S2 = NOSUCH ;");
+    EXPECT_EQ(run.status.text(), status) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(message)) << text << run.terminal();
+    EXPECT_THAT(run.terminal(), Not(HasSubstr(" Unknown set."))) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ZGSTEXP)\n   (", status,
+                                                 ")\n   (ERROR RETURN FROM ROUTINE: ZBSST)\n")))
+        << run.terminal();
+    EXPECT_EQ(dqinc5::numst, kSetsBefore) << text;
+    EXPECT_FALSE(run.written);
+  }
+}
+
 TEST(ExtraSetDefinitions, FaultyDefinitionsAreReportedAndNotEntered) {
   const struct {
     std::string text;
     std::string message;
   } cases[] = {
       {"xset D (b) ;\nxset S = A - D ;", " Set 'D' is not a subset of set 'A'."},
-      {"xset S = A - B ;", " Problem forming complement of set \"B\" in \"A\""},
       {"xset S = (A + \"x\" ;", " Bracket mismatch problem in set expression."},
       {"xset S = A + \"x\") ;", "Is no earlier matching \"(\""},
-      {"xset S = A + C ;", " Problem forming disjoint union of sets \"A\" and \"C\""},
-      {"xset S = A - \"x\" ;", " Problem forming complement of expression <\"x\"> in <A>"},
       {"xset S = A + L ;", " Sets in set expression statements must have element names."},
       {"xset S = L - A ;", " Sets in set expression statements must have element names."},
       {"xset S = A - L - C ;", " Sets in set expression statements must have element names."},

@@ -111,5 +111,14 @@ TEST(ExtraSubsets, FaultyOnesAreReportedAndNotDeclared) {
   }
 }
 
+TEST(ExtraSubsets, TheElementsAreComparedAfterTheTypes) {
+  SubsetRun run("xset (intertemporal) T (a, d) ;\nxsubset T is subset of REG ;");
+  EXPECT_EQ(run.status.text(), kStopped);
+  const std::string said = run.terminal();
+  const std::size_t types = said.find(" Sets 'T' and 'REG' are of different types; one is");
+  ASSERT_NE(types, std::string::npos) << said;
+  EXPECT_NE(said.find(" Element 'd' of the first set is not in this set.", types), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace yarv::test

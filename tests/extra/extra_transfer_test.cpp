@@ -107,5 +107,13 @@ TEST(ExtraTransfers, FaultyOnesAreReportedAndNotRecorded) {
   }
 }
 
+TEST(ExtraTransfers, AMalformedTokenAfterTheQualifierGetsOnlyTheDetailLine) {
+  TransferRun run("xtransfer (ifheaderexists) % from file in1 to file out1 ;");
+  EXPECT_EQ(run.status.text(), kStopped);
+  EXPECT_THAT(run.terminal(), HasSubstr(" Unexpected character '%'."));
+  EXPECT_THAT(run.terminal(), HasSubstr(" Expecting header."));
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("after qualifier")));
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -173,6 +173,25 @@ TEST_F(FindingHeaders, SizesAgreeExactlyOrUpToOnes) {
   EXPECT_EQ(qvcpsz(4, {1, -1, 4, 9}, {3, 5, 1, 0}, status), "(1-3, %1, 4, 0)");
 }
 
+TEST_F(FindingHeaders, SizeTexts) {
+  int ndim = -1;
+  EXPECT_EQ(qvcxsz2(ndim, sizes({3, 1, 4})), "3x1x4");
+  EXPECT_EQ(ndim, 3);
+  ndim = -1;
+  EXPECT_EQ(qvcxsz2(ndim, kOnes7), "1");
+  EXPECT_EQ(ndim, 1);
+  EXPECT_EQ(qvcxsz(0, kOnes7, status), "1");
+  EXPECT_EQ(qvcxsz(2, sizes({3, 1, 4}), status), "3x1");
+  EXPECT_TRUE(status.blank());
+  // qvcxsz takes the count as given; it does not work one out.
+  EXPECT_EQ(qvcxsz(-1, sizes({3, 1, 4}), status), "");
+  EXPECT_EQ(status.text(), "E-LocalAcdim problem");
+  EXPECT_THAT(terminal(), HasSubstr("ACDIM=-1 but LocalAcdim=3. Expect these equal."));
+  status.clear();
+  qvcxsz(8, kOnes7, status);
+  EXPECT_EQ(status.text(), "E-ACDIM is out of range");
+}
+
 TEST_F(WholeHeaders, EveryTypeReadsBackAndIsEchoed) {
   qvseha("on", status);
   const std::vector<float> reals = counting(sizes({4, 3}));

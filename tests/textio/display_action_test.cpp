@@ -98,8 +98,10 @@ TEST_F(DisplayAction, ScalarsAndEmptySets) {
   empty.counts = shape_of({3, 0});
   const Lines lines = display(x, empty);
   EXPECT_THAT(lines, Contains("  (There is no data to show since one of the sets is empty.)"));
+  // Four lines stand before the part heading, of which the count of lines used takes three.
   EXPECT_EQ(zgdspi.lines_used, 10 + 3 + 5 + 5);
-  EXPECT_THAT(lines, SizeIs(3 + 5 + 5));
+  EXPECT_THAT(lines, SizeIs(4 + 5 + 5));
+  EXPECT_THAT(Lines(lines.begin(), lines.begin() + 5), ElementsAre(" ", " ", " ", " ", StartsWith("+++")));
 }
 
 TEST_F(DisplayAction, SettingsAreCheckedAndCorrected) {

@@ -102,7 +102,7 @@ void empty_set_notice(int unit, const TablePrinter& printer, bool new_page, cons
     wrparl(unit, headings.top.lines, 1, headings.top.count, texts, printer.pages.width, routine.status());
     lines += headings.top.count;
   } else {
-    routine.say_to('u', unit, R"(\n\n)");
+    routine.say_to('u', unit, R"(\n\n\n )");
     wrparl(unit, headings.part.lines, 1, headings.part.count, texts, printer.pages.width, routine.status());
     lines += headings.part.count + 3;
   }
