@@ -108,6 +108,19 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
   }
 }
 
+// A values file that cannot be opened is reported by the opener alone: the statement is not shown again.
+TEST(ClosureStatements, LeaveAnUnopenedValuesFileToTheOpener) {
+  for (const std::string_view text : {"exogenous q = zero value on file none.har header \"ABCD\" ;",
+                                      "exogenous q = zero value on file none.txt ;"}) {
+    SCOPED_TRACE(text);
+    ClosureRun run(text);
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E-Closure values file not opened");
+    EXPECT_THAT(run.terminal(), HasSubstr("none."));
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("error in Command file statement")));
+  }
+}
+
 TEST(ClosureStatements, ListAnInvalidClosureByArgumentType) {
   ClosureRun run("exogenous y t ; rest endogenous ;");
   run.read_closure();
