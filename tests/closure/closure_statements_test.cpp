@@ -81,6 +81,8 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
       {std::string(kSquare) + "swap y = t 1-2 ;", "E-Swap failed",
        "swap statement is of the SAME exogenous/endogenous"},
       {std::string(kSquare) + "swap y = p 1-3 ;", "E-Swap failed", "not compatible."},
+      {std::string(kSquare) + "swap y = p 1 7 ;", "E-Swap failed",
+       "Swap of components of variables 'y' and 'p' failed because:\n  Component 7 is not in range"},
       {std::string(kSquare) + "swap q 1-2 = p 1-2 ;", "E-Swap failed",
        "are of different exogenous/endogenous types."},
       {std::string(kSquare) + "swap y = nothing ;", "E-Unknown variable",
