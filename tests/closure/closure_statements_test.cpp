@@ -124,12 +124,15 @@ TEST(ClosureStatements, LeaveAnUnopenedValuesFileToTheOpener) {
 }
 
 TEST(ClosureStatements, ListAnInvalidClosureByArgumentType) {
-  ClosureRun run("exogenous y t ; rest endogenous ;");
+  ClosureRun run("exogenous y t q 1 3 ; rest endogenous ;");
   run.read_closure();
   const std::string listing = run.terminal();
   EXPECT_THAT(listing, HasSubstr("! COM*REG  [Size: 3x2=6.]"));
   EXPECT_THAT(listing, HasSubstr("! SCALARS (ie MACROS)"));
   EXPECT_THAT(listing, HasSubstr(" ?? Possible closure problem here ??"));
+  // q is partly endogenous: 4 of its 6 components.
+  EXPECT_THAT(listing, HasSubstr("! 1 var with SOME endog components. (Total these endog comps is 4.)\n"
+                                 " ! Total equations here is 6. Total endog comps here is 10.\n"));
   EXPECT_THAT(listing, HasSubstr("There may be a problem with the following"));
   EXPECT_THAT(listing, HasSubstr("End of Closure on Command file."));
 }
