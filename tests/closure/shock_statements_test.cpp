@@ -15,7 +15,7 @@ TEST(ShockStatements, ChooseTheShockedComponentsAndTheirValues) {
   } cases[] = {
       {"shock t = uniform 2 ;", {0, 0, 0, 3, 0}, {}, {2, 2, 2}},
       {"shock q = 1 2 3 4 ;", {0, 4, 0, 0, 0}, {1, 3, 4, 6}, {1, 2, 3, 4}},
-      {"shock q 6 3 = select from 1 2 3 4 5 6 ;", {0, 2, 0, 0, 0}, {3, 6}, {3, 6}},
+      {"shock q 3 6 = select from 1 2 3 4 5 6 ;", {0, 2, 0, 0, 0}, {3, 6}, {3, 6}},
       {"shock q(\"c3\",REG) = 7 8 ;", {0, 2, 0, 0, 0}, {3, 6}, {7, 8}},
       {"shock t = 2*1.5 4 ;", {0, 0, 0, 3, 0}, {}, {1.5f, 1.5f, 4}},
       // Plain statements come first, additional and target ones after them, whatever their order.
@@ -59,6 +59,8 @@ TEST(ShockStatements, RefuseFaultyStatements) {
       {"shock p = uniform 1 ;", no_recovery, "No components of 'p' are exogenous."},
       {"shock q 2 = 1 ;", no_recovery, R"(q("c2","r1") [this is component number 2] is not)"},
       {"shock q 6 3 = 1 2 ;", "E-Component numbers not in increasing order",
+       "The components of 'q' are not in increasing order."},
+      {"shock q 6 3 = select from 1 2 3 4 5 6 ;", "E-Component numbers not in increasing order",
        "The components of 'q' are not in increasing order."},
       {"shock t = 1 ;", "E-Too few shock values", R"(same shock, use the word "uniform" as in)"},
       {"shock t = 3*1.5 2 ;", "E-Too many shock values", "but found at least 4."},
