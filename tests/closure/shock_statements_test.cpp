@@ -88,6 +88,54 @@ TEST(ShockStatements, RefuseFaultyStatements) {
   }
 }
 
+// A subset whose elements stand in another order than in its set: the values of a select-from statement
+// follow the argument list, those of a list must come in increasing order of the components.
+TEST(ShockStatements, TakeSelectedValuesInTheOrderOfAnArgumentList) {
+  {
+    ShockRun run("shock q(SUB,REG) = select from 1 2 3 4 5 6 ;");
+    dqinc6::ssmp(1) = 3;
+    dqinc6::ssmp(2) = 1;
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(ClosureRun::list(dqinc5::shlst, dqinc5::tshlst), (std::vector<int>{1, 3, 4, 6}));
+    EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatEq(), std::vector<float>{1, 3, 4, 6}));
+  }
+  {
+    ShockRun run("shock q(SUB,REG) = 3 1 6 4 ;");
+    dqinc6::ssmp(1) = 3;
+    dqinc6::ssmp(2) = 1;
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E-Component numbers not in increasing order");
+  }
+}
+
+// A coefficient over other sets than the variable: every differing argument is shown with the statement.
+TEST(ShockStatements, RefuseACoefficientOverOtherSets) {
+  ShockRun run("shock q = select from coefficient CT ;");
+  using namespace dqinc1;
+  numcs = 1;
+  allcss(2, run.status);
+  csnam(1) = "CT";
+  cspostsim(1) = 'n';
+  csnind(1) = 2;
+  csstnp(1) = 1;
+  csstn(1) = 1;  // REG
+  csstn(2) = 2;  // COM
+  run.own_coefficients = 1;
+  run.read_shocks();
+  EXPECT_EQ(run.status.text(), "E-Var and coeff args do not match");
+  const std::string terminal = run.terminal();
+  EXPECT_THAT(terminal, HasSubstr(R"(Sorry, argument number 1 "REG" in coeff "CT")"));
+  EXPECT_THAT(terminal, HasSubstr(R"(Sorry, argument number 2 "COM" in coeff "CT")"));
+  std::size_t markers = 0;
+  for (std::size_t at = terminal.find("Semantic error"); at != std::string::npos;
+       at = terminal.find("Semantic error", at + 1))
+    ++markers;
+  EXPECT_EQ(markers, 2u) << terminal;
+  EXPECT_THAT(terminal, HasSubstr("case it is the sets\n       over which the whole variable ranges"));
+  EXPECT_THAT(terminal, Not(HasSubstr("\\n")));
+}
+
 // What the choice of components lets through and the statement itself must refuse: a variable without
 // exogenous components when such statements are allowed (only a select-from statement may then shock
 // nothing), and an additional shock, added to a plain one, to a variable that is neither a change nor a
