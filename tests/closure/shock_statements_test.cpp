@@ -73,7 +73,7 @@ TEST(ShockStatements, RefuseFaultyStatements) {
       {"cpu = yes ;", "E-No shock statements", R"(There are no "shock" statements in the Command file.)"},
       {"shock t = file s.har header \"LONGER\" ;", "E - Syntax error reading CMF shock statement",
        R"(Incorrect syntax for header name ["LONGER"])"},
-      {"shock t = file s.har header \"TSHK\" ;", "E-Shock file not opened", ""},
+
       {"shock t = coefficient NOPE ;", "E-Not a coeff", R"(Sorry, "NOPE" is not a Coefficient.)"},
       {"shock q 1 3 = coefficient NOPE ;", "E-Var comp numbers not allowed with shock from coeff",
        "allowed when taking shocks from a coefficient."},
@@ -106,6 +106,18 @@ TEST(ShockStatements, TakeSelectedValuesInTheOrderOfAnArgumentList) {
     dqinc6::ssmp(2) = 1;
     run.read_shocks();
     EXPECT_EQ(run.status.text(), "E-Component numbers not in increasing order");
+  }
+}
+
+// A shock file that cannot be opened is reported by the opener alone: the statement is not shown again.
+TEST(ShockStatements, LeaveAnUnopenedShockFileToTheOpener) {
+  for (const std::string_view text : {"shock t = file none.har header \"TSHK\" ;", "shock t = file none.txt ;"}) {
+    SCOPED_TRACE(text);
+    ShockRun run(text);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E-Shock file not opened");
+    EXPECT_THAT(run.terminal(), HasSubstr("none."));
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("error in Command file statement")));
   }
 }
 
