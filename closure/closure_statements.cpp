@@ -51,9 +51,8 @@ void apply_item(const VariableItem& item, char kind, bool modify, int statement,
 }
 
 // The values of a header of a Header Array file: "header" quoted-header ";" follows the file name.
-void read_header_values(int statement, int& position, int after_name,
-                        std::string_view next_word, std::string file_name, int size,
-                        std::vector<float>& values, const Routine& routine) {
+void read_header_values(int statement, int& position, int after_name, std::string_view next_word,
+                        std::string file_name, int size, std::vector<float>& values, const Routine& routine) {
   Status& status = routine.status();
   if (!icceq2(next_word, "header")) {
     mark_statement(statement, after_name, status);
