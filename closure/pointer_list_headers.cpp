@@ -18,6 +18,11 @@ void wrptr(int unit, std::string_view header, std::string_view write_type, std::
            int variables, std::span<const int> counts, int entries, std::span<const int> list,
            Status& status) {
   const Routine routine("WRPTR ", status);
+  if (write_type != "4b" && write_type != "ha")
+    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  // The lengths of the counts and the list are checked against their spans by the record writers.
+  tstlei(1, variables, "E 1 120", status);
+  if (routine.failed()) return;
   if (write_type == "4b") {
     OutputRecord record;
     record.text(header, 4);
@@ -26,9 +31,10 @@ void wrptr(int unit, std::string_view header, std::string_view write_type, std::
     if (!status.failed()) wr1i1b(unit, list, 1, entries, status);
     return routine.trace();
   }
-  if (write_type != "ha") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
   putiv(unit, header, counts, 1, {variables, 1}, long_name, status);
   if (routine.failed()) return;
+  // A name with 'L' as its fourth character would give the list the header of the counts.
+  if (header.size() >= 4 && header[3] == 'L') return routine.internal_error("E-Headers must not agree");
   const std::string list_name = padded(concat("LIST for ", long_name).substr(0, 70), 70);
   putiv(unit, list_header_name(header), list, 1, {entries, 1}, list_name, status);
   routine.trace();
