@@ -44,6 +44,9 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
            std::span<const int> sizes, std::span<int> counts, int& entries, std::span<int> list,
            std::string_view capacity_name, Status& status) {
   const Routine routine("RPTRD ", status);
+  // What the caller passes is checked as the program's fault; what the file holds (the sizes of the counts and
+  // the list, each count and component within its variable, a list header of more than one column) is checked
+  // as the file's: a damaged or foreign file is refused as such, not reported as an internal error.
   tstlei(1, variables, "E 1 110", status);
   if (routine.failed()) return;
   const bool four_byte = write_type == "4b";
