@@ -143,10 +143,12 @@ void zgoreq(Status& status) {
   }
   zglg1.equations_complete = true;
   if (!found.row_without_entries) return;
-  routine.say(R"(\n \%\% Because all entries in one or more rows of %s)", "the Equations file");
-  routine.say("   are zero (see the earlier message to check which rows),");
-  routine.say(R"(   this file cannot be used for simulations.\n  However)");
-  routine.say(R"( the Equations file will be kept to assist you in\n%s)", "   remedying this problem.");
+  routine.say(
+      R"(\n \%\% Because all entries in one or more rows of %s\x   are zero (see the earlier message to check which rows),)",
+      "the Equations file");
+  routine.say(
+      R"(   this file cannot be used for simulations.\n  However\x the Equations file will be kept to assist you in\n%s)",
+      "   remedying this problem.");
   if (!routine.failed()) routine.fail("E-One row is zero");
 }
 

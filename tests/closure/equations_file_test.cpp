@@ -189,7 +189,7 @@ TEST(EquationsFile, ARowWithoutEntriesKeepsTheFileAndStopsTheRun) {
   EXPECT_EQ(run.status.text(), "E-One row is zero");
   EXPECT_THAT(run.terminal(), HasSubstr("Each of the following equations has no coefficients shown:"));
   EXPECT_THAT(run.terminal(), HasSubstr("FOR INFORMATION ONLY"));
-  EXPECT_THAT(run.terminal(), HasSubstr("the Equations file will be kept to assist you in"));
+  EXPECT_THAT(run.terminal(), HasSubstr("\n   However the Equations file will be kept to assist you in\n"));
   run.status.clear();
   close_and_free(unit, "keep", run.status);
   EXPECT_TRUE(file_exists("eqs.eq4"));
