@@ -150,7 +150,10 @@ TEST(EnvironmentFile, TheClosureOfASolutionFileIsThatOfItsCondensedVariables) {
   write_solution_file(run.status, 0);
   run.read_closure();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
-  EXPECT_THAT(run.terminal(), HasSubstr("THE UNDERLYING MODEL IS 'MOD'."));
+  EXPECT_THAT(
+      run.terminal(),
+      HasSubstr(
+          "THE UNDERLYING MODEL IS 'MOD'.\n   VERSION NUMBER IS 3\n    IDENTIFIER IS 'an identifier'\n"));
   EXPECT_EQ(ClosureRun::counts(excmp), (std::vector<int>{0, 4, 2, 3, 1}));
   EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), (std::vector<int>{1, 3, 4, 6}));
   EXPECT_EQ(ClosureRun::counts(endcmp), (std::vector<int>{6, 2, 0, 0, 0}));
