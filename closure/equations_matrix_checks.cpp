@@ -80,11 +80,11 @@ bool report_columns(const LineUse& use, int columns, bool empty, const Routine& 
   }
   if (!any || status.failed()) return any;
   qvlstc(list, false, 0, status);
-  routine.say("  In a simulation, the corresponding components of the");
-  routine.say(R"(\n   relevant variables must be made EXOGENOUS.)");
-  routine.say(R"(\n  Look at a map of the variables (use the program Quelm)");
-  routine.say(R"(\n   to produce such a map) to see which components of)");
-  routine.say(R"(\n   which variables these numbers correspond to.)");
+  routine.say(
+      R"(  In a simulation, the corresponding components of the\x\n   relevant variables must be made EXOGENOUS.)");
+  routine.say(
+      R"(\n  Look at a map of the variables (use the program Quelm\x\n   to produce such a map) to see which components of\x)"
+      R"(\n   which variables these numbers correspond to.)");
   return any;
 }
 

@@ -189,6 +189,11 @@ TEST(EquationsFile, ARowWithoutEntriesKeepsTheFileAndStopsTheRun) {
   EXPECT_EQ(run.status.text(), "E-One row is zero");
   EXPECT_THAT(run.terminal(), HasSubstr("Each of the following equations has no coefficients shown:"));
   EXPECT_THAT(run.terminal(), HasSubstr("FOR INFORMATION ONLY"));
+  EXPECT_THAT(run.terminal(), HasSubstr("  In a simulation, the corresponding components of the\n"
+                                        "    relevant variables must be made EXOGENOUS.\n  \n"
+                                        "   Look at a map of the variables (use the program Quelm\n"
+                                        "    to produce such a map) to see which components of\n"
+                                        "    which variables these numbers correspond to.\n"));
   EXPECT_THAT(run.terminal(), HasSubstr("\n   However the Equations file will be kept to assist you in\n"));
   run.status.clear();
   close_and_free(unit, "keep", run.status);
