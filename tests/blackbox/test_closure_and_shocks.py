@@ -115,18 +115,24 @@ class StandardClosure(unittest.TestCase):
         self.assertIn("(E-Values of coeff not available)", result.stdout)
 
     def test_a_faulty_statement_ends_the_run_before_any_output_file(self):
-        cases = [('shock pop = uniform 1 ; shock pop("region2") = 2 ;', "E-NOTNEW > 0 after CHAI1V called."),
-                 ("shock qo 4 = 1 ;", "E-Unexpected input in non-recovery mode"),
-                 ("shock pop = 1 2 3 ;", "E-Too many shock values"),
-                 ('shock pop = file missing.har header "POP" ;', "E-Shock file not opened"),
-                 ("swap pop = qo 1 ;", "E-Swap failed"),
-                 ("exogenous pop ;", "E-NOTNEW > 0 after CHAI1V called.")]
-        for statements, reason in cases:
+        # A file that does not open is told by the opener; the statement is not shown again.
+        cases = [('shock pop = uniform 1 ; shock pop("region2") = 2 ;', "E-NOTNEW > 0 after CHAI1V called.", True),
+                 ("shock qo 4 = 1 ;", "E-Unexpected input in non-recovery mode", True),
+                 ("shock pop = 1 2 3 ;", "E-Too many shock values", True),
+                 ('shock pop = file missing.har header "POP" ;', "E-Shock file not opened", False),
+                 ("swap pop = qo 1 ;", "E-Swap failed", True),
+                 ("exogenous pop ;", "E-NOTNEW > 0 after CHAI1V called.", True)]
+        for statements, reason, shown in cases:
             with self.subTest(statements):
                 result, created = self.run_with(statements)
                 self.assertEqual(result.returncode, 1, result.stdout[-3000:])
                 self.assertIn(f"({reason})", result.stdout[-3000:])
-                self.assertIn("%% Semantic error in Command file statement", result.stdout[-3000:])
+                marker = "%% Semantic error in Command file statement"
+                if shown:
+                    self.assertIn(marker, result.stdout[-3000:])
+                else:
+                    self.assertNotIn(marker, result.stdout)
+                    self.assertIn("UNABLE TO OPEN EXISTING FILE 'missing.har'", result.stdout)
                 self.assertEqual(created, set())
 
 
