@@ -161,6 +161,30 @@ TEST(EnvironmentFile, TheClosureOfASolutionFileIsThatOfItsCondensedVariables) {
   EXPECT_EQ(run.closure_characters(), "nnnnnnxnxxnxxxxxxx");
 }
 
+// Only a Header Array Solution file can give the closure of its condensed variables among more.
+TEST(EnvironmentFile, AFourByteSolutionFileWithBacksolvedVariablesCannotGiveAClosure) {
+  ClosureRun run("take closure from solution file old ;");
+  {
+    const WritingTestInputs writing;
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "old.sl4", "new", "unformatted", run.status);
+    FixedText<2> type = "4b";
+    qvflwt("wr", unit, type, run.status);
+    const std::vector<FixedText<15>> names{"p", "q", "b", "y", "t", "w"};
+    wrvars(unit, "4b", 'b', names, std::vector<int>{6, 6, 2, 2, 3, 1}, run.status);
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "");
+  }
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "E-Inappropriate closure");
+  EXPECT_THAT(run.terminal(),
+              HasSubstr(" 6 variables but the current model only has 5 variables\n"
+                        "   in the condensed system.\n"
+                        "  [Note that a pre-Release 9 Solution file containing solutions for\n"
+                        "   variables which are backsolved for cannot be used\n"
+                        "    to specify a closure for the associated condensed model.]\n"));
+}
+
 TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
   ClosureRun run("take closure from solution file old ;");
   write_solution_file(run.status, 1);
