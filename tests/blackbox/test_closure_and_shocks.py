@@ -46,6 +46,14 @@ class StandardClosure(unittest.TestCase):
                 # Without a simulation the run goes on through the equations to its end.
                 self.assertEqual(result.returncode, 0, output[-3000:])
 
+    def test_a_harwell_parameter_out_of_range_is_moved_into_it_with_a_warning(self):
+        result, _ = self.run_with("harwell parameter = 2 ;\nshock pop = uniform 1 ;\n")
+        output = result.stdout
+        self.assertEqual(result.returncode, 0, output[-3000:])
+        self.assertIn("%%WARNING:  value of U must be between 0.01 and one.", output)
+        self.assertIn("(Value of Harwell parameter U to be used is  1.0000000.)", output)
+        self.assertRegex(output, r"\(The last was:\n +'U must be between 0.01 and one'\)")
+
     def test_a_swap_keeps_the_closure_square(self):
         result, _ = self.run_with("swap pop = y ;\nshock y = uniform 1 ;\n", "small")
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])

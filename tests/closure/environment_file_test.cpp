@@ -224,11 +224,36 @@ TEST(EnvironmentChoice, AtTheTerminalAClosureIsSavedOnRequest) {
   TerminalRun run("n\ns\ne\ne\nold\nu\ne\ncopy\n2\n");
   write_file("old.en4", bytes);
   run.read_closure();
-  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(run.status.text(), "W-U must be between 0.01 and one") << run.terminal();
   EXPECT_THAT(run.terminal(), HasSubstr("( Saved Environment file 'copy.en4'.)"));
   EXPECT_THAT(run.terminal(), HasSubstr("value of U must be between 0.01 and one."));
   EXPECT_FLOAT_EQ(zgpf1.harwell_u, 1.0f);
   EXPECT_TRUE(file_exists("copy.en4"));
+}
+
+// The Harwell parameter of the Command file is held between 0.01 and 1; a value moved into the range is a
+// warning, which the status keeps. Without the statement U is 0.1.
+TEST(EnvironmentChoice, TheHarwellParameterIsHeldBetweenAHundredthAndOne) {
+  const struct {
+    std::string_view statement;
+    float u;
+    bool warned;
+  } cases[] = {{"harwell parameter = 0 ;", 0.01f, true},
+               {"harwell parameter = 1 ;", 1.0f, false},
+               {"harwell parameter = 0.01 ;", 0.01f, false},
+               {"harwell parameter = 2 ;", 1.0f, true},
+               {"", 0.1f, false}};
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.statement);
+    ClosureRun run(concat(kClosure, expected.statement));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), expected.warned ? "W-U must be between 0.01 and one" : "") << run.terminal();
+    EXPECT_FLOAT_EQ(zgpf1.harwell_u, expected.u);
+    EXPECT_EQ(
+        run.terminal().find("%%WARNING:  value of U must be between 0.01 and one.") != std::string::npos,
+        expected.warned);
+    EXPECT_THAT(run.terminal(), HasSubstr("(Value of Harwell parameter U to be used is  "));
+  }
 }
 
 TEST(EnvironmentChoice, AnLuFileInUseGivesTheClosureAndItsHarwellParameter) {
@@ -250,7 +275,7 @@ TEST(EnvironmentChoice, AnLuFileInUseGivesTheClosureAndItsHarwellParameter) {
   pgdsim = true;
   zgpf1.useeqf = true;
   run.read_closure();
-  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(run.status.text(), "W-U must be between 0.01 and one") << run.terminal();
   EXPECT_TRUE(zglg1.uselu);
   EXPECT_EQ(lists_of(run), saved);
   EXPECT_THAT(run.terminal(), HasSubstr("Value of U from old LU file is"));
