@@ -102,9 +102,13 @@ TEST(VariableLists, ChooseTheVariablesOverTheSetsGiven) {
     std::string statement;
     std::string_view reason;
     std::vector<int> counts;
+    std::string_view message = "";
   } cases[] = {{"XAC-retained (COM,REG) (REG) ;", "", {0, 4, 2, 0, 0}},
                {"XAC-retained (REG,COM) ;", "E-None chosen from set specification", {}},
-               {"XAC-retained (\"c1\",REG) ;", "E-Error reading set arguments", {}}};
+               {"XAC-retained (\"c1\",REG) ;",
+                "E-Error reading set arguments",
+                {},
+                "\n  (\"c1\",REG)\n Element names not allowed here\n"}};
   for (const auto& expected : cases) {
     SCOPED_TRACE(expected.statement);
     ShockRun run(expected.statement);
@@ -117,6 +121,7 @@ TEST(VariableLists, ChooseTheVariablesOverTheSetsGiven) {
                                 .allowed_list = dqinc5::exlst.slice(1, dqinc5::exlst.size())};
     cmchss(exogenous, counts, entries, list, chosen, run.status);
     EXPECT_EQ(run.status.text(), expected.reason);
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(expected.message)));
     if (expected.reason.empty()) {
       EXPECT_EQ(counts, expected.counts);
     }
