@@ -91,7 +91,11 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
               ++found;
             }
           }
-          if (found == 0) return routine.fail("E-No macros chosen"), result;
+          if (found == 0) {
+            mark_statement(statement, word_position, status);
+            if (!routine.failed()) routine.fail("E-No macros chosen");
+            return result;
+          }
         } else {
           mark_statement(statement, word_position, status);
           routine.say(R"(\n Unknown \% command '%t',.)", word);

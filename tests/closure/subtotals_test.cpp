@@ -134,6 +134,22 @@ TEST(VariableLists, ChooseTheVariablesOverTheSetsGiven) {
 namespace yarv::test {
 namespace {
 
+// The one scalar, w, is exogenous: among the endogenous components there is no macro to choose.
+TEST(VariableLists, RefuseMacrosWhereThereAreNone) {
+  ShockRun run("cumulatively-retained endogenous p %macro ;");
+  std::vector<int> counts(numcvc), list(10);
+  int entries = 0;
+  std::vector<char> chosen(totcol);
+  const ListRequest endogenous{.required_text = "endogenous",
+                               .keyword = "cumulatively-retained endogenous",
+                               .allowed_counts = endcmp.slice(1, numcvc),
+                               .allowed_list = dqinc5::endlst.slice(1, dqinc5::endlst.size())};
+  cmchss(endogenous, counts, entries, list, chosen, run.status);
+  EXPECT_EQ(run.status.text(), "E-No macros chosen");
+  EXPECT_THAT(run.terminal(), HasSubstr("  cumulatively-retained endogenous p %macro ;\n"
+                                        "                                    ?\n"));
+}
+
 TEST(VariableLists, NameBacksolvedVariablesWhenAskedTo) {
   ShockRun run("cumulatively-retained endogenous z p(\"c2\",REG) ;");
   using namespace dqinc1;
