@@ -121,8 +121,10 @@ void say_banner(char kind, const Routine& routine) {
   if (kind == 'l') routine.say(R"(\nLU FILE TO BE USED\n%s)", "------------------");
 }
 
-void refuse_count(int on_file, bool solution, const Routine& routine) {
-  if (solution) {
+// `condensed`: the count is that of the condensed variables of a Solution file; otherwise of all variables of
+// the file, `solution` telling whether it is a Solution file.
+void refuse_count(int on_file, bool condensed, bool solution, const Routine& routine) {
+  if (condensed) {
     routine.say(R"(\n Sorry, the closure specified to use or modify is not\n%s)",
                 "  suitable since it relates to a model with");
     routine.say(R"(  %i variables in the condensed system but the current model\x\n  has %i variables in the)"
@@ -135,7 +137,13 @@ void refuse_count(int on_file, bool solution, const Routine& routine) {
               " suitable since it relates to a model with");
   routine.say(R"( %i variables but the current model only has %i variables\x\n  in the condensed system.)",
               on_file, dqinc1::numcvc);
-  routine.fail("E-Inappropriate closure");
+  if (solution) {
+    routine.say(
+        R"( [Note that a pre-Release 9 Solution file containing %s\x\n  variables which are backsolved for)"
+        R"( cannot be used\n%s)",
+        "solutions for", "   to specify a closure for the associated condensed model.]");
+  }
+  if (!routine.failed()) routine.fail("E-Inappropriate closure");
 }
 
 }  // namespace
@@ -207,12 +215,12 @@ void read_closure_file(const ClosureSource& source, bool lu_allowed, Status& sta
     } else if (source.kind == 's' && write_type.trimmed() == "ha") {
       const int condensed = rdensl(unit, true, dqinc5::mmlist, false, closure, status);
       if (!status.failed() && condensed != numcvc) {
-        refuse_count(condensed, true, routine);
+        refuse_count(condensed, true, true, routine);
       } else if (!status.failed()) {
         rdensl(unit, false, dqinc5::mmlist, true, closure, status);
       }
     } else {
-      refuse_count(on_file, false, routine);
+      refuse_count(on_file, false, source.kind == 's', routine);
     }
   }
   if (status.failed()) {

@@ -105,8 +105,8 @@ void enecl(Status& status) {
       routine.say("! %i variables with ALL components %t", all, "endogenous");
       bool problem = false;
       if (some > 0) {
-        routine.say("! %i var with SOME endog components.%t", some, "");
-        routine.say(" (Total these endog comps is %i.)", some_endogenous);
+        routine.say("! %i var with SOME endog components. (Total these endog comps is %i.)", some,
+                    some_endogenous);
         problem = z * equations != z * all + some_endogenous;
         routine.say(R"(! Total equations here is %i. Total endog comps here is %i.\x)", z * equations,
                     z * all + some_endogenous);

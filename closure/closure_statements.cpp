@@ -51,9 +51,8 @@ void apply_item(const VariableItem& item, char kind, bool modify, int statement,
 }
 
 // The values of a header of a Header Array file: "header" quoted-header ";" follows the file name.
-void read_header_values(int statement, int& position, int name_position, int after_name,
-                        std::string_view next_word, std::string file_name, int size,
-                        std::vector<float>& values, const Routine& routine) {
+void read_header_values(int statement, int& position, int after_name, std::string_view next_word,
+                        std::string file_name, int size, std::vector<float>& values, const Routine& routine) {
   Status& status = routine.status();
   if (!icceq2(next_word, "header")) {
     mark_statement(statement, after_name, status);
@@ -89,8 +88,8 @@ void read_header_values(int statement, int& position, int name_position, int aft
   qvseci(echo);
   if (routine.failed()) return;
   if (!opened) {
+    // The opener has said why; the statement is not shown again.
     free_unit(unit, status);
-    mark_statement(statement, name_position, status);
     if (routine.failed()) return;
     return routine.fail("E-Closure values file not opened");
   }
@@ -146,11 +145,7 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
     if (routine.failed()) return;
     const TextValues text = read_text_values(file_name, "DRVECT locally in ENINCF", size, status);
     if (routine.failed()) return;
-    if (!text.opened) {
-      mark_statement(statement, name_position, status);
-      if (routine.failed()) return;
-      return routine.fail("E-Closure values file not opened");
-    }
+    if (!text.opened) return routine.fail("E-Closure values file not opened");
     if (text.count != size) {
       mark_statement(statement, after_name, status);
       routine.say(R"(\n Expected %i values but found %i.\x)", size, text.count);
@@ -160,8 +155,7 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
     if (!text.read) return routine.fail("E-Error reading closure values file");
     values = text.values;
   } else {
-    read_header_values(statement, position, name_position, after_name, next_word, file_name, size, values,
-                       routine);
+    read_header_values(statement, position, after_name, next_word, file_name, size, values, routine);
     if (status.failed()) return;
   }
 

@@ -309,6 +309,7 @@ void fqusp(Status& status) {
       u = u < 0.01f ? 0.01f : 1.0f;
       routine.say(R"( \%\%WARNING:  value of U must be between 0.01 and one.)");
       count_warning();
+      if (!status.failed()) status = "W-U must be between 0.01 and one";
     }
   }
   zgpf1.harwell_u = u;

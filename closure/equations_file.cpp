@@ -143,10 +143,12 @@ void zgoreq(Status& status) {
   }
   zglg1.equations_complete = true;
   if (!found.row_without_entries) return;
-  routine.say(R"(\n \%\% Because all entries in one or more rows of %s)", "the Equations file");
-  routine.say("   are zero (see the earlier message to check which rows),");
-  routine.say(R"(   this file cannot be used for simulations.\n  However)");
-  routine.say(R"( the Equations file will be kept to assist you in\n%s)", "   remedying this problem.");
+  routine.say(
+      R"(\n \%\% Because all entries in one or more rows of %s\x   are zero (see the earlier message to check which rows),)",
+      "the Equations file");
+  routine.say(
+      R"(   this file cannot be used for simulations.\n  However\x the Equations file will be kept to assist you in\n%s)",
+      "   remedying this problem.");
   if (!routine.failed()) routine.fail("E-One row is zero");
 }
 
@@ -217,8 +219,7 @@ void rdeq4(int unit, Status& status) {
     const int row = zgmnz::eqrow(k);
     if (row >= 1 && row <= rows) continue;
     routine.say(R"(\n **STOP because a row is out of range.)");
-    routine.say(" When I = %i", k);
-    routine.say(" IRN(I) = %i", row);
+    routine.say(R"( When I = %i\x IRN(I) = %i)", k, row);
     routine.say(R"( but number of equations is %i.\n)", rows);
     return routine.fail("E--TYPE: 2");
   }
@@ -230,8 +231,7 @@ void rdeq4(int unit, Status& status) {
       continue;
     }
     routine.say(" **STOP because inconsistent column pointer (COLPTR) input.");
-    routine.say(" When I = %i", j);
-    routine.say(" COLPTR(I) = %i", first);
+    routine.say(R"( When I = %i\x COLPTR(I) = %i)", j, first);
     routine.say(R"( but COLPTR(I+1) = %i.\n)", next);
     return routine.fail("E--TYPE: 2");
   }

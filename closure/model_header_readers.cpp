@@ -42,7 +42,8 @@ ModelIdentity read_model_header(int unit, std::string_view write_type, Status& s
   if (routine.failed()) return identity;
   const std::optional<int> version = qvctai(trimmed(texts[1]));
   if (!version) {
-    refuse_damaged_file(routine, unit, "", {at_header(unit, "MODL"), "Its model version number is no integer."},
+    refuse_damaged_file(routine, unit, "",
+                        {at_header(unit, "MODL"), "Its model version number is no integer."},
                         "E-Problem getting model version number");
     return identity;
   }
@@ -56,9 +57,8 @@ ModelIdentity rmodel(int unit, Status& status) { return read_model_header(unit, 
 
 void tmodel(const ModelIdentity& identity, Status& status) {
   const Routine routine("TMODEL", status);
-  routine.say(R"(\n THE UNDERLYING MODEL IS '%t'.)", identity.model);
-  routine.say(R"(\n  VERSION NUMBER IS %i)", identity.vers);
-  routine.say(R"(\n   IDENTIFIER IS \b'%t')", identity.modid);
+  routine.say(R"(\n THE UNDERLYING MODEL IS '%t'.\x\n  VERSION NUMBER IS %i\x\n   IDENTIFIER IS \b'%t')",
+              identity.model, identity.vers, identity.modid);
   routine.trace();
 }
 

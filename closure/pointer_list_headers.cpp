@@ -18,6 +18,11 @@ void wrptr(int unit, std::string_view header, std::string_view write_type, std::
            int variables, std::span<const int> counts, int entries, std::span<const int> list,
            Status& status) {
   const Routine routine("WRPTR ", status);
+  if (write_type != "4b" && write_type != "ha")
+    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  // The lengths of the counts and the list are checked against their spans by the record writers.
+  tstlei(1, variables, "E 1 120", status);
+  if (routine.failed()) return;
   if (write_type == "4b") {
     OutputRecord record;
     record.text(header, 4);
@@ -26,9 +31,10 @@ void wrptr(int unit, std::string_view header, std::string_view write_type, std::
     if (!status.failed()) wr1i1b(unit, list, 1, entries, status);
     return routine.trace();
   }
-  if (write_type != "ha") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
   putiv(unit, header, counts, 1, {variables, 1}, long_name, status);
   if (routine.failed()) return;
+  // A name with 'L' as its fourth character would give the list the header of the counts.
+  if (header.size() >= 4 && header[3] == 'L') return routine.internal_error("E-Headers must not agree");
   const std::string list_name = padded(concat("LIST for ", long_name).substr(0, 70), 70);
   putiv(unit, list_header_name(header), list, 1, {entries, 1}, list_name, status);
   routine.trace();
@@ -38,9 +44,9 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
            std::span<const int> sizes, std::span<int> counts, int& entries, std::span<int> list,
            std::string_view capacity_name, Status& status) {
   const Routine routine("RPTRD ", status);
-  // The checks of what the file holds (file_tsteqi, file_tstlei) fail as a damaged file, a user error with the
-  // same status text, where the plain checks would report an internal error and blame the program for a file
-  // that was damaged or written by something else. The checks of the caller's own arguments stay plain.
+  // What the caller passes is checked as the program's fault; what the file holds (the sizes of the counts and
+  // the list, each count and component within its variable, a list header of more than one column) is checked
+  // as the file's: a damaged or foreign file is refused as such, not reported as an internal error.
   tstlei(1, variables, "E 1 110", status);
   if (routine.failed()) return;
   const bool four_byte = write_type == "4b";

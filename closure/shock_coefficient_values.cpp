@@ -115,7 +115,7 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
   bool differ = false;
   for (std::size_t a = 0; a < expected.size(); ++a) {
     if (expected[a] == found[a]) continue;
-    if (!differ) refuse_at("");
+    refuse_at("");
     differ = true;
     qvtog('t', 0,
           {R"(    Sorry, argument number %i "%t" in coeff "%t")",
@@ -127,8 +127,8 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
     routine.say(R"(     the corresponding argument "%t" of the variable "%t".)",
                 dqinc5::stnm(expected[a]).trimmed(), condensed_variable_name(request.variable));
     if (request.select_from) {
-      routine.say(R"(     [Remember that, in the "select from" case it is the sets%t)",
-                  R"(\n      over which the whole variable ranges which matter.])");
+      routine.say(
+          R"(     [Remember that, in the "select from" case it is the sets\x\n      over which the whole variable ranges which matter.])");
     }
   }
   if (differ) return refuse(routine, "E-Var and coeff args do not match");

@@ -43,11 +43,9 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
   if (status.failed()) return std::nullopt;
   const TextValues text = read_text_values(file_name, "MMSHK", dqinc5::mmshk, status);
   if (status.failed()) return std::nullopt;
-  if (!text.opened) {
-    mark_statement(request.statement, value_position, status);
-    return refuse(routine, "E-Shock file not opened");
-  }
-  if (text.count <= request.expected && !text.read)
+  // The opener and the reader have said what went wrong; the statement is not shown again.
+  if (!text.opened) return refuse(routine, "E-Shock file not opened");
+  if (text.count <= dqinc5::mmshk && !text.read)
     return refuse(routine, "E-Error reading shocks (text file case)");
   if (text.count != request.expected) {
     mark_statement(request.statement, value_position, status);
@@ -106,7 +104,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   zgecmf(file_name, status);
   if (status.failed()) return std::nullopt;
 
-  // The file stays open for the next statement only when that names it exactly.
+  // The file stays open for the next statement only when that names it exactly: names that differ only in
+  // the case of their letters are two files here, and taking one for the other would read the wrong values.
   if (file.unit != 0 && file.name != file_name) close_shock_file(file, status);
   if (status.failed()) return std::nullopt;
   if (file.unit == 0) {
@@ -118,8 +117,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     qvseci(echo);
     if (status.failed()) return std::nullopt;
     if (!opened) {
+      // The opener has said why; the statement is not shown again.
       free_unit(unit, status);
-      mark_statement(request.statement, value_position, status);
       return refuse(routine, "E-Shock file not opened");
     }
     file = {unit, file_name};

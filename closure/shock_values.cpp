@@ -124,7 +124,9 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
     values = std::vector<float>(static_cast<std::size_t>(n), *value);
   } else {
     const bool coefficient = word == "coefficient";
-    if (!coefficient && !request.all && !request.ordered && !(request.select_from)) {
+    // Only the values of a whole variable chosen from by an argument list may come in any order: a subset
+    // need not list its elements in the order of its set.
+    if (!coefficient && !request.all && !request.ordered && !(request.select_from && request.by_arguments)) {
       mark_statement(request.statement, value_position, status);
       routine.say(R"(\n \%\% When specifying non-uniform shocks of only %s,)", "some components");
       routine.say(R"(\n   the component numbers must be given in %s)", "INCREASING order.");

@@ -40,8 +40,8 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
   };
   const auto echo = [&]() { mark_statement(statement, position, status); };
   const auto heading = [&]() {
-    routine.say(R"(\n Swap of components of variables '%t'%t)", left.name, " and '");
-    routine.say("%t' failed because:", right.name);
+    routine.say(R"(\n Swap of components of variables '%t'\x and '%t' failed because:)", left.name,
+                right.name);
   };
   int variables[2] = {0, 0};
   const SwapSide* sides[2] = {&left, &right};

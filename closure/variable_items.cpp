@@ -197,7 +197,7 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
 
 // Reads the argument list that starts at the "(" of the first word and may run over later words.
 std::optional<std::vector<Argument>> read_arguments(int statement, std::string first_word, int& next,
-                                                    const Routine& routine) {
+                                                    const Routine& routine, bool elements_allowed) {
   Status& status = routine.status();
   std::string text = first_word.substr(first_word.find('('));
   std::vector<Argument> arguments;
@@ -237,6 +237,7 @@ std::optional<std::vector<Argument>> read_arguments(int statement, std::string f
           if (w.size() < 3 || w.back() != '"') {
             return refuse(R"(Element names must begin and end with " and contain no spaces.)");
           }
+          if (!elements_allowed) return refuse("Element names not allowed here");
           if (w.size() - 2 > 12) return refuse("Element names are restricted to 12 characters.");
           if (arguments.size() == kMaxArguments) return refuse("Too many arguments. At most 7 are allowed.");
           arguments.push_back({0, std::string(w.substr(1, w.size() - 2))});

@@ -91,7 +91,11 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
               ++found;
             }
           }
-          if (found == 0) return routine.fail("E-No macros chosen"), result;
+          if (found == 0) {
+            mark_statement(statement, word_position, status);
+            if (!routine.failed()) routine.fail("E-No macros chosen");
+            return result;
+          }
         } else {
           mark_statement(statement, word_position, status);
           routine.say(R"(\n Unknown \% command '%t',.)", word);
@@ -105,14 +109,8 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
         const std::string list_word = cmgnwc(statement, position, position, 0, status);
         if (routine.failed()) return result;
         const std::optional<std::vector<Argument>> sets =
-            read_arguments(statement, list_word, position, routine);
+            read_arguments(statement, list_word, position, routine, false);
         if (!sets) return result;
-        if (std::ranges::any_of(*sets, [](const Argument& argument) { return argument.set == 0; })) {
-          mark_statement(statement, word_position, status);
-          routine.say(R"(\n Element names are not allowed in '%t'.)", list_word);
-          if (!routine.failed()) routine.fail("E-Error reading set arguments");
-          return result;
-        }
         int found = 0;
         for (int v = 1; v <= variables; ++v) {
           const std::span<const int> own = condensed_variable_sets(v);

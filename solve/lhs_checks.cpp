@@ -5,27 +5,12 @@
 
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgsin1.h"
+#include "manref/manref.h"
 #include "modeldesc/modeldesc.h"
+#include "solve/solve.h"
 #include "statements/statements.h"
 
 namespace yarv {
-namespace {
-
-// Names the lines in a list cut after ten, with the count of the others.
-void name_lines(const Routine& routine, std::string_view heading, const std::vector<int>& lines,
-                const std::function<std::string(int)>& name) {
-  if (lines.empty()) return;
-  routine.say(R"(\n  %t)", heading);
-  const std::size_t shown = std::min<std::size_t>(lines.size(), 10);
-  for (std::size_t k = 0; k < shown; ++k) {
-    const std::string text = name(lines[k]);
-    if (routine.failed()) return;
-    routine.say("    %i  %t", lines[k], text);
-  }
-  if (lines.size() > shown) routine.say("    (and %i more)", static_cast<int>(lines.size() - shown));
-}
-
-}  // namespace
 
 // The condensed variable and its component of an endogenous column.
 std::string endogenous_column_name(int column, Status& status) {
@@ -46,34 +31,148 @@ std::string endogenous_column_name(int column, Status& status) {
   return "column " + qvaitc(column);
 }
 
+namespace {
 
-EmptyLines eqrcz2(int rows, int columns, std::string_view kind, Status& status) {
+// Per row or column: how many entries it has, and whether one of them is not exactly 0.0 (NaN counts as
+// nonzero).
+struct LineUse {
+  std::vector<int> entries;
+  std::vector<bool> nonzero;
+  explicit LineUse(int lines)
+      : entries(static_cast<std::size_t>(lines) + 1, 0),
+        nonzero(static_cast<std::size_t>(lines) + 1, false) {}
+  void add(int line, float value) {
+    ++entries[static_cast<std::size_t>(line)];
+    if (!(value == 0.0f)) nonzero[static_cast<std::size_t>(line)] = true;
+  }
+  // The lines without entries (`empty`) or with entries that are all zero.
+  std::vector<int> lines(bool empty) const {
+    std::vector<int> found;
+    for (std::size_t line = 1; line < entries.size(); ++line) {
+      const bool has_entries = entries[line] > 0;
+      if (empty ? !has_entries : (has_entries && !nonzero[line])) found.push_back(static_cast<int>(line));
+    }
+    return found;
+  }
+};
+
+void manual_references(const Routine& routine, std::string_view text) {
+  if (!routine.failed()) qvmanref::manreftt("qvd3.15.1", text, routine.status());
+  if (!routine.failed()) qvmanref::manreftt("qvd3.15.2", text, routine.status());
+}
+
+// The rows are named by their equations.
+void report_rows(const std::vector<int>& found, bool empty, bool whole_system, const Routine& routine) {
+  if (found.empty()) return;
+  Status& status = routine.status();
+  routine.say(R"(\n \%\% SERIOUS PROBLEM.)");
+  if (empty && whole_system) {
+    routine.say("  Each of the following equations has no coefficients shown:");
+  } else if (empty) {
+    routine.say(R"(  The %s part of each of the following equations has \n%s)", "endogenous",
+                "   no coefficients shown:");
+  } else if (whole_system) {
+    routine.say("  In each of the following equations, the");
+    routine.say("   only coefficients shown are zero.");
+  } else {
+    routine.say("  In the %s part of each of the following equations, the", "endogenous");
+    routine.say("   only coefficients shown are zero.");
+  }
+  for (const int row : found) {
+    if (routine.failed()) return;
+    const std::string name = qveqn0(row, true, true, status);
+    routine.say("   %t", name);
+  }
+  routine.say("  This makes it IMPOSSIBLE TO CARRY OUT A SIMULATION");
+  routine.say(whole_system ? "   using this Equations file since any LHS Matrix will be"
+                           : "   using this closure since the LHS Matrix is");
+  routine.say(empty ? "   structurally singular."
+                    : "   numerically singular and may be structurally singular.");
+  manual_references(routine, "[see sections 15.1 and 15.2 of QVD-3]");
+}
+
+// The columns of the whole system are given by number, for information: their components may be made
+// exogenous. Those of a left-hand side are named by their variable components.
+void report_columns(const std::vector<int>& found, bool empty, bool whole_system, const Routine& routine) {
+  if (found.empty()) return;
+  Status& status = routine.status();
+  routine.say(whole_system ? R"(\n FOR INFORMATION ONLY)" : R"(\n \%\% SERIOUS PROBLEM.)");
+  if (empty && whole_system) {
+    routine.say("  Each of the following columns has no coefficients shown.");
+  } else if (empty) {
+    routine.say(R"(  Each of the following columns in the LHS Matrix has no \n%s)", "   coefficients shown.");
+  } else {
+    routine.say(whole_system ? R"(  In each of the following columns,\n%s)"
+                             : R"(  In each of the following columns on the LHS,\n%s)",
+                "   the only coefficients shown are zero.");
+  }
+  if (whole_system) {
+    RangeList list;
+    for (const int column : found) {
+      if (routine.failed()) return;
+      qvlstc(list, true, column, status);
+    }
+    if (routine.failed()) return;
+    qvlstc(list, false, 0, status);
+    routine.say(
+        R"(  In a simulation, the corresponding components of the\x\n   relevant variables must be made EXOGENOUS.)");
+    routine.say(
+        R"(\n  Look at a map of the variables (use the program Quelm\x\n   to produce such a map) to see which components of\x)"
+        R"(\n   which variables these numbers correspond to.)");
+    return;
+  }
+  for (const int column : found) {
+    if (routine.failed()) return;
+    const std::string name = endogenous_column_name(column, status);
+    routine.say("   %t", name);
+  }
+  if (empty) {
+    routine.say("  This means the LHS Matrix is structurally singular.");
+    manual_references(routine, "[See sections 15.1 and 15.2 of QVD-3]");
+  } else {
+    routine.say("  This means the LHS Matrix is numerically singular, and may be structurally singular.");
+    manual_references(routine, "[see sections 15.1 and 15.2 of QVD-3]");
+  }
+}
+
+}  // namespace
+
+MatrixStructure eqrcz2(int rows, int columns, std::string_view kind, Status& status) {
   const Routine routine("EQRCZ2", status);
-  std::vector<bool> row_used(static_cast<std::size_t>(rows) + 1, false);
-  std::vector<int> empty_columns;
+  if (kind != "eqs" && kind != "lhs") {
+    routine.internal_error("E-Unexpected type");
+    return {};
+  }
+  const bool whole_system = kind == "eqs";
+  LineUse row_use(rows);
+  LineUse column_use(columns);
   for (int column = 1; column <= columns; ++column) {
-    const int first = dqinc5::colptr(column);
-    const int end = dqinc5::colptr(column + 1);
-    if (first == end) empty_columns.push_back(column);
-    for (int k = first; k < end; ++k) {
+    for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) {
       const int row = zgmnz::eqrow(k);
       if (row < 1 || row > rows) {
-        routine.internal_error("E-Row outside the " + std::string(kind) + " matrix");
+        routine.internal_error(whole_system ? std::string("E-Row outside the equation system")
+                                            : "E-Row outside the " + std::string(kind) + " matrix");
         return {};
       }
-      row_used[static_cast<std::size_t>(row)] = true;
+      row_use.add(row, zgmnz::eqcoef(k));
+      column_use.add(column, zgmnz::eqcoef(k));
     }
   }
-  std::vector<int> empty_rows;
-  for (int row = 1; row <= rows; ++row) {
-    if (!row_used[static_cast<std::size_t>(row)]) empty_rows.push_back(row);
-  }
-  name_lines(routine, "These rows (equations) have no entries; a simulation is impossible:", empty_rows,
-             [&](int row) { return qveqn0(row, true, true, status); });
-  name_lines(routine, "These columns (endogenous variables) have no entries:", empty_columns,
-             [&](int column) { return endogenous_column_name(column, status); });
+  MatrixStructure found;
+  const std::vector<int> empty_rows = row_use.lines(true);
+  const std::vector<int> zero_rows = row_use.lines(false);
+  const std::vector<int> empty_columns = column_use.lines(true);
+  const std::vector<int> zero_columns = column_use.lines(false);
+  found.empty_rows = static_cast<int>(empty_rows.size());
+  found.zero_rows = static_cast<int>(zero_rows.size());
+  found.empty_columns = static_cast<int>(empty_columns.size());
+  found.zero_columns = static_cast<int>(zero_columns.size());
+  report_rows(empty_rows, true, whole_system, routine);
+  report_rows(zero_rows, false, whole_system, routine);
+  report_columns(empty_columns, true, whole_system, routine);
+  report_columns(zero_columns, false, whole_system, routine);
   routine.trace();
-  return {static_cast<int>(empty_rows.size()), static_cast<int>(empty_columns.size())};
+  return found;
 }
 
 void fqflhm(std::string_view caller, int& lhsnz, Status& status) {
@@ -117,12 +216,12 @@ void fqflhm(std::string_view caller, int& lhsnz, Status& status) {
   }
 
   // ---- structure ----
-  const EmptyLines empty = eqrcz2(dqinc1::totrow, new_column, "lhs", status);
+  const MatrixStructure empty = eqrcz2(dqinc1::totrow, new_column, "lhs", status);
   if (routine.failed()) return;
   routine.say(R"(\n  (Total number of endogenous variables is %i.))", new_column);
   routine.say(R"(  (Total number of nonzero entries \x\n   in the left hand side matrix is %i.))", lhsnz);
   if (routine.failed()) return;
-  if (empty.rows == 0 && empty.columns == 0) {
+  if (empty.empty_rows == 0 && empty.empty_columns == 0) {
     if (dqinc1::totrow == new_column) return;
     routine.say(" **STOP since NENDOG is not equal to the %s", "number of equations.");
     routine.say(" DO NOT do LU decomposition.");

@@ -73,6 +73,19 @@ void take_first_step_pivot_entries(int entries);
 // written back from it. An entry whose column is outside 1..columns is an internal error.
 void mc20a(int columns, int count, Status& status);
 
+// The structure check of the store in column order (dqinc5::colptr over 1..columns + 1): the rows and the
+// columns without entries, and those whose entries are all exactly 0.0, are reported in the words of the kind:
+// "eqs" the whole equation system (its columns by number, for information), "lhs" the left-hand side of a
+// closure (its endogenous columns by name). Rows are named by their equations. Only a fault of the program or
+// of the output fails; what is found is counted.
+struct MatrixStructure {
+  int empty_rows = 0;
+  int zero_rows = 0;
+  int empty_columns = 0;
+  int zero_columns = 0;
+};
+MatrixStructure eqrcz2(int rows, int columns, std::string_view kind, Status& status);
+
 // How the step solver grows the LHS store when the analyse or the factorise needs more room (zgsvramnz with the
 // run's increase rate, or the analyse's compression switched on instead); bench/lu_bench grows it the same way.
 StoreGrowth store_growth();

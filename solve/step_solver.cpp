@@ -147,9 +147,9 @@ void pass_message(const Routine& routine, const PassContext& context) {
 
 // Empty rows or columns of a left-hand side whose shocked columns went straight to the right-hand side.
 void check_structure(const Routine& routine) {
-  const EmptyLines empty = eqrcz2(dqinc1::totrow, dqinc1::totrow, "lhs", routine.status());
+  const MatrixStructure empty = eqrcz2(dqinc1::totrow, dqinc1::totrow, "lhs", routine.status());
   if (routine.failed()) return;
-  if (empty.rows == 0 && empty.columns == 0) return;
+  if (empty.empty_rows == 0 && empty.empty_columns == 0) return;
   routine.say(R"(\n  The LHS Matrix must be structurally singular because\x\n   at least one row or column contains no entries.)");
   for (const auto& [topic, text] : {std::pair{"qvd1.2.13.2", "[See section 2.13.2 of QVD-1.]"},
                                     std::pair{"qvd3.15.1", "[See section 15.1 of QVD-3.]"},

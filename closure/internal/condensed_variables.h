@@ -56,9 +56,9 @@ struct Argument {
 };
 
 // Reads the argument list that starts at the "(" of the first word and may run over later words of the
-// statement; `next` moves past the word that holds ")".
+// statement; `next` moves past the word that holds ")". A list of sets alone refuses element names.
 std::optional<std::vector<Argument>> read_arguments(int statement, std::string first_word, int& next,
-                                                    const Routine& routine);
+                                                    const Routine& routine, bool elements_allowed = true);
 
 // clcmpa: the components of the variable that the argument list selects, the first argument varying fastest
 // (not sorted when a subset lists its elements in another order than its big set). A list that does not fit

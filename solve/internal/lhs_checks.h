@@ -14,14 +14,6 @@ namespace yarv {
 // one that is not square. lhsnz is the number of entries before and after.
 void fqflhm(std::string_view caller, int& lhsnz, Status& status);
 
-// Rows and columns of an n-column store in column order (dqinc5::colptr) that have no entries, each named;
-// a condensed column numbering names the endogenous columns of each variable.
-struct EmptyLines {
-  int rows = 0;
-  int columns = 0;
-};
-EmptyLines eqrcz2(int rows, int columns, std::string_view kind, Status& status);
-
 // The condensed variable component of an endogenous column, for messages.
 std::string endogenous_column_name(int column, Status& status);
 

@@ -46,6 +46,14 @@ class StandardClosure(unittest.TestCase):
                 # Without a simulation the run goes on through the equations to its end.
                 self.assertEqual(result.returncode, 0, output[-3000:])
 
+    def test_a_harwell_parameter_out_of_range_is_moved_into_it_with_a_warning(self):
+        result, _ = self.run_with("harwell parameter = 2 ;\nshock pop = uniform 1 ;\n")
+        output = result.stdout
+        self.assertEqual(result.returncode, 0, output[-3000:])
+        self.assertIn("%%WARNING:  value of U must be between 0.01 and one.", output)
+        self.assertIn("(Value of Harwell parameter U to be used is  1.0000000.)", output)
+        self.assertRegex(output, r"\(The last was:\n +'U must be between 0.01 and one'\)")
+
     def test_a_swap_keeps_the_closure_square(self):
         result, _ = self.run_with("swap pop = y ;\nshock y = uniform 1 ;\n", "small")
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
@@ -115,18 +123,24 @@ class StandardClosure(unittest.TestCase):
         self.assertIn("(E-Values of coeff not available)", result.stdout)
 
     def test_a_faulty_statement_ends_the_run_before_any_output_file(self):
-        cases = [('shock pop = uniform 1 ; shock pop("region2") = 2 ;', "E-NOTNEW > 0 after CHAI1V called."),
-                 ("shock qo 4 = 1 ;", "E-Unexpected input in non-recovery mode"),
-                 ("shock pop = 1 2 3 ;", "E-Too many shock values"),
-                 ('shock pop = file missing.har header "POP" ;', "E-Shock file not opened"),
-                 ("swap pop = qo 1 ;", "E-Swap failed"),
-                 ("exogenous pop ;", "E-NOTNEW > 0 after CHAI1V called.")]
-        for statements, reason in cases:
+        # A file that does not open is told by the opener; the statement is not shown again.
+        cases = [('shock pop = uniform 1 ; shock pop("region2") = 2 ;', "E-NOTNEW > 0 after CHAI1V called.", True),
+                 ("shock qo 4 = 1 ;", "E-Unexpected input in non-recovery mode", True),
+                 ("shock pop = 1 2 3 ;", "E-Too many shock values", True),
+                 ('shock pop = file missing.har header "POP" ;', "E-Shock file not opened", False),
+                 ("swap pop = qo 1 ;", "E-Swap failed", True),
+                 ("exogenous pop ;", "E-NOTNEW > 0 after CHAI1V called.", True)]
+        for statements, reason, shown in cases:
             with self.subTest(statements):
                 result, created = self.run_with(statements)
                 self.assertEqual(result.returncode, 1, result.stdout[-3000:])
                 self.assertIn(f"({reason})", result.stdout[-3000:])
-                self.assertIn("%% Semantic error in Command file statement", result.stdout[-3000:])
+                marker = "%% Semantic error in Command file statement"
+                if shown:
+                    self.assertIn(marker, result.stdout[-3000:])
+                else:
+                    self.assertNotIn(marker, result.stdout)
+                    self.assertIn("UNABLE TO OPEN EXISTING FILE 'missing.har'", result.stdout)
                 self.assertEqual(created, set())
 
 

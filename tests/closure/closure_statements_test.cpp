@@ -81,6 +81,8 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
       {std::string(kSquare) + "swap y = t 1-2 ;", "E-Swap failed",
        "swap statement is of the SAME exogenous/endogenous"},
       {std::string(kSquare) + "swap y = p 1-3 ;", "E-Swap failed", "not compatible."},
+      {std::string(kSquare) + "swap y = p 1 7 ;", "E-Swap failed",
+       "Swap of components of variables 'y' and 'p' failed because:\n  Component 7 is not in range"},
       {std::string(kSquare) + "swap q 1-2 = p 1-2 ;", "E-Swap failed",
        "are of different exogenous/endogenous types."},
       {std::string(kSquare) + "swap y = nothing ;", "E-Unknown variable",
@@ -108,13 +110,29 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
   }
 }
 
+// A values file that cannot be opened is reported by the opener alone: the statement is not shown again.
+TEST(ClosureStatements, LeaveAnUnopenedValuesFileToTheOpener) {
+  for (const std::string_view text : {"exogenous q = zero value on file none.har header \"ABCD\" ;",
+                                      "exogenous q = zero value on file none.txt ;"}) {
+    SCOPED_TRACE(text);
+    ClosureRun run(text);
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E-Closure values file not opened");
+    EXPECT_THAT(run.terminal(), HasSubstr("none."));
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("error in Command file statement")));
+  }
+}
+
 TEST(ClosureStatements, ListAnInvalidClosureByArgumentType) {
-  ClosureRun run("exogenous y t ; rest endogenous ;");
+  ClosureRun run("exogenous y t q 1 3 ; rest endogenous ;");
   run.read_closure();
   const std::string listing = run.terminal();
   EXPECT_THAT(listing, HasSubstr("! COM*REG  [Size: 3x2=6.]"));
   EXPECT_THAT(listing, HasSubstr("! SCALARS (ie MACROS)"));
   EXPECT_THAT(listing, HasSubstr(" ?? Possible closure problem here ??"));
+  // q is partly endogenous: 4 of its 6 components.
+  EXPECT_THAT(listing, HasSubstr("! 1 var with SOME endog components. (Total these endog comps is 4.)\n"
+                                 " ! Total equations here is 6. Total endog comps here is 10.\n"));
   EXPECT_THAT(listing, HasSubstr("There may be a problem with the following"));
   EXPECT_THAT(listing, HasSubstr("End of Closure on Command file."));
 }

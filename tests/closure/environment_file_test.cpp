@@ -150,12 +150,39 @@ TEST(EnvironmentFile, TheClosureOfASolutionFileIsThatOfItsCondensedVariables) {
   write_solution_file(run.status, 0);
   run.read_closure();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
-  EXPECT_THAT(run.terminal(), HasSubstr("THE UNDERLYING MODEL IS 'MOD'."));
+  EXPECT_THAT(
+      run.terminal(),
+      HasSubstr(
+          "THE UNDERLYING MODEL IS 'MOD'.\n   VERSION NUMBER IS 3\n    IDENTIFIER IS 'an identifier'\n"));
   EXPECT_EQ(ClosureRun::counts(excmp), (std::vector<int>{0, 4, 2, 3, 1}));
   EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), (std::vector<int>{1, 3, 4, 6}));
   EXPECT_EQ(ClosureRun::counts(endcmp), (std::vector<int>{6, 2, 0, 0, 0}));
   EXPECT_EQ(ClosureRun::list(dqinc5::endlst, dqinc5::tndlst), (std::vector<int>{2, 5}));
   EXPECT_EQ(run.closure_characters(), "nnnnnnxnxxnxxxxxxx");
+}
+
+// Only a Header Array Solution file can give the closure of its condensed variables among more.
+TEST(EnvironmentFile, AFourByteSolutionFileWithBacksolvedVariablesCannotGiveAClosure) {
+  ClosureRun run("take closure from solution file old ;");
+  {
+    const WritingTestInputs writing;
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "old.sl4", "new", "unformatted", run.status);
+    FixedText<2> type = "4b";
+    qvflwt("wr", unit, type, run.status);
+    const std::vector<FixedText<15>> names{"p", "q", "b", "y", "t", "w"};
+    wrvars(unit, "4b", 'b', names, std::vector<int>{6, 6, 2, 2, 3, 1}, run.status);
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "");
+  }
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "E-Inappropriate closure");
+  EXPECT_THAT(run.terminal(),
+              HasSubstr(" 6 variables but the current model only has 5 variables\n"
+                        "   in the condensed system.\n"
+                        "  [Note that a pre-Release 9 Solution file containing solutions for\n"
+                        "   variables which are backsolved for cannot be used\n"
+                        "    to specify a closure for the associated condensed model.]\n"));
 }
 
 TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
@@ -197,11 +224,36 @@ TEST(EnvironmentChoice, AtTheTerminalAClosureIsSavedOnRequest) {
   TerminalRun run("n\ns\ne\ne\nold\nu\ne\ncopy\n2\n");
   write_file("old.en4", bytes);
   run.read_closure();
-  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(run.status.text(), "W-U must be between 0.01 and one") << run.terminal();
   EXPECT_THAT(run.terminal(), HasSubstr("( Saved Environment file 'copy.en4'.)"));
   EXPECT_THAT(run.terminal(), HasSubstr("value of U must be between 0.01 and one."));
   EXPECT_FLOAT_EQ(zgpf1.harwell_u, 1.0f);
   EXPECT_TRUE(file_exists("copy.en4"));
+}
+
+// The Harwell parameter of the Command file is held between 0.01 and 1; a value moved into the range is a
+// warning, which the status keeps. Without the statement U is 0.1.
+TEST(EnvironmentChoice, TheHarwellParameterIsHeldBetweenAHundredthAndOne) {
+  const struct {
+    std::string_view statement;
+    float u;
+    bool warned;
+  } cases[] = {{"harwell parameter = 0 ;", 0.01f, true},
+               {"harwell parameter = 1 ;", 1.0f, false},
+               {"harwell parameter = 0.01 ;", 0.01f, false},
+               {"harwell parameter = 2 ;", 1.0f, true},
+               {"", 0.1f, false}};
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.statement);
+    ClosureRun run(concat(kClosure, expected.statement));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), expected.warned ? "W-U must be between 0.01 and one" : "") << run.terminal();
+    EXPECT_FLOAT_EQ(zgpf1.harwell_u, expected.u);
+    EXPECT_EQ(
+        run.terminal().find("%%WARNING:  value of U must be between 0.01 and one.") != std::string::npos,
+        expected.warned);
+    EXPECT_THAT(run.terminal(), HasSubstr("(Value of Harwell parameter U to be used is  "));
+  }
 }
 
 TEST(EnvironmentChoice, AnLuFileInUseGivesTheClosureAndItsHarwellParameter) {
@@ -223,7 +275,7 @@ TEST(EnvironmentChoice, AnLuFileInUseGivesTheClosureAndItsHarwellParameter) {
   pgdsim = true;
   zgpf1.useeqf = true;
   run.read_closure();
-  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(run.status.text(), "W-U must be between 0.01 and one") << run.terminal();
   EXPECT_TRUE(zglg1.uselu);
   EXPECT_EQ(lists_of(run), saved);
   EXPECT_THAT(run.terminal(), HasSubstr("Value of U from old LU file is"));

@@ -189,10 +189,60 @@ TEST(EquationsFile, ARowWithoutEntriesKeepsTheFileAndStopsTheRun) {
   EXPECT_EQ(run.status.text(), "E-One row is zero");
   EXPECT_THAT(run.terminal(), HasSubstr("Each of the following equations has no coefficients shown:"));
   EXPECT_THAT(run.terminal(), HasSubstr("FOR INFORMATION ONLY"));
-  EXPECT_THAT(run.terminal(), HasSubstr("the Equations file will be kept to assist you in"));
+  EXPECT_THAT(run.terminal(), HasSubstr("  In a simulation, the corresponding components of the\n"
+                                        "    relevant variables must be made EXOGENOUS.\n  \n"
+                                        "   Look at a map of the variables (use the program Quelm\n"
+                                        "    to produce such a map) to see which components of\n"
+                                        "    which variables these numbers correspond to.\n"));
+  EXPECT_THAT(run.terminal(), HasSubstr("\n   However the Equations file will be kept to assist you in\n"));
   run.status.clear();
   close_and_free(unit, "keep", run.status);
   EXPECT_TRUE(file_exists("eqs.eq4"));
+}
+
+// A row number outside the rows, or a column pointer out of step with the next, is the file's fault, said
+// with the place where it was found.
+TEST(EquationsFile, ARowOrAColumnPointerOutOfRangeStopsTheReading) {
+  const struct {
+    int entry, row;       // the entry given a row out of range (0 for none)
+    int column, pointer;  // the column given a wrong pointer (0 for none)
+    std::string_view message;
+  } cases[] = {
+      {5, 9, 0, 0,
+       "\n  **STOP because a row is out of range.\n  When I = 5 IRN(I) = 9\n  but number of equations is "
+       "8.\n"},
+      {0, 0, 1, 0,
+       "\n  **STOP because inconsistent column pointer (COLPTR) input.\n  When I = 1 COLPTR(I) = 0\n"
+       "  but COLPTR(I+1) = 2.\n"},
+  };
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.message);
+    std::string bytes;
+    {
+      ClosureRun run("cpu = yes ;");
+      std::vector<Entry> entries;
+      for (int column = 1; column <= totcol; ++column) entries.push_back({column % totrow + 1, column, 1.0f});
+      if (bad.entry > 0) entries[bad.entry - 1].row = bad.row;
+      fill_store(entries, run.status);
+      for (int column = 1; column <= totcol + 1; ++column) dqinc5::colptr(column) = column;
+      if (bad.column > 0) dqinc5::colptr(bad.column) = bad.pointer;
+      const int unit = open_equations_file("bad.eq4", "new", "ha", run.status);
+      wreq4(unit, "ha", totrow, totcol, zgmnz::eqnz, run.status);
+      close_and_free(unit, "keep", run.status);
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      bytes = read_file("bad.eq4");
+    }
+    ClosureRun run("cpu = yes ;");
+    write_file("bad.eq4", bytes);
+    zgmnz::allmnz2("p", 100, 100, 100, run.status);
+    const int unit = open_equations_file("bad.eq4", "old", "ha", run.status);
+    rdeq4(unit, run.status);
+    EXPECT_EQ(run.status.text(), "E--TYPE: 2");
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(bad.message)));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    run.status.clear();
+    close_and_free(unit, "keep", run.status);
+  }
 }
 
 TEST(EquationsFile, AFileOfAnotherModelIsRefusedSayingWhatDiffers) {

@@ -134,8 +134,9 @@ TEST(PointerListHeaders, ComeBackInBothWriteTypesAndAreChecked) {
     rptrd(unit, "BADX", type, 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
     EXPECT_EQ(run.status.text(), "W-Components not in increasing order");
     EXPECT_THAT(std::vector<int>(read_list.begin(), read_list.begin() + entries), ElementsAre(3, 1, 4, 6, 2));
-    EXPECT_THAT(run.terminal(), HasSubstr("%%WARNING IN RPTRD Components in list for variable number  2\n"
-                                          "  are not in strictly increasing order. When J= 1 N3= 3 and N4= 1"));
+    EXPECT_THAT(run.terminal(),
+                HasSubstr("%%WARNING IN RPTRD Components in list for variable number  2\n"
+                          "  are not in strictly increasing order. When J= 1 N3= 3 and N4= 1"));
     run.status.clear();
     rptrd(unit, "TWIX", type, 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
     EXPECT_EQ(run.status.text(), "E-Component named twice in pointer list");
@@ -144,6 +145,41 @@ TEST(PointerListHeaders, ComeBackInBothWriteTypesAndAreChecked) {
     run.status.clear();
     close_and_free(unit, "keep", run.status);
   }
+}
+
+// In 'ha' the list goes under the name with 'L' as its fourth character: a short name is padded first, and a
+// name that has 'L' there already cannot keep its counts and its list apart ('4b' has no second header).
+TEST(PointerListHeaders, TheListHeaderDiffersFromTheCountsHeader) {
+  ClosureRun run("cpu = yes ;");
+  const std::vector<int> sizes{6, 6, 2, 3, 1};
+  const std::vector<int> counts{0, 4, 2, 1, 1};
+  const std::vector<int> list{1, 3, 4, 6, 2};
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "lists.har", "new", "header", run.status);
+  wrptr(unit, "OX", "ha", "Short name", 5, counts, 5, list, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  wrptr(unit, "OREL", "ha", "Taken name", 5, counts, 5, list, run.status);
+  EXPECT_EQ(run.status.text(), "E-Headers must not agree");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  run.status.clear();
+  qvbas1::qvinternalerroroccurred = false;
+  close_and_free(unit, "keep", run.status);
+  const std::vector<std::string> headers = headers_read_back("lists.har");
+  // The counts of the refused list are written before the names are compared; its list is not.
+  EXPECT_THAT(headers, ElementsAre(testing::StartsWith("OX Short name"),
+                                   testing::StartsWith("OX L LIST for Short name"),
+                                   testing::StartsWith("OREL Taken name")));
+
+  const int four_byte = new_unit("TEST", run.status);
+  opflpn(four_byte, "lists.4b", "new", "unformatted", run.status);
+  wrptr(four_byte, "OREL", "4b", "", 5, counts, 5, list, run.status);
+  qvrew(four_byte, run.status);
+  std::vector<int> read_counts(5), read_list(10);
+  int entries = 0;
+  rptrd(four_byte, "OREL", "4b", 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(read_counts, counts);
+  close_and_free(four_byte, "keep", run.status);
 }
 
 }  // namespace

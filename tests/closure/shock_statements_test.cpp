@@ -15,7 +15,7 @@ TEST(ShockStatements, ChooseTheShockedComponentsAndTheirValues) {
   } cases[] = {
       {"shock t = uniform 2 ;", {0, 0, 0, 3, 0}, {}, {2, 2, 2}},
       {"shock q = 1 2 3 4 ;", {0, 4, 0, 0, 0}, {1, 3, 4, 6}, {1, 2, 3, 4}},
-      {"shock q 6 3 = select from 1 2 3 4 5 6 ;", {0, 2, 0, 0, 0}, {3, 6}, {3, 6}},
+      {"shock q 3 6 = select from 1 2 3 4 5 6 ;", {0, 2, 0, 0, 0}, {3, 6}, {3, 6}},
       {"shock q(\"c3\",REG) = 7 8 ;", {0, 2, 0, 0, 0}, {3, 6}, {7, 8}},
       {"shock t = 2*1.5 4 ;", {0, 0, 0, 3, 0}, {}, {1.5f, 1.5f, 4}},
       // Plain statements come first, additional and target ones after them, whatever their order.
@@ -60,6 +60,8 @@ TEST(ShockStatements, RefuseFaultyStatements) {
       {"shock q 2 = 1 ;", no_recovery, R"(q("c2","r1") [this is component number 2] is not)"},
       {"shock q 6 3 = 1 2 ;", "E-Component numbers not in increasing order",
        "The components of 'q' are not in increasing order."},
+      {"shock q 6 3 = select from 1 2 3 4 5 6 ;", "E-Component numbers not in increasing order",
+       "The components of 'q' are not in increasing order."},
       {"shock t = 1 ;", "E-Too few shock values", R"(same shock, use the word "uniform" as in)"},
       {"shock t = 3*1.5 2 ;", "E-Too many shock values", "but found at least 4."},
       {"shock t = 1 x 2 ;", "E-problem converting string to real(s) in shock command [2]",
@@ -71,7 +73,7 @@ TEST(ShockStatements, RefuseFaultyStatements) {
       {"cpu = yes ;", "E-No shock statements", R"(There are no "shock" statements in the Command file.)"},
       {"shock t = file s.har header \"LONGER\" ;", "E - Syntax error reading CMF shock statement",
        R"(Incorrect syntax for header name ["LONGER"])"},
-      {"shock t = file s.har header \"TSHK\" ;", "E-Shock file not opened", ""},
+
       {"shock t = coefficient NOPE ;", "E-Not a coeff", R"(Sorry, "NOPE" is not a Coefficient.)"},
       {"shock q 1 3 = coefficient NOPE ;", "E-Var comp numbers not allowed with shock from coeff",
        "allowed when taking shocks from a coefficient."},
@@ -84,6 +86,66 @@ TEST(ShockStatements, RefuseFaultyStatements) {
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
   }
+}
+
+// A subset whose elements stand in another order than in its set: the values of a select-from statement
+// follow the argument list, those of a list must come in increasing order of the components.
+TEST(ShockStatements, TakeSelectedValuesInTheOrderOfAnArgumentList) {
+  {
+    ShockRun run("shock q(SUB,REG) = select from 1 2 3 4 5 6 ;");
+    dqinc6::ssmp(1) = 3;
+    dqinc6::ssmp(2) = 1;
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(ClosureRun::list(dqinc5::shlst, dqinc5::tshlst), (std::vector<int>{1, 3, 4, 6}));
+    EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatEq(), std::vector<float>{1, 3, 4, 6}));
+  }
+  {
+    ShockRun run("shock q(SUB,REG) = 3 1 6 4 ;");
+    dqinc6::ssmp(1) = 3;
+    dqinc6::ssmp(2) = 1;
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E-Component numbers not in increasing order");
+  }
+}
+
+// A shock file that cannot be opened is reported by the opener alone: the statement is not shown again.
+TEST(ShockStatements, LeaveAnUnopenedShockFileToTheOpener) {
+  for (const std::string_view text : {"shock t = file none.har header \"TSHK\" ;", "shock t = file none.txt ;"}) {
+    SCOPED_TRACE(text);
+    ShockRun run(text);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E-Shock file not opened");
+    EXPECT_THAT(run.terminal(), HasSubstr("none."));
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("error in Command file statement")));
+  }
+}
+
+// A coefficient over other sets than the variable: every differing argument is shown with the statement.
+TEST(ShockStatements, RefuseACoefficientOverOtherSets) {
+  ShockRun run("shock q = select from coefficient CT ;");
+  using namespace dqinc1;
+  numcs = 1;
+  allcss(2, run.status);
+  csnam(1) = "CT";
+  cspostsim(1) = 'n';
+  csnind(1) = 2;
+  csstnp(1) = 1;
+  csstn(1) = 1;  // REG
+  csstn(2) = 2;  // COM
+  run.own_coefficients = 1;
+  run.read_shocks();
+  EXPECT_EQ(run.status.text(), "E-Var and coeff args do not match");
+  const std::string terminal = run.terminal();
+  EXPECT_THAT(terminal, HasSubstr(R"(Sorry, argument number 1 "REG" in coeff "CT")"));
+  EXPECT_THAT(terminal, HasSubstr(R"(Sorry, argument number 2 "COM" in coeff "CT")"));
+  std::size_t markers = 0;
+  for (std::size_t at = terminal.find("Semantic error"); at != std::string::npos;
+       at = terminal.find("Semantic error", at + 1))
+    ++markers;
+  EXPECT_EQ(markers, 2u) << terminal;
+  EXPECT_THAT(terminal, HasSubstr("case it is the sets\n       over which the whole variable ranges"));
+  EXPECT_THAT(terminal, Not(HasSubstr("\\n")));
 }
 
 // What the choice of components lets through and the statement itself must refuse: a variable without

@@ -102,9 +102,13 @@ TEST(VariableLists, ChooseTheVariablesOverTheSetsGiven) {
     std::string statement;
     std::string_view reason;
     std::vector<int> counts;
+    std::string_view message = "";
   } cases[] = {{"XAC-retained (COM,REG) (REG) ;", "", {0, 4, 2, 0, 0}},
                {"XAC-retained (REG,COM) ;", "E-None chosen from set specification", {}},
-               {"XAC-retained (\"c1\",REG) ;", "E-Error reading set arguments", {}}};
+               {"XAC-retained (\"c1\",REG) ;",
+                "E-Error reading set arguments",
+                {},
+                "\n  (\"c1\",REG)\n Element names not allowed here\n"}};
   for (const auto& expected : cases) {
     SCOPED_TRACE(expected.statement);
     ShockRun run(expected.statement);
@@ -117,6 +121,7 @@ TEST(VariableLists, ChooseTheVariablesOverTheSetsGiven) {
                                 .allowed_list = dqinc5::exlst.slice(1, dqinc5::exlst.size())};
     cmchss(exogenous, counts, entries, list, chosen, run.status);
     EXPECT_EQ(run.status.text(), expected.reason);
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(expected.message)));
     if (expected.reason.empty()) {
       EXPECT_EQ(counts, expected.counts);
     }
@@ -128,6 +133,22 @@ TEST(VariableLists, ChooseTheVariablesOverTheSetsGiven) {
 
 namespace yarv::test {
 namespace {
+
+// The one scalar, w, is exogenous: among the endogenous components there is no macro to choose.
+TEST(VariableLists, RefuseMacrosWhereThereAreNone) {
+  ShockRun run("cumulatively-retained endogenous p %macro ;");
+  std::vector<int> counts(numcvc), list(10);
+  int entries = 0;
+  std::vector<char> chosen(totcol);
+  const ListRequest endogenous{.required_text = "endogenous",
+                               .keyword = "cumulatively-retained endogenous",
+                               .allowed_counts = endcmp.slice(1, numcvc),
+                               .allowed_list = dqinc5::endlst.slice(1, dqinc5::endlst.size())};
+  cmchss(endogenous, counts, entries, list, chosen, run.status);
+  EXPECT_EQ(run.status.text(), "E-No macros chosen");
+  EXPECT_THAT(run.terminal(), HasSubstr("  cumulatively-retained endogenous p %macro ;\n"
+                                        "                                    ?\n"));
+}
 
 TEST(VariableLists, NameBacksolvedVariablesWhenAskedTo) {
   ShockRun run("cumulatively-retained endogenous z p(\"c2\",REG) ;");

@@ -1,5 +1,5 @@
-#include "frame/common/zgsin1.h"
 #include "solve/internal/lhs_checks.h"
+#include "frame/common/zgsin1.h"
 #include "tests/solve/small_system.h"
 
 namespace yarv::test {
@@ -44,11 +44,50 @@ TEST_F(LhsChecks, EmptyRowsAndColumnsAreNamedAndRefused) {
   EXPECT_EQ(status.text(), "E-One row or column of LHS matrix has no entries");
   EXPECT_TRUE(zgsin1.singular);
   const std::string output = terminal();
-  EXPECT_THAT(output, HasSubstr("These rows (equations) have no entries"));
-  EXPECT_THAT(output, HasSubstr("    2  E2"));
-  EXPECT_THAT(output, HasSubstr("These columns (endogenous variables) have no entries"));
-  EXPECT_THAT(output, HasSubstr("    2  x2"));
+  EXPECT_THAT(output, HasSubstr("  %% SERIOUS PROBLEM.\n"
+                                "   The endogenous part of each of the following equations has\n"
+                                "    no coefficients shown:\n"
+                                "    E2\n"
+                                "   This makes it IMPOSSIBLE TO CARRY OUT A SIMULATION\n"
+                                "    using this closure since the LHS Matrix is\n"
+                                "    structurally singular.\n"));
+  EXPECT_THAT(output, HasSubstr("  %% SERIOUS PROBLEM.\n"
+                                "   Each of the following columns in the LHS Matrix has no\n"
+                                "    coefficients shown.\n"
+                                "    x2\n"
+                                "   This means the LHS Matrix is structurally singular.\n"));
+  EXPECT_THAT(output, HasSubstr("[TopicID:qvd3.15.1]"));
+  EXPECT_THAT(output, HasSubstr("[TopicID:qvd3.15.2]"));
   EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: FQFLHM)"));
+}
+
+// Entries that are all zero make the matrix numerically singular: reported, but left to the factorisation.
+TEST_F(LhsChecks, RowsAndColumnsOfZerosAreReported) {
+  describe(3, {1, 1, 1}, "nnn");
+  fill({{1, 1, 1.0f}, {3, 3, 2.0f}, {1, 3, 1.0f}});
+  // Zero entries are not taken into the store by the equations; one is put there as a file could hold it.
+  const int k = ++zgmnz::eqnz;
+  zgmnz::eqrow(k) = 2;
+  zgmnz::eqcol(k) = 2;
+  zgmnz::eqcoef(k) = 0.0f;
+  sort_by_columns();
+  int lhsnz = zgmnz::eqnz;
+  fqflhm("zg", lhsnz, status);
+  EXPECT_EQ(status.text(), "");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("   In the endogenous part of each of the following equations, the\n"
+                                "    only coefficients shown are zero.\n"
+                                "    E2\n"
+                                "   This makes it IMPOSSIBLE TO CARRY OUT A SIMULATION\n"
+                                "    using this closure since the LHS Matrix is\n"
+                                "    numerically singular and may be structurally singular.\n"));
+  EXPECT_THAT(
+      output,
+      HasSubstr(
+          "   In each of the following columns on the LHS,\n"
+          "    the only coefficients shown are zero.\n"
+          "    x2\n"
+          "   This means the LHS Matrix is numerically singular, and may be structurally\n singular.\n"));
 }
 
 TEST_F(LhsChecks, MoreEndogenousThanEquationsIsRefused) {
@@ -66,8 +105,14 @@ TEST_F(LhsChecks, FailureReports) {
     status.clear();
     take_terminal();
     info[0] = info1;
-    fqiflg("zg", {.routine = routine, .iflag = iflag, .info = info, .size1 = 1000,
-                  .name1 = "MMNZ1 declared in the main program", .size2 = 900, .name2 = "MMNZ"},
+    fqiflg("zg",
+           {.routine = routine,
+            .iflag = iflag,
+            .info = info,
+            .size1 = 1000,
+            .name1 = "MMNZ1 declared in the main program",
+            .size2 = 900,
+            .name2 = "MMNZ"},
            status);
     return std::string(status.text());
   };
