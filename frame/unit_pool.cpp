@@ -128,7 +128,7 @@ void qvbas1::setqvishafile(int unit, bool is_header_array_file, Status& status) 
 }
 
 bool qvbas1::getqvishafile(int unit, Status& status) {
-  const Unit* entry = allocated_unit(Routine("GetQVIsHAFile", status), unit);
+  const Unit* entry = allocated_unit(Routine("GetQVISHAFile", status), unit);
   return entry && entry->header_array_file;
 }
 

@@ -44,7 +44,8 @@ int zgdeac(std::string_view action, const SetContext& context, const TransferSwi
            Status& status) {
   const Routine routine("ZGDEAC", status);
   if (action != "ss" && action != "tr") {
-    refuse_damaged_files(routine, concat("E-CALLER=zg. Unexpected ACTP:", action));
+    // Only the program's own instruction file and the main program can bring another code here.
+    routine.internal_error(concat("E-CALLER=zg. Unexpected ACTP:", action));
   } else if (lowmem) {
     routine.internal_error("E-Cannot work when LOWMEM is true");
   } else if (action == "ss") {

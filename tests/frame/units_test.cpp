@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "tests/support/run_test.h"
@@ -29,6 +30,21 @@ TEST_F(Units, PoolHandsOutTheLowestFreeUnit) {
   status.clear();
   free_unit(291, status);
   EXPECT_EQ(status.text(), "E - LUNIT does not exist");
+}
+
+// The flag of a unit that no slot holds is an internal error, reported under each routine's own name.
+TEST_F(Units, HeaderArrayFlagOfAUnitNotInThePool) {
+  const std::pair<std::string_view, std::function<void()>> cases[] = {
+      {"SetQVIsHAFile", [&] { qvbas1::setqvishafile(77, true, status); }},
+      {"GetQVISHAFile", [&] { EXPECT_FALSE(qvbas1::getqvishafile(77, status)); }},
+  };
+  for (const auto& [name, call] : cases) {
+    status.clear();
+    take_terminal();
+    call();
+    EXPECT_EQ(status.text(), "E-Unit not allocated");
+    EXPECT_THAT(terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", name)));
+  }
 }
 
 TEST_F(Units, NewReplacesAnExistingFile) {

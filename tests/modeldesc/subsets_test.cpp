@@ -156,7 +156,12 @@ TEST_F(SubsetInstructions, AreDispatchedByKind) {
     return status.text();
   };
   EXPECT_EQ(outcome("ss", false), "E-Unexpected SETTP");
+  // The instruction file is the program's own, so another code is a fault of the program.
+  qvbas1::qvinternalerroroccurred = false;
+  take_terminal();
   EXPECT_EQ(outcome("3t", false), "E-CALLER=zg. Unexpected ACTP:3t");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(terminal(), Not(HasSubstr("The Auxiliary files are damaged")));
   EXPECT_EQ(outcome("ss", true), "E-Cannot work when LOWMEM is true");
 }
 
