@@ -110,7 +110,7 @@ void write_opening(int ier, const Failure* failure, const Routine& routine) {
   routine.trace();
 }
 
-// The expressions only illustrate the problem, so a failure to find or show them must not hide it.
+// The failing operands only illustrate the problem, so a failure to find them must not hide it.
 void suppress_failure_of(std::string_view name, const Routine& routine) {
   if (!routine.status().failed()) return;
   count_warning();
@@ -130,7 +130,6 @@ void show_expression(std::string_view what, TokenRecords tokens, const Routine& 
   if (routine.status().failed()) return;
   zbcndm2("zgdq", tokens, 1, static_cast<int>(tokens.size()), "TER", 0, expression_tables(), currentigtp,
           routine.status());
-  suppress_failure_of("ZBCNDM2", routine);
 }
 
 void show_operands(const Operation& operation, TokenRecords statement, const Routine& routine) {

@@ -101,9 +101,8 @@ int zgcvsiz(ArrayKind kind, int number, Status& status) {
   if (!check_number(kind, number, routine)) return 0;
   const ArrayDescription array = describe_array(kind, number);
   const Dimensions7 sizes = sizes_of_sets(array.sets);
-  if (value_count(sizes) < 0) {
-    routine.say(R"(\n \%\% The sizes of the sets of this array multiply to more than can be stored.)");
-    routine.fail("E-Set size should not be negative");
+  if (value_count(sizes) < 0) {  // a set whose size is not known yet
+    refuse_damaged_files(routine, "E-Set size should not be negative");
     return 0;
   }
   const bool variable = kind == ArrayKind::variable;

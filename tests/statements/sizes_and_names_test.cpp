@@ -30,6 +30,8 @@ TEST_F(Sizes, ProductsStopAtTheLargestInteger) {
   dqinc5::ssz(REG) = dqinc5::kUnknownSize;
   zgcvsiz(ArrayKind::coefficient, VAL, status);
   EXPECT_EQ(status.text(), "E-Set size should not be negative");
+  EXPECT_THAT(terminal(), HasSubstr("The Auxiliary files are damaged."));
+  EXPECT_THAT(terminal(), Not(HasSubstr("multiply to more than can be stored")));
 }
 
 TEST_F(Sizes, CoefficientsArePlacedByTypeAndPart) {

@@ -180,6 +180,29 @@ TEST_F(StatementFrame, AssertionWithoutAListOfObjectsSavesNothing) {
   EXPECT_EQ(zgbas1::numheadassertfailwritten, 0);
 }
 
+// The same formula with an element beyond its set in the stored form, which cannot be written back.
+class UnshownStatement : public ToyModel {
+ protected:
+  UnshownStatement() {
+    add_stored_statement({"OBFM", "C2", "O:=", "C1", "E99", "S1", "E1", "S2", "O/", "V1", "E3", "S1", "E1",
+                          "S2", "OEFM"});
+    rewind();
+    open_values_file();
+  }
+};
+
+TEST_F(UnshownStatement, StatementThatCannotBeWrittenBackEndsTheReportWithItsFault) {
+  aritherror::currentigtp = "fm";
+  zgier(kProblemInStatement, context.axsun, status);
+  EXPECT_EQ(status.text(), "E-IEINT(INDREC) out of range");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string report = terminal();
+  EXPECT_THAT(report, HasSubstr("Expression being evaluated is:"));
+  EXPECT_THAT(report, Not(HasSubstr("End of arithmetic error report")));
+  EXPECT_EQ(std::ranges::count(lines_of(report), "   (ERROR RETURN FROM ROUTINE: ZGIER)"), 1) << report;
+  EXPECT_EQ(zgbas1::numheadassertfailwritten, 0);
+}
+
 TEST_F(StatementFrame, IntegerOperationsFlagOverflow) {
   const struct {
     int a;
