@@ -105,9 +105,10 @@ void note_data_file(int statement, Status& status) {
 struct OutputStatement {
   std::initializer_list<std::string_view> words;  // "*" for any word
   bool may_be_yes_or_no = false;
+  std::string_view suffix_codeword = "";  // of a name that may come without its suffix
 };
 const OutputStatement output_statements[] = {
-    {{"solution", "file"}},
+    {{"solution", "file"}, false, "sln"},
     {{"updated", "file", "*"}},
     {{"updated", "terminal", "data"}},
     {{"updated", "formula", "initial", "data"}},
@@ -115,7 +116,7 @@ const OutputStatement output_statements[] = {
     {{"intermediate", "extra", "data"}},
     {{"log", "file"}, true},
     {{"log", "only"}, true},
-    {{"equations", "file"}},
+    {{"equations", "file"}, false, "eq"},
     {{"display", "file"}},
     {{"cvl", "file"}, true},
     {{"udc", "file"}, true},
@@ -138,15 +139,16 @@ bool opens_with(const std::vector<std::string_view>& words, const OutputStatemen
 
 // The name of the output that a statement names; nothing when it names none.
 std::optional<std::string> output_named(const std::vector<std::string_view>& words) {
+  Status own;
   if (words.size() >= 5 && is(words[0], "save") && is(words[2], "file") &&
       (is(words[1], "environment") || is(words[1], "lu"))) {
-    return file_name(words[3]);
+    return file_name(words[3], qvsuf(is(words[1], "lu") ? "lu" : "env", own));
   }
   for (const OutputStatement& statement : output_statements) {
     if (!opens_with(words, statement)) continue;
     const std::string_view value = words[words.size() - 2];  // before the ";"
     if (statement.may_be_yes_or_no && (is(value, "yes") || is(value, "no"))) return std::nullopt;
-    return file_name(value);
+    return file_name(value, statement.suffix_codeword.empty() ? "" : qvsuf(statement.suffix_codeword, own));
   }
   return std::nullopt;
 }
