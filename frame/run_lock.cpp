@@ -36,6 +36,7 @@ struct HeldLock {
   ino_t inode = 0;
   bool created = false;  // by this run (or taken over from a run that was killed), which then removes it
   bool listing = false;  // this run lists its files on it
+  bool whole_folder = false;
   std::vector<std::string> left;  // the list of a run that was killed, "<kind> <name>"
 };
 
@@ -88,7 +89,7 @@ HeldLock* lock_covering(const fs::path& full) {
   const std::string name = full.filename().native();
   const std::size_t count = held_count.load();
   for (std::size_t i = 0; i < count; ++i) {
-    if (held[i].folder == folder && named_after(name, held[i].stem)) return &held[i];
+    if (held[i].folder == folder && (held[i].whole_folder || named_after(name, held[i].stem))) return &held[i];
   }
   return nullptr;
 }
@@ -141,7 +142,7 @@ bool ends_as_temporary_result(std::string_view name) {
 
 }  // namespace
 
-RunLock lock_run(std::string_view name_given, std::string& reason) {
+RunLock lock_run(std::string_view name_given, std::string& reason, LockScope scope) {
   const std::string name(name_given);
   if (held_count.load() >= most_locks) {
     reason = "this run holds too many lock files";
@@ -196,6 +197,7 @@ RunLock lock_run(std::string_view name_given, std::string& reason) {
     lock.device = facts.st_dev;
     lock.inode = facts.st_ino;
     lock.created = created;
+    lock.whole_folder = scope == LockScope::folder;
     if (created) {
       lock.listing = write(descriptor, list_header.data(), list_header.size()) ==
                      static_cast<ssize_t>(list_header.size());

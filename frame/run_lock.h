@@ -18,10 +18,14 @@ namespace yarv {
 
 enum class RunLock { taken, held_by_another_run, failed };
 
+// What a lock stands for: the outputs named after its stem, or everything in its folder (a servant's
+// directory, which its master holds).
+enum class LockScope { stem, folder };
+
 // Takes the lock on the named file, creating it when it does not exist; a lock that this run holds already
 // is taken again at once. It is refused when it is not a plain file (a link, say). On failure, `reason` says
 // why.
-RunLock lock_run(std::string_view name, std::string& reason);
+RunLock lock_run(std::string_view name, std::string& reason, LockScope scope = LockScope::stem);
 
 // The first lock file that this run took (its Command file's); empty when none.
 const std::string& run_lock_name();

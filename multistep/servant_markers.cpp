@@ -59,7 +59,7 @@ bool take_over_directory(const std::string& directory, const Routine& routine) {
   const std::string lock = servant_directory_lock(directory);
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(lock, error))) return false;
   std::string reason;
-  switch (lock_run(lock, reason)) {
+  switch (lock_run(lock, reason, LockScope::folder)) {
     case RunLock::taken: break;
     case RunLock::held_by_another_run:
       say_file_of_another_run(routine, directory, lock);
@@ -87,7 +87,7 @@ void mslave::makeslaveworkdir(int kmstsl, Status& status) {
     slavedirmade.at(static_cast<std::size_t>(kmstsl)) = true;
     // Without its lock, the directory serves this run all the same; only a kill would leave it in the way.
     std::string reason;
-    lock_run(servant_directory_lock(directory), reason);
+    lock_run(servant_directory_lock(directory), reason, LockScope::folder);
     return;
   }
   if (!error && take_over_directory(directory, routine)) {

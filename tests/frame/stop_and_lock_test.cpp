@@ -193,6 +193,11 @@ TEST_F(RunFileLists, AnOutputBelongsToTheRunThatHoldsTheLockOfItsStem) {
   EXPECT_FALSE(free_for_another("upd.lock"));
   EXPECT_EQ(claim_output("sim-upd.har", lock, true), OutputClaim::yours);
   EXPECT_FALSE(free_for_another("sim-upd.lock"));
+  // A servant directory's lock holds everything in it.
+  fs::create_directory("out-ms3");
+  ASSERT_EQ(lock_run("out-ms3/master.lock", reason, LockScope::folder), RunLock::taken) << reason;
+  EXPECT_TRUE(output_is_locked("out-ms3/servant-set.ms0"));
+  EXPECT_FALSE(output_is_locked("out-ms4/servant-set.ms0"));
   EXPECT_EQ(claim_output("/dev/null", lock), OutputClaim::not_lockable);
   EXPECT_EQ(claim_output("absent/x.har", lock), OutputClaim::not_lockable);
   release_lock("upd.lock");
