@@ -116,6 +116,22 @@ void delete_extra_versions() {
   }
 }
 
+// A servant writes the results of its calculation under the master's names; after a failure the master (whose
+// servants have ended by now) reads them no more, whether the servant finished or not.
+void delete_servants_results() {
+  if (!mslave::ismaster) return;
+  for (int k = 1; k <= 3; ++k) {
+    if (!mslave::dokmstslbyslave[k]) continue;
+    const int version = kFirstResult + k - 1;
+    for (int row = 1; row <= rows_in_use(); ++row) {
+      const std::string name(trimmed(dqinc5::afn(row, version).str()));
+      if (name.empty() || !role_as_input(name).empty()) continue;
+      std::error_code ignored;
+      std::filesystem::remove(name, ignored);
+    }
+  }
+}
+
 }  // namespace
 
 void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& status) {
@@ -132,6 +148,7 @@ void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& stat
   if (!failing) return delete_extra_versions();
   qvsefo(false);
   dqinc1::isextp ? clean_up_extrapolation(files) : clean_up_pass(settings, files);
+  delete_servants_results();
   delete_extra_versions();
 }
 

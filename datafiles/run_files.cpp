@@ -186,9 +186,7 @@ class FileCloser {
     for (int servant = 1; servant <= 3; ++servant) {
       const std::string& directory = mslave::slaveworkdir[servant];
       if (!mslave::dokmstslbyslave[servant] || is_blank(directory)) continue;
-      qvdfld(directory);
-      std::error_code ignored;
-      std::filesystem::remove(directory, ignored);
+      delete_servant_directory(directory);
     }
   }
 

@@ -35,8 +35,16 @@ void qvdfro(std::string_view action, FileToDelete& file, Status& status);
 // Settles the temporary LOG: unless it is to be kept it is deleted and the LOG switched off.
 void qvtlg(bool& temporary_log, bool keep, Status& status);
 
-// Deletes every file directly inside the directory, except the input files of the run.
+// Deletes every file directly inside the directory, except the input files of the run and the lock files
+// that it holds.
 void qvdfld(std::string_view directory);
+
+// The lock file that a master holds inside a servant's directory while the directory is its own, so that the
+// next run can tell one whose run is gone (its lock free) from one that a run under way uses.
+std::string servant_directory_lock(std::string_view directory);
+
+// Gives that lock up and deletes the directory with every file in it but the run's inputs.
+void delete_servant_directory(std::string_view directory);
 
 // Duplicate-header policy (d, k, w or i): "s" sets it, "o" records duplicates on the unit's file and fails
 // under d and k, "?" asks, "m" writes the end-of-run warning.

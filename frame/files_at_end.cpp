@@ -9,6 +9,7 @@
 #include "frame/log_file.h"
 #include "frame/open_close.h"
 #include "frame/routine.h"
+#include "frame/run_lock.h"
 #include "frame/run_settings.h"
 
 namespace yarv {
@@ -76,8 +77,21 @@ void qvdfld(std::string_view directory) {
        entry.increment(error)) {
     std::error_code ignored;
     if (fs::is_directory(entry->symlink_status(ignored))) continue;
+    // The lock that marks a servant's directory as its master's stays while the master holds it.
+    if (is_held_lock_file(entry->path().native())) continue;
     if (role_as_input(entry->path().native()).empty()) fs::remove(entry->path(), ignored);
   }
+}
+
+std::string servant_directory_lock(std::string_view directory) {
+  return concat(trimmed(directory), "/master.lock");
+}
+
+void delete_servant_directory(std::string_view directory) {
+  release_lock(servant_directory_lock(directory));
+  qvdfld(directory);
+  std::error_code ignored;
+  std::filesystem::remove(std::string(trimmed(directory)), ignored);
 }
 
 }  // namespace yarv

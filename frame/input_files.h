@@ -37,6 +37,11 @@ inline const StateReset other_input_files_reset{[] { other_input_files.clear(); 
 
 void note_input_file(std::string_view name, std::string_view role);
 
+// The outputs that the Command file names (a Solution file, updated data, a LOG and the like), as soon as it
+// has been read.
+inline std::vector<std::string> output_files_named;
+inline const StateReset output_files_named_reset{[] { output_files_named.clear(); }};
+
 // What the file is to the run, such as "the Command file", by whatever path or link the name leads to it
 // (or would lead to it, were it created); empty when it is none of the run's input.
 std::string_view role_as_input(std::string_view name);

@@ -18,6 +18,7 @@
 #include "frame/qvbas1.h"
 #include "frame/result_files.h"
 #include "frame/routine.h"
+#include "frame/run_lock.h"
 #include "frame/run_settings.h"
 #include "frame/unit_pool.h"
 
@@ -81,6 +82,15 @@ bool refuse_input_file(std::string_view name, const Routine& routine) {
   return true;
 }
 
+// A file that this run replaces belongs to it alone (frame/run_lock.h).
+bool belongs_to_another_run(const std::string& name, const Routine& routine) {
+  std::string lock;
+  if (claim_output(name, lock) != OutputClaim::another_run) return false;
+  say_file_of_another_run(routine, name, lock);
+  routine.fail(another_run_holds_the_lock);
+  return true;
+}
+
 // A new file is tried with a record written to it; the file is then removed and made again, empty. Cutting the
 // record off again would be simpler, but ext4 takes a file that was cut down to nothing and then written for one
 // that is being replaced, and writes the whole of it to disk when it is closed: a work file that is written, read
@@ -109,6 +119,7 @@ bool open_result(int unit, const std::string& name, Connection::Form form) {
     give_up_result(temporary);
     return cannot_write ? failed_with(Oseq::cannot_write) : failed_with(Oseq::none, error_number);
   }
+  note_run_file(temporary, RunFileKind::result, name);
   file->show_as(name);
   connect(unit, std::move(file));
   return true;
@@ -179,6 +190,7 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
   const std::string file_name(trimmed(name));
   const bool replacing = *opening == Opening::replacing || *opening == Opening::result;
   if (replacing && refuse_input_file(file_name, routine)) return false;
+  if (replacing && belongs_to_another_run(file_name, routine)) return false;
   const auto file_form = formatted ? Connection::Form::formatted : Connection::Form::unformatted;
   int attempt = 1;
   while (!try_to_open(unit, file_name, *opening, file_form, routine)) {

@@ -49,29 +49,65 @@ bool mslave::isslavejobrunning(int kmstsl, Status&) { return qvflexst(files_of(k
 // its job from one that has died, so debug switch 143 does not change it here.
 bool mslave::qvisslavejobfinished(int kmstsl, Status&) { return qvflexst(files_of(kmstsl).finished); }
 
+namespace {
+
+// A directory that a killed run left (its lock free) goes but for its lock file, and serves this run. One that a
+// run under way uses (its lock held) stops this run; one without a lock file is somebody else's.
+bool take_over_directory(const std::string& directory, const Routine& routine) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(directory, error))) return false;
+  const std::string lock = servant_directory_lock(directory);
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(lock, error))) return false;
+  std::string reason;
+  switch (lock_run(lock, reason, LockScope::folder)) {
+    case RunLock::taken: break;
+    case RunLock::held_by_another_run:
+      say_file_of_another_run(routine, directory, lock);
+      routine.fail(another_run_holds_the_lock);
+      return false;
+    case RunLock::failed: return false;
+  }
+  for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::error_code ignored;
+    if (!is_held_lock_file(entry->path().native())) std::filesystem::remove_all(entry->path(), ignored);
+  }
+  routine.say(R"(\n [Removed what the servant directory "%t" held,\x\n  %t.])", directory,
+              "left by a run of the same name that ended without finishing");
+  return true;
+}
+
+}  // namespace
+
 void mslave::makeslaveworkdir(int kmstsl, Status& status) {
   const Routine routine("MAKESLAVEWORKDIR", status);
   const std::string directory(trimmed(slaveworkdir.at(static_cast<std::size_t>(kmstsl))));
   std::error_code error;
   if (std::filesystem::create_directory(directory, error)) {
     slavedirmade.at(static_cast<std::size_t>(kmstsl)) = true;
+    // Without its lock, the directory serves this run all the same; only a kill would leave it in the way.
+    std::string reason;
+    lock_run(servant_directory_lock(directory), reason, LockScope::folder);
     return;
   }
+  if (!error && take_over_directory(directory, routine)) {
+    slavedirmade.at(static_cast<std::size_t>(kmstsl)) = true;
+    return;
+  }
+  if (routine.failed()) return;
   if (!error) {
     routine.say(R"(\n \%\% There is already a file or directory called "%t".\x\n   %t)", directory,
                 "Remove it (it may be left from an earlier run) and start this run again.");
   } else {
     routine.say(R"(\n \%\% Unable to create the servant directory "%t".\x\n   (%t.))", directory, error.message());
   }
-  if (!routine.failed()) routine.fail("E-Unable to create servant directory");
+  routine.fail("E-Unable to create servant directory");
 }
 
 void mslave::masterdeleteslaveworkfiles(int kmstsl) {
   const std::string directory(trimmed(slaveworkdir.at(static_cast<std::size_t>(kmstsl))));
   if (directory.empty() || !slavedirmade.at(static_cast<std::size_t>(kmstsl))) return;
-  qvdfld(directory);
-  std::error_code ignored;
-  std::filesystem::remove(directory, ignored);
+  delete_servant_directory(directory);
 }
 
 void mslave::endslavejobs(Status& status) {

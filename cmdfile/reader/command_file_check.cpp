@@ -32,6 +32,7 @@ void read_command_statements(Status& status) {
   if (!status.failed()) qvcm::qvalcm("d", qvcm::ncm, qvcm::cmst(1), status);
   if (!status.failed()) zgrcmf(false, status);
   if (!status.failed()) note_input_files(status);
+  if (!status.failed()) note_output_files();
 }
 
 }  // namespace yarv

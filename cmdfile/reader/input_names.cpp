@@ -1,6 +1,7 @@
 #include "cmdfile/reader/input_names.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 #include "cmdfile/reader/option_values.h"
@@ -99,7 +100,68 @@ void note_data_file(int statement, Status& status) {
   qvreps("cmf", true, zgcmrt().root, input_data_files.emplace_back(values.back()), status);
 }
 
+// The statements that name an output, by the words before their "=", and whether "yes" or "no" may stand
+// for the name (the Command file's then, whose stem the run has locked already).
+struct OutputStatement {
+  std::initializer_list<std::string_view> words;  // "*" for any word
+  bool may_be_yes_or_no = false;
+  std::string_view suffix_codeword = "";  // of a name that may come without its suffix
+};
+const OutputStatement output_statements[] = {
+    {{"solution", "file"}, false, "sln"},
+    {{"updated", "file", "*"}},
+    {{"updated", "terminal", "data"}},
+    {{"updated", "formula", "initial", "data"}},
+    {{"intermediate", "file", "*"}},
+    {{"intermediate", "extra", "data"}},
+    {{"log", "file"}, true},
+    {{"log", "only"}, true},
+    {{"equations", "file"}, false, "eq"},
+    {{"display", "file"}},
+    {{"cvl", "file"}, true},
+    {{"udc", "file"}, true},
+    {{"avc", "file"}, true},
+    {{"closure", "information", "file"}},
+    {{"svi", "file"}},
+    {{"condensation", "information", "file"}},
+};
+
+bool opens_with(const std::vector<std::string_view>& words, const OutputStatement& statement) {
+  const std::size_t count = statement.words.size();
+  if (words.size() < count + 2 || words[count] != "=") return false;
+  std::size_t word = 0;
+  for (const std::string_view expected : statement.words) {
+    if (expected != "*" && !is(words[word], expected)) return false;
+    ++word;
+  }
+  return true;
+}
+
+// The name of the output that a statement names; nothing when it names none.
+std::optional<std::string> output_named(const std::vector<std::string_view>& words) {
+  Status own;
+  if (words.size() >= 5 && is(words[0], "save") && is(words[2], "file") &&
+      (is(words[1], "environment") || is(words[1], "lu"))) {
+    return file_name(words[3], qvsuf(is(words[1], "lu") ? "lu" : "env", own));
+  }
+  for (const OutputStatement& statement : output_statements) {
+    if (!opens_with(words, statement)) continue;
+    const std::string_view value = words[words.size() - 2];  // before the ";"
+    if (statement.may_be_yes_or_no && (is(value, "yes") || is(value, "no"))) return std::nullopt;
+    return file_name(value, statement.suffix_codeword.empty() ? "" : qvsuf(statement.suffix_codeword, own));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+void note_output_files() {
+  output_files_named.clear();
+  for (int statement = 1; statement <= qvcm::ncm; ++statement) {
+    const std::vector<std::string_view> words = words_of(statement_text(statement));
+    if (const std::optional<std::string> name = output_named(words)) output_files_named.push_back(*name);
+  }
+}
 
 void note_input_files(Status& status) {
   bool base_slc_named = false;

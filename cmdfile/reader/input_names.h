@@ -9,4 +9,8 @@ namespace yarv {
 // (frame/input_files.h), under the name that its reader will open, before any output is created.
 void note_input_files(Status& status);
 
+// Lists the outputs that the stored statements name (frame/input_files.h: output_files_named), so that the
+// run can take their locks before it creates anything.
+void note_output_files();
+
 }  // namespace yarv

@@ -144,6 +144,8 @@ bool versions_can_be_written(int row, const Naming& naming) {
     if (!run_uses_version(row, version, naming.settings)) continue;
     const std::string name = dqinc5::afn(row, version).str();
     if (!spares_final_files(row, name, naming)) return false;
+    // Also a result that a servant writes: the master's lock lists it.
+    note_run_file(name, RunFileKind::work);
     if (!can_write_file(naming.units.wrun, name, "unformatted", naming.status())) {
       routine.say(R"(\n Unable to open one of the intermediate %s)", "update files.");
       const bool again = !naming.failed() && !naming.command_file && qvdfnm(naming.status());

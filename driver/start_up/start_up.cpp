@@ -2,6 +2,7 @@
 // files open.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "driver/internal/phases.h"
 #include "frame/common/cd9077.h"
@@ -50,6 +51,13 @@ void choose_options(Run& run) {
   if (run.options.newton) newtl.ask_each_step = newtl.menu_option = true;
 }
 
+// The LOG named on the command line may be the one that another run is writing, and the temporary LOG would be
+// left behind: a run that stops for another goes to the terminal alone.
+void leave_no_log(Run& run) {
+  command_line_log_pending = false;
+  YARV_TRY(qvtlg(run.options.temporary_log, false, errmes));
+}
+
 // Two runs of one Command file in one folder would write and delete each other's files: the second is refused
 // before it creates or deletes anything, and leaves no LOG of its own. The lock file is named after the stem of
 // the run's output files, the Command file's name without ".cmf". A servant takes no lock: its directory was
@@ -60,19 +68,42 @@ void lock_output_stem(Run& run) {
   const std::string name = concat(root.found ? root.root : std::string(trimmed(qvbas1::cmdfil)), ".lock");
   std::string reason;
   const RunLock lock = lock_run(name, reason);
-  if (lock == RunLock::taken) return;
+  if (lock == RunLock::taken) return hold_outputs_by_lock(true);
   if (lock == RunLock::held_by_another_run) {
-    // The LOG named on the command line may be the one that the other run is writing, and the temporary LOG
-    // would be left behind: the reason goes to the terminal alone.
-    command_line_log_pending = false;
-    YARV_TRY(qvtlg(run.options.temporary_log, false, errmes));
+    leave_no_log(run);
     say(run, R"(\n \%\% Another run of the Command file "%t"\x\n   is under way in this directory: %t "%t".)",
         trimmed(qvbas1::cmdfil), "it holds the lock file", name);
     say(run, "   This run stops, and leaves every file as it is.");
-    fail(run, "E-Another run holds the lock file");
+    fail(run, another_run_holds_the_lock);
   }
   say(run, R"(\n \%\% Unable to take the lock file "%t": %t.)", name, reason);
   fail(run, "E-Unable to take the lock file");
+}
+
+// Every other output that the Command file (or the command line's LOG) names belongs to this run alone too,
+// before the LOG is opened: a run that shares one with a run under way stops at once, as above. A lock that
+// cannot be taken (a folder that does not exist) is left to the opening of the file, which says what is wrong.
+void lock_named_outputs(Run& run) {
+  if (!outputs_held_by_lock()) return;
+  std::vector<std::string> outputs = output_files_named;
+  if (qvbas1::logcml || qvbas1::loncml) outputs.emplace_back(trimmed(qvbas1::logfil));
+  for (const std::string& output : outputs) {
+    std::string lock;
+    if (claim_output(output, lock, true) != OutputClaim::another_run) continue;
+    leave_no_log(run);
+    say_file_of_another_run(Routine(trace_name, errmes), output, lock);
+    check(run);
+    fail(run, another_run_holds_the_lock);
+  }
+}
+
+// A run that was killed leaves its work files and the temporary forms of its results; the next run that
+// takes its locks removes them, once it knows which files it reads.
+void remove_files_of_killed_runs(Run& run) {
+  for (const std::string& name : remove_files_of_ended_runs()) {
+    say(run, R"(\n [Removed the file "%t",\x\n  left by a run of the same name that ended without finishing.])",
+        name);
+  }
 }
 
 void load_command_file(Run& run) {
@@ -98,6 +129,8 @@ void read_command_file(Run& run) {
     // anything is created, rather than after the work is done.
     if (qvbas1::currentdirectoryknown) YARV_CALL(qvflpn(qvbas1::currentdirectory, qvbas1::cmdfil, errmes));
     YARV_CALL(read_command_statements(errmes));
+    lock_named_outputs(run);
+    remove_files_of_killed_runs(run);
     YARV_CALL(cmdbop(errmes));
   }
   if (debg(95)) qvhmem("at the start");

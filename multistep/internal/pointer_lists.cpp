@@ -21,6 +21,7 @@ int open_cnd_file(std::string_view status_word, const Routine& routine) {
     if (!routine.failed()) routine.fail("E-Unable to open CND Work file");
     return 0;
   }
+  note_run_file(zgmemwf::cndwkfil, RunFileKind::work);
   return unit;
 }
 

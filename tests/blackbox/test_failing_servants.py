@@ -44,6 +44,8 @@ class FailingServants(unittest.TestCase):
         self.assertEqual(processes_in(example.directory), [])
         self.assertFalse((example.directory / "tariff_cut-ms3").exists())
         self.assertFalse((example.directory / "tariff_cut.sl4").exists())
+        # Nor what the servant wrote under its master's names.
+        self.assertEqual(sorted(path.name for path in example.directory.glob("*.ud[0-9]")), [])
         return output
 
     def test_a_servant_killed_in_its_job_ends_the_run(self):

@@ -2,6 +2,7 @@
 exit code 1 and leaves what a failed run leaves, and nothing of a run is lost to another."""
 
 import os
+import re
 import shutil
 import signal
 import time
@@ -18,10 +19,13 @@ from servant_runs import children_of, processes_in, values, with_servants
 LONG_STEPS = "100 200 300"
 SERVANT_STEPS = "2 4 2000"
 
+# The intermediate versions of the data, which a run never leaves.
+INTERMEDIATE = re.compile(r"\.ud\d$")
+
 
 class RunTestCase(unittest.TestCase):
-    def start(self, example, options=(), name="terminal.txt"):
-        run, output = example.start(options=options, output_name=name)
+    def start(self, example, options=(), name="terminal.txt", command_file="tariff_cut.cmf"):
+        run, output = example.start(command_file, options=options, output_name=name)
         self.addCleanup(output.close)
         self.addCleanup(run.wait)
         self.addCleanup(run.kill)
@@ -48,6 +52,10 @@ class StoppedBySignal(RunTestCase):
         ("at the terminal, to master and servant", 1, SERVANT_STEPS, "running", signal.SIGINT, True),
         ("while the master waits for its servant", 1, SERVANT_STEPS, "[Waiting for multi-step calculation 3",
          signal.SIGTERM, False),
+        # The first servant has written its results under the master's names; the second is at work.
+        ("once one of two servants has finished", 2, SERVANT_STEPS, "finished", signal.SIGTERM, False),
+        ("at the terminal, once one of two servants has finished", 2, SERVANT_STEPS, "finished", signal.SIGINT,
+         True),
     ]
 
     def stop(self, example, servants, event, number, to_group):
@@ -57,6 +65,9 @@ class StoppedBySignal(RunTestCase):
             strays = []
             if event == "log":
                 wait_for((example.directory / "tariff_cut.log").exists, run, "the LOG was opened")
+            elif event == "finished":
+                finished = example.directory / "tariff_cut-ms2" / "servant-finished.ms0"
+                wait_for(finished.exists, run, "the first servant had finished")
             elif event == "running":
                 running = example.directory / "tariff_cut-ms3" / "servant-running.ms0"
                 wait_for(running.exists, run, "the servant was running")
@@ -92,7 +103,8 @@ class StoppedBySignal(RunTestCase):
                 code, text, servant_pids, strays = seen[what].result()
                 self.assertEqual(code, 1, text[-3000:])
                 self.assertEqual(strays, [], "a servant's file in its master's folder")
-                self.assertEqual(len(servant_pids), servants)
+                # A servant that has finished may have ended already.
+                self.assertIn(len(servant_pids), {servants, servants - 1} if event == "finished" else {servants})
                 self.assertIn(f"This run has received the signal {number.name} and stops here.", text)
                 self.assertIn(f"(E-Stopped by signal {number.name})", text)
                 self.assertIn("(The program terminated with an error.)", text)
@@ -103,11 +115,22 @@ class StoppedBySignal(RunTestCase):
                 left = example.files() - befores[what]
                 self.assertIn("tariff_cut.log", left)
                 self.assertLessEqual(left, failed_leaves, "more is left than after a failed run")
+                self.assertEqual(sorted(name for name in example.files() if INTERMEDIATE.search(name)), [])
                 # Nothing stands in the way of the next run (the example as it is, a short one).
                 shutil.copy(REPOSITORY / "examples" / "tariff_cut.cmf", example.directory)
                 again = example.run("tariff_cut.cmf")
                 self.assertEqual(again.returncode, 0, again.stdout[-3000:])
                 self.assertTrue((example.directory / "tariff_cut.sl4").exists())
+
+
+def refused_while_the_other_runs(test, runs):
+    """Which of two started runs ends first, while the other still runs: (refused, kept)."""
+    while all(run.poll() is None for run, _ in runs):
+        time.sleep(0.005)
+    ended = next(i for i, (run, _) in enumerate(runs) if run.poll() is not None)
+    refused, kept = runs[ended], runs[1 - ended]
+    test.assertIsNone(kept[0].poll(), "both runs ended")
+    return refused, kept
 
 
 class TwoRunsAtOnce(RunTestCase):
@@ -145,13 +168,8 @@ class TwoRunsAtOnce(RunTestCase):
                 elif when:
                     wait_for(example.log_holds(when), first[0], when)
                 second = self.start(example, options, name="second.txt")
-                runs = [first, second]
                 # The refused run ends while the other still runs.
-                while all(run.poll() is None for run, _ in runs):
-                    time.sleep(0.005)
-                ended = next(i for i, (run, _) in enumerate(runs) if run.poll() is not None)
-                refused, kept = runs[ended], runs[1 - ended]
-                self.assertIsNone(kept[0].poll(), "both runs ended")
+                refused, kept = refused_while_the_other_runs(self, [first, second])
                 if when:
                     self.assertIs(refused, second)
                 refused_text = output_of(*refused)
@@ -177,6 +195,120 @@ class TwoRunsAtOnce(RunTestCase):
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
         # It was not this run's file, so it stays.
         self.assertEqual((example.directory / "tariff_cut.lock").read_text(), "")
+
+
+class TwoCommandFilesThatShareAnOutput(RunTestCase):
+    """Two Command files that name one output: whichever run comes second stops at once, and the first ends
+    with the results that it has when it runs alone."""
+
+    SHARED = [
+        # what both name, the statement, the file and the lock file that the refused run is told of
+        ("updated data", "updated file DATA = shared-upd.har ;", "shared-upd.har", "shared-upd.lock"),
+        ("Solution file", "solution file = shared ;", "shared.sl4", "shared.lock"),
+    ]
+    SHOCKS = {"a": "-1", "b": "-5"}
+
+    def prepare(self, example, statement):
+        with_servants(example, 0, steps=LONG_STEPS)
+        text = (example.directory / "tariff_cut.cmf").read_text()
+        if statement.startswith("updated"):
+            text = text.replace("updated file DATA = <cmf>-updated.har ;", "")
+        for name, shock in self.SHOCKS.items():
+            (example.directory / f"{name}.cmf").write_text(statement + "\n" + text.replace("= -1 ;", f"= {shock} ;"))
+        return example.files()
+
+    def alone(self, statement, name):
+        """What the run of one Command file leaves when it runs alone: the new names, the results' values."""
+        example = ExampleRun(self)
+        before = self.prepare(example, statement)
+        result = example.run(f"{name}.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        return example.files() - before, results_of(example, example.files() - before)
+
+    def test_the_second_run_that_names_an_output_stops_at_once_and_touches_nothing(self):
+        with ThreadPoolExecutor(4) as pool:
+            solos = {(shared, name): pool.submit(self.alone, statement, name)
+                     for shared, statement, *_ in self.SHARED for name in self.SHOCKS}
+        for shared, statement, file, lock in self.SHARED:
+            for when in ("started together", "the second once the first holds the lock"):
+                with self.subTest(shared=shared, when=when):
+                    example = ExampleRun(self)
+                    before = self.prepare(example, statement) | {"a.txt", "b.txt"}
+                    first = self.start(example, name="a.txt", command_file="a.cmf")
+                    if when != "started together":
+                        wait_for((example.directory / lock).exists, first[0], "the lock was taken")
+                    second = self.start(example, name="b.txt", command_file="b.cmf")
+                    refused, kept = refused_while_the_other_runs(self, [first, second])
+                    if when != "started together":
+                        self.assertIs(refused, second)
+                    kept_name = "a" if kept is first else "b"
+                    refused_text, kept_text = output_of(*refused), output_of(*kept)
+                    self.assertEqual(refused[0].returncode, 1, refused_text[-3000:])
+                    self.assertIn(f'Another run is using the file "{file}":', refused_text)
+                    self.assertIn(f'it holds the lock file "{lock}".', refused_text)
+                    self.assertIn("(E-Another run holds the lock file)", refused_text)
+                    self.assertEqual(kept[0].returncode, 0, kept_text[-3000:])
+                    # Nothing of the refused run is left, and the other's files are those of its run alone.
+                    solo_left, solo_results = solos[shared, kept_name].result()
+                    self.assertEqual(example.files() - before, solo_left)
+                    self.assertEqual(results_of(example, solo_left), solo_results)
+
+
+def results_of(example, names):
+    return {name: values(example.directory / name) for name in names
+            if name.endswith((".sl4", ".har")) and "assert" not in name}
+
+
+class KilledRuns(RunTestCase):
+    CASES = [
+        # what, servants, steps, the event after which the run is killed
+        ("in a step", 0, LONG_STEPS, "Beginning pass number 5 of 101-pass"),
+        ("while its servant works", 1, SERVANT_STEPS, "running"),
+    ]
+
+    def kill(self, example, event):
+        run, output = self.start(example)
+        if event == "running":
+            running = example.directory / "tariff_cut-ms3" / "servant-running.ms0"
+            wait_for(running.exists, run, "the servant was running")
+        else:
+            wait_for(example.log_holds(event), run, event)
+        servants = children_of(run.pid)
+        run.send_signal(signal.SIGKILL)
+        run.wait(timeout=120)
+        # A servant ends with its master.
+        deadline = time.monotonic() + 60
+        while any(Path(f"/proc/{pid}").exists() for pid in servants) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        return servants
+
+    def test_what_a_killed_run_leaves_never_blocks_the_next(self):
+        examples = {what: ExampleRun(self) for what, *_ in self.CASES}
+        befores = {}
+        for what, servants, steps, _ in self.CASES:
+            with_servants(examples[what], servants, steps=steps)
+            befores[what] = examples[what].files() | {"terminal.txt"}
+        with ThreadPoolExecutor(len(self.CASES)) as pool:
+            killed = {what: pool.submit(self.kill, examples[what], event) for what, _, _, event in self.CASES}
+        for what, servants, _, _ in self.CASES:
+            with self.subTest(what):
+                example = examples[what]
+                self.assertEqual(len(killed[what].result()), servants)
+                left = example.files() - befores[what]
+                # What the kill left: the lock file, work files, temporary results, the servant's directory.
+                self.assertIn("tariff_cut.lock", left)
+                self.assertIn("tariff_cut.sl4.incomplete", left)
+                if servants:
+                    self.assertIn("tariff_cut-ms3", left)
+                again = example.run("tariff_cut.cmf")
+                self.assertEqual(again.returncode, 0, again.stdout[-3000:])
+                log = (example.directory / "tariff_cut.log").read_text()
+                self.assertIn('[Removed the file "tariff_cut.sl4.incomplete",', log)
+                if servants:
+                    self.assertIn('[Removed what the servant directory "tariff_cut-ms3" held,', log)
+                # Nothing is left but the results and the LOG.
+                self.assertEqual(example.files() - befores[what],
+                                 {"tariff_cut.log", "tariff_cut.sl4", "tariff_cut.slc", "tariff_cut-updated.har"})
 
 
 if __name__ == "__main__":

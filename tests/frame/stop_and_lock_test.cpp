@@ -114,4 +114,100 @@ TEST_F(RunLocks, OnlyAPlainFileServes) {
 }
 
 }  // namespace
+// Files that the run lists on its lock files, and what the next run does with the list of a killed one.
+class RunFileLists : public RunLocks {
+ protected:
+  static void touch(const char* name) { std::ofstream(name) << "data\n"; }
+  static std::string text_of(const char* name) {
+    std::ifstream file(name);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+};
+
+TEST_F(RunFileLists, TheLastWayOutRemovesTheListedFilesAndTheLockFile) {
+  std::string reason;
+  ASSERT_EQ(lock_run("run.lock", reason), RunLock::taken) << reason;
+  for (const char* name : {"run.swk", "run.sl4.incomplete", "run.log", "other.swk"}) touch(name);
+  note_run_file("run.swk", RunFileKind::work);
+  note_run_file("run.sl4.incomplete", RunFileKind::result, "run.sl4");
+  note_run_file("other.swk", RunFileKind::work);  // no lock of this run covers it: not listed
+  EXPECT_EQ(text_of("run.lock"), "yarv run files\nw run.swk\nr run.sl4.incomplete\n");
+  discard_files_of_run();
+  EXPECT_FALSE(fs::exists("run.swk"));
+  EXPECT_FALSE(fs::exists("run.sl4.incomplete"));
+  EXPECT_FALSE(fs::exists("run.lock"));
+  EXPECT_TRUE(fs::exists("run.log"));  // a LOG is never listed
+  EXPECT_TRUE(fs::exists("other.swk"));
+  EXPECT_EQ(run_lock_name(), "");
+}
+
+TEST_F(RunFileLists, TheListOfAKilledRunIsTakenOverAndOnlyItsOwnFilesGo) {
+  std::ofstream("run.lock") << "yarv run files\n"
+                            << "w run.pwk\n"                // a work file under the stem
+                            << "r run.sl4.incomplete\n"     // the temporary form of a result
+                            << "r yarv-result2.incomplete\n"
+                            << "w other.txt\n"              // not under the stem
+                            << "w ../run.pwk\n"             // not in the folder
+                            << "w run.dat\n"                // an input of this run
+                            << "w run.link\n"               // not a plain file
+                            << "w run.lock\n"
+                            << "w run.cut";                  // cut short by the kill
+  for (const char* name : {"run.pwk", "run.sl4.incomplete", "yarv-result2.incomplete", "other.txt", "run.dat",
+                           "run.cut"}) {
+    touch(name);
+  }
+  fs::create_symlink("other.txt", "run.link");
+  note_input_file("run.dat", "a data file of this run");
+  std::string reason;
+  ASSERT_EQ(lock_run("run.lock", reason), RunLock::taken) << reason;
+  EXPECT_EQ(text_of("run.lock"), "yarv run files\n");
+  EXPECT_THAT(remove_files_of_ended_runs(),
+              ElementsAre("run.pwk", "run.sl4.incomplete", "yarv-result2.incomplete"));
+  for (const char* kept : {"other.txt", "run.dat", "run.link", "run.cut"}) EXPECT_TRUE(fs::exists(kept)) << kept;
+  EXPECT_TRUE(remove_files_of_ended_runs().empty());  // once
+  release_run_lock();
+  EXPECT_FALSE(fs::exists("run.lock"));  // now this run's file
+}
+
+TEST_F(RunFileLists, AnOutputBelongsToTheRunThatHoldsTheLockOfItsStem) {
+  std::string reason;
+  ASSERT_EQ(lock_run("sim.lock", reason), RunLock::taken) << reason;
+  hold_outputs_by_lock(true);
+  for (const char* covered : {"sim.sl4", "sim-updated.ud5", "./sim.log", "sim-ms3/servant-set.ms0", "sim"})
+    EXPECT_TRUE(output_is_locked(covered)) << covered;
+  for (const char* other : {"simple.har", "sim_2.sl4", "in/sim.sl4", "upd.har"})
+    EXPECT_FALSE(output_is_locked(other)) << other;
+  EXPECT_EQ(lock_file_of("out/shared-upd.har"), "out/shared-upd.lock");
+  EXPECT_EQ(lock_file_of("noext"), "noext.lock");
+  EXPECT_EQ(lock_file_of("x.lock"), "x.lock.lock");
+
+  // Another run holds the lock of the updated data: the output is its.
+  std::ofstream("shared.lock") << "";
+  const int other = open("shared.lock", O_RDONLY);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  std::string lock;
+  EXPECT_EQ(claim_output("shared.har", lock), OutputClaim::another_run);
+  EXPECT_EQ(lock, "shared.lock");
+  // A free stem is taken, and a named output takes its own stem even where another lock covers it.
+  EXPECT_EQ(claim_output("upd.har", lock), OutputClaim::yours);
+  EXPECT_FALSE(free_for_another("upd.lock"));
+  EXPECT_EQ(claim_output("sim-upd.har", lock, true), OutputClaim::yours);
+  EXPECT_FALSE(free_for_another("sim-upd.lock"));
+  // A servant directory's lock holds everything in it.
+  fs::create_directory("out-ms3");
+  ASSERT_EQ(lock_run("out-ms3/master.lock", reason, LockScope::folder), RunLock::taken) << reason;
+  EXPECT_TRUE(output_is_locked("out-ms3/servant-set.ms0"));
+  EXPECT_FALSE(output_is_locked("out-ms4/servant-set.ms0"));
+  EXPECT_EQ(claim_output("/dev/null", lock), OutputClaim::not_lockable);
+  EXPECT_EQ(claim_output("absent/x.har", lock), OutputClaim::not_lockable);
+  release_lock("upd.lock");
+  EXPECT_FALSE(fs::exists("upd.lock"));
+  EXPECT_TRUE(fs::exists("sim-upd.lock"));
+  release_run_lock();
+  EXPECT_FALSE(fs::exists("sim.lock"));
+  EXPECT_FALSE(fs::exists("sim-upd.lock"));
+  EXPECT_TRUE(fs::exists("shared.lock"));
+  close(other);
+}
+
 }  // namespace yarv::test
