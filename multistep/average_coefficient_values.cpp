@@ -2,7 +2,6 @@
 // the simulation (SLC file) and at its end (UDC file).
 #include <vector>
 
-#include "exprs/exprs.h"
 #include "files/files.h"
 #include "frame/common/zgslc1.h"
 #include "modeldesc/modeldesc.h"
@@ -62,7 +61,7 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
     for (const auto& [unit, start] : {std::pair{slc, 1}, {udc, static_cast<int>(n) + 1}}) {
       const RealHeader read = gtrvad(unit, header, values, start, false, status);
       if (routine.failed()) return;
-      if (!same_sizes(read.sizes, shape.dims)) return refuse_damaged_files(routine, "E-RDSZ() and N() differ");
+      if (!same_sizes(read.sizes, shape.dims)) return routine.internal_error("E-RDSZ() and N() differ");
     }
     for (std::size_t i = 0; i < n; ++i) values[i] = (values[i] + values[n + i]) * 0.5f;
     put7re(avc, header, std::span<const float>(values).first(n), ArrayBlock::whole(shape.dims), &shape.labels,

@@ -187,7 +187,7 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
             "a variable neither with nor without components": (
                 "axt", table_letter(b"VCPG", b"yyy", b"yxy"), "E-Unexpected VCPG", tables),
             "a file number of an update": ("axs", generated(82), "E-Unexpected RDFN or WRFN", statements),
-            "the sizes of an averaged coefficient": ("axs", generated(136), "E-RDSZ() and N() differ", both),
+            "the elements of a written coefficient": ("axs", generated(136), "E-RDSZ() and N() differ", both),
             "a levels coefficient of another size": ("axt", generated(139), "E-TLVAL problem", both),
             "a write that does not follow its check": ("axs", generated(792), "E-Expect write after cv", statements),
         }
