@@ -1,4 +1,5 @@
-"""What a failed run says of its cause and of the files it leaves is what happened, in the run's own words."""
+"""What a failed run says of its cause and of the files it leaves is what happened, in the run's own words; a
+result named by a link that leads nowhere is treated alike for every kind of result."""
 
 import os
 import resource
@@ -98,3 +99,24 @@ class FailureMessages(unittest.TestCase):
                                 text=True, errors="replace", timeout=120)
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
         self.assertIn("There is no space left on the device that holds the file.", result.stdout)
+
+    def test_a_link_that_leads_nowhere_is_replaced_by_any_result(self):
+        cases = {
+            "the Solution file": ("solution file = linked ;", "linked.sl4", "cut-updated.har"),
+            "the updated data": ("updated file DATA = linked.har ;", "linked.har", "cut.sl4"),
+        }
+        for name, (statement, linked, other) in cases.items():
+            with self.subTest(name):
+                example = ExampleRun(self)
+                target = example.directory / "elsewhere" / "target"
+                (example.directory / linked).symlink_to(target)
+                text = (example.directory / "tariff_cut.cmf").read_text()
+                text = text.replace("updated file DATA = <cmf>-updated.har ;", "updated file DATA = <cmf>-updated.har ;"
+                                    if "DATA" not in statement else "")
+                (example.directory / "cut.cmf").write_text(text + statement + "\n")
+                result = example.run("cut.cmf")
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+                self.assertFalse((example.directory / linked).is_symlink())
+                self.assertTrue((example.directory / linked).is_file())
+                self.assertTrue((example.directory / other).is_file())
+                self.assertFalse(target.parent.exists())
