@@ -163,7 +163,8 @@ void start_file(Walk& walk, InputRecord& record) {
   }
   dqinc5::fludh1(walk.wrfn) = "";
   walk.file.reset(walk.machf);
-  if (walk.wrfltp != 'h' && walk.wrfltp != 't') return refuse_damaged_record(walk.routine, walk.axsun, "E-Unexpected WRFLTP");
+  if (walk.wrfltp != 'h' && walk.wrfltp != 't')
+    return refuse_damaged_record(walk.routine, walk.axsun, "E-Unexpected WRFLTP");
   const bool extra_file = walk.wrfn == extra;
   if (walk.nmstsl == 1) {
     if (lone_calculation_passes_over(walk)) return;
@@ -411,7 +412,8 @@ void zgudex(const DataFileSettings& settings, const RunOptions& options, PassCon
     if (record.failed(routine)) return;
     const bool mapping = kind == "wm";
     if (mapping) kind = "wr";
-    if (walk.prevcv && kind != "wr") return refuse_damaged_record(routine, walk.axsun, "E-Expect write after cv");
+    if (walk.prevcv && kind != "wr")
+      return refuse_damaged_record(routine, walk.axsun, "E-Expect write after cv");
     if (kind == "dn") return finish(walk);
     if (kind == "st") {
       prepare_extra_file(walk);

@@ -56,7 +56,8 @@ WriteRecord read_record(Walk& walk, bool mapping) {
     const char letter = mark.character();
     if (mark.failed(routine)) return {};
     if (letter != 'c') {
-      refuse_damaged_record(routine, unit, concat("E-Expect WRMAPC2=c but found ", printable(std::string(1, letter))));
+      refuse_damaged_record(routine, unit,
+                            concat("E-Expect WRMAPC2=c but found ", printable(std::string(1, letter))));
       return {};
     }
   }
@@ -399,7 +400,8 @@ bool set_postsim_flags(const Walk& walk, const WriteRecord& write, Destination& 
   to.psim = true;
   if (walk.wrfn <= dqinc5::numfl) {
     if (walk.wrfn != write.flno) return refuse_damaged_files(routine, "E-Expect WRFN=FLNO here"), false;
-    if (write.inread == 'n') return refuse_damaged_files(routine, R"(E-Expect INREAD="y" or "f" here)"), false;
+    if (write.inread == 'n')
+      return refuse_damaged_files(routine, R"(E-Expect INREAD="y" or "f" here)"), false;
     to.psout = true;
     to.pswr = dqinc5::fludst(walk.wrfn) == 'y';
   } else if (walk.wrfn == extra && write.inread == 'y') {
@@ -437,7 +439,8 @@ void write_coefficient(Walk& walk, bool mapping) {
     if (to.unit == 0) return routine.internal_error("E-suiun file not opened");
   }
   if (write.inread == 'f') {
-    if (write.readno < 1 || write.readno > dqinc1::rdlnm.size()) return refuse_damaged_files(routine, "E-READNO out of range");
+    if (write.readno < 1 || write.readno > dqinc1::rdlnm.size())
+      return refuse_damaged_files(routine, "E-READNO out of range");
     if (to.form == 'h') dqinc1::rdlnm(write.readno) = padded(write.long_name, 70);
     if (to.form == 't') dqinc1::rdtxor(write.readno) = 'r';
   }
@@ -447,7 +450,9 @@ void write_coefficient(Walk& walk, bool mapping) {
   if (nval < 0 || nval >= kTooManyValues) return routine.internal_error("E-Too many values");
   const int csno = gicfd(write.name, dqinc1::csnam, 1, dqinc1::numcs, status);
   if (routine.failed()) return;
-  if (csno == 0) return refuse_damaged_files(routine, concat("E-Unknown coefficient ", printable(FixedText<12>(write.name).view())));
+  if (csno == 0)
+    return refuse_damaged_files(
+        routine, concat("E-Unknown coefficient ", printable(FixedText<12>(write.name).view())));
   if (write.type == 'r') {
     write_reals(walk, write, to, csno, dims, nval);
   } else if (write.type == 'i') {

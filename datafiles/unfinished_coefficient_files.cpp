@@ -27,11 +27,12 @@ void delete_if_unfinished(const OptionalFile& file, std::string_view kind) {
   const bool earlier_kept = written != name && qvjobs::qvfileexists(name);
   Status own;
   clseq(file.unit, "delete", own);
-  if (own.failed()) return terminal_line(concat("(Could not delete incomplete new ", kind, " file '", written, "'.)"));
+  if (own.failed())
+    return terminal_line(concat("(Could not delete incomplete new ", kind, " file '", written, "'.)"));
   // Its name holds the file of an earlier run, which the new one would have replaced only at a good end.
   if (earlier_kept) {
-    return terminal_line(concat("(Incomplete new ", kind, " file has been discarded: the earlier '", name,
-                                "' is kept.)"));
+    return terminal_line(
+        concat("(Incomplete new ", kind, " file has been discarded: the earlier '", name, "' is kept.)"));
   }
   terminal_line(concat("(Incomplete new ", kind, " file '", name, "' has been deleted.)"));
 }

@@ -56,7 +56,8 @@ void show_why_log_failed(std::int64_t said_before, const Routine& routine) {
   qvslog(false, log.unit, 'n', ignored);
   terminal_line(concat(" (The LOG file '", trimmed(qvbas1::logfil), "' could not be opened:)"));
   // Each line of the LOG begins with the blank that terminal_line gives it.
-  for (std::string line; std::getline(said, line);) terminal_line(std::string_view(line).substr(line.starts_with(' ') ? 1 : 0));
+  for (std::string line; std::getline(said, line);)
+    terminal_line(std::string_view(line).substr(line.starts_with(' ') ? 1 : 0));
   qvssil(false);
   qvslog(true, log.unit, 'b', ignored);
   routine.trace();

@@ -66,7 +66,8 @@ void zgorlv(int vcno, bool second_copy, Status& status) {
         constant = *value;
       }
       if (p + n > pre.size()) return routine.internal_error("E-TLVAL problem");
-      // The tables name as the variable's levels values a coefficient with fewer values than it has components.
+      // The tables name as the variable's levels values a coefficient with fewer values than it has
+      // components.
       if (levels > 0 && n > dqinc4::rcmem.size()) return refuse_damaged_files(routine, "E-TLVAL problem");
       for (int j = 1; j <= n; ++j) pre(p + j) = levels < 0 ? constant : dqinc4::rcmem(j);
     }

@@ -247,7 +247,8 @@ std::vector<std::string> temporary_logs_of(int kmstsl) {
   namespace fs = std::filesystem;
   std::vector<std::string> found;
   std::error_code error;
-  for (fs::directory_iterator entry(trimmed(mslave::slaveworkdir[static_cast<std::size_t>(kmstsl)]), error), end;
+  for (fs::directory_iterator entry(trimmed(mslave::slaveworkdir[static_cast<std::size_t>(kmstsl)]), error),
+       end;
        !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     if (name.starts_with("qvxx") && name.ends_with(".log")) found.push_back(entry->path().string());

@@ -52,7 +52,8 @@ std::vector<int> read_integers(InputRecord& record, int count) {
 
 void read_arguments(InputRecord& record, int unit, Arguments& arguments, const Routine& routine) {
   const int count = record.integer();
-  if (count < 0 || count > kMaxArguments) return refuse_damaged_record(routine, unit, "E-VCNIND/CSNIND problem");
+  if (count < 0 || count > kMaxArguments)
+    return refuse_damaged_record(routine, unit, "E-VCNIND/CSNIND problem");
   arguments.loops = read_integers(record, count);
   arguments.sets = read_integers(record, count);
 }
