@@ -11,6 +11,7 @@
 #include "closure/internal/environment_choice.h"
 #include "closure/pointer_lists.h"
 #include "cmdfile/cmdfile.h"
+#include "exprs/exprs.h"
 #include "files/files.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgpf1.h"
@@ -35,7 +36,7 @@ void complete_variable_tables(const Routine& routine) {
       if (condensed > mmncvc) return routine.internal_error("E - NUMCVC incorrect");
       cvcnin(condensed) = count;
       for (int k = 1; k <= count; ++k) {
-        if (++next_set > dcvcsn) return routine.internal_error("E-DCVCSN error");
+        if (++next_set > dcvcsn) return refuse_damaged_files(routine, "E-DCVCSN error");
         cvcstn(next_set) = vcstn(first_argument + k);
       }
     }

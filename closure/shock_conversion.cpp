@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "closure/internal/condensed_variables.h"
+#include "exprs/exprs.h"
 #include "frame/common/zgdebg.h"
 #include "modeldesc/modeldesc.h"
 #include "statements/statements.h"
@@ -67,7 +68,7 @@ std::optional<Levels> levels_of(const Conversion& conversion, Form form, const R
   Levels levels;
   if (k == -1 && !levels_name) {
     const std::optional<float> constant = qvchtr(vclevc(w).trimmed());
-    if (!constant) return routine.internal_error("E-VCLEVC conversion error"), std::nullopt;
+    if (!constant) return refuse_damaged_files(routine, "E-VCLEVC conversion error"), std::nullopt;
     levels.constant = *constant;
     return levels;
   }

@@ -4,6 +4,7 @@
 
 #include "datafiles/internal/extrapolation_walk.h"
 #include "datafiles/internal/logical_files.h"
+#include "exprs/exprs.h"
 #include "files/files.h"
 #include "frame/common/psimmod1.h"
 #include "frame/common/zgdebg.h"
@@ -161,11 +162,12 @@ void start_file(Walk& walk, InputRecord& record) {
   // Rows outside the file table are refused before anything is indexed by them: a damaged Auxiliary file
   // would otherwise reach names and marks beyond the table.
   if (walk.rdfn < 1 || walk.rdfn > extra || walk.wrfn < 1 || walk.wrfn > extra) {
-    return walk.routine.internal_error("E-Unexpected RDFN or WRFN");
+    return refuse_damaged_record(walk.routine, walk.axsun, "E-Unexpected RDFN or WRFN");
   }
   dqinc5::fludh1(walk.wrfn) = "";
   walk.file.reset(walk.machf);
-  if (walk.wrfltp != 'h' && walk.wrfltp != 't') return walk.routine.internal_error("E-Unexpected WRFLTP");
+  if (walk.wrfltp != 'h' && walk.wrfltp != 't')
+    return refuse_damaged_record(walk.routine, walk.axsun, "E-Unexpected WRFLTP");
   const bool extra_file = walk.wrfn == extra;
   if (walk.nmstsl == 1) {
     if (lone_calculation_passes_over(walk)) return;
@@ -415,7 +417,8 @@ void zgudex(const DataFileSettings& settings, const RunOptions& options, PassCon
     if (record.failed(routine)) return;
     const bool mapping = kind == "wm";
     if (mapping) kind = "wr";
-    if (walk.prevcv && kind != "wr") return routine.internal_error("E-Expect write after cv");
+    if (walk.prevcv && kind != "wr")
+      return refuse_damaged_record(routine, walk.axsun, "E-Expect write after cv");
     if (kind == "dn") return finish(walk);
     if (kind == "st") {
       prepare_extra_file(walk);
@@ -432,7 +435,7 @@ void zgudex(const DataFileSettings& settings, const RunOptions& options, PassCon
     } else if (kind == "sn" || kind == "el") {
       copy_set_information(walk, record, kind == "el");
     } else {
-      return routine.internal_error(concat("E-Unexpected ACTP:", kind));
+      return refuse_damaged_record(routine, walk.axsun, concat("E-Unexpected ACTP:", printable(kind)));
     }
     if (status.failed()) return routine.trace();
     walk.prevcv = kind == "cv";

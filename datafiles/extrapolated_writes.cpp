@@ -4,6 +4,7 @@
 // formula-initial data. Integer coefficients and mappings are copied from calculation 1.
 #include "datafiles/internal/extrapolation_walk.h"
 #include "datafiles/internal/logical_files.h"
+#include "exprs/exprs.h"
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
@@ -55,7 +56,8 @@ WriteRecord read_record(Walk& walk, bool mapping) {
     const char letter = mark.character();
     if (mark.failed(routine)) return {};
     if (letter != 'c') {
-      routine.internal_error(concat("E-Expect WRMAPC2=c but found ", std::string(1, letter)));
+      refuse_damaged_record(routine, unit,
+                            concat("E-Expect WRMAPC2=c but found ", printable(std::string(1, letter))));
       return {};
     }
   }
@@ -66,7 +68,7 @@ WriteRecord read_record(Walk& walk, bool mapping) {
   record.integer();
   write.nind = record.integer();
   if (record.ok() && (write.nind < 0 || write.nind > kMaxArguments)) {
-    routine.internal_error("E-Unexpected NIND");
+    refuse_damaged_record(routine, unit, "E-Unexpected NIND");
     return {};
   }
   for (int j = 0; j < write.nind; ++j) write.sets[static_cast<std::size_t>(j)] = record.integer();
@@ -110,18 +112,18 @@ WriteRecord read_record(Walk& walk, bool mapping) {
     for (int j = 0; j < write.nind; ++j) {
       const auto k = static_cast<std::size_t>(j);
       if (write.form == 'S' && elements[k] >= 1 && mapped[k] != 0) {
-        routine.internal_error("E-IEINT,NSSMAP error");
+        refuse_damaged_record(routine, unit, "E-IEINT,NSSMAP error");
         return {};
       }
       mapped_total += std::abs(static_cast<std::int64_t>(mapped[k]));
       if (elements[k] >= 1) write.single[k] = elements[k];
     }
     if (write.form == 'S') {
-      tsteqi(mapped_total, mappings, "E 1 123", routine.status());
+      file_tsteqi(mapped_total, mappings, "E 1 123", routine.status());
       if (routine.failed()) return {};
     }
   } else if (write.form != 's') {
-    routine.internal_error("E-Unexpected ACTP");
+    refuse_damaged_record(routine, unit, "E-Unexpected ACTP");
   }
   return write;
 }
@@ -132,7 +134,7 @@ Dimensions7 extents_of(const WriteRecord& write, const Routine& routine) {
     const auto k = static_cast<std::size_t>(j);
     const int set = write.subsets[k];
     if (set < 1 || set > dqinc5::numst) {
-      routine.internal_error("E-Unexpected set number");
+      refuse_damaged_files(routine, "E-Unexpected set number");
       return dims;
     }
     dims[k] = write.single[k] >= 1 ? 1 : dqinc5::ssz(set);
@@ -178,7 +180,7 @@ struct TextLayout {
 
 TextLayout text_layout(const Walk& walk, const WriteRecord& write, const Routine& routine) {
   if (write.readno < 1 || write.readno > dqinc1::rdtxor.size()) {
-    routine.internal_error("E-READNO out of range");
+    refuse_damaged_files(routine, "E-READNO out of range");
     return {};
   }
   TextLayout text{std::string(trimmed(write.layout))};
@@ -189,11 +191,11 @@ TextLayout text_layout(const Walk& walk, const WriteRecord& write, const Routine
   if (text.layout != "sso") return text;
   // A spreadsheet's lines are as long as the data file allows.
   if (write.flno >= 1) {
-    tsteqi(write.flno, walk.wrfn, "E 1 123", routine.status());
+    file_tsteqi(write.flno, walk.wrfn, "E 1 123", routine.status());
     if (routine.failed()) return {};
     text.record_length = dqinc5::flrls(write.flno);
   } else if (write.flno != -1) {
-    routine.internal_error("E-Unexpected FLNO");
+    refuse_damaged_files(routine, "E-Unexpected FLNO");
     return {};
   }
   return text;
@@ -291,7 +293,7 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
                                    static_cast<int>((k - 1) * nval + 1), dqinc1::echo1, status);
     if (routine.failed()) return;
     for (std::size_t j = 0; j < kMaxArguments; ++j) {
-      if (read.sizes[j] != dims[j]) return routine.internal_error("E-RDSZ() and N() differ");
+      if (read.sizes[j] != dims[j]) return refuse_damaged_files(routine, "E-RDSZ() and N() differ");
     }
     long_name = read.long_name;
   }
@@ -354,8 +356,8 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
 void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, bool mapping, const Dimensions7& dims) {
   const Routine& routine = walk.routine;
   Status& status = routine.status();
-  if (write.nind > 2) return routine.internal_error("E-Unexpected NIND for integer");
-  if (write.extrapolate) return routine.internal_error("E-Cannot update integers");
+  if (write.nind > 2) return refuse_damaged_files(routine, "E-Unexpected NIND for integer");
+  if (write.extrapolate) return refuse_damaged_files(routine, "E-Cannot update integers");
   const int from = walk.calculation_units[0];
   qvseha(dqinc1::echo1 ? "on" : "off", status);
   const int rows = std::max(1, dims[0]);
@@ -397,16 +399,17 @@ bool set_postsim_flags(const Walk& walk, const WriteRecord& write, Destination& 
   const int extra = walk.extra_row();
   to.psim = true;
   if (walk.wrfn <= dqinc5::numfl) {
-    if (walk.wrfn != write.flno) return routine.internal_error("E-Expect WRFN=FLNO here"), false;
-    if (write.inread == 'n') return routine.internal_error(R"(E-Expect INREAD="y" or "f" here)"), false;
+    if (walk.wrfn != write.flno) return refuse_damaged_files(routine, "E-Expect WRFN=FLNO here"), false;
+    if (write.inread == 'n')
+      return refuse_damaged_files(routine, R"(E-Expect INREAD="y" or "f" here)"), false;
     to.psout = true;
     to.pswr = dqinc5::fludst(walk.wrfn) == 'y';
   } else if (walk.wrfn == extra && write.inread == 'y') {
-    if (write.flno != -1) return routine.internal_error("E-expect FLNO=-1 here"), false;
+    if (write.flno != -1) return refuse_damaged_files(routine, "E-expect FLNO=-1 here"), false;
     to.psout = true;
     to.pswr = walk.settings.termup;
   } else if (walk.wrfn == extra) {
-    if (write.inread != 'n') return routine.internal_error(R"(E-Expect INREAD="n" here)"), false;
+    if (write.inread != 'n') return refuse_damaged_files(routine, R"(E-Expect INREAD="n" here)"), false;
     to.psout = true;
     to.pswr = walk.settings.ufidat;
   }
@@ -418,7 +421,7 @@ bool set_postsim_flags(const Walk& walk, const WriteRecord& write, Destination& 
 void write_coefficient(Walk& walk, bool mapping) {
   const Routine& routine = walk.routine;
   Status& status = routine.status();
-  if (walk.wrfltp != 'h' && walk.wrfltp != 't') return routine.internal_error("E-Unexpected WRFLTP");
+  if (walk.wrfltp != 'h' && walk.wrfltp != 't') return refuse_damaged_files(routine, "E-Unexpected WRFLTP");
   WriteRecord write = read_record(walk, mapping);
   if (status.failed()) return;
   Destination to{.unit = walk.output_unit, .form = walk.wrfltp};
@@ -436,7 +439,8 @@ void write_coefficient(Walk& walk, bool mapping) {
     if (to.unit == 0) return routine.internal_error("E-suiun file not opened");
   }
   if (write.inread == 'f') {
-    if (write.readno < 1 || write.readno > dqinc1::rdlnm.size()) return routine.internal_error("E-READNO out of range");
+    if (write.readno < 1 || write.readno > dqinc1::rdlnm.size())
+      return refuse_damaged_files(routine, "E-READNO out of range");
     if (to.form == 'h') dqinc1::rdlnm(write.readno) = padded(write.long_name, 70);
     if (to.form == 't') dqinc1::rdtxor(write.readno) = 'r';
   }
@@ -446,7 +450,9 @@ void write_coefficient(Walk& walk, bool mapping) {
   if (nval < 0 || nval >= kTooManyValues) return routine.internal_error("E-Too many values");
   const int csno = gicfd(write.name, dqinc1::csnam, 1, dqinc1::numcs, status);
   if (routine.failed()) return;
-  if (csno == 0) return routine.internal_error(concat("E-Unknown coefficient ", FixedText<12>(write.name).view()));
+  if (csno == 0)
+    return refuse_damaged_files(
+        routine, concat("E-Unknown coefficient ", printable(FixedText<12>(write.name).view())));
   if (write.type == 'r') {
     write_reals(walk, write, to, csno, dims, nval);
   } else if (write.type == 'i') {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "datafiles/table_preparation.h"
+#include "exprs/exprs.h"
 #include "frame/common/zgtpri.h"
 #include "frame/common/zgtpsi.h"
 #include "modeldesc/modeldesc.h"
@@ -93,8 +94,8 @@ void zgcvc(char action, Status& status) {
     (condensed_only ? cvcnam : bvcnam)(listed) = vcnam(vcno);
     (condensed_only ? cvcncp : bvcncp)(listed) = ncp(vcno);
   }
-  tsteqi(listed, expected, "E 1 100", status);
-  routine.trace();
+  // The Statement file's count and the Table file's states disagree.
+  if (listed != expected) return refuse_damaged_files(routine, dcdev("E 1 100"));
 }
 
 void zglevc(Status& status) {
@@ -106,7 +107,7 @@ void zglevc(Status& status) {
     vclvc1(listed) = vclev(vcno) != 0 ? 'y' : 'n';
     if (vclev(vcno) != 0) dqinc5::tlval += ncp(vcno);
   }
-  if (listed != numbvc) Routine("ZGLEVC", status).internal_error("E-Unexpected KBVC");
+  if (listed != numbvc) refuse_damaged_files(Routine("ZGLEVC", status), "E-Unexpected KBVC");
 }
 
 void zgrlut(Status& status) {

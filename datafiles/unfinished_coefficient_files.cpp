@@ -22,10 +22,19 @@ bool still_holds(const OptionalFile& file) {
 void delete_if_unfinished(const OptionalFile& file, std::string_view kind) {
   if (!still_holds(file)) return;
   // The new file is what goes: what an earlier run left under the name stays.
+  const std::string name(trimmed(file.name));
+  const std::string written = written_name(file);
+  const bool earlier_kept = written != name && qvjobs::qvfileexists(name);
   Status own;
   clseq(file.unit, "delete", own);
-  terminal_line(concat(own.failed() ? "(Could not delete incomplete new " : "(Incomplete new ", kind,
-                       " file '", trimmed(file.name), own.failed() ? "'.)" : "' has been deleted.)"));
+  if (own.failed())
+    return terminal_line(concat("(Could not delete incomplete new ", kind, " file '", written, "'.)"));
+  // Its name holds the file of an earlier run, which the new one would have replaced only at a good end.
+  if (earlier_kept) {
+    return terminal_line(
+        concat("(Incomplete new ", kind, " file has been discarded: the earlier '", name, "' is kept.)"));
+  }
+  terminal_line(concat("(Incomplete new ", kind, " file '", name, "' has been deleted.)"));
 }
 
 }  // namespace

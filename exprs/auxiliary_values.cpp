@@ -2,15 +2,33 @@
 
 #include <algorithm>
 
+#include "frame/common/zgun1.h"
+
 namespace yarv {
 namespace {
 
 constexpr std::string_view kAdvice = R"(\n You need to rerun the current version of Zuvel first.)";
 
+// Which of the two holds what does not fit is not known where it is found.
+void name_the_files(const Routine& routine) {
+  const Connection* statements = zgun1.axsun == 0 ? nullptr : connection(zgun1.axsun);
+  const Connection* tables = zgun1.axtun == 0 ? nullptr : connection(zgun1.axtun);
+  if (statements == nullptr || tables == nullptr) return;
+  routine.say(R"(  (The Auxiliary files are '%t' and '%t'.))", statements->name(), tables->name());
+}
+
 }  // namespace
 
 void refuse_damaged_files(const Routine& routine, std::string_view reason) {
   routine.say(R"(\n \%\% The Auxiliary files are damaged.)");
+  name_the_files(routine);
+  routine.say(kAdvice);
+  routine.fail(reason);
+}
+
+void refuse_damaged_record(const Routine& routine, int unit, std::string_view reason) {
+  routine.say(R"(\n \%\% The Auxiliary files are damaged.)");
+  say_file_is_damaged(unit, routine.status());
   routine.say(kAdvice);
   routine.fail(reason);
 }
@@ -20,6 +38,7 @@ bool auxiliary_value_ok(const Routine& routine, std::string_view what, std::int6
   if (value >= low && value <= high) return true;
   routine.say(R"(\n \%\% The Auxiliary files are damaged:\n    %t is %i\b but should be from %i to %i.)",
               what, value, low, high);
+  name_the_files(routine);
   routine.say(kAdvice);
   routine.fail("E-Bad value on Auxiliary file");
   return false;

@@ -9,8 +9,12 @@
 
 namespace yarv {
 
-// Fails with a status that says what does not fit, after a message that blames the files.
+// Fails with a status that says what does not fit, after a message that blames the files and names them.
 void refuse_damaged_files(const Routine& routine, std::string_view reason);
+
+// The same for what a record just read from the file of the unit holds: the message names that file and where
+// it stands.
+void refuse_damaged_record(const Routine& routine, int unit, std::string_view reason);
 
 // True when the value lies within the bounds. Otherwise the routine fails with
 // "E-Bad value on Auxiliary file", after a message in which `what` names the value.

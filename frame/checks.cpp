@@ -69,11 +69,13 @@ void note_header_found(int unit, std::string_view header) {
   last_read.header = header;
 }
 
-void say_file_is_damaged(Status& status) {
+void say_file_is_damaged(Status& status) { say_file_is_damaged(last_read.unit, status); }
+
+void say_file_is_damaged(int unit, Status& status) {
   const Routine routine("CHKFIL", status);
-  const Connection* file = last_read.unit == 0 ? nullptr : connection(last_read.unit);
+  const Connection* file = unit == 0 ? nullptr : connection(unit);
   if (file == nullptr) return routine.say(R"(  (What the file holds does not fit together: it may be damaged.))");
-  const std::string header = last_read.header_unit == last_read.unit ? printable(last_read.header) : "";
+  const std::string header = last_read.header_unit == unit ? printable(last_read.header) : "";
   routine.say(R"(  (What the file '%t' holds does not fit together: it may be damaged.))", file->name());
   if (header.empty()) return routine.say("  (The file stands before byte %i.)", file->position());
   routine.say("  (At header '%t', before byte %i.)", header, file->position());

@@ -22,6 +22,8 @@ void file_tsteqc(std::string_view a, std::string_view b, std::string_view code, 
 // The line with which a check of what a file holds ends when it fails. It names the file of the last record
 // read, the header last found on that file and where the file stands.
 void say_file_is_damaged(Status& status);
+// The same line for the file of a unit, at the place where that file stands.
+void say_file_is_damaged(int unit, Status& status);
 
 // What the line of say_file_is_damaged names: the unit of each record read, and each header found.
 void note_record_read(int unit);

@@ -3,8 +3,10 @@
 #include <omp.h>
 
 #include <cfenv>
+#include <fstream>
 
 #include "frame/answers.h"
+#include "frame/connection.h"
 #include "frame/end_of_run.h"
 #include "frame/internal/settings_store.h"
 #include "frame/log_file.h"
@@ -33,6 +35,32 @@ void give_settings_their_start_values(std::string_view program_name, int version
   settings::integer(settings::start_year) = qvbas1::runstart.year;
   qvbas1::arithmeticproblemfatal = true;
   qvbas1::numberarithmeticproblemsfound = 0;
+}
+
+// How much the temporary LOG holds, while it takes the output.
+std::int64_t temporary_log_size() {
+  const Connection* log = qvlog().mode == temporary_log_mode() ? connection(qvlog().unit) : nullptr;
+  return log == nullptr ? -1 : log->size();
+}
+
+// With -lon or -los the output has gone to the temporary LOG alone, and would stay there: the terminal gets
+// what was said since its size was taken, and the rest of the run's output.
+void show_why_log_failed(std::int64_t said_before, const Routine& routine) {
+  const ModeAndUnit log = qvlog();
+  Connection* file = log.mode == 'l' && said_before >= 0 ? connection(log.unit) : nullptr;
+  if (file == nullptr) return routine.trace();
+  Status ignored;
+  file->flush();
+  std::ifstream said(file->path());
+  said.seekg(said_before);
+  qvslog(false, log.unit, 'n', ignored);
+  terminal_line(concat(" (The LOG file '", trimmed(qvbas1::logfil), "' could not be opened:)"));
+  // Each line of the LOG begins with the blank that terminal_line gives it.
+  for (std::string line; std::getline(said, line);)
+    terminal_line(std::string_view(line).substr(line.starts_with(' ') ? 1 : 0));
+  qvssil(false);
+  qvslog(true, log.unit, 'b', ignored);
+  routine.trace();
 }
 
 void write_banner(const Routine& routine, std::string_view description) {
@@ -86,8 +114,9 @@ void open_command_line_log(std::string_view description, const BasicOptionsHandl
   command_line_log_pending = false;
   // Its name is given, so nothing is asked, and a LOG that cannot be opened ends the run.
   BasicOptions options{.bat = true};
+  const std::int64_t said_before = temporary_log_size();
   const std::string reply = handler.qvpbop('+', "log", options, description, status);
-  if (routine.failed()) return;
+  if (status.failed()) return show_why_log_failed(said_before, routine);
   routine.say(R"(%t\n)", reply);
   qvtlg(options.temporary_log, keep_temporary, status);
   routine.trace();

@@ -1,5 +1,6 @@
 #include "frame/status.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "frame/qvbas1.h"
@@ -103,6 +104,17 @@ void qvtios(int status_value) {
   terminal_line("%% Run-time library error message is:");
   terminal_line(text);
   terminal_line("");
+  // The run's own words for the failures that a user can mend without a change to the run.
+  if (status_value == ENOSPC) {
+    terminal_line("%% There is no space left on the device that holds the file.");
+    terminal_line("");
+  } else if (status_value == EDQUOT) {
+    terminal_line("%% The disk quota for the file is used up.");
+    terminal_line("");
+  } else if (status_value == EFBIG) {
+    terminal_line("%% The file has reached the file size limit of this process (see ulimit -f).");
+    terminal_line("");
+  }
 }
 
 void not_built(std::string_view routine_name, Status& status) {

@@ -1,5 +1,6 @@
 // The levels values of the levels variables: before the simulation from their levels coefficients, after it
 // from those and the cumulative results.
+#include "exprs/exprs.h"
 #include "frame/common/cplog1.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/step_results.h"
@@ -61,12 +62,13 @@ void zgorlv(int vcno, bool second_copy, Status& status) {
       float constant = 0.0f;
       if (levels < 0) {
         const std::optional<float> value = qvchtr(dqinc1::vclevc(i).trimmed());
-        if (!value) return routine.internal_error("E-VCLEVC conversion error");
+        if (!value) return refuse_damaged_files(routine, "E-VCLEVC conversion error");
         constant = *value;
       }
-      if (p + n > pre.size() || (levels > 0 && n > dqinc4::rcmem.size())) {
-        return routine.internal_error("E-TLVAL problem");
-      }
+      if (p + n > pre.size()) return routine.internal_error("E-TLVAL problem");
+      // The tables name as the variable's levels values a coefficient with fewer values than it has
+      // components.
+      if (levels > 0 && n > dqinc4::rcmem.size()) return refuse_damaged_files(routine, "E-TLVAL problem");
       for (int j = 1; j <= n; ++j) pre(p + j) = levels < 0 ? constant : dqinc4::rcmem(j);
     }
     if (!second_copy) {

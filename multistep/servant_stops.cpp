@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "files/files.h"
 #include "frame/common/cplog4.h"
@@ -238,6 +239,26 @@ void zgcmsf(std::string_view reason, Status& status) {
   publish_one_line_file(mslave::thisslavemasterstopfile, "MASTSF", line, status);
 }
 
+namespace {
+
+// A servant that stops before its LOG is open (one whose names are too long, say) has said why only in its
+// temporary LOG, which it keeps in its directory.
+std::vector<std::string> temporary_logs_of(int kmstsl) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> found;
+  std::error_code error;
+  for (fs::directory_iterator entry(trimmed(mslave::slaveworkdir[static_cast<std::size_t>(kmstsl)]), error),
+       end;
+       !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.starts_with("qvxx") && name.ends_with(".log")) found.push_back(entry->path().string());
+  }
+  std::ranges::sort(found);
+  return found;
+}
+
+}  // namespace
+
 void zgaslf(int kmstsl, Status& status) {
   const Routine routine("ZGASLF", status);
   if (!mslave::ismaster) return routine.internal_error("E-Non-master should not call this routine");
@@ -247,7 +268,13 @@ void zgaslf(int kmstsl, Status& status) {
   routine.say(R"(\n &&& SERVANT LOG && Begin servant log file for %t %i.\n)", "multi-step calculation number",
               kmstsl);
   if (routine.failed()) return;
-  if (qvflexst(files_of(kmstsl).log)) qvaptf(log.unit, files_of(kmstsl).log, status);
+  if (qvflexst(files_of(kmstsl).log)) {
+    qvaptf(log.unit, files_of(kmstsl).log, status);
+  } else {
+    for (const std::string& temporary : temporary_logs_of(kmstsl)) {
+      if (!status.failed()) qvaptf(log.unit, temporary, status);
+    }
+  }
   if (routine.failed()) return;
   routine.say(R"(\n &&& SERVANT LOG && End of servant log file for %t %i.\n)", "multi-step calculation number",
               kmstsl);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "exprs/exprs.h"
 #include "files/files.h"
 #include "frame/common/cpdbl2.h"
 #include "frame/common/cpdbl3.h"
@@ -117,7 +118,7 @@ bool gather_condensed_arguments(const Routine& routine) {
     dqinc1::cvcnin(condensed) = dqinc1::vcnind(v);
     for (int a = 0; a < dqinc1::vcnind(v); ++a) {
       if (++top > dqinc1::dcvcsn) {
-        routine.internal_error("E-DCVCSN error");
+        refuse_damaged_files(routine, "E-DCVCSN error");
         return false;
       }
       dqinc1::cvcstn(top) = dqinc1::vcstn(dqinc1::vcstnp(v) + a);

@@ -50,23 +50,24 @@ std::vector<int> read_integers(InputRecord& record, int count) {
   return values;
 }
 
-void read_arguments(InputRecord& record, Arguments& arguments, const Routine& routine) {
+void read_arguments(InputRecord& record, int unit, Arguments& arguments, const Routine& routine) {
   const int count = record.integer();
-  if (count < 0 || count > kMaxArguments) return routine.internal_error("E-VCNIND/CSNIND problem");
+  if (count < 0 || count > kMaxArguments)
+    return refuse_damaged_record(routine, unit, "E-VCNIND/CSNIND problem");
   arguments.loops = read_integers(record, count);
   arguments.sets = read_integers(record, count);
 }
 
-void read_loops(InputRecord& record, BlockDescription& block, const Routine& routine) {
+void read_loops(InputRecord& record, int unit, BlockDescription& block, const Routine& routine) {
   block.equation_loops = record.integer();
   const int further = record.integer();
   const int all = record.integer();
   if (!record.ok()) return;
   if (block.equation_loops < 0 || further < 0 || std::int64_t{block.equation_loops} + further != all) {
-    return routine.internal_error("E-NALL problem");
+    return refuse_damaged_record(routine, unit, "E-NALL problem");
   }
   if (std::max(block.equation_loops, further) > kMaxIndicesOfAKind) {
-    return routine.internal_error("E-MMALL too small");
+    return refuse_damaged_record(routine, unit, "E-MMALL too small");
   }
   block.loop_sets = read_integers(record, all);
 }
@@ -77,7 +78,7 @@ void read_description(int unit, BlockDescription& block, const Routine& routine)
   key.skip(4);
   const std::string kind = key.text(2);
   if (read_failed(key, unit, routine)) return;
-  if (kind != "sf") return routine.internal_error("E-Expected SF");
+  if (kind != "sf") return refuse_damaged_record(routine, unit, "E-Expected SF");
 
   InputRecord record(unit);
   record.skip(4);
@@ -85,15 +86,15 @@ void read_description(int unit, BlockDescription& block, const Routine& routine)
   block.from_coefficient = record.text(2) == "cf";
   const int length = std::clamp(record.integer(), 0, kConstantWidth);
   block.constant = record.text(kConstantWidth).substr(0, static_cast<std::size_t>(length));
-  read_loops(record, block, routine);
+  read_loops(record, unit, block, routine);
   if (status.failed()) return;
   record.skip(4);  // the variable's number; the caller gives its columns
   block.variable_name = record.text(15);
-  read_arguments(record, block.variable, routine);
-  if (!status.failed()) read_arguments(record, block.coefficient, routine);
+  read_arguments(record, unit, block.variable, routine);
+  if (!status.failed()) read_arguments(record, unit, block.coefficient, routine);
   if (status.failed() || read_failed(record, unit, routine)) return;
   if (!are_set_numbers(block.loop_sets) || !are_set_numbers(block.variable.sets)) {
-    refuse_damaged_files(routine, "E-Set number out of range");
+    refuse_damaged_record(routine, unit, "E-Set number out of range");
   }
 }
 
@@ -146,13 +147,13 @@ class BlockBuilder {
       return refuse_damaged_files(routine_, "E-Submatrix lies outside the equation system");
     }
     if (description_.sign != '+' && description_.sign != '-')
-      return routine_.internal_error("E-Unexpected SIGN");
+      return refuse_damaged_files(routine_, "E-Unexpected SIGN");
     if (!arguments_fit(description_.variable.loops, variable_extents_, loop_sizes_)) {
       return refuse_damaged_files(routine_, "E-Arguments of the variable do not fit its sets");
     }
     if (!description_.from_coefficient) {
       const std::optional<float> constant = qvchtr(stripped(description_.constant));
-      if (!constant) return routine_.internal_error("E-Conversion to real failed");
+      if (!constant) return refuse_damaged_files(routine_, "E-Conversion to real failed");
       constant_ = *constant;
     } else if (const ModelArray& array = block_.coefficient;
                !arguments_fit(description_.coefficient.loops, array.extents, loop_sizes_) ||

@@ -3,6 +3,7 @@
 
 #include "datafiles/internal/logical_files.h"
 #include "datafiles/naming/naming.h"
+#include "exprs/exprs.h"
 #include "files/files.h"
 #include "frame/common/mslave.h"
 #include "frame/common/zgpf1.h"
@@ -161,7 +162,8 @@ void finish_new_file(int row, const Naming& naming) {
 }
 
 void open_original_file(int row, Naming& naming) {
-  if (!is_new(row) && dqinc5::fltyp(row) != "old") return naming.routine.internal_error("E-Unexpected FLTYP");
+  if (!is_new(row) && dqinc5::fltyp(row) != "old")
+    return refuse_damaged_files(naming.routine, "E-Unexpected FLTYP");
   const bool given = naming.command_file || dqinc5::flstat(row) == 'a';
   if (!(given ? open_given(row, naming) : ask_and_open(row, naming))) return;
   report_file(dqinc5::flfm(row) == 'h', is_new(row) ? "output" : "input", dqinc5::fllnam(row),

@@ -1,4 +1,8 @@
 // Version 2: the files for the final updated data, those of the terminal and of initial formulas included.
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "datafiles/internal/logical_files.h"
 #include "datafiles/naming/naming.h"
 #include "files/files.h"
@@ -78,6 +82,17 @@ bool name_is_acceptable(const UpdatedFile& file, const Naming& naming) {
   return true;
 }
 
+// A symbolic link that leads nowhere is replaced at the good end as a whole, as the Solution file replaces
+// one, and nothing is written where it leads: the probe of writing asks only that its folder takes new files.
+bool dangling_link_can_be_replaced(std::string_view name) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path path{std::string(trimmed(name))};
+  if (!fs::is_symlink(fs::symlink_status(path, error)) || fs::exists(path, error)) return false;
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 // True when the file has a name under which it can be written.
 bool settle_name(UpdatedFile& file, const Naming& naming) {
   Status& status = naming.status();
@@ -88,7 +103,8 @@ bool settle_name(UpdatedFile& file, const Naming& naming) {
       const bool acceptable = name_is_acceptable(file, naming);
       if (status.failed()) return false;
       if (!acceptable) continue;
-      if (can_write_file(naming.units.wrun, file.name, file.header_array ? "header" : "formatted", status))
+      if (dangling_link_can_be_replaced(file.name) ||
+          can_write_file(naming.units.wrun, file.name, file.header_array ? "header" : "formatted", status))
         return true;
     }
     if (status.failed() || naming.command_file || !qvdfnm(status)) break;

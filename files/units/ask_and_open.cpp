@@ -41,6 +41,15 @@ bool length_is_valid(std::string_view candidate, std::string_view name, const Ro
   return false;
 }
 
+// The folder that a name puts its file in, when that folder is not there: no answer can help then.
+std::string missing_folder(std::string_view name) {
+  const std::string_view path = trimmed(name);
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos || slash == 0) return "";
+  const std::string folder(path.substr(0, slash));
+  return qvjobs::qvdirexists(folder) ? "" : folder;
+}
+
 OpenResult traced(std::string_view routine_name, int unit, const OpenRequest& request, Status& status) {
   OpenResult result = opsfl(unit, request, status);
   Routine(routine_name, status).trace();
@@ -71,6 +80,14 @@ OpenResult opsfl(int unit, const OpenRequest& first_request, Status& status) {
     }
     if (routine.failed() || result.opened) return result;
     if (request.essential || !qvrec()) {
+      // A name given in a file meets no unexpected input: its folder may simply not be there.
+      if (const std::string folder = missing_folder(result.name); !folder.empty() && request.name) {
+        routine.say(R"(\n \%\% The folder '%t' does not exist.)", folder);
+        if (!request.essential) {
+          routine.fail("E-The folder of the file does not exist");
+          return result;
+        }
+      }
       routine.fail(request.essential ? "E-Unable to open an essential file" : not_recovering);
       return result;
     }

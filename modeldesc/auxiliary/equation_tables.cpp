@@ -14,7 +14,7 @@ void read_variables(TableReader& table, const AxsStart& axs) {
   table.texts("VCST", vcstat, numvc);
   table.lengths("VNIN", vcnind, numvc, nvcstn, kMaxArguments);
   table.integers("VSTN", vcstn, nvcstn, 1, dqinc5::numst);
-  table.texts("VCPG", vcpgch, numvc);
+  table.letters("VCPG", vcpgch, numvc, "yn");
   table.labels("VCLB", vclb, numvc);
   table.lengths("NCSV", ncsmvc, numvc, axs.variable_coefficients);
   table.integers("CSMV", csmvc, axs.variable_coefficients, 1, numcs);
@@ -50,7 +50,7 @@ void read_equations(TableReader& table) {
   table.texts("EQST", eqstat, numeq);
   table.lengths("ENIN", eqnind, numeq, neqstn, kMaxArguments);
   table.integers("ESTN", eqstn, neqstn, 1, dqinc5::numst);
-  table.texts("EQPG", eqpgch, numeq);
+  table.letters("EQPG", eqpgch, numeq, "yn");
   table.integers("ENSB", eqnsubmat, numeq, 0);
   table.integers("EOIN", eqoccinfo, topeqoccinfo, 0);
   table.integers("VOIN", vcoccinfo, topvcoccinfo, 0, kMaxArguments);

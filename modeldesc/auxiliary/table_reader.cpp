@@ -55,7 +55,7 @@ void TableReader::names(std::string_view header, Texts column, int count, std::s
     // The name may hold any bytes, so it is shown only as far as it is printable.
     routine_.say(R"(\n Entry %i of header "%t" is '%t', which is no %t name: %t)", entry, header, printable(name), kind,
                  rule);
-    return refuse_damaged_files(routine_, concat("E-Bad name in header ", header));
+    return refuse_damaged_record(routine_, unit_, concat("E-Bad name in header ", header));
   }
 }
 
@@ -66,7 +66,7 @@ void TableReader::labels(std::string_view header, Texts column, int count) {
     if (std::ranges::all_of(text, [](char c) { return c >= ' ' && c <= '~'; })) continue;
     routine_.say(R"(\n Entry %i of header "%t" is '%t', which holds a character that is not printable.)", entry,
                  header, printable(entry_text(column, entry)));
-    return refuse_damaged_files(routine_, concat("E-Bad text in header ", header));
+    return refuse_damaged_record(routine_, unit_, concat("E-Bad text in header ", header));
   }
 }
 
@@ -84,7 +84,7 @@ void TableReader::letters(std::string_view header, Array<char>& column, int coun
   if (bad == column.slice(1, count).end()) return;
   routine_.say(R"(\n Entry %i of header "%t" is '%t', which is none of "%t".)",
                bad - column.slice(1, count).begin() + 1, header, std::string(1, *bad), allowed);
-  refuse_damaged_files(routine_, concat("E-Unexpected ", header));
+  refuse_damaged_record(routine_, unit_, concat("E-Unexpected ", header));
 }
 
 void TableReader::flags(std::string_view header, Array<bool>& column, int count, std::string_view allowed) {

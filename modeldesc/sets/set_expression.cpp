@@ -51,6 +51,12 @@ class Evaluator {
     return false;
   }
 
+  // The terms of the expression, read from the Auxiliary files, do not make an expression.
+  bool damaged(std::string_view reason) const {
+    refuse_damaged_files(routine_, reason);
+    return false;
+  }
+
   bool ensure(std::int64_t needed, int capacity, void (*regrow)(int, Status&)) const {
     if (needed <= capacity) return true;
     if (needed > dqinc3::kMaxNames / 2) {
@@ -66,7 +72,7 @@ class Evaluator {
     for (int position = place_.start; position < end; ++position) {
       if (!(operand_due_ ? take_operand(position) : take_operator(position))) return false;
     }
-    return !operand_due_ || internal_error("E-Expect STATE=2 at end of expression");
+    return !operand_due_ || damaged("E-Expect STATE=2 at end of expression");
   }
 
   bool take_operand(int position) {
@@ -74,7 +80,7 @@ class Evaluator {
     const std::optional<char> symbol = zgintissetop(term, routine_.status());
     if (routine_.failed()) return false;
     if (symbol == '(') return push_operator('(', position);
-    if (symbol) return internal_error(std::string("E-Unexpected OP in state 1: ") + *symbol);
+    if (symbol) return damaged(std::string("E-Unexpected OP in state 1: ") + *symbol);
     operand_due_ = false;
     return term > 0 ? push_set(term, position) : push_singleton(position);
   }
@@ -83,7 +89,7 @@ class Evaluator {
     const int term = setexparray(position);
     if (term >= 0) {
       routine_.say("ThisOpInt=%i", term);
-      return internal_error("E-Unexpected value in state 2");
+      return damaged("E-Unexpected value in state 2");
     }
     const char symbol = zgsetopaschar(term, routine_.status());
     if (routine_.failed()) return false;

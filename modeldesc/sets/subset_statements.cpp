@@ -201,7 +201,7 @@ void zgssc(std::string_view caller, const SetContext& context, int ssno, int lit
   const int removed = record.integer();
   const int links = record.integer();
   if (links < 0 || links > record.remaining() / machine::chpi)
-    return routine.internal_error("E-NSSMAP problem");
+    return refuse_damaged_files(routine, "E-NSSMAP problem");
   std::vector<int> chain(static_cast<std::size_t>(links));
   record.integers(chain);
   const SetNames names = read_set_names(record);
@@ -214,7 +214,7 @@ void zgssc(std::string_view caller, const SetContext& context, int ssno, int lit
     return;
   const std::optional<std::vector<int>> positions = positions_left(routine, whole, removed, chain);
   if (!positions) return;
-  tsteqi(std::ssize(*positions), ssz(litsn), "E 1 100", status);
+  file_tsteqi(std::ssize(*positions), ssz(litsn), "E 1 100", status);
   if (!routine.failed()) std::ranges::copy(*positions, dqinc6::ssmp.slice(ssmpst(ssno), ssz(litsn)).begin());
 }
 

@@ -5,6 +5,7 @@ import random
 import re
 import resource
 import shutil
+import struct
 import tempfile
 import unittest
 from concurrent.futures import ThreadPoolExecutor
@@ -77,14 +78,14 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
     def setUp(self):
         self.program = shutil.copy(BUILD_DIRECTORY / "yarv", self.enterContext(tempfile.TemporaryDirectory()))
 
-    def run_beside(self, suffix, contents):
+    def run_beside(self, suffix, contents, command_file="coefficients.cmf"):
         example = ExampleRun(self)
         program = example.directory / "yarv"
         os.link(self.program, program)
         for each in ("axs", "axt"):
             shutil.copy(BUILD_DIRECTORY / f"yarv.{each}", example.directory)
         Path(f"{program}.{suffix}").write_bytes(contents)
-        return example.run(program=program)
+        return example.run(command_file, program=program)
 
     def run_mutation(self, seed):
         suffix = ("axs", "axt")[seed % 2]
@@ -150,3 +151,52 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
                 self.assertIn(f'of header "{header.decode()}" is', result.stdout)
                 self.assertIn(message, result.stdout)
                 self.assertIn("The Auxiliary files are damaged", result.stdout)
+
+    def test_damage_that_a_simulation_meets_is_the_files_fault(self):
+        """Each refusal names the file whose record does not fit, or both files when the misfit shows later."""
+        axs = (BUILD_DIRECTORY / "yarv.axs").read_bytes()
+        records = sound_records("axs")
+        kind = next(place for place, record in enumerate(records) if record == TAG + b"sf")
+        description = records[kind + 1]
+        all_loops = struct.unpack_from("<i", description, 59)[0]
+        arguments = 63 + 4 * all_loops + 4 + 15
+
+        def in_records(place, record):
+            changed = list(records)
+            changed[place] = record
+            return join_records(changed)
+
+        def table_letter(header, sound, damaged):
+            table = sound_records("axt")
+            place = table.index(header) + 2
+            table[place] = table[place].replace(sound, damaged, 1)
+            return join_records(table)
+
+        def generated(seed):
+            return damage_file(random.Random(seed), ("axs", "axt")[seed % 2])
+
+        flipped = bytearray(axs)
+        flipped[117_737] ^= 111
+        statements, tables, both = "yarv.axs' holds", "yarv.axt' holds", "The Auxiliary files are '"
+        cases = {
+            "a flipped byte of a submatrix's counts": ("axs", bytes(flipped), "E-NALL problem", statements),
+            "a submatrix of another kind": ("axs", in_records(kind, TAG + b"sx"), "E-Expected SF", statements),
+            "a submatrix with too many arguments": (
+                "axs", in_records(kind + 1, patched(description, arguments, ints(9))), "E-VCNIND/CSNIND problem",
+                statements),
+            "a variable neither with nor without components": (
+                "axt", table_letter(b"VCPG", b"yyy", b"yxy"), "E-Unexpected VCPG", tables),
+            "a file number of an update": ("axs", generated(82), "E-Unexpected RDFN or WRFN", statements),
+            "the elements of a written coefficient": ("axs", generated(136), "E-RDSZ() and N() differ", both),
+            "a levels coefficient of another size": ("axt", generated(139), "E-TLVAL problem", both),
+            "a write that does not follow its check": ("axs", generated(792), "E-Expect write after cv", statements),
+        }
+        for name, (suffix, contents, status, named) in cases.items():
+            with self.subTest(name):
+                result = self.run_beside(suffix, contents, "tariff_cut.cmf")
+                self.assertEqual(result.returncode, 1, result.stdout[-2000:])
+                self.assertNotIn("internal program error", result.stdout)
+                self.assertIn(f"({status})", result.stdout)
+                self.assertIn("The Auxiliary files are damaged", result.stdout)
+                # A long name is broken over lines.
+                self.assertIn(named, re.sub(r"\s*\n\s*", "", result.stdout))

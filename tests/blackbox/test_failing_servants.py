@@ -111,6 +111,26 @@ class FailingServants(unittest.TestCase):
         self.assertEqual(example.files() - before, set())
         self.assertTrue((example.directory / "alone-ms3" / "qvxx1.log").exists())
 
+    def test_a_servant_that_fails_before_its_log_opens_tells_its_master_why(self):
+        # In a folder whose path is nearly as long as a name may be, the servants' names are too long.
+        example = ExampleRun(self, "tiny")
+        deep = example.directory
+        while len(str(deep)) < 490:
+            deep /= "d" * min(200, 490 - len(str(deep)) - 1)
+        deep.mkdir(parents=True)
+        for name in ("data.har", "sets.har", "parameters.har", "servants.cmf"):
+            shutil.copy(example.directory / name, deep)
+        result = subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", "servants.cmf"], cwd=deep,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=300)
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        log = (deep / "servants.log").read_text(errors="replace")
+        servant_logs = log.split("&&& SERVANT LOG && Begin servant log file")[1:]
+        self.assertTrue(servant_logs, log[-3000:])
+        for servant_log in servant_logs:
+            told = servant_log.split("&&& SERVANT LOG && End of servant log file")[0]
+            self.assertIn("of output name is larger than the allowed maximum of 512.", told)
+            self.assertIn("(E-Output name too long)", told)
+
 
 class ForgedServantFiles(unittest.TestCase):
     """Files in a servant's directory that its servant did not write are never taken for its results."""

@@ -1,0 +1,122 @@
+"""What a failed run says of its cause and of the files it leaves is what happened, in the run's own words; a
+result named by a link that leads nowhere is treated alike for every kind of result."""
+
+import os
+import resource
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from database_files import BUILD_DIRECTORY
+from example_run import ExampleRun
+
+
+def without_log_statement(example, name):
+    """The tariff cut without its "log file = yes ;", which a LOG named on the command line would contradict."""
+    text = (example.directory / "tariff_cut.cmf").read_text().replace("log file = yes ;", "")
+    (example.directory / name).write_text(text)
+    return name
+
+
+def with_statement(example, name, statement):
+    (example.directory / name).write_text((example.directory / "tariff_cut.cmf").read_text() + statement + "\n")
+    return name
+
+
+class FailureMessages(unittest.TestCase):
+    def run_limited(self, example, command_file, file_size):
+        """A run whose files may grow to the size given, in bytes; its output goes through a pipe, which the limit
+        does not touch."""
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
+        return subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", command_file], cwd=example.directory,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              errors="replace", timeout=120, preexec_fn=limit)
+
+    def test_each_cause_is_told(self):
+        example = ExampleRun(self)
+        cases = {
+            "a LOG that would replace a data file, with -los": (
+                without_log_statement(example, "silent.cmf"), ("-los", "data.har"),
+                ["Will not create the file 'data.har'", "(E-Output file would replace an input file)",
+                 "terminated with an error"]),
+            "the same with -lon": (
+                without_log_statement(example, "quiet.cmf"), ("-lon", "sets.har"),
+                ["Will not create the file 'sets.har'", "(E-Output file would replace an input file)"]),
+            "a Solution file in a folder that is not there": (
+                with_statement(example, "nowhere.cmf", "solution file = nowhere/sol ;"), (),
+                ["The folder 'nowhere' does not exist.", "(E-The folder of the file does not exist)"]),
+        }
+        for name, (command_file, options, told) in cases.items():
+            with self.subTest(name):
+                result = example.run(command_file, options)
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                for text in told:
+                    self.assertIn(text, result.stdout)
+                self.assertNotIn("non-recovery mode", result.stdout)
+        self.assertFalse((example.directory / "nowhere").exists())
+
+    def test_a_file_size_limit_is_told_with_what_became_of_the_new_slc_file(self):
+        # Limits at which different files of the run meet it first, all after the new SLC file is open.
+        for kilobytes in (100, 200):
+            for earlier in (False, True):
+                with self.subTest(kilobytes=kilobytes, earlier_run=earlier):
+                    example = ExampleRun(self)
+                    slc = example.directory / "tariff_cut.slc"
+                    if earlier:
+                        self.assertEqual(example.run("tariff_cut.cmf").returncode, 0)
+                        before = slc.read_bytes()
+                    result = self.run_limited(example, "tariff_cut.cmf", kilobytes * 1024)
+                    self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                    self.assertIn("The file has reached the file size limit of this process", result.stdout)
+                    self.assertNotIn("internal program error", result.stdout)
+                    if earlier:
+                        self.assertIn("(Incomplete new SLC file has been discarded: the earlier 'tariff_cut.slc' "
+                                      "is kept.)", result.stdout)
+                        self.assertEqual(slc.read_bytes(), before)
+                    else:
+                        self.assertIn("(Incomplete new SLC file 'tariff_cut.slc' has been deleted.)", result.stdout)
+                        self.assertFalse(slc.exists())
+
+    def test_a_full_device_is_told(self):
+        """A small file system of its own, where the machine allows one to be mounted; else a limit on the size of
+        files stands in for it (test_a_file_size_limit_is_told)."""
+        mount = shutil.which("mount")
+        if os.geteuid() != 0 or mount is None:
+            self.skipTest("mounting a small file system needs root")
+        device = Path(self.enterContext(tempfile.TemporaryDirectory()))
+        mounted = subprocess.run([mount, "-t", "tmpfs", "-o", "size=300k", "tmpfs", device], capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest(f"no tmpfs here: {mounted.stderr!r}")
+        self.addCleanup(subprocess.run, ["umount", device], capture_output=True)
+        example = ExampleRun(self)
+        for name in ("data.har", "sets.har", "parameters.har", "tariff_cut.cmf"):
+            shutil.copy(example.directory / name, device)
+        result = subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf"], cwd=device,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                text=True, errors="replace", timeout=120)
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("There is no space left on the device that holds the file.", result.stdout)
+
+    def test_a_link_that_leads_nowhere_is_replaced_by_any_result(self):
+        cases = {
+            "the Solution file": ("solution file = linked ;", "linked.sl4", "cut-updated.har"),
+            "the updated data": ("updated file DATA = linked.har ;", "linked.har", "cut.sl4"),
+        }
+        for name, (statement, linked, other) in cases.items():
+            with self.subTest(name):
+                example = ExampleRun(self)
+                target = example.directory / "elsewhere" / "target"
+                (example.directory / linked).symlink_to(target)
+                text = (example.directory / "tariff_cut.cmf").read_text()
+                text = text.replace("updated file DATA = <cmf>-updated.har ;", "updated file DATA = <cmf>-updated.har ;"
+                                    if "DATA" not in statement else "")
+                (example.directory / "cut.cmf").write_text(text + statement + "\n")
+                result = example.run("cut.cmf")
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+                self.assertFalse((example.directory / linked).is_symlink())
+                self.assertTrue((example.directory / linked).is_file())
+                self.assertTrue((example.directory / other).is_file())
+                self.assertFalse(target.parent.exists())
