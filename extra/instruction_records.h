@@ -15,11 +15,6 @@ char zbsstp(int set, Status& status);
 char zbsssp(int subset, Status& status);
 char zbscsp(int coefficient, Status& status);
 
-// Writes row `row` of the transfer table to the EXS work file on `unit`: the key record "    tr" and the record
-// of its header, its two files and its IfHeaderExists flag.
-void zbcdtr(int unit, int row, std::span<const int> from_files, std::span<const int> to_files,
-            std::span<const FixedText<4>> headers, std::span<const char> if_header_exists, Status& status);
-
 // A routine of the model compiler was called: a fault of this program.
 void qvncal(std::string_view routine_name, Status& status);
 

@@ -1,5 +1,3 @@
-#include <fstream>
-#include <iterator>
 
 #include "extra/extra.h"
 #include "modeldesc/modeldesc.h"
@@ -33,27 +31,6 @@ TEST_F(InstructionRecords, PostSimulationFlagsAreYOrN) {
   const std::string shown = take_terminal();
   EXPECT_THAT(shown, HasSubstr(R"(PSIMCH="x", SSNO=1)"));
   EXPECT_THAT(shown, HasSubstr("LitSetNo=4, BigSetNo=9"));
-}
-
-TEST_F(InstructionRecords, ATransferIsAKeyRecordAndOneDataRecord) {
-  const int unit = open_unit("extra.exs", "new", "unformatted");
-  const std::vector<int> from{2, 1}, to{-2, 3};
-  const std::vector<FixedText<4>> headers{" % r", "ABCD"};
-  const std::vector<char> if_exists{'n', 'y'};
-  zbcdtr(unit, 2, from, to, headers, if_exists, status);
-  ASSERT_EQ(status.text(), "");
-  close_and_free(unit, "keep", status);
-  std::ifstream file("extra.exs", std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-  ASSERT_EQ(bytes.size(), 6u + 8 + 17 + 8);
-  EXPECT_EQ(bytes.substr(4, 6), "    tr");
-  const std::string data = bytes.substr(18, 17);
-  EXPECT_EQ(data.substr(0, 8), "    ABCD");
-  EXPECT_EQ(data.substr(8, 4), std::string("\x01\0\0\0", 4));
-  EXPECT_EQ(data.substr(12, 4), std::string("\x03\0\0\0", 4));
-  EXPECT_EQ(data[16], 'y');
-  zbcdtr(unit, 3, from, to, headers, if_exists, status);
-  EXPECT_EQ(status.text(), "E-Unexpected transfer number");
 }
 
 TEST_F(InstructionRecords, TheModelCompilersRoutinesEndTheRunAsAFault) {
