@@ -177,11 +177,13 @@ void zgmem2(bool equations, const AxsStart& model, const ExtraStatementCounts& e
   const float bytes = zgmemwf::tmem2 = static_cast<float>(count_tables(equations, model, extras).bytes());
   if (!zgdebg::debg(96)) return;
   const bool large = bytes > 999999.0f;
-  routine.say(R"(\n Memory required for arrays whose size is \n%s)"
-              R"(\x\n  (the ZGMEM2 part) in this program will be approximately %s %t.)",
+  // The unit belongs to the literal that follows the figure, so that a wrapped line keeps it whole.
+  const std::string_view amount = large
+                                      ? R"(\n  (the ZGMEM2 part) in this program will be approximately %s MB (megabytes).)"
+                                      : R"(\n  (the ZGMEM2 part) in this program will be approximately %s KB (kilobytes).)";
+  routine.say(concat(R"(\n Memory required for arrays whose size is \n%s\x)", amount),
               "   determined by the Zuvel file and condensation",
-              amount_text(large ? in_megabytes(bytes) : bytes / 1024, status),
-              large ? "MB (megabytes)" : "KB (kilobytes)");
+              amount_text(large ? in_megabytes(bytes) : bytes / 1024, status));
   report_reservations(equations, routine);
   routine.trace();
 }

@@ -78,6 +78,13 @@ CASES = [
     Case("47", "no reuse nor modify",
          shown=["  ** KeepAddingToRUPivLHSMA48 and MayModifyPivotInfo are false\n   so get Rel 9 reuse of pivots"]),
     Case("240", shown=[" -- starting SIMULATION [zgsim]"]),
+    # The memory of the tables (about 181 KB here) ends a line too long for the terminal and the LOG: its unit
+    # and the full stop move to the next line together.
+    Case("96", shown=["\n  Memory required for arrays whose size is\n    determined by the Zuvel file and condensation\n"
+                      "   (the ZGMEM2 part) in this program will be approximately ", " KB (kilobytes).\n",
+                      "\n  Memory required for coefficient and sim-related\n   arrays (ZGMEM1 part) in this program will be",
+                      " Total memory currently used for all arrays is approximately "],
+         logged=[" KB (kilobytes).\n"], not_shown=["(kilobytes)\n"]),
     # Shared memory: the column array after an analysis only as long as the map.
     Case("31", "share memory", shown=["DEBG(31). Pretending MA48BG failed (JOB=2)",
                                       "[ZGSVRAEQCOL. Reallocating MMNZ2 from ",
