@@ -161,7 +161,8 @@ void open_data_files(Run& run) {
 void settle_log(Run& run) {
   set_header_echo(run, false);
   YARV_CALL(qvtlg(run.options.temporary_log, run.options.keep_temporary_log, errmes));
-  report_log_file(run);
+  // qvtlg has written the LOG file's line of the report file: a later failure does not write it again.
+  run.log_reported = true;
   check(run);
   set_header_echo(run, true);
 }
