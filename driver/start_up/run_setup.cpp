@@ -160,8 +160,10 @@ void open_data_files(Run& run) {
 
 void settle_log(Run& run) {
   set_header_echo(run, false);
-  YARV_CALL(qvtlg(run.options.temporary_log, run.options.keep_temporary_log, errmes));
-  report_log_file(run);
+  // Settling the LOG writes its line of the report file, once: a LOG named on the command line has been
+  // settled already, and a later failure does not write the line again.
+  if (!run.log_reported) YARV_CALL(qvtlg(run.options.temporary_log, run.options.keep_temporary_log, errmes));
+  run.log_reported = true;
   check(run);
   set_header_echo(run, true);
 }

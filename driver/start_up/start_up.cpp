@@ -156,6 +156,7 @@ void open_log_of_command_line(Run& run) {
   YARV_CALL(open_command_line_log(program_identification, basic_options_handler(),
                                   run.options.keep_temporary_log, errmes));
   run.options.temporary_log = false;
+  run.log_reported = true;  // the opening has settled the LOG and written its line of the report file
 }
 
 void apply_command_line(Run& run) {

@@ -47,7 +47,7 @@ TEST_F(CallSequence, StartUp) {
             "zgipfl qvstrt zgcop clseq:keep zgrwcmf qvalcm:p read_command_statements cmdbop zgcexs zgoaxf zgipnv zgopcf "
             "zgraxs allocate_model_tables zgiafs zgcaxd zgcgrn check_program_switches read_update_tables zgrxt1 "
             "read_mapping_tables zgrxt2 zgrfe zgpeac zgtem zgpop zgmels zgclos zgcsbt "
-            "zbcdpd zgondf qvwiacs:i gicfd:$del_Newton zgoadf zgntds zgsnz zgirwa qvtlg qvlfrp ");
+            "zbcdpd zgondf qvwiacs:i gicfd:$del_Newton zgoadf zgntds zgsnz zgirwa qvtlg ");
 }
 
 TEST_F(CallSequence, JohansenRun) {

@@ -24,7 +24,8 @@ TEST_P(FailedCall, EndsTheRunAtOnce) {
   on[routine] = [] { errmes = "E-No luck"; };
   EXPECT_EQ(carry_out(), 1);
   EXPECT_EQ(calls_from(routine), routine + " " + calls_after);
-  EXPECT_EQ(count("qvlfrp"), 1);
+  // The LOG file's line of the report file is written once: by qvtlg, which settles the LOG, or on the way out.
+  EXPECT_EQ(count("qvtlg") + count("qvlfrp"), 1);
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPROG)"));
   EXPECT_THAT(terminal(), HasSubstr("(The program terminated with an error.)"));
 }

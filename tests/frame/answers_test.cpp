@@ -42,6 +42,19 @@ TEST_F(Answers, BadLinesStopTheRun) {
   }
 }
 
+// A Control-Z inside a line and any other control character are shown with the cleaned line.
+TEST_F(Answers, ControlCharactersAreReportedWithTheirLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a\x1az\n",
+       "Found a Control-Z character in the Stored-input file\n    at character position 2 in line 1\n a z\n"},
+      {"a\7b\n", "Found a Control Character in the Stored-input file\n    at character position 2 in line 1\n a b\n"}};
+  for (const auto& [text, report] : cases) {
+    use_stored_input(text);
+    qvincs(status);
+    EXPECT_THAT(terminal(), HasSubstr(report));
+  }
+}
+
 TEST_F(Answers, IncompleteStoredInputIsCompletedFromTheTerminal) {
   const std::string long_answer(120, 'x');
   use_stored_input("first", 'a');

@@ -1,0 +1,50 @@
+"""The report file that the options screen opens names the LOG file once, whether the run ends well or not."""
+
+import itertools
+import subprocess
+import unittest
+
+from database_files import BUILD_DIRECTORY
+from example_run import ExampleRun
+
+
+def drop_header(name):
+    def damage(example):
+        with example.editing("data.har") as headers:
+            del headers[name]
+    return damage
+
+
+class ReportFile(unittest.TestCase):
+    # What happens to the run, and its exit code. A header missing from the data is found by the reads of the
+    # first pass, after the LOG is settled; a missing data file when the data files are opened, before it.
+    CASES = {
+        "a run that ends well": (lambda example: None, 0),
+        "a failure during the reads": (drop_header("VDGA"), 1),
+        "a failure before the LOG is settled": (lambda example: (example.directory / "data.har").unlink(), 1),
+    }
+    # The LOG named by the Command file, or on the command line (which asks whether the terminal shows the
+    # output too, and which the Command file may then not name again).
+    LOGS = {"Command file": ((), "", "coefficients.log"), "command line": (("-log", "run.log"), "b\n", "run.log")}
+
+    def test_names_the_log_file_once(self):
+        for (case, (arrange, exit_code)), (way, (options, answer, log)) in itertools.product(
+                self.CASES.items(), self.LOGS.items()):
+            with self.subTest(case, log=way):
+                example = ExampleRun(self)
+                arrange(example)
+                command_file = example.directory / "coefficients.cmf"
+                if options:
+                    command_file.write_text(command_file.read_text().replace("log file = yes ;", ""))
+                result = subprocess.run([BUILD_DIRECTORY / "yarv", *options], cwd=example.directory,
+                                        input=f"rpt\nreport.txt\ncmf\n{answer}coefficients.cmf\n",
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                        errors="replace", timeout=120)
+                self.assertEqual(result.returncode, exit_code, result.stdout[-3000:])
+                lines = (example.directory / "report.txt").read_text().splitlines()
+                self.assertEqual([line for line in lines if line.startswith("Log file")], [f"Log file = {log}"])
+                self.assertIn("Status = ok" if exit_code == 0 else "Status = error", lines)
+
+
+if __name__ == "__main__":
+    unittest.main()
