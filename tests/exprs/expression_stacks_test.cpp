@@ -51,6 +51,26 @@ TEST_F(ExpressionStacks, AllocationsOutOfTurnAreRefused) {
   EXPECT_EQ(zbstack::mmmosk, 0);
 }
 
+// An array of more than 2147483647 bytes is refused before anything is allocated: under 'p' as a failed
+// allocation, under 'd' by the retry at the fallback size, which keeps the contents.
+TEST_F(ExpressionStacks, AnArrayTooLargeForItsByteCountIsRefused) {
+  const int too_many_words = 536870912;  // four bytes a word
+  zbstack::zbavek("p", too_many_words, too_many_words, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_EQ(zbstack::mmvesk, too_many_words);
+  EXPECT_TRUE(zbstack::vesk.elements().empty());
+  status.clear();
+  reset_all_state();
+  zbstack::zbavek("p", 2, 2, status);
+  zbstack::vesk.at(2) = "AB";
+  zbstack::zbavek("d", too_many_words, 8, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(zbstack::mmvesk, 8);
+  EXPECT_EQ(zbstack::vesk.at(2), "AB");
+  zbstack::zbaopk("p", 357913942, 1, status);  // six bytes an operator code
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+}
+
 // The rewriters on values pushed by hand: each value is one word naming it.
 class Rewriters : public RunTest {
  protected:
