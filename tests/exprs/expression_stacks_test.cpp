@@ -160,6 +160,45 @@ TEST_F(Rewriters, ADivisionByAKnownZeroStopsWithTheStacksUnchanged) {
   EXPECT_EQ(status.text(), "E-Zero raised to the power zero is undefined");
 }
 
+// A unary operator that does not fit its value is refused after the records of the top value, if any.
+TEST_F(Rewriters, UnaryOperatorsThatDoNotFitAreRefusedAfterTheTopValue) {
+  const struct {
+    char type, ec;
+    std::string_view word;
+    bool with_operator;
+    std::string_view op;
+    std::string_view reason;
+    std::string_view lines;
+  } cases[] = {
+      {' ', ' ', "", false, "RN", "E-TOO FEW VALUES ON STACK", ""},
+      {'r', 't', "C1", false, "RN", "E-TOO FEW VALUES ON STACK", R"(VESK(1)="C1")"},
+      {'r', 't', "C1", true, "R+", "E-UNEXPECTED OPERATION [2]:R+", R"(VESK(1)="C1")"},
+      {'v', 't', "V1", true, "RN", "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [2]:v", R"(VT="v", OP="RN")"},
+      {'r', 't', "C1", true, "VN", "E-UNEXPECTED VALUE TYPE FOR VECTOR OPERATION:r", R"(VESK(1)="C1")"},
+      {'r', 't', "C1", true, "NOT", "E-UNEXPECTED VALUE TYPE FOR LOGICAL OPERATION:r", R"(VESK(1)="C1")"},
+      {'r', 'q', "C1", true, "RN", "E-Unexpected expression complexity", R"(VESK(1)="C1")"},
+      {'0', 't', "C1", true, "RN", "E-length error", R"(VESK(1)="C1")"},
+      {'l', 's', "C1", true, "NOT", "E-NOT only applies to t", R"(VESK(2)="C1")"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    reset_all_state();
+    allocate();
+    if (each.type != ' ') value(each.type, each.ec, each.word);
+    if (each.with_operator) operator_(each.op);
+    take_terminal();
+    zbrwou(each.op, status);
+    EXPECT_EQ(status.text(), each.reason);
+    const std::string lines = take_terminal();
+    if (each.lines.empty()) {
+      EXPECT_THAT(lines, testing::Not(testing::HasSubstr("VESK(")));
+    } else {
+      EXPECT_THAT(lines, testing::HasSubstr(each.lines));
+    }
+    status.clear();
+  }
+}
+
 TEST_F(Rewriters, GroupsAndUnaryOperators) {
   int first = 1;
   value('r', 'w', "C1");
