@@ -85,14 +85,16 @@ bool Display::write_line() {
 }
 
 // A simple piece goes on the line when it fits, else it starts the next one; an argument piece of 38
-// characters or more always starts a line.
+// characters or more always starts a line. The line is written out before the piece starts the next one,
+// even when it holds no text yet: an argument piece that long at the start of the display comes after a
+// line of blanks.
 bool Display::place(const std::string& piece, bool argument_piece) {
   const auto length = std::ssize(piece);
   if (!argument_piece && length > kLineWidth) return fail("E-NUMADD too long");
   const auto column = std::ssize(line_) + 1;
   const bool fits = column + length < kLineWidth + 1 && (!argument_piece || length < 38);
   if (!fits) {
-    if (std::ssize(line_) >= kFirstColumn && !write_line()) return false;
+    if (!write_line()) return false;
     if (length > kLineWidth - kFirstColumn + 1) return fail("E-NUMADD too long");
   }
   line_ += piece;

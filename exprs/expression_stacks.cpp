@@ -1,5 +1,9 @@
 #include "exprs/expression_stacks.h"
 
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
 #include "exprs/internal/array_resize.h"
 
 namespace yarv {
@@ -11,7 +15,18 @@ struct Allocated {
 };
 Allocated allocated;
 
-using exprs_internal::try_resize;
+// An array of a group is refused, as when memory runs short, when its size in bytes does not fit in a signed
+// 32-bit integer.
+template <class... Arrays>
+bool try_resize(int size, Arrays&... arrays) {
+  constexpr std::int64_t kLargestBytes = std::numeric_limits<std::int32_t>::max();
+  const bool too_large =
+      ((static_cast<std::int64_t>(size) * static_cast<std::int64_t>(
+                                             sizeof(typename std::decay_t<decltype(arrays.elements())>::value_type)) >
+        kLargestBytes) ||
+       ...);
+  return !too_large && exprs_internal::try_resize(size, arrays...);
+}
 
 // The one form of all the allocation routines: 'p' allocates an unallocated group, 'd' regrows an allocated
 // one keeping its contents (retrying at the fallback size, read after the capacity has taken the new size).

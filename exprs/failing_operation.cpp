@@ -247,6 +247,13 @@ bool Walk::part_in_state_1() {
         routine_.say("TKSETN=%i, NVSUM=%i", part_.set, open_vsums_);
         routine_.say("NQUANT=%i, POS=%i", quantifiers_, at);
         routine_.say("INPOS=%i", last + 1);
+        for (int entry = 1; entry <= last; ++entry) {
+          const int set = zbstack::stnisk.at(entry);
+          const std::string_view name =
+              set >= 1 && set <= std::ssize(tables_.stnm) ? tables_.stnm[set - 1].view() : std::string_view();
+          routine_.say("INNISK(%i)=%i", entry, zbstack::innisk.at(entry));
+          routine_.say(R"(STNISK(%i)=%i "%t")", entry, set, name);
+        }
         return fail("E-VSUM Index TKINDN is already on index stack");
       }
       ++inpos_;

@@ -112,7 +112,8 @@ void zbalcs(std::string_view action, int new_size, int fallback, Status& status)
                 csnam, cslsbn, cslmdn, csnind, csstnp, cslb, cstp, csiufm, csmpdm, csmpcd, csmptp, cspostsim,
                 csas, csvrp, cssm, csdif, csow))
     return;
-  csow.elements().assign(csow.elements().size(), 0);
+  // Every entry starts false; a regrowth then brings back the entries it keeps.
+  for (int cs = kept + 1; cs <= mmncs; ++cs) csow.at(cs) = 0;
 }
 
 void zbalvc(std::string_view action, int new_size, Status& status) {

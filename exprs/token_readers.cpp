@@ -86,12 +86,19 @@ OperatorCode real_form(const OperatorCode& word) {
 std::optional<StoredToken> zbnxpt2(std::span<const TokenWord> records, int start, int last, int buffer,
                              Status& status) {
   const Routine routine("ZBNXPT2", status);
-  if (start < 1 || start > last || last > std::ssize(records)) {
+  // A position beyond MAXPOS is refused by the reader of the token's integer or characters, which sees it
+  // first; only a position outside the store itself is refused here.
+  if (start < 1 || start > std::ssize(records) || last > std::ssize(records)) {
     routine.say(R"(ZBNXPT2. STPOS=%i, MAXPOS=%i)", start, last);
     routine.internal_error("E-MAXPOS too small");
     return std::nullopt;
   }
   const TokenWord& first = at(records, start);
+  if (start > last && kIntegerTags.find(first[0]) == std::string_view::npos &&
+      kCharacterTags.find(first[0]) == std::string_view::npos) {
+    routine.internal_error("E-MAXPOS too small");
+    return std::nullopt;
+  }
   StoredToken token;
   int used = 0;
   if (const std::size_t place = kIntegerTags.find(first[0]); place != std::string_view::npos) {

@@ -25,7 +25,7 @@ void zbrwou(const OperatorCode& op, Status& status) {
   if (!one_of(op, {"RP", "RN", "VP", "VN", "NOT"})) {
     return dump_and_fail(concat("E-UNEXPECTED OPERATION [2]:", op.view()), routine);
   }
-  if (zbstack::tpvtsk < 1 || zbstack::tpopsk < 1) return routine.internal_error("E-TOO FEW VALUES ON STACK");
+  if (zbstack::tpvtsk < 1 || zbstack::tpopsk < 1) return dump_and_fail("E-TOO FEW VALUES ON STACK", routine);
   const int top = zbstack::tpvtsk;
   char& type = zbstack::vtsk.at(top);
   const std::string type_text(1, type);

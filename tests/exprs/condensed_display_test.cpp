@@ -66,6 +66,20 @@ TEST_F(CondensedDisplay, LongStatementsBreakBetweenPiecesAndNeverPastTheWidth) {
   EXPECT_EQ(joined, expected + "W ");
 }
 
+// An argument piece of 38 characters or more starts a new line, even at the start of the display, where the
+// line written out before it holds only blanks.
+TEST_F(CondensedDisplay, ALongArgumentPieceStartsANewLine) {
+  s.coefficient(M::A);
+  for (int mapping = 0; mapping < 8; ++mapping) s.token("mp", M::MAP, "");
+  s.index(M::r).op("R+").coefficient(M::A);
+  for (int mapping = 0; mapping < 8; ++mapping) s.token("mp", M::MAP, "");
+  s.index(M::r);
+  ASSERT_EQ(status.text(), "");
+  const std::string object = "A(MAP(MAP(MAP(MAP(MAP(MAP(MAP(MAP(r)))))))))";
+  EXPECT_EQ(shown(s), "  \n  \n       " + object + " +\n  \n       " + object + "\n  \n");
+  EXPECT_EQ(status.text(), "");
+}
+
 TEST_F(CondensedDisplay, AssertionsAndUnknownTokens) {
   s.op("BFM").coefficient(-1).index(M::r).op(":=").coefficient(M::A).index(M::r).op("GE").constant("0.0");
   s.token("ar", 3, "").op("EFM");

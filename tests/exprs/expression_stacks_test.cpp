@@ -51,6 +51,26 @@ TEST_F(ExpressionStacks, AllocationsOutOfTurnAreRefused) {
   EXPECT_EQ(zbstack::mmmosk, 0);
 }
 
+// An array of more than 2147483647 bytes is refused before anything is allocated: under 'p' as a failed
+// allocation, under 'd' by the retry at the fallback size, which keeps the contents.
+TEST_F(ExpressionStacks, AnArrayTooLargeForItsByteCountIsRefused) {
+  const int too_many_words = 536870912;  // four bytes a word
+  zbstack::zbavek("p", too_many_words, too_many_words, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_EQ(zbstack::mmvesk, too_many_words);
+  EXPECT_TRUE(zbstack::vesk.elements().empty());
+  status.clear();
+  reset_all_state();
+  zbstack::zbavek("p", 2, 2, status);
+  zbstack::vesk.at(2) = "AB";
+  zbstack::zbavek("d", too_many_words, 8, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(zbstack::mmvesk, 8);
+  EXPECT_EQ(zbstack::vesk.at(2), "AB");
+  zbstack::zbaopk("p", 357913942, 1, status);  // six bytes an operator code
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+}
+
 // The rewriters on values pushed by hand: each value is one word naming it.
 class Rewriters : public RunTest {
  protected:
@@ -138,6 +158,45 @@ TEST_F(Rewriters, ADivisionByAKnownZeroStopsWithTheStacksUnchanged) {
   zbstack::tpvesk = 0;
   zbrwob("^", stop, status);
   EXPECT_EQ(status.text(), "E-Zero raised to the power zero is undefined");
+}
+
+// A unary operator that does not fit its value is refused after the records of the top value, if any.
+TEST_F(Rewriters, UnaryOperatorsThatDoNotFitAreRefusedAfterTheTopValue) {
+  const struct {
+    char type, ec;
+    std::string_view word;
+    bool with_operator;
+    std::string_view op;
+    std::string_view reason;
+    std::string_view lines;
+  } cases[] = {
+      {' ', ' ', "", false, "RN", "E-TOO FEW VALUES ON STACK", ""},
+      {'r', 't', "C1", false, "RN", "E-TOO FEW VALUES ON STACK", R"(VESK(1)="C1")"},
+      {'r', 't', "C1", true, "R+", "E-UNEXPECTED OPERATION [2]:R+", R"(VESK(1)="C1")"},
+      {'v', 't', "V1", true, "RN", "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [2]:v", R"(VT="v", OP="RN")"},
+      {'r', 't', "C1", true, "VN", "E-UNEXPECTED VALUE TYPE FOR VECTOR OPERATION:r", R"(VESK(1)="C1")"},
+      {'r', 't', "C1", true, "NOT", "E-UNEXPECTED VALUE TYPE FOR LOGICAL OPERATION:r", R"(VESK(1)="C1")"},
+      {'r', 'q', "C1", true, "RN", "E-Unexpected expression complexity", R"(VESK(1)="C1")"},
+      {'0', 't', "C1", true, "RN", "E-length error", R"(VESK(1)="C1")"},
+      {'l', 's', "C1", true, "NOT", "E-NOT only applies to t", R"(VESK(2)="C1")"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    reset_all_state();
+    allocate();
+    if (each.type != ' ') value(each.type, each.ec, each.word);
+    if (each.with_operator) operator_(each.op);
+    take_terminal();
+    zbrwou(each.op, status);
+    EXPECT_EQ(status.text(), each.reason);
+    const std::string lines = take_terminal();
+    if (each.lines.empty()) {
+      EXPECT_THAT(lines, testing::Not(testing::HasSubstr("VESK(")));
+    } else {
+      EXPECT_THAT(lines, testing::HasSubstr(each.lines));
+    }
+    status.clear();
+  }
 }
 
 TEST_F(Rewriters, GroupsAndUnaryOperators) {

@@ -170,6 +170,22 @@ TEST_F(FailingOperation, StatementsOfTheWrongShapeAreRefused) {
   }
 }
 
+// The lines before the refusal of a repeated VSUM index list every index on the stack with its set.
+TEST_F(FailingOperation, ARepeatedSumIndexIsReportedWithTheIndexStack) {
+  s.op("BFM").group("ALL", M::r, M::REG).coefficient(M::Z).op(":=").group("VSUM", M::c, M::COM);
+  s.group("VSUM", M::c, M::COM);
+  take_terminal();
+  EXPECT_FALSE(locate(s, "divz", 1));
+  EXPECT_EQ(status.text(), "E-VSUM Index TKINDN is already on index stack");
+  const std::string lines = take_terminal();
+  for (const char* line : {"INSKIP=1, TKINDN=2", "TKSETN=2, NVSUM=2", "NQUANT=1, POS=3", "INPOS=4",
+                           "INNISK(2)=1", R"(STNISK(2)=1 "REG")", "INNISK(3)=2", R"(STNISK(3)=2 "COM")"}) {
+    EXPECT_THAT(lines, testing::HasSubstr(line));
+  }
+  EXPECT_THAT(lines, testing::HasSubstr("INNISK(1)="));
+  EXPECT_THAT(lines, testing::Not(testing::HasSubstr("INNISK(4)")));
+}
+
 TEST_F(FailingOperation, ARasMatrixCallEndsTheSearch) {
   formula().call("RAS_MATRIX", [](StatementBuilder& b) { b.coefficient(M::C).op("/").coefficient(M::W); });
   s.op("EFM");

@@ -145,6 +145,11 @@ TEST_F(StatementTableGroups, NewEntriesGetTheirDefaults) {
   table::zbnewcs(1);
   EXPECT_EQ(table::csow.at(1), 0);
   EXPECT_EQ(table::csmptp.at(1), "?");
+  table::csow.at(2) = 1;
+  table::zbalcs("d", 7, 4, status);  // the entries kept keep their flag; the new ones are false
+  EXPECT_EQ(table::csow.at(2), 1);
+  for (int cs = 4; cs <= 7; ++cs) EXPECT_EQ(table::csow.at(cs), 0) << cs;
+  EXPECT_EQ(table::mmncs, 7);
   EXPECT_EQ(table::csas.at(1), 'n');
   table::zbalvc("p", 1, status);
   table::zbnewvc(1);

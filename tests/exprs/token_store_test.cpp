@@ -129,6 +129,28 @@ TEST_F(TokenStore, DamagedRecordsAreRefusedWhenRead) {
   }
 }
 
+// A token beyond MAXPOS is refused by the reader of its integer, with the line that shows the record, or of its
+// characters, without a line.
+TEST_F(TokenStore, ATokenBeyondTheLastPositionIsRefusedByItsReader) {
+  const std::vector<TokenWord> records{"I5  ", "fABC", "Q12 "};
+  const struct {
+    int start;
+    std::string_view line;
+  } cases[] = {{1, R"(ZBNXTI. STPOS=1, MAXPOS=0, CURCON="I5")"}, {2, ""}, {3, ""}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.start);
+    take_terminal();
+    EXPECT_FALSE(zbnxpt2(records, each.start, each.start - 1, 24, status));
+    EXPECT_EQ(status.text(), "E-MAXPOS too small");
+    const std::string lines = take_terminal();
+    EXPECT_THAT(lines, testing::Not(testing::HasSubstr("ZBNXPT2. STPOS")));
+    if (!each.line.empty()) {
+      EXPECT_THAT(lines, testing::HasSubstr(each.line));
+    }
+    status.clear();
+  }
+}
+
 TEST_F(TokenStore, AWriteOntoTheValueStackGrowsItKeepingItsWords) {
   zbstack::zbavek("p", 2, 2, status);
   zbstack::vesk.at(1) = "C1  ";
