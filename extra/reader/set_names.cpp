@@ -1,4 +1,5 @@
 // Set names in extra statements.
+#include "extra/instruction_records.h"
 #include "extra/internal/reader.h"
 #include "files/files.h"
 #include "modeldesc/modeldesc.h"
@@ -22,14 +23,18 @@ int zbsmst(const Token& name, Status& status) {
   }
   if (zbsdec::currentpostsim != 'n' && zbsdec::currentpostsim != 'y') {
     routine.internal_error(
-        concat("E-Unexpected value of CurrentPostsim: ", std::string(1, zbsdec::currentpostsim)));
+        concat("E-Unexpected value of CurrentPostsim:", std::string(1, zbsdec::currentpostsim)));
     return 0;
   }
-  if (dqinc5::stpostsim(found) == 'y' && zbsdec::currentpostsim == 'n') {
-    zbsme2(name.position, status);
-    say_both(routine, R"( This set "%t" is a Postsim one, so is\x\n  only allowed in Postsim statements.)",
-             dqinc5::stnm(found));
-    routine.trace();
+  if (zbsdec::currentpostsim == 'n') {
+    const char flag = zbsstp(found, status);
+    if (routine.failed()) return 0;
+    if (flag == 'y') {
+      zbsme2(name.position, status);
+      say_both(routine, R"( This set "%t" is a Postsim one, so is\x\n  only allowed in Postsim statements.)",
+               dqinc5::stnm(found));
+      routine.trace();
+    }
   }
   return found;
 }

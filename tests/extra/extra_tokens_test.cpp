@@ -136,7 +136,21 @@ TEST(ExtraTokens, APostSimulationSetInAnOrdinaryStatementIsReportedButKnown) {
   EXPECT_TRUE(zbsdec::qvok);
   zbsdec::currentpostsim = '?';
   EXPECT_EQ(zbsmst(name, run.status), 0);
-  EXPECT_EQ(run.status.text(), "E-Unexpected value of CurrentPostsim: ?");
+  EXPECT_EQ(run.status.text(), "E-Unexpected value of CurrentPostsim:?");
+}
+
+// The set's flag is read through its checked getter, so a flag that is neither y nor n is a fault.
+TEST(ExtraTokens, ASetWhosePostSimulationFlagIsUnknownIsAFault) {
+  CommandRun run("xset PS ;");
+  dqinc5::allst("p", 2, run.status);
+  dqinc5::numst = 1;
+  dqinc5::stnm(1) = "PS";
+  dqinc5::stpostsim(1) = 'x';
+  start_reading(1, 5);
+  zbsdec::currentpostsim = 'n';
+  const Token name = zbsnt2(run.status);
+  EXPECT_EQ(zbsmst(name, run.status), 0);
+  EXPECT_EQ(run.status.text(), "E-Invalid value for STPOSTSIM");
 }
 
 TEST(ExtraTokens, AKeywordIsDemandedInAnyLetterCase) {
