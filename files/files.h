@@ -28,6 +28,7 @@
 #include "files/records/texts.h"
 #include "files/records/vector_records.h"
 #include "files/units/ask_and_open.h"
+#include "files/units/file_checksum.h"
 #include "files/units/file_services.h"
 #include "files/units/name_parts.h"
 #include "files/units/open_file.h"

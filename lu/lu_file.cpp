@@ -176,7 +176,7 @@ bool read_ma48_factors(int unit, bool ha, int n, int nz, std::span<int> idisp, s
 
   const lu::KeepLayout layout{n, n};
   if (nk >= layout.iptro() + n + 1 && nk > layout.kblock() + 2) {
-    const int stored = keep[static_cast<std::size_t>(layout.iptro() + n)] - 1;
+    const std::int64_t stored = std::int64_t{keep[static_cast<std::size_t>(layout.iptro() + n)]} - 1;
     if (stored != nz) {
       qvto2(R"(\n \%\% Cannot use this LU file since the number of %s)",
             R"(\n  LU decomp was calculated is different from the \n%s\n)", "LHS nonzeros when",
@@ -251,6 +251,24 @@ bool read_ma28_factors(int unit, bool ha, int n, int licn, std::span<int> idisp,
   return true;
 }
 
+// The count of factor entries that the file gives, before the factors themselves are read.
+int factor_count(int unit, bool ha, bool use48, const Routine& routine) {
+  Status& status = routine.status();
+  if (use48) {
+    if (ha) return rhmdv2(unit, "ha", "MA48", true, status);
+    int count = 0;
+    return read_blank_and_integer(unit, count, routine) ? count : 0;
+  }
+  qvrew(unit, status);
+  if (routine.failed()) return 0;
+  if (ha) return rhmdv2(unit, "ha", "AE28", true, status);
+  posfil(unit, "MA28", status);
+  if (routine.failed()) return 0;
+  int first = 0;
+  if (!read_blank_and_integer(unit, first, routine)) return 0;
+  return rhmd1(unit, true, status);
+}
+
 }  // namespace
 
 void refuse_lu_file(const Routine& routine, std::string_view reason) {
@@ -286,25 +304,14 @@ void fqrnlu(int unit, bool& luse48, int& lunz, Status& status) {
   if (!read_write_type(unit, ha, routine)) return;
   luse48 = psfils(unit, "MA48", status);
   if (routine.failed()) return;
-  if (!luse48) {
-    qvrew(unit, status);
-    if (routine.failed()) return;
-    if (!ha) {
-      posfil(unit, "MA28", status);
-      if (routine.failed()) return;
-      int first = 0;
-      if (!read_blank_and_integer(unit, first, routine)) return;
-      lunz = rhmd1(unit, true, status);
-      return routine.trace();
-    }
-    lunz = rhmdv2(unit, "ha", "AE28", true, status);
-    return routine.trace();
+  lunz = factor_count(unit, ha, luse48, routine);
+  if (status.failed()) return;
+  // The caller makes room for this many factors before it reads them: a file too short to hold them, each in
+  // four bytes, is damaged.
+  const Connection* const file = connection(unit);
+  if (lunz < 1 || (file != nullptr && 4 * std::int64_t{lunz} > file->size())) {
+    return refuse_lu_file(routine, "the number of factor entries is wrong");
   }
-  if (!ha) {
-    read_blank_and_integer(unit, lunz, routine);
-    return;
-  }
-  lunz = rhmdv2(unit, "ha", "MA48", true, status);
   routine.trace();
 }
 

@@ -47,6 +47,8 @@ void mslave::masterslavefilenames(std::string_view solution_file, Status& status
   // unless debug switch 204 turns it off.
   if (zgdebg::debg(204)) masterusesqvisjobdone = false;
   const ShortNames short_names = slaveshortnames(status);
+  // The servant's Solution file takes its name from its Slave Output file, as any other's from its stem.
+  const std::string solution = concat(kOutputStem, qvsuf("sln", status));
   if (routine.failed()) return;
   for (int k = 1; k <= 3; ++k) {
     const std::string directory = directory_name(solution_file, k, status);
@@ -63,6 +65,7 @@ void mslave::masterslavefilenames(std::string_view solution_file, Status& status
         {&files.pns, short_names.pns},        {&files.en0, short_names.ens},
         {&files.slavestop, "servant-stop"},   {&files.masterstop, "master-stop"},
         {&files.finished, "servant-finished.ms0"}, {&files.running, "servant-running.ms0"},
+        {&files.solution, solution},          {&files.checksums, "servant-checksums.ms0"},
     };
     for (const auto& [name, relative] : table) {
       *name = qvflfn(directory, relative, status);
@@ -92,6 +95,7 @@ void mslave::slavefilenames(int kmstsl) {
   thisslavemasterstopfile = files.masterstop;
   thisslavefinishedfile = files.finished;
   thisslaverunningfile = files.running;
+  thisslavechecksumsfile = files.checksums;
 }
 
 }  // namespace yarv

@@ -66,8 +66,8 @@ void zgwslo(Status& status) {
 }
 
 // Only the servant that was given the job, and has ended with exit code 0, has results: its file carries the
-// job's token. The header sizes must be exactly those of this run's results: a file that does not fit is
-// refused, never taken in part.
+// job's token, and is as the servant wrote it. The header sizes must be exactly those of this run's results: a
+// file that does not fit is refused, never taken in part.
 void zgrslo(int kmstsl, Status& status) {
   const Routine routine("ZGRSLO", status);
   if (kmstsl < 1 || kmstsl > 3) return routine.internal_error("E-Unexpected KMSTSL");
@@ -77,6 +77,8 @@ void zgrslo(int kmstsl, Status& status) {
     if (!routine.failed()) routine.fail("E-Servant job has not ended well");
     return;
   }
+  mslave::checkslavechecksums(kmstsl, status);
+  if (routine.failed()) return;
   const int unit = new_unit(kUnit, status);
   if (routine.failed()) return;
   if (!opflpn(unit, mslave::slavefiles[kmstsl].output, "old", "header", status)) {

@@ -30,6 +30,13 @@ void slavefilenames(int kmstsl);
 void writeslaverunningfile(Status& status);
 void writeslavefinishedfile(Status& status);
 
+// On a servant that has finished: the Checksums file, of its Slave Output file and its Solution file as they are.
+void writeslavechecksums(std::string_view solution_file, Status& status);
+
+// On a master, before it reads servant k's results: its Slave Output file and its Solution file must be as the
+// Checksums file of the job says. Anything else is the files' damage, an error that names the file.
+void checkslavechecksums(int kmstsl, Status& status);
+
 // On a master: whether servant k has created its Running file, and whether it has finished.
 bool isslavejobrunning(int kmstsl, Status& status);
 bool qvisslavejobfinished(int kmstsl, Status& status);

@@ -153,6 +153,7 @@ void finish(Run& run) {
   if (mslave::isslave) {
     // The master reads the results as soon as it learns that the servant has finished.
     YARV_CALL(commit_result_files(errmes));
+    YARV_CALL(mslave::writeslavechecksums(run.setup.names.solution, errmes));
     sign_off_as_servant(run);
   }
   qvstop(errmes);

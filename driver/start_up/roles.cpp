@@ -103,6 +103,7 @@ void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
   thisslavestopfile = in_directory("servant-stop");
   thisslavemasterstopfile = in_directory("master-stop");
   thisslavefinishedfile = in_directory("servant-finished.ms0");
+  thisslavechecksumsfile = in_directory("servant-checksums.ms0");
 
   qvbas1::cmfcml = true;
   qvbas1::cmdfil = thisslavecmffile;

@@ -1,7 +1,6 @@
 #include "files/header_array/header_checksums.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <initializer_list>
 #include <optional>
 
@@ -10,19 +9,10 @@
 #include "files/header_array/damaged_file.h"
 #include "files/header_array/header_sizes.h"
 #include "files/records/record.h"
+#include "files/units/file_checksum.h"
 
 namespace yarv {
 namespace {
-
-constexpr std::uint64_t fnv_offset_basis = 14695981039346656037ULL;
-constexpr std::uint64_t fnv_prime = 1099511628211ULL;
-
-void fold(std::uint64_t& checksum, std::string_view bytes) {
-  for (const char byte : bytes) {
-    checksum ^= static_cast<unsigned char>(byte);
-    checksum *= fnv_prime;
-  }
-}
 
 // By the blank tag rule every record but a header record begins with four blanks.
 bool is_header_record(std::string_view record) {
@@ -62,17 +52,16 @@ FileHeaders read_headers(int unit, Status& status) {
       } else if (name == checksum_header && bytes.size() == 4) {
         found.with_checksums = true;
       } else {
-        current = &found.headers.emplace_back(HeaderChecksum{name, fnv_offset_basis});
+        current = &found.headers.emplace_back(HeaderChecksum{name, fnv1a_start});
       }
     }
     if (found.with_checksums) continue;
     // Records before the first header count with it: there are none on a sound file.
-    if (current == nullptr) current = &found.headers.emplace_back(HeaderChecksum{"", fnv_offset_basis});
+    if (current == nullptr) current = &found.headers.emplace_back(HeaderChecksum{"", fnv1a_start});
     const auto length = static_cast<std::uint32_t>(bytes.size());
     const char length_bytes[4] = {static_cast<char>(length & 0xff), static_cast<char>((length >> 8) & 0xff),
                                   static_cast<char>((length >> 16) & 0xff), static_cast<char>(length >> 24)};
-    fold(current->checksum, std::string_view(length_bytes, 4));
-    fold(current->checksum, bytes);
+    current->checksum = fnv1a(bytes, fnv1a(std::string_view(length_bytes, 4), current->checksum));
   }
   return found;
 }
@@ -90,9 +79,7 @@ std::string named(const std::vector<HeaderChecksum>& headers, std::size_t index)
 }  // namespace
 
 std::string checksum_entry(const HeaderChecksum& header) {
-  char digits[17];
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(header.checksum));
-  return padded(header.header, 4) + digits;
+  return padded(header.header, 4) + hexadecimal(header.checksum);
 }
 
 void write_header_checksums(int unit, Status& status) {

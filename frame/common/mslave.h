@@ -22,7 +22,7 @@ inline std::array<std::string, 4> slaveworkdir{};
 // On a master: the full names of the files in the directory of each servant.
 struct ServantFiles {
   std::string set, slc, output, job, log, cmf, xs, xt, swk, pwk, sbt, iwk, pns, en0, slavestop, masterstop, finished,
-      running;
+      running, solution, checksums;
 };
 inline std::array<ServantFiles, 4> slavefiles{};
 // The process of each servant, 0 when none runs; the master reaps every one it starts.
@@ -67,6 +67,7 @@ inline std::string thisslavestopfile;
 inline std::string thisslavemasterstopfile;
 inline std::string thisslavefinishedfile;
 inline std::string thisslaverunningfile;
+inline std::string thisslavechecksumsfile;
 
 inline void reset() {
   ismaster = false;
@@ -109,6 +110,7 @@ inline void reset() {
   thisslavemasterstopfile.clear();
   thisslavefinishedfile.clear();
   thisslaverunningfile.clear();
+  thisslavechecksumsfile.clear();
 }
 inline const StateReset state_reset{reset};
 

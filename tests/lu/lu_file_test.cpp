@@ -1,5 +1,8 @@
 // The LU file: factors written, read back and used, and damaged files refused before they are used.
+#include <climits>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "files/files.h"
@@ -138,6 +141,38 @@ TEST_F(LuFile, AFileForAnotherNumberOfEntriesIsRefused) {
   read(a.entries() + 1);
   EXPECT_EQ(status.text(), "E-LHSNZ mismatch on LU file");
   EXPECT_THAT(terminal(), HasSubstr("current number of LHS nonzeros."));
+}
+
+// The count of factor entries is read before them, and room is made for that many: a count that the file cannot
+// hold is refused at once.
+TEST_F(LuFile, ACountOfFactorsThatTheFileCannotHoldIsRefused) {
+  type = "4b";
+  write(false);
+  std::string bytes;
+  {
+    std::ifstream in("run.lu4", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The bare header record "MA48", then the record of four blanks and the count.
+  const std::size_t header = bytes.find("MA48");
+  ASSERT_NE(header, std::string::npos);
+  const std::size_t count_at = header + 4 + 4 + 4 + 4;
+  ASSERT_EQ(bytes.substr(count_at - 4, 4), "    ");
+  for (const int count : {0, -5, INT_MIN, static_cast<int>(bytes.size() / 4 + 1), INT_MAX}) {
+    SCOPED_TRACE(count);
+    std::memcpy(bytes.data() + count_at, &count, sizeof count);
+    std::ofstream("run.lu4", std::ios::binary | std::ios::trunc) << bytes;
+    status.clear();
+    take_terminal();
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "run.lu4", "old", "header", status));
+    fqrnlu(unit, luse48, lunz, status);
+    EXPECT_EQ(status.text(), "E-LU file does not fit");
+    EXPECT_THAT(terminal(), HasSubstr("the number of factor entries is wrong"));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
 }
 
 TEST_F(LuFile, DamagedFactorsAreRefusedBeforeTheyAreUsed) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "files/files.h"
@@ -171,6 +172,16 @@ TEST_F(MasterWithServant, TakesOnlyTheOutputOfItsOwnJobFromAServantThatEndedWell
     close_and_free(unit, "keep", status);
     ASSERT_FALSE(status.failed()) << status.text();
   };
+  // The servant's end: its Solution file, then the checksums of its results, for the job it was given.
+  const auto sign_off = [&](std::string_view job_token) {
+    const mslave::ServantFiles& files = mslave::slavefiles[3];
+    std::ofstream(files.solution) << "the servant's Solution file";
+    fs::remove(files.checksums);
+    mslave::slavefilenames(3);
+    mslave::thisslavejobtoken = job_token;
+    mslave::writeslavechecksums(files.solution, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+  };
   struct Case {
     std::string_view what;
     int components;
@@ -190,6 +201,7 @@ TEST_F(MasterWithServant, TakesOnlyTheOutputOfItsOwnJobFromAServantThatEndedWell
   for (const Case& c : refused) {
     status.clear();
     write_output(c.components, c.carried);
+    sign_off(token);
     mslave::slaveend[3] = c.end;
     zgrslo(3, status);
     EXPECT_TRUE(status.text().starts_with(c.status)) << c.what << ": " << status.text();
@@ -197,10 +209,31 @@ TEST_F(MasterWithServant, TakesOnlyTheOutputOfItsOwnJobFromAServantThatEndedWell
     EXPECT_EQ(dqinc5::mstsol(1, 1, 3), 0.0f) << c.what;
   }
 
+  // Checksums that do not fit: the Slave Output file is not read.
+  const std::vector<std::pair<std::string_view, std::function<void()>>> unchecked{
+      {"E-Servant Checksums file missing", [&] { fs::remove(mslave::slavefiles[3].checksums); }},
+      {"E-Servant Checksums file is not from this job", [&] { sign_off(other); }},
+      {"E-Damaged Slave Output file", [&] { write_output(kComponents + 1, token); }},
+      {"E-Damaged servant Solution file",
+       [&] { std::ofstream(mslave::slavefiles[3].solution) << "another"; }},
+  };
+  mslave::slaveend[3] = exited_well;
+  for (const auto& [refusal, change] : unchecked) {
+    status.clear();
+    write_output(kComponents, token);
+    sign_off(token);
+    change();
+    zgrslo(3, status);
+    EXPECT_TRUE(status.text().starts_with(refusal)) << status.text();
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << refusal;
+    EXPECT_EQ(dqinc5::mstsol(1, 1, 3), 0.0f) << refusal;
+  }
+
   zgbas1::maxresidrat1wholesim = 0.1f;
   zgbas1::maxresidrat2wholesim = 0.2f;
   status.clear();
   write_output(kComponents, token);
+  sign_off(token);
   mslave::slaveend[3] = exited_well;
   zgrslo(3, status);
   ASSERT_FALSE(status.failed()) << status.text();
