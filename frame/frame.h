@@ -18,6 +18,7 @@
 #include "frame/io_reports.h"
 #include "frame/log_file.h"
 #include "frame/machine.h"
+#include "frame/memory_limits.h"
 #include "frame/messages.h"
 #include "frame/names.h"
 #include "frame/number_edits.h"

@@ -18,6 +18,7 @@
 #include "frame/result_files.h"
 #include "frame/routine.h"
 #include "frame/run_settings.h"
+#include "frame/stop_watchdog.h"
 #include "frame/unit_pool.h"
 
 namespace yarv {
@@ -137,6 +138,7 @@ bool try_to_open(int unit, const std::string& name, Opening opening, Connection:
   }
   if (!pending.empty()) file->show_as(name);
   connect(unit, std::move(file));
+  if (opening == Opening::exclusive) note_work_file(name);
   return true;
 }
 
@@ -215,6 +217,7 @@ void clfile(int unit, std::string_view disposition, Status& status) {
   const bool removing = remove || holds_temporary_copy(unit);
   const int result = connection(unit)->close(removing);
   if (removing) give_up_result(path);
+  forget_work_file(path);
   connect(unit, nullptr);
   Status own;
   mark_temporary_copy(unit, false, own);

@@ -1,6 +1,9 @@
 // The team of threads of the dense kernels: kept between runs, asleep while they wait.
 #include "lu/team.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -75,15 +78,22 @@ class TeamPool {
   }
 
  private:
+  // A worker never takes a stop signal: it goes to the main thread, where it interrupts what waits.
   bool add_worker_unlocked() {
     const int index = static_cast<int>(workers_.size()) + 1;
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+    bool made = true;
     try {
       workers_.emplace_back([this, index] { serve(index); });
+      workers_.back().detach();
     } catch (const std::system_error&) {
-      return false;
+      made = false;
     }
-    workers_.back().detach();
-    return true;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return made;
   }
 
   // A worker reads the run's number and size together: a run cannot end before each of its members has

@@ -6,9 +6,9 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -48,6 +48,7 @@ constexpr Bytes thread_arena = 64 * mib;
 constexpr Bytes touched_blas_buffer = 8 * mib;
 // Room kept for what the run allocates beside the LU while the team exists.
 constexpr Bytes slack = 32 * mib;
+constexpr Bytes caller_slack = 8 * mib;
 
 std::optional<std::string> file_text(const std::filesystem::path& path) {
   std::ifstream file(path);
@@ -138,23 +139,6 @@ Bytes control_group_room() {
   return room;
 }
 
-// A figure of /proc/self/status in bytes ("VmSize", "VmData"); 0 when it cannot be read.
-Bytes process_figure(std::string_view name) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':')
-      return static_cast<Bytes>(std::atoll(line.c_str() + name.size() + 1)) * 1024;
-  }
-  return 0;
-}
-
-Bytes soft_limit(int resource) {
-  struct rlimit limit {};
-  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return unlimited;
-  return static_cast<Bytes>(std::min<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(unlimited)));
-}
-
 Bytes thread_stack() {
   pthread_attr_t attributes;
   std::size_t stack = 8 * mib, guard = 4096;
@@ -166,12 +150,10 @@ Bytes thread_stack() {
   return static_cast<Bytes>(stack + guard);
 }
 
-std::string in_mib(Bytes bytes) { return concat(std::to_string((bytes + mib - 1) / mib), " MiB"); }
-
 // A limit that refused, or would refuse, an amount of memory.
 struct Refusal {
-  std::string limit;  // "the address-space limit (ulimit -v) of 1954 MiB"
-  std::string short_name;  // for the status: "Address-space limit (ulimit -v)"
+  std::string limit;       // "the address-space limit (ulimit -v) of 1954 MiB"
+  std::string short_name;  // without its value, for the status
   Bytes amount = 0;
 };
 
@@ -184,18 +166,11 @@ bool room_for(Bytes need, Refusal& refusal) {
     munmap(probe, static_cast<std::size_t>(need));
     return true;
   }
+  const int error_number = errno;
   refusal.amount = need;
-  const Bytes address_space = soft_limit(RLIMIT_AS), data = soft_limit(RLIMIT_DATA);
-  if (address_space != unlimited && process_figure("VmSize") + need > address_space) {
-    refusal.limit = concat("the address-space limit (ulimit -v) of ", in_mib(address_space));
-    refusal.short_name = "Address-space limit (ulimit -v)";
-  } else if (data != unlimited && process_figure("VmData") + need > data) {
-    refusal.limit = concat("the data limit (ulimit -d) of ", in_mib(data));
-    refusal.short_name = "Data limit (ulimit -d)";
-  } else {
-    refusal.limit = concat("the system (", std::strerror(errno), ")");
-    refusal.short_name = "The system";
-  }
+  refusal.limit = memory_limit_refusing(need);
+  if (refusal.limit.empty()) refusal.limit = concat("the system (", std::strerror(error_number), ")");
+  refusal.short_name = refusal.limit.substr(0, refusal.limit.find(" of "));
   return false;
 }
 
@@ -228,7 +203,9 @@ class Budget {
     std::string refused;
     while (made < wanted) {
       const Bytes thread = made > 0 ? thread_stack() + thread_arena : 0;
-      const Bytes keep = store_bytes() + static_cast<Bytes>(made + 1) * work + slack;
+      // The caller's buffer is what the run needs to go on; a further thread leaves room beside it for the
+      // work vectors and for the store to grow.
+      const Bytes keep = made > 0 ? store_bytes() + static_cast<Bytes>(made + 1) * work + slack : caller_slack;
       if (!room_for(buffer_ + thread + keep, refusal_)) {
         refused = concat(refusal_.limit, " leaves no room for ", made > 0 ? "another thread's " : "the ",
                          made > 0 ? in_mib(buffer_ + thread + work) : concat(in_mib(buffer_), " BLAS buffer"));
@@ -240,9 +217,9 @@ class Budget {
                          " unused");
         break;
       }
-      const Bytes before = process_figure("VmSize");
+      const Bytes before = address_space_in_use();
       held.push_back(blas_memory_alloc(0));
-      buffer_ = std::max(buffer_, process_figure("VmSize") - before);
+      buffer_ = std::max(buffer_, address_space_in_use() - before);
       if (made > 0 && !Team::add_member()) {
         refused = "the system refuses another thread";
         break;
@@ -302,7 +279,9 @@ bool blas_ready(const Routine& routine) {
   const Refusal& refusal = Budget::instance().refusal();
   routine.say(R"(\n \%\% The run cannot go on: %t refused the %t that BLAS needs for its work.)", refusal.limit,
               in_mib(refusal.amount));
-  routine.fail(concat("E-", refusal.short_name, " refused ", in_mib(refusal.amount)));
+  std::string limit = refusal.short_name;
+  if (!limit.empty()) limit[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(limit[0])));
+  routine.fail(concat("E-", limit, " refused ", in_mib(refusal.amount)));
   return false;
 }
 
