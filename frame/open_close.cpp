@@ -217,7 +217,7 @@ void clfile(int unit, std::string_view disposition, Status& status) {
   const bool removing = remove || holds_temporary_copy(unit);
   const int result = connection(unit)->close(removing);
   if (removing) give_up_result(path);
-  forget_work_file(path);
+  forget_work_file(path, removing);
   connect(unit, nullptr);
   Status own;
   mark_temporary_copy(unit, false, own);

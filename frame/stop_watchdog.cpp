@@ -29,8 +29,12 @@ sem_t signalled;
 std::atomic<bool> watching{false};
 std::once_flag started;
 
+struct WorkFile {
+  std::string name;
+  bool until_closed;
+};
 std::mutex work_files_lock;
-std::vector<std::string> work_files;
+std::vector<WorkFile> work_files;
 
 void write_out(const std::string& text) {
   for (std::size_t done = 0; done < text.size();) {
@@ -65,7 +69,7 @@ void stop_children() {
                    "   (Its incomplete files and its work files are deleted.)\n\n", "  (E-Stopped by signal ", name,
                    ")\n\n (The program terminated with an error.)\n"));
   if (work_files_lock.try_lock()) {
-    for (const std::string& file : work_files) unlink(file.c_str());
+    for (const WorkFile& file : work_files) unlink(file.name.c_str());
     work_files_lock.unlock();
   }
   discard_result_files();
@@ -75,10 +79,15 @@ void stop_children() {
 }
 
 void watch() {
-  while (sem_wait(&signalled) != 0) {
+  for (;;) {
+    while (sem_wait(&signalled) != 0) {
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(orderly_stop_seconds));
+    // A run never forgets its signal; a test that has reset the run's state since then has no stop to watch.
+    if (const int signal = last_stop_signal(); signal != 0) end_at_once(signal);
+    while (sem_trywait(&signalled) == 0) {
+    }
   }
-  std::this_thread::sleep_for(std::chrono::seconds(orderly_stop_seconds));
-  end_at_once(last_stop_signal());
 }
 
 }  // namespace
@@ -106,14 +115,14 @@ void wake_stop_watchdog() noexcept {
   if (watching.load(std::memory_order_relaxed)) sem_post(&signalled);
 }
 
-void note_work_file(std::string_view name) {
+void note_work_file(std::string_view name, bool until_closed) {
   const std::lock_guard lock(work_files_lock);
-  work_files.emplace_back(name);
+  work_files.push_back({std::string(name), until_closed});
 }
 
-void forget_work_file(std::string_view name) {
+void forget_work_file(std::string_view name, bool removed) {
   const std::lock_guard lock(work_files_lock);
-  std::erase(work_files, std::string(name));
+  std::erase_if(work_files, [&](const WorkFile& file) { return file.name == name && (removed || file.until_closed); });
 }
 
 }  // namespace yarv

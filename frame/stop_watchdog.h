@@ -18,8 +18,12 @@ void start_stop_watchdog();
 // Wakes the watchdog. Safe in a signal handler.
 void wake_stop_watchdog() noexcept;
 
-// A work file of the run, from its creation until it is closed: the watchdog removes what is still noted.
-void note_work_file(std::string_view name);
-void forget_work_file(std::string_view name);
+// A work file of the run: the watchdog removes what is still noted. One opened exclusively as a work file
+// ("tmp") is noted until it is closed; one that the run closes and opens again is noted until the run deletes
+// it (until_closed false), or is noted again each time it is opened.
+void note_work_file(std::string_view name, bool until_closed = true);
+
+// The file was closed (deleted, when removed): it is no longer the watchdog's.
+void forget_work_file(std::string_view name, bool removed);
 
 }  // namespace yarv

@@ -44,11 +44,6 @@ class TeamPool {
     return add_worker_unlocked();
   }
 
-  int workers() {
-    const std::lock_guard lock(one_run_);
-    return static_cast<int>(workers_.size());
-  }
-
   void run(int size, const std::function<void(Team::Member&)>& work) {
     const std::lock_guard lock(one_run_);
     while (static_cast<int>(workers_.size()) < size - 1 && add_worker_unlocked()) {
@@ -123,8 +118,6 @@ class TeamPool {
 };
 
 bool Team::add_member() { return TeamPool::instance().add_worker(); }
-
-int Team::members() { return TeamPool::instance().workers() + 1; }
 
 void Team::run(int size, const std::function<void(Member&)>& work) {
   if (size <= 1) {

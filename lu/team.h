@@ -34,10 +34,8 @@ class Team {
   // returns when every member has returned. One run at a time: work must not start another.
   static void run(int size, const std::function<void(Member&)>& work);
 
-  // Makes one more thread now; false when the system refuses it. members() counts the threads made, with the
-  // caller's.
+  // Makes one more thread now; false when the system refuses it.
   static bool add_member();
-  static int members();
 
  private:
   friend class TeamPool;

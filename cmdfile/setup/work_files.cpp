@@ -15,6 +15,7 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
+#include "frame/stop_watchdog.h"
 
 namespace yarv::setup_phases {
 
@@ -211,6 +212,7 @@ void settle_memory_sharing(Setup& setup) {
   check_memory_sharing(setup);
   zgmemwf::udcshm = zgmemwf::vcshm = zgmemwf::nzshm;
   zgmemwf::cndwkfil = setup.request.simulating ? setup.stem + ".cdk" : "";
+  if (!zgmemwf::cndwkfil.empty()) note_work_file(zgmemwf::cndwkfil, false);
   open_memory_work_files(setup);
 }
 

@@ -124,9 +124,9 @@ def thread_count(pid):
 @unittest.skipIf(SANITIZED, "the factorisation of a large database takes minutes in the sanitizer build")
 class StoppedInTheFactorisation(unittest.TestCase):
     """A run of 40 regions by 30 goods under a limit of 2 GB, with all threads: while it runs it has at most the
-    cores and two threads (its own, the LU's team and the watchdog of stop signals), and a SIGTERM sent while the
-    LU factorises its first step's dense block ends it within ten seconds, leaving no work file, no unfinished
-    result and no lock."""
+    cores and two threads (its own, the LU's team and the watchdog of stop signals), and a SIGTERM sent as the LU
+    begins to factorise its first step's dense block, on the team's threads, ends it within ten seconds, leaving no
+    work file, no unfinished result and no lock."""
 
     def test_a_signal_in_the_dense_factorisation(self):
         example = ExampleRun(self, size="tiny")
@@ -140,16 +140,20 @@ class StoppedInTheFactorisation(unittest.TestCase):
             self.addCleanup(run.kill)
             most = 0
 
-            def factorising():
+            def counted():
                 nonlocal most
                 most = max(most, thread_count(run.pid))
-                return "[Calling MA48BG.]" in (example.directory / "terminal.txt").read_text(errors="replace")
+                return most
 
-            wait_for(factorising, run, "the factorisation began", seconds=300)
-            # Well inside the dense block, whose threads are then all running.
-            deadline = time.monotonic() + 0.5
+            terminal = example.directory / "terminal.txt"
+            wait_for(lambda: counted() and "[Calling MA48BG.]" in terminal.read_text(errors="replace"), run,
+                     "the factorisation began", seconds=300)
+            # The team's threads are made as the first dense block is factorised, which takes a second or two:
+            # the signal comes in it, once they are all there.
+            wait_for(lambda: counted() > 2, run, "the dense factorisation began", seconds=120)
+            deadline = time.monotonic() + 0.2
             while time.monotonic() < deadline:
-                most = max(most, thread_count(run.pid))
+                counted()
                 time.sleep(0.01)
             sent = time.monotonic()
             run.send_signal(signal.SIGTERM)
@@ -161,7 +165,6 @@ class StoppedInTheFactorisation(unittest.TestCase):
         self.assertEqual(code, 1, text[-3000:])
         self.assertIn("(E-Stopped by signal SIGTERM)", text)
         self.assertLessEqual(most, CORES + 2)
-        self.assertGreater(most, 2, "the LU's team never ran")
         self.assertEqual(example.files() - before, {"terminal.txt", "tariff_cut.log"})
 
 
