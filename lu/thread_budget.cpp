@@ -191,10 +191,11 @@ class Budget {
     return budget;
   }
 
-  int size() const { return size_; }
+  // The OpenMP setting is read each time: a run never changes it, a test or a benchmark does between calls.
+  int size() const { return std::clamp(std::min(omp_get_max_threads(), omp_get_thread_limit()), 1, cap_); }
 
   int members(int wanted, Bytes work) {
-    wanted = std::clamp(wanted, 1, size_);
+    wanted = std::clamp(wanted, 1, size());
     if (wanted <= ready_) return wanted;
     // The buffers that OpenBLAS has are held while it is asked for more, so that each ask maps a new one.
     std::vector<void*> held;
@@ -230,7 +231,7 @@ class Budget {
     ready_ = made;
     if (made < wanted) {
       // The budget stops here for the rest of the run: the limits are asked again by nothing.
-      size_ = std::max(made, 1);
+      cap_ = std::max(made, 1);
       if (made > 0) report(concat(" (The LU uses ", std::to_string(made), made == 1 ? " thread" : " threads",
                                   ", not ", std::to_string(wanted), ": ", refused, ".)"));
     }
@@ -248,8 +249,8 @@ class Budget {
                                : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const double quota = cpu_quota();
     const int granted = quota > 0 ? std::max(1, static_cast<int>(std::ceil(quota - 1e-9))) : processors;
-    size_ = std::min({openmp, processors, granted});
-    if (size_ == openmp) return;
+    cap_ = std::min(processors, granted);
+    if (cap_ >= openmp) return;
     std::string why;
     if (granted < processors) {
       std::ostringstream processors_granted;
@@ -258,11 +259,11 @@ class Budget {
     } else {
       why = concat("the process may run on ", std::to_string(processors), " processors");
     }
-    report(concat(" (The LU uses at most ", std::to_string(size_), size_ == 1 ? " thread" : " threads",
+    report(concat(" (The LU uses at most ", std::to_string(cap_), cap_ == 1 ? " thread" : " threads",
                   ", not the ", std::to_string(openmp), " of OpenMP: ", why, ".)"));
   }
 
-  int size_ = 1;
+  int cap_ = 1;    // the processors, the quota and, once met, the memory limits
   int ready_ = 0;  // members with their buffer and their thread
   Bytes buffer_ = assumed_blas_buffer;
   Refusal refusal_;

@@ -13,10 +13,10 @@
 
 namespace yarv::lu {
 
-// The threads that the team may have in this run, decided on the first call: the OpenMP setting
-// (OMP_NUM_THREADS, omp_set_num_threads), but never more than the processors that the process may run on (its
-// affinity), the CPU quota of its control group, nor, once met, what its memory limits leave room for. A line
-// says so, once, when the number is smaller than the OpenMP setting.
+// The threads that the team may have: the OpenMP setting (OMP_NUM_THREADS, omp_set_num_threads), but never
+// more than the processors that the process may run on (its affinity) and the CPU quota of its control group,
+// both found on the first call, nor, once met, what its memory limits leave room for. A line says so, once,
+// when that makes the number smaller than the OpenMP setting.
 int team_size();
 
 // Members 0 .. n - 1, for n at most wanted, each with its BLAS buffer and (but member 0, the caller) its
