@@ -35,6 +35,7 @@
 #include "frame/state_reset.h"
 #include "frame/status.h"
 #include "frame/stop_signals.h"
+#include "frame/stop_watchdog.h"
 #include "frame/string_list.h"
 #include "frame/text.h"
 #include "frame/unit_pool.h"

@@ -171,6 +171,7 @@ bool room_for(Bytes need, Refusal& refusal) {
   refusal.limit = memory_limit_refusing(need);
   if (refusal.limit.empty()) refusal.limit = concat("the system (", std::strerror(error_number), ")");
   refusal.short_name = refusal.limit.substr(0, refusal.limit.find(" of "));
+  if (refusal.short_name.starts_with("the ")) refusal.short_name.erase(0, 4);
   return false;
 }
 

@@ -9,7 +9,6 @@
 #include "frame/common/zgdspi.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgun1.h"
-#include "frame/stop_watchdog.h"
 
 namespace yarv::setup_phases {
 

@@ -15,7 +15,6 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
-#include "frame/stop_watchdog.h"
 
 namespace yarv::setup_phases {
 
