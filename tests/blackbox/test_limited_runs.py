@@ -68,6 +68,7 @@ class LimitedRun:
         return {name: values(self.example.directory / name) for name in RESULTS}
 
 
+@unittest.skipIf(SANITIZED, "the sanitizers reserve terabytes of address space: no run starts under ulimit -v")
 class UnderAddressSpaceLimits(unittest.TestCase):
     """Each database under each limit at each thread setting ends by itself within a minute, either with its
     results, the same as the unlimited run's, or with exit code 1 and a message that names the limit, its earlier
@@ -76,10 +77,8 @@ class UnderAddressSpaceLimits(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = Path(cls.enterClassContext(tempfile.TemporaryDirectory()))
-        cls.databases = {"tiny": Path(BUILD_DIRECTORY / "databases" / "tiny")}
-        if not SANITIZED:
-            cls.databases["20,20,3,5"] = cls.folder / "20,20,3,5"
-            make_database("20,20,3,5", cls.databases["20,20,3,5"])
+        cls.databases = {"tiny": Path(BUILD_DIRECTORY / "databases" / "tiny"), "20,20,3,5": cls.folder / "20,20,3,5"}
+        make_database("20,20,3,5", cls.databases["20,20,3,5"])
 
     def test_each_run_ends_with_its_results_or_a_message_that_names_the_limit(self):
         # The largest runs first, so that the table ends soon after them.
