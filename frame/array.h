@@ -19,6 +19,9 @@ namespace yarv {
 // Each reports an internal error and stops the run in order.
 [[noreturn]] void stop_on_bad_index(std::int64_t index, std::int64_t extent);
 [[noreturn]] void stop_on_failed_allocation();
+// The bytes of the last array that could not be allocated; 0 when the last allocation succeeded. The report of
+// the failure names it.
+inline std::int64_t last_refused_allocation = 0;
 // Asks the system for large pages in a large block just allocated: its first touch then costs one page fault
 // for every 2 MB instead of every 4 KB. Nothing else changes.
 void use_large_pages(void* block, std::size_t bytes);
@@ -65,6 +68,7 @@ class Array {
     } else {
       elements_.reset(new (std::nothrow) T[static_cast<std::size_t>(count)]());
     }
+    last_refused_allocation = elements_ ? 0 : count * static_cast<std::int64_t>(sizeof(T));
     if (!elements_) return false;
     extents_ = extents;
     size_ = count;

@@ -20,6 +20,7 @@
 #include "frame/routine.h"
 #include "frame/run_lock.h"
 #include "frame/run_settings.h"
+#include "frame/stop_watchdog.h"
 #include "frame/unit_pool.h"
 
 namespace yarv {
@@ -149,6 +150,7 @@ bool try_to_open(int unit, const std::string& name, Opening opening, Connection:
   }
   if (!pending.empty()) file->show_as(name);
   connect(unit, std::move(file));
+  if (opening == Opening::exclusive) note_work_file(name);
   return true;
 }
 
@@ -279,6 +281,7 @@ void clfile(int unit, std::string_view disposition, Status& status) {
     int result = iostat::ok;
     attempt = close_attempts(*connection(unit), remove, result);
     if (remove) give_up_result(path);
+    forget_work_file(path, remove);
     connect(unit, nullptr);
     if (attempt == 0) {
       if (cleaning_up) return;

@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <fstream>
 
@@ -146,10 +147,10 @@ void qvpncd(Status& status) {
   routine.trace();
 }
 
+// The threads that a parallel region with the default number would have, found without starting one: OpenMP
+// would keep those threads for the whole run, and cannot start them at all under a tight memory limit.
 void qv_echo_omp_info(Status& status) {
-  int threads = 1;
-#pragma omp parallel
-  if (omp_get_thread_num() == 0) threads = omp_get_num_threads();
+  const int threads = std::max(1, std::min(omp_get_max_threads(), omp_get_thread_limit()));
   qvto1(" OPENMP number of threads: %i", "", threads, status);
 }
 

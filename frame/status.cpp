@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "frame/array.h"
+#include "frame/memory_limits.h"
 #include "frame/qvbas1.h"
 #include "frame/routine.h"
 
@@ -80,6 +82,7 @@ void qvaerr(int status_value, Status& status) {
   const Routine routine("QVAERR", status);
   if (routine.failed()) return;
   report_memory_failure(routine, R"(\n \%\% Unable to allocate sufficient memory.)", status_value);
+  if (const std::string limits = memory_refusal_line(last_refused_allocation); !limits.empty()) routine.say(limits);
   if (routine.failed()) return;
   status = "E-Insufficient memory";
 }

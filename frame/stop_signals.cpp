@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "frame/state_reset.h"
+#include "frame/stop_watchdog.h"
 #include "frame/text.h"
 
 namespace yarv {
@@ -30,11 +31,13 @@ const StateReset state_reset{[] {
 extern "C" void count_stop_signal(int signal) {
   last_signal = signal;
   if (signals_received < 1000) signals_received = signals_received + 1;
+  wake_stop_watchdog();
 }
 
 }  // namespace
 
 void install_stop_signal_handlers() {
+  start_stop_watchdog();
   struct sigaction action {};
   action.sa_handler = count_stop_signal;
   sigemptyset(&action.sa_mask);
@@ -65,6 +68,8 @@ void stop_for_signal(const Routine& routine) {
 }
 
 bool stop_hurried() { return signals_received > 1; }
+
+int last_stop_signal() { return last_signal; }
 
 std::string_view stop_signal_name(int signal) {
   switch (signal) {

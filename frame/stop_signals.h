@@ -10,7 +10,7 @@ namespace yarv {
 
 // Catches the three signals, except those that the program was started with ignored (a run under nohup goes
 // on when its terminal closes). Interrupted system calls are not restarted, so that a prompt gives way at
-// once.
+// once. Starts the watchdog (stop_watchdog.h) that ends the run when the orderly stop does not come in time.
 void install_stop_signal_handlers();
 
 // True when a signal has asked the run to stop and no routine has acted on it yet. One load: cheap enough for
@@ -23,6 +23,9 @@ void stop_for_signal(const Routine& routine);
 
 // True once a further signal has come: the stop then waits for nothing (servants are killed at once).
 bool stop_hurried();
+
+// The last stop signal received; 0 before any.
+int last_stop_signal();
 
 // The name of a stop signal ("SIGINT"), for messages.
 std::string_view stop_signal_name(int signal);

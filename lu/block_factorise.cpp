@@ -24,6 +24,7 @@
 #include "lu/lu.h"
 #include "lu/reports.h"
 #include "lu/team.h"
+#include "lu/thread_budget.h"
 
 namespace yarv {
 
@@ -257,7 +258,8 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     if (nf > 0) {
       constexpr int columns_per_piece = 16;
       const double work = static_cast<double>(uend[n] - u_first(np + 1) + 1) + static_cast<double>(mf) * nf;
-      const int size = work > 5.0e5 ? lu::team_size() : 1;
+      const int size =
+          work > 5.0e5 ? std::max(1, lu::team_members(lu::team_size(), static_cast<std::int64_t>(m) * 4)) : 1;
       std::vector<double> counted(static_cast<std::size_t>(size), 0.0);
       std::atomic<int> first_bad{n + 1};
       std::atomic<bool> stopped{false};

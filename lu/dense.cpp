@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "lu/team.h"
+#include "lu/thread_budget.h"
 
 namespace yarv::lu {
 
@@ -365,7 +366,8 @@ class DenseLu {
 int dense_factor(int mf, int nf, float* a, int lda, int* rows, int* cols, float tol, int nb, double& ops) {
   single_blas_thread();
   const double work = static_cast<double>(mf) * nf * std::min(mf, nf);
-  return DenseLu(mf, nf, a, lda, rows, cols, tol, nb, ops).factorise(work > threaded_work ? team_size() : 1);
+  const int threads = work > threaded_work ? std::max(1, team_members(team_size(), 0)) : 1;
+  return DenseLu(mf, nf, a, lda, rows, cols, tol, nb, ops).factorise(threads);
 }
 
 int dense_rank(int mf, int nf, const int* cols) {

@@ -209,4 +209,13 @@ void ma50c(int m, int n, std::span<const int> icntl, std::span<const int> iq, in
            std::span<const int> iptru, std::span<const float> b, std::span<float> x, std::span<float> w,
            std::span<int> info);
 
+namespace lu {
+
+// The work buffer that BLAS needs on the calling thread, mapped now, before any LU work of the run, since
+// BLAS itself would ask for it again and again when the system refuses it: true when it is there, or fails the
+// routine with a message that names the limit that refused it and the amount.
+bool blas_ready(const Routine& routine);
+
+}  // namespace lu
+
 }  // namespace yarv

@@ -1,12 +1,15 @@
 // The team of threads of the dense kernels: kept between runs, asleep while they wait.
 #include "lu/team.h"
 
-#include <omp.h>
-#include <sched.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -24,64 +27,81 @@ void wait_while(const std::atomic<T>& value, T old) {
   while (value.load(std::memory_order_acquire) == old) value.wait(old, std::memory_order_acquire);
 }
 
-int processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 }  // namespace
 
-int team_size() { return std::clamp(omp_get_max_threads(), 1, processors()); }
-
-// The threads, members 1 .. size - 1 of each run; made when a run first needs them.
+// The threads, members 1 .. size - 1 of each run. They live as long as the process and are never joined: a
+// process that ends waits for none of them.
 class TeamPool {
  public:
   static TeamPool& instance() {
-    static TeamPool pool;
+    static TeamPool& pool = *new TeamPool;
     return pool;
   }
 
-  ~TeamPool() {
-    {
-      const std::lock_guard lock(one_run_);
-      stop_.store(true, std::memory_order_relaxed);
-      job_.fetch_add(std::uint64_t{1} << 16, std::memory_order_release);
-      job_.notify_all();
-    }
-    for (std::thread& worker : workers_) worker.join();
+  // One more worker; false when the system refuses the thread (its stack, say).
+  bool add_worker() {
+    const std::lock_guard lock(one_run_);
+    return add_worker_unlocked();
   }
 
   void run(int size, const std::function<void(Team::Member&)>& work) {
     const std::lock_guard lock(one_run_);
-    while (static_cast<int>(workers_.size()) < size - 1) {
-      const int index = static_cast<int>(workers_.size()) + 1;
-      workers_.emplace_back([this, index] { serve(index); });
+    while (static_cast<int>(workers_.size()) < size - 1 && add_worker_unlocked()) {
     }
+    // The threads that could not be made leave their share to the others.
+    size = std::min(size, static_cast<int>(workers_.size()) + 1);
     Team team(size);
+    if (size == 1) return team.enter(0, work);
     team_ = &team;
     work_ = &work;
     running_.store(size - 1, std::memory_order_relaxed);
     const std::uint64_t next = ((job_.load(std::memory_order_relaxed) >> 16) + 1) << 16;
     job_.store(next | static_cast<std::uint64_t>(size), std::memory_order_release);
     job_.notify_all();
-    team.enter(0, work);
+    std::exception_ptr failure;
+    try {
+      team.enter(0, work);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // The team lives on this stack: the members are waited for even when the leader's work failed.
     for (int left = running_.load(std::memory_order_acquire); left != 0;
          left = running_.load(std::memory_order_acquire)) {
       wait_while(running_, left);
     }
+    if (failure) std::rethrow_exception(failure);
   }
 
  private:
+  // A worker never takes a stop signal: it goes to the main thread, where it interrupts what waits.
+  bool add_worker_unlocked() {
+    const int index = static_cast<int>(workers_.size()) + 1;
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+    bool made = true;
+    try {
+      workers_.emplace_back([this, index] { serve(index); });
+      workers_.back().detach();
+    } catch (const std::system_error&) {
+      made = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return made;
+  }
+
   // A worker reads the run's number and size together: a run cannot end before each of its members has
   // returned, so that team_ and work_ stay those of the run that a member saw; a worker outside the run reads
-  // nothing else.
+  // nothing else. Its first allocation, made here, gives it its own arena of the allocator now, while the
+  // memory budget of its thread is counted, rather than during a run.
   void serve(int index) {
+    void* volatile first = std::malloc(1);
+    std::free(first);
     std::uint64_t seen = 0;
     for (;;) {
       wait_while(job_, seen);
       seen = job_.load(std::memory_order_acquire);
-      if (stop_.load(std::memory_order_relaxed)) return;
       if (index < static_cast<int>(seen & 0xffff)) {
         team_->enter(index, *work_);
         if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) running_.notify_all();
@@ -93,10 +113,11 @@ class TeamPool {
   std::vector<std::thread> workers_;
   std::atomic<std::uint64_t> job_{0};  // the number of the run (from bit 16) and its size: a change wakes the workers
   std::atomic<int> running_{0};        // the workers of this run that have not returned
-  std::atomic<bool> stop_{false};
   Team* team_ = nullptr;
   const std::function<void(Team::Member&)>* work_ = nullptr;
 };
+
+bool Team::add_member() { return TeamPool::instance().add_worker(); }
 
 void Team::run(int size, const std::function<void(Member&)>& work) {
   if (size <= 1) {

@@ -7,11 +7,6 @@
 
 namespace yarv::lu {
 
-// The number of threads that the dense kernels may use: the OpenMP setting (OMP_NUM_THREADS or
-// omp_set_num_threads), but never more than the processors that this process may run on, since a thread more
-// than the cores only waits for the others at every barrier.
-int team_size();
-
 // The threads are kept from one run to the next and sleep in between. A member that waits for the others (a
 // barrier, the end of a run) spins only briefly and then sleeps in the kernel: on a shared machine the other
 // members are often not running, and a spinning thread takes the core that they need.
@@ -35,9 +30,12 @@ class Team {
     std::int64_t base_ = 0;  // tickets of the shares before this one
   };
 
-  // Runs work on `size` threads (the caller is member 0) and returns when every member has returned. One run at a
-  // time: work must not start another.
+  // Runs work on `size` threads (the caller is member 0), or on fewer when the system refuses a thread, and
+  // returns when every member has returned. One run at a time: work must not start another.
   static void run(int size, const std::function<void(Member&)>& work);
+
+  // Makes one more thread now; false when the system refuses it.
+  static bool add_member();
 
  private:
   friend class TeamPool;

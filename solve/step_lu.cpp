@@ -291,6 +291,7 @@ void LuClocks::report(const Routine& routine, std::string_view cpu_format, std::
 }
 
 bool start_lu_work(const Routine& routine, const LuStep& step) {
+  if (!lu::blas_ready(routine)) return false;
   routine.say(R"(\n (Calculating the LU decomposition.))");
   routine.say(" [KSTEPA=%i, NPASSA=%i]", step.kstepa, step.npassa);
   if (zgmnz::numnwalnz > 0) {

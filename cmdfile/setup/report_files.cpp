@@ -79,6 +79,7 @@ std::string open_rdt_file(Setup& setup) {
   for (int attempt = 1; attempt <= attempts && setup.ok(); ++attempt) {
     const std::string name = stem.empty() ? qvtmpn(suffix) : concat(stem, suffix);
     rdti.open = setup.call(opflpn, rdti.unit, name, stem.empty() ? "tmp" : "new", "header");
+    if (rdti.open && !stem.empty()) note_work_file(name);  // deleted at the end of the run, as a work file is
     if (rdti.open) return qvomsf(name, suffix);
   }
   setup.fail("E-Unable to open RDT file");

@@ -214,6 +214,7 @@ void settle_memory_sharing(Setup& setup) {
   check_memory_sharing(setup);
   zgmemwf::udcshm = zgmemwf::vcshm = zgmemwf::nzshm;
   zgmemwf::cndwkfil = setup.request.simulating ? setup.stem + ".cdk" : "";
+  if (!zgmemwf::cndwkfil.empty()) note_work_file(zgmemwf::cndwkfil, false);
   open_memory_work_files(setup);
 }
 

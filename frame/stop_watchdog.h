@@ -1,0 +1,29 @@
+// The last resort of a stop signal. The run acts on a signal at its safe points and takes its orderly fatal
+// exit; inside a long library call, or when a thread is held up, it may meet none for a long time. A watchdog
+// thread, woken by the first signal, gives the orderly stop a few seconds; when the process still runs after
+// them, it removes the run's work files and its unfinished results, asks the servants to stop, releases the
+// lock, says why and ends the process with exit code 1.
+#pragma once
+
+#include <string_view>
+
+namespace yarv {
+
+// Seconds that the orderly stop has after the first stop signal.
+inline constexpr int orderly_stop_seconds = 8;
+
+// Starts the watchdog, once per process; a process that cannot have the thread goes on without it.
+void start_stop_watchdog();
+
+// Wakes the watchdog. Safe in a signal handler.
+void wake_stop_watchdog() noexcept;
+
+// A work file of the run: the watchdog removes what is still noted. One opened exclusively as a work file
+// ("tmp") is noted until it is closed; one that the run closes and opens again is noted until the run deletes
+// it (until_closed false), or is noted again each time it is opened.
+void note_work_file(std::string_view name, bool until_closed = true);
+
+// The file was closed (deleted, when removed): it is no longer the watchdog's.
+void forget_work_file(std::string_view name, bool removed);
+
+}  // namespace yarv
