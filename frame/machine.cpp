@@ -99,7 +99,8 @@ std::string qvbnfc(std::string_view key, Status& status) {
 }
 
 float qvhmem(std::string_view when) {
-  const float megabytes = static_cast<float>(allocatable_reals(can_allocate)) / static_cast<float>(reals_per_megabyte);
+  const float megabytes =
+      static_cast<float>(allocatable_reals(can_allocate)) / static_cast<float>(reals_per_megabyte);
   Status own;
   tell(R"(\n (Are approx %t Mb of allocatable memory available\n %t.))", rtoch(megabytes, 1, 9, own), when);
   return megabytes;
