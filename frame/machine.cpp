@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "frame/conversions.h"
+#include "frame/internal/memory_estimate.h"
 #include "frame/routine.h"
 
 namespace yarv {
@@ -52,22 +53,33 @@ bool can_allocate(std::int64_t reals) {
 
 constexpr std::int64_t reals_per_megabyte = 1048576 / chprl;
 
-// To within ten megabytes, and no more reals than a 32-bit index can reach.
-std::int64_t allocatable_reals() {
+}  // namespace
+
+// A trial of no reals always succeeds, as an empty array can always be had.
+std::int64_t allocatable_reals(const std::function<bool(std::int64_t reals)>& can_allocate) {
   std::int64_t succeeded = 0;
-  std::int64_t failed = reals_per_megabyte;
-  while (succeeded < failed && can_allocate(failed)) {
-    succeeded = failed;
-    failed = std::min<std::int64_t>(2 * failed, max_int);
+  std::int64_t failed = 0;
+  std::int64_t trial = reals_per_megabyte;
+  // Doubling while the trials succeed, halving while they fail, until one of each brackets the answer.
+  while (true) {
+    if (trial == 0 || can_allocate(trial)) {
+      succeeded = trial;
+      if (failed != 0) break;
+      if (trial == max_int) failed = max_int;
+      trial = std::min<std::int64_t>(2 * trial, max_int);
+    } else {
+      failed = trial;
+      if (succeeded != 0) break;
+      trial /= 2;
+    }
   }
+  if (succeeded == failed) return succeeded;
   do {
     const std::int64_t middle = (succeeded + failed) / 2;
     (can_allocate(middle) ? succeeded : failed) = middle;
   } while (failed - succeeded > 10 * reals_per_megabyte);
   return succeeded;
 }
-
-}  // namespace
 
 int qvbnf1(std::string_view key, Status& status) {
   for (const auto& [name, value] : integer_constants) {
@@ -87,7 +99,8 @@ std::string qvbnfc(std::string_view key, Status& status) {
 }
 
 float qvhmem(std::string_view when) {
-  const float megabytes = static_cast<float>(allocatable_reals()) / static_cast<float>(reals_per_megabyte);
+  const float megabytes =
+      static_cast<float>(allocatable_reals(can_allocate)) / static_cast<float>(reals_per_megabyte);
   Status own;
   tell(R"(\n (Are approx %t Mb of allocatable memory available\n %t.))", rtoch(megabytes, 1, 9, own), when);
   return megabytes;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "frame/internal/memory_estimate.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -137,6 +138,31 @@ TEST_F(Utilities, RandomSequences) {
   EXPECT_NE(uniform_random(), first);
   restore_random_seed();
   EXPECT_EQ(uniform_random(), first);
+}
+
+TEST(MemoryEstimate, SearchBracketsThenBisects) {
+  constexpr std::int64_t megabyte = 1048576 / 4;  // in reals
+  const struct {
+    std::int64_t most;  // the largest trial that succeeds
+    std::int64_t low, high;
+  } cases[] = {{0, 0, 0},
+               {3 * megabyte / 10, megabyte / 4, megabyte / 4},
+               {7 * megabyte / 10, megabyte / 2, megabyte / 2},
+               {1000 * megabyte, 990 * megabyte, 1000 * megabyte},
+               {std::int64_t{1} << 40, 2147483647, 2147483647}};
+  for (const auto& c : cases) {
+    const std::int64_t found = allocatable_reals([&](std::int64_t reals) { return reals <= c.most; });
+    EXPECT_GE(found, c.low) << c.most;
+    EXPECT_LE(found, c.high) << c.most;
+  }
+
+  // When even a megabyte fails, the trials halve until one succeeds, and one bisection follows.
+  std::vector<std::int64_t> trials;
+  allocatable_reals([&](std::int64_t reals) {
+    trials.push_back(reals);
+    return reals <= 3 * megabyte / 10;
+  });
+  EXPECT_THAT(trials, ElementsAre(megabyte, megabyte / 2, megabyte / 4, 3 * megabyte / 8));
 }
 
 TEST_F(Utilities, MemoryEstimate) {
