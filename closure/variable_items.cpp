@@ -206,8 +206,9 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
     if (fail && !status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
     return std::nullopt;
   }
-  return closure_internal::positions_through(argument.set, *chain, dqinc5::sttp(argument.set) == 'i',
-                                             "E-Bad POS1", routine);
+  const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
+  return closure_internal::positions_through(argument.set, *chain, intertemporal,
+                                             intertemporal ? "E-Bad SSIOS POS" : "E-Bad POS1", routine);
 }
 
 }  // namespace
