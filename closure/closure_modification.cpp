@@ -190,7 +190,8 @@ void set_some(char character, const std::vector<std::string>& words, const Routi
       if (!qvrec()) routine.fail("E-Unexpected input in non-recovery mode");
       continue;
     }
-    const std::optional<std::vector<int>> components = ask_components(words[w], cvcncp(v), word, routine);
+    const std::optional<std::vector<int>> components =
+        ask_components(words[w], cvcncp(v), cvcncp(v), word, routine);
     if (status.failed()) return;
     if (!components) {
       routine.say(" No change made to the variable '%t'.)", words[w]);

@@ -139,7 +139,8 @@ void chasl(char letter, std::string_view line, int position, Lists& lists, const
       continue;
     }
     const std::optional<std::vector<int>> components =
-        ask_components(text, lists.allowed_counts[static_cast<std::size_t>(v - 1)], lists.choice.to, routine);
+        ask_components(text, variable_size(v), lists.allowed_counts[static_cast<std::size_t>(v - 1)],
+                       lists.choice.to, routine);
     if (routine.failed()) return;
     if (!components) {
       routine.say(" No change made to the variable '%t'.)", text);

@@ -37,11 +37,11 @@ std::optional<std::vector<int>> typed_components(std::string_view line, int size
 
 }  // namespace
 
-std::optional<std::vector<int>> ask_components(std::string_view name, int size, std::string_view to,
-                                               const Routine& routine) {
+std::optional<std::vector<int>> ask_components(std::string_view name, int size, int choosable,
+                                               std::string_view to, const Routine& routine) {
   Status& status = routine.status();
   routine.say(R"(\n Type in the NUMBER of components of '%t' you\x wish to set %t.)", name, to);
-  const int count = routine.failed() ? 0 : qvbet(1, size, status);
+  const int count = routine.failed() ? 0 : qvbet(1, choosable, status);
   routine.say(R"(\n Type in the %i ACTUAL COMPONENT(S) of '%t' you\x wish to set %t.)", count, name, to);
   if (routine.failed()) return std::nullopt;
   const std::string line = qvincs(status);
@@ -106,7 +106,7 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
       }
       for (int c = 1; c <= size; ++c) own[c - 1] = answer == 'a' && may_choose(c) ? chosen : other;
       if (answer != 's') break;
-      const std::optional<std::vector<int>> components = ask_components(name, size, to, routine);
+      const std::optional<std::vector<int>> components = ask_components(name, size, choosable, to, routine);
       if (routine.failed()) return false;
       const std::vector<int> typed = components.value_or(std::vector<int>{});
       bool accepted = components.has_value();

@@ -110,20 +110,36 @@ class NumberList {
       if (!routine_.status().failed()) routine_.fail("E-Too many components specified");
       return false;
     }
+    if (repeats(first, last)) {
+      // The number named is the first earlier one that the new numbers take again.
+      const auto earlier = std::find_if(item_.components.begin(), item_.components.end(),
+                                        [&](int c) { return c >= first && c <= last; });
+      mark_statement(statement, position, routine_.status());
+      routine_.say(" Number %i is duplicated.", static_cast<std::int64_t>(*earlier));
+      if (!routine_.status().failed()) routine_.fail("E- can not find components.");
+      return false;
+    }
     for (std::int64_t c = first; c <= last; ++c) {
       if (c >= 1 && c <= size_) {
-        if (seen_[c - 1]) {
-          mark_statement(statement, position, routine_.status());
-          routine_.say(R"(\n Component %i of variable '%t' is named more than once.)", c, item_.name);
-          if (!routine_.status().failed()) routine_.fail("E-Component named twice");
-          return false;
-        }
         seen_[c - 1] = true;
+      } else {
+        outside_.push_back(c);
       }
       if (!item_.components.empty() && c <= item_.components.back()) item_.ordered = false;
       item_.components.push_back(static_cast<int>(c));
     }
     return true;
+  }
+
+  // Whether one of first ... last is in the list already; numbers outside the variable's components count too
+  // (the range check comes later).
+  bool repeats(std::int64_t first, std::int64_t last) const {
+    if (item_.components.empty() || (item_.ordered && first > item_.components.back())) return false;
+    for (std::int64_t c = first; c <= last; ++c) {
+      if (c >= 1 && c <= size_ ? seen_[c - 1] : std::find(outside_.begin(), outside_.end(), c) != outside_.end())
+        return true;
+    }
+    return false;
   }
 
   bool refuse(std::string_view message, int statement, int position) {
@@ -136,7 +152,8 @@ class NumberList {
   VariableItem& item_;
   std::int64_t size_;
   const Routine& routine_;
-  std::vector<bool> seen_;
+  std::vector<bool> seen_;              // of the numbers 1 ... size
+  std::vector<std::int64_t> outside_;  // the numbers named outside 1 ... size
   State state_ = State::expecting_number;
   bool comma_allowed_ = false;
   std::int64_t pending_ = 0;
@@ -189,8 +206,9 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
     if (fail && !status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
     return std::nullopt;
   }
-  return closure_internal::positions_through(argument.set, *chain, dqinc5::sttp(argument.set) == 'i',
-                                             "E-Bad POS1", routine);
+  const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
+  return closure_internal::positions_through(argument.set, *chain, intertemporal,
+                                             intertemporal ? "E-Bad SSIOS POS" : "E-Bad POS1", routine);
 }
 
 }  // namespace

@@ -56,10 +56,12 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
   const Refusal cases[] = {
       {"exogenous y y ; rest endogenous ;", "E-NOTNEW > 0 after CHAI1V called.",
        "have been specified more than once."},
-      {"exogenous q 1 3 1 ;", "E-Component named twice",
-       "Component 1 of variable 'q' is named more than once."},
-      {"exogenous q 1-2, 2 ;", "E-Component named twice",
-       "Component 2 of variable 'q' is named more than once."},
+      {"exogenous q 1 3 1 ;", "E- can not find components.", " Number 1 is duplicated."},
+      {"exogenous q 1-2, 2 ;", "E- can not find components.", " Number 2 is duplicated."},
+      // A range names the first earlier number that it takes again, in the order of the list.
+      {"exogenous q 4 2 1-4 ;", "E- can not find components.", " Number 4 is duplicated."},
+      // Numbers beyond the variable's components are compared too, before their range is checked.
+      {"exogenous q 9 9 ;", "E- can not find components.", " Number 9 is duplicated."},
       {"exogenous q 1 - 2147483647 ;", "E-Too many components specified",
        "You have specified at least 2147483647 components of"},
       {"exogenous q 5-3 ;", "E- can not find components.", "Input of the form M - N is only accepted if M"},

@@ -77,6 +77,8 @@ TEST(TerminalShocks, ComponentsThatAreNotExogenousCannotBeShocked) {
       {"1\nzz\n", "E - Error in non-recovery mode", "There is no variable called 'zz'."},
       {"f\n2\nt\nt\n", "E - Error in non-recovery mode", "This is a repetition since vector 't' has"},
       {"s\ns\n1\n2\n", "E - Error in non-recovery mode", "Only components that are exogenous may be chosen."},
+      // q has 6 components, of which 4 may be shocked: no more than those 4 can be asked for.
+      {"s\ns\n5\n", "E-INVALID INPUT IN NON-RECOVERY MODE", "It must not be more than 4."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -122,6 +124,8 @@ TEST(TerminalShocks, ListsTypedAsCommandsChooseTheShockedComponents) {
   const Case cases[] = {
       {"L\na q t\nm\nc\nf\ny\n", {0, 4, 0, 3, 1}, {1, 3, 4, 6}, "TOTAL NUMBER OF shocked VARIABLES (SO FAR) IS 8."},
       {"\ns y\n1\n2\nf\ny\n", {0, 0, 1, 0, 0}, {2}, "Type in the NUMBER of components of 'y' you"},
+      // The numbers typed count among all 6 components of q, not among the 4 that may be shocked.
+      {"\ns q\n1\n6\nf\ny\n", {0, 1, 0, 0, 0}, {6}, "Type in the NUMBER of components of 'q' you"},
       {"L\n?\nw\nf\na\ny\n", {0, 4, 2, 3, 1}, {1, 3, 4, 6}, "This is not a valid choice since there must be at least one."},
   };
   for (const Case& c : cases) {
