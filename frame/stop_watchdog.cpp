@@ -74,7 +74,8 @@ void stop_children() {
   }
   discard_result_files();
   stop_children();
-  release_run_lock();
+  // What the lock files list (intermediate versions, servants' results) goes too, then the locks themselves.
+  discard_files_of_run();
   _exit(1);
 }
 
