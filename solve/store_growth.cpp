@@ -275,22 +275,26 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
       if (k == 2) ++numtry3fails;
     } else {
       release_saved(saved);
-      if (zgdebg::debg(kDebugNoCompressionAfterFailure) || !compression_may_replace_growth(caller)) {
-        qvaerr(iostat::allocation_failed, status);
-        return routine.fail_as_reported();
-      }
-      if (!allocate_saved(saved, old[1], old[0], old[2])) {
-        qvaerr(iostat::allocation_failed, status);
-        return routine.fail_as_reported();
-      }
-      qvbas1::compressma48a = "yes";
-      compress_on = true;
-      reallocated_at_old_lengths = true;
-      routine.say(R"(\n \%\%INFORMATION. Could not increase MMNZ etc because\n%t.\x\n  Instead turning on compression within MA48AG and\n%t.)",
-                  "     of insufficient memory", "     continuing with the same MMNZ etc values");
-      if (routine.failed()) return;
       break;
     }
+  }
+  // Every try was refused; the tries that are skipped because they ask for no less than one already refused
+  // end here too, so that the arrays are never left released.
+  if (!grown) {
+    if (zgdebg::debg(kDebugNoCompressionAfterFailure) || !compression_may_replace_growth(caller)) {
+      qvaerr(iostat::allocation_failed, status);
+      return routine.fail_as_reported();
+    }
+    if (!allocate_saved(saved, old[1], old[0], old[2])) {
+      qvaerr(iostat::allocation_failed, status);
+      return routine.fail_as_reported();
+    }
+    qvbas1::compressma48a = "yes";
+    compress_on = true;
+    reallocated_at_old_lengths = true;
+    routine.say(R"(\n \%\%INFORMATION. Could not increase MMNZ etc because\n%t.\x\n  Instead turning on compression within MA48AG and\n%t.)",
+                "     of insufficient memory", "     continuing with the same MMNZ etc values");
+    if (routine.failed()) return;
   }
   if (!reallocated_at_old_lengths) ++numnwalnz;
 
