@@ -137,18 +137,10 @@ TEST(ExtraTokens, APostSimulationSetInAnOrdinaryStatementIsReportedButKnown) {
   zbsdec::currentpostsim = '?';
   EXPECT_EQ(zbsmst(name, run.status), 0);
   EXPECT_EQ(run.status.text(), "E-Unexpected value of CurrentPostsim:?");
-}
-
-// The set's flag is read through its checked getter, so a flag that is neither y nor n is a fault.
-TEST(ExtraTokens, ASetWhosePostSimulationFlagIsUnknownIsAFault) {
-  CommandRun run("xset PS ;");
-  dqinc5::allst("p", 2, run.status);
-  dqinc5::numst = 1;
-  dqinc5::stnm(1) = "PS";
-  dqinc5::stpostsim(1) = 'x';
-  start_reading(1, 5);
+  // The set's flag is read through its checked getter, so a flag that is neither y nor n is a fault too.
+  run.status.clear();
   zbsdec::currentpostsim = 'n';
-  const Token name = zbsnt2(run.status);
+  dqinc5::stpostsim(1) = 'x';
   EXPECT_EQ(zbsmst(name, run.status), 0);
   EXPECT_EQ(run.status.text(), "E-Invalid value for STPOSTSIM");
 }
