@@ -10,7 +10,7 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from database_files import REPOSITORY
+from database_files import REPOSITORY, SANITIZED
 from example_run import ExampleRun, output_of, wait_for
 from servant_runs import children_of, processes_in, values, with_servants
 
@@ -197,6 +197,7 @@ class TwoRunsAtOnce(RunTestCase):
         self.assertEqual((example.directory / "tariff_cut.lock").read_text(), "")
 
 
+@unittest.skipIf(SANITIZED, "its runs of 600 steps to the end take minutes in the sanitizer build")
 class TwoCommandFilesThatShareAnOutput(RunTestCase):
     """Two Command files that name one output: whichever run comes second stops at once, and the first ends
     with the results that it has when it runs alone."""
@@ -259,6 +260,7 @@ def results_of(example, names):
             if name.endswith((".sl4", ".har")) and "assert" not in name}
 
 
+@unittest.skipIf(SANITIZED, "its runs of 600 steps to the end take minutes in the sanitizer build")
 class KilledRuns(RunTestCase):
     CASES = [
         # what, servants, steps, the event after which the run is killed
