@@ -114,6 +114,11 @@ class StoppedBySignal(RunTestCase):
                 self.assertEqual(processes_in(example.directory), [])
                 left = example.files() - befores[what]
                 self.assertIn("tariff_cut.log", left)
+                if SANITIZED and "has not stopped in order within" in text:
+                    # The sanitizer build is so slow that a master and its servant may not finish their orderly
+                    # stop in the watchdog's seconds; the watchdog leaves the servant's directory, which the next
+                    # run takes over.
+                    left -= {"tariff_cut-ms2", "tariff_cut-ms3", "tariff_cut-assert-arith-fail.har"}
                 self.assertLessEqual(left, failed_leaves, "more is left than after a failed run")
                 self.assertEqual(sorted(name for name in example.files() if INTERMEDIATE.search(name)), [])
                 # Nothing stands in the way of the next run (the example as it is, a short one).
