@@ -78,15 +78,20 @@ TEST(Subtotals, RefuseWhatSumsOverNothingOrIsTooLong) {
   }
 }
 
+// A choice among the endogenous components, as the cumulatively-retained statement asks for it.
+ListRequest endogenous_request() {
+  return {.required_text = "endogenous",
+          .keyword = "cumulatively-retained endogenous",
+          .allowed_counts = endcmp.slice(1, numcvc),
+          .allowed_list = dqinc5::endlst.slice(1, dqinc5::endlst.size())};
+}
+
 TEST(VariableLists, TakeAllAllowedComponentsWithoutAStatement) {
   ShockRun run("shock t = uniform 1 ; XAC-retained %none q 2 5 ;");
   std::vector<int> counts(numcvc), list(10);
   int entries = 0;
   std::vector<char> chosen(totcol);
-  const ListRequest endogenous{.required_text = "endogenous",
-                               .keyword = "cumulatively-retained endogenous",
-                               .allowed_counts = endcmp.slice(1, numcvc),
-                               .allowed_list = dqinc5::endlst.slice(1, dqinc5::endlst.size())};
+  const ListRequest endogenous = endogenous_request();
   EXPECT_EQ(cmchss(endogenous, counts, entries, list, chosen, run.status).chosen, 8);
   EXPECT_EQ(counts, (std::vector<int>{6, 2, 0, 0, 0}));
   EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + entries), (std::vector<int>{2, 5}));
@@ -140,10 +145,7 @@ TEST(VariableLists, RefuseMacrosWhereThereAreNone) {
   std::vector<int> counts(numcvc), list(10);
   int entries = 0;
   std::vector<char> chosen(totcol);
-  const ListRequest endogenous{.required_text = "endogenous",
-                               .keyword = "cumulatively-retained endogenous",
-                               .allowed_counts = endcmp.slice(1, numcvc),
-                               .allowed_list = dqinc5::endlst.slice(1, dqinc5::endlst.size())};
+  const ListRequest endogenous = endogenous_request();
   cmchss(endogenous, counts, entries, list, chosen, run.status);
   EXPECT_EQ(run.status.text(), "E-No macros chosen");
   EXPECT_THAT(run.terminal(), HasSubstr("  cumulatively-retained endogenous p %macro ;\n"
