@@ -295,6 +295,8 @@ void copy_set_information(Walk& walk, InputRecord& record, bool elements) {
   const int set = record.integer();
   const std::string header = record.text(4);
   if (record.failed(walk.routine)) return;
+  // A file that is passed over has no output version open: its set records are skipped too, where copying
+  // them would write to a unit that holds no file.
   if (walk.nmstsl == 1 || walk.skipf) return;
   if (set < 1 || set > dqinc5::numst) return walk.routine.internal_error("E-Unexpected set number");
   const int size = dqinc5::ssz(set);
