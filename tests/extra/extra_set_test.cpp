@@ -115,10 +115,11 @@ TEST(ExtraSets, SizesAndFilesAreRecorded) {
     EXPECT_EQ(dqinc5::stelhd(1).view(), "SETS");
     EXPECT_EQ(dqinc5::stlb(1).trimmed(), "label");
   }
-  {
-    SetRun run("xfile sets ;\nxset s READ ELEMENTS FROM FILE sets HEADER \"SETS\" ;");
+  for (const std::string_view size : {"", "MAXIMUM ", "MAXIMUM MAXIMUM SIZE 7 "}) {
+    // Whatever name follows MAXIMUM is taken as it would be without it.
+    SetRun run(concat("xfile sets ;\nxset s ", size, "READ ELEMENTS FROM FILE sets HEADER \"SETS\" ;"));
     EXPECT_EQ(run.status.text(), "") << run.terminal();
-    EXPECT_EQ(dqinc5::szub(1), 0);
+    EXPECT_EQ(dqinc5::szub(1), size.ends_with("7 ") ? 7 : 0) << size;
     EXPECT_EQ(dqinc5::stelst(1), 'r');
   }
 }
@@ -180,6 +181,11 @@ TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
       {"xset s SIZE 1234567890 ;", " Set sizes are restricted to 9 characters."},
       {"xset s SIZE 2.5 ;", " Set sizes cannot contain a decimal point."},
       {"xset s MAXIMUM SIZE 10 ;", "Expecting 'SIZE <coef>' or 'READ ELEMENTS FROM ...'."},
+      {"xset s MAXIMUM #a# SIZE 2 ;", "\n Expecting 'SIZE'.\n"},
+      {"xset s MAXIMUM (a) ;", "\n Expecting 'SIZE'.\n"},
+      {"xset s MAXIMUM other ;", "Expecting 'SIZE <coef>' or 'READ ELEMENTS FROM ...'."},
+      {"xset (intertemporal) t MAXIMUM READ ;", R"( "READ ELEMENTS" is not allowed for intertemporal sets.)"},
+      {"xset s (c1 - c12345678901) ;", " Set sizes are restricted to 9 characters."},
       {"xset s #a# #b# SIZE 2 ;", " More than one lot of information given."},
       {"xset s (a) ;\nxset S (b) ;", " This has already been used as a set."},
       {"xset (something) s (a) ;",
