@@ -164,6 +164,8 @@ void SetParser::element_range(std::string_view last) {
     return semantic(range_position,
                     R"( Expected digits only after common stem in names\x before and after this.)");
   }
+  // Mends a wrong range: numbers of 10 or more digits would overflow, and the range would then be refused
+  // for the wrong reason or made with a huge count of elements.
   if (digits1.size() > 9 || digits2.size() > 9) {
     return semantic(range_position, R"( Set sizes are restricted to %i characters.)", 9);
   }
@@ -268,6 +270,8 @@ void SetParser::index_coefficient(const Token& token) {
 
 void SetParser::index_integer(const Token& token) {
   integer_given = true;
+  // Mends a wrong count of elements: an index of 10 or more digits would overflow, or give a set of billions
+  // of elements; it is refused as a size of that length is.
   if (token.length >= 10) {
     syntax(token.position, R"( Set sizes are restricted to %i characters.)", 9);
     return;
@@ -373,7 +377,9 @@ int SetParser::step(const Token& token) {
       }
       return -1;
     case 2:
-      if (token.kind == 'i' && !maximum) {
+      // After MAXIMUM a name must follow, and it is taken as any name here is taken.
+      if (maximum && token.kind != 'n') return -1;
+      if (token.kind == 'i') {
         if (label) {
           syntax(token.position, R"( More than one lot of information given.\x\n  All but the first are ignored.)");
         } else {
@@ -386,11 +392,10 @@ int SetParser::step(const Token& token) {
         if (!maximum) result.source = 'f';
         return 3;
       }
-      if (is_word("MAXIMUM") && !maximum) {
+      if (is_word("MAXIMUM")) {
         maximum = true;
         return 2;
       }
-      if (maximum) return -1;
       if (token.kind == 'n') return hand_on(token, 7);
       if (is("(")) {
         if (sttp(st) == 'i' && intertemporal_list_follows()) return hand_on(token, 7);

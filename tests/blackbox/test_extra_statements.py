@@ -1,10 +1,11 @@
 """Extra statements of a Command file in a run of the shipped model."""
 
+import re
 import unittest
 
 from database_files import Database
 from example_run import ExampleRun
-from header_array import integers, read_file, write_file
+from header_array import Strings, integers, read_file, write_file
 
 
 class ExtraStatements(unittest.TestCase):
@@ -167,6 +168,70 @@ class ExtraStatements(unittest.TestCase):
                 self.assertIn("Header Array file expected.", result.stdout)
                 self.assertIn("Stopping because errors have been found in", result.stdout)
                 self.assertNotIn("INVALID HEADER", result.stdout)
+
+    def test_each_form_of_an_extra_set_gets_its_elements_or_its_size(self):
+        example = ExampleRun(self)
+        names = ["n1", "n2", "n3"]
+        write_file(example.directory / "names.har", [Strings("NAME", names)])
+        listed = [  # statement, the set's elements
+            ("xset S1 (c01 - c10) ;", [f"c{k:02}" for k in range(1, 11)]),
+            ("xset S2 (c8 - c10, d) ;", ["c8", "c9", "c10", "d"]),
+            ("xset S3 (c10 - c12) ;", ["c10", "c11", "c12"]),
+            ("xset S4 (or, and) ;", ["OR", "AND"]),
+            ("xset S5 () ;", []),
+            ('xset S6 #three# SIZE 3 read elements from file names header "NAME" ;', names),
+            ('xset S7 read elements from file names header "NAME" ;', names),
+            # A name after MAXIMUM is taken as it is without MAXIMUM.
+            ('xset S8 maximum read elements from file names header "NAME" ;', names),
+            ('xset S9 maximum maximum size 5 read elements from file names header "NAME" ;', names),
+            ("xset (intertemporal) S10 (p[0] - p[2]) ;", ["p[0]", "p[1]", "p[2]"]),
+        ]
+        sized = [  # statement, the set's size in the run, from the values of the coefficients
+            ("xset S11 SIZE 3 ;", lambda values: 3),
+            ("xset S12 maximum size 10 size INVEST_RULE ;", lambda values: values["INVEST_RULE"]),
+            ("xset S13 size invest_rule ;", lambda values: values["INVEST_RULE"]),
+        ]
+        text = (example.directory / "coefficients.cmf").read_text() + 'xfile names "names.har" ;\n'
+        text += "".join(statement + "\n" for statement, _ in listed + sized)
+        (example.directory / "extra.cmf").write_text(text)
+        result = example.run("extra.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        column = {name: header.values for name, header in read_file(example.directory / "extra.cvl").items()}
+        number = {name.strip(): k for k, name in enumerate(column["STNM"])}
+        # INVEST_RULE is coefficient 83, written under header 0083.
+        values = {"INVEST_RULE": read_file(example.directory / "extra.cvl")["0083"].values[0]}
+        for statement, elements in listed:
+            with self.subTest(statement=statement):
+                k = number[re.match(r"xset (\(\w+\) )?(\w+)", statement)[2]]
+                start, size = column["ELAD"][k], column["SSZ"][k]
+                self.assertEqual(size, len(elements))
+                self.assertEqual([e.strip() for e in column["STEL"][start - 1:start - 1 + size]], elements)
+        for statement, size in sized:
+            with self.subTest(statement=statement):
+                self.assertEqual(column["SSZ"][number[re.match(r"xset (\w+)", statement)[1]]], size(values))
+
+    def test_faulty_extra_sets_are_reported(self):
+        cases = [  # statement, what is reported
+            ("xset S MAXIMUM other ;", "Expecting 'SIZE <coef>' or 'READ ELEMENTS FROM ...'."),
+            ("xset (intertemporal) T MAXIMUM read elements ;",
+             ' "READ ELEMENTS" is not allowed for intertemporal sets.'),
+            ("xset S MAXIMUM #label# SIZE 2 ;", "\n Expecting 'SIZE'.\n"),
+            ("xset S (c1 - c12345678901) ;", " Set sizes are restricted to 9 characters."),
+            ("xset (intertemporal) T (p[0] - p[1234567890]) ;", " Set sizes are restricted to 9 characters."),
+            ("xset (intertemporal) T MAXIMUM SIZE 3 (p[0] - p[SIZE_TRAD]) ;", " This is not an integer coefficient."),
+            ("xset regions (a) ;", " This has already been used as a set."),
+            ("xset S SIZE SIZE_TRAD ;", " This is not an integer coefficient."),
+            ("xset S SIZE IS_SLUGGISH ;", " Set size coefficients must have no arguments."),
+            ("xset S SIZE 0 ;", " At present, size zero is not allowed."),
+            ("xset S (c01 - c100) ;", "    Expected 'c1 - c100' or 'c001 - c100'\n"),
+            ("xset S (a, b, A) ;", ' The same name (ignoring case) "a" has been used for\n   element numbers 1 and 3'),
+        ]
+        for statement, message in cases:
+            with self.subTest(statement=statement):
+                example, result = self.run_with(statement + "\n")
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn(message, result.stdout)
+                self.assertIn("Stopping because errors have been found in", result.stdout)
 
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")

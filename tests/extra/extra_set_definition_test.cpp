@@ -27,7 +27,8 @@ constexpr std::string_view kSets =
 constexpr int kSetsBefore = 5;
 constexpr int kRelationsBefore = 2;
 
-// Coefficients: 1 NT integer parameter, 2 RK(A) real, 3 R2(A,A) real, 4 RB(B) real. Variable 1 pv(A).
+// Coefficients: 1 NT integer parameter, 2 RK(A) real, 3 R2(A,A) real, 4 RB(B) real, and integers 5 NA(A), 6 NU
+// not a parameter, 7 NO not held in memory, 8 NP a post-simulation one. Variable 1 pv(A).
 struct DefinitionRun : CommandRun {
   explicit DefinitionRun(std::string_view statements) : CommandRun(concat(kSets, statements)) {
     using namespace dqinc1;
@@ -38,17 +39,18 @@ struct DefinitionRun : CommandRun {
     zgbas1::zgantermnsing(10, status);
     zgbas1::zgasetexpstack(true, status);  // small stacks, which have to grow
     dqinc5::allss("p", 10, status);
-    allcs(4, status);
+    allcs(8, status);
     allvc(1, status);
-    numcs = 4;
-    csstn = Array<int>(4);
+    numcs = 8;
+    csstn = Array<int>(5);
     const struct {
       const char* name;
       char type;
       int arguments;
-    } coefficients[] = {{"NT", 'i', 0}, {"RK", 'r', 1}, {"R2", 'r', 2}, {"RB", 'r', 1}};
-    const int argument_sets[] = {1, 1, 1, 2};
-    for (int k = 1; k <= 4; ++k) csstn(k) = argument_sets[k - 1];
+    } coefficients[] = {{"NT", 'i', 0}, {"RK", 'r', 1}, {"R2", 'r', 2}, {"RB", 'r', 1},
+                        {"NA", 'i', 1}, {"NU", 'i', 0}, {"NO", 'i', 0}, {"NP", 'i', 0}};
+    const int argument_sets[] = {1, 1, 1, 2, 1};
+    for (int k = 1; k <= 5; ++k) csstn(k) = argument_sets[k - 1];
     int first = 1;
     for (int cs = 1; cs <= numcs; ++cs) {
       csnam(cs) = coefficients[cs - 1].name;
@@ -59,6 +61,9 @@ struct DefinitionRun : CommandRun {
       cspostsim(cs) = 'n';
       first += csnind(cs);
     }
+    csdif(6) = 1;
+    csow(7) = true;
+    cspostsim(8) = 'y';
     numvc = 1;
     vcnam(1) = "pv";
     vcnind(1) = 1;
@@ -170,6 +175,12 @@ TEST(ExtraSetDefinitions, FaultyIntertemporalElementsAreReported) {
       {"xset (intertemporal) S (p[NT 4]) ;", "Expecting '+', '-' or ']' as part of intertemporal element."},
       {"xset (intertemporal) S SIZE NT ;",
        " Intertemporal sets must have fixed elements or intertemporal elements."},
+      {"xset (intertemporal) S (p[0] - p[1234567890]) ;", " Set sizes are restricted to 9 characters."},
+      {"xset (intertemporal) S (p[NP] - p[3]) ;",
+       " This coefficient \"NP\" is a Postsim one, so is\n   only allowed in Postsim statements."},
+      {"xset (intertemporal) S (p[NU] - p[NU + 3]) ;", " Set size coefficients must be parameters."},
+      {"xset (intertemporal) S MAXIMUM SIZE 9 (p[0] - p[NO]) ;",
+       " Coefficient 'NO' cannot be used in the definition of\n   an \"extra\" set since it is not in memory."},
   };
   for (const auto& [text, message] : cases) {
     DefinitionRun run(text);
@@ -177,6 +188,39 @@ TEST(ExtraSetDefinitions, FaultyIntertemporalElementsAreReported) {
     EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
     EXPECT_EQ(dqinc5::numst, kSetsBefore) << text;
     EXPECT_FALSE(run.written);
+  }
+}
+
+TEST(ExtraSetDefinitions, SizeCoefficientsAreIntegerParametersWithoutArguments) {
+  const struct {
+    std::string text;
+    std::string message;  // empty: the set is entered
+    int size = 0;
+  } cases[] = {
+      {"xset S SIZE NT ;", ""},
+      {"xset S MAXIMUM SIZE 10 SIZE nt ;", "", 10},
+      {"xpostsim (begin) ;\nxset S SIZE NU ;\nxpostsim (end) ;", ""},
+      {"xset S SIZE RK ;", " This is not an integer coefficient."},
+      {"xset S SIZE NA ;", " Set size coefficients must have no arguments."},
+      {"xset S SIZE NU ;", " Set size coefficients must be parameters."},
+      {"xset S MAXIMUM SIZE 4 SIZE NO ;",
+       " Coefficient 'NO' cannot be used in the definition of\n   an \"extra\" set since it is not in memory."},
+      {"xset S SIZE pv ;", " Unknown coefficient."},
+  };
+  for (const auto& [text, message, size] : cases) {
+    DefinitionRun run(text);
+    if (!message.empty()) {
+      EXPECT_EQ(run.status.text(), kStopped) << text;
+      EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
+      EXPECT_EQ(dqinc5::numst, kSetsBefore) << text;
+      EXPECT_FALSE(run.written);
+      continue;
+    }
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    ASSERT_EQ(dqinc5::numst, kSetsBefore + 1) << text;
+    EXPECT_EQ(dqinc5::szub(dqinc5::numst), size) << text;
+    EXPECT_EQ(dqinc5::stelst(dqinc5::numst), 'u') << text;
+    EXPECT_EQ(run.source_and_status(), "cu") << text;
   }
 }
 

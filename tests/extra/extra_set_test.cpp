@@ -44,6 +44,22 @@ struct SetRun : CommandRun {
     return names;
   }
 
+  // The element-source letter and element status on the EXS record of the last set.
+  static std::string source_and_status() {
+    for (int record = 0; record < 200; ++record) {
+      InputRecord key(zgun1.exsun);
+      const std::string code = key.text(6);
+      if (code == "    dn") break;
+      if (code != "    st") continue;
+      InputRecord set(zgun1.exsun);
+      set.skip(4);
+      if (set.integer() != dqinc5::numst) continue;
+      set.skip(12 + 4 + 1);
+      return set.text(2);
+    }
+    return "?";
+  }
+
   int eltun = 0;
   bool written = false;
 };
@@ -104,6 +120,7 @@ TEST(ExtraSets, SizesAndFilesAreRecorded) {
     EXPECT_EQ(dqinc5::stpostsim(1), 'y');
     EXPECT_EQ(dqinc5::igpostsim(2), 'y');
     EXPECT_EQ(dqinc5::elad(1), 0);
+    EXPECT_EQ(SetRun::source_and_status(), "fu");
   }
   {
     SetRun run(
@@ -114,12 +131,15 @@ TEST(ExtraSets, SizesAndFilesAreRecorded) {
     EXPECT_EQ(dqinc5::stelfn(1), 1);
     EXPECT_EQ(dqinc5::stelhd(1).view(), "SETS");
     EXPECT_EQ(dqinc5::stlb(1).trimmed(), "label");
+    EXPECT_EQ(SetRun::source_and_status(), "fr");
   }
-  {
-    SetRun run("xfile sets ;\nxset s READ ELEMENTS FROM FILE sets HEADER \"SETS\" ;");
+  for (const std::string_view size : {"", "MAXIMUM ", "MAXIMUM MAXIMUM SIZE 7 "}) {
+    // Whatever name follows MAXIMUM is taken as it would be without it.
+    SetRun run(concat("xfile sets ;\nxset s ", size, "READ ELEMENTS FROM FILE sets HEADER \"SETS\" ;"));
     EXPECT_EQ(run.status.text(), "") << run.terminal();
-    EXPECT_EQ(dqinc5::szub(1), 0);
+    EXPECT_EQ(dqinc5::szub(1), size.ends_with("7 ") ? 7 : 0) << size;
     EXPECT_EQ(dqinc5::stelst(1), 'r');
+    EXPECT_EQ(SetRun::source_and_status(), "er") << size;
   }
 }
 
@@ -180,6 +200,11 @@ TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
       {"xset s SIZE 1234567890 ;", " Set sizes are restricted to 9 characters."},
       {"xset s SIZE 2.5 ;", " Set sizes cannot contain a decimal point."},
       {"xset s MAXIMUM SIZE 10 ;", "Expecting 'SIZE <coef>' or 'READ ELEMENTS FROM ...'."},
+      {"xset s MAXIMUM #a# SIZE 2 ;", "\n Expecting 'SIZE'.\n"},
+      {"xset s MAXIMUM (a) ;", "\n Expecting 'SIZE'.\n"},
+      {"xset s MAXIMUM other ;", "Expecting 'SIZE <coef>' or 'READ ELEMENTS FROM ...'."},
+      {"xset (intertemporal) t MAXIMUM READ ;", R"( "READ ELEMENTS" is not allowed for intertemporal sets.)"},
+      {"xset s (c1 - c12345678901) ;", " Set sizes are restricted to 9 characters."},
       {"xset s #a# #b# SIZE 2 ;", " More than one lot of information given."},
       {"xset s (a) ;\nxset S (b) ;", " This has already been used as a set."},
       {"xset (something) s (a) ;",
