@@ -3,6 +3,7 @@
 
 #include "frame/connection.h"
 #include "frame/end_of_run.h"
+#include "frame/file_names.h"
 #include "frame/input_files.h"
 #include "frame/internal/settings_store.h"
 #include "frame/io_reports.h"
@@ -38,7 +39,7 @@ void qvdfro(std::string_view action, FileToDelete& file, Status& status) {
   const FileToDelete setting = file.named ? file : FileToDelete{};
   named = setting.named ? 'y' : 'n';
   unit = setting.unit;
-  name = setting.name;
+  name = setting.name.substr(0, max_file_name_length);
 }
 
 void qvtlg(bool& temporary_log, bool keep, Status& status) {

@@ -307,6 +307,11 @@ void clfile(int unit, std::string_view disposition, Status& status) {
 void clseq(int unit, std::string_view disposition, Status& status) {
   const bool quiet = status.failed() || qvistp();
   const bool connected = connection(unit) != nullptr;
+  // A unit without a file is the caller's fault, reported here; in clean-up clfile still gives the unit up.
+  if (!connected && !quiet) {
+    qvflatun(unit, true, "internal", status);
+    return Routine("CLSEQ", status).trace();
+  }
   clfile(unit, disposition, status);
   if (connected) qvbas1::setqvishafile(unit, false, status);
   if (!quiet) Routine("CLSEQ", status).trace();

@@ -154,6 +154,16 @@ void qv_echo_omp_info(Status& status) {
   qvto1(" OPENMP number of threads: %i", "", threads, status);
 }
 
-void qveopsys(Status& status) { qvto(" Operating system is Unix", status); }
+void qveopsys(Status& status) {
+  const Routine routine("QVEOPSYS", status);
+  const std::string_view system = qvwopsys();
+  if (system == "unix") {
+    qvto(" Operating system is Unix", status);
+  } else if (system != "windows") {
+    // A Linux build has no version record of Windows to name, so that branch prints nothing.
+    return routine.internal_error(concat("E-Unexpected OpSystem:", system));
+  }
+  routine.trace();
+}
 
 }  // namespace yarv

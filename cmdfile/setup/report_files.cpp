@@ -99,6 +99,8 @@ void open_assertion_file(Setup& setup) {
   zgbas1::assertfailfilename = setup.stem.substr(0, max_file_name_length - ending.size()) + ending;
   zgbas1::assertfailopen = setup.open(zgbas1::assertfailunit, zgbas1::assertfailfilename, "new", "header",
                                       "E-Unable to open Assert Fail file");
+  // A run that does not reach its end (the watchdog cuts a slow stop, or it is killed) leaves no such file.
+  if (zgbas1::assertfailopen) note_run_file(zgbas1::assertfailfilename, RunFileKind::work);
 }
 
 }  // namespace

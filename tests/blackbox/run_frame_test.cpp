@@ -51,6 +51,23 @@ TEST_F(RunFrame, FaultyCommandLineEndsWithTheTrace) {
   EXPECT_THAT(run.output, ContainsRegex("terminated with an error.*Total elapsed time is: "));
 }
 
+// -sti makes the run a batch run, which cannot ask for another file: one that is missing ends the start-up.
+TEST_F(RunFrame, MissingStoredInputFileEndsTheStartUp) {
+  const ProgramRun run = run_yarv({"-sti", "none.sti"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.output, HasSubstr("  (Processing command line options.)\n"));
+  EXPECT_THAT(run.output, HasSubstr("  (Opening Stored-input file 'none.sti')\n"));
+  EXPECT_THAT(run.output, HasSubstr("UNABLE TO OPEN EXISTING FILE 'none.sti'."));
+  EXPECT_THAT(run.output, HasSubstr("   (ERROR RETURN FROM ROUTINE: QVPBOP)\n"
+                                    "   (E-Unexpected input in non-recovery mode)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: QVCBOP)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: QVSTRT)\n"));
+  // Neither the handler's reply nor the banner follows.
+  EXPECT_THAT(run.output, Not(HasSubstr("Not taking inputs from a Stored-input file")));
+  EXPECT_THAT(run.output, Not(HasSubstr("This program accesses some of the routines")));
+  EXPECT_FALSE(file_exists("none.sti"));
+}
+
 TEST_F(RunFrame, LogOptionsDecideWhatReachesTheTerminal) {
   write_file("job.cmf", "nonsense ;\n");
   const struct {

@@ -117,8 +117,8 @@ class StoppedBySignal(RunTestCase):
                 if SANITIZED and "has not stopped in order within" in text:
                     # The sanitizer build is so slow that a master and its servant may not finish their orderly
                     # stop in the watchdog's seconds; the watchdog leaves the servant's directory, which the next
-                    # run takes over.
-                    left -= {"tariff_cut-ms2", "tariff_cut-ms3", "tariff_cut-assert-arith-fail.har"}
+                    # run takes over, but no file of the master's own.
+                    left -= {"tariff_cut-ms2", "tariff_cut-ms3"}
                 self.assertLessEqual(left, failed_leaves, "more is left than after a failed run")
                 self.assertEqual(sorted(name for name in example.files() if INTERMEDIATE.search(name)), [])
                 # Nothing stands in the way of the next run (the example as it is, a short one).
@@ -305,12 +305,16 @@ class KilledRuns(RunTestCase):
                 # What the kill left: the lock file, work files, temporary results, the servant's directory.
                 self.assertIn("tariff_cut.lock", left)
                 self.assertIn("tariff_cut.sl4.incomplete", left)
+                self.assertIn("tariff_cut-assert-arith-fail.har", left)
                 if servants:
                     self.assertIn("tariff_cut-ms3", left)
                 again = example.run("tariff_cut.cmf")
                 self.assertEqual(again.returncode, 0, again.stdout[-3000:])
                 log = (example.directory / "tariff_cut.log").read_text()
                 self.assertIn('[Removed the file "tariff_cut.sl4.incomplete",', log)
+                # Also the file that would have held the values of failed assertions, which a watchdog that cuts
+                # a slow stop removes too.
+                self.assertIn('[Removed the file "tariff_cut-assert-arith-fail.har",', log)
                 if servants:
                     self.assertIn('[Removed what the servant directory "tariff_cut-ms3" held,', log)
                 # Nothing is left but the results and the LOG.

@@ -141,6 +141,33 @@ TEST_F(StartAndStop, StatusDecidesExitCodeReportAndDeletion) {
   }
 }
 
+TEST_F(StartAndStop, FilesToDeleteAreSetQueriedAndCleared) {
+  FileToDelete set{true, 77, std::string(600, 'n')}, asked;
+  qvdfro("so", set, status);
+  qvdfro("?o", asked, status);
+  EXPECT_TRUE(asked.named);
+  EXPECT_EQ(asked.unit, 77);
+  EXPECT_EQ(asked.name, std::string(512, 'n'));
+  qvdfro("?e", asked, status);
+  EXPECT_FALSE(asked.named);
+  EXPECT_EQ(asked.name, "");
+
+  FileToDelete cleared{false, 78, "other"};
+  qvdfro("so", cleared, status);
+  qvdfro("?o", asked, status);
+  EXPECT_FALSE(asked.named);
+  EXPECT_EQ(asked.unit, -1000);
+  EXPECT_EQ(asked.name, "");
+  EXPECT_TRUE(status.blank());
+
+  qvdfro("xx", asked, status);
+  EXPECT_EQ(status.text(), "E-Unexpected ACTION xx");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  // An error already being reported is left as it is.
+  qvdfro("yy", asked, status);
+  EXPECT_EQ(status.text(), "E-Unexpected ACTION xx");
+}
+
 TEST_F(StartAndStop, FatalArithmeticProblems) {
   std::feraiseexcept(FE_UNDERFLOW | FE_INEXACT);
   EXPECT_FALSE(qvapw2("here", "", true, status));

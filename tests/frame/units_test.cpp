@@ -99,8 +99,13 @@ TEST_F(Units, ClosingDeletesTemporaryCopiesAndWorksAfterAnError) {
   EXPECT_THAT(terminal(), Not(HasSubstr("ERROR RETURN")));
 
   status.clear();
+  take_terminal();
   clseq(kept, "keep", status);
   EXPECT_EQ(status.text(), "E-No file connected to unit");
+  // The trace names the check and the close that was asked for, and nothing that was not called.
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVFLATUN)"));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: CLSEQ)"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("CLFILE")));
 }
 
 // A close whose records cannot be written (here: the file-size limit of the process) is tried four times, and
