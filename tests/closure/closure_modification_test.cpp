@@ -73,7 +73,7 @@ TEST(ClosureModification, BracketedWordsSetComponentsByTheirArgumentsOrVariables
   TerminalRun run("n\n\nsx q(SUB,REG) ( COM ) w\nsx (REG)\nsn q(\"c3\",\"r2\")\nsx q(\"C3\",\"r2\")\nf\n\n\n0.1\n");
   run.read_closure();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
-  EXPECT_THAT(run.terminal(), HasSubstr("All 3 component(s) of variable 't'"));
+  EXPECT_THAT(run.terminal(), HasSubstr("(All components of 't' chosen to be exogenous.)"));
   EXPECT_EQ(ClosureRun::counts(dqinc1::excmp), (std::vector<int>{0, 4, 2, 3, 1}));
   EXPECT_EQ(ClosureRun::counts(dqinc1::endcmp), (std::vector<int>{6, 2, 0, 0, 0}));
   EXPECT_EQ(run.closure_characters(), "nnnnnnxnxxnxxxxxxx");
@@ -104,6 +104,85 @@ TEST(ClosureModification, SomeComponentsTypedWronglyFailOutsideRecoveryMode) {
     TerminalRun run(concat("n\n\n", commands, "\n"));
     run.read_closure();
     EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode") << run.terminal();
+  }
+}
+
+// The set commands report what they set as the marking of components does; in recovery mode a word that is
+// refused leaves the others of the line to be taken.
+TEST(ClosureModification, SetCommandsReportTheComponentsSetAndTakeTheNextWordInRecoveryMode) {
+  struct Case {
+    std::string_view commands;
+    std::vector<std::string_view> shown;
+  };
+  const Case cases[] = {
+      {"sx t\nsx t",
+       {"(All components of 't' chosen to be exogenous.)", "Current closure : 3 exog",
+        "(All components of 't' chosen to be exogenous.)", "(3 of these components were already exogenous.)",
+        "Current closure : 3 exog"}},
+      {"sx zz t", {" 'zz' is not one of the variables.\n", "(All components of 't' chosen to be exogenous.)",
+                   "Current closure : 3 exog"}},
+      {"sx q(SUB,REG)\nsx q(\"c1\",REG) w",
+       {"(The following components of 'q' have been chosen to be exogenous :\n  1, 3-4, 6\n",
+        "(The following components of 'q' have been chosen to be exogenous :\n  1, 4\n",
+        "(2 of these components were already exogenous.)",
+        "Some components of 'q' have been specified more than once.",
+        "(All components of 'w' chosen to be exogenous.)", "Current closure : 5 exog"}},
+      {"sx (REG) (COM,COM)", {"(All components of 'y' chosen to be exogenous.)",
+                              "There are no variables of the form '(COM,COM)'", "Current closure : 2 exog"}},
+      {"sxs zz y\n1\n2", {" 'zz' is not one of the variables.\n",
+                          "Type in the NUMBER of components of 'y' you wish to set exogenous.",
+                          "(The following components of 'y' have been chosen to be exogenous :\n  2\n",
+                          "Current closure : 1 exog"}},
+      {"sns q\n2\n3 5", {"(The following components of 'q' have been chosen to be endogenous :\n  3, 5\n",
+                         "(2 of these components were already endogenous.)", "Current closure : 0 exog"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    // All endogenous, modified; the commands; abort, and give up, each confirmed.
+    TerminalRun run(concat("n\n\n", c.commands, "\na\ny\ng\ny\n"));
+    qvsrec(true);
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    const std::string terminal = run.terminal();
+    std::size_t at = 0;
+    for (const std::string_view shown : c.shown) {
+      const std::size_t found = terminal.find(shown, at);
+      EXPECT_NE(found, std::string::npos) << shown << "\n" << terminal;
+      if (found != std::string::npos) at = found + shown.size();
+    }
+  }
+}
+
+// Outside recovery mode a refused word ends the dialogue, the error passing up once through each routine.
+TEST(ClosureModification, RefusedWordsEndTheDialogueThroughTheRoutineThatRefusedThem) {
+  struct Case {
+    std::string_view commands, error, shown, routine;
+  };
+  const Case cases[] = {
+      {"sx zz", "E-Unexpected input in non-recovery mode", " 'zz' is not one of the variables.\n", "CHASL"},
+      {"sn q(\"c1\",REG)", "E-Unexpected input in non-recovery mode",
+       "Some components of 'q' have been specified more than once.", "CHASL"},
+      {"wx y zz", "E - Error in non-recovery mode", "There is no variable called 'zz'.", "ENWXN "},
+      {"f", "E - Error in non-recovery mode", "you must use the 'a' command", "ENMOD "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    TerminalRun run(concat("n\n\n", c.commands, "\n"));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr(c.shown));
+    const auto count = [&](std::string_view name) {
+      const std::string line = concat("(ERROR RETURN FROM ROUTINE: ", name, ")");
+      int n = 0;
+      for (std::size_t at = terminal.find(line); at != std::string::npos; at = terminal.find(line, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(c.routine), 1) << terminal;
+    EXPECT_EQ(count("ENINI "), 1) << terminal;
+    if (c.routine != "ENMOD ") {
+      EXPECT_EQ(count("ENMOD "), 1) << terminal;
+    }
   }
 }
 
