@@ -48,6 +48,8 @@ ChoiceResult mark(const ListChoice& lists, int v, bool all, std::span<const int>
   return cai1v2(marking, routine.status());
 }
 
+}  // namespace
+
 // chsvs: all choosable components of every variable whose arguments range over exactly these sets, in this
 // order (none: the macros). The number of variables chosen.
 int chsvs(const std::vector<int>& sets, const ListChoice& lists, const Routine& routine) {
@@ -66,8 +68,6 @@ int chsvs(const std::vector<int>& sets, const ListChoice& lists, const Routine& 
   say_no_variable_over(sets, routine);
   return 0;
 }
-
-}  // namespace
 
 void chasl(char letter, std::string_view line, int position, const ListChoice& lists, Status& status) {
   const Routine routine("CHASL", status);

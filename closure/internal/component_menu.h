@@ -47,6 +47,11 @@ struct ListChoice {
   std::span<int> counts;  // per variable: the components with the character, raised as they get it
 };
 
+// chsvs: all components that may be chosen of every variable whose arguments range over exactly these sets,
+// in this order (no sets: the variables without arguments) get the character. The number of variables chosen;
+// none is said.
+int chsvs(const std::vector<int>& sets, const ListChoice& lists, const Routine& routine);
+
 // chasl: one "a" (all components) or "s" (some, asked for) command on the variables listed in the line from
 // the position (from 1) on.
 void chasl(char letter, std::string_view line, int position, const ListChoice& lists, Status& status);
