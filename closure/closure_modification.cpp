@@ -107,7 +107,7 @@ void endec(char kind, std::string_view name, int v, Status& status) {
     if (own[c] == kind) list.push_back(static_cast<int>(c) + 1);
   }
   routine.say(R"(The following component(s) of '%t' are %t.\x)", name, word);
-  prcmp(0, list, static_cast<int>(list.size()), 0, 79, status);
+  prcmp(0, list, static_cast<int>(list.size()), 0, 78, status);
   routine.trace();
 }
 

@@ -160,6 +160,7 @@ TEST(ClosureModification, RefusedWordsEndTheDialogueThroughTheRoutineThatRefused
   };
   const Case cases[] = {
       {"sx zz", "E-Unexpected input in non-recovery mode", " 'zz' is not one of the variables.\n", "CHASL"},
+      {"sn", "E-Unexpected input in non-recovery mode", "No variables specified. (No change made.)", "CHASL"},
       {"sn q(\"c1\",REG)", "E-Unexpected input in non-recovery mode",
        "Some components of 'q' have been specified more than once.", "CHASL"},
       {"wx y zz", "E - Error in non-recovery mode", "There is no variable called 'zz'.", "ENWXN "},
@@ -184,6 +185,52 @@ TEST(ClosureModification, RefusedWordsEndTheDialogueThroughTheRoutineThatRefused
       EXPECT_EQ(count("ENMOD "), 1) << terminal;
     }
   }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The components that "wx" lists are written compactly in lines of 78 characters: fifteen numbers of three
+// digits fill a line, as a sixteenth and its separator would need 79.
+TEST(ClosureModification, WhichComponentsAreListedInLinesOf78Characters) {
+  std::string commands;
+  for (int first = 101; first < 200; first += 20) {
+    commands += "sxs v\n10\n";
+    for (int c = first; c < first + 20; c += 2) commands += concat(std::to_string(c), " ");
+    commands += "\n";
+  }
+  TerminalRun run(concat("n\n\n", commands, "wx v\na\ng\n"), 200);
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  const std::string terminal = run.terminal();
+  const std::string header = "The following component(s) of 'v' are exogenous.\n";
+  const std::size_t at = terminal.find(header);
+  ASSERT_NE(at, std::string::npos) << terminal;
+  // Each line of the list shows as two blanks and its text.
+  std::vector<std::string> texts;
+  for (std::size_t start = at + header.size(); start < terminal.size();) {
+    const std::size_t end = terminal.find('\n', start);
+    const std::string line = terminal.substr(start, end - start);
+    if (line.find_first_not_of(' ') == std::string::npos) break;
+    texts.push_back(line.substr(2));
+    start = end + 1;
+  }
+  std::string joined;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    EXPECT_LE(texts[k].size(), 78U) << texts[k];
+    // A full line: a further number of three digits, its blank and the position left free would not fit.
+    if (k + 1 < texts.size()) {
+      EXPECT_GE(texts[k].size() + 1 + 3 + 1, 79U) << texts[k];
+    }
+    joined += concat(joined.empty() ? "" : " ", texts[k]);
+  }
+  std::string expected;
+  for (int c = 101; c < 200; c += 2) expected += concat(expected.empty() ? "" : ", ", std::to_string(c));
+  EXPECT_EQ(joined, expected);
+  EXPECT_EQ(texts.size(), 4U);
 }
 
 }  // namespace
