@@ -235,3 +235,49 @@ TEST(ClosureModification, WhichComponentsAreListedInLinesOf78Characters) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// In recovery mode refused swaps, an invalid finish or save and an abort answered "n" leave the dialogue going;
+// each save writes a whole Environment file of the closure of the moment.
+TEST(ClosureModification, InRecoveryModeTheDialogueGoesOnAndEachSaveKeepsItsClosure) {
+  TerminalRun run(
+      "n\n\nsx p t w\nsave\nfirst\nsw p q\nsave\nsecond\nsw q q\nsw p\nsw zz p\nsns q\n1\n2\nsw q p\nf\nsave\n"
+      "a\nn\na\ny\ng\ny\n");
+  qvsrec(true);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::string terminal = run.terminal();
+  std::size_t at = 0;
+  for (const std::string_view shown :
+       {"(Environment saved.)", "All 6 component(s) of variable 'p' set endogenous.",
+        "All 6 component(s) of variable 'q' set exogenous.", "(Environment saved.)",
+        "Both variables are all exogenous.", "(No change made.)", "Only one variable specified.",
+        "(No change made.)", "There is no variable called 'zz'.", "(No change made.)",
+        "Components of 'q' are a mixture of exogenous/endogenous.", "(No change made.)",
+        "(Because your current closure is invalid,", "(Your current closure cannot be used,",
+        "Do you still wish to abort?", "(Continuing to modify your current closure.)",
+        "Do you still wish to abort?", "(Giving up attempt to specify closure.)",
+        "How do you want to start specifying your closure ?"}) {
+    const std::size_t found = terminal.find(shown, at);
+    ASSERT_NE(found, std::string::npos) << shown << "\n" << terminal.substr(at);
+    at = found + shown.size();
+  }
+  EXPECT_TRUE(zgpf1.stop_after_closure);
+  // The two files hold the closures before and after the swap.
+  const std::string files[] = {read_file("first.en4"), read_file("second.en4")};
+  for (const auto& [name, exogenous, bytes] :
+       {std::tuple{"first", std::vector<int>{6, 0, 0, 3, 1}, files[0]},
+        std::tuple{"second", std::vector<int>{0, 6, 0, 3, 1}, files[1]}}) {
+    SCOPED_TRACE(name);
+    TerminalRun again(concat("e\ne\n", name, "\n\n\n0.1\n"));
+    write_file(concat(name, ".en4"), bytes);
+    again.read_closure();
+    ASSERT_EQ(again.status.text(), "") << again.terminal();
+    EXPECT_EQ(ClosureRun::counts(dqinc1::excmp), exogenous);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
