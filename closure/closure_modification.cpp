@@ -92,7 +92,8 @@ void enswp(const std::vector<std::string>& words, const Routine& routine) {
 }
 
 // endec: which components of one variable are of the kind.
-void endec(char kind, std::string_view name, int v, const Routine& routine) {
+void endec(char kind, std::string_view name, int v, Status& status) {
+  const Routine routine("ENDEC ", status);
   using namespace dqinc1;
   const std::string_view word = kind == 'x' ? "exogenous" : "endogenous";
   const int count = kind == 'x' ? excmp(v) : endcmp(v);
@@ -106,25 +107,26 @@ void endec(char kind, std::string_view name, int v, const Routine& routine) {
     if (own[c] == kind) list.push_back(static_cast<int>(c) + 1);
   }
   routine.say(R"(The following component(s) of '%t' are %t.\x)", name, word);
-  prcmp(0, list, static_cast<int>(list.size()), 0, 79, routine.status());
+  prcmp(0, list, static_cast<int>(list.size()), 0, 78, status);
+  routine.trace();
 }
 
-bool enwxn(char kind, const std::vector<std::string>& words, const Routine& routine) {
+void enwxn(char kind, const std::vector<std::string>& words, Status& status) {
+  const Routine routine("ENWXN ", status);
   if (words.size() == 1) {
-    for (int v = 1; v <= dqinc1::numcvc && !routine.status().failed(); ++v)
-      endec(kind, condensed_variable_name(v), v, routine);
-    return true;
+    for (int v = 1; v <= dqinc1::numcvc && !routine.failed(); ++v)
+      endec(kind, condensed_variable_name(v), v, status);
+    return;
   }
-  for (std::size_t w = 1; w < words.size(); ++w) {
+  for (std::size_t w = 1; w < words.size() && !routine.failed(); ++w) {
     const int v = find_condensed_variable(words[w], false);
     if (v != 0) {
-      endec(kind, words[w], v, routine);
+      endec(kind, words[w], v, status);
       continue;
     }
     routine.say(R"(\nThere is no variable called '%t'.)", words[w]);
-    if (!qvrec()) return false;
+    if (!qvrec() && !routine.failed()) return routine.fail("E - Error in non-recovery mode");
   }
-  return true;
 }
 
 void rebuild_lists(Status& status) {
@@ -152,102 +154,23 @@ void save(const Routine& routine) {
   routine.say("(Environment saved.)");
 }
 
-// The components of condensed variable v get the character, 'x' (exogenous) or 'n' (endogenous), and the
-// count of the other status takes the rest of the variable.
-void set_components(char character, int v, const std::vector<int>& components, bool may_ask_again,
-                    const Routine& routine) {
+// sx, sn, sxs and sns: all ('a') or some ('s') components of the listed variables get the character, 'x'
+// (exogenous) or 'n' (endogenous), as the command mode of the component choice gives them; the count of the
+// other status then takes the rest of each variable.
+void set_listed(char letter, char character, std::string_view line, int position, Status& status) {
   using namespace dqinc1;
   Array<int>& counts = character == 'x' ? excmp : endcmp;
   Array<int>& others = character == 'x' ? endcmp : excmp;
-  const ComponentChoice choice{.variable = v,
-                               .all = false,
-                               .components = components,
-                               .new_character = character,
-                               .mark = '*',
-                               .required_text = "",
-                               .new_text = character == 'x' ? "exogenous" : "endogenous",
-                               .status_list = dqinc5::sbset1.slice(1, total_components()),
-                               .new_counts = counts.slice(1, numcvc),
-                               .may_ask_again = may_ask_again};
-  cai1v2(choice, routine.status());
-  if (!routine.failed()) others(v) = cvcncp(v) - counts(v);
-}
-
-// sxs and sns: the components of each listed variable that are asked for get the character.
-void set_some(char character, const std::vector<std::string>& words, const Routine& routine) {
-  using namespace dqinc1;
-  Status& status = routine.status();
-  const std::string_view word = character == 'x' ? "exogenous" : "endogenous";
-  if (words.size() < 2) {
-    routine.say(R"(\n No variables specified. (No change made.))");
-    if (!qvrec()) routine.fail("E-Unexpected input in non-recovery mode");
-    return;
-  }
-  for (std::size_t w = 1; w < words.size() && !status.failed(); ++w) {
-    const int v = find_condensed_variable(words[w], false);
-    if (v == 0) {
-      routine.say(R"(\nThere is no variable called '%t'.)", words[w]);
-      if (!qvrec()) routine.fail("E-Unexpected input in non-recovery mode");
-      continue;
-    }
-    const std::optional<std::vector<int>> components =
-        ask_components(words[w], cvcncp(v), cvcncp(v), word, routine);
-    if (status.failed()) return;
-    if (!components) {
-      routine.say(" No change made to the variable '%t'.)", words[w]);
-      if (!qvrec()) routine.fail("E-Unexpected input in non-recovery mode");
-      continue;
-    }
-    set_components(character, v, *components, false, routine);
-  }
-}
-
-// sx and sn with a bracketed word: every variable over exactly the sets "(SET,...)", or the components of
-// "v(args)", get the character. The position after the item, or 0 when the rest of the line is ignored.
-int set_bracketed(char character, std::string_view line, const Word& word, const Routine& routine) {
-  using namespace dqinc1;
-  const auto refuse = [&]() {
-    if (!qvrec() && !routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
-  };
-  const std::string text(word.text);
-  const std::size_t bracket = text.find('(');
-  const bool set_form = bracket == 0;
-  const std::optional<TypedArguments> typed =
-      typed_arguments(line, static_cast<std::size_t>(word.start - 1) + bracket, !set_form, routine);
-  if (routine.failed()) return 0;
-  if (!typed) {
-    routine.say(R"(\n Ignoring the rest of this input line.)");
-    refuse();
-    return 0;
-  }
-  const int next = static_cast<int>(typed->next) + 1;
-  if (set_form) {
-    const std::vector<int> sets = sets_of(*typed);
-    int chosen = 0;
-    for (int v = 1; v <= numcvc && !routine.failed(); ++v) {
-      const std::span<const int> own = condensed_variable_sets(v);
-      if (!std::equal(own.begin(), own.end(), sets.begin(), sets.end())) continue;
-      enchv(character, true, condensed_variable_name(v), v, routine);
-      ++chosen;
-    }
-    if (chosen == 0) {
-      say_no_variable_over(sets, routine);
-      refuse();
-    }
-    return next;
-  }
-  const std::string name = text.substr(0, bracket);
-  const int v = find_condensed_variable(name, false);
-  if (v == 0) {
-    routine.say(R"(\n Unknown variable '%t'.)", name);
-    refuse();
-    return next;
-  }
-  const std::optional<std::vector<int>> components =
-      argument_components(v, name, typed->arguments, 0, 0, !qvrec(), routine);
-  if (!components) return next;
-  set_components(character, v, *components, true, routine);
-  return next;
+  const ListChoice lists{.from = "",
+                         .to = character == 'x' ? "exogenous" : "endogenous",
+                         .allowed = {},
+                         .allowed_counts = variable_sizes(),
+                         .arguments_known = true,
+                         .status_list = dqinc5::sbset1.slice(1, total_components()),
+                         .character = character,
+                         .counts = counts.slice(1, numcvc)};
+  chasl(letter, line, position, lists, status);
+  for (int v = 1; v <= numcvc; ++v) others(v) = cvcncp(v) - counts(v);
 }
 
 // enhlp: the list of commands, or the detailed help of the commands named after the "?".
@@ -376,8 +299,11 @@ bool enmod(Status& status) {
         cvcncp.slice(1, numcvc), total_components(), numcvc, dqinc5::sbset1.slice(1, total_components()), 1,
         status);
   if (routine.failed()) return false;
-  const auto refuse_outside_recovery = [&]() {
-    if (!qvrec()) routine.fail("E - Error in non-recovery mode");
+  // Outside recovery mode a refused command ends the dialogue (true).
+  const auto refused = [&]() {
+    if (qvrec() || status.failed()) return status.failed();
+    routine.fail("E - Error in non-recovery mode");
+    return true;
   };
   while (true) {
     const bool valid = ensum(status);
@@ -391,39 +317,19 @@ bool enmod(Status& status) {
     const std::string command = lower_case(words[0].substr(0, 4));
     if (command[0] == '?') {
       enhlp(std::string_view(typed).substr(typed.find('?') + 1), routine);
-    } else if (command == "sxs" || command == "sns") {
-      set_some(command[1], words, routine);
-    } else if (command == "sx" || command == "sn") {
-      const char character = command == "sx" ? 'x' : 'n';
-      int position = qvgnwl(typed, 1)->end + 1;
-      for (std::optional<Word> word = qvgnwl(typed, position); word && !status.failed();
-           word = qvgnwl(typed, position)) {
-        position = word->end + 1;
-        if (word->text.find('(') != std::string_view::npos) {
-          position = set_bracketed(character, typed, *word, routine);
-          if (position == 0) break;
-          continue;
-        }
-        const std::string name(word->text);
-        const int v = find_condensed_variable(name, false);
-        if (v != 0) {
-          enchv(character, true, name, v, routine);
-        } else {
-          routine.say(R"(\nThere is no variable called '%t'.)", name);
-          refuse_outside_recovery();
-        }
-      }
+    } else if (command == "sx" || command == "sn" || command == "sxs" || command == "sns") {
+      set_listed(command.size() == 3 ? 's' : 'a', command[1], typed, qvgnwl(typed, 1)->end + 1, status);
     } else if (command == "sw") {
       enswp(words, routine);
     } else if (command == "wx" || command == "wn") {
-      if (!enwxn(command[1], words, routine)) routine.fail("E - Error in non-recovery mode");
+      enwxn(command[1], words, status);
     } else if (command == "save") {
       if (valid) {
         save(routine);
       } else {
         routine.say("(Your current closure cannot be used,");
         routine.say(" and will NOT be saved to an Environment file.)");
-        refuse_outside_recovery();
+        if (refused()) return false;
       }
     } else if (command == "f") {
       if (valid) {
@@ -433,7 +339,7 @@ bool enmod(Status& status) {
       }
       routine.say("(Because your current closure is invalid,");
       routine.say("you must use the 'a' command to finish closure selection.)");
-      refuse_outside_recovery();
+      if (refused()) return false;
     } else if (command == "a") {
       routine.say(R"(\nWARNING - If you abort you will %s)", "have lost all the changes you made");
       routine.say("and will have to specify the %s", "closure from the start.");
@@ -454,8 +360,8 @@ bool enmod(Status& status) {
       routine.say(R"(\nThis is not one of the expected commands.)");
       if (qvrec()) {
         routine.say("(Enter '?' for a list of legal commands)");
-      } else {
-        routine.fail("E - Error in non-recovery mode");
+      } else if (refused()) {
+        return false;
       }
     }
     if (routine.failed()) return false;

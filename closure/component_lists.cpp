@@ -29,42 +29,38 @@ std::vector<std::string> words_in(std::string_view line) {
   return words;
 }
 
-struct Lists {
-  const MenuChoice& choice;
-  std::span<char> chosen;
-  std::vector<int> allowed_counts, counts;
-};
-
-// chai1v: the components get the mark 'y'. In recovery mode a choice that is refused (and said) leaves the
-// status as it was, so that the next word can be taken.
-ChoiceResult mark(Lists& lists, int v, bool all, std::span<const int> components, const Routine& routine) {
+// chai1v: the components get the character of the list choice. In recovery mode a choice that is refused (and
+// said) leaves the status as it was, so that the next word can be taken.
+ChoiceResult mark(const ListChoice& lists, int v, bool all, std::span<const int> components, const Routine& routine) {
   const ComponentChoice marking{.variable = v,
                                 .all = all,
                                 .components = components,
-                                .new_character = 'y',
+                                .new_character = lists.character,
                                 .mark = '*',
-                                .required_text = lists.choice.from,
-                                .new_text = lists.choice.to,
-                                .allowed = lists.choice.allowed,
+                                .required_text = lists.from,
+                                .new_text = lists.to,
+                                .allowed = lists.allowed,
                                 .allowed_character = 'y',
                                 .allowed_counts = lists.allowed_counts,
-                                .status_list = lists.chosen,
+                                .status_list = lists.status_list,
                                 .new_counts = lists.counts,
                                 .may_ask_again = true};
   return cai1v2(marking, routine.status());
 }
 
+}  // namespace
+
 // chsvs: all choosable components of every variable whose arguments range over exactly these sets, in this
 // order (none: the macros). The number of variables chosen.
-int chsvs(const std::vector<int>& sets, Lists& lists, const Routine& routine) {
+int chsvs(const std::vector<int>& sets, const ListChoice& lists, const Routine& routine) {
   int chosen = 0;
-  for (int v = 1; v <= variable_count() && !routine.failed(); ++v) {
+  for (int v = 1; v <= variable_count() && !routine.status().failed(); ++v) {
     if (lists.allowed_counts[static_cast<std::size_t>(v - 1)] == 0) continue;
     const std::span<const int> own = condensed_variable_sets(v);
     if (!std::equal(own.begin(), own.end(), sets.begin(), sets.end())) continue;
     if (mark(lists, v, true, {}, routine).done) ++chosen;
   }
-  if (chosen > 0 || routine.failed()) return chosen;
+  if (chosen > 0 || routine.status().failed()) return chosen;
   if (sets.empty()) {
     routine.say(R"(\n There are no macro variables available for selection.)");
     return 0;
@@ -73,93 +69,103 @@ int chsvs(const std::vector<int>& sets, Lists& lists, const Routine& routine) {
   return 0;
 }
 
-// chasl: one "a" or "s" command; the variables are listed in the line from the position (from 1) on.
-void chasl(char letter, std::string_view line, int position, Lists& lists, const Routine& routine) {
-  // Outside recovery mode a mistake ends the run; in recovery mode the next word is taken.
-  const auto refuse = [&]() {
-    if (!qvrec() && !routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+void chasl(char letter, std::string_view line, int position, const ListChoice& lists, Status& status) {
+  const Routine routine("CHASL", status);
+  // Outside recovery mode a mistake ends the run (true); in recovery mode the next word is taken.
+  const auto refused = [&]() {
+    if (qvrec() || status.failed()) return status.failed();
+    routine.fail("E-Unexpected input in non-recovery mode");
+    return true;
   };
   std::optional<Word> word = qvgnwl(line, position);
   if (!word) {
     routine.say(R"(\n No variables specified. (No change made.))");
-    return refuse();
+    if (!refused()) routine.trace();
+    return;
   }
-  for (; word && !routine.failed(); word = qvgnwl(line, position)) {
+  for (; word; word = qvgnwl(line, position)) {
     const std::string text(word->text);
     position = word->end + 1;
     const std::size_t bracket = letter == 'a' ? text.find('(') : std::string::npos;
     if (bracket != std::string::npos) {
       const bool set_form = bracket == 0;
-      if (!lists.choice.arguments_known) {
+      if (!lists.arguments_known) {
         routine.say(set_form ? R"(Cannot process '%t'.\x\n Set name and/or variable argument info is not available.)"
                              : R"(Cannot process '%t'.\x\n Set,subset and/or variable argument info is not available.)",
                     text);
-        refuse();
-        if (routine.failed()) return;
+        if (refused()) return;
       }
       const std::optional<TypedArguments> typed =
           typed_arguments(line, static_cast<std::size_t>(word->start - 1) + bracket, !set_form, routine);
-      if (routine.failed()) return;
+      if (status.failed()) return;
       if (!typed) {
         routine.say(R"(\n Ignoring the rest of this input line.)");
-        return refuse();
+        if (!refused()) routine.trace();
+        return;
       }
       position = static_cast<int>(typed->next) + 1;
-      if (!lists.choice.arguments_known) continue;
+      if (!lists.arguments_known) continue;
       if (set_form) {
-        if (chsvs(sets_of(*typed), lists, routine) == 0) refuse();
+        const int chosen = chsvs(sets_of(*typed), lists, routine);
+        if (routine.failed()) return;
+        if (chosen == 0 && refused()) return;
         continue;
       }
       const std::string name = text.substr(0, bracket);
       const int v = find_condensed_variable(name, false);
       if (v == 0) {
         routine.say(R"(\n Unknown variable '%t'.)", name);
-        refuse();
+        if (refused()) return;
         continue;
       }
       const std::optional<std::vector<int>> components =
           argument_components(v, name, typed->arguments, 0, 0, !qvrec(), routine);
+      if (status.failed()) return;
       if (!components) continue;
       const ChoiceResult result = mark(lists, v, false, *components, routine);
-      if (routine.failed() || !result.done) continue;
-      if (result.already > 0) {
+      if (routine.failed()) return;
+      if (result.done && result.already > 0) {
         routine.say(R"(\n Some components of '%t' have been specified \xmore than once.)", name);
-        refuse();
+        if (refused()) return;
       }
       continue;
     }
     const int v = find_condensed_variable(text, false);
     if (v == 0) {
-      routine.say(R"(\n There is no variable called '%t'.)", text);
-      refuse();
+      // As the marking of the components says it of a name that is no variable.
+      routine.say(" '%t' is not one of the variables.", text);
+      if (refused()) return;
       continue;
     }
-    if (letter == 'a') {
+    if (letter == 's') {
+      const std::optional<std::vector<int>> components =
+          ask_components(text, variable_size(v), lists.allowed_counts[static_cast<std::size_t>(v - 1)],
+                         lists.to, routine);
+      if (status.failed()) return;
+      if (!components) {
+        routine.say(" No change made to the variable '%t'.)", text);
+        if (refused()) return;
+        continue;
+      }
+      // The numbers typed count among all components of the variable.
+      mark(lists, v, false, *components, routine);
+    } else {
       mark(lists, v, true, {}, routine);
-      continue;
     }
-    const std::optional<std::vector<int>> components =
-        ask_components(text, variable_size(v), lists.allowed_counts[static_cast<std::size_t>(v - 1)],
-                       lists.choice.to, routine);
     if (routine.failed()) return;
-    if (!components) {
-      routine.say(" No change made to the variable '%t'.)", text);
-      refuse();
-      continue;
-    }
-    // The numbers typed count among all components of the variable.
-    mark(lists, v, false, *components, routine);
   }
+  routine.trace();
 }
 
+namespace {
+
 // chwch: what has been chosen so far.
-void chwch(const Lists& lists, const Routine& routine) {
-  const std::int64_t total = std::count(lists.chosen.begin(), lists.chosen.end(), 'y');
-  routine.say(R"(\n  TOTAL NUMBER OF %t VARIABLES (SO FAR) IS %i.\x\n    THEY ARE AS FOLLOWS:\n\x)", lists.choice.to,
-              total);
+void chwch(const ListChoice& lists, const Routine& routine) {
+  const std::int64_t total = std::count(lists.status_list.begin(), lists.status_list.end(), 'y');
+  routine.say(R"(\n  TOTAL NUMBER OF %t VARIABLES (SO FAR) IS %i.\x\n    THEY ARE AS FOLLOWS:\n\x)", lists.to, total);
   for (int v = 1; v <= variable_count() && !routine.failed(); ++v) {
     const int size = variable_size(v);
-    const auto own = lists.chosen.subspan(static_cast<std::size_t>(components_before(v)),
+    const auto own = lists.status_list.subspan(static_cast<std::size_t>(components_before(v)),
                                           static_cast<std::size_t>(size));
     const int count = static_cast<int>(std::count(own.begin(), own.end(), 'y'));
     if (count == 0) continue;
@@ -229,12 +235,21 @@ void detailed_help(const std::vector<std::string>& names, const MenuChoice& choi
 // The chosen marks are 'y' in `chosen`; false when the user quit.
 bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
   const Routine routine("CHSSL", status);
-  Lists lists{choice, chosen, {}, std::vector<int>(static_cast<std::size_t>(variable_count()), 0)};
+  std::vector<int> allowed_counts;
+  std::vector<int> counts(static_cast<std::size_t>(variable_count()), 0);
   for (int v = 1; v <= variable_count(); ++v) {
     const auto own = choice.allowed.subspan(static_cast<std::size_t>(components_before(v)),
                                             static_cast<std::size_t>(variable_size(v)));
-    lists.allowed_counts.push_back(static_cast<int>(std::count(own.begin(), own.end(), 'y')));
+    allowed_counts.push_back(static_cast<int>(std::count(own.begin(), own.end(), 'y')));
   }
+  const ListChoice lists{.from = choice.from,
+                         .to = choice.to,
+                         .allowed = choice.allowed,
+                         .allowed_counts = allowed_counts,
+                         .arguments_known = choice.arguments_known,
+                         .status_list = chosen,
+                         .character = 'y',
+                         .counts = counts};
   std::fill(chosen.begin(), chosen.end(), 'n');
   while (true) {
     routine.say(R"(\n > Next command (or ? for help))");
@@ -271,7 +286,7 @@ bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
         detailed_help(names, choice, routine);
       }
     } else if (command == "a" || command == "s") {
-      chasl(command[0], line, first->end + 1, lists, routine);
+      chasl(command[0], line, first->end + 1, lists, status);
     } else {
       routine.say(R"(\n This is not one of the expected commands.)");
       if (!qvrec()) {

@@ -184,7 +184,7 @@ ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
       if (answer == 'm') {
         // An aborted modification goes back to the start.
         const bool finished = enmod(status);
-        if (status.failed()) return source;
+        if (routine.failed()) return source;
         start_again = !finished;
         continue;
       }

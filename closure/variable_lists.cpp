@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "closure/internal/component_choice.h"
+#include "closure/internal/component_menu.h"
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/statement_scan.h"
 #include "closure/pointer_lists.h"
@@ -47,6 +48,18 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
   const std::int64_t total = total_components();
   std::vector<char> allowed(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 'n');
   bool any = false;
+  // The variables over given sets, or the macros, get all their allowed components as the command mode of the
+  // component choice gives them.
+  const auto choice_of_sets = [&]() {
+    return ListChoice{.from = request.required_text,
+                      .to = new_text,
+                      .allowed = std::span<const char>(allowed).first(static_cast<std::size_t>(total)),
+                      .allowed_counts = request.allowed_counts,
+                      .arguments_known = true,
+                      .status_list = chosen.first(static_cast<std::size_t>(total)),
+                      .character = 'y',
+                      .counts = counts.first(static_cast<std::size_t>(variables))};
+  };
   while (true) {
     const int statement = first_statement_with(request.keyword);
     if (statement == 0) break;
@@ -80,17 +93,8 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
           std::fill_n(counts.begin(), variables, 0);
           std::fill_n(chosen.begin(), total, 'n');
         } else if (command == "macro" || command == "scalar") {
-          int found = 0;
-          for (int v = 1; v <= variables; ++v) {
-            if (!condensed_variable_sets(v).empty()) continue;
-            const std::int64_t before = components_before(v);
-            for (int c = 1; c <= variable_size(v); ++c) {
-              if (allowed[before + c - 1] != 'y' || chosen[before + c - 1] == 'y') continue;
-              chosen[before + c - 1] = 'y';
-              ++counts[v - 1];
-              ++found;
-            }
-          }
+          const int found = chsvs({}, choice_of_sets(), routine);
+          if (routine.failed()) return result;
           if (found == 0) {
             mark_statement(statement, word_position, status);
             if (!routine.failed()) routine.fail("E-No macros chosen");
@@ -111,18 +115,10 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
         const std::optional<std::vector<Argument>> sets =
             read_arguments(statement, list_word, position, routine, false);
         if (!sets) return result;
-        int found = 0;
-        for (int v = 1; v <= variables; ++v) {
-          const std::span<const int> own = condensed_variable_sets(v);
-          if (!std::ranges::equal(own, *sets, {}, {}, &Argument::set)) continue;
-          const std::int64_t before = components_before(v);
-          for (int c = 1; c <= variable_size(v); ++c) {
-            if (allowed[before + c - 1] != 'y' || chosen[before + c - 1] == 'y') continue;
-            chosen[before + c - 1] = 'y';
-            ++counts[v - 1];
-            ++found;
-          }
-        }
+        std::vector<int> set_numbers;
+        for (const Argument& set : *sets) set_numbers.push_back(set.set);
+        const int found = chsvs(set_numbers, choice_of_sets(), routine);
+        if (routine.failed()) return result;
         if (found == 0) {
           mark_statement(statement, word_position, status);
           if (!routine.failed()) routine.fail("E-None chosen from set specification");

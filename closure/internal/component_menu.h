@@ -35,6 +35,27 @@ struct MenuChoice {
 // whichc: lists, variable by variable, the components that may be chosen.
 void whichc(std::string_view from, std::span<const char> allowed, const Routine& routine);
 
+// What the "a" and "s" commands of the command mode work on: the components given the character in the status
+// list over all components of the condensed variables, among those that may be chosen.
+struct ListChoice {
+  std::string_view from, to;
+  std::span<const char> allowed;        // 'y' for the components that may be chosen; empty: every one may be
+  std::span<const int> allowed_counts;  // per variable: the components that may be chosen
+  bool arguments_known = true;
+  std::span<char> status_list;
+  char character = 'y';
+  std::span<int> counts;  // per variable: the components with the character, raised as they get it
+};
+
+// chsvs: all components that may be chosen of every variable whose arguments range over exactly these sets,
+// in this order (no sets: the variables without arguments) get the character. The number of variables chosen;
+// none is said.
+int chsvs(const std::vector<int>& sets, const ListChoice& lists, const Routine& routine);
+
+// chasl: one "a" (all components) or "s" (some, asked for) command on the variables listed in the line from
+// the position (from 1) on.
+void chasl(char letter, std::string_view line, int position, const ListChoice& lists, Status& status);
+
 // The command mode: components chosen by typed commands, marked 'y' in `chosen`. False when the user quit
 // or the status failed.
 bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status);

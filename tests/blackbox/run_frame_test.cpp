@@ -40,6 +40,19 @@ TEST_F(RunFrame, BannerNamesTheProgramAndWhereItRuns) {
   EXPECT_EQ(run.exit_code, 1);
 }
 
+// The model has equations: answers from a Stored-input file that take no Command file end the run before the
+// closure could be asked for.
+TEST_F(RunFrame, RunWithoutCommandFileStopsBeforeAnyStatement) {
+  copy_example();
+  write_file("answers.sti", "\n");
+  const ProgramRun run = run_yarv({"-sti", "answers.sti"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.output, HasSubstr("  %% You must use a Command file when there\n"
+                                    "      are Equations in the ZUV file.\n"));
+  EXPECT_THAT(run.output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGONDF)\n   (E-Must use Command file)"));
+  EXPECT_THAT(run.output, Not(HasSubstr("CHOICE OF ECONOMIC ENVIRONMENT")));
+}
+
 TEST_F(RunFrame, FaultyCommandLineEndsWithTheTrace) {
   const ProgramRun run = run_yarv({"-cmf"});
   EXPECT_EQ(run.exit_code, 1);

@@ -48,6 +48,30 @@ class RetainedComponents(unittest.TestCase):
                 self.assertEqual(value, full[elements], (name, elements))
         self.assertTrue(any(value != 0 for _, value in some.results["CNTqxsirs"]))
 
+    def test_the_macros_are_chosen_once_more_after_they_were_chosen(self):
+        # Each macro variable with endogenous components is chosen, and reported, again by the second %macro.
+        example = ExampleRun(self, "tiny")
+        result, some = self.simulate(example, "macros", "cumulatively-retained endogenous %macro qo %MACRO ;\n")
+        once = "(All components of 'rorg' chosen to be cumulatively-retained endogenous.)\n"
+        self.assertEqual(result.stdout.count(once), 2, result.stdout[-3000:])
+        again = once + "  \n  (1 of these components were already cumulatively-retained endogenous.)\n"
+        self.assertTrue(again in result.stdout, result.stdout[-3000:])
+        kept = {name for name, rows in some.results.items() if rows}
+        self.assertTrue({"qo", "rorg", "slack_walras", "globalcgds"} <= kept, kept)
+        self.assertNotIn("p_endw_world", kept)  # exogenous
+
+    def test_a_set_specification_that_fits_no_variable_says_so(self):
+        example = ExampleRun(self, "tiny")
+        (example.directory / "none.cmf").write_text(
+            SIMULATION + (REPOSITORY / "examples" / "standard_closure.cmf").read_text()
+            + "cumulatively-retained endogenous qo (REGIONS,REGIONS,REGIONS) ;\n")
+        result = example.run("none.cmf")
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        said = ("  There are no variables of the form '(REGIONS,REGIONS,REGIONS)'\n  available for selection.\n"
+                "  \n  cumulatively-retained endogenous qo (REGIONS,REGIONS,REGIONS) ;\n")
+        self.assertTrue(said in result.stdout, result.stdout[-3000:])
+        self.assertIn("(E-None chosen from set specification)", result.stdout[-3000:])
+
     def test_an_exogenous_component_cannot_be_retained(self):
         example = ExampleRun(self, "tiny")
         (example.directory / "bad.cmf").write_text(

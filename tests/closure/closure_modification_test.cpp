@@ -73,7 +73,7 @@ TEST(ClosureModification, BracketedWordsSetComponentsByTheirArgumentsOrVariables
   TerminalRun run("n\n\nsx q(SUB,REG) ( COM ) w\nsx (REG)\nsn q(\"c3\",\"r2\")\nsx q(\"C3\",\"r2\")\nf\n\n\n0.1\n");
   run.read_closure();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
-  EXPECT_THAT(run.terminal(), HasSubstr("All 3 component(s) of variable 't'"));
+  EXPECT_THAT(run.terminal(), HasSubstr("(All components of 't' chosen to be exogenous.)"));
   EXPECT_EQ(ClosureRun::counts(dqinc1::excmp), (std::vector<int>{0, 4, 2, 3, 1}));
   EXPECT_EQ(ClosureRun::counts(dqinc1::endcmp), (std::vector<int>{6, 2, 0, 0, 0}));
   EXPECT_EQ(run.closure_characters(), "nnnnnnxnxxnxxxxxxx");
@@ -104,6 +104,178 @@ TEST(ClosureModification, SomeComponentsTypedWronglyFailOutsideRecoveryMode) {
     TerminalRun run(concat("n\n\n", commands, "\n"));
     run.read_closure();
     EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode") << run.terminal();
+  }
+}
+
+// The set commands report what they set as the marking of components does; in recovery mode a word that is
+// refused leaves the others of the line to be taken.
+TEST(ClosureModification, SetCommandsReportTheComponentsSetAndTakeTheNextWordInRecoveryMode) {
+  struct Case {
+    std::string_view commands;
+    std::vector<std::string_view> shown;
+  };
+  const Case cases[] = {
+      {"sx t\nsx t",
+       {"(All components of 't' chosen to be exogenous.)", "Current closure : 3 exog",
+        "(All components of 't' chosen to be exogenous.)", "(3 of these components were already exogenous.)",
+        "Current closure : 3 exog"}},
+      {"sx zz t", {" 'zz' is not one of the variables.\n", "(All components of 't' chosen to be exogenous.)",
+                   "Current closure : 3 exog"}},
+      {"sx q(SUB,REG)\nsx q(\"c1\",REG) w",
+       {"(The following components of 'q' have been chosen to be exogenous :\n  1, 3-4, 6\n",
+        "(The following components of 'q' have been chosen to be exogenous :\n  1, 4\n",
+        "(2 of these components were already exogenous.)",
+        "Some components of 'q' have been specified more than once.",
+        "(All components of 'w' chosen to be exogenous.)", "Current closure : 5 exog"}},
+      {"sx (REG) (COM,COM)", {"(All components of 'y' chosen to be exogenous.)",
+                              "There are no variables of the form '(COM,COM)'", "Current closure : 2 exog"}},
+      {"sxs zz y\n1\n2", {" 'zz' is not one of the variables.\n",
+                          "Type in the NUMBER of components of 'y' you wish to set exogenous.",
+                          "(The following components of 'y' have been chosen to be exogenous :\n  2\n",
+                          "Current closure : 1 exog"}},
+      {"sns q\n2\n3 5", {"(The following components of 'q' have been chosen to be endogenous :\n  3, 5\n",
+                         "(2 of these components were already endogenous.)", "Current closure : 0 exog"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    // All endogenous, modified; the commands; abort, and give up, each confirmed.
+    TerminalRun run(concat("n\n\n", c.commands, "\na\ny\ng\ny\n"));
+    qvsrec(true);
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    const std::string terminal = run.terminal();
+    std::size_t at = 0;
+    for (const std::string_view shown : c.shown) {
+      const std::size_t found = terminal.find(shown, at);
+      EXPECT_NE(found, std::string::npos) << shown << "\n" << terminal;
+      if (found != std::string::npos) at = found + shown.size();
+    }
+  }
+}
+
+// Outside recovery mode a refused word ends the dialogue, the error passing up once through each routine.
+TEST(ClosureModification, RefusedWordsEndTheDialogueThroughTheRoutineThatRefusedThem) {
+  struct Case {
+    std::string_view commands, error, shown, routine;
+  };
+  const Case cases[] = {
+      {"sx zz", "E-Unexpected input in non-recovery mode", " 'zz' is not one of the variables.\n", "CHASL"},
+      {"sn", "E-Unexpected input in non-recovery mode", "No variables specified. (No change made.)", "CHASL"},
+      {"sn q(\"c1\",REG)", "E-Unexpected input in non-recovery mode",
+       "Some components of 'q' have been specified more than once.", "CHASL"},
+      {"wx y zz", "E - Error in non-recovery mode", "There is no variable called 'zz'.", "ENWXN "},
+      {"f", "E - Error in non-recovery mode", "you must use the 'a' command", "ENMOD "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    TerminalRun run(concat("n\n\n", c.commands, "\n"));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr(c.shown));
+    const auto count = [&](std::string_view name) {
+      const std::string line = concat("(ERROR RETURN FROM ROUTINE: ", name, ")");
+      int n = 0;
+      for (std::size_t at = terminal.find(line); at != std::string::npos; at = terminal.find(line, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(c.routine), 1) << terminal;
+    EXPECT_EQ(count("ENINI "), 1) << terminal;
+    if (c.routine != "ENMOD ") {
+      EXPECT_EQ(count("ENMOD "), 1) << terminal;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The components that "wx" lists are written compactly in lines of 78 characters: fifteen numbers of three
+// digits fill a line, as a sixteenth and its separator would need 79.
+TEST(ClosureModification, WhichComponentsAreListedInLinesOf78Characters) {
+  std::string commands;
+  for (int first = 101; first < 200; first += 20) {
+    commands += "sxs v\n10\n";
+    for (int c = first; c < first + 20; c += 2) commands += concat(std::to_string(c), " ");
+    commands += "\n";
+  }
+  TerminalRun run(concat("n\n\n", commands, "wx v\na\ng\n"), 200);
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  const std::string terminal = run.terminal();
+  const std::string header = "The following component(s) of 'v' are exogenous.\n";
+  const std::size_t at = terminal.find(header);
+  ASSERT_NE(at, std::string::npos) << terminal;
+  // Each line of the list shows as two blanks and its text.
+  std::vector<std::string> texts;
+  for (std::size_t start = at + header.size(); start < terminal.size();) {
+    const std::size_t end = terminal.find('\n', start);
+    const std::string line = terminal.substr(start, end - start);
+    if (line.find_first_not_of(' ') == std::string::npos) break;
+    texts.push_back(line.substr(2));
+    start = end + 1;
+  }
+  std::string joined;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    EXPECT_LE(texts[k].size(), 78U) << texts[k];
+    // A full line: a further number of three digits, its blank and the position left free would not fit.
+    if (k + 1 < texts.size()) {
+      EXPECT_GE(texts[k].size() + 1 + 3 + 1, 79U) << texts[k];
+    }
+    joined += concat(joined.empty() ? "" : " ", texts[k]);
+  }
+  std::string expected;
+  for (int c = 101; c < 200; c += 2) expected += concat(expected.empty() ? "" : ", ", std::to_string(c));
+  EXPECT_EQ(joined, expected);
+  EXPECT_EQ(texts.size(), 4U);
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// In recovery mode refused swaps, an invalid finish or save and an abort answered "n" leave the dialogue going;
+// each save writes a whole Environment file of the closure of the moment.
+TEST(ClosureModification, InRecoveryModeTheDialogueGoesOnAndEachSaveKeepsItsClosure) {
+  TerminalRun run(
+      "n\n\nsx p t w\nsave\nfirst\nsw p q\nsave\nsecond\nsw q q\nsw p\nsw zz p\nsns q\n1\n2\nsw q p\nf\nsave\n"
+      "a\nn\na\ny\ng\ny\n");
+  qvsrec(true);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::string terminal = run.terminal();
+  std::size_t at = 0;
+  for (const std::string_view shown :
+       {"(Environment saved.)", "All 6 component(s) of variable 'p' set endogenous.",
+        "All 6 component(s) of variable 'q' set exogenous.", "(Environment saved.)",
+        "Both variables are all exogenous.", "(No change made.)", "Only one variable specified.",
+        "(No change made.)", "There is no variable called 'zz'.", "(No change made.)",
+        "Components of 'q' are a mixture of exogenous/endogenous.", "(No change made.)",
+        "(Because your current closure is invalid,", "(Your current closure cannot be used,",
+        "Do you still wish to abort?", "(Continuing to modify your current closure.)",
+        "Do you still wish to abort?", "(Giving up attempt to specify closure.)",
+        "How do you want to start specifying your closure ?"}) {
+    const std::size_t found = terminal.find(shown, at);
+    ASSERT_NE(found, std::string::npos) << shown << "\n" << terminal.substr(at);
+    at = found + shown.size();
+  }
+  EXPECT_TRUE(zgpf1.stop_after_closure);
+  // The two files hold the closures before and after the swap.
+  const std::string files[] = {read_file("first.en4"), read_file("second.en4")};
+  for (const auto& [name, exogenous, bytes] :
+       {std::tuple{"first", std::vector<int>{6, 0, 0, 3, 1}, files[0]},
+        std::tuple{"second", std::vector<int>{0, 6, 0, 3, 1}, files[1]}}) {
+    SCOPED_TRACE(name);
+    TerminalRun again(concat("e\ne\n", name, "\n\n\n0.1\n"));
+    write_file(concat(name, ".en4"), bytes);
+    again.read_closure();
+    ASSERT_EQ(again.status.text(), "") << again.terminal();
+    EXPECT_EQ(ClosureRun::counts(dqinc1::excmp), exogenous);
   }
 }
 

@@ -4,6 +4,7 @@
 //   equations E1(COM,REG) and E2(REG): 8 rows, 18 columns, so 10 components must be exogenous.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,12 @@ namespace yarv::test {
 
 class ClosureRun : public CommandRun {
  public:
-  explicit ClosureRun(std::string_view text) : CommandRun(text) {
+  // With `wide` components, the model also has the set BIG ("b1" to "b<wide>") and the variable v(BIG) 'p'.
+  explicit ClosureRun(std::string_view text, int wide = 0) : CommandRun(text) {
     using namespace dqinc1;
-    dqinc5::allst("p", 3, status);
+    dqinc5::allst("p", wide > 0 ? 4 : 3, status);
     dqinc5::allss("p", 1, status);
-    dqinc3::allel("p", 10, status);
+    dqinc3::allel("p", 10 + wide, status);
     dqinc6::allssm("p", 10, status);
     add_set("REG", {"r1", "r2"});
     add_set("COM", {"c1", "c2", "c3"});
@@ -46,11 +48,17 @@ class ClosureRun : public CommandRun {
     add_variable("y", 'c', {1});
     add_variable("t", 'p', {2});
     add_variable("w", 'p', {});
+    if (wide > 0) {
+      std::vector<std::string> elements;
+      for (int e = 1; e <= wide; ++e) elements.push_back("b" + std::to_string(e));
+      add_set("BIG", std::vector<std::string_view>(elements.begin(), elements.end()));
+      add_variable("v", 'p', {4});
+    }
     add_equation("E1", {2, 1});
     add_equation("E2", {1});
     totrow = 8;
-    dqinc5::mmcomp = 6;
-    dqinc5::allmli(40, status);
+    dqinc5::mmcomp = std::max(6, wide);
+    dqinc5::allmli(40 + wide, status);
     dqinc5::allmnc(totcol + 1, status);
     dqinc5::allsh(40, status);
     EXPECT_EQ(status.text(), "");
@@ -76,6 +84,10 @@ class ClosureRun : public CommandRun {
 
  private:
   void add_set(std::string_view name, std::initializer_list<std::string_view> elements) {
+    add_set(name, std::vector<std::string_view>(elements));
+  }
+
+  void add_set(std::string_view name, const std::vector<std::string_view>& elements) {
     const int set = ++dqinc5::numst;
     dqinc5::stnm(set) = name;
     dqinc5::ssz(set) = static_cast<int>(elements.size());
@@ -128,7 +140,7 @@ class ClosureRun : public CommandRun {
 // A run without a Command file answers the questions of the environment choice at the terminal.
 class TerminalRun : public ClosureRun {
  public:
-  explicit TerminalRun(std::string_view answers) : ClosureRun("cpu = yes ;") {
+  explicit TerminalRun(std::string_view answers, int wide = 0) : ClosureRun("cpu = yes ;", wide) {
     qvscmf(false);
     type(answers);
   }

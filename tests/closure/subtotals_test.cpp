@@ -148,7 +148,8 @@ TEST(VariableLists, RefuseMacrosWhereThereAreNone) {
   const ListRequest endogenous = endogenous_request();
   cmchss(endogenous, counts, entries, list, chosen, run.status);
   EXPECT_EQ(run.status.text(), "E-No macros chosen");
-  EXPECT_THAT(run.terminal(), HasSubstr("  cumulatively-retained endogenous p %macro ;\n"
+  EXPECT_THAT(run.terminal(), HasSubstr("  There are no macro variables available for selection.\n  \n"
+                                        "  cumulatively-retained endogenous p %macro ;\n"
                                         "                                    ?\n"));
 }
 

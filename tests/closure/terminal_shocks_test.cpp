@@ -236,7 +236,7 @@ TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
   };
   const Case cases[] = {
       {"L\na p\n", "E-Unexpected input in non-recovery mode", "No components of 'p' are exogenous."},
-      {"L\na zz\n", "E-Unexpected input in non-recovery mode", "There is no variable called 'zz'."},
+      {"L\na zz\n", "E-Unexpected input in non-recovery mode", " 'zz' is not one of the variables.\n"},
       {"L\na\n", "E-Unexpected input in non-recovery mode", "No variables specified. (No change made.)"},
       {"L\nbogus\n", "E - Error in non-recovery mode", "This is not one of the expected commands."},
       {"L\nq\n", "E-Unexpected input in non-recovery mode", "Please make your choice again."},
