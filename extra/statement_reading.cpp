@@ -1,6 +1,7 @@
 #include "extra/statement_reading.h"
 
 #include "extra/instruction_records.h"
+#include "extra/internal/reader.h"
 
 namespace yarv {
 namespace {
@@ -36,7 +37,7 @@ NextCharacter zbsgnc(bool from_text, std::span<const char> text, int last, Statu
     zbsgnl(status);
     routine.trace();
   } else {
-    routine.internal_error("E-Unexpected value of RDCPOS");
+    internal_error_both(routine, "E-Unexpected value of RDCPOS");
   }
   return next;
 }
@@ -50,7 +51,7 @@ void zbssrp() {
 void zbsrrp(Status& status) {
   const Routine routine("ZBSRRP", status);
   using namespace zbsdec;
-  if (stok == 0) return routine.internal_error("E-values not stored");
+  if (stok == 0) return internal_error_both(routine, "E-values not stored");
   rdlno = stlno, rdcpos = stcpos, rdlin = stlin, rdlen = stlen;
   stok = 0;
 }

@@ -36,6 +36,7 @@ void copy_block(const Routine& routine, const Dimensions7& extents, std::span<co
 
   std::array<std::int64_t, 7> wide_extents;
   std::copy(extents.begin(), extents.end(), wide_extents.begin());
+  // Spans that are shorter than their extents say would be read or written past their ends.
   const std::int64_t size = element_count(wide_extents);
   if (size < 0 || size > std::ssize(source) || size > std::ssize(destination)) {
     return routine.internal_error("E-Array smaller than its extents");
@@ -75,6 +76,7 @@ void qveqr7(const Dimensions7& extents, std::span<const float> source, std::span
 
 std::int64_t inttot(int n, std::span<const int> values, Status& status) {
   tstlei(0, n, "E 1 110", status);
+  // A count past the end of the vector would add what lies beyond it.
   if (!status.failed()) tstlei(n, std::ssize(values), "E 1 120", status);
   if (Routine("INTTOT", status).failed()) return 0;
   return std::accumulate(values.begin(), values.begin() + n, std::int64_t{0});
@@ -106,6 +108,23 @@ int iarfd(int value, std::span<const int> values, int start, int count, Status& 
     if (values[position - 1] == value) return position;
   }
   return 0;
+}
+
+bool gicfd_length_fits(int length, Status& status) {
+  if (length <= kGicfdWorkingLength) return true;
+  const Routine routine("GICFD", status);
+  routine.say(R"(\n Must increase parameter MMLEN \xdeclared locally in subroutine '%t'.)", "GICFD");
+  if (routine.failed()) return false;
+  incpar(length, kGicfdWorkingLength, "MMLEN", status);
+  routine.trace();
+  return false;
+}
+
+bool gicfd_matches(std::string_view name, std::string_view entry) {
+  const std::size_t length = name.size();
+  if (length > entry.size() || !is_blank(entry.substr(length))) return false;
+  if (length == 0) return true;
+  return entry[length - 1] != ' ' && iccheq(name, entry.substr(0, length));
 }
 
 bool search_range_fits(int start, int count, std::int64_t size, Status& status) {

@@ -41,12 +41,24 @@ int iarfd(int value, std::span<const int> values, int start, int count, Status& 
 // Checks the range of a gicfd search.
 bool search_range_fits(int start, int count, std::int64_t size, Status& status);
 
-// The same for a name, without regard to case or trailing blanks, in any contiguous container of texts.
+// The parts of a gicfd search: whether a name of this trimmed length can be searched for at all (false, after
+// its error, when it is longer than the search's working length), and whether an entry matches the name cut
+// to its trimmed length.
+inline constexpr int kGicfdWorkingLength = 200;
+bool gicfd_length_fits(int length, Status& status);
+bool gicfd_matches(std::string_view name, std::string_view entry);
+
+// The same for a name, without regard to case or trailing blanks, in any contiguous container of texts whose
+// entries have one length. An empty name finds the first blank entry; a name that is all blank finds nothing.
 template <class Texts>
 int gicfd(std::string_view name, const Texts& texts, int start, int count, Status& status) {
-  if (!search_range_fits(start, count, std::ssize(texts), status)) return 0;
+  if (!search_range_fits(start, count, std::ssize(texts), status) || count <= 0) return 0;
+  const int length = zbsll(name);
+  if (length > std::ssize(std::string_view(std::data(texts)[start - 1]))) return 0;
+  if (!gicfd_length_fits(length, status)) return 0;
+  name = name.substr(0, static_cast<std::size_t>(length));
   for (int position = start; position - start < count; ++position) {
-    if (icceq2(name, std::data(texts)[position - 1])) return position;
+    if (gicfd_matches(name, std::data(texts)[position - 1])) return position;
   }
   return 0;
 }

@@ -68,21 +68,25 @@ bool iccheq(std::string_view a, std::string_view b) {
                     [](char x, char y) { return upper(x) == upper(y); });
 }
 
+// An empty text is how a blank one travels here (trimmed(), FixedText::str()), so it equals an all-blank text,
+// though its trimmed length is 0 and not 1.
 bool icceq2(std::string_view a, std::string_view b) { return iccheq(trimmed(a), trimmed(b)); }
 
+// The text may be of any length: there is no working copy that could be too short for it.
 std::string qvomq(std::string_view text) {
   const std::string_view word = trimmed(text);
   const bool quoted = word.size() >= 3 && word.front() == '"' && word.find('"', 1) == word.size() - 1;
   return std::string(quoted ? word.substr(1, word.size() - 2) : text);
 }
 
+// A name that is all blank keeps one blank between the quotes, as its trimmed length says.
 std::string qvadqn(std::string_view name) {
-  name = trimmed(name);
+  name = name.substr(0, zbsll(name));
   return name.starts_with('"') && name.ends_with('"') ? std::string(name) : concat("\"", name, "\"");
 }
 
 std::string qvadqn1(std::string_view name) {
-  name = trimmed(name);
+  name = name.substr(0, zbsll(name));
   return holds(name, ' ') ? concat("\"", name, "\"") : std::string(name);
 }
 

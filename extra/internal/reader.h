@@ -55,6 +55,14 @@ void say_both(const Routine& routine, std::string_view format, const Arguments&.
   routine.say_to(units1.infun > 0 ? 'b' : 't', units1.infun, format, arguments...);
 }
 
+// A fault of the program found by the statement reader: the internal-error notice goes to the terminal and to
+// the INF work file, then the status is set and the trace begins.
+inline void internal_error_both(const Routine& routine, std::string_view reason) {
+  qvpger(0);
+  if (units1.infun > 0) qvpger(units1.infun);
+  routine.fail(reason);
+}
+
 // One token of an extra statement. Classes: 'n' name, 'd' integer, 'r' real, 'o' punctuation, operator or
 // reserved word, 'q' text between double quotes, 'i' text between '#', '$' the word $POS, 'e' malformed
 // (already reported), 'f' end of the statement.

@@ -7,7 +7,7 @@ QuantifierLook zbsiq(int tokens, Status& status) {
   const Routine routine("ZBSIQ", status);
   QuantifierLook look;
   if (tokens < 1 || tokens > 3) {
-    routine.internal_error("E-Unexpected value of NMCHRQ");
+    internal_error_both(routine, "E-Unexpected value of NMCHRQ");
     return look;
   }
   const auto next = [&](auto&& fits) {

@@ -22,8 +22,8 @@ int zbsmst(const Token& name, Status& status) {
     return 0;
   }
   if (zbsdec::currentpostsim != 'n' && zbsdec::currentpostsim != 'y') {
-    routine.internal_error(
-        concat("E-Unexpected value of CurrentPostsim:", std::string(1, zbsdec::currentpostsim)));
+    internal_error_both(routine,
+                        concat("E-Unexpected value of CurrentPostsim:", std::string(1, zbsdec::currentpostsim)));
     return 0;
   }
   if (zbsdec::currentpostsim == 'n') {

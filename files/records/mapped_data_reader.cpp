@@ -32,6 +32,8 @@ class MappedReader {
     return nonzeros.has_value();
   }
 
+  // The ranges of a block must also end where its values end and lie within the array, and so must those of
+  // each matrix record: values would otherwise land at places other than the ranges tell.
   bool read_full(BlockCursor& cursor) {
     do {
       InputRecord record = next_record();
@@ -39,16 +41,17 @@ class MappedReader {
       BlockRanges ranges;
       ranges.read(record);
       if (record.failed(routine_)) return false;
-      if (cursor.size() == 0) {
-        if (ranges.count() != 0) return refuse("E-Expect NumberThisRecord=0 [Is7DimFull case]");
-        if (krec != 2) return refuse("E-Expect NREC=2 here");
+      const bool empty = ranges.count() == 0;
+      if (empty && !ranges.starts_after(sizes_, done_)) {
+        return refuse(done_ == 0 ? "E-Start pos problem" : "E-Start/end pos problem");
       }
-      if (!ranges.continues(sizes_, done_, routine_)) return false;
+      if (!empty && !ranges.continues(sizes_, done_, routine_)) return false;
       if (krec != --krec_) return refuse("E-NREC not as expected");
       if (!tag_is_blank()) return false;
       InputRecord values = next_record();
       const int values_krec = values.integer();
       if (values.failed(routine_) || !check_record(values_krec, ranges.count())) return false;
+      if (empty) return refuse("E-Expect some to be unused");
       if (!store(values, ranges.count(), cursor)) return false;
     } while (done_ < cursor.size());
     return ended();
@@ -63,19 +66,51 @@ class MappedReader {
       BlockRanges ranges;
       ranges.read(record, 2);
       if (record.failed(routine_)) return false;
-      if (cursor.size() == 0 && ranges.count() != 0) return refuse("E-Expect NumberThisRecord=0 [Is2R case]");
-      if (rows != sizes_[0] || columns != sizes_[1]) return refuse("E-TOTROW/TOTCOL problem. 2R case");
-      if (done_ == 0) krec_ = std::int64_t{krec} + 1;
+      if (done_ == 0) {
+        if (rows != sizes_[0] || columns != sizes_[1]) return refuse("E-TOTROW/TOTCOL problem. 2R case");
+        krec_ = std::int64_t{krec} + 1;
+      }
       if (!check_record(krec, ranges.count())) return false;
-      if (cursor.size() > 0 && ranges.count() == 0) return refuse("E-Expect some to be unused");
+      if (ranges.count() == 0) return refuse("E-Expect some to be unused");
       if (!ranges.continues(sizes_, done_, routine_) || !store(record, ranges.count(), cursor)) return false;
     } while (done_ < cursor.size());
     return ended();
   }
 
+  // An empty block: just the records that an empty array has, whose last one must be numbered 1.
+  bool read_empty(bool sparse, bool matrix) {
+    InputRecord record = next_record();
+    const int krec = record.integer();
+    if (sparse) {
+      record.integer();  // the total
+      const int count = record.integer();
+      if (record.failed(routine_)) return false;
+      if (count != 0) return refuse("E-Expect NHere=0 [IsSparse case]");
+      krec_ = krec;
+    } else if (matrix) {
+      record.integer();  // rows
+      record.integer();  // columns
+      BlockRanges ranges;
+      ranges.read(record, 2);
+      if (record.failed(routine_)) return false;
+      if (ranges.count() != 0) return refuse("E-Expect NumberThisRecord=0 [Is2R case]");
+      krec_ = krec;
+    } else {
+      BlockRanges ranges;
+      ranges.read(record);
+      if (record.failed(routine_)) return false;
+      if (ranges.count() != 0) return refuse("E-Expect NumberThisRecord=0 [Is7DimFull case]");
+      if (krec != 2) return refuse("E-Expect NREC=2 here");
+      InputRecord values = next_record();
+      krec_ = values.integer();
+      if (values.failed(routine_)) return false;
+    }
+    if (!ended()) return false;
+    return !sparse || all_nonzeros_used(0);
+  }
+
   bool read_sparse(BlockCursor& cursor) {
     if (!read_run(true)) return false;
-    if (cursor.size() == 0 && !positions_.empty()) return refuse("E-Expect NHere=0 [IsSparse case]");
     std::size_t next = 0;
     for (std::int64_t position = 1; position <= cursor.size(); ++position) {
       float value = 0.0f;
@@ -92,10 +127,8 @@ class MappedReader {
       }
       array_[cursor.next()] = value;
     }
-    if (!ended()) return false;
-    if (done_ == nonzeros_ && next == positions_.size()) return true;
-    routine_.say("KREC=%i", krec_);
-    return refuse("E-k_NZ/NumNZThisHA problem - sparse case");
+    // Values left over in the last record are refused as well: the file holds more of them than it says.
+    return ended() && all_nonzeros_used(positions_.size() - next);
   }
 
  private:
@@ -142,14 +175,22 @@ class MappedReader {
       routine_.say("NumberThisRecord=%i, DimIntTempArray=%i", count, kMostPositionsInRecord);
       return refuse("E-DimIntTempArray is too small");
     }
-    if (total != nonzeros_) return refuse("E-NTOT/NumNZThisHA problem");
-    if (first) krec_ = std::int64_t{krec} + 1;
+    if (first) {
+      if (total != nonzeros_) return refuse("E-NTOT/NumNZThisHA problem");
+      krec_ = std::int64_t{krec} + 1;
+    }
     if (!check_record(krec, count) || !holds_exactly(record, 2 * std::int64_t{count}, routine_)) return false;
     positions_.resize(static_cast<std::size_t>(count));
     values_.resize(positions_.size());
     record.integers(positions_);
     record.reals(values_);
     return true;
+  }
+
+  bool all_nonzeros_used(std::size_t left_over) const {
+    if (done_ == nonzeros_ && left_over == 0) return true;
+    routine_.say("KREC=%i", krec_);
+    return refuse("E-k_NZ/NumNZThisHA problem - sparse case");
   }
 
   bool ended() const {
@@ -185,7 +226,9 @@ void rd7rbss(int unit, const Description& description, std::span<float> array, c
   if (!room_in_array(block, routine) || !subset_maps_within_limit(maps, routine)) return;
   auto cursor = checked_cursor(block, array.size(), maps, routine);
   if (!cursor) return;
-  if (matrix) {
+  if (cursor->size() == 0) {
+    reader.read_empty(sparse, matrix);
+  } else if (matrix) {
     reader.read_matrix(*cursor);
   } else if (sparse) {
     reader.read_sparse(*cursor);

@@ -50,6 +50,13 @@ std::int64_t BlockRanges::count() const {
   return value_count(lengths);
 }
 
+bool BlockRanges::starts_after(const Dimensions7& sizes, std::int64_t done) const {
+  for (std::size_t d = 0; d < 7; ++d) {
+    if (first[d] < 1 || first[d] > std::max(sizes[d], 1)) return false;
+  }
+  return values_before(first, sizes) == done;
+}
+
 bool BlockRanges::continues(const Dimensions7& sizes, std::int64_t done, const Routine& routine) const {
   const std::int64_t values = count();
   const bool inside = std::equal(last.begin(), last.end(), sizes.begin(), std::less_equal<>());

@@ -31,6 +31,9 @@ struct BlockRanges {
   // The number of values; -1 when the ranges make no sense.
   std::int64_t count() const;
 
+  // Whether the block's first index is that of the value after the first `done` ones.
+  bool starts_after(const Dimensions7& sizes, std::int64_t done) const;
+
   // Whether the block lies within the sizes and is exactly what follows the first `done` values.
   [[nodiscard]] bool continues(const Dimensions7& sizes, std::int64_t done, const Routine& routine) const;
 };

@@ -145,6 +145,46 @@ TEST(ExtraTokens, APostSimulationSetInAnOrdinaryStatementIsReportedButKnown) {
   EXPECT_EQ(run.status.text(), "E-Invalid value for STPOSTSIM");
 }
 
+// A fault of the statement reader shows the internal-error notice on the terminal and in the INF work file, where
+// the reader's messages about the statement go too.
+TEST(ExtraTokens, AFaultOfTheReaderIsNoticedInTheInformationFileToo) {
+  const struct {
+    std::string_view reason;
+    void (*fault)(Status&);
+  } cases[] = {
+      {"E-values not stored", [](Status& status) { zbsrrp(status); }},
+      {"E-Unexpected value of NMCHRQ", [](Status& status) { zbsiq(0, status); }},
+      {"E-Unexpected value of RDCPOS",
+       [](Status& status) {
+         zbsdec::rdlen = 3;
+         zbsdec::rdcpos = 5;
+         zbsgnc(false, {}, 0, status);
+       }},
+      {"E-Unexpected value of CurrentPostsim:?",
+       [](Status& status) {
+         zbsdec::currentpostsim = '?';
+         zbsmst(zbsnt2(status), status);
+       }},
+  };
+  for (const auto& [reason, fault] : cases) {
+    CommandRun run("xset PS ;");
+    dqinc5::allst("p", 1, run.status);
+    dqinc5::numst = 1;
+    dqinc5::stnm(1) = "PS";
+    start_reading(1, 5);
+    units1.infun = new_unit("INFUN", run.status);
+    ASSERT_TRUE(opseq2(units1.infun, "sim.inx", "new", "formatted", 0, run.status));
+    fault(run.status);
+    EXPECT_EQ(run.status.text(), reason);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(run.terminal(), HasSubstr("A fatal error has occurred while running this program."));
+    Status closing;
+    close_and_free(units1.infun, "keep", closing);
+    EXPECT_THAT(read_file("sim.inx"), HasSubstr("A fatal error has occurred while running this program."))
+        << reason;
+  }
+}
+
 TEST(ExtraTokens, AKeywordIsDemandedInAnyLetterCase) {
   CommandRun run("xset FromFile , ;");
   start_reading(1, 5);

@@ -227,6 +227,61 @@ TEST_F(DamagedRealArray, ASliceAllocatesNoMoreThanTheHeaderHolds) {
   EXPECT_EQ(status.text(), "E-Unexpected amount of data");
 }
 
+// The reader through subsets takes an empty array from its last records alone, refuses an empty block inside an
+// array as holding no values, and checks the totals of a matrix or of sparse data in their first record only.
+TEST_F(DamagedRealArray, ReadThroughSubsets) {
+  const auto mapped_read = [&](const Records& records) {
+    write_records("a.har", records);
+    read(Reader::mapped, shape);
+    return std::string(status.text());
+  };
+  const auto changed = [](Records records, std::size_t record, std::size_t word, int value) {
+    records.at(record).replace(4 * word, 4, words({value}));
+    return records;
+  };
+  const struct {
+    Dimensions7 shape;
+    float sparse_up_to;
+    bool matrix;
+    std::size_t record, word;
+    int value;
+    std::string_view reason;
+  } cases[] = {
+      // Empty arrays: the number of records in the dimension record plays no part; the values record is the last.
+      {sizes({3, 0}), 0.0f, false, 2, 1, 9, ""},
+      {sizes({3, 0}), 0.0f, false, 3, 1, 3, "E-Expect NREC=2 here"},
+      {sizes({3, 0}), 0.0f, false, 3, 5, 1, "E-Expect NumberThisRecord=0 [Is7DimFull case]"},
+      {sizes({3, 0}), 0.0f, false, 4, 1, 3, "E-Expect KREC=1 at end of reading of array"},
+      {sizes({5, 0}), 0.0f, true, 2, 2, 7, ""},
+      {sizes({5, 0}), 0.0f, true, 2, 1, 2, "E-Expect KREC=1 at end of reading of array"},
+      // A block of no values where values are due.
+      {sizes({7997}), 0.0f, false, 3, 3, 0, "E-Expect some to be unused"},
+      // Totals of later records.
+      {sizes({9000, 2}), 0.0f, true, 3, 2, 1, ""},
+      {sizes({9000, 2}), 0.0f, true, 2, 2, 1, "E-TOTROW/TOTCOL problem. 2R case"},
+      {sizes({12000}), 1.0f, false, 4, 2, 1, ""},
+      {sizes({12000}), 1.0f, false, 3, 2, 1, "E-NTOT/NumNZThisHA problem"},
+  };
+  for (const auto& [form, sparse_up_to, matrix, record, word, value, reason] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::tuple(form, matrix, record, word, value)));
+    shape = form;
+    qvbas1::sparsehamaxfraction = sparse_up_to;
+    const std::vector<float> values = counting(shape);
+    if (matrix) {
+      with_file("new", [&](int unit) { putrv(unit, "ABCD", values, 1, {shape[0], shape[1]}, "", status); });
+    } else {
+      write(shape, values);
+    }
+    const Records good = records_of("a.har");
+    ASSERT_EQ(mapped_read(good), "") << terminal();
+    EXPECT_EQ(mapped_read(changed(good, record, word, value)), reason) << terminal();
+    if (reason.empty()) {
+      EXPECT_EQ(read(Reader::mapped, shape), values);
+    }
+  }
+  EXPECT_THAT(terminal(), HasSubstr("KREC=3"));
+}
+
 TEST_F(RealArrayReader, ReadsAChainFromADirectAccessFile) {
   const int unit = new_unit("WORK", status);
   ASSERT_TRUE(opdir(unit, "work", "new", "unformatted", {.integers = 20}, status));

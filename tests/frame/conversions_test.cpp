@@ -63,9 +63,13 @@ TEST_F(Conversions, Texts) {
                                                        {qvadqn(R"("a")"), R"("a")"},
                                                        {qvadqn1("a "), "a"},
                                                        {qvadqn1("a b"), R"("a b")"},
+                                                       {qvadqn("   "), R"(" ")"},
+                                                       {qvadqn1("   "), R"(" ")"},
+                                                       {qvadqn1(""), ""},
                                                        {chcs("aB1_["), "Ab1_["},
                                                        {qvcfe("a.b.sti", ".log"), "a.b.log"},
                                                        {qvcfe("run ", ".log"), "run.log"},
+                                                       {qvcfe("dir.d/run", ".log"), "dir.log"},
                                                        {qvrmcc2("a\t\1\2", "\t", "\2", '?').text, "a ?\2"}};
   for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
   EXPECT_EQ(zbsll("   "), 1);

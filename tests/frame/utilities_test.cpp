@@ -51,6 +51,28 @@ TEST_F(Utilities, SubsetPositionsAndSearches) {
   EXPECT_EQ(iarfd(5, list, 2, 3, status), 4);
 }
 
+TEST_F(Utilities, NameSearchesTakeTheNameToItsTrimmedLength) {
+  const std::vector<FixedText<12>> names{"FOOD", "USA", "", "EU"};
+  const std::pair<std::string_view, int> cases[] = {
+      {"usa", 2}, {"US", 0}, {"eu  ", 4}, {"", 3}, {"   ", 0}, {" USA", 0}, {"ABCDEFGHIJKLM", 0}};
+  for (const auto& [name, position] : cases) {
+    EXPECT_EQ(gicfd(name, names, 1, 4, status), position) << '"' << name << '"';
+    EXPECT_EQ(gicfd(name, names, 1, 0, status), 0);
+  }
+  EXPECT_EQ(status.text(), "");
+
+  // Names longer than the search's working length are refused, unless the entries are shorter still.
+  const std::string longest(200, 'a');
+  const std::vector<FixedText<255>> long_names{"x", longest};
+  EXPECT_EQ(gicfd(longest, long_names, 1, 2, status), 2);
+  EXPECT_EQ(gicfd(longest + "b", names, 1, 4, status), 0);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(gicfd(longest + "b", long_names, 1, 2, status), 0);
+  EXPECT_EQ(status.text(), "E-Parameter value problem");
+  EXPECT_THAT(terminal(), HasSubstr("Must increase parameter MMLEN declared locally in subroutine 'GICFD'."));
+  EXPECT_THAT(terminal(), HasSubstr("(Current value is 200 but should be at least 201.)"));
+}
+
 TEST_F(Utilities, SortsFixTheOrderOfEqualKeys) {
   std::vector<int> index(3);
   qvrank(false, std::vector{2.0f, 2.0f, 1.0f}, index);
