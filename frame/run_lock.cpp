@@ -102,8 +102,7 @@ HeldLock* held_as(const struct stat& facts) {
   return nullptr;
 }
 
-// The list of a killed run, when the file is one of ours; the file then holds only its first line again. An empty
-// file is ours too.
+// The list of a killed run, when the file is one of ours; the file then holds only its first line again.
 void take_over_list(HeldLock& lock) {
   std::string text;
   char buffer[4096];
@@ -113,13 +112,6 @@ void take_over_list(HeldLock& lock) {
     text.append(buffer, static_cast<std::size_t>(got));
     offset += got;
     if (text.size() > (1u << 20)) break;  // no list of ours is that long
-  }
-  if (text.empty()) {
-    // A run that created the file but lost the race for its lock leaves it empty: it is ours, and goes at the end.
-    lock.created = true;
-    lock.listing = write(lock.descriptor, list_header.data(), list_header.size()) ==
-                   static_cast<ssize_t>(list_header.size());
-    return;
   }
   if (!text.starts_with(list_header)) return;
   if (ftruncate(lock.descriptor, static_cast<off_t>(list_header.size())) != 0) return;

@@ -87,19 +87,6 @@ TEST_F(RunLocks, ASecondRunIsRefusedWhileTheFirstHoldsTheLock) {
   close(other);
 }
 
-// Two runs started together: one creates the file, the other takes the lock on it first. The creator, refused,
-// leaves the file empty; the holder must remove it at its end, or the name stays behind after both runs.
-TEST_F(RunLocks, AnEmptyFileThatAnotherRunCreatedGoesWithTheRunThatHeldIt) {
-  const int creator = open("run.lock", O_RDWR | O_CREAT | O_EXCL, 0644);
-  ASSERT_GE(creator, 0);
-  std::string reason;
-  ASSERT_EQ(lock_run("run.lock", reason), RunLock::taken) << reason;
-  EXPECT_NE(flock(creator, LOCK_EX | LOCK_NB), 0);  // the creator is refused
-  close(creator);
-  release_run_lock();
-  EXPECT_FALSE(fs::exists("run.lock"));
-}
-
 TEST_F(RunLocks, AFileLeftBehindIsTakenAndKept) {
   std::ofstream("run.lock") << "left by a run that was killed\n";
   std::string reason;
