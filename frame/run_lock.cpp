@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -140,6 +141,34 @@ bool ends_as_temporary_result(std::string_view name) {
   return std::ranges::all_of(number, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+// A new lock file that appears under its name already locked and holding its first line, so that no other run
+// can take its lock first, nor find it empty and take it for a file that is not ours: an unnamed file in the
+// folder, linked to the name only when it is ready. -1 when the name exists (errno EEXIST) or cannot be made;
+// `unsupported` when the folder's file system has no unnamed files, and the caller creates the file itself.
+int create_ready(const std::string& name, bool& unsupported) {
+  const std::string folder = fs::path(name).parent_path().native();
+  const int descriptor =
+      open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_APPEND | O_CLOEXEC, 0644);
+  const auto give_way = [&] {
+    if (descriptor >= 0) close(descriptor);
+    unsupported = true;
+    return -1;
+  };
+  if (descriptor < 0) return give_way();
+  if (write(descriptor, list_header.data(), list_header.size()) != static_cast<ssize_t>(list_header.size()) ||
+      flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    return give_way();
+  }
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
+  if (linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return descriptor;
+  const int error = errno;
+  if (error != EEXIST) return give_way();
+  close(descriptor);
+  errno = error;
+  return -1;
+}
+
 }  // namespace
 
 RunLock lock_run(std::string_view name_given, std::string& reason, LockScope scope) {
@@ -151,7 +180,12 @@ RunLock lock_run(std::string_view name_given, std::string& reason, LockScope sco
   // Each try loses only to a run that removed the file at its end, so a few tries are plenty.
   for (int tries = 0; tries < 100; ++tries) {
     bool created = true;
-    int descriptor = open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    bool unsupported = false;
+    int descriptor = create_ready(name, unsupported);
+    const bool ready = descriptor >= 0;
+    if (unsupported) {
+      descriptor = open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    }
     if (descriptor < 0 && errno == EEXIST) {
       created = false;
       descriptor = open(name.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -198,7 +232,9 @@ RunLock lock_run(std::string_view name_given, std::string& reason, LockScope sco
     lock.inode = facts.st_ino;
     lock.created = created;
     lock.whole_folder = scope == LockScope::folder;
-    if (created) {
+    if (ready) {
+      lock.listing = true;
+    } else if (created) {
       lock.listing = write(descriptor, list_header.data(), list_header.size()) ==
                      static_cast<ssize_t>(list_header.size());
     } else {

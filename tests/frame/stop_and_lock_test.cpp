@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -85,6 +86,43 @@ TEST_F(RunLocks, ASecondRunIsRefusedWhileTheFirstHoldsTheLock) {
   release_run_lock();
   EXPECT_TRUE(fs::exists("run.lock"));  // the holder's file
   close(other);
+}
+
+// Two runs that start together: one takes the lock, and once both have ended no lock file is left. (A run
+// that created the file but had not yet locked it could lose the lock to the other, which then took the file for
+// one that is not a run's own, and left it behind.)
+TEST_F(RunLocks, OfTwoRunsStartedTogetherOneTakesTheLockAndNoFileIsLeft) {
+  for (int round = 0; round < 300; ++round) {
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t runs[2];
+    for (pid_t& run : runs) {
+      run = fork();
+      ASSERT_GE(run, 0);
+      if (run == 0) {
+        close(go[1]);
+        char start;
+        [[maybe_unused]] const ssize_t got = read(go[0], &start, 1);
+        std::string reason;
+        const RunLock lock = lock_run("race.lock", reason);
+        if (lock == RunLock::taken) usleep(2000);  // long enough for the other to be refused
+        release_run_lock();
+        _exit(lock == RunLock::taken ? 10 : lock == RunLock::held_by_another_run ? 11 : 12);
+      }
+    }
+    close(go[0]);
+    close(go[1]);  // both start
+    int codes = 0;
+    for (const pid_t run : runs) {
+      int state = 0;
+      ASSERT_EQ(waitpid(run, &state, 0), run);
+      ASSERT_TRUE(WIFEXITED(state));
+      codes += WEXITSTATUS(state);
+    }
+    // One taken and one refused; or, when one started late, both taken one after the other.
+    ASSERT_TRUE(codes == 21 || codes == 20) << "round " << round << ": " << codes;
+    ASSERT_FALSE(fs::exists("race.lock")) << "round " << round;
+  }
 }
 
 TEST_F(RunLocks, AFileLeftBehindIsTakenAndKept) {
