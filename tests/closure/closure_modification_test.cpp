@@ -7,6 +7,21 @@ namespace {
 // All endogenous; modify (the default for an invalid closure); the commands; abort, and give up.
 std::string dialogue(std::string_view commands) { return concat("n\n\n", commands, "\na\ng\n"); }
 
+// Each text is on the terminal, in this order, after the one before it.
+::testing::AssertionResult shown_in_order(const std::string& terminal,
+                                          const std::vector<std::string_view>& shown) {
+  std::size_t at = 0;
+  for (const std::string_view text : shown) {
+    const std::size_t found = terminal.find(text, at);
+    if (found == std::string::npos) {
+      return ::testing::AssertionFailure() << "not shown after the text before it: " << text << "\n"
+                                           << terminal.substr(at);
+    }
+    at = found + text.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(ClosureModification, AQuestionMarkAloneListsTheCommands) {
   TerminalRun run(dialogue("?"));
   run.read_closure();
@@ -41,12 +56,7 @@ TEST(ClosureModification, AQuestionMarkWithNamesGivesTheirDetailedHelpInOrder) {
     run.read_closure();
     EXPECT_EQ(run.status.text(), "") << run.terminal();
     const std::string terminal = run.terminal();
-    std::size_t at = 0;
-    for (const std::string_view shown : c.shown) {
-      const std::size_t found = terminal.find(shown, at);
-      EXPECT_NE(found, std::string::npos) << shown << "\n" << terminal;
-      if (found != std::string::npos) at = found;
-    }
+    EXPECT_TRUE(shown_in_order(terminal, c.shown));
     for (const std::string_view absent : c.not_shown) EXPECT_THAT(terminal, Not(HasSubstr(absent)));
   }
 }
@@ -143,13 +153,7 @@ TEST(ClosureModification, SetCommandsReportTheComponentsSetAndTakeTheNextWordInR
     qvsrec(true);
     run.read_closure();
     EXPECT_EQ(run.status.text(), "") << run.terminal();
-    const std::string terminal = run.terminal();
-    std::size_t at = 0;
-    for (const std::string_view shown : c.shown) {
-      const std::size_t found = terminal.find(shown, at);
-      EXPECT_NE(found, std::string::npos) << shown << "\n" << terminal;
-      if (found != std::string::npos) at = found + shown.size();
-    }
+    EXPECT_TRUE(shown_in_order(run.terminal(), c.shown));
   }
 }
 
@@ -248,22 +252,17 @@ TEST(ClosureModification, InRecoveryModeTheDialogueGoesOnAndEachSaveKeepsItsClos
   qvsrec(true);
   run.read_closure();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
-  const std::string terminal = run.terminal();
-  std::size_t at = 0;
-  for (const std::string_view shown :
-       {"(Environment saved.)", "All 6 component(s) of variable 'p' set endogenous.",
-        "All 6 component(s) of variable 'q' set exogenous.", "(Environment saved.)",
-        "Both variables are all exogenous.", "(No change made.)", "Only one variable specified.",
-        "(No change made.)", "There is no variable called 'zz'.", "(No change made.)",
-        "Components of 'q' are a mixture of exogenous/endogenous.", "(No change made.)",
-        "(Because your current closure is invalid,", "(Your current closure cannot be used,",
-        "Do you still wish to abort?", "(Continuing to modify your current closure.)",
-        "Do you still wish to abort?", "(Giving up attempt to specify closure.)",
-        "How do you want to start specifying your closure ?"}) {
-    const std::size_t found = terminal.find(shown, at);
-    ASSERT_NE(found, std::string::npos) << shown << "\n" << terminal.substr(at);
-    at = found + shown.size();
-  }
+  ASSERT_TRUE(shown_in_order(
+      run.terminal(),
+      {"(Environment saved.)", "All 6 component(s) of variable 'p' set endogenous.",
+       "All 6 component(s) of variable 'q' set exogenous.", "(Environment saved.)",
+       "Both variables are all exogenous.", "(No change made.)", "Only one variable specified.",
+       "(No change made.)", "There is no variable called 'zz'.", "(No change made.)",
+       "Components of 'q' are a mixture of exogenous/endogenous.", "(No change made.)",
+       "(Because your current closure is invalid,", "(Your current closure cannot be used,",
+       "Do you still wish to abort?", "(Continuing to modify your current closure.)",
+       "Do you still wish to abort?", "(Giving up attempt to specify closure.)",
+       "How do you want to start specifying your closure ?"}));
   EXPECT_TRUE(zgpf1.stop_after_closure);
   // The two files hold the closures before and after the swap.
   const std::string files[] = {read_file("first.en4"), read_file("second.en4")};

@@ -10,6 +10,7 @@
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
 #include "tests/extra/element_file.h"
+#include "tests/extra/set_record.h"
 
 namespace yarv::test {
 namespace {
@@ -45,20 +46,7 @@ struct SetRun : CommandRun {
   }
 
   // The element-source letter and element status on the EXS record of the last set.
-  static std::string source_and_status() {
-    for (int record = 0; record < 200; ++record) {
-      InputRecord key(zgun1.exsun);
-      const std::string code = key.text(6);
-      if (code == "    dn") break;
-      if (code != "    st") continue;
-      InputRecord set(zgun1.exsun);
-      set.skip(4);
-      if (set.integer() != dqinc5::numst) continue;
-      set.skip(12 + 4 + 1);
-      return set.text(2);
-    }
-    return "?";
-  }
+  static std::string source_and_status() { return last_set_source_and_status(); }
 
   int eltun = 0;
   bool written = false;
