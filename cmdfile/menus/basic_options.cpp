@@ -143,6 +143,8 @@ class BasicOptionChange {
     std::string name;
     const int unit = open_text_file("nwk", name, false, "w512");
     if (unit == 0) return not_opened("(Not storing inputs on a file)");
+    // The answers go on in the new file. The earlier one is closed and kept now, with what it holds,
+    // rather than left open, its unit lost, until the end of the run.
     if (options_.sif) routine_.call(close_and_free, qvsif().unit, "keep");
     options_.sif = true;
     qvssif(true, unit);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "cmdfile/menus/help_pages.h"
 #include "frame/common/zgchel.h"
 #include "frame/common/zgdebg.h"
@@ -172,6 +174,21 @@ TEST(BasicOptions, StoredAnswersRepeatTheRun) {
   EXPECT_EQ(rerun.status.text(), "");
   EXPECT_EQ(rerun.options.reqf, 2);
   EXPECT_EQ(qvbas1::writehav2char, 'y');
+}
+
+TEST(BasicOptions, ASecondFileToStoreInputsOnTakesTheLaterAnswers) {
+  MenuRun run;
+  run.answer_at_terminal("sif\nfirst.sti\nnir\nsif\nsecond.sti\ncpu\n\n");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  clseq(qvsif().unit, "keep", run.status);
+  const std::vector<std::string> first = lines_of(read_file("first.sti"));
+  const std::vector<std::string> second = lines_of(read_file("second.sti"));
+  ASSERT_FALSE(first.empty() || second.empty());
+  EXPECT_EQ(first.front(), second.front());
+  EXPECT_EQ(std::count(first.begin(), first.end(), "nir"), 1);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "cpu"), 0);
+  EXPECT_EQ(std::count(second.begin(), second.end(), "cpu"), 1);
+  EXPECT_EQ(std::count(second.begin(), second.end(), "nir"), 0);
 }
 
 TEST(BasicOptions, AddingToAStoredInputFileEndsStoringOnANewOne) {

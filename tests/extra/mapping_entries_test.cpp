@@ -24,6 +24,18 @@ TEST_F(MappingEntries, AMappingIsRecordedOncePerNeed) {
     status.clear();
   }
   EXPECT_EQ(zbzgcom1::nummf, 3);
+
+  // The table is full; it grows to twice its capacity plus one and keeps what it holds.
+  ASSERT_EQ(zbzgcom1::mmnmf, 3);
+  table::zbaddmf("g", 7, 3, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(zbzgcom1::mmnmf, 7);
+  EXPECT_EQ(zbzgcom1::nummf, 4);
+  for (int mapping = 1; mapping <= 4; ++mapping) {
+    const int domain = mapping <= 2 ? 3 : 7;
+    const char needed_for = mapping == 2 || mapping == 4 ? 'g' : 't';
+    EXPECT_EQ(zbzgcom1::findmfnumber(domain, 10 - domain, needed_for), mapping);
+  }
 }
 
 }  // namespace

@@ -71,6 +71,29 @@ TEST_F(Allocation, WorkMemoriesGrowByHalfAndKeepTheirContents) {
   EXPECT_EQ(take_status(), "E-Insufficient memory");
 }
 
+TEST_F(Allocation, AnEmptyMappingTableHasOnePlace) {
+  using namespace zbzgcom1;
+  zgallmf("p", 0, status);
+  EXPECT_EQ(mmnmf, 1);
+  EXPECT_EQ(nummf, 0);
+  EXPECT_EQ(findmfnumber(0, 0, kNeededByProgram), 0);
+  EXPECT_EQ(findmfnumber(0, 0, ' '), 0);
+  EXPECT_THAT(mfskippos, ElementsAre(-1));
+  zgallmfval("p", 0, status);
+  EXPECT_EQ(dimmfvaluesarray, 1);
+  EXPECT_EQ(topmfvaluesarray, 0);
+  EXPECT_THAT(mfvaluesarray, ElementsAre(-1));
+
+  // A request that is not larger changes nothing, whatever the action.
+  mfdomain(1) = 4;
+  mfneededforzgordq(1) = kNeededByInterpreter;
+  for (const char* action : {"d", "dnc"}) zbalmf(action, 1, status);
+  EXPECT_EQ(mmnmf, 1);
+  EXPECT_THAT(mfdomain, ElementsAre(4));
+  EXPECT_THAT(mfneededforzgordq, ElementsAre(kNeededByInterpreter));
+  EXPECT_EQ(take_status(), "");
+}
+
 TEST_F(Allocation, KeepingAllocators) {
   using namespace zbzgcom1;
   zgallmf("p", 0, status);
