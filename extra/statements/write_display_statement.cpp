@@ -739,6 +739,7 @@ struct WriteParser {
     if (!quantifiers()) return;
     Token token = zbsnt2(status());
     while (ok()) {
+      if (state == 2 && token.kind == 'f') return unexpected(token);
       if (state == 2) {
         const LocationStep taken = zbsloc(location, token, status());
         if (!ok()) return;
