@@ -739,7 +739,8 @@ struct WriteParser {
     if (!quantifiers()) return;
     Token token = zbsnt2(status());
     while (ok()) {
-      if (state == 2 && token.kind == 'f') return unexpected(token);
+      // A malformed token, already reported by the tokeniser, ends the statement here as in the other states.
+      if (state == 2 && (token.kind == 'e' || token.kind == 'f')) return unexpected(token);
       if (state == 2) {
         const LocationStep taken = zbsloc(location, token, status());
         if (!ok()) return;

@@ -137,6 +137,16 @@ TEST(ExtraWrites, ATextThatEndsInTheLocationIsReportedAsEnded) {
   }
 }
 
+// The tokeniser reports a malformed token; in the location of a write nothing more is said about it.
+TEST(ExtraWrites, AMalformedTokenInTheLocationGetsOnlyTheTokenisersReport) {
+  for (const std::string_view text : {"xwrite VFA % ;", "xwrite VFA to % ;", "xwrite VFA to file out1 header % ;"}) {
+    WriteRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(" Unexpected character '%'.")) << run.terminal();
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("Expecting"))) << run.terminal();
+  }
+}
+
 TEST(ExtraWrites, OfCoefficientsWithSomeValuesAreWarnedAbout) {
   WriteRun run("xdisplay SOME ;");
   EXPECT_EQ(run.status.text(), R"(W-Only some values assigned to coefficient in "extra" write/display)");
