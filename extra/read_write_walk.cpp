@@ -144,7 +144,9 @@ bool Walk::state_1() {
     state_ = 3;
     next_ = pos_;
   } else if (kind == "vv") {
-    if (!writing() || !s_.write_type_seen) return fail("E-Unexpected XIGTP/WRTYPEREC");
+    // A displayed variable with arguments and no ALL quantifiers comes first here too, without a kind of
+    // write before it; refusing it stopped a sound DISPLAY as an internal error.
+    if (writing() ? !s_.write_type_seen : !displaying()) return fail("E-Unexpected XIGTP/WRTYPEREC");
     s_.form = 'c';
     state_ = 3;
     next_ = pos_;

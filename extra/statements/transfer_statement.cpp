@@ -217,9 +217,9 @@ void zgpetr(ExtraRun& run, Status& status) {
         routine,
         R"(\%\% Semantic problem. Nothing on file '%t' is being\x\n   updated, so updated version of this file is %s.\x\n  Hence transferring to updated version is not allowed.)",
         fllnam(from), " ");
+    // The transfer stays recorded, as a faulty one: later transfers are still checked against it.
     zbsdec::qvok = false;
     pflgl.allok = false;
-    --numtr;
     return;
   }
   zbcdtr(run.exsun, tr, status);

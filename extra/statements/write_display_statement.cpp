@@ -559,6 +559,8 @@ struct WriteParser {
   void store_after_arguments() {
     if (!pflgl.allok || !ok()) return;
     if (stack.empty() && !arguments.empty() && array_records > 0) {
+      // A variable keeps its kind here: rewritten as "rv", the displayed variable with arguments would be
+      // taken for the coefficient of the same number, since a DISPLAY has no token of its kind of write.
       const std::string_view kind = result.variable ? "vv" : "rv";
       const int needed = zbttk0(records, "MMREC", array_token, kind, result.object, {}, true, status());
       if (!ok()) return;
@@ -737,6 +739,8 @@ struct WriteParser {
     if (!quantifiers()) return;
     Token token = zbsnt2(status());
     while (ok()) {
+      // A malformed token, already reported by the tokeniser, ends the statement here as in the other states.
+      if (state == 2 && (token.kind == 'e' || token.kind == 'f')) return unexpected(token);
       if (state == 2) {
         const LocationStep taken = zbsloc(location, token, status());
         if (!ok()) return;

@@ -59,7 +59,8 @@ void put7ress(int unit, std::string_view header, const RealSelection& selection,
   const Routine routine("PUT7RESS", status);
   const Dimensions7& sizes = selection.block.counts;
 
-  // Either way the selection is checked before the first record is written.
+  // Either way the selection is checked before the first record is written: a full write that met a faulty
+  // selection only in its data part would leave a header without its data on the file.
   std::int64_t nonzeros = 0;
   if (qvbas1::writesparseha) {
     nonzeros = count_nonzeros(selection, status);

@@ -109,10 +109,12 @@ HaExtraInfo measure_labels(std::string_view header, const Dimensions7& sizes, co
                            Status& status) {
   const Routine routine(kTraceName, status);
   HaExtraInfo measures;
-  measures.set_name_length = measures.element_name_length = measures.coefficient_name_length = 1;
+  measures.set_name_length = measures.element_name_length = 1;
   LabelCheck(header, sizes, labels, routine).run();
   if (status.failed()) return measures;
 
+  // The coefficient name's own length, 0 for a blank one (as for every array without labels).
+  measures.coefficient_name_length = 0;
   widen(measures.coefficient_name_length, labels.coefficient);
   for (const std::string& name : single_elements(labels)) {
     widen(measures.element_name_length, name);

@@ -46,5 +46,22 @@ class PostSimulationWrites(unittest.TestCase):
                     self.assertEqual(written[header].values, results, variable)
 
 
+class PostSimulationDisplays(unittest.TestCase):
+    def test_one_component_of_a_variable_shows_its_cumulative_result(self):
+        example = ExampleRun(self)
+        command_file = example.directory / "tariff_cut.cmf"
+        command_file.write_text(command_file.read_text() + 'xdisplay (postsim) pm("good1","region2") #pm of one good# ;\n')
+        result = example.run("tariff_cut.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        display = (example.directory / "tariff_cut.dis").read_text()
+        self.assertIn("Display of the pm(S@good1,S@region2) part of", display)
+        lines = display[display.index("pm of one good"):].splitlines()
+        row = lines[lines.index(next(line for line in lines if line.strip() == "ROW")) + 1].split()
+        self.assertEqual(row[0], "1", lines)
+        results = dict(Solution(example.directory / "tariff_cut.sl4").results["pm"])
+        self.assertNotAlmostEqual(results[("good1", "region2")], 0, places=3)
+        self.assertAlmostEqual(float(row[1]), results[("good1", "region2")], places=5)
+
+
 if __name__ == "__main__":
     unittest.main()

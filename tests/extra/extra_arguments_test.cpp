@@ -31,6 +31,7 @@ constexpr std::string_view kIntertemporalSets =
 
 // Coefficients: 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4 VS(SUB), 5 VL(LATER), 6 VR(READ, REG),
 // over the intertemporal sets 7 VT(T), 8 VF(F), and 9 I3N(REG,REG,REG) integer without values, 10 V8 over REG 8 times.
+// Variables: 1 p without arguments, 2 pv(REG).
 struct ArgumentRun : CommandRun {
   explicit ArgumentRun(std::string_view statements, std::string_view extra_sets = {})
       : CommandRun(concat(kFiles, extra_sets, statements)) {
@@ -44,7 +45,6 @@ struct ArgumentRun : CommandRun {
     zgbas1::zgantermnsing(14, status);  // the set expressions, as the run allocates them
     dqinc5::allss("p", 14, status);
     allcs(10, status);
-    allvc(1, status);
     numcs = 10;
     const char* names[] = {"V2", "V1", "I3", "VS", "VL", "VR", "VT", "VF", "I3N", "V8"};
     const int counts[] = {2, 1, 3, 1, 1, 2, 1, 1, 3, 8};
@@ -61,9 +61,16 @@ struct ArgumentRun : CommandRun {
       csstnp(cs) = first;
       first += counts[cs - 1];
     }
-    numvc = 1;
+    allvc(2, status);
+    numvc = 2;
     vcnam(1) = "p";
     vcstat(1) = 'c';
+    vcnam(2) = "pv";
+    vcstat(2) = 'c';
+    vcnind(2) = 1;
+    vcstnp(2) = 1;
+    vcstn = Array<int>(1);
+    vcstn(1) = 1;
     int displays = 0;
     zgpeac(true, displays, open_element_file(status), status);
   }
@@ -313,7 +320,7 @@ std::string blank_padded(std::string_view text, std::size_t length) {
 // statement record, the long-name record of a WRITE, then the arguments, by the layout of the records and the
 // fixture's tables (files 1 out1, a Header Array file, and 2 g, a GAMS file, of 3 logical files; sets 1 REG,
 // 2 SUB within REG by subset 1, 5 READ; coefficients 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4
-// VS(SUB), 6 VR(READ,REG); variable 1 p without arguments). Two choices of this program differ from the
+// VS(SUB), 6 VR(READ,REG); variables 1 p without arguments and 2 pv(REG)). Two choices of this program differ from the
 // records first written without tokens: a display with ALL quantifiers names file 0 with a blank file kind,
 // and a write of all sets has the number -1.
 TEST(ExtraArguments, InstructionRecordsFollowTheirLayout) {
@@ -362,6 +369,11 @@ TEST(ExtraArguments, InstructionRecordsFollowTheirLayout) {
       {"xwrite (postsim) p to terminal ;", "wr", 's', 1, {}, -1, -1, 't', "", "", 'r', "p", "", true, true},
       {"xdisplay V2 #shown# ;", "ds", 's', 1, {1, 1}, 0, kNotSet, '?', "", "", 'r', "V2", "shown", false, false},
       {"xdisplay (POSTSIM) p ;", "ds", 's', -1, {}, 0, kNotSet, '?', "", "", 'r', "p", "", true, false},
+      // A variable with arguments and no quantifiers stays a variable, displayed or written.
+      {"xdisplay (postsim) pv(\"b\") ;", "ds", 'c', -2, {1}, 0, kNotSet, '?', "", "", 'r', "pv", "", true, false,
+       {2}},
+      {"xwrite (postsim) pv(\"a\") to terminal ;", "wr", 'c', 2, {1}, -1, -1, 't', "", "", 'r', "pv", "", true,
+       true, {1}},
       {"xwrite (all,r,SUB) (all,s,REG) V2(r,s) to file out1 header \"V2S\" ;", "wr", 'S', 1, {1, 1}, 1, 1, 'h',
        "V2S", "", 'r', "V2", "", false, false, {}, {{0, 0}, {2, 1}, {1, 0}, {1}}},
       {"xwrite I3 to file out1 header \"I3\" ;", "wr", 's', 3, {1, 1, 1}, 1, 1, 'h', "I3", "", 'i', "I3", "", false,

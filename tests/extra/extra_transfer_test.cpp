@@ -62,10 +62,6 @@ TEST(ExtraTransfers, FaultyOnesAreReportedAndNotRecorded) {
     std::string text;
     std::string message;
   } cases[] = {
-      {"xtransfer unread from file in1 to updated file ;",
-       "%% Semantic problem. Nothing on file 'in1' is being\n    updated, so updated version of this file is "
-       " .\n"
-       "   Hence transferring to updated version is not allowed."},
       {"xtransfer unwritten from file in1 to updated file ;",
        R"( "Transfer Unwritten from File xx to Updated File" is not allowed.)"},
       {"xtransfer \"ABCDE\" from file in1 to file out1 ;", " Headers are limited to 4 characters."},
@@ -105,6 +101,25 @@ TEST(ExtraTransfers, FaultyOnesAreReportedAndNotRecorded) {
     EXPECT_FALSE(run.written) << text;
     EXPECT_EQ(dqinc5::numtr, std::ranges::count(text, '\n')) << text;
   }
+}
+
+// A transfer to the updated version of a file that is not being updated is refused after it has been
+// recorded: a later transfer to the same header there is reported against it.
+TEST(ExtraTransfers, ToTheUpdatedVersionOfAFileNotUpdatedIsRefusedButRecorded) {
+  TransferRun run(
+      "xtransfer unread from file in1 to updated file ;\nxtransfer \"ABCD\" from file in1 to updated file ;\n"
+      "xtransfer \"ABCD\" from file in1 to updated file ;");
+  EXPECT_EQ(run.status.text(), kStopped);
+  EXPECT_FALSE(run.written);
+  EXPECT_EQ(run.lines_with("%% Semantic problem. Nothing on file 'in1' is being").size(), 2u) << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("%% Semantic problem. Nothing on file 'in1' is being\n    updated, so updated "
+                                        "version of this file is  .\n   Hence transferring to updated version is "
+                                        "not allowed."));
+  EXPECT_THAT(run.terminal(), HasSubstr(" A previous TRANSFER statement writes to the\n   same header \"ABCD\" on "
+                                        "updated file 'in1'."));
+  EXPECT_EQ(dqinc5::numtr, 2);
+  EXPECT_EQ(dqinc5::trhd(2).view(), "ABCD");
+  EXPECT_EQ(dqinc5::trfln2(2), -1);
 }
 
 TEST(ExtraTransfers, AMalformedTokenAfterTheQualifierGetsOnlyTheDetailLine) {

@@ -17,8 +17,10 @@ constexpr std::string_view kFiles =
 // Coefficients: 1 VFA (all values), 2 SOME (some values), 3 NONE (no values), 4 POST (post-simulation),
 // 5 BIG (8 arguments); variable 1 p.
 struct WriteRun : CommandRun {
-  explicit WriteRun(std::string_view statements) : CommandRun(concat(kFiles, statements)) {
+  // `cut` characters are taken off the end of the last statement, which then ends before its ";".
+  explicit WriteRun(std::string_view statements, int cut = 0) : CommandRun(concat(kFiles, statements)) {
     using namespace dqinc1;
+    qvcm::cmen(qvcm::ncm) -= cut;
     dqinc5::allig(12, status);
     dqinc5::allrig(12, status);
     dqinc5::allst("p", 6, status);
@@ -120,6 +122,28 @@ TEST(ExtraWrites, FaultyOnesAreReported) {
     WriteRun run(text);
     EXPECT_EQ(run.status.text(), kStopped) << text;
     EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
+  }
+}
+
+// The statement store ends every statement with its ";", so a text that ends early is a fault of the program;
+// while the location is read it is reported as the end of the statement's text.
+TEST(ExtraWrites, ATextThatEndsInTheLocationIsReportedAsEnded) {
+  for (const std::string_view text : {"xwrite VFA ;", "xwrite VFA to ;", "xwrite VFA to file out1 header ;"}) {
+    WriteRun run(text, 2);
+    EXPECT_EQ(run.status.text(), "E-EOF encountered") << text;
+    const std::vector<std::string> lines = run.lines_with(" End of file reached while still processing statement.");
+    EXPECT_EQ(lines.size(), 1u) << run.terminal();
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("Expecting"))) << run.terminal();
+  }
+}
+
+// The tokeniser reports a malformed token; in the location of a write nothing more is said about it.
+TEST(ExtraWrites, AMalformedTokenInTheLocationGetsOnlyTheTokenisersReport) {
+  for (const std::string_view text : {"xwrite VFA % ;", "xwrite VFA to % ;", "xwrite VFA to file out1 header % ;"}) {
+    WriteRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(" Unexpected character '%'.")) << run.terminal();
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("Expecting"))) << run.terminal();
   }
 }
 

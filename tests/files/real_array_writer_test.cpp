@@ -108,6 +108,29 @@ TEST_F(RealArrayWriter, LabelsOfVersion2CutNoSetName) {
   EXPECT_EQ(header.labels.stel, labels.stel);
 }
 
+// The coefficient-name length of a version-2 description is the name's length without trailing blanks: 0
+// for an unlabelled array and for a labelled one without a coefficient name.
+TEST_F(RealArrayWriter, Version2CarriesTheCoefficientNameLength) {
+  qvbas1::writehav2char = 'a';
+  const struct {
+    std::string coefficient;  // "-" for no labels
+    int length;
+  } cases[] = {{"-", 0}, {"", 0}, {"TRADE  ", 5}};
+  for (const auto& [coefficient, length] : cases) {
+    SCOPED_TRACE(coefficient);
+    ArrayLabels labels{.coefficient = coefficient, .arguments = {{"R", 'k', 0, 1}}, .stel = {"a", "b"}};
+    const Records records = write(sizes({2}), {1, 2}, coefficient == "-" ? nullptr : &labels);
+    ASSERT_GT(records.size(), 2u) << terminal();
+    EXPECT_EQ(records[2], tagged_words({5, 4, 9, 1, 1, length}));
+    if (coefficient == "-") continue;
+    EXPECT_EQ(records.at(9).substr(0, 16 + length + 4),
+              tagged_words({1, 1, 1}) + coefficient.substr(0, length) + words({1}));
+    EXPECT_EQ(read(Reader::block, sizes({2})), (std::vector<float>{1, 2}));
+    EXPECT_EQ(header.labels.coefficient, coefficient.substr(0, length));
+    EXPECT_EQ(header.labels.arguments.at(0).stname, "R");
+  }
+}
+
 // The synthetic databases come from a writer that shares no code with this one.
 TEST_F(RealArrayWriter, RewritesADatabaseByteForByte) {
   const std::string original = build_path("databases/small/data.har");

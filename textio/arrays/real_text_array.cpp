@@ -84,6 +84,7 @@ bool rwr7tx(TextArrayRequest& request, std::span<float> array, Status& status) {
 bool rwr7tx(TextArrayRequest& request, const PackedValues& vector, Status& status) {
   const Routine routine(kTraceName, status);
   if (!request_is_valid(request, routine)) return false;
+  // A start before the vector would move values outside it.
   if (vector.start < 1) {
     routine.internal_error("E-Start pos error");
     return false;
