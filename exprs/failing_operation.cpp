@@ -434,6 +434,7 @@ std::optional<Operands> zbrwov2(TokenRecords statement, std::string_view stateme
                                 std::string_view operation, int ordinal, const ExpressionTables& tables,
                                 Status& status) {
   const Routine routine("ZBRWOV2", status);
+  zbrw.arefixing = 0;  // the report only checks a statement, never fixes one
   if (std::find(kFailingKinds.begin(), kFailingKinds.end(), trimmed(operation)) == kFailingKinds.end()) {
     routine.internal_error(concat("E-Unexpected ArithErrorType: ", operation));
     return std::nullopt;

@@ -17,10 +17,10 @@ std::uint64_t clock_count() {
   return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
-// The most negative integer has no absolute value; it becomes 0.
+// The absolute value with wrap-around: the most negative integer has none and stays as it is.
 std::int64_t magnitude(std::uint64_t word) {
   constexpr std::uint64_t sign = std::uint64_t{1} << 63;
-  return static_cast<std::int64_t>((word & sign ? 0 - word : word) & ~sign);
+  return static_cast<std::int64_t>(word & sign ? 0 - word : word);
 }
 
 // The uniform generator is multiplicative, modulo a prime, so its whole state is one integer.
@@ -52,7 +52,9 @@ void nd_random_number::seed_random() {
 }
 
 std::string nd_random_number::random_str_ch19() {
-  const std::string digits = std::to_string(next_random_i8());
+  // The one number that stays negative is written as its magnitude, 2**63, which has 19 digits too.
+  const std::int64_t number = next_random_i8();
+  const std::string digits = std::to_string(number < 0 ? 0 - static_cast<std::uint64_t>(number) : number);
   return concat(std::string(19 - digits.size(), '0'), digits);
 }
 

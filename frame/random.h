@@ -13,7 +13,9 @@ namespace nd_random_number {
 inline std::array<std::int64_t, 2> s{};
 
 void seed_random();
+// Never negative, but for the one sum that is the most negative integer (about once in 2**64 numbers).
 std::int64_t next_random_i8();
+// The next number as exactly 19 digits, zeros in front.
 std::string random_str_ch19();
 
 }  // namespace nd_random_number

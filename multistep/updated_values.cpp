@@ -20,6 +20,8 @@ void zgucwkst(Status& status) {
     dqinc1::ucwkst(csno) = static_cast<int>(total + 1);
     total += zgcvsiz(ArrayKind::coefficient, csno, status);
     if (routine.failed()) return;
+    // The positions are integers: a model whose updated values would overflow them is refused here rather
+    // than left to wrap.
     if (total >= machine::max_int) return routine.fail("E-Too many values of updated coefficients");
   }
   dqinc1::ucwkst(dqinc1::numcs + 1) = static_cast<int>(total);
@@ -52,7 +54,11 @@ void zgucm567(int kmstsl, Status& status) {
     if (start <= 0) continue;
     Array<float>* copy = copy_of_calculation(kmstsl);
     if (copy == nullptr) continue;
-    if (!copy->allocated()) *copy = Array<float>(std::max(dqinc7::ducmemudx, 1));
+    if (!copy->allocated()) {
+      copy->allocate(std::max(dqinc7::ducmemudx, 1), status);
+      if (status.failed()) return routine.fail_as_reported();
+    }
+    // A layout that does not fit the copies would write past their end.
     if (start > dqinc7::ducmemudx) return routine.internal_error("E-UCWKST beyond DUCMEMUDX");
     std::span<float> values = copy->slice(start, dqinc7::ducmemudx - start + 1);
     zgcuvtv(ArrayKind::coefficient, csno, true, values, {}, status);
@@ -64,7 +70,10 @@ void zgucmext(Status& status) {
   const Routine routine("ZGUCMExt", status);
   const int count = dqinc7::ducmemudx;
   const int nmstsl = zgpf1.nmstsl;
-  if (!dqinc7::ucmemextrap.allocated()) dqinc7::ucmemextrap = Array<float>(std::max(count, 1));
+  if (!dqinc7::ucmemextrap.allocated()) {
+    dqinc7::ucmemextrap.allocate(std::max(count, 1), status);
+    if (status.failed()) return routine.fail_as_reported();
+  }
   if (!dqinc7::ucmemud5.allocated()) return routine.internal_error("E-Expect UcmemUD5 to be allocated");
   if (nmstsl >= 2 && !dqinc7::ucmemud6.allocated()) return routine.internal_error("E-Expect UcmemUD6 to be allocated");
   if (nmstsl >= 3 && !dqinc7::ucmemud7.allocated()) return routine.internal_error("E-Expect UcmemUD7 to be allocated");
@@ -72,6 +81,7 @@ void zgucmext(Status& status) {
     for (int k = 1; k <= count; ++k) dqinc7::ucmemextrap(k) = dqinc7::ucmemud5(k);
   } else {
     const std::span<const int> steps = dqinc5::mstsl.slice(1, nmstsl);
+    // The extrapolation divides by the differences of the numbers of steps.
     check_step_numbers(nmstsl, steps, status);
     if (routine.failed()) return;
     for (int k = 1; k <= count; ++k) {

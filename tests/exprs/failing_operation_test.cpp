@@ -144,6 +144,8 @@ TEST_F(FailingOperation, StatementsOfTheWrongShapeAreRefused) {
       {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM"); }), "log2", "fm",
        "E-Unexpected ArithErrorType: log2"},
       {statement([](B& b) { b.coefficient(M::Z); }), "divz", "fm", "E-BEQ operator expected"},
+      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM"); }), "divz", "eq",
+       "E-Begin operator expected. TKOP=BFM"},
       {statement([](B& b) { b.op("BFM").op("(").op("EFM"); }), "divz", "fm", "E-Expected LHS of update/formula"},
       {statement([](B& b) { b.op("BEQ").coefficient(M::Z).op("EEQ"); }), "divz", "bs", "E-Expected LHS of backsolve"},
       {statement([](B& b) { b.op("BFM").coefficient(M::Z).op("R+").op("EFM"); }), "divz", "fm", "E-Expected :="},
@@ -168,6 +170,20 @@ TEST_F(FailingOperation, StatementsOfTheWrongShapeAreRefused) {
     EXPECT_EQ(status.text(), each.reason);
     status.clear();
   }
+}
+
+// The stacks are allocated afresh for the one report of a run: a second search in the same run is refused in
+// the first allocation, and the switch of the rewriters is left at checking.
+TEST_F(FailingOperation, TheLocatorRunsOncePerRunAndOnlyChecks) {
+  formula().coefficient(M::C).op("/").coefficient(M::W).op("EFM");
+  zbrw.arefixing = 1;
+  ASSERT_TRUE(zbrwov2(s.records(), "fm", "divz", 1, model.tables(), status)) << status.text();
+  EXPECT_EQ(zbrw.arefixing, 0);
+  take_terminal();
+  EXPECT_FALSE(zbrwov2(s.records(), "fm", "divz", 1, model.tables(), status));
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBAOPK)\n   (E-Insufficient memory)\n"
+                                         "   (ERROR RETURN FROM ROUTINE: ZBRWOV2)"));
 }
 
 // The lines before the refusal of a repeated VSUM index list every index on the stack with its set.

@@ -1,5 +1,10 @@
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <limits>
 #include <numeric>
+#include <thread>
 
 #include "frame/internal/memory_estimate.h"
 #include "tests/support/run_test.h"
@@ -152,6 +157,7 @@ TEST_F(Utilities, StringListStopsWithAFailureWhenMisused) {
 TEST_F(Utilities, RandomSequences) {
   nd_random_number::s = {1, 2};
   EXPECT_EQ(nd_random_number::random_str_ch19(), "0000000000008388677");
+  EXPECT_THAT(nd_random_number::s, ElementsAre(2, 8388675));
   EXPECT_EQ(nd_random_number::next_random_i8(), 33554692);
   EXPECT_EQ(nd_random_number::next_random_i8(), 70368777736387);
 
@@ -160,6 +166,38 @@ TEST_F(Utilities, RandomSequences) {
   EXPECT_NE(uniform_random(), first);
   restore_random_seed();
   EXPECT_EQ(uniform_random(), first);
+}
+
+// The state from which a step makes the new state word z, and returns the sum y + |z|, where y = s(2).
+std::array<std::int64_t, 2> state_before(std::uint64_t y, std::uint64_t z) {
+  const std::uint64_t w = z ^ y ^ (y >> 26);            // = x ^ (x >> 17)
+  const std::uint64_t x = w ^ (w >> 17) ^ (w >> 34) ^ (w >> 51);  // = s(1) ^ (s(1) << 23)
+  const std::uint64_t first = x ^ (x << 23) ^ (x << 46);
+  return {static_cast<std::int64_t>(first), static_cast<std::int64_t>(y)};
+}
+
+TEST_F(Utilities, TheMostNegativeIntegerStaysAsItIs) {
+  constexpr std::int64_t most_negative = std::numeric_limits<std::int64_t>::min();
+  constexpr std::uint64_t two_to_63 = std::uint64_t{1} << 63;
+  // A new state word of -2**63 stays negative; the sum with 2 wraps to 2**63 - 2.
+  nd_random_number::s = state_before(2, two_to_63);
+  EXPECT_EQ(nd_random_number::next_random_i8(), std::numeric_limits<std::int64_t>::max() - 1);
+  EXPECT_THAT(nd_random_number::s, ElementsAre(2, most_negative));
+  // A sum of 2**63 is the one number that stays negative; its text is its magnitude, in 19 digits.
+  nd_random_number::s = state_before(1, two_to_63 - 1);
+  EXPECT_EQ(nd_random_number::random_str_ch19(), "9223372036854775808");
+  nd_random_number::s = state_before(1, two_to_63 - 1);
+  EXPECT_EQ(nd_random_number::next_random_i8(), most_negative);
+  EXPECT_THAT(nd_random_number::s, ElementsAre(1, std::numeric_limits<std::int64_t>::max()));
+}
+
+TEST_F(Utilities, SeedingsAtDifferentClockCountsGiveDifferentNumbers) {
+  nd_random_number::seed_random();
+  const std::int64_t first = nd_random_number::next_random_i8();
+  std::this_thread::sleep_for(std::chrono::microseconds(10));
+  nd_random_number::seed_random();
+  EXPECT_NE(nd_random_number::next_random_i8(), first);
+  EXPECT_GE(first, 0);
 }
 
 TEST(MemoryEstimate, SearchBracketsThenBisects) {

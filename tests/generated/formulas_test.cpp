@@ -250,6 +250,71 @@ TEST_F(Formulas, PassFlagsAndFirstPassesDecideWhatIsComputedAndEchoed) {
   }
 }
 
+// The last two condensation coefficients of group 9 and the nine of group 10 are sums of the same products with
+// the signs taken in different places: up to the sign of zero they come in pairs of negations.
+TEST_F(Formulas, TheLastCondensationCoefficientsComeInPairsOfNegations) {
+  make_model({{REGIONS, 2}, {GOODS, 3}, {MARGINS, 2}});
+  const auto fill_from = [](auto& array, float start, float step) {
+    float value = start;
+    for (float& element : array) element = value += step;
+  };
+  fill_from(VIWS, 0.5f, 0.25f);
+  fill_from(TRNSHR, 0.1f, 0.07f);
+  fill_from(VTFSD_MSH, 3, -0.3f);  // negative terms too
+  fill_from(C00349, -1, 0.2f);
+  compute({1295, 1297});
+  dqinc1::echo1 = true;
+  m00010(context, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  std::string echoes;
+  for (int n = 371; n <= 379; ++n) echoes += "  Formula for 'C00" + std::to_string(n) + "'\n";
+  EXPECT_EQ(take_terminal(), echoes);
+  EXPECT_EQ(blocks_consumed(), 9);
+
+  float c00379 = 0;  // c = 2, b = 3, a = 1
+  for (int d = 1; d <= 2; ++d) c00379 += VIWS(3, d, 1) * TRNSHR(3, d, 1) * VTFSD_MSH(2, 3, d, 1);
+  EXPECT_EQ(C00379(2, 3, 1), -c00379);
+  const auto negations = [](const auto& first, const auto& second) {
+    std::vector<float> negated;
+    for (const float value : values(second)) negated.push_back(-value);
+    EXPECT_THAT(values(first), ::testing::Pointwise(::testing::Eq(), negated));
+  };
+  EXPECT_EQ(values(C00372), values(C00371));
+  negations(C00369, C00374);
+  negations(C00370, C00375);
+  negations(C00371, C00376);
+  negations(C00373, C00378);
+  negations(C00377, C00379);
+  EXPECT_THAT(values(C00376), Not(Each(0)));
+
+  // A statement skipped keeps its values, is not echoed and still consumes its records.
+  dqinc5::doig(1315) = 'n';
+  C00379.fill(9);
+  m00010(context, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(take_terminal(), echoes.substr(0, echoes.rfind("  Formula")));
+  EXPECT_EQ(blocks_consumed(), 9);
+  EXPECT_THAT(values(C00379), Each(9));
+
+  // Without goods the sums over them are zero.
+  make_model({{REGIONS, 2}, {GOODS, 0}, {MARGINS, 2}});
+  for (auto* target : {&C00369, &C00374}) target->fill(9);
+  C00370.fill(9);
+  C00375.fill(9);
+  for (auto* target : {&C00371, &C00372, &C00376}) target->fill(9);
+  dqinc1::echo1 = false;
+  compute({1295, 1297});
+  m00010(context, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(blocks_consumed(), 9);
+  for (auto* target : {&C00369, &C00374}) EXPECT_THAT(values(*target), Each(0));
+  EXPECT_THAT(values(C00370), Each(0));
+  EXPECT_THAT(values(C00375), Each(0));
+  for (auto* target : {&C00371, &C00372, &C00376}) EXPECT_THAT(values(*target), Each(0));
+  EXPECT_EQ(C00373.size(), 0);
+  EXPECT_EQ(C00379.size(), 0);
+}
+
 TEST_F(Formulas, AGroupStopsAtTheFirstStatementThatFails) {
   make_model({});
   skarb(context.axsun, kBlocks - 1, status);

@@ -1,3 +1,8 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgtpri.h"
 #include "multistep/multistep.h"
@@ -65,6 +70,63 @@ TEST_F(UpdatedValues, TheCopiesOfTheCalculationsAreExtrapolatedAndFreed) {
   keep(dqinc7::ucmemud5, 7.0f, 8.0f);
   zgucmext(status);
   EXPECT_THAT(dqinc7::ucmemextrap.slice(1, 2), ElementsAre(7.0f, 8.0f));
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define YARV_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The process may map only a little more than it has already: a larger allocation then fails.
+class AddressSpaceLimit {
+ public:
+  AddressSpaceLimit() {
+    getrlimit(RLIMIT_AS, &saved_);
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    rlimit limit = saved_;
+    limit.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, pages * sysconf(_SC_PAGESIZE) + (rlim_t{256} << 20));
+    set_ = setrlimit(RLIMIT_AS, &limit) == 0;
+  }
+  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+  bool set() const { return set_; }
+
+ private:
+  rlimit saved_{};
+  bool set_ = false;
+};
+
+// Copies that cannot be had are reported like every other allocation, and the run goes on to its orderly end.
+TEST_F(UpdatedValues, CopiesThatCannotBeAllocatedAreReportedAsShortOfMemory) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  dqinc5::ssz(1) = 4;
+  zgucwkst(status);
+  dqinc7::ducmemudx = 1 << 30;  // 4 GiB of reals
+  zgpf1.nmstsl = 1;
+  take_terminal();
+  for (const char* routine : {"ZGUCM567", "ZGUCMExt"}) {
+    SCOPED_TRACE(routine);
+    status.clear();
+    {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      if (routine == std::string_view("ZGUCM567")) {
+        zgucm567(1, status);
+      } else {
+        zgucmext(status);
+      }
+    }
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string told = take_terminal();
+    EXPECT_THAT(told, HasSubstr("5014"));
+    EXPECT_THAT(told, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", routine, ")")));
+    EXPECT_FALSE(dqinc7::ucmemud5.allocated());
+    EXPECT_FALSE(dqinc7::ucmemextrap.allocated());
+  }
 }
 
 }  // namespace
