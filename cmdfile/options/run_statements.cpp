@@ -80,7 +80,9 @@ void read_coefficient_initialisation(StepwiseRoutine& routine) {
   const auto with_s = word_value("initialise coefficients", routine.status);
   const auto with_z = word_value("initialize coefficients", routine.status);
   if (!routine.ok() || (!with_s && !with_z)) return;
-  const std::string& value = with_s ? *with_s : *with_z;
+  // The value is read into a word of 80 characters: what follows them is not looked at.
+  constexpr std::size_t value_length = 80;
+  const std::string value((with_s ? *with_s : *with_z).substr(0, value_length));
   if (with_s && with_z) {
     routine.refuse(unexpected_input,
                    R"(\n "INITIALISE COEFFICIENTS =" and\n "INITIALIZE COEFFICIENTS =" cannot both occur.)");

@@ -36,7 +36,8 @@ void read_newton_reports(StepwiseRoutine& routine) {
     routine.say("(Will only report equations where %t exceeds %r.)", "Newton residual", *error);
   }
 
-  // Each level includes those below it.
+  // Each letter sets the stages it names, the start always among them ("n" clears them all); the stages that
+  // it does not name keep what they held.
   int level = 0;
   if (!choose("report newton errors =", level,
               {{'i', 1, "(Report Newton errors at the start)"},
@@ -47,10 +48,15 @@ void read_newton_reports(StepwiseRoutine& routine) {
               routine)) {
     return;
   }
-  newtrptlog.at_start = level >= 1;
-  newtrptlog.after_simulation = level >= 2;
-  newtrptlog.after_subinterval = level >= 3;
-  newtrptlog.at_all_stages = level >= 4;
+  if (level == 0) {
+    newtrptlog.at_start = newtrptlog.after_subinterval = newtrptlog.after_simulation =
+        newtrptlog.at_all_stages = false;
+    return;
+  }
+  newtrptlog.at_start = true;
+  if (level >= 2) newtrptlog.after_simulation = true;
+  if (level >= 3) newtrptlog.after_subinterval = true;
+  if (level >= 4) newtrptlog.at_all_stages = true;
 }
 
 void read_memory_sharing(const OptionContext& context, StepwiseRoutine& routine) {

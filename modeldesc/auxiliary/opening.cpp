@@ -14,12 +14,28 @@ namespace yarv {
 namespace {
 
 void choose_names(std::string& statement_name, std::string& table_name, bool command_file_used,
-                  Status& status) {
+                  const Routine& routine) {
+  Status& status = routine.status();
   if (mslave::isslave) {
     statement_name = mslave::thisslavexsfile;
     table_name = mslave::thisslavextfile;
   } else if (qvbas1::programfullpathnameknown) {
-    statement_name = table_name = trimmed(qvbas1::programfullpathname);
+    const std::string_view path = trimmed(qvbas1::programfullpathname);
+    const std::string_view system = qvwopsys();
+    if (system == "unix") {
+      statement_name = table_name = path;
+    } else if (system == "windows") {
+      // Not built on Linux, where qvwopsys is "unix"; kept so that the rule for a program named "*.exe"
+      // stays in one place.
+      constexpr std::string_view exe = ".exe";
+      if (path.size() <= exe.size() || !iccheq(path.substr(path.size() - exe.size()), exe)) {
+        routine.say(R"(Name of this program does not end in ".exe".)");
+        return routine.internal_error("E-Problem with program name");
+      }
+      statement_name = table_name = path.substr(0, path.size() - exe.size());
+    } else {
+      return routine.internal_error(concat("E-Unexpected operating system: ", padded(system, 7)));
+    }
   } else if (command_file_used) {
     CommandValue statement = cmpsc("auxiliary files =", 'c', 4, status);
     if (status.failed() || !statement.found) return;
@@ -62,7 +78,7 @@ void zgoaxf(std::string& statement_name, std::string& table_name, bool command_f
   const Routine routine("ZGOAXF", status);
   zgun1.axsun = new_unit("AXSUN", status);
   if (!status.failed()) zgun1.axtun = new_unit("AXTUN", status);
-  if (!status.failed()) choose_names(statement_name, table_name, command_file_used, status);
+  if (!status.failed()) choose_names(statement_name, table_name, command_file_used, routine);
   if (routine.failed()) return;
 
   qvseci(false);

@@ -31,6 +31,9 @@ std::string identification(const std::string& program, const std::string& source
   if (sti_room >= 10) return bracketed(concat(source, ",", shortened(sti, sti_room)));
   if (sti_room >= length(kStiMark)) return bracketed(concat(source, ",", kStiMark));
   const int source_room = room - length(kStiMark) - 1;
+  // With 59 characters of program there would be room for two characters of the source file's name, which
+  // the field-fitting routine refuses as an internal error; the program's text alone is given instead, as
+  // with 60.
   if (source_room < kNarrowestField) return program;
   return bracketed(concat(shortened(source, source_room), ",", kStiMark));
 }

@@ -64,5 +64,18 @@ TEST_F(CommandFileProgram, ReadsAFileWithAByteOrderMarkAsIfTheMarkWereNotThere) 
   EXPECT_TRUE(file_exists("marked.sl4"));
 }
 
+// The value of "initialise coefficients" is a word of 80 characters: what follows them is not read.
+TEST_F(CommandFileProgram, ReadsTheInitialValueOfCoefficientsFromItsFirstEightyCharacters) {
+  const std::string word = "abc" + std::string(77, 'd');
+  write_file("init.cmf", "initialise coefficients = " + word + "TAIL ;\n");
+  const ProgramRun run = run_yarv({"-cmf", "init.cmf"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.output, HasSubstr("does not represent a real number."));
+  EXPECT_THAT(run.output, HasSubstr("(E-Unexpected input in non-recovery mode)"));
+  std::string unbroken = run.output;
+  std::erase_if(unbroken, [](char c) { return c == ' ' || c == '\n'; });
+  EXPECT_THAT(unbroken, HasSubstr("since\"" + word + "\"doesnot"));
+}
+
 }  // namespace
 }  // namespace yarv::test

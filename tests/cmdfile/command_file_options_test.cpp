@@ -216,6 +216,48 @@ TEST(CommandFileOptions, TheCommandLineDecidesOnServantsBeforeTheStatement) {
   EXPECT_EQ(mslave::numberslaves, 1);
 }
 
+TEST(CommandFileOptions, ANewtonReportLetterLeavesTheStagesItDoesNotNameAsTheyWere) {
+  const struct {
+    std::string letter;
+    bool subinterval, simulation, all_stages;
+  } cases[] = {
+      {"initial", true, false, true}, {"final", true, true, true}, {"subint", true, true, true},
+      {"all", true, true, true},      {"none", false, false, false},
+  };
+  for (const auto& [letter, subinterval, simulation, all_stages] : cases) {
+    SCOPED_TRACE(letter);
+    OptionsRun run("report newton errors = " + letter + " ;");
+    newtrptlog = {.at_start = false, .after_subinterval = true, .after_simulation = false, .at_all_stages = true};
+    run.apply();
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_EQ(newtrptlog.at_start, letter != "none");
+    EXPECT_EQ(newtrptlog.after_subinterval, subinterval);
+    EXPECT_EQ(newtrptlog.after_simulation, simulation);
+    EXPECT_EQ(newtrptlog.at_all_stages, all_stages);
+  }
+}
+
+TEST(CommandFileOptions, TheInitialValueOfCoefficientsIsReadFromItsFirstEightyCharacters) {
+  const std::string eighty = "2.5" + std::string(77, '0');
+  OptionsRun run("initialise coefficients = " + eighty + "x ;");
+  run.apply();
+  EXPECT_EQ(run.status.text(), "");
+  // The long value is broken over lines; the blanks are left out of the comparison.
+  const auto unbroken = [](std::string text) {
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+    return text;
+  };
+  EXPECT_THAT(unbroken(run.terminal()), HasSubstr("coefficientsto" + eighty + ".)"));
+  EXPECT_TRUE(zgincf.initialise);
+  EXPECT_EQ(zgincf.value, 2.5f);
+
+  const std::string word = "abc" + std::string(77, 'd');
+  OptionsRun refused("initialize coefficients = " + word + "TAIL ;");
+  refused.apply();
+  refused.expect_refusal(no_recovery, "does not represent a real number", "ZGOPCF");
+  EXPECT_THAT(unbroken(refused.terminal()), HasSubstr("since\"" + word + "\"doesnot"));
+}
+
 TEST(LogStatements, TheLogFileTakesOverTheTemporaryLog) {
   const std::tuple<std::string, std::string, char> cases[] = {
       {"log file = YES ;", "sim.log", 'b'}, {"log only = \"<cmf> 1.lg\" ;", "sim 1.lg", 'l'}};
