@@ -109,7 +109,8 @@ CommandValue cmpsc(std::string_view phrase, char kind, int word_number, Status& 
   if (statement == 0) return value;
   value.found = true;
   int next = 0;
-  // A statement with free words may end before its value; its last word, the ";", is then refused.
+  // A statement with free words may end before its value; its last word, the ";", is then refused as the
+  // user's error instead of failing the program with the internal error of a word not found.
   const int skip = std::min(word_number, count_words(statement_text(statement))) - 1;
   const ValueWord word{phrase, statement, cmgnwc(statement, 1, next, skip, status)};
   if (routine.failed()) return value;

@@ -12,6 +12,8 @@ void check_code_generation(TableReader& table) {
   const Routine& routine = table.routine();
   const std::string generation = table.text("90CD", 1);
   if (!table.ok() || generation == "y") return;
+  // Any other letter is the mark of a damaged Table file, reported as such rather than as an internal error
+  // of the program.
   if (generation != "n") return refuse_damaged_files(routine, "E-Unexpected CH90CD");
   routine.say(
       R"(\n \%\% Zuvel wrote code of the earlier generation for this program,\n    but it was linked with the libraries of the current one.)");
