@@ -34,10 +34,16 @@ bool may_pass(int error_number) {
   return error_number == EINTR || error_number == EAGAIN || error_number == EBUSY || error_number == ETXTBSY;
 }
 
+// The system's error number of the last failed attempt, which decides whether another attempt may pass.
+int attempt_error = 0;
+
+// Only a failing open is described by its I/O status; a file that cannot be deleted or written to is described
+// by the failure kind alone, whatever the system said.
 bool failed_with(Oseq::Failure kind, int error_number = 0) {
+  attempt_error = error_number;
   oseq.omess = kind;
-  oseq.oiostat = error_number;
-  oseq.ohaveios = error_number != 0;
+  oseq.ohaveios = kind == Oseq::none && error_number != 0;
+  oseq.oiostat = oseq.ohaveios ? error_number : 0;
   if (oseq.ohaveios) qvbas1::iomsgstring = std::strerror(error_number);
   return false;
 }
@@ -194,9 +200,12 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
   if (replacing && refuse_input_file(file_name, routine)) return false;
   if (replacing && belongs_to_another_run(file_name, routine)) return false;
   const auto file_form = formatted ? Connection::Form::formatted : Connection::Form::unformatted;
+  // Up to four attempts, with no pause between them; here only a failure that may pass by itself is tried
+  // again, as any other gives the same result every time. The advice on exhausted file handles belongs to a
+  // compiler family whose code this program never carries, so a failure adds nothing to what oseq tells.
   int attempt = 1;
   while (!try_to_open(unit, file_name, *opening, file_form, routine)) {
-    if (!may_pass(oseq.oiostat) || ++attempt > most_attempts) return false;
+    if (!may_pass(attempt_error) || ++attempt > most_attempts) return false;
   }
   oseq = {};
   if (attempt > 1) routine.say(R"( [OPSEQ2. Success with ThisTry=%i. File="%t"])", attempt, file_name);

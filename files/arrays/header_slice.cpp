@@ -16,6 +16,8 @@ void find_element(std::string_view header, std::string_view element, const Array
           concat(" All sets must have known elements but set ", padded(argument.stname, 12), " does not");
       return;
     }
+    // An argument fixed to one element has one name in the store, whatever size the file gives it: no name
+    // beyond it is read.
     const auto names =
         labels.names_of(argument, argument.stelst == 'e' ? std::min(block.dims[k], 1) : block.dims[k]);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -66,10 +68,13 @@ HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, 
   if (details.type != "RE") {
     slice.message = " Header must be of type 'RE' with full set and element labelling";
   } else if (!details.labels.trailing_ones) {
-    // Labels read from the file that leave its arguments unknown: the file is damaged.
+    // The flag comes from the file, so a false one is a damaged file, reported as such and not as a fault of
+    // the program.
     say_file_is_damaged(status);
     routine.fail("E-ACDMKN is false");
   } else if (value_count(std::span(details.sizes).subspan(details.labels.arguments.size())) != 1) {
+    // The writer gives a labelled array size 1 after its labelled arguments; other sizes belong to a damaged
+    // file, whose values would not match a slice taken over the labelled arguments.
     routine.say(" Amount of data at header '%s' is not as expected.", header);
     routine.fail("E-Unexpected amount of data");
   } else {

@@ -21,6 +21,8 @@ struct BlockPlan {
 
 BlockPlan plan_blocks(const Dimensions7& sizes) {
   const std::int64_t total = value_count(sizes);
+  // An empty array is one block of no values whatever the debug switches: lowered, its block dimension could
+  // leave it no block at all, a data part that no reader takes.
   if (total == 0) return {};
   const std::int64_t capacity = std::min<std::int64_t>(total, kBlockCapacity);
   BlockPlan plan{.whole = 0};
@@ -93,6 +95,7 @@ void write_full_data(int unit, const RealSelection& selection, Status& status) {
   if (!cursor) return;
   const Dimensions7& sizes = selection.block.counts;
   const BlockPlan plan = plan_blocks(sizes);
+  // The number of records is a 4-byte count.
   if (plan.blocks > machine::max_int / 2) return routine.fail("E-Array is too large for one header");
   int krec = static_cast<int>(1 + 2 * plan.blocks);
   if (!OutputRecord::tagged().integer(krec--).integer(7).integers(sizes).write(unit, routine)) return;

@@ -135,6 +135,32 @@ TEST_F(StatementTables, LastWriteToANewFileIsFound) {
   EXPECT_EQ(text(zglssw(0, true)), "wr1 added");
 }
 
+// A write's file is found by the write's own number, which other statements in between do not count.
+TEST_F(StatementTables, LastWriteIsFoundAmongOtherStatements) {
+  using namespace dqinc5;
+  allig(5, status);
+  allwr(2, status);
+  allfl(2, status);
+  fltyp(1) = "new";
+  fltyp(2) = "old";
+  const auto text = [](const LastWrite& last) {
+    return concat(last.position.code, qvaitc(last.position.number), last.none_added ? "" : " added");
+  };
+  for (const char* type : {"fm", "rd", "fm", "fm", "rd"}) {
+    igtp(++numig) = type;
+    igpostsim(numig) = 'n';
+  }
+  EXPECT_EQ(text(zglssw(3, false)), "1 0");
+  EXPECT_EQ(text(zglssw(3, true)), "eu6");
+  igtp(2) = igtp(4) = "wr";
+  wrfln(1) = 1;
+  wrfln(2) = 2;
+  EXPECT_EQ(text(zglssw(3, false)), "wr2");
+  EXPECT_EQ(text(zglssw(3, true)), "eu6");
+  std::swap(wrfln(1), wrfln(2));
+  EXPECT_EQ(text(zglssw(3, true)), "wr4 added");
+}
+
 TEST_F(StatementTables, TextRecordLengthFollowsTheLongestRead) {
   allrd(2, status);
   dqinc5::allfl(2, status);

@@ -36,6 +36,14 @@ TEST_F(Opening, AFileThatTheRunHasOpenIsNotReplaced) {
   EXPECT_EQ(read_file("data"), "precious\n");
 }
 
+// A file that the system refuses to remove is told as such, without the system's I/O status.
+TEST_F(Opening, AFileThatCannotBeRemovedIsNotReplaced) {
+  EXPECT_FALSE(opflpn(unit, "/proc/sys/kernel/hostname", "new", "formatted", status));
+  EXPECT_THAT(terminal(), HasSubstr("already exists but cannot be deleted"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("IOSTAT")));
+  EXPECT_EQ(status.text(), "");
+}
+
 TEST_F(Opening, AFileThatIsNoHeaderArrayFileIsClosedAgainWithAWarning) {
   write_file("text.har", "This is only a text, not a binary file.\n");
   EXPECT_FALSE(opflpn(unit, "text.har", "old", "header", status));

@@ -330,6 +330,9 @@ TEST_F(RealArrayReader, SliceOfOneElement) {
   EXPECT_EQ(slice_of("food", 1).message, " All sets must have known elements but set reg          does not");
   write(shape, counting(shape));
   EXPECT_THAT(slice_of("food", 1).message, HasSubstr("Header must be of type 'RE'"));
+  const std::vector<float> matrix = counting(sizes({3, 2}));
+  with_file("new", [&](int unit) { putrv(unit, "ABCD", matrix, 1, {3, 2}, "", status); });
+  EXPECT_EQ(slice_of("food", 1).message, " Header must be of type 'RE' with full set and element labelling");
 }
 
 }  // namespace

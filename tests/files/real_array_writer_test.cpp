@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "files/records/real_data_writers.h"
 #include "frame/common/zgdebg.h"
 #include "tests/files/real_array_fixture.h"
 
@@ -76,6 +77,14 @@ TEST_F(RealArrayWriter, ChoosesTheFormByTheShareOfNonzeros) {
   EXPECT_THAT(terminal(), HasSubstr("[Writing sparse header \"ABCD\".]"));
   qvbas1::writesparseha = false;
   EXPECT_EQ(storage_of(write(sizes({2}), {0, 0})), "FULL");
+}
+
+// The number of values is multiplied out in single precision, and from 2^31 on an array is written in full:
+// 3 x 715827882 is 2^31 - 2, which single precision rounds to 2^31.
+TEST_F(RealArrayWriter, HugeArraysAreNeverSparse) {
+  EXPECT_TRUE(sparse_enough(0, sizes({65536, 32767})));
+  EXPECT_FALSE(sparse_enough(0, sizes({65536, 32768})));
+  EXPECT_FALSE(sparse_enough(0, sizes({3, 715827882})));
 }
 
 TEST_F(RealArrayWriter, LabelsOfVersion1) {

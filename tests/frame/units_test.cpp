@@ -69,6 +69,8 @@ TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
                {"read-only", "new", Oseq::cannot_delete, false},
                {"folder", "new", Oseq::cannot_delete, false},
                {"device", "new", Oseq::cannot_delete, false},
+               // A file that the system refuses to remove: its reason is not reported.
+               {"/proc/sys/kernel/hostname", "new", Oseq::cannot_delete, false},
                {"folder", "old", Oseq::none, true},
                {"taken", "tmp", Oseq::none, true},
                {"no/folder", "new", Oseq::none, true}};
