@@ -87,8 +87,9 @@ void zgrssl(Status& status) {
   // The element names and the mappings come in the master's numbers, which the stores are made to hold.
   const HeaderSizes names = hahmd7(unit, "STEL", {.expected_type = 'c'}, status);
   if (status.failed()) return done();
+  // Names of another length would be cut or run into each other: such a file is refused, not read.
   if (names.sizes[1] != 12 && names.total > 0) return routine.fail("E-Unexpected length of STEL names"), done();
-  if (names.sizes[0] > dqinc3::mmel) dqinc3::allel("d", names.sizes[0], status);
+  zgincp(names.sizes[0], dqinc3::mmel, "MMEL", status);
   if (status.failed()) return done();
   zgtpei.tpstel = names.sizes[0];
   if (names.sizes[0] > 0) {

@@ -63,6 +63,8 @@ bool ended_abnormally(int k) {
   return !qvflexst(files_of(k).finished) && !qvflexst(files_of(k).masterstop);
 }
 
+// A servant that ends without its Finished file has failed or was killed from outside: the servant's fault, so
+// an error of the run but no internal error of the master.
 void report_abnormal_end(int k, const Routine& routine) {
   Status own;
   zgaslf(k, own);
@@ -105,6 +107,7 @@ void zgmsse(MasterJump& jump, RangeFlags& range, Status& status) {
     jump.wanted = true;
     const std::optional<std::string> line = read_one_line_file(files_of(i).masterstop, "MSTPUN", 70, status);
     if (routine.failed()) return;
+    // The file is there but cannot be read: its access is not the master's doing, so no internal error.
     if (!line) return routine.fail("E-Unable to open Master Stop file");
     const std::string word(trimmed(*line));
     if (word == kOutOfRange) {
@@ -116,6 +119,7 @@ void zgmsse(MasterJump& jump, RangeFlags& range, Status& status) {
       jump.reason = kFatal;
       fatal = true;
     } else {
+      // What a stop file holds comes from outside the master (the file may be anybody's): no internal error.
       return routine.fail(concat("E-Unexpected word in stop file: ", word));
     }
     if (routine.failed()) return;
@@ -162,6 +166,7 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
         if (report_elapsed) started = qvielaps();
       }
       if (ended_abnormally(b)) return report_abnormal_end(b, routine);
+      // A servant that is not seen to run is the servant's (or the machine's) fault: no internal error.
       if (!mslave::isslavejobrunning(b, status) && ++retries > 10) {
         Status own_status;
         zgaslf(b, own_status);

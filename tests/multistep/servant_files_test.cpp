@@ -11,9 +11,12 @@
 #include "frame/common/mslave.h"
 #include "frame/common/psimmod1.h"
 #include "frame/common/zgbas1.h"
+#include "frame/common/zgtpei.h"
+#include "frame/common/zgtpsi.h"
 #include "multistep/internal/servant_job_files.h"
 #include "multistep/internal/servant_processes.h"
 #include "multistep/internal/one_line_files.h"
+#include "modeldesc/modeldesc.h"
 #include "multistep/multistep.h"
 #include "tests/multistep/results_fixture.h"
 #include "tests/support/run_test.h"
@@ -96,6 +99,74 @@ TEST_F(ServantFiles, AStopFileIsReadOnlyOnceTheServantHasWrittenItWhole) {
   EXPECT_EQ(multistep::read_one_line_file("master-stop", "MSTPUN", 70, status), "outrange");
   EXPECT_FALSE(multistep::read_one_line_file("missing", "MSTPUN", 70, status));
   EXPECT_FALSE(status.failed());
+}
+
+TEST_F(ServantFiles, AServantTakesTheMastersSetsAndEnlargesItsStoresForThem) {
+  // The master's sets: two sets of 3 and 2 elements, one subset, one read statement.
+  dqinc5::numst = 2;
+  dqinc5::ssz.allocate(2, status);
+  dqinc5::elad.allocate(2, status);
+  dqinc5::ssz(1) = 3;
+  dqinc5::ssz(2) = 2;
+  dqinc5::elad(1) = 1;
+  dqinc5::elad(2) = 4;
+  const std::vector<std::string> names{"food", "mnfcs", "svces", "usa", "row"};
+  dqinc3::allel("p", 5, status);
+  for (int k = 1; k <= 5; ++k) dqinc3::stel(k) = names[static_cast<std::size_t>(k - 1)];
+  zgtpei.tpstel = 5;
+  dqinc5::numss = 1;
+  dqinc5::ssios.allocate(1, status);
+  dqinc5::ssmpst.allocate(2, status);
+  dqinc5::ssmpst(1) = 1;
+  dqinc5::ssmpst(2) = 3;
+  dqinc1::numrd = 1;
+  dqinc1::rdtxor.allocate(1, status);
+  dqinc1::rdlnm.allocate(1, status);
+  dqinc1::rdtxor(1) = 'r';
+  dqinc6::allssm("p", 2, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  struct Case {
+    std::string_view what;
+    int mappings;
+    int servant_names;  // the capacity of the servant's element-name store before it reads
+    int capacity;       // ... and after
+  };
+  const std::vector<Case> cases{
+      {"a store too small for the names grows by half at least", 2, 4, 6},
+      {"a store much too small grows to the names", 2, 1, 5},
+      {"a store large enough stays", 2, 8, 8},
+      {"no mappings still leave one place for them", 0, 8, 8},
+  };
+  for (const Case& c : cases) {
+    dqinc3::allel("d", 5, status);
+    for (int k = 1; k <= 5; ++k) dqinc3::stel(k) = names[static_cast<std::size_t>(k - 1)];
+    zgtpei.tpstel = 5;
+    dqinc6::allssm("d", 2, status);
+    dqinc6::ssmp(1) = 2;
+    dqinc6::ssmp(2) = 3;
+    zgtpsi.nssmp = c.mappings;
+    std::filesystem::remove("servant-set.ms0");
+    multistep::write_slave_set_file("servant-set.ms0", status);
+    ASSERT_FALSE(status.failed()) << status.text();
+
+    dqinc3::allel("d", c.servant_names, status);
+    zgtpei.tpstel = 0;
+    dqinc6::allssm("d", 7, status);
+    zgtpsi.nssmp = 9;
+    mslave::isslave = true;
+    mslave::thisslavesetinfofile = "servant-set.ms0";
+    zgrssl(status);
+    ASSERT_FALSE(status.failed()) << c.what << ": " << status.text();
+    EXPECT_EQ(dqinc3::mmel, c.capacity) << c.what;
+    EXPECT_EQ(zgtpei.tpstel, 5) << c.what;
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(dqinc3::stel(k).str(), names[static_cast<std::size_t>(k - 1)]) << c.what;
+    EXPECT_EQ(zgtpsi.nssmp, c.mappings) << c.what;
+    EXPECT_EQ(dqinc6::dssmp, std::max(c.mappings, 1)) << c.what;
+    if (c.mappings == 2) {
+      EXPECT_EQ(dqinc6::ssmp(2), 3) << c.what;
+    }
+    EXPECT_EQ(dqinc1::rdtxor(1), 'r') << c.what;
+  }
 }
 
 }  // namespace
