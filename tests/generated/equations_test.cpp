@@ -4,6 +4,7 @@
 #include "generated/equations/equations.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -334,6 +335,102 @@ TEST_F(Equations, ForbiddenOperationsEndTheGroupWithTheArithmeticErrorReport) {
   EXPECT_TRUE(block(83, 117).empty());
   EXPECT_EQ(aritherror::errorlogeno, 1);
   EXPECT_EQ(aritherror::errorindval[0], 2);
+}
+
+// A failing block of the investment and utility equations: what it handed over, what it recorded, and that the
+// rest of its group was not built.
+TEST_F(Equations, AFailingInvestmentOrUtilityBlockHandsOverItsRowsAndStopsTheGroup) {
+  struct Case {
+    std::string_view name;
+    std::function<void()> set_up;
+    std::string_view routine, driver, reason;
+    int operation_number;  // `aritherror::errordivno`, or `aritherror::errorlogeno` for a logarithm
+    int index;             // the value of "r"
+    float numerator;       // `aritherror::errorrval1`
+    std::pair<int, int> block;
+    std::vector<Entry> entries;    // of the failing block
+    std::pair<int, int> not_built;  // the block after it
+  };
+  const std::string_view division = "E-Division by zero", logarithm = "E-loge of zero or of a negative number";
+  const auto vdep = [] {
+    VDEP(1) = 2.0f;
+    VDEP(2) = 3.0f;
+  };
+  const Case cases[] = {
+      // -((1 - C) * VDEP(r)) / NETINV(r) at kb(r), C = 0 and NETINV(1) = 68: the failing row gets 1.
+      {"NETINV(2) = 0", [&] { vdep(); NETINV(2) = 0.0f; }, "S00512", "M00013", division, 1, 2, -3.0f,
+       {51, 22}, {{-2.0f / 68, 1, 1}, {1.0f, 2, 2}}, {51, 42}},
+      // (C * VDEP(r)) / GLOBINV in the one row of GLOBALINV: every column fails, the first is reported.
+      {"GLOBINV = 0", [&] { vdep(); INVEST_RULE(1) = 1; GLOBINV(1) = 0.0f; }, "S00518", "M00013", division, 1, 1,
+       2.0f, {52, 22}, {{1.0f, 1, 1}, {1.0f, 1, 2}}, {52, 42}},
+      // -1 / UTILELAS(r) at y(r): the placeholder is 1, not -1.
+      {"UTILELAS(1) = 0", [] { UTILELAS(1) = 0.0f; }, "S00655", "M00016", division, 1, 1,
+       -1.0f, {83, 29}, {{1.0f, 1, 1}, {-0.5f, 2, 2}}, {83, 30}},
+      // -(loge(UTILPRIV(r)) * DPARPRIV(r)): row 1 went over, the failing row 2 and those after it do not.
+      {"UTILPRIV(2) < 0", [] { DPARPRIV.fill(3.0f); UTILPRIV(2) = -1.0f; }, "S00657", "M00016", logarithm, 1, 2,
+       -1.0f, {83, 116}, {{-(std::log(2.0f) * 3.0f), 1, 1}}, {83, 117}},
+      // The second logarithm of UTILITY, failing in its first row.
+      {"UTILGOV(1) = 0", [] { DPARGOV.fill(3.0f); UTILGOV(1) = 0.0f; }, "S00658", "M00016", logarithm, 2, 1,
+       0.0f, {83, 117}, {}, {83, 118}},
+  };
+  zgbas1::numheadassertfailwritten = 9999;  // no room left for the values of the arrays
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto* array : {&UTILELAS, &UTILPRIV, &UTILGOV, &UTILSAVE}) array->fill(2.0f);
+    NETINV(2) = 69.0f;
+    GLOBINV(1) = 5.0f;
+    INVEST_RULE(1) = 0;
+    c.set_up();
+    status.clear();
+    zgmnz::eqnz = 0;
+    qvrew(context.axsun, status);
+    posfil(context.axsun, "BEQS", status);
+    aritherror::reset();
+    run_described_groups();
+    EXPECT_EQ(status.text(), c.reason);
+    const std::string report = take_terminal();
+    EXPECT_THAT(report, HasSubstr(concat("ROUTINE: ", c.routine, ")\n   (ERROR RETURN FROM ROUTINE: ", c.driver)));
+    const bool is_log = c.reason == logarithm;
+    EXPECT_EQ(is_log ? aritherror::errorlogeno : aritherror::errordivno, c.operation_number);
+    EXPECT_EQ(std::tuple(aritherror::numactiveind, aritherror::errorindname[0], aritherror::errorindval[0]),
+              std::tuple(1, std::string("r"), c.index));
+    EXPECT_EQ(aritherror::errorrval1, c.numerator);
+    if (!is_log) {
+      EXPECT_EQ(aritherror::errorrval2, 0.0f);
+    }
+    EXPECT_EQ(block(c.block.first, c.block.second), c.entries);
+    EXPECT_TRUE(block(c.not_built.first, c.not_built.second).empty());
+  }
+}
+
+// The price index's quotient is only a factor of its entries, so the entries built from the placeholder keep
+// the rest of the product.
+TEST_F(Equations, TheRegionalPriceIndexKeepsTheShareInARowWhoseDivisionFailed) {
+  XSHRGOV(1) = 0.5f;
+  XSHRGOV(2) = 0.25f;
+  GOVEXP(2) = 0.0f;
+  const equation::Computed* computed = nullptr;
+  for (const equation::Group* group : equation::described_groups()) {
+    for (const equation::Block& item : group->blocks) {
+      const auto* block = std::get_if<equation::Computed>(&item);
+      if (block != nullptr && block->source.routine == "S00651") computed = block;
+    }
+  }
+  ASSERT_NE(computed, nullptr);
+  equation::BlockRun run(computed->source, context.axsun, shock_file, status);
+  ASSERT_TRUE(run.begin(true, 'y'));
+  computed->compute(run);
+  ASSERT_FALSE(status.failed()) << status.text();
+  // Row 1: -(XSHRGOV(1) * VGA(i,1)) / GOVEXP(1) * (1 - GMSHR(i,1)) at pm(i + 3, 1); row 2: 1 * (1 - GMSHR(i,2)).
+  // VGA is 1 to 6, GMSHR 7 to 12.
+  std::vector<Entry> expected;
+  for (int i = 1; i <= 3; ++i) expected.emplace_back(-(0.5f * i) / 4.0f * (1.0f - (6 + i)), 1, i + 3);
+  for (int i = 1; i <= 3; ++i) expected.emplace_back(1.0f * (1.0f - (9 + i)), 2, i + 10);
+  EXPECT_EQ(block(82, 5), expected);
+  using namespace aritherror;
+  EXPECT_EQ(std::tuple(numactiveind, errorindname[0], errorindval[0], errorindname[1], errorindval[1]),
+            std::tuple(2, std::string("r"), 2, std::string("i"), 1));
+  EXPECT_EQ(std::tuple(errorrval1, errorrval2, errordivno, currentigno), std::tuple(-(0.25f * 4), 0.0f, 1, 488));
 }
 
 TEST_F(Equations, ShockedColumnsGoToTheRightHandSideAndExogenousOnesAreDropped) {
