@@ -234,6 +234,10 @@ TEST(EquationsFile, ARowOrAColumnPointerOutOfRangeStopsTheReading) {
       {0, 0, 1, 0,
        "\n  **STOP because inconsistent column pointer (COLPTR) input.\n  When I = 1 COLPTR(I) = 0\n"
        "  but COLPTR(I+1) = 2.\n"},
+      // A pointer past the entries is told at its own column, where it exceeds the next one.
+      {0, 0, 2, 50,
+       "\n  **STOP because inconsistent column pointer (COLPTR) input.\n  When I = 2 COLPTR(I) = 50\n"
+       "  but COLPTR(I+1) = 3.\n"},
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.message);
