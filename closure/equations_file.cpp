@@ -226,14 +226,15 @@ void rdeq4(int unit, Status& status) {
   for (std::int64_t j = 1; j <= columns; ++j) {
     const int first = dqinc5::colptr(j);
     const int next = dqinc5::colptr(j + 1);
-    if (first > 0 && first <= next && next <= nonzeros + 1) {
-      for (int k = first; k < next; ++k) zgmnz::eqcol(k) = static_cast<int>(j);
-      continue;
-    }
+    if (first > 0 && first <= next) continue;
     routine.say(" **STOP because inconsistent column pointer (COLPTR) input.");
     routine.say(R"( When I = %i\x COLPTR(I) = %i)", j, first);
     routine.say(R"( but COLPTR(I+1) = %i.\n)", next);
     return routine.fail("E--TYPE: 2");
+  }
+  // Rising from 1 to the pointer past the last column, every pointer lies within the entries read.
+  for (std::int64_t j = 1; j <= columns; ++j) {
+    for (int k = dqinc5::colptr(j); k < dqinc5::colptr(j + 1); ++k) zgmnz::eqcol(k) = static_cast<int>(j);
   }
   zgmnz::eqnz = static_cast<int>(nonzeros);
   model = identity.model;

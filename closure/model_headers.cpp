@@ -22,8 +22,10 @@ void wmodel(int unit, std::string_view write_type, const ModelIdentity& identity
     return;
   }
   if (write_type != "ha") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
-  if (identity.vers < 0) return routine.internal_error("E-Negative model version number");
-  const std::vector<std::string> texts{identity.model, qvaitc(identity.vers), identity.modid};
+  // The version number is written as its digits; the conversion refuses a negative one.
+  const std::string version = qvpitc(identity.vers, status);
+  if (routine.failed()) return;
+  const std::vector<std::string> texts{identity.model, version, identity.modid};
   put_strings(unit, "MODL", texts, 60, "Model name, version number and model identifier", status);
   routine.trace();
 }

@@ -42,11 +42,7 @@ bool write_is_due(const DataStatement& statement, const PassContext& context) {
   } else if (zgpostsim1.postsimpass1) {
     return false;
   }
-  if (statement.updmod) {
-    const bool end_of_run = context.kpass == context.npass && zgpf1.ksint == zgpf1.nsubint;
-    if (end_of_run && statement.inread == 'n' && !context.suiopt) return false;
-    return context.wtupd && dqinc1::cspostsim(statement.number) == 'n';
-  }
+  if (statement.updmod) return context.wtupd && dqinc1::cspostsim(statement.number) == 'n';
   return statement.cstp == 'S' ? context.wtupd && pass_of_first_writes(context) : flagged(statement);
 }
 
@@ -57,6 +53,14 @@ bool is_due(const DataStatement& statement, const PassContext& context) {
     case StatementKind::display: break;
   }
   return flagged(statement) && !zgprei.prelim && !zgpostsim1.postsimpass1 && !zgpostsim1.postsimpass2;
+}
+
+// After the last step of the run only the updated values that are read again are needed, unless the user wants
+// those of the initial formulas too. The target is chosen first, so that its records are checked all the same.
+bool update_is_skipped(const Transfer& transfer) {
+  const PassContext& context = transfer.context;
+  const bool end_of_run = context.kpass == context.npass && zgpf1.ksint == zgpf1.nsubint;
+  return end_of_run && transfer.statement.inread == 'n' && !context.suiopt;
 }
 
 // Files are written once in a run: in its first pass, or by the accurate run if there are complementarities.
@@ -139,7 +143,7 @@ void carry_out(Transfer& transfer) {
 
   if (statement.kind == StatementKind::read) return carry_out_read(transfer);
   if (statement.kind == StatementKind::display) return carry_out_display(transfer);
-  if (statement.updmod || !write_is_skipped(transfer)) carry_out_write(transfer);
+  if (statement.updmod ? !update_is_skipped(transfer) : !write_is_skipped(transfer)) carry_out_write(transfer);
 }
 
 }  // namespace

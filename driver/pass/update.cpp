@@ -14,6 +14,8 @@ namespace yarv::driver {
 namespace {
 
 // While step lengths vary the number of passes is only a forecast; the last step is the one that reaches 1.
+// With the steps of the approximate run kept fixed (DEBG(182)) the part completed is not kept up to date, and
+// waiting for it to reach 1 would leave the updated data unwritten: the last pass is then the last step.
 bool last_step(const Run& run) {
   return cplog2.variable_steps ? cpdbl2.done_after == 1.0 : last_pass_of_calculation(run);
 }

@@ -78,6 +78,8 @@ CASES = [
     Case("47", "no reuse nor modify",
          shown=["  ** KeepAddingToRUPivLHSMA48 and MayModifyPivotInfo are false\n   so get Rel 9 reuse of pivots"]),
     Case("240", shown=[" -- starting SIMULATION [zgsim]"]),
+    # Each write of updated values, at every step, names its statement before it is carried out or passed over.
+    Case("204", shown=['\n ZGSCRS. UPDMOD. ACTP="s"\n ZGSCRS. UPDMOD. CVNAME="VERNUM", HEADER="VERS", FLNO=2\n']),
     # The memory of the tables (about 181 KB here) ends a line too long for the terminal and the LOG: its unit
     # and the full stop move to the next line together.
     Case("96", shown=["\n  Memory required for arrays whose size is\n    determined by the Zuvel file and condensation\n"

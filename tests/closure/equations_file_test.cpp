@@ -200,6 +200,26 @@ TEST(EquationsFile, ARowWithoutEntriesKeepsTheFileAndStopsTheRun) {
   EXPECT_TRUE(file_exists("eqs.eq4"));
 }
 
+// The version number goes on MODL as its digits, which a negative number has none of: the conversion refuses
+// it, and the Equations file begun is deleted.
+TEST(EquationsFile, ANegativeVersionNumberIsRefusedByTheConversionAndTheFileDeleted) {
+  ClosureRun run("cpu = yes ;");
+  fill_store(full_matrix(), run.status);
+  open_equations_file("eqs.eq4", "new", "ha", run.status);
+  dqinc1::vers = -3;
+  zgoreq(run.status);
+  EXPECT_EQ(run.status.text(), "E-Negative integer not allowed here");
+  const std::string told = run.terminal();
+  const std::size_t conversion = told.find("(ERROR RETURN FROM ROUTINE: QVPITC");
+  ASSERT_NE(conversion, std::string::npos) << told;
+  const std::size_t writer = told.find("(ERROR RETURN FROM ROUTINE: WMODEL", conversion);
+  const std::size_t headers = told.find("(ERROR RETURN FROM ROUTINE: WREQ4", conversion);
+  EXPECT_LT(writer, headers) << told;
+  EXPECT_NE(told.find("(ERROR RETURN FROM ROUTINE: ZGOREQ", headers), std::string::npos) << told;
+  EXPECT_THAT(told, HasSubstr(" (Equations file deleted.)"));
+  EXPECT_FALSE(file_exists("eqs.eq4"));
+}
+
 // A row number outside the rows, or a column pointer out of step with the next, is the file's fault, said
 // with the place where it was found.
 TEST(EquationsFile, ARowOrAColumnPointerOutOfRangeStopsTheReading) {
@@ -214,6 +234,10 @@ TEST(EquationsFile, ARowOrAColumnPointerOutOfRangeStopsTheReading) {
       {0, 0, 1, 0,
        "\n  **STOP because inconsistent column pointer (COLPTR) input.\n  When I = 1 COLPTR(I) = 0\n"
        "  but COLPTR(I+1) = 2.\n"},
+      // A pointer past the entries is told at its own column, where it exceeds the next one.
+      {0, 0, 2, 50,
+       "\n  **STOP because inconsistent column pointer (COLPTR) input.\n  When I = 2 COLPTR(I) = 50\n"
+       "  but COLPTR(I+1) = 3.\n"},
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.message);

@@ -20,6 +20,7 @@ struct Statement {
   int csno = VAL;
   std::vector<int> sets = {COM, REG};
   int flno = DATA;
+  int second_flno = 0;  // 0: the updated version NWFLNO+1 of a text file
   std::string file_kind = "h";
   std::string header = "VAL";
   std::string long_name = {};
@@ -65,7 +66,7 @@ class DataStatements : public ToyModel {
     }
     OutputRecord record = OutputRecord::tagged();
     record.text(s.actp).integer(s.csno).integer(static_cast<int>(s.sets.size())).integers(s.sets);
-    record.integer(s.flno).integer(0).text(s.file_kind).text(s.header, 4).text(s.header, 4);
+    record.integer(s.flno).integer(s.second_flno).text(s.file_kind).text(s.header, 4).text(s.header, 4);
     record.integer(static_cast<int>(s.long_name.size())).text(cstp).logical(false);
     record.text(integer ? "KIND" : "VAL", 15).logical(s.updmod).text(s.inread);
     record.text(s.txoo + ",").integer(s.readno);
@@ -357,6 +358,13 @@ TEST_F(DataStatements, UpdatedDataGoToTheUpdatedVersionOfTheirFile) {
   const Statement initial_formula{.igtype = "wr", .flno = 0, .file_kind = "t", .updmod = true, .inread = "n"};
   run(initial_formula);
   EXPECT_EQ(context.files.lfnowr, 0);
+  // Skipped or not, its target is checked.
+  Statement misplaced = initial_formula;
+  misplaced.second_flno = UPDATED_TEXT + 1;
+  execute(misplaced);
+  EXPECT_EQ(status.text(), "E-Unexpected NWFLNO");
+  EXPECT_TRUE(all_records_consumed());
+  next_case();
   context.suiopt = true;
   run(initial_formula);
   close_files();

@@ -119,6 +119,21 @@ TEST_F(Copies, NothingIsCopiedWhenACheckFails) {
   EXPECT_EQ(integers[0], -1);
 }
 
+// Only a real coefficient updated during the simulation has updated values to take.
+TEST_F(Copies, UpdatedValuesOfACoefficientWithoutThemAreRefused) {
+  dqinc1::csiufm(LATE) = 'y';
+  const Selection all = select(COM, 0);
+  for (const int csno : {SCALE, KIND, LATE}) {
+    next_case();
+    zgutca(csno, &all, status);
+    EXPECT_EQ(status.text(), "E-Invalid CSNO");
+    EXPECT_THAT(terminal(),
+                HasSubstr(concat(" Coefficient is \"", dqinc1::csnam(csno).trimmed(), "\" - not updated\n")));
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGUTCA)"));
+  }
+  EXPECT_THAT(val(), ElementsAre(1, 2, 3, 4, 5, 6));
+}
+
 TEST_F(ValueWriter, IntertemporalSubsetsShiftInsteadOfMapping) {
   dqinc5::sttp(FARM) = 'i';
   dqinc5::ssios(1) = 1;
