@@ -86,6 +86,9 @@ ClockReading qvielaps() {
 
 std::string qvrelaps2(std::initializer_list<std::string_view> texts, const ClockReading& start, Status&) {
   constexpr std::size_t line_width = 78;
+  // Measured on the monotonic clock, not from the two readings' years, day numbers and seconds: those count
+  // every year as 365 days (a run over the end of a leap year came out a day short, "less than one second"),
+  // and a change of the time of day, or to summer time, moved them.
   const std::int64_t seconds = (qvielaps().monotonic_milliseconds - start.monotonic_milliseconds) / 1000;
   const std::string time = elapsed_text(seconds);
 

@@ -82,24 +82,50 @@ std::optional<TopicTable> read_topic_block(const std::function<bool(std::string&
   return table;
 }
 
+namespace {
+
+// The places of the manual, in the order they are tried.
+std::vector<std::string> manual_directories() {
+  std::vector<std::string> directories;
+  // The software directory; a QVDIR that is not set names no place (it would make the name a file of the
+  // root folder).
+  if (std::string directory = getqvdir(); !directory.empty()) directories.push_back(std::move(directory));
+  // The installation folder of the other platform; on this one it would be a relative name in the current
+  // directory, so it is not tried.
+  if (qvwopsys() == "windows") directories.emplace_back("C:\\QV");
+  return directories;
+}
+
+}  // namespace
+
 std::optional<TopicTable> qvreadhtmmanrefs(Status& status) {
   const Routine routine("QVReadHTMManRefs", status);
-  const std::string directory = getqvdir();
-  if (directory.empty()) return std::nullopt;
-  fullnameqvhtmmanfile = qvflfn(directory, "qvmanual.htm", status);
-  if (routine.failed()) return std::nullopt;
-
+  fullnameqvhtmmanfile = "???";
   const int unit = new_unit("MREFUN", status);
   if (routine.failed()) return std::nullopt;
-  std::optional<TopicTable> table;
-  if (opseq2(unit, fullnameqvhtmmanfile, "old", "formatted", 0, status)) {
-    table = read_topic_block([unit](std::string& line) { return read_line(unit, line) == iostat::ok; });
+  for (const std::string& directory : manual_directories()) {
+    fullnameqvhtmmanfile = qvflfn(directory, "qvmanual.htm", status);
+    if (routine.failed()) return std::nullopt;
+    // A folder of that name is not the manual.
+    if (!qvjobs::qvfileexists(fullnameqvhtmmanfile)) continue;
+    if (!opseq2(unit, fullnameqvhtmmanfile, "old", "formatted", 0, status)) {
+      if (routine.failed()) return std::nullopt;
+      continue;
+    }
+    // The first place whose file opens is the only one read, however the reading goes.
+    std::optional<TopicTable> table =
+        read_topic_block([unit](std::string& line) { return read_line(unit, line) == iostat::ok; });
     if (!table) warn_of_corrupt_manual(routine);
+    if (routine.failed()) return std::nullopt;
     clseq(unit, "keep", status);
+    if (routine.failed()) return std::nullopt;
+    free_unit(unit, status);
+    if (routine.failed()) return std::nullopt;
+    return table;
   }
   free_unit(unit, status);
   routine.trace();
-  return table;
+  return std::nullopt;
 }
 
 void qvimanrefs(Status& status) {

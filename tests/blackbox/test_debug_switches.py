@@ -20,6 +20,7 @@ SETTINGS = {
     "modify": "pivots modify MA48 = yes ;\n",
     "no reuse nor modify": "NRP = yes ;\npivots modify MA48 = no ;\n",
     "share memory": "share_memory yes ;\n",
+    "udc file": "udc file = yes ;\n",
 }
 
 ANSWERS = "\n" * 200
@@ -80,6 +81,10 @@ CASES = [
     Case("240", shown=[" -- starting SIMULATION [zgsim]"]),
     # Each write of updated values, at every step, names its statement before it is carried out or passed over.
     Case("204", shown=['\n ZGSCRS. UPDMOD. ACTP="s"\n ZGSCRS. UPDMOD. CVNAME="VERNUM", HEADER="VERS", FLNO=2\n']),
+    # The extra pass after each calculation only writes the coefficients of the UDC file.
+    Case("161", "udc file", shown=["\n  [Doing extra pass to get updated coefficient values\n    from this solution.]\n  \n"
+                                   "  --->  Beginning pass number 4 of 3-pass calculation.\n",
+                                   "  --->  Beginning pass number 8 of 7-pass calculation.\n"]),
     # The memory of the tables (about 181 KB here) ends a line too long for the terminal and the LOG: its unit
     # and the full stop move to the next line together.
     Case("96", shown=["\n  Memory required for arrays whose size is\n    determined by the Zuvel file and condensation\n"

@@ -130,9 +130,31 @@ TEST_F(Conversions, ElapsedTime) {
   EXPECT_EQ(report(0, {"Took:"}), " Took: less than one second.\n");
   EXPECT_EQ(report(3725, {"First", "Took:", " "}), " First\n Took:  1 hours,  2 minutes,  5 seconds.\n");
   EXPECT_EQ(report(86400, {std::string(70, 'x')}), " " + std::string(70, 'x') + "\n      1 days,\n");
+  EXPECT_EQ(report(3725, {std::string(60, 'x')}),
+            " " + std::string(60, 'x') + "\n    1 hours,  2 minutes,  5 seconds.\n");
+  EXPECT_EQ(report(-5, {"Took:"}), " Took: less than one second.\n");
   EXPECT_EQ(qvdno(3, 1, 2024), 61);
+  EXPECT_EQ(qvdno(2, 29, 2024), 60);
+  EXPECT_EQ(qvdno(3, 1, 2100), 61);
+  EXPECT_EQ(qvdno(3, 1, 2023), 60);
+  EXPECT_EQ(qvdno(12, 31, 2024), 366);
   EXPECT_THAT(qvtdc(),
               ::testing::MatchesRegex("at [0-9]{2}:[0-9]{2}:[0-9]{2} on [0-9]{2}-[A-Z]{3}-[0-9]{4}"));
+}
+
+TEST_F(Conversions, MonthNames) {
+  EXPECT_EQ(qvmnth("01", status), "JAN");
+  EXPECT_EQ(qvmnth("12", status), "DEC");
+  EXPECT_EQ(qvcmn("SEP"), 9);
+  EXPECT_EQ(qvcmn("sep"), 0);
+  EXPECT_TRUE(status.blank());
+  EXPECT_EQ(qvmnth("13", status), "???");
+  EXPECT_EQ(status.text(), "E-Unexpected MM");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(take_terminal(), ::testing::HasSubstr("(ERROR RETURN FROM ROUTINE: QVMNTH)"));
+  // Once the status holds an error, only the name.
+  EXPECT_EQ(qvmnth("1", status), "???");
+  EXPECT_EQ(take_terminal(), "");
 }
 
 }  // namespace

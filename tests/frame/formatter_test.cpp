@@ -115,6 +115,61 @@ TEST_F(Formatter, TraceReadsFromTheFailingRoutineUpwards) {
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
 }
 
+TEST_F(Formatter, TraceLinesThatDoNotFit) {
+  peretm("QVXYZ", status);
+  EXPECT_EQ(take_terminal(), "  \n   (ERROR RETURN FROM ROUTINE: QVXYZ)\n   ( )\n");
+  const std::string fits(48, 'N'), too_long(49, 'N');
+  peret(fits);
+  EXPECT_EQ(take_terminal(), concat("   (ERROR RETURN FROM ROUTINE: ", fits, ")\n"));
+  peret(too_long);
+  EXPECT_EQ(take_terminal(), "  **ERROR during internal write in PERET.\n");
+  status = "E-Reason";
+  peretm(too_long, status);
+  EXPECT_EQ(take_terminal(), "  **ERROR during internal write in PERETM.\n");
+}
+
+TEST_F(Formatter, MemoryFailureReports) {
+  const std::string box_rule = "   " + std::string(56, '%');
+  const struct {
+    bool allocation;
+    int value;
+    std::string shown, status;
+    bool internal;
+  } cases[] = {
+      {true, 1, " %% Unable to allocate sufficient memory.", "E-Insufficient memory", false},
+      {true, 151, " %% Unable to allocate sufficient memory.", "E-Insufficient memory", false},
+      {false, 1, " %% Trying to deallocate something not allocated.",
+       "E-Trying to deallocate something not allocated", true},
+      {false, 153, " %% Error deallocating memory.", "E-Deallocation error", false},
+  };
+  for (const auto& c : cases) {
+    reset_all_state();
+    status.clear();
+    c.allocation ? qvaerr(c.value, status) : qvderr(c.value, status);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr(c.shown + "\n  (IOSTAT value is " + std::to_string(c.value) + ".)\n"));
+    EXPECT_EQ(status.text(), c.status);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal) << c.value;
+    EXPECT_EQ(shown.find(box_rule) != std::string::npos, c.internal) << c.value;
+    EXPECT_EQ(shown.find("(ERROR RETURN FROM ROUTINE: QV") != std::string::npos, c.internal) << c.value;
+  }
+  // With an error already in the status, only the trace line.
+  qvderr(1, status);
+  EXPECT_EQ(take_terminal(), "   (ERROR RETURN FROM ROUTINE: QVDERR)\n");
+}
+
+TEST_F(Formatter, StatusValueTexts) {
+  qvtios(0);
+  qvtios(5001);
+  EXPECT_EQ(take_terminal(),
+            "  \n %% Run-time library error message is:\n Tried formatted or unf read from opposite file type\n  \n");
+  qvpger(0);
+  qvpger(0);
+  const std::vector<std::string> lines = lines_of(take_terminal());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "   " + std::string(56, '%')), 4);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "   A fatal error has occurred while running this program."), 2);
+}
+
 TEST_F(Formatter, ConsistencyChecks) {
   tstlei(3, 3, "E 1 110", status);
   tsteqi(3, 3, "E 1 110", status);

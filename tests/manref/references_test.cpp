@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "manref/internal/topics.h"
 #include "tests/support/run_test.h"
@@ -173,6 +174,60 @@ TEST_F(ManualReference, CorruptManualIsOnlyAWarning) {
     EXPECT_THAT(lines, ::testing::Contains(built_in_line));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   }
+}
+
+// A folder of the manual's name is not the manual, and without QVDIR no place is looked at (the current
+// directory neither): both are passed over in silence.
+TEST_F(ManualReference, NoManualWithoutAFileInTheSoftwareDirectory) {
+  std::filesystem::create_directory("qvmanual.htm");
+  EXPECT_FALSE(qvreadhtmmanrefs(status));
+  EXPECT_EQ(fullnameqvhtmmanfile, directory() + "/qvmanual.htm");
+  std::filesystem::remove("qvmanual.htm");
+  write_file("qvmanual.htm", manual("20200905", "qvd9.7.4            4.2         Arithmetic problems"));
+  reset_all_state();
+  unsetenv("QVDIR");
+  EXPECT_FALSE(qvreadhtmmanrefs(status));
+  EXPECT_EQ(fullnameqvhtmmanfile, "???");
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(terminal(), "");
+}
+
+TEST_F(ManualReference, TopicBlockEdges) {
+  const auto read = [](const std::string& text) {
+    std::istringstream lines(text);
+    return read_topic_block([&](std::string& line) { return !std::getline(lines, line).fail(); });
+  };
+  const std::string row = "qvd9.7.4            4.2         Arithmetic problems";
+  std::string full;
+  for (int k = 0; k < 2000; ++k) full += row + "\n";
+  const std::string long_row = concat("id", std::string(18, ' '), "9.9", std::string(9, ' '), std::string(69, 't'),
+                                      "T", std::string(48, 'x'));
+  const struct {
+    std::string text;
+    int rows;  // -1: corrupt
+  } cases[] = {
+      {"BeginHelpIDs\n2000  20200905  20  12  70\n" + full + "EndHelpIDs\n", 2000},
+      {"BeginHelpIDs\n2001  20200905  20  12  70\n" + full + row + "\nEndHelpIDs\n", -1},
+      {"<!-- BeginHelpIDs -->\n   0  20200905  20  12  70\n<!-- EndHelpIDs -->\n", 0},
+      {"beginhelpids\n   0  20200905  20  12  70\nEndHelpIDs\n", -1},
+      {"BeginHelpIDs\n   0  20200905  20  12  70\nendhelpids\n", -1},
+      {"BeginHelpIDs\n   1  20200905   5  99   1\n" + long_row + "\nEndHelpIDs\n", 1},
+      {"BeginHelpIDs\n  -3  20200905  20  12  70\nEndHelpIDs\n", 0},
+      {"BeginHelpIDs\n 1 1  2020 905  20  12  70\n" + full.substr(0, 11 * (row.size() + 1)) + "EndHelpIDs\n", 11},
+  };
+  for (const auto& c : cases) {
+    const std::optional<TopicTable> table = read(c.text);
+    ASSERT_EQ(table.has_value(), c.rows >= 0) << c.text.substr(0, 80);
+    if (table) {
+      EXPECT_EQ(std::ssize(table->rows), c.rows) << c.text.substr(0, 80);
+    }
+  }
+  const std::optional<TopicTable> wide = read(cases[5].text);
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->rows[0].id, "id");
+  EXPECT_EQ(wide->rows[0].section, "9.9");
+  EXPECT_EQ(wide->rows[0].title, std::string(69, 't') + "T");
+  EXPECT_EQ(read(cases[7].text)->date, 2020905);
 }
 
 TEST_F(ManualReference, UnknownTopicIsAnInternalError) {
