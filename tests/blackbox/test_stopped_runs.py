@@ -139,16 +139,20 @@ def refused_while_the_other_runs(test, runs):
 
 
 class TwoRunsAtOnce(RunTestCase):
+    # The sanitizer build takes many times as long over a step: fewer steps keep its first run going as long, and
+    # its five runs to the end within the test's time on a busy machine.
+    STEPS = "40 80 120" if SANITIZED else LONG_STEPS
     CASES = [
         # what, when the second starts, the LOG on the command line instead of in the Command file
         ("started together", None, False),
         ("the second once the first holds the lock", "lock", False),
-        ("the second while the first is in a step", "Beginning pass number 5 of 101-pass", False),
+        ("the second while the first is in a step", f"Beginning pass number 5 of {int(STEPS.split()[0]) + 1}-pass",
+         False),
         ("both with the same LOG on the command line", "lock", True),
     ]
 
     def prepare(self, example, log_on_command_line):
-        with_servants(example, 0, steps=LONG_STEPS)
+        with_servants(example, 0, steps=self.STEPS)
         if log_on_command_line:
             command_file = example.directory / "tariff_cut.cmf"
             command_file.write_text(command_file.read_text().replace("log file = yes ;", ""))
