@@ -115,6 +115,11 @@ TEST_F(SizeTexts, AreShortAndTruncated) {
 
 using StatementTables = RunTest;
 
+// Where the last write to a new file is, and whether none was added after it.
+std::string text(const LastWrite& last) {
+  return concat(last.position.code, qvaitc(last.position.number), last.none_added ? "" : " added");
+}
+
 TEST_F(StatementTables, LastWriteToANewFileIsFound) {
   using namespace dqinc5;
   allig(4, status);
@@ -127,9 +132,6 @@ TEST_F(StatementTables, LastWriteToANewFileIsFound) {
     igpostsim(numig) = postsim;
     wrfln(numig) = file;
   }
-  const auto text = [](const LastWrite& last) {
-    return concat(last.position.code, qvaitc(last.position.number), last.none_added ? "" : " added");
-  };
   EXPECT_EQ(text(zglssw(1, false)), "wr1");
   EXPECT_EQ(text(zglssw(1, true)), "eu5");
   EXPECT_EQ(text(zglssw(0, true)), "wr1 added");
@@ -143,9 +145,6 @@ TEST_F(StatementTables, LastWriteIsFoundAmongOtherStatements) {
   allfl(2, status);
   fltyp(1) = "new";
   fltyp(2) = "old";
-  const auto text = [](const LastWrite& last) {
-    return concat(last.position.code, qvaitc(last.position.number), last.none_added ? "" : " added");
-  };
   for (const char* type : {"fm", "rd", "fm", "fm", "rd"}) {
     igtp(++numig) = type;
     igpostsim(numig) = 'n';
