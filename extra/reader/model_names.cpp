@@ -1,4 +1,5 @@
 // Names of coefficients and variables in extra statements.
+#include "extra/instruction_records.h"
 #include "extra/internal/reader.h"
 #include "modeldesc/modeldesc.h"
 
@@ -8,9 +9,10 @@ ModelName zbsmcv(std::string_view name, Status& status) {
   const Routine routine("ZBSMCV", status);
   for (int cs = 1; cs <= dqinc1::numcs; ++cs) {
     if (!icceq2(dqinc1::csnam(cs).trimmed(), name)) continue;
-    const char flag = dqinc1::cspostsim(cs);
-    if (flag != 'y' && flag != 'n') {
-      routine.internal_error("E-Invalid value for CSPOSTSIM");
+    // The flag comes through its checked getter, which names the coefficient when its flag is neither y nor n.
+    const char flag = zbscsp(cs, status);
+    if (routine.failed()) {
+      routine.trace();
       return {};
     }
     return {'c', cs, flag};

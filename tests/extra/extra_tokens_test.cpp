@@ -145,6 +145,43 @@ TEST(ExtraTokens, APostSimulationSetInAnOrdinaryStatementIsReportedButKnown) {
   EXPECT_EQ(run.status.text(), "E-Invalid value for STPOSTSIM");
 }
 
+// A name is looked for among the coefficients first, then among the variables; a coefficient's flag comes through
+// its checked getter, which names the coefficient when the flag is neither y nor n.
+TEST(ExtraTokens, ANameIsACoefficientOrAVariable) {
+  CommandRun run("xwrite c ;");
+  dqinc1::allcs(2, run.status);
+  dqinc1::numcs = 2;
+  dqinc1::csnam(1) = "C1";
+  dqinc1::csnam(2) = "Both";
+  dqinc1::cspostsim(1) = 'y';
+  dqinc1::cspostsim(2) = 'n';
+  dqinc1::allvc(2, run.status);
+  dqinc1::numvc = 2;
+  dqinc1::vcnam(1) = "both";
+  dqinc1::vcnam(2) = "v2";
+  struct Case {
+    std::string_view name;
+    char kind;
+    int number;
+    char postsim;
+  };
+  for (const Case& c : {Case{"c1", 'c', 1, 'y'}, Case{"BOTH", 'c', 2, 'n'}, Case{"V2", 'v', 2, ' '},
+                        Case{"v3", ' ', 0, ' '}}) {
+    const ModelName found = zbsmcv(c.name, run.status);
+    EXPECT_EQ(found.kind, c.kind) << c.name;
+    EXPECT_EQ(found.number, c.number) << c.name;
+    EXPECT_EQ(found.postsim, c.postsim) << c.name;
+  }
+  EXPECT_EQ(run.status.text(), "");
+  dqinc1::cspostsim(2) = 'x';
+  EXPECT_EQ(zbsmcv("both", run.status).kind, ' ');
+  EXPECT_EQ(run.status.text(), "E-Invalid value for CSPOSTSIM");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr(R"(PSIMCH="x", CSNO=2)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSCSP)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMCV)"));
+}
+
 // A fault of the statement reader shows the internal-error notice on the terminal and in the INF work file, where
 // the reader's messages about the statement go too.
 TEST(ExtraTokens, AFaultOfTheReaderIsNoticedInTheInformationFileToo) {
