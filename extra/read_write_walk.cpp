@@ -17,6 +17,16 @@ ExpressionTables extra_statement_tables() {
           dqinc5::stelst, dqinc5::szub, dqinc5::elad, dqinc3::stel, dqinc5::innam};
 }
 
+// The next part of a stored READ, WRITE or DISPLAY statement; an error of the part reader is traced through here.
+std::optional<StatementPart> zbnxt2(std::span<const TokenWord> records, int position, int last,
+                                    const ExpressionTables& tables, Status& status) {
+  const Routine routine("ZBNXT2", status);
+  std::optional<StatementPart> part =
+      zbnxt3("zuvel", records, position, last, 1, "DSTMAP declared locally in ZBCD3T", tables, kLongNameBuffer, status);
+  routine.trace();
+  return part;
+}
+
 class Walk {
  public:
   Walk(const StoredReadWrite& stored, const Routine& routine) : stored_(stored), routine_(routine) {
@@ -65,9 +75,7 @@ bool Walk::run() {
   next_ = stored_.first;
   while (true) {
     pos_ = next_;
-    std::optional<StatementPart> part = zbnxt3("zuvel", stored_.records, pos_, stored_.last, 1,
-                                               "DSTMAP declared locally in ZBCD3T", tables, kLongNameBuffer,
-                                               routine_.status());
+    std::optional<StatementPart> part = zbnxt2(stored_.records, pos_, stored_.last, tables, routine_.status());
     if (!part) {
       routine_.trace();
       return false;

@@ -162,5 +162,20 @@ TEST_F(ReadWriteWalk, StatementsOfTheWrongShape) {
   }
 }
 
+// An error of the part reader passes up through the walk's own part reader, then the walk.
+TEST_F(ReadWriteWalk, AnErrorOfThePartReaderIsTracedThroughTheWalk) {
+  op("BREAD");
+  token("ar", 5, "");
+  take_terminal();
+  zbcd3t(stored("rd"), unit, status);
+  EXPECT_EQ(status.text(), "E-MAXPOS too small");
+  const std::string shown = take_terminal();
+  const std::size_t part_reader = shown.find("(ERROR RETURN FROM ROUTINE: ZBNXT2)");
+  const std::size_t walk = shown.find("(ERROR RETURN FROM ROUTINE: ZBCD3T)");
+  ASSERT_NE(part_reader, std::string::npos) << shown;
+  ASSERT_NE(walk, std::string::npos) << shown;
+  EXPECT_LT(part_reader, walk);
+}
+
 }  // namespace
 }  // namespace yarv::test
