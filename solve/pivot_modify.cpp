@@ -160,8 +160,10 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
     ++new_in_column[static_cast<std::size_t>(column[ue])];
     const int permuted_row = keep(row[ue]);
     const BlockPlace where = map.place(permuted_row, permuted_col[ue]);
+    // The comparison lets through only entries above or inside the blocks; one below is refused here, before
+    // anything of the store is moved, rather than when the entries are placed.
     if (where == BlockPlace::below) {
-      routine.internal_error("E-Expect entry above or in diag blocks");
+      routine.internal_error("E-Unexpected PosString (2): below");
       return 0;
     }
     ++(where == BlockPlace::inside ? inside_in : above_in)[static_cast<std::size_t>(permuted_col[ue])];
@@ -240,6 +242,8 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
     lhsnz_pivot += k;
     return finish(routine, start, row_list_start);
   }
+  // Debug switch 90 names the slow routine but leaves the placing to the fast one: placing nothing would drop
+  // this step's new entries from the factorised LHS and give a wrong solution.
   if (zgdebg::debg(kDebugSlowInsertionOnly)) routine.say("ZGSIM3MI. LhsnzPivot=%i", lhsnz_pivot);
 
   // ---- shifts, by permuted column ----

@@ -16,6 +16,8 @@
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
 #include "solve/internal/lu_controls.h"
+#include "solve/internal/pivot_modify.h"
+#include "solve/internal/step_lu.h"
 #include "tests/solve/small_system.h"
 
 namespace yarv::test {
@@ -731,6 +733,56 @@ TEST_F(StepSolver, TheMa28BlocksAreReportedAfterTheAnalysis) {
   EXPECT_THAT(output, HasSubstr(" (Total number of entries in all off-diagonal blocks is 1.)"));
   EXPECT_THAT(output, HasSubstr(" (Total number of nonzeros in diag blocks after LU decomp is 5.)"));
   EXPECT_THAT(output, HasSubstr("[End of info about diagonal and off-diagonal blocks.] ----"));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// A new entry below the diagonal blocks cannot be given a place in the kept pivot information: it is refused,
+// with the class it was found in, before anything of the store or of KEEP has moved.
+TEST_F(StepSolver, ANewEntryBelowTheBlocksIsRefusedBeforeAnythingMoves) {
+  set_up();
+  left_out = {{2, 1}};  // splits the system into blocks
+  solve_pass(1, 4);
+  solve_pass(2, 4);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const int m = dqinc1::totrow;
+  BlockMap map;
+  ASSERT_TRUE(build_block_map(m, map, status));
+  int row = 0;
+  int column = 0;
+  for (int r = 1; r <= m && row == 0; ++r) {
+    for (int c = 1; c <= m && row == 0; ++c) {
+      if (map.place(dqinc5::ikeep1(r), map.permuted_column[static_cast<std::size_t>(c)]) == BlockPlace::below) {
+        row = r;
+        column = c;
+      }
+    }
+  }
+  ASSERT_NE(row, 0) << "the blocks of the system leave no position below them";
+  const int ne = zgsim_state::lhsnz_pivot;
+  zgmnz::eqcoef(ne + 1) = 7.0f;
+  zgmnz::eqrow(ne + 1) = row;
+  zgmnz::eqcol(ne + 1) = column;
+  const auto head = [](const auto& array, int count) {
+    return std::vector(array.begin(), array.begin() + count);
+  };
+  const auto values = head(zgmnz::eqcoef, ne + 1);
+  const auto rows = head(zgmnz::eqrow, ne + 1);
+  const auto columns = head(zgmnz::eqcol, ne + 1);
+  const std::vector<int> keep(dqinc5::ikeep1.begin(), dqinc5::ikeep1.end());
+  EXPECT_EQ(zgsim3m(map, {.recorded_at = ne, .count = 1, .inside = 0, .all_above = true}, status), 0);
+  EXPECT_EQ(status.text(), "E-Unexpected PosString (2): below");
+  EXPECT_EQ(zgsim_state::lhsnz_pivot, ne);
+  EXPECT_EQ(head(zgmnz::eqcoef, ne + 1), values);
+  EXPECT_EQ(head(zgmnz::eqrow, ne + 1), rows);
+  EXPECT_EQ(head(zgmnz::eqcol, ne + 1), columns);
+  EXPECT_EQ(std::vector<int>(dqinc5::ikeep1.begin(), dqinc5::ikeep1.end()), keep);
+  status.clear();
+  reset_all_state();
 }
 
 }  // namespace
