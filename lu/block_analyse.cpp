@@ -1004,8 +1004,9 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
         std::printf("%s [MA50AG. Finding pivot number %9d in block of size %9d.]\n", step == 1 ? " " : "+", step, n);
         std::fflush(stdout);
       }
-      const float remaining = static_cast<float>(n - e.nord) * static_cast<float>(m - e.mord);
-      if (static_cast<float>(e.nea) >= k.density * remaining && m - e.mord <= k.row_limit) break;
+      // In single precision and in the order written: the density times the columns left, times the rows left.
+      const float dense_count = k.density * static_cast<float>(n - e.nord) * static_cast<float>(m - e.mord);
+      if (static_cast<float>(e.nea) >= dense_count && m - e.mord <= k.row_limit) break;
       const Search found = k.pivoting == 2 ? search.given_order(r, c, info) : search.markowitz(r, c);
       if (status.failed() || info[0] < 0) return;  // the search traced its failure
       if (found == Search::again) continue;

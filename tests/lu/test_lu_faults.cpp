@@ -253,6 +253,35 @@ TEST_F(LuFaults, SolveArguments) {
   EXPECT_EQ(x, std::vector<float>(a.n, 0.0f));
 }
 
+// The density test is made in single precision in the order written: the density times the columns left,
+// times the rows left. With 3 columns, 25 rows and 30 entries that is 30.0000019 (in the other order exactly 30),
+// so the block is not yet dense: one sparse pivot comes first, after which 20 entries in 2 x 24 are.
+TEST_F(LuFaults, TheDensityTestIsMadeInTheOrderWritten) {
+  constexpr int m = 25, n = 3, ne = 30, la = 400;
+  std::vector<float> a(la);
+  std::vector<int> irn(la), jcn(la), work(5 * m + 4 * n), iq(n), ip(m);
+  int k = 0;
+  for (int c = 0; c < n; ++c) {
+    iq[c] = k + 1;
+    for (int r = 1; r <= 10; ++r, ++k) {
+      a[k] = 1.0f + 0.125f * static_cast<float>(k);
+      irn[k] = c == 0 ? r : c == 1 ? 10 + r : 15 + r;
+    }
+  }
+  const std::array<float, 4> cntl{0.4f, 0.1f, 0.0f, 0.0f};
+  const std::array<int, 7> icntl{0, 0, 0, 3, 32, 0, 0};
+  std::array<int, 7> info{};
+  HoldInt50A hold{};
+  HoldReal50A real{};
+  int np = -1;
+  float rinfo = 0.0f, cpu = 0.0f;
+  BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+  ma50ag(m, n, ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(info[0], 0);
+  EXPECT_EQ(np, 1);
+}
+
 TEST_F(LuFaults, StatesOfTheHoldArraysAreChecked) {
   HoldInt50A hold_a{};
   HoldReal50A real_a{};
