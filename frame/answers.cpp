@@ -7,6 +7,7 @@
 #include "frame/internal/answer_failures.h"
 #include "frame/io_reports.h"
 #include "frame/machine.h"
+#include "frame/operating_system.h"
 #include "frame/routine.h"
 #include "frame/run_settings.h"
 #include "frame/state_reset.h"
@@ -17,6 +18,12 @@ namespace yarv {
 namespace {
 
 constexpr int longest_answer = 500;
+
+// The prompt that the terminal of Windows needs before a read. Not built on Linux, where qvwopsys is "unix";
+// kept so that the reads stay in the order in which the terminal sees them.
+void prompt_for_read(const Routine& routine) {
+  if (qvwopsys() == "windows") routine.say(R"(\n )");
+}
 
 std::array<InputPosition, 2> input_positions;
 const StateReset state_reset{[] { input_positions = {}; }};
@@ -46,21 +53,25 @@ void switch_to_terminal(const Routine& routine, int unit) {
   qviefn(0, unit, "Finished reading incomplete Stored-input file", status);
   routine.say(R"(\n  Please respond to the previous prompt \xand to all that follow.\n%s)",
               "  Your answers will be added to this Stored-input file.");
+  prompt_for_read(routine);
   routine.trace();
 }
 
 void handle_failed_read(const Routine& routine, ModeAndUnit source, int result) {
   if (result != iostat::end_of_file) {
     routine.say(R"(\n Error reading your input.)");
-    // A file that cannot be read now will not do better at the next try.
+    // Mends an endless loop: a Stored-input file that cannot be read now will not do better at the next try,
+    // so even in recovery mode it is not asked again.
     if (!qvrec() || source.mode != 'n') return routine.fail(unexpected_input);
     routine.say(R"(\n Please input it again.)");
     return routine.trace();
   }
   if (source.mode == 'a') return switch_to_terminal(routine, source.unit);
   if (source.mode == 'n') {
-    routine.say(
-        R"(\n  **STOP since end of file reached during\n    a read statement from default input unit *.)");
+    routine.say(R"(\n  **STOP since end of file reached during\n%s)",
+                "    a read statement from default input unit *.");
+  } else if (source.mode != 'u') {
+    return routine.internal_error("E-Unexpected ISSTI");
   } else {
     routine.say(
         R"(\n  ** END OF FILE reached during a read from\n    the Stored-input file on unit number %i.)",
@@ -69,15 +80,16 @@ void handle_failed_read(const Routine& routine, ModeAndUnit source, int result) 
   routine.fail("E--END OF FILE DURING READ");
 }
 
+// Without a line, the report is of a Control-Z remembered from an earlier line.
 void refuse_control_character(const Routine& routine, char mode, char character, int line_number,
-                              int position, std::string_view cleaned_line) {
+                              int position, std::optional<std::string_view> cleaned_line) {
   const bool control_z = character == machine::ctrlz;
-  routine.say(
-      concat(R"(\n \%\% Found a )", control_z ? "Control-Z character" : "Control Character",
-             R"( in the %t\n   at character position %i in line %i)", cleaned_line.empty() ? "." : R"(\n%t)",
-             R"(\n   Please remove this character and try again.\n)"),
-      mode == 'n' ? "terminal data (or input file)" : "Stored-input file", position, line_number,
-      cleaned_line);
+  const std::string_view where = !cleaned_line ? "." : control_z ? R"( \n%t)" : R"(\n%t)";
+  routine.say(concat(R"(\n \%\% Found a )", control_z ? "Control-Z character" : "Control Character",
+                     R"( in the %t\n   at character position %i in line %i)", where,
+                     R"(\n   Please remove this character and try again.\n)"),
+              mode == 'n' ? "terminal data (or input file)" : "Stored-input file", position, line_number,
+              cleaned_line.value_or(""));
   if (control_z) {
     routine.say(
         R"([Having such a character before the end of the file will\x  confuse some compilers and editors.]\n)");
@@ -91,7 +103,7 @@ void refuse_control_character(const Routine& routine, char mode, char character,
 void clean_line(const Routine& routine, char mode, std::string& line) {
   InputPosition& source = qvstil(mode);
   if (source.svech == machine::ctrlz && !is_blank(line)) {
-    return refuse_control_character(routine, mode, source.svech, source.svelno, source.svecno, {});
+    return refuse_control_character(routine, mode, source.svech, source.svelno, source.svecno, std::nullopt);
   }
   const CleanedText cleaned = qvrmcc(line, "\t", "");
   if (cleaned.count > 0) {
@@ -105,9 +117,14 @@ void clean_line(const Routine& routine, char mode, std::string& line) {
   line = cleaned.text;
 }
 
+// Mends lost data: a line is taken whole, not to the first 512 characters of a read buffer, so that what lies
+// beyond them makes the line too long (here, or for the number readers of a text unit) instead of being
+// dropped without a word.
 std::optional<std::string> read_interactive_line(const Routine& routine) {
   Status& status = routine.status();
+  bool prompt = true;
   while (!status.failed()) {
+    if (prompt) prompt_for_read(routine);
     const ModeAndUnit source = qvsti();
     ++qvstil(source.mode).svecur;
     std::string line;
@@ -118,8 +135,11 @@ std::optional<std::string> read_interactive_line(const Routine& routine) {
     }
     if (result != iostat::ok) {
       handle_failed_read(routine, source, result);
+      // After the switch to the terminal, the question is answered there without a new prompt.
+      prompt = source.mode != 'a' || result != iostat::end_of_file;
       continue;
     }
+    prompt = true;
     clean_line(routine, source.mode, line);
     if (status.failed()) break;
     routine.say("%t", line);
@@ -166,7 +186,9 @@ std::optional<std::string> qvinc2(int unit, Status& status) {
 
 std::string qvincs(Status& status) {
   const std::optional<std::string> answer = qvinc2(0, status);
-  Routine("QVINCS", status).trace();
+  const Routine routine("QVINCS", status);
+  if (routine.failed()) return "";
+  if (!answer) routine.internal_error("E-DONEOK problem");
   return answer.value_or("");
 }
 

@@ -9,6 +9,7 @@
 
 #include "frame/conversions.h"
 #include "frame/internal/memory_estimate.h"
+#include "frame/operating_system.h"
 #include "frame/routine.h"
 
 namespace yarv {
@@ -29,9 +30,7 @@ constexpr std::pair<std::string_view, int> integer_constants[] = {{"ff", ff},
                                                                   {"machf", machf},
                                                                   {"mxrecl", mxrecl},
                                                                   {"max read length", max_read_length},
-                                                                  {"case-sensitive file names", 1},
-                                                                  {"ctrlz", ctrlz},
-                                                                  {"dirsep", dirsep}};
+                                                                  {"ctrlz", ctrlz}};
 
 constexpr std::pair<std::string_view, std::string_view> text_constants[] = {{"npch", {&npch, 1}},
                                                                             {"max real", "3.39E38"},
@@ -85,7 +84,17 @@ int qvbnf1(std::string_view key, Status& status) {
   for (const auto& [name, value] : integer_constants) {
     if (same_text(key, name)) return value;
   }
-  Routine("QVBNF1", status).internal_error("E-Unexpected key");
+  const Routine routine("QVBNF1", status);
+  if (same_text(key, "case-sensitive file names") || same_text(key, "dirsep")) {
+    // Only "unix" is built on Linux; the other words stay so that a port changes this table alone.
+    const std::string_view system = qvwopsys();
+    const bool case_sensitive = same_text(key, "case-sensitive file names");
+    if (system == "unix") return case_sensitive ? 1 : dirsep;
+    if (system == "windows") return case_sensitive ? 0 : '\\';
+    routine.internal_error(concat("E-Unexpected OpSystem:", system));
+    return 0;
+  }
+  routine.internal_error("E-Unexpected key");
   return 0;
 }
 

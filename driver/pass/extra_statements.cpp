@@ -79,8 +79,11 @@ bool carry_out_extra_statements(Run& run) {
     run.context.axsun = zgun1.axsun;
     if (!do_jobs_due_at(run, position)) return false;
   }
-  if (run.actions.equations && run.context.fstpas && !run.jobs.szendn)
-    internal_error(run, "E-Expect SZENDN  true");
+  if (run.actions.equations && run.context.fstpas) {
+    if (!run.jobs.szendn) internal_error(run, "E-Expect SZENDN  true");
+    if (simulating() && !zgpf1.stop_after_closure && !run.jobs.shdone)
+      internal_error(run, "E-Expect SHDONE true");
+  }
   return true;
 }
 

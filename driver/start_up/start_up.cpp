@@ -33,6 +33,9 @@ void start_frame(Run& run) {
   YARV_CALL(zgipfl());
   YARV_CALL(
       qvstrt(program_identification, false, trace_name, program_version, basic_options_handler(), errmes));
+  // The program's own options are read into room for this many further words of the command line.
+  if (qvbas1::pgmaxotherwordscommandline > max_program_words)
+    internal_error(run, "E-LocalDimOtherWords too small");
 }
 
 void report_pivot_strategy(Run& run) {

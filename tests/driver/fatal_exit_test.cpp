@@ -82,6 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
                    .shown = "E-Cannot LU decomp tranpose if using MA28",
                    .first_call = "zgopcf",
                    .calls = "zgopcf qvlfrp zgcmf "},
+        OwnFailure{.name = "MoreFurtherWordsThanTheProgramHasRoomFor",
+                   .arrange =
+                       [](FatalExit& t) { t.on["qvstrt"] = [] { qvbas1::pgmaxotherwordscommandline = 16; }; },
+                   .exit_code = 4,
+                   .status = "E-LocalDimOtherWords too small",
+                   .first_call = "qvstrt",
+                   .calls = "qvstrt qvlfrp zgcmf "},
         OwnFailure{.name = "LackOfMemory",
                    .arrange = [](FatalExit& t) { t.on["m00003"] = [] { throw std::bad_alloc(); }; },
                    .shown = "Unable to allocate sufficient memory",

@@ -8,6 +8,7 @@
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgsin1.h"
 #include "frame/common/zgslc1.h"
+#include "frame/common/zgmemwf.h"
 #include "frame/common/zgslc2.h"
 #include "frame/common/zgun1.h"
 #include "tests/driver/faked_run.h"
@@ -259,6 +260,19 @@ TEST_F(ExtraInstructions, WithAnUnknownCodeAreAnInternalError) {
   use_instructions({"ds", "dn"});
   EXPECT_EQ(carry_out(), 4);
   EXPECT_EQ(errmes.text(), "E-Unexpected ThisACTP on extra (EXS) file");
+}
+
+// The shocks wait for a write that the extra statements never reach: the end of the instructions finds them
+// not read on the first pass, before the memory of the updated coefficients is given back.
+TEST_F(ExtraInstructions, EndingTheFirstPassOfASimulationWithoutTheShocksIsAnInternalError) {
+  use_instructions({"tr", "dn"});
+  simulates = true;
+  on["zglssw"] = [this] { run.jobs.shock_marker = {{"wr", 7}, false}; };
+  zgmemwf::udcshm = true;
+  EXPECT_EQ(carry_out(), 4);
+  EXPECT_EQ(errmes.text(), "E-Expect SHDONE true");
+  EXPECT_EQ(count("zgshk"), 0);
+  EXPECT_THAT(calls_from("zgdeac"), HasSubstr(" qvrew zgdeac zgcdfe "));
 }
 
 TEST_F(ExtraInstructions, WithoutTheirEndRecordAreAnError) {

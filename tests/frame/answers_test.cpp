@@ -1,3 +1,4 @@
+#include "frame/internal/settings_store.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -53,6 +54,14 @@ TEST_F(Answers, ControlCharactersAreReportedWithTheirLine) {
     qvincs(status);
     EXPECT_THAT(terminal(), HasSubstr(report));
   }
+}
+
+TEST_F(Answers, EndOfAStoredInputFileInAnUnknownModeIsAnInternalError) {
+  use_stored_input("");
+  settings::letter(settings::stored_input) = 'x';
+  qvincs(status);
+  EXPECT_EQ(status.text(), "E-Unexpected ISSTI");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
 TEST_F(Answers, IncompleteStoredInputIsCompletedFromTheTerminal) {

@@ -26,6 +26,25 @@ TEST_F(Utilities, ArrayIsColumnMajorAndStopsTheRunOnABadIndex) {
   EXPECT_EQ(status.text(), "E-Insufficient memory");
 }
 
+TEST_F(Utilities, NamedConstantsAreFoundByTheirExactKey) {
+  const std::pair<const char*, int> integers[] = {
+      {"page width", 132}, {"page width   ", 132}, {"machf", 6}, {"max read length", 512},
+      {"ctrlz", 26},       {"dirsep", '/'},        {"ff", 12},   {"case-sensitive file names", 1}};
+  for (const auto& [key, value] : integers) EXPECT_EQ(qvbnf1(key, status), value) << key;
+  EXPECT_EQ(qvbnfc("min int", status), "-2147483647");
+  EXPECT_EQ(qvbnfc("npch", status), "\1");
+  EXPECT_TRUE(status.blank());
+
+  EXPECT_EQ(qvbnfc("MAX INT", status), "");
+  EXPECT_EQ(status.text(), "E-Unexpected key");
+  EXPECT_THAT(terminal(), HasSubstr("Unexpected KEY 'MAX INT'."));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  status.clear();
+  qvbnf1("Page width", status);
+  EXPECT_EQ(status.text(), "E-Unexpected key");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
 TEST_F(Utilities, BlockCopy) {
   std::vector<int> source(12), destination(12);
   std::iota(source.begin(), source.end(), 1);
