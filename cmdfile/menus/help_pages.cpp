@@ -63,6 +63,7 @@ HelpRequest qvibop(std::string_view line, Status& status) {
   std::string text(line);
   while (routine.ok() && !qvgnwl(text, 1)) {
     routine.say("Please enter help option");
+    // Lowered as the menus lower their answers: a code typed in capitals here is not told it is no option.
     text = lower_case(routine.call(qvincs));
   }
   if (!routine.ok()) return {};

@@ -16,6 +16,7 @@ namespace yarv::setup_phases {
 namespace {
 
 // The first letter of the method's name. On the command line any abbreviation will do, but nothing else.
+// An unknown value is refused: taken by its first letter, it would silently make a run of Johansen's method.
 char read_method_letter(Setup& setup) {
   const std::optional<std::string>& given = setup.request.overrides.method;
   if (!given) return letter_value("method =", "jemgpn", setup.status).value_or('g');
@@ -28,13 +29,6 @@ char read_method_letter(Setup& setup) {
   return ' ';
 }
 
-void warn_ignored_by_johansen(bool present, std::string_view what, Setup& setup) {
-  if (!present || !setup.ok()) return;
-  setup.say(R"(\n \%\%WARNING. Johansen's method makes a single 1-step calculation,\n   so %t is ignored.)",
-            what);
-  count_warning();
-}
-
 void use_johansen(Setup& setup) {
   setup.result.mstsl = {1};
   setup.say(R"(\n (Using Johansen's method.))");
@@ -42,12 +36,8 @@ void use_johansen(Setup& setup) {
     setup.refuse("E-Johansen and auto accuracy inconsistent", R"( \%\% Automatic accuracy cannot be used %s)",
                  "with Johansen's method");
   }
-  const SetupOverrides& overrides = setup.request.overrides;
-  warn_ignored_by_johansen(cmgnck("steps") != 0, R"(the "steps =" statement)", setup);
-  warn_ignored_by_johansen(cmgnck("subintervals") != 0, R"(the "subintervals =" statement)", setup);
-  warn_ignored_by_johansen(overrides.steps.has_value(), R"(the option "-steps=")", setup);
-  warn_ignored_by_johansen(overrides.calculations.has_value(), R"(the option "-msc=")", setup);
-  warn_ignored_by_johansen(overrides.subintervals.has_value(), R"(the option "-si=")", setup);
+  // The steps, the subintervals and the Newton statements are not read: the one calculation of one step is
+  // the method itself.
 }
 
 void read_newton_shock(Setup& setup) {
@@ -129,11 +119,13 @@ class StepNumbers {
                       max_calculations);
       }
       const std::optional<int> number = qvctip(word);
-      if (!number)
-        return refuse("E-integer steps expected", R"( \%\% Integer number of steps expected but not found.)");
+      if (!number) {
+        return setup_.refuse("E-integer steps expected",
+                             R"( \%\% Integer number of steps expected but not found.)");
+      }
       steps_.push_back(*number);
     }
-    if (steps_.empty()) refuse("E-No step numbers", R"( \%\% No step numbers present.)");
+    if (steps_.empty()) setup_.refuse("E-No step numbers", R"( \%\% No step numbers present.)");
   }
 
   void apply_command_line() {
@@ -196,6 +188,7 @@ class StepNumbers {
  private:
   static constexpr std::string_view phrase = "steps =";
 
+  // Shows the "steps =" statement marked, when there is one, and fails.
   template <class... Arguments>
   void refuse(std::string_view reason, std::string_view format, const Arguments&... arguments) {
     if (statement_ != 0) mark_statement(statement_, static_cast<int>(phrase.size()) + 2, setup_.status);
@@ -295,7 +288,12 @@ void read_steps(Setup& setup) {
   steps.check_numbers();
   steps.report();
   read_subintervals(setup);
-  if (result.mstsl[0] < 1) setup.refuse(unexpected_input, " Each answer must be at least one.");
+  // The final check of an extrapolated run. The step numbers are never negative and increase strictly, with
+  // the parity of their method, so only the first can fail it. A run with a Command file is never in recovery
+  // mode, so the numbers are not asked for again.
+  if (result.extrapolating && result.mstsl[0] < 1) {
+    setup.refuse(unexpected_input, " Each answer must be at least one.");
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "cmdfile/statement_access.h"
 #include "frame/common/newtc.h"
 #include "frame/common/newti.h"
 #include "frame/common/zgpf1.h"
@@ -66,14 +67,37 @@ TEST(SetupMethod, CommandFileAndCommandLineDecideTheCalculations) {
   }
 }
 
-TEST(SetupMethod, JohansenWarnsAboutWhatItIgnores) {
-  SetupRun run("method = johansen ; steps = 2 4 6 ; subintervals = 3 ;");
-  zgpf1.nsubint = 5;
-  run.set_up();
-  EXPECT_EQ(summary(run.result), "euler 1 x1 ww");
-  EXPECT_THAT(run.lines_with("is ignored"),
-              ElementsAre(HasSubstr("\"steps =\""), HasSubstr("\"subintervals =\"")));
-  EXPECT_EQ(qvwrn("hm"), 2);
+TEST(SetupMethod, JohansenReadsNeitherStepsNorSubintervals) {
+  const SetupOverrides none{};
+  const SetupOverrides command_line{.subintervals = 3, .steps = "2,4"};
+  for (const SetupOverrides& overrides : {none, command_line}) {
+    SetupRun run("method = johansen ; steps = 2 4 6 ; subintervals = 3 ; newton shock = yes ;");
+    run.request.overrides = overrides;
+    zgpf1.nsubint = 5;
+    run.set_up();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(summary(run.result), "euler 1 x1 ww");
+    EXPECT_EQ(qvwrn("hm"), 0) << run.terminal();
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("steps")));
+    // The statements are still there to be taken.
+    EXPECT_NE(cmgnck("steps"), 0);
+    EXPECT_NE(cmgnck("subintervals"), 0);
+    EXPECT_NE(cmgnck("newton shock"), 0);
+  }
+}
+
+TEST(SetupMethod, OnlyTheLaterErrorsOfTheStepsStatementShowIt) {
+  const std::pair<std::string, bool> cases[] = {
+      {"steps = 2 x ;", false}, {"steps = ;", false}, {"steps = 2 4 6 8 ;", true}, {"steps = 4 2 ;", true},
+      {"steps = 2 4 ; steps = 6 ;", true}};
+  for (const auto& [text, shown] : cases) {
+    SCOPED_TRACE(text);
+    SetupRun run(text);
+    run.set_up();
+    ASSERT_TRUE(run.status.failed());
+    EXPECT_EQ(run.lines_with("Semantic error in Command file statement number 1").size(), shown ? 1u : 0u)
+        << run.terminal();
+  }
 }
 
 TEST(SetupMethod, NewtonStatements) {
@@ -127,7 +151,7 @@ TEST(SetupMethod, RefusesBadStatements) {
   const Refusal cases[] = {
       {"", "E-Number of steps not specified", "\"steps = ... ;\""},
       {"steps = ;", "E-No step numbers", "No step numbers present."},
-      {"steps = 2 x ;", "E-integer steps expected", "steps = 2 x ;"},
+      {"steps = 2 x ;", "E-integer steps expected", "Integer number of steps expected"},
       {"steps = -2 ;", "E-integer steps expected", "Integer number of steps expected"},
       {"steps = 2 4 6 8 ;", "E-Too many solutions requested", "At most 3"},
       {"steps = 0 ;", "E-Number of steps must be at least 1", "must be at least 1."},
