@@ -68,6 +68,8 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
         routine.say(" Variable '%t' only has %i components. ", name, size);
         return refuse();
       }
+    }
+    for (const int c : choice.components) {
       if (!allowed_at(c)) {
         show_statement();
         const std::string text = component_text(v, c, status);
@@ -136,13 +138,17 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
   } else if (result.chosen > 0) {
     routine.say(R"( (The following components of '%t' have been chosen to be\b %t :)", name, report_word);
     RangeList list{.width = 80};
+    int listed = 0;
     for (int c = 1; c <= size; ++c) {
       const char state = choice.status_list[before + c - 1];
       if (state != choice.mark && state != '+') continue;
       if (!finish(c)) return result;
       qvlstc(list, true, c, status);
+      ++listed;
     }
     qvlstc(list, false, 0, status);
+    tsteqi(listed, result.chosen, "E 1 320", status);
+    if (routine.failed()) return result;
   } else {
     routine.say(R"( (Zero components of '%t' have been chosen to be\b %t.))", name, report_word);
   }

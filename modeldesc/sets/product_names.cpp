@@ -55,7 +55,9 @@ ProductOutcome zgelpr(int eltun, const ProductFactor& first, const ProductFactor
     if (b.longest > kShortPart) shorten(b, second.name, kRoomForParts - first_width);
   }
 
-  // Whole names can clash too: x_y with z, and x with y_z.
+  // Whole names can clash too: x_y with z, and x with y_z. They are tested as well, not only names with a
+  // shortened part; this mends a fault: two equal names in one set would leave the later element unreachable
+  // by name, so that data read by element name would go to the wrong element.
   ProductOutcome outcome;
   outcome.ok = true;
   std::unordered_set<std::string> seen;

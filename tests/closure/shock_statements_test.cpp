@@ -58,6 +58,8 @@ TEST(ShockStatements, RefuseFaultyStatements) {
        "[Cannot give Target-type to component already given Additional-type.]"},
       {"shock p = uniform 1 ;", no_recovery, "No components of 'p' are exogenous."},
       {"shock q 2 = 1 ;", no_recovery, R"(q("c2","r1") [this is component number 2] is not)"},
+      // Every number is checked against the range before any is checked against the closure.
+      {"shock q 2 9 = 1 2 ;", no_recovery, "Component number 9 chosen is out of range."},
       {"shock q 6 3 = 1 2 ;", "E-Component numbers not in increasing order",
        "The components of 'q' are not in increasing order."},
       {"shock q 6 3 = select from 1 2 3 4 5 6 ;", "E-Component numbers not in increasing order",

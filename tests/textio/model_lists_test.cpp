@@ -52,6 +52,14 @@ TEST_F(ModelLists, NamesNeedImagesThatHaveThem) {
   EXPECT_EQ(status.text(), "E-Unexpected CODESK for WRTP c");
 }
 
+TEST_F(ModelLists, NamesOfAnEmptySetWithoutElementsAreRefusedToo) {
+  ssz[kUnnamed - 1] = 0;
+  EXPECT_THAT(mapping('c', {}, kUnnamed, kUnnamed), ElementsAre());
+  EXPECT_EQ(status.text(), "E-Unexpected CODESK for WRTP c");
+  EXPECT_THAT(mapping('i', {}, kUnnamed, kUnnamed),
+              ElementsAre(" 0 integer longname", " \"Mapping MAP from UNNAMED(0) to UNNAMED(0)\" ;"));
+}
+
 TEST_F(ModelLists, VariablesOutsideTheSystem) {
   const std::vector<FixedText<15>> names{"qo", "pm", "walras"};
   const std::vector<FixedText<80>> labels{"output", "price", "check"};

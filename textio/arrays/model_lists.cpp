@@ -40,7 +40,9 @@ std::string mapping_comment(const SetMapping& mapping, int element, int value, c
 void check_images_have_names(const SetMapping& mapping, std::span<const int> values,
                              const SetTablesView& tables, const Routine& routine) {
   const int size = size_of_set(tables, mapping.codomain);
-  if (size > 0 && !stored_element_name(tables, mapping.codomain, size)) {
+  const auto position = static_cast<std::size_t>(mapping.codomain - 1);
+  if (position >= tables.elad.size() || tables.elad[position] < 1 ||
+      (size > 0 && !stored_element_name(tables, mapping.codomain, size))) {
     return routine.internal_error("E-Unexpected CODESK for WRTP c");
   }
   const auto stray = std::find_if(values.begin(), values.end(), [&](int v) { return v < 1 || v > size; });
