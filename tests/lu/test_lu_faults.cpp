@@ -26,6 +26,27 @@ TEST_F(LuFaults, ControlDefaults) {
   zgdebg::debg(207) = true;
   ma48i(cntl, icntl);
   EXPECT_EQ(cntl[0], 0.5f);
+  EXPECT_THAT(std::vector<float>(cntl.begin() + 1, cntl.end()),
+              ElementsAre(0.1f, 0.0f, 0.0f, 0.5f, -9.0f, -9.0f, -9.0f, -9.0f, -9.0f));
+}
+
+// What the step solver changes after the call (Markowitz search, pivot threshold, LOG printing, full processing)
+// is undone by the next call, so every step starts again from the defaults.
+TEST_F(LuFaults, ControlDefaultsAreRestoredByTheNextCall) {
+  std::array<float, ma48_cntl_size> cntl;
+  std::array<int, ma48_icntl_size> icntl;
+  cntl.fill(-9.0f);
+  icntl.fill(-9);
+  ma48i(cntl, icntl);
+  const auto defaults = std::pair(cntl, icntl);
+  cntl[0] = 1.0f;
+  cntl[1] = 0.9f;
+  icntl[0] = icntl[1] = 7;
+  icntl[2] = 4;
+  icntl[3] = 0;
+  for (int k = 4; k < 9; ++k) icntl[k] = -k;
+  ma48i(cntl, icntl);
+  EXPECT_EQ(std::pair(cntl, icntl), defaults);
 }
 
 TEST_F(LuFaults, TriangularMatrixIsOneTriangularBlockWithoutFactors) {
