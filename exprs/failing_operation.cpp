@@ -98,7 +98,10 @@ std::optional<Operands> Walk::run() {
     pos_ = next_;
     std::optional<StatementPart> part =
         zbnxt3("zgdq", store_, pos_, last, kMappingRoom, "DSTMAP local to ZBRWOV", tables_, kCharacterBuffer, status());
-    if (!part) return std::nullopt;
+    if (!part) {
+      routine_.trace();
+      return std::nullopt;
+    }
     part_ = std::move(*part);
     next_ = part_.next;
     if (part_.token.kind == "rc") part_.token.kind = "rv";
@@ -458,10 +461,9 @@ std::optional<Operands> zbrwov2(TokenRecords statement, std::string_view stateme
   for (const StatementKind& each : kKinds) {
     if (same_text(statement_type, each.type)) kind = &each;
   }
+  // Every failure of the walk has written the routine's trace line where it was found.
   Walk walk(statement, kind, trimmed(operation), ordinal, tables, routine);
-  std::optional<Operands> operands = walk.run();
-  routine.trace();
-  return operands;
+  return walk.run();
 }
 
 }  // namespace yarv

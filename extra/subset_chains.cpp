@@ -7,6 +7,11 @@
 namespace yarv {
 namespace {
 
+// The depth-first enumeration of the chains that start at the small set, relations in increasing number at each
+// level, never through a set twice. A set from which every chain led nowhere is not tried again: no later path
+// can reach the big set through it, so the first chain found is the enumeration's first. The chain comes back
+// whole in a vector that grows: a caller that copies it into a list of fixed room checks its length there
+// (incpar with the list's name), and a path that grows past such a room on its way to a dead end is no error.
 struct ChainSearch {
   int big;
   bool skip_postsim;

@@ -202,6 +202,99 @@ TEST_F(FailingOperation, ARepeatedSumIndexIsReportedWithTheIndexStack) {
   EXPECT_THAT(lines, testing::Not(testing::HasSubstr("INNISK(4)")));
 }
 
+// The shapes of conditions and sums: an index-in-set condition is one value, after which only ECOND may come;
+// an index part belongs only to the condition of a BCE; RSUM puts no index on the index stack, an ALL does.
+TEST_F(FailingOperation, ConditionsAndSumsOfTheStatementShape) {
+  const auto statement = [this](auto add) {
+    StatementBuilder built(status);
+    add(built.op("BFM").coefficient(M::Z).op(":="));
+    return built;
+  };
+  using B = StatementBuilder;
+  const struct {
+    StatementBuilder statement;
+    std::string_view left, right, reason;
+  } cases[] = {
+      {statement([](B& b) {
+         b.op("BCE").op("BCOND").index(M::c).op("IN").set(M::COM).op("ECOND").coefficient(M::C).op("/");
+         b.coefficient(M::W).op("ECE").op("EFM");
+       }),
+       "C", "W", ""},
+      {statement([](B& b) {
+         b.op("BCE").op("BCOND").index(M::c).op("IN").set(M::COM).op("AND").coefficient(M::C).op("ECOND");
+       }),
+       "", "", "E-Expect ECOND"},
+      {statement([](B& b) {
+         b.group("RSUM", M::c, M::COM).op("BCOND").index(M::c).op("IN").set(M::COM).op("ECOND");
+       }),
+       "", "", "E-IE not allowed here"},
+      {statement([](B& b) {
+         b.group("RSUM", M::c, M::COM).op("BCOND").coefficient(M::X).index(M::c).op("GT").coefficient(M::C);
+         b.op("ECOND").coefficient(M::X).index(M::c).op("/").coefficient(M::Y).index(M::c).op("ESUM").op("EFM");
+       }),
+       "X(c)", "Y(c)", ""},
+      {statement([](B& b) {
+         b.group("RSUM", M::c, M::COM).group("VSUM", M::c, M::COM).coefficient(M::X).index(M::c).op("/");
+         b.coefficient(M::Y).index(M::c).op("ESUM").op("ESUM").op("EFM");
+       }),
+       "X(c)", "Y(c)", ""},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(testing::Message() << each.left << each.reason);
+    const std::optional<Found> found = locate(each.statement, "divz", 1);
+    EXPECT_EQ(status.text(), each.reason);
+    if (each.reason.empty()) {
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->left, each.left);
+      EXPECT_EQ(found->right, each.right);
+    } else {
+      EXPECT_FALSE(found);
+      EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    }
+    status.clear();
+  }
+
+  StatementBuilder over_all(status);
+  over_all.op("BFM").group("ALL", M::r, M::REG).coefficient(M::Z).op(":=").group("VSUM", M::r, M::REG);
+  EXPECT_FALSE(locate(over_all, "divz", 1));
+  EXPECT_EQ(status.text(), "E-VSUM Index TKINDN is already on index stack");
+  status.clear();
+
+  // Two ALLs, the first with a condition: after its ECOND the walk takes quantifiers again.
+  StatementBuilder two_alls(status);
+  two_alls.op("BFM").group("ALL", M::r, M::REG).op("BCOND").coefficient(M::A).index(M::r).op("GT");
+  two_alls.coefficient(M::C).op("ECOND").group("ALL", M::c, M::COM).coefficient(M::Z).op(":=");
+  two_alls.coefficient(M::X).index(M::c).op("/").coefficient(M::B).index(M::r).op("EALL").op("EALL").op("EFM");
+  const std::optional<Found> found = locate(two_alls, "divz", 1);
+  ASSERT_TRUE(found) << status.text();
+  EXPECT_EQ(found->left, "X(c)");
+  EXPECT_EQ(found->right, "B(r)");
+}
+
+// The end checks name what was left: here one token word that the walk never read.
+TEST_F(FailingOperation, TheEndChecksShowWhatIsLeft) {
+  formula().coefficient(M::C).op("EFM").op("EFM");
+  take_terminal();
+  EXPECT_FALSE(locate(s, "divz", 1));
+  EXPECT_EQ(status.text(), "E-problem at EEQ");
+  const std::string lines = take_terminal();
+  for (const char* line : {"TPOPSK=0, TPVTSK=1\n", "NEALL=0, NQUANT=0\n", "NXTPOS=6, RDEND=6\n"}) {
+    EXPECT_THAT(lines, testing::HasSubstr(line));
+  }
+  // The walk leaves through the locator's trace once, with the status.
+  EXPECT_THAT(lines, testing::EndsWith("   (ERROR RETURN FROM ROUTINE: ZBRWOV2)\n   (E-problem at EEQ)\n"));
+
+  // A failure of the part reader, past the last token word, passes up through the locator's trace once.
+  status.clear();
+  StatementBuilder unfinished(status);
+  unfinished.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C);
+  EXPECT_FALSE(locate(unfinished, "divz", 1));
+  EXPECT_EQ(status.text(), "E-MAXPOS too small");
+  const std::string trace = take_terminal();
+  EXPECT_THAT(trace, testing::EndsWith("(ERROR RETURN FROM ROUTINE: ZBRWOV2)\n"));
+  EXPECT_EQ(trace.find("ZBRWOV2"), trace.rfind("ZBRWOV2")) << trace;
+}
+
 TEST_F(FailingOperation, ARasMatrixCallEndsTheSearch) {
   formula().call("RAS_MATRIX", [](StatementBuilder& b) { b.coefficient(M::C).op("/").coefficient(M::W); });
   s.op("EFM");

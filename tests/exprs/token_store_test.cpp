@@ -151,6 +151,24 @@ TEST_F(TokenStore, ATokenBeyondTheLastPositionIsRefusedByItsReader) {
   }
 }
 
+// The record array of the extra statements does not grow: a token that runs past its end is refused, after
+// the lines that give its start, its records and the array's size, and nothing is written.
+TEST_F(TokenStore, ATokenThatRunsPastTheEndOfTheRecordArrayIsRefused) {
+  std::vector<TokenWord> records(3, TokenWord("    "));
+  take_terminal();
+  EXPECT_EQ(zbttk("MMREC", records, 3, "hd", 0, "ABCD", status), 0);
+  EXPECT_EQ(status.text(), "E-Not enough room in REC [declared in ZGPE3T?]");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string lines = take_terminal();
+  EXPECT_THAT(lines, testing::HasSubstr("ZBTTK. STPOS=3, NREC0=2, DNAME=MMREC\n  But DIM=3\n"));
+  EXPECT_THAT(lines, testing::HasSubstr("(ERROR RETURN FROM ROUTINE: ZBTTK)"));
+  EXPECT_EQ(texts(records), (std::vector<std::string>{"    ", "    ", "    "}));
+  status.clear();
+  EXPECT_EQ(zbttk("MMREC", records, 3, "hd", 0, "ABC", status), 1);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(texts(records)[2], "HABC");
+}
+
 TEST_F(TokenStore, AWriteOntoTheValueStackGrowsItKeepingItsWords) {
   zbstack::zbavek("p", 2, 2, status);
   zbstack::vesk.at(1) = "C1  ";
