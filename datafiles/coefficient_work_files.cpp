@@ -109,13 +109,20 @@ bool reopen(int unit, std::string_view name, std::string_view status_word, std::
   return opened;
 }
 
+// Completes the newly written file and opens it again to read its marks of calculated coefficients. This comes
+// before the echo of Header Array activity is switched off, so that the marks read are echoed.
+bool open_current_slc_file(int unit, std::string_view name, const Routine& routine) {
+  Status& status = routine.status();
+  clnwhf(unit, "keep", status);
+  if (!reopen(unit, name, "old", "E-Unable to re-open current SLC file", routine)) return false;
+  routine.say(R"(\n (Reading pre-sim values from the current SLC file.))");
+  read_calculated_marks(unit, status);
+  return !status.failed();
+}
+
 // The file is left open at its end, for the headers that are still to come.
 void read_current_slc_file(int unit, std::string_view name, const Routine& routine) {
   Status& status = routine.status();
-  clnwhf(unit, "keep", status);
-  if (!reopen(unit, name, "old", "E-Unable to re-open current SLC file", routine)) return;
-  routine.say(R"(\n (Reading pre-sim values from the current SLC file.))");
-  read_calculated_marks(unit, status);
   move_coefficients(Move::read_calculated, unit, routine);
   if (status.failed()) return;
   clseq(unit, "keep", status);
@@ -131,6 +138,8 @@ void zgrwcv(char action, char kind, int unit, std::string_view file_name, Status
   if (kind != 'b' && kind != 'u') return routine.internal_error("E-Unexpected CFHTP");
   if (action != 'w' && action != 'r') return routine.internal_error("E-Unexpected ACT");
   const Move move = action == 'w' ? Move::write : Move::read;
+  const bool current_slc_file = kind == 'b' && zgpf1.ksint == 1 && move == Move::read && unit == zgslc1.unit;
+  if (current_slc_file && !open_current_slc_file(unit, file_name, routine)) return;
   const QuietHeaders quiet;
   if (kind == 'u') return use_update_work_file(move, unit, file_name, routine);
   if (zgpf1.ksint > 1) {
@@ -138,7 +147,7 @@ void zgrwcv(char action, char kind, int unit, std::string_view file_name, Status
     return move_coefficients(move, zgun1.iwkun, routine);
   }
   if (move == Move::write) return routine.internal_error("E-Should not be called here");
-  unit == zgslc1.unit ? read_current_slc_file(unit, file_name, routine) : read_old_slc_file(unit, routine);
+  current_slc_file ? read_current_slc_file(unit, file_name, routine) : read_old_slc_file(unit, routine);
 }
 
 }  // namespace yarv

@@ -30,8 +30,7 @@ void advise_on_compressions(Run& run) {
       R"(\n Total CPU time for compressions %t %r seconds.\x\n  You might like to consider not allowing compressions\n%t)",
       "in MA48A was about", qvbas1::totalcpuforcompressionsma48a,
       "   (though larger values of MMNZ may then be needed).");
-  qvmanref::manreftt("qvd5.5.2.1", "[See section 5.2.1 of QVD-5.]", errmes);
-  check(run);
+  YARV_CALL(qvmanref::manreftt("qvd5.5.2.1", "[See section 5.2.1 of QVD-5.]", errmes));
 }
 
 void advise_on_reallocations(Run& run) {
@@ -46,7 +45,7 @@ void advise_on_reallocations(Run& run) {
   say(run,
       R"(  We strongly suggest that you include an appropriate\x\n    statement of the form %t\n    %t.)",
       R"("start with mmnz = <value> ;")", "  in your Command file");
-  qvmanref::manreftt("qvd3.13.3", "[See section 13.3 of QVD-3.]", errmes);
+  YARV_CALL(qvmanref::manreftt("qvd3.13.3", "[See section 13.3 of QVD-3.]", errmes));
   say(run, "  [Be guided by the minimum values shown just above.]");
 }
 
@@ -88,7 +87,7 @@ void warn_about_convergence(Run& run) {
 [[noreturn]] void fail_as_structurally_singular(Run& run) {
   say(run, R"(\n \%\% LHS Matrix was structurally singular and have\n%t.)",
       "   modified one or more equations in order to solve the model");
-  qvmanref::manreftt("qvd3.15.2", "[See section 15.2 of QVD-3.]", errmes);
+  YARV_CALL(qvmanref::manreftt("qvd3.15.2", "[See section 15.2 of QVD-3.]", errmes));
   say(run,
       R"(  Check the LOG file to see the details.\x\n  Keep this in mind when looking at the simulation\n%t\n)",
       "   results and updated data.");
@@ -121,6 +120,8 @@ void report_shock_check_problem(Run& run) {
 void sign_off_as_servant(Run& run) {
   Status scratch;
   YARV_TRY(mslave::writeslavefinishedfile(scratch));
+  // The formatter refuses a status that holds an error: a failed finished file would stop the run there, so
+  // the elapsed time is then not reported.
   if (!run.repmastservelapsed || scratch.failed()) return;
   qvrelaps({concat("Elapsed time for servant to do this ", qvaitc(zgpf1.npass), "-pass calculation is:")},
            qvbas1::runstart, scratch);

@@ -185,6 +185,33 @@ TEST_F(CoefficientFiles, AnOldSlcFileGivesTheSetsAndTheCalculatedCoefficients) {
   EXPECT_THAT(coefficients[KIND].integers, ElementsAre(2, 1, 2));
 }
 
+// The current SLC file is completed and opened again before the echo of headers goes off, so its marks of
+// calculated coefficients are echoed; an old file's marks and every coefficient value are read in silence.
+class SlcFileEcho : public CoefficientFiles, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlcFileEcho, OnlyTheMarksOfTheCurrentSlcFileAreEchoed) {
+  const bool current = GetParam();
+  int unit = zgslc1.unit;
+  if (current) {
+    write("slc", "notstss");
+  } else {
+    unit = old_slc_file();
+  }
+  qvseha("on", status);
+  take_terminal();
+  zgrwcv('r', 'b', unit, "a.slc", status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  const std::string shown = terminal();
+  const std::size_t reading = shown.find(current ? "(Reading pre-sim values from the current SLC file.)"
+                                                 : "(Reading pre-sim values from the old SLC file.)");
+  ASSERT_NE(reading, std::string::npos) << shown;
+  EXPECT_EQ(shown.find("each of length 1 read. Header 'CSCL'", reading) != std::string::npos, current) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("Header '0001'")));
+  EXPECT_EQ(qveha(), "on");
+}
+
+INSTANTIATE_TEST_SUITE_P(CurrentOrOld, SlcFileEcho, ::testing::Bool());
+
 TEST_F(CoefficientFiles, AnSlcFileOfAnotherModelIsRefusedBeforeItIsUsed) {
   const int unit = old_slc_file();
   dqinc5::ssz.fill(-1);

@@ -3,6 +3,7 @@
 #include <limits>
 #include <new>
 
+#include "frame/common/orsng.h"
 #include "frame/common/shsolcheck1.h"
 #include "frame/common/zgbas1.h"
 #include "tests/driver/faked_run.h"
@@ -124,6 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
                    .arrange = [](FatalExit&) { shsolcheck1 = {.found = true, .error = 0.5f, .count = 2}; },
                    .exit_code = 4,
                    .shown = "There were a total of 2 such errors during the run."},
+        OwnFailure{.name = "AManualReferenceThatFailsEndsTheRunWithItsOwnError",
+                   .arrange =
+                       [](FatalExit& t) {
+                         t.on["zgeqb"] = [] { orsng.modified = true; };
+                         t.on["manreftt:qvd3.15.2"] = [] { errmes = "E-Old manual reference string too long"; };
+                       },
+                   .status = "E-Old manual reference string too long",
+                   .first_call = "manreftt:qvd3.15.2",
+                   .calls = "manreftt:qvd3.15.2 zgcdfe zgcmf "},
         OwnFailure{.name = "SavedSolutionsNeedASingleSubinterval",
                    .arrange =
                        [](FatalExit& t) {
