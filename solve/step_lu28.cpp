@@ -100,6 +100,7 @@ bool read_stored_pivots(const Routine& routine, int n) {
   if (routine.failed()) return false;
   tsteqi(kept, 5 * std::int64_t{n}, "E 2 220", routine.status());
   if (routine.failed()) return false;
+  // Mends unsafe input: a damaged pivot record would send the refactorisation outside its arrays.
   if (ma28g.idisp[0] < 1 || ma28g.idisp[0] > ma28g.idisp[1] + 1) {
     routine.internal_error("E-IDISP problem in the MA28 pivot information");
     return false;
@@ -136,6 +137,7 @@ LuOutcome ask_for_room(const Routine& routine, int iflag, int n) {
     routine.internal_error("E-NWMNZ,NWMNZ1 problem MA28");
     return LuOutcome::factorised;
   }
+  // Mends an overflow: sizes beyond the largest integer would wrap round to a smaller allocation.
   if (word1 > std::numeric_limits<int>::max() || word2 > std::numeric_limits<int>::max()) {
     routine.fail("E-MinMMNZ too large");
     return LuOutcome::factorised;

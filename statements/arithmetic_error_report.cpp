@@ -98,8 +98,10 @@ void write_opening(int ier, const Failure* failure, const Routine& routine) {
   } else if (ier == 1) {
     return routine.internal_error("E-Do not expect IER=1 here");
   } else {
-    routine.say(R"(\n    Arithmetic error report\n%t)", "    -----------------------");
-    routine.say(R"(\n \%\% Error doing %t,\n    %t.)", currentaction, currentaction2);
+    if (ier > kProblemInStatement) {
+      routine.say(R"(\n    Arithmetic error report\n%t)", "    -----------------------");
+      routine.say(R"(\n \%\% Error doing %t,\n    %t.)", currentaction, currentaction2);
+    }
     if (failure == nullptr) return routine.internal_error("E-Unexpected IER=" + qvaitc(ier));
     routine.say(R"(\n    %t.\n    This occurred first when:\n)", failure->heading);
     if (!failure->operand_line.empty()) {

@@ -96,6 +96,21 @@ TEST_F(StatementFrame, EachErrorCodeHasItsStatusAndOperand) {
   }
 }
 
+// The report's heading belongs to the codes above the check codes; an unknown code below them has none.
+TEST_F(StatementFrame, UnknownErrorCodeHasTheHeadingOnlyAboveTheCheckCodes) {
+  aritherror::currentigtp = "fm";
+  const struct {
+    int ier;
+    bool heading;
+  } cases[] = {{15, true}, {-5, true}, {-110, false}, {-130, false}};
+  for (const auto& c : cases) {
+    next_case();
+    zgier(c.ier, context.axsun, status);
+    EXPECT_EQ(status.text(), "E-Unexpected IER=" + std::to_string(c.ier));
+    EXPECT_EQ(terminal().find("Arithmetic error report") != std::string::npos, c.heading) << c.ier;
+  }
+}
+
 TEST_F(StatementFrame, OverflowIsFatalOrAWarningAndIsBlamedOnTheRightWork) {
   StatementRun fatal(kFormula, context.axsun, status);
   ASSERT_TRUE(fatal.begin('y'));
