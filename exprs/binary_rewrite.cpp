@@ -56,6 +56,7 @@ void zbrwob(const OperatorCode& op, int& division_stop, Status& status) {
   if (!in(ec1, "stw") || !in(ec2, "stw")) return routine.internal_error("E-unexpected expression complexity");
   if (op == "AND" && (ec1 == 'w' || ec2 == 'w')) return routine.internal_error("E-Unexpected EC for AND");
   if ((in(vt2, "0z") && lv2 != 0) || (in(vt1, "0z") && lv1 != 0)) return routine.internal_error("E-length error");
+  // Operands longer than the words on the stack would be read below its bottom: "E-LV error" as well.
   if (lv1 < 0 || lv2 < 0 || lv1 + lv2 > top) return routine.internal_error("E-LV error");
 
   const int first = top - lv2 - lv1 + 1;

@@ -66,6 +66,7 @@ int zbfindsetint(int set1, int set2, Status& status) {
   const int intersection = zgbas1::zgsetopasint('i', status);
   if (routine.failed()) return 0;
   for (int set = 1; set <= numst; ++set) {
+    // Sets without room in the set-expression arrays are passed over rather than read past their end.
     if (stelst.at(set) != 'E' || set > zgbas1::ntermssetexp.size() || zgbas1::ntermssetexp(set) != 3) continue;
     const int start = set_expression_start(set, status);
     if (routine.failed()) return 0;
@@ -80,6 +81,7 @@ int zbfindsetint(int set1, int set2, Status& status) {
 
 void zbaddsetint(int set1, int set2, Status& status) {
   const Routine routine("ZBADDSetINT", status);
+  // Set numbers outside the table would be read past its end: refused as an internal error.
   if (set1 < 1 || set1 > numst || set2 < 1 || set2 > numst) return routine.internal_error("E-Unexpected set number");
   if (numst >= mmnst) {
     zbalst("d", 2 * mmnst + 1, mmnst + 1, status);
@@ -96,8 +98,10 @@ void zbaddsetint(int set1, int set2, Status& status) {
   if (routine.failed()) return;
   stnam.at(set) = name;
   stnamedby.at(set) = 's';
-  stlb.at(set) = concat("Intersection of set ", first, " \"", stnam.at(set1).trimmed(), "\" and set ", second, " \"",
-                        stnam.at(set2).trimmed(), "\"");
+  // A blank set name still shows its one blank between the quotes.
+  const std::string_view name1 = stnam.at(set1).view(), name2 = stnam.at(set2).view();
+  stlb.at(set) = concat("Intersection of set ", first, " \"", name1.substr(0, zbsll(name1)), "\" and set ", second,
+                        " \"", name2.substr(0, zbsll(name2)), "\"");
   if (zgbas1::dimntermssetexp < set) {
     routine.say("NUMST=%i, DimNTermsSetExp=%i", set, zgbas1::dimntermssetexp);
     return routine.internal_error("E-DimNTermsSetExp is too small");

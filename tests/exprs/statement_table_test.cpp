@@ -66,5 +66,18 @@ TEST_F(StatementTable, AnIntersectionIsASubsetOfEachOfItsSets) {
   EXPECT_EQ(status.text(), "");
 }
 
+TEST_F(StatementTable, TheLabelOfAnIntersectionQuotesEachNameAtLeastOneCharacterLong) {
+  table::zbalst("p", 2, 2, status);
+  table::zbalss("p", 1, 1, status);
+  zgbas1::zgantermnsing(8, status);
+  zgbas1::zgasetexparray(2, status);
+  table::numst = 2;
+  table::stnam.at(1) = "";
+  table::stnam.at(2) = "COM";
+  table::zbaddsetint(1, 2, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(table::stlb.at(3), R"(Intersection of set 1 " " and set 2 "COM")");
+}
+
 }  // namespace
 }  // namespace yarv::test
