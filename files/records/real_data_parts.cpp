@@ -57,6 +57,7 @@ bool BlockRanges::starts_after(const Dimensions7& sizes, std::int64_t done) cons
   return values_before(first, sizes) == done;
 }
 
+// Ranges outside the sizes, or blocks out of their order, would have values stored outside the block read.
 bool BlockRanges::continues(const Dimensions7& sizes, std::int64_t done, const Routine& routine) const {
   const std::int64_t values = count();
   const bool inside = std::equal(last.begin(), last.end(), sizes.begin(), std::less_equal<>());
@@ -98,6 +99,7 @@ std::optional<int> read_sparse_head(int unit, const Routine& routine) {
                 machine::chprl);
     refuse_damaged_file("E - Wrong KIND_REAL on file", routine);
   } else if (nonzeros < 0 || nonzeros > bytes_left(unit) / 8) {
+    // A count that the rest of the file cannot hold would only make room for values that never come.
     routine.fail("E-Number of non-zero values is out of range");
   } else {
     return nonzeros;

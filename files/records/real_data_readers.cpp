@@ -42,6 +42,7 @@ class FullFormReader {
       }
       done += ranges.count();
     } while (krec_ >= 2);
+    // Blocks that leave part of the array unwritten would pass for a complete read; they are refused.
     if (done != cursor.size()) routine_.fail("E-Data records do not cover the array");
   }
 
@@ -115,6 +116,8 @@ std::optional<Nonzeros> read_nonzeros(int unit, const Routine& routine) {
   Nonzeros nonzeros{std::vector<int>(room), std::vector<float>(room)};
   const int count = rd1irb(unit, nonzeros.positions, nonzeros.values, 1, routine.status());
   if (routine.failed()) return std::nullopt;
+  // The runs were to replace the head's count with their own total; a head and runs that disagree are
+  // refused instead, so that a damaged file is not read as if it were sound.
   if (count != *announced) {
     refuse_damaged_file("E-NTOT/NumNZThisHA problem", routine);
     return std::nullopt;
