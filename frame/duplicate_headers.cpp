@@ -23,7 +23,7 @@ void refuse(const Routine& routine, std::string_view reason) {
 void set_policy(const Routine& routine, char policy, char occurrence) {
   const bool known = std::string_view("dkwi").find(policy) != std::string_view::npos;
   stored_policy() = known ? policy : 'd';
-  if (!known) refuse(routine, "E-Unexpected DUPFAT value to set");
+  if (!known) return refuse(routine, "E-Unexpected DUPFAT value to set");
   dupfil.clear();
   if (occurrence == ' ') return;
   stored_occurrence() = occurrence == 'y' ? 'y' : 'n';
@@ -58,6 +58,14 @@ void qvdphs(std::string_view action, char& policy, char& occurrence, int unit, S
   } else if (action == "?") {
     policy = stored_policy();
     occurrence = stored_occurrence();
+    if (std::string_view("dkwi").find(stored_policy()) == std::string_view::npos) {
+      stored_policy() = 'd';
+      return refuse(routine, "E-Unexpected value in QVRCON(16:16)");
+    }
+    if (stored_occurrence() != 'y' && stored_occurrence() != 'n') {
+      stored_occurrence() = 'n';
+      refuse(routine, "E-Unexpected value in QVRCON(18:18)");
+    }
   } else if (action == "m") {
     warn_at_end(status);
   } else {

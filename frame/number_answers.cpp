@@ -22,11 +22,15 @@ constexpr Wording real_wording{"real", "number", "numbers", "real numbers"};
 
 RepeatedValue<int> integer_item(std::string_view item) {
   const std::size_t star = item.find('*');
+  const int end = static_cast<int>(item.size());
+  if (star == 0) return {.message = "Expecting a (positive) integer.", .position = 1};
+  if (star + 1 == item.size()) return {.message = "Expecting an integer.", .position = end};
   const std::optional<int> repeat = star == std::string_view::npos ? 1 : qvctip(item.substr(0, star));
   if (!repeat) return {.message = "Expecting a (positive) integer.", .position = 1};
   const std::optional<int> value = qvctai(item.substr(star + 1));
   if (value) return {.ok = true, .repeat = *repeat, .value = *value};
-  return {.message = "Expecting an integer.", .position = static_cast<int>(std::min(star + 2, item.size()))};
+  const int value_start = star == std::string_view::npos ? 1 : static_cast<int>(star) + 2;
+  return {.message = "Expecting an integer.", .position = value_start};
 }
 
 RepeatedValue<float> real_item(std::string_view item) {
@@ -137,8 +141,13 @@ bool read_numbers(const Routine& routine, int unit, std::string_view style, std:
   Status& status = routine.status();
   tstlei(1, first, "E 1 110", status);
   if (!status.failed()) tstlei(0, count, "E 1 120", status);
-  if (!status.failed() && count > 0)
-    tstlei(first + std::int64_t{count - 1} * step, std::ssize(values), "E 1 130", status);
+  if (!status.failed()) tstlei(std::int64_t{first} + count - 1, std::ssize(values), "E 1 130", status);
+  // Mends writes outside the array: the stepped positions are checked too, not left to the caller.
+  if (!status.failed() && count > 1) {
+    const std::int64_t last = first + std::int64_t{count - 1} * step;
+    tstlei(1, last, "E 1 110", status);
+    if (!status.failed()) tstlei(last, std::ssize(values), "E 1 130", status);
+  }
   if (routine.failed()) return false;
 
   ListReader<T> reader(routine, unit, values, first, count, step);
@@ -181,8 +190,9 @@ bool qvinra(int unit, std::string_view style, std::span<float> values, int first
 }
 
 void qvinia(std::span<int> values, int first, int count, int step, Status& status) {
-  qvini2(0, "qv", values, first, count, step, status);
-  Routine("QVINIA", status).trace();
+  const bool done = qvini2(0, "qv", values, first, count, step, status);
+  const Routine routine("QVINIA", status);
+  if (!routine.failed() && !done) routine.internal_error("E-DONEOK problem");
 }
 
 int qvinnt(Status& status) {
@@ -193,8 +203,11 @@ int qvinnt(Status& status) {
 
 float qvinrl(Status& status) {
   float value = 0.0f;
-  qvinra(0, "qv", {&value, 1}, 1, 1, 1, status);
-  return Routine("QVINRL", status).failed() ? 0.0f : value;
+  const bool done = qvinra(0, "qv", {&value, 1}, 1, 1, 1, status);
+  const Routine routine("QVINRL", status);
+  if (routine.failed()) return 0.0f;
+  if (!done) routine.internal_error("E-DONEOK error");
+  return done ? value : 0.0f;
 }
 
 int qvinim(int minimum, Status& status) {

@@ -177,6 +177,23 @@ TEST_F(RunFrame, FaultyProgramOptionsEndWithCodeOne) {
   }
 }
 
+// The list of debug options is an integer list answered from a Stored-input file; a bad item is marked.
+TEST_F(RunFrame, BadIntegerItemsAreMarkedWithTheirReason) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1 x*", "\n 1 x*\n    ?\n Expecting an integer.\n"},
+      {"1 *3", "\n 1 *3\n   ?\n Expecting a (positive) integer.\n"},
+      {"1 x*3", "\n 1 x*3\n   ?\n Expecting a (positive) integer.\n"},
+      {"1 3*x", "\n 1 3*x\n     ?\n Expecting an integer.\n"}};
+  copy_example();
+  for (const auto& [list, report] : cases) {
+    write_file("answers.sti", concat("deb\n2\n", list, "\n"));
+    const ProgramRun run = run_yarv({"-sti", "answers.sti"});
+    EXPECT_EQ(run.exit_code, 1) << list;
+    EXPECT_THAT(run.output, HasSubstr(report)) << list;
+    EXPECT_THAT(run.output, HasSubstr("(E-Unexpected input in non-recovery mode)")) << list;
+  }
+}
+
 TEST_F(RunFrame, SimulationWithoutEquationsSaysNoneIsDone) {
   copy_example();
   write_file("job.cmf", std::regex_replace(read_file("job.cmf"), std::regex("simulation = no ;"),

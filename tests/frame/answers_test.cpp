@@ -89,6 +89,8 @@ TEST_F(Answers, IntegerLists) {
       {"2*x", "\n   ?\n Expecting an integer."},
       {"2*", "\n  ?\n Expecting an integer."},
       {"*2", "Expecting a (positive) integer."},
+      {"x*", "\n  ?\n Expecting an integer."},
+      {"-1*2", "\n ?\n Expecting a (positive) integer."},
       {"5*1", "Expecting 3 integers but found (at least) 5."},
       {"2147483647*1 2147483647*1", "(at least) 4294967294."}};
   for (const auto& [text, report] : faults) {
@@ -98,6 +100,24 @@ TEST_F(Answers, IntegerLists) {
     EXPECT_EQ(status.text(), "E-Unexpected input in non-recovery mode");
     EXPECT_THAT(terminal(), HasSubstr(report));
   }
+}
+
+TEST_F(Answers, ListPositionsAreCheckedBeforeReading) {
+  struct Case {
+    int first, count, step;
+    const char* code;
+  };
+  for (const Case& each : {Case{0, 1, 1, "E 1 110"}, Case{1, -1, 1, "E 1 120"}, Case{5, 0, 1, "E 1 130"},
+                           Case{3, 2, 1, "E 1 130"}, Case{1, 2, 3, "E 1 130"}}) {
+    use_stored_input("1 2");
+    std::vector<int> values(3);
+    qvinia(values, each.first, each.count, each.step, status);
+    EXPECT_EQ(status.text(), trimmed(dcdev(each.code))) << each.first << " " << each.count << " " << each.step;
+  }
+  use_stored_input("1 2");
+  std::vector<int> values(3);
+  qvinia(values, 4, 0, 1, status);
+  EXPECT_FALSE(status.failed());
 }
 
 TEST_F(Answers, RecoveryModeAsksAgain) {

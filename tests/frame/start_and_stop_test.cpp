@@ -1,3 +1,4 @@
+#include "frame/internal/settings_store.h"
 #include <cfenv>
 #include <filesystem>
 
@@ -215,6 +216,31 @@ TEST_F(StartAndStop, DuplicateHeaderPolicy) {
   qvdphs("o", policy, occurred, 0, status);
   EXPECT_EQ(policy, 'd');
   EXPECT_EQ(status.text(), "E-Duplicate headers");
+}
+
+TEST_F(StartAndStop, DuplicateHeaderPolicyRefusesUnknownLetters) {
+  char policy = 'w', unchanged = ' ', occurred = 'y';
+  qvdphs("s", policy, unchanged, 0, status);
+  qvdphs("o", policy, occurred, open_unit("first.har", "new"), status);
+  // A refused policy leaves the occurrence and the first file as they were.
+  char unknown = 'x', cleared = 'n';
+  qvdphs("s", unknown, cleared, 0, status);
+  EXPECT_EQ(status.text(), "E-Unexpected DUPFAT value to set");
+  EXPECT_EQ(settings::letter(settings::duplicate_policy), 'd');
+  EXPECT_EQ(settings::letter(settings::duplicate_occurred), 'y');
+
+  const std::pair<settings::Position, const char*> queries[] = {
+      {settings::duplicate_policy, "E-Unexpected value in QVRCON(16:16)"},
+      {settings::duplicate_occurred, "E-Unexpected value in QVRCON(18:18)"}};
+  for (const auto& [position, reason] : queries) {
+    status.clear();
+    settings::letter(position) = 'z';
+    char read_policy = ' ', read_occurrence = ' ';
+    qvdphs("?", read_policy, read_occurrence, 0, status);
+    EXPECT_EQ(status.text(), reason);
+    EXPECT_EQ(position == settings::duplicate_policy ? read_policy : read_occurrence, 'z');
+    EXPECT_EQ(settings::letter(position), position == settings::duplicate_policy ? 'd' : 'n');
+  }
 }
 
 }  // namespace
