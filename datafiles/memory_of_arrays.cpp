@@ -121,6 +121,7 @@ void report_estimate(const ArrayDemand& demand, const Estimate& e, const Routine
       amount_text(in_megabytes(tmem1), routine.status()));
   pair(R"(  [This includes %r MB for the Coefficients and\x\n   %r MB for the Updated Coefficients.])",
        coeffmem, updatedcoeffmem);
+  // Doubled, as for every caller of this program (caller code "zg"); only the interpreter ("dq") would not.
   if (dqinc1::pgdsim)
     routine.say("  [It also includes %r MB for the Variables.]", in_megabytes(2.0 * variablesmem));
   report_reservations(demand.equations, routine);
@@ -150,6 +151,7 @@ Values count_tables(bool equations, const AxsStart& model, const ExtraStatementC
     tables.characters += 29.0 * numbvc;
     tables.integers += 3.0 * numbvc + model.condensed_arguments + model.backsolved_arguments;
   }
+  // The tables of the interpreter (caller code "dq") are not counted: this program is never the interpreter.
   return tables;
 }
 

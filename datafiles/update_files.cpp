@@ -28,7 +28,8 @@ std::string skip1ha(int unit, Status& status) {
     if (name_lists > 0) skarb(unit, name_lists, status);
   }
   if (description.storage == "SPSE" && !status.failed()) {
-    // The record before the values of a sparse array is not part of their run.
+    // The record before the values of a sparse array is not part of their run: skipping the run alone, as for
+    // a full array, would leave the file inside the array and the next header misread.
     if (InputRecord(unit, 0).failed(routine)) return {};
   }
   if (!status.failed()) skarb(unit, 1, status);

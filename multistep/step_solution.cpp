@@ -5,7 +5,7 @@
 #include "frame/common/cpdbl1.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog2.h"
-#include "frame/common/cplog8.h"
+#include "frame/common/cplog5.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "modeldesc/modeldesc.h"
@@ -77,16 +77,16 @@ void zgfssb(int column, Status& status) {
   const Routine routine("ZGFSSB", status);
   int row = 0;
   int shocked = 0;
+  for (int j = 1; j <= dqinc1::totcol; ++j) dqinc5::fulsol(j) = 0.0f;
+  // Every endogenous and shocked column is counted, so that the count checks below see them all, but no value
+  // is read past the TOTROW rows and TSHOCK shocks that are there.
   for (int j = 1; j <= dqinc1::totcol; ++j) {
-    dqinc5::fulsol(j) = 0.0f;
     const char kind = dqinc5::shenv(j, 1);
     if (kind == 'n') {
-      if (row >= dqinc1::totrow) break;  // the count check below fails
-      dqinc5::fulsol(j) = dqinc5::cumcol(++row, column);
+      if (++row <= dqinc1::totrow) dqinc5::fulsol(j) = dqinc5::cumcol(row, column);
     } else if (kind == 's') {
       ++shocked;
-      if (shocked > dqinc5::tshock) break;
-      if (dqinc5::shenv(j, column) == 's') dqinc5::fulsol(j) = dqinc5::shock(shocked);
+      if (shocked <= dqinc5::tshock && dqinc5::shenv(j, column) == 's') dqinc5::fulsol(j) = dqinc5::shock(shocked);
     }
   }
   tsteqi(row, dqinc1::totrow, "E 1 360", status);
@@ -151,7 +151,8 @@ void zgpbu(int column, const PassContext& context, const OptionalFile& step_subt
       for (int i = 1; i <= tbcol; ++i) dqinc5::mstsol(i, 1, 1) = dqinc5::cpmsol(i);
     }
   } else {
-    const bool keep_subtotals = cplog1.approx_run && cplog8.subtotals_on_approximate_run;
+    // The step's subtotals are kept only when a step of the approximate run can be redone.
+    const bool keep_subtotals = cplog1.approx_run && cplog5.redo_steps;
     if ((redo || keep_subtotals) && !step_subtotals.produced) {
       return routine.internal_error("E-Expect Current step subtotals work file (CSTSUN) to be open");
     }

@@ -1,3 +1,5 @@
+#include "frame/common/cplog1.h"
+#include "frame/common/cplog5.h"
 #include "tests/multistep/results_fixture.h"
 
 namespace yarv::test {
@@ -62,6 +64,41 @@ TEST_F(StepSolution, ASubtotalMustMeetEveryRowAndShock) {
   zgfssb(2, status);
   EXPECT_TRUE(status.failed());
   EXPECT_THAT(take_terminal(), HasSubstr("Two unequal integers should have been equal."));
+}
+
+TEST_F(StepSolution, ASubtotalWithMoreEndogenousColumnsThanRowsFails) {
+  dqinc1::totrow = 1;
+  zgfssb(2, status);
+  EXPECT_TRUE(status.failed());
+  const std::string terminal = take_terminal();
+  EXPECT_THAT(terminal, HasSubstr("Their values are 2 and 1."));
+  EXPECT_THAT(terminal, HasSubstr("(E--TYPE: 1  POSITION: 360)"));
+}
+
+// On the approximate run the step's subtotals go to the current-step subtotals file only when a step can be
+// redone; the file is opened only then.
+TEST_F(StepSolution, TheStepSubtotalsFileIsNeededOnlyWhenStepsCanBeRedone) {
+  struct Case {
+    bool redo_steps;
+    std::string failure;
+  };
+  for (const Case& c : std::vector<Case>{{false, ""},
+                                         {true, "E-Expect Current step subtotals work file (CSTSUN) to be open"}}) {
+    SCOPED_TRACE(c.redo_steps);
+    status.clear();
+    dqinc1::numvc = 0;  // nothing to store into the model
+    cplog1.approx_run = true;
+    cplog5.redo_steps = c.redo_steps;
+    dqinc5::fulsol.fill(99.0f);
+    zgpbu(2, context, OptionalFile{}, status);
+    if (c.failure.empty()) {
+      EXPECT_FALSE(status.failed()) << status.text();
+      EXPECT_THAT(condensed(), ElementsAre(1.0f, 3.0f, 2.0f));
+    } else {
+      EXPECT_EQ(status.text(), c.failure);
+      EXPECT_THAT(condensed(), ElementsAre(99.0f, 99.0f, 99.0f));
+    }
+  }
 }
 
 TEST_F(StepSolution, OnlyStoresOfItsTwoKindsExist) {

@@ -222,6 +222,18 @@ class Quota(unittest.TestCase):
                       "    but you are not doing subtotals on the approximate run.", result.stdout)
         self.assertIn("(E-When a master, complement subtots must be done)", result.stdout)
 
+    def test_subtotals_of_an_approximate_run_whose_steps_are_not_redone(self):
+        # Without redone steps the step subtotals are not kept, and their work file is not opened.
+        run = ToyRun(self)
+        result = run.run(GRAGG + 'complementarity redo_steps = no ;\nshock f("food") = 5 ;\n'
+                         'subtotal f = demand ;\n')
+        self.assertIn("(Will not redo steps if state changes during approx run.)", result.stdout)
+        self.assertNotIn("CSTSUN", result.stdout)
+        # Both runs have gone through all their steps and been extrapolated.
+        self.assertIn("(Beginning the backsolve after pass 12 of this 12-pass calculation.)", result.stdout)
+        self.assertIn("[CPU for extrapolation is", result.stdout)
+        self.assertFalse(list(run.directory.glob("*.css")))
+
     def test_a_state_change_without_an_approximate_run_is_not_accepted(self):
         # Held slack, demand would pass the quota: the change of state found at the end stops the run.
         run = ToyRun(self)
