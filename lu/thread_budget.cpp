@@ -42,7 +42,7 @@ constexpr Bytes unlimited = std::numeric_limits<Bytes>::max();
 
 // The first buffer is assumed to be OpenBLAS's usual size; once one is mapped, its measured size counts.
 constexpr Bytes assumed_blas_buffer = 128 * mib;
-// A thread's allocator arena (reserved address space) and the pages of a BLAS buffer that a piece of a product
+// A thread's allocator arena (reserved address space) and the pages of a BLAS buffer that a part of a product
 // touches: what a thread costs beyond its stack and its buffer.
 constexpr Bytes thread_arena = 64 * mib;
 constexpr Bytes touched_blas_buffer = 8 * mib;

@@ -28,14 +28,14 @@ std::optional<FileChecksum> file_checksum(int unit, Status& status) {
     routine.internal_error("E-No file on the unit to check");
     return std::nullopt;
   }
-  constexpr std::int64_t piece = 1 << 16;
-  std::vector<char> bytes(static_cast<std::size_t>(piece));
+  constexpr std::int64_t chunk = 1 << 16;
+  std::vector<char> bytes(static_cast<std::size_t>(chunk));
   FileChecksum found;
   found.bytes = file->size();
   qvrew(unit, status);
   if (routine.failed()) return std::nullopt;
-  for (std::int64_t at = 0; at < found.bytes; at += piece) {
-    const auto count = static_cast<std::size_t>(std::min(piece, found.bytes - at));
+  for (std::int64_t at = 0; at < found.bytes; at += chunk) {
+    const auto count = static_cast<std::size_t>(std::min(chunk, found.bytes - at));
     if (const int result = file->read(bytes.data(), count); result != iostat::ok) {
       report_failed_read(unit, result, status);
       routine.fail_as_reported();

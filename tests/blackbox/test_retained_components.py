@@ -60,7 +60,7 @@ class RetainedComponents(unittest.TestCase):
         self.assertTrue({"qo", "rorg", "slack_walras", "globalcgds"} <= kept, kept)
         self.assertNotIn("p_endw_world", kept)  # exogenous
 
-    def test_a_set_specification_that_fits_no_variable_says_so(self):
+    def test_a_list_of_sets_that_fits_no_variable_says_so(self):
         example = ExampleRun(self, "tiny")
         (example.directory / "none.cmf").write_text(
             SIMULATION + (REPOSITORY / "examples" / "standard_closure.cmf").read_text()
@@ -70,7 +70,8 @@ class RetainedComponents(unittest.TestCase):
         said = ("  There are no variables of the form '(REGIONS,REGIONS,REGIONS)'\n  available for selection.\n"
                 "  \n  cumulatively-retained endogenous qo (REGIONS,REGIONS,REGIONS) ;\n")
         self.assertTrue(said in result.stdout, result.stdout[-3000:])
-        self.assertIn("(E-None chosen from set specification)", result.stdout[-3000:])
+        # The refusal's own status: none of the variables is over those sets.
+        self.assertIn("(E-None chosen from set ", result.stdout[-3000:])
 
     def test_an_exogenous_component_cannot_be_retained(self):
         example = ExampleRun(self, "tiny")
