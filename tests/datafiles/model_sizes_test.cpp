@@ -115,6 +115,15 @@ TEST_F(SizeTexts, AreShortAndTruncated) {
 
 using StatementTables = RunTest;
 
+// Room for the statements and writes, and two files: file 1 new, file 2 old.
+void new_and_old_file(int statements, int writes, Status& status) {
+  dqinc5::allig(statements, status);
+  dqinc5::allwr(writes, status);
+  dqinc5::allfl(2, status);
+  dqinc5::fltyp(1) = "new";
+  dqinc5::fltyp(2) = "old";
+}
+
 // Where the last write to a new file is, and whether none was added after it.
 std::string text(const LastWrite& last) {
   return concat(last.position.code, qvaitc(last.position.number), last.none_added ? "" : " added");
@@ -122,11 +131,7 @@ std::string text(const LastWrite& last) {
 
 TEST_F(StatementTables, LastWriteToANewFileIsFound) {
   using namespace dqinc5;
-  allig(4, status);
-  allwr(4, status);
-  allfl(2, status);
-  fltyp(1) = "new";
-  fltyp(2) = "old";
+  new_and_old_file(4, 4, status);
   for (const auto& [file, postsim] : {std::pair(1, 'n'), {2, 'n'}, {-1, 'n'}, {1, 'y'}}) {
     igtp(++numig) = "wr";
     igpostsim(numig) = postsim;
@@ -140,11 +145,7 @@ TEST_F(StatementTables, LastWriteToANewFileIsFound) {
 // A write's file is found by the write's own number, which other statements in between do not count.
 TEST_F(StatementTables, LastWriteIsFoundAmongOtherStatements) {
   using namespace dqinc5;
-  allig(5, status);
-  allwr(2, status);
-  allfl(2, status);
-  fltyp(1) = "new";
-  fltyp(2) = "old";
+  new_and_old_file(5, 2, status);
   for (const char* type : {"fm", "rd", "fm", "fm", "rd"}) {
     igtp(++numig) = type;
     igpostsim(numig) = 'n';

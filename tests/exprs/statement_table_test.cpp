@@ -4,7 +4,19 @@
 namespace yarv::test {
 namespace {
 
-using StatementTable = RunTest;
+class StatementTable : public RunTest {
+ protected:
+  // Two sets, with room for the intersections and the subset relations to come.
+  void two_sets(std::string_view first, std::string_view second) {
+    table::zbalst("p", 2, 2, status);
+    table::zbalss("p", 1, 1, status);
+    zgbas1::zgantermnsing(8, status);
+    zgbas1::zgasetexparray(2, status);
+    table::numst = 2;
+    table::stnam.at(1) = first;
+    table::stnam.at(2) = second;
+  }
+};
 
 TEST_F(StatementTable, SystemNamesTakeTheFirstNumberFree) {
   const std::vector<FixedText<12>> names{"SYS1", "sys2", "REG", "SYS4"};
@@ -38,13 +50,7 @@ TEST_F(StatementTable, TheSetGroupGrowsKeepingItsEntriesAndNamingTheNewOnesByThe
 }
 
 TEST_F(StatementTable, AnIntersectionIsASubsetOfEachOfItsSets) {
-  table::zbalst("p", 2, 2, status);
-  table::zbalss("p", 1, 1, status);
-  zgbas1::zgantermnsing(8, status);
-  zgbas1::zgasetexparray(2, status);
-  table::numst = 2;
-  table::stnam.at(1) = "REG";
-  table::stnam.at(2) = "s1ints2";
+  two_sets("REG", "s1ints2");
   table::zbaddsetint(1, 2, status);
   table::zbaddsetint(2, 1, status);
   ASSERT_EQ(status.text(), "");
@@ -67,13 +73,7 @@ TEST_F(StatementTable, AnIntersectionIsASubsetOfEachOfItsSets) {
 }
 
 TEST_F(StatementTable, TheLabelOfAnIntersectionQuotesEachNameAtLeastOneCharacterLong) {
-  table::zbalst("p", 2, 2, status);
-  table::zbalss("p", 1, 1, status);
-  zgbas1::zgantermnsing(8, status);
-  zgbas1::zgasetexparray(2, status);
-  table::numst = 2;
-  table::stnam.at(1) = "";
-  table::stnam.at(2) = "COM";
+  two_sets("", "COM");
   table::zbaddsetint(1, 2, status);
   ASSERT_EQ(status.text(), "");
   EXPECT_EQ(table::stlb.at(3), R"(Intersection of set 1 " " and set 2 "COM")");
