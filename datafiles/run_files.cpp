@@ -16,6 +16,7 @@
 #include "frame/common/zgslc1.h"
 #include "frame/common/zgslc2.h"
 #include "frame/common/zgun1.h"
+#include "frame/result_files.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv {
@@ -117,8 +118,10 @@ class FileCloser {
 
   void close_solution_file() {
     if (!zglg1.solution_open || !(dqinc1::pgdsim || summary_.updates_possible)) return;
-    // The results of a failed run may be only partly written: a file that looks complete must not remain.
-    if (zgpf1.stop_after_closure || status_.failed()) {
+    // The results of a failed run may be only partly written: a file that looks complete must not remain,
+    // unless the run failed only after all its results were written, for what they may hold.
+    const bool kept = results_kept_despite_failure() && zglg1.solution_complete;
+    if (zgpf1.stop_after_closure || (status_.failed() && !kept)) {
       return close(zglg1.solution_open, zgun1.slnun, "delete");
     }
     zglg1.solution_open = false;

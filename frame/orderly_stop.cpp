@@ -64,7 +64,13 @@ void settle_file_to_delete(bool if_ok, Status& status) {
 }
 
 // The results take their names only when the run has done all that it was asked; what is not finished goes.
+// Results written in full by a run that fails for what they may hold take their names too; a result that
+// cannot then take its name is reported under its temporary name, and the run's own error stays.
 void settle_result_files(Status& status) {
+  if (status.failed() && results_kept_despite_failure()) {
+    Status own;
+    commit_result_files(own);
+  }
   if (!status.failed()) commit_result_files(status);
   if (status.failed()) discard_result_files();
 }

@@ -30,9 +30,11 @@ struct PendingResult {
 };
 
 std::vector<PendingResult> pending;
+bool kept_despite_failure = false;
 const StateReset pending_reset{[] {
   discard_result_files();
   pending.clear();
+  kept_despite_failure = false;
 }};
 
 PendingResult* find_pending(std::string_view name) {
@@ -120,6 +122,10 @@ void commit_result_files(Status& status) {
     if (!result.done && !result.retained) commit(result, routine);
   }
 }
+
+void keep_results_despite_failure() { kept_despite_failure = true; }
+
+bool results_kept_despite_failure() { return kept_despite_failure; }
 
 void commit_result_file(std::string_view name, Status& status) {
   const Routine routine("CommitResultFile", status);

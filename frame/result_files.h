@@ -34,6 +34,12 @@ void give_up_result(std::string_view temporary);
 // which the message names.
 void commit_result_files(Status& status);
 
+// A run whose results are all written and that still ends with an error, because they may mislead (a left-hand
+// side solved with modified equations): its results take their names all the same, for the user to study
+// them, and its complete Solution file is kept.
+void keep_results_despite_failure();
+bool results_kept_despite_failure();
+
 // One result that is finished before a run that ends with an error, as the files of a closure analysis are:
 // it takes its name now. Nothing happens when the name is no result of the run.
 void commit_result_file(std::string_view name, Status& status);

@@ -15,6 +15,7 @@
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgnzbg.h"
 #include "frame/common/zgrcw1.h"
+#include "frame/result_files.h"
 #include "manref/manref.h"
 
 namespace yarv::driver {
@@ -91,6 +92,7 @@ void warn_about_convergence(Run& run) {
   say(run,
       R"(  Check the LOG file to see the details.\x\n  Keep this in mind when looking at the simulation\n%t\n)",
       "   results and updated data.");
+  keep_results_despite_failure();
   fail(run, "E-LHS Structurally Singular");
 }
 

@@ -86,6 +86,36 @@ class Johansen(unittest.TestCase):
                     self.assertAlmostEqual(found, value, places=3)
 
 
+class StructurallySingular(unittest.TestCase):
+    def test_a_run_solved_with_modified_equations_keeps_its_results_and_ends_with_an_error(self):
+        # With the food price, demand shift and value exogenous, food's demand, value and quota rows have only
+        # q and pd endogenous: three rows on two columns. Met in the approximate complementarity run, the one
+        # step ends the simulation before the cumulative results are written: the updated data stays, the
+        # Solution file goes.
+        cases = [("complementarity do_approx_run = no ;\n", True), ("", False)]
+        for statements, solution_written in cases:
+            with self.subTest(solution_written=solution_written):
+                run = ToyRun(self)
+                result = run.run('method = johansen ;\nexogenous p f("food") w("food") ;\nrest endogenous ;\n'
+                                 'structurally singular solve modified equations = yes ;\n'
+                                 'shock p("cloth") = 10 ;\n' + statements)
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                output = result.stdout
+                self.assertIn("Left-hand-side matrix is STRUCTURALLY singular.", output)
+                ending = output[output.index("LHS Matrix was structurally singular and have"):]
+                self.assertIn("(E-LHS Structurally Singular)", ending)
+                # Written in full, the results are there for the user to study, under their own names.
+                self.assertEqual("(Solution file is 'sim.sl4'.)" in ending, solution_written)
+                self.assertEqual((run.directory / "sim.sl4").exists(), solution_written)
+                if solution_written:
+                    # Cloth's rows are untouched: its price follows the world price, and its demand falls.
+                    results = run.results()
+                    self.assertAlmostEqual(results["pd(cloth)"], 10, places=4)
+                    self.assertAlmostEqual(results["q(cloth)"], -5, places=4)
+                self.assertEqual(len(run.updated("VALS")), 2)
+                self.assertFalse(list(run.directory.glob("*.incomplete*")))
+
+
 GRAGG = 'method = gragg ;\nsteps = 2 4 6 ;\n' + CLOSURE
 REDO = "(Redoing this step to change state more gradually.)"
 
