@@ -20,7 +20,9 @@ using namespace multistep;
 
 // The accurate run of a simulation with complementarities whose subtotals the approximate run has compounded
 // handles the total alone: ENSUN already holds this subinterval's subtotals, and the total follows them.
-bool total_alone() { return cplog1.accurate_run && cplog8.subtotals_on_approximate_run && dqinc5::nsubto >= 1; }
+bool total_alone() {
+  return cplog1.accurate_run && cplog8.subtotals_on_approximate_run && dqinc5::nsubto >= 1;
+}
 
 // The columns come subtotals first and the total last; the first of them starts both work files afresh.
 bool first_column_of_pass(int column) { return column == (dqinc5::nsubto >= 1 && !total_alone() ? 2 : 1); }

@@ -265,6 +265,8 @@ class Quota(unittest.TestCase):
         cases = [
             ("approximate run, steps that may be redone", "", True),
             ("approximate run, two subintervals", "subintervals = 2 ;\ncomplementarity redo_steps = no ;\n", True),
+            ("approximate run, automatic accuracy", "automatic accuracy = yes ;\ncomplementarity redo_steps = no ;\n",
+             True),
             ("accurate run", "complementarity subtotals = accurate ;\n", False),
             ("accurate run, two subintervals", "complementarity subtotals = accurate ;\nsubintervals = 2 ;\n", False),
         ]
