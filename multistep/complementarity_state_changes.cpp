@@ -371,7 +371,9 @@ void Processing::change_closure(int k, int state, const Values& before, const Va
   new_shocks_[dqinc1::colbfc(w) + wk] = *shock;
 }
 
-// The shock values follow the shocked columns in column order, the new ones among the old.
+// The shock values follow the shocked columns in column order, the new ones among the old. Mends the
+// insertion of a variable's new shocks ahead of all its earlier ones, which gave an earlier-shocked
+// component of the same variable the value meant for a later one.
 void Processing::insert_new_shocks() {
   if (new_shocks_.empty()) return;
   const int old_count = dqinc5::tshock;

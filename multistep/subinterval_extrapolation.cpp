@@ -1,5 +1,7 @@
 // The result of a subinterval, column by column: extrapolated from its calculations (or the one calculation's
 // result), compounded into the column's cumulative result and passed on through the subtotal work files.
+#include "frame/common/cplog1.h"
+#include "frame/common/cplog8.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgpf1.h"
@@ -16,8 +18,14 @@ namespace {
 
 using namespace multistep;
 
+// The accurate run of a simulation with complementarities whose subtotals the approximate run has compounded
+// handles the total alone: ENSUN already holds this subinterval's subtotals, and the total follows them.
+bool total_alone() {
+  return cplog1.accurate_run && cplog8.subtotals_on_approximate_run && dqinc5::nsubto >= 1;
+}
+
 // The columns come subtotals first and the total last; the first of them starts both work files afresh.
-bool first_column_of_pass(int column) { return column == (dqinc5::nsubto >= 1 ? 2 : 1); }
+bool first_column_of_pass(int column) { return column == (dqinc5::nsubto >= 1 && !total_alone() ? 2 : 1); }
 
 // PNSUN holds the total's entry last: the base with which every column's percentage changes compound.
 void load_total_from_pnsun(const Routine& routine) {
@@ -33,6 +41,18 @@ void load_total_from_pnsun(const Routine& routine) {
     read_entry_values(zgun1.pnsun, pndsol, kPnsunCountFailure, status);
   }
   qvrew(zgun1.pnsun, status);
+}
+
+// Passes over the subtotals' entries of PNSUN to the total's.
+void skip_subtotals_on_pnsun(const Routine& routine) {
+  Status& status = routine.status();
+  std::vector<float> values(static_cast<std::size_t>(dqinc5::mbncol), 0.0f);
+  for (int entry = 1; entry <= dqinc5::nsubto && !routine.failed(); ++entry) {
+    const EntryKey key = read_entry_key(zgun1.pnsun, true, status);
+    if (routine.failed()) return;
+    if (key.number != entry) return routine.internal_error("E-Unexepcted SubtNoRead (PNSUN)");
+    read_entry_values(zgun1.pnsun, values, kPnsunCountFailure, status);
+  }
 }
 
 void read_previous_from_pnsun(int column, const Routine& routine) {
@@ -64,7 +84,8 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   if (subtotals_only && !ensun) return routine.internal_error("E-Expect ENSOP true");
   if (first_column_of_pass(column)) {
     if (pnsun) load_total_from_pnsun(routine);
-    if (ensun) qvrew(zgun1.ensun, status);
+    if (pnsun && total_alone()) skip_subtotals_on_pnsun(routine);
+    if (ensun && !total_alone()) qvrew(zgun1.ensun, status);
     if (routine.failed()) return;
   }
 

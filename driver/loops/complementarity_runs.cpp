@@ -43,9 +43,9 @@ void accumulate_approximate_subtotals(Run& run) {
   fetch_results(run);
   if (zglg1.pns_open) YARV_CALL(qvrew(zgun1.pnsun, errmes));
   if (dqinc1::isextp) internal_error(run, "E-Do not expect ISEXPT to be true");
-  for (int column = 2; column <= zgsubt1.nsubtoac + 1; ++column) {
-    YARV_CALL(zgpext(column, run.context, run.setup, errmes));
-  }
+  // The approximate run has no closing pass: its subtotal columns are compounded here, in the subtotals-only
+  // form, which also starts ENSUN afresh with them.
+  for (int column = 2; column <= zgsubt1.nsubtoac + 1; ++column) YARV_CALL(zgpext_subtotals(column, errmes));
 }
 
 }  // namespace

@@ -28,7 +28,12 @@ void copy_subtotals(Run& run) {
   if (approximate_subtotals && zgsubt1.nsubtoac != dqinc5::nsubto) {
     internal_error(run, "E-Expect NSUBTO=NSUBTOAC here");
   }
-  if (run.saved.pns_open && (approximate_subtotals ? !zgprei.prelim : combining_pass()))
+  // No copy in an accurate run that carries the approximate run's subtotals over: PNSUN holds the state
+  // before this subinterval as that run's copy left it. Mends the copy made here, which stopped a run of
+  // several subintervals: ENSUN then holds the subtotals just compounded and no total yet.
+  const bool carried_over =
+      cplog1.accurate_run && cplog8.subtotals_on_approximate_run && zgsubt1.nsubtoac > 0;
+  if (run.saved.pns_open && !carried_over && (approximate_subtotals ? !zgprei.prelim : combining_pass()))
     YARV_CALL(zgceps(errmes));
 }
 

@@ -67,5 +67,16 @@ class ToyRun:
         return {f"{variable}({','.join(elements)})": value
                 for variable, rows in solution.results.items() for elements, value in rows}
 
+    def subtotals(self, name="sim"):
+        """The descriptions of the subtotal columns of the Solution file, and by component the total and the list of
+        its subtotals, for the retained components."""
+        solution = Solution(self.directory / f"{name}.sl4")
+        columns = {}
+        for variable in solution.variables.values():
+            for component, values in variable.subtotals.items():
+                label = f"{variable.name}({','.join(variable.components[component - 1])})"
+                columns[label] = (variable.results[component], list(values))
+        return solution.subtotal_descriptions, columns
+
     def updated(self, header, name="sim"):
         return list(read_file(self.directory / f"{name}-updated.har")[header].values)

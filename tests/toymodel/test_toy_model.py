@@ -255,14 +255,70 @@ class Quota(unittest.TestCase):
     def test_subtotals_of_an_approximate_run_whose_steps_are_not_redone(self):
         # Without redone steps the step subtotals are not kept, and their work file is not opened.
         run = ToyRun(self)
-        result = run.run(GRAGG + 'complementarity redo_steps = no ;\nshock f("food") = 5 ;\n'
-                         'subtotal f = demand ;\n')
+        result = run.succeed(GRAGG + 'complementarity redo_steps = no ;\n' + self.SUBTOTALS)
         self.assertIn("(Will not redo steps if state changes during approx run.)", result.stdout)
         self.assertNotIn("CSTSUN", result.stdout)
         # Both runs have gone through all their steps and been extrapolated.
         self.assertIn("(Beginning the backsolve after pass 12 of this 12-pass calculation.)", result.stdout)
         self.assertIn("[CPU for extrapolation is", result.stdout)
         self.assertFalse(list(run.directory.glob("*.css")))
+        self.assertIn("Subtotal 4 written to Solution file.", result.stdout)
+        # No quota binds: q = f - 2 * pd in levels, so the accurate run finds Q = 105 * 1.1 ** -2.
+        self.check(run, {"q(food)": 100 * (1.05 / 1.21 - 1), "pd(food)": 10, "w(food)": 100 * (1.05 / 1.1 - 1)},
+                   {})
+        self.check_subtotals(run, approximate=True)
+
+    # Two subtotals that share the shocks between them, and one of all the shocks.
+    SUBTOTALS = ('shock f("food") = 5 ;\nshock p("food") = 10 ;\n'
+                 'subtotal f = demand ;\nsubtotal p = price ;\nsubtotal f p = all shocks ;\n')
+
+    def check_subtotals(self, run, approximate):
+        """The subtotals of demand and price add up to the subtotal of all shocks. When the approximate run
+        calculates the subtotals, its own solution comes first and is what they add up to: near the accurate
+        total, as near as its Euler steps come; otherwise the subtotals add up to the total itself."""
+        descriptions, columns = run.subtotals()
+        first = ["Cumulative solution from approximate run"] if approximate else []
+        self.assertEqual(descriptions, first + ["demand", "price", "all shocks"])
+        self.assertIn("q(food)", columns)
+        for component, (total, values) in columns.items():
+            *_, demand, price, everything = values
+            reference = values[0] if approximate else total
+            self.assertClose(demand + price, reference, f"demand and price of {component}")
+            self.assertClose(everything, reference, f"all shocks of {component}")
+            if approximate:
+                self.assertAlmostEqual(reference, total, delta=0.02 * max(1.0, abs(total)), msg=component)
+        # Demand moves only the quantity; the price moves both, so neither subtotal is 0 for q(food).
+        self.assertGreater(columns["q(food)"][1][-3], 1)
+        self.assertLess(columns["q(food)"][1][-2], -10)
+
+    def test_subtotals_of_either_run_add_up(self):
+        cases = [
+            ("approximate run, steps that may be redone", "", True),
+            ("approximate run, two subintervals", "subintervals = 2 ;\ncomplementarity redo_steps = no ;\n", True),
+            ("approximate run, automatic accuracy", "automatic accuracy = yes ;\ncomplementarity redo_steps = no ;\n",
+             True),
+            ("accurate run", "complementarity subtotals = accurate ;\n", False),
+            ("accurate run, two subintervals", "complementarity subtotals = accurate ;\nsubintervals = 2 ;\n", False),
+        ]
+        for what, settings, approximate in cases:
+            with self.subTest(what):
+                run = ToyRun(self)
+                run.succeed(GRAGG + settings + self.SUBTOTALS)
+                self.check_subtotals(run, approximate)
+
+    def test_subtotals_of_an_approximate_run_whose_steps_are_redone(self):
+        # The quota binds, the step in which it comes to bind is redone, and the accurate run holds food at it.
+        run = ToyRun(self)
+        output = run.succeed(GRAGG + 'shock f("food") = 20 ;\nshock p("food") = -5 ;\nsubtotal f = demand ;\n'
+                             'subtotal p = price ;\nsubtotal f p = all shocks ;\n').stdout
+        self.assertIn(REDO, output)
+        self.check(run, {"q(food)": 10}, {})
+        descriptions, columns = run.subtotals()
+        self.assertEqual(descriptions, ["Cumulative solution from approximate run", "demand", "price", "all shocks"])
+        for component, (total, (approximate, demand, price, everything)) in columns.items():
+            self.assertClose(demand + price, approximate, f"demand and price of {component}")
+            self.assertClose(everything, approximate, f"all shocks of {component}")
+            self.assertAlmostEqual(approximate, total, delta=0.02 * max(1.0, abs(total)), msg=component)
 
     def test_a_state_change_without_an_approximate_run_is_not_accepted(self):
         # Held slack, demand would pass the quota: the change of state found at the end stops the run.
