@@ -10,9 +10,12 @@
 
 namespace yarv {
 
-// Test switches of the command line that make zgacok reject a subinterval; it clears each once it has fired.
+// Test switches of the command line that make zgacok reject a subinterval, each at most once. Once -aaflsi= has
+// fired, the other subintervals are judged normally (-aaflsia= plays no part while -aaflsi= is given); the other
+// two switches are cleared once they have fired.
 struct ForcedRejections {
   std::optional<int> subinterval;  // -aaflsi=
+  bool subinterval_fired = false;
   std::optional<int> attempt;      // -aaflsia=
   bool last_subinterval = false;   // -aafllast
 };

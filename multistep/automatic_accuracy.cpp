@@ -137,22 +137,28 @@ AccuracyVerdict reject(bool measured, bool path, float accuracy, float old_lengt
   return verdict;
 }
 
-void log_acceptance(double done, const Routine& routine) {
+// The AAL file is opened at its end before the acceptance is announced, and written after it.
+int open_aal_file(const Routine& routine) {
   Status& status = routine.status();
   const int unit = new_unit("AAL", status);
-  if (routine.failed()) return;
+  if (routine.failed()) return 0;
   if (!opflpn(unit, zgaal1.name, "wro", "formatted", status)) {
     if (!status.failed()) routine.fail("E-Could not open AAL file");
     Status freeing;
     free_unit(unit, freeing);
-    return;
+    return 0;
   }
   if (!endseq(unit, "formatted", status)) {
     if (!status.failed()) routine.fail("E-Could not go to end of AAL file");
     Status closing;
     close_and_free(unit, "keep", closing);
-    return;
+    return 0;
   }
+  return unit;
+}
+
+void log_acceptance(int unit, double done, const Routine& routine) {
+  Status& status = routine.status();
   const float percent = done < 1.0 ? static_cast<float>(100.0 * done) : 100.0f;
   routine.say_to('f', unit, " Subinterval %i. Completed %r percent. %t", zgpf1.ksint, percent, qvtime());
   Status closing;
@@ -160,17 +166,19 @@ void log_acceptance(double done, const Routine& routine) {
 }
 
 void accept(bool path, float old_length, SubintervalFractions& fractions, const Routine& routine) {
-  // The end of the simulation is 1 exactly, not short of it by the rounding of the lengths.
+  // Mends a last subinterval of next to no length: an end short of 1 only by the rounding of the lengths (by
+  // less than the rounding of a single-precision 1) is the end of the simulation.
   fractions.done = fractions.end >= kComplete ? 1.0 : fractions.end;
   const double done = fractions.done;
+  const int aal_unit = zgaal2.exists ? open_aal_file(routine) : 0;
+  if (routine.failed()) return;
   if (done < 1.0) {
     routine.say(R"( (Now have completed an interval of length %r,\x\n  which means about %r percent of the %s.))",
                 static_cast<float>(done), static_cast<float>(100.0 * done), "simulation is done");
   } else {
     routine.say(" (Now have completed the whole simulation.)");
   }
-  if (routine.failed()) return;
-  if (zgaal2.exists) log_acceptance(done, routine);
+  if (aal_unit != 0) log_acceptance(aal_unit, done, routine);
   if (routine.failed() || done >= 1.0) return;
   fractions.end = done + fractions.length;
   if (fractions.end >= kComplete) {
@@ -227,8 +235,8 @@ AccuracyVerdict zgacok(int attempt, bool usable, bool accepted, const AccuracySe
   if (!usable) {
     decided = true;
   } else if (forced.subinterval) {
-    if (*forced.subinterval == zgpf1.ksint) {
-      forced.subinterval.reset();
+    if (*forced.subinterval == zgpf1.ksint && !forced.subinterval_fired) {
+      forced.subinterval_fired = true;
       decided = true;
       if (accuracy >= required) force_rejection();
     }

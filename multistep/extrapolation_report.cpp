@@ -224,10 +224,9 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
       line += concat(" ", g15(v1), " ", g15(v2), " ", g15(v3), " ", g15(extrapolated), " ",
                      convergence_label(judged.code));
       if (judged.code != 5 && judged.code != 6) line += edit_i(judged.nf1, 2);
-      if (type == 'p') {
-        line.resize(96, ' ');
-        line += concat(" L", qvaitc(judged.nf2));
-      }
+      // A result judged to be zero has no figures, but its line is as wide as the others.
+      line.resize(96, ' ');
+      if (type == 'p') line += concat(" L", qvaitc(judged.nf2));
       if (!report.line(line)) return;
     }
   }

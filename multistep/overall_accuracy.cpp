@@ -35,7 +35,12 @@ bool tally_records(int machf, ConvergenceTallies& tallies, const Routine& routin
     return false;
   }
   const multistep::PointerList xac = multistep::read_cnd_list("SLXR", dqinc5::tsxlst, status);
-  if (routine.failed()) return false;
+  if (status.failed()) {
+    // The list holds other than TSXLST component numbers.
+    if (status.text() == "E-SLXR entries differ from their count") status = "E-LISTUS problem";
+    routine.trace();
+    return false;
+  }
   const std::vector<int> retained = multistep::component_flags(xac, status);
   if (routine.failed()) return false;
   if (std::ssize(retained) > dqinc5::vnfga.size()) {

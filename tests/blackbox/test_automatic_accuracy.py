@@ -42,6 +42,15 @@ class AutomaticAccuracy(unittest.TestCase):
         self.assertLess(report.index("[Next subinterval was redone. Subinterval length reduced to 0.41666666.]"),
                         report.index("Gragg's Method."))
 
+    def test_the_attempt_switch_forces_nothing_beside_the_subinterval_switch(self):
+        # The redo of subinterval 1 is the run's second attempt: judged normally, it is accepted.
+        example, result = self.run_automatic("-aaflsi=1", "-aaflsia=2")
+        output = result.stdout
+        self.assertEqual(result.returncode, 0, output[-3000:])
+        self.assertEqual(output.count("[This subinterval deemed not sufficiently accurate (command line).]"), 1)
+        self.assertEqual(output.count("+++>  Redoing subinterval number"), 1)
+        self.assertIn("Accuracy for subinterval 1 is sufficient", output)
+
     def test_a_rejected_later_subinterval_is_cut_back_to_its_heading(self):
         example, result = self.run_automatic("-aaflsi=2")
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])

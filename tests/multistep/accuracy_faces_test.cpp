@@ -189,6 +189,13 @@ TEST_F(OverallAccuracy, SummarisesTheRetainedRecordsAndEndsWithTheFinalFace) {
   EXPECT_GT(qvaccsum::numvarsumstrings, 0);
 }
 
+TEST_F(OverallAccuracy, ARetainedListOfAnotherLengthIsAnInternalError) {
+  dqinc5::tsxlst = 2;
+  zgwoas(status);
+  EXPECT_EQ(status.text(), "E-LISTUS problem");
+  EXPECT_THAT(take_terminal(), HasSubstr("ZGWOAS"));
+}
+
 TEST_F(OverallAccuracy, NeedsTheRetainedListOnTheCndWorkFile) {
   zgmemwf::slxoncndwk = false;
   zgwoas(status);

@@ -80,6 +80,18 @@ TEST_F(AutomaticAccuracy, AcceptsAndLengthensByTheMarginAndLogsTheSubinterval) {
   EXPECT_THAT(file_text("run.aal"), HasSubstr(" Subinterval 1. Completed 25.000000 percent. "));
 }
 
+// The AAL file is opened before the acceptance is announced: when it cannot be, the completion is not.
+TEST_F(AutomaticAccuracy, AnAalFileThatCannotBeOpenedStopsBeforeTheCompletionIsAnnounced) {
+  zgaal1.name = "no such directory/run.aal";
+  zgaal2.exists = true;
+  solution_accuracy(9);
+  judge();
+  EXPECT_EQ(status.text(), "E-Could not open AAL file");
+  const std::string out = take_terminal();
+  EXPECT_THAT(out, HasSubstr("Accuracy for subinterval 1 is sufficient"));
+  EXPECT_THAT(out, ::testing::Not(HasSubstr("Now have completed")));
+}
+
 // Bounded from both sides: a result counts as accurate when it agrees to exactly the figures asked, not one
 // fewer, and the subinterval is accepted when exactly the percentage asked is accurate, not less. Ten results
 // to 4 figures for 80 percent: each case gives the counts, by figures, of the solution and of the updated data.
@@ -199,8 +211,28 @@ TEST_F(AutomaticAccuracy, TheTestSwitchesForceOneRejectionEach) {
   forced.subinterval = 1;
   fractions = {.done = 0.0, .length = 0.5, .end = 0.5};
   EXPECT_FALSE(judge().accepted);
-  EXPECT_FALSE(forced.subinterval);
+  EXPECT_TRUE(forced.subinterval_fired);
   EXPECT_THAT(take_terminal(), HasSubstr("deemed not sufficiently accurate (command line)"));
+}
+
+// While -aaflsi= is given, -aaflsia= forces nothing, also after the subinterval rejection has been used up.
+TEST_F(AutomaticAccuracy, TheAttemptSwitchYieldsToTheSubintervalSwitch) {
+  solution_accuracy(10);
+  forced.subinterval = 1;
+  forced.attempt = 2;
+  fractions = {.done = 0.0, .length = 0.5, .end = 0.5};
+  EXPECT_FALSE(judge().accepted);
+  fractions = {.done = 0.0, .length = 0.5, .end = 0.5};
+  EXPECT_TRUE(judge().accepted);
+  EXPECT_EQ(attempt, 2);
+  EXPECT_THAT(take_terminal(), HasSubstr("Accuracy for subinterval 1 is sufficient"));
+  // Without it, the second attempt is rejected.
+  forced = {.attempt = 4};
+  fractions = {.done = 0.0, .length = 0.5, .end = 0.5};
+  EXPECT_TRUE(judge().accepted);
+  fractions = {.done = 0.0, .length = 0.5, .end = 0.5};
+  EXPECT_FALSE(judge().accepted);
+  EXPECT_FALSE(forced.attempt);
 }
 
 // Forced on a subinterval twice as accurate as required, a rejection would lengthen the last subinterval past the

@@ -1,3 +1,5 @@
+#include <sstream>
+
 #include "files/files.h"
 #include "frame/common/cplog4.h"
 #include "frame/common/zglg1.h"
@@ -165,6 +167,50 @@ TEST_F(SubintervalExtrapolation, ThreeCalculationsReportTheirConvergence) {
   EXPECT_EQ(zglg1.xac_complete, true);
   EXPECT_EQ(qvaccsum::varaccsumtype, '1');
   EXPECT_THAT(take_terminal(), HasSubstr("3 results are judged accurate to 6 figures."));
+}
+
+// A result judged to be zero has no figures on its line, which still fills the 96 characters of the others.
+TEST_F(SubintervalExtrapolation, LinesOfResultsJudgedZeroKeepTheirWidth) {
+  zgun1.slxun = open_unit("run.xac", "new");
+  zglg1.xac_open = true;
+  calculations("euler", {2, 4, 6});
+  zgpf1.ksint = 1;
+  zgpf1.kmstsl = 4;
+  dqinc1::isextp = true;
+  for (int k = 1; k <= 3; ++k) {
+    for (int i = 1; i <= kComponents; ++i) {
+      dqinc5::mstsol(i, 1, k) = 1.0e-10f * static_cast<float>(k * i);
+      dqinc5::mstsol(i, 2, k) = 0.0f;
+    }
+  }
+  zgceps(status);
+  zgpext(2, context, setup, status);
+  zgpext(1, context, setup, status);
+  clseq(zgun1.slxun, "keep", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::vector<std::string> zero_lines;
+  std::istringstream lines(read_file("run.xac"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 93 && line.substr(91, 3) == "C0 ") zero_lines.push_back(line);
+  }
+  // The second component of "pc", with its levels figures, then "ch" and "cp".
+  ASSERT_EQ(zero_lines.size(), 3u);
+  EXPECT_EQ(zero_lines[0].substr(91), "C0    L6");
+  for (std::size_t k = 1; k < zero_lines.size(); ++k) EXPECT_EQ(zero_lines[k].substr(91), "C0   ");
+}
+
+TEST_F(SubintervalExtrapolation, AnXacRetainedListOfAnotherLengthIsRefused) {
+  calculations("euler", {2, 4});
+  dqinc5::tsxlst = 2;
+  zglg1.ens_open = zglg1.pns_open = false;
+  dqinc5::nsubto = 0;
+  zgpf1.ksint = 1;
+  zgpf1.kmstsl = 3;
+  dqinc1::isextp = true;
+  results(1, {1.0f, 1.0f, 1.0f, 1.0f});
+  zgpext(1, context, setup, status);
+  EXPECT_EQ(status.text(), "E-FoudnTSXLSTValue problem");
+  EXPECT_THAT(take_terminal(), HasSubstr("ZGPEXT"));
 }
 
 TEST_F(SubintervalExtrapolation, StepsAreListedForTheReportedComponents) {
