@@ -45,6 +45,7 @@ int read_run(int unit, const RunStyle& style, std::int64_t array_size, int first
              const Routine& routine) {
   const Checker check(routine);
   if (!check.at_most(1, first, "E 1 110")) return 0;
+  // An empty array stands for one of a single element: callers size their arrays by a count that may be 0.
   if (!style.cut_texts && !check.at_most(first, std::max<std::int64_t>(array_size, 1), "E 1 120")) return 0;
 
   const Checker file = Checker::of_file(routine);
@@ -153,7 +154,8 @@ int rd1c1(int unit, Texts texts, int first, Status& status) {
 
 int xmrcbd(int unit, std::string_view size_name, Texts texts, int first, int length, Status& status) {
   const Routine routine("XMRCBD", status);
-  if (!Checker(routine).at_most(1, length, "E 1 140")) return 0;
+  const Checker check(routine);
+  if (!check.at_most(1, first, "E 1 110") || !check.at_most(1, length, "E 1 140")) return 0;
   if (texts.size() > 0 && length > texts.length()) {
     routine.say(R"(\n  **STOP because of attempt to read)");
     routine.say("  more characters from unit %i", unit);
