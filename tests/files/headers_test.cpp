@@ -258,7 +258,7 @@ TEST_F(WholeHeaders, WhatDoesNotFitIsExplained) {
       {[&](int u) { hahmd1(u, "GONE", status); }, "E-HEADER NOT FOUND", "There is no header 'GONE' on the file."},
       {[&](int u) { posfil(u, "GONE", status); }, "E-Header \"GONE\" not found", "unable to find header 'GONE'."},
       // What a file must hold and does not, or holds more of than there is room for, is the file's fault.
-      {[&](int u) { rhmd1h(u, "GONE", status); }, "E-Header not found", "It has no header 'GONE'."},
+      {[&](int u) { rhmd1h(u, "GONE", status); }, "E-Header not found", "Header \"GONE\" not found."},
       {[&](int u) { fndarr(u, "CUBE", status); }, "E-UNEXPECTED DATA TYPE", "FNDARR"},
       {[&](int u) { hahmd7(u, "TEXT", {.expected_type = 'r'}, status); }, "E-Unexpected data type",
        "Expected real data but found character data on the file."},
