@@ -34,11 +34,13 @@ bool has_room(std::int64_t needed, std::int64_t array_size, const RunStyle& styl
   if (!style.size_name) return Checker::of_file(routine).at_most(needed, array_size, "E 3 240");
   if (needed <= array_size) return true;
   // The file holds more than the caller's array, whose size follows from what was read before: the report of
-  // a size parameter, but as the file's fault, without the internal-error notice.
-  routine.say(R"(\n (Parameter problem with '%t'.)\x\n (Current value is %i but should be at least %i.)\n)",
-              *style.size_name, array_size, needed);
+  // a size parameter, with its trace, but as the file's fault, without the internal-error notice.
+  const Routine parameter("INCPAR", routine.status());
+  parameter.say(R"(\n (Parameter problem with '%t'.)\x\n (Current value is %i but should be at least %i.)\n)",
+                *style.size_name, array_size, needed);
   say_file_is_damaged(routine.status());
-  routine.fail("E-Parameter value problem");
+  if (!parameter.failed()) parameter.fail("E-Parameter value problem");
+  routine.trace();
   return false;
 }
 

@@ -152,6 +152,8 @@ TEST_F(VectorRecords, FaultyRunsFailTheirCheck) {
   EXPECT_EQ(outcome({tagged_words({1, 4, 4, 7, 7, 7, 7})}, read_into_two), "E-Parameter value problem");
   EXPECT_THAT(terminal(), HasSubstr("(Parameter problem with 'MMROOM'.)\n"
                                     "  (Current value is 2 but should be at least 4.)"));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: INCPAR)\n   (E-Parameter value problem)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: R1R1BD)\n"));
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   // The position is checked before the length to read.
   std::vector<FixedText<4>> texts(1);
