@@ -190,7 +190,8 @@ MatrixRead read_into_vector(int unit, std::string_view header, std::span<T> valu
   return {size, description->long_name};
 }
 
-// The number and length of a header's strings, with the file just before the header.
+// The number and length of a header's strings, with the file just before the header. A header of another type
+// is named as such here, before its sizes could be taken for those of strings and refused as a bad length.
 std::optional<MatrixSize> find_strings(int unit, std::string_view header, const Routine& routine) {
   const std::optional<Description> description = fndarr(unit, header, routine.status());
   if (description) qvbsp(unit, 1, routine.status());

@@ -56,6 +56,8 @@ void putcsha(std::string_view text, int unit, std::string_view header, std::stri
              int piece_length, Status& status) {
   const Routine routine("PUTCSHA", status);
   if (!Checker(routine).at_most(1, piece_length, "E 1 110")) return;
+  // The text is stored whole, in as many pieces as it needs, where a buffer of ten pieces of at most 1024
+  // characters would refuse a long working directory or command line and so end the run as a program error.
   const int length = std::max(1, zbsll(text));
   std::vector<std::string> pieces;
   for (int start = 0; start < length; start += piece_length)

@@ -90,6 +90,7 @@ class DescriptionReader {
     if (extra.long_name_length > max_long_name_length) {
       return refuse_as_internal("E-MaxLenLongNameHAFile is too small");
     }
+    // A negative length would be taken as a count of bytes to read: such a file is refused.
     return *std::min_element(lengths.begin(), lengths.end()) >= 0 || refuse("E-UNEXPECTED SIZE OF DATA");
   }
 
@@ -98,13 +99,15 @@ class DescriptionReader {
     HaExtraInfo& extra = description_.extra;
     extra.counts_known = record.logical();
     const int count = record.integer();
-    std::array<int, 2> counts{};
-    record.integers(std::span(counts).first(std::clamp(count, 0, 2)));
+    // Up to five integers are read, of which only the first two are used.
+    std::array<int, 5> counts{};
+    record.integers(std::span(counts).first(std::clamp(count, 0, 5)));
     if (!was_read(record)) return false;
     if (!extra.counts_known) return refuse_as_internal("E-Expect KnowNumSetAndElt to be true");
     if (count < 2) return refuse_as_internal("E-NINT too small [2]");
     extra.number_of_sets = counts[0];
     extra.number_of_elements = counts[1];
+    // Negative counts would size the labelling that follows: such a file is refused.
     return (counts[0] >= 0 && counts[1] >= 0) || refuse("E-UNEXPECTED SIZE OF DATA");
   }
 
@@ -113,6 +116,7 @@ class DescriptionReader {
     const int count = record.integer();
     record.integer();
     if (!was_read(record)) return false;
+    // A negative number of extra records would make a backspace stop short of the header record.
     if (count < 0) return refuse("E-UNEXPECTED SIZE OF DATA");
     for (int skipped = 0; skipped < count; ++skipped) {
       if (!was_read(InputRecord(unit_, 0))) return false;
@@ -172,6 +176,8 @@ class DescriptionReader {
            at_most(strings ? 1 : 0, d.sizes[1], strings ? "E 3 250" : "E 3 350");
   }
 
+  // Sizes whose product is negative or beyond an int cannot be allocated or indexed: such a file is refused
+  // here rather than by whatever reader would trust them.
   bool sizes_are_possible() {
     const std::int64_t total = description_.total();
     return (total >= 0 && total <= machine::max_int) || refuse("E-UNEXPECTED SIZE OF DATA");

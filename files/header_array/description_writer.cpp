@@ -18,25 +18,35 @@ std::string_view reason_for_version_2(std::string_view header, const Description
   return {};
 }
 
-// The version to write, or 0 after a failure.
+// The version to write, or 0 after a failure. The reason for version 2 is weighed before the option, so that
+// an option other than 'n', 'a' and 'y' is only questioned when version 1 would do.
 int choose_version(std::string_view header, const Description& description, const Routine& routine) {
   const std::string_view reason = reason_for_version_2(header, description);
   const char option = qvbas1::writehav2char;
-  if (option != 'n' && option != 'a' && option != 'y') {
-    routine.internal_error(concat("E-Unexpected value of WriteHAV2Char: ", std::string(1, option)));
-  } else if (!reason.empty() && option == 'n') {
-    routine.say(R"(\%\% Cannot write this header since %t.)", reason);
-    routine.fail("E-Cannot write version 2 header here");
-  } else if (zbsll(header) > max_header_length) {
-    routine.fail("E-Header too long");
-  } else if (zbsll(description.long_name) > max_long_name_length) {
-    routine.fail("E-LongName too long");
-  } else if (is_blank(header.substr(0, 4))) {
-    routine.fail("E-First 4 characters in header are blank");
+  int version = 0;
+  if (!reason.empty()) {
+    if (option == 'n') {
+      routine.say(R"(\%\% Cannot write this header since %t.)", reason);
+      routine.fail("E-Cannot write version 2 header here");
+    } else if (zbsll(header) > max_header_length) {
+      routine.fail("E-Header too long");
+    } else if (zbsll(description.long_name) > max_long_name_length) {
+      routine.fail("E-LongName too long");
+    } else {
+      version = 2;
+    }
+  } else if (option == 'a') {
+    version = 2;
+  } else if (option == 'n' || option == 'y') {
+    version = 1;
   } else {
-    return reason.empty() && option != 'a' ? 1 : 2;
+    routine.internal_error(concat("E-Unexpected value of WriteHAV2Char: ", std::string(1, option)));
   }
-  return 0;
+  if (version != 0 && is_blank(header.substr(0, 4))) {
+    routine.fail("E-First 4 characters in header are blank");
+    return 0;
+  }
+  return version;
 }
 
 std::span<const int> used_sizes(const Description& description) {
@@ -79,6 +89,8 @@ int writer2ha7(int unit, std::string_view header, const Description& description
     routine.internal_error("E-Unexpected NumDimToWrite");
     return 0;
   }
+  // An unknown type is refused before anything is written, so that no file gets a description that every
+  // reader refuses.
   if (!ishav1dtype(description.type)) {
     routine.internal_error(concat("E-Unexpected DataType: ", description.type));
     return 0;

@@ -85,9 +85,10 @@ bool psfils(int unit, std::string_view text, Status& status) {
     while (true) {
       InputRecord record(unit, length);
       if (record.at_end()) return false;
+      const std::string start = record.text(static_cast<std::int64_t>(length));  // a shorter record fails
       if (!record.ok()) terminal_line(concat("Header is: ", text));
       if (record.failed(routine)) return false;
-      if (!same_text(record.text(record.remaining()), text)) continue;
+      if (!same_text(start, text)) continue;
       note_header_found(unit, text);
       return true;
     }

@@ -129,8 +129,11 @@ int rhmdv2(int unit, std::string_view write_type, std::string_view header, bool 
   const bool found = ps4bfs(unit, header, status);
   if (routine.failed()) return -1;
   if (!found) {
-    // A header that the file must have and lacks is the file's fault.
-    if (must_exist) refuse_damaged_file(routine, unit, "", {concat("It has no header '", printable(header), "'.")}, "E-Header not found");
+    // A header that the file must have and lacks is the file's fault, not the program's.
+    if (must_exist) {
+      refuse_damaged_file(routine, unit, "", {concat("Header \"", printable(header), "\" not found.")},
+                          "E-Header not found");
+    }
     return -1;
   }
   if (write_type != "ha" && write_type != "4b") {

@@ -64,6 +64,7 @@ void qvflwt(std::string_view action, int unit, FixedText<2>& write_type, Status&
   if (action == "rd") write_type = read_write_type(unit, routine);
   if (status.failed()) return;
   if (write_type != "4b" && write_type != "ha") {
+    // Refused before it is written, so that no file says it is written in a way that no reader knows.
     if (action == "wr") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
     // A write type read from a file is the file's.
     const std::string shown = printable(write_type.view());
@@ -111,7 +112,14 @@ void wrtmdt(int unit, std::string_view file_type, std::string_view stamp, std::s
 TimeStamp rdtmdt(int unit, std::string_view file_type, std::string_view header, Status& status) {
   const Routine routine("RDTMDT", status);
   if (!is_stamped_type(file_type, routine)) return {};
-  if (same_text(file_type, "formatted")) return read_stamp_lines(unit, header, routine);
+  if (same_text(file_type, "formatted")) {
+    // The header is compared with lines of 80 characters.
+    if (header.size() >= 80) {
+      routine.internal_error("E-TEMPLN too short");
+      return {};
+    }
+    return read_stamp_lines(unit, header, routine);
+  }
   TimeStamp result;
   result.found = psfils(unit, header, status);
   if (result.found) result.long_name = getcvc(unit, header, Texts::one(result.stamp), 1, 1, 40, status);

@@ -115,6 +115,8 @@ void write_from_array(int unit, std::span<const T> values, const MatrixPlace& pl
   }
 }
 
+// The last row and column are taken as at least 0, so that a negative size on the file fails "E 2 260" or
+// "E 2 270" instead of sizing what is read.
 bool block_is_valid(const Block& block, MatrixSize size, const Checker& check) {
   return check.at_most(1, block.first_row, "E 2 220") && check.at_most(1, block.first_column, "E 2 230") &&
          (size.rows <= 0 || check.at_most(block.first_row, block.last_row, "E 2 240")) &&

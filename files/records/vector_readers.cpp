@@ -33,11 +33,14 @@ RecordCounts take_counts(InputRecord& record, bool tagged) {
 bool has_room(std::int64_t needed, std::int64_t array_size, const RunStyle& style, const Routine& routine) {
   if (!style.size_name) return Checker::of_file(routine).at_most(needed, array_size, "E 3 240");
   if (needed <= array_size) return true;
-  // The file holds more than the caller's array, whose size follows from what was read before.
-  routine.say(R"(\n \%\% The file holds %i values where at most %i are expected\x (%t).)", needed, array_size,
-              trimmed(*style.size_name));
+  // The file holds more than the caller's array, whose size follows from what was read before: the report of
+  // a size parameter, with its trace, but as the file's fault, without the internal-error notice.
+  const Routine parameter("INCPAR", routine.status());
+  parameter.say(R"(\n (Parameter problem with '%t'.)\x\n (Current value is %i but should be at least %i.)\n)",
+                *style.size_name, array_size, needed);
   say_file_is_damaged(routine.status());
-  routine.fail("E-Parameter value problem");
+  if (!parameter.failed()) parameter.fail("E-Parameter value problem");
+  routine.trace();
   return false;
 }
 
@@ -45,6 +48,7 @@ int read_run(int unit, const RunStyle& style, std::int64_t array_size, int first
              const Routine& routine) {
   const Checker check(routine);
   if (!check.at_most(1, first, "E 1 110")) return 0;
+  // An empty array stands for one of a single element: callers size their arrays by a count that may be 0.
   if (!style.cut_texts && !check.at_most(first, std::max<std::int64_t>(array_size, 1), "E 1 120")) return 0;
 
   const Checker file = Checker::of_file(routine);
@@ -153,7 +157,8 @@ int rd1c1(int unit, Texts texts, int first, Status& status) {
 
 int xmrcbd(int unit, std::string_view size_name, Texts texts, int first, int length, Status& status) {
   const Routine routine("XMRCBD", status);
-  if (!Checker(routine).at_most(1, length, "E 1 140")) return 0;
+  const Checker check(routine);
+  if (!check.at_most(1, first, "E 1 110") || !check.at_most(1, length, "E 1 140")) return 0;
   if (texts.size() > 0 && length > texts.length()) {
     routine.say(R"(\n  **STOP because of attempt to read)");
     routine.say("  more characters from unit %i", unit);

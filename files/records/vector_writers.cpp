@@ -21,6 +21,8 @@ struct Run {
 // The tag and the three counts share the record limit with the values.
 int room_for_values(int limit, bool tagged) { return limit - (tagged ? 4 : 3); }
 
+// The place of the slice is checked only when there is something to write, for the texts cut to a length too:
+// the names of an empty set may start just past the end of the array that holds all names.
 bool slice_is_valid(const Run& run, const Checker& check) {
   if (run.count <= 0) return check.at_most(0, run.count, "E 1 130");
   return check.at_most(1, run.first, "E 1 110") && check.at_most(run.first, run.array_size, "E 1 120") &&
@@ -28,16 +30,21 @@ bool slice_is_valid(const Run& run, const Checker& check) {
 }
 
 void write_records(int unit, const Run& run, int capacity, const AppendValues& append, const Routine& routine) {
-  if (!Checker(routine).at_most(1, capacity, "E 1 150")) return;
+  const Checker check(routine);
+  if (!check.at_most(1, capacity, "E 1 150")) return;
+  // An empty vector is one record; with a capacity of 1 the count-down then starts from 0 and ends below it.
+  int krec = (run.count - 1) / capacity + 1;
   int written = 0;
-  for (int krec = run.count == 0 ? 1 : (run.count - 1) / capacity + 1; krec > 0; --krec) {
+  do {
     const int here = std::min(run.count - written, capacity);
     OutputRecord record = run.tagged ? OutputRecord::tagged() : OutputRecord();
     record.integer(krec).integer(run.count).integer(here);
     if (here > 0) append(record, static_cast<std::size_t>(run.first - 1) + written, here);
     if (!record.write(unit, routine)) return;
     written += here;
-  }
+    --krec;
+  } while (written < run.count);
+  (void)check.equal(krec, 0, "E 4 210");
 }
 
 template <class T>

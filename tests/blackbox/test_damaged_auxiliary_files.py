@@ -152,6 +152,14 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
                 self.assertIn(message, result.stdout)
                 self.assertIn("The Auxiliary files are damaged", result.stdout)
 
+    def test_a_record_too_short_for_the_marker_searched_for_is_a_read_error(self):
+        records = sound_records("axs")
+        records.insert(records.index(b"BCBC"), b"BC")
+        result = self.run_beside("axs", join_records(records))
+        self.assertEqual(result.returncode, 1, result.stdout[-2000:])
+        self.assertIn("Header is: BCBC", result.stdout)
+        self.assertNotIn("internal program error", result.stdout)
+
     def test_damage_that_a_simulation_meets_is_the_files_fault(self):
         """Each refusal names the file whose record does not fit, or both files when the misfit shows later."""
         axs = (BUILD_DIRECTORY / "yarv.axs").read_bytes()

@@ -43,7 +43,9 @@ TEST_F(Descriptions, TheVersionFollowsTheOptionAndARefusalWritesNothing) {
                         {'y', std::string(41, 'H'), 1, 0, "E-Header too long"},
                         {'y', "ABCD", 1025, 0, "E-LongName too long"},
                         {'y', "    AB", 1, 0, "E-First 4 characters in header are blank"},
-                        {'a', "ABCD", 1, 0, "E-Unexpected DataType: 3X", "3X"}};
+                        {'a', "ABCD", 1, 0, "E-Unexpected DataType: 3X", "3X"},
+                        {'x', "ABCDE", 1, 2},
+                        {'x', "ABCD", 1, 0, "E-Unexpected value of WriteHAV2Char: x"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
     qvbas1::writehav2char = c.option;
@@ -71,6 +73,14 @@ TEST_F(Descriptions, ExtraRecordsOfLaterWritersArePassedOver) {
   EXPECT_EQ(outcome(records, [&](int unit) { rhmdv2(unit, "ha", "ABCDEF", true, status); }),
             "E-Header too long for this software version");
   EXPECT_THAT(terminal(), HasSubstr(R"(Sorry. Header as long as "ABCDEF" not supported here.)"));
+}
+
+TEST_F(Descriptions, CountsBeyondTheTwoUsedAreReadAndPassedOver) {
+  Records records = version_2_header("ABCDEF");
+  records[3] = tagged_words({1, 4, 0, 0, 9, 9});
+  EXPECT_EQ(outcome(records, [&](int unit) { EXPECT_EQ(get_number(unit, "ABCDEF"), 7); }), "");
+  records[3] = tagged_words({1, 5, 0, 0, 9, 9});
+  EXPECT_EQ(outcome(records, [&](int unit) { get_number(unit, "ABCDEF"); }), "E-Read error");
 }
 
 TEST_F(Descriptions, AMalformedOneOnTheWayStopsASearch) {
@@ -139,6 +149,15 @@ TEST_F(FindingHeaders, AnUnreadableRecordIsAnErrorAndNotAnAbsentHeader) {
   status.clear();
   EXPECT_FALSE(ps4bfs(unit, "LAST", status));
   EXPECT_EQ(status.text(), "E-Read error");
+
+  // A record too short to hold the text cannot be compared with it.
+  status.clear();
+  write_records("short", {"HEAD", "ab", "LAST"});
+  const int other = open_binary("short", "old", "unformatted");
+  take_terminal();
+  EXPECT_FALSE(psfils(other, "LAST", status));
+  EXPECT_EQ(status.text(), "E-Read error");
+  EXPECT_THAT(terminal(), HasSubstr("Header is: LAST"));
 }
 
 TEST_F(FindingHeaders, AFileWithoutDescriptionsIsSizedByItsDataRecords) {
@@ -239,7 +258,7 @@ TEST_F(WholeHeaders, WhatDoesNotFitIsExplained) {
       {[&](int u) { hahmd1(u, "GONE", status); }, "E-HEADER NOT FOUND", "There is no header 'GONE' on the file."},
       {[&](int u) { posfil(u, "GONE", status); }, "E-Header \"GONE\" not found", "unable to find header 'GONE'."},
       // What a file must hold and does not, or holds more of than there is room for, is the file's fault.
-      {[&](int u) { rhmd1h(u, "GONE", status); }, "E-Header not found", "It has no header 'GONE'."},
+      {[&](int u) { rhmd1h(u, "GONE", status); }, "E-Header not found", "Header \"GONE\" not found."},
       {[&](int u) { fndarr(u, "CUBE", status); }, "E-UNEXPECTED DATA TYPE", "FNDARR"},
       {[&](int u) { hahmd7(u, "TEXT", {.expected_type = 'r'}, status); }, "E-Unexpected data type",
        "Expected real data but found character data on the file."},

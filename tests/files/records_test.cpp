@@ -91,6 +91,18 @@ TEST_F(VectorRecords, AreSplitAtTheirCapacity) {
   EXPECT_THAT(written_by([&](int u) { wr1i1b(u, {}, 1, 0, status); }), ElementsAre(tagged_words({1, 0, 0})));
 }
 
+TEST_F(VectorRecords, WithRoomForOneTextAnEmptyVectorCountsDownFromZero) {
+  const std::vector<FixedText<20000>> long_texts;
+  EXPECT_THAT(written_by([&](int u) { wr1c1b(u, long_texts, 1, 0, status); }),
+              ElementsAre(tagged_words({0, 0, 0})));
+  EXPECT_EQ(status.text(), trimmed(dcdev("E 4 210")));
+  status.clear();
+  const std::vector<FixedText<14998>> shorter;
+  EXPECT_THAT(written_by([&](int u) { wr1c1b(u, shorter, 1, 0, status); }),
+              ElementsAre(tagged_words({1, 0, 0})));
+  EXPECT_EQ(status.text(), "");
+}
+
 TEST_F(VectorRecords, ReadBackAtAnyPosition) {
   const std::vector<float> reals = counting(sizes({9000}));
   std::vector<int> integers(9000);
@@ -134,6 +146,19 @@ TEST_F(VectorRecords, FaultyRunsFailTheirCheck) {
     std::vector<int> values(3);
     EXPECT_EQ(outcome(records, [&](int unit) { rd1i1b(unit, values, 1, status); }), trimmed(expected));
   }
+  // A run too long for an array sized by a parameter is that parameter's problem, caused by the file.
+  std::vector<float> two(2);
+  const auto read_into_two = [&](int unit) { r1r1bd(unit, "MMROOM", two, 1, status); };
+  EXPECT_EQ(outcome({tagged_words({1, 4, 4, 7, 7, 7, 7})}, read_into_two), "E-Parameter value problem");
+  EXPECT_THAT(terminal(), HasSubstr("(Parameter problem with 'MMROOM'.)\n"
+                                    "  (Current value is 2 but should be at least 4.)"));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: INCPAR)\n   (E-Parameter value problem)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: R1R1BD)\n"));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  // The position is checked before the length to read.
+  std::vector<FixedText<4>> texts(1);
+  EXPECT_EQ(outcome({tagged_words({1, 0, 0})}, [&](int unit) { xmrcbd(unit, "N", texts, 0, 0, status); }),
+            trimmed(dcdev("E 1 110")));
 }
 
 TEST_F(VectorRecords, SkippingFollowsTheCountDown) {

@@ -51,6 +51,10 @@ TEST_F(SpecialHeaders, StampsReadBack) {
     EXPECT_EQ(read.stamp, "at noon");
     EXPECT_FALSE(rdtmdt(unit, type, "XXTT", status).found);
   }
+  EXPECT_EQ(status.text(), "");
+  const int unit = open_binary("long", "new", "formatted");
+  EXPECT_FALSE(rdtmdt(unit, "formatted", std::string(80, 'H'), status).found);
+  EXPECT_EQ(status.text(), "E-TEMPLN too short");
 }
 
 TEST_F(SpecialHeaders, HistoryNamesTheMethodAndTheCommandFile) {
