@@ -73,8 +73,17 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
       {"exogenous q(SUB,COM) ;", no_recovery, "This is not a subset of the required set 'REG'."},
       {"exogenous q(\"c4\",REG) ;", no_recovery, "This is not an element of the required set 'COM'."},
       {"exogenous q(SUB) ;", no_recovery, "Expected 2 arguments for variable 'q',"},
-      {"exogenous q(SUB,REG ;", "E-Error reading set arguments", "Expecting ')' to end arguments"},
-      {"exogenous q(NOSET,REG) ;", "E-Error reading set arguments", "Unknown set name 'NOSET'."},
+      // The list is read a word at a time; the word that does not continue it is shown with its mistake.
+      {"exogenous q(SUB,REG ;", "E-Error reading set arguments", "\n ;\n ?\n Expected ',' or ')'.\n"},
+      {"exogenous q(NOSET,REG) ;", "E-Error reading set arguments",
+       "\n (NOSET,REG)\n  ?\n Unknown set name 'NOSET'.\n"},
+      // After a mistake that leaves the word in the form of an argument list, the word is read on.
+      {"exogenous q(NOSET,\"c1234567890123\") ;", "E-Error reading set arguments",
+       "\n (NOSET,\"c1234567890123\")\n  ?\n Unknown set name 'NOSET'.\n"
+       " (NOSET,\"c1234567890123\")\n        ?\n Element names are restricted to 12 characters.\n  \n"},
+      {"exogenous q(SUB,REG,REG,REG,REG,REG,REG,REG,NOSET) ;", "E-Error reading set arguments",
+       "?\n Too many arguments. At most 7 are allowed.\n (SUB,REG,REG,REG,REG,REG,REG,REG,NOSET)\n"
+       "                                  ?\n Unknown set name 'NOSET'.\n  \n"},
       {"exogenous y ;", "E-not all variables specified exogenous or endogenous",
        R"(Maybe put "rest endogenous ;")"},
       {"exogenous y t ; rest endogenous ;", "E - Error in batch mode", "(You require 5 more exogenous.)"},
