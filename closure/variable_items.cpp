@@ -206,8 +206,12 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
     return std::nullopt;
   }
   const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
-  return closure_internal::positions_through(argument.set, *chain, intertemporal,
-                                             intertemporal ? "E-Bad SSIOS POS" : "E-Bad POS1", routine);
+  // clcma1: the positions in the variable's own set, through the chain of subsets.
+  std::optional<std::vector<int>> mapped = closure_internal::positions_through(
+      argument.set, *chain, intertemporal, intertemporal ? "E-Bad SSIOS POS" : "E-Bad POS1",
+      Routine("CLCMA1", status));
+  routine.trace();
+  return mapped;
 }
 
 }  // namespace

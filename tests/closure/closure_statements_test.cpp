@@ -121,6 +121,17 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
   }
 }
 
+// A subset mapping that points outside the mappings is a fault of the tables, reported by the routine that
+// follows the chain of subsets.
+TEST(ClosureStatements, ReportAMappingOutsideTheSubsetMappingsAsAnInternalError) {
+  ClosureRun run("exogenous q(SUB,REG) ; rest endogenous ;");
+  zgtpsi.nssmp = 1;
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "E-Bad SSMP POS");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(run.terminal(), HasSubstr("ROUTINE: CLCMA1)\n   (E-Bad SSMP POS)\n   (ERROR RETURN FROM ROUTINE: CMGVCL)"));
+}
+
 // A values file that cannot be opened is reported by the opener alone: the statement is not shown again.
 TEST(ClosureStatements, LeaveAnUnopenedValuesFileToTheOpener) {
   for (const std::string_view text : {"exogenous q = zero value on file none.har header \"ABCD\" ;",
