@@ -298,18 +298,20 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     if (!routine.failed()) routine.fail("E-No variable name before '('");
     return item;
   }
-  item.variable = find_condensed_variable(item.name, levels_names);
-  if (item.variable == 0) {
-    unknown_variable(item.name, levels_names, statement, position, routine);
-    return item;
-  }
-  const int size = variable_size(item.variable);
   if (bracket != std::string::npos) {
+    // The argument list is read first; the variable is then looked up as the list is turned into components.
     item.all = false;
     item.by_arguments = true;
     const std::optional<std::vector<Argument>> arguments = read_arguments(statement, word, next, routine);
     if (!arguments) return item;
     item.arguments = *arguments;
+    item.variable = find_condensed_variable(item.name, levels_names);
+    if (item.variable == 0) {
+      mark_statement(statement, position, status);
+      routine.say(R"(\n Unknown variable '%t'.)", item.name);
+      if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+      return item;
+    }
     std::optional<std::vector<int>> components =
         argument_components(item.variable, item.name, *arguments, statement, position, true, routine);
     if (!components) return item;
@@ -319,8 +321,13 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     item.next = next;
     return item;
   }
+  item.variable = find_condensed_variable(item.name, levels_names);
+  if (item.variable == 0) {
+    unknown_variable(item.name, levels_names, statement, position, routine);
+    return item;
+  }
   // Component numbers may follow the name.
-  NumberList numbers(item, size, routine);
+  NumberList numbers(item, variable_size(item.variable), routine);
   item.next = next;
   bool first = true;
   while (true) {
