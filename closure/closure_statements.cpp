@@ -21,6 +21,14 @@ int count_of(int variable, char wanted) {
   return count;
 }
 
+// A list of arguments that selects no component; it has been checked against the variable, so only a fault of
+// the tables can cause it.
+bool selects_nothing(const VariableItem& item, const Routine& routine) {
+  if (!item.by_arguments || !item.components.empty()) return false;
+  routine.internal_error("E-CLCMPA error");
+  return true;
+}
+
 // Gives the components of one item the kind character and recounts the other kind.
 void apply_item(const VariableItem& item, char kind, bool modify, int statement, const Routine& routine) {
   Status& status = routine.status();
@@ -122,12 +130,13 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
     return;
   }
   const int selector_position = position;
-  const std::string selector = lower_case(cmgnwc(statement, position, position, 0, status));
+  const std::string written = cmgnwc(statement, position, position, 0, status);
+  const std::string selector = lower_case(written);
   if (routine.failed()) return;
   if (selector != "zero" && selector != "nonzero" && selector != "positive" && selector != "negative") {
     mark_statement(statement, selector_position, status);
     routine.say(R"(\n \%\% Expected 'zero', 'nonzero', 'positive' or\x\n   'negative' but found '%t'.)",
-                selector);
+                written);
     if (!routine.failed()) routine.fail("E-Expected zero/nonzero etc");
     return;
   }
@@ -182,13 +191,16 @@ void apply_exogenous_or_endogenous(int statement, int position, char kind, bool 
                                    const Routine& routine) {
   Status& status = routine.status();
   while (!at_end(statement, position)) {
-    if (peek_word(statement, position, 1, status) == "=") {
+    // A name followed by "=" takes its components from a file; a word with "(" is always an item.
+    const bool bracketed = peek_word(statement, position, 0, status).find('(') != std::string::npos;
+    if (!bracketed && !status.failed() && peek_word(statement, position, 1, status) == "=") {
       apply_values_on_file(statement, position, kind, modify, routine);
       return;
     }
     if (status.failed()) return;
-    const VariableItem item = read_variable_item(statement, position, false, status);
-    if (routine.failed()) return;
+    // An item may name a variable by its levels name too.
+    const VariableItem item = read_variable_item(statement, position, true, status);
+    if (routine.failed() || selects_nothing(item, routine)) return;
     apply_item(item, kind, modify, statement, routine);
     if (status.failed()) return;
     position = item.next;
@@ -214,12 +226,12 @@ void apply_rest(int statement, int position, const Routine& routine) {
 void apply_swap(int statement, int position, const Routine& routine) {
   Status& status = routine.status();
   const VariableItem left = read_variable_item(statement, position, true, status);
-  if (routine.failed()) return;
+  if (routine.failed() || selects_nothing(left, routine)) return;
   int next = left.next;
   cmexwd("=", statement, next, next, 0, status);
   if (routine.failed()) return;
   const VariableItem right = read_variable_item(statement, next, true, status);
-  if (routine.failed()) return;
+  if (routine.failed() || selects_nothing(right, routine)) return;
   next = right.next;
   cmexwd(";", statement, next, next, 0, status);
   if (routine.failed()) return;

@@ -29,6 +29,7 @@ void ssltc2(bool fill_first, char set_character, char fill_character, std::span<
     } else {
       for (int k = 0; k < counts[i]; ++k) {
         const int component = list[next++];
+        // A component number outside its variable would be written outside the variable's positions.
         if (component < 1 || component > size) return routine.internal_error("E-Component out of range");
         status_list[position + component - 2] = set_character;
       }
@@ -77,6 +78,7 @@ void opptr(int variables, std::span<const int> sizes, std::span<const int> count
     const int in_a = counts_a[i];
     counts_b[i] = size - in_a;
     if (in_a == 0 || in_a == size) continue;
+    // A work array too short for the variable would be written beyond its end.
     if (static_cast<std::size_t>(size) > work.size())
       return routine.internal_error("E-addition check failed");
     std::fill_n(work.begin(), size, 0);
@@ -89,7 +91,8 @@ void opptr(int variables, std::span<const int> sizes, std::span<const int> count
       list_b[entries_b++] = c;
       ++added;
     }
-    if (added != counts_b[i]) return routine.internal_error("E-addition check failed");
+    // A component number named twice in A leaves one more component out of A than its count says.
+    if (added != counts_b[i]) return routine.fail("E-addition check failed");
   }
 }
 
@@ -124,30 +127,29 @@ MembershipFlags sbset(int variables, std::span<const int> sizes, std::span<const
   std::size_t next_a = 0;
   std::size_t next_b = 0;
   for (int i = 0; i < variables; ++i) {
+    // A variable with no components in A is passed over, its entries in B included: the callers' B lies
+    // within A.
+    if (counts_a[i] == 0) continue;
     const int size = sizes[i];
     tstlei(size, static_cast<std::int64_t>(work.size()), "E 3 110", status);
     if (routine.failed()) return result;
-    // work[c - 1]: 1 in A, 2 in A and B.
+    // work[c - 1]: -1 in A, 1 in B, 0 in neither.
     std::fill_n(work.begin(), size, 0);
     if (counts_a[i] == size) {
-      std::fill_n(work.begin(), size, 1);
+      std::fill_n(work.begin(), size, -1);
     } else {
-      for (int k = 0; k < counts_a[i]; ++k) work[list_a[next_a++] - 1] = 1;
+      for (int k = 0; k < counts_a[i]; ++k) work[list_a[next_a++] - 1] = -1;
     }
     if (counts_b[i] == size) {
-      for (int c = 0; c < size; ++c) work[c] = work[c] == 1 ? 2 : work[c];
+      std::fill_n(work.begin(), size, 1);
     } else {
-      for (int k = 0; k < counts_b[i]; ++k) {
-        int& mark = work[list_b[next_b++] - 1];
-        if (mark == 1) mark = 2;
-      }
+      for (int k = 0; k < counts_b[i]; ++k) work[list_b[next_b++] - 1] = 1;
     }
-    if (counts_a[i] == 0) continue;
     for (int c = 0; c < size; ++c) {
       if (work[c] == 0) continue;
       tstlei(result.written + 1, static_cast<std::int64_t>(flags.size()), "E 3 120", status);
       if (routine.failed()) return result;
-      const int flag = work[c] == 2 ? 1 : 0;
+      const int flag = work[c] == 1 ? 1 : 0;
       flags[result.written++] = flag;
       result.ones += flag;
     }

@@ -6,98 +6,121 @@ namespace yarv::closure_internal {
 namespace {
 
 constexpr int kMaxArguments = 7;
-
-// The line, a line with "?" under the position (from 1; tabulators before it kept) and the message.
-void show_mistake(std::string_view line, int position, std::string_view message, const Routine& routine) {
-  std::string marker;
-  for (int p = 1; p < position; ++p) {
-    const std::size_t at = static_cast<std::size_t>(p - 1);
-    marker += at < line.size() && line[at] == '\t' ? '\t' : ' ';
-  }
-  marker += '?';
-  routine.say("%t", line);
-  routine.say("%t", marker);
-  routine.say("%t", message);
-}
+constexpr int kMarkedPositions = 512;
 
 }  // namespace
 
-std::optional<TypedArguments> typed_arguments(std::string_view line, std::size_t open, bool elements,
-                                              const Routine& routine) {
-  Status& status = routine.status();
-  TypedArguments result;
-  enum { expecting_open, argument, separator } state = expecting_open;
-  bool ok = true;  // false after a mistake after which the list is still read on
-  int position = static_cast<int>(open) + 1;
-  while (true) {
-    const std::optional<Word> word = qvgnw2(line, position, "(),");
+// The text, a line with "?" under the position (tabulators before it kept) and the message.
+void ArgumentReader::show(std::string_view text, int position, std::string_view message) {
+  tstlei(position, kMarkedPositions, "E 1 410", routine_.status());
+  if (routine_.failed()) return;
+  std::string marker;
+  for (int p = 1; p < position; ++p) {
+    const std::size_t at = static_cast<std::size_t>(p - 1);
+    marker += at < text.size() && text[at] == '\t' ? '\t' : ' ';
+  }
+  marker += '?';
+  routine_.say("%t", text);
+  routine_.say("%t", marker);
+  routine_.say("%t", message);
+}
+
+void ArgumentReader::read(std::string_view text, int position, bool whole) {
+  Status& status = routine_.status();
+  while (going_on_ && !done_) {
+    const std::optional<Word> word = qvgnw2(text, position, "(),");
     if (!word) {
-      const std::string_view message = state == expecting_open ? "Expecting '('."
-                                       : state == argument
-                                           ? (elements ? "Expecting set/element followed by ')' to end arguments"
-                                                       : "Expecting set followed by ')' to end arguments")
+      if (!whole) return;
+      going_on_ = no_mistake_ = false;
+      const std::string_view message = state_ == State::open ? "Expecting '('."
+                                       : state_ == State::argument
+                                           ? (elements_ ? "Expecting set/element followed by ')' to end arguments"
+                                                        : "Expecting set followed by ')' to end arguments")
                                            : "Expecting ')' to end arguments";
-      show_mistake(line, static_cast<int>(line.size()) + 1, message, routine);
-      return std::nullopt;
+      show(text, static_cast<int>(text.size()) + 1, message);
+      return;
     }
     position = word->end + 1;
     const std::string_view w = word->text;
     const auto stop = [&](std::string_view message) {
-      show_mistake(line, word->start, message, routine);
-      return std::nullopt;
+      going_on_ = no_mistake_ = false;
+      show(text, word->start, message);
     };
     const auto note = [&](std::string_view message) {
-      show_mistake(line, word->start, message, routine);
-      ok = false;
+      no_mistake_ = false;
+      show(text, word->start, message);
     };
-    switch (state) {
-      case expecting_open:
-        if (w != "(") return stop("Expecting '('.");
-        state = argument;
+    switch (state_) {
+      case State::open:
+        if (w != "(") {
+          stop("Expecting '('.");
+          break;
+        }
+        state_ = State::argument;
         break;
-      case argument:
-        state = separator;
+      case State::argument:
+        state_ = State::separator;
         if (w.front() == '"') {
           if (w.size() < 3 || w.back() != '"') {
-            return stop(R"(Element names must begin and end with " and contain no spaces.)");
-          }
-          if (!elements) {
+            stop(R"(Element names must begin and end with " and contain no spaces.)");
+          } else if (!elements_) {
             note("Element names not allowed here");
           } else if (w.size() - 2 > 12) {
             note("Element names are restricted to 12 characters.");
-          } else if (result.arguments.size() == kMaxArguments) {
+          } else if (arguments_.size() == kMaxArguments) {
             note("Too many arguments. At most 7 are allowed.");
           } else {
-            result.arguments.push_back({0, std::string(w.substr(1, w.size() - 2))});
+            arguments_.push_back({0, std::string(w.substr(1, w.size() - 2))});
           }
           break;
         }
-        if (!qvislt(w.front())) return stop("Expecting a set name");
+        if (!qvislt(w.front())) {
+          stop("Expecting a set name");
+          break;
+        }
         {
           const int set = gicfd(w, dqinc5::stnm.slice(1, dqinc5::numst), 1, dqinc5::numst, status);
-          if (routine.failed()) return std::nullopt;
+          if (routine_.failed()) {
+            going_on_ = no_mistake_ = false;
+            return;
+          }
           if (set == 0) {
             note(concat("Unknown set name '", w, "'."));
-          } else if (result.arguments.size() == kMaxArguments) {
+          } else if (arguments_.size() == kMaxArguments) {
             note("Too many arguments. At most 7 are allowed.");
           } else {
-            result.arguments.push_back({set, {}});
+            arguments_.push_back({set, {}});
           }
         }
         break;
-      case separator:
+      case State::separator:
         if (w == ",") {
-          state = argument;
-          break;
+          state_ = State::argument;
+        } else if (w == ")") {
+          done_ = true;
+          end_ = word->start;
+        } else {
+          stop("Expected ',' or ')'.");
         }
-        if (w != ")") return stop("Expected ',' or ')'.");
-        if (!ok) return std::nullopt;
-        // Text after ")" in the same word is not looked at.
-        result.next = line.find_first_of(" \t", static_cast<std::size_t>(word->end));
-        if (result.next == std::string_view::npos) result.next = line.size();
-        return result;
+        break;
+    }
+    if (routine_.failed()) {
+      going_on_ = no_mistake_ = false;
+      return;
     }
   }
+}
+
+std::optional<TypedArguments> typed_arguments(std::string_view line, std::size_t open, bool elements,
+                                              const Routine& routine) {
+  ArgumentReader reader(elements, routine);
+  reader.read(line, static_cast<int>(open) + 1, true);
+  if (routine.failed() || !reader.done() || !reader.no_mistake()) return std::nullopt;
+  TypedArguments result{reader.arguments(), 0};
+  // Text after ")" in the same word is not looked at.
+  result.next = line.find_first_of(" \t", static_cast<std::size_t>(reader.end()));
+  if (result.next == std::string_view::npos) result.next = line.size();
+  return result;
 }
 
 std::vector<int> sets_of(const TypedArguments& typed) {

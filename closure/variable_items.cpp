@@ -7,14 +7,13 @@
 
 #include "closure/internal/condensed_variables.h"
 #include "closure/internal/subset_positions.h"
+#include "closure/internal/typed_arguments.h"
 #include "cmdfile/cmdfile.h"
 #include "extra/extra.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv::closure_internal {
 namespace {
-
-constexpr int kMaxArguments = 7;
 
 std::optional<std::int64_t> whole_number(std::string_view text) {
   if (text.empty() || !qvisdg(text[0])) return std::nullopt;
@@ -207,74 +206,38 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
     return std::nullopt;
   }
   const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
-  return closure_internal::positions_through(argument.set, *chain, intertemporal,
-                                             intertemporal ? "E-Bad SSIOS POS" : "E-Bad POS1", routine);
+  // clcma1: the positions in the variable's own set, through the chain of subsets.
+  std::optional<std::vector<int>> mapped = closure_internal::positions_through(
+      argument.set, *chain, intertemporal, intertemporal ? "E-Bad SSIOS POS" : "E-Bad POS1",
+      Routine("CLCMA1", status));
+  routine.trace();
+  return mapped;
 }
 
 }  // namespace
 
-// Reads the argument list that starts at the "(" of the first word and may run over later words.
+// cmgas: the argument list from the "(" of the first word on, read a word at a time over the statement until
+// the word that holds ")". A mistake of the list ends it after the word in which it was found.
 std::optional<std::vector<Argument>> read_arguments(int statement, std::string first_word, int& next,
                                                     const Routine& routine, bool elements_allowed) {
-  Status& status = routine.status();
-  std::string text = first_word.substr(first_word.find('('));
-  std::vector<Argument> arguments;
-  enum { open, argument, separator } state = open;
-  int start = next;  // for the marker
-  std::size_t position = 1;
-  const auto refuse = [&](std::string_view message) -> std::optional<std::vector<Argument>> {
-    mark_statement(statement, start, status);
-    routine.say(R"(\n %t)", text);
-    routine.say("%t", message);
-    if (!status.failed()) routine.fail("E-Error reading set arguments");
+  const std::size_t bracket = first_word.find('(');
+  if (bracket == std::string::npos) {
+    routine.internal_error("E-no (");
     return std::nullopt;
-  };
+  }
+  ArgumentReader reader(elements_allowed, routine);
+  std::string word = first_word.substr(bracket);
   while (true) {
-    const auto word = qvgnw2(text, static_cast<int>(position), "(),");
-    if (!word) {
-      // The list goes on in the next word of the statement.
-      const std::string_view rest =
-          statement_text(statement).substr(std::min<std::size_t>(next - 1, statement_text(statement).size()));
-      if (stripped(rest).empty() || stripped(rest) == ";") return refuse("Expecting ')' to end arguments");
-      const std::string more = cmgnwc(statement, next, next, 0, status);
-      if (status.failed()) return std::nullopt;
-      position = text.size() + 2;
-      text += ' ';
-      text += more;
-      continue;
+    reader.read(word, 1, false);
+    if (routine.failed()) return std::nullopt;
+    if (!reader.going_on() || !reader.no_mistake()) {
+      routine.fail("E-Error reading set arguments");
+      return std::nullopt;
     }
-    position = word->end + 1;
-    const std::string_view w = word->text;
-    switch (state) {
-      case open:
-        if (w != "(") return refuse("Expecting '('.");
-        state = argument;
-        break;
-      case argument:
-        if (w.front() == '"') {
-          if (w.size() < 3 || w.back() != '"') {
-            return refuse(R"(Element names must begin and end with " and contain no spaces.)");
-          }
-          if (!elements_allowed) return refuse("Element names not allowed here");
-          if (w.size() - 2 > 12) return refuse("Element names are restricted to 12 characters.");
-          if (arguments.size() == kMaxArguments) return refuse("Too many arguments. At most 7 are allowed.");
-          arguments.push_back({0, std::string(w.substr(1, w.size() - 2))});
-        } else {
-          if (!qvislt(w.front())) return refuse("Expecting a set name");
-          const int set = gicfd(w, dqinc5::stnm.slice(1, dqinc5::numst), 1, dqinc5::numst, status);
-          if (status.failed()) return std::nullopt;
-          if (set == 0) return refuse(concat("Unknown set name '", w, "'."));
-          if (arguments.size() == kMaxArguments) return refuse("Too many arguments. At most 7 are allowed.");
-          arguments.push_back({set, {}});
-        }
-        state = separator;
-        break;
-      case separator:
-        if (w == ")") return arguments;
-        if (w != ",") return refuse("Expected ',' or ')'.");
-        state = argument;
-        break;
-    }
+    if (reader.done()) return reader.arguments();
+    // The statement ends with ";", which no list takes, so a further word is always there.
+    word = cmgnwc(statement, next, next, 0, routine.status());
+    if (routine.failed()) return std::nullopt;
   }
 }
 
@@ -335,18 +298,20 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     if (!routine.failed()) routine.fail("E-No variable name before '('");
     return item;
   }
-  item.variable = find_condensed_variable(item.name, levels_names);
-  if (item.variable == 0) {
-    unknown_variable(item.name, levels_names, statement, position, routine);
-    return item;
-  }
-  const int size = variable_size(item.variable);
   if (bracket != std::string::npos) {
+    // The argument list is read first; the variable is then looked up as the list is turned into components.
     item.all = false;
     item.by_arguments = true;
     const std::optional<std::vector<Argument>> arguments = read_arguments(statement, word, next, routine);
     if (!arguments) return item;
     item.arguments = *arguments;
+    item.variable = find_condensed_variable(item.name, levels_names);
+    if (item.variable == 0) {
+      mark_statement(statement, position, status);
+      routine.say(R"(\n Unknown variable '%t'.)", item.name);
+      if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+      return item;
+    }
     std::optional<std::vector<int>> components =
         argument_components(item.variable, item.name, *arguments, statement, position, true, routine);
     if (!components) return item;
@@ -356,8 +321,13 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     item.next = next;
     return item;
   }
+  item.variable = find_condensed_variable(item.name, levels_names);
+  if (item.variable == 0) {
+    unknown_variable(item.name, levels_names, statement, position, routine);
+    return item;
+  }
   // Component numbers may follow the name.
-  NumberList numbers(item, size, routine);
+  NumberList numbers(item, variable_size(item.variable), routine);
   item.next = next;
   bool first = true;
   while (true) {

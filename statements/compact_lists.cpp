@@ -36,8 +36,8 @@ bool prnumc(int number, bool separator, Line& line, Status& status) {
 }
 
 // A range "a - b", which moves to the next line whole when it does not fit.
-bool prdshc(int first, int last, Line& line, const Routine& routine) {
-  Status& status = routine.status();
+bool prdshc(int first, int last, Line& line, Status& status) {
+  const Routine routine("PRDSHC", status);
   const int needed = static_cast<int>(qvpitc(first, status).size() + qvpitc(last, status).size()) + 4 +
                      (line.empty() ? 0 : 2);
   if (line.room < needed) {
@@ -59,6 +59,9 @@ bool prdshc(int first, int last, Line& line, const Routine& routine) {
 
 // One run, list[first] to list[last]; returns how many of its numbers were written.
 int prseqc(std::span<const int> list, int first, int last, Line& line, const Routine& routine) {
+  tstlei(0, first, "E 1 110", routine.status());
+  tstlei(first, last, "E 1 120", routine.status());
+  if (routine.status().failed()) return 0;
   if (last - first <= 1) {
     int written = 0;
     for (int i = first; i <= last; ++i) {
@@ -67,7 +70,7 @@ int prseqc(std::span<const int> list, int first, int last, Line& line, const Rou
     }
     return written;
   }
-  return prdshc(list[first], list[last], line, routine) ? last - first + 1 : 0;
+  return prdshc(list[first], list[last], line, routine.status()) ? last - first + 1 : 0;
 }
 
 }  // namespace
@@ -98,12 +101,14 @@ CompactLine prcmpc(std::span<const int> list, int count, int offset, int width, 
 void prcmp(int unit, std::span<const int> list, int count, int offset, int width, Status& status) {
   const Routine routine("PRCMP ", status);
   width = std::min(width, kLongestLine);
-  while (count > 0) {
+  // Every line, the first included, is composed by prcmpc, which refuses an empty list.
+  while (true) {
     const CompactLine line = prcmpc(list, count, offset, width, status);
     if (routine.failed()) return;
     if (line.numbers == 0) return routine.fail("E-No room to write next part");
     qvtog('u', unit, {" %s", R"(\x)", R"(\x)"}, {MessageArgument(line.text)}, status);
     if (routine.failed()) return;
+    if (line.numbers >= count) return;
     offset += line.numbers;
     count -= line.numbers;
   }

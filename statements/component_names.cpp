@@ -94,7 +94,9 @@ std::string qvcta2(std::string_view name, std::span<const int> sets, int compone
   const std::string arguments = qvatc2(positions, sets, separator, quoted, status);
   if (routine.failed()) return {};
   if (arguments.size() > kLongestArgumentText) {
-    routine.fail("E-CHAR too short");
+    // The argument text does not fit the work text of qvatc2.
+    Routine("QVATC2", status).fail("E-CHAR too short");
+    routine.trace();
     return {};
   }
   return with_arguments(name.substr(0, kLongestName), sets.size(), arguments);

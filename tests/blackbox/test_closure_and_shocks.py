@@ -122,6 +122,39 @@ class StandardClosure(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("(E-Values of coeff not available)", result.stdout)
 
+    def test_shows_every_mistake_of_an_argument_list_in_the_word_where_they_stand(self):
+        # An argument list is read a word at a time. Each mistake is shown as the word, a line with "?" under
+        # the mistake and the message; after an unknown set, an element name too long or an argument too many
+        # the word is read on, and the statement ends after the word that held a mistake.
+        cases = [
+            # the item in the closure, the words shown with the place of each mistake, and the messages
+            ("qo(NOSET,REGIONS)", [("(NOSET,REGIONS)", 1, "Unknown set name 'NOSET'.")]),
+            ('qo(NOSET,"region1234567x")', [('(NOSET,"region1234567x")', 1, "Unknown set name 'NOSET'."),
+                                            ('(NOSET,"region1234567x")', 7,
+                                             "Element names are restricted to 12 characters.")]),
+            ("qo(NOSET,REGIONS,NOREG)", [("(NOSET,REGIONS,NOREG)", 1, "Unknown set name 'NOSET'."),
+                                         ("(NOSET,REGIONS,NOREG)", 15, "Unknown set name 'NOREG'.")]),
+            # A mistake that stops the reading ends the word too.
+            ("qo(NOSET,(REGIONS),NOREG)", [("(NOSET,(REGIONS),NOREG)", 1, "Unknown set name 'NOSET'."),
+                                           ("(NOSET,(REGIONS),NOREG)", 7, "Expecting a set name")]),
+            # Without its ")" the list takes the next item of the statement as its next word.
+            ("qo(ENDOWMENTS,REGIONS", [("to", 0, "Expected ',' or ')'.")]),
+            ("qo( NOSET , NOREG )", [("NOSET", 0, "Unknown set name 'NOSET'.")]),
+        ]
+        for item, mistakes in cases:
+            with self.subTest(item):
+                example = ExampleRun(self)
+                closure = standard_closure().replace("qo(ENDOWMENTS,REGIONS)", item)
+                (example.directory / "sim.cmf").write_text(FILES + closure)
+                result = example.run("sim.cmf", ["-nosim"])
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                output = result.stdout[result.stdout.index("CHOICE OF ECONOMIC ENVIRONMENT"):]
+                shown = "".join(f"\n {word}\n {' ' * place}?\n {message}" for word, place, message in mistakes)
+                self.assertIn("(All components of 'pop' chosen to be exogenous.)" + shown + "\n  \n", output)
+                self.assertIn("(E-Error reading set arguments)", output)
+                self.assertEqual(output.count("?\n"), len(mistakes), output)
+                self.assertNotIn("%% Semantic error in Command file statement", output)
+
     def test_a_faulty_statement_ends_the_run_before_any_output_file(self):
         # A file that does not open is told by the opener; the statement is not shown again.
         cases = [('shock pop = uniform 1 ; shock pop("region2") = 2 ;', "E-NOTNEW > 0 after CHAI1V called.", True),

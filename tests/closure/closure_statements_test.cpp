@@ -66,15 +66,24 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
        "You have specified at least 2147483647 components of"},
       {"exogenous q 5-3 ;", "E- can not find components.", "Input of the form M - N is only accepted if M"},
       {"exogenous q 1-3,,4 ;", "E- can not find components.", "Expecting an integer."},
-      {"exogenous zz ;", "E-Unknown variable", "'zz' is not one of the variables."},
+      {"exogenous zz ;", "E-Unknown variable", "'zz' is not one of the variables (linear or levels)."},
       {"exogenous q 7 ;", no_recovery, "Component number 7 chosen is out of range."},
       {"exogenous (SUB) ;", "E-No variable name before '('",
        "Variable name expected immediately before '('."},
       {"exogenous q(SUB,COM) ;", no_recovery, "This is not a subset of the required set 'REG'."},
       {"exogenous q(\"c4\",REG) ;", no_recovery, "This is not an element of the required set 'COM'."},
       {"exogenous q(SUB) ;", no_recovery, "Expected 2 arguments for variable 'q',"},
-      {"exogenous q(SUB,REG ;", "E-Error reading set arguments", "Expecting ')' to end arguments"},
-      {"exogenous q(NOSET,REG) ;", "E-Error reading set arguments", "Unknown set name 'NOSET'."},
+      // The list is read a word at a time; the word that does not continue it is shown with its mistake.
+      {"exogenous q(SUB,REG ;", "E-Error reading set arguments", "\n ;\n ?\n Expected ',' or ')'.\n"},
+      {"exogenous q(NOSET,REG) ;", "E-Error reading set arguments",
+       "\n (NOSET,REG)\n  ?\n Unknown set name 'NOSET'.\n"},
+      // After a mistake that leaves the word in the form of an argument list, the word is read on.
+      {"exogenous q(NOSET,\"c1234567890123\") ;", "E-Error reading set arguments",
+       "\n (NOSET,\"c1234567890123\")\n  ?\n Unknown set name 'NOSET'.\n"
+       " (NOSET,\"c1234567890123\")\n        ?\n Element names are restricted to 12 characters.\n  \n"},
+      {"exogenous q(SUB,REG,REG,REG,REG,REG,REG,REG,NOSET) ;", "E-Error reading set arguments",
+       "?\n Too many arguments. At most 7 are allowed.\n (SUB,REG,REG,REG,REG,REG,REG,REG,NOSET)\n"
+       "                                  ?\n Unknown set name 'NOSET'.\n  \n"},
       {"exogenous y ;", "E-not all variables specified exogenous or endogenous",
        R"(Maybe put "rest endogenous ;")"},
       {"exogenous y t ; rest endogenous ;", "E - Error in batch mode", "(You require 5 more exogenous.)"},
@@ -100,6 +109,15 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
       {"exogenous q = zero value on file x.har heading ;", R"(E-Expected "header" or ";")",
        R"(Expected "header" or ";" but found "heading".)"},
       {"exogenous qq = zero value on file x.har ;", "E-Unknown variable", "Unknown variable 'qq'."},
+      {"exogenous q = BIG value on file x.har ;", "E-Expected zero/nonzero etc", "'negative' but found 'BIG'."},
+      // A bracketed item is an item: the "=" after it is read as the next item.
+      {"exogenous q(SUB,REG) = zero value on file x.har ;", "E-Unknown variable",
+       "(The following components of 'q' have been chosen to be exogenous :\n  1, 3-4, 6\n"},
+      {"exogenous q(SUB,REG) = zero value on file x.har ;", "E-Unknown variable",
+       "'=' is not one of the variables (linear or levels)."},
+      // The argument list is read before the variable is looked up.
+      {"exogenous qq(SUB,NOSET) ;", "E-Error reading set arguments", "Unknown set name 'NOSET'."},
+      {"exogenous qq(SUB,REG) ;", "E-Unexpected input in non-recovery mode", "\n  \n  Unknown variable 'qq'.\n"},
       {"exogenous q = zero value on file x.har header \"ABCD\" ;", "E-Closure values file not opened", ""},
   };
   for (const Refusal& refusal : cases) {
@@ -110,6 +128,31 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
   }
+}
+
+// A list of sets that selects no component can only come from faulty tables, here an empty subset.
+TEST(ClosureStatements, ReportABracketedItemWithoutComponentsAsAnInternalError) {
+  for (const std::string_view text : {"exogenous y t w q(SUB,REG) ; rest endogenous ;",
+                                      "exogenous y t w q ; rest endogenous ; swap q(SUB,REG) = p(SUB,REG) ;"}) {
+    SCOPED_TRACE(text);
+    ClosureRun run(text);
+    dqinc5::ssz(3) = 0;
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E-CLCMPA error");
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("Zero components of 'q'")));
+  }
+}
+
+// A subset mapping that points outside the mappings is a fault of the tables, reported by the routine that
+// follows the chain of subsets.
+TEST(ClosureStatements, ReportAMappingOutsideTheSubsetMappingsAsAnInternalError) {
+  ClosureRun run("exogenous q(SUB,REG) ; rest endogenous ;");
+  zgtpsi.nssmp = 1;
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "E-Bad SSMP POS");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(run.terminal(), HasSubstr("ROUTINE: CLCMA1)\n   (E-Bad SSMP POS)\n   (ERROR RETURN FROM ROUTINE: CMGVCL)"));
 }
 
 // A values file that cannot be opened is reported by the opener alone: the statement is not shown again.

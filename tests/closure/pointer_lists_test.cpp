@@ -76,6 +76,16 @@ TEST_F(PointerLists, OppositeCopyAndEmptyLists) {
   EXPECT_EQ(pointer_list_offset(5, kSizes, counts), 1);
 }
 
+// A component named twice in A is a faulty list, not a fault of the program.
+TEST_F(PointerLists, RefuseAnOppositeOfAListThatNamesAComponentTwice) {
+  std::vector<int> work(4), opposite_counts(kVariables), opposite(kTotal);
+  int entries = 0;
+  const std::vector<int> counts{0, 0, 0, 0, 2}, list{3, 3};
+  opptr(kVariables, kSizes, counts, list, opposite_counts, entries, opposite, work, status);
+  EXPECT_EQ(status.text(), "E-addition check failed");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << terminal();
+}
+
 TEST_F(PointerLists, FlagTheMembersOfOneListAmongAllComponents) {
   const std::vector<int> counts{2, 0, 2, 0, 1};
   const std::vector<int> list{1, 3, 4};
@@ -84,6 +94,15 @@ TEST_F(PointerLists, FlagTheMembersOfOneListAmongAllComponents) {
   EXPECT_EQ(found.written, kTotal);
   EXPECT_EQ(found.ones, 5);
   EXPECT_EQ(flags, (std::vector<int>{1, 0, 1, 1, 1, 0, 0, 0, 0, 1}));
+  // Only the variables with components in A are flagged, and B's entries of the others are passed over
+  // with them: here B's entry of variable 1 is read for variable 3.
+  const std::vector<int> counts_a{0, 0, 1, 0, 4}, list_a{2}, counts_b{1, 0, 1, 0, 1}, list_b{2, 3};
+  std::vector<int> partly_flags(kTotal, -1);
+  const MembershipFlags partly =
+      sbset(kVariables, kSizes, counts_a, list_a, counts_b, list_b, partly_flags, work, status);
+  EXPECT_EQ(partly.written, 5);
+  EXPECT_EQ(partly.ones, 2);
+  EXPECT_EQ(std::vector<int>(partly_flags.begin(), partly_flags.begin() + 5), (std::vector<int>{1, 0, 0, 1, 0}));
   std::vector<int> short_flags(3);
   sbset(kVariables, kSizes, kSizes, {}, counts, list, short_flags, work, status);
   EXPECT_THAT(std::string(status.text()), HasSubstr("POSITION: 120"));

@@ -113,7 +113,7 @@ TEST(VariableLists, ChooseTheVariablesOverTheSetsGiven) {
                {"XAC-retained (\"c1\",REG) ;",
                 "E-Error reading set arguments",
                 {},
-                "\n  (\"c1\",REG)\n Element names not allowed here\n"}};
+                " (\"c1\",REG)\n  ?\n Element names not allowed here\n"}};
   for (const auto& expected : cases) {
     SCOPED_TRACE(expected.statement);
     ShockRun run(expected.statement);

@@ -50,5 +50,15 @@ TEST_F(CompactLists, PrintsEachLineAfterABlankAndRefusesAWidthTooSmall) {
   EXPECT_EQ(status.text(), "E-No room to write next part");
 }
 
+// An empty list is a fault of the caller: the line composer's count check stops the run.
+TEST_F(CompactLists, RefuseAnEmptyList) {
+  prcmp(0, std::vector<int>{1, 2}, 0, 0, 78, status);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("POSITION: 120"));
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string said = terminal();
+  EXPECT_THAT(said, Not(HasSubstr(" 1, 2")));
+  EXPECT_LT(said.find("PRCMPC"), said.find("PRCMP "));
+}
+
 }  // namespace
 }  // namespace yarv::test

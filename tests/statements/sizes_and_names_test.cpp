@@ -103,6 +103,19 @@ TEST_F(Names, ComponentsAreNamedByTheirElements) {
   EXPECT_THAT(terminal(), HasSubstr("ThisName=price, cmpno=7, ThisSize=6"));
 }
 
+// The elements of a component take at most 100 characters; the text of one more is refused, not cut.
+TEST_F(Names, AComponentWhoseElementsTakeMoreThan100CharactersIsRefused) {
+  const std::vector<int> sets(7, COM);
+  dqinc3::stel(dqinc5::elad(COM)) = "abcdefghijk";
+  EXPECT_EQ(qvcta2("v", sets, 1, ",", true, status).size(), 1 + 7 * 13 + 8);
+  EXPECT_EQ(status.text(), "");
+  dqinc3::stel(dqinc5::elad(COM)) = "abcdefghijkl";
+  EXPECT_EQ(qvcta2("v", sets, 1, ",", true, status), "");
+  EXPECT_EQ(status.text(), "E-CHAR too short");
+  EXPECT_THAT(terminal(), HasSubstr("ROUTINE: QVATC2)\n   (E-CHAR too short)\n   (ERROR RETURN FROM ROUTINE: QVCTA2)"));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+}
+
 TEST_F(Names, RowsBelongToTheCondensedEquationsInOrder) {
   using namespace dqinc1;
   alleq(numeq = 3, status);

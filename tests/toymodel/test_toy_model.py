@@ -86,6 +86,25 @@ class Johansen(unittest.TestCase):
                     self.assertAlmostEqual(found, value, places=3)
 
 
+    def test_closure_statements_name_a_variable_by_its_levels_name_too(self):
+        # XM_L is the levels coefficient of q; the value-on-file form alone takes no levels names.
+        run = ToyRun(self)
+        result = run.succeed('method = johansen ;\nexogenous p f ;\nendogenous XM_L ;\nrest endogenous ;\n'
+                             'shock p("food") = 10 ;\n')
+        self.assertIn("(All components of 'q' chosen to be endogenous.)", result.stdout)
+        self.assertAlmostEqual(run.results()["q(food)"], -20, places=4)
+        cases = [("nothing", "'nothing' is not one of the variables (linear or levels).", "E-Unknown variable"),
+                 # With arguments, the name is looked up as the arguments are turned into components.
+                 ("nothing(COM)", "\n  Unknown variable 'nothing'.\n", "E-Unexpected input in non-recovery mode")]
+        for item, said, reason in cases:
+            with self.subTest(item):
+                result = run.run(f"method = johansen ;\nexogenous p f {item} ;\nrest endogenous ;\n"
+                                 "shock p = uniform 1 ;\n")
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn(said, result.stdout)
+                self.assertIn(f"({reason})", result.stdout)
+
+
 class StructurallySingular(unittest.TestCase):
     def test_a_run_solved_with_modified_equations_keeps_its_results_and_ends_with_an_error(self):
         # With the food price, demand shift and value exogenous, food's demand, value and quota rows have only
