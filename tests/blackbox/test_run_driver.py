@@ -15,6 +15,16 @@ class RunDriver(unittest.TestCase):
         self.assertEqual(example.run().returncode, 1)
         self.assertEqual(example.files() - before, {"coefficients.log"})
 
+    def test_the_time_after_the_first_factorisation_is_captioned_in_two_lines(self):
+        example = ExampleRun(self)
+        result = example.run("tariff_cut.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        lines = result.stdout.splitlines()
+        after = [lines[number + 1] for number, line in enumerate(lines)
+                 if line == " Elapsed time to do after-first-LU-decomp part"]
+        self.assertEqual([line.partition(" is: ")[0] for line in after],
+                         [f"  of this {passes}-pass calculation" for passes in (3, 5, 7)])
+
     def test_the_older_layout_of_result_files_leaves_the_coefficient_file_readable(self):
         example = ExampleRun(self)
         self.assertEqual(example.run(options=["-deb=184"]).returncode, 0)
