@@ -122,8 +122,9 @@ Phase end_step(Run& run) {
 
   if (!range.contsi) return abandon_attempt(run);
   if (provisional_run() && approximate_run_finished()) return Phase::end_subinterval;
-  if (!range.in_range) fail_on_updated_value(run);
+  // The Newton corrections of the step come before an updated value out of range ends the run.
   if (!mslave::isslave && start_newton_correction(run)) return Phase::begin_pass;
+  if (!range.in_range) fail_on_updated_value(run);
   return Phase::test_for_another_pass;
 }
 
