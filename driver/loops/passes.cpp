@@ -36,7 +36,6 @@ void prepare_preliminary_pass(Run& run) {
   YARV_CALL(dqinc7::allucm("p", 1, errmes));
   YARV_CALL(dqinc8::allcow("p", 1, errmes));
   YARV_CALL(dqinc6::allssm("p", 1, errmes));
-  YARV_CALL(smvlst0::all_smvlst(dqinc1::mmncs, errmes));
 }
 
 // Only the first step of an attempt writes the EWK file.
@@ -205,6 +204,7 @@ Phase begin_pass(Run& run) {
   context.fstpas = first_pass_of_attempt(run) && zgpf1.ksint == 1;
   if (debg(141) && (zgpostsim1.postsimpass3 || context.fstpas)) list_set_tables(run);
   if (zgprei.prelim || context.fstpas) zgsmvl::tpsmvl = 0;
+  if (zgprei.prelim) YARV_CALL(smvlst0::all_smvlst(dqinc1::mmncs, errmes));
 
   // A servant gets its sets and the solution of its first step from the master.
   if (mslave::isslave && zgprei.prelim) return Phase::size_simulation;

@@ -85,6 +85,16 @@ TEST_F(CallSequence, GraggRunMakesOnePassMoreThanItsSteps) {
   EXPECT_THAT(written, ElementsAre(std::pair(3, false), std::pair(4, false), std::pair(2, true)));
 }
 
+// The list of set mappings is made once the pass has been announced, after the EWK file was rewound.
+TEST_F(CallSequence, PreliminaryPassAllocatesItsSetMappingsAfterItsHeading) {
+  automatic_accuracy = true;
+  steps = {1, 2};
+  on["all_smvlst"] = [] { driver::errmes = "E-No room for the set mappings"; };
+  EXPECT_EQ(carry_out(), 1);
+  EXPECT_EQ(calls_from("allssm"), "allssm qvrew all_smvlst zgcdfe zgcmf ");
+  EXPECT_THAT(terminal(), HasSubstr("--->  Beginning the preliminary pass"));
+}
+
 TEST_F(CallSequence, RunWithoutSimulation) {
   simulates = false;
   EXPECT_EQ(carry_out(), 0);
