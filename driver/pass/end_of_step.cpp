@@ -37,7 +37,8 @@ void drop_unwanted_slc_file(Run& run) {
   zgslc1.open = run.setup.slc.produced = false;
 }
 
-// A debugging check for runs whose first subtotal takes in all shocks.
+// A debugging check for runs whose first subtotal takes in all shocks. Without subtotals there is no column
+// to compare with.
 void compare_total_with_first_subtotal(Run& run) {
   if (dqinc5::nsubto == 0) return;
   bool same = true;
