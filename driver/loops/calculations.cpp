@@ -21,11 +21,12 @@ void count_passes(const Run& run) {
 
 void report_calculation_times(Run& run) {
   if (simulating() && !mslave::isslave && run.repmastservelapsed) {
-    report_elapsed(
-        run,
-        concat("Elapsed time ", mslave::ismaster ? "for master " : "",
-               "to do after-first-LU-decomp part of this ", qvaitc(zgpf1.npass), "-pass calculation is:"),
-        run.timers.after_first_lu);
+    // Two pieces of the caption, so two lines: the part of the work, then the calculation and the time.
+    const std::string part =
+        concat("Elapsed time ", mslave::ismaster ? "for master " : "", "to do after-first-LU-decomp part");
+    const std::string calculation = concat(" of this ", qvaitc(zgpf1.npass), "-pass calculation is:");
+    qvrelaps({part, calculation}, run.timers.after_first_lu.clock, errmes);
+    check(run);
   }
   if (!zgpf1.report_cpu) return;
   const Timer& timer = run.timers.calculation;
@@ -48,7 +49,8 @@ Phase begin_calculation(Run& run) {
   if (cplog2.variable_steps) {
     cpdbl3.step_length = cpdbl2.cpslen = 1.0 / zgpf1.nsteps;
     // Only the run's first approximate calculation has a preliminary pass, but each needs its first step's
-    // end.
+    // end: the update takes the step that reaches 1 for the last one, and without this the first step of a
+    // later approximate run could never be its last.
     if (cplog1.approx_run && zgpf1.kmstsl == 1 && cpdbl2.done_after == 0.0) cpdbl2.done_after = cpdbl2.cpslen;
   }
   zgpf1.kpass = run.context.kpass = preliminary ? -1 : 0;

@@ -55,7 +55,8 @@ std::optional<Phase> master_checks_before_pass(Run& run) {
   pause_for_debugging(run, "Is master.");
   const bool combining = zgpf1.kmstsl == run.plan.ncalc;
   if (servant_gave_up(run, combining)) return Phase::end_step;
-  // The servants have no part in an approximate complementarity run or in the post-simulation job.
+  // The servants have no part in an approximate complementarity run or in the post-simulation job: the master
+  // neither skips those passes nor reads results that no servant has made.
   if (cplog1.approx_run || zgpostsim1.postsim) return {};
   if (combining) {
     for (int k = 1; k <= zgpf1.nmstsl; ++k) {
@@ -109,6 +110,7 @@ std::optional<Phase> servant_checks_before_attempt(Run& run) {
     run.step.fractions = run.servant_job.fractions;
   }
   if (zgpf1.ksint == mslave::thisslaveksint) return {};
+  // A servant ends after its own subinterval; one past it would skip subintervals for ever.
   if (zgpf1.ksint > mslave::thisslaveksint) internal_error(run, "E-Should not get here with servant program");
   if (zgpf1.ksint == 1) {
     say(run, R"(Is a servant but will do preliminary pass\n%t.)",

@@ -36,7 +36,6 @@ void prepare_preliminary_pass(Run& run) {
   YARV_CALL(dqinc7::allucm("p", 1, errmes));
   YARV_CALL(dqinc8::allcow("p", 1, errmes));
   YARV_CALL(dqinc6::allssm("p", 1, errmes));
-  YARV_CALL(smvlst0::all_smvlst(dqinc1::mmncs, errmes));
 }
 
 // Only the first step of an attempt writes the EWK file.
@@ -139,7 +138,8 @@ void set_pass_switches(Run& run) {
   if (context.kpass > 1) dqinc1::kzc = run.options.keep_zeros_later_steps;
   dqinc1::echo1 =
       zgprei.prelim || zgpostsim1.postsim || run.actions.echo_all || (simulating() && first_pass_of_run(run));
-  // The equations of an Equations file, new or old, are the whole matrix in the full column numbering.
+  // The equations of an Equations file, new or old, are the whole matrix in the full column numbering; a new
+  // file's first equations built with the right-hand side could not serve a later run.
   dqinc1::fmrhsc = simulating() && !debg(12) && !(zgpf1.useeqf && zgpf1.ksint == 1) &&
                    !(run.setup.new_equations_file && context.fstpas);
   qvsefo(dqinc1::echo1);
@@ -205,6 +205,7 @@ Phase begin_pass(Run& run) {
   context.fstpas = first_pass_of_attempt(run) && zgpf1.ksint == 1;
   if (debg(141) && (zgpostsim1.postsimpass3 || context.fstpas)) list_set_tables(run);
   if (zgprei.prelim || context.fstpas) zgsmvl::tpsmvl = 0;
+  if (zgprei.prelim) YARV_CALL(smvlst0::all_smvlst(dqinc1::mmncs, errmes));
 
   // A servant gets its sets and the solution of its first step from the master.
   if (mslave::isslave && zgprei.prelim) return Phase::size_simulation;

@@ -45,7 +45,8 @@ bool updated_data_wanted(const Run& run) {
 void produce_updated_data(Run& run) {
   if (dqcomp::numcp > 0) YARV_CALL(zgucmext(errmes));
   YARV_CALL(zgudex(run.data_files, run.options, run.context, update_extrapolation(), errmes));
-  // Under automatic accuracy an extrapolated value out of range leads to a shorter subinterval instead.
+  // An extrapolated value out of range is no success. Under automatic accuracy it leads to a shorter
+  // subinterval instead.
   if (!run.context.range.in_range && !zgrcw1.automatic_accuracy) fail_on_updated_value(run);
   if (run.context.range.contsi && cplog4.automatic_accuracy && run.command_line.csifludexsi == zgpf1.ksint) {
     say(run, "[CONTSI,RTSIOK set false after ZGUDEX (command line).]");

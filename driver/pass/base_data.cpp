@@ -13,9 +13,12 @@ void take_sets_from_old_run(Run& run) {
   YARV_CALL(counts = zgntb1(unit, errmes));
   if (dqinc5::mmnst < counts.nstf) YARV_CALL(dqinc5::allst("d", counts.nstf, errmes));
   if (dqinc5::mmnss < counts.nssf) YARV_CALL(dqinc5::allss("d", counts.nssf, errmes));
+  YARV_CALL(incpar(counts.nstf, dqinc5::mmnst, "MMNST", errmes));
+  YARV_CALL(incpar(counts.nssf, dqinc5::mmnss, "MMNSS", errmes));
   dqinc5::numss = counts.nssf;
   zgtpsi.nssmp = counts.nssmpf;
   if (dqinc6::dssmp < counts.nssmpf) YARV_CALL(dqinc6::allssm("d", counts.nssmpf, errmes));
+  YARV_CALL(incpar(counts.nssmpf, dqinc6::dssmp, "DSSMP", errmes));
 
   int elements = 0;
   YARV_CALL(elements = zgrtb1(unit, counts.nstf, errmes));

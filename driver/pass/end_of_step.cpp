@@ -37,7 +37,8 @@ void drop_unwanted_slc_file(Run& run) {
   zgslc1.open = run.setup.slc.produced = false;
 }
 
-// A debugging check for runs whose first subtotal takes in all shocks.
+// A debugging check for runs whose first subtotal takes in all shocks. Without subtotals there is no column
+// to compare with.
 void compare_total_with_first_subtotal(Run& run) {
   if (dqinc5::nsubto == 0) return;
   bool same = true;
@@ -122,8 +123,9 @@ Phase end_step(Run& run) {
 
   if (!range.contsi) return abandon_attempt(run);
   if (provisional_run() && approximate_run_finished()) return Phase::end_subinterval;
-  if (!range.in_range) fail_on_updated_value(run);
+  // The Newton corrections of the step come before an updated value out of range ends the run.
   if (!mslave::isslave && start_newton_correction(run)) return Phase::begin_pass;
+  if (!range.in_range) fail_on_updated_value(run);
   return Phase::test_for_another_pass;
 }
 

@@ -167,6 +167,9 @@ Phase reads_and_formulas(Run& run) {
   dqinc1::zdzval = dqinc1::ndzval = 0.0f;
   if (context.fstpas) find_markers(run);
   if (closure_due(run) && !read_closure(run)) return Phase::final_reports;
+  // From an earlier run the coefficients are all known now, and no formula follows after which a shock that
+  // needs them could be read: waiting for one would end the first pass without its shocks, as an internal
+  // error instead of the shock statement's own message.
   if (from_old_run || !run.model.statements.shocks_need_data) read_shocks_if_due(run);
   if (from_old_run) return Phase::after_formulas;
 

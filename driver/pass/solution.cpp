@@ -73,6 +73,8 @@ Phase solve_step(Run& run) {
 
   const LhsSizes before_solve = current_lhs_sizes();
   if (!zgpostsim1.postsim) give_up_coefficient_memory(run);
+  // A first step of the approximate run that is being redone has written the top already; zgssim takes a
+  // second call in that run for an internal error.
   if (simulating() && first_pass_of_run(run) && nwnz.allocations == 1 && !cplog2.redo_step) {
     // The sets follow later when the post-simulation job may add to them.
     const std::string_view part = psimmod1::dopostsim ? "notstss" : "all";

@@ -15,6 +15,31 @@ class RunDriver(unittest.TestCase):
         self.assertEqual(example.run().returncode, 1)
         self.assertEqual(example.files() - before, {"coefficients.log"})
 
+    def test_the_time_after_the_first_factorisation_is_captioned_in_two_lines(self):
+        example = ExampleRun(self)
+        result = example.run("tariff_cut.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        lines = result.stdout.splitlines()
+        after = [lines[number + 1] for number, line in enumerate(lines)
+                 if line == " Elapsed time to do after-first-LU-decomp part"]
+        self.assertEqual([line.partition(" is: ")[0] for line in after],
+                         [f"  of this {passes}-pass calculation" for passes in (3, 5, 7)])
+
+    def test_a_shock_given_in_levels_is_read_from_the_values_of_an_earlier_run(self):
+        example = ExampleRun(self)
+        saved = example.run("save_equations.cmf")
+        self.assertEqual(saved.returncode, 0, saved.stdout[-3000:])
+        reuse = (example.directory / "reuse_equations.cmf").read_text()
+        self.assertIn('shock aoreg("region1") = 2 ;', reuse)
+        (example.directory / "levels.cmf").write_text(
+            reuse.replace('shock aoreg("region1") = 2 ;', "final_level p_endw_world = 1.05 ;"))
+        # The model has no levels: the shock statement is refused with its own message, not as a fault of the
+        # program.
+        result = example.run("levels.cmf")
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn('No levels values have been specified for variable "p_endw_world".', result.stdout)
+        self.assertIn("(E-Values of coeff not available)", result.stdout)
+
     def test_the_older_layout_of_result_files_leaves_the_coefficient_file_readable(self):
         example = ExampleRun(self)
         self.assertEqual(example.run(options=["-deb=184"]).returncode, 0)

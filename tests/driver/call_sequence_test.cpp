@@ -85,6 +85,16 @@ TEST_F(CallSequence, GraggRunMakesOnePassMoreThanItsSteps) {
   EXPECT_THAT(written, ElementsAre(std::pair(3, false), std::pair(4, false), std::pair(2, true)));
 }
 
+// The list of set mappings is made once the pass has been announced, after the EWK file was rewound.
+TEST_F(CallSequence, PreliminaryPassAllocatesItsSetMappingsAfterItsHeading) {
+  automatic_accuracy = true;
+  steps = {1, 2};
+  on["all_smvlst"] = [] { driver::errmes = "E-No room for the set mappings"; };
+  EXPECT_EQ(carry_out(), 1);
+  EXPECT_EQ(calls_from("allssm"), "allssm qvrew all_smvlst zgcdfe zgcmf ");
+  EXPECT_THAT(terminal(), HasSubstr("--->  Beginning the preliminary pass"));
+}
+
 TEST_F(CallSequence, RunWithoutSimulation) {
   simulates = false;
   EXPECT_EQ(carry_out(), 0);
@@ -106,7 +116,7 @@ TEST_F(CallSequence, ExistingEquationsFileReplacesTheFirstFormulasAndEquations) 
   on["zgondf"] = [] { zgpf1.useeqf = true; };
   on["zgapr1"] = [] { zgprei.sized = true; };
   EXPECT_EQ(carry_out(), 0);
-  EXPECT_EQ(calls_from("zgntb1", "zgapr2"), "zgntb1 zgrtb1 zgszub:e zgrtb2 zgapr1 ");
+  EXPECT_EQ(calls_from("zgntb1", "zgapr2"), "zgntb1 incpar:MMNST incpar:MMNSS incpar:DSSMP zgrtb1 zgszub:e zgrtb2 zgapr1 ");
   EXPECT_EQ(calls_from("rdneq", "zgpbu"),
             "rdneq allmnz2 zgtmem ssalvc ssaluc zgnewt zgrwcv:r clseq:keep posfil:BCBC zglssw zglssw zgpreq zgcvc:c zgen "
             "zgshk zgcdf:c zgwacv zgssim " + solve + "zgarmstsol ");

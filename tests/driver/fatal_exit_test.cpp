@@ -107,8 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
                    .arrange =
                        [](FatalExit& t) {
                          t.steps = {2};
-                         // not even a correction follows
-                         t.on["zgnewt"] = [&t] { t.run.step.newton.corrections = zgpf1.kpass; };
                          t.on["m00029"] = [&t] { t.run.context.range.in_range = false; };
                        },
                    .status = "E-Updated value out of range",
@@ -145,6 +143,21 @@ INSTANTIATE_TEST_SUITE_P(
                    .arrange = [](FatalExit& t) { t.on["zgondf"] = [&t] { t.run.setup.newton = true; }; },
                    .status = "E-Newton variable not found"}),
     [](const ::testing::TestParamInfo<OwnFailure>& info) { return info.param.name; });
+
+// The step's Newton correction is made first; the run stops at the end of the last one.
+TEST_F(FatalExit, UpdatedValueOutOfRangeStopsAfterTheNewtonCorrections) {
+  steps = {2};
+  on["zgnewt"] = [&] { run.step.newton = {.mode = 'c', .corrections = zgpf1.kpass}; };
+  on["m00029"] = [&] { run.context.range.in_range = false; };
+  EXPECT_EQ(carry_out(), 1);
+  EXPECT_EQ(errmes.text(), "E-Updated value out of range");
+  EXPECT_EQ(count("zgeqb"), 2);
+  EXPECT_EQ(count("m00029"), 2);
+  const std::string shown = terminal();
+  const std::size_t correction = shown.find("---> Beginning Newton correction step number 1 after 1 Euler steps.");
+  ASSERT_NE(correction, std::string::npos);
+  EXPECT_LT(correction, shown.find("Updated values of at least one coefficient are"));
+}
 
 TEST_F(FatalExit, ShockCheckProblemCanBeLetPass) {
   shsolcheck1.found = true;

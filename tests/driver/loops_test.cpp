@@ -107,6 +107,7 @@ TEST_F(Loops, AbandonedAttemptIsNeverAccepted) {
     run.step.fractions.done = 1.0;
   };
   EXPECT_EQ(carry_out(), 1);
+  EXPECT_EQ(errmes.text(), "E-Unable to complete subinterval of minimum length");
   EXPECT_EQ(count("zgcmst"), 0);
 }
 
