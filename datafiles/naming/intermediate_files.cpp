@@ -1,4 +1,6 @@
 // Versions 3 to 9, which carry the data between steps, calculations and subintervals.
+#include <algorithm>
+
 #include "datafiles/internal/logical_files.h"
 #include "datafiles/naming/naming.h"
 #include "files/files.h"
@@ -14,7 +16,6 @@ namespace {
 using namespace logical_files;
 
 constexpr int kDebugShowNames = 174;
-constexpr std::size_t kSuffixLength = 4;
 
 bool is_extra(int row) { return row == extra_row(); }
 bool has_several_passes() { return zgpf1.nmstsl != 1 || dqinc5::mstsl(1) != 1; }
@@ -45,7 +46,9 @@ std::string default_stem(int row, const DataFileSettings& settings) {
   const int base_row = is_extra(row) && !settings.termup && !settings.ufidat ? first_text_input() : row;
   if (!settings.finupd || base_row == 0) return {};
   const std::string base = dqinc5::afn(base_row, kUpdated).str();
-  return base.size() > kSuffixLength ? base.substr(0, base.size() - kSuffixLength) : std::string();
+  Status ignored;  // the suffixes are built in
+  const std::size_t cut = std::min(qvsuf("ud3", ignored).size(), qvsuf("ud4", ignored).size());
+  return base.size() > cut ? base.substr(0, base.size() - cut) : std::string();
 }
 
 std::string stem_from_command_file(int row, std::string_view given, const Naming& naming) {

@@ -45,6 +45,8 @@ std::optional<FileStatement> next_file_statement(std::string_view keywords, cons
     naming.routine.fail("E-Unknown logical file name");
     return std::nullopt;
   }
+  // The "=" and the closing ";" are checked in every statement of a file name: a statement with a word
+  // missing or one too many would otherwise name its file after a stray word.
   cmexwd("=", number, position, position, 0, status);
   std::string name = status.failed() ? "" : cmgnwc(number, position, position, 0, status);
   if (name == ";") name.clear();
@@ -142,6 +144,15 @@ void zgoadf(DataFileSettings& settings, DataFileUnits& files, Status& status) {
   zgun1.rdun = files.rdun = new_unit("RDUN", status);
   if (routine.failed()) return;
   zgun1.wrun = files.wrun = new_unit("WRUN", status);
+  if (routine.failed()) return;
+  // One stem serves the seven intermediate names of a row. The suffixes are built in and of one length, so
+  // this only guards a change to them.
+  const std::size_t suffix_length = qvsuf("ud3", status).size();
+  for (int version = logical_files::kFirstStep + 1; version <= logical_files::kLast && !status.failed();
+       ++version) {
+    if (qvsuf(concat("ud", qvaitc(version)), status).size() != suffix_length && !status.failed())
+      return routine.fail("E-Suffix lengths not equal");
+  }
   if (routine.failed()) return;
   files.lfnord = files.lfnowr = 0;
   files.lffowr = ' ';

@@ -89,8 +89,11 @@ Phase after_formulas(Run& run) {
   if (zgpf1.useeqf && first_pass_of_run(run)) return Phase::solve_step;
   // The report of Newton errors after the simulation needs the equations once more.
   if (zgpostsim1.postsim && !newtrptlog.final_report_pass) return after_postsim_formulas();
-  if (run.extra_pass && run.setup.udc.produced) {
-    write_coefficient_file(run, "udctmp", "all");
+  // The pass that debug switch 161 adds ends here without a UDC file too: had it gone on to solve, it would
+  // have added a step too many to the results of the calculation (and found the pivot work file closed after
+  // the last calculation).
+  if (run.extra_pass) {
+    if (run.setup.udc.produced) write_coefficient_file(run, "udctmp", "all");
     if (!newtrptlog.after_simulation) return Phase::end_calculation;
   }
   if (!run.context.initial_values_in_range) {

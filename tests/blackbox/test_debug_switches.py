@@ -85,6 +85,11 @@ CASES = [
     Case("161", "udc file", shown=["\n  [Doing extra pass to get updated coefficient values\n    from this solution.]\n  \n"
                                    "  --->  Beginning pass number 4 of 3-pass calculation.\n",
                                    "  --->  Beginning pass number 8 of 7-pass calculation.\n"]),
+    # Without a UDC file the extra pass ends after its formulas as well: it neither solves nor updates again.
+    Case("161", shown=["\n  [Doing extra pass to get updated coefficient values\n    from this solution.]\n  \n"
+                       "  --->  Beginning pass number 8 of 7-pass calculation.\n"],
+         not_shown=["(Beginning simulation for pass number 8 of a 7-pass simulation.)",
+                    "(Beginning the update after pass 4 of this 3-pass calculation.)"]),
     # The memory of the tables (about 181 KB here) ends a line too long for the terminal and the LOG: its unit
     # and the full stop move to the next line together.
     Case("96", shown=["\n  Memory required for arrays whose size is\n    determined by the Zuvel file and condensation\n"

@@ -214,9 +214,15 @@ TEST_F(Loops, UdcFileNeedsOnePostsimPass) {
 
 TEST_F(Loops, DebugSwitchAddsExactlyOnePass) {
   qvbas1::pgotherwordscommandline = {"-deb=161"};
+  const auto& formulas = watch_positions("m00001");
   const auto& solves = watch_positions("zgeqb");
+  const auto& coefficient_files = watch_positions("zgwacv");
   EXPECT_EQ(carry_out(), 0);
-  EXPECT_THAT(solves, ElementsAre("1.1.1", "1.1.2"));
+  // Without a UDC file as with one, the extra pass ends after its formulas: it solves no step more, and
+  // writes no temporary UDC file.
+  EXPECT_THAT(formulas, ElementsAre("1.1.0", "1.1.1", "1.1.2"));
+  EXPECT_THAT(solves, ElementsAre("1.1.1"));
+  EXPECT_THAT(coefficient_files, ElementsAre("1.1.1"));
 }
 
 class NewSlcFile : public Loops, public ::testing::WithParamInterface<bool> {};
