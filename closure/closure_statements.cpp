@@ -21,14 +21,6 @@ int count_of(int variable, char wanted) {
   return count;
 }
 
-// A list of arguments that selects no component; it has been checked against the variable, so only a fault of
-// the tables can cause it.
-bool selects_nothing(const VariableItem& item, const Routine& routine) {
-  if (!item.by_arguments || !item.components.empty()) return false;
-  routine.internal_error("E-CLCMPA error");
-  return true;
-}
-
 // Gives the components of one item the kind character and recounts the other kind.
 void apply_item(const VariableItem& item, char kind, bool modify, int statement, const Routine& routine) {
   Status& status = routine.status();
@@ -200,7 +192,10 @@ void apply_exogenous_or_endogenous(int statement, int position, char kind, bool 
     if (status.failed()) return;
     // An item may name a variable by its levels name too.
     const VariableItem item = read_variable_item(statement, position, true, status);
-    if (routine.failed() || selects_nothing(item, routine)) return;
+    // An argument list that selects no component (a subset that is empty in this database) changes nothing
+    // and is no error. Mends the internal error that such a list would raise, which ended as a fault of the
+    // program a closure that holds for every aggregation of the data.
+    if (routine.failed()) return;
     apply_item(item, kind, modify, statement, routine);
     if (status.failed()) return;
     position = item.next;
@@ -226,12 +221,12 @@ void apply_rest(int statement, int position, const Routine& routine) {
 void apply_swap(int statement, int position, const Routine& routine) {
   Status& status = routine.status();
   const VariableItem left = read_variable_item(statement, position, true, status);
-  if (routine.failed() || selects_nothing(left, routine)) return;
+  if (routine.failed()) return;
   int next = left.next;
   cmexwd("=", statement, next, next, 0, status);
   if (routine.failed()) return;
   const VariableItem right = read_variable_item(statement, next, true, status);
-  if (routine.failed() || selects_nothing(right, routine)) return;
+  if (routine.failed()) return;
   next = right.next;
   cmexwd(";", statement, next, next, 0, status);
   if (routine.failed()) return;

@@ -130,17 +130,17 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
   }
 }
 
-// A list of sets that selects no component can only come from faulty tables, here an empty subset.
-TEST(ClosureStatements, ReportABracketedItemWithoutComponentsAsAnInternalError) {
+// A list of sets that selects no component, here through a subset that is empty in the data, changes nothing.
+TEST(ClosureStatements, TakeABracketedItemWithoutComponentsAsNoChange) {
   for (const std::string_view text : {"exogenous y t w q(SUB,REG) ; rest endogenous ;",
                                       "exogenous y t w q ; rest endogenous ; swap q(SUB,REG) = p(SUB,REG) ;"}) {
     SCOPED_TRACE(text);
     ClosureRun run(text);
     dqinc5::ssz(3) = 0;
     run.read_closure();
-    EXPECT_EQ(run.status.text(), "E-CLCMPA error");
-    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
-    EXPECT_THAT(run.terminal(), Not(HasSubstr("Zero components of 'q'")));
+    EXPECT_FALSE(run.status.failed()) << run.status.text();
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(run.terminal(), HasSubstr("Zero components of 'q'"));
   }
 }
 

@@ -85,7 +85,6 @@ class Johansen(unittest.TestCase):
                 for found, value in zip(run.updated("VALS"), values):
                     self.assertAlmostEqual(found, value, places=3)
 
-
     def test_closure_statements_name_a_variable_by_its_levels_name_too(self):
         # XM_L is the levels coefficient of q; the value-on-file form alone takes no levels names.
         run = ToyRun(self)
