@@ -26,7 +26,7 @@ std::string_view form_word(Form form) {
     case Form::final_level: return R"("final_level")";
     case Form::change: return R"("change")";
     case Form::percent_change: return R"("percent_change")";
-    case Form::rate: return R"("rate\%")";
+    case Form::rate: return R"("rate%")";
   }
   return "";
 }
@@ -53,13 +53,13 @@ std::optional<Levels> levels_of(const Conversion& conversion, Form form, const R
   const bool levels_name = !is_blank(cvclvn(v).view());
   if (k == 0) {
     if (levels_name) {
-      routine.say(R"(\n \%\% The values of the coefficient "%t" giving the levels)", cvclvn(v).trimmed());
-      routine.say(R"(   values assocated with linear variable "%t" %s.)", name, "are not available");
-    } else {
-      routine.say(R"(\n \%\% No levels values %t for variable "%t".)", "have been specified", name);
       routine.say(
-          R"(\n  This linear variable is not associated with a\x\n    levels variable, and there is no ORIG_LEVEL\n%t.)",
-          "     qualifier in its declaration");
+          R"(\n \%\% The values of the coefficient "%t" giving the levels\x   values assocated with linear variable "%t" %s.)",
+          cvclvn(v).trimmed(), name, "are not available");
+    } else {
+      routine.say(
+          R"(\n \%\% No levels values %t for variable "%t".\x\n  This linear variable is not associated with a\x\n    levels variable, and there is no ORIG_LEVEL\n%t.)",
+          "have been specified", name, "     qualifier in its declaration");
     }
     routine.say(R"(  Hence the corresponding %t statement %t.)", form_word(form), "is not allowed");
     if (!status.failed()) routine.fail("E-Values of coeff not available");
@@ -108,8 +108,9 @@ bool refuse_zero_level(const Conversion& conversion, const Levels& levels, Form 
     }
     coefficient_text = coefficient_name + arguments;
   }
-  routine.say(R"(\n \%\% Coefficient "%t" corresponding to linear variable "%t".)", coefficient_name, name);
-  routine.say(R"(\n  Original levels value of %t is zero.)", coefficient_text);
+  routine.say(
+      R"(\n \%\% Coefficient "%t" corresponding to linear variable "%t".\x\n  Original levels value of %t is zero.)",
+      coefficient_name, name, coefficient_text);
   routine.say("  Cannot %t %r via a %t.",
               form == Form::final_level ? "move to levels value" : "change value by", x,
               "percentage-change shock");
@@ -160,17 +161,17 @@ bool convert_shock_values(const Conversion& conversion, std::vector<float>& valu
         result = x;
       } else if (form == Form::rate) {
         if (level <= 0.0) {
-          routine.say(R"(\n \%\% %t value in this Rate\% shock is zero or negative.)", "A pre-simulation");
-          routine.say(R"(\n  This is not allowed. [Pre-sim value is %r.])", static_cast<float>(level));
+          routine.say(
+              R"(\n \%\% %t value in this Rate\% shock is zero or negative.\x\n  This is not allowed. [Pre-sim value is %r.])",
+              "A pre-simulation", static_cast<float>(level));
           if (!status.failed()) routine.fail("E-Pre-sim value must be positive for Rate%");
           return false;
         }
         const double rate = (1.0 + x / 100.0) * (level - 1.0) * 100.0;
         if (rate <= -100.0) {
-          routine.say(R"(\n \%\% %t rate in this Rate\% shock is negative)", "A post-simulation");
-          routine.say(R"(\n  and larger than 100. This is not allowed.)");
-          routine.say(R"(\n  [Pre-sim power is %r, Post-sim ad valorem rate %t %r.])",
-                      static_cast<float>(level), "would be", static_cast<float>(rate));
+          routine.say(
+              R"(\n \%\% %t rate in this Rate\% shock is negative\x\n  and larger than 100. This is not allowed.\x\n  [Pre-sim power is %r, Post-sim ad valorem rate %t %r.])",
+              "A post-simulation", static_cast<float>(level), "would be", static_cast<float>(rate));
           if (!status.failed()) routine.fail("E-Post-sim rate out of range in Rate% case");
           return false;
         }

@@ -37,16 +37,16 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
                                                  std::string file_name, int value_position, ShockFile& file,
                                                  const Routine& routine) {
   Status& status = routine.status();
-  cmexwd(";", request.statement, position, position, 0, status);
   zgecmf(file_name, status);
   close_shock_file(file, status);
   if (status.failed()) return std::nullopt;
-  const TextValues text = read_text_values(file_name, "MMSHK", dqinc5::mmshk, status);
+  // The values are read into the room after the committed shocks and the statement's free room.
+  const std::int64_t room = dqinc5::mmshk - dqinc5::tshock - std::ssize(request.components);
+  const TextValues text = read_text_values(file_name, "MMSHK", room, status);
   if (status.failed()) return std::nullopt;
   // The opener and the reader have said what went wrong; the statement is not shown again.
   if (!text.opened) return refuse(routine, "E-Shock file not opened");
-  if (text.count <= dqinc5::mmshk && !text.read)
-    return refuse(routine, "E-Error reading shocks (text file case)");
+  if (text.count <= room && !text.read) return refuse(routine, "E-Error reading shocks (text file case)");
   if (text.count != request.expected) {
     mark_statement(request.statement, value_position, status);
     routine.say(R"(\n Expected %i values on shock file "%t" but found %i.)", request.expected, file_name,
@@ -54,6 +54,8 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
     return refuse(routine, "E-Error reading shocks");
   }
   if (!shape_fits(request, text.sizes, "data ", routine)) return std::nullopt;
+  cmexwd(";", request.statement, position, position, 0, status);
+  if (status.failed()) return std::nullopt;
   return text.values;
 }
 
@@ -63,7 +65,8 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
 std::optional<std::vector<float>> read_file_values(const ValueRequest& request, int& position,
                                                    ShockFile& file, const Routine& routine) {
   Status& status = routine.status();
-  const int value_position = position;
+  // Faults of the values are shown at the first value word, "file".
+  const int value_position = request.position;
   std::string file_name = cmgnwc(request.statement, position, position, 0, status);
   if (status.failed()) return std::nullopt;
   const int after_name = position;
@@ -100,7 +103,6 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   } else {
     position = after_header;
   }
-  cmexwd(";", request.statement, position, position, 0, status);
   zgecmf(file_name, status);
   if (status.failed()) return std::nullopt;
 
@@ -125,8 +127,7 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   }
   if (!ps4bfsbs(file.unit, header, status)) {
     if (status.failed()) return std::nullopt;
-    routine.say(R"( Header "%s" not found on shock file)", header);
-    routine.say(R"( \n "%t")", file_name);
+    routine.say(R"( Header "%s" not found on shock file\x \n "%t")", header, file_name);
     return refuse(routine, "E - Header not found on shock file");
   }
   std::vector<float> values;
@@ -141,10 +142,10 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
       routine.say("%t", slice.message);
       return refuse(routine, "E - error reading slice of header array");
     }
+    // A slice too large for the values expected is not read, but its size is told.
     sizes = slice.sizes;
     found = 1;
     for (const int s : sizes) found *= s;
-    if (slice.no_room) found = -1;
   } else {
     const HeaderSizes on_file = hahmd7(file.unit, header, {}, status);
     if (status.failed()) return std::nullopt;
@@ -159,9 +160,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   if (found != request.expected) {
     mark_statement(request.statement, value_position, status);
     if (!element.empty()) {
-      routine.say(R"(\n Expected %i values in slice "%t" at header "%t")", request.expected, element,
-                  trimmed(header));
-      routine.say(R"(    on file "%t" but found %i.)", file_name, std::max<std::int64_t>(found, 0));
+      routine.say(R"(\n Expected %i values in slice "%t" at header "%t"\x    on file "%t" but found %i.)",
+                  request.expected, element, trimmed(header), file_name, found);
     } else {
       routine.say(R"(\n Expected %i values at header "%t" on file "%t" but found %i.)", request.expected,
                   trimmed(header), file_name, found);
@@ -170,6 +170,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   }
   values.resize(static_cast<std::size_t>(found));
   if (!shape_fits(request, sizes, element.empty() ? "data " : "slice", routine)) return std::nullopt;
+  cmexwd(";", request.statement, position, position, 0, status);
+  if (status.failed()) return std::nullopt;
   return values;
 }
 

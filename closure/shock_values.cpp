@@ -128,8 +128,9 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
     // need not list its elements in the order of its set.
     if (!coefficient && !request.all && !request.ordered && !(request.select_from && request.by_arguments)) {
       mark_statement(request.statement, value_position, status);
-      routine.say(R"(\n \%\% When specifying non-uniform shocks of only %s,)", "some components");
-      routine.say(R"(\n   the component numbers must be given in %s)", "INCREASING order.");
+      routine.say(
+          R"(\n \%\% When specifying non-uniform shocks of only %s,\x\n   the component numbers must be given in %s)",
+          "some components", "INCREASING order.");
       routine.say("   The components of '%t' are not in increasing order.",
                   condensed_variable_name(request.variable));
       if (!status.failed()) qvmanref::manreftt("qvd3.5.5.3", " [See section 5.5.3 of QVD-3.]", status);
