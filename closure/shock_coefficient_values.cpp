@@ -16,7 +16,7 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
   using namespace dqinc1;
   const int word_position = position;
   std::string word = cmgnwc(request.statement, position, position, 0, status);
-  if (status.failed()) return std::nullopt;
+  if (routine.failed()) return std::nullopt;
   const std::size_t bracket = word.find('(');
   const std::string name = word.substr(0, std::min<std::size_t>(bracket, 100));
   const auto refuse_at = [&](std::string_view reason) {
@@ -24,7 +24,7 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
     return reason;
   };
   const int k = gicfd(name, csnam.slice(1, numcs), 1, numcs, status);
-  if (status.failed()) return std::nullopt;
+  if (routine.failed()) return std::nullopt;
   if (k == 0) {
     const std::string_view reason = refuse_at("E-Not a coeff");
     routine.say(R"(    Sorry, "%t" is not a Coefficient.)", name);

@@ -1,6 +1,8 @@
 """Shock statements that the toy model's program refuses, and what it says: each message is written as one,
-without blank lines inside it, and a fault of the values is told before a fault of the words after them."""
+without blank lines inside it, a fault of the values is told before a fault of the words after them, and the
+routine of the shock statements passes the error up with one trace line of its own."""
 
+import re
 import unittest
 
 from header_array import Dimension, RealArray, write_file
@@ -48,6 +50,10 @@ CASES = [
      "  Expected ';' but found 'more'.\n"),
 ]
 
+# The routines that a refusal passes through up to the shock routine of the simulation: the shock statements'
+# own, after the one that found the fault when that is another.
+FOUND_ELSEWHERE = {"E-Error in Command file statement": ["CMEXWD"]}
+
 
 class RefusedShockStatements(unittest.TestCase):
     def run_case(self, levels, statements):
@@ -68,8 +74,8 @@ class RefusedShockStatements(unittest.TestCase):
                 self.assertEqual(result.returncode, 1, output[-3000:])
                 self.assertIn(f"({reason})", output)
                 self.assertIn(said, output)
-                # Nothing of the statement's file is looked for once its words are found faulty.
-                self.assertNotIn("(ERROR RETURN FROM ROUTINE: ZGECMF)", output)
+                traced = re.findall(r"\(ERROR RETURN FROM ROUTINE: (\w+) *\)", output)
+                self.assertEqual(traced, FOUND_ELSEWHERE.get(reason, []) + ["CMCHSH", "ZGSHK", "ZGPROG"])
 
     def test_a_slice_that_fits_is_taken(self):
         result = self.run_case({}, 'shock p = file shocks.har header "SLCS" slice "b" ;')
