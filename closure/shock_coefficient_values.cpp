@@ -132,7 +132,12 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
     }
   }
   if (differ) return refuse(routine, "E-Var and coeff args do not match");
-  std::vector<float> values(static_cast<std::size_t>(std::max<std::int64_t>(request.expected, 1)), 0.0f);
+  // Without "select from", a variable of which only some components are exogenous still takes the
+  // coefficient over all its sets: each exogenous component takes the value of its own component, not the
+  // values of the first components in their order, and the array holds them all.
+  const bool some_of_all = request.all && !request.select_from && request.expected < cvcncp(request.variable);
+  const std::int64_t count = some_of_all ? cvcncp(request.variable) : request.expected;
+  std::vector<float> values(static_cast<std::size_t>(std::max<std::int64_t>(count, 1)), 0.0f);
   zgwcvva({.kind = ArrayKind::coefficient,
            .number = k,
            .write_to = WriteTo::arr_nogaps,
@@ -140,7 +145,12 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
            .out_array = values},
           status);
   if (routine.failed()) return std::nullopt;
-  values.resize(static_cast<std::size_t>(request.expected));
+  values.resize(static_cast<std::size_t>(count));
+  if (some_of_all) {
+    std::vector<float> chosen;
+    for (const int c : request.components) chosen.push_back(values[static_cast<std::size_t>(c - 1)]);
+    values = std::move(chosen);
+  }
   cmexwd(";", request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
   return values;
