@@ -165,12 +165,13 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
   const bool several_steps = zgpf1.nmstsl > 1 || context.npass > 1;
   while (true) {
     if (!qvcmdf()) {
-      choose_terminal_shocks(status);
+      choose_terminal_shocks(routine);
+      if (status.failed()) return;
     } else {
       routine.say(R"(\n SHOCKS\n%s\n)", " ------");
       cmchsh(options.auto_shocks, own_coefficients, status);
+      if (routine.failed()) return;
     }
-    if (routine.failed()) return;
     if (!several_steps || types_known(routine)) break;
     // Shocks typed at the terminal may be typed again; those of the Command file would only be read again.
     if (!qvrec() || qvcmdf()) {

@@ -89,6 +89,17 @@ TEST(TerminalShocks, ComponentsThatAreNotExogenousCannotBeShocked) {
   }
 }
 
+// The routines named in the error-return trace of a terminal text, in their order.
+std::vector<std::string> traced_routines(const std::string& terminal) {
+  std::vector<std::string> names;
+  constexpr std::string_view kTrace = "(ERROR RETURN FROM ROUTINE: ";
+  for (std::size_t at = terminal.find(kTrace); at != std::string::npos; at = terminal.find(kTrace, at + 1)) {
+    const std::size_t from = at + kTrace.size();
+    names.emplace_back(trimmed(terminal.substr(from, terminal.find(')', from) - from)));
+  }
+  return names;
+}
+
 TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
   struct Case {
     std::string_view file, error, shown;
@@ -98,6 +109,8 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
       {"4 ;\n1 2 3 4\n", "", "Type in numerical uniform shock for 'y'.", {1, 2, 3, 4, 7, 7}},
       {"3 ;\n1 2 3\n", "E-Error reading shocks", "Expected 4 values but found 3.", {}},
       {"", "E-Shock file not opened", "NAME OF FILE CONTAINING THE SHOCKS", {}},
+      // The reader's own error.
+      {"3 ;\n1 2\n", "E-Unexpected input in non-recovery mode", "NAME OF FILE CONTAINING THE SHOCKS", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -111,6 +124,12 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
     if (c.error.empty()) {
       EXPECT_EQ(ClosureRun::shocks(), c.values);
       EXPECT_EQ(run.shocked_list(), (std::vector<int>{1, 3, 4, 6}));
+    } else {
+      // The routine that reads the values passes the error to the shock routine, which passes it on once.
+      const std::vector<std::string> traced = traced_routines(run.terminal());
+      ASSERT_GE(traced.size(), 2u) << run.terminal();
+      EXPECT_EQ(std::vector(traced.end() - 2, traced.end()), (std::vector<std::string>{"FQSHK", "ZGSHK"}))
+          << run.terminal();
     }
   }
 }
