@@ -160,8 +160,9 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   if (found != request.expected) {
     mark_statement(request.statement, value_position, status);
     if (!element.empty()) {
-      routine.say(R"(\n Expected %i values in slice "%t" at header "%t"\x    on file "%t" but found %i.)",
-                  request.expected, element, trimmed(header), file_name, found);
+      routine.say(R"(\n Expected %i values in slice "%t" at header "%t")", request.expected, element,
+                  trimmed(header));
+      routine.say(R"(    on file "%t" but found %i.)", file_name, found);
     } else {
       routine.say(R"(\n Expected %i values at header "%t" on file "%t" but found %i.)", request.expected,
                   trimmed(header), file_name, found);

@@ -39,8 +39,7 @@ CASES = [
      '  Header "NONE" not found on shock file\n  "shocks.har"\n'),
     # The slice is too large for the values expected: its size is told all the same.
     ({}, 'shock p = file shocks.har header "SLCS" slice "food" ;', "E-Error reading shocks",
-     '  Expected 2 values in slice "food" at header "SLCS"    on file "shocks.har\n'
-     ' " but found 3.\n'),
+     '  Expected 2 values in slice "food" at header "SLCS"\n     on file "shocks.har" but found 3.\n'),
     # The values are read and checked before the end of the statement.
     ({}, "shock p = file missing.txt more ;", "E-Shock file not opened",
      "  %% UNABLE TO OPEN EXISTING FILE 'missing.txt'.\n"),
