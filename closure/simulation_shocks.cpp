@@ -137,8 +137,8 @@ void write_shock_work_file(int unit, Status& status) {
   routine.trace();
 }
 
-int read_shock_values(int unit, std::string_view marker, std::span<float> values, Status& status) {
-  const Routine routine("ZGRSHV", status);
+int read_shock_values(int unit, std::string_view marker, std::span<float> values, const Routine& routine) {
+  Status& status = routine.status();
   qvrew(unit, status);
   if (routine.failed()) return 0;
   posfil(unit, marker, status);
@@ -230,11 +230,12 @@ void zgresl(Status& status) {
   if (routine.failed()) return;
   std::int64_t shocked = 0;
   for (int v = 1; v <= numcvc; ++v) shocked += shcomp(v);
+  // Counts from a file are checked against the room before they are used as the number of shocks.
   incpar(shocked, dqinc5::mmshk, "MMSHK", status);
   if (routine.failed()) return;
   dqinc5::tshock = static_cast<int>(shocked);
-  const int values = read_shock_values(unit, "SHOC", dqinc5::shock.slice(1, dqinc5::shock.size()), status);
-  if (routine.failed()) return;
+  const int values = read_shock_values(unit, "SHOC", dqinc5::shock.slice(1, dqinc5::shock.size()), routine);
+  if (status.failed()) return;
   if (values != dqinc5::tshock) return routine.internal_error("E-N1/TSHOCK problem");
   std::array<float, 1> harwell{};
   getrmc(unit, "UVAL", harwell, {1, 1}, {1, 1}, status);
