@@ -207,6 +207,25 @@ TEST(ShockStatements, DropZeroShocksUnlessAllAreZero) {
   EXPECT_THAT(none.terminal(), Not(HasSubstr("nonzero shocks")));
 }
 
+TEST(ShockStatements, AWorkFileThatCannotBeWrittenEndsTheShocksWithOneTraceLine) {
+  ShockRun run("shock t = 1 2 3 ;");
+  {
+    const WritingTestInputs writing;
+    write_file("run.swk", "");
+  }
+  pgdsim = true;
+  zgun1.swkun = new_unit("SWK", run.status);
+  opflpn(zgun1.swkun, "run.swk", "old", "unformatted", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  run.read_shocks();
+  EXPECT_TRUE(run.status.failed()) << run.terminal();
+  const std::string terminal = run.terminal();
+  const std::string traced = "(ERROR RETURN FROM ROUTINE: ZGSHK )";
+  const std::size_t at = terminal.find(traced);
+  ASSERT_NE(at, std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find(traced, at + 1), std::string::npos) << terminal;
+}
+
 TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
   ShockRun run("shock t = file s.har header \"TSHK\" ;\nshock q = select from file s.har header \"QSHK\" ;");
   {

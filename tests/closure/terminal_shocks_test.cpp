@@ -352,3 +352,34 @@ TEST(TerminalShocks, WithoutArgumentInformationBracketedWordsAreNotTaken) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST(TerminalShocks, TheNewtonVariableNeedsRoomForItsShock) {
+  // t's three shocks fill the room; w, renamed, is the Newton variable, which needs one more.
+  for (const int room : {4, 3}) {
+    SCOPED_TRACE(room);
+    TerminalShockRun run("1\nt\nn\ny\n3\n");
+    dqinc1::cvcnam(5) = "$del_Newton";
+    dqinc5::mmshk = room;
+    PassContext context;
+    RunOptions options;
+    options.newton = true;
+    zgshk(true, 0, context, options, run.status);
+    if (room == 4) {
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      EXPECT_EQ(ClosureRun::counts(dqinc1::shcomp), (std::vector<int>{0, 0, 0, 3, 1}));
+      EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{3, 3, 3, 0}));
+      continue;
+    }
+    EXPECT_EQ(run.status.text(), "E-Parameter value problem") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr("(Current value is 3 but should be at least 4.)"));
+    // The capacity check's trace line, then the shock routine's.
+    const std::vector<std::string> traced = traced_routines(run.terminal());
+    EXPECT_EQ(traced, (std::vector<std::string>{"INCPAR", "ZGSHK"})) << run.terminal();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
