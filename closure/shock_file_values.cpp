@@ -42,8 +42,8 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
   if (routine.failed()) return std::nullopt;
   // The values are read into the room after the committed shocks and the statement's free room.
   const std::int64_t room = dqinc5::mmshk - dqinc5::tshock - std::ssize(request.components);
-  const TextValues text = read_text_values(file_name, "MMSHK", room, status);
-  if (routine.failed()) return std::nullopt;
+  const TextValues text = read_text_values(file_name, "MMSHK", room, routine);
+  if (status.failed()) return std::nullopt;
   // The opener and the reader have said what went wrong; the statement is not shown again.
   if (!text.opened) return refuse(routine, "E-Shock file not opened");
   if (text.count <= room && !text.read) return refuse(routine, "E-Error reading shocks (text file case)");

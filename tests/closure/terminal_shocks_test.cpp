@@ -125,11 +125,16 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
       EXPECT_EQ(ClosureRun::shocks(), c.values);
       EXPECT_EQ(run.shocked_list(), (std::vector<int>{1, 3, 4, 6}));
     } else {
-      // The routine that reads the values passes the error to the shock routine, which passes it on once.
+      // The routine that reads the values passes the error to the shock routine, which passes it on once;
+      // an error of the text file's reader comes straight from it.
       const std::vector<std::string> traced = traced_routines(run.terminal());
       ASSERT_GE(traced.size(), 2u) << run.terminal();
       EXPECT_EQ(std::vector(traced.end() - 2, traced.end()), (std::vector<std::string>{"FQSHK", "ZGSHK"}))
           << run.terminal();
+      if (c.error == "E-Unexpected input in non-recovery mode") {
+        ASSERT_GE(traced.size(), 3u) << run.terminal();
+        EXPECT_EQ(traced.end()[-3], "RWR7TX");
+      }
     }
   }
 }

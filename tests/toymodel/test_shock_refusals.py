@@ -47,11 +47,14 @@ CASES = [
      '  Expected 2 values on shock file "three.txt" but found 3.\n'),
     ({}, "shock p = file two.txt more ;", "E-Error in Command file statement",
      "  Expected ';' but found 'more'.\n"),
+    # The reader of the text file tells why it stopped.
+    ({}, "shock p = file short.txt ;", "E-Unexpected input in non-recovery mode", "  Error reading from file.\n"),
 ]
 
 # The routines that a refusal passes through up to the shock routine of the simulation: the shock statements'
 # own, after the one that found the fault when that is another.
-FOUND_ELSEWHERE = {"E-Error in Command file statement": ["CMEXWD"]}
+FOUND_ELSEWHERE = {"E-Error in Command file statement": ["CMEXWD"],
+                   "E-Unexpected input in non-recovery mode": ["QVINC2", "QVINRA", "R7RVTX", "RWR7TX"]}
 
 
 class RefusedShockStatements(unittest.TestCase):
@@ -63,6 +66,7 @@ class RefusedShockStatements(unittest.TestCase):
         ])
         (run.directory / "three.txt").write_text("3 real ;\n1 2 3\n")
         (run.directory / "two.txt").write_text("2 real ;\n1 2\n")
+        (run.directory / "short.txt").write_text("2 real ;\n1\n")
         return run.run(CLOSURE + statements)
 
     def test_say_why_in_whole_messages(self):
