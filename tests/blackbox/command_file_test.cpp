@@ -39,6 +39,17 @@ TEST_F(CommandFileProgram, ShowsTheLastLineWhereTheLastWordStoodWhenTheFileEndsI
   }
 }
 
+// Choosing a Command file at the menu after LOG asks where output goes; there a blank answer is no choice.
+TEST_F(CommandFileProgram, AsksAgainForWhereOutputGoesWhenTheAnswerIsBlank) {
+  write_file("faulty.cmf", "nonsense ;\n");
+  const ProgramRun run = run_yarv({}, "log\nrun.log\ncmf\n\nl\nfaulty.cmf\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.output, HasSubstr("Your choice ' ' is not one of those expected."));
+  EXPECT_THAT(run.output, HasSubstr("Please enter your choice again."));
+  EXPECT_THAT(run.output, Not(HasSubstr("Unknown keyword")));
+  EXPECT_THAT(read_file("run.log"), HasSubstr("%% Unknown keyword 'nonsense'"));
+}
+
 TEST_F(CommandFileProgram, ChecksTheFileAfterItsParametersArePutIn) {
   write_file("open.cmf", "method = <p1> ;\n");
   const ProgramRun run = run_yarv({"-cmf", "open.cmf", "-p1=guess", "-newcmf=filled"});
