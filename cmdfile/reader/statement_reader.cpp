@@ -51,7 +51,8 @@ class StatementReader {
   void finish() {
     if (!inside_statement_) return;
     const std::size_t width = last_word_end_ - last_word_start_ + 1;
-    std::string shown = last_line_.substr(std::min<std::size_t>(last_word_start_ - 1, last_line_.size()), width);
+    std::string shown =
+        last_line_.substr(std::min<std::size_t>(last_word_start_ - 1, last_line_.size()), width);
     shown.resize(width, ' ');
     last_word_ = shown;
     refuse("Last command not complete");
@@ -161,7 +162,7 @@ class StatementReader {
   std::string_view prototype_;  // of the statement being read
   int word_number_ = 0;         // the word of the prototype that comes next
   std::string last_word_;
-  std::string last_line_;  // with its comment removed
+  std::string last_line_;                        // with its comment removed
   int last_word_start_ = 1, last_word_end_ = 1;  // positions of the last word in its line
   std::optional<Place> control_z_;
   bool inside_statement_ = false;

@@ -58,7 +58,8 @@ TEST_F(RunFrame, HelpOnAnOptionEndsWhereItsPageEnds) {
   const ProgramRun run = run_yarv({}, "?cpu\n?nir\n?bat\n");
   EXPECT_THAT(run.output, HasSubstr("valid only under some operating systems.\n Your selection >\n ?nir\n"));
   EXPECT_THAT(run.output, ContainsRegex("\\[TopicID:qvd3\\.12\\.1\\]\n Your selection >\n \\?bat\n"));
-  EXPECT_THAT(run.output, ContainsRegex("\\[TopicID:qvd1\\.5\\.3\\]\n *\n *\n  End of help - Returned to main menu"));
+  EXPECT_THAT(run.output,
+              ContainsRegex("\\[TopicID:qvd1\\.5\\.3\\]\n *\n *\n  End of help - Returned to main menu"));
 }
 
 TEST_F(RunFrame, FaultyCommandLineEndsWithTheTrace) {
