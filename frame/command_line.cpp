@@ -131,6 +131,7 @@ class CommandLineParser {
   void take_input_file(bool stored_input, const std::string& name) {
     if (!short_enough(name) || !choose(stored_input, "sti", sticml, "cmf", cmfcml)) return;
     if (!stored_input && program_name_ != "DOVMIR" && program_name_ != "FENIK" && program_name_ != "ZGPROG") {
+      cmfcml = false;
       return refuse(R"(E-"-cmf" not allowed here on command line)",
                     R"(\n \%\% "-cmf" cannot appear on the command line %s.)", "with this program");
     }

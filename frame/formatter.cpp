@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "frame/end_of_run.h"
 #include "frame/internal/line_writers.h"
@@ -39,43 +40,59 @@ class LineFiller {
     in_comment_ = is_comment(line_);
     write_and_clear();
     after_newline_ = true;
+    anything_yet_ = true;
   }
 
   void form_feed() {
     if (!line_.empty()) write_and_clear();
     if (!status_.failed()) qvtow(choice_, unit_, 'a', "\f", status_);
     after_newline_ = false;
-    any_escape_ = true;
+    anything_yet_ = true;
   }
 
   void append_escaped(char character) {
     append({&character, 1});
-    any_escape_ = true;
+    anything_yet_ = true;
   }
 
+  // A message that ends on an empty line gives a blank line only after a new line, or when it had no line
+  // end, form feed or escaped character at all.
   void finish() {
-    if (line_.empty() && any_escape_ && !after_newline_) return;
+    if (line_.empty() && anything_yet_ && !after_newline_) return;
     if (!line_.empty() && in_comment_ && !is_comment(line_)) line_.insert(0, " !");
     write_and_clear();
   }
 
-  // Shows what there is of a message that cannot be completed.
+  // Shows what there is of a message that cannot be completed: the line that the line writer failed to write,
+  // or else the line being filled.
   void abandon() const {
+    if (unwritten_) return qvtowe(choice_, unit_, layout(), *unwritten_);
     if (!line_.empty() || after_newline_) qvtowe(choice_, unit_, layout(), line_);
   }
+
+  bool failed() const { return status_.failed(); }
 
  private:
   char layout() const { return choice_ == 't' ? 'x' : 'a'; }
   bool fits(std::string_view item) const { return line_.size() + item.size() <= width_; }
 
-  // The comment mark put before a full line makes it too long; it then takes two.
+  // The comment mark put before a full line makes it too long; it then takes two, rather than being refused by
+  // the line writer as too long for the file.
   void write(std::string_view line) {
-    while (trimmed(line).size() > width_ && width_ > 1 && !status_.failed()) {
-      qvtow(choice_, unit_, layout(), line.substr(0, width_), status_);
+    while (trimmed(line).size() > width_ && width_ > 1) {
+      if (!write_one(line.substr(0, width_))) return;
       overflow_ = concat("!", line.substr(width_));
       line = overflow_;
     }
-    if (!status_.failed()) qvtow(choice_, unit_, layout(), line, status_);
+    write_one(line);
+  }
+
+  // Nothing more is written once the line writer has failed.
+  bool write_one(std::string_view line) {
+    if (status_.failed()) return false;
+    qvtow(choice_, unit_, layout(), line, status_);
+    if (status_.failed()) unwritten_ = std::string(line);
+    return !status_.failed();
   }
 
   void write_and_clear() {
@@ -115,10 +132,11 @@ class LineFiller {
   Status& status_;
   std::string line_;
   std::string overflow_;
+  std::optional<std::string> unwritten_;
   std::size_t break_mark_ = 0;
   bool in_comment_ = false;
   bool after_newline_ = false;
-  bool any_escape_ = false;
+  bool anything_yet_ = false;  // a line end, form feed, tab, \% or \\ has come
 };
 
 // Reads the format pieces of a message. Each step returns the reason why the format is faulty, or nothing.
@@ -131,7 +149,7 @@ class FormatScanner {
 
   std::string_view scan(std::string_view piece) {
     if (piece.empty()) return "E - Error in format message";
-    while (!piece.empty()) {
+    while (!piece.empty() && !lines_.failed()) {
       const std::size_t literal = std::min(piece.size(), piece.find_first_of("\\%"));
       if (literal > 0) {
         lines_.append(piece.substr(0, literal));
@@ -210,6 +228,7 @@ void format_to(const Routine& routine, char choice, int unit, std::initializer_l
     return status.failed() ? routine.trace() : routine.internal_error(fault);
   }
   lines.finish();
+  if (status.failed()) lines.abandon();
   routine.trace();
 }
 

@@ -138,18 +138,20 @@ void qviefn(int output_unit, int unit, std::string_view prefix, Status& status) 
     return;
   }
 
-  write_file_name_line(output_unit, name, prefix);
+  write_file_name_line(output_unit, name, prefix, !status.failed());
 }
 
-void write_file_name_line(int output_unit, std::string_view name, std::string_view prefix) {
+void write_file_name_line(int output_unit, std::string_view name, std::string_view prefix, bool wrapped) {
   constexpr std::size_t one_line_limit = 71;
   const std::string_view comment = output_unit == 0 ? "" : "! ";
   if (comment.size() + prefix.size() + name.size() <= one_line_limit) {
     return qvtowe('u', output_unit, 'x', concat(comment, "(", prefix, " '", name, "'.)"));
   }
   qvtowe('u', output_unit, 'x', concat(comment, "(", prefix));
+  const std::string rest = concat(output_unit == 0 ? " '" : "! '", name, "'.)");
+  if (!wrapped) return qvtowe('u', output_unit, 'x', rest);
   Status own;
-  qvtog('u', output_unit, {" %t"}, {concat(output_unit == 0 ? " '" : "! '", name, "'.)")}, own);
+  qvtog('u', output_unit, {" %t"}, {rest}, own);
 }
 
 void qvtun(int unit) {
