@@ -194,7 +194,10 @@ class FormatScanner {
     } else if (letter == 'r') {
       const MessageArgument* argument = take(Kind::real);
       if (!argument) return "E - Too many real strings";
-      lines_.append(stripped(edit_g(argument->real, 15, 8, 1)));
+      // The edit always gives digits; the check keeps the formatter's own rule for a real without any.
+      const std::string text(stripped(edit_g(argument->real, 15, 8, 1)));
+      if (text.empty()) return "E - Real string all blank";
+      lines_.append(text);
     } else {
       return "E - Error in percent character";
     }
@@ -212,13 +215,17 @@ class FormatScanner {
   std::array<const MessageArgument*, 3> next_;
 };
 
-void format_to(const Routine& routine, char choice, int unit, std::initializer_list<std::string_view> pieces,
-               std::initializer_list<MessageArgument> arguments) {
-  Status& status = routine.status();
-  const int width = choice == 't' ? terminal_width : qvwide(unit, status);
-  if (routine.failed()) return;
-  if (width <= 0) return routine.internal_error("E Output width not positive integer");
+// The width of a unit, asked before anything of the message is written.
+int unit_width(const Routine& routine, int unit) {
+  const int width = qvwide(unit, routine.status());
+  if (routine.failed()) return 0;
+  if (width <= 0) routine.internal_error("E Output width not positive integer");
+  return width;
+}
 
+void format_to(const Routine& routine, char choice, int unit, int width,
+               std::initializer_list<std::string_view> pieces, std::initializer_list<MessageArgument> arguments) {
+  Status& status = routine.status();
   LineFiller lines(choice, unit, width, status);
   FormatScanner scanner(lines, arguments);
   for (const std::string_view piece : pieces) {
@@ -249,9 +256,11 @@ void qvtog(char choice, int unit, std::initializer_list<std::string_view> pieces
   if (status.failed()) stop_for_call_after_error(status);
 
   const bool terminal_only = choice == 't' || (choice == 'u' && unit == 0);
-  if (terminal_only || choice == 'b') format_to(routine, 't', 0, pieces, arguments);
+  const int width = terminal_only ? terminal_width : unit_width(routine, unit);
+  if (status.failed()) return;
+  if (terminal_only || choice == 'b') format_to(routine, 't', 0, terminal_width, pieces, arguments);
   if (!terminal_only && !status.failed())
-    format_to(routine, choice == 'b' ? 'f' : choice, unit, pieces, arguments);
+    format_to(routine, choice == 'b' ? 'f' : choice, unit, width, pieces, arguments);
   if (status.failed() || choice != 't' || qvtoxx::replaced_count == 0) return;
   qvtow('t', 0, 'x',
         concat("[[", std::to_string(qvtoxx::replaced_count), " control characters replaced in above by ?]]"),

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -91,6 +93,25 @@ TEST_F(Formatter, LineThatCouldNotBeWrittenIsShownOnceMore) {
   EXPECT_THAT(shown.back(), HasSubstr("ROUTINE: QVTO)"));
 }
 
+TEST_F(Formatter, ReportsOfFailedInputAndOutputKeepTheirStatusWhenTheyCannotBeWritten) {
+  open_unit("run.log", "new");
+  const int log = open_unit("run.log", "old");
+  qvslog(true, log, 'b', status);
+  const std::pair<std::function<void(Status&)>, const char*> cases[] = {
+      {[&](Status& s) { qvrerr(log, 5, s); }, "E-Read error"},
+      {[&](Status& s) { qveofe(log, s); }, "E--END OF FILE DURING READ"},
+      {[&](Status& s) { qvwerr(log, 5, s); }, "E-WRITE ERROR"},
+      {[&](Status& s) { qviwer(5, s); }, "E-Internal write error"}};
+  for (const auto& [report, reason] : cases) {
+    Status own;
+    report(own);
+    EXPECT_EQ(own.text(), reason);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: QVTOG)\n   (ERROR RETURN FROM ROUTINE: QVTO2)\n"))
+        << reason;
+  }
+}
+
 TEST_F(Formatter, EachDestinationHasItsOwnWidthAndLayout) {
   const int unit = new_unit("", status);
   ASSERT_TRUE(opseq2(unit, "wide.txt", "new", "formatted", 132, status));
@@ -98,6 +119,12 @@ TEST_F(Formatter, EachDestinationHasItsOwnWidthAndLayout) {
   qvtog('u', unit, {R"(x\fy)"}, {}, status);
   EXPECT_EQ(read_file("wide.txt"), "a\t" + run('b', 100) + "\nx\n\f\ny\n");
   EXPECT_THAT(lines_of(terminal()), ElementsAre(" a?", " " + run('b', 79), " " + run('b', 21)));
+
+  // The unit's width is asked first: nothing is written for a unit that has none.
+  take_terminal();
+  qvtog('b', last_unit + 1, {"shown nowhere"}, {}, status);
+  EXPECT_EQ(status.text(), "E - LUNIT does not exist");
+  EXPECT_THAT(take_terminal(), Not(HasSubstr("shown nowhere")));
 }
 
 TEST_F(Formatter, LogModeRoutesTerminalOutput) {
@@ -249,6 +276,28 @@ TEST_F(Formatter, ConsistencyChecks) {
   status.clear();
   tsteqi(1, 1, "W 1 110", status);
   EXPECT_TRUE(status.failed());
+}
+
+TEST_F(Formatter, CallingErrorOfACheckWhoseWarningCannotBeWritten) {
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  const auto trace_of = [](std::string_view name, std::string_view shown) {
+    return shown.find(concat("ROUTINE: ", name, ")")) != std::string_view::npos;
+  };
+  qvwrn("st", 0);
+  tsteqi(1, 2, "X 1 110", status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(qvwrn("hm"), 0);
+  EXPECT_TRUE(trace_of("TSTEQI", take_terminal()));
+  status.clear();
+  tsteqc("a", "b", "X 1 110", status);
+  EXPECT_EQ(qvwrn("hm"), 0);
+  EXPECT_TRUE(trace_of("TSTEQC", take_terminal()));
+  status.clear();
+  tstlei(1, 2, "X 1 110", status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(qvwrn("hm"), 1);
+  EXPECT_FALSE(trace_of("TSTLEI", take_terminal()));
 }
 
 }  // namespace
