@@ -115,6 +115,8 @@ class LineFiller {
   void start_line(std::string text, bool comment) {
     while (text.size() + (comment ? 1 : 0) > width_ && !status_.failed()) {
       const std::size_t after_blank = text.rfind(' ', width_ - 1) + 1;
+      // On a line of two or three characters a blank in the first place would end a comment chunk before its
+      // first character, and the splitting would never end.
       const std::size_t end = after_blank >= std::max<std::size_t>(2, width_ / 2) ? after_blank : width_;
       if (comment) text.insert(0, "!");
       const std::string chunk = text.substr(0, end);
