@@ -93,7 +93,8 @@ void levels_before_subinterval(int csno, std::span<const int> list, int count, s
       const float before = dqinc5::prelev(k + offset);
       const float change = dqinc5::endsol(result + offset);
       destination[static_cast<std::size_t>(j - 1)] =
-          type == 'p' ? static_cast<float>(before * (1.0 + static_cast<double>(change) / 100.0)) : before + change;
+          type == 'p' ? static_cast<float>(before * (1.0 + static_cast<double>(change) / 100.0))
+                      : before + change;
     }
     return;
   }
