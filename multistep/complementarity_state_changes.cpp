@@ -341,25 +341,30 @@ void Processing::change_closure(int k, int state, const Values& before, const Va
     return routine_.fail("E-Expect no shock in approx run to upper-bound-diff");
   }
 
+  // The shock goes from the start of the subinterval (Complementarity::x_start).
+  const std::size_t i = static_cast<std::size_t>(k - 1);
+  const float x_start = c_.x_start.empty() ? before.x : c_.x_start[i];
+  const float e_start = c_.e_start.empty() ? before.e : c_.e_start[i];
+  const std::span<const float> bound_starts = state == 1 ? c_.lb_start : c_.ub_start;
   int w = c_.ev;
   int wk = k;
   std::optional<float> shock;
   if (state == 2) {
-    shock = shock_between(dqinc1::cvctp(c_.ev), before.e, c_.target);
+    shock = shock_between(dqinc1::cvctp(c_.ev), e_start, c_.target);
     if (!shock) return routine_.fail("E-Division by zero getting Comp Exp shock");
   } else {
     const bool lower = state == 1;
     const int bound_variable = lower ? c_.lower_variable : c_.upper_variable;
     const int difference = lower ? c_.lower_difference : c_.upper_difference;
-    const float bound_pre = lower ? before.lb : before.ub;
+    const float bound_pre = bound_starts.empty() ? (lower ? before.lb : before.ub) : bound_starts[i];
     const float bound_post = lower ? after.lb : after.ub;
     if (bound_variable > 0 && difference > 0 && bgset(bound_variable, k) == 'n') {
       w = difference;
-      shock = bound_pre - before.x;
+      shock = bound_pre - x_start;
     } else {
       w = c_.xv;
       wk = xk;
-      shock = shock_between(dqinc1::cvctp(c_.xv), before.x, bound_post);
+      shock = shock_between(dqinc1::cvctp(c_.xv), x_start, bound_post);
       if (!shock) return routine_.fail("E-Division by zero getting Comp Var shock");
     }
   }

@@ -124,9 +124,14 @@ class Turn {
 
  private:
   bool ok() const { return !routine_.status().failed(); }
+  // The levels values at the start of the simulation are those at the start of the first subinterval only.
+  // Mends the shocks of the accurate run of a later subinterval, which went from the start of the simulation
+  // and so repeated the earlier subintervals' moves to the bound or the target: they go from the start of
+  // the subinterval.
+  bool from_subinterval_start() const { return point_.action == "acc" && zgpf1.ksint > 1; }
   std::optional<std::vector<int>> components_of(int csno, std::string_view label);
   void bound_values(int csno, const Copies& at, std::string_view label, std::vector<float>& pre,
-                    std::vector<float>& post, std::string_view csdif_error);
+                    std::vector<float>& post, std::vector<float>& start, std::string_view csdif_error);
   void check_closure();
   void write_information();
 
@@ -140,6 +145,7 @@ class Turn {
   std::array<int, 7> sizes_{1, 1, 1, 1, 1, 1, 1};
   std::vector<int> var_list_;
   std::vector<float> lb_pre_, lb_post_, ub_pre_, ub_post_, x_pre_, x_post_, e_pre_, e_post_;
+  std::vector<float> lb_start_, ub_start_, x_start_, e_start_;
 };
 
 std::optional<std::vector<int>> Turn::components_of(int csno, std::string_view label) {
@@ -164,7 +170,7 @@ std::optional<std::vector<int>> Turn::components_of(int csno, std::string_view l
 }
 
 void Turn::bound_values(int csno, const Copies& at, std::string_view label, std::vector<float>& pre,
-                        std::vector<float>& post, std::string_view csdif_error) {
+                        std::vector<float>& post, std::vector<float>& start, std::string_view csdif_error) {
   const std::optional<std::vector<int>> list = components_of(csno, label);
   if (!list) return;
   const int csdif = dqinc1::csdif(csno);
@@ -185,6 +191,10 @@ void Turn::bound_values(int csno, const Copies& at, std::string_view label, std:
   }
   if (ok() && csdif > 0 && point_.levels)
     multistep::zgcplv(csno, *list, cp_.ncomp, pre, 0, routine_.status());
+  if (ok() && csdif > 0 && from_subinterval_start()) {
+    start.assign(n, 0.0f);
+    multistep::levels_before_subinterval(csno, *list, cp_.ncomp, start, routine_);
+  }
 }
 
 void Turn::check_closure() {
@@ -383,10 +393,12 @@ int Turn::run() {
   if (!ok()) return 0;
 
   if (lower_cs > 0)
-    bound_values(lower_cs, lower_at, "Lower Bound", lb_pre_, lb_post_, "E-Unexpected CSDIF for lower bound");
+    bound_values(lower_cs, lower_at, "Lower Bound", lb_pre_, lb_post_, lb_start_,
+                 "E-Unexpected CSDIF for lower bound");
   if (!ok()) return 0;
   if (upper_cs > 0)
-    bound_values(upper_cs, upper_at, "Upper Bound", ub_pre_, ub_post_, "E-Unexpected CSDIF for upper bound");
+    bound_values(upper_cs, upper_at, "Upper Bound", ub_pre_, ub_post_, ub_start_,
+                 "E-Unexpected CSDIF for upper bound");
   if (!ok()) return 0;
 
   // The complementarity variable, through its components, and the expression in its own order.
@@ -401,6 +413,13 @@ int Turn::run() {
   if (point_.levels) {
     multistep::zgcplv(var_cs, var_list_, cp_.ncomp, x_pre_, 0, routine_.status());
     if (ok()) multistep::zgcplv(exp_cs, {}, cp_.ncomp, e_pre_, 0, routine_.status());
+    if (!ok()) return 0;
+  }
+  if (from_subinterval_start()) {
+    x_start_.assign(n, 0.0f);
+    e_start_.assign(n, 0.0f);
+    multistep::levels_before_subinterval(var_cs, var_list_, cp_.ncomp, x_start_, routine_);
+    if (ok()) multistep::levels_before_subinterval(exp_cs, {}, cp_.ncomp, e_start_, routine_);
     if (!ok()) return 0;
   }
   for (std::size_t j = 0; j < n && ok(); ++j) {
@@ -431,6 +450,10 @@ int Turn::run() {
   cp_.lb_post = lb_post_;
   cp_.ub_pre = ub_pre_;
   cp_.ub_post = ub_post_;
+  cp_.x_start = x_start_;
+  cp_.e_start = e_start_;
+  cp_.lb_start = lb_start_;
+  cp_.ub_start = ub_start_;
   cp_.var_coefficient = dqinc1::csnam(var_cs).view();
   cp_.var_components = var_list_;
   cp_.etol = dqcomp::cpeactol(c_);

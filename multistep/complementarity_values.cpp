@@ -60,6 +60,47 @@ void zgcplv(int csno, std::span<const int> list, int count, std::span<float> des
   routine.internal_error("E-VCSN not found in VCLEV");
 }
 
+void levels_before_subinterval(int csno, std::span<const int> list, int count, std::span<float> destination,
+                               const Routine& routine) {
+  if (csno < 1 || csno > dqinc1::numcs || dqinc1::csdif(csno) <= 0)
+    return routine.internal_error("E-Unexpected CSDIF");
+  if (count < 0 || count > std::ssize(destination) || (!list.empty() && std::ssize(list) < count)) {
+    return routine.internal_error("E-DRCMX too small");
+  }
+  std::int64_t k = 0;       // values of prelev before the current variable
+  std::int64_t result = 0;  // values of endsol before it
+  int bvcno = 0;
+  for (int v = 1; v <= dqinc1::numvc; ++v) {
+    const char status_letter = dqinc1::vcstat(v);
+    if (status_letter != 'c' && status_letter != 'b') continue;
+    ++bvcno;
+    const int n = dqinc1::ncp(v);
+    if (dqinc1::vclev(v) != csno) {
+      if (dqinc1::vclev(v) != 0) k += n;
+      result += n;
+      continue;
+    }
+    if (bvcno > dqinc1::bvctp.size()) return routine.internal_error("E-NUMBVC problem");
+    const char type = dqinc1::bvctp(bvcno);
+    if (type != 'p' && type != 'c') return routine.internal_error("E-Unexpected TYPE,VCLEV");
+    for (int j = 1; j <= count; ++j) {
+      const std::int64_t offset = list.empty() ? j : list[static_cast<std::size_t>(j - 1)];
+      if (offset < 1 || offset > n || k + offset > dqinc5::prelev.size() ||
+          result + offset > dqinc5::endsol.size()) {
+        return routine.internal_error("E-Component out of range in PRELEV");
+      }
+      // As the levels values after the simulation are worked out from the cumulative results.
+      const float before = dqinc5::prelev(k + offset);
+      const float change = dqinc5::endsol(result + offset);
+      destination[static_cast<std::size_t>(j - 1)] =
+          type == 'p' ? static_cast<float>(before * (1.0 + static_cast<double>(change) / 100.0))
+                      : before + change;
+    }
+    return;
+  }
+  routine.internal_error("E-VCSN not found in VCLEV");
+}
+
 void zgctri(int csno, std::span<float> memory, int start, Status& status) {
   copy_coefficient(csno, false, memory, start, Routine("ZGCTRI", status));
 }

@@ -45,7 +45,12 @@ void accumulate_approximate_subtotals(Run& run) {
   if (dqinc1::isextp) internal_error(run, "E-Do not expect ISEXPT to be true");
   // The approximate run has no closing pass: its subtotal columns are compounded here, in the subtotals-only
   // form, which also starts ENSUN afresh with them.
+  // Each column passes through ENDSOL, which the last leaves holding a subtotal. Mends the hand-over that
+  // kept it so: the complementarities' shocks for the accurate run go from the total's cumulative result
+  // at the start of the subinterval, and the accurate run compounds its total onto that.
+  const std::vector<float> total(dqinc5::endsol.begin(), dqinc5::endsol.begin() + dqinc5::tbcol);
   for (int column = 2; column <= zgsubt1.nsubtoac + 1; ++column) YARV_CALL(zgpext_subtotals(column, errmes));
+  std::ranges::copy(total, dqinc5::endsol.begin());
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ struct Complementarity {
   int upper_difference = 0;
   int ncomp = 1;
   std::span<const float> x_pre, e_pre, x_post, e_post, lb_pre, ub_pre, lb_post, ub_post;
+  // "acc" after the first subinterval: the levels values at the start of the subinterval, from which the
+  // shocks of the accurate run go (those of a bound only when a variable gives it). Empty otherwise: the
+  // shocks go from the pre values.
+  std::span<const float> x_start, e_start, lb_start, ub_start;
   int xv = 0;  // condensed numbers of the linear variable, the expression variable and the dummy
   int ev = 0;
   int dv = 0;

@@ -210,6 +210,67 @@ class Quota(unittest.TestCase):
                                   ("expression before", (1 - price, 0)), ("expression after", (0, 0)),
                                   ("bound before", (110, 1000)), ("bound after", (110, 1000))])
 
+    def test_the_quota_binds_in_a_run_of_several_subintervals(self):
+        # Each subinterval has its approximate run and then its accurate run, which holds food at the quota
+        # from the quantity it starts from: 100 in the first subinterval, the quota itself after it. The last
+        # subtotal of the approximate run is not the total, which the accurate run compounds its own onto.
+        price = (12 / 11) ** 0.5
+        subtotals = "subtotal f p = all shocks ;\nsubtotal p = price ;\n"
+        cases = [
+            # settings, world price of food after the shocks
+            ("subintervals = 2 ;\n", 1.0),
+            ("subintervals = 3 ;\n", 1.0),
+            ("automatic accuracy = yes ;\n", 1.0),
+            ('subintervals = 2 ;\nshock p("food") = -5 ;\n' + subtotals, 0.95),
+            ('subintervals = 2 ;\nshock p("food") = -5 ;\ncomplementarity subtotals = accurate ;\n' + subtotals,
+             0.95),
+        ]
+        for settings, world in cases:
+            with self.subTest(settings=settings):
+                run = ToyRun(self)
+                output = run.succeed(GRAGG + 'shock f("food") = 20 ;\n' + settings).stdout
+                self.assertIn("Beginning subinterval number 2.", output)
+                whole = output[output.index("Summary of state changes over whole simulation"):]
+                self.assertIn("[Total numbers in post-sim states 2 and 3 are\n     1 and 1 respectively.]", whole)
+                rent = 1 - price / world
+                self.check(run, {"q(food)": 10, "pd(food)": 100 * (price - 1), "$comp_exp(food)": rent,
+                                 "w(food)": 100 * (1.1 * price - 1), "q(cloth)": 0, "$comp_exp(cloth)": 0},
+                           {"QUAN": (110, 40), "CEXP": (rent, 0), "VALS": (110 * price, 40)})
+                self.check_states(run, [("state before", (2, 2)), ("state after", (3, 2)),
+                                        ("quantity before", (100, 40)), ("quantity after", (110, 40)),
+                                        ("expression before", (0, 0)), ("expression after", (rent, 0)),
+                                        ("bound before", (110, 1000)), ("bound after", (110, 1000))])
+
+    def test_the_quota_stops_binding_in_a_run_of_several_subintervals(self):
+        # Demand falls back by a fifth over two subintervals; the rent goes in the first, and the second
+        # keeps the expression at 0 from where it starts rather than from the start of the simulation.
+        binding = ToyRun(self)
+        binding.succeed(GRAGG + 'shock f("food") = 20 ;\n')
+        price = (12 / 11) ** 0.5
+        for subintervals in (2, 3):
+            with self.subTest(subintervals=subintervals):
+                slack = ToyRun(self)
+                shutil.copy(binding.directory / "sim-updated.har", slack.directory / "data.har")
+                slack.succeed(GRAGG + f'subintervals = {subintervals} ;\nshock f("food") = -20 ;\n')
+                self.check(slack, {"q(food)": 100 * (96 / 110 - 1), "pd(food)": 100 * (1 / price - 1),
+                                   "$comp_exp(food)": price - 1, "q(cloth)": 0},
+                           {"QUAN": (96, 40), "CEXP": (0, 0), "VALS": (96, 40)})
+                self.check_states(slack, [("state before", (3, 2)), ("state after", (2, 2)),
+                                          ("quantity before", (110, 40)), ("quantity after", (96, 40)),
+                                          ("expression before", (1 - price, 0)), ("expression after", (0, 0)),
+                                          ("bound before", (110, 1000)), ("bound after", (110, 1000))])
+
+    def test_a_slack_quota_gives_the_same_results_over_any_number_of_subintervals(self):
+        # Neither run of a later subinterval may count the subintervals before it again: in levels the
+        # quantity is 105 * 1.1 ** -2 however the simulation is cut.
+        for settings in ("", "subintervals = 2 ;\n", "subintervals = 3 ;\n", "automatic accuracy = yes ;\n"):
+            with self.subTest(settings=settings):
+                run = ToyRun(self)
+                run.succeed(GRAGG + settings + 'shock f("food") = 5 ;\nshock p("food") = 10 ;\n')
+                self.check(run, {"q(food)": 100 * (1.05 / 1.21 - 1), "pd(food)": 10,
+                                 "w(food)": 100 * (1.05 / 1.1 - 1), "$comp_exp(food)": 0, "q(cloth)": 0},
+                           {"QUAN": (105 / 1.21, 40), "CEXP": (0, 0), "VALS": (105 / 1.1, 40)})
+
     def test_the_avc_file_holds_the_averages_of_the_start_and_the_end_of_the_finished_run(self):
         files = "avc file = yes ;\nudc file = yes ;\n"
         price = (12 / 11) ** 0.5
