@@ -209,12 +209,14 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     if (!read_structure(routine, m)) return decision;
     prepared = true;
     BlockMap map;
-    if (classify || decision.kept_pivots) {
-      // The permutations of the kept pivot information; under debug switch 180 a new analysis takes them.
+    // The permutations of the kept pivot information, and the blocks of the permuted matrix; under debug
+    // switch 180 a new analysis takes the permutations.
+    const bool with_blocks = classify || keep_adding;
+    if (with_blocks || decision.kept_pivots) {
       zgsim5a(pivath, m, lhsnz_pivot, true, status);
       if (routine.failed()) return decision;
     }
-    if (classify && !build_block_map(m, map, status)) return decision;
+    if (with_blocks && !build_block_map(m, map, status)) return decision;
     const bool permuted_order = (modify && classify) || zgdebg::debg(kDebugPermutedColumnOrder);
     std::vector<int> new_in_block;  // debug switch 153: new entries by block
     int above = 0, inside = 0, below = 0;
