@@ -78,6 +78,8 @@ CASES = [
                                     r" \(Unable to reuse pivots - one entry in new position\)"]),
     Case("47", shown=["  [Release 10 reuse of pivots idea - always increase\n     set of entries sent to MA48A"]),
     Case("47 149", shown=["  [Release 10 reuse of pivots idea - add whole\n     submatrix when get \"new\" entry - now in force.]"]),
+    # The scheme is reported before the comparison reads the pivot information.
+    Case("3 47 149", matches=[r"add whole\n.*now in force\.\]\n.*\n  \(Pivot info read from 'PIV1', ready for MA48B\.\)"]),
     Case("47", "no reuse", shown=[" ** KeepAddingToRUPivLHSMA48 is false. **"], not_shown=["Rel 9"]),
     Case("47", "no reuse nor modify",
          shown=["  ** KeepAddingToRUPivLHSMA48 and MayModifyPivotInfo are false\n   so get Rel 9 reuse of pivots"]),
