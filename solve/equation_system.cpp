@@ -121,9 +121,11 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
   const bool first_of_run = std::max(context.kattmp, 1) == 1 && context.kpass == 1 && nwnz.allocations == 1 &&
                             !cplog2.redo_step;
   // The accurate run that follows an approximate complementarity run starts afresh, but the approximate
-  // run has already written the levels information.
-  const bool levels_on_solution = first_of_run && !cplog1.accurate_run && dqinc1::pgdsim && zglg1.solution_open;
-  const bool levels_on_equations = first_of_run && save_equations && zglg1.equations_open;
+  // run has already written the levels information and the Equations file. (Writing the Equations file
+  // again there stopped such a run with an internal error.)
+  const bool approximate_run_wrote = cplog1.accurate_run;
+  const bool levels_on_solution = first_of_run && !approximate_run_wrote && dqinc1::pgdsim && zglg1.solution_open;
+  const bool levels_on_equations = first_of_run && !approximate_run_wrote && save_equations && zglg1.equations_open;
   if (levels_on_solution || levels_on_equations) {
     write_levels_information(routine, levels_on_solution, levels_on_equations);
     if (status.failed()) return;
@@ -139,7 +141,7 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
     zgnzbg.mmnz1 = std::max(zgnzbg.mmnz1, zgmnz::mmnz1);
     zgnzbg.mmnz2 = std::max(zgnzbg.mmnz2, zgmnz::mmnz2);
   }
-  if (save_equations && first_of_run) {
+  if (save_equations && first_of_run && !approximate_run_wrote) {
     if (!step.write_equations_file) return routine.internal_error("E-No writer of the Equations file");
     step.write_equations_file(status);
     if (routine.failed()) return;

@@ -179,6 +179,12 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     modify = false;
     classify = zgdebg::debg(kDebugKeepAddingTraced);
   }
+  const bool add_whole = compare && keep_adding && zgdebg::debg(kDebugWholeSubmatrices);
+  if (add_whole && zgdebg::debg(kDebugSchemeReport)) {
+    routine.say(R"( [Release 10 reuse of pivots idea - add whole\n%t)",
+                R"(    submatrix when get "new" entry - now in force.])");
+    if (routine.failed()) return decision;
+  }
   bool prepared = false;
   std::string_view fall_back_reason;
   if (compare && lhsnz > lhsnz_pivot && !keep_adding && !classify) {
@@ -209,21 +215,17 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     if (!read_structure(routine, m)) return decision;
     prepared = true;
     BlockMap map;
-    if (classify || decision.kept_pivots) {
-      // The permutations of the kept pivot information; under debug switch 180 a new analysis takes them.
+    // The permutations of the kept pivot information, and the blocks of the permuted matrix; under debug
+    // switch 180 a new analysis takes the permutations.
+    const bool with_blocks = classify || keep_adding;
+    if (with_blocks || decision.kept_pivots) {
       zgsim5a(pivath, m, lhsnz_pivot, true, status);
       if (routine.failed()) return decision;
     }
-    if (classify && !build_block_map(m, map, status)) return decision;
+    if (with_blocks && !build_block_map(m, map, status)) return decision;
     const bool permuted_order = (modify && classify) || zgdebg::debg(kDebugPermutedColumnOrder);
     std::vector<int> new_in_block;  // debug switch 153: new entries by block
     int above = 0, inside = 0, below = 0;
-    const bool add_whole = keep_adding && zgdebg::debg(kDebugWholeSubmatrices);
-    if (add_whole && zgdebg::debg(kDebugSchemeReport)) {
-      routine.say(R"( [Release 10 reuse of pivots idea - add whole\n%t)",
-                  R"(    submatrix when get "new" entry - now in force.])");
-      if (routine.failed()) return decision;
-    }
     std::vector<SubmatrixPair> pairs;
     bool triangular_refusal = false;
 

@@ -118,6 +118,7 @@ bool gather_condensed_arguments(const Routine& routine) {
     dqinc1::cvcnin(condensed) = dqinc1::vcnind(v);
     for (int a = 0; a < dqinc1::vcnind(v); ++a) {
       if (++top > dqinc1::dcvcsn) {
+        // The sizes come from the Auxiliary files: reported as damaged files rather than as a program error.
         refuse_damaged_files(routine, "E-DCVCSN error");
         return false;
       }
@@ -169,6 +170,8 @@ bool prepare_lhs(const Routine& routine, const PassContext& context, const StepR
     if (context.fstpas) routine.say(R"(\n  (Total number of endogenous variables is %i.))", dqinc1::totrow);
     routine.say(R"(  (Total number of nonzero entries \x\n   in the left hand side matrix is %i.))", lhsnz);
     if (routine.failed()) return false;
+    // Sorted whichever LU routines follow, not only when pivots are kept: the check of empty rows and
+    // columns walks the store by its column pointers. The sort keeps the order within each column.
     mc20a(dqinc1::totrow, lhsnz, routine.status());
     if (routine.failed()) return false;
     check_structure(routine);
@@ -194,6 +197,7 @@ bool prepare_lhs(const Routine& routine, const PassContext& context, const StepR
 // The entries of the shocked columns that the first pass of the subinterval kept, in column order.
 bool read_stored_lhs(const Routine& routine, const ShockEntryFile& file) {
   const int count = file.records;
+  // Against the smallest of the three arrays, since each of them receives every entry.
   if (count > zgmnz::minmmnz) {
     routine.internal_error("E-STRHNZ exceeds MMNZ");
     return false;
@@ -394,6 +398,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   }
   start_lu_alternatives_test(request.transpose, status);
   if (routine.failed()) return;
+  // Cleared once per call, not at each new cycle: a step whose modified equations then needed larger
+  // arrays is still one solved with modified equations, which the end of the run must report.
   orsng.modified = false;
   nwnz.redo = false;
 
@@ -406,6 +412,9 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (routine.failed()) return;
   }
   const bool first_of_run = context.fstpas && zgpf1.kmstsl == 1 && context.kpass == 1;
+  // usedlu stays clear: an LU file that carries the map of its entries gives the later steps its pivot
+  // structure and they refactorise with its pivots, so that a run from the file gives the bits of the run
+  // that wrote it; without the map they find no structure and analyse afresh.
   bool load_from_lu = first_of_run && zglg1.uselu;
   if (load_from_lu) {
     if (!check_lu_file(routine, request.use48, request.scale_equations)) return;

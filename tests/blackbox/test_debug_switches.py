@@ -73,8 +73,13 @@ CASES = [
     Case("3", shown=["Total CPU time for checking if could reuse pivots is",
                      "Total CPU time for reordering LHS for MA48B is", "  (Pivot info read from 'PIV1', ready for MA48B.)",
                      "   [CPU time for reading pivot info for MA48B is ", "(Reusing pivots successful in MA48B.)"]),
+    # Kept adding, the comparison reads the blocks of the last analysis even when the pivots are not modified.
+    Case("3", "no modify", matches=[r"\(Pivot info read from 'PIV1', ready for MA48B\.\)\n.*\n.*\n"
+                                    r" \(Unable to reuse pivots - one entry in new position\)"]),
     Case("47", shown=["  [Release 10 reuse of pivots idea - always increase\n     set of entries sent to MA48A"]),
     Case("47 149", shown=["  [Release 10 reuse of pivots idea - add whole\n     submatrix when get \"new\" entry - now in force.]"]),
+    # The scheme is reported before the comparison reads the pivot information.
+    Case("3 47 149", matches=[r"add whole\n.*now in force\.\]\n.*\n  \(Pivot info read from 'PIV1', ready for MA48B\.\)"]),
     Case("47", "no reuse", shown=[" ** KeepAddingToRUPivLHSMA48 is false. **"], not_shown=["Rel 9"]),
     Case("47", "no reuse nor modify",
          shown=["  ** KeepAddingToRUPivLHSMA48 and MayModifyPivotInfo are false\n   so get Rel 9 reuse of pivots"]),

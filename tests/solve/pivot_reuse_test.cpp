@@ -4,6 +4,7 @@
 #include "solve/internal/column_sort.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/pivot_reuse.h"
+#include "solve/internal/step_lu.h"
 #include "tests/solve/small_system.h"
 
 namespace yarv::test {
@@ -33,7 +34,23 @@ class PivotReuse : public SmallSystem {
                status);
     EXPECT_FALSE(status.failed()) << status.text();
     zgmnz::eqnz = lhsnz;
+    if (decision.full_analysis) write_pivot_information();
     return decision;
+  }
+
+  // What the analysis leaves after the structure: the three columns as one non-triangular block, unpermuted.
+  void write_pivot_information() {
+    constexpr int n = 3;
+    dqinc5::all_sim1(n + 1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    dqinc5::ikeep1.fill(0);
+    for (int i = 1; i <= n; ++i) dqinc5::ikeep1(i) = dqinc5::ikeep1(n + i) = i;
+    dqinc5::ikeep1(6 * n + 3) = n;      // the order of block 1
+    dqinc5::ikeep1(6 * n + 4) = n;      // rows in packed storage: not triangular
+    dqinc5::ikeep1(6 * n + 5) = 1;      // one block
+    zgsim_state::info[3] = lhsnz;
+    write_pivot_records(zgsim_state::pivath, n, lhsnz, false, false, status);
+    ASSERT_FALSE(status.failed()) << status.text();
   }
 
   int lhsnz = 0;

@@ -271,6 +271,18 @@ class Quota(unittest.TestCase):
                                  "w(food)": 100 * (1.05 / 1.1 - 1), "$comp_exp(food)": 0, "q(cloth)": 0},
                            {"QUAN": (105 / 1.21, 40), "CEXP": (0, 0), "VALS": (105 / 1.1, 40)})
 
+    def test_an_equations_file_is_written_once_by_the_approximate_run(self):
+        plain = ToyRun(self)
+        plain.succeed(GRAGG + 'shock f("food") = 20 ;\n')
+        saving = ToyRun(self)
+        output = saving.succeed(GRAGG + 'equations file = eqs ;\nshock f("food") = 20 ;\n').stdout
+        self.assertEqual(output.count("(Writing the Equations file.)"), 1)
+        equations = read_file(saving.directory / "eqs.eq4")
+        for header in ("VCLE", "NROW", "NONZ", "RPOS", "CPTR", "VCTP"):
+            self.assertIn(header, equations)
+        self.assertEqual(equations["VCLE"].values, read_file(plain.directory / "sim.sl4")["VCLE"].values)
+        self.assertEqual(saving.results(), plain.results())
+
     def test_the_avc_file_holds_the_averages_of_the_start_and_the_end_of_the_finished_run(self):
         files = "avc file = yes ;\nudc file = yes ;\n"
         price = (12 / 11) ** 0.5
