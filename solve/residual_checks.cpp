@@ -33,30 +33,31 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
   const Routine routine("FQRSID", status);
   const auto at = [](auto& vector, int index) -> auto& { return vector[static_cast<std::size_t>(index - 1)]; };
   std::vector<double> d(static_cast<std::size_t>(n) + 1, 0.0);
-  std::vector<double> s(static_cast<std::size_t>(n) + 1, 0.0);
-  std::vector<double> m(static_cast<std::size_t>(n) + 1, 0.0);
+  // Only the row sums are carried in double precision; the sums of magnitudes and the largest solution
+  // values are single, as are the solution and the entries they come from.
+  std::vector<float> s(static_cast<std::size_t>(n) + 1, 0.0f);
+  std::vector<float> m(static_cast<std::size_t>(n) + 1, 0.0f);
   const auto k = [&](std::int64_t position) { return keep[static_cast<std::size_t>(position - 1)]; };
 
   // ---- products ----
   if (!transposed) {
     for_each_equation_entry(n, keep, [&](float a, int equation, int column) {
       const auto i = static_cast<std::size_t>(equation);
-      const double term = static_cast<double>(a) * at(y, column);
-      d[i] += term;
-      s[i] += std::fabs(term);
-      if (a != 0.0f) m[i] = std::max(m[i], static_cast<double>(at(y, column)));
+      d[i] += static_cast<double>(a) * at(y, column);
+      s[i] += std::fabs(a * at(y, column));
+      if (a != 0.0f) m[i] = std::max(m[i], at(y, column));
     });
   } else {
     // The factorised store numbers its entries' rows as those of the permuted matrix: row KEEP(i) is equation i.
     std::vector<int> inverse(static_cast<std::size_t>(n) + 1, 0);
     for (int p = 1; p <= n; ++p) inverse[static_cast<std::size_t>(k(p))] = p;
-    std::vector<double> dp(d.size(), 0.0), sp(d.size(), 0.0), mp(d.size(), 0.0);
+    std::vector<double> dp(d.size(), 0.0);
+    std::vector<float> sp(d.size(), 0.0f), mp(d.size(), 0.0f);
     for_each_assembled_entry(n, keep, [&](float a, int row, int jj) {
       const float value = at(y, inverse[static_cast<std::size_t>(row)]);
-      const double term = static_cast<double>(a) * value;
-      dp[jj] += term;
-      sp[jj] += std::fabs(term);
-      if (a != 0.0f) mp[jj] = std::max(mp[jj], static_cast<double>(value));
+      dp[jj] += static_cast<double>(a) * value;
+      sp[jj] += std::fabs(a * value);
+      if (a != 0.0f) mp[jj] = std::max(mp[jj], value);
     });
     for (int jj = 1; jj <= n; ++jj) {
       const auto row = static_cast<std::size_t>(k(n + jj));
@@ -83,10 +84,10 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
                   at(r, i), static_cast<float>(s[i]), i);
       if (routine.failed()) return ratios;
     }
-    if (at(b, i) == 0.0f && !(m[i] > 1e-5)) continue;
-    const double t = std::fabs(at(b, i)) + s[i];
-    const double residual = std::fabs(at(r, i));
-    const double ratio = t >= 1e-5 ? residual / t : 0.0;
+    if (at(b, i) == 0.0f && !(m[i] > 1e-5f)) continue;
+    const float t = std::fabs(at(b, i)) + s[i];
+    const float residual = std::fabs(at(r, i));
+    const double ratio = t >= 1e-5f ? static_cast<double>(residual) / t : 0.0;
     ratios.sum += ratio;
     ratios.largest = std::max(ratios.largest, ratio);
     if (every_ratio && ratio >= 1e-6) {
@@ -95,8 +96,8 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
       routine.say("ThisResidRat=%r, Eqno=%i. %t", static_cast<float>(ratio), i, equation);
       if (routine.failed()) return ratios;
     }
-    if (!reporting || t < 1e-5) continue;
-    Group& group = t >= 1.0 ? groups[0] : t >= 0.01 ? groups[1] : groups[2];
+    if (!reporting || t < 1e-5f) continue;
+    Group& group = t >= 1.0f ? groups[0] : t >= 0.01f ? groups[1] : groups[2];
     if (ratio > group.largest) {
       group.largest = ratio;
       group.row = i;
@@ -109,7 +110,7 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
     if (routine.failed()) return ratios;
     routine.say(R"( \%\%WARNING. Equation %t is not satisfied %s.)", equation, "very accurately");
     routine.say(R"(\n (Sum of its terms is %r while\b %s is %r.))", at(r, i), "sum of their absolute values",
-                static_cast<float>(t));
+                t);
     routine.say(R"( This is serious since it means that the LHS matrix may\n%s)", "  not be really invertible.");
     if (routine.failed()) return ratios;
     qvmanref::manreftt("qvd3.12.6.1", "[See Section 12.6.1 of QVD-3.]", status);
@@ -149,10 +150,10 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
       const double residual = std::fabs(at(r, i));
       largest = std::max(largest, residual);
       total += residual;
-      const double t = std::fabs(at(b, i)) + s[i];
-      if ((at(b, i) != 0.0f || m[i] > 1e-5) && t != 0.0) {
+      const float t = std::fabs(at(b, i)) + s[i];
+      if ((at(b, i) != 0.0f || m[i] > 1e-5f) && t != 0.0f) {
         ++counted;
-        const float ratio = static_cast<float>(residual / t);
+        const float ratio = static_cast<float>(residual) / t;
         largest_ratio = std::max(largest_ratio, static_cast<double>(ratio));
         total_ratio += ratio;
       }

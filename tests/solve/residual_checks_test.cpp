@@ -47,6 +47,17 @@ TEST_F(ResidualChecks, RowsAreJudgedByTheSizeOfTheirTerms) {
   EXPECT_THAT(terminal(), Not(HasSubstr("Equation E2")));
 }
 
+// The row sums are double, the sums of magnitudes single: in row 1 (2 x1 = 1) the term 3e-8 is lost against
+// the right-hand side 1 in the single-precision size of the row, which the ratio is taken against.
+TEST_F(ResidualChecks, TheSizeOfARowIsSinglePrecision) {
+  const ResidualRatios ratios = check(false, {1.5e-8f, 0.5f});
+  const float size = 1.0f + 2.0f * 1.5e-8f;
+  ASSERT_EQ(size, 1.0f);
+  EXPECT_EQ(r[0], static_cast<float>(1.0 - 2.0 * static_cast<double>(1.5e-8f)));
+  EXPECT_EQ(ratios.largest, static_cast<double>(std::fabs(r[0])) / size);
+  EXPECT_EQ(ratios.sum, ratios.largest);
+}
+
 TEST_F(ResidualChecks, AnEquationNamedByItsNumberPointsToTheMap) {
   for (const auto& [name, pointed] : {std::pair("number 1", true), std::pair("numbers", false)}) {
     status.clear();
