@@ -11,6 +11,7 @@
 #include "frame/common/zgclospluszeros.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
 #include "frame/common/zgsubt1.h"
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
@@ -301,14 +302,23 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
                                                  'a', closure.endogenous, routine);
   if (routine.failed()) return;
 
-  const MethodLine simulation{.method = cpch1.method,
-                                         .steps = std::span(cpin1.mstsl).first(std::clamp(cpin1.nmstsl, 0, 3)),
-                                         .subintervals = zgpf1.nsubint,
-                                         .automatic_accuracy = cplog4.automatic_accuracy};
+  // The description from the Command file names the user's method and calculations; the one typed at the
+  // terminal those of the calculation under way (in the approximate run of a simulation with complementarities,
+  // its Euler calculation) with the main program's automatic-accuracy switch.
   if (qvcmdf()) {
-    fqvdcf(simulation, status);
+    const MethodLine users{.method = cpch1.method,
+                           .steps = std::span(cpin1.mstsl).first(std::clamp(cpin1.nmstsl, 0, 3)),
+                           .subintervals = zgpf1.nsubint,
+                           .automatic_accuracy = cplog4.automatic_accuracy};
+    fqvdcf(users, status);
   } else {
-    vbdsc(simulation, status);
+    const int calculations = std::clamp(zgpf1.nmstsl, 0, 3);
+    const MethodLine current{.method = dqinc1::method.view(),
+                             .steps = calculations > 0 ? std::span<const int>(dqinc5::mstsl.slice(1, calculations))
+                                                       : std::span<const int>(),
+                             .subintervals = zgpf1.nsubint,
+                             .automatic_accuracy = zgrcw1.automatic_accuracy};
+    vbdsc(current, status);
   }
   if (routine.failed()) return;
 
