@@ -123,10 +123,9 @@ void zgoreq(Status& status) {
     if (!inner.failed()) found = eqrcz2_equations(rows, columns, inner);
     if (!inner.failed()) wreq4(unit, write_type, rows, columns, nonzeros, inner);
     if (!inner.failed()) {
-      std::vector<std::string> types;
-      for (int v = 1; v <= numcvc; ++v) types.emplace_back(1, cvctp(v));
-      if (types.empty()) types.emplace_back(" ");
-      put_strings(unit, "VCTP", types, 1, "Type of change of each condensed variable (p or c)", inner);
+      std::vector<char> types;
+      for (int v = 1; v <= numcvc; ++v) types.push_back(cvctp(v));
+      wrvctp(unit, write_type, 'c', types, inner);
     }
     // Last, so that a later run can tell a damaged file from a sound one.
     if (!inner.failed()) write_header_checksums(unit, inner);

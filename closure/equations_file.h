@@ -63,6 +63,10 @@ EquationsMatrixFindings eqrcz2_equations(int rows, int columns, Status& status);
 // Writes the system headers MODL, VARS, VNCP, NROW, NONZ, RPOS and CPTR of the store, in column order.
 void wreq4(int unit, std::string_view write_type, int rows, int columns, int nonzeros, Status& status);
 
+// Writes the type letters ('p' percentage change, 'c' change) of the condensed and backsolved variables ('b'),
+// of the condensed ones ('c') or of all ('?') as header VCTP in the file's write type.
+void wrvctp(int unit, std::string_view write_type, char which, std::span<const char> letters, Status& status);
+
 // Writes the equation system of the run to the Equations file on zgun1.eqsun once per run: the model
 // information headers, the check and the system headers. A row without entries keeps the file and stops the
 // run with "E-One row is zero"; any other failure deletes the file.

@@ -335,30 +335,6 @@ void zgcmst(char ssl, Status& status) {
   writer.write_descriptions();
 }
 
-void wrvctp(int unit, std::string_view write_type, char which, std::span<const char> letters, Status& status) {
-  const Routine routine("WRVCTP", status);
-  const int n = static_cast<int>(letters.size());
-  std::vector<std::string> texts;
-  for (const char letter : letters) texts.emplace_back(1, letter);
-  if (write_type == "ha") {
-    std::string_view name;
-    if (which == 'c') name = "CVCTP(NUMCVC) p=%-change, c=change [condensed var only]";
-    if (which == 'b') name = "BVCTP(NUMBVC) p=%-change, c=change [condensed+backsolved var only]";
-    if (which == '?') name = "VCTP(NUMVC) p=%-change, c=change";
-    if (name.empty()) return routine.internal_error(concat("E-Unexpected WhichVar:", std::string(1, which)));
-    const HeaderEchoOff echo_off(status);
-    put_strings(unit, "VCTP", texts, 1, name, status);
-    return routine.trace();
-  }
-  if (write_type == "4b") {
-    if (!OutputRecord().text("VCTP").write(unit, routine)) return;
-    const TextArray fixed(texts, 1);
-    wr1c1b(unit, fixed, 1, n, status);
-    return routine.trace();
-  }
-  routine.internal_error(concat("E-Unexpected WriteType:", write_type));
-}
-
 void wrvctp(Status& status) {
   wrvctp(zgun1.slnun, qvbas1::programslfilewritetype, 'b', dqinc1::bvctp.slice(1, dqinc1::numbvc), status);
 }

@@ -44,7 +44,8 @@ mslave::ShortNames mslave::slaveshortnames(Status& status) {
 void mslave::masterslavefilenames(std::string_view solution_file, Status& status) {
   const Routine routine("MASTERSLAVEFILENAMES", status);
   // This program can ask the operating system whether a servant's process has ended, so the test stays on
-  // unless debug switch 204 turns it off.
+  // under Linux too, unless debug switch 204 turns it off: a servant that dies without its Finished file is
+  // seen at once instead of leaving its master waiting.
   if (zgdebg::debg(204)) masterusesqvisjobdone = false;
   const ShortNames short_names = slaveshortnames(status);
   // The servant's Solution file takes its name from its Slave Output file, as any other's from its stem.

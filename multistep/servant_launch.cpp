@@ -15,9 +15,11 @@ using namespace multistep;
 constexpr int kLooksForRunningFile = 101;
 constexpr std::string_view kRuntimeErrorRemark = "[Perhaps the servant program has had a run-time error.]";
 
-std::string joined(const std::vector<std::string>& words) {
+// The command as it is shown: the program's name in double quotes (unless it has them already), then the
+// other words. The servant itself is started from the words as they are.
+std::string shown_command(const std::vector<std::string>& words) {
   std::string line;
-  for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+  for (const std::string& word : words) line += line.empty() ? qvadqn(word) : " " + word;
   return line;
 }
 
@@ -47,7 +49,7 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
   if (stop_signal_pending()) return stop_for_signal(routine);
   if (zgdebg::debg(202)) {
     routine.say(R"( Command for starting servant doing multi-step %t %i is:\x\n  %t)", "calculation", kmstsl,
-                joined(arguments));
+                shown_command(arguments));
   }
   mslave::slavepid[kmstsl] = start_process(arguments);
   mslave::slaveend[kmstsl] = unknown_end;

@@ -124,6 +124,8 @@ void mslave::endslavejobs(Status& status) {
     doingkmstslbyslave[k] = false;
   }
   for (int k = 1; k <= 3; ++k) end_servant(k, kSecondsToStop);
+  // A failed run removes its servant directories too (debug switch 124 keeps them): a stopped servant's files
+  // would otherwise stay in the master's folder, and a later run of the same name would find them in its way.
   if (zgdebg::debg(124)) return;
   for (int k = 1; k <= 3; ++k) {
     masterdeleteslaveworkfiles(k);

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "closure/closure.h"
 #include "cmdfile/cmdfile.h"
 #include "frame/frame.h"
 #include "statements/statements.h"
@@ -19,10 +20,8 @@ void zgssim(std::string_view part, char ssl, const PassContext& context, const S
 // subinterval as further subtotals by `ssl`: 'n' none, 'l' the last calculation's, 'a' those of all.
 void zgcmst(char ssl, Status& status);
 
-// Writes the type letters of the condensed and backsolved variables ('b'), of the condensed ones ('c') or of
-// all ('?') as header VCTP; the second form writes those of the condensed and backsolved variables to the
-// Solution file.
-void wrvctp(int unit, std::string_view write_type, char which, std::span<const char> letters, Status& status);
+// Writes the type letters of the condensed and backsolved variables to the Solution file as header VCTP (the
+// general form, which the Equations file uses too, belongs to the closure files).
 void wrvctp(Status& status);
 
 // The levels results.

@@ -11,6 +11,7 @@
 #include "frame/common/zgclospluszeros.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
 #include "frame/common/zgsubt1.h"
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
@@ -82,6 +83,8 @@ PointerList chosen_components(std::string_view from, const PointerList& candidat
   Status& status = routine.status();
   PointerList chosen;
   if (!qvcmdf()) {
+    // The menu offers no "none": chss itself refuses a choice of no component and asks again, so the choice
+    // that comes back is never empty and needs no "At least one component must be" check here.
     chss_results(from, keyword, candidates.counts, candidates.list, chosen.counts, chosen.list, status);
     return routine.failed() ? PointerList{} : chosen;
   }
@@ -239,6 +242,7 @@ void read_shocks_again(const Routine& routine) {
   const int count =
       read_shock_values(zgun1.swkun, "SHOC", dqinc5::shock.slice(1, dqinc5::shock.size()), routine);
   if (status.failed()) return;
+  // Shocks that do not match their count would be written against the wrong components.
   if (count != dqinc5::tshock) routine.internal_error("E-TSHOCK problem");
 }
 
@@ -252,6 +256,7 @@ void zgbvc1(Status& status) {
     const char stat = dqinc1::vcstat(vcno);
     if (stat != 'c' && stat != 'b') continue;
     ++b;
+    // Guards the tables of the condensed and backsolved variables against a write past their end.
     if (b > dqinc1::mmnbvc) return routine.internal_error("E-MMNBVC error");
     const int arguments = dqinc1::vcnind(vcno);
     dqinc1::bvcnin(b) = arguments;
@@ -277,7 +282,8 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   if (cplog1.accurate_run) return;
   if (cplog1.approx_run && cplog2.redo_step) return routine.internal_error("E-Expect CPRDOS false here");
   if (dqinc1::scshm) return routine.internal_error("E-Expect SCSHM false");
-  // Checked before anything is asked or read, so that a second call cannot take the statements meant for it.
+  // Checked before anything is asked or read (not after the choices): a second call would otherwise ask the
+  // user again and rebuild the shocks of a policy-closure analysis a second time before it failed.
   if (solution_top::written) return routine.internal_error("E-Top of Solution file written twice");
   solution_top::written = true;
   if (dqinc1::fmrhsc) read_shocks_again(routine);
@@ -297,14 +303,23 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
                                                  'a', closure.endogenous, routine);
   if (routine.failed()) return;
 
-  const MethodLine simulation{.method = cpch1.method,
-                                         .steps = std::span(cpin1.mstsl).first(std::clamp(cpin1.nmstsl, 0, 3)),
-                                         .subintervals = zgpf1.nsubint,
-                                         .automatic_accuracy = cplog4.automatic_accuracy};
+  // The description from the Command file names the user's method and calculations; the one typed at the
+  // terminal those of the calculation under way (in the approximate run of a simulation with complementarities,
+  // its Euler calculation) with the main program's automatic-accuracy switch.
   if (qvcmdf()) {
-    fqvdcf(simulation, status);
+    const MethodLine users{.method = cpch1.method,
+                           .steps = std::span(cpin1.mstsl).first(std::clamp(cpin1.nmstsl, 0, 3)),
+                           .subintervals = zgpf1.nsubint,
+                           .automatic_accuracy = cplog4.automatic_accuracy};
+    fqvdcf(users, status);
   } else {
-    vbdsc(simulation, status);
+    const int calculations = std::clamp(zgpf1.nmstsl, 0, 3);
+    const MethodLine current{.method = dqinc1::method.view(),
+                             .steps = calculations > 0 ? std::span<const int>(dqinc5::mstsl.slice(1, calculations))
+                                                       : std::span<const int>(),
+                             .subintervals = zgpf1.nsubint,
+                             .automatic_accuracy = zgrcw1.automatic_accuracy};
+    vbdsc(current, status);
   }
   if (routine.failed()) return;
 
@@ -355,7 +370,8 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   if (routine.failed()) return;
   dqinc5::tcnlst = static_cast<int>(retained.list.size());
   if (xac_wanted) dqinc5::tsxlst = static_cast<int>(xac.list.size());
-  // The one definition of the number of retained components, which every results header uses.
+  // The number of retained components, not of all endogenous ones: the results headers hold TCNDR values per
+  // column, and the cumulative solution checks the retained components against it.
   dqinc1::tcndr = static_cast<int>(retained.total());
 }
 

@@ -5,6 +5,7 @@ import unittest
 from database_files import REPOSITORY
 from example_run import ExampleRun
 from header_array import read_file
+from header_array.four_byte import _Array, _arrays, _described
 from solution_results import Solution
 
 FILES = """
@@ -103,6 +104,22 @@ class ClosureFiles(unittest.TestCase):
         self.assertIn("has length", result.stdout)
         self.assertIn("(E - Error in batch mode)", result.stdout)
 
+    def test_an_equations_file_of_write_type_4b_holds_the_variable_types_as_bare_records(self):
+        example = ExampleRun(self, "tiny")
+        result = self.run_in(example, standard_closure() + "equations file = eqs ;\ndebug options = 184 ;\n" + SHOCK)
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        arrays = dict(_arrays((example.directory / "eqs.eq4").read_bytes()))
+        self.assertIn(b"VCTP", arrays)
+        records = arrays[b"VCTP"]
+        self.assertFalse(_described(records))
+        array = _Array("VCTP", records)
+        letters, width = array.strings()
+        array.finish()
+        self.assertEqual(width, 1)
+        names, _ = _Array("VARS", arrays[b"VARS"]).strings(15)
+        self.assertEqual(len(letters), len(names))
+        self.assertTrue(set(letters) <= {"p", "c"}, letters)
+
     def test_the_equations_file_holds_the_system_in_column_order(self):
         example = ExampleRun(self, "tiny")
         result = self.run_in(example, standard_closure() + "equations file = eqs ;\n" + SHOCK)
@@ -117,6 +134,10 @@ class ClosureFiles(unittest.TestCase):
         self.assertEqual(len(pointers), sum(headers["VNCP"].values))
         self.assertTrue(all(1 <= row <= rows for row in headers["RPOS"].values))
         self.assertEqual(len(headers["NONZ"].values), len(headers["RPOS"].values))
+        # The type of each condensed variable, under the long name that says which variables it covers.
+        self.assertEqual(headers["VCTP"].long_name.strip(), "CVCTP(NUMCVC) p=%-change, c=change [condensed var only]")
+        self.assertEqual(len(headers["VCTP"].values), len(headers["VARS"].values))
+        self.assertTrue(set(headers["VCTP"].values) <= {"p", "c"}, headers["VCTP"].values)
         # The levels information of the condensed variables, in the order of VARS, before the model's tables.
         names = list(headers.keys())
         self.assertLess(names.index("VCLE"), names.index("STNM"))

@@ -7,6 +7,7 @@ refactorisation by JOB 1, an analysis with the kept permutations) change results
 import re
 import unittest
 
+from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun, ForTheClass
 from header_array import read_file
 from servant_runs import values
@@ -21,6 +22,7 @@ SETTINGS = {
     "no reuse nor modify": "NRP = yes ;\npivots modify MA48 = no ;\n",
     "share memory": "share_memory yes ;\n",
     "udc file": "udc file = yes ;\n",
+    "servant": "servants = 1 ;\n",
 }
 
 ANSWERS = "\n" * 200
@@ -84,6 +86,9 @@ CASES = [
     Case("47", "no reuse nor modify",
          shown=["  ** KeepAddingToRUPivLHSMA48 and MayModifyPivotInfo are false\n   so get Rel 9 reuse of pivots"]),
     Case("240", shown=[" -- starting SIMULATION [zgsim]"]),
+    # The command that starts the servant of the last calculation, its program's name in double quotes.
+    Case("202", "servant", shown=[" Command for starting servant doing multi-step calculation 3 is:\n",
+                                  f'\n   "{(BUILD_DIRECTORY / "yarv").resolve()}" -servant3=tariff_cut-ms3\n']),
     # Each write of updated values, at every step, names its statement before it is carried out or passed over.
     Case("204", shown=['\n ZGSCRS. UPDMOD. ACTP="s"\n ZGSCRS. UPDMOD. CVNAME="VERNUM", HEADER="VERS", FLNO=2\n']),
     # The extra pass after each calculation only writes the coefficients of the UDC file.

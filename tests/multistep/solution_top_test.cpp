@@ -2,7 +2,9 @@
 #include "frame/common/cpch1.h"
 #include "frame/common/cpin1.h"
 #include "frame/common/zgmemwf.h"
+#include "frame/common/cplog4.h"
 #include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
 #include "multistep/internal/pointer_lists.h"
 #include "multistep/multistep.h"
 #include "tests/closure/closure_run.h"
@@ -145,6 +147,39 @@ TEST(SolutionTop, KeepsTheComponentsThatTheStatementsChoose) {
   const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 0, status);
   EXPECT_EQ(status.text(), "") << run.terminal();
   EXPECT_THAT(xac.counts, ElementsAre(6, 6, 0, 3, 0));
+}
+
+// The description from the Command file names the user's method and calculations; the one typed at the
+// terminal those of the calculation under way, here the Euler calculation of an approximate run, with the
+// automatic accuracy that the main program has switched off for it.
+TEST(SolutionTop, TheMethodLineOfTheDescriptionIsThatOfItsSource) {
+  struct Case {
+    std::string_view answers, line;
+  };
+  const Case cases[] = {
+      {"", "A cut,of two lines,[Solution method is gragg. Steps = 2,4,6. Automatic accuracy.]"},
+      {"a\nTyped\n**end\n", "Typed,[Solution method is euler. Steps = 5.]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    SolutionTop run;
+    Status& status = run.status;
+    dqinc1::method = "euler";
+    zgpf1.nmstsl = 1;
+    dqinc5::mstsl(1) = 5;
+    zgpf1.nsubint = 1;
+    cplog4.automatic_accuracy = true;
+    zgrcw1.automatic_accuracy = false;
+    if (!c.answers.empty()) {
+      qvscmf(false);
+      run.type(c.answers);
+    }
+    PassContext context;
+    zgssim("all", 'n', context, {}, status);
+    ASSERT_EQ(status.text(), "") << run.terminal();
+    close_and_free(zgun1.slnun, "keep", status);
+    EXPECT_THAT(headers_read_back("sim.sl4").at("VDSC"), HasSubstr(c.line));
+  }
 }
 
 TEST(SolutionTop, IsWrittenOnceAndLeavesTheSetsForLater) {

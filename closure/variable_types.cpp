@@ -1,0 +1,38 @@
+// The header VCTP: one letter per variable telling whether its results are percentage changes or changes.
+#include <string>
+#include <vector>
+
+#include "closure/equations_file.h"
+#include "files/files.h"
+
+namespace yarv {
+
+void wrvctp(int unit, std::string_view write_type, char which, std::span<const char> letters, Status& status) {
+  const Routine routine("WRVCTP", status);
+  const int n = static_cast<int>(letters.size());
+  std::vector<std::string> texts;
+  for (const char letter : letters) texts.emplace_back(1, letter);
+  if (write_type == "ha") {
+    std::string_view name;
+    if (which == 'c') name = "CVCTP(NUMCVC) p=%-change, c=change [condensed var only]";
+    if (which == 'b') name = "BVCTP(NUMBVC) p=%-change, c=change [condensed+backsolved var only]";
+    if (which == '?') name = "VCTP(NUMVC) p=%-change, c=change";
+    if (name.empty()) return routine.internal_error(concat("E-Unexpected WhichVar:", std::string(1, which)));
+    // The echo is off while the header is written and returns to its setting afterwards, also after an error.
+    const std::string saved(trimmed(qveha()));
+    qvseha("off", status);
+    if (!status.failed()) put_strings(unit, "VCTP", texts, 1, name, status);
+    Status own;
+    qvseha(saved, status.failed() ? own : status);
+    return routine.trace();
+  }
+  if (write_type == "4b") {
+    if (!OutputRecord().text("VCTP").write(unit, routine)) return;
+    const TextArray fixed(texts, 1);
+    wr1c1b(unit, fixed, 1, n, status);
+    return routine.trace();
+  }
+  routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+}
+
+}  // namespace yarv
