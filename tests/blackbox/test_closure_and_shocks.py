@@ -110,6 +110,33 @@ class StandardClosure(unittest.TestCase):
                     self.assertIn(f"({reason})", output)
                     self.assertNotIn("internal program error", output)
 
+    def test_chooses_exogenous_components_from_a_text_file_of_values(self):
+        seven = " ".join(["2147483647"] * 7)
+        cases = [
+            # the file, the status of a refusal (None: the closure is taken), what the run says
+            ("2 ;\n1.0 3.0\n", None, "(Opened, as text, existing file 'values.txt'.)\n"
+                                     "  (All components of 'pop' chosen to be exogenous.)"),
+            # Sizes whose product no integer holds are too many values, not a few.
+            (seven + " ;\n1.0 0.0\n", "E-Unexpected amount of data on closure values file",
+             "Expected 2 values but found"),
+        ]
+        for text, reason, said in cases:
+            with self.subTest(text):
+                example = ExampleRun(self)
+                closure = standard_closure().replace("pop qo(ENDOWMENTS,REGIONS)", "qo(ENDOWMENTS,REGIONS)")
+                closure = closure.replace("\nexogenous\n", "\nexogenous pop = nonzero value on file values.txt ;\nexogenous\n")
+                (example.directory / "sim.cmf").write_text(FILES + closure + "shock qo = uniform 1 ;\n")
+                (example.directory / "values.txt").write_text(text)
+                result = example.run("sim.cmf", ["-nosim"])
+                output = result.stdout[result.stdout.index("CHOICE OF ECONOMIC ENVIRONMENT"):]
+                self.assertIn(said, output)
+                if reason is None:
+                    self.assertEqual(result.returncode, 0, output[:3000])
+                else:
+                    self.assertEqual(result.returncode, 1, output[:3000])
+                    self.assertIn(f"({reason})", output)
+                    self.assertNotIn("internal program error", output)
+
     def test_takes_shocks_from_the_values_of_a_coefficient(self):
         result, _ = self.run_with("shock pop = coefficient VKB ;\nshock aoreg = select from coefficient VKB ;\n")
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
