@@ -22,8 +22,9 @@ TextValues read_text_values(const std::string& name, std::string_view capacity_n
   const HowMuchData how_much = txhmd2(unit, 'r', status);
   if (!status.failed()) {
     result.sizes = how_much.sizes;
-    result.count = 1;
-    for (const int size : result.sizes) result.count *= size;
+    // Sizes that a user wrote may multiply beyond any integer: the count then stands at the largest one
+    // that is told apart, which no room holds, rather than wrapping round to a small or negative one.
+    result.count = value_count(result.sizes);
     qvrew(unit, status);
   }
   if (!status.failed() && result.count <= limit) {

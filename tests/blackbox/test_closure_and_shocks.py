@@ -72,6 +72,71 @@ class StandardClosure(unittest.TestCase):
                       re.sub(r"\n +", "\n  ", output))
         self.assertIn("(Total number of nonzero shocks is 1.)", output)
 
+    def test_reads_shocks_from_a_text_file_or_says_where_its_first_line_is_wrong(self):
+        seven = " ".join(["2147483647"] * 7)
+        cases = [
+            # the file, the status of a refusal (None: the shocks are taken), what the run says
+            ("2 ;\n2.0 0.0\n", None, "2.0000000       0.0000000"),
+            # After the name of a coefficient the words are still split at a comma, so that none is passed over.
+            ("2 coefficient POP ,integer ;\n2.0 0.0\n", "E-Unexpected input in non-recovery mode",
+             "Expected real data but found integer data on the file.\n Line: 2 coefficient POP ,integer ;"),
+            ("2 coefficient POP (REGIONS) ;\n2.0 0.0\n", None, "Coefficient = POP (REGIONS)."),
+            ("2 reel ;\n2.0 0.0\n", "E-Unexpected input in non-recovery mode",
+             "text file,\n   encoutered unexpected word 'reel'.\n Line: 2 reel ;"),
+            ("2 integer ;\n2 0\n", "E-Unexpected input in non-recovery mode",
+             "Expected real data but found integer data on the file.\n Line: 2 integer ;"),
+            ("2 real\n", "E-Unexpected input in non-recovery mode",
+             "End of file reached unexpectedly while reading data from a text file.\n Line: 2 real"),
+            ("! no line\n\n", "E-Error reading how much data is on text file", "(ERROR RETURN FROM ROUTINE: TXHMD2)"),
+            # Sizes whose product no integer holds are too many values, not a few.
+            ("65536 65536 65536 65536 ;\n2.0 0.0\n", "E-Error reading shocks",
+             'Expected 2 values on shock file "shocks.txt" but found'),
+            (seven + " ;\n2.0 0.0\n", "E-Error reading shocks",
+             'Expected 2 values on shock file "shocks.txt" but found'),
+        ]
+        for text, reason, said in cases:
+            with self.subTest(text):
+                example = ExampleRun(self)
+                (example.directory / "sim.cmf").write_text(FILES + standard_closure() + "shock pop = file shocks.txt ;\n")
+                (example.directory / "shocks.txt").write_text(text)
+                result = example.run("sim.cmf", ["-nosim"])
+                output = result.stdout[result.stdout.index("(All components of 'pop' chosen to be shocked.)"):]
+                self.assertIn(said, output)
+                if reason is None:
+                    self.assertEqual(result.returncode, 0, output[:3000])
+                    self.assertIn("(Total number of nonzero shocks is 1.)", output)
+                else:
+                    self.assertEqual(result.returncode, 1, output[:3000])
+                    self.assertIn(f"({reason})", output)
+                    self.assertNotIn("internal program error", output)
+
+    def test_chooses_exogenous_components_from_a_text_file_of_values(self):
+        seven = " ".join(["2147483647"] * 7)
+        cases = [
+            # the file, the status of a refusal (None: the closure is taken), what the run says
+            ("2 ;\n1.0 3.0\n", None, "(Opened, as text, existing file 'values.txt'.)\n"
+                                     "  (All components of 'pop' chosen to be exogenous.)"),
+            # Sizes whose product no integer holds are too many values, not a few.
+            (seven + " ;\n1.0 0.0\n", "E-Unexpected amount of data on closure values file",
+             "Expected 2 values but found"),
+        ]
+        for text, reason, said in cases:
+            with self.subTest(text):
+                example = ExampleRun(self)
+                closure = standard_closure().replace("pop qo(ENDOWMENTS,REGIONS)", "qo(ENDOWMENTS,REGIONS)")
+                closure = closure.replace("\nexogenous\n", "\nexogenous pop = nonzero value on file values.txt ;\nexogenous\n")
+                (example.directory / "sim.cmf").write_text(FILES + closure + "shock qo = uniform 1 ;\n")
+                (example.directory / "values.txt").write_text(text)
+                result = example.run("sim.cmf", ["-nosim"])
+                output = result.stdout[result.stdout.index("CHOICE OF ECONOMIC ENVIRONMENT"):]
+                self.assertIn(said, output)
+                if reason is None:
+                    self.assertEqual(result.returncode, 0, output[:3000])
+                else:
+                    self.assertEqual(result.returncode, 1, output[:3000])
+                    self.assertIn(f"({reason})", output)
+                    self.assertNotIn("internal program error", output)
+
     def test_takes_shocks_from_the_values_of_a_coefficient(self):
         result, _ = self.run_with("shock pop = coefficient VKB ;\nshock aoreg = select from coefficient VKB ;\n")
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])

@@ -40,7 +40,7 @@ TEST_F(HowMuchDataLine, ValidLines) {
       {"4;" + std::string(500, ' ') + "! a long comment", "4 r row [||]"},
   };
   for (const auto& [line, expected] : cases) {
-    EXPECT_EQ(summary(parse(line + "\n")), expected);
+    EXPECT_EQ(summary(parse(line + "\n")), expected) << line;
     EXPECT_TRUE(status.blank()) << line;
   }
   parse("4 coefficient X (COM, REG);\n");

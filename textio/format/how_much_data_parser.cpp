@@ -89,6 +89,9 @@ class Parser {
     routine_.status() = "W-Is this really a text file?";
   }
 
+  // A comma after the coefficient's name still stands by itself: glued to a word such as "col_order," it
+  // would otherwise make that word one to pass over, and the values would be read in another order than
+  // the line states, without a word of warning.
   std::string_view delimiters() const { return name_awaited_ ? "(;" : found_.coefficient ? "(;)," : ";,"; }
 
   Step take(const Word& word) {
