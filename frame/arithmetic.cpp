@@ -85,7 +85,8 @@ bool qvapsc(bool set_error, const std::function<std::string(Status&)>& component
   const Routine routine("QVAPSC", status);
   const std::string component = component_name(status);
   if (routine.failed()) return false;
-  const bool fatal = qvapw2(location, concat(prefix, " ", trimmed(component), "."), set_error, status);
+  const std::string where = concat(prefix, " ", trimmed(component), ".").substr(0, 128);
+  const bool fatal = qvapw2(location, where, set_error, status);
   routine.trace();
   return fatal;
 }

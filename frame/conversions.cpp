@@ -26,6 +26,9 @@ bool skip_one_of(std::string_view& text, std::string_view characters) {
   return found;
 }
 
+// A text without a digit before its exponent letter, or after it (".", "e5", "1e+"), spells no number: read as
+// zero it would turn a typing slip into a value, and as a conversion error it would blame the program.
+// The text has no fixed work buffer, so a long one is read like any other.
 bool spells_a_real(std::string_view text) {
   skip_one_of(text, "+-");
   std::size_t digits = skip_digits(text);
@@ -57,7 +60,7 @@ std::string numbered_header(int number) {
 
 std::string rtoch(float value, int decimals, int width, Status& status) {
   if (decimals + 2 >= width || decimals < 0) {
-    Routine("RTOCH", status).fail(decimals < 0 ? "E-NDEC too small" : "E-NDEC too large");
+    Routine("RTOCH", status).fail(decimals + 2 >= width ? "E-NDEC too large" : "E-NDEC too small");
     return padded("", std::max(width, 0));
   }
   if (value == 0.0f) return concat(edit_f(0.0, width - 1, decimals), "*");
@@ -117,6 +120,8 @@ std::optional<float> qvchtr(std::string_view text) {
   return value;
 }
 
+// Without a fixed work copy or a capacity: a long text is read whole, and each caller checks the count of the
+// values against the number it expects, with its own message.
 std::optional<std::vector<int>> qvpli(std::string_view text) {
   std::vector<int> values;
   for (;;) {

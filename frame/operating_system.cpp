@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 
 std::string_view qvwopsys() { return "unix"; }
 
+// The whole value: cut to the room of a caller's text, a directory's name would name another directory.
 std::string qvgetenv(std::string_view name) {
   const char* value = std::getenv(std::string(trimmed(name)).c_str());
   return value && *value != '"' ? std::string(trimmed(value)) : "";
@@ -25,10 +26,11 @@ void qvmkdir(std::string_view name) {
   fs::create_directory(trimmed(name), ignored);
 }
 
-std::optional<std::string> qvjobs::qvgetcurrentdirectory() {
+std::optional<std::string> qvjobs::qvgetcurrentdirectory(std::size_t room) {
   std::error_code error;
   const fs::path directory = fs::current_path(error);
-  return error ? std::nullopt : std::optional(directory.string());
+  if (error || directory.native().size() > room) return std::nullopt;
+  return directory.string();
 }
 
 std::optional<std::string> qvjobs::qvgetprogrampathname() {

@@ -1,6 +1,7 @@
 // The few services that the program needs from the operating system.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ void qvmkdir(std::string_view name);
 
 namespace qvjobs {
 
-std::optional<std::string> qvgetcurrentdirectory();
+// The current directory; nothing when it cannot be had or is longer than the caller's room for it.
+std::optional<std::string> qvgetcurrentdirectory(std::size_t room);
 std::optional<std::string> qvgetprogrampathname();
 
 // True when something other than a directory has that name; true for a directory.

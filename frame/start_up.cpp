@@ -9,6 +9,7 @@
 #include "frame/answers.h"
 #include "frame/connection.h"
 #include "frame/end_of_run.h"
+#include "frame/file_names.h"
 #include "frame/internal/settings_store.h"
 #include "frame/log_file.h"
 #include "frame/operating_system.h"
@@ -134,7 +135,8 @@ std::string qvccver() { return YARV_COMPILER_VERSION; }
 void qvpncd(Status& status) {
   using namespace qvbas1;
   const Routine routine("QVPNCD", status);
-  currentdirectory = qvjobs::qvgetcurrentdirectory().value_or("");
+  // A directory too long to lead to any file name is not known: the run goes on without naming it.
+  currentdirectory = qvjobs::qvgetcurrentdirectory(max_file_name_length).value_or("");
   currentdirectoryknown = !currentdirectory.empty();
   routine.say(
       currentdirectoryknown ? R"(\n Current directory is: %t\n)" : R"(\n Cannot find current directory.\n)",

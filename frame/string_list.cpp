@@ -6,6 +6,9 @@
 namespace yarv::qv_list_str {
 namespace {
 
+// A broken rule of a list is a fault of the program: it ends the run through the internal-error box and the
+// orderly stop, with exit code 4, where a bare stop would leave at once with exit status 0, as if it had
+// succeeded.
 void require(bool rule_holds, std::string_view message) {
   if (rule_holds) return;
   Status status;

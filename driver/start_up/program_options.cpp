@@ -84,6 +84,7 @@ bool read_setup_override(Run& run, const Option& option) {
     overrides.accuracy_criterion = option.text(10);
   } else if (option.name == "steps") {
     overrides.steps = option.text();  // cutting it could turn it into other numbers
+    // Checked here as well as where the steps are set, so that a run that does not simulate refuses it too.
     if (!steps_option_is_valid(*overrides.steps)) {
       say(run, R"(\n \%\% "-steps=%t" on the command line is not a list of 1 to %i step numbers.)",
           *overrides.steps, max_calculations);

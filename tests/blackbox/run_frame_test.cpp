@@ -310,6 +310,30 @@ TEST_F(RunFrame, ADirectoryWithoutRoomForTheTemporaryLogIsNamedWithTheReason) {
   EXPECT_THAT(refused.output, ContainsRegex("current directory\n    '.*/read-only': Permission denied."));
 }
 
+// A current directory longer than any file name is not known, and a run goes on without it.
+TEST_F(RunFrame, CurrentDirectoryLongerThanAFileNameIsNotKnown) {
+  const std::string part(100, 'd');
+  const fs::path deep = part + "/" + part + "/" + part + "/" + part + "/" + part + "/" + part;
+  fs::create_directories(deep);
+  fs::copy(build_path("databases/tiny"), deep);
+  fs::copy(source_path("examples/coefficients.cmf"), deep / "job.cmf");
+  const ProgramRun run = run_in_shell(concat("cd ", deep.string(), R"( && "$0" -cmf job.cmf)"));
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("\n  Cannot find current directory.\n"));
+  EXPECT_THAT(run.output, HasSubstr("(The program has completed without error.)"));
+
+  // The longest that is known has as many characters as a file name may have.
+  for (const std::size_t length : {512, 513}) {
+    std::string name(length - directory().size() - 1, 'k');
+    for (std::size_t slash = 200; slash + 1 < name.size(); slash += 201) name[slash] = '/';
+    fs::create_directories(name);
+    ASSERT_EQ(fs::absolute(name).string().size(), length);
+    const ProgramRun banner = run_in_shell(concat("cd ", name, R"( && "$0" </dev/null)"));
+    EXPECT_EQ(banner.output.find("Current directory is:") != std::string::npos, length == 512) << length;
+    EXPECT_EQ(banner.output.find("Cannot find current directory.") != std::string::npos, length == 513);
+  }
+}
+
 TEST_F(RunFrame, ClosedInputIsAnEndOfFile) {
   const ProgramRun run = run_in_shell(R"(timeout 10 "$0" <&- | tail -n 20)");
   EXPECT_THAT(run.output, HasSubstr("(E--END OF FILE DURING READ)"));

@@ -200,8 +200,13 @@ class FailedSimulation(unittest.TestCase):
 class LongNames(unittest.TestCase):
     def test_a_command_file_whose_full_name_is_too_long_ends_the_run_at_once(self):
         files = Directory(self)
-        deep = files.directory.joinpath(*["d" * 99] * 6)
+        # The directory itself is known (a longer one would not be, and the run would go on without it).
+        deep = files.directory
+        while len(str(deep)) < 505:
+            room = 505 - len(str(deep)) - 1
+            deep = deep / ("d" * (min(99, room) - (room == 100)))  # never a room of one character left
         deep.mkdir(parents=True)
+        self.assertEqual(len(str(deep)), 505)
         for name in ("sets.har", "data.har", "parameters.har", "coefficients.cmf"):
             shutil.copy(files.directory / name, deep)
         result = subprocess.run([PROGRAM, "-cmf", "coefficients.cmf"], cwd=deep, stdin=subprocess.DEVNULL,

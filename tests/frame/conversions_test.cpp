@@ -31,6 +31,19 @@ TEST_F(Conversions, NumberEdits) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
 }
 
+// Too many decimals for the width is told first, then too few; the text is blank either way.
+TEST_F(Conversions, RealTextOfABadWidth) {
+  const struct {
+    int decimals, width;
+    const char* reason;
+  } cases[] = {{7, 9, "E-NDEC too large"}, {-1, 9, "E-NDEC too small"}, {-1, 1, "E-NDEC too large"}};
+  for (const auto& c : cases) {
+    status.clear();
+    EXPECT_EQ(rtoch(1.5f, c.decimals, c.width, status), std::string(c.width, ' '));
+    EXPECT_EQ(status.text(), c.reason) << c.decimals << " " << c.width;
+  }
+}
+
 TEST_F(Conversions, ReadingIntegers) {
   EXPECT_EQ(qvctip("2147483647 "), 2147483647);
   EXPECT_EQ(qvctip("00000000000042"), 42);

@@ -1,4 +1,5 @@
 #include "frame/internal/settings_store.h"
+#include <algorithm>
 #include <cfenv>
 #include <filesystem>
 
@@ -195,6 +196,19 @@ TEST_F(StartAndStop, FatalArithmeticProblems) {
   status.clear();
   std::feraiseexcept(FE_INVALID);
   EXPECT_EQ(stop(), 1);
+}
+
+// The component is named within the 128 characters of the second location text, prefix included.
+TEST_F(StartAndStop, ArithmeticProblemNamesAComponentInAtMost128Characters) {
+  qvbas1::arithmeticproblemfatal = false;
+  for (const int length : {100, 200}) {
+    const std::string name = concat("x(", std::string(length, 'z'), ")");
+    std::feraiseexcept(FE_OVERFLOW);
+    EXPECT_FALSE(qvapsc(false, [&](Status&) { return name; }, "while adding", " for", status));
+    const std::string shown = take_terminal();
+    EXPECT_EQ(std::ranges::count(shown, 'z'), std::min(length, 128 - 7)) << shown;
+    EXPECT_EQ(shown.find("z).") != std::string::npos, length <= 128 - 7) << shown;
+  }
 }
 
 TEST_F(StartAndStop, ArithmeticWarningsAreCountedAndTheFirstTwentyShown) {
