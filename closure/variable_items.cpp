@@ -349,7 +349,8 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
       // no number leaves the variable with all its components, and the word to the next item.
       if (!item.components.empty()) {
         item.all = false;
-        item.next = after - static_cast<int>(following.size()) + ended_at - 1;
+        // A piece inside the word: the word is plain (no quotes), so it ends just before `after`.
+        if (ended_at > 1) item.next = after - static_cast<int>(following.size()) + ended_at - 1;
       }
       break;
     }
