@@ -26,8 +26,9 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
 void write_shock_work_file(int unit, Status& status);
 
 // Reads the shock values that follow the record `marker` ("SHOC" or "SHCI") of an SWK file into values from
-// position 1; returns their number.
-int read_shock_values(int unit, std::string_view marker, std::span<float> values, Status& status);
+// position 1; returns their number. A step of the routine that reads them, whose trace line it writes on an
+// error.
+int read_shock_values(int unit, std::string_view marker, std::span<float> values, const Routine& routine);
 
 // Writes the subtotal definitions to the SBT file and returns their number. With `reread`, statements that
 // were read before count again.

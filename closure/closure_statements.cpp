@@ -144,8 +144,8 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
   if (next_word == ";") {
     zgecmf(file_name, status);
     if (routine.failed()) return;
-    const TextValues text = read_text_values(file_name, "DRVECT locally in ENINCF", size, status);
-    if (routine.failed()) return;
+    const TextValues text = read_text_values(file_name, "DRVECT locally in ENINCF", size, routine);
+    if (status.failed()) return;
     if (!text.opened) return routine.fail("E-Closure values file not opened");
     if (text.count != size) {
       mark_statement(statement, after_name, status);

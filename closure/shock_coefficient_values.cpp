@@ -16,7 +16,7 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
   using namespace dqinc1;
   const int word_position = position;
   std::string word = cmgnwc(request.statement, position, position, 0, status);
-  if (status.failed()) return std::nullopt;
+  if (routine.failed()) return std::nullopt;
   const std::size_t bracket = word.find('(');
   const std::string name = word.substr(0, std::min<std::size_t>(bracket, 100));
   const auto refuse_at = [&](std::string_view reason) {
@@ -24,7 +24,7 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
     return reason;
   };
   const int k = gicfd(name, csnam.slice(1, numcs), 1, numcs, status);
-  if (status.failed()) return std::nullopt;
+  if (routine.failed()) return std::nullopt;
   if (k == 0) {
     const std::string_view reason = refuse_at("E-Not a coeff");
     routine.say(R"(    Sorry, "%t" is not a Coefficient.)", name);
@@ -132,7 +132,12 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
     }
   }
   if (differ) return refuse(routine, "E-Var and coeff args do not match");
-  std::vector<float> values(static_cast<std::size_t>(std::max<std::int64_t>(request.expected, 1)), 0.0f);
+  // Without "select from", a variable of which only some components are exogenous still takes the
+  // coefficient over all its sets: each exogenous component takes the value of its own component, not the
+  // values of the first components in their order, and the array holds them all.
+  const bool some_of_all = request.all && !request.select_from && request.expected < cvcncp(request.variable);
+  const std::int64_t count = some_of_all ? cvcncp(request.variable) : request.expected;
+  std::vector<float> values(static_cast<std::size_t>(std::max<std::int64_t>(count, 1)), 0.0f);
   zgwcvva({.kind = ArrayKind::coefficient,
            .number = k,
            .write_to = WriteTo::arr_nogaps,
@@ -140,7 +145,12 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
            .out_array = values},
           status);
   if (routine.failed()) return std::nullopt;
-  values.resize(static_cast<std::size_t>(request.expected));
+  values.resize(static_cast<std::size_t>(count));
+  if (some_of_all) {
+    std::vector<float> chosen;
+    for (const int c : request.components) chosen.push_back(values[static_cast<std::size_t>(c - 1)]);
+    values = std::move(chosen);
+  }
   cmexwd(";", request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
   return values;

@@ -14,6 +14,15 @@ namespace {
 
 enum class Form { final_level, change, percent_change, rate };
 
+// A refusal: the reason becomes the status unless a message before it failed; the trace line is written.
+void fail_once(const Routine& routine, std::string_view reason) {
+  if (routine.status().failed()) {
+    routine.trace();
+  } else {
+    routine.fail(reason);
+  }
+}
+
 Form form_of(const Conversion& conversion) {
   if (conversion.rate) return Form::rate;
   if (conversion.keyword.ends_with("final_level")) return Form::final_level;
@@ -26,7 +35,7 @@ std::string_view form_word(Form form) {
     case Form::final_level: return R"("final_level")";
     case Form::change: return R"("change")";
     case Form::percent_change: return R"("percent_change")";
-    case Form::rate: return R"("rate\%")";
+    case Form::rate: return R"("rate%")";
   }
   return "";
 }
@@ -53,21 +62,23 @@ std::optional<Levels> levels_of(const Conversion& conversion, Form form, const R
   const bool levels_name = !is_blank(cvclvn(v).view());
   if (k == 0) {
     if (levels_name) {
-      routine.say(R"(\n \%\% The values of the coefficient "%t" giving the levels)", cvclvn(v).trimmed());
-      routine.say(R"(   values assocated with linear variable "%t" %s.)", name, "are not available");
-    } else {
-      routine.say(R"(\n \%\% No levels values %t for variable "%t".)", "have been specified", name);
       routine.say(
-          R"(\n  This linear variable is not associated with a\x\n    levels variable, and there is no ORIG_LEVEL\n%t.)",
-          "     qualifier in its declaration");
+          R"(\n \%\% The values of the coefficient "%t" giving the levels\x   values assocated with linear variable "%t" %s.)",
+          cvclvn(v).trimmed(), name, "are not available");
+    } else {
+      routine.say(
+          R"(\n \%\% No levels values %t for variable "%t".\x\n  This linear variable is not associated with a\x\n    levels variable, and there is no ORIG_LEVEL\n%t.)",
+          "have been specified", name, "     qualifier in its declaration");
     }
     routine.say(R"(  Hence the corresponding %t statement %t.)", form_word(form), "is not allowed");
-    if (!status.failed()) routine.fail("E-Values of coeff not available");
+    fail_once(routine, "E-Values of coeff not available");
     return std::nullopt;
   }
   Levels levels;
   if (k == -1 && !levels_name) {
     const std::optional<float> constant = qvchtr(vclevc(w).trimmed());
+    // The constant is read from the Auxiliary Table file: a text that is no number is a damaged file, told
+    // as such, not a fault of the program.
     if (!constant) return refuse_damaged_files(routine, "E-VCLEVC conversion error"), std::nullopt;
     levels.constant = *constant;
     return levels;
@@ -100,7 +111,7 @@ bool refuse_zero_level(const Conversion& conversion, const Levels& levels, Form 
   if (levels.coefficient != 0) {
     coefficient_name = std::string(dqinc1::csnam(levels.coefficient).trimmed());
     const std::string text = qvcta2(name, condensed_variable_sets(v), component, ",", true, status);
-    if (status.failed()) return false;
+    if (routine.failed()) return false;
     const std::string arguments = text.substr(name.size());
     if (!condensed_variable_sets(v).empty() && (arguments.empty() || arguments.front() != '(')) {
       routine.internal_error("E-Problem converting component to string");
@@ -108,15 +119,14 @@ bool refuse_zero_level(const Conversion& conversion, const Levels& levels, Form 
     }
     coefficient_text = coefficient_name + arguments;
   }
-  routine.say(R"(\n \%\% Coefficient "%t" corresponding to linear variable "%t".)", coefficient_name, name);
-  routine.say(R"(\n  Original levels value of %t is zero.)", coefficient_text);
+  routine.say(
+      R"(\n \%\% Coefficient "%t" corresponding to linear variable "%t".\x\n  Original levels value of %t is zero.)",
+      coefficient_name, name, coefficient_text);
   routine.say("  Cannot %t %r via a %t.",
               form == Form::final_level ? "move to levels value" : "change value by", x,
               "percentage-change shock");
-  if (!status.failed()) {
-    routine.fail(form == Form::final_level ? "E-LEVEL not possible via %-change shock"
-                                           : "E-CHANGE not possible via %-change shock");
-  }
+  fail_once(routine, form == Form::final_level ? "E-LEVEL not possible via %-change shock"
+                                               : "E-CHANGE not possible via %-change shock");
   return false;
 }
 
@@ -126,8 +136,8 @@ bool needs_conversion(std::string_view keyword, bool rate) {
   return rate || keyword.ends_with("final_level") || keyword.ends_with("change");
 }
 
-bool convert_shock_values(const Conversion& conversion, std::vector<float>& values, Status& status) {
-  const Routine routine("CMSHLV", status);
+bool convert_shock_values(const Conversion& conversion, std::vector<float>& values, const Routine& routine) {
+  Status& status = routine.status();
   const Form form = form_of(conversion);
   const int v = conversion.variable;
   const char type = dqinc1::cvctp(v);
@@ -151,7 +161,7 @@ bool convert_shock_values(const Conversion& conversion, std::vector<float>& valu
         routine.say(
             R"(\n \%\% Change variables such as "%t" are not allowed in\x\n    Rate\% shock statements.)",
             name);
-        if (!status.failed()) routine.fail("E-Change variables not allowed with Rate%");
+        fail_once(routine, "E-Change variables not allowed with Rate%");
         return false;
       }
       result = form == Form::final_level ? x - level : form == Form::change ? x : x * level / 100.0;
@@ -160,18 +170,18 @@ bool convert_shock_values(const Conversion& conversion, std::vector<float>& valu
         result = x;
       } else if (form == Form::rate) {
         if (level <= 0.0) {
-          routine.say(R"(\n \%\% %t value in this Rate\% shock is zero or negative.)", "A pre-simulation");
-          routine.say(R"(\n  This is not allowed. [Pre-sim value is %r.])", static_cast<float>(level));
-          if (!status.failed()) routine.fail("E-Pre-sim value must be positive for Rate%");
+          routine.say(
+              R"(\n \%\% %t value in this Rate\% shock is zero or negative.\x\n  This is not allowed. [Pre-sim value is %r.])",
+              "A pre-simulation", static_cast<float>(level));
+          fail_once(routine, "E-Pre-sim value must be positive for Rate%");
           return false;
         }
         const double rate = (1.0 + x / 100.0) * (level - 1.0) * 100.0;
         if (rate <= -100.0) {
-          routine.say(R"(\n \%\% %t rate in this Rate\% shock is negative)", "A post-simulation");
-          routine.say(R"(\n  and larger than 100. This is not allowed.)");
-          routine.say(R"(\n  [Pre-sim power is %r, Post-sim ad valorem rate %t %r.])",
-                      static_cast<float>(level), "would be", static_cast<float>(rate));
-          if (!status.failed()) routine.fail("E-Post-sim rate out of range in Rate% case");
+          routine.say(
+              R"(\n \%\% %t rate in this Rate\% shock is negative\x\n  and larger than 100. This is not allowed.\x\n  [Pre-sim power is %r, Post-sim ad valorem rate %t %r.])",
+              "A post-simulation", static_cast<float>(level), "would be", static_cast<float>(rate));
+          fail_once(routine, "E-Post-sim rate out of range in Rate% case");
           return false;
         }
         result = (1.0 + rate / 100.0 - level) * 100.0 / level;

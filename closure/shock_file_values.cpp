@@ -25,7 +25,7 @@ bool shape_fits(const ValueRequest& request, const Dimensions7& sizes, std::stri
   for (std::size_t k = 0; k < sets.size() && k < expected_sizes.size(); ++k)
     expected_sizes[k] = dqinc5::ssz(sets[k]);
   const SizeMatch match = qvchmd2(expected_sizes, static_cast<int>(sets.size()), sizes, what, status);
-  if (status.failed()) return false;
+  if (routine.failed()) return false;
   if (match.same_up_to_ones) return true;
   qvmanref::manreftt("qvd3.5.8", R"( [See section 5.8 of QVD-3.]\n)", status);
   refuse(routine, "E-Error reading shocks");
@@ -37,16 +37,16 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
                                                  std::string file_name, int value_position, ShockFile& file,
                                                  const Routine& routine) {
   Status& status = routine.status();
-  cmexwd(";", request.statement, position, position, 0, status);
   zgecmf(file_name, status);
   close_shock_file(file, status);
-  if (status.failed()) return std::nullopt;
-  const TextValues text = read_text_values(file_name, "MMSHK", dqinc5::mmshk, status);
+  if (routine.failed()) return std::nullopt;
+  // The values are read into the room after the committed shocks and the statement's free room.
+  const std::int64_t room = dqinc5::mmshk - dqinc5::tshock - std::ssize(request.components);
+  const TextValues text = read_text_values(file_name, "MMSHK", room, routine);
   if (status.failed()) return std::nullopt;
   // The opener and the reader have said what went wrong; the statement is not shown again.
   if (!text.opened) return refuse(routine, "E-Shock file not opened");
-  if (text.count <= dqinc5::mmshk && !text.read)
-    return refuse(routine, "E-Error reading shocks (text file case)");
+  if (text.count <= room && !text.read) return refuse(routine, "E-Error reading shocks (text file case)");
   if (text.count != request.expected) {
     mark_statement(request.statement, value_position, status);
     routine.say(R"(\n Expected %i values on shock file "%t" but found %i.)", request.expected, file_name,
@@ -54,6 +54,8 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
     return refuse(routine, "E-Error reading shocks");
   }
   if (!shape_fits(request, text.sizes, "data ", routine)) return std::nullopt;
+  cmexwd(";", request.statement, position, position, 0, status);
+  if (routine.failed()) return std::nullopt;
   return text.values;
 }
 
@@ -63,12 +65,13 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
 std::optional<std::vector<float>> read_file_values(const ValueRequest& request, int& position,
                                                    ShockFile& file, const Routine& routine) {
   Status& status = routine.status();
-  const int value_position = position;
+  // Faults of the values are shown at the first value word, "file".
+  const int value_position = request.position;
   std::string file_name = cmgnwc(request.statement, position, position, 0, status);
-  if (status.failed()) return std::nullopt;
+  if (routine.failed()) return std::nullopt;
   const int after_name = position;
   std::string word = cmgnwc(request.statement, position, position, 0, status);
-  if (status.failed()) return std::nullopt;
+  if (routine.failed()) return std::nullopt;
   if (word.size() < 6 || !icceq2(word.substr(0, 6), "header")) {
     position = after_name;
     return read_text_file(request, position, file_name, value_position, file, routine);
@@ -76,7 +79,7 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   const int header_position = position;
   std::string quoted =
       word.size() == 6 ? cmgnwc(request.statement, position, position, 0, status) : word.substr(6);
-  if (status.failed()) return std::nullopt;
+  if (routine.failed()) return std::nullopt;
   quoted = std::string(trimmed(quoted));
   if (quoted.size() < 3 || quoted.size() > 6 || quoted.front() != '"' || quoted.back() != '"') {
     mark_statement(request.statement, header_position, status);
@@ -100,14 +103,13 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   } else {
     position = after_header;
   }
-  cmexwd(";", request.statement, position, position, 0, status);
   zgecmf(file_name, status);
-  if (status.failed()) return std::nullopt;
+  if (routine.failed()) return std::nullopt;
 
   // The file stays open for the next statement only when that names it exactly: names that differ only in
   // the case of their letters are two files here, and taking one for the other would read the wrong values.
   if (file.unit != 0 && file.name != file_name) close_shock_file(file, status);
-  if (status.failed()) return std::nullopt;
+  if (routine.failed()) return std::nullopt;
   if (file.unit == 0) {
     const bool echo = qveci();
     qvseci(false);
@@ -115,7 +117,7 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     bool opened = false;
     if (!status.failed()) opened = opflpn(unit, file_name, "old", "header", status);
     qvseci(echo);
-    if (status.failed()) return std::nullopt;
+    if (routine.failed()) return std::nullopt;
     if (!opened) {
       // The opener has said why; the statement is not shown again.
       free_unit(unit, status);
@@ -124,9 +126,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     file = {unit, file_name};
   }
   if (!ps4bfsbs(file.unit, header, status)) {
-    if (status.failed()) return std::nullopt;
-    routine.say(R"( Header "%s" not found on shock file)", header);
-    routine.say(R"( \n "%t")", file_name);
+    if (routine.failed()) return std::nullopt;
+    routine.say(R"( Header "%s" not found on shock file\x \n "%t")", header, file_name);
     return refuse(routine, "E - Header not found on shock file");
   }
   std::vector<float> values;
@@ -135,25 +136,25 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   if (!element.empty()) {
     values.assign(static_cast<std::size_t>(std::max<std::int64_t>(request.expected, 1)), 0.0f);
     const HeaderSlice slice = gtrslc(file.unit, header, element, values, 1, status);
-    if (status.failed()) return std::nullopt;
+    if (routine.failed()) return std::nullopt;
     if (!slice.found && !slice.no_room) {
       mark_statement(request.statement, value_position, status);
       routine.say("%t", slice.message);
       return refuse(routine, "E - error reading slice of header array");
     }
+    // A slice too large for the values expected is not read, but its size is told.
     sizes = slice.sizes;
     found = 1;
     for (const int s : sizes) found *= s;
-    if (slice.no_room) found = -1;
   } else {
     const HeaderSizes on_file = hahmd7(file.unit, header, {}, status);
-    if (status.failed()) return std::nullopt;
+    if (routine.failed()) return std::nullopt;
     sizes = on_file.sizes;
     found = on_file.total;
     if (found == request.expected) {
       values.assign(static_cast<std::size_t>(std::max<std::int64_t>(found, 1)), 0.0f);
       gtrvad(file.unit, header, values, 1, false, status);
-      if (status.failed()) return std::nullopt;
+      if (routine.failed()) return std::nullopt;
     }
   }
   if (found != request.expected) {
@@ -161,7 +162,7 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     if (!element.empty()) {
       routine.say(R"(\n Expected %i values in slice "%t" at header "%t")", request.expected, element,
                   trimmed(header));
-      routine.say(R"(    on file "%t" but found %i.)", file_name, std::max<std::int64_t>(found, 0));
+      routine.say(R"(    on file "%t" but found %i.)", file_name, found);
     } else {
       routine.say(R"(\n Expected %i values at header "%t" on file "%t" but found %i.)", request.expected,
                   trimmed(header), file_name, found);
@@ -170,6 +171,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   }
   values.resize(static_cast<std::size_t>(found));
   if (!shape_fits(request, sizes, element.empty() ? "data " : "slice", routine)) return std::nullopt;
+  cmexwd(";", request.statement, position, position, 0, status);
+  if (routine.failed()) return std::nullopt;
   return values;
 }
 

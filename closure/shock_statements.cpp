@@ -305,8 +305,8 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
                              .arguments = item.arguments,
                              .own_coefficients = own_coefficients};
   const bool rate = !select_from && lower_case(peek_word(statement, position, 0, status)) == "rate%";
-  std::optional<std::vector<float>> values = read_shock_values(request, shocks.file, status);
-  if (!values) return routine.trace();
+  std::optional<std::vector<float>> values = read_shock_values(request, shocks.file, routine);
+  if (!values) return;
   if (needs_conversion(keyword.word, rate)) {
     const std::int64_t b = shocks_before(v);
     const Conversion conversion{.keyword = keyword.word,
@@ -315,7 +315,7 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
                                 .components = components,
                                 .marks = shocks.shocked,
                                 .earlier = [&](int c) { return dqinc5::shock(b + shocks.committed_before(v, c) + 1); }};
-    if (!convert_shock_values(conversion, *values, status)) return routine.trace();
+    if (!convert_shock_values(conversion, *values, routine)) return;
   }
   // The values wait after the room that the committed shocks of later variables move into.
   if (std::ssize(*values) != n || std::ssize(components) != n) return routine.internal_error("E-Expect NCSH=NUMBER version 2");
@@ -360,6 +360,7 @@ void one_zero_shock(const Routine& routine) {
     dqinc5::shock(1) = 0.0f;
     dqinc5::tshock = 1;
     routine.say(" [No shock statements so put in one shock of zero.]");
+    routine.say(" ");
     return;
   }
   routine.internal_error("E-Did not find exogenous component");

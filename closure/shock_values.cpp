@@ -44,7 +44,7 @@ std::optional<std::vector<float>> read_list(const ValueRequest& request, int& po
   while (true) {
     const int item_position = position;
     const std::string word = cmgnwc(request.statement, position, position, 0, status);
-    if (status.failed()) return std::nullopt;
+    if (routine.failed()) return std::nullopt;
     if (word == ";") break;
     const RepeatedValue<float> item = qvctmr(word);
     if (!item.ok) {
@@ -82,7 +82,11 @@ std::optional<std::vector<float>> read_list(const ValueRequest& request, int& po
 }  // namespace
 
 std::optional<std::vector<float>> refuse(const Routine& routine, std::string_view reason) {
-  if (!routine.status().failed()) routine.fail(reason);
+  if (routine.status().failed()) {
+    routine.trace();
+  } else {
+    routine.fail(reason);
+  }
   return std::nullopt;
 }
 
@@ -94,12 +98,12 @@ void close_shock_file(ShockFile& file, Status& status) {
 }
 
 std::optional<std::vector<float>> read_shock_values(const ValueRequest& request, ShockFile& file,
-                                                    Status& status) {
-  const Routine routine("CMSHVL", status);
+                                                    const Routine& routine) {
+  Status& status = routine.status();
   int position = request.position;
   const int value_position = position;
   const std::string word = lower_case(peek_word(request.statement, position, 0, status));
-  if (status.failed()) return std::nullopt;
+  if (routine.failed()) return std::nullopt;
   const std::string_view keyword = request.keyword;
   const bool uniform = word == "uniform" && !request.select_from;
   const bool rate = word == "rate%" && !request.select_from;
@@ -113,14 +117,14 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
   if (uniform || rate) {
     cmgnwc(request.statement, position, position, 0, status);
     const std::string number = cmgnwc(request.statement, position, position, 0, status);
-    if (status.failed()) return std::nullopt;
+    if (routine.failed()) return std::nullopt;
     const std::optional<float> value = qvchtr(number);
     if (!value) {
       routine.say(R"(\n \%\% Expected a real number but found "%t".)", number);
       return refuse(routine, "E-problem converting string to real in shock command [1]");
     }
     cmexwd(";", request.statement, position, position, 0, status);
-    if (status.failed()) return std::nullopt;
+    if (routine.failed()) return std::nullopt;
     values = std::vector<float>(static_cast<std::size_t>(n), *value);
   } else {
     const bool coefficient = word == "coefficient";
@@ -128,8 +132,9 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
     // need not list its elements in the order of its set.
     if (!coefficient && !request.all && !request.ordered && !(request.select_from && request.by_arguments)) {
       mark_statement(request.statement, value_position, status);
-      routine.say(R"(\n \%\% When specifying non-uniform shocks of only %s,)", "some components");
-      routine.say(R"(\n   the component numbers must be given in %s)", "INCREASING order.");
+      routine.say(
+          R"(\n \%\% When specifying non-uniform shocks of only %s,\x\n   the component numbers must be given in %s)",
+          "some components", "INCREASING order.");
       routine.say("   The components of '%t' are not in increasing order.",
                   condensed_variable_name(request.variable));
       if (!status.failed()) qvmanref::manreftt("qvd3.5.5.3", " [See section 5.5.3 of QVD-3.]", status);
@@ -162,7 +167,7 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
     }
   }
   echo_values(request, rate, *values, routine);
-  if (status.failed()) return std::nullopt;
+  if (routine.failed()) return std::nullopt;
   return values;
 }
 

@@ -39,7 +39,7 @@ void drop_zero_shocks(const Routine& routine) {
   std::vector<char> marks(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 'n');
   ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()),
         cvcncp.slice(1, numcvc), total, numcvc, marks, 1, routine.status());
-  if (routine.status().failed()) return;
+  if (routine.failed()) return;
   int shocked = 0;
   int kept = 0;
   std::vector<float> values;
@@ -68,7 +68,7 @@ void drop_zero_shocks(const Routine& routine) {
   dqinc5::tshock = kept;
   ssctl('y', marks, 1, numcvc, cvcncp.slice(1, numcvc), shcomp.slice(1, numcvc),
         dqinc5::shlst.slice(1, dqinc5::shlst.size()), "MMLIST", dqinc5::tshlst, routine.status());
-  if (routine.status().failed()) return;
+  if (routine.failed()) return;
   if (counted != dqinc5::tshock) return routine.internal_error("E-SHCOMP,TSHOCK problem");
   routine.say("(Total number of nonzero shocks is %i.)", dqinc5::tshock);
 }
@@ -83,12 +83,12 @@ void add_newton_variable(const Routine& routine) {
         R"(\n \%\% The Newton variable "$del_Newton" is not %s.\x\n   Did you use option NWT when you ran Zuvel?)",
         "in the model");
     if (!status.failed()) qvmanref::manreftt("qvd3.7.6", "[See section 7.6 of QVD-3.]", status);
-    if (!status.failed()) routine.fail("E-Newton variable not found");
-    return;
+    if (status.failed()) return routine.trace();
+    return routine.fail("E-Newton variable not found");
   }
   if (shcomp(v) > 0) return routine.internal_error("E-Newton variable should not be shocked");
   incpar(std::int64_t{dqinc5::tshock} + 1, dqinc5::mmshk, "MMSHK", status);
-  if (status.failed()) return;
+  if (routine.failed()) return;
   int before = 0;
   for (int u = 1; u < v; ++u) before += shcomp(u);
   for (int k = dqinc5::tshock; k > before; --k) dqinc5::shock(k + 1) = dqinc5::shock(k);
@@ -109,6 +109,7 @@ void write_values(int unit, std::string_view marker, const Routine& routine) {
   record.text(marker);
   if (!record.write(unit, routine)) return;
   wr1r1b(unit, dqinc5::shock.slice(1, dqinc5::shock.size()), 1, dqinc5::tshock, routine.status());
+  routine.trace();
 }
 
 }  // namespace
@@ -132,13 +133,12 @@ void write_shock_work_file(int unit, Status& status) {
   }
   Status restoring;
   qvseha(echo, status.failed() ? restoring : status);
-  if (status.failed()) return routine.trace();
+  if (routine.failed()) return;
   write_values(unit, "SHCI", routine);
-  routine.trace();
 }
 
-int read_shock_values(int unit, std::string_view marker, std::span<float> values, Status& status) {
-  const Routine routine("ZGRSHV", status);
+int read_shock_values(int unit, std::string_view marker, std::span<float> values, const Routine& routine) {
+  Status& status = routine.status();
   qvrew(unit, status);
   if (routine.failed()) return 0;
   posfil(unit, marker, status);
@@ -165,12 +165,13 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
   const bool several_steps = zgpf1.nmstsl > 1 || context.npass > 1;
   while (true) {
     if (!qvcmdf()) {
-      choose_terminal_shocks(status);
+      choose_terminal_shocks(routine);
+      if (status.failed()) return;
     } else {
       routine.say(R"(\n SHOCKS\n%s\n)", " ------");
       cmchsh(options.auto_shocks, own_coefficients, status);
+      if (routine.failed()) return;
     }
-    if (routine.failed()) return;
     if (!several_steps || types_known(routine)) break;
     // Shocks typed at the terminal may be typed again; those of the Command file would only be read again.
     if (!qvrec() || qvcmdf()) {
@@ -184,8 +185,9 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
   if (status.failed()) return;
   if (options.newton) add_newton_variable(routine);
   if (status.failed()) return;
+  // The writer of the SWK file passes its errors up under this routine's name.
   if (pgdsim) write_shock_work_file(zgun1.swkun, status);
-  if (routine.failed()) return;
+  if (status.failed()) return;
   if (dqcomp::numcp > 0 && (zgpf1.nsubint > 1 || cplog4.automatic_accuracy)) {
     const std::int64_t total = total_components();
     if (dqinc5::mmncol < total) {
@@ -229,11 +231,12 @@ void zgresl(Status& status) {
   if (routine.failed()) return;
   std::int64_t shocked = 0;
   for (int v = 1; v <= numcvc; ++v) shocked += shcomp(v);
+  // Counts from a file are checked against the room before they are used as the number of shocks.
   incpar(shocked, dqinc5::mmshk, "MMSHK", status);
   if (routine.failed()) return;
   dqinc5::tshock = static_cast<int>(shocked);
-  const int values = read_shock_values(unit, "SHOC", dqinc5::shock.slice(1, dqinc5::shock.size()), status);
-  if (routine.failed()) return;
+  const int values = read_shock_values(unit, "SHOC", dqinc5::shock.slice(1, dqinc5::shock.size()), routine);
+  if (status.failed()) return;
   if (values != dqinc5::tshock) return routine.internal_error("E-N1/TSHOCK problem");
   std::array<float, 1> harwell{};
   getrmc(unit, "UVAL", harwell, {1, 1}, {1, 1}, status);

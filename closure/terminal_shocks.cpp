@@ -24,18 +24,19 @@ bool shocks_from_file(int count, int read, const Routine& routine) {
   if (routine.failed()) return false;
   name.erase(0, std::min(name.find_first_not_of(" \t"), name.size()));
   name.erase(std::min(name.find_last_not_of(" \t") + 1, name.size()));
-  const TextValues values = read_text_values(name, "MMSHK in FQSHK", dqinc5::mmshk - read, status);
-  if (routine.failed()) return false;
+  const TextValues values = read_text_values(name, "MMSHK in FQSHK", dqinc5::mmshk - read, routine);
+  if (status.failed()) return false;
   if (!values.opened) {
     routine.fail("E-Shock file not opened");
     return false;
   }
-  if (values.count != count) {
-    routine.say(R"(\n Expected %i values but found %i.)", count, values.count);
+  // The array is read before its size is compared.
+  if (!values.read) {
     routine.fail("E-Error reading shocks");
     return false;
   }
-  if (!values.read) {
+  if (values.count != count) {
+    routine.say(R"(\n Expected %i values but found %i.)", count, values.count);
     routine.fail("E-Error reading shocks");
     return false;
   }
@@ -44,10 +45,10 @@ bool shocks_from_file(int count, int read, const Routine& routine) {
   return !routine.failed();
 }
 
-// fqshk: the values of the shocks, variable after variable.
-void fqshk(const Routine& routine) {
+// The values of the shocks, variable after variable.
+void fqshk(Status& status) {
+  const Routine routine("FQSHK", status);
   using namespace dqinc1;
-  Status& status = routine.status();
   routine.say(R"(\n  Are all (repeat ALL) shocks equal to 1.0? [y/n])");
   if (routine.failed()) return;
   const char all_one = ansck("yn", status);
@@ -99,13 +100,13 @@ void fqshk(const Routine& routine) {
     if (routine.failed()) return;
     read += count;
   }
-  if (read != dqinc5::tshock) routine.internal_error("E 4 170");
+  if (read != dqinc5::tshock) return routine.internal_error("E 4 170");
 }
 
 }  // namespace
 
-void choose_terminal_shocks(Status& status) {
-  const Routine routine("ZGSHK ", status);
+void choose_terminal_shocks(const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   const std::int64_t total = total_components();
   const std::span<const int> sizes = cvcncp.slice(1, numcvc);
@@ -119,13 +120,14 @@ void choose_terminal_shocks(Status& status) {
   std::int64_t shocked = 0;
   for (int v = 1; v <= numcvc; ++v) {
     const auto own = std::span<const char>(chosen).subspan(static_cast<std::size_t>(components_before(v)),
-                                                            static_cast<std::size_t>(cvcncp(v)));
+                                                           static_cast<std::size_t>(cvcncp(v)));
     shcomp(v) = static_cast<int>(std::count(own.begin(), own.end(), 'y'));
     shocked += shcomp(v);
   }
   if (shocked > dqinc5::mmshk) {
-    routine.say(R"(\n **STOP because must increase parameter MMSHK (declared\x in subroutine SSEQB) to at least %i.)",
-                shocked);
+    routine.say(
+        R"(\n **STOP because must increase parameter MMSHK (declared\x in subroutine SSEQB) to at least %i.)",
+        shocked);
     routine.say(R"( (Total number of variables shocked is %i.)\n)", shocked);
     return routine.fail("E-MMSHK too small");
   }
@@ -133,8 +135,7 @@ void choose_terminal_shocks(Status& status) {
   ssctl('y', chosen, 1, numcvc, sizes, shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()),
         "MMLIST", dqinc5::tshlst, status);
   if (routine.failed()) return;
-  fqshk(routine);
-  if (routine.failed()) return;
+  fqshk(status);
   routine.trace();
 }
 

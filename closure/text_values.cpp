@@ -6,8 +6,8 @@
 namespace yarv::closure_internal {
 
 TextValues read_text_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
-                            Status& status) {
-  const Routine routine("RDTXVL", status);
+                            const Routine& routine) {
+  Status& status = routine.status();
   TextValues result;
   const bool echo = qveci();
   qvseci(false);

@@ -16,7 +16,7 @@
 #include "frame/common/zgslc1.h"
 #include "frame/common/zgslc2.h"
 #include "frame/common/zgun1.h"
-#include "frame/result_files.h"
+#include "frame/frame.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv {

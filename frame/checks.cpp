@@ -13,6 +13,11 @@ namespace {
 bool code_is_usable(const Routine& routine, std::string_view code) {
   if (code.starts_with('E')) return true;
   routine.say(R"( \%\%WARNING in subroutine '%t'\n  ERRVAL is \b'%t'.)", routine.name(), code);
+  // Only TSTLEI counts the warning when the warning could not be written.
+  if (routine.status().failed() && routine.name() != "TSTLEI") {
+    routine.trace();
+    return false;
+  }
   count_warning();
   const std::string_view previous = routine.status().text();
   routine.status() = concat("E", previous.substr(previous.empty() ? 0 : 1));

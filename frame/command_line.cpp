@@ -80,6 +80,7 @@ class CommandLineParser {
     take_log_file(key == "-log", qvomq(*name));
   }
 
+  // Cut to the length of a name, a longer word would name another file.
   bool short_enough(std::string_view word) const {
     if (word.size() <= max_file_name_length) return true;
     refuse("E-Word too long on the command line",
@@ -131,6 +132,7 @@ class CommandLineParser {
   void take_input_file(bool stored_input, const std::string& name) {
     if (!short_enough(name) || !choose(stored_input, "sti", sticml, "cmf", cmfcml)) return;
     if (!stored_input && program_name_ != "DOVMIR" && program_name_ != "FENIK" && program_name_ != "ZGPROG") {
+      cmfcml = false;
       return refuse(R"(E-"-cmf" not allowed here on command line)",
                     R"(\n \%\% "-cmf" cannot appear on the command line %s.)", "with this program");
     }
@@ -163,7 +165,8 @@ class CommandLineParser {
   bool silent_ = false;
 };
 
-// An empty argument stays a word, or the key before it would take the next argument for its file name.
+// An empty argument stays a word, or the key before it would take the next argument for its file name. One
+// that holds a tab is quoted like one that holds a blank, or it would become two words.
 std::string as_one_word(std::string_view argument) {
   if (argument.find('"') != std::string_view::npos) return std::string(argument);
   argument = is_blank(argument) ? " " : trimmed(argument);
@@ -184,6 +187,7 @@ void qvpcml(std::string_view program_name, Status& status) {
   reset_values(sticml, cmfcml, logcml, loncml, stifil, cmdfil, logfil, pginfiles, pgoutfiles,
                pgotherwordscommandline);
   qvcommandline = qvcml();
+  // Cut to its length, a longer line would lose its last words without a word said.
   if (qvcommandline.size() > longest_command_line) {
     routine.say(R"(\n \%\% The command line has %i characters. The most allowed is %i.)",
                 qvcommandline.size(), longest_command_line);

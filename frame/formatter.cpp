@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "frame/end_of_run.h"
 #include "frame/internal/line_writers.h"
@@ -39,43 +40,59 @@ class LineFiller {
     in_comment_ = is_comment(line_);
     write_and_clear();
     after_newline_ = true;
+    anything_yet_ = true;
   }
 
   void form_feed() {
     if (!line_.empty()) write_and_clear();
     if (!status_.failed()) qvtow(choice_, unit_, 'a', "\f", status_);
     after_newline_ = false;
-    any_escape_ = true;
+    anything_yet_ = true;
   }
 
   void append_escaped(char character) {
     append({&character, 1});
-    any_escape_ = true;
+    anything_yet_ = true;
   }
 
+  // A message that ends on an empty line gives a blank line only after a new line, or when it had no line
+  // end, form feed or escaped character at all.
   void finish() {
-    if (line_.empty() && any_escape_ && !after_newline_) return;
+    if (line_.empty() && anything_yet_ && !after_newline_) return;
     if (!line_.empty() && in_comment_ && !is_comment(line_)) line_.insert(0, " !");
     write_and_clear();
   }
 
-  // Shows what there is of a message that cannot be completed.
+  // Shows what there is of a message that cannot be completed: the line that the line writer failed to write,
+  // or else the line being filled.
   void abandon() const {
+    if (unwritten_) return qvtowe(choice_, unit_, layout(), *unwritten_);
     if (!line_.empty() || after_newline_) qvtowe(choice_, unit_, layout(), line_);
   }
+
+  bool failed() const { return status_.failed(); }
 
  private:
   char layout() const { return choice_ == 't' ? 'x' : 'a'; }
   bool fits(std::string_view item) const { return line_.size() + item.size() <= width_; }
 
-  // The comment mark put before a full line makes it too long; it then takes two.
+  // The comment mark put before a full line makes it too long; it then takes two, rather than being refused by
+  // the line writer as too long for the file.
   void write(std::string_view line) {
-    while (trimmed(line).size() > width_ && width_ > 1 && !status_.failed()) {
-      qvtow(choice_, unit_, layout(), line.substr(0, width_), status_);
+    while (trimmed(line).size() > width_ && width_ > 1) {
+      if (!write_one(line.substr(0, width_))) return;
       overflow_ = concat("!", line.substr(width_));
       line = overflow_;
     }
-    if (!status_.failed()) qvtow(choice_, unit_, layout(), line, status_);
+    write_one(line);
+  }
+
+  // Nothing more is written once the line writer has failed.
+  bool write_one(std::string_view line) {
+    if (status_.failed()) return false;
+    qvtow(choice_, unit_, layout(), line, status_);
+    if (status_.failed()) unwritten_ = std::string(line);
+    return !status_.failed();
   }
 
   void write_and_clear() {
@@ -98,6 +115,8 @@ class LineFiller {
   void start_line(std::string text, bool comment) {
     while (text.size() + (comment ? 1 : 0) > width_ && !status_.failed()) {
       const std::size_t after_blank = text.rfind(' ', width_ - 1) + 1;
+      // On a line of two or three characters a blank in the first place would end a comment chunk before its
+      // first character, and the splitting would never end.
       const std::size_t end = after_blank >= std::max<std::size_t>(2, width_ / 2) ? after_blank : width_;
       if (comment) text.insert(0, "!");
       const std::string chunk = text.substr(0, end);
@@ -115,10 +134,11 @@ class LineFiller {
   Status& status_;
   std::string line_;
   std::string overflow_;
+  std::optional<std::string> unwritten_;
   std::size_t break_mark_ = 0;
   bool in_comment_ = false;
   bool after_newline_ = false;
-  bool any_escape_ = false;
+  bool anything_yet_ = false;  // a line end, form feed, tab, \% or \\ has come
 };
 
 // Reads the format pieces of a message. Each step returns the reason why the format is faulty, or nothing.
@@ -131,7 +151,7 @@ class FormatScanner {
 
   std::string_view scan(std::string_view piece) {
     if (piece.empty()) return "E - Error in format message";
-    while (!piece.empty()) {
+    while (!piece.empty() && !lines_.failed()) {
       const std::size_t literal = std::min(piece.size(), piece.find_first_of("\\%"));
       if (literal > 0) {
         lines_.append(piece.substr(0, literal));
@@ -176,7 +196,10 @@ class FormatScanner {
     } else if (letter == 'r') {
       const MessageArgument* argument = take(Kind::real);
       if (!argument) return "E - Too many real strings";
-      lines_.append(stripped(edit_g(argument->real, 15, 8, 1)));
+      // The edit always gives digits; the check keeps the formatter's own rule for a real without any.
+      const std::string text(stripped(edit_g(argument->real, 15, 8, 1)));
+      if (text.empty()) return "E - Real string all blank";
+      lines_.append(text);
     } else {
       return "E - Error in percent character";
     }
@@ -194,13 +217,17 @@ class FormatScanner {
   std::array<const MessageArgument*, 3> next_;
 };
 
-void format_to(const Routine& routine, char choice, int unit, std::initializer_list<std::string_view> pieces,
-               std::initializer_list<MessageArgument> arguments) {
-  Status& status = routine.status();
-  const int width = choice == 't' ? terminal_width : qvwide(unit, status);
-  if (routine.failed()) return;
-  if (width <= 0) return routine.internal_error("E Output width not positive integer");
+// The width of a unit, asked before anything of the message is written.
+int unit_width(const Routine& routine, int unit) {
+  const int width = qvwide(unit, routine.status());
+  if (routine.failed()) return 0;
+  if (width <= 0) routine.internal_error("E Output width not positive integer");
+  return width;
+}
 
+void format_to(const Routine& routine, char choice, int unit, int width,
+               std::initializer_list<std::string_view> pieces, std::initializer_list<MessageArgument> arguments) {
+  Status& status = routine.status();
   LineFiller lines(choice, unit, width, status);
   FormatScanner scanner(lines, arguments);
   for (const std::string_view piece : pieces) {
@@ -210,6 +237,7 @@ void format_to(const Routine& routine, char choice, int unit, std::initializer_l
     return status.failed() ? routine.trace() : routine.internal_error(fault);
   }
   lines.finish();
+  if (status.failed()) lines.abandon();
   routine.trace();
 }
 
@@ -230,9 +258,11 @@ void qvtog(char choice, int unit, std::initializer_list<std::string_view> pieces
   if (status.failed()) stop_for_call_after_error(status);
 
   const bool terminal_only = choice == 't' || (choice == 'u' && unit == 0);
-  if (terminal_only || choice == 'b') format_to(routine, 't', 0, pieces, arguments);
+  const int width = terminal_only ? terminal_width : unit_width(routine, unit);
+  if (status.failed()) return;
+  if (terminal_only || choice == 'b') format_to(routine, 't', 0, terminal_width, pieces, arguments);
   if (!terminal_only && !status.failed())
-    format_to(routine, choice == 'b' ? 'f' : choice, unit, pieces, arguments);
+    format_to(routine, choice == 'b' ? 'f' : choice, unit, width, pieces, arguments);
   if (status.failed() || choice != 't' || qvtoxx::replaced_count == 0) return;
   qvtow('t', 0, 'x',
         concat("[[", std::to_string(qvtoxx::replaced_count), " control characters replaced in above by ?]]"),

@@ -11,6 +11,13 @@
 namespace yarv {
 namespace {
 
+// The reports have a status of their own, so that they are written whatever the caller's status holds.
+void report(std::string_view piece1, std::string_view piece2, std::int64_t integer1, std::int64_t integer2 = 0,
+            std::string_view text = " ") {
+  Status own;
+  qvto2(piece1, piece2, text, " ", integer1, integer2, own);
+}
+
 void report_status_value(int status_value) {
   terminal_line(concat("      (IOSTAT value is ", edit_i(status_value, 6), ".)"));
   qvtios(status_value);
@@ -28,15 +35,15 @@ int complete_last_line(Connection& file) {
 }  // namespace
 
 void qvrerr(int unit, int status_value, Status& status) {
-  tell(R"(\n  **STOP since error during read from unit number %i.\n     (IOSTAT value is %i.))", unit,
-       status_value);
+  report(R"(\n  **STOP since error during read from unit number %i.)", R"(\n     (IOSTAT value is %i.))", unit,
+         status_value);
   qvtun(unit);
   qvtios(status_value);
   status = "E-Read error";
 }
 
 void qveofe(int unit, Status& status) {
-  tell(R"(\n  **STOP since end of file reached during\n    a read statement from unit number %i.)", unit);
+  report(R"(\n  **STOP since end of file reached during)", R"(\n    a read statement from unit number %i.)", unit);
   qvtun(unit);
   status = "E--END OF FILE DURING READ";
 }
@@ -47,15 +54,15 @@ void report_failed_read(int unit, int status_value, Status& status) {
 
 void qvwerr(int unit, int status_value, Status& status) {
   qvswer(true);
-  tell(R"(\n  ** ERROR during write to unit number %i.\n     (IOSTAT value is %i.) \n Is the disk full?\n)",
-       unit, status_value);
+  report(R"(\n  ** ERROR during write to unit number %i.)", R"(\n     (IOSTAT value is %i.) \n%s\n)", unit,
+         status_value, " Is the disk full?");
   qvtun(unit);
   qvtios(status_value);
   status = "E-WRITE ERROR";
 }
 
 void qviwer(int status_value, Status& status) {
-  tell(R"(\n  ** ERROR during internal write.\n     (IOSTAT value is %i.))", status_value);
+  report(R"(\n  ** ERROR during internal write.)", R"(\n     (IOSTAT value is %i.))", status_value);
   qvtios(status_value);
   status = "E-Internal write error";
 }
@@ -81,8 +88,8 @@ void qvbsp(int unit, int records, Status& status) {
   for (int done = 0; done < records; ++done) {
     const int result = connection(unit) ? connection(unit)->backspace() : EBADF;
     if (result == iostat::ok) continue;
-    tell(R"(\n  ** ERROR backspacing file attached to unit number %i.\n     (IOSTAT value is %i.))", unit,
-         result);
+    report(R"(\n  ** ERROR backspacing file attached to unit number %i.)", R"(\n     (IOSTAT value is %i.))",
+           unit, result);
     qvtun(unit);
     qvtios(result);
     return Routine("QVBSP", status).fail("E-ERROR backspacing file");
@@ -138,18 +145,20 @@ void qviefn(int output_unit, int unit, std::string_view prefix, Status& status) 
     return;
   }
 
-  write_file_name_line(output_unit, name, prefix);
+  write_file_name_line(output_unit, name, prefix, !status.failed());
 }
 
-void write_file_name_line(int output_unit, std::string_view name, std::string_view prefix) {
+void write_file_name_line(int output_unit, std::string_view name, std::string_view prefix, bool wrapped) {
   constexpr std::size_t one_line_limit = 71;
   const std::string_view comment = output_unit == 0 ? "" : "! ";
   if (comment.size() + prefix.size() + name.size() <= one_line_limit) {
     return qvtowe('u', output_unit, 'x', concat(comment, "(", prefix, " '", name, "'.)"));
   }
   qvtowe('u', output_unit, 'x', concat(comment, "(", prefix));
+  const std::string rest = concat(output_unit == 0 ? " '" : "! '", name, "'.)");
+  if (!wrapped) return qvtowe('u', output_unit, 'x', rest);
   Status own;
-  qvtog('u', output_unit, {" %t"}, {concat(output_unit == 0 ? " '" : "! '", name, "'.)")}, own);
+  qvtog('u', output_unit, {" %t"}, {rest}, own);
 }
 
 void qvtun(int unit) {

@@ -35,8 +35,9 @@ bool endseq(int unit, std::string_view kind, Status& status);
 // file.
 void qviefn(int output_unit, int unit, std::string_view prefix, Status& status);
 
-// The line of qviefn, for a file known by its name.
-void write_file_name_line(int output_unit, std::string_view name, std::string_view prefix);
+// The line of qviefn, for a file known by its name. A name too long for the line goes on a line of its own,
+// wrapped by the formatter unless that must not be called (while a status holds an error).
+void write_file_name_line(int output_unit, std::string_view name, std::string_view prefix, bool wrapped = true);
 
 // Writes the unit's description and file name.
 void qvtun(int unit);

@@ -50,6 +50,12 @@ void write_checked_to_unit(const Routine& routine, int unit, std::string_view te
 }
 
 void write_checked_terminal_output(const Routine& routine, char layout, std::string_view line) {
+  constexpr int longest_terminal_line = 4096;
+  if (const int length = zbsll(line); length > longest_terminal_line) {
+    qvto1(" N1=%i", " ", length, routine.status());
+    if (routine.failed()) return;
+    return routine.internal_error("E-TempString is too short");
+  }
   const CleanedText cleaned = qvrmcc2(line, "", "", '?');
   qvtoxx::replaced_count += cleaned.count;
   const std::string text = laid_out(layout, cleaned.text);

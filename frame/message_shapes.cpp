@@ -30,14 +30,17 @@ void qvto2(std::string_view piece1, std::string_view piece2, std::string_view te
   write_shape("QVTO2", {piece1, piece2}, text1, text2, integer1, integer2, 0, 0, status);
 }
 
+// These two are qvto2 with some arguments left blank or 0, so a failure is traced through both.
 void qvto2i(std::string_view piece1, std::string_view piece2, std::int64_t integer1, std::int64_t integer2,
             Status& status) {
-  write_shape("QVTO2I", {piece1, piece2}, " ", " ", integer1, integer2, 0, 0, status);
+  qvto2(piece1, piece2, " ", " ", integer1, integer2, status);
+  Routine("QVTO2I", status).trace();
 }
 
 void qvto2c(std::string_view piece1, std::string_view piece2, std::string_view text1, std::string_view text2,
             Status& status) {
-  write_shape("QVTO2C", {piece1, piece2}, text1, text2, 0, 0, 0, 0, status);
+  qvto2(piece1, piece2, text1, text2, 0, 0, status);
+  Routine("QVTO2C", status).trace();
 }
 
 void qvto2r(std::string_view piece1, std::string_view piece2, std::string_view text1, std::string_view text2,
@@ -50,7 +53,8 @@ void qvto2rb(std::string_view piece1, std::string_view piece2, float real1, floa
 }
 
 void qvtol(std::string_view name, bool value, Status& status) {
-  write_shape("QVTOL", {value ? " %t is true" : " %t is false"}, name, " ", 0, 0, 0, 0, status);
+  qvto1(value ? " %t is true" : " %t is false", name, 0, status);
+  Routine("QVTOL", status).trace();
 }
 
 void qvtoac(char choice, int unit, std::span<const std::string> texts, int first, int count, Status& status) {

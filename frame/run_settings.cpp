@@ -11,6 +11,8 @@ namespace {
 
 using namespace settings;
 
+// A 64-bit build: the Auxiliary Table file and the Header Array files that the program writes record this
+// code, and the sparse LU sizes its row limit by it.
 constexpr std::string_view compiler_code = "GF64";
 constexpr std::string_view compiler_code_key = "G6";
 constexpr std::size_t program_name_length = 8;
@@ -97,6 +99,8 @@ std::string_view qveha() {
 }
 
 void qvseha(std::string_view word, Status& status) {
+  constexpr std::size_t longest_word = 5;
+  if (word.size() > longest_word) return Routine("QVSEHA", status).internal_error("E-LEN(EHA) problem");
   if (same_text(word, "local")) {
     letter(echo_header_arrays) = 'l';
   } else if (same_text(word, "on") || same_text(word, "off")) {
@@ -122,9 +126,13 @@ void qvssti(char mode, int unit, Status& status) {
 ModeAndUnit qvlog() { return {letter(log_mode), integer(log_unit)}; }
 
 void qvslog(bool on, int unit, char mode, Status& status) {
-  if (on && mode != 'l' && mode != 'b') return Routine("QVSLOG", status).internal_error("E-Unexpected OUTCH");
-  letter(log_mode) = on ? mode : 'n';
-  if (on) integer(log_unit) = unit;
+  if (!on) {
+    letter(log_mode) = 'n';
+    return;
+  }
+  integer(log_unit) = unit;
+  if (mode != 'l' && mode != 'b') return Routine("QVSLOG", status).internal_error("E-Unexpected OUTCH");
+  letter(log_mode) = mode;
 }
 
 OptionalUnit qvsif() { return {is_on(storing_answers), integer(answers_unit)}; }

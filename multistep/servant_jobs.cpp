@@ -42,8 +42,8 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, Sta
   using namespace dqinc1;
   const int numcvc = dqinc1::numcvc;
   std::vector<float> shocks(static_cast<std::size_t>(std::max(dqinc5::mmshk, 1)));
-  const int read = read_shock_values(zgun1.swkun, accurate_run ? "SHCI" : "SHOC", shocks, status);
-  if (routine.failed()) return;
+  const int read = read_shock_values(zgun1.swkun, accurate_run ? "SHCI" : "SHOC", shocks, routine);
+  if (status.failed()) return;
   if (read != dqinc5::tshock) return routine.internal_error("E-N1/TSHOCK problem");
 
   const int unit = new_unit("SLSWKU", status);

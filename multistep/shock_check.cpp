@@ -24,8 +24,8 @@ std::vector<float> shocks_of_stretch(int unit, std::span<const int> shocked, std
                                      double start, double length, Status& status) {
   const Routine routine("ZGCPSI", status);
   std::vector<float> values(static_cast<std::size_t>(std::max(dqinc5::mmshk, 1)));
-  const int count = read_shock_values(unit, "SHOC", values, status);
-  if (routine.failed()) return {};
+  const int count = read_shock_values(unit, "SHOC", values, routine);
+  if (status.failed()) return {};
   values.resize(static_cast<std::size_t>(count));
   int handled = 0;
   for (std::size_t v = 0; v < shocked.size(); ++v) {
@@ -180,8 +180,8 @@ void zgcshs(std::string_view action, const SubintervalFractions& fractions, Stat
   std::vector<float> shocks;
   if (complete || accurate_run) {
     shocks.resize(static_cast<std::size_t>(std::max(dqinc5::mmshk, 1)));
-    const int count = read_shock_values(unit, complete ? "SHOC" : "SHCI", shocks, status);
-    if (routine.failed()) return;
+    const int count = read_shock_values(unit, complete ? "SHOC" : "SHCI", shocks, routine);
+    if (status.failed()) return;
     shocks.resize(static_cast<std::size_t>(count));
   } else {
     const double start = calculation ? fractions.done : 0.0;

@@ -236,8 +236,9 @@ void read_shocks_again(const Routine& routine) {
   Status& status = routine.status();
   qvrew(zgun1.swkun, status);
   if (routine.failed()) return;
-  const int count = read_shock_values(zgun1.swkun, "SHOC", dqinc5::shock.slice(1, dqinc5::shock.size()), status);
-  if (routine.failed()) return;
+  const int count =
+      read_shock_values(zgun1.swkun, "SHOC", dqinc5::shock.slice(1, dqinc5::shock.size()), routine);
+  if (status.failed()) return;
   if (count != dqinc5::tshock) routine.internal_error("E-TSHOCK problem");
 }
 

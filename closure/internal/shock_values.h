@@ -35,10 +35,11 @@ struct ValueRequest {
   int own_coefficients = 0;             // coefficients above this number are system-initiated
 };
 
-// Reads, checks and echoes the values of the chosen components, in the order of the component list, and
-// converts those given as levels or their changes. Nothing on an error.
+// Reads, checks and echoes the values of the chosen components, in the order of the component list. These
+// steps are part of the routine of the shock statements: on an error its trace line has been written, once,
+// and there are no values.
 std::optional<std::vector<float>> read_shock_values(const ValueRequest& request, ShockFile& file,
-                                                    Status& status);
+                                                    const Routine& routine);
 
 // The sources of the values, each reading its words up to the statement's ";" from `position` on. `file`
 // stays open after a Header Array source.
@@ -47,7 +48,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
 std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& request, int& position,
                                                           const Routine& routine);
 
-// Sets the status to the reason unless it holds an error already; returns no values.
+// Sets the status to the reason unless it holds an error already, and writes the trace line; returns no
+// values.
 std::optional<std::vector<float>> refuse(const Routine& routine, std::string_view reason);
 
 }  // namespace yarv::closure_internal

@@ -19,8 +19,9 @@ struct TextValues {
 };
 
 // Opens the file (quietly), learns the size of its array from its "how much data" line, and reads the array
-// when it holds at most `limit` values. The file is closed again.
+// when it holds at most `limit` values. The file is closed again. A step of the routine that wants the
+// values, whose trace line it writes on an error.
 TextValues read_text_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
-                            Status& status);
+                            const Routine& routine);
 
 }  // namespace yarv::closure_internal

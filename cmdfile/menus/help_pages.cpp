@@ -16,7 +16,9 @@ constexpr int text_indent = 10;
 constexpr std::size_t code_length = 3;
 constexpr std::string_view no_help = " Either '%t' is not an option or help is not available yet.";
 
-void show_page(const HelpPage& page, Status& status) {
+// The pages of the basic and the display options end with a blank line; those of the program's options end
+// with their last line of text or reference.
+void show_page(const HelpPage& page, bool closing_blank, Status& status) {
   const std::array<std::string, 3> heading = qvbhm(page.heading_code, page.title, page_width);
   std::vector<std::string> lines(heading.begin(), heading.end());
   for (const char character : page.text) {
@@ -32,25 +34,26 @@ void show_page(const HelpPage& page, Status& status) {
     if (status.failed()) return;
     lines.insert(lines.end(), {long_form.first, long_form.second});
   }
-  lines.emplace_back();
+  if (closing_blank) lines.emplace_back();
   qvtoac('t', 0, lines, 1, static_cast<int>(lines.size()), status);
 }
 
 // Shows the page of an option; false when it has none.
-bool show_page_of(std::string_view code, std::span<const HelpPage> pages, Status& status) {
+bool show_page_of(std::string_view code, std::span<const HelpPage> pages, Status& status,
+                  bool closing_blank = true) {
   for (const HelpPage& page : pages) {
     const std::vector<std::string_view> codes = words_of(page.options);
     if (std::find(codes.begin(), codes.end(), code) == codes.end()) continue;
-    show_page(page, status);
+    show_page(page, closing_blank, status);
     return true;
   }
   return false;
 }
 
 // Shows all pages with a pause after each; false when the user stopped, or after an error.
-bool show_all_pages(std::span<const HelpPage> pages, Status& status) {
+bool show_all_pages(std::span<const HelpPage> pages, Status& status, bool closing_blank = true) {
   for (const HelpPage& page : pages) {
-    show_page(page, status);
+    show_page(page, closing_blank, status);
     if (status.failed() || qvbbm(status) || status.failed()) return false;
   }
   return true;
@@ -111,14 +114,14 @@ void zghop(std::string_view line, Status& status) {
   StepwiseRoutine routine("ZGHOP", status);
   const HelpRequest request = qvibop(line, status);
   if (request.all) {
-    if (show_all_pages(program_option_pages(), status)) qvbhop("", true, status);
+    if (show_all_pages(program_option_pages(), status, false)) qvbhop("", true, status);
   } else if (request.basic) {
     qvbhop(request.code, false, status);
   } else if (request.code == "nsc" || request.code == "nse") {
     routine.say(R"(\n \%\% The options NSC and NSE are no longer available.)");
     if (routine.ok()) qvmanref::manreftt("qvd3.14.4", " [See section 14.4 of QVD-3.]", status);
     routine.fail("E-Options NSC/NSE no longer available");
-  } else if (!show_page_of(request.code, program_option_pages(), status)) {
+  } else if (!show_page_of(request.code, program_option_pages(), status, false)) {
     routine.say(no_help, request.code);
   }
 }

@@ -34,10 +34,10 @@ void show_screen_title(std::string_view title, int indent, StepwiseRoutine& rout
   routine.say(R"(\n\n%s%s OPTIONS)", std::string(indent, ' '), title);
 }
 
-char ask_log_mode(StepwiseRoutine& routine) {
+char ask_log_mode(StepwiseRoutine& routine, std::string_view choices) {
   routine.say(R"( Do you want output to go both to the terminal%s\x  or just to the log file  [L]?  %s)",
               " and the log file   [B]", "([B] is the default)");
-  return routine.call(ansck, "bl ") == 'l' ? 'l' : 'b';
+  return routine.call(ansck, choices) == 'l' ? 'l' : 'b';
 }
 
 bool open_named_or_asked(int unit, std::string_view status_word, std::string& name, bool name_given,

@@ -43,8 +43,9 @@ inline std::string_view marker(bool in_effect) { return in_effect ? "-->" : "   
 
 void show_screen_title(std::string_view title, int indent, StepwiseRoutine& routine);
 
-// Asks whether output should go to the terminal too ('b') or only to the LOG file ('l').
-char ask_log_mode(StepwiseRoutine& routine);
+// Asks whether output should go to the terminal too ('b') or only to the LOG file ('l'); a blank answer means
+// 'b' when the choices allow it.
+char ask_log_mode(StepwiseRoutine& routine, std::string_view choices = "bl ");
 
 // Opens a text file on the unit. Unless its name is given it is asked for, and stored in `name`.
 bool open_named_or_asked(int unit, std::string_view status_word, std::string& name, bool name_given,

@@ -165,7 +165,8 @@ class OptionsMenu {
   bool open_command_file() {
     const bool named = qvbas1::cmfcml;
     const bool ask_mode = basic_.log && !basic_.sif && !cannot_ask_again(basic_);
-    const char log_mode = ask_mode ? ask_log_mode(routine_) : ' ';
+    // Here the answer must be "b" or "l": a blank one is asked for again.
+    const char log_mode = ask_mode ? ask_log_mode(routine_, "bl") : ' ';
     if (!named) routine_.say(R"(\n Command file to use)");
     const int unit = routine_.call(new_unit, "CMDFUN");
     qvseci(false);

@@ -34,15 +34,28 @@ class StatementReader {
     std::string line = without_control_characters(raw.substr(0, zbsll(raw)), number);
     if (line.empty()) line = " ";
     if (!quiet_) routine_.say("%t", line);
-    if (routine_.status().failed() || qvisex(line) == 0) return;
+    if (routine_.status().failed()) return;
+    const int length = qvisex(line);
+    last_line_ = line;
+    if (length == 0) return;
     if (verbal_ && word_number_ > 3) return take_description_line(line);
     for (auto word = qvgnw3(line, 1, "=;", true); word; word = qvgnw3(line, word->end + 1, "=;", true)) {
+      last_word_start_ = word->start;
+      last_word_end_ = word->end;
       take_word(word->text);
     }
   }
 
+  // An unfinished statement is shown by what the last line read holds where its last word stood: the word
+  // itself when the file ends on its line, else what stands there in the last line, comment removed.
   void finish() {
-    if (inside_statement_) refuse("Last command not complete");
+    if (!inside_statement_) return;
+    const std::size_t width = last_word_end_ - last_word_start_ + 1;
+    std::string shown =
+        last_line_.substr(std::min<std::size_t>(last_word_start_ - 1, last_line_.size()), width);
+    shown.resize(width, ' ');
+    last_word_ = shown;
+    refuse("Last command not complete");
   }
 
   bool ok() const { return ok_; }
@@ -131,7 +144,9 @@ class StatementReader {
 
   void end_statement() { inside_statement_ = verbal_ = false; }
 
-  // Skipping starts after the offending word, so an offending ";" costs the next statement as well.
+  // Skipping starts after the offending word, so an offending ";" costs the next statement as well. A refused
+  // verbal description no longer counts as one: else the next statement that spans lines would take its later
+  // lines whole and unchecked, and their faults would not be reported.
   void refuse(std::string_view reason) {
     if (!quiet_) routine_.say(R"( \%\% %t '%t')", reason, last_word_);
     ok_ = false;
@@ -147,6 +162,8 @@ class StatementReader {
   std::string_view prototype_;  // of the statement being read
   int word_number_ = 0;         // the word of the prototype that comes next
   std::string last_word_;
+  std::string last_line_;                        // with its comment removed
+  int last_word_start_ = 1, last_word_end_ = 1;  // positions of the last word in its line
   std::optional<Place> control_z_;
   bool inside_statement_ = false;
   bool skipping_ = false;

@@ -15,7 +15,7 @@
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgnzbg.h"
 #include "frame/common/zgrcw1.h"
-#include "frame/result_files.h"
+#include "frame/frame.h"
 #include "manref/manref.h"
 
 namespace yarv::driver {

@@ -22,6 +22,34 @@ TEST_F(CommandFileProgram, ReportsEveryErrorOfAFaultyFileAndStops) {
   EXPECT_THAT(list_directory(), ElementsAre("bad.cmf", "bad.log"));
 }
 
+// What is shown of an unfinished last statement is what the last line holds where its last word stood.
+TEST_F(CommandFileProgram, ShowsTheLastLineWhereTheLastWordStoodWhenTheFileEndsInsideAStatement) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"nir = yes ;\nsteps = 2 4\n", "'4'"},
+      {"steps = 2 4\n\n! the end\n", "' '"},
+      {"verbal description =\nabcdefghijklmnopqrstuvwxyz\n", "'t'"},
+  };
+  for (const auto& [text, shown] : cases) {
+    SCOPED_TRACE(text);
+    write_file("open.cmf", text);
+    const ProgramRun run = run_yarv({"-cmf", "open.cmf"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.output, HasSubstr("%% Last command not complete " + shown + "\n"));
+    EXPECT_THAT(run.output, HasSubstr("(E-Error in command file input)"));
+  }
+}
+
+// Choosing a Command file at the menu after LOG asks where output goes; there a blank answer is no choice.
+TEST_F(CommandFileProgram, AsksAgainForWhereOutputGoesWhenTheAnswerIsBlank) {
+  write_file("faulty.cmf", "nonsense ;\n");
+  const ProgramRun run = run_yarv({}, "log\nrun.log\ncmf\n\nl\nfaulty.cmf\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.output, HasSubstr("Your choice ' ' is not one of those expected."));
+  EXPECT_THAT(run.output, HasSubstr("Please enter your choice again."));
+  EXPECT_THAT(run.output, Not(HasSubstr("Unknown keyword")));
+  EXPECT_THAT(read_file("run.log"), HasSubstr("%% Unknown keyword 'nonsense'"));
+}
+
 TEST_F(CommandFileProgram, ChecksTheFileAfterItsParametersArePutIn) {
   write_file("open.cmf", "method = <p1> ;\n");
   const ProgramRun run = run_yarv({"-cmf", "open.cmf", "-p1=guess", "-newcmf=filled"});

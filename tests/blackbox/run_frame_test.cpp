@@ -53,6 +53,15 @@ TEST_F(RunFrame, RunWithoutCommandFileStopsBeforeAnyStatement) {
   EXPECT_THAT(run.output, Not(HasSubstr("CHOICE OF ECONOMIC ENVIRONMENT")));
 }
 
+// The help of a program option ends with its last line; that of a basic run option with a blank line.
+TEST_F(RunFrame, HelpOnAnOptionEndsWhereItsPageEnds) {
+  const ProgramRun run = run_yarv({}, "?cpu\n?nir\n?bat\n");
+  EXPECT_THAT(run.output, HasSubstr("valid only under some operating systems.\n Your selection >\n ?nir\n"));
+  EXPECT_THAT(run.output, ContainsRegex("\\[TopicID:qvd3\\.12\\.1\\]\n Your selection >\n \\?bat\n"));
+  EXPECT_THAT(run.output,
+              ContainsRegex("\\[TopicID:qvd1\\.5\\.3\\]\n *\n *\n  End of help - Returned to main menu"));
+}
+
 TEST_F(RunFrame, FaultyCommandLineEndsWithTheTrace) {
   const ProgramRun run = run_yarv({"-cmf"});
   EXPECT_EQ(run.exit_code, 1);

@@ -44,6 +44,26 @@ class ClosureAnalysis(unittest.TestCase):
         self.assertNotIn("VCTP", headers)  # nothing of the results that a simulation writes at its end
         self.assertEqual(shocks_by_component(example.directory / "base.sl4")[("aoreg", 1)], 1.0)
 
+    def test_a_closure_run_without_shock_statements_has_one_shock_of_zero(self):
+        example = ExampleRun(self)
+        self.command_file(example, "base.cmf", "analyse-closure")
+        text = (example.directory / "base.cmf").read_text()
+        (example.directory / "base.cmf").write_text(
+            "".join(line for line in text.splitlines(keepends=True) if not line.startswith("shock")))
+        result = example.run("base.cmf")
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("(E-Solution contains closure and zero endogenous values)", result.stdout)
+        # The end of the shocks, as after shock statements, is a line of its own.
+        self.assertIn("  SHOCKS\n  ------\n  \n  [No shock statements so put in one shock of zero.]\n  \n",
+                      result.stdout)
+        headers = read_file(example.directory / "base.sl4")
+        # On the first variable with exogenous components, its first exogenous one.
+        names = [name.strip() for name in headers["VARS"].values]
+        exogenous, sizes = list(headers["OREX"].values), list(headers["VNCP"].values)
+        first = next(v for v, count in enumerate(exogenous) if count > 0)
+        component = 1 if exogenous[first] == sizes[first] else list(headers["OREL"].values)[0]
+        self.assertEqual(shocks_by_component(example.directory / "base.sl4"), {(names[first], component): 0.0})
+
     def test_a_policy_closure_shows_its_differences_from_the_base_as_marker_shocks(self):
         example = ExampleRun(self)
         self.command_file(example, "base.cmf", "analyse-closure", "shock aoreg = uniform 1 ;")

@@ -80,6 +80,19 @@ class StandardClosure(unittest.TestCase):
         self.assertEqual(values[0], values[1])
         self.assertIn("(Total number of nonzero shocks is 4.)", result.stdout)
 
+    def test_the_exogenous_components_of_a_variable_take_their_own_values_of_a_coefficient(self):
+        # Only some components of qo are exogenous: without "select from" each takes its own value of VOM
+        # all the same, as with it.
+        echoed = []
+        for statement in ("shock qo = coefficient VOM ;", "shock qo = select from coefficient VOM ;"):
+            result, _ = self.run_with(statement)
+            self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+            shocks = re.search(r"chosen to be shocked :\n +1-3, 8-10\n((?: +[-\d.E+]+)+\n)+", result.stdout)
+            self.assertIsNotNone(shocks, result.stdout[-3000:])
+            echoed.append(shocks.group(0))
+            self.assertIn("(Total number of nonzero shocks is 6.)", result.stdout)
+        self.assertEqual(echoed[0], echoed[1])
+
     def test_refuses_shocks_that_do_not_fit_their_variable(self):
         cases = [
             # statements, status, what the run says

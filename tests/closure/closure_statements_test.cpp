@@ -131,16 +131,21 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
 }
 
 // A list of sets that selects no component, here through a subset that is empty in the data, changes nothing.
+// The closure then lacks components, which is the user's to mend, not a fault of the program.
 TEST(ClosureStatements, TakeABracketedItemWithoutComponentsAsNoChange) {
-  for (const std::string_view text : {"exogenous y t w q(SUB,REG) ; rest endogenous ;",
-                                      "exogenous y t w q ; rest endogenous ; swap q(SUB,REG) = p(SUB,REG) ;"}) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"exogenous y t w q(SUB,REG) ; rest endogenous ;", "Zero components of 'q' have been chosen to be"},
+      {"exogenous y t w q ; rest endogenous ; swap q(SUB,REG) = p(SUB,REG) ;",
+       "(Swapped 0 component(s) of 'q' and 'p'.)"},
+  };
+  for (const auto& [text, said] : cases) {
     SCOPED_TRACE(text);
     ClosureRun run(text);
     dqinc5::ssz(3) = 0;
     run.read_closure();
-    EXPECT_FALSE(run.status.failed()) << run.status.text();
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(said)));
+    EXPECT_THAT(run.terminal(), HasSubstr("[ Closure is not yet valid."));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
-    EXPECT_THAT(run.terminal(), HasSubstr("Zero components of 'q'"));
   }
 }
 

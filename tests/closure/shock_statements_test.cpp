@@ -207,6 +207,25 @@ TEST(ShockStatements, DropZeroShocksUnlessAllAreZero) {
   EXPECT_THAT(none.terminal(), Not(HasSubstr("nonzero shocks")));
 }
 
+TEST(ShockStatements, AWorkFileThatCannotBeWrittenEndsTheShocksWithOneTraceLine) {
+  ShockRun run("shock t = 1 2 3 ;");
+  {
+    const WritingTestInputs writing;
+    write_file("run.swk", "");
+  }
+  pgdsim = true;
+  zgun1.swkun = new_unit("SWK", run.status);
+  opflpn(zgun1.swkun, "run.swk", "old", "unformatted", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  run.read_shocks();
+  EXPECT_TRUE(run.status.failed()) << run.terminal();
+  const std::string terminal = run.terminal();
+  const std::string traced = "(ERROR RETURN FROM ROUTINE: ZGSHK )";
+  const std::size_t at = terminal.find(traced);
+  ASSERT_NE(at, std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find(traced, at + 1), std::string::npos) << terminal;
+}
+
 TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
   ShockRun run("shock t = file s.har header \"TSHK\" ;\nshock q = select from file s.har header \"QSHK\" ;");
   {
@@ -227,7 +246,7 @@ TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
   // The values come back from behind both markers, and the lists from their headers, which follow the first.
   std::vector<float> values(dqinc5::mmshk);
   for (const std::string_view marker : {"SHCI", "SHOC"}) {
-    EXPECT_EQ(read_shock_values(zgun1.swkun, marker, values, run.status), 7);
+    EXPECT_EQ(read_shock_values(zgun1.swkun, marker, values, Routine("TEST", run.status)), 7);
     EXPECT_EQ(std::vector<float>(values.begin(), values.begin() + 7), ClosureRun::shocks());
   }
   std::vector<int> counts(numcvc);
@@ -366,6 +385,31 @@ TEST(ServantShocks, ComeBackFromTheWorkFileThatTheMasterWrote) {
   EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 1, 0, 3, 0}));
   EXPECT_EQ(ClosureRun::shocks(), values);
   EXPECT_EQ(zgpf1.harwell_u, 0.25f);
+}
+
+TEST(ServantShocks, AWorkFileWithoutTheValuesIsRefusedByTheServantsReader) {
+  using namespace dqinc1;
+  ShockRun run("shock t = 1 2 3 ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  zgun1.swkun = new_unit("SWK", run.status);
+  opflpn(zgun1.swkun, "servant.swk", "new", "unformatted", run.status);
+  wrptr(zgun1.swkun, "OREX", "ha", "", numcvc, excmp.slice(1, numcvc), dqinc5::texlst,
+        dqinc5::exlst.slice(1, dqinc5::exlst.size()), run.status);
+  wrptr(zgun1.swkun, "ORND", "ha", "", numcvc, endcmp.slice(1, numcvc), dqinc5::tndlst,
+        dqinc5::endlst.slice(1, dqinc5::endlst.size()), run.status);
+  wrptr(zgun1.swkun, "SHCK", "ha", "", numcvc, shcomp.slice(1, numcvc), dqinc5::tshlst,
+        dqinc5::shlst.slice(1, dqinc5::shlst.size()), run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  zgresl(run.status);
+  EXPECT_TRUE(run.status.failed()) << run.terminal();
+  // The values are read by the servant's reader itself: its trace line is the one after the finder's.
+  const std::string terminal = run.terminal();
+  const std::string traced = "(ERROR RETURN FROM ROUTINE: ZGRESL)";
+  const std::size_t at = terminal.find(traced);
+  ASSERT_NE(at, std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find(traced, at + 1), std::string::npos) << terminal;
+  EXPECT_THAT(terminal, Not(HasSubstr("ZGRSHV"))) << terminal;
 }
 
 }  // namespace

@@ -89,6 +89,17 @@ TEST(TerminalShocks, ComponentsThatAreNotExogenousCannotBeShocked) {
   }
 }
 
+// The routines named in the error-return trace of a terminal text, in their order.
+std::vector<std::string> traced_routines(const std::string& terminal) {
+  std::vector<std::string> names;
+  constexpr std::string_view kTrace = "(ERROR RETURN FROM ROUTINE: ";
+  for (std::size_t at = terminal.find(kTrace); at != std::string::npos; at = terminal.find(kTrace, at + 1)) {
+    const std::size_t from = at + kTrace.size();
+    names.emplace_back(trimmed(terminal.substr(from, terminal.find(')', from) - from)));
+  }
+  return names;
+}
+
 TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
   struct Case {
     std::string_view file, error, shown;
@@ -98,6 +109,8 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
       {"4 ;\n1 2 3 4\n", "", "Type in numerical uniform shock for 'y'.", {1, 2, 3, 4, 7, 7}},
       {"3 ;\n1 2 3\n", "E-Error reading shocks", "Expected 4 values but found 3.", {}},
       {"", "E-Shock file not opened", "NAME OF FILE CONTAINING THE SHOCKS", {}},
+      // The reader's own error.
+      {"3 ;\n1 2\n", "E-Unexpected input in non-recovery mode", "NAME OF FILE CONTAINING THE SHOCKS", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -111,6 +124,17 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
     if (c.error.empty()) {
       EXPECT_EQ(ClosureRun::shocks(), c.values);
       EXPECT_EQ(run.shocked_list(), (std::vector<int>{1, 3, 4, 6}));
+    } else {
+      // The routine that reads the values passes the error to the shock routine, which passes it on once;
+      // an error of the text file's reader comes straight from it.
+      const std::vector<std::string> traced = traced_routines(run.terminal());
+      ASSERT_GE(traced.size(), 2u) << run.terminal();
+      EXPECT_EQ(std::vector(traced.end() - 2, traced.end()), (std::vector<std::string>{"FQSHK", "ZGSHK"}))
+          << run.terminal();
+      if (c.error == "E-Unexpected input in non-recovery mode") {
+        ASSERT_GE(traced.size(), 3u) << run.terminal();
+        EXPECT_EQ(traced.end()[-3], "RWR7TX");
+      }
     }
   }
 }
@@ -329,6 +353,37 @@ TEST(TerminalShocks, WithoutArgumentInformationBracketedWordsAreNotTaken) {
   EXPECT_THAT(run.terminal(), HasSubstr("Cannot process '(REG)'."));
   EXPECT_THAT(run.terminal(), HasSubstr("Set name and/or variable argument info is not available."));
   EXPECT_THAT(run.terminal(), HasSubstr("Set,subset and/or variable argument info is not available."));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+TEST(TerminalShocks, TheNewtonVariableNeedsRoomForItsShock) {
+  // t's three shocks fill the room; w, renamed, is the Newton variable, which needs one more.
+  for (const int room : {4, 3}) {
+    SCOPED_TRACE(room);
+    TerminalShockRun run("1\nt\nn\ny\n3\n");
+    dqinc1::cvcnam(5) = "$del_Newton";
+    dqinc5::mmshk = room;
+    PassContext context;
+    RunOptions options;
+    options.newton = true;
+    zgshk(true, 0, context, options, run.status);
+    if (room == 4) {
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      EXPECT_EQ(ClosureRun::counts(dqinc1::shcomp), (std::vector<int>{0, 0, 0, 3, 1}));
+      EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{3, 3, 3, 0}));
+      continue;
+    }
+    EXPECT_EQ(run.status.text(), "E-Parameter value problem") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr("(Current value is 3 but should be at least 4.)"));
+    // The capacity check's trace line, then the shock routine's.
+    const std::vector<std::string> traced = traced_routines(run.terminal());
+    EXPECT_EQ(traced, (std::vector<std::string>{"INCPAR", "ZGSHK"})) << run.terminal();
+  }
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(StatementReader, ReportsEveryFaultyStatement) {
       {"bogus more\n bogus ; wrong ;", {"Unknown keyword 'bogus'", "Unknown keyword 'wrong'"}},
       {"; swallowed ; seen ;", {"Unknown keyword ';'", "Unknown keyword 'seen'"}},
       {"equations file ; swallowed ; seen ;", {"Unexpected input ';'", "Unknown keyword 'seen'"}},
-      {"steps = 2 4\n! the end", {"Last command not complete '4'"}},
+      {"steps = 2 4\n! the end", {"Last command not complete ' '"}},
       {"bogus never ends", {"Unknown keyword 'bogus'"}},
       {"verbal nonsense ;\nrange test initial\nvalues = maybe ;",
        {"Unexpected input 'nonsense'", "Unexpected input 'maybe'"}},

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -16,6 +18,8 @@ TEST_F(Formatter, BuildsAndWrapsTerminalLines) {
       {R"(\n)", "", {" ", " "}},
       {R"(word\n)", "", {"word", " "}},
       {R"(\nword)", "", {" ", "word"}},
+      {R"(\n%t)", "", {" "}},
+      {"%t", "", {" "}},
       {R"(\x)", "", {" "}},
       {"[%t]", "   ", {"[ ]"}},
       {"[%s] %i %r", "a  ", {"[a  ] -42 1.00000005E-03"}},
@@ -54,6 +58,60 @@ TEST_F(Formatter, FaultyFormatsAreInternalErrors) {
   }
 }
 
+TEST_F(Formatter, ShapesThatGoThroughAnotherShapeAddBothTraceLines) {
+  const auto traced = [](std::string_view shown) {
+    std::vector<std::string> names;
+    for (const std::string& line : lines_of(shown)) {
+      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos)
+        names.push_back(line.substr(at + 9, line.size() - at - 10));
+    }
+    return names;
+  };
+  qvto2i("%q", R"(\x)", 1, 2, status);
+  EXPECT_THAT(traced(take_terminal()), ElementsAre("QVTOG", "QVTO2", "QVTO2I"));
+  status.clear();
+  qvto2c("%q", R"(\x)", "a", "b", status);
+  EXPECT_THAT(traced(take_terminal()), ElementsAre("QVTOG", "QVTO2", "QVTO2C"));
+
+  // A LOG that cannot be written makes the line writer fail.
+  status.clear();
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  qvtol("FLAG", true, status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_THAT(traced(take_terminal()), ElementsAre("QVTOW", "QVTOG", "QVTO1", "QVTOL"));
+}
+
+TEST_F(Formatter, LineThatCouldNotBeWrittenIsShownOnceMore) {
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  qvto(R"(first\nsecond)", status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const Lines shown = lines_of(terminal());
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), " first"), 2);
+  EXPECT_THAT(shown, Not(::testing::Contains(" second")));
+  EXPECT_THAT(shown.back(), HasSubstr("ROUTINE: QVTO)"));
+}
+
+TEST_F(Formatter, ReportsOfFailedInputAndOutputKeepTheirStatusWhenTheyCannotBeWritten) {
+  open_unit("run.log", "new");
+  const int log = open_unit("run.log", "old");
+  qvslog(true, log, 'b', status);
+  const std::pair<std::function<void(Status&)>, const char*> cases[] = {
+      {[&](Status& s) { qvrerr(log, 5, s); }, "E-Read error"},
+      {[&](Status& s) { qveofe(log, s); }, "E--END OF FILE DURING READ"},
+      {[&](Status& s) { qvwerr(log, 5, s); }, "E-WRITE ERROR"},
+      {[&](Status& s) { qviwer(5, s); }, "E-Internal write error"}};
+  for (const auto& [report, reason] : cases) {
+    Status own;
+    report(own);
+    EXPECT_EQ(own.text(), reason);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: QVTOG)\n   (ERROR RETURN FROM ROUTINE: QVTO2)\n"))
+        << reason;
+  }
+}
+
 TEST_F(Formatter, EachDestinationHasItsOwnWidthAndLayout) {
   const int unit = new_unit("", status);
   ASSERT_TRUE(opseq2(unit, "wide.txt", "new", "formatted", 132, status));
@@ -61,6 +119,12 @@ TEST_F(Formatter, EachDestinationHasItsOwnWidthAndLayout) {
   qvtog('u', unit, {R"(x\fy)"}, {}, status);
   EXPECT_EQ(read_file("wide.txt"), "a\t" + run('b', 100) + "\nx\n\f\ny\n");
   EXPECT_THAT(lines_of(terminal()), ElementsAre(" a?", " " + run('b', 79), " " + run('b', 21)));
+
+  // The unit's width is asked first: nothing is written for a unit that has none.
+  take_terminal();
+  qvtog('b', last_unit + 1, {"shown nowhere"}, {}, status);
+  EXPECT_EQ(status.text(), "E - LUNIT does not exist");
+  EXPECT_THAT(take_terminal(), Not(HasSubstr("shown nowhere")));
 }
 
 TEST_F(Formatter, LogModeRoutesTerminalOutput) {
@@ -85,6 +149,30 @@ TEST_F(Formatter, LineWriterRefusesWhatItCannotWrite) {
   EXPECT_EQ(reason(unit, 80), "E - Character string too long");
   EXPECT_EQ(reason(unit + 1, 1), "E-No file connected to unit");
   EXPECT_EQ(reason(open_unit("out.txt", "old"), 1), "E-WRITE ERROR in QVTOW");
+
+  take_terminal();
+  Status own;
+  qvtow('t', 0, 'x', run('a', 4096), own);
+  EXPECT_TRUE(own.blank());
+  EXPECT_EQ(take_terminal(), " " + run('a', 4096) + "\n");
+  qvtow('t', 0, 'x', run('a', 4097) + "  ", own);
+  EXPECT_EQ(own.text(), "E-TempString is too short");
+  const std::string shown = take_terminal();
+  EXPECT_TRUE(shown.starts_with("  N1=4097\n")) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr(run('a', 80))));
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
+TEST_F(Formatter, LogModeSetterKeepsTheUnitItWasGiven) {
+  qvslog(true, 60, 'z', status);
+  EXPECT_EQ(status.text(), "E-Unexpected OUTCH");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_EQ(qvlog().mode, 'n');
+  EXPECT_EQ(qvlog().unit, 60);
+  status.clear();
+  qvslog(false, 61, 'b', status);
+  EXPECT_TRUE(status.blank());
+  EXPECT_EQ(qvlog().unit, 60);
 }
 
 TEST_F(Formatter, CallAfterAnErrorStopsTheRun) {
@@ -188,6 +276,28 @@ TEST_F(Formatter, ConsistencyChecks) {
   status.clear();
   tsteqi(1, 1, "W 1 110", status);
   EXPECT_TRUE(status.failed());
+}
+
+TEST_F(Formatter, CallingErrorOfACheckWhoseWarningCannotBeWritten) {
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  const auto trace_of = [](std::string_view name, std::string_view shown) {
+    return shown.find(concat("ROUTINE: ", name, ")")) != std::string_view::npos;
+  };
+  qvwrn("st", 0);
+  tsteqi(1, 2, "X 1 110", status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(qvwrn("hm"), 0);
+  EXPECT_TRUE(trace_of("TSTEQI", take_terminal()));
+  status.clear();
+  tsteqc("a", "b", "X 1 110", status);
+  EXPECT_EQ(qvwrn("hm"), 0);
+  EXPECT_TRUE(trace_of("TSTEQC", take_terminal()));
+  status.clear();
+  tstlei(1, 2, "X 1 110", status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(qvwrn("hm"), 1);
+  EXPECT_FALSE(trace_of("TSTLEI", take_terminal()));
 }
 
 }  // namespace

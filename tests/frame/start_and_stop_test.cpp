@@ -75,6 +75,15 @@ TEST_F(StartAndStop, CommandLineRefusals) {
   }
 }
 
+TEST_F(StartAndStop, CommandFileOnlyForProgramsThatReadOne) {
+  qvbas1::arguments = {"-cmf", "job.cmf"};
+  qvpcml("OTHER", status);
+  EXPECT_EQ(status.text(), R"(E-"-cmf" not allowed here on command line)");
+  EXPECT_FALSE(qvbas1::cmfcml);
+  EXPECT_TRUE(is_blank(qvbas1::cmdfil));
+  EXPECT_THAT(terminal(), HasSubstr(R"(%% "-cmf" cannot appear on the command line with this program.)"));
+}
+
 TEST_F(StartAndStop, TemporaryLogNeverTakesAnExistingName) {
   write_file("qvxxx.log", "keep");
   for (int n = 1; n <= 99; ++n)
@@ -201,6 +210,21 @@ TEST_F(StartAndStop, ArithmeticWarningsAreCountedAndTheFirstTwentyShown) {
                            "(There were        26 warnings.)", "'Have been arithmetic problems')"}) {
     EXPECT_THAT(terminal(), HasSubstr(text));
   }
+}
+
+TEST_F(StartAndStop, EchoOfHeaderArraysTakesOnlyItsThreeWords) {
+  qvseha("local", status);
+  EXPECT_EQ(qveha(), "local");
+  qvseha("on    ", status);
+  EXPECT_EQ(status.text(), "E-LEN(EHA) problem");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_EQ(qveha(), "local");
+  status.clear();
+  qvseha("on ", status);
+  EXPECT_EQ(qveha(), "on");
+  qvseha("of", status);
+  EXPECT_EQ(status.text(), "E-Unexpected EHA");
+  EXPECT_EQ(qveha(), "on");
 }
 
 TEST_F(StartAndStop, DuplicateHeaderPolicy) {

@@ -252,6 +252,19 @@ TEST_F(Units, FileNameLineIsSplitWhenLong) {
                                                 "   '" + name + "n'.)"));
 }
 
+TEST_F(Units, LongFileNameIsNotWrappedWhileAnErrorIsPassedUp) {
+  const std::string name(100, 'n');
+  const int unit = open_unit(name, "new");
+  qviefn(0, unit, "Equations file is", status);
+  const std::vector<std::string> wrapped = lines_of(take_terminal());
+  EXPECT_GT(wrapped.size(), 2u);
+  for (const std::string& line : wrapped) EXPECT_LE(line.size(), 80u) << line;
+  status = "E-Earlier";
+  qviefn(0, unit, "Equations file is", status);
+  EXPECT_THAT(lines_of(terminal()), ElementsAre(" (Equations file is", "  '" + name + "'.)"));
+  EXPECT_EQ(status.text(), "E-Earlier");
+}
+
 TEST_F(Units, EmptyingADirectoryLeavesItsSubdirectories) {
   fs::create_directories("work/inner");
   write_file("work/a", "");

@@ -71,7 +71,7 @@ class ComplementarityModel : public RunTest, protected ModelStorage {
   // The shocks on the SWK work file after "SHCI".
   std::vector<float> shocks_on_work_file() {
     std::vector<float> values(10);
-    const int count = read_shock_values(zgun1.swkun, "SHCI", values, status);
+    const int count = read_shock_values(zgun1.swkun, "SHCI", values, Routine("TEST", status));
     values.resize(static_cast<std::size_t>(std::max(count, 0)));
     return values;
   }
