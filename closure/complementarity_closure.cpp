@@ -62,12 +62,13 @@ void zgcpbc(Status& status) {
 void zgcpep(Status& status) {
   const Routine routine("ZGCPEP", status);
   using namespace dqinc1;
+  const std::span<const int> sizes = cvcncp.slice(1, numcvc);
+  // The closure first, its lists built before the shocks are looked at.
   std::int64_t position = 1;
   for (int v = 1; v <= numcvc; ++v) {
-    excmp(v) = endcmp(v) = shcomp(v) = 0;
+    excmp(v) = endcmp(v) = 0;
     for (int c = 1; c <= cvcncp(v); ++c, ++position) {
       const char closure = dqinc5::cpxnap(position);
-      const char shocked = dqinc5::cpshap(position);
       if (closure == 'x') {
         ++excmp(v);
       } else if (closure == 'n') {
@@ -75,6 +76,20 @@ void zgcpep(Status& status) {
       } else {
         return routine.internal_error(concat("E-Unexpected CPXNAP character ", std::string(1, closure)));
       }
+    }
+  }
+  const std::span<const char> closure = dqinc5::cpxnap.slice(1, dqinc5::cpxnap.size());
+  ssctl('x', closure, 1, numcvc, sizes, excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
+        "MMLIST", dqinc5::texlst, status);
+  if (routine.failed()) return;
+  ssctl('n', closure, 1, numcvc, sizes, endcmp.slice(1, numcvc), dqinc5::endlst.slice(1, dqinc5::endlst.size()),
+        "MMLIST", dqinc5::tndlst, status);
+  if (routine.failed()) return;
+  position = 1;
+  for (int v = 1; v <= numcvc; ++v) {
+    shcomp(v) = 0;
+    for (int c = 1; c <= cvcncp(v); ++c, ++position) {
+      const char shocked = dqinc5::cpshap(position);
       if (shocked == 'y') {
         ++shcomp(v);
       } else if (shocked != 'n') {
@@ -82,8 +97,9 @@ void zgcpep(Status& status) {
       }
     }
   }
-  rebuild_closure_lists(dqinc5::cpxnap.slice(1, dqinc5::cpxnap.size()),
-                        dqinc5::cpshap.slice(1, dqinc5::cpshap.size()), status);
+  ssctl('y', dqinc5::cpshap.slice(1, dqinc5::cpshap.size()), 1, numcvc, sizes, shcomp.slice(1, numcvc),
+        dqinc5::shlst.slice(1, dqinc5::shlst.size()), "MMLIST", dqinc5::tshlst, status);
+  if (routine.failed()) return;
   routine.trace();
 }
 

@@ -31,14 +31,13 @@ bool unread_subtotal() {
   return false;
 }
 
-// The Solution file's name with ".sl4" replaced by ".sbt"; a name with another ending keeps it.
+// The Solution file's name with its last characters, as many as the Solution file's suffix has, replaced by
+// the suffix of the SBT file; a name shorter than that suffix leaves the bare suffix.
 std::string sbt_name(std::string_view solution_file, Status& status) {
   const std::string solution_suffix = qvsuf("sln", status);
   const std::string suffix = qvsuf("sbt", status);
   std::string name(trimmed(solution_file));
-  if (name.size() >= solution_suffix.size() && name.ends_with(solution_suffix)) {
-    name.resize(name.size() - solution_suffix.size());
-  }
+  name.resize(name.size() >= solution_suffix.size() ? name.size() - solution_suffix.size() : 0);
   return name + suffix;
 }
 

@@ -10,18 +10,23 @@ constexpr int kMarkedPositions = 512;
 
 }  // namespace
 
-// The text, a line with "?" under the position (tabulators before it kept) and the message.
-void ArgumentReader::show(std::string_view text, int position, std::string_view message) {
-  tstlei(position, kMarkedPositions, "E 1 410", routine_.status());
-  if (routine_.failed()) return;
+// The text and a line with "?" under the position (tabulators before it kept).
+void show_marked(std::string_view text, int position, int limit, const Routine& routine) {
+  tstlei(position, limit, "E 1 410", routine.status());
+  if (routine.failed()) return;
   std::string marker;
   for (int p = 1; p < position; ++p) {
     const std::size_t at = static_cast<std::size_t>(p - 1);
     marker += at < text.size() && text[at] == '\t' ? '\t' : ' ';
   }
   marker += '?';
-  routine_.say("%t", text);
-  routine_.say("%t", marker);
+  routine.say("%t", text);
+  routine.say("%t", marker);
+}
+
+void ArgumentReader::show(std::string_view text, int position, std::string_view message) {
+  show_marked(text, position, kMarkedPositions, routine_);
+  if (routine_.failed()) return;
   routine_.say("%t", message);
 }
 

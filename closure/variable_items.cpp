@@ -1,6 +1,5 @@
 // The variables and components that closure, swap and shock statements name.
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -15,16 +14,18 @@
 namespace yarv::closure_internal {
 namespace {
 
-std::optional<std::int64_t> whole_number(std::string_view text) {
-  if (text.empty() || !qvisdg(text[0])) return std::nullopt;
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+// A component number: digits only, within the largest integer.
+std::optional<int> component_number(std::string_view token) {
+  if (token.empty() || !qvisdg(token[0])) return std::nullopt;
+  return qvctip(token);
 }
 
-// Component numbers such as "1-5 7, 9", which may run over several words of the statement; the list ends at
-// the first word that does not continue it.
+// The marker lines of a component list are kept to this many positions.
+constexpr int kMarkedNumberPositions = 200;
+
+// Component numbers such as "1-5 7, 9", which may run over several words of the statement. The list ends at
+// the first word (or the first piece of a word) that is not a number and does not continue a range; a
+// mistake is shown as the word being read, a line with "?" under the piece and the message.
 class NumberList {
  public:
   NumberList(VariableItem& item, int size, const Routine& routine)
@@ -32,77 +33,73 @@ class NumberList {
     seen_.assign(static_cast<std::size_t>(size), false);
   }
 
-  // False when the word does not belong to the list (the list has then ended before it).
-  bool continues_with(std::string_view word) const {
-    const auto first = qvgnw2(word, 1, "-,;");
-    if (!first) return false;
-    if (whole_number(first->text)) return true;
-    return (state_ == State::after_number && first->text == "-") || first->text == ",";
-  }
+  enum class Outcome { goes_on, ended, refused };
 
-  // Takes the tokens of one word; false after an error (reported, status set).
-  bool take(std::string_view word, int statement, int position) {
+  // Takes the pieces of one word. When the list ends in it, `ended_at` is the position in the word of the
+  // piece that ended it; after a mistake (shown, status set) the outcome is `refused`.
+  Outcome take(std::string_view word, int& ended_at) {
     for (auto token = qvgnw2(word, 1, "-,;"); token; token = qvgnw2(word, token->end + 1, "-,;")) {
-      if (!take_token(token->text, statement, position)) return false;
+      const Outcome outcome = take_token(token->text, word, token->start);
+      if (outcome == Outcome::ended) ended_at = token->start;
+      if (outcome != Outcome::goes_on) return outcome;
     }
-    return true;
+    return Outcome::goes_on;
   }
 
-  bool finish(int statement, int position) {
-    if (state_ == State::after_number) return add(pending_, pending_, statement, position);
-    if (state_ == State::after_dash) return refuse(" Expecting an integer.", statement, position);
+  // The statement has no word left; `last` is the word read last, the marker goes after it.
+  bool finish(std::string_view last) {
+    const int after = static_cast<int>(last.size()) + 1;
+    if (state_ == State::after_number) return add(pending_, pending_, last, after);
+    if (state_ == State::after_dash) return refuse(" Expecting an integer.", last, after);
     return true;
   }
 
  private:
   enum class State { expecting_number, after_number, after_dash };
 
-  bool take_token(std::string_view token, int statement, int position) {
-    const std::optional<std::int64_t> number = whole_number(token);
+  Outcome take_token(std::string_view token, std::string_view word, int at) {
+    const std::optional<int> number = component_number(token);
     switch (state_) {
       case State::expecting_number:
-        if (token == "," && comma_allowed_) {
+        if (token == ",") {
+          if (!comma_allowed_) return refused(" Expecting an integer.", word, at);
           comma_allowed_ = false;
-          return true;
+          return Outcome::goes_on;
         }
-        if (!number) {
-          return refuse(comma_allowed_ ? " Expecting ',' or an integer." : " Expecting an integer.",
-                        statement, position);
-        }
+        if (!number) return Outcome::ended;
         pending_ = *number;
         state_ = State::after_number;
-        return true;
+        comma_allowed_ = false;
+        return Outcome::goes_on;
       case State::after_number:
         if (token == "-") {
           state_ = State::after_dash;
-          return true;
+          return Outcome::goes_on;
         }
-        if (!add(pending_, pending_, statement, position)) return false;
+        if (!add(pending_, pending_, word, at)) return Outcome::refused;
         state_ = State::expecting_number;
-        comma_allowed_ = false;
-        if (token == ",") return true;
-        return take_token(token, statement, position);
+        if (token == ",") return Outcome::goes_on;
+        return take_token(token, word, at);
       case State::after_dash:
-        if (!number) return refuse(" Expecting an integer.", statement, position);
-        if (!add(pending_, *number, statement, position)) return false;
+        if (!number) return refused(" Expecting an integer.", word, at);
+        if (!add(pending_, *number, word, at)) return Outcome::refused;
         state_ = State::expecting_number;
         comma_allowed_ = true;
-        return true;
+        return Outcome::goes_on;
     }
-    return false;
+    return Outcome::refused;
   }
 
-  // Adds first ... last; counts are 64-bit, so that no range can overflow them.
-  bool add(std::int64_t first, std::int64_t last, int statement, int position) {
+  // Adds first ... last; counts are 64-bit, so that no range can overflow them. `word` and `at` tell where
+  // the list is being read.
+  bool add(std::int64_t first, std::int64_t last, std::string_view word, int at) {
     if (last < first) {
-      mark_statement(statement, position, routine_.status());
-      routine_.say(" Input of the form M - N is only accepted if M %s", "is less than or equal to N.");
-      if (!routine_.status().failed()) routine_.fail("E- can not find components.");
-      return false;
+      return refuse(concat(" Input of the form M - N is only accepted if M ", "is less than or equal to N."),
+                    word, at);
     }
     const std::int64_t count = static_cast<std::int64_t>(item_.components.size()) + (last - first + 1);
     if (count > size_) {
-      mark_statement(statement, position, routine_.status());
+      // A list longer than its variable is told without the text read.
       routine_.say(
           R"(\n You have specified at least %i components of\x\n variable '%t' but this only has %i components.)",
           count, item_.name, size_);
@@ -113,10 +110,7 @@ class NumberList {
       // The number named is the first earlier one that the new numbers take again.
       const auto earlier = std::find_if(item_.components.begin(), item_.components.end(),
                                         [&](int c) { return c >= first && c <= last; });
-      mark_statement(statement, position, routine_.status());
-      routine_.say(" Number %i is duplicated.", static_cast<std::int64_t>(*earlier));
-      if (!routine_.status().failed()) routine_.fail("E- can not find components.");
-      return false;
+      return refuse(concat(" Number ", std::to_string(*earlier), " is duplicated."), word, at);
     }
     for (std::int64_t c = first; c <= last; ++c) {
       if (c >= 1 && c <= size_) {
@@ -141,11 +135,17 @@ class NumberList {
     return false;
   }
 
-  bool refuse(std::string_view message, int statement, int position) {
-    mark_statement(statement, position, routine_.status());
+  bool refuse(std::string_view message, std::string_view word, int at) {
+    show_marked(word, at, kMarkedNumberPositions, routine_);
+    if (routine_.failed()) return false;
     routine_.say("%t", message);
-    if (!routine_.status().failed()) routine_.fail("E- can not find components.");
+    routine_.fail("E- can not find components.");
     return false;
+  }
+
+  Outcome refused(std::string_view message, std::string_view word, int at) {
+    refuse(message, word, at);
+    return Outcome::refused;
   }
 
   VariableItem& item_;
@@ -326,25 +326,38 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     unknown_variable(item.name, levels_names, statement, position, routine);
     return item;
   }
-  // Component numbers may follow the name.
+  // Component numbers may follow the name: a word that begins with a digit starts them.
   NumberList numbers(item, variable_size(item.variable), routine);
   item.next = next;
-  bool first = true;
+  std::string last;
   while (true) {
     int after = item.next;
     const std::string_view rest = statement_text(statement).substr(
         std::min<std::size_t>(item.next - 1, statement_text(statement).size()));
-    if (stripped(rest).empty()) break;
+    if (stripped(rest).empty()) {
+      if (!item.all && !numbers.finish(last)) return item;
+      break;
+    }
     const std::string following = cmgnwc(statement, item.next, after, 0, status);
     if (routine.failed()) return item;
-    if (!numbers.continues_with(following)) break;
-    if (first && !qvisdg(following.front())) break;
-    first = false;
+    if (item.all && !qvisdg(following.front())) break;
+    int ended_at = 0;
+    const NumberList::Outcome outcome = numbers.take(following, ended_at);
+    if (outcome == NumberList::Outcome::refused) return item;
+    if (outcome == NumberList::Outcome::ended) {
+      // The next item begins with the piece that ended the list. A first word that begins with a digit but is
+      // no number leaves the variable with all its components, and the word to the next item.
+      if (!item.components.empty()) {
+        item.all = false;
+        // A piece inside the word: the word is plain (no quotes), so it ends just before `after`.
+        if (ended_at > 1) item.next = after - static_cast<int>(following.size()) + ended_at - 1;
+      }
+      break;
+    }
     item.all = false;
-    if (!numbers.take(following, statement, item.next)) return item;
     item.next = after;
+    last = following;
   }
-  if (!item.all && !numbers.finish(statement, item.next)) return item;
   return item;
 }
 

@@ -79,10 +79,11 @@ void vbdsc(const MethodLine& method, Status& status) {
   if (routine.failed()) return;
   std::vector<std::string> lines;
   while (true) {
-    const std::string line = qvincs(status);
+    // A line is read as 79 characters, so what follows them does not count.
+    const std::string line = qvincs(status).substr(0, kLineWidth);
     if (routine.failed()) return;
     if (icceq2(line, "**end")) break;
-    lines.push_back(line.substr(0, kLineWidth));
+    lines.push_back(line);
   }
   if (!allocate_lines(static_cast<int>(lines.size()) + 1, routine)) return;
   for (const std::string& line : lines) store_line(++numdes, line);

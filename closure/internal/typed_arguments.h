@@ -12,6 +12,10 @@
 
 namespace yarv::closure_internal {
 
+// Shows the text being read and a line with "?" under the position (from 1; tabulators of the text before it
+// kept). A position beyond `limit` is an internal error.
+void show_marked(std::string_view text, int position, int limit, const Routine& routine);
+
 // Reads an argument list word by word, from one text or from several in turn (a list that runs over several
 // words of a statement). Each mistake is shown as three lines: the text being read, a line with "?" under the
 // word (tabulators before it kept) and the message. After a mistake in a word that still has the form of an

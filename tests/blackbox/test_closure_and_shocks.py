@@ -233,6 +233,62 @@ class StandardClosure(unittest.TestCase):
                 self.assertEqual(output.count("?\n"), len(mistakes), output)
                 self.assertNotIn("%% Semantic error in Command file statement", output)
 
+    def closure_run(self, item):
+        example = ExampleRun(self)
+        closure = standard_closure().replace("qo(ENDOWMENTS,REGIONS)", item)
+        (example.directory / "sim.cmf").write_text(FILES + closure)
+        result = example.run("sim.cmf", ["-nosim"])
+        return result, result.stdout[result.stdout.index("CHOICE OF ECONOMIC ENVIRONMENT"):]
+
+    def test_shows_a_mistake_of_component_numbers_in_the_word_where_it_stands(self):
+        # Component numbers are read a word at a time: a mistake is shown as the word, a line with "?" under
+        # the piece being read and the message. A number waiting for what follows it is taken when the next
+        # piece comes, so a number named twice is found there.
+        cases = [
+            # the item in the closure; the word shown, the place of the "?" and the message
+            ("qo 1 3-2", "3-2", 2, "Input of the form M - N is only accepted if M is less than or equal to N."),
+            ("qo 3 1-4", "1-4", 2, "Number 3 is duplicated."),
+            ("qo 1-3,,4", "1-3,,4", 4, "Expecting an integer."),
+            ("qo 1 -", "to", 0, "Expecting an integer."),
+            ("qo 5 5", "to", 0, "Number 5 is duplicated."),
+        ]
+        for item, word, place, message in cases:
+            with self.subTest(item):
+                result, output = self.closure_run(item)
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                shown = f"(All components of 'pop' chosen to be exogenous.)\n {word}\n {' ' * place}?\n  {message}\n  \n"
+                self.assertIn(shown, output)
+                self.assertIn("(E- can not find components.)", output)
+                self.assertEqual(output.count("?\n"), 1, output)
+                self.assertNotIn("%% Semantic error in Command file statement", output)
+
+    def test_a_list_longer_than_its_variable_is_refused_without_the_statement(self):
+        result, output = self.closure_run("qo 1 - 9999")
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertRegex(output, r"\(All components of 'pop' chosen to be exogenous.\)\n  \n"
+                                 r"  You have specified at least 9999 components of\n"
+                                 r"  variable 'qo' but this only has \d+ components.\n")
+        self.assertIn("(E-Too many components specified)", output)
+        self.assertNotIn("exogenous p_endw_world pop qo", output)
+        self.assertNotIn("?\n", output)
+
+    def test_component_numbers_end_at_the_first_piece_that_is_not_a_number(self):
+        # The piece that ends the list, also inside a word, begins the next item; a number beyond the largest
+        # integer is no number.
+        standard, _ = self.closure_run("qo(ENDOWMENTS,REGIONS)")
+        numbers = re.search(r"components of 'qo' have been chosen to be exogenous :\n +(.*)\n", standard.stdout)
+        listed = numbers.group(1).replace(" ", "")
+        result, output = self.closure_run(f"qo {listed},slack_walras")
+        self.assertIn(f"components of 'qo' have been chosen to be exogenous :\n  {numbers.group(1)}\n"
+                      "  (All components of 'slack_walras' chosen to be exogenous.)", output)
+        self.assertEqual(result.returncode, 1, output)
+        self.assertIn("(You require 1 more endogenous.)", output)
+        result, output = self.closure_run("qo 1 3000000000")
+        self.assertEqual(result.returncode, 1, output)
+        self.assertIn("components of 'qo' have been chosen to be exogenous :\n  1\n", output)
+        self.assertIn("'3000000000' is not one of the variables (linear or levels).", output)
+        self.assertIn("(E-Unknown variable)", output)
+
     def test_a_faulty_statement_ends_the_run_before_any_output_file(self):
         # A file that does not open is told by the opener; the statement is not shown again.
         cases = [('shock pop = uniform 1 ; shock pop("region2") = 2 ;', "E-NOTNEW > 0 after CHAI1V called.", True),

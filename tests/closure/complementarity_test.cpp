@@ -33,6 +33,35 @@ TEST(Complementarity, RebuildsTheListsFromTheCodeLists) {
   EXPECT_EQ(run.status.text(), "E-Unexpected CPXNAP character u");
 }
 
+// The closure code list is read, and its lists built, before the shocked code list is looked at.
+TEST(Complementarity, ReadsTheClosureCodesBeforeTheShockedCodes) {
+  ShockRun run("shock q 3 = 1 ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::span<const int> sizes = cvcncp.slice(1, numcvc);
+  ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, 40), sizes, totcol, numcvc,
+        dqinc5::cpxnap.slice(1, dqinc5::cpxnap.size()), 1, run.status);
+  ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, 40), sizes, totcol, numcvc,
+        dqinc5::cpshap.slice(1, dqinc5::cpshap.size()), 1, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::vector<int> exogenous = ClosureRun::counts(excmp);
+  const std::vector<int> endogenous_list = ClosureRun::list(dqinc5::endlst, dqinc5::tndlst);
+  dqinc5::cpshap(1) = 'u';
+  dqinc5::cpxnap(totcol) = 'v';
+  zgcpep(run.status);
+  EXPECT_EQ(run.status.text(), "E-Unexpected CPXNAP character v");
+
+  // The closure's lists are rebuilt in full when the shocked code list is refused.
+  for (int v = 1; v <= numcvc; ++v) excmp(v) = endcmp(v) = 0;
+  dqinc5::tndlst = 0;
+  Status shocked;
+  dqinc5::cpxnap(totcol) = 'x';
+  zgcpep(shocked);
+  EXPECT_EQ(shocked.text(), "E-Unexpected CPSHAP character u");
+  EXPECT_EQ(ClosureRun::counts(excmp), exogenous);
+  EXPECT_EQ(ClosureRun::list(dqinc5::endlst, dqinc5::tndlst), endogenous_list);
+}
+
 TEST(Complementarity, PresetsItsVariablesBeforeTheClosureStatements) {
   ClosureRun run("exogenous t q(SUB,REG) ; rest endogenous ;");
   dqcomp::zgalcp("p", 1, run.status);

@@ -71,10 +71,28 @@ TEST(Subtotals, RefuseWhatSumsOverNothingOrIsTooLong) {
     ShockRun run(refusal.input);
     run.read_shocks();
     ASSERT_EQ(run.status.text(), "") << run.terminal();
-    fquist("run", false, run.status);
+    fquist("run.sl4", false, run.status);
     EXPECT_EQ(run.status.text(), refusal.reason);
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
-    EXPECT_TRUE(file_exists("run.sbt"));  // the name keeps what does not end in ".sl4"
+    EXPECT_TRUE(file_exists("run.sbt"));
+  }
+}
+
+// The SBT file takes the Solution file's name with as many last characters as its suffix has replaced.
+TEST(Subtotals, NameTheSbtFileAfterTheSolutionFile) {
+  const struct {
+    std::string_view solution;
+    std::string sbt;
+  } cases[] = {{"abc.sl4", "abc.sbt"}, {"abc.sl9", "abc.sbt"}, {"longer", "lo.sbt"}, {"abc", ".sbt"}};
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.solution);
+    ShockRun run("shock t = uniform 1 ; subtotal t = tariffs ;");
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(fquist(expected.solution, false, run.status), 1);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_TRUE(file_exists(expected.sbt));
+    EXPECT_THAT(sbt_records(), ElementsAre("1 tariffs | 0 0 0 3 0 |"));
   }
 }
 

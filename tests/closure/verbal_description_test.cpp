@@ -63,5 +63,15 @@ TEST(VerbalDescription, IsTypedAtTheTerminalUpToTheEndLine) {
                                                      "[Solution method is johansen. Steps = 2.]"}));
 }
 
+// A typed line is read as 79 characters: what stands beyond them is lost, also after "**end".
+TEST(VerbalDescription, ReadsTypedLinesOf79Characters) {
+  CommandRun run;
+  run.type(std::string(79, 'a') + "bc\n**end" + std::string(74, ' ') + "beyond\n");
+  vbdsc({"euler", kSteps}, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(description(), (std::vector<std::string>{std::string(79, 'a'),
+                                                     "[Solution method is euler. Steps = 2,4,6.]"}));
+}
+
 }  // namespace
 }  // namespace yarv::test
