@@ -46,7 +46,9 @@ struct ActiveIndex {
   int set = 0;    // -1 when the set is unknown
 };
 
-// The number of an index name in the table of index names of the extra statements, entered when new.
+// The number of an index name in the table of index names of the extra statements, entered when new. The
+// table was allocated for the model's own index names only, so a full table grows here instead of stopping the
+// run with a parameter problem ("MMNIN declared locally in ZGPEAC") that no user could mend.
 int index_number(std::string_view name, Status& status) {
   const int found = gicfd(name, dqinc5::innam, 1, dqinc5::numin, status);
   if (found > 0 || status.failed()) return found;
@@ -486,7 +488,7 @@ struct WriteParser {
           }
           if (!ok()) return false;
           coverage = 's';
-          if (result.object > 0 && expected > 0 && !trimmed(token.text).empty()) {
+          if (result.object > 0 && expected > 0) {
             argument.integer = element_in(token, expected, argument.set);
           }
         } else {
@@ -524,9 +526,8 @@ struct WriteParser {
       if (std::none_of(arguments.begin(), arguments.end(), [&](const WalkedArguments::Argument& argument) {
             return argument.kind == 'i' && argument.integer == each.index;
           })) {
-        std::string padded = each.name;
-        padded.resize(12, ' ');
-        semantic(zbsdec::rdcpos, R"( ALL index '%s' expected in one argument.)", padded);
+        // The index by its name in the table of index names: as first written in any extra statement.
+        semantic(zbsdec::rdcpos, R"( ALL index '%s' expected in one argument.)", dqinc5::innam(each.index).view());
         if (!ok()) return false;
       }
     }

@@ -233,6 +233,17 @@ class ExtraStatements(unittest.TestCase):
                 self.assertIn(message, result.stdout)
                 self.assertIn("Stopping because errors have been found in", result.stdout)
 
+    def test_an_unused_all_index_is_named_as_first_written(self):
+        # The index keeps the spelling of the statement that used it first, in any letter case later.
+        example = ExampleRun(self)
+        elements = Database(example.directory).elements
+        good, region = elements["GOODS"][0], elements["REGIONS"][0]
+        example, result = self.run_with('xdisplay (all,Reg,REGIONS) (all,g,GOODS) VDGA(g,Reg) ;\n'
+                                        f'xdisplay (all,REG,REGIONS) VDGA("{good}","{region}") ;\n')
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn(" ALL index 'Reg         ' expected in one argument.", result.stdout)
+        self.assertIn("Stopping because errors have been found in", result.stdout)
+
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
