@@ -27,6 +27,14 @@ class ExtraStatements(unittest.TestCase):
         self.assertNotIn("extra.exs", example.files())
         self.assertNotIn("extra.inx", example.files())
 
+    def test_the_work_files_are_gone_after_a_run_without_extra_statements(self):
+        # They are made for every Command file, and the run deletes them at its end.
+        example, result = self.run_with("")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertIn('[Finished checking "extra" statements on the Command file.]', result.stdout)
+        self.assertNotIn("extra.exs", example.files())
+        self.assertNotIn("extra.inx", example.files())
+
     def test_an_extra_transfer_copies_its_header(self):
         example, result = self.run_with('xfile (new) copy "copy.har" ;\n'
                                         'xtransfer "VDGA" from file DATA to file copy ;\n')
