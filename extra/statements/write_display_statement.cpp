@@ -431,9 +431,11 @@ struct WriteParser {
         const Token token = zbsnt2(status());
         if (!ok()) return false;
         WalkedArguments::Argument argument{'i', 0, 0};
+        // The sign of an offset after the argument, left unread; the fault is marked at it.
+        Token sign;
         const auto offset = [&]() {
-          const Token next = peek();
-          return ok() && next.kind == 'o' && (next.text == "+" || next.text == "-");
+          sign = peek();
+          return ok() && sign.kind == 'o' && (sign.text == "+" || sign.text == "-");
         };
         if (token.kind == 'n') {
           const auto on_stack = std::find_if(stack.begin(), stack.end(),
@@ -462,7 +464,7 @@ struct WriteParser {
           if (!ok()) return false;
           // A name beyond the last argument is not looked at further.
           if (count <= kMostArguments && offset()) {
-            syntax(token, R"( Index offsets not allowed in %t.)", description());
+            syntax(sign, R"( Index offsets not allowed in %t.)", description());
             return false;
           }
           if (!ok()) return false;
@@ -483,7 +485,7 @@ struct WriteParser {
             semantic(token.position, R"( Expected an element name between the quotes "".)");
           if (!ok()) return false;
           if (offset()) {
-            syntax(token, R"( Integer offset not allowed after set element.)");
+            syntax(sign, R"( Integer offset not allowed after set element.)");
             return false;
           }
           if (!ok()) return false;
