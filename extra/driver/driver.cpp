@@ -162,41 +162,38 @@ bool zgpeac(bool extras_allowed, int& numds, int eltun, Status& status) {
   const Routine routine("ZGPEAC", status);
   routine.say(R"(\n [Starting to check "extra" statements %t.]\n)", "on the Command file");
   if (routine.failed()) return false;
+  units1 = {.infun = new_unit("INFUN", status), .records = 0, .eltun = eltun};
+  if (routine.failed()) return false;
   numin = 0;
-  bool any = false;
-  for (int b = 1; b <= qvcm::ncm && !any; ++b) any = !keyword_of(b).empty();
+  pflgl = {};
+  zbsdec::rqszub = false;
+  zbsdec::dfpostsim = zbsdec::currentpostsim = 'n';
   ExtraRun run{.numds = numds};
   for (int ig = 1; ig <= numig; ++ig) run.csrig_fill += ncsrig(ig);
-  if (any) {
+  // The work files are made whether or not the Command file has extra statements.
+  zgpebg(status);
+  if (routine.failed()) return leave_by_error_path(), false;
+  run.exsun = zgun1.exsun;
+  for (int statement = 1; statement <= qvcm::ncm; ++statement) {
+    const std::string_view keyword = keyword_of(statement);
+    if (keyword.empty()) continue;
     if (!extras_allowed) {
       routine.say(
           R"(\n Cannot have "extra" statements here.\x\n (These can only be allowed if you rerun Zuvel\n%s)",
           "  without selecting option NXS at the Code stage.)");
-      routine.fail("E-Extra statements not allowed");
-      return false;
+      if (!routine.failed()) routine.fail("E-Extra statements not allowed");
+      return leave_by_error_path(), false;
     }
-    units1 = {.infun = new_unit("INFUN", status), .records = 0, .eltun = eltun};
-    if (routine.failed()) return false;
-    pflgl = {};
-    zbsdec::rqszub = false;
-    zbsdec::dfpostsim = zbsdec::currentpostsim = 'n';
-    zgpebg(status);
-    if (routine.failed()) return leave_by_error_path(), false;
-    run.exsun = zgun1.exsun;
-    for (int statement = 1; statement <= qvcm::ncm; ++statement) {
-      const std::string_view keyword = keyword_of(statement);
-      if (keyword.empty()) continue;
-      ++numig;
-      start_reading(statement, static_cast<int>(keyword.size()) + 1);
-      nssbfi = numss;
-      if (!room_for(routine, numig, mmnig, "MMNIG")) return leave_by_error_path(), false;
-      zbsdec::qvok = true;
-      process(routine, run, keyword);
-      if (routine.failed()) return leave_by_error_path(), false;
-    }
-    zgpend(run.records_written, status);
+    ++numig;
+    start_reading(statement, static_cast<int>(keyword.size()) + 1);
+    nssbfi = numss;
+    if (!room_for(routine, numig, mmnig, "MMNIG")) return leave_by_error_path(), false;
+    zbsdec::qvok = true;
+    process(routine, run, keyword);
     if (routine.failed()) return leave_by_error_path(), false;
   }
+  zgpend(run.records_written, status);
+  if (routine.failed()) return leave_by_error_path(), false;
   if (!postsim_flags_are_valid(routine)) {
     routine.internal_error("E-Bad ST/SSPOSTSIM - see earlier messages");
     return false;

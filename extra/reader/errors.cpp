@@ -28,7 +28,7 @@ void zbsse2(int position, Status& status) {
 
 void zbsme2(int position, Status& status) {
   const Routine routine("ZBSME2", status);
-  if (!pflgl.semchk) return routine.internal_error("E-Cannot be semantic error if SEMCHK is FALSE");
+  if (!pflgl.semchk) return internal_error_both(routine, "E-Cannot be semantic error if SEMCHK is FALSE");
   cmsep("sm", zbsdec::statement, position, status);
   mark_faulty();
   routine.trace();

@@ -46,7 +46,9 @@ struct ActiveIndex {
   int set = 0;    // -1 when the set is unknown
 };
 
-// The number of an index name in the table of index names of the extra statements, entered when new.
+// The number of an index name in the table of index names of the extra statements, entered when new. The
+// table was allocated for the model's own index names only, so a full table grows here instead of stopping the
+// run with a parameter problem ("MMNIN declared locally in ZGPEAC") that no user could mend.
 int index_number(std::string_view name, Status& status) {
   const int found = gicfd(name, dqinc5::innam, 1, dqinc5::numin, status);
   if (found > 0 || status.failed()) return found;
@@ -429,9 +431,11 @@ struct WriteParser {
         const Token token = zbsnt2(status());
         if (!ok()) return false;
         WalkedArguments::Argument argument{'i', 0, 0};
+        // The sign of an offset after the argument, left unread; the fault is marked at it.
+        Token sign;
         const auto offset = [&]() {
-          const Token next = peek();
-          return ok() && next.kind == 'o' && (next.text == "+" || next.text == "-");
+          sign = peek();
+          return ok() && sign.kind == 'o' && (sign.text == "+" || sign.text == "-");
         };
         if (token.kind == 'n') {
           const auto on_stack = std::find_if(stack.begin(), stack.end(),
@@ -460,7 +464,7 @@ struct WriteParser {
           if (!ok()) return false;
           // A name beyond the last argument is not looked at further.
           if (count <= kMostArguments && offset()) {
-            syntax(token, R"( Index offsets not allowed in %t.)", description());
+            syntax(sign, R"( Index offsets not allowed in %t.)", description());
             return false;
           }
           if (!ok()) return false;
@@ -481,12 +485,12 @@ struct WriteParser {
             semantic(token.position, R"( Expected an element name between the quotes "".)");
           if (!ok()) return false;
           if (offset()) {
-            syntax(token, R"( Integer offset not allowed after set element.)");
+            syntax(sign, R"( Integer offset not allowed after set element.)");
             return false;
           }
           if (!ok()) return false;
           coverage = 's';
-          if (result.object > 0 && expected > 0 && !trimmed(token.text).empty()) {
+          if (result.object > 0 && expected > 0) {
             argument.integer = element_in(token, expected, argument.set);
           }
         } else {
@@ -524,9 +528,8 @@ struct WriteParser {
       if (std::none_of(arguments.begin(), arguments.end(), [&](const WalkedArguments::Argument& argument) {
             return argument.kind == 'i' && argument.integer == each.index;
           })) {
-        std::string padded = each.name;
-        padded.resize(12, ' ');
-        semantic(zbsdec::rdcpos, R"( ALL index '%s' expected in one argument.)", padded);
+        // The index by its name in the table of index names: as first written in any extra statement.
+        semantic(zbsdec::rdcpos, R"( ALL index '%s' expected in one argument.)", dqinc5::innam(each.index).view());
         if (!ok()) return false;
       }
     }

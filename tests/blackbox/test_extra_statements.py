@@ -27,6 +27,14 @@ class ExtraStatements(unittest.TestCase):
         self.assertNotIn("extra.exs", example.files())
         self.assertNotIn("extra.inx", example.files())
 
+    def test_the_work_files_are_gone_after_a_run_without_extra_statements(self):
+        # They are made for every Command file, and the run deletes them at its end.
+        example, result = self.run_with("")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertIn('[Finished checking "extra" statements on the Command file.]', result.stdout)
+        self.assertNotIn("extra.exs", example.files())
+        self.assertNotIn("extra.inx", example.files())
+
     def test_an_extra_transfer_copies_its_header(self):
         example, result = self.run_with('xfile (new) copy "copy.har" ;\n'
                                         'xtransfer "VDGA" from file DATA to file copy ;\n')
@@ -232,6 +240,37 @@ class ExtraStatements(unittest.TestCase):
                 self.assertEqual(result.returncode, 1, result.stdout[-3000:])
                 self.assertIn(message, result.stdout)
                 self.assertIn("Stopping because errors have been found in", result.stdout)
+
+    def test_an_unused_all_index_is_named_as_first_written(self):
+        # The index keeps the spelling of the statement that used it first, in any letter case later.
+        example = ExampleRun(self)
+        elements = Database(example.directory).elements
+        good, region = elements["GOODS"][0], elements["REGIONS"][0]
+        example, result = self.run_with('xdisplay (all,Reg,REGIONS) (all,g,GOODS) VDGA(g,Reg) ;\n'
+                                        f'xdisplay (all,REG,REGIONS) VDGA("{good}","{region}") ;\n')
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn(" ALL index 'Reg         ' expected in one argument.", result.stdout)
+        self.assertIn("Stopping because errors have been found in", result.stdout)
+
+    def test_an_offset_in_an_argument_is_marked_at_its_sign(self):
+        example = ExampleRun(self)
+        elements = Database(example.directory).elements
+        good, region = elements["GOODS"][0], elements["REGIONS"][0]
+        cases = [  # statement, message
+            ("xwrite (all,r,REGIONS) (all,g,GOODS) VDGA(g,r+1) to terminal ;",
+             " Index offsets not allowed in Write statement."),
+            (f'xdisplay VDGA("{good}"-2,"{region}") ;', " Integer offset not allowed after set element."),
+        ]
+        for statement, message in cases:
+            with self.subTest(statement=statement):
+                example, result = self.run_with(statement + "\n")
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                sign = re.search(r"[+-]\d", statement).start()
+                shown = result.stdout.splitlines()
+                at = shown.index("  " + statement)
+                self.assertEqual(shown[at + 1], " " * (2 + sign) + "?")
+                self.assertEqual(shown[at + 3].strip(), f"character number {sign + 1}.")
+                self.assertEqual(shown[at + 4], " " + message)
 
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")

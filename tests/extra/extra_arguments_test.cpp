@@ -141,6 +141,10 @@ TEST(ExtraArguments, FaultyOnesAreReportedWithTheStatement) {
       {"xdisplay V1() ;", " Expecting a set mapping, index or element name."},
       {"xdisplay V1(\"a\" ;", " Expecting ',' or ')' to end an argument."},
       {"xdisplay V1(\"c\") ;", " Expected an element of the set 'REG'."},
+      // A blank element is refused, and then looked for in the set all the same.
+      {"xdisplay V1(\"\") ;", " Expected an element name between the quotes \"\"."},
+      {"xdisplay V1(\"\") ;", " Expected an element of the set 'REG'."},
+      {"xdisplay VR(\"\",\"a\") ;", " Expected an element name between the quotes \"\"."},
       {"xdisplay VL(\"c\") ;", " No elements of the set 'LATER' have been declared."},
       {"xdisplay (ALL, r, OTHER) V1(r) ;", " Expected index \"r\" to range over (a subset of) \"REG\"."},
       {"xdisplay V1(\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\") ;", " Number of arguments must not exceed 7."},

@@ -48,6 +48,28 @@ TEST(ExtraStatements, AreNeverPassedOverInSilence) {
   }
 }
 
+// Both work files are made before the statements are looked at: the INF file is gone at the end, and the EXS
+// file stays open, empty, for the end of the run to delete.
+TEST(ExtraStatements, TheWorkFilesAreMadeBeforeTheStatementsAreLookedAt) {
+  const struct {
+    std::string text;
+    bool allowed;
+    std::string outcome;
+  } cases[] = {{"cpu = yes ;", true, ""},
+               {"cpu = yes ;", false, ""},
+               {"cpu = yes ;\nxdisplay VFA ;", false, "E-Extra statements not allowed"}};
+  for (const auto& [text, allowed, outcome] : cases) {
+    ExtraRun run(text);
+    EXPECT_FALSE(run.check(allowed));
+    EXPECT_EQ(run.status.text(), outcome) << text;
+    EXPECT_TRUE(zglg1.exs_open) << text;
+    EXPECT_TRUE(std::filesystem::exists("sim.exs")) << text;
+    EXPECT_EQ(std::filesystem::file_size("sim.exs"), 0u) << text;
+    EXPECT_FALSE(std::filesystem::exists("sim.inx")) << text;
+    EXPECT_EQ(dqinc5::numig, 0) << text;  // nothing of a refused statement is entered
+  }
+}
+
 TEST(ExtraStatements, NeedEverySetMarkedAsOrdinaryOrPostsim) {
   ExtraRun run("cpu = yes ;");
   dqinc5::numst = 1;

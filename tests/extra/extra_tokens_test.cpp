@@ -202,6 +202,11 @@ TEST(ExtraTokens, AFaultOfTheReaderIsNoticedInTheInformationFileToo) {
          zbsdec::currentpostsim = '?';
          zbsmst(zbsnt2(status), status);
        }},
+      {"E-Cannot be semantic error if SEMCHK is FALSE",
+       [](Status& status) {
+         pflgl.semchk = false;
+         zbsme2(zbsnt2(status).position, status);
+       }},
   };
   for (const auto& [reason, fault] : cases) {
     CommandRun run("xset PS ;");
