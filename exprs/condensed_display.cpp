@@ -26,9 +26,10 @@ std::string two_digits(int number) {
 
 class Display {
  public:
-  Display(std::string_view mode, int unit, const ExpressionTables& tables, std::string_view statement_type,
-          const Routine& routine)
-      : mode_(mode), unit_(unit), tables_(tables), statement_type_(statement_type), routine_(routine) {}
+  Display(std::string_view caller, std::string_view mode, int unit, const ExpressionTables& tables,
+          std::string_view statement_type, const Routine& routine)
+      : caller_(caller), mode_(mode), unit_(unit), tables_(tables), statement_type_(statement_type),
+        routine_(routine) {}
 
   bool show(std::span<const TokenWord> records, int first, int last);
 
@@ -46,6 +47,7 @@ class Display {
     return false;
   }
 
+  std::string_view caller_;
   std::string_view mode_;
   int unit_;
   const ExpressionTables& tables_;
@@ -59,7 +61,7 @@ bool Display::show(std::span<const TokenWord> records, int first, int last) {
   int position = first;
   while (position <= last) {
     std::optional<StatementPart> part =
-        zbnxt3("zgdq", records, position, last, kMappingRoom, "DSTMAP declared locally in ZBCNDM2", tables_,
+        zbnxt3(caller_, records, position, last, kMappingRoom, "DSTMAP declared locally in ZBCNDM2", tables_,
                kCharacterBuffer, routine_.status());
     if (!part) return false;
     const std::string& kind = part->token.kind;
@@ -313,7 +315,7 @@ void zbcndm2(std::string_view caller, std::span<const TokenWord> records, int fi
     if (routine.failed()) return;
   }
   zbstack::tpmosk = 0;
-  Display display(mode == "FIL" ? "INF" : mode, unit, tables, statement_type, routine);
+  Display display(caller, mode == "FIL" ? "INF" : mode, unit, tables, statement_type, routine);
   if (!display.show(records, first, last)) routine.trace();
 }
 

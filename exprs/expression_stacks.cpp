@@ -77,22 +77,22 @@ const StateReset state_reset{reset};
 
 namespace zbstack {
 
-void zbaopk(std::string_view action, int new_size, int fallback, Status& status) {
+void zbaopk(std::string_view action, int new_size, const int& fallback, Status& status) {
   allocate_group("ZBAOPK", action, new_size, fallback, mmopsk, allocated.operators, status, opsk, oelsk);
 }
-void zbaoek(std::string_view action, int new_size, int fallback, Status& status) {
+void zbaoek(std::string_view action, int new_size, const int& fallback, Status& status) {
   allocate_group("ZBAOEK", action, new_size, fallback, mmoesk, allocated.operator_words, status, oesk);
 }
-void zbavtk(std::string_view action, int new_size, int fallback, Status& status) {
+void zbavtk(std::string_view action, int new_size, const int& fallback, Status& status) {
   allocate_group("ZBAVTK", action, new_size, fallback, mmvtsk, allocated.values, status, vtsk, velsk, ecsk);
 }
-void zbavek(std::string_view action, int new_size, int fallback, Status& status) {
+void zbavek(std::string_view action, int new_size, const int& fallback, Status& status) {
   allocate_group("ZBAVEK", action, new_size, fallback, mmvesk, allocated.value_words, status, vesk);
 }
-void zbamok(std::string_view action, int new_size, int fallback, Status& status) {
+void zbamok(std::string_view action, int new_size, const int& fallback, Status& status) {
   allocate_group("ZBAMOK", action, new_size, fallback, mmmosk, allocated.modes, status, mosk);
 }
-void zbaink(std::string_view action, int new_size, int fallback, Status& status) {
+void zbaink(std::string_view action, int new_size, const int& fallback, Status& status) {
   allocate_group("ZBAINK", action, new_size, fallback, mminsk, allocated.indexes, status, stnisk, innisk);
 }
 bool allocated_mosk() { return allocated.modes; }
@@ -101,10 +101,10 @@ bool allocated_mosk() { return allocated.modes; }
 
 namespace zbdqim {
 
-void zbafsk(std::string_view action, int new_size, int fallback, Status& status) {
+void zbafsk(std::string_view action, int new_size, const int& fallback, Status& status) {
   allocate_group("ZBAFSK", action, new_size, fallback, mmfsk, allocated.functions, status, fnsk);
 }
-void zbafskzbrwof(std::string_view action, int new_size, int fallback, Status& status) {
+void zbafskzbrwof(std::string_view action, int new_size, const int& fallback, Status& status) {
   allocate_group("ZBAFSKZBRWOF", action, new_size, fallback, mmfskzbrwof, allocated.rewriter_functions, status,
                  fnskzbrwof, fnnaskzbrwof, fnvtskzbrwof);
 }

@@ -51,13 +51,15 @@ inline StackArray<int> innisk;
 
 inline char divisionecskchar = 's';
 
-// Allocate ('p') or regrow keeping the contents ('d', retried at the fallback size) one group.
-void zbaopk(std::string_view action, int new_size, int fallback, Status& status);
-void zbaoek(std::string_view action, int new_size, int fallback, Status& status);
-void zbavtk(std::string_view action, int new_size, int fallback, Status& status);
-void zbavek(std::string_view action, int new_size, int fallback, Status& status);
-void zbamok(std::string_view action, int new_size, int fallback, Status& status);
-void zbaink(std::string_view action, int new_size, int fallback, Status& status);
+// Allocate ('p') or regrow keeping the contents ('d', retried at the fallback size) one group. The fallback is
+// read only for the retry, after the capacity has taken the new size: a caller that passes the capacity itself
+// asks for the new size again, never for a group smaller than the top it is about to push.
+void zbaopk(std::string_view action, int new_size, const int& fallback, Status& status);
+void zbaoek(std::string_view action, int new_size, const int& fallback, Status& status);
+void zbavtk(std::string_view action, int new_size, const int& fallback, Status& status);
+void zbavek(std::string_view action, int new_size, const int& fallback, Status& status);
+void zbamok(std::string_view action, int new_size, const int& fallback, Status& status);
+void zbaink(std::string_view action, int new_size, const int& fallback, Status& status);
 
 bool allocated_mosk();
 
@@ -73,8 +75,8 @@ inline StackArray<FixedText<12>> fnskzbrwof;
 inline StackArray<int> fnnaskzbrwof;
 inline StackArray<char> fnvtskzbrwof;
 
-void zbafsk(std::string_view action, int new_size, int fallback, Status& status);
-void zbafskzbrwof(std::string_view action, int new_size, int fallback, Status& status);
+void zbafsk(std::string_view action, int new_size, const int& fallback, Status& status);
+void zbafskzbrwof(std::string_view action, int new_size, const int& fallback, Status& status);
 
 bool allocated_fnskzbrwof();
 

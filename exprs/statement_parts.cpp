@@ -90,6 +90,8 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
       part.next = set->next;
     }
     if (grouped || part.token.op == "BCE" || part.token.op == "BICE") {
+      // A grouped operator that ends the stretch has no condition to look at; looking past the stretch
+      // would refuse a stretch that is whole.
       if (part.next <= last) {
         const std::optional<StoredToken> following = read(part.next);
         if (!following) return std::nullopt;
@@ -110,6 +112,7 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
   } else {
     return part;
   }
+  // A coefficient or variable number outside the model's tables is refused rather than read past them.
   if (arguments < 0) {
     routine.internal_error(concat("E-TKINT out of range"));
     return std::nullopt;

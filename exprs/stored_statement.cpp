@@ -30,6 +30,8 @@ void zbtoix(TokenRecords tokens, std::string_view kind, std::vector<bool>& marks
     if (routine.failed()) return;
     at = token->next;
     if (token->kind != kind) continue;
+    // The notice goes to the terminal only: the INF file of the extra statements is deleted once they are
+    // read, long before a statement of the model is computed.
     if (token->integer < 1 || token->integer > std::ssize(marks)) return routine.internal_error("E-TKINT out of range");
     marks[static_cast<std::size_t>(token->integer - 1)] = true;
   }

@@ -25,6 +25,8 @@ const TokenWord& at(std::span<const TokenWord> records, int position) {
 std::optional<int> zbnxti(std::span<const TokenWord> records, int start, int last, const TokenWord& first,
                           int& used, Status& status) {
   const Routine routine("ZBNXTI", status);
+  // The second record of a long integer is not read beyond MAXPOS either: MAXPOS is the last position that
+  // may be read, and the record array may end there.
   if (start > last || (first[3] == '*' && start + 1 > last)) {
     routine.say(R"(ZBNXTI. STPOS=%i, MAXPOS=%i, CURCON="%t")", start, last, first.view());
     routine.internal_error("E-MAXPOS too small");
@@ -107,7 +109,9 @@ std::optional<StoredToken> zbnxpt2(std::span<const TokenWord> records, int start
     if (routine.failed()) return std::nullopt;
     token.integer = *value;
     if (first[0] == 'J' || first[0] == 'j' || first[0] == 'n') {
-      if (start + used > last || at(records, start + used)[0] != 'o') {
+      // The record behind the token is looked at for its tag even beyond MAXPOS: an offset token there is
+      // refused by the reader of its integer, as any token beyond MAXPOS is.
+      if (start + used > std::ssize(records) || at(records, start + used)[0] != 'o') {
         routine.internal_error("E-Expected offset");
         return std::nullopt;
       }

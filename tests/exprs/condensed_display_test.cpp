@@ -121,5 +121,36 @@ TEST_F(CondensedDisplay, CallersModesAndDamagedStatementsAreRefused) {
   EXPECT_THAT(take_terminal(), HasSubstr(R"(X("cars"))"));
 }
 
+TEST_F(CondensedDisplay, TheCallersCodeDecidesWhichElementArgumentsAreAccepted) {
+  s.op("BFM").coefficient(M::X).element(2, M::COM).op("EFM");
+  const std::vector<TokenWord>& records = s.records();
+  // The report of a failing statement names elements known at run time, the writer of extra statements only
+  // fixed ones.
+  const struct {
+    char element_kind;
+    std::string_view caller, reason;
+  } cases[] = {
+      {'k', "zgdq", ""},
+      {'k', "zuvel", "E-STELST not fixed"},
+      {'f', "zuvel", ""},
+      {'f', "zgdq", "E-STELST not known"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(concat(each.caller, " ", std::string(1, each.element_kind)));
+    model.stelst.assign(2, each.element_kind);
+    take_terminal();
+    zbcndm2(each.caller, records, 1, static_cast<int>(records.size()), "TER", 0, model.tables(), "fm", status);
+    const std::string text = take_terminal();
+    EXPECT_EQ(status.text(), each.reason);
+    if (each.reason.empty()) {
+      EXPECT_THAT(text, HasSubstr(R"(      X("cars"))"));
+    } else {
+      EXPECT_THAT(text, HasSubstr("Set 'COM' does not have"));
+      EXPECT_THAT(text, Not(HasSubstr("X(")));
+    }
+    status.clear();
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -71,6 +71,26 @@ TEST_F(ExpressionStacks, AnArrayTooLargeForItsByteCountIsRefused) {
   EXPECT_EQ(status.text(), "E-Insufficient memory");
 }
 
+// The capacity passed as the fallback holds the new size by the time it is read, so the retry asks for the
+// new size again and the group is lost rather than left smaller than its user needs.
+TEST_F(ExpressionStacks, TheCapacityPassedAsTheFallbackRetriesAtTheNewSize) {
+  const int too_many_words = 536870912;
+  zbstack::zbavek("p", 2, 2, status);
+  zbstack::vesk.at(2) = "AB";
+  zbstack::tpvesk = 2;
+  zbstack::zbavek("d", too_many_words, zbstack::mmvesk, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_EQ(zbstack::mmvesk, too_many_words);
+  EXPECT_TRUE(zbstack::vesk.elements().empty());
+  EXPECT_EQ(zbstack::tpvesk, 2);
+  status.clear();
+  zbstack::zbamok("p", 1, 0, status);
+  zbstack::zbamok("d", 3, zbstack::mmmosk, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(zbstack::mmmosk, 3);
+  EXPECT_EQ(zbstack::mosk.elements().size(), 3u);
+}
+
 // The rewriters on values pushed by hand: each value is one word naming it.
 class Rewriters : public RunTest {
  protected:

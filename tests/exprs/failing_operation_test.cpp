@@ -71,6 +71,59 @@ TEST_F(FailingOperation, OperandsKeepTheBracketsTheyNeed) {
   EXPECT_EQ(found->right, "C * W");
 }
 
+// Precedence and grouping, worked out by hand: "^" binds tightest, then negation, then "*" and "/", then "R-",
+// then "R+"; operators of equal precedence group from the left. The operands of the failing operation show how
+// the statement was grouped, and the brackets that the rewriters put back show where a grouping needs them.
+TEST_F(FailingOperation, OperandsShowHowPrecedenceAndBracketsGroupedTheStatement) {
+  const struct {
+    std::vector<std::string_view> words;  // C, Z and W are coefficients, every other word an operator
+    std::string_view kind;
+    int ordinal;
+    std::string_view left, right;
+  } cases[] = {
+      {{"C", "/", "Z", "^", "W"}, "divz", 1, "C", "{Z}^{W}"},
+      {{"C", "/", "Z", "^", "W"}, "power", 1, "Z", "W"},
+      {{"C", "R+", "Z", "/", "W"}, "divz", 1, "Z", "W"},
+      {{"C", "*", "Z", "/", "W"}, "divz", 1, "C * Z", "W"},
+      {{"C", "/", "Z", "*", "W", "/", "C"}, "divz", 2, "C / Z * W", "C"},
+      {{"C", "/", "(", "Z", "R+", "W", ")"}, "divz", 1, "C", "Z + W"},
+      {{"C", "^", "Z", "^", "W"}, "power", 1, "C", "Z"},
+      {{"C", "^", "Z", "^", "W"}, "power", 2, "{C}^{Z}", "W"},
+      {{"RN", "C", "/", "Z"}, "divz", 1, "-C", "Z"},
+      {{"C", "/", "RN", "(", "Z", "R+", "W", ")"}, "divz", 1, "C", "-{Z + W}"},
+      {{"(", "C", "R-", "Z", "R-", "W", ")", "/", "C"}, "divz", 1, "C - Z - W", "C"},
+      {{"(", "C", "R-", "(", "Z", "R-", "W", ")", ")", "/", "C"}, "divz", 1, "C - {Z - W}", "C"},
+      {{"(", "C", "R+", "Z", "R-", "W", ")", "/", "C"}, "divz", 1, "C + Z - W", "C"},
+      {{"(", "C", "R+", "Z", ")", "*", "W", "/", "C"}, "divz", 1, "{C + Z} * W", "C"},
+      {{"C", "/", "(", "Z", "/", "W", ")"}, "divz", 1, "Z", "W"},
+      {{"C", "/", "(", "Z", "/", "W", ")"}, "divz", 2, "C", "Z / W"},
+  };
+  for (const auto& each : cases) {
+    std::string expression;
+    for (const std::string_view word : each.words) expression += concat(word, " ");
+    SCOPED_TRACE(concat(expression, each.kind, " ", std::to_string(each.ordinal)));
+    StatementBuilder statement(status);
+    statement.op("BFM").coefficient(M::Z).op(":=");
+    for (const std::string_view word : each.words) {
+      if (word == "C") {
+        statement.coefficient(M::C);
+      } else if (word == "Z") {
+        statement.coefficient(M::Z);
+      } else if (word == "W") {
+        statement.coefficient(M::W);
+      } else {
+        statement.op(word);
+      }
+    }
+    statement.op("EFM");
+    const std::optional<Found> found = locate(statement, each.kind, each.ordinal);
+    ASSERT_TRUE(found) << status.text();
+    EXPECT_EQ(found->left, each.left);
+    EXPECT_EQ(found->right, each.right);
+    EXPECT_EQ(status.text(), "");
+  }
+}
+
 TEST_F(FailingOperation, AFunctionIsFoundWhenItsCallCloses) {
   formula().call("LOGE", [](StatementBuilder& b) {
     b.call("SQRT", [](StatementBuilder& c) { c.coefficient(M::C); });

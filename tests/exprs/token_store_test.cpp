@@ -116,6 +116,8 @@ TEST_F(TokenStore, DamagedRecordsAreRefusedWhenRead) {
       {{"Q12 "}, 1, R"(E-Unexpected next token: "Q12 ")"},
       {{"J5  ", "I1  "}, 2, "E-Expected offset"},
       {{"J5  "}, 1, "E-Expected offset"},
+      {{"J5  ", "o1  "}, 1, "E-MAXPOS too small"},
+      {{"n12*", "3   ", "o-1 "}, 2, "E-MAXPOS too small"},
       {{"XQQQ"}, 1, "E-Unexpected operator:QQQ"},
       {{"C10*"}, 1, "E-MAXPOS too small"},
       {{"C1x "}, 1, R"(E-Unexpected next token: "C1x ")"},
