@@ -105,6 +105,22 @@ TEST_F(Sets, SizesAndLimitsComeFromCoefficients) {
   EXPECT_EQ(status.text(), "E-SSZ(SETNO) problem");
 }
 
+// A fixed size must then be 0 too.
+TEST_F(Sets, AnIntertemporalSetThatEndsBeforeItStartsIsEmpty) {
+  const std::pair<int, std::string_view> cases[] = {{0, ""}, {2, "E-Size and Max size expected equal"}};
+  for (const auto& [szub, expected] : cases) {
+    model.sets = {numbered("t", 5, 4)};
+    model.sets[0].szst = 'f';
+    model.sets[0].szub = szub;
+    build_all();
+    EXPECT_EQ(status.text(), expected) << terminal();
+    if (expected.empty()) {
+      EXPECT_EQ(ssz(1), 0);
+      EXPECT_EQ(stist(1), 5);
+    }
+  }
+}
+
 TEST_F(Sets, NumberedNamesAreNeverCut) {
   const struct {
     int first, last;
