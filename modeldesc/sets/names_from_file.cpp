@@ -58,6 +58,8 @@ bool read_names(const SetBuild& set) {
   const Routine& routine = set.routine;
   Status& status = routine.status();
   const std::span<ElementName> names = names_of(set.record.setno);
+  // The number of names is compared before they are read, so that a header with more names than the
+  // set's block cannot write over the names of the next set.
   if (std::ssize(names) != set.names_on_file) {
     routine.say(R"(\n  At header '%s' expected %i names but found %i.)", set.record.elhd, std::ssize(names),
                 set.names_on_file);

@@ -12,7 +12,8 @@ namespace {
 
 using namespace dqinc5;
 
-// Brackets go round the number when the longest name has room for them.
+// Brackets go round the number when the longest name has room for them. A name is never cut to its
+// 12 characters: a cut name loses digits of its number, and two elements could then share a name.
 void number_names(const SetBuild& set) {
   const std::span<ElementName> names = names_of(set.record.setno);
   const std::string_view stem = set.record.istem.trimmed();

@@ -70,6 +70,7 @@ Size declared_size(const SetBuild& set) {
       return set.record.szcn >= 1 ? dqinc4::icmem(kSizeWord) : internal_error(set, "E-Unexpected SZCN");
     case 'e':
       if (set.is_read()) return set.names_on_file;
+      // Neither names to count nor an expression would leave the set without a size.
       return set.record.setcnd == 'e' ? 0 : unexpected_codes(set);
     default: return unexpected_codes(set);
   }
@@ -156,6 +157,8 @@ bool work_out_size(SetBuild& set) {
   if (set.is_read() && !count_names_on_file(set)) return false;
   const Size size = size_by_definition(set);
   if (!size) return false;
+  // Every set, with names or without, and not only on the pass that places names: a negative size
+  // (from a coefficient, say) would otherwise reach the arrays indexed over the set.
   if (*size < 0 || *size > machine::max_int) {
     set.routine.say(R"(\n \%\% Set '%t' cannot have size %i.)", set.record.name, *size);
     set.routine.internal_error("E-SSZ(SETNO) problem");

@@ -48,6 +48,10 @@ bool read_statement(const Routine& routine, int unit, SetRecord& set) {
     routine.internal_error("E-Unexpected ISCOMP/SETCND,TYPE");
     return false;
   }
+  if (set.setno != head.setno) {
+    refuse_damaged_files(routine, "E-Unexpected N1");
+    return false;
+  }
   if (!auxiliary_value_ok(routine, "a set number", head.setno, 1, numst)) return false;
   // Otherwise the set that the program expects here would never be built.
   const bool as_listed =
@@ -161,6 +165,8 @@ int zgst(const SetContext& context, Status& status) {
   if (!read_statement(routine, context.axsun, set.record)) return 0;
   const bool own_pass = set.record.postsim == 'y' ? zgpostsim1.postsimpass2 : zgprei.prelim;
   const bool built = built_on_this_pass(set.record.postsim, context.fstpas);
+  // Also fetched when the set is built on a first pass without a preliminary pass: otherwise its size
+  // and limits would be whatever an earlier statement left in icmem.
   if ((own_pass || built) && !fetch_size_coefficients(set)) return 0;
   if (built) build(set);
   return set.record.setno;

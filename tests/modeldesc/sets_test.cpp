@@ -105,6 +105,22 @@ TEST_F(Sets, SizesAndLimitsComeFromCoefficients) {
   EXPECT_EQ(status.text(), "E-SSZ(SETNO) problem");
 }
 
+// A fixed size must then be 0 too.
+TEST_F(Sets, AnIntertemporalSetThatEndsBeforeItStartsIsEmpty) {
+  const std::pair<int, std::string_view> cases[] = {{0, ""}, {2, "E-Size and Max size expected equal"}};
+  for (const auto& [szub, expected] : cases) {
+    model.sets = {numbered("t", 5, 4)};
+    model.sets[0].szst = 'f';
+    model.sets[0].szub = szub;
+    build_all();
+    EXPECT_EQ(status.text(), expected) << terminal();
+    if (expected.empty()) {
+      EXPECT_EQ(ssz(1), 0);
+      EXPECT_EQ(stist(1), 5);
+    }
+  }
+}
+
 TEST_F(Sets, NumberedNamesAreNeverCut) {
   const struct {
     int first, last;
@@ -130,6 +146,22 @@ TEST_F(Sets, AnEqualSetLosesBracketsWhenItIsNotIntertemporal) {
   EXPECT_THAT(names(2), ElementsAre("p0", "p1"));
   EXPECT_THAT(names(3), ElementsAre("p[0]", "p[1]"));
   EXPECT_THAT(terminal(), HasSubstr("[Converting intertemporal set to non-intertemporal]"));
+}
+
+// Only the first name decides: without a bracket there, every name is copied as it stands.
+TEST_F(Sets, AnEqualSetCopiesNamesWithoutABracketFirstUnchanged) {
+  const std::pair<Names, Names> cases[] = {{{"y2000", "y[1]"}, {"y2000", "y[1]"}},
+                                           {{"y[1]x]", "y2000"}, {"y1x]", "y2000"}}};
+  strict_names = false;
+  for (const auto& [years, expected] : cases) {
+    model.sets = {aux::read_set("READ", 1, "YRS"),
+                  {.name = "YEARS", .type = 'i', .elst = '=', .setcnd = '=', .setno1 = 1},
+                  {.name = "PLAIN", .elst = '=', .setcnd = '=', .setno1 = 2}};
+    aux::write_headers("file1.har", {{"YRS", aux::strings(years, 12)}});
+    ASSERT_TRUE(build_all()) << terminal();
+    EXPECT_EQ(names(2), years);
+    EXPECT_EQ(names(3), expected);
+  }
 }
 
 TEST_F(Sets, ProductNames) {
@@ -170,6 +202,22 @@ TEST_F(Sets, AConditionsResultsBecomeTheSetAndItsMapping) {
   EXPECT_THAT(names(2), ElementsAre("b", "d"));
   EXPECT_THAT(dqinc6::ssmp, ElementsAre(2, 4, 0, 0));
   EXPECT_EQ(zgtpsi.nssmp, 2);
+}
+
+TEST_F(Sets, AConditionThatHoldsNowhereGivesAnEmptySet) {
+  model.sets = {{"ALL", {"a", "b", "c"}},
+                {.name = "NONE", .elst = 'F', .setno1 = 1, .setno2 = 1, .iscomp = true}};
+  model.subsets = {{2, 1, 'f'}};
+  ASSERT_TRUE(load() && build_set(1));
+  dqinc6::allssm("d", 3, status);
+  std::ranges::copy(std::vector{0, 2, 0}, dqinc6::ssmp.begin());
+  ssmpst(1) = 1;
+  ASSERT_TRUE(build_set(2) && build_subset(1)) << terminal();
+  EXPECT_EQ(ssz(2), 0);
+  EXPECT_THAT(names(2), ElementsAre());
+  EXPECT_THAT(dqinc6::ssmp, ElementsAre(0, 0, 0));
+  EXPECT_EQ(zgtpsi.nssmp, 0);
+  EXPECT_THAT(terminal(), HasSubstr("[Set has size 0.]"));
 }
 
 TEST_F(Sets, RankedByACoefficientOrAVariable) {

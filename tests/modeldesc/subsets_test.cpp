@@ -145,6 +145,32 @@ TEST_F(SubsetInstructions, AComplementFollowsItsChain) {
   EXPECT_EQ(complement({1, 2}, 1 << 30), "E-NSSMAP problem");
 }
 
+// ALL - NONE is the whole of ALL, ALL - ALL is empty.
+TEST_F(SubsetInstructions, AComplementOfNothingOrOfEverything) {
+  model.sets = {{"ALL", {"a", "b", "c"}}, {"NONE"}, {"REST", {"a", "b", "c"}}, {"ZERO"}};
+  model.subsets = {{2, 1}, {3, 1, 'f'}, {4, 1, 'f'}};
+  ASSERT_TRUE(build_all()) << terminal();
+  const auto complement = [&](int ssno, int litsn, int removed, const std::vector<int>& chain) {
+    status.clear();
+    const std::string key = aux::Fields().integer(ssno).letter('n').integer(litsn).letter('C');
+    const std::string data = aux::Fields()
+                                 .integers({1, removed, static_cast<int>(chain.size())})
+                                 .integers(chain)
+                                 .text(dqinc5::stnm(litsn).str(), 12)
+                                 .text("ALL", 12);
+    const SetContext context = statements({key, data});
+    EXPECT_EQ(zgrssi(context.axsun, true, status).litsn, litsn);
+    EXPECT_EQ(zgdeac("ss", context, {}, false, status), ssno);
+    return std::string(status.text());
+  };
+  EXPECT_EQ(complement(2, 3, 2, {1}), "") << terminal();
+  EXPECT_THAT(mapping(2), ElementsAre(1, 2, 3));
+  EXPECT_EQ(complement(3, 4, 1, {}), "") << terminal();
+  EXPECT_THAT(mapping(3), ElementsAre());
+  // Nothing is left of ALL, so a complement with elements cannot be it.
+  EXPECT_NE(complement(2, 3, 1, {}), "");
+}
+
 TEST_F(SubsetInstructions, AreDispatchedByKind) {
   model.subsets[2].kind = 'e';
   zgdeac("ss", statements({identification('n', ' '), model.subset_records(3)[1]}), {}, false, status);
