@@ -95,6 +95,9 @@ void write_integers_as_reals(const Transfer& transfer) {
   transfer.routine.trace();
 }
 
+// A name is looked up at the position that a value gives in the codomain's element names: a value outside the
+// codomain, or a codomain whose names are not known, would take a name from another set or from beyond the
+// table, so such a mapping is refused instead of written.
 bool check_mapping_values(const Transfer& transfer, std::span<const int> values) {
   const MappingRecord& mapping = *transfer.statement.mapping;
   const int size = dqinc5::ssz(mapping.codomain);
