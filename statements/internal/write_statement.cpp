@@ -143,7 +143,7 @@ void write_array(const Transfer& transfer, const ModelArray& array) {
   const DataStatement& statement = transfer.statement;
   const auto& mapping = statement.mapping;
   if (mapping && statement.actp == 's' && transfer.medium != Medium::header_array) {
-    wrmptx(mapping->as_names ? 'c' : 'i', transfer.unit,
+    wrmptx(mapping->form, transfer.unit,
            {mapping->name, array.integers, mapping->domain, mapping->codomain}, run_set_tables(),
            transfer.status());
     transfer.routine.trace();
