@@ -28,7 +28,8 @@ std::span<int> per_argument(Dimensions7& entries, const DataStatement& statement
 void read_mapping(int unit, DataStatement& statement, const Routine& routine) {
   InputRecord record = next_record(unit);
   MappingRecord& mapping = statement.mapping.emplace();
-  mapping.as_names = record.character() == 'c';
+  mapping.form = record.character();
+  mapping.as_names = mapping.form == 'c';
   record.skip(4);  // the coefficient's number comes again in the statement record
   mapping.name = record.text(12);
   mapping.domain = record.integer();
@@ -211,6 +212,8 @@ void check_statement(const DataStatement& statement, const Routine& routine) {
   } else if (statement.cstp == 'S') {
     if (!set_write || statement.file_kind != 'h') refuse_damaged_files(routine, "E-Problem when CSTP=S");
   } else {
+    // No statement of the model has another kind of value; rather than pass over such a statement as if it
+    // had been carried out, the run stops on the damaged record.
     refuse_damaged_files(routine, "E-Unexpected CSTP");
   }
 }

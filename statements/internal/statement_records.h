@@ -16,6 +16,7 @@ constexpr int kTerminalFile = -1;
 
 // The set mapping that a write shows; its values are those of the statement's integer coefficient.
 struct MappingRecord {
+  char form = ' ';  // 'c' written as element names, 'i' as element numbers
   bool as_names = false;
   FixedText<12> name;
   int domain = 0;

@@ -95,6 +95,9 @@ void write_integers_as_reals(const Transfer& transfer) {
   transfer.routine.trace();
 }
 
+// A name is looked up at the position that a value gives in the codomain's element names: a value outside the
+// codomain, or a codomain whose names are not known, would take a name from another set or from beyond the
+// table, so such a mapping is refused instead of written.
 bool check_mapping_values(const Transfer& transfer, std::span<const int> values) {
   const MappingRecord& mapping = *transfer.statement.mapping;
   const int size = dqinc5::ssz(mapping.codomain);
@@ -140,7 +143,7 @@ void write_array(const Transfer& transfer, const ModelArray& array) {
   const DataStatement& statement = transfer.statement;
   const auto& mapping = statement.mapping;
   if (mapping && statement.actp == 's' && transfer.medium != Medium::header_array) {
-    wrmptx(mapping->as_names ? 'c' : 'i', transfer.unit,
+    wrmptx(mapping->form, transfer.unit,
            {mapping->name, array.integers, mapping->domain, mapping->codomain}, run_set_tables(),
            transfer.status());
     transfer.routine.trace();

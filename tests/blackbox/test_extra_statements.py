@@ -111,6 +111,36 @@ class ExtraStatements(unittest.TestCase):
         for g in goods:
             self.assertIn(f"{vdga(g, region):.6f}", shown)
 
+    def test_written_sets_and_headers_have_their_headings_and_long_names(self):
+        example = ExampleRun(self)
+        elements = Database(example.directory).elements
+        good, region = elements["GOODS"][0], elements["REGIONS"][-1]
+        with example.editing("data.har") as data:
+            data["VDGA"].long_name = "VDGA as read"
+        text = (example.directory / "coefficients.cmf").read_text() + (
+            'xfile (new, text) t "out.txt" ;\n'
+            'xfile (new) h "out.har" ;\n'
+            'xwrite (set) REGIONS to file t ;\n'
+            'xwrite (set) REGIONS to file h header "SREG" ;\n'
+            'xwrite VDGA to file h header "VDGA" ;\n'
+            f'xwrite VDGA("{good}","{region}") to file h header "VDG1" ;\n')
+        (example.directory / "extra.cmf").write_text(text)
+        result = example.run("extra.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertEqual(result.stdout.count("Writing elements of set 'REGIONS'"), 2)
+        lines = (example.directory / "out.txt").read_text().splitlines()
+        at = lines.index("! Elements of the set 'REGIONS'")
+        self.assertEqual(lines[at - 1].strip(), "")
+        self.assertEqual(lines[at + 1], "! -------------------------")
+        self.assertEqual([line for line in lines[at + 2:] if line in elements["REGIONS"]], elements["REGIONS"])
+        out = read_file(example.directory / "out.har")
+        self.assertEqual(out["SREG"].long_name, "Set REGIONS Regions")
+        # The whole coefficient keeps the long name of the header it was read from; a part gets one built from
+        # its name, its arguments and its label, cut to 70 characters.
+        self.assertEqual(out["VDGA"].long_name, "VDGA as read")
+        built = f"VDGA(S@{good}:S@{region}) Government purchases of domestic goods, agents' prices"
+        self.assertEqual(out["VDG1"].long_name, built[:70])
+
     def test_a_copy_and_a_product_of_sets_read_in_the_run_have_their_elements(self):
         example, result = self.run_with('xfile (new) out "out.har" ;\n'
                                         'xset COPY = REGIONS ;\n'

@@ -383,6 +383,7 @@ TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
       {{.igtype = "xx"}, "E-Unexpected IGTYPE:xx"},
       {{.ig = 5}, "E-IG out of range"},
       {{.actp = "x"}, "E-Unexpected ACTP"},
+      {{.igtype = "wr", .cstp = "x"}, "E-Unexpected CSTP"},
       {{.csno = 6}, "E - csno out of range"},
       {{.igtype = "ds", .csno = -3}, "E - vcno out of range"},
       {{.sets = std::vector<int>(8, COM)}, "E - MMIND problem"},
@@ -417,6 +418,19 @@ TEST_F(DataStatements, MappingsOnTextFilesAreWrittenWholeOrAsLinesOfNames) {
   close_files();
   EXPECT_THAT(read_file("data.txt"), HasSubstr("Mapping MAP from COM(3) to REG(2)"));
   EXPECT_THAT(read_file("data.txt"), ::testing::ContainsRegex("1 strings length 12 ;\n ?usa\n"));
+}
+
+// The whole mapping goes to the text writer in the form that its record names; a form it does not know is refused.
+TEST_F(DataStatements, MappingsOnTextFilesTakeTheFormOfTheirRecord) {
+  const std::pair<const char*, const char*> cases[] = {{"c", ""}, {"i", ""}, {"x", "E-Unexpected WRTP"}};
+  for (const auto& [form, reason] : cases) {
+    write_file("data.txt", "");
+    execute({.igtype = "wm", .mapping_form = form, .csno = KIND, .sets = {COM}, .flno = TEXT, .file_kind = "t"});
+    EXPECT_EQ(status.text(), reason) << form;
+    close_files();
+    EXPECT_EQ(read_file("data.txt").find("Mapping MAP from COM(3) to REG(2)") != std::string::npos, *reason == '\0')
+        << form;
+  }
 }
 
 }  // namespace
