@@ -217,7 +217,8 @@ bool prepare(Tables& tables, const Routine& routine) {
       tables.eqmark[index(j)] = 0;
       largest = std::max<std::int64_t>(largest, dqinc1::neq(j));
     }
-    tables.eqkey[index(j)] = upper(trunceq(dqinc1::eqnam(j).view()), kKeyLength);
+    // The prefix is looked for in the upper-cased name, so that "e_" goes as "E_" does.
+    tables.eqkey[index(j)] = upper(trunceq(upper(dqinc1::eqnam(j).view(), kKeyLength)), kKeyLength);
     longest = std::max(longest, eqname(j).size());
   }
   tables.vsize.assign(index(tables.numvc + 1), 0);

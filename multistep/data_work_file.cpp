@@ -63,6 +63,7 @@ void zgwdwk(const SimulationSetup& setup, Status& status) {
     arguments_before += arguments;
     const int record = dqinc1::dwkpos(csno);
     if (record <= 0) continue;
+    // Mends writing outside the seven sizes of a chain, and a count of values beyond the integer range.
     if (arguments > 7) return routine.internal_error("E-Too many arguments of a coefficient");
     Dimensions7 sizes{1, 1, 1, 1, 1, 1, 1};
     std::int64_t values = 1;

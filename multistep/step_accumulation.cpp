@@ -32,7 +32,8 @@ void zgwnch(std::string_view name, double base, double step, int& warned, int bv
       const std::string trimmed_name{trimmed(name)};
       routine.say(R"( \%\%WARNING. Should "%t" be %s?\x)", trimmed_name,
                   "a \"Variable (Change)\" in the Zuvel file");
-      const std::string text = zgcvac(NameTable::backsolved_variable, bvcno, component, false, status);
+      // The component is named with its element names in quotes.
+      const std::string text = zgcvac(NameTable::backsolved_variable, bvcno, component, true, status);
       if (routine.failed()) return;
       routine.say("  [Warning generated from results for %t.]", text);
       if (routine.failed()) return;
@@ -51,6 +52,7 @@ void zgcbsl(int column, const PassContext& context, Status& status) {
   const bool redo = cplog2.redo_step;
   const bool euler = method_is("euler");
   if (redo && !euler) return routine.internal_error("E-Expect CPRDOS false except for Euler");
+  // Mends writing outside the results: a column the results do not have is refused.
   if (column < 1 || column > dqinc5::nsubto + 1) return routine.internal_error("E-Unexpected results column");
   const int kmstsl = zgpf1.kmstsl;
   const int kpass = context.kpass;

@@ -148,6 +148,15 @@ TEST_F(CondensationInfo, EveryCondensedVariableCountsForTheWidthOfTheSizes) {
   EXPECT_TRUE(has(lines, " x                    1  E_x                  1"));
 }
 
+// The prefixes of equation names are found whatever their case.
+TEST_F(CondensationInfo, LowerCasePrefixesAreRemovedToo) {
+  model({{"px"}, {"qy"}}, {{"e_px"}, {"e_$qy"}});
+  const std::vector<std::string> lines = report();
+  EXPECT_TRUE(has(lines, " px                 1  e_px               1"));
+  EXPECT_TRUE(has(lines, " qy                 1  e_$qy              1"));
+  EXPECT_TRUE(has(lines, " Found 0 unmatched equations."));
+}
+
 TEST_F(CondensationInfo, AnUnknownStatusIsAnInternalError) {
   model({{"x", 'q'}}, {{"E_x"}});
   zgcnsi("info.txt", status);

@@ -109,6 +109,18 @@ TEST_F(StepAccumulation, OnlyDominantCompoundingWarnsOncePerVariableFromTheTotal
   EXPECT_EQ(qvwrn("?"), 1);
 }
 
+TEST_F(StepAccumulation, TheWarningNamesTheComponentByItsQuotedElements) {
+  dqinc3::allel("p", 2, status);
+  dqinc5::stelst(1) = element_code::kKnown;
+  dqinc5::elad(1) = 1;
+  dqinc3::stel(1) = "north";
+  dqinc3::stel(2) = "south";
+  use_method("euler", 2);
+  pass(1, 1, {{0.0f, 30000.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
+  pass(1, 2, {{0.0f, 30000.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
+  EXPECT_THAT(take_terminal(), HasSubstr(R"x(  [Warning generated from results for pc("south").])x"));
+}
+
 TEST_F(StepAccumulation, SmallCompoundingDoesNotWarn) {
   int warned = 0;
   zgwnch("pc", 1000.0, 20.0, warned, 1, 1, status);
