@@ -93,6 +93,12 @@ class StandardClosure(unittest.TestCase):
              'Expected 2 values on shock file "shocks.txt" but found'),
             (seven + " ;\n2.0 0.0\n", "E-Error reading shocks",
              'Expected 2 values on shock file "shocks.txt" but found'),
+            # Too few values: the line reader meets the end of the file; a batch run stops there, and the trace
+            # says that the array of the shock statement was being read.
+            ("2 ;\n2.0\n", "E-Unexpected input in non-recovery mode", "Error reading from file."),
+            # The free-form read of a spreadsheet leaves the refusal to the shock statement.
+            ("2 spreadsheet ;\n2.0\n", "E-Error reading shocks (text file case)",
+             "End of file reached unexpectedly while reading data from a text file."),
         ]
         for text, reason, said in cases:
             with self.subTest(text):
@@ -109,6 +115,8 @@ class StandardClosure(unittest.TestCase):
                     self.assertEqual(result.returncode, 1, output[:3000])
                     self.assertIn(f"({reason})", output)
                     self.assertNotIn("internal program error", output)
+                    if "Error reading from file." in said:
+                        self.assertRegex(output, r"RWR7TX\)\n +\(ERROR RETURN FROM ROUTINE: CMCHSH\)")
 
     def test_chooses_exogenous_components_from_a_text_file_of_values(self):
         seven = " ".join(["2147483647"] * 7)

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "tests/textio/text_fixture.h"
+#include "textio/print/page_state.h"
 
 namespace yarv::test {
 namespace {
@@ -217,11 +218,34 @@ TEST_F(PrintedTables, BadTablesAreRefused) {
   EXPECT_EQ(printer.error_text, "E-Page length too small");
 }
 
+// A block that is neither the last one with its row totals nor the row totals alone has no column headings
+// in the form of the row totals; the page check says so once in the trace.
+TEST_F(PrintedTables, ABlockThatFitsNoHeadingIsRefused) {
+  const std::pair<ColumnBlock, const char*> cases[] = {
+      {{.first = 1, .last = 2}, "E-Invalid format mix"},
+      {{.first = 1, .last = 2, .with_totals = true}, "E-Invalid format mix with last column"}};
+  for (const auto& [block, reason] : cases) {
+    SCOPED_TRACE(reason);
+    printer.form.code = 3;
+    PageState state{.body_limit = 40, .last_row = 3, .ncols = 2, .column_width = 9, .nclast = 1, .block = block};
+    written_by([&](int unit) {
+      printer.unit = unit;
+      chknpg(1, state, printer, status);
+    });
+    EXPECT_EQ(status.text(), reason);
+    const std::string shown = take_terminal();
+    const std::string trace = "(ERROR RETURN FROM ROUTINE: CHKNPG)";
+    ASSERT_THAT(shown, HasSubstr(trace));
+    EXPECT_EQ(shown.find(trace), shown.rfind(trace));
+  }
+}
+
 TEST_F(PrintedTables, HeadingLinesReplacePlaceholdersAndPlaceGroups) {
   const std::vector<std::string> texts{"12", "x"};
   const std::pair<const char*, std::string> cases[] = {
       {"Page %1 of this file", "Page 12 of this file"},
       {"%7 and %2 and %1. and 5%", "%7 and x and %1. and 5%"},
+      {"%0002 %0 %99999999999999999999 %02x", "x %0 %99999999999999999999 %02x"},
       {"%C(Title%C)", blanks(17) + "Title"},
       {"left %R(Page %1%R)", "left" + blanks(28) + "Page 12"},
       {"%L(a%L)%L(b%L) %C(%C)end", "ab end"},

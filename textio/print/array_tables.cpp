@@ -49,6 +49,7 @@ bool inputs_are_sound(const ArrayPart& part) {
     declared *= dim;
     if (declared > (std::int64_t{1} << 40)) return false;
   }
+  // Mends reads beyond the values: declared sizes that the values given do not fill are refused as well.
   return declared <= (real ? std::ssize(part.reals) : std::ssize(part.integers));
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <optional>
 
 #include "textio/print/printed_tables.h"
@@ -40,11 +41,13 @@ struct LevelBuffer {
 std::optional<std::string_view> placeholder(std::string_view text, Substitutions texts, std::size_t& length) {
   const std::size_t end = std::min(text.size(), text.find(' '));
   const std::string_view digits = text.substr(1, end - 1);
-  if (digits.empty() || digits.size() > 3 ||
+  if (digits.empty() ||
       !std::ranges::all_of(digits, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
     return std::nullopt;
   }
-  const int number = std::stoi(std::string(digits));
+  // Leading zeros count for nothing; a number beyond every text stops growing, so that it cannot overflow.
+  std::int64_t number = 0;
+  for (const char digit : digits) number = std::min<std::int64_t>(number * 10 + (digit - '0'), 1'000'000);
   if (number < 1 || number > std::ssize(texts)) return std::nullopt;
   length = end;
   return std::string_view(texts[static_cast<std::size_t>(number - 1)]);
@@ -123,7 +126,8 @@ class HeadingScanner {
 
 std::string heading_line(std::string_view text, Substitutions texts, int width) {
   LevelBuffer buffer;
-  // The line holds width - 1 characters, so that a group placed on the right is not cut.
+  // The line holds width - 1 characters. Its limit starts there rather than at the width: against the width,
+  // a group placed on the right would lose its last character when the line is cut to width - 1.
   buffer.limit = static_cast<std::size_t>(std::clamp(width - 1, 0, static_cast<int>(kBufferLength)));
   HeadingScanner(texts, width).scan(text.substr(0, zbsll(text)), 1, buffer);
   const std::string_view line = buffer.content();

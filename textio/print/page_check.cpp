@@ -39,8 +39,9 @@ std::pair<std::string, std::string> column_headings(const PageState& state, cons
       routine.internal_error("E-Invalid format mix with last column");
       return {};
     }
+    // A block that is neither the last one with its row totals nor the row totals alone fits no heading.
     if (!block.totals_only) {
-      routine.internal_error("E-Invalid format mix with last column");
+      routine.internal_error("E-Invalid format mix");
       return {};
     }
   } else if (!block.totals_only) {
@@ -64,8 +65,10 @@ void block_heading(PageState& state, TablePrinter& printer, const std::array<std
   }
   routine.say_to('u', printer.unit, R"(\x)");
   ++state.lines_used;
-  const auto [first, second] = column_headings(state, printer, routine);
   if (routine.failed()) return;
+  const auto [first, second] = column_headings(state, printer, routine);
+  // A refused block has written the trace line already.
+  if (routine.status().failed()) return;
   routine.say_to('u', printer.unit, R"(%t\n%t)", first, second);
   state.lines_used += 2;
   if (!is_blank(state.block.labels)) {
