@@ -155,6 +155,17 @@ class Quota(unittest.TestCase):
             for good, found_value, value in zip(("food", "cloth"), run.updated(header), values):
                 self.assertClose(found_value, value, f"{header}({good})")
 
+    def check_released(self, run, price):
+        """Results, updated data and states of a run in which food's quota, binding at the start with the domestic
+        price at price times the world price, stops binding as demand falls back by a fifth to 96."""
+        self.check(run, {"q(food)": 100 * (96 / 110 - 1), "pd(food)": 100 * (1 / price - 1),
+                         "$comp_exp(food)": price - 1, "q(cloth)": 0},
+                   {"QUAN": (96, 40), "CEXP": (0, 0), "VALS": (96, 40)})
+        self.check_states(run, [("state before", (3, 2)), ("state after", (2, 2)),
+                                ("quantity before", (110, 40)), ("quantity after", (96, 40)),
+                                ("expression before", (1 - price, 0)), ("expression after", (0, 0)),
+                                ("bound before", (110, 1000)), ("bound after", (110, 1000))])
+
     def check_states(self, run, columns):
         """The complementarity's header of the SLC file: by good, the states before and after, then the levels of
         the quantity, of the expression and of the bound before and after."""
@@ -202,13 +213,7 @@ class Quota(unittest.TestCase):
                       "        1 changing from state 3 to state 2.]", whole)
         self.assertIn("[Total numbers in post-sim states 2 and 3 are\n     2 and 0 respectively.]", whole)
         # The rent goes: PD falls back to the world price, and Q = 0.8 * 110 * price ** 2 = 96 < 110.
-        self.check(slack, {"q(food)": 100 * (96 / 110 - 1), "pd(food)": 100 * (1 / price - 1),
-                           "$comp_exp(food)": price - 1, "q(cloth)": 0},
-                   {"QUAN": (96, 40), "CEXP": (0, 0), "VALS": (96, 40)})
-        self.check_states(slack, [("state before", (3, 2)), ("state after", (2, 2)),
-                                  ("quantity before", (110, 40)), ("quantity after", (96, 40)),
-                                  ("expression before", (1 - price, 0)), ("expression after", (0, 0)),
-                                  ("bound before", (110, 1000)), ("bound after", (110, 1000))])
+        self.check_released(slack, price)
 
     def test_the_quota_binds_in_a_run_of_several_subintervals(self):
         # Each subinterval has its approximate run and then its accurate run, which holds food at the quota
@@ -252,13 +257,7 @@ class Quota(unittest.TestCase):
                 slack = ToyRun(self)
                 shutil.copy(binding.directory / "sim-updated.har", slack.directory / "data.har")
                 slack.succeed(GRAGG + f'subintervals = {subintervals} ;\nshock f("food") = -20 ;\n')
-                self.check(slack, {"q(food)": 100 * (96 / 110 - 1), "pd(food)": 100 * (1 / price - 1),
-                                   "$comp_exp(food)": price - 1, "q(cloth)": 0},
-                           {"QUAN": (96, 40), "CEXP": (0, 0), "VALS": (96, 40)})
-                self.check_states(slack, [("state before", (3, 2)), ("state after", (2, 2)),
-                                          ("quantity before", (110, 40)), ("quantity after", (96, 40)),
-                                          ("expression before", (1 - price, 0)), ("expression after", (0, 0)),
-                                          ("bound before", (110, 1000)), ("bound after", (110, 1000))])
+                self.check_released(slack, price)
 
     def test_a_slack_quota_gives_the_same_results_over_any_number_of_subintervals(self):
         # Neither run of a later subinterval may count the subintervals before it again: in levels the
