@@ -49,6 +49,8 @@ void qvtlg(bool& temporary_log, bool keep, Status& status) {
     const ModeAndUnit log = qvlog();
     if (log.mode != temporary_log_mode()) return routine.internal_error("E-Unexpected TLOGCH");
     if (!keep) {
+      // The LOG is switched off before its file goes, so that no line (such as a report on the close) is
+      // sent to a unit whose file has been closed.
       qvslog(false, 0, 'n', status);
       close_and_free(log.unit, "delete", status);
       if (routine.failed()) return;
@@ -71,6 +73,8 @@ void qvfnrp(std::string_view label, int unit, Status& status) {
   if (!status.failed() && !qvistp()) report_failed_inquiry(Routine("QVFNRP", status), unit);
 }
 
+// Built for "unix" only (qvwopsys), so there is no other system to refuse. The files go through the file
+// system and not the file layer, so no opening or closing is echoed and the echo setting is left alone.
 void qvdfld(std::string_view directory) {
   namespace fs = std::filesystem;
   std::error_code error;
@@ -80,6 +84,7 @@ void qvdfld(std::string_view directory) {
     if (fs::is_directory(entry->symlink_status(ignored))) continue;
     // The lock that marks a servant's directory as its master's stays while the master holds it.
     if (is_held_lock_file(entry->path().native())) continue;
+    // A file that is an input of this run (a servant directory given as the run's own) is never deleted.
     if (role_as_input(entry->path().native()).empty()) fs::remove(entry->path(), ignored);
   }
 }

@@ -18,6 +18,9 @@ constexpr std::pair<std::string_view, std::size_t> longest_names[] = {{"coeffici
                                                                       {"set element", 12},
                                                                       {"logical file", 20}};
 
+// The longest kind text that the check takes.
+constexpr int longest_kind = 20;
+
 bool may_follow_first_letter(char c) { return qvislt(c) || qvisdg(c) || c == '_' || c == '@'; }
 
 std::string broken_rule(std::string_view name, std::size_t longest, bool check_rest) {
@@ -33,6 +36,10 @@ std::string broken_rule(std::string_view name, std::size_t longest, bool check_r
 
 bool qvchname(std::string_view kind, std::string_view name, bool check_rest, std::string& message,
               Status& status) {
+  if (zbsll(kind) > longest_kind) {
+    Routine("QVCHNAME", status).internal_error("E-MaxLenTypeString is too small");
+    return false;
+  }
   for (const auto& [known_kind, longest] : longest_names) {
     if (!icceq2(kind, known_kind)) continue;
     const std::string rule = broken_rule(trimmed(name), longest, check_rest);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "frame/arithmetic.h"
 #include "frame/checks.h"
 #include "frame/end_of_run.h"
@@ -83,9 +85,11 @@ void write_summary(Status& status) {
   if (const int warnings = qvwrn("hm"); warnings > 0) {
     terminal_line(concat(" (There were ", edit_i(warnings, 9), " warnings.)"));
     terminal_line(" (If you have a LOG file, search for '%%W' to see them.)");
-    if (status.warned() && status.text().size() > 2) {
+    if (status.warned()) {
+      const std::string_view text = status.text();
+      const std::string_view warning = text.substr(std::min<std::size_t>(2, text.size()));
       terminal_line(" (The last was:");
-      terminal_line(concat("  '", status.text().substr(2), "')").substr(0, summary_width));
+      terminal_line(concat("  '", warning, "')").substr(0, summary_width));
     }
   }
   qvrelaps({" Total elapsed time is:"}, qvbas1::runstart, status);

@@ -226,6 +226,22 @@ TEST_F(StartAndStop, ArithmeticWarningsAreCountedAndTheFirstTwentyShown) {
   }
 }
 
+TEST_F(StartAndStop, SummaryQuotesTheLastWarning) {
+  const char* cases[][2] = {
+      {"W-Have been duplicate headers", " (The last was:\n   'Have been duplicate headers')\n"},
+      {"W-", " (The last was:\n   '')\n"},
+      {"W", " (The last was:\n   '')\n"}};
+  for (const auto& c : cases) {
+    start({});
+    qvwrn("in", 3);
+    status = c[0];
+    EXPECT_EQ(stop(), 0);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("(There were         3 warnings.)\n"));
+    EXPECT_THAT(shown, HasSubstr(c[1])) << c[0];
+  }
+}
+
 TEST_F(StartAndStop, EchoOfHeaderArraysTakesOnlyItsThreeWords) {
   qvseha("local", status);
   EXPECT_EQ(qveha(), "local");

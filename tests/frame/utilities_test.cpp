@@ -156,6 +156,23 @@ TEST_F(Utilities, NamingRules) {
   }
 }
 
+// A kind that no caller can mean is a program error, and the name is then neither accepted nor described.
+TEST_F(Utilities, NamingRulesRefuseUnknownAndOverlongKinds) {
+  const char* cases[][2] = {{"matrix", "E-Unexpected TypeString: matrix"},
+                            {"set element or other", "E-Unexpected TypeString: set element or other"},
+                            {"set element of a kind", "E-MaxLenTypeString is too small"},
+                            {"logical file         ", ""}};
+  for (const auto& c : cases) {
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    std::string message = "untouched";
+    EXPECT_EQ(qvchname(c[0], "USA", true, message, status), *c[1] == '\0') << c[0];
+    EXPECT_EQ(status.text(), c[1]);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, *c[1] != '\0');
+    EXPECT_EQ(message, "untouched");
+  }
+}
+
 TEST_F(Utilities, StringListStopsWithAFailureWhenMisused) {
   using namespace qv_list_str;
   List list = create_list_str(1);
