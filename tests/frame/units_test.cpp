@@ -268,6 +268,8 @@ TEST_F(Units, LongFileNameIsNotWrappedWhileAnErrorIsPassedUp) {
 TEST_F(Units, EmptyingADirectoryLeavesItsSubdirectories) {
   fs::create_directories("work/inner");
   write_file("work/a", "");
+  write_file("work/read-only", "");
+  fs::permissions("work/read-only", fs::perms::owner_read);
   write_file("work/inner/b", "");
   qvdfld("work ");
   qvdfld("absent");
