@@ -56,7 +56,7 @@ void run_equation_groups(Run& run) {
 Phase build_equations(Run& run) {
   set_header_echo(run, false);
   // The later calculations of the subinterval start from the same coefficients.
-  if (simulating() && run.context.kpass == 1 && zgpf1.ksint > 1 && !zgpostsim1.postsim) {
+  if (simulating() && run.context.kpass == 1 && zgpf1.ksint > 1) {
     YARV_CALL(zgrwcv('w', 'b', zgun1.iwkun, run.setup.names.iwk, errmes));
     zglg1.iwk_written = true;
   }

@@ -108,7 +108,8 @@ void find_newton_variable(Run& run) {
   delnewtl.present = vcno > 0;
   delnewti.vcno = delnewtl.present ? vcno : -1;
   if (delnewtl.present) return;
-  if (run.options.newton && run.actions.equations) {
+  // Without equations there is no Newton variable either: Newton's method is refused all the same.
+  if (run.options.newton) {
     say(run,
         R"(\n \%\% The Newton variable "$del_Newton" is not %s.\x\n   Did you use option NWT when you ran Zuvel?)",
         "in the model");

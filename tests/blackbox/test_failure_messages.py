@@ -20,8 +20,8 @@ def without_log_statement(example, name):
     return name
 
 
-def with_statement(example, name, statement):
-    (example.directory / name).write_text((example.directory / "tariff_cut.cmf").read_text() + statement + "\n")
+def with_statement(example, name, statement, start="tariff_cut.cmf"):
+    (example.directory / name).write_text((example.directory / start).read_text() + statement + "\n")
     return name
 
 
@@ -48,6 +48,9 @@ class FailureMessages(unittest.TestCase):
             "a Solution file in a folder that is not there": (
                 with_statement(example, "nowhere.cmf", "solution file = nowhere/sol ;"), (),
                 ["The folder 'nowhere' does not exist.", "(E-The folder of the file does not exist)"]),
+            "Newton's method asked for in a run that builds no equations": (
+                with_statement(example, "newton.cmf", "NWT = yes ;", start="coefficients.cmf"), (),
+                ['The Newton variable "$del_Newton" is not in the model.', "(E-Newton variable not found)"]),
         }
         for name, (command_file, options, told) in cases.items():
             with self.subTest(name):

@@ -4,6 +4,10 @@
 #include "frame/common/cpdbl2.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog2.h"
+#include "frame/common/delnewti.h"
+#include "frame/common/delnewtl.h"
+#include "frame/common/newtrptlog.h"
+#include "frame/common/psimmod1.h"
 #include "frame/common/orsng.h"
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgsin1.h"
@@ -210,6 +214,23 @@ TEST_F(Loops, UdcFileNeedsOnePostsimPass) {
   const auto& files_written = watch_positions("zgwacv");
   EXPECT_EQ(carry_out(), 0);
   EXPECT_THAT(files_written, ElementsAre("1.1.1", "2.1.1", "2.1.1"));
+}
+
+// The pass after the simulation that reports the Newton errors builds the equations once more, from the
+// coefficients of the start of a subinterval after the first: they go to the Interval Work file as in any other.
+TEST_F(Loops, NewtonErrorsAfterTheSimulationTakeOnePostsimPassWithItsEquations) {
+  subintervals = 2;
+  on["zgoadf"] = [] {
+    delnewtl.present = true;
+    delnewti.vcno = 1;
+    newtrptlog.after_simulation = true;
+    psimmod1::dopostsimpass1 = true;
+  };
+  const auto& equations = watch_positions("zgeqb");
+  const auto& interval_work = watch_positions("zgrwcv:w");
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(equations, ElementsAre("1.1.1", "2.1.1", "3.1.1"));
+  EXPECT_THAT(interval_work, ElementsAre("2.1.1", "3.1.1"));
 }
 
 TEST_F(Loops, DebugSwitchAddsExactlyOnePass) {

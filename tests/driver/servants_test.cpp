@@ -67,6 +67,33 @@ TEST_F(Master, StopsItsServantsAndRedoesTheSubintervalWhenOneGivesUp) {
   EXPECT_EQ(count("zgrslo"), 2);
 }
 
+// Only the end of the step is a place to jump to: any other word is a fault of the program.
+class MasterJump : public Master, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(MasterJump, GoesOnlyToTheEndOfTheStep) {
+  const std::string word = GetParam();
+  steps = {2, 4, 6};
+  automatic_accuracy = true;
+  ask_for_servants(2);
+  on["zgmsse"] = [&] {
+    if (run.context.kattmp > 1 || zgpf1.kpass < 2) return;
+    run.master_jump = {.wanted = true, .masterjumpsto = word};
+    run.context.range = {.in_range = false, .contsi = false};
+  };
+  on["zgacok"] = [&] {
+    run.attempt.verdict.accepted = run.context.range.in_range;
+    if (run.attempt.verdict.accepted) run.step.fractions.done = 1.0;
+  };
+  if (trimmed(word) == "8260") {
+    EXPECT_EQ(carry_out(), 0);
+  } else {
+    EXPECT_EQ(carry_out(), 4);
+    EXPECT_EQ(errmes.text(), "E-Unexpected MasterJumpsTo:" + word);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, MasterJump, ::testing::Values("8260", "8260      ", "82601", "826"));
+
 class Servant : public FakedRun {
  protected:
   Servant() {
