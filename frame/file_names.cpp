@@ -65,6 +65,9 @@ bool same_file(std::string_view a, std::string_view b) {
   return a == b || std::filesystem::equivalent(a, b, error) || resolved(a) == resolved(b);
 }
 
+// A relative name is taken as given: a name that begins with a point (".x", "..x", "." alone), an empty step
+// ("a//b") and a ".." after a ".." of the directory are joined as they stand rather than refused as program
+// errors, and a ".." step drops one directory level.
 std::string qvflpn(std::string_view directory, std::string_view relative_name, Status& status) {
   const Routine routine("QVFLPN", status);
   std::string_view rest = trimmed(relative_name);
@@ -107,6 +110,7 @@ std::string qvtmn2(std::string_view suffix, std::string_view name_to_avoid) {
     std::string name = concat(number < 10 ? "qvxx" : "qvx", std::to_string(number), trimmed(suffix));
     if (!icceq2(name, name_to_avoid) && !name_is_taken(name)) return name;
   }
+  // A name that is taken is never returned: a caller that creates the file would replace another's file.
   std::string stem_name = concat("qvxxx", trimmed(suffix));
   if (!name_is_taken(stem_name)) return stem_name;
   return concat("qv", nd_random_number::random_str_ch19(), trimmed(suffix));

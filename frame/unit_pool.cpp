@@ -44,6 +44,15 @@ void hand_out(const Routine& routine, int& unit, std::string_view description) {
 
 void give_back(Unit& entry) { entry = Unit{.width = entry.width, .description = entry.description}; }
 
+// Every unit is free again; its width, description and Header-Array mark stay until it is handed out.
+void free_every_unit() {
+  for (Unit& entry : units) {
+    const bool header_array_file = entry.header_array_file;
+    give_back(entry);
+    entry.header_array_file = header_array_file;
+  }
+}
+
 void ask_temporary_copy(const Routine& routine, int unit, const Unit& entry, std::string& answer) {
   if (entry.temporary_copy != '?') {
     answer.assign(1, entry.temporary_copy);
@@ -71,7 +80,7 @@ void qvuni2(std::string_view action, int& unit, std::string& description, Status
     terminal_line(" QVUNI2 called with invalid action = (w?)");
     return routine.internal_error("E - bad QVUNIT action (w?)");
   }
-  if (action == "begin") return free_all_units();
+  if (action == "begin") return free_every_unit();
   if (action == "new") return hand_out(routine, unit, description);
 
   Unit* entry = find_unit(unit);

@@ -52,8 +52,7 @@ std::string qvomsf(std::string_view name, std::string_view suffix) {
 
 std::string qvlahtmn(std::string_view suffix, Status& status) {
   if (!temp_value) temp_value = qvgetenv("TEMP");
-  std::string directory = temp_value->empty() ? qvgetenv("TMPDIR") : *temp_value;
-  if (directory.empty()) directory = ".";
+  const std::string directory = temp_value->empty() ? "." : *temp_value;
 
   // Only a name that is taken is worth another try: any other failure lies with the directory.
   int problem = EEXIST;

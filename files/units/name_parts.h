@@ -21,7 +21,7 @@ std::string qvchsf(std::string_view name, std::string_view old_suffix, std::stri
 // The name without enclosing double quotes and without the suffix (case ignored), if it has them.
 std::string qvomsf(std::string_view name, std::string_view suffix);
 
-// An unused name in the directory TEMP (else TMPDIR, else the current one) under which a file can be made.
+// An unused name in the directory TEMP (the current one when TEMP is not set) under which a file can be made.
 // Create the file exclusively (status word "tmp").
 std::string qvlahtmn(std::string_view suffix, Status& status);
 

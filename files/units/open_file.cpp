@@ -99,7 +99,9 @@ void echo_opening(int unit, std::string_view status_word, const FileType& type, 
   }
 }
 
-// A file whose creation information cannot be read counts as not opened, with a warning.
+// A file whose creation information cannot be read counts as not opened, with a warning. Its unit is closed
+// and the warning says the file is not opened: the caller goes on without it, and a unit left connected to a
+// file its owner believes unopened would keep the file in use until the end of the run.
 bool read_creation_information(int unit, const FileType& type, const Routine& routine) {
   Status& status = routine.status();
   rcrepw(unit, type.word, qvefo() && qveci(), status);
@@ -124,6 +126,7 @@ bool arguments_are_valid(std::string_view name, std::string_view status_word, bo
   } else if (iccheq(type, "print") && !is_new) {
     routine.internal_error("E-PRINT FILES CANNOT BE OLD FILES");
   } else if (name.size() > max_file_name_length) {
+    // A name too long to be held is the user's error, said as such, rather than an internal error.
     routine.say(R"(\n \%\% A file name may have at most %i characters. This one is longer:\n  %t)",
                 max_file_name_length, name.substr(0, max_file_name_length));
     routine.fail("E-NAME too long");

@@ -148,5 +148,26 @@ TEST_F(FileServices, AnUnusableTemporaryDirectoryIsReported) {
   EXPECT_THAT(terminal(), HasSubstr("TEMP points to\n    nowhere]"));
 }
 
+// Converted copies go to the directory TEMP names, read once in a run, and to the current one when it is not
+// set; no other variable of the environment is asked.
+TEST_F(FileServices, TemporaryNamesAreMadeInTheDirectoryOfTemp) {
+  const std::string previous_temp = qvgetenv("TEMP"), previous_tmpdir = qvgetenv("TMPDIR");
+  std::filesystem::create_directory("elsewhere");
+  unsetenv("TEMP");
+  setenv("TMPDIR", "elsewhere", 1);
+  const std::string first = qvlahtmn(".har", status);
+  setenv("TEMP", "elsewhere", 1);
+  const std::string second = qvlahtmn(".har", status);
+  previous_temp.empty() ? unsetenv("TEMP") : setenv("TEMP", previous_temp.c_str(), 1);
+  previous_tmpdir.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", previous_tmpdir.c_str(), 1);
+  ASSERT_TRUE(status.blank()) << status.text();
+  for (const std::string& name : {first, second}) {
+    EXPECT_THAT(name, ::testing::MatchesRegex(R"(\./qv[0-9]{19}\.har)"));
+    EXPECT_FALSE(file_exists(name));
+  }
+  EXPECT_THAT(list_directory(), ElementsAre("elsewhere"));
+  EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
+}
+
 }  // namespace
 }  // namespace yarv::test

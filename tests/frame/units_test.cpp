@@ -32,6 +32,32 @@ TEST_F(Units, PoolHandsOutTheLowestFreeUnit) {
   EXPECT_EQ(status.text(), "E - LUNIT does not exist");
 }
 
+// "begin" frees every unit and clears its temporary-copy mark; the width and description of a unit stay until
+// the unit is handed out again, which sets them afresh.
+TEST_F(Units, BeginFreesEveryUnitAndKeepsWidthAndDescription) {
+  int first = new_unit("FIRST", status);
+  int second = new_unit("SECOND", status);
+  qvunit("w132", second, status);
+  mark_temporary_copy(second, true, status);
+  int none = 0;
+  qvunit("begin", none, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(qvwide(second, status), 132);
+  std::string description;
+  qvuni2("desc", second, description, status);
+  EXPECT_EQ(description, "SECOND");
+  take_terminal();
+  qvuni2("tempc?", second, description, status);
+  EXPECT_EQ(status.text(), R"(E-Unexpected value "?" in IsTempCopyOpen array)");
+  EXPECT_THAT(terminal(), HasSubstr(concat("QVUNI2. ACTION=tempc?. UNIT=", edit_i(second, 6), ". UNDESC=SECOND")));
+  status.clear();
+  EXPECT_EQ(new_unit("AGAIN", status), first);
+  EXPECT_EQ(new_unit("", status), second);
+  EXPECT_EQ(qvwide(second, status), 80);
+  qvuni2("desc", second, description, status);
+  EXPECT_EQ(description, "      ");
+}
+
 // The flag of a unit that no slot holds is an internal error, reported under each routine's own name.
 TEST_F(Units, HeaderArrayFlagOfAUnitNotInThePool) {
   const std::pair<std::string_view, std::function<void()>> cases[] = {
