@@ -161,6 +161,10 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
     routine.internal_error("E-KCONDPLUSBS,NUMBVCFILE problem");
     return condensed;
   }
+  if (result.largest > dqinc5::mmcomp) {
+    routine.internal_error("E-MMCOMP too small");
+    return condensed;
+  }
   // The list entries of backsolved variables: none, since their counts are 0.
   closure.exogenous.entries = exogenous.entries;
   closure.exogenous.list = exogenous.list;

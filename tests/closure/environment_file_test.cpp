@@ -1,6 +1,8 @@
 // Closures saved on Environment files and taken, used or modified from them in later runs.
 #include "tests/closure/closure_run.h"
 
+#include "closure/environment_file.h"
+
 namespace yarv::test {
 namespace {
 
@@ -183,6 +185,25 @@ TEST(EnvironmentFile, AFourByteSolutionFileWithBacksolvedVariablesCannotGiveAClo
                         "  [Note that a pre-Release 9 Solution file containing solutions for\n"
                         "   variables which are backsolved for cannot be used\n"
                         "    to specify a closure for the associated condensed model.]\n"));
+}
+
+// A condensed variable of the Solution file with more components than one variable may have is refused as it
+// is read, also where no model check follows (the base closure of a multi-step simulation).
+TEST(EnvironmentFile, ASolutionFileVariableLargerThanTheRoomForOneIsRefused) {
+  for (const int room : {6, 5}) {
+    SCOPED_TRACE(room);
+    ClosureRun run("cpu = yes ;");
+    write_solution_file(run.status, 0);
+    dqinc5::mmcomp = room;
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "old.sl4", "old", "unformatted", run.status);
+    FileClosure closure;
+    const int condensed = rdensl(unit, false, dqinc5::mmlist, false, closure, run.status);
+    EXPECT_EQ(condensed, 5);
+    EXPECT_EQ(run.status.text(), room == 6 ? "" : "E-MMCOMP too small") << run.terminal();
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
 }
 
 TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
