@@ -36,6 +36,8 @@ void complete_variable_tables(const Routine& routine) {
       if (condensed > mmncvc) return routine.internal_error("E - NUMCVC incorrect");
       cvcnin(condensed) = count;
       for (int k = 1; k <= count; ++k) {
+        // The tables come from the Auxiliary files: too many argument sets is their damage, refused as such
+        // rather than as the program's own fault.
         if (++next_set > dcvcsn) return refuse_damaged_files(routine, "E-DCVCSN error");
         cvcstn(next_set) = vcstn(first_argument + k);
       }
