@@ -180,29 +180,50 @@ ClosureSource closure_source(bool lu_allowed, Status& status) {
   return source;
 }
 
-void read_closure_file(const ClosureSource& source, bool lu_allowed, Status& status) {
+bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status) {
   const Routine routine("ENINI ", status);
+  // At the terminal in recovery mode a file that cannot serve sends the user back to the start menu.
+  const bool start_again_allowed = !qvcmdf() && qvrec();
   using namespace dqinc1;
   say_banner(source.kind, routine);
-  if (routine.failed()) return;
+  if (routine.failed()) return false;
   if (zgun1.envun == 0) zgun1.envun = new_unit("ENVUN", status);
-  if (routine.failed()) return;
+  if (routine.failed()) return false;
   const int unit = zgun1.envun;
   const std::string suffix = qvsuf(suffix_codeword(source.kind), status);
-  if (routine.failed()) return;
+  if (routine.failed()) return false;
   // At the terminal the opener asks for the name.
   const OpenResult opened = source.name.empty()
                                 ? opapps(unit, "old", "unformatted", suffix, status)
                                 : opflps(unit, "old", "unformatted", source.name, suffix, status);
-  if (routine.failed()) return;
-  if (!opened.opened) return routine.fail("E - Error in batch mode");
+  if (routine.failed()) return false;
+  if (!opened.opened) {
+    if (start_again_allowed) return false;
+    routine.fail("E - Error in batch mode");
+    return false;
+  }
+  const char file_kind = source.kind;
+  if (source.kind == 'l' && !qvcmdf()) {
+    routine.say(R"(\n Do you want to use)");
+    routine.say(R"(\n    both the closure AND LU decomposition on this file%s)", "?  [B]");
+    routine.say(R"(\n               or just take the closure from this file%s)", "?  [c]");
+    const char both = routine.failed() ? 'c' : ansck(" bc", status);
+    if (routine.failed()) {
+      Status closing;
+      clseq(unit, "keep", closing);
+      return false;
+    }
+    source.lu_wanted = both != 'c';
+    if (!source.lu_wanted) source.kind = 'e';
+  }
   // Environment and LU files are the program's own; a Solution file is also made and read by others.
-  if (source.kind != 's') {
-    check_header_checksums(unit, source.kind == 'e' ? "Environment" : "LU", status);
+  if (file_kind != 's') {
+    check_header_checksums(unit, file_kind == 'e' ? "Environment" : "LU", status);
     if (status.failed()) {
       Status closing;
       clseq(unit, "keep", closing);
-      return routine.trace();
+      routine.trace();
+      return false;
     }
   }
   FixedText<2> write_type;
@@ -225,7 +246,8 @@ void read_closure_file(const ClosureSource& source, bool lu_allowed, Status& sta
   }
   if (status.failed()) {
     clseq(unit, "keep", status);
-    return routine.trace();
+    routine.trace();
+    return false;
   }
   const std::span<const FixedText<15>> names = cvcnam.slice(1, numcvc);
   const std::span<const int> sizes = cvcncp.slice(1, numcvc);
@@ -233,16 +255,21 @@ void read_closure_file(const ClosureSource& source, bool lu_allowed, Status& sta
     routine.say(R"(\n (The environment on file '%t' %s)", opened.name, "is not compatible with your model.)");
     routine.say(" (Giving up attempt to specify a closure.)");
     clseq(unit, "keep", status);
-    if (!routine.failed()) routine.fail("E - Error in batch mode");
-    return;
+    if (routine.failed() || start_again_allowed) return false;
+    routine.fail("E - Error in batch mode");
+    return false;
   }
   if (closure.variables.largest > dqinc5::mmcomp) {
     routine.say(" Incompatible environment not handled by call to COMPAT");
     clseq(unit, "keep", status);
-    return routine.internal_error("E-MMCOMP too small");
+    routine.internal_error("E-MMCOMP too small");
+    return false;
   }
   take_lists(closure, routine);  // a failure is traced there
-  if (status.failed()) return clseq(unit, "keep", status);
+  if (status.failed()) {
+    clseq(unit, "keep", status);
+    return false;
+  }
   zglg1.uselu = source.kind == 'l' && source.lu_wanted && lu_allowed;
   if (source.kind == 'l' && !lu_allowed) {
     routine.say(R"(\n (Will calculate LU decomposition of LHS matrix %s)", "from scratch - not reading");
@@ -250,6 +277,7 @@ void read_closure_file(const ClosureSource& source, bool lu_allowed, Status& sta
   }
   if (!zglg1.uselu) clseq(unit, "keep", status);
   routine.trace();
+  return !status.failed();
 }
 
 void write_environment_file(int unit, std::string_view description, Status& status) {

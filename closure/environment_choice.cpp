@@ -36,6 +36,8 @@ void complete_variable_tables(const Routine& routine) {
       if (condensed > mmncvc) return routine.internal_error("E - NUMCVC incorrect");
       cvcnin(condensed) = count;
       for (int k = 1; k <= count; ++k) {
+        // The tables come from the Auxiliary files: too many argument sets is their damage, refused as such
+        // rather than as the program's own fault.
         if (++next_set > dcvcsn) return refuse_damaged_files(routine, "E-DCVCSN error");
         cvcstn(next_set) = vcstn(first_argument + k);
       }
@@ -137,16 +139,11 @@ ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
       source = {};
       source.kind = routine.failed() ? 'e' : ansck("esl", status);
       if (routine.failed()) return source;
-      if (source.kind == 'l') {
-        routine.say(R"(\n Do you want to use)");
-        routine.say(R"(\n    both the closure AND LU decomposition on this file%s)", "?  [B]");
-        routine.say(R"(\n               or just take the closure from this file%s)", "?  [c]");
-        const char both = routine.failed() ? 'c' : ansck(" bc", status);
-        if (routine.failed()) return source;
-        source.lu_wanted = both != 'c';
-      }
-      read_closure_file(source, lu_allowed, status);
+      // The decomposition of an LU file is wanted unless the user takes only its closure.
+      source.lu_wanted = source.kind == 'l';
+      const bool read = read_closure_file(source, lu_allowed, status);
       if (status.failed()) return source;
+      if (!read) continue;
     } else {
       set_all(start);
     }
@@ -211,7 +208,7 @@ ClosureSource enini(bool lu_allowed, Status& status) {
   }
   if (!qvcmdf()) return enini_at_terminal(lu_allowed, status);
   // The helpers report their failures under this routine's name.
-  const ClosureSource source = closure_source(lu_allowed, status);
+  ClosureSource source = closure_source(lu_allowed, status);
   if (status.failed()) return source;
   if (source.kind != 0) {
     read_closure_file(source, lu_allowed, status);

@@ -84,6 +84,8 @@ FileClosure rden4(int unit, int variables_capacity, int list_capacity, bool prin
   closure.variables = rdvars(unit, write_type, variables_capacity, "NUMCVC", status);
   if (routine.failed()) return closure;
   const std::span<const int> sizes = closure.variables.sizes;
+  // A file without variables has no closure to give: refused as the file's fault, where the list reader would
+  // take it for the program's own.
   if (sizes.empty()) {
     routine.say(R"(\n The closure on the file has no variables.)");
     routine.fail("E-No variables in closure on file");
@@ -159,6 +161,10 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
   }
   if (k != on_file.sizes.size()) {
     routine.internal_error("E-KCONDPLUSBS,NUMBVCFILE problem");
+    return condensed;
+  }
+  if (result.largest > dqinc5::mmcomp) {
+    routine.internal_error("E-MMCOMP too small");
     return condensed;
   }
   // The list entries of backsolved variables: none, since their counts are 0.

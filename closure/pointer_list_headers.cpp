@@ -20,8 +20,9 @@ void wrptr(int unit, std::string_view header, std::string_view write_type, std::
   const Routine routine("WRPTR ", status);
   if (write_type != "4b" && write_type != "ha")
     return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
-  // The lengths of the counts and the list are checked against their spans by the record writers.
-  tstlei(1, variables, "E 1 120", status);
+  tstlei(entries, std::ssize(list), "E 1 110", status);
+  if (!status.failed()) tstlei(1, variables, "E 1 120", status);
+  if (!status.failed()) tstlei(variables, std::ssize(counts), "E 1 130", status);
   if (routine.failed()) return;
   if (write_type == "4b") {
     OutputRecord record;

@@ -23,6 +23,7 @@ void renumber(std::vector<int>& sets, const Routine& routine) {
   std::vector<int> ordinals(std::max(dqinc5::numst, 1));
   zgords(dqinc5::stpostsim.slice(1, dqinc5::numst), ordinals, routine.status());
   if (routine.status().failed()) return;
+  // A set number outside the sets (damaged tables) gets 0, as a left-out set, instead of reading past the ordinals.
   for (int& set : sets) set = set >= 1 && set <= dqinc5::numst ? ordinals[set - 1] : 0;
 }
 

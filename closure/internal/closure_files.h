@@ -24,8 +24,11 @@ ClosureSource closure_source(bool lu_allowed, Status& status);
 
 // Reads the closure of the file into the exogenous and endogenous lists (dqinc1::excmp, dqinc1::endcmp,
 // dqinc5::exlst, dqinc5::endlst) after checking that it belongs to this model. An LU file whose
-// decomposition is used stays open on zgun1.envun and sets zglg1.uselu.
-void read_closure_file(const ClosureSource& source, bool lu_allowed, Status& status);
+// decomposition is used stays open on zgun1.envun and sets zglg1.uselu. At the terminal the name is asked
+// for and, for an LU file, whether its decomposition is wanted too (the closure alone: the file then counts
+// as an Environment file, `source` telling so). False with the status clear when, at the terminal in recovery
+// mode, the file could not be opened or belongs to another model: the user starts again.
+bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status);
 
 // "save Environment file" writes the closure of the run; "save LU file" opens a new LU file on
 // zgun1.saveun with the closure's headers and sets zglg1.savelu, so that the first step adds its LU

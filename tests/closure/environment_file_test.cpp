@@ -1,6 +1,8 @@
 // Closures saved on Environment files and taken, used or modified from them in later runs.
 #include "tests/closure/closure_run.h"
 
+#include "closure/environment_file.h"
+
 namespace yarv::test {
 namespace {
 
@@ -185,6 +187,25 @@ TEST(EnvironmentFile, AFourByteSolutionFileWithBacksolvedVariablesCannotGiveAClo
                         "    to specify a closure for the associated condensed model.]\n"));
 }
 
+// A condensed variable of the Solution file with more components than one variable may have is refused as it
+// is read, also where no model check follows (the base closure of a multi-step simulation).
+TEST(EnvironmentFile, ASolutionFileVariableLargerThanTheRoomForOneIsRefused) {
+  for (const int room : {6, 5}) {
+    SCOPED_TRACE(room);
+    ClosureRun run("cpu = yes ;");
+    write_solution_file(run.status, 0);
+    dqinc5::mmcomp = room;
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "old.sl4", "old", "unformatted", run.status);
+    FileClosure closure;
+    const int condensed = rdensl(unit, false, dqinc5::mmlist, false, closure, run.status);
+    EXPECT_EQ(condensed, 5);
+    EXPECT_EQ(run.status.text(), room == 6 ? "" : "E-MMCOMP too small") << run.terminal();
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
   ClosureRun run("take closure from solution file old ;");
   write_solution_file(run.status, 1);
@@ -205,6 +226,71 @@ TEST(EnvironmentChoice, AtTheTerminalAClosureIsTakenFromAFileAndUsed) {
   EXPECT_EQ(lists_of(run), saved);
   EXPECT_FLOAT_EQ(zgpf1.harwell_u, 0.5f);
   EXPECT_FALSE(zgpf1.stop_after_closure);
+}
+
+// At the terminal in recovery mode a file that cannot be opened, or that belongs to another model, sends the
+// user back to the start menu (here to give up); outside recovery mode the run stops.
+TEST(EnvironmentChoice, AtTheTerminalAFileThatCannotServeLeadsBackToTheStart) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  const struct {
+    std::string_view answers;
+    bool recovery;
+    bool other_model;
+    std::string_view reason;
+  } cases[] = {
+      {"e\ne\nmissing\nn\ng\ny\n", true, false, ""},
+      {"e\ne\nold\ng\ny\n", true, true, ""},
+      {"e\ne\nold\ng\ny\n", false, true, "E - Error in batch mode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalRun run(c.answers);
+    qvsrec(c.recovery);
+    write_file("old.en4", bytes);
+    if (c.other_model) cvcncp(5) = 2;
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), c.reason) << run.terminal();
+    const std::string terminal = run.terminal();
+    const std::size_t first = terminal.find("How do you want to start specifying your closure ?");
+    const bool again =
+        first != std::string::npos &&
+        terminal.find("How do you want to start specifying your closure ?", first + 1) != std::string::npos;
+    EXPECT_EQ(again, c.recovery) << terminal;
+    EXPECT_EQ(zgpf1.stop_after_closure, c.recovery);
+    if (c.other_model) {
+      EXPECT_THAT(terminal, HasSubstr(" (Giving up attempt to specify a closure.)"));
+    }
+  }
+}
+
+// An LU file named at the terminal: its banner and its name come before the question whether its
+// decomposition is wanted; the closure alone makes it count as an Environment file.
+TEST(EnvironmentChoice, AtTheTerminalTheClosureAloneIsTakenFromAnLuFile) {
+  std::string bytes;
+  Lists saved;
+  {
+    ClosureRun run(concat(kClosure, "save lu file old ;"));
+    pgdsim = true;
+    run.read_closure();
+    clseq(zgun1.saveun, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    bytes = read_file("old.lu4");
+    saved = lists_of(run);
+  }
+  TerminalRun run("e\nl\nold\nc\n\n\n0.5\n");
+  write_file("old.lu4", bytes);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::string terminal = run.terminal();
+  const std::size_t banner = terminal.find("LU FILE TO BE USED");
+  const std::size_t question = terminal.find("or just take the closure from this file?  [c]");
+  ASSERT_NE(banner, std::string::npos) << terminal;
+  ASSERT_NE(question, std::string::npos) << terminal;
+  EXPECT_LT(banner, question);
+  EXPECT_THAT(terminal, ::testing::Not(HasSubstr("(Will calculate LU decomposition of LHS matrix")));
+  EXPECT_FALSE(zglg1.uselu);
+  EXPECT_EQ(lists_of(run), saved);
+  EXPECT_FLOAT_EQ(zgpf1.harwell_u, 0.5f);
 }
 
 TEST(EnvironmentChoice, AtTheTerminalAnInvalidClosureMayBeGivenUp) {

@@ -147,6 +147,32 @@ TEST(PointerListHeaders, ComeBackInBothWriteTypesAndAreChecked) {
   }
 }
 
+// What the writer is given is checked before anything is written: the entries within the list, at least one
+// variable, and no more variables than counts.
+TEST(PointerListHeaders, TheWriterChecksTheListsItIsGiven) {
+  const struct {
+    int variables, entries;
+    const char* code;
+  } cases[] = {{5, 6, "E 1 110"}, {0, 5, "E 1 120"}, {6, 5, "E 1 130"}};
+  for (const std::string_view type : {"ha", "4b"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(concat(type, " ", c.code));
+      ClosureRun run("cpu = yes ;");
+      const std::vector<int> counts{0, 4, 2, 1, 1};
+      const std::vector<int> list{1, 3, 4, 6, 2};
+      const int unit = new_unit("TEST", run.status);
+      opflpn(unit, "lists.bin", "new", type == "ha" ? "header" : "unformatted", run.status);
+      wrptr(unit, "OREX", type, "Exogenous components", c.variables, counts, c.entries, list, run.status);
+      EXPECT_EQ(run.status.text(), trimmed(dcdev(c.code))) << run.terminal();
+      EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+      EXPECT_THAT(run.terminal(), HasSubstr("WRPTR")) << run.terminal();
+      run.status.clear();
+      qvbas1::qvinternalerroroccurred = false;
+      close_and_free(unit, "delete", run.status);
+    }
+  }
+}
+
 // In 'ha' the list goes under the name with 'L' as its fourth character: a short name is padded first, and a
 // name that has 'L' there already cannot keep its counts and its list apart ('4b' has no second header).
 TEST(PointerListHeaders, TheListHeaderDiffersFromTheCountsHeader) {
