@@ -60,10 +60,13 @@ ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_leng
 
   const Layout layout{static_cast<std::size_t>(line_length), padded("", indent1), padded("", indent2)};
   const bool is_section = topic.section.find('.') != std::string::npos;
+  // A blank section number (a row of a local manual) still takes one column, as a blank title would.
   const std::string lead_in = concat(layout.indent1, "[See ", is_section ? "Section " : "Chapter ",
-                                     topic.section, " of the Morvane Manual, \"");
+                                     is_blank(topic.section) ? " " : trimmed(topic.section),
+                                     " of the Morvane Manual, \"");
+  const std::string title(is_blank(topic.title) ? " " : trimmed(topic.title));
   const ReferenceLines lines =
-      wrap(layout, lead_in, topic.title, write_topic_id ? concat("[TopicID:", topic.id, "]") : "");
+      wrap(layout, lead_in, title, write_topic_id ? concat("[TopicID:", topic.id, "]") : "");
   if (!layout.fits(lines.first) || !layout.fits(lines.second)) {
     routine.say(R"(lenManRefMess1=%i\nManRefMess1=%t)", lines.first.size(), lines.first);
     routine.say(R"(lenManRefMess2=%i\nManRefMess2=%t)", lines.second.size(), lines.second);

@@ -128,17 +128,32 @@ std::optional<TopicTable> qvreadhtmmanrefs(Status& status) {
   return std::nullopt;
 }
 
-void qvimanrefs(Status& status) {
+void qvimanrefs(Status& status, std::string_view list) {
   const Routine routine("QVIQVMANREFS", status);
-  std::istringstream text(built_in_topics);
-  built_in = read_topic_block([&](std::string& line) {
-               return !std::getline(text, line).fail();
-             }).value_or(TopicTable{});
-  if (built_in.rows.empty()) return routine.internal_error("E-Bad NManRef value: 0");
-  if (built_in.date < 20110101 || built_in.date > 21110101) {
-    return routine.internal_error(
-        concat("E-Bad ManRef_Creation_Date value: ", std::to_string(built_in.date)));
+  // The checks guard against a damaged list: the count, then the date, then rows that reach the last one
+  // counted. They cannot fail with the list that comes with the program.
+  std::istringstream header_text{std::string(list)};
+  std::string line;
+  while (std::getline(header_text, line) && !holds(line, "BeginHelpIDs")) {
   }
+  if (!std::getline(header_text, line)) line.clear();
+  const int count = read_integer_field(field(line, 0, 4)).value_or(0);
+  const int date = read_integer_field(field(line, 6, 8)).value_or(0);
+  const std::string count_digits = qvpitc(count, status);
+  if (routine.failed()) return;
+  if (count < 1 || count > most_rows) return routine.internal_error(concat("E-Bad NManRef value: ", count_digits));
+  const std::string date_digits = qvpitc(date, status);
+  if (routine.failed()) return;
+  if (date < 20110101 || date > 21110101) {
+    return routine.internal_error(concat("E-Bad ManRef_Creation_Date value: ", date_digits));
+  }
+  std::istringstream text{std::string(list)};
+  std::optional<TopicTable> table =
+      read_topic_block([&](std::string& row) { return !std::getline(text, row).fail(); });
+  if (!table || std::ssize(table->rows) != count) {
+    return routine.internal_error(concat("E-ManRef_ID(", count_digits, ") is NULL"));
+  }
+  built_in = std::move(*table);
   built_in.printable_date = qvmrcdps(built_in.date, status);
   if (routine.failed()) return;
   // The local manual's date is checked only by its conversion, after the table has been taken.
@@ -147,5 +162,7 @@ void qvimanrefs(Status& status) {
   local_manual->printable_date = qvmrcdps(local_manual->date, status);
   routine.trace();
 }
+
+void qvimanrefs(Status& status) { qvimanrefs(status, built_in_topics); }
 
 }  // namespace yarv::qvmanref

@@ -45,8 +45,10 @@ std::optional<TopicTable> read_topic_block(const std::function<bool(std::string&
 // error: the dates come from the program's own topics and from the topic block of the manual it installed.
 std::string qvmrcdps(int date, Status& status);
 
-// Builds both tables.
+// Builds both tables: the built-in one from the program's own list of topics, or from the list given (in the
+// form of the local manual's topic block).
 void qvimanrefs(Status& status);
+void qvimanrefs(Status& status, std::string_view list);
 
 // The topics of the installed HTML manual. A corrupt one gives a warning and no table.
 std::optional<TopicTable> qvreadhtmmanrefs(Status& status);

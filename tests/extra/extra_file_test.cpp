@@ -36,6 +36,9 @@ TEST(ExtraFiles, AreDeclared) {
       {"xfile (new,text) t #some text# \"t.txt\" ;", "t new t [row] [ ] a [t.txt]"},
       {"xfile (NEW, GAMS) g2 ;", "g2 new g [] [ ] u []"},
       {"xfile (new, text, sse, separator = \"tab\") s ;", "s new t [sse] [\t] u []"},
+      {"xfile (new, text, sse, separator = \"Tab\") s ;", "s new t [sse] [\t] u []"},
+      // An empty separator is a blank, in place of the comma that SPREADSHEET gives.
+      {"xfile (new, text, spreadsheet, separator = \"\") s ;", "s new t [sso] [ ] u []"},
   };
   for (const auto& [text, entry] : cases) {
     FileRun run(text);

@@ -120,5 +120,47 @@ TEST(ExtraSubsets, TheElementsAreComparedAfterTheTypes) {
   EXPECT_NE(said.find(" Element 'd' of the first set is not in this set.", types), std::string::npos) << said;
 }
 
+// The checks of intertemporal sets: each case gives its messages in this order, and no relation.
+TEST(ExtraSubsets, IntertemporalSetsAreChecked) {
+  const std::string big = "xset (intertemporal) BT (t1 - t5) ;\nxset (intertemporal) BP (p[2] - p[10]) ;\n";
+  const std::string explanation =
+      " When using intertemporal sets in a subset statement both sets must be\n declared as intertemporal sets";
+  const struct {
+    std::string text;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"xset (intertemporal) ST (t2, t3, t5) ;\nxsubset ST is subset of BT ;",
+       {" This intertemporal set has a gap in its elements."}},
+      {"xset (intertemporal) ST (t9, t2, t4) ;\nxsubset ST is subset of BT ;",
+       {" Element 't9' of the first set is not in this set.", " This intertemporal set has a gap in its elements."}},
+      {"xset (intertemporal) ST (Q[1] - q[5]) ;\nxsubset ST is subset of BP ;",
+       {" The sets have different intertemporal elements stems.", " The first element of 'ST' is not in 'BP'."}},
+      {"xset (intertemporal) ST (p[1] - p[12]) ;\nxsubset ST is subset of BP ;",
+       {" The first element of 'ST' is not in 'BP'.", " The last element of 'ST' is not in 'BP'."}},
+      {"xset (intertemporal) ST (p[1] - p[12]) ;\nxsubset ST is subset of REG ;",
+       {" Sets 'ST' and 'REG' are of different types; one is\n   intertemporal, the other is not.",
+        " Set ST has intertemporal elements and set REG\n  does not have intertemporal elements.", explanation,
+        "[TopicID:qvd2.7.2.1]"}},
+      {"xset (intertemporal) ST (t1, t2) ;\nxsubset ST is subset of BP ;",
+       {" Set ST does not have intertemporal elements and set BP\n  has intertemporal elements.", explanation,
+        "[TopicID:qvd2.7.2.1]"}},
+      {"xsubset (by_numbers) BT is subset of BP read element numbers from file f header \"ABCD\" ;",
+       {" Intertemporal sets are not allowed in SUBSET (BY_NUMBERS).",
+        " Intertemporal sets are not allowed in SUBSET (BY_NUMBERS).", " Unknown logical file."}},
+  };
+  for (const auto& [text, messages] : cases) {
+    SubsetRun run(big + text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    const std::string said = run.terminal();
+    std::size_t at = 0;
+    for (const std::string& message : messages) {
+      at = said.find(message, at);
+      ASSERT_NE(at, std::string::npos) << message << "\n" << said;
+    }
+    EXPECT_EQ(said.find(messages.back(), at + 1), std::string::npos) << said;
+    EXPECT_EQ(dqinc5::numss, 0) << text;
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

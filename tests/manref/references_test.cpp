@@ -99,6 +99,49 @@ TEST_F(ManualReference, LocalManualDecidesTheSectionWhileItsTopicIsTheSame) {
       ElementsAre(HasSubstr(R"(Section 4.2 of the Morvane Manual, "Arithmetic problems")"), topic_line));
 }
 
+// A row of a local manual with a blank section number: the number still takes its one column.
+TEST_F(ManualReference, BlankSectionNumberTakesOneColumn) {
+  EXPECT_THAT(reference_with(own_manual_with("qvd9.7.4", concat(padded("qvd9.7.4", 32), "Arithmetic problems"))),
+              ElementsAre(R"(   [See Chapter   of the Morvane Manual, "Arithmetic problems".])", topic_line));
+}
+
+// The checks of the program's own list of topics, fed with damaged lists.
+TEST_F(ManualReference, BuiltInListIsChecked) {
+  const std::string row = "qvd9.7.4            4.2         Arithmetic problems\n";
+  const auto list = [&](std::string_view count, std::string_view date, int rows) {
+    std::string text = concat("BeginHelpIDs\n", count, "  ", date, "  20  12  70\n");
+    for (int k = 0; k < rows; ++k) text += row;
+    return text + "EndHelpIDs\n";
+  };
+  const struct {
+    std::string list;
+    std::string reason;  // empty: accepted
+  } cases[] = {
+      {list("   1", "20200905", 1), ""},
+      {list("2000", "20110101", 2000), ""},
+      {list("   2", "21110101", 2), ""},
+      {list("   0", "20200905", 0), "E-Bad NManRef value: 0"},
+      {list("2001", "20200905", 2001), "E-Bad NManRef value: 2001"},
+      {list("  -3", "20200905", 0), "E-Negative integer not allowed here"},
+      {list("   1", "20101231", 1), "E-Bad ManRef_Creation_Date value: 20101231"},
+      {list("   1", "21110102", 1), "E-Bad ManRef_Creation_Date value: 21110102"},
+      {list("   3", "20200905", 2), "E-ManRef_ID(3) is NULL"},
+      {list("   1", "20201305", 1), "E-Month identifier must be one of 01,...,12"},
+  };
+  for (const auto& c : cases) {
+    reset_all_state();
+    qvimanrefs(status, c.list);
+    EXPECT_EQ(status.text(), c.reason) << c.list.substr(0, 40);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, !c.reason.empty()) << c.list.substr(0, 40);
+    if (c.reason.empty()) {
+      EXPECT_EQ(std::to_string(std::ssize(built_in.rows)), stripped(c.list.substr(13, 4)));
+    } else {
+      EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVIQVMANREFS)"));
+    }
+    status.clear();
+  }
+}
+
 // The software directory's own separators at its end are not repeated in the name of the manual.
 TEST_F(ManualReference, ChangedLocalTopicGivesTheBuiltInRowAndAWarning) {
   setenv("QVDIR", (directory() + "//").c_str(), 1);
