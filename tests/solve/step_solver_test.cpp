@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "lu/lu.h"
 #include "frame/common/e2wk.h"
+#include "frame/common/fqnz2.h"
 #include "frame/common/zg48or.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/nwnz.h"
@@ -156,6 +157,7 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
     EXPECT_THAT(terminal(), HasSubstr("New LU file is"));
     std::vector<float> first(3);
     for (int i = 1; i <= 3; ++i) first[i - 1] = dqinc5::cumcol(i, 1);
+    const int stored = zgsim_state::info[3];  // the length of the factors written
 
     // The later run does not ask for scaling: the file's choice holds.
     reset_all_state();
@@ -170,6 +172,9 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
     const std::string output = terminal();
     EXPECT_THAT(output, HasSubstr("(Old LU decomposition read.)"));
     EXPECT_THAT(output, Not(HasSubstr("Calling MA48AG")));
+    // No factorisation ran: the sizes advised at the end of the run are those of the factors read.
+    EXPECT_EQ(fqnz2.minnz, stored);
+    EXPECT_EQ(fqnz2.minnz1, stored);
     EXPECT_EQ(output.find("Will scale the equations") != std::string::npos, scaled) << output;
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(dqinc5::cumcol(i, 1), first[i - 1]) << i;
     EXPECT_FALSE(zglg1.uselu);
