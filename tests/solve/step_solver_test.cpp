@@ -859,3 +859,36 @@ TEST_F(StepSolver, MovingTheFactorDataGrowsTheRowArrayToExactlyTheReach) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The factors of a redone subinterval's first step are read back from the PWK file in the order written; a
+// section whose KEEP mark is not "IKP1" is refused as a fault of the program, under its own status.
+TEST_F(StepSolver, TheFirstStepFactorsAreRefusedWithoutTheirKeepMark) {
+  struct Case {
+    const char* mark;
+    const char* reason;
+  };
+  for (const Case& each : {Case{"IKP2", "E-Expect IKP1 here"}, Case{"MA48", "E-Expect IKP1 here"}}) {
+    SCOPED_TRACE(each.mark);
+    set_up();
+    const int unit = zgun1.pwkun;
+    const std::vector<int> rows{1, 2, 3};
+    const std::vector<int> columns{1, 2, 3};
+    ASSERT_EQ(OutputRecord().text("PIV1").write(unit), iostat::ok);
+    ASSERT_EQ(OutputRecord().text("MA48").write(unit), iostat::ok);
+    wr1i1b(unit, rows, 1, 3, status);
+    wr1i1b(unit, columns, 1, 3, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(OutputRecord().text(each.mark).write(unit), iostat::ok);
+    load_first_step_factors(3, 3, false, status);
+    EXPECT_EQ(status.text(), each.reason);
+    EXPECT_THAT(terminal(), HasSubstr("ZGSIM5A"));
+    status.clear();
+    reset_all_state();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
