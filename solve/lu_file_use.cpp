@@ -239,6 +239,11 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
     prepared.row_scales.assign(dqinc5::rscal.begin(), dqinc5::rscal.begin() + n);
     prepared.column_scales.assign(dqinc5::cscal.begin(), dqinc5::cscal.begin() + n);
   }
+  // The sizes the factors of the file need count in the advice at the end of the run, whether or not they fit.
+  if (luse48) {
+    fqnz2.minnz = std::max(fqnz2.minnz, stored);
+    fqnz2.minnz1 = std::max(fqnz2.minnz1, stored);
+  }
   if (luse48 && (zgmnz::mmnz < stored || zgmnz::mmnz1 < stored)) {
     nwnz.new_mmnz = nwnz.new_mmnz1 = stored;
     need_room = true;
@@ -248,12 +253,15 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
   if (!luse48) {
     // MA28 factors lie below the kept copy of the left-hand side.
     if (!keep_ma28_copy(routine, lhsnz)) return false;
+    // Without a kept copy MMNZ1 must lie above the stored size, so that is what the larger arrays are given:
+    // arrays of exactly the stored size would not fit either, and the step would be redone without end.
     const std::int64_t needed = std::int64_t{stored} + copy_count + (copy_count == 0 ? 1 : 0);
+    const int needed1 = static_cast<int>(std::min<std::int64_t>(needed, std::numeric_limits<int>::max()));
+    fqnz2.minnz1 = std::max(fqnz2.minnz1, needed1);
     if (stored < 1 || zgmnz::mmnz1 < needed) {
       nwnz.new_mmnz = zgmnz::mmnz;
-      nwnz.new_mmnz1 = static_cast<int>(std::min<std::int64_t>(needed, std::numeric_limits<int>::max()));
+      nwnz.new_mmnz1 = needed1;
       fqnz2.minnz = std::max(fqnz2.minnz, nwnz.new_mmnz);
-      fqnz2.minnz1 = std::max(fqnz2.minnz1, nwnz.new_mmnz1);
       need_room = stored >= 1;
       if (stored < 1) refuse_lu_file(routine, "it holds no factors");
       return false;

@@ -227,7 +227,7 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
     if (zgmnz::mmnz < reach) {
       routine.say("[Increasing size of EQROW to at least %i.]", reach);
       bool compress = false;
-      zgmnz::zgsvramnz("ZGSIM3M", zgmnz::Grow::all, true, reach, compress, status);
+      zgmnz::zgsvramnz("ZGSIM3M", zgmnz::Grow::coefficients_and_rows, false, reach, compress, status);
       if (routine.failed()) return 0;
     }
     if (static_cast<std::int64_t>(zgmnz::eqrow.size()) < reach) {

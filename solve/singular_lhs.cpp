@@ -147,17 +147,12 @@ void change_run_to_one_step(const Routine& routine, int deficiency, int lhsnz) {
     cplog2 = {};
   }
   zgmnz::eqnz = lhsnz;
-  routine.say(R"(
- Have modified the %i equations above and will now
-%t.)", deficiency,
+  routine.say(R"(\n Have modified the %i equations above and will now\n%t.)", deficiency,
               "  attempt to solve the modified system");
-  routine.say(R"(
- Hopefully the solution to this modified system will
-%t.)",
+  routine.say(R"(\n Hopefully the solution to this modified system will\n%t.)",
               "  assist you to find the cause of the singularity");
   reference_15_2();
-  routine.say(R"(
- Note that program will only do one step and then stop.)");
+  routine.say(R"(\n Note that program will only do one step and then stop.)");
   if (cplog1.approx_run) {
     routine.say(R"( [This step will be the first step of the approximate \n%t.])", "   complementarity run");
   }

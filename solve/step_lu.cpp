@@ -570,7 +570,8 @@ void write_first_step_records(int n, int lhsnz, bool scaled, Status& status) {
   write_records_after_header(routine, "PIV1", n, lhsnz, true, scaled, std::min(info[3], zgmnz::mmnz));
 }
 
-void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status, int* image_length) {
+void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status, int* image_length,
+             std::string_view wrong_keep_mark) {
   const Routine routine("ZGSIM5A", status);
   const float start = qvcpu();
   const int unit = zgun1.pwkun;
@@ -598,7 +599,10 @@ void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& sta
     InputRecord record(unit);
     const std::string name = record.text(4);
     if (record.failed(routine)) return;
-    if (name != keep_name) return routine.internal_error(concat("E-THEAD should be ", keep_name));
+    if (name != keep_name) {
+      return routine.internal_error(wrong_keep_mark.empty() ? concat("E-THEAD should be ", keep_name)
+                                                            : std::string(wrong_keep_mark));
+    }
   } else {
     posfil(unit, keep_name, status);
     if (routine.failed()) return;
@@ -628,7 +632,7 @@ namespace yarv {
 
 void load_first_step_factors(int n, int lhsnz, bool scaled, Status& status) {
   const Routine routine("ZGSIM", status);
-  zgsim5a("PIV1", n, lhsnz, false, status);
+  zgsim5a("PIV1", n, lhsnz, false, status, nullptr, "E-Expect IKP1 here");
   if (routine.failed()) return;
   const int unit = zgun1.pwkun;
   const int count = r1r1bd(unit, "MMNZ1", zgmnz::eqcoef, 1, status);

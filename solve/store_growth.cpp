@@ -35,7 +35,8 @@ std::int64_t times(std::int64_t value, float factor) {
   return static_cast<std::int64_t>(static_cast<float>(value) * factor);
 }
 
-// The work file lives for one call and is created afresh, never over a file that exists.
+// The work file lives for one call and is created afresh, never over a file that exists: a file of the
+// configured name that is already there is neither truncated nor deleted at the end; another name is taken.
 class WorkFile {
  public:
   bool open(const Routine& routine) {
@@ -180,6 +181,7 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
     routine.say(" NewMinValue=%i, TestVal=%i", new_min, test_value);
     return routine.internal_error("E-NewMinValue not bigger than TESTVAL");
   }
+  // Lengths are 32-bit indices: a minimum beyond them cannot be allocated and is refused before anything moves.
   if (new_min > machine::max_int) return routine.internal_error("E-NewMinValue above the largest integer");
 
   // ---- compression instead of growth ----

@@ -76,6 +76,8 @@ void write_first_step_records(int n, int lhsnz, bool scaled, Status& status);
 void load_first_step_factors(int n, int lhsnz, bool scaled, Status& status);
 
 // Reads it back: rows, map and KEEP, or KEEP only; image_length, when given, receives the number of rows read.
-void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status, int* image_length = nullptr);
+// wrong_keep_mark, when given, is the status of a section whose KEEP mark is not the one expected.
+void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status, int* image_length = nullptr,
+             std::string_view wrong_keep_mark = {});
 
 }  // namespace yarv

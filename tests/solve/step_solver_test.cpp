@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "lu/lu.h"
 #include "frame/common/e2wk.h"
+#include "frame/common/fqnz2.h"
 #include "frame/common/zg48or.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/nwnz.h"
@@ -156,6 +157,7 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
     EXPECT_THAT(terminal(), HasSubstr("New LU file is"));
     std::vector<float> first(3);
     for (int i = 1; i <= 3; ++i) first[i - 1] = dqinc5::cumcol(i, 1);
+    const int stored = zgsim_state::info[3];  // the length of the factors written
 
     // The later run does not ask for scaling: the file's choice holds.
     reset_all_state();
@@ -170,6 +172,9 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
     const std::string output = terminal();
     EXPECT_THAT(output, HasSubstr("(Old LU decomposition read.)"));
     EXPECT_THAT(output, Not(HasSubstr("Calling MA48AG")));
+    // No factorisation ran: the sizes advised at the end of the run are those of the factors read.
+    EXPECT_EQ(fqnz2.minnz, stored);
+    EXPECT_EQ(fqnz2.minnz1, stored);
     EXPECT_EQ(output.find("Will scale the equations") != std::string::npos, scaled) << output;
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(dqinc5::cumcol(i, 1), first[i - 1]) << i;
     EXPECT_FALSE(zglg1.uselu);
@@ -783,6 +788,106 @@ TEST_F(StepSolver, ANewEntryBelowTheBlocksIsRefusedBeforeAnythingMoves) {
   EXPECT_EQ(std::vector<int>(dqinc5::ikeep1.begin(), dqinc5::ikeep1.end()), keep);
   status.clear();
   reset_all_state();
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// When the factorisation data behind the image moves up for new entries above the blocks and the row array is
+// too short for it, the row and coefficient arrays are grown to exactly the length the move needs; the column
+// array keeps its length.
+TEST_F(StepSolver, MovingTheFactorDataGrowsTheRowArrayToExactlyTheReach) {
+  set_up();
+  left_out = {{2, 1}};  // splits the system into blocks
+  solve_pass(1, 4);
+  solve_pass(2, 4);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const int m = dqinc1::totrow;
+  BlockMap map;
+  ASSERT_TRUE(build_block_map(m, map, status));
+  int row = 0;
+  int column = 0;
+  for (int r = 1; r <= m && row == 0; ++r) {
+    for (int c = 1; c <= m && row == 0; ++c) {
+      if (map.place(dqinc5::ikeep1(r), map.permuted_column[static_cast<std::size_t>(c)]) == BlockPlace::above) {
+        row = r;
+        column = c;
+      }
+    }
+  }
+  ASSERT_NE(row, 0) << "the blocks of the system leave no position above them";
+  const int ne = zgsim_state::lhsnz_pivot;
+  // The length of the image that the pivot information holds.
+  int image = 0;
+  zgsim5a(zgsim_state::pivath, m, ne, false, status, &image);
+  ASSERT_FALSE(status.failed()) << status.text();
+  zgmnz::eqcoef(ne + 1) = 7.0f;
+  zgmnz::eqrow(ne + 1) = row;
+  zgmnz::eqcol(ne + 1) = column;
+  // The row array cut down to that image, so that the moved data does not fit.
+  image = std::max(image, ne + 1);
+  const std::vector<int> rows(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + image);
+  zgmnz::eqrow.release();
+  ASSERT_TRUE(zgmnz::eqrow.try_allocate({image}));
+  std::ranges::copy(rows, zgmnz::eqrow.begin());
+  zgmnz::mmnz = image;
+  zgmnz::mmnz48 = std::min(zgmnz::mmnz, zgmnz::mmnz1);
+  zgmnz::minmmnz = std::min(zgmnz::mmnz48, zgmnz::mmnz2);
+  const int coefficients = zgmnz::mmnz1;
+  const int columns = zgmnz::mmnz2;
+  terminal();
+  EXPECT_GT(zgsim3m(map, {.recorded_at = ne, .count = 1, .inside = 0, .all_above = true}, status), 0);
+  const std::string output = terminal();
+  ASSERT_FALSE(status.failed()) << status.text() << output;
+  const std::string asked = "[Increasing size of EQROW to at least ";
+  const auto at = output.find(asked);
+  ASSERT_NE(at, std::string::npos) << output;
+  const int reach = std::stoi(output.substr(at + asked.size()));
+  EXPECT_GT(reach, image);
+  EXPECT_THAT(output, HasSubstr("  [ZGSVRAMNZ. Trying MMNZ=" + std::to_string(reach) +
+                                ", MMNZ1=" + std::to_string(coefficients) + ".]"));
+  EXPECT_THAT(output, HasSubstr("  [ZGSVRAMNZ. Reallocated MMNZ=" + std::to_string(reach) +
+                                ", MMNZ1=" + std::to_string(coefficients) + ".]"));
+  EXPECT_EQ(zgmnz::mmnz, reach);
+  EXPECT_EQ(zgmnz::mmnz1, coefficients);
+  EXPECT_EQ(zgmnz::mmnz2, columns);
+  reset_all_state();
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The factors of a redone subinterval's first step are read back from the PWK file in the order written; a
+// section whose KEEP mark is not "IKP1" is refused as a fault of the program, under its own status.
+TEST_F(StepSolver, TheFirstStepFactorsAreRefusedWithoutTheirKeepMark) {
+  struct Case {
+    const char* mark;
+    const char* reason;
+  };
+  for (const Case& each : {Case{"IKP2", "E-Expect IKP1 here"}, Case{"MA48", "E-Expect IKP1 here"}}) {
+    SCOPED_TRACE(each.mark);
+    set_up();
+    const int unit = zgun1.pwkun;
+    const std::vector<int> rows{1, 2, 3};
+    const std::vector<int> columns{1, 2, 3};
+    ASSERT_EQ(OutputRecord().text("PIV1").write(unit), iostat::ok);
+    ASSERT_EQ(OutputRecord().text("MA48").write(unit), iostat::ok);
+    wr1i1b(unit, rows, 1, 3, status);
+    wr1i1b(unit, columns, 1, 3, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(OutputRecord().text(each.mark).write(unit), iostat::ok);
+    load_first_step_factors(3, 3, false, status);
+    EXPECT_EQ(status.text(), each.reason);
+    EXPECT_THAT(terminal(), HasSubstr("ZGSIM5A"));
+    status.clear();
+    reset_all_state();
+  }
 }
 
 }  // namespace

@@ -122,6 +122,13 @@ class StructurallySingular(unittest.TestCase):
                 self.assertIn("Left-hand-side matrix is STRUCTURALLY singular.", output)
                 ending = output[output.index("LHS Matrix was structurally singular and have"):]
                 self.assertIn("(E-LHS Structurally Singular)", ending)
+                # The messages of the modification keep their line breaks, with no control character in them.
+                self.assertIn(" Have modified the 1 equations above and will now\n"
+                              "   attempt to solve the modified system.\n", output)
+                self.assertIn(" Hopefully the solution to this modified system will\n"
+                              "   assist you to find the cause of the singularity.\n", output)
+                self.assertIn("\n  Note that program will only do one step and then stop.\n", output)
+                self.assertNotIn("control characters replaced", output)
                 # Written in full, the results are there for the user to study, under their own names.
                 self.assertEqual("(Solution file is 'sim.sl4'.)" in ending, solution_written)
                 self.assertEqual((run.directory / "sim.sl4").exists(), solution_written)
