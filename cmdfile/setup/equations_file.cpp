@@ -60,7 +60,11 @@ void create_equations_file(Setup& setup) {
   }
   read_identity(result.identity, setup);
   if (!result.new_equations_file) return;
-  result.names.ewk = qvomsf(result.names.equations, setup.suffix("eq")) + setup.suffix("ewk");
+  // The EWK file is named from the Equations file's name less its suffix, which may not be all of it.
+  const std::string& full_name = result.names.equations;
+  const std::size_t suffix_length = setup.suffix("eq").size();
+  if (setup.ok() && full_name.size() <= suffix_length) return setup.internal_error("E-EWK length error");
+  result.names.ewk = full_name.substr(0, full_name.size() - suffix_length) + setup.suffix("ewk");
   write_identity_headers(zgun1.eqsun, {"eq4", "Equations", qvbas1::programeqfilewritetype, ""}, setup);
 }
 

@@ -101,7 +101,9 @@ void write_stamp_and_format(const OptionalFile& file, std::string_view time_stam
                             Setup& setup) {
   if (!file.produced) return;
   setup.call(wrtmdt, file.unit, "unformatted", time_stamp, "XXTD", long_name);
-  write_format_headers(file.unit, "ha", setup);  // coefficient files have no other form
+  // Coefficient files are always written with descriptions: a write type "4b" here would tell a reader to
+  // find none and so misread the file.
+  write_format_headers(file.unit, "ha", setup);
 }
 
 void write_creation_and_history(int unit, Setup& setup) {
