@@ -66,12 +66,16 @@ void read_loops(InputRecord& record, int unit, BlockDescription& block, const Ro
   if (block.equation_loops < 0 || further < 0 || std::int64_t{block.equation_loops} + further != all) {
     return refuse_damaged_record(routine, unit, "E-NALL problem");
   }
+  // Each kind of index has four loop levels, so a count above four of either kind is refused, not only a sum
+  // above eight: the loops could not hold it.
   if (std::max(block.equation_loops, further) > kMaxIndicesOfAKind) {
     return refuse_damaged_record(routine, unit, "E-MMALL too small");
   }
   block.loop_sets = read_integers(record, all);
 }
 
+// A description that does not fit is the fault of the Auxiliary Statement file, not of the program: it is refused
+// as a damaged file (exit code 1) instead of as an internal error.
 void read_description(int unit, BlockDescription& block, const Routine& routine) {
   const Status& status = routine.status();
   InputRecord key(unit);
@@ -137,6 +141,8 @@ class BlockBuilder {
   }
 
  private:
+  // Everything is checked before the first entry is placed, so that a damaged description places nothing and
+  // touches no array outside its bounds. The sign is checked here for a constant block too.
   void check(std::int64_t rows, std::int64_t entries_per_row) {
     const std::int64_t columns = value_count(variable_extents_);
     if (rows < 0 || entries_per_row < 0 || columns < 0) return routine_.internal_error("E-Unexpected SSZ");
