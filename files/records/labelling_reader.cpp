@@ -8,6 +8,8 @@ namespace yarv {
 namespace {
 
 constexpr std::string_view kTraceName = "RDHSE";
+// Labelling that does not fit together, or not with the sizes of the array, comes from a damaged file: it is
+// refused as such, not reported as an internal error of the program.
 constexpr std::string_view kKnownSizeProblem = "E-Size problem (known elements case)";
 
 std::string read_name(InputRecord& record, int width) { return std::string(trimmed(record.text(width))); }

@@ -121,6 +121,10 @@ HaExtraInfo measure_labels(std::string_view header, const Dimensions7& sizes, co
     ++measures.number_of_elements;
   }
   for (std::size_t i = 0; i < labels.arguments.size(); ++i) {
+    // Every set name widens the set-name length, also that of an argument whose elements are unknown or fixed
+    // to one element and those of an array without element information: measured by the block-opening sets
+    // alone, version 2 would cut the others, down to one character without element information, and the
+    // reader would get back other set names than were written.
     widen(measures.set_name_length, labels.arguments[i].stname);
     if (!opens_block(labels, i)) continue;
     ++measures.number_of_sets;

@@ -1,6 +1,7 @@
 #include "files/records/real_data_writers.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "files/records/record.h"
@@ -54,12 +55,25 @@ ArrayBlock block_of(const Dimensions7& sizes, const BlockPlan& plan, std::int64_
   return part;
 }
 
+// The product of the sizes with their signs, held within +-kTooManyValues, for the message about a negative size.
+std::int64_t signed_product(const Dimensions7& sizes) {
+  std::int64_t product = 1;
+  for (const int size : sizes) {
+    const bool too_large = size != 0 && std::abs(product) > kTooManyValues / std::abs(std::int64_t{size});
+    product = too_large ? ((product < 0) != (size < 0) ? -kTooManyValues : kTooManyValues) : product * size;
+  }
+  return product;
+}
+
 }  // namespace
 
 std::optional<BlockCursor> walk_over(const RealSelection& selection, const Routine& routine) {
   const ArrayBlock& block = selection.block;
-  if (const std::int64_t count = value_count(block.counts); count < 0) {
-    routine.say("SizeToWrite=%i, MMRECL=%i", count, kBlockCapacity);
+  // Every walk refuses a negative size, also one that counts or copies and even when two negative sizes
+  // give a positive product: such a block has no values to visit, and a header written with it could not
+  // be read back.
+  if (value_count(block.counts) < 0) {
+    routine.say("SizeToWrite=%i, MMRECL=%i", signed_product(block.counts), kBlockCapacity);
     routine.internal_error("E-MMRECL too small");
     return std::nullopt;
   }

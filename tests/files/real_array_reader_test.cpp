@@ -218,6 +218,9 @@ TEST_F(DamagedRealArray, Labels) {
   Records records = with_codes("kuk");
   records[2].replace(records[2].find("COM"), 3, "REG");
   expect_refused(records, "E-Size problem (Unknown elements case)");
+  records = good;
+  records[2].replace(records[2].find("COM"), 3, "reg");
+  expect_refused(records, "E-Size problem (known elements case)");
 }
 
 TEST_F(DamagedRealArray, ASliceAllocatesNoMoreThanTheHeaderHolds) {

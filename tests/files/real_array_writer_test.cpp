@@ -201,5 +201,29 @@ TEST_F(RealArrayWriter, WritesAndCopiesThroughSubsets) {
   EXPECT_EQ(refusal({packed}), "E-Unexpected STx value");
 }
 
+// A negative size is refused before anything is written, by writing and copying alike, and the message
+// gives the product of the sizes.
+TEST_F(RealArrayWriter, RefusesANegativeSizeNamingTheSizeToWrite) {
+  const std::vector<float> values = counting(sizes({2, 3, 2}));
+  const struct {
+    Dimensions7 counts;
+    const char* message;
+  } cases[] = {{sizes({2, -3}), "SizeToWrite=-6, MMRECL=7996"},
+               {sizes({-2, 3, -2}), "SizeToWrite=12, MMRECL=7996"},
+               {sizes({1, 1, 1, 1, 1, 1, -1}), "SizeToWrite=-1, MMRECL=7996"}};
+  for (const auto& [counts, message] : cases) {
+    SCOPED_TRACE(message);
+    const RealSelection selection{values, {sizes({2, 3, 2}), kOnes7, counts}};
+    with_file("new", [&](int unit) { put7ress(unit, "ABCD", selection, nullptr, "", false, status); });
+    EXPECT_EQ(status.text(), "E-MMRECL too small");
+    EXPECT_THAT(take_terminal(), HasSubstr(message));
+    EXPECT_TRUE(records_of("a.har").empty());
+    std::vector<float> packed(12);
+    Status own;
+    wr7rbss(selection, {packed}, own);
+    EXPECT_EQ(own.text(), "E-MMRECL too small");
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test::real_arrays
