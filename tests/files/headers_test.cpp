@@ -320,6 +320,37 @@ TEST_F(WholeHeaders, ACopyIsWrittenUnderTheCurrentOptions) {
   EXPECT_EQ(status.text(), "E-header \"GONE\" not found");
 }
 
+TEST_F(WholeHeaders, ACopyThatCannotBeMadeSaysWhy) {
+  struct Case {
+    Records records;
+    std::string reason;
+    std::vector<std::string> lines;
+    bool internal;
+  };
+  const Case cases[] = {
+      {{"TEXT", description("1C", {1, 4}), tagged_words({1, 1, 1}) + "abcd"},
+       "E-header \"GONE\" not found",
+       {"%% while searching unit number", "unable to find header \"GONE\"."},
+       false},
+      {{"GONE", description("1C", {1, 1025}), tagged_words({1, 1, 1}) + std::string(1025, 's')},
+       "E-Cannot handle strings of length 1025",
+       {"%% This routine cannot handle strings of length 1025.", "[Maximum length is 1024 at present.]"},
+       true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome(c.records,
+                      [&](int source) {
+                        const int target = open_binary("copy.har", "new");
+                        qvtrhd(source, "GONE", target, status);
+                        Status closing;
+                        close_and_free(target, "keep", closing);
+                      }),
+              c.reason);
+    const std::string said = terminal();
+    for (const std::string& line : c.lines) EXPECT_THAT(said, HasSubstr(line));
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal) << c.reason;
+  }
+}
+
 TEST_F(WholeHeaders, CopiedStringsGoTwentyNineToARecord) {
   write_records("source.har", {"TEXT", description("1C", {30, 1}), tagged_words({1, 30, 30}) + std::string(30, 's')});
   const int source = open_binary("source.har", "old");
