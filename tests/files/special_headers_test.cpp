@@ -78,6 +78,22 @@ TEST_F(SpecialHeaders, HistoryNamesTheMethodAndTheCommandFile) {
               ElementsAre("This SLC file was created", "Command file was:", std::string(60, 'c'), "d"));
 }
 
+TEST_F(SpecialHeaders, HistoryOnATextFileIsCommentLines) {
+  const int unit = open_binary("history.txt", "new", "formatted");
+  zgwhs(unit, "text", "yarv", std::vector{4}, "midpt", status);
+  zgwhs(unit, "text", "yarv", std::vector{4}, "other", status);
+  EXPECT_EQ(status.text(), "E-Unexpected METHOD");
+  status.clear();
+  zgwhs(unit, "sl5", "yarv", std::vector{1}, "euler", status);
+  EXPECT_EQ(status.text(), "E-Unexpected FTYPE: sl5");
+  status.clear();
+  close_and_free(unit, "keep", status);
+  const std::string text = read_file("history.txt");
+  EXPECT_TRUE(text.starts_with(" \n ! This updated data file was created\n ! ")) << text;
+  EXPECT_TRUE(text.ends_with(" by the program\n !   yarv.\n ! A 4-step simulation using the midpoint method.\n \n"))
+      << text;
+}
+
 TEST_F(DuplicateHeaders, ThePolicyDecidesWhatBecomesOfTheFile) {
   const std::tuple<char, std::string_view, bool> cases[] = {
       {'w', "W-Duplicate headers", true}, {'k', "E-Duplicate headers", true}, {'d', "E-Duplicate headers", false}};
