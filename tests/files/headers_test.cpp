@@ -211,6 +211,28 @@ TEST_F(FindingHeaders, SizeTexts) {
   EXPECT_EQ(status.text(), "E-ACDIM is out of range");
 }
 
+TEST_F(FindingHeaders, SubscriptTextsOfSubmatrices) {
+  struct Case {
+    int ndim;
+    Dimensions7 firsts;
+    Dimensions7 sizes;
+    std::string text;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {3, {1, -1, 4}, {3, 5, 1}, "(1-3, %1, 4)", ""},
+      {3, {-1, 2, -1}, {5, 0, 5}, "(%1, 0, %2)", ""},
+      {1, {7}, {1}, "(7)", ""},
+      {2, {1, 2}, {1, -1}, "", "E-Unexpected N value"},
+      {2, {1, -2}, {1, -1}, "(1, %1)", ""},
+      {0, {1}, {1}, "", "E-Expected ACDIM at least 1"}};
+  for (const Case& c : cases) {
+    status.clear();
+    EXPECT_EQ(qvcpsz(c.ndim, c.firsts, c.sizes, status), c.text);
+    EXPECT_EQ(status.text(), c.reason) << c.text;
+  }
+}
+
 TEST_F(WholeHeaders, EveryTypeReadsBackAndIsEchoed) {
   qvseha("on", status);
   const std::vector<float> reals = counting(sizes({4, 3}));
