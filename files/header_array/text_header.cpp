@@ -16,6 +16,7 @@ namespace yarv {
 namespace {
 
 constexpr int kMmline = 512;
+constexpr int kChlen = 1024;
 
 constexpr std::array<std::string_view, 9> kActions{"dto4b", "tto4b", "dtoha", "ttoha", "4bto4b",
                                                    "4btod", "4btot", "hatod", "hatot"};
@@ -137,8 +138,12 @@ void write_destination(const TextTransfer& transfer, const Text& text, const Rou
     return write_line_records(transfer.second_unit, transfer.header, text, routine);
   if (action.ends_with("tot")) return write_text_file(transfer.first_unit, text, routine);
   if (action.ends_with("toha")) {
-    put_strings(transfer.second_unit, transfer.header, text.lines, text.width, long_name_of(transfer.header),
-                routine.status());
+    // The lines go through work texts of kChlen characters: that length, not the lines' own, decides how
+    // many of them go into one record of the header.
+    if (text.width > kChlen) return routine.fail("E-CHLEN is too small");
+    const TextArray work(text.lines, kChlen);
+    putcv(transfer.second_unit, transfer.header, work, 1, static_cast<int>(text.lines.size()), text.width,
+          long_name_of(transfer.header), routine.status());
     return routine.trace();
   }
   int record_number = 0;

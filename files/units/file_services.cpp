@@ -30,6 +30,7 @@ void copy_lines(int source, int target, const Routine& routine) {
 
 }  // namespace
 
+// The platform can always tell whether a file exists, so the report of a test it cannot make never arises.
 bool qvflexst(std::string_view name) { return qvjobs::qvfileexists(trimmed(name)); }
 
 bool can_write_file(int unit, std::string_view name, std::string_view type, Status& status) {
@@ -53,6 +54,8 @@ void qvcpfl(std::string_view source, std::string_view target, Status& status) {
   if (open_source != nullptr) error.assign(open_source->flush(), std::generic_category());
   if (!error) std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
   if (!error) return;
+  // Copied by the program itself, not by a command; and a copy that fails is reported, where an unchecked
+  // command would let a missing or stale target pass for the copy.
   routine.say(R"(\n Unable to copy file \b"%t"\b to "%t".\n (%t.))", from, to, error.message());
   routine.fail("E-Unable to copy file");
 }
@@ -60,6 +63,8 @@ void qvcpfl(std::string_view source, std::string_view target, Status& status) {
 void qvtd1fl(std::string_view name, std::string_view method, Status& status) {
   const Routine routine("QVTD1FL", status);
   if (method == "opsys") {
+    // No command processor is run: the name is removed as it stands, and a failure shows only in the file's
+    // being there still.
     std::error_code ignored;
     if (qvflexst(name)) std::filesystem::remove(trimmed(name), ignored);
     return;
@@ -78,6 +83,8 @@ void qvd1fl(std::string_view name, bool report, Status& status) {
   for (int attempt = 1; attempt <= 6; ++attempt) {
     Status own;  // a failed attempt shows in the file's being there still
     qvtd1fl(name, attempt % 2 == 1 ? "opsys" : "unit", own);
+    // No pause between attempts: pauses of 12 and 28 milliseconds, asked of a service that counts whole
+    // seconds, are none.
     if (!qvflexst(name)) return;
   }
   if (!report) return;

@@ -184,6 +184,8 @@ bool qvtclf(std::string_view read_code, std::string_view input_name, std::string
     return false;
   }
   std::optional<Stream> output;
+  // An existing file of the output's name is never deleted and taken over, as a name in the temporary
+  // directory may be another's file or a link put there: the answer is no, and the caller tries a new name.
   if (!is_blank(write_code)) {
     output.emplace(trimmed(output_name), Connection::Access::create, status);
     if (routine.failed()) return false;

@@ -211,6 +211,28 @@ TEST_F(FindingHeaders, SizeTexts) {
   EXPECT_EQ(status.text(), "E-ACDIM is out of range");
 }
 
+TEST_F(FindingHeaders, SubscriptTextsOfSubmatrices) {
+  struct Case {
+    int ndim;
+    Dimensions7 firsts;
+    Dimensions7 sizes;
+    std::string text;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {3, {1, -1, 4}, {3, 5, 1}, "(1-3, %1, 4)", ""},
+      {3, {-1, 2, -1}, {5, 0, 5}, "(%1, 0, %2)", ""},
+      {1, {7}, {1}, "(7)", ""},
+      {2, {1, 2}, {1, -1}, "", "E-Unexpected N value"},
+      {2, {1, -2}, {1, -1}, "(1, %1)", ""},
+      {0, {1}, {1}, "", "E-Expected ACDIM at least 1"}};
+  for (const Case& c : cases) {
+    status.clear();
+    EXPECT_EQ(qvcpsz(c.ndim, c.firsts, c.sizes, status), c.text);
+    EXPECT_EQ(status.text(), c.reason) << c.text;
+  }
+}
+
 TEST_F(WholeHeaders, EveryTypeReadsBackAndIsEchoed) {
   qvseha("on", status);
   const std::vector<float> reals = counting(sizes({4, 3}));
@@ -318,6 +340,37 @@ TEST_F(WholeHeaders, ACopyIsWrittenUnderTheCurrentOptions) {
   EXPECT_EQ(copied, written_by(write_all));
   with_file("new", [&](int unit) { qvtrhd(source, "GONE", unit, status); });
   EXPECT_EQ(status.text(), "E-header \"GONE\" not found");
+}
+
+TEST_F(WholeHeaders, ACopyThatCannotBeMadeSaysWhy) {
+  struct Case {
+    Records records;
+    std::string reason;
+    std::vector<std::string> lines;
+    bool internal;
+  };
+  const Case cases[] = {
+      {{"TEXT", description("1C", {1, 4}), tagged_words({1, 1, 1}) + "abcd"},
+       "E-header \"GONE\" not found",
+       {"%% while searching unit number", "unable to find header \"GONE\"."},
+       false},
+      {{"GONE", description("1C", {1, 1025}), tagged_words({1, 1, 1}) + std::string(1025, 's')},
+       "E-Cannot handle strings of length 1025",
+       {"%% This routine cannot handle strings of length 1025.", "[Maximum length is 1024 at present.]"},
+       true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome(c.records,
+                      [&](int source) {
+                        const int target = open_binary("copy.har", "new");
+                        qvtrhd(source, "GONE", target, status);
+                        Status closing;
+                        close_and_free(target, "keep", closing);
+                      }),
+              c.reason);
+    const std::string said = terminal();
+    for (const std::string& line : c.lines) EXPECT_THAT(said, HasSubstr(line));
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal) << c.reason;
+  }
 }
 
 TEST_F(WholeHeaders, CopiedStringsGoTwentyNineToARecord) {

@@ -32,6 +32,17 @@ TEST_F(RecordFormat, ConvertsLengthFieldsBothWays) {
   EXPECT_TRUE(status.blank());
 }
 
+TEST_F(RecordFormat, ALaheyFileOfNoRecords) {
+  write_file("other", "\xFD");
+  EXPECT_TRUE(qvtclf("laq", "other", "", "", true, status));
+  EXPECT_TRUE(qvtclf("lah", "other", "fuj", "back", true, status));
+  EXPECT_EQ(read_file("back"), "");
+  write_file("empty", "");
+  EXPECT_FALSE(qvtclf("laq", "empty", "", "", false, status));
+  EXPECT_EQ(terminal(), "");
+  EXPECT_TRUE(status.blank());
+}
+
 TEST_F(RecordFormat, NeverTakesOverAnExistingFile) {
   write_records("own", {"ABCD"});
   write_file("other", "precious");

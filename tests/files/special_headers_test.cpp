@@ -78,6 +78,58 @@ TEST_F(SpecialHeaders, HistoryNamesTheMethodAndTheCommandFile) {
               ElementsAre("This SLC file was created", "Command file was:", std::string(60, 'c'), "d"));
 }
 
+TEST_F(SpecialHeaders, HistoryOnATextFileIsCommentLines) {
+  const int unit = open_binary("history.txt", "new", "formatted");
+  zgwhs(unit, "text", "yarv", std::vector{4}, "midpt", status);
+  zgwhs(unit, "text", "yarv", std::vector{4}, "other", status);
+  EXPECT_EQ(status.text(), "E-Unexpected METHOD");
+  status.clear();
+  zgwhs(unit, "sl5", "yarv", std::vector{1}, "euler", status);
+  EXPECT_EQ(status.text(), "E-Unexpected FTYPE: sl5");
+  status.clear();
+  close_and_free(unit, "keep", status);
+  const std::string text = read_file("history.txt");
+  EXPECT_TRUE(text.starts_with(" \n ! This updated data file was created\n ! ")) << text;
+  EXPECT_TRUE(text.ends_with(" by the program\n !   yarv.\n ! A 4-step simulation using the midpoint method.\n \n"))
+      << text;
+}
+
+TEST_F(SpecialHeaders, HeaderEchoNamesTheSizesUpToTheLastThatIsNotOne) {
+  struct Case {
+    char action;
+    char type;
+    std::vector<int> sizes;
+    std::string header;
+    int width;
+    std::string said;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {'r', 'r', {5, 1, 1}, "", 78, "(Read real array, size 5.)", ""},
+      {'w', 'i', {1, 1}, "", 78, "(Written integer array, size 1.)", ""},
+      {'r', 'r', {2, 1, 3}, "ABCD  ", 78, "(Read real array, size 2x1x3, header \"ABCD\".)", ""},
+      {'r', 'r', {2}, "ABCD", 29, "", "E-LINWID too small"},
+      {'r', 'r', {2}, "ABCD", 30, "(Read real array, size 2, header \"ABCD\".)", ""},
+      {'x', 'r', {2}, "", 78, "", "E-ACT or TYPE incorrect"},
+      {'r', 'c', {2}, "", 78, "", "E-ACT or TYPE incorrect"}};
+  qvseha("on", status);
+  for (const Case& c : cases) {
+    status.clear();
+    take_terminal();
+    rprwhs(c.action, c.type, c.sizes, c.header, c.width, status);
+    EXPECT_EQ(status.text(), c.reason) << c.said;
+    if (c.reason.empty()) {
+      EXPECT_EQ(terminal(), " " + c.said + "\n");
+    }
+  }
+  status.clear();
+  qvseha("off", status);
+  take_terminal();
+  rprwhs('x', 'r', std::vector{2}, "ABCD", 1, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(terminal(), "");
+}
+
 TEST_F(DuplicateHeaders, ThePolicyDecidesWhatBecomesOfTheFile) {
   const std::tuple<char, std::string_view, bool> cases[] = {
       {'w', "W-Duplicate headers", true}, {'k', "E-Duplicate headers", true}, {'d', "E-Duplicate headers", false}};

@@ -42,6 +42,18 @@ TEST_F(TextHeader, TextsComeBackFromBothLayouts) {
   EXPECT_EQ(records_of("binary").at(1), "    1CFULL" + padded("Lines of the Command file", 70) + words({2, 3, 512}));
 }
 
+TEST_F(TextHeader, StringRecordsHoldAsManyLinesAsWorkTextsOf1024Characters) {
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "ab\n";
+  write_file("in", lines);
+  EXPECT_EQ(transfer("ttoha", "in", "binary", "ZBFL").lines, 30);
+  std::string first(58, ' ');
+  for (int i = 0; i < 29; ++i) first.replace(2 * i, 2, "ab");
+  EXPECT_THAT(records_of("binary"),
+              ElementsAre("ZBFL", "    1CFULL" + padded("Lines of the Zuvel Input file", 70) + words({2, 30, 2}),
+                          tagged_words({2, 30, 29}) + first, tagged_words({1, 30, 1}) + "ab"));
+}
+
 TEST_F(TextHeader, DirectAccessFiles) {
   const int direct = new_unit("DIRECT", status);
   ASSERT_TRUE(opdir(direct, "direct", "new", "unformatted", {.characters = 8}, status));

@@ -32,6 +32,29 @@ TEST_F(Units, PoolHandsOutTheLowestFreeUnit) {
   EXPECT_EQ(status.text(), "E - LUNIT does not exist");
 }
 
+TEST_F(Units, AUnitWithoutAFileIsReportedAsAskedAndOnlyOnce) {
+  const int unit = new_unit("NOFILE", status);
+  EXPECT_FALSE(qvflatun(unit, false, "fatal", status));
+  EXPECT_EQ(terminal(), "");
+  EXPECT_TRUE(status.blank());
+  const std::string line = concat("%% There is no file connected to unit ", edit_i(unit, 6), "]\n   [Unit is NOFILE]\n");
+  for (const std::string_view kind : {"fatal", "internal"}) {
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    EXPECT_FALSE(qvflatun(unit, true, kind, status));
+    EXPECT_EQ(status.text(), "E-No file connected to unit");
+    EXPECT_THAT(terminal(), HasSubstr(" \n  [ " + line));
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, kind != "fatal");
+  }
+  status.clear();
+  status = "E-First";
+  take_terminal();
+  EXPECT_FALSE(qvflatun(unit, true, "fatal", status));
+  EXPECT_EQ(status.text(), "E-First");
+  EXPECT_EQ(terminal(), "  [QVFLATUN. " + line);
+}
+
 // "begin" frees every unit and clears its temporary-copy mark; the width and description of a unit stay until
 // the unit is handed out again, which sets them afresh.
 TEST_F(Units, BeginFreesEveryUnitAndKeepsWidthAndDescription) {
