@@ -107,6 +107,8 @@ void zglevc(Status& status) {
     vclvc1(listed) = vclev(vcno) != 0 ? 'y' : 'n';
     if (vclev(vcno) != 0) dqinc5::tlval += ncp(vcno);
   }
+  // The Statement file's count and the Table file's states disagree: the files are damaged, which is said
+  // instead of reporting an internal error.
   if (listed != numbvc) refuse_damaged_files(Routine("ZGLEVC", status), "E-Unexpected KBVC");
 }
 
