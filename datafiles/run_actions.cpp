@@ -62,6 +62,8 @@ RunActions zgpop(const AxsStart& model, const RunOptions& options, int numds, bo
   RunActions actions;
   settle_output_statements(model, options, numds, actions);
   actions.equations = model.switches.linear_system && !options.no_equations;
+  // Mends a run that was asked to simulate and silently did not: with "NEQ = yes ;" there are no equations
+  // to solve, and the run says so instead of ending as if the simulation had been done.
   if (dqinc1::pgdsim && model.switches.linear_system && options.no_equations && !options.no_simulation) {
     routine.say(R"(\n \%\%WARNING. No simulation is done: "NEQ = yes ;" leaves no equations to solve.)");
     routine.say(R"(   [Say "simulation = no ;", or remove "NEQ = yes ;".])");
@@ -121,9 +123,15 @@ void zgntds(std::string_view display_file, Status& status) {
   const Routine routine("ZGNTDS", status);
   if (!zglg1.display_open) return;
   if (is_blank(display_file)) return routine.internal_error("E-FLEN/LDSPF problem");
+  // Names are compared as the file system tells them apart: exactly on Linux, whose file names are
+  // case-sensitive; a system that ignores case in file names would ignore it here too.
+  const bool case_sensitive = qvbnf1("case-sensitive file names", status) != 0;
+  if (routine.failed()) return;
   for (int file = 1; file <= dqinc5::mmnfl; ++file) {
     for (int version = 1; version <= dqinc5::kFileVersions; ++version) {
-      if (dqinc5::afn(file, version) != display_file) continue;
+      const std::string_view name = dqinc5::afn(file, version);
+      if (is_blank(name)) continue;
+      if (case_sensitive ? !same_text(name, display_file) : !icceq2(name, display_file)) continue;
       name_clashing_file(routine, file, version);
       if (status.failed()) return;
       routine.say(R"(  must be different from the name \b'%t'\b of the Display file.)", display_file);

@@ -60,6 +60,7 @@ void zgrcbf(Status& status) {
   if (numeq == 1 && eqstat(1) != 'c') return routine.internal_error("E-No equations in condensed system");
   const std::int64_t columns = lay_out(numvc, ncp, vcstat, colbf);
   const std::int64_t rows = lay_out(numeq, neq, eqstat, rowbf);
+  // Mends totals that would wrap around the integer range: such a system is refused instead.
   if (rows > machine::max_int) return routine.fail("E-Too many rows");
   if (columns > machine::max_int) return routine.fail("E-Too many columns");
   totcol = static_cast<int>(columns);
@@ -107,6 +108,8 @@ void zglevc(Status& status) {
     vclvc1(listed) = vclev(vcno) != 0 ? 'y' : 'n';
     if (vclev(vcno) != 0) dqinc5::tlval += ncp(vcno);
   }
+  // The Statement file's count and the Table file's states disagree: the files are damaged, which is said
+  // instead of reporting an internal error.
   if (listed != numbvc) refuse_damaged_files(Routine("ZGLEVC", status), "E-Unexpected KBVC");
 }
 

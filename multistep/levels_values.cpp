@@ -62,6 +62,8 @@ void zgorlv(int vcno, bool second_copy, Status& status) {
       float constant = 0.0f;
       if (levels < 0) {
         const std::optional<float> value = qvchtr(dqinc1::vclevc(i).trimmed());
+        // The constant comes from the Auxiliary files: one that does not read as a number is reported as
+        // damaged files, not as an internal error.
         if (!value) return refuse_damaged_files(routine, "E-VCLEVC conversion error");
         constant = *value;
       }

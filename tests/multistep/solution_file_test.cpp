@@ -275,6 +275,13 @@ TEST_F(SolutionFile, HoldsTheLevelsResultsInWriteType4b) {
   EXPECT_EQ(status.text(), "E-TCNLST problem");
 }
 
+TEST_F(SolutionFile, AMissingCndWorkFileStopsTheCumulativeSolution) {
+  zgmemwf::cndwkfil = "gone.cdk";
+  zgcmst('n', status);
+  EXPECT_EQ(status.text(), "E-Unable to open CND Work file");
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCMST)"));
+}
+
 TEST_F(SolutionFile, AnotherWriteTypeIsAnInternalError) {
   qvbas1::programslfilewritetype = "zz";
   for (const auto& write : {std::function<void(Status&)>([](Status& own) { zgcmst('n', own); }),
