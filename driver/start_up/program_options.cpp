@@ -69,8 +69,9 @@ bool read_setup_override(Run& run, const Option& option) {
     overrides.subintervals = required_number(run, option, "si");
   } else if (option.name == "meth") {
     overrides.method = option.text(6);
-    // Checked here, so that a run that does not simulate refuses it too.
-    if (method_letter_of(*overrides.method) == ' ') {
+    // Checked here, so that a run that does not simulate refuses it too. "path", which no Command file of a
+    // run may choose, is refused as well: such a run would end before solving with an internal error.
+    if (const char letter = method_letter_of(*overrides.method); letter == ' ' || letter == 'p') {
       say(run, R"(\n \%\% Unknown method "%t" on the command line.\n   Expect johansen, euler, midpoint, gragg or newton.)",
           *overrides.method);
       fail(run, R"(E-Unexpected value after "-meth=" on command line)");
