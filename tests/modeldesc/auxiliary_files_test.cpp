@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 
 #include "frame/common/mslave.h"
@@ -197,6 +198,17 @@ TEST_F(AuxiliaryFiles, DamagedStatementFilesAreRefused) {
   EXPECT_EQ(outcome(records, headers), "E-PG date problem");
   records.pop_back();
   EXPECT_EQ(outcome(records, headers), "E--END OF FILE DURING READ");
+}
+
+// Markers stand in any order, and each is looked for from the start of the file: a record that only looks like
+// a marker, further on, is not taken for it.
+TEST_F(AuxiliaryFiles, EachMarkerIsTheFirstOfItsName) {
+  aux::Records records = model.start_part();
+  ASSERT_EQ(records[0], "XSVN");
+  std::rotate(records.begin(), records.begin() + 2, records.end());
+  const aux::Records decoy = {"BENF", aux::Fields().integers({-1, 0, 0, 0})};
+  records.insert(records.end(), decoy.begin(), decoy.end());
+  EXPECT_EQ(outcome(records, model.table_headers()), "");
 }
 
 TEST_F(AuxiliaryFiles, DamagedTableFilesAreRefused) {
