@@ -27,8 +27,10 @@ class StartReader {
  public:
   StartReader(int unit, const Routine& routine) : unit_(unit), routine_(routine) {}
 
+  // Each marker is looked for from the start of the file, wherever the file stands.
   bool marker(std::string_view word) const {
-    posfil(unit_, word, routine_.status());
+    qvrew(unit_, routine_.status());
+    if (!routine_.failed()) posfil(unit_, word, routine_.status());
     return !routine_.failed();
   }
 
@@ -67,6 +69,8 @@ class StartReader {
 };
 
 bool check_version(const Routine& routine, int unit, int required) {
+  qvrew(unit, routine.status());
+  if (routine.failed()) return false;
   const bool marked = psfils(unit, "XSVN", routine.status());
   if (routine.failed()) return false;
   int version = 0;

@@ -14,6 +14,19 @@ using namespace dqinc5;
 
 constexpr std::string_view kYesOrNo = "yn";
 
+// A formula computes a coefficient, or belongs to the sets pass, or is an assertion. Only a
+// post-simulation one reads variables, and a RAS formula has its three results among 7 or 8 entries.
+void check_formula_list(TableReader& table, int group, std::span<const int> list, const std::string& what) {
+  if (list[0] != kSetsPassMark && list[0] != kAssertionMark) {
+    table.require(concat("the coefficient computed", what), list[0], 1, numcs);
+  }
+  if (igpostsim(group) != 'y') {
+    for (const int entry : list.subspan(1)) table.require(concat("a coefficient read", what), entry, 1, numcs);
+  }
+  const char ras = igtbn(group) >= 1 ? fmhasras(igtbn(group)) : 'n';
+  if (ras == 'y' || ras == 'Y') table.require(concat("the number of coefficients", what), std::ssize(list), 7, 8);
+}
+
 // Lists name variables by minus their number, except that of a write, whose entry may be either.
 void check_group_list(TableReader& table, int group, std::span<const int> list) {
   const std::string what = concat(" of statement ", qvaitc(group));
@@ -24,6 +37,13 @@ void check_group_list(TableReader& table, int group, std::span<const int> list) 
   if (igtp(group) == "fm" || igtp(group) == "rd") {
     table.require(concat("the number of coefficients", what), std::ssize(list), 1, dcsrig);
   }
+  if (igtp(group) == "fm" && table.ok()) check_formula_list(table, group, list, what);
+  // The decisions of each pass follow these lists as they stand: one that does not fit its statement is
+  // damage of the files, where the pass would take it for a fault of the program.
+  if (igtp(group) == "ds" || igtp(group) == "wr") {
+    table.require(concat("the number of coefficients", what), std::ssize(list), 1, 1);
+  }
+  if (igtp(group) == "zd") table.require(concat("the number of coefficients", what), std::ssize(list), 0, 1);
 }
 
 // Also gives each read the coefficient that heads the list of its group.
@@ -116,6 +136,8 @@ void read_subsets(TableReader& table) {
 void mark_spare_rows() {
   std::ranges::fill(stpostsim.slice(numst + 1, mmnst - numst), '?');
   std::ranges::fill(sspostsim.slice(numss + 1, mmnss - numss), '?');
+  std::ranges::fill(ssenhd.slice(numss + 1, mmnss - numss), FixedText<4>());
+  std::ranges::fill(ssenfn.slice(numss + 1, mmnss - numss), 0);
 }
 
 void read_files(TableReader& table) {
@@ -150,7 +172,8 @@ void read_transfers(TableReader& table) {
 void read_writes(TableReader& table) {
   table.integers("WRFN", wrfln, numwr, 0, last_file());
   table.labels("WRHD", wrhd, numwr);
-  table.texts("WRVL", wrvltp, numwr);
+  // Each pass tells a write of a coefficient from one of a variable by this letter.
+  table.letters("WRVL", wrvltp, numwr, "cv");
 }
 
 }  // namespace

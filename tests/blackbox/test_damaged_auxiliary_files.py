@@ -13,7 +13,9 @@ from pathlib import Path
 
 from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun
+from header_array.reader import decode
 from header_array.records import TAG, ints, join_records, split_records, tagged
+from header_array.writer import encode
 
 # The same damage on every run; raise the number for a longer search.
 MUTATIONS = int(os.environ.get("YARV_MUTATIONS", 240))
@@ -151,6 +153,55 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
                 self.assertIn(f'of header "{header.decode()}" is', result.stdout)
                 self.assertIn(message, result.stdout)
                 self.assertIn("The Auxiliary files are damaged", result.stdout)
+
+    def test_statement_lists_that_no_pass_could_follow_are_refused_on_reading(self):
+        """Each pass decides from these lists which statements it does, and trusts them."""
+
+        def damaged(change):
+            headers = {header.name: header for header in decode((BUILD_DIRECTORY / "yarv.axt").read_bytes())}
+            starts, start = [], 0
+            for length in headers["NCSR"].values:
+                starts.append(start)
+                start += length
+            kinds, lists = headers["IGTP"].values, headers["CSRI"].values
+            formulas = [group for group, kind in enumerate(kinds) if kind == "fm"]
+            ordinary = [group for group in formulas if headers["IGPS"].values[group] == "n"]
+            longer = [group for group in ordinary if headers["NCSR"].values[group] > 2]
+            change(headers, kinds, lists, starts, formulas, ordinary, longer)
+            return encode(headers.values())
+
+        def computes_variable(headers, kinds, lists, starts, formulas, ordinary, longer):
+            lists[starts[ordinary[0]]] = -3
+
+        def ordinary_reads_variable(headers, kinds, lists, starts, formulas, ordinary, longer):
+            lists[starts[longer[0]] + 1] = -3
+
+        def short_ras(headers, kinds, lists, starts, formulas, ordinary, longer):
+            number = headers["IGTN"].values[longer[0]]
+            headers["FMHR"].values[number - 1] = "y"
+
+        def as_kind(kind):
+            def change(headers, kinds, lists, starts, formulas, ordinary, longer):
+                kinds[longer[0]] = kind
+
+            return change
+
+        cases = {
+            "a formula of a variable": computes_variable,
+            "an ordinary formula that reads a variable": ordinary_reads_variable,
+            "a RAS formula without its three results": short_ras,
+            "a display of several coefficients": as_kind("ds"),
+            "a zerodivide with several defaults": as_kind("zd"),
+        }
+        for name, change in cases.items():
+            with self.subTest(name):
+                result = self.run_beside("axt", damaged(change))
+                self.assertEqual(result.returncode, 1, result.stdout[-2000:])
+                self.assertNotIn("internal program error", result.stdout)
+                self.assertIn("The Auxiliary files are damaged", result.stdout)
+                # Refused while the tables are read, before any pass begins.
+                self.assertIn("(ERROR RETURN FROM ROUTINE: ZGRXT1)\n   (E-Bad value on Auxiliary file)", result.stdout)
+                self.assertNotIn("Beginning the preliminary pass", result.stdout)
 
     def test_a_record_too_short_for_the_marker_searched_for_is_a_read_error(self):
         records = sound_records("axs")

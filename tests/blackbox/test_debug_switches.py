@@ -113,6 +113,8 @@ CASES = [
                                       "  [CPU time for (unsuccessful) MA48B is ",
                                       "  Elapsed time for (unsuccessful) MA48B is: "], rounding=True),
     Case("92"),
+    # The letter of each statement for the pass, one to a line, decided before the pass reads its first set.
+    Case("176", matches=[r"Beginning the preliminary pass.*\n DOIG values at end of ZGRFTD:\n( [yn]\n)+ Set '"]),
     Case("147", shown=['[ZGSIM3. "New" entry ', " (unpermuted LHS).]", " [Eq: ", "] [OrigEntryPos=",
                        "Increasing NumberNewEntries to 1", "[Added single entry ",
                        " of permuted matrix.", " diagonal blocks in permuted matrix."]),

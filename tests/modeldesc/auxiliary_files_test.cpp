@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 
 #include "frame/common/mslave.h"
@@ -199,6 +200,17 @@ TEST_F(AuxiliaryFiles, DamagedStatementFilesAreRefused) {
   EXPECT_EQ(outcome(records, headers), "E--END OF FILE DURING READ");
 }
 
+// Markers stand in any order, and each is looked for from the start of the file: a record that only looks like
+// a marker, further on, is not taken for it.
+TEST_F(AuxiliaryFiles, EachMarkerIsTheFirstOfItsName) {
+  aux::Records records = model.start_part();
+  ASSERT_EQ(records[0], "XSVN");
+  std::rotate(records.begin(), records.begin() + 2, records.end());
+  const aux::Records decoy = {"BENF", aux::Fields().integers({-1, 0, 0, 0})};
+  records.insert(records.end(), decoy.begin(), decoy.end());
+  EXPECT_EQ(outcome(records, model.table_headers()), "");
+}
+
 TEST_F(AuxiliaryFiles, DamagedTableFilesAreRefused) {
   using aux::integers;
   const struct {
@@ -213,6 +225,9 @@ TEST_F(AuxiliaryFiles, DamagedTableFilesAreRefused) {
       {"CSOW", aux::letters("nYn"), "E-Unexpected CSOW"},
       {"ELST", aux::letters("krfE"), "E-Unexpected ELST"},
       {"VCTP", aux::letters("pP"), "E-Unexpected VCTP"},
+      {"WRVL", aux::letters("C"), "E-Unexpected WRVL"},
+      {"FMHR", aux::letters("nY"), kBadValue},
+      {"CSRI", integers({-3, 1, 3, -1, 1, 1, 2}), kBadValue},
       {"FLUS", aux::letters("nn"), "E-UNEXPECTED NUMBER OF STRINGS"},
       {"CSTN", integers({1, 5, 3}), kBadValue},
       {"CNIN", integers({2, 1, 1}), kBadValue},

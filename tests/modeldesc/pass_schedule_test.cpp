@@ -146,16 +146,23 @@ TEST_F(PassSchedule, PostSimulationPasses) {
 }
 
 TEST_F(PassSchedule, InconsistentStatementsAreRefused) {
-  const std::pair<aux::Statement, std::string_view> cases[] = {
-      {{"fm", {0}}, "E-Unexpected CSNO here"},
-      {{"fm", {-100, 0}}, "E-Expect CSRIG positive except on PostSimPass3 or 2"},
-      {{"zd", {1, 2}}, "E-NCSIV/zd problem"},
-      {{.type = "fm", .list = {1, 2}, .ras = 'y'}, "E-Unexpected NCSIV for RAS formula"},
-      {{.type = "wr", .list = {1}, .written = '?'}, "E-Expect WRVLTP to be c or v"},
+  // The reading of the Auxiliary files refuses such statements as damage, so each is made from a sound
+  // one in the tables, where a fault of the program could leave it.
+  const struct {
+    aux::Statement sound;
+    void (*make_inconsistent)();
+    std::string_view expected;
+  } cases[] = {
+      {{"fm", {1}}, [] { dqinc5::csrig(1) = 0; }, "E-Unexpected CSNO here"},
+      {{"fm", {-100, 1}}, [] { dqinc5::csrig(2) = 0; }, "E-Expect CSRIG positive except on PostSimPass3 or 2"},
+      {{"fm", {1, 2}}, [] { dqinc5::igtp(1) = "zd"; }, "E-NCSIV/zd problem"},
+      {{"fm", {1, 2}}, [] { dqinc5::fmhasras(1) = 'y'; }, "E-Unexpected NCSIV for RAS formula"},
+      {{"wr", {1}}, [] { dqinc5::wrvltp(1) = '?'; }, "E-Expect WRVLTP to be c or v"},
   };
-  for (const auto& [statement, expected] : cases) {
-    define({statement});
-    EXPECT_EQ(schedule(first_step), expected);
+  for (const auto& each : cases) {
+    define({each.sound});
+    each.make_inconsistent();
+    EXPECT_EQ(schedule(first_step), each.expected);
   }
 
   define({{"fm", {1}}});
