@@ -31,10 +31,13 @@ bool try_allocate(Array<T, Rank>& array, std::span<const int> sets) {
   return !array.allocated() && within_limits(extents) && array.try_allocate(extents);
 }
 
-// The initial value comes from the Command file, so it need not fit an integer.
+// The initial value comes from the Command file, so it need not fit an integer: one beyond the integers
+// gives the nearest of them, and one that is no number gives 0, where a plain conversion would be undefined.
+// The smallest integer is a value that truncates to itself.
 int truncated(float value) {
-  constexpr double largest = kLargestInteger;
-  return value == value ? static_cast<int>(std::clamp<double>(value, -largest, largest)) : 0;
+  constexpr double smallest = std::numeric_limits<int>::min();
+  constexpr double largest = std::numeric_limits<int>::max();
+  return value == value ? static_cast<int>(std::clamp<double>(value, smallest, largest)) : 0;
 }
 
 template <class T, std::size_t Rank>

@@ -61,6 +61,18 @@ TEST_F(Storage, InitialValueIsTruncatedForIntegersAndGivenAgainOverTheOldExtents
   EXPECT_EQ(INVEST_RULE(1), 2147483647);
 }
 
+TEST_F(Storage, IntegerCoefficientsGetTheInitialValueTruncatedTowardsZero) {
+  yarv_c0::ssalac(true, status);
+  for (const auto& [value, expected] : std::vector<std::pair<float, int>>{
+           {2.75f, 2}, {-0.5f, 0}, {-2147483648.0f, -2147483647 - 1}, {-1e30f, -2147483647 - 1}}) {
+    zgincf = {.initialise = true, .value = value};
+    yarv_c0::ssalac(false, status);
+    EXPECT_THAT(values(IS_SLUGGISH), Each(expected)) << value;
+    EXPECT_EQ(INVEST_RULE(1), expected) << value;
+  }
+  EXPECT_TRUE(status.blank());
+}
+
 TEST_F(Storage, AllocatingACoefficientTwiceFailsAndKeepsItsValues) {
   dqinc1::cspostsim(3) = 'y';
   yarv_c5::ssal1c(true, true, 9, status);
