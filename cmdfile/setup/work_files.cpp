@@ -26,12 +26,13 @@ bool may_have_several_subintervals() { return zgpf1.nsubint > 1 || zgrcw1.automa
 
 constexpr int kNamesTried = 5;
 
+// How a work file that cannot be created fails: those that the set-up always expects to create fail as a
+// program error.
+enum class Failure { user, program };
+
 // Creates a work file of this run afresh, never over a file that exists: an input of the run under the name
 // is refused as any output would be, and a name that another file holds gives way to one of the run's own
 // (the name used is left in `name`). open(name) opens exclusively.
-// A file that the set-up always expects to create fails as a program error.
-enum class Failure { user, program };
-
 template <class Open>
 bool create_work_file(Setup& setup, std::string& name, std::string_view suffix, std::string_view failure,
                       Open open, Failure kind = Failure::user) {
