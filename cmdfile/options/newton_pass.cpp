@@ -39,6 +39,7 @@ NewtonPass zgnewt(const NewtonContext& context, int& steps, Status& status) {
   NewtonPass pass = newtl.ask_each_step ? ask_for_corrections(routine)
                                         : NewtonPass{true, newtc.mode, newti.steps_per_euler};
   const int at_end = !newtl.ask_each_step && context.step == steps ? newti.extra_steps_at_end : 0;
+  // Refused rather than let the number of steps overflow and the calculation run a wrong number of passes.
   if (std::int64_t{steps} + pass.corrections + at_end > machine::max_int) {
     routine.fail("E-Too many Newton corrections");
     return {};

@@ -26,12 +26,16 @@ bool may_have_several_subintervals() { return zgpf1.nsubint > 1 || zgrcw1.automa
 
 constexpr int kNamesTried = 5;
 
+// How a work file that cannot be created fails: those that the set-up always expects to create fail as a
+// program error.
+enum class Failure { user, program };
+
 // Creates a work file of this run afresh, never over a file that exists: an input of the run under the name
 // is refused as any output would be, and a name that another file holds gives way to one of the run's own
 // (the name used is left in `name`). open(name) opens exclusively.
 template <class Open>
 bool create_work_file(Setup& setup, std::string& name, std::string_view suffix, std::string_view failure,
-                      Open open) {
+                      Open open, Failure kind = Failure::user) {
   if (const std::string_view role = role_as_input(name); !role.empty()) {
     setup.refuse("E-Output file would replace an input file",
                  R"(\n \%\% Will not create the file \b'%t'\n   since it is %t.)", name, role);
@@ -47,16 +51,20 @@ bool create_work_file(Setup& setup, std::string& name, std::string_view suffix, 
     if (!setup.ok()) return false;
     name = qvtmn2(suffix, name);
   }
-  setup.fail(failure);
+  if (kind == Failure::program) {
+    setup.internal_error(failure);
+  } else {
+    setup.fail(failure);
+  }
   return false;
 }
 
 bool create_work_file(Setup& setup, int unit, std::string& name, std::string_view suffix, std::string_view type,
-                      std::string_view failure) {
+                      std::string_view failure, Failure kind = Failure::user) {
   const QuietOpenings quiet;
-  return create_work_file(setup, name, suffix, failure, [&](const std::string& candidate) {
-    return setup.call(opflpn, unit, candidate, "tmp", type);
-  });
+  return create_work_file(
+      setup, name, suffix, failure,
+      [&](const std::string& candidate) { return setup.call(opflpn, unit, candidate, "tmp", type); }, kind);
 }
 
 // A work file that a master creates and a servant takes over under the name that its master gave it.
@@ -94,12 +102,13 @@ void open_equation_work_files(Setup& setup) {
       (zgrcw1.automatic_accuracy && !zgdebg::debg(debug_no_ewk_for_automatic_accuracy))) {
     if (ewk_name.empty()) ewk_name = setup.stem + setup.suffix("ewk");
     zglg1.ewk_open = create_work_file(setup, zgun1.ewkun, ewk_name, setup.suffix("ewk"), "unformatted",
-                                      "E-EWK file not opened");
+                                      "E-EWK file not opened", Failure::program);
   }
   if (e2wk.used) {
     const CommandFileRoot command_file = zgcmrt();
     std::string name = command_file.found ? command_file.root + ".e2k" : qvtmpn(".e2k");
-    e2wk.open = create_work_file(setup, e2wk.unit, name, ".e2k", "unformatted", "E-E2K file not opened");
+    e2wk.open = create_work_file(setup, e2wk.unit, name, ".e2k", "unformatted", "E-E2K file not opened",
+                                 Failure::program);
   }
 }
 

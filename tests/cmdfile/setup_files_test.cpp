@@ -1,5 +1,8 @@
+#include <stdlib.h>
+
 #include <filesystem>
 
+#include "frame/common/e2wk.h"
 #include "frame/common/mslave.h"
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgdebg.h"
@@ -222,6 +225,28 @@ TEST(SetupFiles, RefusesFilesThatCannotGoTogether) {
     run.expect_refusal(refusal.reason, refusal.message, "ZGONDF");
     EXPECT_EQ(zgpf1.useeqf, refusal.input.starts_with(old)) << "or the clean-up would delete the user's file";
   }
+}
+
+// The E2K file is named from the Command file; once neither its directory nor the current one can hold a file,
+// no name is left for it.
+TEST(SetupFiles, AnE2kFileThatCannotBeCreatedIsAProgramError) {
+  namespace fs = std::filesystem;
+  const auto new_directory = [](std::string_view kind) {
+    std::string name = (fs::temp_directory_path() / concat("yarv-", kind, "-XXXXXX")).string();
+    EXPECT_NE(mkdtemp(name.data()), nullptr);
+    return fs::path(name);
+  };
+  const fs::path gone = new_directory("gone"), outputs = new_directory("outputs");
+  SetupRun run(concat("steps = 2 ; solution file = ", (outputs / "sim").string(), " ;"),
+               (gone / "sim.cmf").string());
+  fs::current_path(gone);
+  fs::remove_all(gone);
+  run.set_up();
+  fs::current_path(run.directory());
+  EXPECT_EQ(run.status.text(), "E-E2K file not opened");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred) << run.terminal();
+  EXPECT_FALSE(e2wk.open);
+  fs::remove_all(outputs);
 }
 
 TEST(SetupFiles, NeitherADataFileNorTheCommandFileIsReplaced) {

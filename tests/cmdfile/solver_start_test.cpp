@@ -74,6 +74,18 @@ TEST_F(NewtonPassTest, TheUserChoosesAfterOptionNwt) {
   EXPECT_EQ(steps, 5);
 }
 
+TEST_F(NewtonPassTest, CorrectionsThatWouldOverflowTheStepsAreRefused) {
+  newti = {machine::max_int - 2, 0};
+  EXPECT_EQ(decide(), "euler c2147483645");
+  EXPECT_EQ(steps, machine::max_int);
+  steps = 3;
+  newti = {machine::max_int - 3, 1};
+  context.step = 3;
+  decide();
+  EXPECT_EQ(status.text(), "E-Too many Newton corrections");
+  EXPECT_EQ(steps, 3);
+}
+
 TEST_F(NewtonPassTest, OnlyEulersMethodCanBeCorrected) {
   zgprei.prelim = true;
   context.method = "midpt";
