@@ -84,22 +84,33 @@ class ValueWriter {
     block_.counts = sizes_of_sets(array_.sets);
     block_.dims = at_least_one(block_.counts);
     if (request_.selection == nullptr) return;
+    // Every argument is checked before the subset chain of the first one is looked for.
+    for (std::size_t k = 0; k < array_.sets.size() && !status_.failed(); ++k) check_argument(k);
     for (std::size_t k = 0; k < array_.sets.size() && !status_.failed(); ++k) select_argument(k);
+  }
+
+  // A set number beyond the set table is refused as well as one below 1: the tables of the set are read
+  // below. An element number is not compared with the size of the set; the writers refuse an element
+  // outside the array.
+  void check_argument(std::size_t k) {
+    const Selection& selection = *request_.selection;
+    const int set = sets_[k] = selection.arg_set_no[k];
+    const int element = elements_[k] = selection.elt_no[k];
+    if (element == 0) {
+      if (!is_set_number(set)) routine_.internal_error("E-Invalid input ArgSetNo information");
+    } else if (!is_set_number(set) || element < 0) {
+      routine_.internal_error("E-Invalid input ArgSet/EltNo information");
+    }
   }
 
   void select_argument(std::size_t k) {
     const Selection& selection = *request_.selection;
-    const int set = sets_[k] = selection.arg_set_no[k];
-    const int element = elements_[k] = selection.elt_no[k];
-    if (element != 0) {
-      if (!is_set_number(set) || element < 0 || element > block_.counts[k]) {
-        return routine_.internal_error("E-Invalid input ArgSet/EltNo information");
-      }
+    const int set = sets_[k];
+    if (const int element = elements_[k]; element != 0) {
       block_.starts[k] = element;
       block_.counts[k] = 1;
       return;
     }
-    if (!is_set_number(set)) return routine_.internal_error("E-Invalid input ArgSetNo information");
     const auto chain =
         zbsmis(set, array_.sets[k], selection.skip_postsim_subsets, selection.num_subsets_known);
     if (!chain) {
