@@ -43,14 +43,16 @@ class ValueWriter {
     if (!status_.failed()) select();
     if (!status_.failed()) check_start_position();
     if (status_.failed()) return;
+    const bool as_integers =
+        array_.integer && !request_.integers_as_reals && !is_array_destination(request_.write_to);
+    // An integer coefficient that cannot be written is refused before its values are looked for.
+    if (as_integers && !integers_can_be_written()) return;
     const ModelArray values =
         request_.pooled ? pooled_values()
                         : current_array(request_.kind, request_.number, request_.updated_values, routine_);
     if (status_.failed()) return;
     if (!array_.integer) return write_reals(values.reals);
-    if (request_.integers_as_reals || is_array_destination(request_.write_to)) {
-      return write_as_reals(values.integers);
-    }
+    if (!as_integers) return write_as_reals(values.integers);
     write_integers(values.integers);
   }
 
@@ -246,13 +248,21 @@ class ValueWriter {
     routine_.trace();
   }
 
-  void write_integers(std::span<int> values) const {
+  bool integers_can_be_written() const {
     if (array_.narg() > 2 && request_.write_to != WriteTo::dsp) {
       routine_.say(R"( Can only write integer coefficients\x upto 2 dimensions - this coefficient has %i.)",
                    array_.narg());
-      return give_up();
+      give_up();
+      return false;
     }
-    if (dqinc1::csow(request_.number)) return routine_.internal_error("E-Integers should be in memory");
+    if (dqinc1::csow(request_.number)) {
+      routine_.internal_error("E-Integers should be in memory");
+      return false;
+    }
+    return true;
+  }
+
+  void write_integers(std::span<int> values) const {
     if (request_.write_to == WriteTo::har) return write_integer_header(values);
     if (request_.write_to == WriteTo::dsp) {
       display({.type = 'i', .integers = values});
@@ -260,6 +270,7 @@ class ValueWriter {
     }
     TextArrayRequest text = text_request();
     const bool written = rwi2tx(text, values, status_);
+    // The integer writer also says whether it wrote; a write that did not happen is not let pass as done.
     if (!routine_.failed() && !written) routine_.fail("E-Stop because of RWI2TX error");
   }
 

@@ -119,6 +119,13 @@ TEST_F(ValueWriter, RefusesWhatItCannotWrite) {
   next_case();
   zgwcvva({.number = VAL, .selection = &bad_second_set}, status);
   EXPECT_THAT(terminal(), Not(HasSubstr("LocalArgSetNo(i)=")));
+
+  // An integer coefficient of three arguments is refused as such before its array is looked for.
+  next_case();
+  coefficients.erase(CUBE);
+  zgwcvva({.number = CUBE}, status);
+  EXPECT_EQ(status.text(), "E-Unable to write in ZGWCVVA");
+  EXPECT_THAT(terminal(), HasSubstr(" Can only write integer coefficients upto 2 dimensions - this coefficient has 3"));
 }
 
 TEST_F(ValueWriter, TerminalGetsCommentsAndValues) {
