@@ -37,11 +37,13 @@ struct MemoryUse {
 };
 
 void place_coefficient(int csno, const MemoryUse& reals, const MemoryUse& integers, const Routine& routine) {
+  // The sizes of the argument sets go into the table first and stay there when the coefficient is refused.
+  const std::span<const int> sets = describe_array(ArrayKind::coefficient, csno).sets;
+  for (std::size_t k = 0; k < sets.size(); ++k) dqinc1::csdim(csno, static_cast<int>(k) + 1) = dqinc5::ssz(sets[k]);
   const int size = zgcvsiz(ArrayKind::coefficient, csno, routine.status());
   if (routine.failed()) return;
-  int argument = 0;
-  for (const int extent : sizes_of_sets(describe_array(ArrayKind::coefficient, csno).sets)) {
-    dqinc1::csdim(csno, ++argument) = extent;
+  for (int argument = static_cast<int>(sets.size()) + 1; argument <= kMaxArguments; ++argument) {
+    dqinc1::csdim(csno, argument) = 1;
   }
   int& start = dqinc1::cswkst(csno);
   if (zgprei.prelim && start == -1) {
@@ -51,6 +53,8 @@ void place_coefficient(int csno, const MemoryUse& reals, const MemoryUse& intege
   } else if (dqinc1::cstp(csno) == 'i') {
     start = integers.place(size);
   } else {
+    // The type letter comes from the Auxiliary files: a damaged file is blamed, not reported as a fault of
+    // the program.
     refuse_damaged_files(routine, "E-Unexpected CSTP");
   }
 }
@@ -102,6 +106,8 @@ int zgcvsiz(ArrayKind kind, int number, Status& status) {
   const ArrayDescription array = describe_array(kind, number);
   const Dimensions7 sizes = sizes_of_sets(array.sets);
   if (value_count(sizes) < 0) {  // a set whose size is not known yet
+    // Set sizes and argument sets come from the Auxiliary files: a damaged file is blamed, not reported as a
+    // fault of the program.
     refuse_damaged_files(routine, "E-Set size should not be negative");
     return 0;
   }

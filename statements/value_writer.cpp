@@ -43,14 +43,16 @@ class ValueWriter {
     if (!status_.failed()) select();
     if (!status_.failed()) check_start_position();
     if (status_.failed()) return;
+    const bool as_integers =
+        array_.integer && !request_.integers_as_reals && !is_array_destination(request_.write_to);
+    // An integer coefficient that cannot be written is refused before its values are looked for.
+    if (as_integers && !integers_can_be_written()) return;
     const ModelArray values =
         request_.pooled ? pooled_values()
                         : current_array(request_.kind, request_.number, request_.updated_values, routine_);
     if (status_.failed()) return;
     if (!array_.integer) return write_reals(values.reals);
-    if (request_.integers_as_reals || is_array_destination(request_.write_to)) {
-      return write_as_reals(values.integers);
-    }
+    if (!as_integers) return write_as_reals(values.integers);
     write_integers(values.integers);
   }
 
@@ -84,22 +86,33 @@ class ValueWriter {
     block_.counts = sizes_of_sets(array_.sets);
     block_.dims = at_least_one(block_.counts);
     if (request_.selection == nullptr) return;
+    // Every argument is checked before the subset chain of the first one is looked for.
+    for (std::size_t k = 0; k < array_.sets.size() && !status_.failed(); ++k) check_argument(k);
     for (std::size_t k = 0; k < array_.sets.size() && !status_.failed(); ++k) select_argument(k);
+  }
+
+  // A set number beyond the set table is refused as well as one below 1: the tables of the set are read
+  // below. An element number is not compared with the size of the set; the writers refuse an element
+  // outside the array.
+  void check_argument(std::size_t k) {
+    const Selection& selection = *request_.selection;
+    const int set = sets_[k] = selection.arg_set_no[k];
+    const int element = elements_[k] = selection.elt_no[k];
+    if (element == 0) {
+      if (!is_set_number(set)) routine_.internal_error("E-Invalid input ArgSetNo information");
+    } else if (!is_set_number(set) || element < 0) {
+      routine_.internal_error("E-Invalid input ArgSet/EltNo information");
+    }
   }
 
   void select_argument(std::size_t k) {
     const Selection& selection = *request_.selection;
-    const int set = sets_[k] = selection.arg_set_no[k];
-    const int element = elements_[k] = selection.elt_no[k];
-    if (element != 0) {
-      if (!is_set_number(set) || element < 0 || element > block_.counts[k]) {
-        return routine_.internal_error("E-Invalid input ArgSet/EltNo information");
-      }
+    const int set = sets_[k];
+    if (const int element = elements_[k]; element != 0) {
       block_.starts[k] = element;
       block_.counts[k] = 1;
       return;
     }
-    if (!is_set_number(set)) return routine_.internal_error("E-Invalid input ArgSetNo information");
     const auto chain =
         zbsmis(set, array_.sets[k], selection.skip_postsim_subsets, selection.num_subsets_known);
     if (!chain) {
@@ -235,13 +248,21 @@ class ValueWriter {
     routine_.trace();
   }
 
-  void write_integers(std::span<int> values) const {
+  bool integers_can_be_written() const {
     if (array_.narg() > 2 && request_.write_to != WriteTo::dsp) {
       routine_.say(R"( Can only write integer coefficients\x upto 2 dimensions - this coefficient has %i.)",
                    array_.narg());
-      return give_up();
+      give_up();
+      return false;
     }
-    if (dqinc1::csow(request_.number)) return routine_.internal_error("E-Integers should be in memory");
+    if (dqinc1::csow(request_.number)) {
+      routine_.internal_error("E-Integers should be in memory");
+      return false;
+    }
+    return true;
+  }
+
+  void write_integers(std::span<int> values) const {
     if (request_.write_to == WriteTo::har) return write_integer_header(values);
     if (request_.write_to == WriteTo::dsp) {
       display({.type = 'i', .integers = values});
@@ -249,6 +270,7 @@ class ValueWriter {
     }
     TextArrayRequest text = text_request();
     const bool written = rwi2tx(text, values, status_);
+    // The integer writer also says whether it wrote; a write that did not happen is not let pass as done.
     if (!routine_.failed() && !written) routine_.fail("E-Stop because of RWI2TX error");
   }
 

@@ -52,6 +52,19 @@ TEST_F(Sizes, CoefficientsArePlacedByTypeAndPart) {
   EXPECT_TRUE(zbzgcom1::mfalldonefstpas);
 }
 
+// What is written into the tables before a coefficient is refused stays there.
+TEST_F(Sizes, ACoefficientTooLargeKeepsTheSizesOfItsSetsInItsTableEntry) {
+  zbzgcom1::zgallmfval("p", 5, status);
+  dqinc5::ssz(COM) = dqinc5::ssz(REG) = 65536;
+  CoefficientTotals totals;
+  zgprei.prelim = true;
+  zgapr1(totals, status);
+  EXPECT_EQ(status.text(), "E-One array too large");
+  EXPECT_THAT((std::array{dqinc1::csdim(VAL, 1), dqinc1::csdim(VAL, 2)}), ElementsAre(65536, 65536));
+  EXPECT_EQ(dqinc1::cswkst(VAL), 0);
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGAPR1)"));
+}
+
 TEST_F(Sizes, MappingValuesGetRoomForTheDomainsThatThisProgramNeeds) {
   using namespace zbzgcom1;
   zgallmf("p", nummf = 3, status);

@@ -37,6 +37,44 @@ TEST_F(ValueWriter, HeaderHoldsTheSelectedValuesWithTheirLabels) {
   EXPECT_THAT(kinds, ElementsAre(2, 2));
 }
 
+// Every value of an array goes to the place of its own component: the first argument varies fastest, in
+// headers and in text files alike. The values differ from one component to the next, so any other order shows.
+TEST_F(ValueWriter, WholeArraysKeepTheOrderOfTheirComponents) {
+  dqinc1::csnind(CUBE) = 2;
+  coefficients[CUBE] = {{3, 2, 1, 1, 1, 1, 1}, {}, {7, 8, 9, 10, 11, 12}};
+  const int unit = open_header_file("whole.har", "new");
+  zgwcvv({.kind = ArrayKind::variable, .number = PRICE, .unit = unit, .header = "P"}, status);
+  zgwcvv({.number = VAL, .unit = unit, .header = "VAL"}, status);
+  zgwcvv({.number = CUBE, .unit = unit, .header = "CUBE"}, status);
+  zgwcvv({.number = CUBE, .unit = unit, .header = "CUBR", .integers_as_reals = true}, status);
+  ASSERT_EQ(status.text(), "");
+
+  for (const auto& [header, first] : {std::pair{"P", 11.0f}, {"VAL", 1.0f}, {"CUBR", 7.0f}}) {
+    const FoundReals found = read_reals(unit, header);
+    EXPECT_EQ(found.details.sizes, (Dimensions7{3, 2, 1, 1, 1, 1, 1})) << header;
+    EXPECT_THAT(found.values, ElementsAre(first, first + 1, first + 2, first + 3, first + 4, first + 5)) << header;
+  }
+  std::array<int, 6> cube{};
+  qvrew(unit, status);
+  getimc(unit, "CUBE", cube, {3, 2}, {3, 2}, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(cube, ElementsAre(7, 8, 9, 10, 11, 12));
+
+  const int text = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(text, "whole.txt", "new", "formatted", status));
+  zgwcvv({.number = VAL, .write_to = WriteTo::txt, .unit = text}, status);
+  zgwcvv({.number = CUBE, .write_to = WriteTo::txt, .unit = text}, status);
+  close_and_free(text, "keep", status);
+  ASSERT_EQ(status.text(), "");
+  const std::string written = read_file("whole.txt");
+  EXPECT_THAT(written, HasSubstr("   1.0000000       4.0000000     !%1=food\n"
+                                 "   2.0000000       5.0000000     !%1=cars\n"
+                                 "   3.0000000       6.0000000     !%1=gas\n"));
+  EXPECT_THAT(written, HasSubstr("               7          10  !%1=food\n"
+                                 "               8          11  !%1=cars\n"
+                                 "               9          12  !%1=gas\n"));
+}
+
 TEST_F(ValueWriter, CopiesThroughChainsOfSubsetsFromArraysOrPools) {
   std::vector<float> out(3, -1.0f);
   const Selection one = select(ONE, 0);
@@ -56,6 +94,9 @@ TEST_F(ValueWriter, RefusesWhatItCannotWrite) {
   const Selection not_a_subset = select(REG, 0);
   const Selection too_early{{FARM, REG}, {}, true, 0};
   const Selection past_the_set = select(COM, 4);
+  const Selection before_the_set = select(COM, -1);
+  // The second argument is refused before the chain of the first one is looked for.
+  const Selection bad_second_set = select(REG, 0, 0, 0);
   const std::pair<ValueWrite, const char*> cases[] = {
       {{.number = 6}, "E - csno out of range"},
       {{.kind = ArrayKind::variable, .number = GONE}, "E-Unable to write in ZGWCVVA"},
@@ -67,12 +108,24 @@ TEST_F(ValueWriter, RefusesWhatItCannotWrite) {
        "E-Set/Elt arguments not allowed when WriteTo=txt"},
       {{.number = VAL, .selection = &not_a_subset}, "E-Not a subset"},
       {{.number = VAL, .selection = &too_early}, "E-Not a subset"},
-      {{.number = VAL, .selection = &past_the_set}, "E-Invalid input ArgSet/EltNo information"}};
+      {{.number = VAL, .selection = &before_the_set}, "E-Invalid input ArgSet/EltNo information"},
+      {{.number = VAL, .selection = &bad_second_set}, "E-Invalid input ArgSetNo information"},
+      {{.number = VAL, .selection = &past_the_set}, "E-Index outside the array"}};
   for (const auto& [request, reason] : cases) {
     next_case();
     zgwcvva(request, status);
     EXPECT_EQ(status.text(), reason);
   }
+  next_case();
+  zgwcvva({.number = VAL, .selection = &bad_second_set}, status);
+  EXPECT_THAT(terminal(), Not(HasSubstr("LocalArgSetNo(i)=")));
+
+  // An integer coefficient of three arguments is refused as such before its array is looked for.
+  next_case();
+  coefficients.erase(CUBE);
+  zgwcvva({.number = CUBE}, status);
+  EXPECT_EQ(status.text(), "E-Unable to write in ZGWCVVA");
+  EXPECT_THAT(terminal(), HasSubstr(" Can only write integer coefficients upto 2 dimensions - this coefficient has 3"));
 }
 
 TEST_F(ValueWriter, TerminalGetsCommentsAndValues) {
