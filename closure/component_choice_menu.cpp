@@ -78,7 +78,8 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, cons
     name.erase(std::min(name.find_last_not_of(" \t") + 1, name.size()));
     const int v = find_condensed_variable(name, false);
     if (v == 0) {
-      routine.say(R"(\n There is no variable called '%t'.)", name);
+      // As the marking of the components says it of a name that is no variable.
+      routine.say(" '%t' is not one of the variables.", name);
       return refuse();
     }
     const std::span<const char> allowed = own_allowed(choice.allowed, v);
@@ -86,6 +87,7 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, cons
     if (std::find(allowed.begin(), allowed.end(), 'y') == allowed.end()) {
       routine.say(R"(\n No components of '%t' are %t.)", name, choice.from);
       routine.say(" Hence none can be chosen to be %t.", choice.to);
+      routine.say(" (No change made to components of '%t'.)", name);
       routine.say(R"(\n   No components of '%t' are %t.)", name, choice.to);
       return refuse();
     }
