@@ -48,8 +48,8 @@ void whichc(std::string_view from, std::span<const char> allowed, const Routine&
 namespace {
 
 // chfew: all components of one or a few variables named one by one.
-bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, const Routine& routine) {
-  Status& status = routine.status();
+bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Status& status) {
+  const Routine routine("CHFEW", status);
   int choosable = 0;
   for (int v = 1; v <= variable_count(); ++v) choosable += allowed_count(choice.allowed, v) > 0 ? 1 : 0;
   int number = 1;
@@ -202,7 +202,7 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
         done = false;
       }
     } else if (answer == '1' || answer == 'f') {
-      done = chfew(choice, answer == '1', chosen, routine);
+      done = chfew(choice, answer == '1', chosen, status);
     } else if (answer == 's') {
       done = chsome(choice.from, choice.to, 'y', 'n', chosen, status, choice.allowed);
     }

@@ -102,6 +102,17 @@ std::vector<std::string> traced_routines(const std::string& terminal) {
   return names;
 }
 
+// A variable named one by one that cannot be chosen fails in the routine that asks for the names, once.
+TEST(TerminalShocks, ARefusedNameIsTracedFromTheRoutineThatAskedForIt) {
+  for (const std::string_view answers : {"1\nzz\n", "f\n2\nt\nt\n"}) {
+    SCOPED_TRACE(answers);
+    TerminalShockRun run(answers);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E - Error in non-recovery mode") << run.terminal();
+    EXPECT_THAT(traced_routines(run.terminal()), ElementsAre("CHFEW", "CHSS", "ZGSHK"));
+  }
+}
+
 TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
   struct Case {
     std::string_view file, error, shown;
