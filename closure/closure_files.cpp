@@ -378,8 +378,7 @@ void fqesv(const ClosureSource& source, bool transpose, Status& status) {
   CommandValue environment = cmpsc("save environment file", 'c', 4, status);
   if (routine.failed()) return;
   if (environment.found) {
-    zgecmf(environment.text, status);
-    if (routine.failed()) return;
+    // The Environment file's name is taken as it stands: "<cmf>" is replaced in the LU file's name only.
     environment.text = qvomsf(environment.text, env_suffix);
     if (source.modify_environment &&
         icceq2(trimmed(environment.text), trimmed(qvomsf(source.name, env_suffix)))) {
@@ -403,8 +402,6 @@ void fqesv(const ClosureSource& source, bool transpose, Status& status) {
       routine.say(R"(\n Cannot save an LU file when are LU decomposing %t.)", "transpose of LHS Matrix");
       return routine.fail("E-Cannot save LU file when LU decompose transpose");
     }
-    zgecmf(lu.text, status);
-    if (routine.failed()) return;
     lu.text = qvomsf(lu.text, lu_suffix);
     replace_command_file_root(lu.text, routine);
     if (routine.failed()) return;

@@ -48,8 +48,8 @@ void whichc(std::string_view from, std::span<const char> allowed, const Routine&
 namespace {
 
 // chfew: all components of one or a few variables named one by one.
-bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, const Routine& routine) {
-  Status& status = routine.status();
+bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Status& status) {
+  const Routine routine("CHFEW", status);
   int choosable = 0;
   for (int v = 1; v <= variable_count(); ++v) choosable += allowed_count(choice.allowed, v) > 0 ? 1 : 0;
   int number = 1;
@@ -78,7 +78,8 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, cons
     name.erase(std::min(name.find_last_not_of(" \t") + 1, name.size()));
     const int v = find_condensed_variable(name, false);
     if (v == 0) {
-      routine.say(R"(\n There is no variable called '%t'.)", name);
+      // As the marking of the components says it of a name that is no variable.
+      routine.say(" '%t' is not one of the variables.", name);
       return refuse();
     }
     const std::span<const char> allowed = own_allowed(choice.allowed, v);
@@ -86,6 +87,7 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, cons
     if (std::find(allowed.begin(), allowed.end(), 'y') == allowed.end()) {
       routine.say(R"(\n No components of '%t' are %t.)", name, choice.from);
       routine.say(" Hence none can be chosen to be %t.", choice.to);
+      routine.say(" (No change made to components of '%t'.)", name);
       routine.say(R"(\n   No components of '%t' are %t.)", name, choice.to);
       return refuse();
     }
@@ -200,7 +202,7 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
         done = false;
       }
     } else if (answer == '1' || answer == 'f') {
-      done = chfew(choice, answer == '1', chosen, routine);
+      done = chfew(choice, answer == '1', chosen, status);
     } else if (answer == 's') {
       done = chsome(choice.from, choice.to, 'y', 'n', chosen, status, choice.allowed);
     }

@@ -259,6 +259,7 @@ EquationsFileCounts rdneq(int unit, Status& status) {
   counts.nonzeros = rhmdv2(unit, write_type, "NONZ", true, status);
   if (!status.failed()) counts.columns = rhmdv2(unit, write_type, "CPTR", true, status);
   if (routine.failed()) return counts;
+  // A count below zero (a damaged NROW) would size the left-hand-side store from nonsense: the file's fault.
   if (counts.rows < 0 || counts.nonzeros < 0 || counts.columns < 0) {
     routine.say(R"(\n The Equations file gives %i rows, %i nonzeros and %i columns.)", counts.rows,
                 counts.nonzeros, counts.columns);

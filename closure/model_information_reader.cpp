@@ -132,6 +132,8 @@ ElementsRead qvhmel(int unit, std::string_view write_type, const SetsRead& sets,
     statuses = TextArray(room_for(unit, amount, 1), 1);
     count = r1c1bd(unit, "MMNST", statuses, 1, status);
   } else {
+    // A "ha" header has a description record before its data: read in the "4b" layout the statuses would be
+    // misread, so they are read as the strings of the header.
     statuses = get_strings(unit, "ELST", status);
     count = static_cast<int>(statuses.size());
   }

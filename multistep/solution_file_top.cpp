@@ -172,7 +172,9 @@ void write_sets(int unit, const Routine& routine) {
   Status& status = routine.status();
   const HeaderEchoOff echo_off(status);
   const std::string_view write_type = qvbas1::programslfilewritetype;
-  wrsts(unit, write_type, false, false, status);
+  // All sets and subsets are kept in this file; the flags are valid, so that a set of unknown size keeps the
+  // room of its elements among the names.
+  wrsts(unit, write_type, true, false, status);
   const int numst = dqinc5::numst;
   std::vector<int> starts;
   std::vector<std::string> stems;
@@ -182,8 +184,8 @@ void write_sets(int unit, const Routine& routine) {
   }
   put_solution_integers(unit, write_type, "SIST", starts, "STIST - intertemporal set start positions", routine);
   put_solution_strings(unit, write_type, "STIM", stems, 6, "STISTM - intertemporal set element stems", routine);
-  wrstel(unit, write_type, false, false, true, status);
-  wrssmp(unit, write_type, false, false, status);
+  wrstel(unit, write_type, true, false, true, status);
+  wrssmp(unit, write_type, true, false, status);
 }
 
 // A "4b" array of one short record: the name record, then one record of the blank tag and the fields.

@@ -123,6 +123,29 @@ TEST(EnvironmentFile, AnLuFileIsPreparedWithTheClosureAndLeftOpen) {
   EXPECT_NE(lu.find("ORNL"), std::string::npos);
 }
 
+// "<cmf>" stands for the Command file's name without ".cmf" in the name of a saved LU file only; with a Command
+// file of another ending, and in the name of an Environment file, it stays as it is.
+TEST(EnvironmentFile, OnlyTheLuFileNameTakesTheCommandFileName) {
+  const struct {
+    std::string_view command_file, statements, saved;
+  } cases[] = {
+      {"sim.cmf", "save environment file <cmf>-env ;", "<cmf>-env.en4"},
+      {"sim.cmf", "save lu file <cmf>-lu ;", "sim-lu.lu4"},
+      {"sim.txt", "save lu file <cmf>-lu ;", "<cmf>-lu.lu4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    ClosureRun run(concat(kClosure, c.statements));
+    qvbas1::cmdfil = c.command_file;
+    pgdsim = true;
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    if (zglg1.savelu) clseq(zgun1.saveun, "keep", run.status);
+    EXPECT_TRUE(file_exists(std::string(c.saved))) << run.terminal();
+    EXPECT_FALSE(file_exists("sim-env.en4"));
+  }
+}
+
 // A Solution file's closure names the condensed variables among all variables of the model: here the
 // backsolved b and the omitted o lie between them.
 void write_solution_file(Status& status, int backsolved_exogenous) {

@@ -74,7 +74,9 @@ TEST(TerminalShocks, ComponentsThatAreNotExogenousCannotBeShocked) {
   };
   const Case cases[] = {
       {"1\np\n", "E - Error in non-recovery mode", "No components of 'p' are shocked."},
-      {"1\nzz\n", "E - Error in non-recovery mode", "There is no variable called 'zz'."},
+      {"1\np\n", "E - Error in non-recovery mode",
+       "  Hence none can be chosen to be shocked.\n  (No change made to components of 'p'.)\n"},
+      {"1\nzz\n", "E - Error in non-recovery mode", " zz\n  'zz' is not one of the variables.\n"},
       {"f\n2\nt\nt\n", "E - Error in non-recovery mode", "This is a repetition since vector 't' has"},
       {"s\ns\n1\n2\n", "E - Error in non-recovery mode", "Only components that are exogenous may be chosen."},
       // q has 6 components, of which 4 may be shocked: no more than those 4 can be asked for.
@@ -98,6 +100,17 @@ std::vector<std::string> traced_routines(const std::string& terminal) {
     names.emplace_back(trimmed(terminal.substr(from, terminal.find(')', from) - from)));
   }
   return names;
+}
+
+// A variable named one by one that cannot be chosen fails in the routine that asks for the names, once.
+TEST(TerminalShocks, ARefusedNameIsTracedFromTheRoutineThatAskedForIt) {
+  for (const std::string_view answers : {"1\nzz\n", "f\n2\nt\nt\n"}) {
+    SCOPED_TRACE(answers);
+    TerminalShockRun run(answers);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E - Error in non-recovery mode") << run.terminal();
+    EXPECT_THAT(traced_routines(run.terminal()), ElementsAre("CHFEW", "CHSS", "ZGSHK"));
+  }
 }
 
 TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {

@@ -93,6 +93,22 @@ TEST(SolutionTop, DescribesTheClosureTheShocksAndTheResultsKept) {
 
 // Under write type "4b" the same values follow bare name records: the lists and the shock values within the
 // arrays of their counts, no PSHK.
+// A set whose size is not known yet keeps the room reserved for its elements among the element names, so that
+// the names of the sets after it stay at their addresses.
+TEST(SolutionTop, KeepsTheRoomOfASetOfUnknownSize) {
+  SolutionTop run;
+  Status& status = run.status;
+  // COM (addresses 3 to 5) has not its size yet; SUB's names follow at 6.
+  dqinc5::ssz(2) = -1;
+  PassContext context;
+  zgssim("all", 'n', context, {}, status);
+  ASSERT_EQ(status.text(), "") << run.terminal();
+  close_and_free(zgun1.slnun, "keep", status);
+  const auto headers = headers_read_back("sim.sl4");
+  EXPECT_EQ(headers.at("ELAD"), "1,3,6");
+  EXPECT_EQ(headers.at("STEL"), "r1,r2,c1,c2,c3,c1,c3");
+}
+
 TEST(SolutionTop, HoldsTheSameValuesInWriteType4b) {
   SolutionTop run;
   Status& status = run.status;
