@@ -1,8 +1,8 @@
 // The processor of extra SET statements: the new set's entries in the run's tables and its instructions.
+#include "exprs/exprs.h"
 #include "extra/internal/instructions.h"
 #include "extra/internal/processors.h"
 #include "extra/internal/reader.h"
-#include "exprs/auxiliary_values.h"
 #include "extra/internal/set_parse.h"
 #include "modeldesc/modeldesc.h"
 

@@ -1,5 +1,5 @@
 // Transfer statements: copying headers that the model does not touch to a new or updated file.
-#include "exprs/auxiliary_values.h"
+#include "exprs/exprs.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog7.h"
 #include "modeldesc/dqinc1.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "exprs/auxiliary_values.h"
+#include "exprs/exprs.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog1a.h"
 #include "frame/common/dolevl.h"
