@@ -1,4 +1,5 @@
 // The processor of extra SET statements: the new set's entries in the run's tables and its instructions.
+#include "exprs/exprs.h"
 #include "extra/internal/instructions.h"
 #include "extra/internal/processors.h"
 #include "extra/internal/reader.h"
@@ -15,7 +16,8 @@ void check_assigned(const Routine& routine, int csno) {
   if (csno <= 0) return;
   const char assigned = dqinc1::csas(csno);
   if (assigned == 'a') return;
-  if (assigned != 'n' && assigned != 's') return routine.internal_error("E-Unexpected CSAS");
+  // The letter comes from the Auxiliary Table file, so another letter is the file's fault, not the program's.
+  if (assigned != 'n' && assigned != 's') return refuse_damaged_files(routine, "E-Unexpected CSAS");
   say_both(routine, R"(\n Coefficient '%t' used in "extra" statement\x to define set '%t'.)",
            dqinc1::csnam(csno), stnm(numst));
   if (routine.failed()) return;

@@ -1,4 +1,5 @@
 // Transfer statements: copying headers that the model does not touch to a new or updated file.
+#include "exprs/exprs.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog7.h"
 #include "modeldesc/dqinc1.h"
@@ -25,6 +26,7 @@ struct Transfer {
   bool unwritten() const { return header == " % w" && !to_updated(); }
 };
 
+// Numbers past the file table are refused too, so that they never index beyond it.
 std::string_view number_problem(const Transfer& transfer) {
   if (transfer.from < 1 || transfer.from > numfl) return "E-FLN1 problem";
   if (transfer.to != -transfer.from && (transfer.to < 1 || transfer.to > numfl)) return "E-FLN2 problem";
@@ -39,13 +41,21 @@ std::string_view file_kind_problem(const Transfer& transfer) {
   return {};
 }
 
+// A record that does not fit together. The model's own statements come from the Auxiliary Statement file, so
+// there it is the file's fault: refused as a damaged file rather than reported as a fault of the program.
+// The instructions of the extra statements are this program's own, so there it stays an internal error.
+void refuse(const Routine& routine, std::string_view caller, std::string_view reason) {
+  if (caller == "zg") return refuse_damaged_files(routine, reason);
+  routine.internal_error(reason);
+}
+
 bool carried_out_now(const Transfer& transfer, bool fstpas, const TransferSwitches& switches) {
   return fstpas && (transfer.to_updated() ? switches.doud : switches.dowr) &&
          (!cplog1.approx_run || cplog7.no_accurate_run);
 }
 
-void announce(const Routine& routine, const Transfer& transfer) {
-  if (transfer.header.blank() && !transfer.to_updated()) return routine.internal_error("E-TRHEAD is blank");
+void announce(const Routine& routine, std::string_view caller, const Transfer& transfer) {
+  if (transfer.header.blank() && !transfer.to_updated()) return refuse(routine, caller, "E-TRHEAD is blank");
   std::string what = concat("\"", transfer.header.trimmed(), "\"");
   if (transfer.unread()) what = "unread";
   if (transfer.unwritten()) what = "unwritten";
@@ -144,11 +154,11 @@ void zgtrhd(std::string_view caller, const SetContext& context, const TransferSw
   const Transfer transfer{record.text(4), record.integer(), record.integer(), record.character() == 'y'};
   if (record.failed(routine)) return;
 
-  if (const auto problem = number_problem(transfer); !problem.empty()) return routine.internal_error(problem);
+  if (const auto problem = number_problem(transfer); !problem.empty()) return refuse(routine, caller, problem);
   if (!carried_out_now(transfer, context.fstpas, transfers)) return;
   if (const auto problem = file_kind_problem(transfer); !problem.empty())
-    return routine.internal_error(problem);
-  if (transfers.echo) announce(routine, transfer);
+    return refuse(routine, caller, problem);
+  if (transfers.echo) announce(routine, caller, transfer);
   if (status.failed() || !open_for_reading(routine, context.files, transfer.from)) return;
   if (transfer.to_updated()) {
     transfer_to_updated_file(routine, transfer, context.files.rdun, transfers.echo);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "exprs/exprs.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog1a.h"
 #include "frame/common/dolevl.h"
@@ -123,7 +124,11 @@ class Scheduler {
     group.set_done(wanted && due);
     if (!group.done() || group.first() <= 0) return;
     const char source = group.is("wr") ? wrvltp(group.write_number) : 'c';
-    if (source != 'c' && source != 'v') return routine_.internal_error("E-Expect WRVLTP to be c or v");
+    if (source != 'c' && source != 'v') {
+      // The model's own writes come from the Auxiliary Table file: there a wrong letter is the file's fault.
+      if (group.number <= request_.numig0) return refuse_damaged_files(routine_, "E-Expect WRVLTP to be c or v");
+      return routine_.internal_error("E-Expect WRVLTP to be c or v");
+    }
     if (source == 'c') mark(group.first());
   }
 

@@ -31,7 +31,9 @@ constexpr int kRelationsBefore = 2;
 // Coefficients: 1 NT integer parameter, 2 RK(A) real, 3 R2(A,A) real, 4 RB(B) real, and integers 5 NA(A), 6 NU
 // not a parameter, 7 NO not held in memory, 8 NP a post-simulation one. Variable 1 pv(A).
 struct DefinitionRun : CommandRun {
-  explicit DefinitionRun(std::string_view statements) : CommandRun(concat(kSets, statements)) {
+  // `nt_assigned`: how much of NT the model assigns values to, as the Auxiliary Table file says.
+  explicit DefinitionRun(std::string_view statements, char nt_assigned = 'a')
+      : CommandRun(concat(kSets, statements)) {
     using namespace dqinc1;
     dqinc5::allig(30, status);
     dqinc5::allrig(30, status);
@@ -58,7 +60,7 @@ struct DefinitionRun : CommandRun {
       cstp(cs) = coefficients[cs - 1].type;
       csnind(cs) = coefficients[cs - 1].arguments;
       csstnp(cs) = first;
-      csas(cs) = 'a';
+      csas(cs) = cs == 1 ? nt_assigned : 'a';
       cspostsim(cs) = 'n';
       first += csnind(cs);
     }
@@ -99,6 +101,14 @@ struct DefinitionRun : CommandRun {
 
   bool written = false;
 };
+
+// A letter other than "a", "s" or "n" can only come from damaged Auxiliary files.
+TEST(ExtraSetDefinitions, AnUnknownAssignmentLetterBlamesTheAuxiliaryFiles) {
+  DefinitionRun run("xset (intertemporal) S MAXIMUM SIZE 20 (p[0] - p[NT]) ;", 'x');
+  EXPECT_EQ(run.status.text(), "E-Unexpected CSAS");
+  EXPECT_THAT(run.terminal(), HasSubstr("The Auxiliary files are damaged."));
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("internal program error")));
+}
 
 TEST(ExtraSetDefinitions, IntertemporalElementsGiveTheirIndices) {
   const struct {

@@ -26,12 +26,15 @@ class HeaderTransfer : public ToyRun {
     dqinc5::afn(kInput, 2) = "updated.har";
   }
 
-  std::string_view transfer(std::string_view header, int from, int to, char if_exists = 'n') {
+  std::string_view transfer(std::string_view header, int from, int to, char if_exists = 'n',
+                            std::string_view caller = "zg") {
     status.clear();
-    SetContext context = statements(
-        {aux::key_record("tr"), aux::Fields().text(header, 4).integers({from, to}).letter(if_exists)});
+    aux::Records records;
+    if (caller == "zg") records.push_back(aux::key_record("tr"));
+    records.push_back(aux::Fields().text(header, 4).integers({from, to}).letter(if_exists));
+    SetContext context = statements(records);
     context.fstpas = true;
-    zgtrhd("zg", context, switches, status);
+    zgtrhd(caller, context, switches, status);
     return status.text();
   }
 
@@ -86,6 +89,32 @@ TEST_F(HeaderTransfer, BadFileNumbersAreRefused) {
   EXPECT_EQ(transfer("FREE", kInput, 3), "E-FLN2 problem");
   EXPECT_EQ(transfer("FREE", kInput, kInput), "E-FLTYP(FLN2) problem");
   EXPECT_EQ(transfer("", kInput, kOutput), "E-TRHEAD is blank");
+}
+
+// A model's own statement comes from the Auxiliary Statement file, whose faults are the file's; an
+// instruction of the extra statements is the program's own, whose faults are internal errors.
+TEST_F(HeaderTransfer, BadRecordsBlameTheAuxiliaryFilesOnlyForTheModelsStatements) {
+  struct Case {
+    std::string_view header;
+    int from, to;
+    std::string_view error;
+  };
+  const Case cases[] = {{"FREE", 0, kOutput, "E-FLN1 problem"},
+                        {"FREE", kInput, -2, "E-FLN2 problem"},
+                        {"FREE", kOutput, kOutput, "E-FLTYP(FLN1) problem"},
+                        {"FREE", kOutput, kUpdated, "E-FLN2 problem"},
+                        {"", kInput, kOutput, "E-TRHEAD is blank"}};
+  for (const Case& bad : cases) {
+    for (const std::string_view caller : {"zg", "dq"}) {
+      SCOPED_TRACE(concat(caller, " ", bad.error));
+      take_terminal();
+      EXPECT_EQ(transfer(bad.header, bad.from, bad.to, 'n', caller), bad.error);
+      const std::string shown = terminal();
+      EXPECT_EQ(shown.find("The Auxiliary files are damaged.") != std::string::npos, caller == "zg") << shown;
+      EXPECT_EQ(shown.find("internal program error") != std::string::npos, caller == "dq") << shown;
+    }
+  }
+  EXPECT_EQ(files.lfnord, 0);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class PassSchedule : public ToyRun {
     zgpf1.ksint = zgpf1.kmstsl = 1;
     zgpf1.kpass = pass;
     request.axtun = zgun1.axtun;
-    request.numig0 = dqinc5::numig;
+    request.numig0 = dqinc5::numig - extra_groups;
     zgrftd(request, status);
     return status.failed() ? std::string(status.text())
                            : std::string(dqinc5::doig.data(), model.statements.size());
@@ -34,6 +34,7 @@ class PassSchedule : public ToyRun {
 
   static std::string calculated() { return {dqinc1::cscalc.begin(), dqinc1::cscalc.end()}; }
 
+  int extra_groups = 0;  // the last ones, which then stand for those of extra statements
   PassRequest request{
       .displays = {true, true}, .writes = {true, true}, .assertions = true, .equations = true, .nucs = 9};
 };
@@ -164,6 +165,18 @@ TEST_F(PassSchedule, InconsistentStatementsAreRefused) {
     each.make_inconsistent();
     EXPECT_EQ(schedule(first_step), each.expected);
   }
+
+  // A write of the model's own comes from the Auxiliary Table file; one of the extra statements does not.
+  for (const bool model_write : {true, false}) {
+    define({{.type = "wr", .list = {1}, .written = '?'}});
+    extra_groups = model_write ? 0 : 1;
+    take_terminal();
+    EXPECT_EQ(schedule(first_step), "E-Expect WRVLTP to be c or v");
+    const std::string shown = terminal();
+    EXPECT_EQ(shown.find("The Auxiliary files are damaged.") != std::string::npos, model_write) << shown;
+    EXPECT_EQ(shown.find("internal program error") != std::string::npos, !model_write) << shown;
+  }
+  extra_groups = 0;
 
   define({{"fm", {1}}});
   zgdebg::debg(14) = true;
