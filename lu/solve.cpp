@@ -205,7 +205,7 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
   // ---- back to the order of the input ----
   std::copy(x + 1, x + 1 + nvar, w + 1);
   if (job > 2) {
-    qvto1(" [Number of iterations in MA48C was %i.]", " ", std::max(k - 1, 0), messages);
+    qvto1(" [Number of iterations in MA48C was %i.]", " ", k - 1, messages);
     messages.clear();
   }
   if (!trans) {
