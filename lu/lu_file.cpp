@@ -165,26 +165,38 @@ bool read_ma48_factors(int unit, bool ha, int n, int nz, std::span<int> idisp, s
     if (!read_blank_and_integer(unit, lunz, routine)) return false;
     const int values = r1r1bd(unit, "MMNZ48", a, 1, status);
     if (routine.failed()) return false;
+    file_tsteqi(values, lunz, "E 2 110", status);
+    if (routine.failed()) return false;
     const int rows = r1i1bd(unit, "MMNZ48", irn, 1, status);
     if (routine.failed()) return false;
-    if (lunz < 1 || values != lunz || rows != lunz)
-      return refuse_file(routine, "the factors and their indices differ in number");
+    file_tsteqi(rows, lunz, "E 2 120", status);
+    if (routine.failed()) return false;
+    if (lunz < 1) return refuse_file(routine, "the factors and their indices differ in number");
     nk = r1i1bd(unit, "DKEEP1", keep, 1, status);
     if (routine.failed()) return false;
   }
   idisp[1] = lunz;
 
+  // KEEP holds the number of blocks, and with it its own length, in KEEP(6N+5). A KEEP that does not fit
+  // is the file's fault, not the program's: it fails as the other checks of what a file holds do, with the
+  // same status, instead of as an internal error.
   const lu::KeepLayout layout{n, n};
-  if (nk >= layout.iptro() + n + 1 && nk > layout.kblock() + 2) {
-    const std::int64_t stored = std::int64_t{keep[static_cast<std::size_t>(layout.iptro() + n)]} - 1;
-    if (stored != nz) {
-      qvto2(R"(\n \%\% Cannot use this LU file since the number of %s)",
-            R"(\n  LU decomp was calculated is different from the \n%s\n)", "LHS nonzeros when",
-            "   current number of LHS nonzeros.", 0, 0, status);
-      if (routine.failed()) return false;
-      routine.fail("E-LHSNZ mismatch on LU file");
-      return false;
-    }
+  const std::int64_t nb_at = layout.kblock() + 3;
+  if (nk < nb_at) {
+    say_file_is_damaged(unit, status);
+    routine.fail("E-NIKeep1Read error");
+    return false;
+  }
+  file_tsteqi(nk, layout.kblock() + 3LL * keep[static_cast<std::size_t>(nb_at - 1)], "E 2 130", status);
+  if (routine.failed()) return false;
+  const std::int64_t stored = std::int64_t{keep[static_cast<std::size_t>(layout.iptro() + n)]} - 1;
+  if (stored != nz) {
+    qvto2(R"(\n \%\% Cannot use this LU file since the number of %s)",
+          R"(\n  LU decomp was calculated is different from the \n%s\n)", "LHS nonzeros when",
+          "   current number of LHS nonzeros.", 0, 0, status);
+    if (routine.failed()) return false;
+    routine.fail("E-LHSNZ mismatch on LU file");
+    return false;
   }
   const std::string fault = lu_factor_fault(n, nz, lunz, irn, keep, nk);
   if (!fault.empty()) return refuse_file(routine, fault);

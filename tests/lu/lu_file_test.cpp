@@ -189,7 +189,6 @@ TEST_F(LuFile, DamagedFactorsAreRefusedBeforeTheyAreUsed) {
        "column permutation"},
       {"more blocks than there are", [&](std::vector<int>& k) { k[kblock + 2] += 1; },
        "orders of the diagonal blocks"},
-      {"no blocks", [&](std::vector<int>& k) { k[kblock + 2] = 0; }, "KEEP array is too short"},
       {"blocks beyond the order", [&](std::vector<int>& k) { k[kblock + 2] = n + 1; },
        "number of diagonal blocks"},
       {"block orders changed", [&](std::vector<int>& k) { k[6 * n + 2] += 1; }, "Cannot use this LU file"},
@@ -212,6 +211,64 @@ TEST_F(LuFile, DamagedFactorsAreRefusedBeforeTheyAreUsed) {
       EXPECT_EQ(status.text(), "E-LU file does not fit");
       EXPECT_THAT(terminal(), HasSubstr(c.reason));
     }
+  }
+}
+
+// The lengths that the file states for itself are checked as it is read: the count of factors against the factors
+// read ("4b"), and the length of KEEP against its number of blocks.
+TEST_F(LuFile, LengthsThatDoNotFitTheFileFailTheirChecks) {
+  const int n = a.n;
+  const int nb_at = 6 * n + 4;  // KEEP(6N+5), from 0
+  const int nb = factorised_keep[nb_at];
+  const auto little_endian = [](std::initializer_list<int> values) {
+    std::string bytes;
+    for (const int v : values) bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+    return bytes;
+  };
+  const auto patch = [](const std::string& from, const std::string& to) {
+    std::string bytes = read_file("run.lu4");
+    const std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(from, at + 1), std::string::npos);
+    bytes.replace(at, from.size(), to);
+    write_file("run.lu4", bytes);
+  };
+  const std::string before_nb = little_endian({factorised_keep[nb_at - 3], factorised_keep[nb_at - 2],
+                                               factorised_keep[nb_at - 1]});
+  struct Case {
+    const char* name;
+    const char* type;
+    std::function<void(std::vector<int>&)> damage;
+    std::function<void()> edit;
+    const char* status;
+    const char* printed;
+  };
+  const std::vector<Case> cases{
+      {"no blocks", "ha", [&](std::vector<int>& k) { k[nb_at] = 0; }, {}, "E-NIKeep1Read error", "may be damaged"},
+      {"no blocks", "4b", [&](std::vector<int>& k) { k[nb_at] = 0; }, {}, "E-NIKeep1Read error", "may be damaged"},
+      // Written with one block more than KEEP then says.
+      {"KEEP longer than its blocks", "ha", [&](std::vector<int>& k) { k[nb_at] = nb + 1; },
+       [&] { patch(before_nb + little_endian({nb + 1}), before_nb + little_endian({nb})); }, "E--TYPE: 2  POSITION: 130",
+       "Two unequal integers"},
+      {"KEEP longer than its blocks", "4b", [&](std::vector<int>& k) { k[nb_at] = nb + 1; },
+       [&] { patch(before_nb + little_endian({nb + 1}), before_nb + little_endian({nb})); }, "E--TYPE: 2  POSITION: 130",
+       "Two unequal integers"},
+      {"count of factors one less", "4b", {},
+       [&] {
+         const int count = lu->info_b[3];
+         patch(std::string("    ") + little_endian({count}), std::string("    ") + little_endian({count - 1}));
+       },
+       "E--TYPE: 2  POSITION: 110", "Two unequal integers"},
+  };
+  for (const Case& c : cases) {
+    type = c.type;
+    SCOPED_TRACE(std::string(c.name) + " " + type);
+    write(false, c.damage);
+    if (c.edit) c.edit();
+    read(a.entries());
+    EXPECT_EQ(status.text(), c.status);
+    EXPECT_THAT(terminal(), HasSubstr(c.printed));
+    EXPECT_THAT(terminal(), Not(HasSubstr("(Old LU decomposition read.)")));
   }
 }
 
