@@ -271,11 +271,12 @@ int factor_count(int unit, bool ha, bool use48, const Routine& routine) {
     int count = 0;
     return read_blank_and_integer(unit, count, routine) ? count : 0;
   }
+  // Not an MA48 file: it must hold MA28, whatever its write type.
   qvrew(unit, status);
   if (routine.failed()) return 0;
-  if (ha) return rhmdv2(unit, "ha", "AE28", true, status);
   posfil(unit, "MA28", status);
   if (routine.failed()) return 0;
+  if (ha) return rhmdv2(unit, "ha", "AE28", true, status);
   int first = 0;
   if (!read_blank_and_integer(unit, first, routine)) return 0;
   return rhmd1(unit, true, status);

@@ -429,6 +429,28 @@ TEST_F(Ma28LuFile, FactorsReadBackSolveBitForBit) {
   }
 }
 
+// A file without the header MA48 is an MA28 file, which must hold the header MA28 in either write type.
+TEST_F(Ma28LuFile, AFileWithNeitherHeaderIsAnError) {
+  for (const std::string written_as : {"ha", "4b"}) {
+    type = written_as;
+    SCOPED_TRACE(type);
+    round_trip(false);
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::string bytes = read_file("run28.lu4");
+    for (std::size_t at = bytes.find("MA28"); at != std::string::npos; at = bytes.find("MA28", at)) bytes[at] = 'X';
+    write_file("run28.lu4", bytes);
+    take_terminal();
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "run28.lu4", "old", "header", status));
+    fqrnlu(unit, luse48, lunz, status);
+    EXPECT_EQ(status.text(), "E-Header \"MA28\" not found");
+    EXPECT_THAT(terminal(), HasSubstr("unable to find header 'MA28'"));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 TEST_F(Ma28LuFile, DamagedFactorsAreRefusedAsTheUsersError) {
   using Damage = std::function<void(std::array<int, 2>&, std::vector<int>&, std::vector<int>&)>;
   const int n = a.n;
