@@ -128,6 +128,7 @@ void write_ma48(int unit, bool ha, float u, int n, std::span<const int> idisp, s
   const std::int64_t nk = keep_length(n, keep);
   if (nk < 1 || static_cast<std::size_t>(nk) > keep.size()) return routine.internal_error("E-NumDiagBlocks problem");
   // The map of the entries of the factorised left-hand side into the factors, for refactorising later steps.
+  // Header JC48 mends a loss: without the map a run that used the file could not refactorise its later steps.
   const lu::KeepLayout layout{n, n};
   const int ne = keep[static_cast<std::size_t>(layout.iptro() + n)] - 1;
   if (ne < 1 || static_cast<std::size_t>(ne) > jcn.size()) return routine.internal_error("E-NE,DimJCN error");
