@@ -258,7 +258,8 @@ bool read_ma28_factors(int unit, bool ha, int n, int licn, std::span<int> idisp,
   }
   if (ha && idisp[1] != count) return refuse_file(routine, "IDISP does not fit the factors");
   idisp[1] = count;
-  if (kept != 5 * n) return refuse_file(routine, "the IKEEP array does not fit the system");
+  file_tsteqi(kept, 5LL * n, ha ? "E 2 225" : "E 2 220", status);
+  if (routine.failed()) return false;
   const std::string fault = ma28_factor_fault(n, idisp.data(), columns, keep);
   if (!fault.empty()) return refuse_file(routine, fault);
   return true;

@@ -371,8 +371,10 @@ class Ma28LuFile : public LuFile {
   }
 
   // Writes the factors, with IDISP, ICN and IKEEP changed by `damage`, and reads them back.
+  // The reader is told the order read_n (the fixture's when 0).
   void round_trip(bool scaled, const std::function<void(std::array<int, 2>&, std::vector<int>&,
-                                                        std::vector<int>&)>& damage = {}) {
+                                                        std::vector<int>&)>& damage = {},
+                  int read_n = 0) {
     status.clear();
     std::array<int, 2> positions = idisp28;
     std::vector<int> columns = icn28, pivots = ikeep;
@@ -399,7 +401,7 @@ class Ma28LuFile : public LuFile {
     luse48 = true;
     fqrnlu(unit, luse48, lunz, status);
     if (!status.failed()) {
-      fqrlu(unit, "all", a.n, read_idisp, read_a28, read_icn28, read_ikeep, luse48, zgmnz::eqrow, lscleq, rscal,
+      fqrlu(unit, "all", read_n == 0 ? a.n : read_n, read_idisp, read_a28, read_icn28, read_ikeep, luse48, zgmnz::eqrow, lscleq, rscal,
             cscal, a.entries(), status, static_cast<int>(a28.size()));
     }
     Status closing;
@@ -448,6 +450,19 @@ TEST_F(Ma28LuFile, AFileWithNeitherHeaderIsAnError) {
     EXPECT_THAT(terminal(), HasSubstr("unable to find header 'MA28'"));
     Status closing;
     close_and_free(unit, "keep", closing);
+  }
+}
+
+// IKEEP holds 5N entries: a file of MA28 factors for another order fails that check of the file.
+TEST_F(Ma28LuFile, PivotsForAnotherOrderFailTheirCheck) {
+  for (const auto& [written_as, code] : {std::pair{"ha", "E--TYPE: 2  POSITION: 225"},
+                                         std::pair{"4b", "E--TYPE: 2  POSITION: 220"}}) {
+    type = written_as;
+    SCOPED_TRACE(type);
+    round_trip(false, {}, a.n - 1);
+    EXPECT_EQ(status.text(), code);
+    EXPECT_THAT(terminal(), HasSubstr("Two unequal integers"));
+    EXPECT_THAT(terminal(), Not(HasSubstr("(Old LU decomposition read.)")));
   }
 }
 
