@@ -105,6 +105,9 @@ void ma50c(int m, int n, std::span<const int> icntl, std::span<const int> iq_spa
            std::span<const float> fact, std::span<const int> irnf, std::span<const int> iptrl,
            std::span<const int> iptru, std::span<const float> b_span, std::span<float> x_span,
            std::span<float> w_span, std::span<int> info) {
+  // The callers hand print level 0 (ICNTL5 of the solves), so the published error message and diagnostic
+  // printing of this routine can never be reached in this system and are not built; ICNTL(5), the block size of
+  // the dense kernels, does not change what the full part's solve computes here.
   (void)icntl;
   if (m < 1 || n < 1) {
     info[0] = -1;

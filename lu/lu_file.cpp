@@ -128,6 +128,7 @@ void write_ma48(int unit, bool ha, float u, int n, std::span<const int> idisp, s
   const std::int64_t nk = keep_length(n, keep);
   if (nk < 1 || static_cast<std::size_t>(nk) > keep.size()) return routine.internal_error("E-NumDiagBlocks problem");
   // The map of the entries of the factorised left-hand side into the factors, for refactorising later steps.
+  // Header JC48 mends a loss: without the map a run that used the file could not refactorise its later steps.
   const lu::KeepLayout layout{n, n};
   const int ne = keep[static_cast<std::size_t>(layout.iptro() + n)] - 1;
   if (ne < 1 || static_cast<std::size_t>(ne) > jcn.size()) return routine.internal_error("E-NE,DimJCN error");
@@ -165,26 +166,38 @@ bool read_ma48_factors(int unit, bool ha, int n, int nz, std::span<int> idisp, s
     if (!read_blank_and_integer(unit, lunz, routine)) return false;
     const int values = r1r1bd(unit, "MMNZ48", a, 1, status);
     if (routine.failed()) return false;
+    file_tsteqi(values, lunz, "E 2 110", status);
+    if (routine.failed()) return false;
     const int rows = r1i1bd(unit, "MMNZ48", irn, 1, status);
     if (routine.failed()) return false;
-    if (lunz < 1 || values != lunz || rows != lunz)
-      return refuse_file(routine, "the factors and their indices differ in number");
+    file_tsteqi(rows, lunz, "E 2 120", status);
+    if (routine.failed()) return false;
+    if (lunz < 1) return refuse_file(routine, "the factors and their indices differ in number");
     nk = r1i1bd(unit, "DKEEP1", keep, 1, status);
     if (routine.failed()) return false;
   }
   idisp[1] = lunz;
 
+  // KEEP holds the number of blocks, and with it its own length, in KEEP(6N+5). A KEEP that does not fit
+  // is the file's fault, not the program's: it fails as the other checks of what a file holds do, with the
+  // same status, instead of as an internal error.
   const lu::KeepLayout layout{n, n};
-  if (nk >= layout.iptro() + n + 1 && nk > layout.kblock() + 2) {
-    const std::int64_t stored = std::int64_t{keep[static_cast<std::size_t>(layout.iptro() + n)]} - 1;
-    if (stored != nz) {
-      qvto2(R"(\n \%\% Cannot use this LU file since the number of %s)",
-            R"(\n  LU decomp was calculated is different from the \n%s\n)", "LHS nonzeros when",
-            "   current number of LHS nonzeros.", 0, 0, status);
-      if (routine.failed()) return false;
-      routine.fail("E-LHSNZ mismatch on LU file");
-      return false;
-    }
+  const std::int64_t nb_at = layout.kblock() + 3;
+  if (nk < nb_at) {
+    say_file_is_damaged(unit, status);
+    routine.fail("E-NIKeep1Read error");
+    return false;
+  }
+  file_tsteqi(nk, layout.kblock() + 3LL * keep[static_cast<std::size_t>(nb_at - 1)], "E 2 130", status);
+  if (routine.failed()) return false;
+  const std::int64_t stored = std::int64_t{keep[static_cast<std::size_t>(layout.iptro() + n)]} - 1;
+  if (stored != nz) {
+    qvto2(R"(\n \%\% Cannot use this LU file since the number of %s)",
+          R"(\n  LU decomp was calculated is different from the \n%s\n)", "LHS nonzeros when",
+          "   current number of LHS nonzeros.", 0, 0, status);
+    if (routine.failed()) return false;
+    routine.fail("E-LHSNZ mismatch on LU file");
+    return false;
   }
   const std::string fault = lu_factor_fault(n, nz, lunz, irn, keep, nk);
   if (!fault.empty()) return refuse_file(routine, fault);
@@ -245,7 +258,8 @@ bool read_ma28_factors(int unit, bool ha, int n, int licn, std::span<int> idisp,
   }
   if (ha && idisp[1] != count) return refuse_file(routine, "IDISP does not fit the factors");
   idisp[1] = count;
-  if (kept != 5 * n) return refuse_file(routine, "the IKEEP array does not fit the system");
+  file_tsteqi(kept, 5LL * n, ha ? "E 2 225" : "E 2 220", status);
+  if (routine.failed()) return false;
   const std::string fault = ma28_factor_fault(n, idisp.data(), columns, keep);
   if (!fault.empty()) return refuse_file(routine, fault);
   return true;
@@ -259,11 +273,12 @@ int factor_count(int unit, bool ha, bool use48, const Routine& routine) {
     int count = 0;
     return read_blank_and_integer(unit, count, routine) ? count : 0;
   }
+  // Not an MA48 file: it must hold MA28, whatever its write type.
   qvrew(unit, status);
   if (routine.failed()) return 0;
-  if (ha) return rhmdv2(unit, "ha", "AE28", true, status);
   posfil(unit, "MA28", status);
   if (routine.failed()) return 0;
+  if (ha) return rhmdv2(unit, "ha", "AE28", true, status);
   int first = 0;
   if (!read_blank_and_integer(unit, first, routine)) return 0;
   return rhmd1(unit, true, status);

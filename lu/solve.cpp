@@ -28,6 +28,8 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
     print.error_return("MA48C/CD", -6, {job});
     return void(info[0] = -6);
   }
+  // Work arrays shorter than the solve needs would be written beyond their end: such a call is refused as one
+  // with a bad order, before anything is touched.
   const std::size_t larger = static_cast<std::size_t>(std::max(m, n));
   if (w_span.size() < (job == 1 ? 2 : 4) * larger || iw_span.size() < larger || rhs_span.size() < larger ||
       x_span.size() < larger) {
@@ -205,7 +207,7 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
   // ---- back to the order of the input ----
   std::copy(x + 1, x + 1 + nvar, w + 1);
   if (job > 2) {
-    qvto1(" [Number of iterations in MA48C was %i.]", " ", std::max(k - 1, 0), messages);
+    qvto1(" [Number of iterations in MA48C was %i.]", " ", k - 1, messages);
     messages.clear();
   }
   if (!trans) {

@@ -189,7 +189,6 @@ TEST_F(LuFile, DamagedFactorsAreRefusedBeforeTheyAreUsed) {
        "column permutation"},
       {"more blocks than there are", [&](std::vector<int>& k) { k[kblock + 2] += 1; },
        "orders of the diagonal blocks"},
-      {"no blocks", [&](std::vector<int>& k) { k[kblock + 2] = 0; }, "KEEP array is too short"},
       {"blocks beyond the order", [&](std::vector<int>& k) { k[kblock + 2] = n + 1; },
        "number of diagonal blocks"},
       {"block orders changed", [&](std::vector<int>& k) { k[6 * n + 2] += 1; }, "Cannot use this LU file"},
@@ -212,6 +211,64 @@ TEST_F(LuFile, DamagedFactorsAreRefusedBeforeTheyAreUsed) {
       EXPECT_EQ(status.text(), "E-LU file does not fit");
       EXPECT_THAT(terminal(), HasSubstr(c.reason));
     }
+  }
+}
+
+// The lengths that the file states for itself are checked as it is read: the count of factors against the factors
+// read ("4b"), and the length of KEEP against its number of blocks.
+TEST_F(LuFile, LengthsThatDoNotFitTheFileFailTheirChecks) {
+  const int n = a.n;
+  const int nb_at = 6 * n + 4;  // KEEP(6N+5), from 0
+  const int nb = factorised_keep[nb_at];
+  const auto little_endian = [](std::initializer_list<int> values) {
+    std::string bytes;
+    for (const int v : values) bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+    return bytes;
+  };
+  const auto patch = [](const std::string& from, const std::string& to) {
+    std::string bytes = read_file("run.lu4");
+    const std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(from, at + 1), std::string::npos);
+    bytes.replace(at, from.size(), to);
+    write_file("run.lu4", bytes);
+  };
+  const std::string before_nb = little_endian({factorised_keep[nb_at - 3], factorised_keep[nb_at - 2],
+                                               factorised_keep[nb_at - 1]});
+  struct Case {
+    const char* name;
+    const char* type;
+    std::function<void(std::vector<int>&)> damage;
+    std::function<void()> edit;
+    const char* status;
+    const char* printed;
+  };
+  const std::vector<Case> cases{
+      {"no blocks", "ha", [&](std::vector<int>& k) { k[nb_at] = 0; }, {}, "E-NIKeep1Read error", "may be damaged"},
+      {"no blocks", "4b", [&](std::vector<int>& k) { k[nb_at] = 0; }, {}, "E-NIKeep1Read error", "may be damaged"},
+      // Written with one block more than KEEP then says.
+      {"KEEP longer than its blocks", "ha", [&](std::vector<int>& k) { k[nb_at] = nb + 1; },
+       [&] { patch(before_nb + little_endian({nb + 1}), before_nb + little_endian({nb})); }, "E--TYPE: 2  POSITION: 130",
+       "Two unequal integers"},
+      {"KEEP longer than its blocks", "4b", [&](std::vector<int>& k) { k[nb_at] = nb + 1; },
+       [&] { patch(before_nb + little_endian({nb + 1}), before_nb + little_endian({nb})); }, "E--TYPE: 2  POSITION: 130",
+       "Two unequal integers"},
+      {"count of factors one less", "4b", {},
+       [&] {
+         const int count = lu->info_b[3];
+         patch(std::string("    ") + little_endian({count}), std::string("    ") + little_endian({count - 1}));
+       },
+       "E--TYPE: 2  POSITION: 110", "Two unequal integers"},
+  };
+  for (const Case& c : cases) {
+    type = c.type;
+    SCOPED_TRACE(std::string(c.name) + " " + type);
+    write(false, c.damage);
+    if (c.edit) c.edit();
+    read(a.entries());
+    EXPECT_EQ(status.text(), c.status);
+    EXPECT_THAT(terminal(), HasSubstr(c.printed));
+    EXPECT_THAT(terminal(), Not(HasSubstr("(Old LU decomposition read.)")));
   }
 }
 
@@ -314,8 +371,10 @@ class Ma28LuFile : public LuFile {
   }
 
   // Writes the factors, with IDISP, ICN and IKEEP changed by `damage`, and reads them back.
+  // The reader is told the order read_n (the fixture's when 0).
   void round_trip(bool scaled, const std::function<void(std::array<int, 2>&, std::vector<int>&,
-                                                        std::vector<int>&)>& damage = {}) {
+                                                        std::vector<int>&)>& damage = {},
+                  int read_n = 0) {
     status.clear();
     std::array<int, 2> positions = idisp28;
     std::vector<int> columns = icn28, pivots = ikeep;
@@ -342,7 +401,7 @@ class Ma28LuFile : public LuFile {
     luse48 = true;
     fqrnlu(unit, luse48, lunz, status);
     if (!status.failed()) {
-      fqrlu(unit, "all", a.n, read_idisp, read_a28, read_icn28, read_ikeep, luse48, zgmnz::eqrow, lscleq, rscal,
+      fqrlu(unit, "all", read_n == 0 ? a.n : read_n, read_idisp, read_a28, read_icn28, read_ikeep, luse48, zgmnz::eqrow, lscleq, rscal,
             cscal, a.entries(), status, static_cast<int>(a28.size()));
     }
     Status closing;
@@ -369,6 +428,41 @@ TEST_F(Ma28LuFile, FactorsReadBackSolveBitForBit) {
       EXPECT_EQ(solve28(read_a28, read_icn28, read_ikeep, read_idisp), x);
       EXPECT_THAT(terminal(), HasSubstr("(Old LU decomposition read.)"));
     }
+  }
+}
+
+// A file without the header MA48 is an MA28 file, which must hold the header MA28 in either write type.
+TEST_F(Ma28LuFile, AFileWithNeitherHeaderIsAnError) {
+  for (const std::string written_as : {"ha", "4b"}) {
+    type = written_as;
+    SCOPED_TRACE(type);
+    round_trip(false);
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::string bytes = read_file("run28.lu4");
+    for (std::size_t at = bytes.find("MA28"); at != std::string::npos; at = bytes.find("MA28", at)) bytes[at] = 'X';
+    write_file("run28.lu4", bytes);
+    take_terminal();
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "run28.lu4", "old", "header", status));
+    fqrnlu(unit, luse48, lunz, status);
+    EXPECT_EQ(status.text(), "E-Header \"MA28\" not found");
+    EXPECT_THAT(terminal(), HasSubstr("unable to find header 'MA28'"));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
+// IKEEP holds 5N entries: a file of MA28 factors for another order fails that check of the file.
+TEST_F(Ma28LuFile, PivotsForAnotherOrderFailTheirCheck) {
+  for (const auto& [written_as, code] : {std::pair{"ha", "E--TYPE: 2  POSITION: 225"},
+                                         std::pair{"4b", "E--TYPE: 2  POSITION: 220"}}) {
+    type = written_as;
+    SCOPED_TRACE(type);
+    round_trip(false, {}, a.n - 1);
+    EXPECT_EQ(status.text(), code);
+    EXPECT_THAT(terminal(), HasSubstr("Two unequal integers"));
+    EXPECT_THAT(terminal(), Not(HasSubstr("(Old LU decomposition read.)")));
   }
 }
 

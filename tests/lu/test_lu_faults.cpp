@@ -267,11 +267,17 @@ TEST_F(LuFaults, SolveArguments) {
   lu.solve(std::vector<float>(a.n, 1.0f), 3, false, error, info1);
   EXPECT_THAT(terminal(), HasSubstr("MA48C. OM2="));
   EXPECT_THAT(terminal(), HasSubstr("[Number of iterations in MA48C was"));
-  // ICNTL(9) = 0: no refinement, INFO(1) = -8, X = 0.
+  // ICNTL(9) = 0: no refinement, INFO(1) = -8, X = 0 and ERROR = 0; the count, K - 1 with no solve made,
+  // is still reported.
   lu.icntl[8] = 0;
+  error = {9, 9, 9};
+  take_terminal();
   const std::vector<float> x = lu.solve(std::vector<float>(a.n, 1.0f), 3, false, error, info1);
   EXPECT_EQ(info1, -8);
   EXPECT_EQ(x, std::vector<float>(a.n, 0.0f));
+  EXPECT_THAT(error, ElementsAre(0.0f, 0.0f, 0.0f));
+  EXPECT_THAT(terminal(), HasSubstr("[Number of iterations in MA48C was -1.]"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("MA48C. OM2=")));
 }
 
 // The density test is made in single precision in the order written: the density times the columns left,
