@@ -168,7 +168,8 @@ TEST_F(PassSchedule, InconsistentStatementsAreRefused) {
 
   // A write of the model's own comes from the Auxiliary Table file; one of the extra statements does not.
   for (const bool model_write : {true, false}) {
-    define({{.type = "wr", .list = {1}, .written = '?'}});
+    define({{"wr", {1}}});
+    dqinc5::wrvltp(1) = '?';
     extra_groups = model_write ? 0 : 1;
     take_terminal();
     EXPECT_EQ(schedule(first_step), "E-Expect WRVLTP to be c or v");
