@@ -62,6 +62,24 @@ class StepSolver : public SmallSystem {
     context.kattmp = 1;
   }
 
+  // Two passes of the system split into blocks, its block map, and the first position (row, column) of the
+  // given place in it; (0, 0) when there is none.
+  std::pair<int, int> split_into_blocks(BlockMap& map, BlockPlace place) {
+    set_up();
+    left_out = {{2, 1}};
+    solve_pass(1, 4);
+    solve_pass(2, 4);
+    EXPECT_FALSE(status.failed()) << status.text();
+    const int m = dqinc1::totrow;
+    EXPECT_TRUE(build_block_map(m, map, status));
+    for (int r = 1; r <= m; ++r) {
+      for (int c = 1; c <= m; ++c) {
+        if (map.place(dqinc5::ikeep1(r), map.permuted_column[static_cast<std::size_t>(c)]) == place) return {r, c};
+      }
+    }
+    return {0, 0};
+  }
+
   // One pass of a calculation of `passes` steps; `scale` changes the values from pass to pass.
   void solve_pass(int pass, int passes, float scale = 1.0f, std::vector<SystemEntry> extra = {}) {
     zgpf1.kpass = context.kpass = pass;
@@ -749,24 +767,8 @@ namespace {
 // A new entry below the diagonal blocks cannot be given a place in the kept pivot information: it is refused,
 // with the class it was found in, before anything of the store or of KEEP has moved.
 TEST_F(StepSolver, ANewEntryBelowTheBlocksIsRefusedBeforeAnythingMoves) {
-  set_up();
-  left_out = {{2, 1}};  // splits the system into blocks
-  solve_pass(1, 4);
-  solve_pass(2, 4);
-  ASSERT_FALSE(status.failed()) << status.text();
-  const int m = dqinc1::totrow;
   BlockMap map;
-  ASSERT_TRUE(build_block_map(m, map, status));
-  int row = 0;
-  int column = 0;
-  for (int r = 1; r <= m && row == 0; ++r) {
-    for (int c = 1; c <= m && row == 0; ++c) {
-      if (map.place(dqinc5::ikeep1(r), map.permuted_column[static_cast<std::size_t>(c)]) == BlockPlace::below) {
-        row = r;
-        column = c;
-      }
-    }
-  }
+  const auto [row, column] = split_into_blocks(map, BlockPlace::below);
   ASSERT_NE(row, 0) << "the blocks of the system leave no position below them";
   const int ne = zgsim_state::lhsnz_pivot;
   zgmnz::eqcoef(ne + 1) = 7.0f;
@@ -800,29 +802,13 @@ namespace {
 // too short for it, the row and coefficient arrays are grown to exactly the length the move needs; the column
 // array keeps its length.
 TEST_F(StepSolver, MovingTheFactorDataGrowsTheRowArrayToExactlyTheReach) {
-  set_up();
-  left_out = {{2, 1}};  // splits the system into blocks
-  solve_pass(1, 4);
-  solve_pass(2, 4);
-  ASSERT_FALSE(status.failed()) << status.text();
-  const int m = dqinc1::totrow;
   BlockMap map;
-  ASSERT_TRUE(build_block_map(m, map, status));
-  int row = 0;
-  int column = 0;
-  for (int r = 1; r <= m && row == 0; ++r) {
-    for (int c = 1; c <= m && row == 0; ++c) {
-      if (map.place(dqinc5::ikeep1(r), map.permuted_column[static_cast<std::size_t>(c)]) == BlockPlace::above) {
-        row = r;
-        column = c;
-      }
-    }
-  }
+  const auto [row, column] = split_into_blocks(map, BlockPlace::above);
   ASSERT_NE(row, 0) << "the blocks of the system leave no position above them";
   const int ne = zgsim_state::lhsnz_pivot;
   // The length of the image that the pivot information holds.
   int image = 0;
-  zgsim5a(zgsim_state::pivath, m, ne, false, status, &image);
+  zgsim5a(zgsim_state::pivath, dqinc1::totrow, ne, false, status, &image);
   ASSERT_FALSE(status.failed()) << status.text();
   zgmnz::eqcoef(ne + 1) = 7.0f;
   zgmnz::eqrow(ne + 1) = row;
