@@ -163,8 +163,12 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
     routine.internal_error("E-KCONDPLUSBS,NUMBVCFILE problem");
     return condensed;
   }
+  // The sizes come from the file: one that no variable of the model may have is the file's fault, not the
+  // program's.
   if (result.largest > dqinc5::mmcomp) {
-    routine.internal_error("E-MMCOMP too small");
+    refuse_damaged_file(routine, unit, "",
+                        {at_header(unit, "VNCP"), "One of its variables has more components than any may have."},
+                        "E-MMCOMP too small");
     return condensed;
   }
   // The list entries of backsolved variables: none, since their counts are 0.

@@ -224,6 +224,7 @@ TEST(EnvironmentFile, ASolutionFileVariableLargerThanTheRoomForOneIsRefused) {
     const int condensed = rdensl(unit, false, dqinc5::mmlist, false, closure, run.status);
     EXPECT_EQ(condensed, 5);
     EXPECT_EQ(run.status.text(), room == 6 ? "" : "E-MMCOMP too small") << run.terminal();
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
     Status closing;
     close_and_free(unit, "keep", closing);
   }
