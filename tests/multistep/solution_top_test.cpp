@@ -91,8 +91,6 @@ TEST(SolutionTop, DescribesTheClosureTheShocksAndTheResultsKept) {
   EXPECT_EQ(std::string(dqinc1::smnd.begin(), dqinc1::smnd.begin() + 5), "yynyy");
 }
 
-// Under write type "4b" the same values follow bare name records: the lists and the shock values within the
-// arrays of their counts, no PSHK.
 // A set whose size is not known yet keeps the room reserved for its elements among the element names, so that
 // the names of the sets after it stay at their addresses.
 TEST(SolutionTop, KeepsTheRoomOfASetOfUnknownSize) {
@@ -109,6 +107,8 @@ TEST(SolutionTop, KeepsTheRoomOfASetOfUnknownSize) {
   EXPECT_EQ(headers.at("STEL"), "r1,r2,c1,c2,c3,c1,c3");
 }
 
+// Under write type "4b" the same values follow bare name records: the lists and the shock values within the
+// arrays of their counts, no PSHK.
 TEST(SolutionTop, HoldsTheSameValuesInWriteType4b) {
   SolutionTop run;
   Status& status = run.status;
