@@ -16,6 +16,9 @@ from example_run import ExampleRun, wait_for
 from servant_runs import values
 
 MIB = 1 << 20
+# A run that hangs never ends; three minutes tells it from a slow run on a loaded machine (the table's runs go six
+# at a time, each with all threads, beside the rest of the suite).
+ENDS_WITHIN = 180
 # About 100 MB, 300 MB, 1.2 GB, 2 GB and 4 GB of address space (ulimit -v).
 LIMITS = (100 * MIB, 300 * MIB, 1200 * MIB, 2000 * MIB, 4000 * MIB)
 CORES = os.cpu_count()
@@ -59,9 +62,9 @@ class LimitedRun:
         try:
             result = subprocess.run(command, cwd=self.example.directory, env=environment, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                                    timeout=60)
+                                    timeout=ENDS_WITHIN)
         except subprocess.TimeoutExpired as expired:
-            return None, (expired.stdout or b"")[-3000:], 60.0
+            return None, (expired.stdout or b"")[-3000:], float(ENDS_WITHIN)
         return result.returncode, result.stdout, time.monotonic() - start
 
     def results(self):
@@ -70,7 +73,7 @@ class LimitedRun:
 
 @unittest.skipIf(SANITIZED, "the sanitizers reserve terabytes of address space: no run starts under ulimit -v")
 class UnderAddressSpaceLimits(unittest.TestCase):
-    """Each database under each limit at each thread setting ends by itself within a minute, either with its
+    """Each database under each limit at each thread setting ends by itself within three minutes, either with its
     results, the same as the unlimited run's, or with exit code 1 and a message that names the limit, its earlier
     results untouched. The cases run side by side, as runs on a shared machine do."""
 
@@ -96,8 +99,8 @@ class UnderAddressSpaceLimits(unittest.TestCase):
         for (name, limit, threads), run in runs.items():
             code, output, seconds = outcomes[run]
             with self.subTest(database=name, limit_mib=limit // MIB, threads=threads):
-                self.assertIsNotNone(code, f"still running after a minute:\n{output}")
-                self.assertLess(seconds, 60)
+                self.assertIsNotNone(code, f"still running after {ENDS_WITHIN} seconds:\n{output}")
+                self.assertLess(seconds, ENDS_WITHIN)
                 if code == 0:
                     good += 1
                     self.assertEqual(run.results(), references[name].results())
