@@ -118,25 +118,38 @@ void qvplog(int unit, Status& status) {
   const Routine routine("QVPLOG", status);
   const ModeAndUnit temporary = qvlog();
   if (temporary.mode != temporary_log_mode()) return routine.internal_error("E-Unexpected TLOGCH");
+  // The copy ends at this line, written only now: terminal and heading lines begin with a blank and never equal it.
+  constexpr std::string_view end_marker = "$$$XYXYXY$$$";
+  if (const int result = write_line(temporary.unit, end_marker); result != iostat::ok) {
+    qvwerr(temporary.unit, result, status);
+    return routine.fail_as_reported();
+  }
   qvrew(temporary.unit, status);
   if (routine.failed()) return;
 
   std::string line;
   int read_result = iostat::ok;
   int write_result = iostat::ok;
-  while (write_result == iostat::ok && (read_result = read_line(temporary.unit, line)) == iostat::ok) {
+  while ((read_result = read_line(temporary.unit, line)) == iostat::ok) {
+    if (trimmed(line) == end_marker) {
+      close_and_free(temporary.unit, "delete", status);
+      qvslog(true, unit, temporary.mode, status);
+      return routine.trace();
+    }
     write_result = write_line(unit, is_blank(line) ? " " : trimmed(line));
-  }
-  if (read_result == iostat::end_of_file) {
-    close_and_free(temporary.unit, "delete", status);
-    qvslog(true, unit, temporary.mode, status);
-    return routine.trace();
+    if (write_result != iostat::ok) break;
   }
 
   // The report goes to the end of the temporary LOG, which stays.
   connection(temporary.unit)->seek(connection(temporary.unit)->size());
-  write_result != iostat::ok ? qvwerr(unit, write_result, status)
-                             : qvrerr(temporary.unit, read_result, status);
+  if (write_result != iostat::ok) {
+    qvwerr(unit, write_result, status);
+  } else if (read_result == iostat::end_of_file) {
+    qveofe(temporary.unit, status);
+  } else {
+    qvrerr(temporary.unit, read_result, status);
+    status = "E--READ ERROR";
+  }
   routine.fail_as_reported();
 }
 

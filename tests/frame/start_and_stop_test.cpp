@@ -121,6 +121,8 @@ TEST_F(StartAndStop, NamedLogReceivesEverythingFromTheStart) {
   EXPECT_EQ(log.at(7), lines_of(banner).at(1));
   EXPECT_THAT(log.back(), HasSubstr("This run ended at "));
   EXPECT_THAT(log, ::testing::Contains(" log only"));
+  // The end marker of the copy stays behind in the deleted temporary LOG.
+  EXPECT_THAT(log, Not(::testing::Contains(::testing::HasSubstr("$$$XYXYXY$$$"))));
   EXPECT_THAT(terminal(), Not(HasSubstr("log only")));
   EXPECT_THAT(terminal(), HasSubstr("(The program has completed without error.)"));
 }
