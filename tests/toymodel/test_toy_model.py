@@ -242,6 +242,8 @@ class Quota(unittest.TestCase):
                 run = ToyRun(self)
                 output = run.succeed(GRAGG + 'shock f("food") = 20 ;\n' + settings).stdout
                 self.assertIn("Beginning subinterval number 2.", output)
+                # The extra file between subintervals is made even though no updated value goes on it.
+                self.assertNotIn("UNABLE TO OPEN", output)
                 whole = output[output.index("Summary of state changes over whole simulation"):]
                 self.assertIn("[Total numbers in post-sim states 2 and 3 are\n     1 and 1 respectively.]", whole)
                 rent = 1 - price / world

@@ -61,8 +61,8 @@ def extrapolated_update_records(description):
     numbers = {coefficient: description.choices.file_number(description.choices.reads[coefficient])
                for coefficient in updated}
     files = sorted(set(numbers.values()), key=lambda number: (number == 0, number))
-    if 0 in files:
-        yield tagged(b"st")  # the extra file between subintervals
+    # The extra file between subintervals: the next subinterval opens it even when no updated value goes there.
+    yield tagged(b"st")
     for number in files:
         yield tagged(b"sf", ints(number, number), b"t" if number == 0 else b"h")
         for coefficient in (each for each in updated if numbers[each] == number):
