@@ -243,16 +243,31 @@ bool read_ma28_factors(int unit, bool ha, int n, int licn, std::span<int> idisp,
     const FactorHeaders headers{"AE28", "IC28", "IK28", "IKEEP"};
     if (!read_factor_arrays(unit, headers, false, values, columns, keep, count, kept, routine)) return false;
   } else {
+    // The count of the factor records first, to see that LICN has room for them, then the factors themselves.
     qvrew(unit, status);
     if (routine.failed()) return false;
     posfil(unit, "MA28", status);
     if (routine.failed()) return false;
     if (!read_blank_and_integer(unit, idisp[0], routine)) return false;
+    idisp[1] = rhmd1(unit, true, status);
+    if (routine.failed()) return false;
+    const auto mmnz1 = static_cast<std::int64_t>(a.size());
+    incpar(std::int64_t{idisp[1]} + mmnz1 - licn, mmnz1, "MMNZ1", status);
+    if (routine.failed()) return false;
+    posfil(unit, "MA28", status);
+    if (routine.failed()) return false;
+    int again = 0;
+    if (!read_blank_and_integer(unit, again, routine)) return false;
+    file_tsteqi(again, idisp[0], "E 2 183", status);
+    if (routine.failed()) return false;
     count = r1r1bd(unit, "?LLICN", values, 1, status);
     if (routine.failed()) return false;
     const int indices = r1i1bd(unit, "?LLICN", columns, 1, status);
     if (routine.failed()) return false;
-    if (indices != count) return refuse_file(routine, "the factors and their indices differ in number");
+    file_tsteqi(indices, idisp[1], "E 2 212", status);
+    if (routine.failed()) return false;
+    file_tsteqi(indices, count, "E 2 210", status);
+    if (routine.failed()) return false;
     kept = r1i1bd(unit, "DKEEP1", keep, 1, status);
     if (routine.failed()) return false;
   }
@@ -360,7 +375,10 @@ void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::
     if (routine.failed()) return;
     const int columns = r1r1bd(unit, "DSCAL", cscal, 1, status);
     if (routine.failed()) return;
-    if (rows != n || columns != n) return refuse_lu_file(routine, "the scale factors do not fit the system");
+    file_tsteqi(rows, n, "E 2 370", status);
+    if (routine.failed()) return;
+    file_tsteqi(columns, n, "E 2 370", status);
+    if (routine.failed()) return;
   } else if (lscleq) {
     const MatrixRead row_factors = getrvn(unit, "RSCL", rscal, 1, status);
     if (routine.failed()) return;

@@ -402,7 +402,7 @@ class Ma28LuFile : public LuFile {
     fqrnlu(unit, luse48, lunz, status);
     if (!status.failed()) {
       fqrlu(unit, "all", read_n == 0 ? a.n : read_n, read_idisp, read_a28, read_icn28, read_ikeep, luse48, zgmnz::eqrow, lscleq, rscal,
-            cscal, a.entries(), status, static_cast<int>(a28.size()));
+            cscal, a.entries(), status, read_licn > 0 ? read_licn : static_cast<int>(a28.size()));
     }
     Status closing;
     close_and_free(unit, "keep", closing);
@@ -411,6 +411,7 @@ class Ma28LuFile : public LuFile {
   std::vector<float> a28, read_a28;
   std::vector<int> irn28, icn28, ikeep, read_icn28, read_ikeep;
   std::array<int, 2> idisp28{}, read_idisp{};
+  int read_licn = 0;  // the room the reader is given for the factors; a28's length when 0
 };
 
 TEST_F(Ma28LuFile, FactorsReadBackSolveBitForBit) {
@@ -464,6 +465,19 @@ TEST_F(Ma28LuFile, PivotsForAnotherOrderFailTheirCheck) {
     EXPECT_THAT(terminal(), HasSubstr("Two unequal integers"));
     EXPECT_THAT(terminal(), Not(HasSubstr("(Old LU decomposition read.)")));
   }
+}
+
+// Written in bare records, the factors are counted before they are read: LICN must have room for them all.
+TEST_F(Ma28LuFile, FactorsCountedBeyondTheRoomForThemFailTheParameterCheck) {
+  type = "4b";
+  read_licn = idisp28[1] - 1;
+  round_trip(false);
+  EXPECT_EQ(status.text(), "E-Parameter value problem");
+  EXPECT_THAT(terminal(), HasSubstr("(Parameter problem with 'MMNZ1'."));
+  EXPECT_THAT(terminal(), Not(HasSubstr("(Old LU decomposition read.)")));
+  read_licn = idisp28[1];
+  round_trip(false);
+  EXPECT_FALSE(status.failed()) << status.text();
 }
 
 TEST_F(Ma28LuFile, DamagedFactorsAreRefusedAsTheUsersError) {
