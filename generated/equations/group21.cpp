@@ -231,14 +231,14 @@ void s00925(BlockRun& run) {
 
 // UTILELASPRIVEV: elas_private_ev(r) = sum(i in GOODS: XWCONSHREV(i,r) * (q_private_ev(i,r) - ypev(r)))
 
-// sum(i in GOODS: XWCONSHREV(i,r)) at ypev(r)
+// -sum(i in GOODS: -XWCONSHREV(i,r)) at ypev(r)
 void s00932(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     float sum1 = 0.0f;
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      sum1 += XWCONSHREV(i, r);
+      sum1 += -XWCONSHREV(i, r);
     }
-    run.add(sum1, r);
+    run.add(-sum1, r);
     if (!run.end_row(r)) return;
   }
 }

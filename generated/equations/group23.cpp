@@ -495,15 +495,15 @@ void s01057(BlockRun& run) {
   }
 }
 
-// -((-sum(i in ENDOWMENTS: VOA(i,r)) + VDEP(r)) * (0.01 * EVSCALFACT(r))) at pop(r)
+// -((sum(i in ENDOWMENTS: -VOA(i,r)) + VDEP(r)) * (0.01 * EVSCALFACT(r))) at pop(r)
 void s01058(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     float sum1 = 0.0f;
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
       const int i_in_supplies = position(i, ENDOWMENTS_in_INPUTS, INPUTS_in_SUPPLIES);
-      sum1 += VOA(i_in_supplies, r);
+      sum1 += -VOA(i_in_supplies, r);
     }
-    run.add(-((-sum1 + VDEP(r)) * (0.01f * EVSCALFACT(r))), r);
+    run.add(-((sum1 + VDEP(r)) * (0.01f * EVSCALFACT(r))), r);
     if (!run.end_row(r)) return;
   }
 }

@@ -1,6 +1,7 @@
 // Equation groups 17 to 25 on the records that the build writes after "BEQS", on small sets with values chosen so
 // that the entries can be worked out by hand. The economics of their rows is tested on the synthetic databases by
 // tests/model/test_trade_and_welfare_equations.py.
+#include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
@@ -243,6 +244,42 @@ TEST_F(TradeAndWelfare, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
   EXPECT_THAT(echo, HasSubstr("Equation 'REALRETURN'\n     Submatrix for variable 'p_private'"));
   EXPECT_THAT(echo, HasSubstr("Equation 'TOT2eq'"));
   EXPECT_THAT(echo, Not(HasSubstr("variable 'pm'")));
+}
+
+// Sums whose terms are taken away from 0 one by one: the entry is the plain sum, but a zero entry, which is kept
+// here, carries the sign of that order.
+TEST_F(TradeAndWelfare, ZeroSumsKeepTheSignOfTheirOrderOfSubtraction) {
+  dqinc1::kzc = true;
+  EVSCALFACT(1) = EVSCALFACT(2) = 1.0f;
+  VDEP(1) = -0.0f;    // VOA is 0 everywhere
+  VDEP(2) = 2.0f;
+  XWCONSHREV(1, 2) = 0.25f;
+  XWCONSHREV(2, 2) = 0.5f;
+  for (const std::string_view name : {"S00932", "S01058"}) {
+    const equation::Computed* computed = nullptr;
+    for (const equation::Group* group : own_groups()) {
+      for (const equation::Block& block : group->blocks) {
+        const auto* routine = std::get_if<equation::Computed>(&block);
+        if (routine != nullptr && routine->source.routine == name) computed = routine;
+      }
+    }
+    ASSERT_NE(computed, nullptr) << name;
+    equation::BlockRun run(computed->source, context.axsun, shock_file, status);
+    run.merging = computed->merging;
+    ASSERT_TRUE(run.begin(true, 'y'));
+    computed->compute(run);
+    ASSERT_FALSE(status.failed()) << status.text();
+  }
+  // s00932, ypev in UTILELASPRIVEV(r): -(0 - XWCONSHREV(1,r) - ...), -0 for the zero shares of region 1.
+  const std::vector<Entry> ypev = block(140, 179);
+  ASSERT_EQ(ypev.size(), 2u);
+  EXPECT_TRUE(std::signbit(std::get<0>(ypev[0])));
+  EXPECT_EQ(ypev[1], Entry(0.75f, 2, 2));
+  // s01058, pop in CONT_EV_endwr(r): -(((0 - VOA(1,r) - ...) + VDEP(r)) * (0.01 * EVSCALFACT(r))).
+  const std::vector<Entry> pop = block(182, 30);
+  ASSERT_EQ(pop.size(), 2u);
+  EXPECT_TRUE(std::signbit(std::get<0>(pop[0])));
+  EXPECT_EQ(pop[1], Entry(-(2.0f * 0.01f), 2, 2));
 }
 
 // The report itself is tested with the other guards above; here the record of the first zero denominator.
