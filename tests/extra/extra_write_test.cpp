@@ -170,6 +170,9 @@ TEST(ExtraWrites, FaultsInTheLocationAreReported) {
       {text_file + "xwrite VFA to file t header \"ABCD\" longname \"values\" ;",
        {" Header specified but file is not Header Array file.",
         " Longname specified but file is not Header Array file."}},
+      {"xwrite (allsets) to terminal ;", {" Header Array file required here."}},
+      {text_file + "xwrite (allsets) to file t ;", {" Header Array file expected."}},
+      {"xwrite (allsets) to file g ;", {" Header Array file expected."}},
   };
   for (const auto& [text, messages] : cases) {
     WriteRun run(text);
