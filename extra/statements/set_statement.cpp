@@ -560,6 +560,8 @@ int SetParser::hand_on(const Token& token, int next) {
 void SetParser::file_clause(Token token) {
   Location location{.kind = 'r', .header_array = true};
   while (ok()) {
+    // The end of the text goes to the clause too, which says what it expected there.
+    if (token.kind == 'f') ended = true;
     const LocationStep taken = zbsloc(location, token, status());
     if (!ok() || taken.error) return;
     if (taken.complete) {
@@ -573,10 +575,6 @@ void SetParser::file_clause(Token token) {
       break;
     }
     token = zbsnt2(status());
-    if (token.kind == 'f') {
-      ended = true;
-      return;
-    }
   }
   if (ok()) run_from(zbsnt2(status()));
 }
@@ -584,6 +582,8 @@ void SetParser::file_clause(Token token) {
 void SetParser::run_from(Token token) {
   while (ok()) {
     if (state == 13) return file_clause(token);
+    // In every state, also where a word reader reports the fault (after READ).
+    if (token.kind == 'f') ended = true;
     const int next = step(token);
     if (!ok() || next == 0) return;
     if (next < 0) return unexpected(token);

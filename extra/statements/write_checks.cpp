@@ -61,12 +61,13 @@ bool zbswtr(int file, std::string_view header, char kind, Status& status) {
             routine, R"( A previous WRITE statement writes to the\x\n  same header "%s" on this file '%t'.)",
             header, name);
     }
-    for (int j = 1; j <= numtr && !found; ++j) {
-      if (trfln2(j) == file && same(trhd(j).view(), header))
-        found = conflict(
-            routine,
-            R"( A previous TRANSFER statement writes to the\x\n  same header "%s" on this file '%t'.)",
-            header, name);
+    // The transfers are looked through also after a conflict with a write.
+    for (int j = 1; j <= numtr; ++j) {
+      if (trfln2(j) != file || !same(trhd(j).view(), header)) continue;
+      found = conflict(routine,
+                       R"( A previous TRANSFER statement writes to the\x\n  same header "%s" on this file '%t'.)",
+                       header, name);
+      break;
     }
   } else if (header == kUnread) {
     for (int j = 1; j <= numtr && !found; ++j) {
@@ -81,12 +82,13 @@ bool zbswtr(int file, std::string_view header, char kind, Status& status) {
             R"( A previous READ statement means is a write to the\x\n  same header "%s" on updated file '%t'.)",
             header, name);
     }
-    for (int j = 1; j <= numtr && !found; ++j) {
-      if (trfln2(j) == -file && same(trhd(j).view(), header))
-        found = conflict(
-            routine,
-            R"( A previous TRANSFER statement writes to the\x\n  same header "%s" on updated file '%t'.)",
-            header, name);
+    // The transfers are looked through also after a conflict with a read.
+    for (int j = 1; j <= numtr; ++j) {
+      if (trfln2(j) != -file || !same(trhd(j).view(), header)) continue;
+      found = conflict(
+          routine, R"( A previous TRANSFER statement writes to the\x\n  same header "%s" on updated file '%t'.)",
+          header, name);
+      break;
     }
   }
   routine.trace();

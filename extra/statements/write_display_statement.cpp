@@ -683,7 +683,10 @@ struct WriteParser {
         if (!is(")")) break;
         state = result.type == 'S' ? 2 : 1;
         if (result.type == 'S') {
+          // All sets go to a Header Array file only: the terminal and other files are refused here, not left to
+          // fail as an internal error when the instruction is written.
           location.kind = 'S';
+          location.header_array = true;
           store("ar", -1);
         }
         return ok();

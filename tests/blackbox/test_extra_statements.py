@@ -69,6 +69,20 @@ class ExtraStatements(unittest.TestCase):
         self.assertIn(elements["REGIONS"], written)
         self.assertIn(elements["GOODS"], written)
 
+    def test_all_sets_go_only_to_a_header_array_file(self):
+        # The statement is refused when it is checked, not as an internal error once it is entered.
+        cases = [
+            ("xwrite (allsets) to terminal ;\n", "Header Array file required here."),
+            ('xfile (new, text) t "t.txt" ;\nxwrite (allsets) to file t ;\n', "Header Array file expected."),
+            ('xfile (new, gams) g "g.gms" ;\nxwrite (allsets) to file g ;\n', "Header Array file expected."),
+        ]
+        for extra, message in cases:
+            with self.subTest(extra=extra):
+                example, result = self.run_with(extra)
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn(message, result.stdout)
+                self.assertNotIn("internal program error", result.stdout)
+
     def test_a_part_of_a_coefficient_is_written_and_displayed(self):
         example = ExampleRun(self)
         elements = Database(example.directory).elements

@@ -19,7 +19,9 @@ constexpr std::string_view kStopped = R"(E-Errors found in "extra" statements on
 
 // Extra statements checked with an element file and room for a few sets.
 struct SetRun : CommandRun {
-  explicit SetRun(std::string_view text) : CommandRun(text) {
+  // `cut` characters are taken off the end of the last statement, which then ends before its ";".
+  explicit SetRun(std::string_view text, int cut = 0) : CommandRun(text) {
+    qvcm::cmen(qvcm::ncm) -= cut;
     dqinc5::allig(6, status);
     dqinc5::allrig(6, status);
     dqinc5::allst("p", 6, status);
@@ -223,6 +225,24 @@ TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
     EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
     EXPECT_EQ(dqinc5::numst, std::ranges::count(text, '\n')) << text;
     EXPECT_FALSE(run.written);
+  }
+}
+
+// The statement store ends every statement with its ";", so a text that ends early is a fault of the program,
+// also after READ, where the word or the location reader reports what it expected.
+TEST(ExtraSets, ATextThatEndsInReadElementsIsReportedAsEnded) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"xset s read ;", " Expecting 'ELEMENTS'."},
+      {"xset s read elements ;", " Expecting 'FROM'."},
+      {"xset s read elements from ;", " Expecting 'FILE' or 'TERMINAL'."},
+  };
+  for (const auto& [text, message] : cases) {
+    SetRun run(text, 2);
+    EXPECT_EQ(run.status.text(), "E-EOF error") << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
   }
 }
 

@@ -122,6 +122,56 @@ TEST(ExtraTransfers, ToTheUpdatedVersionOfAFileNotUpdatedIsRefusedButRecorded) {
   EXPECT_EQ(dqinc5::trfln2(2), -1);
 }
 
+// Tables as earlier statements and the model's reads can leave them: a write or a read and a transfer of the
+// same header to the same file. A new transfer there is reported against both, not only the first.
+TEST(ExtraTransfers, AConflictWithAWriteOrReadStillLooksThroughTheTransfers) {
+  const struct {
+    std::string text;
+    int to;
+    std::string earlier;
+    std::string transfer;
+  } cases[] = {
+      {"xtransfer \"ABCD\" from file in1 to file out1 ;", 2,
+       " A previous WRITE statement writes to the\n   same header \"ABCD\" on this file 'out1'.",
+       " A previous TRANSFER statement writes to the\n   same header \"ABCD\" on this file 'out1'."},
+      {"xtransfer \"ABCD\" from file in1 to updated file ;", -1,
+       " A previous READ statement means is a write to the\n   same header \"ABCD\" on updated file 'in1'.",
+       " A previous TRANSFER statement writes to the\n   same header \"ABCD\" on updated file 'in1'."},
+  };
+  for (const auto& [text, to, earlier, transfer] : cases) {
+    struct SeededRun : CommandRun {
+      SeededRun(std::string_view statements, int to) : CommandRun(concat(kFiles, statements)) {
+        dqinc5::allig(8, status);
+        dqinc5::allfl(4, status);
+        dqinc5::alltr(4, status);
+        dqinc5::allwr(2, status);
+        dqinc1::allrd(2, status);
+        if (to > 0) {
+          dqinc5::numwr = 1;
+          dqinc5::wrfln(1) = to;
+          dqinc5::wrhd(1) = "abcd";
+        } else {
+          dqinc1::numrd = 1;
+          dqinc1::rdfln(1) = -to;
+          dqinc1::rdhd(1) = "abcd";
+        }
+        dqinc5::numtr = 1;
+        dqinc5::trhd(1) = "abcd";
+        dqinc5::trfln1(1) = 1;
+        dqinc5::trfln2(1) = to;
+        int displays = 0;
+        written = zgpeac(true, displays, 0, status);
+      }
+      bool written = false;
+    } run(text, to);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(earlier)) << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(transfer)) << run.terminal();
+    EXPECT_FALSE(run.written) << text;
+    EXPECT_EQ(dqinc5::numtr, 1) << text;
+  }
+}
+
 TEST(ExtraTransfers, AMalformedTokenAfterTheQualifierGetsOnlyTheDetailLine) {
   TransferRun run("xtransfer (ifheaderexists) % from file in1 to file out1 ;");
   EXPECT_EQ(run.status.text(), kStopped);

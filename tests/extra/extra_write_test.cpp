@@ -147,6 +147,44 @@ TEST(ExtraWrites, AMalformedTokenInTheLocationGetsOnlyTheTokenisersReport) {
   }
 }
 
+// The location clause checks each of its tokens and the file it names; the semantic faults do not end the
+// statement, so a case may give more than one.
+TEST(ExtraWrites, FaultsInTheLocationAreReported) {
+  const std::string text_file = "xfile (new, text) t ;\n";
+  const struct {
+    std::string text;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"xwrite VFA onto file out1 ;", {" Expecting 'TO'."}},
+      {"xwrite VFA to disk ;", {" Expecting 'FILE' or 'TERMINAL'."}},
+      {"xwrite VFA to file \"out1\" ;", {" Expecting a logical file name."}},
+      {"xwrite VFA to file nofile ;", {" Unknown logical file."}},
+      {"xfile in1 ;\nxwrite VFA to file in1 header \"ABCD\" ;", {" Wrong file type to write to."}},
+      {"xwrite VFA to file out1 header ABCD ;", {" Expecting a header."}},
+      {"xwrite VFA to file out1 header \"ABCDE\" ;", {" Headers must not have more than 4 characters."}},
+      {"xwrite VFA to file out1 header \"  \" ;", {" Headers must contain an nonblank character."}},
+      {"xwrite VFA to file out1 header \"xX12\" ;", {" Headers beginning with XX are reserved for system use."}},
+      {"xwrite VFA to file out1 header \"ABCD\" longname x ;", {" Expecting a long name."}},
+      {"xwrite VFA to file out1 header \"ABCD\" longname \"" + std::string(71, 'x') + "\" ;",
+       {" Long names must not have more than 70 characters."}},
+      {text_file + "xwrite VFA to file t header \"ABCD\" longname \"values\" ;",
+       {" Header specified but file is not Header Array file.",
+        " Longname specified but file is not Header Array file."}},
+      {"xwrite (allsets) to terminal ;", {" Header Array file required here."}},
+      {text_file + "xwrite (allsets) to file t ;", {" Header Array file expected."}},
+      {"xwrite (allsets) to file g ;", {" Header Array file expected."}},
+  };
+  for (const auto& [text, messages] : cases) {
+    WriteRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    for (const std::string& message : messages) EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
+  }
+  // A header of one letter is sound.
+  WriteRun sound("xwrite VFA to file out1 header \"a\" ;");
+  EXPECT_EQ(sound.status.text(), "") << sound.terminal();
+  EXPECT_EQ(dqinc5::wrhd(1).view(), "a   ");
+}
+
 TEST(ExtraWrites, OfCoefficientsWithSomeValuesAreWarnedAbout) {
   WriteRun run("xdisplay SOME ;");
   EXPECT_EQ(run.status.text(), R"(W-Only some values assigned to coefficient in "extra" write/display)");
