@@ -33,6 +33,7 @@ void zguda(const UpdateStep& step, const Dimensions7& dims, const Dimensions7& b
   const Routine routine("ZGUDA", status);
   const Rule rule = rule_of(step);
   const std::int64_t declared = element_count(dims);
+  // Arrays, block or place that do not fit one another are refused instead of read or written out of bounds.
   if (std::ssize(old) < declared || std::ssize(update) < declared ||
       (rule != Rule::euler && std::ssize(work) < declared)) {
     return routine.internal_error("E-Arrays smaller than their extents");

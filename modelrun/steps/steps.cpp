@@ -91,6 +91,7 @@ class StepRunner {
   // Echoes a statement that this pass carries out, and steps over the records of one that it does not.
   template <class EchoArgument>
   bool is_due(const Source& source, When when, std::string_view echo, const EchoArgument& argument) {
+    // Tables read from damaged Auxiliary files are refused here rather than read past their end.
     if (source.statement > dqinc5::numig || dqinc5::igtp(source.statement) != "fm") {
       refuse_damaged_files(Routine(source.routine, status_),
                            "E-Tables have another statement than this formula");
