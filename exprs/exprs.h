@@ -2,6 +2,7 @@
 #pragma once
 
 #include "exprs/auxiliary_values.h"
+#include "exprs/compiler_stubs.h"
 #include "exprs/expression_stacks.h"
 #include "exprs/rewriters.h"
 #include "exprs/set_expressions.h"

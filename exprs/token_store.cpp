@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "exprs/compiler_stubs.h"
 #include "exprs/tokens.h"
 
 namespace yarv {
@@ -118,10 +119,9 @@ int zbttk(std::string_view dimension, std::span<TokenWord> records, int start, s
   const bool on_values = same_text(dimension, "MMVESK");
   const bool on_operators = same_text(dimension, "MMOESK");
   if (!on_values && !on_operators && !same_text(dimension, "MMREC")) {
-    // The other stacks belong to the model compiler, whose writer ZBTTK9 is not part of this program. Its
-    // stand-in would report through qvncal, which lies in extra/, above this folder; every caller here names
-    // one of the three stacks, so the fault is reported in place.
-    routine.internal_error("E-ZBTTK9 should not be called");
+    // The other stacks belong to the model compiler, whose writer is not part of this program.
+    zbttk9(status);
+    routine.trace();
     return 0;
   }
   if (on_values || on_operators) {

@@ -8,6 +8,8 @@
 namespace yarv {
 namespace {
 
+constexpr int kElementChainRoom = 200;  // the scratch list of the chain of a one-element set, not kept
+
 template <class Table>
 auto entry(const Table& table, std::int64_t number) -> std::remove_cvref_t<decltype(table(1))> {
   return number >= 1 && number <= table.size() ? table(number) : std::remove_cvref_t<decltype(table(1))>{};
@@ -27,6 +29,7 @@ void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Sta
   const int arguments = s.variable ? entry(dqinc1::vcnind, s.array) : entry(dqinc1::csnind, s.array);
   if (arguments > kMostArguments) return routine.internal_error("E-Cannot handle more than 7 arguments");
   if (s.form != 'c' || arguments < 1) return;
+  // Guards the fixed lists of the description against a walk that does not match the declaration.
   if (std::ssize(walked.arguments) != arguments || walked.active.size() > kMostArguments) {
     return routine.internal_error("E-Unexpected number of arguments");
   }
@@ -44,9 +47,10 @@ void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Sta
     if (entry(dqinc5::stelst, set) != 'f' || entry(dqinc5::szub, set) != 1 || each.integer != 1) {
       return routine.internal_error("E - ZBSCEN check failed");
     }
-    if (!zbsmis(set, declared[argument], false, known_subsets)) {
-      return routine.internal_error("E - ZBSCEN check - not a subset");
-    }
+    const std::optional<std::vector<int>> chain = zbsmis(set, declared[argument], false, known_subsets);
+    if (!chain) return routine.internal_error("E - ZBSCEN check - not a subset");
+    incpar(std::ssize(*chain), kElementChainRoom, "MSSDE2 decared locally in ZBCD3T", status);
+    if (routine.failed()) return;
     int index = 1;
     for (const WalkedArguments::Index& active : walked.active) index = std::max(index, active.index + 1);
     if (walked.active.size() + 1 > kMostArguments) return routine.internal_error("E-TPINSK too large");

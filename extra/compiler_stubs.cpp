@@ -1,12 +1,8 @@
 #include "extra/instruction_records.h"
 
-namespace yarv {
+#include "exprs/exprs.h"
 
-void qvncal(std::string_view routine_name, Status& status) {
-  const Routine routine("QVNCAL", status);
-  routine.say(R"(\n Subroutine '%t' should not be called in this setting.)", routine_name);
-  routine.internal_error("E-Routine should not be called");
-}
+namespace yarv {
 
 namespace {
 void stub(std::string_view name, Status& status) {

@@ -89,13 +89,13 @@ struct Finder {
   int make_set() const {
     incpar(numst + 1, mmnst, "MMNST", status());
     if (!status().failed()) incpar(numig + 1, mmnig, "MMNIG", status());
-    if (status().failed()) return 0;
+    if (routine.failed()) return 0;
     const std::string name = one_element_set_name(routine, elname, numst);
-    if (status().failed()) return 0;
+    if (status().failed()) return 0;  // traced where the names ran out
     std::string record(trimmed(elname.substr(0, std::min<std::size_t>(elname.size(), kNameWidth))));
     record.resize(kNameWidth, ' ');
     if (units1.eltun > 0) zbptrc(units1.eltun, zgtpei.tpstel + 1, record, status());
-    if (status().failed()) return 0;
+    if (routine.failed()) return 0;
     const int st = ++numst;
     stnm(st) = name;
     stlb(st) = concat("Set with one element ", trimmed(elname), ", a subset of ", stnm(expected).trimmed())
@@ -149,6 +149,7 @@ ElementArgument zbscen(std::string_view elname, int expected, int position, Stat
   if (code == 'i') {
     refuse(R"( Intertemporal elements of intertemporal sets are not\x\n  allowed as arguments.)");
     if (!routine.failed()) qvmanref::manreftt("qvd2.4.2.4", "[See Section 4.2.4 of QVD-2.]", status);
+    routine.trace();
     return {};
   }
   if (code == 'u') return refuse(R"( No elements of the set '%t' have been declared.)", stnm(expected));

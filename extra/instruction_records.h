@@ -15,9 +15,6 @@ char zbsstp(int set, Status& status);
 char zbsssp(int subset, Status& status);
 char zbscsp(int coefficient, Status& status);
 
-// A routine of the model compiler was called: a fault of this program.
-void qvncal(std::string_view routine_name, Status& status);
-
 // The routines that only the model compiler has; each ends the run as a program fault.
 void zbcdfa(Status& status);
 void zbcdsc(Status& status);

@@ -73,6 +73,7 @@ void write_read_write_instruction(const InstructionDescription& s, int unit, Sta
   const Routine routine("ZBCD3T", status);
   const bool read = s.type == "rd", write_statement = s.type == "wr", display = s.type == "ds";
   const bool coefficient = s.array >= 1 && !s.variable;
+  // Guards the record layout and the fixed lists of the description against a caller's fault.
   if (!read && !write_statement && !display) return routine.internal_error("E-Unexpected statement type");
   if (s.arguments < 0 || s.arguments > kMostArguments || std::ssize(s.subset_maps) > kMostSubsetMaps) {
     return routine.internal_error("E-Too many arguments or subset maps");
@@ -116,6 +117,7 @@ void write_read_write_instruction(const InstructionDescription& s, int unit, Sta
   } else {
     const int arguments = s.variable ? entry(dqinc1::vcnind, s.array) : entry(dqinc1::csnind, s.array);
     const int first_set = s.variable ? entry(dqinc1::vcstnp, s.array) : entry(dqinc1::csstnp, s.array);
+    // Guards the statement record against a declared count that the argument checks did not see.
     if (arguments < 0 || arguments > kMostArguments) return routine.internal_error("E-Too many arguments");
     if (file >= 1) {
       fields.order = entry(dqinc5::fltoo, file);

@@ -258,15 +258,15 @@ void zbcd3t(const StoredReadWrite& stored, int unit, Status& status) {
   }
   Walk walk(stored, routine);
   if (!walk.run()) return;
+  // The steps below belong to this routine too and write its trace line themselves.
   set_argument_ranges(walk.description(), walk.arguments(), status);
-  if (routine.failed()) return;
+  if (status.failed()) return;
   if (stored.type == "rd" && stored.by_elements == 'e') {
     const MappingRead read{stored.mapping, stored.read_file, stored.read_header, walk.element_name()};
     write_mapping_read(read, walk.description(), walk.arguments(), unit, status);
   } else {
     write_read_write_instruction(walk.description(), unit, status);
   }
-  routine.trace();
 }
 
 }  // namespace yarv

@@ -21,7 +21,7 @@ NextCharacter zbsgnc(bool from_text, std::span<const char> text, int last, Statu
   using namespace zbsdec;
   NextCharacter next;
   if (from_text) {
-    if (rdcpos < last && rdcpos < std::ssize(text)) {
+    if (rdcpos < last && rdcpos < std::ssize(text)) {  // never beyond the text, whatever its last position
       next.character = text[static_cast<std::size_t>(rdcpos++)];
     } else {
       next.end_of_text = true;

@@ -45,6 +45,7 @@ bool allocate(GroupKind kind, std::string_view action, int new_size, int fallbac
     return false;
   }
   if (!releasing && is_allocated) {
+    capacity = new_size;  // taken before the allocation that finds the group still there
     qvaerr(iostat::allocation_failed, routine.status());
     routine.fail_as_reported();
     return false;

@@ -31,7 +31,7 @@ int zbsmst(const Token& name, Status& status) {
     if (routine.failed()) return 0;
     if (flag == 'y') {
       zbsme2(name.position, status);
-      say_both(routine, R"( This set "%t" is a Postsim one, so is\x\n  only allowed in Postsim statements.)",
+      say_both(routine, R"( This set "%t" is a Postsim one, so is\x  only allowed in Postsim statements.)",
                dqinc5::stnm(found));
       routine.trace();
     }

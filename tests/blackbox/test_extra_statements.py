@@ -326,5 +326,13 @@ class ExtraStatements(unittest.TestCase):
         self.assertNotIn("extra.inx", example.files())
 
 
+    def test_a_post_simulation_set_in_an_ordinary_statement_is_refused_on_one_line(self):
+        example, result = self.run_with("xpostsim (begin) ;\nxset PS (a, b) ;\nxpostsim (end) ;\n"
+                                        "xset OTHER (a, b, c) ;\nxsubset PS is subset of OTHER ;\n")
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn(' This set "PS" is a Postsim one, so is  only allowed in Postsim statements.\n',
+                      result.stdout)
+        self.assertIn('Stopping because errors have been found in', result.stdout)
+
 if __name__ == "__main__":
     unittest.main()

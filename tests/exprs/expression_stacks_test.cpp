@@ -91,6 +91,31 @@ TEST_F(ExpressionStacks, TheCapacityPassedAsTheFallbackRetriesAtTheNewSize) {
   EXPECT_EQ(zbstack::mosk.elements().size(), 3u);
 }
 
+// The words of an operator go onto the operator elements, regrowing them to twice the need when they are full;
+// its count is noted against it and the count of an operator below it stays.
+TEST_F(ExpressionStacks, TheWordsOfAnOperatorArePushedWithTheirCount) {
+  zbstack::zbaopk("p", 4, 4, status);
+  zbstack::zbaoek("p", 10000, 10000, status);
+  zbstack::tpoesk = 9998;
+  zbstack::tpopsk = 2;
+  zbstack::oelsk.at(1) = 7;
+  const std::vector<TokenWord> store{TokenWord("Oa"), TokenWord("Ob"), TokenWord("Oc"), TokenWord("Od")};
+  zbpsop(store, 2, 5, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(zbstack::mmoesk, 20002);
+  EXPECT_EQ(zbstack::tpoesk, 10001);
+  EXPECT_EQ(zbstack::oesk.at(9999), "Ob");
+  EXPECT_EQ(zbstack::oesk.at(10001), "Od");
+  EXPECT_EQ(zbstack::oelsk.at(2), 3);
+  EXPECT_EQ(zbstack::oelsk.at(1), 7);
+  zbstack::tpopsk = 3;
+  zbstack::oelsk.at(3) = 5;
+  zbpsop(store, 3, 3, status);
+  EXPECT_EQ(zbstack::tpoesk, 10001);
+  EXPECT_EQ(zbstack::oelsk.at(3), 0);
+  EXPECT_EQ(status.text(), "");
+}
+
 // The rewriters on values pushed by hand: each value is one word naming it.
 class Rewriters : public RunTest {
  protected:

@@ -81,6 +81,7 @@ TEST_F(StatementTableGroups, AllocatingTwiceFailsAndACapacityThatSufficesMayBeKe
     EXPECT_EQ(allocator.capacity, 5);
     allocator.call("p", 6, status);
     EXPECT_EQ(status.text(), kNoMemory) << allocator.name;
+    EXPECT_EQ(allocator.capacity, 6) << allocator.name;  // taken before the allocation failed
     status.clear();
     allocator.call("what", 5, status);
     if (returns_early(allocator.name)) {
@@ -92,7 +93,7 @@ TEST_F(StatementTableGroups, AllocatingTwiceFailsAndACapacityThatSufficesMayBeKe
     allocator.call("d", 3, status);
     if (allocator.name == "zbavrs" || returns_early(allocator.name)) {
       EXPECT_EQ(status.text(), "") << allocator.name;
-      EXPECT_EQ(allocator.capacity, 5) << allocator.name;
+      EXPECT_EQ(allocator.capacity, 6) << allocator.name;
     }
     status.clear();
   }
@@ -103,8 +104,9 @@ TEST_F(StatementTableGroups, AllocatingTwiceFailsAndACapacityThatSufficesMayBeKe
     allocator.call("dnc", 4, status);
     ASSERT_EQ(status.text(), "") << allocator.name;
     EXPECT_EQ(allocator.capacity, 4);
-    allocator.call("p", 4, status);
+    allocator.call("p", 5, status);
     EXPECT_EQ(status.text(), kNoMemory) << allocator.name;
+    EXPECT_EQ(allocator.capacity, 5) << allocator.name;
     status.clear();
     allocator.call("d", 7, status);
     EXPECT_EQ(status.text(), "") << allocator.name;

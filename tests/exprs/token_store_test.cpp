@@ -107,6 +107,24 @@ TEST_F(TokenStore, ImpossibleTokensAreRefused) {
   EXPECT_EQ(zbttk0(records, "MMREC", 1, "lg", 0, std::string(128, 'L'), false, status), 43);
 }
 
+// A record array of another name belongs to the model compiler, whose writer is only a stand-in here.
+TEST_F(TokenStore, ARecordArrayOfTheModelCompilerReachesItsStandIn) {
+  std::vector<TokenWord> records(3);
+  take_terminal();
+  EXPECT_EQ(zbttk("MMTOKS", records, 1, "in", 1, "", status), 0);
+  EXPECT_EQ(status.text(), "E-Routine should not be called");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Subroutine 'ZBTTK9' should not be called in this setting."));
+  const std::size_t report = shown.find("(ERROR RETURN FROM ROUTINE: QVNCAL)");
+  EXPECT_THAT(shown.substr(report), HasSubstr("(E-Routine should not be called)"));
+  const std::size_t stub = shown.find("(ERROR RETURN FROM ROUTINE: ZBTTK9)");
+  const std::size_t writer = shown.find("(ERROR RETURN FROM ROUTINE: ZBTTK)");
+  ASSERT_NE(report, std::string::npos) << shown;
+  EXPECT_LT(report, stub);
+  EXPECT_LT(stub, writer);
+  EXPECT_EQ(records[0], "");
+}
+
 TEST_F(TokenStore, DamagedRecordsAreRefusedWhenRead) {
   const struct {
     std::vector<TokenWord> records;

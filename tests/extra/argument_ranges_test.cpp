@@ -98,5 +98,42 @@ TEST_F(ArgumentRanges, FaultsOfTheParserAreCaught) {
   EXPECT_EQ(status.text(), "E-Cannot handle more than 7 arguments");
 }
 
+// The chain from a one-element set up to the declared set goes into a scratch list of 200 relations: a chain of
+// 200 fits there (and is then too long for the statement's list of maps), one of 201 is refused in the scratch list.
+TEST_F(ArgumentRanges, TheChainOfAOneElementSetHasRoomForTwoHundredRelations) {
+  for (const auto& [length, list] :
+       {std::pair{200, "(Parameter problem with 'MXSSDN'.)"},
+        std::pair{201, "(Parameter problem with 'MSSDE2 decared locally in ZBCD3T'.)"}}) {
+    SCOPED_TRACE(length);
+    // Set 1 COM is declared; set 2 is the one-element set; sets 3 onwards lie between them.
+    using namespace dqinc5;
+    numst = length + 2;
+    stelst = Array<char>(numst);
+    stelst.fill('k');
+    stelst(2) = 'f';
+    szub = Array<int>(numst);
+    szub.fill(1);
+    sttp = Array<char>(numst);
+    sttp.fill('n');
+    numss = mmnss = length;
+    ssltsn = Array<int>(numss);
+    ssbgsn = Array<int>(numss);
+    sspostsim = Array<char>(numss);
+    sspostsim.fill('n');
+    for (int relation = 1; relation <= length; ++relation) {
+      ssltsn(relation) = relation == 1 ? 2 : relation + 1;
+      ssbgsn(relation) = relation == length ? 1 : relation + 2;
+    }
+    dqinc1::csnind(1) = 1;
+    InstructionDescription described{.type = "ds", .array = 1, .form = 'c'};
+    WalkedArguments walked{{}, {{'e', 1, 2}}};
+    take_terminal();
+    set_argument_ranges(described, walked, status);
+    EXPECT_EQ(status.text(), "E-Parameter value problem");
+    EXPECT_THAT(take_terminal(), HasSubstr(list));
+    status.clear();
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

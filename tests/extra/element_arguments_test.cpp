@@ -130,5 +130,22 @@ TEST(ElementArguments, PostSimulationOnesAreSeenOnlyInPostSimulationStatements) 
   EXPECT_EQ(run.element("r1", 2).setno, 6);
 }
 
+// A table too small for a new one-element set, or for its group, is a parameter problem traced through ZBSCEN.
+TEST(ElementArguments, NoRoomForANewOneElementSetIsTracedThroughTheChecker) {
+  for (const std::string_view capacity : {"MMNST", "MMNIG"}) {
+    SCOPED_TRACE(capacity);
+    ElementRun run;
+    if (capacity == "MMNST") mmnst = numst;
+    if (capacity == "MMNIG") mmnig = numig;
+    const ElementArgument found = run.element("r1", 2);
+    EXPECT_EQ(found.setno, 0);
+    EXPECT_EQ(run.status.text(), "E-Parameter value problem");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr(concat("(Parameter problem with '", capacity, "'.)")));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSCEN)"));
+    EXPECT_EQ(numst, 5);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

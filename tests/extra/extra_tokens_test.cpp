@@ -129,7 +129,9 @@ TEST(ExtraTokens, APostSimulationSetInAnOrdinaryStatementIsReportedButKnown) {
   const Token name = zbsnt2(run.status);
   EXPECT_EQ(zbsmst(name, run.status), 1);
   EXPECT_FALSE(zbsdec::qvok);
-  EXPECT_THAT(run.terminal(), HasSubstr(R"( This set "PS" is a Postsim one, so is)"));
+  // The two pieces of the message are joined on one line.
+  EXPECT_THAT(run.terminal(),
+              HasSubstr(R"( This set "PS" is a Postsim one, so is  only allowed in Postsim statements.)"));
   zbsdec::qvok = true;
   zbsdec::currentpostsim = 'y';
   EXPECT_EQ(zbsmst(name, run.status), 1);

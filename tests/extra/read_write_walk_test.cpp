@@ -177,5 +177,53 @@ TEST_F(ReadWriteWalk, AnErrorOfThePartReaderIsTracedThroughTheWalk) {
   EXPECT_LT(part_reader, walk);
 }
 
+// A READ with an ALL quantifier of a coefficient held out of the update needs the model compiler's routine: the
+// start, action and statement records stay written, and the refusal is traced once through the code writer. The
+// same READ of the whole coefficient is written in full.
+TEST_F(ReadWriteWalk, AReadOfAHeldOutCoefficientOverItsArgumentsNeedsTheModelCompiler) {
+  dqinc1::csow(1) = true;
+  op("BREAD").op("ALL").index(1).token("st", 2).token("rv", 1).index(1).op("EALL").token("ln", 5).op("EREAD");
+  ASSERT_EQ(status.text(), "");
+  take_terminal();
+  zbcd3t(stored("rd"), unit, status);
+  EXPECT_EQ(status.text(), "E-Routine should not be called");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Subroutine 'ZBCDFA' should not be called in this setting."));
+  const std::size_t stub = shown.find("(ERROR RETURN FROM ROUTINE: ZBCDFA)");
+  const std::size_t writer = shown.find("(ERROR RETURN FROM ROUTINE: ZBCD3T)");
+  ASSERT_NE(stub, std::string::npos) << shown;
+  ASSERT_NE(writer, std::string::npos) << shown;
+  EXPECT_LT(stub, writer);
+  EXPECT_EQ(shown.find("(ERROR RETURN FROM ROUTINE: ZBCD3T)", writer + 1), std::string::npos) << shown;
+  std::vector<std::string> records_written = written();
+  ASSERT_EQ(records_written.size(), 3u);
+  EXPECT_EQ(records_written[1].substr(0, 6), "    rd");
+  EXPECT_EQ(records_written[2].substr(4, 1), "c");
+
+  status.clear();
+  records.clear();
+  at = 1;
+  op("BREAD").token("ar", 1).token("ln", 5).op("EREAD");
+  unit = open_unit("whole.exs", "new", "unformatted");
+  zbcd3t(stored("rd"), unit, status);
+  EXPECT_EQ(status.text(), "");
+  close_and_free(unit, "keep", status);
+  std::ifstream file("whole.exs", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_EQ(bytes.size(), (6 + 8) + (10 + 8) + (154 + 4 + 8));  // start, action and statement records
+}
+
+// A fault found after the walk, in the ranges of the arguments, is traced once through the code writer.
+TEST_F(ReadWriteWalk, AFaultInTheArgumentRangesIsTracedOnce) {
+  op("BREAD").op("ALL").index(1).token("st", 1).token("rv", 1).index(1).op("EALL").token("ln", 5).op("EREAD");
+  take_terminal();
+  zbcd3t(stored("rd"), unit, status);
+  EXPECT_EQ(status.text(), "E-Expect subset");  // the index ranges over set 1, no subset of set 2
+  const std::string shown = take_terminal();
+  const std::size_t writer = shown.find("(ERROR RETURN FROM ROUTINE: ZBCD3T)");
+  ASSERT_NE(writer, std::string::npos) << shown;
+  EXPECT_EQ(shown.find("(ERROR RETURN FROM ROUTINE: ZBCD3T)", writer + 1), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace yarv::test

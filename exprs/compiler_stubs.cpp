@@ -1,0 +1,16 @@
+#include "exprs/compiler_stubs.h"
+
+namespace yarv {
+
+void qvncal(std::string_view routine_name, Status& status) {
+  const Routine routine("QVNCAL", status);
+  routine.say(R"(\n Subroutine '%t' should not be called in this setting.)", routine_name);
+  routine.internal_error("E-Routine should not be called");
+}
+
+void zbttk9(Status& status) {
+  qvncal("ZBTTK9", status);
+  peret("ZBTTK9");
+}
+
+}  // namespace yarv
