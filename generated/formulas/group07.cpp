@@ -404,17 +404,17 @@ void s00232(StatementRun&) {
   }
 }
 
-// C00248(i,j) = -(-sum(p in PRODUCERS: 0.01 * IFTAX(i,p,j) * EVSCALFACT(j) *
+// C00248(i,j) = -sum(p in PRODUCERS: -(0.01 * IFTAX(i,p,j) * EVSCALFACT(j) *
 //     (SIGMA_HOME(i) - (SIGMA_HOME(i) - SIGMA_INPUTS(p)) * FMSHR(i,p,j))))
 void s00233(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum1 += 0.01f * IFTAX(i, p, j) * EVSCALFACT(j) * (SIGMA_HOME(i) - (SIGMA_HOME(i) - SIGMA_INPUTS(p)) *
-            FMSHR(i, p, j));
+        sum1 += -(0.01f * IFTAX(i, p, j) * EVSCALFACT(j) * (SIGMA_HOME(i) -
+            (SIGMA_HOME(i) - SIGMA_INPUTS(p)) * FMSHR(i, p, j)));
       }
-      C00248(i, j) = -(-sum1);
+      C00248(i, j) = -sum1;
     }
   }
 }
@@ -502,15 +502,15 @@ void s00239(StatementRun&) {
   }
 }
 
-// C00255(i,j) = -(-sum(p in PRODUCERS: 0.01 * IFTAX(i,p,j) * EVSCALFACT(j)))
+// C00255(i,j) = -sum(p in PRODUCERS: -(0.01 * IFTAX(i,p,j) * EVSCALFACT(j)))
 void s00240(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum1 += 0.01f * IFTAX(i, p, j) * EVSCALFACT(j);
+        sum1 += -(0.01f * IFTAX(i, p, j) * EVSCALFACT(j));
       }
-      C00255(i, j) = -(-sum1);
+      C00255(i, j) = -sum1;
     }
   }
 }
@@ -591,15 +591,15 @@ void s00245(StatementRun&) {
   }
 }
 
-// C00261(i,j) = -(-sum(p in ENDOWMENTS: SVA(p,i,j)))
+// C00261(i,j) = -sum(p in ENDOWMENTS: -SVA(p,i,j))
 void s00246(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(PRODUCERS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(ENDOWMENTS); ++p) {
-        sum1 += SVA(p, i, j);
+        sum1 += -SVA(p, i, j);
       }
-      C00261(i, j) = -(-sum1);
+      C00261(i, j) = -sum1;
     }
   }
 }

@@ -12,7 +12,7 @@ using namespace model;
 using namespace step;
 using enum DivisionPolicy;
 
-// C00321(i,j,k) = -((-sum(p in PRODUCERS: (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * ETAX(i,p,k) * SVA(j,p,k))) *
+// C00321(i,j,k) = -(sum(p in PRODUCERS: -((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * ETAX(i,p,k) * SVA(j,p,k))) *
 //     (0.01 * EVSCALFACT(k)))
 void s00306(StatementRun&) {
   for (int k = 1; k <= size_of(REGIONS); ++k) {
@@ -20,9 +20,9 @@ void s00306(StatementRun&) {
       for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
         float sum1 = 0.0f;
         for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-          sum1 += (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * ETAX(i, p, k) * SVA(j, p, k);
+          sum1 += -((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * ETAX(i, p, k) * SVA(j, p, k));
         }
-        C00321(i, j, k) = -((-sum1) * (0.01f * EVSCALFACT(k)));
+        C00321(i, j, k) = -(sum1 * (0.01f * EVSCALFACT(k)));
       }
     }
   }
@@ -68,16 +68,16 @@ void s00309(StatementRun&) {
   }
 }
 
-// C00325(i,j) = -(-sum(p in REGIONS: VXMD(i,j,p); XTAXD(i,j,p)))
+// C00325(i,j) = -sum(p in REGIONS: -VXMD(i,j,p); -XTAXD(i,j,p))
 void s00310(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(REGIONS); ++p) {
-        sum1 += VXMD(i, j, p);
-        sum1 += XTAXD(i, j, p);
+        sum1 += -VXMD(i, j, p);
+        sum1 += -XTAXD(i, j, p);
       }
-      C00325(i, j) = -(-sum1);
+      C00325(i, j) = -sum1;
     }
   }
 }

@@ -89,6 +89,8 @@ class StepRunner {
 
  private:
   // Echoes a statement that this pass carries out, and steps over the records of one that it does not.
+  // A statement that the tables of the Auxiliary files do not hold as a formula is refused first, as damaged
+  // files: its pass flag would otherwise be read outside the table.
   template <class EchoArgument>
   bool is_due(const Source& source, When when, std::string_view echo, const EchoArgument& argument) {
     // Tables read from damaged Auxiliary files are refused here rather than read past their end.

@@ -159,6 +159,33 @@ TEST_F(Formulas, AFactorZeroIsNotDropped) {
   EXPECT_TRUE(std::isnan(C00183(1)));
 }
 
+// A sum whose terms are taken away from 0 one by one ends at +0 when all of them are zero, where the negation of the
+// finished sum is -0; a double negation of such a sum is -0, not the plain sum.
+TEST_F(Formulas, ASumThatTakesItsTermsAwayKeepsTheSignOfAnExactZero) {
+  struct Case {
+    int statement;
+    std::vector<float> (*target)();
+  };
+  make_model({{GOODS, 2}, {REGIONS, 2}, {ENDOWMENTS, 2}, {PRODUCERS, 3}});
+  for (auto* input : {&IFTAX, &FMSHR, &SVA, &ETAX, &VXMD, &XTAXD}) input->fill(0);
+  SIGMA_HOME.fill(2);
+  SIGMA_INPUTS.fill(0.5f);
+  SIGMA_ENDW.fill(3);
+  EVSCALFACT.fill(1);
+  for (const Case& c : {Case{1053, [] { return values(C00248); }}, Case{1067, [] { return values(C00255); }},
+                        Case{1079, [] { return values(C00261); }}, Case{1199, [] { return values(C00321); }},
+                        Case{1207, [] { return values(C00325); }}}) {
+    SCOPED_TRACE(c.statement);
+    compute({c.statement});
+    const std::vector<float> result = c.target();
+    ASSERT_FALSE(result.empty());
+    for (const float value : result) {
+      EXPECT_EQ(value, 0);
+      EXPECT_TRUE(std::signbit(value));
+    }
+  }
+}
+
 TEST_F(Formulas, ForbiddenDivisionGivesOneAndTheFirstIsRecorded) {
   make_model({{REGIONS, 3}});
   assign(UTILELASEV, {0.5f, 4, 6});
