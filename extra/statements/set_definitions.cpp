@@ -273,7 +273,7 @@ void SetParser::ranking(const Token& token) {
     end_integer = cs;
     if (outside_postsim && found.postsim == 'y') {
       semantic(token.position,
-               R"( This coefficient "%t" is a Postsim one, so is\x\n  only allowed in Postsim statements.)",
+               R"( This coefficient "%t" is a Postsim one, so is\x  only allowed in Postsim statements.)",
                dqinc1::csnam(cs));
     } else {
       if (dqinc1::cstp(cs) != 'r')

@@ -260,7 +260,7 @@ void SetParser::index_coefficient(const Token& token) {
   if (found.kind != 'c') return semantic(token.position, R"( Unknown coefficient.)");
   if (zbsdec::currentpostsim != 'y' && found.postsim == 'y') {
     return semantic(token.position,
-                    R"( This coefficient "%t" is a Postsim one, so is\x\n  only allowed in Postsim statements.)",
+                    R"( This coefficient "%t" is a Postsim one, so is\x  only allowed in Postsim statements.)",
                     dqinc1::csnam(found.number));
   }
   (on_last ? result.iecn : result.iscn) = found.number;

@@ -176,7 +176,7 @@ struct WriteParser {
       return semantic(token.position, R"( The elements of this set have not been specified.)");
     if (zbsdec::currentpostsim == 'n' && stpostsim(found) == 'y') {
       semantic(token.position,
-               R"( This set "%t" is a Postsim one, so is\x\n  only allowed in Postsim statements.)",
+               R"( This set "%t" is a Postsim one, so is\x  only allowed in Postsim statements.)",
                stnm(found));
       result.number = 0;
     }
@@ -247,7 +247,7 @@ struct WriteParser {
       }
     } else if (zbsdec::currentpostsim == 'n' && found.postsim == 'y') {
       semantic(token.position,
-               R"( This coefficient "%t" is a Postsim one, so is\x\n  only allowed in Postsim statements.)",
+               R"( This coefficient "%t" is a Postsim one, so is\x  only allowed in Postsim statements.)",
                dqinc1::csnam(number));
       number = 0;
     } else {
