@@ -556,8 +556,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (!enlarge_and_restore(routine, step, lhsnz)) return;
     decision = {};
   }
-  if (request.use48 && decision.full_analysis) report_analysis_blocks(dqinc1::totrow, request.transpose, status);
-  if (request.use48 && !routine.failed()) report_lu_blocks(decision.full_analysis, status);
+  if (request.use48) report_lu_blocks(decision.full_analysis, status);
   if (routine.failed()) return;
   // With automatic accuracy the first step of each subinterval attempt keeps its factors for a redo, whether
   // or not pivots are reused.

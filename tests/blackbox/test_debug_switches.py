@@ -27,6 +27,9 @@ SETTINGS = {
 
 ANSWERS = "\n" * 200
 
+# Any text up to the next LU work of a step.
+WITHIN_ONE_LU = r"(?:(?!KSTEPA=)[\s\S])*"
+
 
 class Case:
     def __init__(self, switches, setting="default", shown=(), logged=(), not_shown=(), stops=None, rounding=False,
@@ -45,7 +48,14 @@ CASES = [
     Case("180", "no modify", shown=["Calling MA48AG with JOB=2"], rounding=True),
     Case("113", shown=[" compressions in MA48AG.]", " Compressions in MA28: IRNCP = "], not_shown=["suppressed"]),
     Case("113 115", shown=[" compressions in MA48AG were suppressed by DEBG(115).]"]),
-    Case("46", "no reuse", stops="(E-LHS numerically singular - DEBG(46))"),
+    # The stop comes after the analysis has reported its time.
+    Case("46", "no reuse", stops="(E-LHS numerically singular - DEBG(46))",
+         matches=[rf"KSTEPA=2, {WITHIN_ONE_LU}\[CPU time for MA48A is {WITHIN_ONE_LU}"
+                  r"E-LHS numerically singular - DEBG\(46\)"]),
+    # The blocks of an analysis are reported before the factorisation that follows it.
+    Case("102 150 110", matches=[rf"KSTEPA=1, {WITHIN_ONE_LU}There are \d+ diagonal blocks\.\n {WITHIN_ONE_LU}"
+                                 rf"Ended check on diag entries\n {WITHIN_ONE_LU}Block 1, pivot number 1\. Eq: "
+                                 rf"{WITHIN_ONE_LU}\[Calling MA48BG\.\]"]),
     Case("49", logged=["\n Entering MA48A with\n M =", "\n Leaving MA48A with\n INFO  =", " Entering MA48B with",
                        " Leaving MA48B with", " Only first column of up to 10 blocks printed",
                        "\n Diagonal blocks\n Block     1\n Column    1", "\n Factorized matrix by blocks\n Block ",
