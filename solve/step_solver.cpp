@@ -488,6 +488,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
       load_first_step_factors28(dqinc1::totrow, request.scale_equations, status);
     }
     if (routine.failed()) return;
+    report_before_solve(dqinc1::totrow, status);
+    if (routine.failed()) return;
     zgs3c(context.kpass, request.transpose, request.scale_equations, status);
     if (routine.failed()) return;
     return after_solve(routine, context, step, request);

@@ -23,7 +23,16 @@ SETTINGS = {
     "share memory": "share_memory yes ;\n",
     "udc file": "udc file = yes ;\n",
     "servant": "servants = 1 ;\n",
+    # With options of the command line as well: the first subinterval is rejected and redone, and its first
+    # pass takes the factors kept on the PWK work file.
+    "redone subinterval": ("automatic accuracy = yes ;\nsubintervals = 2 ;\n", ("-aaflsi=1",)),
 }
+
+
+def setting_of(name):
+    """The statements and the command-line options of a setting."""
+    value = SETTINGS[name]
+    return value if isinstance(value, tuple) else (value, ())
 
 ANSWERS = "\n" * 200
 
@@ -56,6 +65,12 @@ CASES = [
     Case("102 150 110", matches=[rf"KSTEPA=1, {WITHIN_ONE_LU}There are \d+ diagonal blocks\.\n {WITHIN_ONE_LU}"
                                  rf"Ended check on diag entries\n {WITHIN_ONE_LU}Block 1, pivot number 1\. Eq: "
                                  rf"{WITHIN_ONE_LU}\[Calling MA48BG\.\]"]),
+    # The right-hand sides are listed before every solve, also before that of a redone subinterval's first
+    # pass, whose factors come from the PWK work file.
+    Case("206", "redone subinterval", shown=["+++>  Redoing subinterval number 1."],
+         matches=[r"(?s)\A(?:(?:(?!Cumulative solution obtained).)*DEBG\(206\)\. CUMCOL \(RHS entries\) going to "
+                  r"ZGS3C follow(?:(?!DEBG\(206\)|Cumulative solution obtained).)* \(Cumulative solution obtained\.\))+"
+                  r"(?:(?!DEBG\(206\)).)*\Z"]),
     Case("49", logged=["\n Entering MA48A with\n M =", "\n Leaving MA48A with\n INFO  =", " Entering MA48B with",
                        " Leaving MA48B with", " Only first column of up to 10 blocks printed",
                        "\n Diagonal blocks\n Block     1\n Column    1", "\n Factorized matrix by blocks\n Block ",
@@ -141,8 +156,9 @@ class DebugSwitches(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.baseline = {}
-        for setting, statements in SETTINGS.items():
-            run, example = cls.simulate(statements)
+        for setting in SETTINGS:
+            statements, options = setting_of(setting)
+            run, example = cls.simulate(statements, options=options)
             if run.returncode != 0:
                 raise AssertionError(run.stdout[-3000:])
             cls.baseline[setting] = values(example.directory / "tariff_cut.sl4")
@@ -151,17 +167,18 @@ class DebugSwitches(unittest.TestCase):
         cls.baseline["38"] = values(example.directory / "tariff_cut.sl4")
 
     @classmethod
-    def simulate(cls, statements, answers=None):
+    def simulate(cls, statements, answers=None, options=()):
         example = ExampleRun(ForTheClass(cls), "small")
         command_file = example.directory / "tariff_cut.cmf"
         command_file.write_text(command_file.read_text() + statements)
-        return example.run("tariff_cut.cmf", answers=answers), example
+        return example.run("tariff_cut.cmf", options, answers=answers), example
 
     def test_each_switch_shows_what_it_does_and_keeps_the_results(self):
         for case in CASES:
             with self.subTest(case.switches):
-                statements = SETTINGS[case.setting] + f"debug options = {case.switches} ;\n"
-                run, example = self.simulate(statements, case.answers)
+                statements, options = setting_of(case.setting)
+                statements += f"debug options = {case.switches} ;\n"
+                run, example = self.simulate(statements, case.answers, options)
                 before = {"tariff_cut.cmf", "sets.har", "data.har", "parameters.har"}
                 for piece in case.shown:
                     self.assertIn(piece, run.stdout)
