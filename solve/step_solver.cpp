@@ -558,7 +558,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (!enlarge_and_restore(routine, step, lhsnz)) return;
     decision = {};
   }
-  if (request.use48) report_lu_blocks(decision.full_analysis, status);
+  // Factors read from an LU file have no blocks of this run's LU work to report.
+  if (request.use48 && !load_from_lu) report_lu_blocks(decision.full_analysis, status);
   if (routine.failed()) return;
   // With automatic accuracy the first step of each subinterval attempt keeps its factors for a redo, whether
   // or not pivots are reused.

@@ -248,6 +248,28 @@ class DebugSwitches(unittest.TestCase):
         for name in plain:
             self.assertEqual(plain[name].values, traced[name].values, name)
 
+    def test_factors_read_from_an_lu_file_have_no_block_report(self):
+        example = ExampleRun(self, "small")
+        command_file = example.directory / "tariff_cut.cmf"
+        text = command_file.read_text().replace("method = gragg ;", "method = johansen ;").replace(
+            "steps = 2 4 6 ;", "steps = 1 ;")
+        report = "[Information about diagonal and off-diagonal blocks.] ----"
+        (example.directory / "first.cmf").write_text(text + "equations file = eqs ;\nsave LU file factors ;\n"
+                                                     "debug options = 2 ;\n")
+        first = example.run("first.cmf")
+        self.assertEqual(first.returncode, 0, first.stdout[-3000:])
+        self.assertEqual(first.stdout.count(report), 1)
+        closure = text[text.index("\nexogenous"):text.index("rest endogenous ;") + len("rest endogenous ;")]
+        (example.directory / "later.cmf").write_text(text.replace(closure, "") + "use equations file eqs ;\n"
+                                                     "use slc file first ;\nuse lu file factors ;\n"
+                                                     "debug options = 2 ;\n")
+        later = example.run("later.cmf")
+        self.assertEqual(later.returncode, 0, later.stdout[-3000:])
+        self.assertIn("(Old LU decomposition read.)", later.stdout)
+        self.assertNotIn(report, later.stdout)
+        self.assertEqual(read_file(example.directory / "first.sl4")["CUMS"].values,
+                         read_file(example.directory / "later.sl4")["CUMS"].values)
+
     def test_the_enlargements_forced_while_reading_an_lu_file_give_the_same_results(self):
         example = ExampleRun(self, "small")
         command_file = example.directory / "tariff_cut.cmf"
