@@ -132,9 +132,11 @@ void chasl(char letter, std::string_view line, int position, const ListChoice& l
     }
     const int v = find_condensed_variable(text, false);
     if (v == 0) {
-      // As the marking of the components says it of a name that is no variable.
-      routine.say(" '%t' is not one of the variables.", text);
-      if (refused()) return;
+      // The marking of the components refuses a name that is no variable, and its refusal starts the trace.
+      const Routine marking("CAI1V2", status);
+      marking.say(" '%t' is not one of the variables.", text);
+      if (!qvrec() && !status.failed()) marking.fail("E-Unexpected input in non-recovery mode");
+      if (routine.failed()) return;
       continue;
     }
     if (letter == 's') {

@@ -142,9 +142,6 @@ void bring_back_overflow(const Routine& routine, const OrganiseRequest& request)
   if (!e2wk.used || !e2wk.open) {
     return routine.internal_error("E-LHS entries beyond MMNZ were not kept: no E2K file");
   }
-  std::int64_t target = zgmnz::eqnz;
-  if (request.simulating && !room_target(routine, request, target)) return;
-
   Temporaries temporaries;
   if (request.simulating && zgdebg::debg(kDebugKeepInTemporaries) && !temporaries.keep(in_memory)) {
     zgdebg::debg(kDebugKeepInTemporaries) = false;
@@ -153,6 +150,10 @@ void bring_back_overflow(const Routine& routine, const OrganiseRequest& request)
   qvrew(e2wk.unit, routine.status());
   if (routine.failed()) return;
   if (zgdebg::debg(kDebugMemoryReports)) qvhmem("before reallocation in ZGCMNZ");
+
+  // The room is worked out with the entries in memory already kept, so an overflow leaves the store as it was.
+  std::int64_t target = zgmnz::eqnz;
+  if (request.simulating && !room_target(routine, request, target)) return;
 
   const Sizes old = zgmemwf::nzshm ? largest_sizes() : store_sizes();
   Sizes wanted{target, target, target};

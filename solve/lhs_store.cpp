@@ -77,6 +77,8 @@ bool allocate_with_headroom(const Routine& routine, const Sizes& wanted, bool& f
     set_sizes(used);
     return true;
   }
+  // A last probe whose size overflowed would leave the overflow flag up, and the next integer formula or size
+  // of the run would report an overflow of its own; the flag is cleared, as each probe clears it.
   qvbas1::intarithproblem = false;
   return false;
 }

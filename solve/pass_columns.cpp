@@ -28,11 +28,12 @@ void mark_exogenous(int set) {
   walk_listed(per_variable(dqinc1::excmp), dqinc5::exlst, [&](int column, int) { dqinc5::shenv(column, set) = 'x'; });
 }
 
-// The shocks of the pass for the step kind, from the total shocks on the SWK file.
+// The shocks of the pass for the step kind, from the total shocks on the SWK file, which are read whatever
+// the kind.
 void shocks_of_kind(const Routine& routine, char kind, const ShockPartition& partition, bool newton_too) {
+  read_total_shocks(routine.status());
+  if (routine.failed()) return;
   if (kind == 'u' || kind == 'c') {
-    read_total_shocks(routine.status());
-    if (routine.failed()) return;
     zgpshk(partition, routine.status());
     if (routine.failed()) return;
     if (kind == 'c' && newton_too) zgnwsh("add", routine.status());
@@ -154,10 +155,8 @@ void zgprs(const PassContext& context, const StepState& step, Status& status) {
   // ---- the first steps of the other calculations are solved with this step's factors ----
   if (first_step) {
     for (int c = 2; c <= zgpf1.nmstsl; ++c) {
-      if (kind == 'u' || kind == 'c') {
-        shocks_of_kind(routine, 'u', partition_of(context, step, c, dqinc5::mstsl(c)), false);
-        if (status.failed()) return;
-      }
+      shocks_of_kind(routine, kind, partition_of(context, step, c, dqinc5::mstsl(c)), false);
+      if (status.failed()) return;
       Array<float>& target = c == 2 ? dqinc5::xshoc2 : dqinc5::xshoc3;
       const int walked = walk_listed(per_variable(dqinc1::shcomp), dqinc5::shlst,
                                      [&](int column, int k) { target(column) = dqinc5::shock(k); });

@@ -134,8 +134,9 @@ void accuracy_warnings(const Routine& routine, std::string_view column_name, std
         routine.say(R"( [NOTE. If you are able to backsolve for these variables,\x\n         you may avoid these problems.])");
       }
       if (warned > kMaxWarnings && !zgdebg::debg(kDebugAllAccuracyWarnings)) continue;
-      const std::string name = zgcvac(NameTable::condensed_variable, v,
-                                      dqinc1::endcmp(v) == dqinc1::cvcncp(v) ? c : 0, true, routine.status());
+      // The row's own component, also of a variable that is endogenous in only some of its components.
+      const std::string name = eqdvlh(row, dqinc1::endcmp.slice(1, dqinc1::numcvc),
+                                      dqinc5::endlst.slice(1, dqinc5::tndlst), true, routine.status());
       if (routine.failed()) return;
       if (figs <= 11.0) {
         routine.say(R"(  %t. Result:%r, \bOne candidate:%r\b [Lose %i figs.])", name, value,
@@ -160,6 +161,11 @@ void accuracy_warnings(const Routine& routine, std::string_view column_name, std
 }
 
 }  // namespace
+
+void refinement_accuracy_warnings(std::string_view column_name, std::span<const float> x, Status& status) {
+  const Routine routine("M4828I", status);
+  accuracy_warnings(routine, column_name, x);
+}
 
 int solve_with_step_factors(int job, std::span<const float> rhs, std::span<float> x, bool transposed) {
   const int n = dqinc1::totrow;

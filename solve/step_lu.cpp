@@ -22,6 +22,7 @@
 #include "manref/manref.h"
 #include "modeldesc/modeldesc.h"
 #include "frame/common/mslave.h"
+#include "solve/internal/block_reports.h"
 #include "solve/internal/lhs_checks.h"
 #include "solve/internal/solve_diagnostics.h"
 #include "solve/internal/lu_controls.h"
@@ -351,6 +352,13 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
       }
       return outcome;
     }
+    clocks.report(routine, "  [CPU time for MA48A is %r seconds.]", "  Elapsed time for MA48A is:");
+    if (routine.failed()) return outcome;
+    if (step.reuse_pivots && analysis_writes_pivot_section()) {
+      write_analysed_pivot_section(routine, step);
+      if (routine.failed()) return outcome;
+    }
+    if (!share_store(routine, step.lhsnz, true)) return outcome;
     if (zgdebg::debg(kDebugNumericallySingular)) {
       // A test of the numerically singular stop, at one fixed step of the run.
       const bool here = mslave::isslave ? mslave::thisslaveksinta == 1 && zgpf1.kpass == 3
@@ -361,12 +369,9 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
         return outcome;
       }
     }
-    if (step.reuse_pivots && analysis_writes_pivot_section()) {
-      write_analysed_pivot_section(routine, step);
-      if (routine.failed()) return outcome;
-    }
-    clocks.report(routine, "  [CPU time for MA48A is %r seconds.]", "  Elapsed time for MA48A is:");
-    if (routine.failed() || !share_store(routine, step.lhsnz, true)) return outcome;
+    // The blocks of the analysis, before the factorisation that follows it.
+    report_analysis_blocks(n, step.transposed, status);
+    if (routine.failed()) return outcome;
   } else {
     if (!share_store(routine, step.lhsnz, false)) return outcome;
     if (!decision.modify_pivot_info) {

@@ -488,6 +488,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
       load_first_step_factors28(dqinc1::totrow, request.scale_equations, status);
     }
     if (routine.failed()) return;
+    report_before_solve(dqinc1::totrow, status);
+    if (routine.failed()) return;
     zgs3c(context.kpass, request.transpose, request.scale_equations, status);
     if (routine.failed()) return;
     return after_solve(routine, context, step, request);
@@ -556,8 +558,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (!enlarge_and_restore(routine, step, lhsnz)) return;
     decision = {};
   }
-  if (request.use48 && decision.full_analysis) report_analysis_blocks(dqinc1::totrow, request.transpose, status);
-  if (request.use48 && !routine.failed()) report_lu_blocks(decision.full_analysis, status);
+  // Factors read from an LU file have no blocks of this run's LU work to report.
+  if (request.use48 && !load_from_lu) report_lu_blocks(decision.full_analysis, status);
   if (routine.failed()) return;
   // With automatic accuracy the first step of each subinterval attempt keeps its factors for a redo, whether
   // or not pivots are reused.

@@ -17,6 +17,10 @@ int solve_with_step_factors(int job, std::span<const float> rhs, std::span<float
 void m4828i(std::string_view column_name, std::span<const float> b, std::span<float> x, bool transposed,
             Status& status);
 
+// The warnings on the rows of x (the solution of one column) that were, during its refinement, at least 1000
+// times as large as at its end (dqinc5::itrefaccwarnvalues); those after the tenth are only counted.
+void refinement_accuracy_warnings(std::string_view column_name, std::span<const float> x, Status& status);
+
 // Every right-hand-side column of the step becomes its solution, in place: those of the current calculation
 // and, at the first step of the first calculation, those of calculations 2 and 3.
 void zgs3c(int pass, bool transposed, bool scaled, Status& status);

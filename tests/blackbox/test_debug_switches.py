@@ -23,9 +23,21 @@ SETTINGS = {
     "share memory": "share_memory yes ;\n",
     "udc file": "udc file = yes ;\n",
     "servant": "servants = 1 ;\n",
+    # With options of the command line as well: the first subinterval is rejected and redone, and its first
+    # pass takes the factors kept on the PWK work file.
+    "redone subinterval": ("automatic accuracy = yes ;\nsubintervals = 2 ;\n", ("-aaflsi=1",)),
 }
 
+
+def setting_of(name):
+    """The statements and the command-line options of a setting."""
+    value = SETTINGS[name]
+    return value if isinstance(value, tuple) else (value, ())
+
 ANSWERS = "\n" * 200
+
+# Any text up to the next LU work of a step.
+WITHIN_ONE_LU = r"(?:(?!KSTEPA=)[\s\S])*"
 
 
 class Case:
@@ -45,7 +57,20 @@ CASES = [
     Case("180", "no modify", shown=["Calling MA48AG with JOB=2"], rounding=True),
     Case("113", shown=[" compressions in MA48AG.]", " Compressions in MA28: IRNCP = "], not_shown=["suppressed"]),
     Case("113 115", shown=[" compressions in MA48AG were suppressed by DEBG(115).]"]),
-    Case("46", "no reuse", stops="(E-LHS numerically singular - DEBG(46))"),
+    # The stop comes after the analysis has reported its time.
+    Case("46", "no reuse", stops="(E-LHS numerically singular - DEBG(46))",
+         matches=[rf"KSTEPA=2, {WITHIN_ONE_LU}\[CPU time for MA48A is {WITHIN_ONE_LU}"
+                  r"E-LHS numerically singular - DEBG\(46\)"]),
+    # The blocks of an analysis are reported before the factorisation that follows it.
+    Case("102 150 110", matches=[rf"KSTEPA=1, {WITHIN_ONE_LU}There are \d+ diagonal blocks\.\n {WITHIN_ONE_LU}"
+                                 rf"Ended check on diag entries\n {WITHIN_ONE_LU}Block 1, pivot number 1\. Eq: "
+                                 rf"{WITHIN_ONE_LU}\[Calling MA48BG\.\]"]),
+    # The right-hand sides are listed before every solve, also before that of a redone subinterval's first
+    # pass, whose factors come from the PWK work file.
+    Case("206", "redone subinterval", shown=["+++>  Redoing subinterval number 1."],
+         matches=[r"(?s)\A(?:(?:(?!Cumulative solution obtained).)*DEBG\(206\)\. CUMCOL \(RHS entries\) going to "
+                  r"ZGS3C follow(?:(?!DEBG\(206\)|Cumulative solution obtained).)* \(Cumulative solution obtained\.\))+"
+                  r"(?:(?!DEBG\(206\)).)*\Z"]),
     Case("49", logged=["\n Entering MA48A with\n M =", "\n Leaving MA48A with\n INFO  =", " Entering MA48B with",
                        " Leaving MA48B with", " Only first column of up to 10 blocks printed",
                        "\n Diagonal blocks\n Block     1\n Column    1", "\n Factorized matrix by blocks\n Block ",
@@ -131,8 +156,9 @@ class DebugSwitches(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.baseline = {}
-        for setting, statements in SETTINGS.items():
-            run, example = cls.simulate(statements)
+        for setting in SETTINGS:
+            statements, options = setting_of(setting)
+            run, example = cls.simulate(statements, options=options)
             if run.returncode != 0:
                 raise AssertionError(run.stdout[-3000:])
             cls.baseline[setting] = values(example.directory / "tariff_cut.sl4")
@@ -141,17 +167,18 @@ class DebugSwitches(unittest.TestCase):
         cls.baseline["38"] = values(example.directory / "tariff_cut.sl4")
 
     @classmethod
-    def simulate(cls, statements, answers=None):
+    def simulate(cls, statements, answers=None, options=()):
         example = ExampleRun(ForTheClass(cls), "small")
         command_file = example.directory / "tariff_cut.cmf"
         command_file.write_text(command_file.read_text() + statements)
-        return example.run("tariff_cut.cmf", answers=answers), example
+        return example.run("tariff_cut.cmf", options, answers=answers), example
 
     def test_each_switch_shows_what_it_does_and_keeps_the_results(self):
         for case in CASES:
             with self.subTest(case.switches):
-                statements = SETTINGS[case.setting] + f"debug options = {case.switches} ;\n"
-                run, example = self.simulate(statements, case.answers)
+                statements, options = setting_of(case.setting)
+                statements += f"debug options = {case.switches} ;\n"
+                run, example = self.simulate(statements, case.answers, options)
                 before = {"tariff_cut.cmf", "sets.har", "data.har", "parameters.har"}
                 for piece in case.shown:
                     self.assertIn(piece, run.stdout)
@@ -220,6 +247,28 @@ class DebugSwitches(unittest.TestCase):
         self.assertEqual(plain.keys(), traced.keys())
         for name in plain:
             self.assertEqual(plain[name].values, traced[name].values, name)
+
+    def test_factors_read_from_an_lu_file_have_no_block_report(self):
+        example = ExampleRun(self, "small")
+        command_file = example.directory / "tariff_cut.cmf"
+        text = command_file.read_text().replace("method = gragg ;", "method = johansen ;").replace(
+            "steps = 2 4 6 ;", "steps = 1 ;")
+        report = "[Information about diagonal and off-diagonal blocks.] ----"
+        (example.directory / "first.cmf").write_text(text + "equations file = eqs ;\nsave LU file factors ;\n"
+                                                     "debug options = 2 ;\n")
+        first = example.run("first.cmf")
+        self.assertEqual(first.returncode, 0, first.stdout[-3000:])
+        self.assertEqual(first.stdout.count(report), 1)
+        closure = text[text.index("\nexogenous"):text.index("rest endogenous ;") + len("rest endogenous ;")]
+        (example.directory / "later.cmf").write_text(text.replace(closure, "") + "use equations file eqs ;\n"
+                                                     "use slc file first ;\nuse lu file factors ;\n"
+                                                     "debug options = 2 ;\n")
+        later = example.run("later.cmf")
+        self.assertEqual(later.returncode, 0, later.stdout[-3000:])
+        self.assertIn("(Old LU decomposition read.)", later.stdout)
+        self.assertNotIn(report, later.stdout)
+        self.assertEqual(read_file(example.directory / "first.sl4")["CUMS"].values,
+                         read_file(example.directory / "later.sl4")["CUMS"].values)
 
     def test_the_enlargements_forced_while_reading_an_lu_file_give_the_same_results(self):
         example = ExampleRun(self, "small")

@@ -160,10 +160,13 @@ TEST(ClosureModification, SetCommandsReportTheComponentsSetAndTakeTheNextWordInR
 // Outside recovery mode a refused word ends the dialogue, the error passing up once through each routine.
 TEST(ClosureModification, RefusedWordsEndTheDialogueThroughTheRoutineThatRefusedThem) {
   struct Case {
-    std::string_view commands, error, shown, routine;
+    std::string_view commands, error, shown, routine, refusing = {};  // refusing: the routine inside it
   };
   const Case cases[] = {
-      {"sx zz", "E-Unexpected input in non-recovery mode", " 'zz' is not one of the variables.\n", "CHASL"},
+      {"sx zz", "E-Unexpected input in non-recovery mode", " 'zz' is not one of the variables.\n", "CHASL",
+       "CAI1V2"},
+      {"sxs zz", "E-Unexpected input in non-recovery mode", " 'zz' is not one of the variables.\n", "CHASL",
+       "CAI1V2"},
       {"sn", "E-Unexpected input in non-recovery mode", "No variables specified. (No change made.)", "CHASL"},
       {"sn q(\"c1\",REG)", "E-Unexpected input in non-recovery mode",
        "Some components of 'q' have been specified more than once.", "CHASL"},
@@ -184,6 +187,11 @@ TEST(ClosureModification, RefusedWordsEndTheDialogueThroughTheRoutineThatRefused
       return n;
     };
     EXPECT_EQ(count(c.routine), 1) << terminal;
+    if (!c.refusing.empty()) {
+      EXPECT_EQ(count(c.refusing), 1) << terminal;
+      EXPECT_LT(terminal.find(concat("ROUTINE: ", c.refusing, ")")),
+                terminal.find(concat("ROUTINE: ", c.routine, ")")));
+    }
     EXPECT_EQ(count("ENINI "), 1) << terminal;
     if (c.routine != "ENMOD ") {
       EXPECT_EQ(count("ENMOD "), 1) << terminal;

@@ -130,6 +130,29 @@ TEST_F(LhsInMemory, RoomBeyondTheLargestArrayIsRefused) {
   EXPECT_EQ(zgmnz::mmnz, 100);
 }
 
+// The entries in memory are put aside (and the memory reported) before the room is worked out.
+TEST_F(LhsInMemory, TheOverflowIsFoundAfterTheEntriesInMemoryWereKept) {
+  zgdebg::debg(95) = true;
+  zgmnz::eqnz = 1073741824;
+  zgmnz::minmmnz = 1;
+  zgmnz::eqrow(1) = 7;
+  zgmnz::eqcol(1) = 9;
+  zgcmnz(request, status);
+  EXPECT_EQ(status.text(), "E-integer overflow");
+  const std::string output = terminal();
+  const auto report = output.find("before reallocation in ZGCMNZ");
+  ASSERT_NE(report, std::string::npos) << output;
+  EXPECT_LT(report, output.find("Integer overflow while calculating MMNZUSE."));
+  EXPECT_THAT(output, Not(HasSubstr("after reallocation in ZGCMNZ")));
+  // The one entry in memory went to the work file, which stands rewound.
+  InputRecord record(e2wk.unit);
+  const float value = record.real();
+  const int row = record.integer();
+  const int column = record.integer();
+  ASSERT_TRUE(record.ok());
+  EXPECT_EQ(std::tuple(value, row, column), std::tuple(-246.123f, 7, 9));
+}
+
 // With memory shared, the MA48 routines get one length for all three arrays, the largest of the run.
 TEST_F(LhsInMemory, SharedMemoryKeepsTheLargestSizesAndOneLength) {
   zgmemwf::nzshm = true;

@@ -113,6 +113,28 @@ TEST_F(PassShocks, ColumnStatusesAndShocksOfAPass) {
   EXPECT_THAT(dqinc5::lhsmap.slice(1, 4), ElementsAre(1, 0, 0, 0));
 }
 
+// A pass of Newton corrections only reads the total shocks as well; then only the Newton variable is shocked.
+TEST_F(PassShocks, ANewtonCorrectionPassReadsTheTotalShocksFirst) {
+  describe(2, {1, 1}, "ss");
+  dqinc1::cvcnam(2) = "$del_Newton";
+  dqinc5::allsh(4, status);
+  zgun1.swkun = open_unit("shocks.swk", "new", "unformatted");
+  ASSERT_EQ(OutputRecord().text("SHOC").write(zgun1.swkun), iostat::ok);
+  wr1r1b(zgun1.swkun, std::vector<float>{4.0f, 8.0f}, 1, 2, status);
+  dqinc5::tshock = 0;
+  dqinc1::fmrhsc = true;
+  zgpf1.nsteps = 2;
+  zgpf1.kmstsl = 1;
+  PassContext context;
+  context.kpass = 2;
+  StepState step;
+  step.newton.mode = 'n';
+  zgprs(context, step, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(dqinc5::tshock, 2);
+  EXPECT_THAT(dqinc5::xshock.slice(1, 2), ElementsAre(0.0f, 1.0f));
+}
+
 // Three subtotals over the shocked columns 2 to 6: x1 has an endogenous and two shocked components, x2 and x3
 // are shocked in all of theirs. Each subtotal's columns come from its own record of the SBT file: the first
 // over part of x1, the second over the whole of x2, the third over the other part of x1 and the whole of x3.
