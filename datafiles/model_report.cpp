@@ -131,15 +131,28 @@ ModelSizes zgapr2(bool wanted, Status& status) {
 }
 
 std::string qvrpsize(float count, Status& status) {
+  const Routine routine("QVRPSIZE", status);
   if (!(count >= 0.0f)) {
-    Routine("QVRPSIZE", status).internal_error("E-Expect InputReal to be positive");
+    routine.internal_error("E-Expect InputReal to be positive");
     return {};
   }
+  // The text fills a field of 20 characters and must be shorter than it; the cap keeps the conversion of an
+  // infinite count defined, and its text is too long as well.
+  constexpr std::size_t kField = 20;
   const auto whole = [&](double unit) {
     return qvaitc(static_cast<std::int64_t>(std::min(count / unit, 1.0e18)));
   };
-  if (count < 1.0e4f) return whole(1.0);
-  return count < 1.0e7f ? whole(1.0e3) + " thousand" : whole(1.0e6) + " million";
+  std::string text;
+  if (count < 1.0e4f) {
+    text = whole(1.0);
+  } else {
+    text = count < 1.0e7f ? whole(1.0e3) + " thousand" : whole(1.0e6) + " million";
+  }
+  if (text.size() >= kField) {
+    routine.internal_error("E-OutputString too short");
+    return {};
+  }
+  return text;
 }
 
 }  // namespace yarv

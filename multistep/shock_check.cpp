@@ -75,6 +75,7 @@ namespace {
 
 constexpr double kComplete = 0.9999949932098389;
 constexpr std::size_t kLineWidth = 80;
+constexpr int kDebugMultiStepResults = 123;  // lists the multi-step results as they come and go
 
 struct Lists {
   std::vector<int> counts;
@@ -209,14 +210,15 @@ void zgcshs(std::string_view action, const SubintervalFractions& fractions, Stat
   const std::vector<char> is_shocked_in_use = marks(use_counts, use_list, routine);
   if (routine.failed()) return;
 
-  std::vector<float> results;
+  // The results of a calculation are brought back from their work file for the comparison, and handed back
+  // to it afterwards; debug flag 123 lists them both times.
+  const bool listing = zgdebg::debg(kDebugMultiStepResults);
   if (calculation) {
-    results.resize(static_cast<std::size_t>(std::max(dqinc5::tbcol, 1)));
-    dqinc5::readpartmstsol(1, kmstsl, results, status);
+    dqinc5::zgarmstsol(true, dqinc5::tbcol, listing, status);
     if (routine.failed()) return;
   }
   const auto result = [&](int position) -> float& {
-    return calculation ? results[static_cast<std::size_t>(position - 1)] : dqinc5::endsol(position);
+    return calculation ? dqinc5::mstsol(position, 1, kmstsl) : dqinc5::endsol(position);
   };
 
   const int found_before = shsolcheck1.count;
@@ -299,6 +301,10 @@ void zgcshs(std::string_view action, const SubintervalFractions& fractions, Stat
     return routine.internal_error("E-UseShLstSkip/UseTShLst problem");
   }
   if (zgdebg::debg(192)) routine.say("[%t. Maximum error SOLVAL/SHVAL from 1 is %r.]", "ZGCSHS", largest);
+  if (calculation) {
+    dqinc5::zgwdmstsol(dqinc5::tbcol, listing, status);
+    if (routine.failed()) return;
+  }
   const int found = shsolcheck1.count - found_before;
   if (found > 0) {
     routine.say(R"( [Information only. Found %i new fatal errors in routine %t.\x   On this call, WhenCalled=%t, KMSTSL=%i.])",

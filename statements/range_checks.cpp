@@ -99,6 +99,9 @@ struct RangeCheckRecord {
   bool no_initial_test = false;
 };
 
+// A record that does not fit the model is the Auxiliary file's fault, not the program's: it is refused as a
+// damaged file (exit code 1) rather than as an internal error, and the argument count and the coefficient
+// number are checked before they index anything.
 void read_range_check(int unit, RangeCheckRecord& check, const Routine& routine) {
   InputRecord key(unit);
   key.skip(4);
@@ -135,7 +138,8 @@ bool check_applies(const RangeCheckRecord& check, const PassContext& context, co
   return false;
 }
 
-// The number of the coefficient that a check names; its sets must be the check's.
+// The number of the coefficient that a check names; its sets must be the check's, so that the extents fit its
+// array. A name not in the table, or other sets, is refused as a damaged Auxiliary file.
 int find_coefficient(const RangeCheckRecord& check, const Routine& routine) {
   for (int csno = 1; csno <= dqinc1::numcs; ++csno) {
     if (!icceq2(dqinc1::csnam(csno), check.name)) continue;
@@ -188,11 +192,14 @@ void zgcuv(const RangeTest& test, const std::array<int, kMaxArguments>& extents,
            std::span<const float> values, const SubintervalLimits& subinterval, RangeFlags& flags,
            Status& status) {
   const Routine routine("ZGCUV", status);
+  // The bound and the relation come from the Auxiliary Statement file: one that no check can have is refused
+  // as a damaged file, not as an internal error.
   const std::optional<float> bound = qvchtr(stripped(test.bound));
   if (!bound) return refuse_damaged_files(routine, "E-Not a real");
   const OutOfRange out_of_range = failing_comparison(test.relation);
   if (out_of_range == nullptr) return refuse_damaged_files(routine, concat("E-Unexpected OP:", test.relation));
   const std::int64_t count = value_count(extents);
+  // Guards the reads below: the caller's array must hold every value that the extents name.
   if (count > std::ssize(values)) return routine.internal_error("E-Fewer values than the range check needs");
 
   const bool every_value = test.kind == TestedValues::initial || zgdebg::debg(kDebugAllRangeWarnings);

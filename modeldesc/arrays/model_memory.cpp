@@ -48,8 +48,12 @@ void grow(const Routine& routine, const Growth& growth, Array<T>& memory, int si
 
 void dqinc3::allel(std::string_view action, int length, Status& status) {
   const Routine routine("ALLEL", status);
-  if (length > kMaxNames) return fail_allocation(routine);
-  steer_group(routine, action, {stel}, std::max(length, 1), mmel);
+  // More names than the limit are memory that cannot be had: the action and the length are taken first.
+  GroupMember names(stel);
+  names.allocate = [allocate = names.allocate](std::int64_t names_wanted) {
+    return names_wanted <= kMaxNames && allocate(names_wanted);
+  };
+  steer_group(routine, action, {names}, std::max(length, 1), mmel);
 }
 
 void dqinc6::allssm(std::string_view action, int length, Status& status) {

@@ -138,6 +138,10 @@ CASES = [
                                       "  [CPU time for (unsuccessful) MA48B is ",
                                       "  Elapsed time for (unsuccessful) MA48B is: "], rounding=True),
     Case("92"),
+    # At the end of each calculation the shock check lists the multi-step results as it takes them back from
+    # their work file and again as it hands them back, right after the last step's times.
+    Case("123", matches=[r"Elapsed time for step \d+ is: [^\n]*\n +-?[0-9]"]),
+    Case("123", "share memory", matches=[r"Elapsed time for step \d+ is: [^\n]*\n +-?[0-9]"]),
     # The letter of each statement for the pass, one to a line, decided before the pass reads its first set.
     Case("176", matches=[r"Beginning the preliminary pass.*\n DOIG values at end of ZGRFTD:\n( [yn]\n)+ Set '"]),
     Case("147", shown=['[ZGSIM3. "New" entry ', " (unpermuted LHS).]", " [Eq: ", "] [OrigEntryPos=",

@@ -1,4 +1,6 @@
 // Sizing the model: its tables, the model report and the memory estimates.
+#include <limits>
+
 #include "datafiles/datafiles.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmemwf.h"
@@ -105,6 +107,17 @@ TEST_F(SizeTexts, AreShortAndTruncated) {
   EXPECT_EQ(qvrpsize(9999.0f, status), "9999");
   EXPECT_EQ(qvrpsize(12999.0f, status), "12 thousand");
   EXPECT_EQ(qvrpsize(1.0e7f, status), "10 million");
+  EXPECT_EQ(qvrpsize(10000.0f, status), "10 thousand");
+  EXPECT_EQ(qvrpsize(9999999.0f, status), "9999 thousand");
+  EXPECT_EQ(qvrpsize(9.9e16f, status), "99000001195 million");
+  EXPECT_EQ(status.text(), "");
+  // A text that does not fit its field of 20 characters.
+  for (const float count : {1.1e17f, std::numeric_limits<float>::infinity()}) {
+    EXPECT_EQ(qvrpsize(count, status), "");
+    EXPECT_EQ(status.text(), "E-OutputString too short");
+    EXPECT_THAT(terminal(), HasSubstr("ROUTINE: QVRPSIZE"));
+    status.clear();
+  }
   EXPECT_EQ(zgr2dnc(12.345f, "F", 10, 1, 2, status), "12.3");
   EXPECT_EQ(zgr2dnc(12345.0f, "ES", 14, 2, 3, status), "1.23E+004");
   EXPECT_EQ(zgr2dnc(12345.0f, "EN", 14, 1, 0, status), "12.3E+03");

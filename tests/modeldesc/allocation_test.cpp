@@ -40,6 +40,24 @@ TEST_F(Allocation, Actions) {
   EXPECT_EQ(take_status(), "");
 }
 
+TEST_F(Allocation, ElementNamesBeyondTheLimitAreAnAllocationFailureOfTheRequest) {
+  using namespace dqinc3;
+  const int beyond = kMaxNames + 1;
+  allel("x", beyond, status);
+  EXPECT_EQ(take_status(), "E-Unexpected ACTION");
+  allel("d", beyond, status);
+  EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
+  EXPECT_EQ(mmel, 0);
+  allel("p", beyond, status);
+  EXPECT_EQ(take_status(), "E-Insufficient memory");
+  EXPECT_EQ(mmel, beyond);
+  EXPECT_FALSE(stel.allocated());
+  allel("p", 0, status);
+  EXPECT_EQ(mmel, 1);
+  EXPECT_THAT(stel, ElementsAre(ElementName()));
+  EXPECT_EQ(take_status(), "");
+}
+
 TEST_F(Allocation, NewPoolsHoldTheInitialValue) {
   using namespace dqinc4;
   zgincf = {true, -2.9f};
