@@ -218,6 +218,7 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     return;
   }
   if (info[0] < 0) return;
+  info[3] = std::max(info[3], 2 * distinct);
 
   // ---- the map of every entry given; JCN(1) negative when duplicates were summed ----
   for (int k = 0; k < ne; ++k) {

@@ -1,5 +1,6 @@
 // The published MA48A and MA48B: arrays of fixed length, the published return codes, entries out of range
 // removed and duplicates summed, and factors that solve as the double-precision reference does.
+#include <cstdio>
 #include <fstream>
 #include <map>
 
@@ -458,6 +459,15 @@ TEST_F(PublishedMa48, ThePrintingGoesToTheUnitsByItsLevel) {
     for (const std::string& piece : c.absent) EXPECT_THAT(text, Not(HasSubstr(piece)));
     if (c.level == 0) {
       EXPECT_EQ(text, "");
+    }
+    if (c.level == 2) {
+      // A duplicate is given "with indices", an entry out of range "are" its indices.
+      char duplicate[120], outside[120];
+      std::snprintf(duplicate, sizeof duplicate, " .. duplicate in position %7d with indices%6d%6d\n", ne - 1,
+                    matrix.rows[2], matrix.cols[2]);
+      std::snprintf(outside, sizeof outside, " .. indices for entry %7d are%6d%6d\n", ne, 0, 3);
+      EXPECT_THAT(text, HasSubstr(duplicate));
+      EXPECT_THAT(text, HasSubstr(outside));
     }
   }
   // Level 4 lists every entry: the entry listing has a line for every three entries.

@@ -1,8 +1,13 @@
 // Singular matrices, bad entries and bad arguments of the sparse LU.
+#include <cfenv>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
+#include "frame/open_close.h"
+#include "frame/unit_pool.h"
 #include "tests/lu/lu_matrices.h"
 #include "tests/support/run_test.h"
 
@@ -76,6 +81,9 @@ TEST_F(LuFaults, TriangularMatrixIsOneTriangularBlockWithoutFactors) {
   EXPECT_LT(relative_error(lu.solve(b, 1, false, error, info1), reference_solve(a, b, false)), 1e-6);
   EXPECT_LT(relative_error(lu.solve(b, 1, true, error, info1), reference_solve(a, b, true)), 1e-6);
   EXPECT_THAT(terminal(), HasSubstr("[MA48AG. Minimum value of MMNZ to analyse is 18."));
+  // With no block to factorise the refactorise needs the room of the entries only, and the report says so.
+  EXPECT_EQ(lu.info[3], a.entries());
+  EXPECT_THAT(terminal(), HasSubstr("Estimate of minimum value to factorise is 9.]"));
 }
 
 TEST_F(LuFaults, StructurallySingularMatrix) {
@@ -162,6 +170,26 @@ TEST_F(LuFaults, DuplicatesAreRefusedWhereTheMatrixSplitsAndSummedElsewhere) {
   std::array<float, 3> error{};
   int info1 = 0;
   EXPECT_LT(relative_error(one.solve(b, 3, false, error, info1), reference_solve(summed, b, false)), 1e-4);
+  // The summed entry is said through the published warnings, with the count at the end.
+  {
+    status.clear();
+    const int unit = new_unit("MA48 warnings", status);
+    ASSERT_TRUE(opseq2(unit, "warnings.txt", "new", "formatted", 0, status));
+    load_store(a, 4 * a.entries());
+    Factorisation said(a);
+    said.icntl[5] = 100;
+    said.icntl[1] = unit;
+    said.icntl[2] = 2;
+    said.analyse(1, status);
+    close_and_free(unit, "keep", status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::ifstream file("warnings.txt");
+    char line[200];
+    std::snprintf(line, sizeof line, " Message from MA48A/AD .. duplicate in position %7d with indices%6d%6d\n",
+                  a.entries(), a.rows[0], a.cols[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+              std::string(line) + " Message from MA48A/AD ..       1 duplicates found\n");
+  }
 }
 
 TEST_F(LuFaults, EntriesOutOfRangeOrNotFinite) {
@@ -199,6 +227,32 @@ TEST_F(LuFaults, EntriesOutOfRangeOrNotFinite) {
   EXPECT_EQ(status.text(), "E-LHS entry not a finite number");
   EXPECT_THAT(terminal(), HasSubstr("row " + std::to_string(a.rows[2]) + " and column " + std::to_string(a.cols[2])));
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: MA48BG)"));
+}
+
+// The checks of arithmetic problems around each block analyse name the block and go through the check before
+// a computation, which then stands in the trace; a problem that is only a warning does not stop the analyse.
+TEST_F(LuFaults, ArithmeticProblemsBeforeABlockAnalyseAreReported) {
+  const SparseMatrix a = small_matrix();
+  for (const bool fatal : {true, false}) {
+    SCOPED_TRACE(fatal);
+    status.clear();
+    take_terminal();
+    qvbas1::arithmeticproblemfatal = fatal;
+    load_store(a, 4 * a.entries());
+    Factorisation lu(a);
+    std::feraiseexcept(FE_OVERFLOW);
+    lu.analyse(1, status);
+    EXPECT_THAT(terminal(), HasSubstr("before calling MA50AG for block number"));
+    if (fatal) {
+      EXPECT_THAT(status.text(), ::testing::StartsWith("E-Arithmetic problem"));
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVAPRW)"));
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: MA48AG)"));
+    } else {
+      EXPECT_FALSE(status.failed()) << status.text();
+      EXPECT_EQ(lu.info[0], 0);
+    }
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 TEST_F(LuFaults, ArgumentsOfTheAnalyse) {
