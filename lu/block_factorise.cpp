@@ -133,23 +133,36 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     if (ne < 1) return void(info[0] = -2);
     if (np < 0 || np > n) return void(info[0] = -7);
     const std::int64_t least = std::max<std::int64_t>(m, static_cast<std::int64_t>(ne) + 2);
-    if (job < 1 || job > 3) return void(info[0] = -5);
-    if (job != 1 && r[1] != 0) return void(info[0] = -6);
     if (iw.size() < 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
         w_span.size() < static_cast<std::size_t>(m) || fact.size() < static_cast<std::size_t>(lfact) ||
         irnf_span.size() < static_cast<std::size_t>(lfact)) {
       return routine.internal_error("E-Work arrays of MA50BG too short");
     }
     // A short factor space pauses below like any other; only the published behaviour (debug flag 109) or a
-    // refactorisation that cannot grow gives -3.
+    // refactorisation that cannot grow gives -3. Mends a failure where the store can grow: a first factorisation
+    // of a block given less than max(M, NE+2) places would end the refactorise with -3 and a need for room
+    // counted from the block alone, which can lie below the store the step solver already has.
     if (lfact < least && (job == 2 || lu::flag(debg, 109))) {
       info[3] = static_cast<int>(least);
       return void(info[0] = -3);
     }
+    if (job < 1 || job > 3) return void(info[0] = -5);
+    if (job != 1 && r[1] != 0) return void(info[0] = -6);
     u = std::clamp(cntl[1], 0.0f, 1.0f);
     std::fill(w_span.begin(), w_span.begin() + m, 0.0f);
     std::fill(iw.begin(), iw.begin() + 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n), 0);
     info4 = least;
+    if (job == 3 && lfact > 2) {
+      // The rows are preferred in the order in which the factors of the earlier call pivoted them.
+      int position = 0;
+      for (int step = 1; step <= np; ++step) {
+        if (lend[step] > uend[step]) ip[r[uend[step] + 1]] = ++position;
+      }
+      const std::int64_t earlier_full = static_cast<std::int64_t>(lend[n]) + 1;
+      for (int idx = 1; idx <= r[2] && earlier_full + idx - 1 <= lfact; ++idx) {
+        ip[r[earlier_full + idx - 1]] = position + idx;
+      }
+    }
   } else if (hold[0] == 1) {
     if (hold[2] != 0 && hold[2] != 1) return routine.internal_error("E-Unexpected HoldInt50B(3) value");
     info[0] = 0;
@@ -323,6 +336,11 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
   for (;; ++k) {
     // A stop signal ends a long factorisation here; the run leaves through its fatal exit.
     if (stop_signal_pending()) return stop_for_signal(routine);
+    // The progress trace comes first for each column, before its room is tested; a resumed column has had it.
+    if (!resumed && k <= n && lu::flag(debg, 20) && k % 50 == 0) {
+      qvto2("MA50BG. When K=%i, INFO(4)=%i", R"(\x)", "", "", k, info4, status);
+      if (routine.failed()) return;
+    }
     const bool starts_full = !full_started && (k == np + 1 || k == n + 1);
     std::int64_t top = if2;  // the first position kept at the high end
     std::int64_t full_size = 0;
@@ -402,10 +420,6 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
       full_started = 1;
     }
     if (k > n) break;
-    if (lu::flag(debg, 20) && k % 50 == 0) {
-      qvto2("MA50BG. When K=%i, INFO(4)=%i", R"(\x)", "", "", k, info4, status);
-      if (routine.failed()) return;
-    }
 
     // ---- column k: its reach, its values, the elimination ----
     const ColumnOfA a = column_of_a(iptra, irna, aa, ne, n, iq[1] > 0 ? iq[k] : k);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <random>
+#include <set>
 
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
@@ -361,6 +363,95 @@ TEST_F(LuFaults, TheDensityTestIsMadeInTheOrderWritten) {
   ASSERT_EQ(status.text(), "");
   EXPECT_EQ(info[0], 0);
   EXPECT_EQ(np, 1);
+}
+
+// One block given straight to the block factorisation: columns of a matrix of order 120 with a strong diagonal
+// and a few entries of like size, so that the threshold leaves several rows to choose from.
+struct BlockToFactorise {
+  static constexpr int n = 120;
+  std::vector<float> aa;
+  std::vector<int> irna, iptra;
+  std::vector<int> ip, iq{0};
+  std::vector<float> fact, w;
+  std::vector<int> irnf, iptrl, iptru, iw;
+  std::array<float, 4> cntl{0.4f, 0.1f, 0.0f, 0.0f};
+  std::array<int, 7> icntl{0, 0, 0, 3, 32, 0, 0};
+  std::array<int, 7> info{};
+  float rinfo = 0.0f;
+  HoldInt50B hold{};
+  HoldReal50B real{};
+  int np = n - 10;
+  explicit BlockToFactorise(std::int64_t length) : fact(length), w(n), irnf(length), iptrl(n), iptru(n), iw(7 * n) {
+    std::mt19937 random(7);
+    for (int j = 1; j <= n; ++j) {
+      iptra.push_back(static_cast<int>(aa.size()) + 1);
+      std::set<int> rows{j};
+      while (rows.size() < 5) rows.insert(1 + static_cast<int>(random() % n));
+      for (const int i : rows) {
+        irna.push_back(i);
+        aa.push_back(0.5f + static_cast<float>(random() % 100) / 100.0f);
+      }
+    }
+    for (int i = 1; i <= n; ++i) ip.push_back(i);
+  }
+  int ne() const { return static_cast<int>(aa.size()); }
+  void factorise(int job, int lfact, Status& status) {
+    ma50bg(n, n, ne(), job, aa, irna, iptra, cntl, icntl, ip, iq, np, lfact, fact, irnf, iptrl, iptru, w, iw, info,
+           rinfo, zgdebg::debg, hold, real, status);
+  }
+};
+
+// The progress trace of a column comes before its room is tested: a column that pauses has had its trace, and
+// the resumed call does not give it again.
+TEST_F(LuFaults, TheProgressTraceOfTheBlockFactorisationComesBeforeAPause) {
+  zgdebg::debg(20) = true;
+  BlockToFactorise block(400000);
+  int lfact = block.ne() + 2;
+  int pauses_at_traced_columns = 0;
+  for (int call = 0; call < 1000; ++call) {
+    block.factorise(1, lfact, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    if (block.info[0] != 11) break;
+    const int k = block.hold[1];
+    if (k % 50 == 0) {
+      ++pauses_at_traced_columns;
+      EXPECT_THAT(terminal(), HasSubstr("MA50BG. When K=" + std::to_string(k) + ", INFO(4)=")) << k;
+    }
+    lfact = block.hold[32];
+  }
+  ASSERT_EQ(block.info[0], 0);
+  ASSERT_GT(pauses_at_traced_columns, 0);
+  const std::string text = terminal();
+  for (const int k : {50, 100}) {
+    const std::string trace = "MA50BG. When K=" + std::to_string(k) + ",";
+    const std::size_t first = text.find(trace);
+    ASSERT_NE(first, std::string::npos) << k;
+    EXPECT_EQ(text.find(trace, first + 1), std::string::npos) << k;
+  }
+  EXPECT_THAT(text, Not(HasSubstr("When K=150")));
+}
+
+// JOB 3 prefers the rows in the order of the earlier factors, whatever row order it is given.
+TEST_F(LuFaults, TheBlockFactorisationWithJob3TakesTheRowOrderOfTheEarlierFactors) {
+  BlockToFactorise block(400000);
+  block.factorise(1, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(block.info[0], 0);
+  const std::vector<int> rows = block.ip;
+  const std::vector<float> factors(block.fact.begin(), block.fact.begin() + block.info[3]);
+  // The opposite order would choose other rows where the threshold leaves a choice.
+  for (int i = 1; i <= block.n; ++i) block.ip[i - 1] = block.n + 1 - i;
+  BlockToFactorise reversed(400000);
+  reversed.ip = block.ip;
+  reversed.factorise(1, 400000, status);
+  ASSERT_FALSE(status.failed());
+  ASSERT_NE(reversed.ip, rows);
+  block.hold = {};
+  block.factorise(3, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(block.info[0], 0);
+  EXPECT_EQ(block.ip, rows);
+  EXPECT_EQ(std::vector<float>(block.fact.begin(), block.fact.begin() + block.info[3]), factors);
 }
 
 TEST_F(LuFaults, StatesOfTheHoldArraysAreChecked) {
