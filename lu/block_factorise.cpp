@@ -152,16 +152,27 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     std::fill(w_span.begin(), w_span.begin() + m, 0.0f);
     std::fill(iw.begin(), iw.begin() + 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n), 0);
     info4 = least;
-    if (job == 3 && lfact > 2) {
-      // The rows are preferred in the order in which the factors of the earlier call pivoted them.
+    if (job == 3) {
+      // The rows are preferred in the order in which the factors of the earlier call pivoted them. Factors that
+      // do not read as those of this block (pointers or rows out of place) leave the order given.
+      std::vector<int> earlier(static_cast<std::size_t>(m) + 1, 0);
+      const auto in_place = [&](std::int64_t position) { return position >= 3 && position <= lfact; };
+      bool sound = lfact > 2;
       int position = 0;
-      for (int step = 1; step <= np; ++step) {
-        if (lend[step] > uend[step]) ip[r[uend[step] + 1]] = ++position;
+      const auto take = [&](std::int64_t where) {
+        const int row = in_place(where) ? r[where] : 0;
+        if (row < 1 || row > m || earlier[static_cast<std::size_t>(row)] != 0) return false;
+        earlier[static_cast<std::size_t>(row)] = ++position;
+        return true;
+      };
+      for (int step = 1; sound && step <= np; ++step) {
+        if (lend[step] > uend[step]) sound = take(static_cast<std::int64_t>(uend[step]) + 1);
       }
       const std::int64_t earlier_full = static_cast<std::int64_t>(lend[n]) + 1;
-      for (int idx = 1; idx <= r[2] && earlier_full + idx - 1 <= lfact; ++idx) {
-        ip[r[earlier_full + idx - 1]] = position + idx;
-      }
+      const int full_rows = m - position;
+      sound = sound && r[2] == full_rows;
+      for (int idx = 1; sound && idx <= full_rows; ++idx) sound = take(earlier_full + idx - 1);
+      if (sound) std::copy(earlier.begin() + 1, earlier.end(), ip_span.begin());
     }
   } else if (hold[0] == 1) {
     if (hold[2] != 0 && hold[2] != 1) return routine.internal_error("E-Unexpected HoldInt50B(3) value");

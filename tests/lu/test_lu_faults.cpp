@@ -452,6 +452,11 @@ TEST_F(LuFaults, TheBlockFactorisationWithJob3TakesTheRowOrderOfTheEarlierFactor
   EXPECT_EQ(block.info[0], 0);
   EXPECT_EQ(block.ip, rows);
   EXPECT_EQ(std::vector<float>(block.fact.begin(), block.fact.begin() + block.info[3]), factors);
+  // Without earlier factors in the arrays the order given stands.
+  BlockToFactorise fresh(400000);
+  fresh.factorise(3, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(fresh.ip, rows);
 }
 
 TEST_F(LuFaults, StatesOfTheHoldArraysAreChecked) {
