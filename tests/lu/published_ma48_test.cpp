@@ -103,6 +103,24 @@ TEST_F(PublishedMa48, ArgumentsOutOfRangeGiveThePublishedCodes) {
   EXPECT_EQ(info_b[3], 2 * ne);
 }
 
+// Faulty permutations given with JOB 2 are refused with the other arguments: the error, and no listing of what
+// was given.
+TEST_F(PublishedMa48, FaultyPermutationsAreRefusedBeforeTheEntryListing) {
+  const SparseMatrix matrix = random_matrix(6, 2, 5);
+  const int unit = new_unit("MA48 listing", status);
+  ASSERT_TRUE(opseq2(unit, "listing.txt", "new", "formatted", 0, status));
+  units = {unit, unit, 3};
+  given_permutations = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 5};
+  load(matrix, 4 * matrix.entries());
+  analyse(6, 6, matrix.entries(), 2);
+  close_and_free(unit, "keep", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[0], -5);
+  std::ifstream file("listing.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+            " Error return from MA48A/AD because faulty permutations input when JOB = 2\n");
+}
+
 // An entry out of range is removed and two entries at one place are summed: the factors are those of the
 // summed matrix, for the analyse and for a refactorise with new values of the same entries.
 TEST_F(PublishedMa48, EntriesOutOfRangeAreRemovedAndDuplicatesSummed) {
