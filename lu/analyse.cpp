@@ -786,7 +786,10 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
   }
   factor_room_needed(ne, nb, rooms, info);
   if (info[0] == -3) {
-    print.error_return("MA48A/AD", -3, {static_cast<int>(std::min<std::int64_t>(a.la, lu::max_index)), info[2]});
+    // The published analyse says it once it knows the length that suffices.
+    if (own_listing) {
+      print.error_return("MA48A/AD", -3, {static_cast<int>(std::min<std::int64_t>(a.la, lu::max_index)), info[2]});
+    }
     return finish();
   }
 

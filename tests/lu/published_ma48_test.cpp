@@ -103,6 +103,40 @@ TEST_F(PublishedMa48, ArgumentsOutOfRangeGiveThePublishedCodes) {
   EXPECT_EQ(info_b[3], 2 * ne);
 }
 
+// Arrays too short for the factors are said once, with the length that the call returns as needed.
+TEST_F(PublishedMa48, TheShortArraysMessageGivesTheLengthReturned) {
+  const SparseMatrix matrix = random_matrix(60, 4, 23);
+  const int ne = matrix.entries();
+  const int unit = new_unit("MA48 listing", status);
+  ASSERT_TRUE(opseq2(unit, "errors.txt", "new", "formatted", 0, status));
+  units = {unit, unit, 1};
+  load(matrix, 2 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], -3);
+  const int analyse_needs = info[2];
+  char line[400];
+  std::snprintf(line, sizeof line, " Error return from MA48A/AD because LA is%10d\n and must be at least%10d\n",
+                2 * ne, analyse_needs);
+  std::string wanted(line);
+  // The analyse at the length it asked for; then a refactorise given less room than its factors take.
+  load(matrix, analyse_needs);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_EQ(info[0], 0);
+  const int short_la = std::max(2 * ne, info[3] / 2);
+  la = short_la;
+  factorise(matrix.n, ne, 1, matrix.values);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info_b[0], -3);
+  std::snprintf(line, sizeof line, " Error return from MA48B/BD because LA is%10d\n and must be at least%10d\n",
+                short_la, info_b[3]);
+  wanted += line;
+  units = {};
+  close_and_free(unit, "keep", status);
+  std::ifstream file("errors.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), wanted);
+}
+
 // Faulty permutations given with JOB 2 are refused with the other arguments: the error, and no listing of what
 // was given.
 TEST_F(PublishedMa48, FaultyPermutationsAreRefusedBeforeTheEntryListing) {
