@@ -10,6 +10,7 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw2.h"
 #include "modeldesc/modeldesc.h"
+#include "statements/statements.h"
 #include "textio/textio.h"
 
 namespace yarv::extrapolation_walk {
@@ -262,6 +263,23 @@ void write_text_strings(const Walk& walk, const TextArray& strings, int count) {
   }
 }
 
+// Component i (from 0) of the array written: the coefficient's name and the elements of its arguments. A write
+// of part of the coefficient names the element of the part, where its component number counts.
+std::string component_name(const WriteRecord& write, const Dimensions7& dims, std::int64_t i, Status& status) {
+  if (write.nind == 0) return write.name;
+  std::vector<int> positions(static_cast<std::size_t>(write.nind)), sets(positions.size());
+  std::int64_t rest = i;
+  for (std::size_t j = 0; j < positions.size(); ++j) {
+    const std::int64_t extent = std::max(dims[j], 1);
+    const int along = static_cast<int>(rest % extent) + 1;
+    rest /= extent;
+    sets[j] = write.subsets[j];
+    positions[j] = write.single[j] >= 1 ? write.single[j] : along;
+  }
+  const std::string elements = qvatc2(positions, sets, ",", false, status);
+  return write.nind == 1 ? concat(write.name, "(", elements, ")") : concat(write.name, elements);
+}
+
 // The values behind an arithmetic problem in component i (from 0) of an extrapolated coefficient.
 template <typename Values>
 void report_arithmetic_problem(const Walk& walk, const WriteRecord& write, const Values& at, std::int64_t i, float r1,
@@ -321,7 +339,7 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
         tally(tallies, judged.first, judged.second);
       }
       at(1, i) = static_cast<float>(x);
-      const auto name = [&](Status&) { return concat(write.name, " component ", qvaitc(i + 1)); };
+      const auto name = [&](Status& s) { return component_name(write, dims, i, s); };
       if (qvapsc(false, name, "while extrapolating to find updated values", "  of", status)) {
         walk.arith = true;
         if (zgdebg::debg(kDebugArithmeticReports)) report_arithmetic_problem(walk, write, at, i, r1, r2, r3, judged);

@@ -427,6 +427,8 @@ TEST_F(UpdatedData, AnArithmeticProblemIsReportedWithItsValues) {
   EXPECT_EQ(status.text(), "E-Arithmetic problem encountered during routine ZGUDEX");
   const std::string said = take_terminal();
   EXPECT_THAT(said, HasSubstr(R"(** Arith prob with comp 1 of Coefficient "VALUE")"));
+  // The component is named by the elements of its arguments.
+  EXPECT_THAT(said, HasSubstr("  of VALUE(r1)."));
   EXPECT_THAT(said, HasSubstr("NMSTSL=3. First 2 results are"));
   EXPECT_THAT(said, HasSubstr("Third result is"));
 }
