@@ -10,6 +10,7 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw2.h"
 #include "modeldesc/modeldesc.h"
+#include "statements/statements.h"
 #include "textio/textio.h"
 
 namespace yarv::extrapolation_walk {
@@ -209,16 +210,18 @@ Dimensions7 as_dimensions(const std::array<int, kMaxArguments>& values) {
   return dims;
 }
 
-// The comment lines that head an array on a text data file, and the request that writes its values.
-TextArrayRequest text_request(const Walk& walk, const WriteRecord& write, const Dimensions7& dims,
-                              const Routine& routine) {
-  const TextLayout text = text_layout(walk, write, routine);
-  if (routine.failed()) return {};
+// The comment lines that head an array on a text data file, written before its values are looked for.
+void write_heading(const Walk& walk, const WriteRecord& write, const Dimensions7& dims, const Routine& routine) {
   const std::string label(trimmed(dqinc1::rdlnm(write.readno).view()));
   zghwct(walk.output_unit,
          {.name = write.name, .narg = write.nind, .counts = dims, .sets = as_dimensions(write.subsets),
           .elements = as_dimensions(write.single), .separator = ',', .label = label},
          set_tables(), routine.status());
+}
+
+// The request that writes the values of an array on a text data file.
+TextArrayRequest text_request(const Walk& walk, const WriteRecord& write, const Dimensions7& dims,
+                              const TextLayout& text) {
   return {.action = 'w',
           .unit = walk.output_unit,
           .ndim = write.nind,
@@ -232,20 +235,20 @@ TextArrayRequest text_request(const Walk& walk, const WriteRecord& write, const 
           .tables = set_tables()};
 }
 
-void write_text_reals(const Walk& walk, const WriteRecord& write, const Dimensions7& dims, std::span<float> values) {
+void write_text_reals(const Walk& walk, const WriteRecord& write, const Dimensions7& dims, const TextLayout& text,
+                      std::span<float> values) {
   const Routine& routine = walk.routine;
-  TextArrayRequest request = text_request(walk, write, dims, routine);
-  if (routine.failed()) return;
+  TextArrayRequest request = text_request(walk, write, dims, text);
   request.name = write.name;
   const bool written = rwr7tx(request, values, routine.status());
   if (routine.failed()) return;
   if (!written) routine.fail("E-Stop because of RWR7TX error");
 }
 
-void write_text_integers(const Walk& walk, const WriteRecord& write, const Dimensions7& dims, std::span<int> values) {
+void write_text_integers(const Walk& walk, const WriteRecord& write, const Dimensions7& dims, const TextLayout& text,
+                         std::span<int> values) {
   const Routine& routine = walk.routine;
-  TextArrayRequest request = text_request(walk, write, dims, routine);
-  if (routine.failed()) return;
+  TextArrayRequest request = text_request(walk, write, dims, text);
   request.name = write.name;
   const bool written = rwi2tx(request, values, routine.status());
   if (routine.failed()) return;
@@ -258,6 +261,23 @@ void write_text_strings(const Walk& walk, const TextArray& strings, int count) {
   for (int k = 1; k <= count && !routine.failed(); ++k) {
     routine.say_to('f', walk.output_unit, "%t", strings[k - 1]);
   }
+}
+
+// Component i (from 0) of the array written: the coefficient's name and the elements of its arguments. A write
+// of part of the coefficient names the element of the part, where its component number counts.
+std::string component_name(const WriteRecord& write, const Dimensions7& dims, std::int64_t i, Status& status) {
+  if (write.nind == 0) return write.name;
+  std::vector<int> positions(static_cast<std::size_t>(write.nind)), sets(positions.size());
+  std::int64_t rest = i;
+  for (std::size_t j = 0; j < positions.size(); ++j) {
+    const std::int64_t extent = std::max(dims[j], 1);
+    const int along = static_cast<int>(rest % extent) + 1;
+    rest /= extent;
+    sets[j] = write.subsets[j];
+    positions[j] = write.single[j] >= 1 ? write.single[j] : along;
+  }
+  const std::string elements = qvatc2(positions, sets, ",", false, status);
+  return write.nind == 1 ? concat(write.name, "(", elements, ")") : concat(write.name, elements);
 }
 
 // The values behind an arithmetic problem in component i (from 0) of an extrapolated coefficient.
@@ -281,7 +301,7 @@ void report_arithmetic_problem(const Walk& walk, const WriteRecord& write, const
 }
 
 void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, int csno, const Dimensions7& dims,
-                 std::int64_t nval) {
+                 std::int64_t nval, const TextLayout& text) {
   const Routine& routine = walk.routine;
   Status& status = routine.status();
   const int nsol = write.extrapolate ? walk.nmstsl : 1;
@@ -319,7 +339,7 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
         tally(tallies, judged.first, judged.second);
       }
       at(1, i) = static_cast<float>(x);
-      const auto name = [&](Status&) { return concat(write.name, " component ", qvaitc(i + 1)); };
+      const auto name = [&](Status& s) { return component_name(write, dims, i, s); };
       if (qvapsc(false, name, "while extrapolating to find updated values", "  of", status)) {
         walk.arith = true;
         if (zgdebg::debg(kDebugArithmeticReports)) report_arithmetic_problem(walk, write, at, i, r1, r2, r3, judged);
@@ -348,12 +368,13 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
     if (routine.failed()) return;
   }
   if (to.form == 't' && walk.fwrite) {
-    write_text_reals(walk, write, dims, std::span<float>(values.data(), static_cast<std::size_t>(nval)));
+    write_text_reals(walk, write, dims, text, std::span<float>(values.data(), static_cast<std::size_t>(nval)));
   }
   routine.trace();
 }
 
-void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, bool mapping, const Dimensions7& dims) {
+void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, bool mapping, const Dimensions7& dims,
+                   const TextLayout& text) {
   const Routine& routine = walk.routine;
   Status& status = routine.status();
   if (write.nind > 2) return refuse_damaged_files(routine, "E-Unexpected NIND for integer");
@@ -388,7 +409,7 @@ void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, 
     if (to.psout) putim(walk.postsim_unit, write.header, values, {rows, columns}, {rows, columns}, name, status);
     if (routine.failed()) return;
   }
-  if (to.form == 't' && walk.fwrite && !(to.psim && !to.pswr)) write_text_integers(walk, write, dims, values);
+  if (to.form == 't' && walk.fwrite && !(to.psim && !to.pswr)) write_text_integers(walk, write, dims, text, values);
   routine.trace();
 }
 
@@ -429,7 +450,8 @@ void write_coefficient(Walk& walk, bool mapping) {
   if (walk.wrfltp == 'h' && trimmed(dqinc5::fludh1(walk.wrfn).view()).empty()) dqinc5::fludh1(walk.wrfn) = write.header;
   // Values set by initial formulas go, in the last subinterval, to the updated formula-initial data file
   // when it is asked for. Before it they go to the output of the data file, when one is open: a lone
-  // calculation, whose last pass wrote the data already, has none.
+  // calculation, whose last pass wrote the data already, has none. (Mends a failure: such a record would
+  // otherwise be written, while the data file is passed over, to a unit that no file is open on.)
   const bool initial = write.inread == 'n' && walk.last_subinterval();
   if (initial ? !walk.settings.ufidat : walk.skipf) return;
   if (to.form == 't' && walk.vers != logical_files::kUpdated) to.form = 'h';
@@ -448,15 +470,23 @@ void write_coefficient(Walk& walk, bool mapping) {
   if (routine.failed()) return;
   const std::int64_t nval = value_count(dims);
   if (nval < 0 || nval >= kTooManyValues) return routine.internal_error("E-Too many values");
+  // A text output gets the heading of the array first, whatever follows.
+  TextLayout text;
+  if (to.form == 't' && walk.fwrite) {
+    text = text_layout(walk, write, routine);
+    if (routine.failed()) return;
+    write_heading(walk, write, dims, routine);
+    if (routine.failed()) return;
+  }
   const int csno = gicfd(write.name, dqinc1::csnam, 1, dqinc1::numcs, status);
   if (routine.failed()) return;
   if (csno == 0)
     return refuse_damaged_files(
         routine, concat("E-Unknown coefficient ", printable(FixedText<12>(write.name).view())));
   if (write.type == 'r') {
-    write_reals(walk, write, to, csno, dims, nval);
+    write_reals(walk, write, to, csno, dims, nval, text);
   } else if (write.type == 'i') {
-    copy_integers(walk, write, to, mapping, dims);
+    copy_integers(walk, write, to, mapping, dims, text);
   }
   if (routine.failed()) return;
   if (qvapw2(" The problem occurred while extrapolating",

@@ -23,6 +23,7 @@
 #include "lu/published_printing.h"
 #include "lu/reports.h"
 #include "lu/store.h"
+#include "statements/statements.h"
 
 namespace yarv {
 
@@ -88,7 +89,7 @@ struct AnalyseCall {
 // The totals that the exit report gives.
 struct CallTotals {
   bool report_compressions = false;  // debug 113 with processor times known
-  bool report_enlargements = false;  // debug 178
+  bool report_enlargements = false;  // debug 178 with processor times known
   int enlargements = 0;
   float enlargement_seconds = 0.0f;
   float compression_seconds = 0.0f;
@@ -174,6 +175,8 @@ bool entries_sound(const Routine& routine, const AnalyseCall& a, std::span<int> 
       if (!routine.failed()) routine.internal_error("E-LHS entry out of range");
       return false;
     }
+    // Mends a plainly wrong result: a value that is not a finite number would be taken into the pivot choice
+    // and the factors without any sign of it, so it is refused here with the place of the entry.
     if (!std::isfinite(a.value[k])) {
       routine.say(R"(\n \%\% The LHS entry in row %i and column %i is not a finite number.)", i, j);
       if (!routine.failed()) routine.fail("E-LHS entry not a finite number");
@@ -361,8 +364,10 @@ void hold_back_columns(const AnalyseCall& a, int nb, const std::vector<int>& fir
 // ---- phase: the copy of the non-triangular blocks at NE+1.., by columns, rows relative to the block ----
 // IW(1..N+1) read (column starts), IW(N+2..N+1+2M) work; eqrow, eqcoef, eqcol(NE+1..2NE) read; eqrow and
 // eqcoef (NE+1..2NE) written. KEEP(IPTRD+p) written: the start of column p in the copy. Summed duplicates are
-// not counted here (the final layout counts them). Returns the number of entries copied.
-int copy_blocks(const AnalyseCall& a, int nb, const std::vector<int>& first_of_block) {
+// not counted here (the final layout counts them); the first ten are reported through the published warnings.
+// Returns the number of entries copied.
+int copy_blocks(const AnalyseCall& a, int nb, const std::vector<int>& first_of_block,
+                const lu::PublishedPrinting& print) {
   const int m = a.m;
   const int n = a.n;
   const int ne = a.ne;
@@ -373,6 +378,7 @@ int copy_blocks(const AnalyseCall& a, int nb, const std::vector<int>& first_of_b
   const From1<int> where = a.iw.from(n + 2 + m);
   std::fill(mark.at(1), mark.at(1) + m, 0);
   int copied = 0;
+  int summed = 0;
   for (int b = 1; b <= nb; ++b) {
     if (keep[a.layout.mblock() + 3 * b] < 0) continue;
     const int first = first_of_block[b];
@@ -389,6 +395,7 @@ int copy_blocks(const AnalyseCall& a, int nb, const std::vector<int>& first_of_b
         const int relative = position - first + 1;
         if (mark[relative] == p) {
           a.value[ne + where[relative]] += a.value[k];
+          if (++summed <= 10) print.entry_message("duplicate in position", k, a.row[k], j);
           continue;
         }
         mark[relative] = p;
@@ -485,7 +492,7 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
     }
     const std::string block_text = std::string(8 - std::min<std::size_t>(8, std::to_string(b).size()), ' ') +
                                    std::to_string(b);
-    qvapw2("before calling MA50AG for block number " + block_text, "", qvbas1::arithmeticproblemfatal, status);
+    qvaprw("before calling MA50AG for block number " + block_text, "", status);
     if (routine.failed()) return false;
     HoldInt50A hold{};
     HoldReal50A holdreal{};
@@ -529,7 +536,7 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
       ma50ag(nr, nc, block_entries, arrays, iq, cntl5, icntl5, ip, np, info5, rinfo5, debg, hold, holdreal,
              qvbas1::compressma48a, compress_on, totals.compression_seconds, status);
       if (routine.failed()) return false;
-      qvapw2("after calling MA50AG for block number " + block_text, "", qvbas1::arithmeticproblemfatal, status);
+      qvaprw("after calling MA50AG for block number " + block_text, "", status);
       if (routine.failed()) return false;
       if (info5[0] != 11) break;
       const float grow_start = qvcpu();
@@ -558,7 +565,9 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
     }
     if (status.warned()) status.clear();
     keep[a.layout.mblock() + 3 * b] = np;
-    // A block analyse that fails in the published sense fails the analyse.
+    // A block analyse that fails in the published sense fails the analyse. Mends a failure reported as
+    // success: merged like the other codes, such a failure would leave INFO(1) at 0 with no pivot sequence
+    // for the block.
     if (info5[0] < 0 && info5[0] != -3) {
       routine.internal_error("E-Block analyse failed in MA50AG, INFO(1)=" + std::to_string(info5[0]));
       return false;
@@ -729,7 +738,7 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
   a.refresh();
   CallTotals totals;
   totals.report_compressions = lu::flag(debg, 113) && qvbas1::pgknowscputimes;
-  totals.report_enlargements = lu::flag(debg, 178);
+  totals.report_enlargements = lu::flag(debg, 178) && qvbas1::pgknowscputimes;
   const lu::PublishedPrinting print(icntl);
   // The published analyse, running on its caller's arrays, lists what it was given and what it made itself.
   const bool own_listing = lu::arrays_in_use == nullptr;
@@ -767,7 +776,7 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
   if (!a.column_flags.empty()) hold_back_columns(a, nb, first_of_block);
 
   // ---- the copy of the blocks; their analysis; the factor room ----
-  const int copied = copy_blocks(a, nb, first_of_block);
+  const int copied = copy_blocks(a, nb, first_of_block, print);
   const CopyExtents extents = copy_extents(a, nb, first_of_block, copied);
   FactorRoom rooms;
   std::vector<int> row_order(static_cast<std::size_t>(m > n ? m : 0));
@@ -777,7 +786,10 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
   }
   factor_room_needed(ne, nb, rooms, info);
   if (info[0] == -3) {
-    print.error_return("MA48A/AD", -3, {static_cast<int>(std::min<std::int64_t>(a.la, lu::max_index)), info[2]});
+    // The published analyse says it once it knows the length that suffices.
+    if (own_listing) {
+      print.error_return("MA48A/AD", -3, {static_cast<int>(std::min<std::int64_t>(a.la, lu::max_index)), info[2]});
+    }
     return finish();
   }
 
@@ -785,13 +797,14 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
   final_permutations(a, nb, first_of_block, row_order);
   final_layout(a, std::max(cntl[3], 0.0f), info);
   if (info[10] > 0 || info[11] > 0) ++info[0];
+  if (info[10] > 0) print.count_message(info[10], "duplicates found");
+  if (info[11] > 0) print.count_message(info[11], "out-of-range indices found");
   if (info[10] > 0) a.col[1] = -a.col[1];
   if (info[9] < info[4]) {
     info[4] = info[9];
     if (info[0] != 2 && info[0] != 3 && info[0] < 6) info[0] += 2;
   }
   stats2 = block_statistics(a);
-  info[3] = std::max(info[3], 2 * ne);
   if (own_listing) {
     print.analyse_leaving(m, n, ne, a.keep_span, info, rinfo, lu::store_rows(), lu::store_columns(), icntl[7] != 0);
   }

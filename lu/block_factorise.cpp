@@ -133,23 +133,47 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     if (ne < 1) return void(info[0] = -2);
     if (np < 0 || np > n) return void(info[0] = -7);
     const std::int64_t least = std::max<std::int64_t>(m, static_cast<std::int64_t>(ne) + 2);
-    if (job < 1 || job > 3) return void(info[0] = -5);
-    if (job != 1 && r[1] != 0) return void(info[0] = -6);
     if (iw.size() < 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
         w_span.size() < static_cast<std::size_t>(m) || fact.size() < static_cast<std::size_t>(lfact) ||
         irnf_span.size() < static_cast<std::size_t>(lfact)) {
       return routine.internal_error("E-Work arrays of MA50BG too short");
     }
     // A short factor space pauses below like any other; only the published behaviour (debug flag 109) or a
-    // refactorisation that cannot grow gives -3.
+    // refactorisation that cannot grow gives -3. Mends a failure where the store can grow: a first factorisation
+    // of a block given less than max(M, NE+2) places would end the refactorise with -3 and a need for room
+    // counted from the block alone, which can lie below the store the step solver already has.
     if (lfact < least && (job == 2 || lu::flag(debg, 109))) {
       info[3] = static_cast<int>(least);
       return void(info[0] = -3);
     }
+    if (job < 1 || job > 3) return void(info[0] = -5);
+    if (job != 1 && r[1] != 0) return void(info[0] = -6);
     u = std::clamp(cntl[1], 0.0f, 1.0f);
     std::fill(w_span.begin(), w_span.begin() + m, 0.0f);
     std::fill(iw.begin(), iw.begin() + 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n), 0);
     info4 = least;
+    if (job == 3) {
+      // The rows are preferred in the order in which the factors of the earlier call pivoted them. Factors that
+      // do not read as those of this block (pointers or rows out of place) leave the order given.
+      std::vector<int> earlier(static_cast<std::size_t>(m) + 1, 0);
+      const auto in_place = [&](std::int64_t position) { return position >= 3 && position <= lfact; };
+      bool sound = lfact > 2;
+      int position = 0;
+      const auto take = [&](std::int64_t where) {
+        const int row = in_place(where) ? r[where] : 0;
+        if (row < 1 || row > m || earlier[static_cast<std::size_t>(row)] != 0) return false;
+        earlier[static_cast<std::size_t>(row)] = ++position;
+        return true;
+      };
+      for (int step = 1; sound && step <= np; ++step) {
+        if (lend[step] > uend[step]) sound = take(static_cast<std::int64_t>(uend[step]) + 1);
+      }
+      const std::int64_t earlier_full = static_cast<std::int64_t>(lend[n]) + 1;
+      const int full_rows = m - position;
+      sound = sound && r[2] == full_rows;
+      for (int idx = 1; sound && idx <= full_rows; ++idx) sound = take(earlier_full + idx - 1);
+      if (sound) std::copy(earlier.begin() + 1, earlier.end(), ip_span.begin());
+    }
   } else if (hold[0] == 1) {
     if (hold[2] != 0 && hold[2] != 1) return routine.internal_error("E-Unexpected HoldInt50B(3) value");
     info[0] = 0;
@@ -323,6 +347,11 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
   for (;; ++k) {
     // A stop signal ends a long factorisation here; the run leaves through its fatal exit.
     if (stop_signal_pending()) return stop_for_signal(routine);
+    // The progress trace comes first for each column, before its room is tested; a resumed column has had it.
+    if (!resumed && k <= n && lu::flag(debg, 20) && k % 50 == 0) {
+      qvto2("MA50BG. When K=%i, INFO(4)=%i", R"(\x)", "", "", k, info4, status);
+      if (routine.failed()) return;
+    }
     const bool starts_full = !full_started && (k == np + 1 || k == n + 1);
     std::int64_t top = if2;  // the first position kept at the high end
     std::int64_t full_size = 0;
@@ -402,10 +431,6 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
       full_started = 1;
     }
     if (k > n) break;
-    if (lu::flag(debg, 20) && k % 50 == 0) {
-      qvto2("MA50BG. When K=%i, INFO(4)=%i", R"(\x)", "", "", k, info4, status);
-      if (routine.failed()) return;
-    }
 
     // ---- column k: its reach, its values, the elimination ----
     const ColumnOfA a = column_of_a(iptra, irna, aa, ne, n, iq[1] > 0 ? iq[k] : k);

@@ -7,6 +7,7 @@
 
 #include "lu/block_triangular.h"
 #include "lu/ma28.h"
+#include "lu/scaling.h"
 
 namespace yarv {
 namespace {
@@ -25,20 +26,47 @@ void ma28a_error(std::string_view reason, long value, bool with_value, Status& s
   qvtog('t', 0, {"%t"}, {std::string_view(line)}, status);
 }
 
+// "Error return from MC23A since " over the first 30 columns, the reason from column 32, then the number.
+void mc23a_error(std::string_view reason, long value, Status& status) {
+  std::string line = "Error return from MC23A since  ";
+  line += reason;
+  line += right_aligned(value, 6);
+  qvtog('t', 0, {"%t"}, {std::string_view(line)}, status);
+}
+
 }  // namespace
 
+// The defaults only: the results of the last factorisation (counts, sizes, the entries dropped, the largest
+// values) stay, since the refactorise of a later step reads them.
 void bdma28() {
   ma28e = Ma28e{};
-  ma28f = Ma28f{};
-  ma28h = Ma28h{};
+  const Ma28f f{};
+  ma28f.eps = f.eps;
+  ma28f.abort1 = f.abort1;
+  ma28f.abort2 = f.abort2;
+  const Ma28h h{};
+  ma28h.tol = h.tol;
+  ma28h.cgce = h.cgce;
+  ma28h.maxit = h.maxit;
+  ma28h.istart = h.istart;
+  ma28h.nsrch = h.nsrch;
+  ma28h.lbig = h.lbig;
 }
 void bdma30() {
   ma30e = Ma30e{};
-  ma30g = Ma30g{};
-  ma30i = Ma30i{};
+  ma30g.eps = Ma30g{}.eps;
+  const Ma30i i{};
+  ma30i.tol = i.tol;
+  ma30i.big = i.big;
+  ma30i.nsrch = i.nsrch;
+  ma30i.lbig = i.lbig;
 }
-void bdmc19() {}  // the scaling's block keeps its own defaults (LP 6)
-void bdmc23() { mc23b = Mc23b{}; }
+void bdmc19() { mc19b.lp = Mc19b{}.lp; }
+void bdmc23() {
+  const Mc23b b{};
+  mc23b.lp = b.lp;
+  mc23b.abort = b.abort;
+}
 
 void mc23ax(int n, std::span<int> icn, std::span<float> a, int licn, std::span<int> lenr, int* idisp,
             std::span<int> ip, std::span<int> iq, std::span<int> lenoff, std::span<int> iw, std::span<int> iw1,
@@ -58,12 +86,7 @@ void mc23ax(int n, std::span<int> icn, std::span<float> a, int licn, std::span<i
   const lu::BlockTriangularForm form = lu::block_triangular_form(n, column_start.data(), row_index.data());
   mc23b.numnz = form.structural_rank;
   if (form.structural_rank < n) {
-    if (mc23b.abort) {
-      std::string line = "Error return from MC23A since  MATRIX IS STRUCTURALLY SINGULAR, RANK = ";
-      line.insert(0, 1, ' ');
-      line += right_aligned(form.structural_rank, 6);
-      qvtog('t', 0, {"%t"}, {std::string_view(line)}, status);
-    }
+    if (mc23b.abort) mc23a_error(" MATRIX IS STRUCTURALLY SINGULAR, RANK = ", form.structural_rank, status);
     // Without the whole transversal the blocks are not worked out, so the factorisation cannot go on.
     idisp[0] = -1;
     return;
@@ -108,9 +131,7 @@ void mc23ax(int n, std::span<int> icn, std::span<float> a, int licn, std::span<i
   }
   const int noff = static_cast<int>(off_columns.size()), ndiag = static_cast<int>(diag_columns.size());
   if (noff + ndiag > licn) {
-    std::string line = " Error return from MC23A since  LICN NOT BIG ENOUGH INCREASE BY ";
-    line += right_aligned(n, 6);
-    qvtog('t', 0, {"%t"}, {std::string_view(line)}, status);
+    mc23a_error(" LICN NOT BIG ENOUGH INCREASE BY ", n, status);
     idisp[0] = -2;
     return;
   }

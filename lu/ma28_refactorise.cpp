@@ -113,6 +113,8 @@ void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::
       row_max = std::max(row_max, std::fabs(a[t]));
       if (ma30i.lbig) ma30i.big = std::max(ma30i.big, std::fabs(a[t]));
     }
+    // Mends a plainly wrong result: a pivot that is not a finite number is refused like a zero one, since the
+    // factors would carry it into every solve.
     if (!fits || a[pivot_at] == 0.0f || !std::isfinite(a[pivot_at])) {
       qvtog('t', 0, {R"(\n (Cannot reuse pivots - singularity %s in row %i.))"}, {"detected by MA30B", p + 1},
             status);

@@ -78,6 +78,19 @@ bool arguments_accepted(const lu::PublishedPrinting& print, std::string_view nam
   return false;
 }
 
+// KEEP(1..M) a permutation of 1..M and KEEP(M+1..M+N) one of 1..N.
+bool permutations(int m, int n, std::span<const int> keep) {
+  std::vector<char> seen(static_cast<std::size_t>(m) + n + 1, 0);
+  for (int i = 1; i <= m + n; ++i) {
+    const int v = keep[static_cast<std::size_t>(i - 1)];
+    const int limit = i <= m ? m : n;
+    const std::size_t slot = static_cast<std::size_t>(i <= m ? v : m + v);
+    if (v < 1 || v > limit || seen[slot] != 0) return false;
+    seen[slot] = 1;
+  }
+  return true;
+}
+
 // Compression inside the block analyse is the published routine's own way of finding room.
 class CompressionOn {
  public:
@@ -130,8 +143,13 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   const lu::PublishedPrinting print(icntl);
   if (!arguments_accepted(print, "MA48A/AD", m, n, ne, job, la, 3, info)) return;
   if (a.size() < static_cast<std::size_t>(la) || irn.size() < static_cast<std::size_t>(la) ||
-      jcn.size() < static_cast<std::size_t>(ne)) {
+      jcn.size() < static_cast<std::size_t>(ne) || keep.size() < static_cast<std::size_t>(m) + n) {
     return routine.internal_error("E-Arrays of MA48A shorter than LA and NE");
+  }
+  // With JOB 2 the permutations given are checked with the other arguments, before anything is listed.
+  if (job == 2 && !permutations(m, n, keep)) {
+    info[0] = -5;
+    return print.error_return("MA48A/AD", -5, {});
   }
 
   print.analyse_entering(m, n, ne, job, la, cntl, icntl, keep,
@@ -215,9 +233,11 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     }
     if (routine.failed()) return;
     info[2] = std::max({info[2], scratch_info[2], la + 1});
+    print.error_return("MA48A/AD", -3, {la, info[2]});
     return;
   }
   if (info[0] < 0) return;
+  info[3] = std::max(info[3], 2 * distinct);
 
   // ---- the map of every entry given; JCN(1) negative when duplicates were summed ----
   for (int k = 0; k < ne; ++k) {
@@ -291,6 +311,7 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     info[3] = std::max({info[3], scratch_info[3], la + 1});
   }
   info[3] = static_cast<int>(std::max<std::int64_t>(info[3], 2 * std::int64_t{ne}));
+  if (info[0] == -3) print.error_return("MA48B/BD", -3, {la, info[3]});
   if (info[0] != -3 && info[0] >= 0) print.refactorise_leaving(m, n, keep, info, rinfo, a, irn, icntl[7] != 0);
 }
 

@@ -78,7 +78,8 @@ void PublishedPrinting::error_return(std::string_view routine, int code, std::in
 
 void PublishedPrinting::entry_message(std::string_view text, int position, int row, int column) const {
   if (!warnings()) return;
-  line(warning_unit_, concat(" Message from MA48A/AD .. ", text, " ", i_(7, position), " are", i_(6, row),
+  const std::string_view indices = text == "duplicate in position" ? " with indices" : " are";
+  line(warning_unit_, concat(" Message from MA48A/AD .. ", text, " ", i_(7, position), indices, i_(6, row),
                              i_(6, column)));
 }
 

@@ -23,7 +23,8 @@ class PublishedPrinting {
   // structural rank for -4, JOB for -6 when JOB is out of range; with MA48B, -6 without values is the drop
   // case and -7 the incompatible matrix; with MA48C, INFO(1) and ICNTL(9) for -8, none for -9).
   void error_return(std::string_view routine, int code, std::initializer_list<int> values) const;
-  // "Message from MA48A/AD .. <text>" with the entry's position, row and column.
+  // "Message from MA48A/AD .. <text>" with the entry's position, row and column ("indices for entry" with
+  // " are" before the indices, "duplicate in position" with " with indices").
   void entry_message(std::string_view text, int position, int row, int column) const;
   // "Message from MA48A/AD .. <count> <what>" ("duplicates found", "out-of-range indices found").
   void count_message(int count, std::string_view what) const;

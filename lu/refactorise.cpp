@@ -333,7 +333,8 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
   }
   info[3] = static_cast<int>(std::min(std::max(info4, 2 * static_cast<std::int64_t>(ne)), lu::max_index));
   if (info[0] == -3) {
-    print.error_return("MA48B/BD", -3, {static_cast<int>(la), info[3]});
+    // The published refactorise says it once it knows the length that suffices.
+    if (own_listing) print.error_return("MA48B/BD", -3, {static_cast<int>(la), info[3]});
   } else if (own_listing) {
     keep[layout.kblock() + 3] = nb;  // the listing reads the block count where the factors' starts were
     print.refactorise_leaving(m, n, keep_span, info, rinfo, lu::store_values(), lu::store_rows(), icntl[7] != 0);

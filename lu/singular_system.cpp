@@ -37,7 +37,9 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
   const std::int64_t mmnz = static_cast<std::int64_t>(eqcoef.size());
   const int count = std::max(nalt, 0);
 
-  // Everything is checked before anything changes, so that a failure leaves the store as it was.
+  // Everything is checked before anything changes, so that a failure leaves the store as it was. Mends
+  // corrupted data: found after the removals, too little room would leave them done under the old count of
+  // entries; so the headers and the listing of the store come only once the change can be made.
   if (eqrow.size() != eqcoef.size() || eqcol.size() != eqcoef.size()) {
     return routine.internal_error("E-LHS arrays of unequal lengths");
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lu/ma28.h"
+#include "lu/scaling.h"
 #include "tests/lu/lu_matrices.h"
 #include "tests/support/run_test.h"
 
@@ -135,7 +136,7 @@ TEST_F(Ma28Test, BadArgumentsAndEntriesAreReturnCodesWithTheirLines) {
       {2, {{1, 1}, {2, 2}}, 1, 0, -10, " Error return from MA28A because    LICN TOO SMALL =          1"},
       {2, {{1, 1}, {2, 2}}, 0, 1, -11, " Error return from MA28A because    LIRN TOO SMALL =          1"},
       {2, {{1, 1}, {2, 0}}, 0, 0, -12, "  indices 2 and 0."},
-      {3, {{1, 1}, {2, 1}, {3, 1}}, 0, 0, -1, "MATRIX IS STRUCTURALLY SINGULAR, RANK =      1"},
+      {3, {{1, 1}, {2, 1}, {3, 1}}, 0, 0, -1, "Error return from MC23A since   MATRIX IS STRUCTURALLY SINGULAR, RANK =      1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.iflag);
@@ -243,6 +244,45 @@ TEST_F(Ma28Test, RefactorisingReportsValuesOutsideThePatternZeroPivotsAndDuplica
   analyse(diagonal);
   ma28h.ndrop = 1;  // as after an analyse that dropped a fill-in value
   refactorise(diagonal);
+  EXPECT_EQ(iflag, -15);
+  EXPECT_THAT(terminal(), HasSubstr("1 entries dropped from structure by MA28A."));
+}
+
+// The preparation of each step restores the controls and keeps what the last factorisation found, so that the
+// refactorise of a later step still knows that its analyse dropped entries.
+TEST_F(Ma28Test, TheDefaultsOfEachStepKeepTheResultsOfTheLastFactorisation) {
+  const SparseMatrix matrix = random_matrix(30, 3, 4);
+  analyse(matrix);
+  ASSERT_EQ(iflag, 0);
+  ma28h.ndrop = 1;  // as after an analyse that dropped a fill-in value
+  const Ma28f found = ma28f;
+  const float themax = ma28h.themax;
+  const int numnz = mc23b.numnz, blocks = mc23b.num;
+  ma28f.eps = 0.5f;
+  ma28h.nsrch = 3;
+  ma28h.tol = 1.0f;
+  ma30g.eps = 0.25f;
+  mc23b.abort = true;
+  mc19b.lp = 0;
+  bdma28();
+  bdma30();
+  bdmc19();
+  bdmc23();
+  EXPECT_EQ(ma28f.eps, 1.0e-4f);
+  EXPECT_EQ(ma28h.nsrch, 32768);
+  EXPECT_EQ(ma28h.tol, 0.0f);
+  EXPECT_EQ(ma30g.eps, 1.0e-4f);
+  EXPECT_FALSE(mc23b.abort);
+  EXPECT_EQ(mc19b.lp, 6);
+  EXPECT_EQ(ma28h.ndrop, 1);
+  EXPECT_EQ(ma28h.themax, themax);
+  EXPECT_EQ(ma28f.minirn, found.minirn);
+  EXPECT_EQ(ma28f.minicn, found.minicn);
+  EXPECT_EQ(ma28f.irank, found.irank);
+  EXPECT_EQ(mc23b.numnz, numnz);
+  EXPECT_EQ(mc23b.num, blocks);
+  take_terminal();
+  refactorise(matrix);
   EXPECT_EQ(iflag, -15);
   EXPECT_THAT(terminal(), HasSubstr("1 entries dropped from structure by MA28A."));
 }

@@ -1,5 +1,6 @@
 // The published MA48A and MA48B: arrays of fixed length, the published return codes, entries out of range
 // removed and duplicates summed, and factors that solve as the double-precision reference does.
+#include <cstdio>
 #include <fstream>
 #include <map>
 
@@ -100,6 +101,58 @@ TEST_F(PublishedMa48, ArgumentsOutOfRangeGiveThePublishedCodes) {
   factorise(6, ne, 1);
   EXPECT_EQ(info_b[0], -3);
   EXPECT_EQ(info_b[3], 2 * ne);
+}
+
+// Arrays too short for the factors are said once, with the length that the call returns as needed.
+TEST_F(PublishedMa48, TheShortArraysMessageGivesTheLengthReturned) {
+  const SparseMatrix matrix = random_matrix(60, 4, 23);
+  const int ne = matrix.entries();
+  const int unit = new_unit("MA48 listing", status);
+  ASSERT_TRUE(opseq2(unit, "errors.txt", "new", "formatted", 0, status));
+  units = {unit, unit, 1};
+  load(matrix, 2 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], -3);
+  const int analyse_needs = info[2];
+  char line[400];
+  std::snprintf(line, sizeof line, " Error return from MA48A/AD because LA is%10d\n and must be at least%10d\n",
+                2 * ne, analyse_needs);
+  std::string wanted(line);
+  // The analyse at the length it asked for; then a refactorise given less room than its factors take.
+  load(matrix, analyse_needs);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_EQ(info[0], 0);
+  const int short_la = std::max(2 * ne, info[3] / 2);
+  la = short_la;
+  factorise(matrix.n, ne, 1, matrix.values);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info_b[0], -3);
+  std::snprintf(line, sizeof line, " Error return from MA48B/BD because LA is%10d\n and must be at least%10d\n",
+                short_la, info_b[3]);
+  wanted += line;
+  units = {};
+  close_and_free(unit, "keep", status);
+  std::ifstream file("errors.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), wanted);
+}
+
+// Faulty permutations given with JOB 2 are refused with the other arguments: the error, and no listing of what
+// was given.
+TEST_F(PublishedMa48, FaultyPermutationsAreRefusedBeforeTheEntryListing) {
+  const SparseMatrix matrix = random_matrix(6, 2, 5);
+  const int unit = new_unit("MA48 listing", status);
+  ASSERT_TRUE(opseq2(unit, "listing.txt", "new", "formatted", 0, status));
+  units = {unit, unit, 3};
+  given_permutations = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 5};
+  load(matrix, 4 * matrix.entries());
+  analyse(6, 6, matrix.entries(), 2);
+  close_and_free(unit, "keep", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[0], -5);
+  std::ifstream file("listing.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+            " Error return from MA48A/AD because faulty permutations input when JOB = 2\n");
 }
 
 // An entry out of range is removed and two entries at one place are summed: the factors are those of the
@@ -458,6 +511,15 @@ TEST_F(PublishedMa48, ThePrintingGoesToTheUnitsByItsLevel) {
     for (const std::string& piece : c.absent) EXPECT_THAT(text, Not(HasSubstr(piece)));
     if (c.level == 0) {
       EXPECT_EQ(text, "");
+    }
+    if (c.level == 2) {
+      // A duplicate is given "with indices", an entry out of range "are" its indices.
+      char duplicate[120], outside[120];
+      std::snprintf(duplicate, sizeof duplicate, " .. duplicate in position %7d with indices%6d%6d\n", ne - 1,
+                    matrix.rows[2], matrix.cols[2]);
+      std::snprintf(outside, sizeof outside, " .. indices for entry %7d are%6d%6d\n", ne, 0, 3);
+      EXPECT_THAT(text, HasSubstr(duplicate));
+      EXPECT_THAT(text, HasSubstr(outside));
     }
   }
   // Level 4 lists every entry: the entry listing has a line for every three entries.

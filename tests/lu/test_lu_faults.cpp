@@ -1,8 +1,15 @@
 // Singular matrices, bad entries and bad arguments of the sparse LU.
+#include <cfenv>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <set>
 
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
+#include "frame/open_close.h"
+#include "frame/unit_pool.h"
 #include "tests/lu/lu_matrices.h"
 #include "tests/support/run_test.h"
 
@@ -76,6 +83,9 @@ TEST_F(LuFaults, TriangularMatrixIsOneTriangularBlockWithoutFactors) {
   EXPECT_LT(relative_error(lu.solve(b, 1, false, error, info1), reference_solve(a, b, false)), 1e-6);
   EXPECT_LT(relative_error(lu.solve(b, 1, true, error, info1), reference_solve(a, b, true)), 1e-6);
   EXPECT_THAT(terminal(), HasSubstr("[MA48AG. Minimum value of MMNZ to analyse is 18."));
+  // With no block to factorise the refactorise needs the room of the entries only, and the report says so.
+  EXPECT_EQ(lu.info[3], a.entries());
+  EXPECT_THAT(terminal(), HasSubstr("Estimate of minimum value to factorise is 9.]"));
 }
 
 TEST_F(LuFaults, StructurallySingularMatrix) {
@@ -162,6 +172,26 @@ TEST_F(LuFaults, DuplicatesAreRefusedWhereTheMatrixSplitsAndSummedElsewhere) {
   std::array<float, 3> error{};
   int info1 = 0;
   EXPECT_LT(relative_error(one.solve(b, 3, false, error, info1), reference_solve(summed, b, false)), 1e-4);
+  // The summed entry is said through the published warnings, with the count at the end.
+  {
+    status.clear();
+    const int unit = new_unit("MA48 warnings", status);
+    ASSERT_TRUE(opseq2(unit, "warnings.txt", "new", "formatted", 0, status));
+    load_store(a, 4 * a.entries());
+    Factorisation said(a);
+    said.icntl[5] = 100;
+    said.icntl[1] = unit;
+    said.icntl[2] = 2;
+    said.analyse(1, status);
+    close_and_free(unit, "keep", status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::ifstream file("warnings.txt");
+    char line[200];
+    std::snprintf(line, sizeof line, " Message from MA48A/AD .. duplicate in position %7d with indices%6d%6d\n",
+                  a.entries(), a.rows[0], a.cols[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+              std::string(line) + " Message from MA48A/AD ..       1 duplicates found\n");
+  }
 }
 
 TEST_F(LuFaults, EntriesOutOfRangeOrNotFinite) {
@@ -199,6 +229,32 @@ TEST_F(LuFaults, EntriesOutOfRangeOrNotFinite) {
   EXPECT_EQ(status.text(), "E-LHS entry not a finite number");
   EXPECT_THAT(terminal(), HasSubstr("row " + std::to_string(a.rows[2]) + " and column " + std::to_string(a.cols[2])));
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: MA48BG)"));
+}
+
+// The checks of arithmetic problems around each block analyse name the block and go through the check before
+// a computation, which then stands in the trace; a problem that is only a warning does not stop the analyse.
+TEST_F(LuFaults, ArithmeticProblemsBeforeABlockAnalyseAreReported) {
+  const SparseMatrix a = small_matrix();
+  for (const bool fatal : {true, false}) {
+    SCOPED_TRACE(fatal);
+    status.clear();
+    take_terminal();
+    qvbas1::arithmeticproblemfatal = fatal;
+    load_store(a, 4 * a.entries());
+    Factorisation lu(a);
+    std::feraiseexcept(FE_OVERFLOW);
+    lu.analyse(1, status);
+    EXPECT_THAT(terminal(), HasSubstr("before calling MA50AG for block number"));
+    if (fatal) {
+      EXPECT_THAT(status.text(), ::testing::StartsWith("E-Arithmetic problem"));
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVAPRW)"));
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: MA48AG)"));
+    } else {
+      EXPECT_FALSE(status.failed()) << status.text();
+      EXPECT_EQ(lu.info[0], 0);
+    }
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 TEST_F(LuFaults, ArgumentsOfTheAnalyse) {
@@ -307,6 +363,100 @@ TEST_F(LuFaults, TheDensityTestIsMadeInTheOrderWritten) {
   ASSERT_EQ(status.text(), "");
   EXPECT_EQ(info[0], 0);
   EXPECT_EQ(np, 1);
+}
+
+// One block given straight to the block factorisation: columns of a matrix of order 120 with a strong diagonal
+// and a few entries of like size, so that the threshold leaves several rows to choose from.
+struct BlockToFactorise {
+  static constexpr int n = 120;
+  std::vector<float> aa;
+  std::vector<int> irna, iptra;
+  std::vector<int> ip, iq{0};
+  std::vector<float> fact, w;
+  std::vector<int> irnf, iptrl, iptru, iw;
+  std::array<float, 4> cntl{0.4f, 0.1f, 0.0f, 0.0f};
+  std::array<int, 7> icntl{0, 0, 0, 3, 32, 0, 0};
+  std::array<int, 7> info{};
+  float rinfo = 0.0f;
+  HoldInt50B hold{};
+  HoldReal50B real{};
+  int np = n - 10;
+  explicit BlockToFactorise(std::int64_t length) : fact(length), w(n), irnf(length), iptrl(n), iptru(n), iw(7 * n) {
+    std::mt19937 random(7);
+    for (int j = 1; j <= n; ++j) {
+      iptra.push_back(static_cast<int>(aa.size()) + 1);
+      std::set<int> rows{j};
+      while (rows.size() < 5) rows.insert(1 + static_cast<int>(random() % n));
+      for (const int i : rows) {
+        irna.push_back(i);
+        aa.push_back(0.5f + static_cast<float>(random() % 100) / 100.0f);
+      }
+    }
+    for (int i = 1; i <= n; ++i) ip.push_back(i);
+  }
+  int ne() const { return static_cast<int>(aa.size()); }
+  void factorise(int job, int lfact, Status& status) {
+    ma50bg(n, n, ne(), job, aa, irna, iptra, cntl, icntl, ip, iq, np, lfact, fact, irnf, iptrl, iptru, w, iw, info,
+           rinfo, zgdebg::debg, hold, real, status);
+  }
+};
+
+// The progress trace of a column comes before its room is tested: a column that pauses has had its trace, and
+// the resumed call does not give it again.
+TEST_F(LuFaults, TheProgressTraceOfTheBlockFactorisationComesBeforeAPause) {
+  zgdebg::debg(20) = true;
+  BlockToFactorise block(400000);
+  int lfact = block.ne() + 2;
+  int pauses_at_traced_columns = 0;
+  for (int call = 0; call < 1000; ++call) {
+    block.factorise(1, lfact, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    if (block.info[0] != 11) break;
+    const int k = block.hold[1];
+    if (k % 50 == 0) {
+      ++pauses_at_traced_columns;
+      EXPECT_THAT(terminal(), HasSubstr("MA50BG. When K=" + std::to_string(k) + ", INFO(4)=")) << k;
+    }
+    lfact = block.hold[32];
+  }
+  ASSERT_EQ(block.info[0], 0);
+  ASSERT_GT(pauses_at_traced_columns, 0);
+  const std::string text = terminal();
+  for (const int k : {50, 100}) {
+    const std::string trace = "MA50BG. When K=" + std::to_string(k) + ",";
+    const std::size_t first = text.find(trace);
+    ASSERT_NE(first, std::string::npos) << k;
+    EXPECT_EQ(text.find(trace, first + 1), std::string::npos) << k;
+  }
+  EXPECT_THAT(text, Not(HasSubstr("When K=150")));
+}
+
+// JOB 3 prefers the rows in the order of the earlier factors, whatever row order it is given.
+TEST_F(LuFaults, TheBlockFactorisationWithJob3TakesTheRowOrderOfTheEarlierFactors) {
+  BlockToFactorise block(400000);
+  block.factorise(1, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(block.info[0], 0);
+  const std::vector<int> rows = block.ip;
+  const std::vector<float> factors(block.fact.begin(), block.fact.begin() + block.info[3]);
+  // The opposite order would choose other rows where the threshold leaves a choice.
+  for (int i = 1; i <= block.n; ++i) block.ip[i - 1] = block.n + 1 - i;
+  BlockToFactorise reversed(400000);
+  reversed.ip = block.ip;
+  reversed.factorise(1, 400000, status);
+  ASSERT_FALSE(status.failed());
+  ASSERT_NE(reversed.ip, rows);
+  block.hold = {};
+  block.factorise(3, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(block.info[0], 0);
+  EXPECT_EQ(block.ip, rows);
+  EXPECT_EQ(std::vector<float>(block.fact.begin(), block.fact.begin() + block.info[3]), factors);
+  // Without earlier factors in the arrays the order given stands.
+  BlockToFactorise fresh(400000);
+  fresh.factorise(3, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(fresh.ip, rows);
 }
 
 TEST_F(LuFaults, StatesOfTheHoldArraysAreChecked) {

@@ -48,6 +48,29 @@ TEST_F(LuGrowth, PausesOfTheAnalyseChangeNothingButTheCountsOfRoom) {
   EXPECT_THAT(terminal(), HasSubstr("[Exit from MA50AG since must increase MMNZ, MMNZ1 and MMNZ2"));
 }
 
+// The reports of the times of enlargements and compressions need processor times, known once they were read.
+TEST_F(LuGrowth, TheEnlargementReportOfTheAnalyseNeedsProcessorTimes) {
+  const SparseMatrix a = planted_matrix({4, 300, 1, 1, 200, 6}, 4, 0.3, 11);
+  zgdebg::debg(178) = true;
+  for (const bool known : {false, true}) {
+    SCOPED_TRACE(known);
+    take_terminal();
+    qvbas1::pgknowscputimes = known;
+    load_store(a, 2 * a.entries());
+    Factorisation lu(a);
+    lu.analyse(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_GT(lu.growth.calls, 0);
+    const std::string report = "reallocations of MMNZ etc in MA48AG via routine ZGSVRAMNZ.";
+    if (known) {
+      EXPECT_THAT(terminal(), HasSubstr(" There were " + std::to_string(lu.growth.calls) + " " + report));
+      EXPECT_THAT(terminal(), HasSubstr("  CPU time for these reallocations was"));
+    } else {
+      EXPECT_THAT(terminal(), Not(HasSubstr(report)));
+    }
+  }
+}
+
 TEST_F(LuGrowth, PausesOfTheFactorisationChangeNothing) {
   const SparseMatrix a = random_matrix(400, 6, 5);
   Factorisation large(a);

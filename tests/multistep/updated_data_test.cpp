@@ -299,6 +299,42 @@ TEST_F(UpdatedData, TextDataGetTheirValuesAsText) {
   }
 }
 
+// The heading of an array on a text data file comes before its values are looked for: a coefficient of neither
+// type gets its heading alone, and one that the model does not have has its heading before the refusal.
+TEST_F(UpdatedData, AnArrayOnATextFileHasItsHeadingBeforeItsValues) {
+  dqinc1::allrd(1, status);
+  settings.termup = true;
+  for (const auto& [name, type, refusal] :
+       {std::tuple{"VALUE", "x", ""}, std::tuple{"NOSUCH", "r", "E-Unknown coefficient NOSUCH"}}) {
+    SCOPED_TRACE(name);
+    write_versions({2.0f, 3.0f});
+    std::filesystem::remove("data.v2");
+    open_section();
+    write(key("sf").integer(kData).integer(kData).text("t"));
+    write(key("wr"));
+    write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
+              .text("VAL1").text("    ").integer(0).text(type).logical(false).text(name, 15).logical(false)
+              .text("y").text("row").text(" ").integer(1).text("y").text("", 80));
+    write(OutputRecord::tagged());
+    close_section();
+    dqinc1::rdtxor(1) = 'r';
+    dqinc1::rdlnm(1) = "Values of the data";
+    update();
+    EXPECT_THAT(status.text(), ::testing::StartsWith(refusal)) << terminal();
+    // A refused update leaves its files open.
+    Status ignored;
+    close_and_free(zgun1.axsun, "keep", ignored);
+    for (int k = 0; k < 4; ++k) clseq(zgun1.uxun[static_cast<std::size_t>(k)], "keep", ignored);
+    std::ifstream text("data.v2");
+    const std::string written(std::istreambuf_iterator<char>(text), {});
+    EXPECT_THAT(written, HasSubstr(concat(" ! Values of ", name)));
+    EXPECT_THAT(written, HasSubstr(" ! [Values of the data]"));
+    EXPECT_THAT(written, Not(HasSubstr(" real ;")));
+    status = Status();
+    take_terminal();
+  }
+}
+
 // A data file whose updated version is not wanted gets nothing, and its calculations' versions are done with.
 TEST_F(UpdatedData, ADataFileNotWantedIsPassedOver) {
   dqinc5::fludst(kData) = 'n';
@@ -391,6 +427,8 @@ TEST_F(UpdatedData, AnArithmeticProblemIsReportedWithItsValues) {
   EXPECT_EQ(status.text(), "E-Arithmetic problem encountered during routine ZGUDEX");
   const std::string said = take_terminal();
   EXPECT_THAT(said, HasSubstr(R"(** Arith prob with comp 1 of Coefficient "VALUE")"));
+  // The component is named by the elements of its arguments.
+  EXPECT_THAT(said, HasSubstr("  of VALUE(r1)."));
   EXPECT_THAT(said, HasSubstr("NMSTSL=3. First 2 results are"));
   EXPECT_THAT(said, HasSubstr("Third result is"));
 }
