@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "frame/common/zgincf.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/support/run_test.h"
@@ -87,6 +89,45 @@ TEST_F(Allocation, WorkMemoriesGrowByHalfAndKeepTheirContents) {
   EXPECT_EQ(take_status(), "E-curval/MMEL problem");
   zgincp(std::int64_t{1} << 32, mmel, "MMEL", status);
   EXPECT_EQ(take_status(), "E-Insufficient memory");
+}
+
+// Each number memory grows to the larger of the request and half as much again, from its own size.
+TEST_F(Allocation, NumberMemoriesGrowFromTheirOwnSizes) {
+  struct Memory {
+    std::string_view name;
+    void (*allocate)(std::string_view, int, Status&);
+    int& size;
+    std::function<float&(int)> entry;
+  };
+  const Memory drcmem{"DRCMEM", dqinc4::allrcm, dqinc4::drcmem, [](int i) -> float& { return dqinc4::rcmem(i); }};
+  const Memory rcmemps{"DRCMEMPS  ", psimmod2::allrcmps, psimmod2::drcmemps,
+                       [](int i) -> float& { return psimmod2::rcmemps(i); }};
+  const struct {
+    const Memory* memory;
+    int from, needed, grown;
+  } cases[] = {{&drcmem, 10, 1000, 1000}, {&rcmemps, 4, 5, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.memory->name);
+    c.memory->allocate("p", c.from, status);
+    c.memory->entry(c.from) = 7.5f;
+    zgincp(c.needed, c.memory->size, c.memory->name, status);
+    EXPECT_EQ(take_status(), "");
+    EXPECT_EQ(c.memory->size, c.grown);
+    EXPECT_EQ(c.memory->entry(c.from), 7.5f);
+  }
+
+  dqinc6::allssm("p", 1, status);
+  dqinc6::ssmp(1) = 4;
+  zgincp(2, dqinc6::dssmp, "DSSMP", status);
+  EXPECT_EQ(dqinc6::dssmp, 2);
+  EXPECT_THAT(dqinc6::ssmp, ElementsAre(4, 0));
+  dqinc4::allicm("p", 0, status);
+  zgincp(5, dqinc4::dicmem, "DICMEM", status);
+  EXPECT_EQ(dqinc4::dicmem, 5);
+  EXPECT_EQ(dqinc4::icmem.size(), 5);
+  // A request that is not larger is no call to check.
+  zgincp(5, 5, "dicmem", status);
+  EXPECT_EQ(take_status(), "");
 }
 
 TEST_F(Allocation, AnEmptyMappingTableHasOnePlace) {
