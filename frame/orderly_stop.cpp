@@ -85,7 +85,10 @@ void write_summary(Status& status) {
   terminal_line(status.failed() ? " (The program terminated with an error.)"
                                 : " (The program has completed without error.)");
   if (const int warnings = qvwrn("hm"); warnings > 0) {
-    terminal_line(concat(" (There were ", edit_i(warnings, 9), " warnings.)"));
+    // A count too large for its field cannot make the line.
+    const std::string count = edit_i(warnings, 9);
+    terminal_line(count.starts_with('*') ? " (There have been warnings.)"
+                                         : concat(" (There were ", count, " warnings.)"));
     terminal_line(" (If you have a LOG file, search for '%%W' to see them.)");
     if (status.warned()) {
       const std::string_view text = status.text();
