@@ -66,12 +66,14 @@ void qveqar(const Dimensions7& extents, std::span<const float> source, std::span
 
 void qveqi7(const Dimensions7& extents, std::span<const int> source, std::span<int> destination,
             Status& status) {
-  copy_block(Routine("QVEQI7", status), extents, source, destination, all_ones, extents);
+  qveqai(extents, source, destination, all_ones, extents, status);
+  Routine("QVEQI7", status).trace();
 }
 
 void qveqr7(const Dimensions7& extents, std::span<const float> source, std::span<float> destination,
             Status& status) {
-  copy_block(Routine("QVEQR7", status), extents, source, destination, all_ones, extents);
+  qveqar(extents, source, destination, all_ones, extents, status);
+  Routine("QVEQR7", status).trace();
 }
 
 std::int64_t inttot(int n, std::span<const int> values, Status& status) {

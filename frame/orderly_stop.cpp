@@ -65,7 +65,9 @@ void settle_file_to_delete(bool if_ok, Status& status) {
   clseq(file.unit, remove ? "delete" : "keep", status);
 }
 
-// The results take their names only when the run has done all that it was asked; what is not finished goes.
+// Mends partial or empty results left under their names by a failed run, and the loss of the earlier run's
+// files of those names: the results take their names only when the run has done all that it was asked; what
+// is not finished goes.
 // Results written in full by a run that fails for what they may hold take their names too; a result that
 // cannot then take its name is reported under its temporary name, and the run's own error stays.
 void settle_result_files(Status& status) {
@@ -83,7 +85,10 @@ void write_summary(Status& status) {
   terminal_line(status.failed() ? " (The program terminated with an error.)"
                                 : " (The program has completed without error.)");
   if (const int warnings = qvwrn("hm"); warnings > 0) {
-    terminal_line(concat(" (There were ", edit_i(warnings, 9), " warnings.)"));
+    // A count too large for its field cannot make the line.
+    const std::string count = edit_i(warnings, 9);
+    terminal_line(count.starts_with('*') ? " (There have been warnings.)"
+                                         : concat(" (There were ", count, " warnings.)"));
     terminal_line(" (If you have a LOG file, search for '%%W' to see them.)");
     if (status.warned()) {
       const std::string_view text = status.text();
@@ -140,11 +145,15 @@ void qvstop(Status& status) {
   close_answer_files(status);
   settle_file_to_delete(true, status);
   settle_file_to_delete(false, status);
+  // A LOG named on the command line waits until the run's inputs are known, so that it replaces none of them;
+  // a run that stops before then would otherwise lose its output with the temporary LOG.
   open_pending_log_at_stop();
   settle_result_files(status);
   write_summary(status);
   close_log(status);
   close_report(status);
+  // The locks go, with the lock files that the run made, so that a run that ended in order leaves none that
+  // the next run would take for those of a run that was killed.
   release_run_lock();
   throw OrderlyStop{exit_code(status)};
 }

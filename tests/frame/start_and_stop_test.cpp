@@ -244,6 +244,20 @@ TEST_F(StartAndStop, SummaryQuotesTheLastWarning) {
   }
 }
 
+// The count stands in nine characters; one that does not fit them gives the line without it.
+TEST_F(StartAndStop, SummaryCountsTheWarningsInNineCharacters) {
+  const std::pair<int, const char*> cases[] = {{999999999, "\n  (There were 999999999 warnings.)\n"},
+                                               {1000000000, "\n  (There have been warnings.)\n"}};
+  for (const auto& [count, line] : cases) {
+    start({});
+    qvwrn("st", count);
+    EXPECT_EQ(stop(), 0);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr(line)) << count;
+    EXPECT_THAT(shown, HasSubstr("\n  (If you have a LOG file, search for '%%W' to see them.)\n"));
+  }
+}
+
 TEST_F(StartAndStop, EchoOfHeaderArraysTakesOnlyItsThreeWords) {
   qvseha("local", status);
   EXPECT_EQ(qveha(), "local");

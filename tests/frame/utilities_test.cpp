@@ -2,6 +2,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <thread>
@@ -55,6 +56,24 @@ TEST_F(Utilities, BlockCopy) {
   EXPECT_EQ(destination, source);
   qveqai(extents, source, destination, {1, 2, 1, 1, 1, 1, 1}, {1, 2, 1, 1, 1, 1, 1}, status);
   EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 320");
+}
+
+// A whole-array copy is the block copy of all of it: its failure is traced through both routines.
+TEST_F(Utilities, WholeArrayCopiesFailThroughTheBlockCopy) {
+  const Dimensions7 extents{2, -1, 1, 1, 1, 1, 1};
+  std::vector<int> integers(2);
+  std::vector<float> reals(2);
+  const std::function<void()> copies[] = {[&] { qveqi7(extents, integers, integers, status); },
+                                          [&] { qveqr7(extents, reals, reals, status); }};
+  const char* traces[] = {"(ERROR RETURN FROM ROUTINE: QVEQAI)\n   (ERROR RETURN FROM ROUTINE: QVEQI7)\n",
+                          "(ERROR RETURN FROM ROUTINE: QVEQAR)\n   (ERROR RETURN FROM ROUTINE: QVEQR7)\n"};
+  for (int c = 0; c < 2; ++c) {
+    status.clear();
+    take_terminal();
+    copies[c]();
+    EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 220");
+    EXPECT_THAT(take_terminal(), HasSubstr(traces[c]));
+  }
 }
 
 TEST_F(Utilities, SubsetPositionsAndSearches) {
