@@ -88,9 +88,25 @@ void close_file_being_written(const DataFileUnits& files) {
   close_written_version(files.wrun, files.wrfsno);
 }
 
+// The intermediate versions that zgocuf has just created, empty, for an update that stopped before it began to
+// write them (a stop signal is heeded as soon as they are prepared): nothing else knows of them, and they would
+// be left behind.
+void delete_prepared_versions(const DataFileUnits& files) {
+  const int version = files.wrfsno;
+  if (files.lfnowr != 0 || version <= kUpdated || version > kLast) return;
+  for (int row = 1; row <= std::min(dqinc5::numfl, dqinc5::mmnfl); ++row) {
+    if (!is_header_input(row) || !is_updated(row) || dqinc5::afs(row, version) != 'n') continue;
+    const std::string name(trimmed(dqinc5::afn(row, version).str()));
+    if (name.empty() || !role_as_input(name).empty()) continue;
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
+  }
+}
+
 void clean_up_pass(const DataFileSettings& settings, const DataFileUnits& files) {
   if (files.lfnord != 0) close_file_being_read(files);
   if (files.lfnowr != 0) close_file_being_written(files);
+  delete_prepared_versions(files);
   for (int row = 1; row <= rows_in_use(); ++row) {
     for (int version = kOriginal; version <= kLast; ++version) {
       if (dqinc5::afs(row, version) != 'd') continue;

@@ -375,6 +375,24 @@ TEST_F(NamedDataFiles, AFailedRunRetainsResultsAndInputsButNoIntermediateVersion
   EXPECT_THAT(terminal(), HasSubstr("%%Information. Retained (possibly incomplete) file 'out.har'"));
 }
 
+// A stop signal is heeded at the first safe point after the versions for the update have been prepared, before
+// the update opens them: the failed run leaves none of them.
+TEST_F(NamedDataFiles, AFailedRunLeavesNoVersionPreparedForAnUpdateThatNeverBegan) {
+  for (files.wrfsno = 5; files.wrfsno <= 7; ++files.wrfsno) {
+    SCOPED_TRACE(files.wrfsno);
+    status = "";
+    zgocuf(settings, files, status);
+    ASSERT_EQ(status.text(), "");
+    ASSERT_TRUE(file_exists(afn(DATA, files.wrfsno).str()));
+    status = "E-Stopped by signal SIGTERM";
+    zgcdfe(settings, files, status);
+    EXPECT_EQ(status.text(), "E-Stopped by signal SIGTERM");
+    EXPECT_THAT(list_directory(),
+                ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "sim.cmf", "sim.upd"));
+    EXPECT_EQ(read_file("data.har"), data_contents);
+  }
+}
+
 TEST_F(NamedDataFiles, AFailedExtrapolationDeletesWhatItHadOpenAndTheResultsOfTheCalculations) {
   dqinc1::isextp = true;
   const auto open_version = [&](int version, int& unit, char state) {
