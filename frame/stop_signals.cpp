@@ -12,9 +12,11 @@
 namespace yarv {
 namespace {
 
-constexpr std::array<int, 3> stop_signals{SIGINT, SIGTERM, SIGHUP};
+// SIGXCPU mends an abrupt end: its default action ends the process where it stands (with a core dump), leaving
+// its lock, work files and incomplete results, when a soft CPU time limit runs out.
+constexpr std::array<int, 4> stop_signals{SIGINT, SIGTERM, SIGHUP, SIGXCPU};
 
-// Written only by the handler, which runs with the three signals blocked, so one signal never interrupts the
+// Written only by the handler, which runs with the stop signals blocked, so one signal never interrupts the
 // handling of another.
 volatile std::sig_atomic_t signals_received = 0;
 volatile std::sig_atomic_t last_signal = 0;
@@ -35,6 +37,10 @@ extern "C" void count_stop_signal(int signal) {
 }
 
 }  // namespace
+
+void add_stop_signals(sigset_t& set) {
+  for (const int signal : stop_signals) sigaddset(&set, signal);
+}
 
 void install_stop_signal_handlers() {
   start_stop_watchdog();
@@ -76,6 +82,7 @@ std::string_view stop_signal_name(int signal) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
+    case SIGXCPU: return "SIGXCPU";
     default: return "(unknown)";
   }
 }

@@ -48,6 +48,9 @@ class StoppedBySignal(RunTestCase):
         ("early", 0, LONG_STEPS, "log", signal.SIGTERM, False),
         ("in a step", 0, LONG_STEPS, "Beginning pass number 5 of 101-pass", signal.SIGINT, False),
         ("in the last calculation", 0, LONG_STEPS, "Beginning pass number 10 of 301-pass", signal.SIGHUP, False),
+        # What a batch system sends, or the kernel when a soft CPU time limit (ulimit -St) runs out.
+        ("in a step, by the CPU time limit's signal", 0, LONG_STEPS, "Beginning pass number 5 of 201-pass",
+         signal.SIGXCPU, False),
         ("while the servant starts its job", 1, SERVANT_STEPS, "running", signal.SIGTERM, False),
         ("at the terminal, to master and servant", 1, SERVANT_STEPS, "running", signal.SIGINT, True),
         ("while the master waits for its servant", 1, SERVANT_STEPS, "[Waiting for multi-step calculation 3",
