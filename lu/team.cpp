@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "frame/stop_signals.h"
+#include "frame/frame.h"
 
 namespace yarv::lu {
 
