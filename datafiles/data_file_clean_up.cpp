@@ -88,6 +88,27 @@ void close_file_being_written(const DataFileUnits& files) {
   close_written_version(files.wrun, files.wrfsno);
 }
 
+// The intermediate versions that the clean-up above does not reach, which no run keeps after a failure: those
+// that zgocuf has just created, empty, for an update that stopped before it began to write them (a stop signal
+// is heeded as soon as they are prepared), and those kept for later in the run (the start of the next
+// subinterval, the calculations' results that automatic accuracy compares). Nothing else knows of them, and
+// they would be left behind. A servant's kept results are its master's to remove.
+void delete_left_versions(const DataFileUnits& files) {
+  for (int row = 1; row <= rows_in_use(); ++row) {
+    if (row != extra_row() && !(row <= dqinc5::numfl && is_header_input(row) && is_updated(row))) continue;
+    for (int version = kFirstStep; version <= kLast; ++version) {
+      const char state = dqinc5::afs(row, version);
+      const bool prepared = state == 'n' && version == files.wrfsno && files.lfnowr == 0;
+      if (!prepared && (state != 'k' || mslave::isslave)) continue;
+      const std::string name(trimmed(dqinc5::afn(row, version).str()));
+      if (name.empty() || !role_as_input(name).empty() || !pending_result(name).empty()) continue;
+      if (same_file(name, dqinc5::afn(row, kUpdated).str())) continue;
+      std::error_code ignored;
+      if (std::filesystem::remove(name, ignored)) dqinc5::afs(row, version) = 'n';
+    }
+  }
+}
+
 void clean_up_pass(const DataFileSettings& settings, const DataFileUnits& files) {
   if (files.lfnord != 0) close_file_being_read(files);
   if (files.lfnowr != 0) close_file_being_written(files);
@@ -148,6 +169,7 @@ void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& stat
   if (!failing) return delete_extra_versions();
   qvsefo(false);
   dqinc1::isextp ? clean_up_extrapolation(files) : clean_up_pass(settings, files);
+  delete_left_versions(files);
   delete_servants_results();
   delete_extra_versions();
 }

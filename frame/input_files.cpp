@@ -1,7 +1,13 @@
 #include "frame/input_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <string>
+
+#include "frame/internal/input_identity.h"
 
 #include "frame/common/zgbas1.h"
 #include "frame/file_names.h"
@@ -9,6 +15,30 @@
 #include "frame/text.h"
 
 namespace yarv {
+namespace {
+
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
+};
+
+std::map<std::string, Identity, std::less<>> first_opened;
+const StateReset first_opened_reset{[] { first_opened.clear(); }};
+
+}  // namespace
+
+bool input_is_unchanged(std::string_view name) {
+  struct stat facts {};
+  if (stat(std::string(name).c_str(), &facts) != 0) return true;  // the opening itself reports a file that is gone
+  const Identity now{facts.st_dev, facts.st_ino, facts.st_size, facts.st_mtim};
+  const auto [entry, first] = first_opened.try_emplace(std::string(name), now);
+  if (first) return true;
+  const Identity& was = entry->second;
+  return was.device == now.device && was.inode == now.inode && was.size == now.size &&
+         was.modified.tv_sec == now.modified.tv_sec && was.modified.tv_nsec == now.modified.tv_nsec;
+}
 
 void note_input_file(std::string_view name, std::string_view role) {
   if (!is_blank(name)) other_input_files.push_back({std::string(trimmed(name)), role});

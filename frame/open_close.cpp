@@ -11,6 +11,7 @@
 
 #include "frame/connection.h"
 #include "frame/input_files.h"
+#include "frame/internal/input_identity.h"
 #include "frame/io_reports.h"
 #include "frame/machine.h"
 #include "frame/number_edits.h"
@@ -78,6 +79,19 @@ bool make_way_for(const std::string& name, const Routine& routine) {
   if (!may_be_replaced(name)) return false;
   if (unlink(name.c_str()) != 0) return failed_with(Oseq::cannot_delete, errno);
   routine.say(R"(\n  (Existing file \b'%s'\b has been deleted.))", name);
+  return true;
+}
+
+// An input that is opened again must be the file that the run first read (frame/internal/input_identity.h).
+// This mends a run that ended with exit code 0 on results computed from two versions of its data, when
+// another run's result replaced a file that it reads (a chained simulation run beside the one before it).
+bool refuse_changed_input(std::string_view name, const Routine& routine) {
+  const std::string_view role = role_as_input(name);
+  if (role.empty() || input_is_unchanged(name)) return false;
+  routine.say(R"(\n \%\% The file \b'%t'\n   has been replaced or changed since this run first read it.)", name);
+  routine.say("   It is %t. (Another run may have written it.)", role);
+  routine.say("   This run stops: what it would read now may not fit what it has read.");
+  routine.fail("E-Input file changed during the run");
   return true;
 }
 
@@ -209,6 +223,10 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
   }
   oseq = {};
   if (attempt > 1) routine.say(R"( [OPSEQ2. Success with ThisTry=%i. File="%t"])", attempt, file_name);
+  if (*opening == Opening::existing && refuse_changed_input(file_name, routine)) {
+    connect(unit, nullptr);
+    return false;
+  }
   return !routine.failed();
 }
 

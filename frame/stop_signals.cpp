@@ -1,7 +1,9 @@
 #include "frame/stop_signals.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 
@@ -12,9 +14,11 @@
 namespace yarv {
 namespace {
 
-constexpr std::array<int, 3> stop_signals{SIGINT, SIGTERM, SIGHUP};
+// SIGXCPU mends an abrupt end: its default action ends the process where it stands (with a core dump), leaving
+// its lock, work files and incomplete results, when a soft CPU time limit runs out.
+constexpr std::array<int, 4> stop_signals{SIGINT, SIGTERM, SIGHUP, SIGXCPU};
 
-// Written only by the handler, which runs with the three signals blocked, so one signal never interrupts the
+// Written only by the handler, which runs with the stop signals blocked, so one signal never interrupts the
 // handling of another.
 volatile std::sig_atomic_t signals_received = 0;
 volatile std::sig_atomic_t last_signal = 0;
@@ -34,10 +38,30 @@ extern "C" void count_stop_signal(int signal) {
   wake_stop_watchdog();
 }
 
+// A CPU time limit whose soft and hard values are one (ulimit -t sets both) ends the run with SIGKILL, which
+// nothing can catch, and the run leaves its locks, work files and incomplete results. The soft limit is
+// lowered by a little (a twentieth, from one to thirty seconds), so that SIGXCPU comes first and the run
+// stops in order before the hard limit is reached.
+void leave_room_below_the_cpu_limit() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_CPU, &limit) != 0 || limit.rlim_max == RLIM_INFINITY || limit.rlim_cur != limit.rlim_max) {
+    return;
+  }
+  const rlim_t room = std::clamp<rlim_t>(limit.rlim_max / 20, 1, 30);
+  if (limit.rlim_max <= room) return;
+  limit.rlim_cur = limit.rlim_max - room;
+  setrlimit(RLIMIT_CPU, &limit);
+}
+
 }  // namespace
+
+void add_stop_signals(sigset_t& set) {
+  for (const int signal : stop_signals) sigaddset(&set, signal);
+}
 
 void install_stop_signal_handlers() {
   start_stop_watchdog();
+  leave_room_below_the_cpu_limit();
   struct sigaction action {};
   action.sa_handler = count_stop_signal;
   sigemptyset(&action.sa_mask);
@@ -76,6 +100,7 @@ std::string_view stop_signal_name(int signal) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
+    case SIGXCPU: return "SIGXCPU";
     default: return "(unknown)";
   }
 }

@@ -1,14 +1,21 @@
-// SIGINT, SIGTERM and SIGHUP ask a run to stop. The handler only counts the signal; the run looks at the
+// SIGINT, SIGTERM, SIGHUP and SIGXCPU (the soft CPU time limit, ulimit -St, or a batch system's) ask a run to
+// stop. The handler only counts the signal; the run looks at the
 // count at safe points (after each call of the driver, in the long loops of the factorisation, while it waits
 // for servants) and leaves through its orderly fatal exit, which deletes incomplete and work files and ends
 // the servants.
 #pragma once
 
+#include <signal.h>
+
 #include "frame/routine.h"
 
 namespace yarv {
 
-// Catches the three signals, except those that the program was started with ignored (a run under nohup goes
+// Adds the stop signals to the set: the threads that must never take them block these, and a servant starts
+// with them blocked.
+void add_stop_signals(sigset_t& set);
+
+// Catches the stop signals, except those that the program was started with ignored (a run under nohup goes
 // on when its terminal closes). Interrupted system calls are not restarted, so that a prompt gives way at
 // once. Starts the watchdog (stop_watchdog.h) that ends the run when the orderly stop does not come in time.
 void install_stop_signal_handlers();

@@ -100,7 +100,7 @@ void start_stop_watchdog() {
     // takes them.
     sigset_t stops, before;
     sigemptyset(&stops);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    add_stop_signals(stops);
     pthread_sigmask(SIG_BLOCK, &stops, &before);
     try {
       std::thread(watch).detach();

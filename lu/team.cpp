@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "frame/frame.h"
+
 namespace yarv::lu {
 
 namespace {
@@ -78,7 +80,7 @@ class TeamPool {
     const int index = static_cast<int>(workers_.size()) + 1;
     sigset_t stops, before;
     sigemptyset(&stops);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    add_stop_signals(stops);
     pthread_sigmask(SIG_BLOCK, &stops, &before);
     bool made = true;
     try {

@@ -48,6 +48,12 @@ class StoppedBySignal(RunTestCase):
         ("early", 0, LONG_STEPS, "log", signal.SIGTERM, False),
         ("in a step", 0, LONG_STEPS, "Beginning pass number 5 of 101-pass", signal.SIGINT, False),
         ("in the last calculation", 0, LONG_STEPS, "Beginning pass number 10 of 301-pass", signal.SIGHUP, False),
+        # What a batch system sends, or the kernel when a soft CPU time limit (ulimit -St) runs out.
+        ("in a step, by the CPU time limit's signal", 0, LONG_STEPS, "Beginning pass number 5 of 201-pass",
+         signal.SIGXCPU, False),
+        # The first calculation's results and the data at the start of the subinterval are kept meanwhile.
+        ("under automatic accuracy, in the second calculation", 0, LONG_STEPS, "Beginning pass number 5 of 201-pass",
+         signal.SIGTERM, False),
         ("while the servant starts its job", 1, SERVANT_STEPS, "running", signal.SIGTERM, False),
         ("at the terminal, to master and servant", 1, SERVANT_STEPS, "running", signal.SIGINT, True),
         ("while the master waits for its servant", 1, SERVANT_STEPS, "[Waiting for multi-step calculation 3",
@@ -57,6 +63,10 @@ class StoppedBySignal(RunTestCase):
         ("at the terminal, once one of two servants has finished", 2, SERVANT_STEPS, "finished", signal.SIGINT,
          True),
     ]
+    # The subintervals and statements of a case that differs from the others, and what a failed run of it
+    # leaves besides (automatic accuracy's own log, which stays as the LOG does).
+    DIFFERENT = {"under automatic accuracy, in the second calculation": (2, "automatic accuracy = yes ;\n",
+                                                                        {"tariff_cut.aal"})}
 
     def stop(self, example, servants, event, number, to_group):
         """Runs the case up to its event, sends the signal; what is seen then."""
@@ -91,7 +101,8 @@ class StoppedBySignal(RunTestCase):
         examples = {}
         for what, servants, steps, *_ in self.CASES:
             examples[what] = ExampleRun(self)
-            with_servants(examples[what], servants, steps=steps)
+            subintervals, statements, _ = self.DIFFERENT.get(what, (1, "", set()))
+            with_servants(examples[what], servants, subintervals, steps, statements)
         befores = {what: example.files() | {"terminal.txt"} for what, example in examples.items()}
         # All cases at once: a master spends most of its time waiting for its servant.
         with ThreadPoolExecutor(len(self.CASES)) as pool:
@@ -119,7 +130,8 @@ class StoppedBySignal(RunTestCase):
                     # stop in the watchdog's seconds; the watchdog leaves the servant's directory, which the next
                     # run takes over, but no file of the master's own.
                     left -= {"tariff_cut-ms2", "tariff_cut-ms3"}
-                self.assertLessEqual(left, failed_leaves, "more is left than after a failed run")
+                self.assertLessEqual(left, failed_leaves | self.DIFFERENT.get(what, (1, "", set()))[2],
+                                     "more is left than after a failed run")
                 self.assertEqual(sorted(name for name in example.files() if INTERMEDIATE.search(name)), [])
                 # Nothing stands in the way of the next run (the example as it is, a short one).
                 shutil.copy(REPOSITORY / "examples" / "tariff_cut.cmf", example.directory)

@@ -258,12 +258,15 @@ TEST(SetupFiles, NeitherADataFileNorTheCommandFileIsReplaced) {
   for (const auto& [statements, input] : cases) {
     SCOPED_TRACE(statements);
     SetupRun run("method = johansen ; " + statements);
-    write_file(input, "input\n");
+    // The Command file stays as the run has read it: one that changes under a run stops it for that.
+    if (input != "sim.cmf") write_file(input, "input\n");
+    const std::string before = read_file(input);
     run.request.display_file_wanted = true;
     run.set_up();
     run.expect_refusal("E-Output file would replace an input file",
                        "Will not create the file '" + input + "'", "ZGONDF");
-    EXPECT_EQ(read_file(input), "input\n");
+    EXPECT_EQ(read_file(input), before);
+    EXPECT_FALSE(before.empty());
   }
 }
 

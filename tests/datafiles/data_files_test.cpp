@@ -375,6 +375,42 @@ TEST_F(NamedDataFiles, AFailedRunRetainsResultsAndInputsButNoIntermediateVersion
   EXPECT_THAT(terminal(), HasSubstr("%%Information. Retained (possibly incomplete) file 'out.har'"));
 }
 
+// A stop signal is heeded at the first safe point after the versions for the update have been prepared, before
+// the update opens them: the failed run leaves none of them.
+TEST_F(NamedDataFiles, AFailedRunLeavesNoVersionPreparedForAnUpdateThatNeverBegan) {
+  for (files.wrfsno = 5; files.wrfsno <= 7; ++files.wrfsno) {
+    SCOPED_TRACE(files.wrfsno);
+    status = "";
+    zgocuf(settings, files, status);
+    ASSERT_EQ(status.text(), "");
+    ASSERT_TRUE(file_exists(afn(DATA, files.wrfsno).str()));
+    status = "E-Stopped by signal SIGTERM";
+    zgcdfe(settings, files, status);
+    EXPECT_EQ(status.text(), "E-Stopped by signal SIGTERM");
+    EXPECT_THAT(list_directory(),
+                ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "sim.cmf", "sim.upd"));
+    EXPECT_EQ(read_file("data.har"), data_contents);
+  }
+}
+
+// Under automatic accuracy the results of a subinterval's calculations and the data at its start are kept until
+// they have served: a run that stops in between leaves none of them, of the data files or of the extra file.
+TEST_F(NamedDataFiles, AFailedRunLeavesNoVersionKeptForLaterInTheRun) {
+  zgrcw1.automatic_accuracy = true;
+  for (const int version : {5, 6, 8, 9}) {
+    for (const int row : {DATA, MORE, EXTRA}) {
+      write_file(afn(row, version).str(), "kept");
+      afs(row, version) = 'k';
+    }
+  }
+  status = "E-Stopped by signal SIGTERM";
+  zgcdfe(settings, files, status);
+  EXPECT_EQ(status.text(), "E-Stopped by signal SIGTERM");
+  EXPECT_THAT(list_directory(),
+              ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "sim.cmf", "sim.upd"));
+  EXPECT_EQ(read_file("data.har"), data_contents);
+}
+
 TEST_F(NamedDataFiles, AFailedExtrapolationDeletesWhatItHadOpenAndTheResultsOfTheCalculations) {
   dqinc1::isextp = true;
   const auto open_version = [&](int version, int& unit, char state) {

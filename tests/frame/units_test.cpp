@@ -134,6 +134,47 @@ TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
   for (const char* name : {"in-use", "read-only", "taken"}) EXPECT_EQ(read_file(name), "data");
 }
 
+// A data file that another run replaces while this one reads it (a result that it renames over the name), or
+// that is written over in place, is not opened again as if it were the same file; a file that is no input of
+// the run may change as it likes.
+TEST_F(Units, AnInputThatIsReplacedOrChangedIsNotReadAgain) {
+  const auto replace = [](const std::string& name) {
+    write_file("new-version", "other data");
+    fs::rename("new-version", name);
+  };
+  const auto rewrite = [](const std::string& name) { write_file(name, "data, longer"); };
+  const struct {
+    std::string data, other;
+    std::function<void(const std::string&)> change;
+  } cases[] = {{"replaced.har", "other1.har", replace}, {"written.har", "other2.har", rewrite}};
+  const int unit = new_unit("", status);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    for (const std::string& name : {c.data, c.other}) write_file(name, "data");
+    input_data_files = {c.data};
+    for (int opening = 1; opening <= 2; ++opening) {
+      for (const std::string& name : {c.data, c.other}) {
+        EXPECT_TRUE(opseq2(unit, name, "old", "formatted", 0, status)) << name;
+        clseq(unit, "keep", status);
+      }
+    }
+    ASSERT_TRUE(status.blank()) << terminal();
+    c.change(c.data);
+    c.change(c.other);
+    EXPECT_TRUE(opseq2(unit, c.other, "old", "formatted", 0, status));
+    clseq(unit, "keep", status);
+    EXPECT_FALSE(opseq2(unit, c.data, "old", "formatted", 0, status));
+    EXPECT_EQ(status.text(), "E-Input file changed during the run");
+    EXPECT_EQ(connection(unit), nullptr);
+    EXPECT_THAT(terminal(), HasSubstr("%% The file '" + c.data +
+                                      "'\n    has been replaced or changed since this run first read it.\n"
+                                      "    It is a data file of this run. (Another run may have written it.)\n"
+                                      "    This run stops: what it would read now may not fit what it has read."));
+    status = "";
+  }
+  input_data_files.clear();
+}
+
 TEST_F(Units, ClosingDeletesTemporaryCopiesAndWorksAfterAnError) {
   const int copy = open_unit("copy", "new"), kept = open_unit("kept", "new"),
             scratch = open_unit("scratch", "new");
