@@ -1,9 +1,7 @@
 #include "frame/stop_signals.h"
 
 #include <signal.h>
-#include <sys/resource.h>
 
-#include <algorithm>
 #include <array>
 #include <csignal>
 
@@ -38,21 +36,6 @@ extern "C" void count_stop_signal(int signal) {
   wake_stop_watchdog();
 }
 
-// A CPU time limit whose soft and hard values are one (ulimit -t sets both) ends the run with SIGKILL, which
-// nothing can catch, and the run leaves its locks, work files and incomplete results. The soft limit is
-// lowered by a little (a twentieth, from one to thirty seconds), so that SIGXCPU comes first and the run
-// stops in order before the hard limit is reached.
-void leave_room_below_the_cpu_limit() {
-  struct rlimit limit {};
-  if (getrlimit(RLIMIT_CPU, &limit) != 0 || limit.rlim_max == RLIM_INFINITY || limit.rlim_cur != limit.rlim_max) {
-    return;
-  }
-  const rlim_t room = std::clamp<rlim_t>(limit.rlim_max / 20, 1, 30);
-  if (limit.rlim_max <= room) return;
-  limit.rlim_cur = limit.rlim_max - room;
-  setrlimit(RLIMIT_CPU, &limit);
-}
-
 }  // namespace
 
 void add_stop_signals(sigset_t& set) {
@@ -61,7 +44,6 @@ void add_stop_signals(sigset_t& set) {
 
 void install_stop_signal_handlers() {
   start_stop_watchdog();
-  leave_room_below_the_cpu_limit();
   struct sigaction action {};
   action.sa_handler = count_stop_signal;
   sigemptyset(&action.sa_mask);

@@ -118,35 +118,27 @@ class UnderAddressSpaceLimits(unittest.TestCase):
 
 @unittest.skipIf(SANITIZED, "the sanitizer build's start takes most of the limit's CPU second")
 class UnderACpuTimeLimit(unittest.TestCase):
-    """A run that needs more CPU time than its limit allows gets SIGXCPU from the kernel before the hard limit's
-    SIGKILL: it stops in order, says why, and leaves its earlier results as they were and nothing but its LOG.
-    Where soft and hard limit are one (ulimit -t sets both), the run makes room for the signal itself."""
+    """A run that needs more CPU time than its soft limit allows (ulimit -St, or a batch system's) gets SIGXCPU
+    from the kernel, long before the hard limit's SIGKILL: it stops in order, says why, and leaves its earlier
+    results as they were and nothing but its LOG."""
 
-    CASES = [
-        # what, the limits (soft:hard seconds)
-        ("a soft limit below the hard one (ulimit -St, a batch system)", "1:60"),
-        ("one limit for both, as ulimit -t sets it", "3"),
-    ]
-
-    def test_the_signal_of_the_limit_takes_the_orderly_stop(self):
-        for what, limits in self.CASES:
-            with self.subTest(what):
-                run = LimitedRun(self, BUILD_DIRECTORY / "databases" / "tiny", 0, "1")
-                command_file = run.example.directory / "tariff_cut.cmf"
-                # Some four seconds of CPU time.
-                command_file.write_text(command_file.read_text().replace("steps = 2 4 6 ;", "steps = 200 400 600 ;"))
-                before = run.example.files()
-                command, environment = limited(None, "1")
-                result = subprocess.run(["prlimit", f"--cpu={limits}", "--", *command], cwd=run.example.directory,
-                                        env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True, errors="replace", timeout=ENDS_WITHIN)
-                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
-                self.assertIn("This run has received the signal SIGXCPU and stops here.", result.stdout)
-                self.assertIn("(E-Stopped by signal SIGXCPU)", result.stdout)
-                self.assertIn("(The program terminated with an error.)", result.stdout)
-                for name in RESULTS:
-                    self.assertEqual((run.example.directory / name).read_bytes(), EARLIER, name)
-                self.assertEqual(run.example.files() - before, {"tariff_cut.log"})
+    def test_the_signal_of_the_soft_limit_takes_the_orderly_stop(self):
+        run = LimitedRun(self, BUILD_DIRECTORY / "databases" / "tiny", 0, "1")
+        command_file = run.example.directory / "tariff_cut.cmf"
+        # Some four seconds of CPU time.
+        command_file.write_text(command_file.read_text().replace("steps = 2 4 6 ;", "steps = 200 400 600 ;"))
+        before = run.example.files()
+        command, environment = limited(None, "1")
+        result = subprocess.run(["prlimit", "--cpu=1:60", "--", *command], cwd=run.example.directory,
+                                env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, errors="replace", timeout=ENDS_WITHIN)
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("This run has received the signal SIGXCPU and stops here.", result.stdout)
+        self.assertIn("(E-Stopped by signal SIGXCPU)", result.stdout)
+        self.assertIn("(The program terminated with an error.)", result.stdout)
+        for name in RESULTS:
+            self.assertEqual((run.example.directory / name).read_bytes(), EARLIER, name)
+        self.assertEqual(run.example.files() - before, {"tariff_cut.log"})
 
 
 def thread_count(pid):
