@@ -32,6 +32,7 @@
 #include "lu/dense.h"
 #include "lu/keep_layout.h"
 #include "lu/lu.h"
+#include "statements/statements.h"
 
 namespace {
 
@@ -130,6 +131,9 @@ struct SparseLu {
     w.resize(n);
   }
 
+  // The arithmetic problems are checked around each block analyse, as the step solver checks them.
+  ArithmeticCheck arithmetic_check = [](std::string_view where, Status& status) { qvaprw(where, "", status); };
+
   // Grows the store by half, and asks the analyse to compress before it grows again.
   StoreGrowth grow = [](std::string_view, std::string_view which, int, std::int64_t needed, int& compress_on,
                         Status& status) {
@@ -151,7 +155,7 @@ struct SparseLu {
     std::copy(values.begin(), values.end(), zgmnz::eqcoef.begin());
     Zgma48a1 s1;
     Zgma48a2 s2;
-    ma48ag(n, n, ne, 1, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, s1, s2, grow, status);
+    ma48ag(n, n, ne, 1, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, s1, s2, grow, arithmetic_check, status);
     if (status.failed() || info[0] < 0) fail("ma48ag", status, info[0]);
   }
 

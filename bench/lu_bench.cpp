@@ -145,7 +145,7 @@ struct Ours {
   }
   void analyse() {
     Status status;
-    ma48ag(n, n, ne, 1, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, s1, s2, grow, status);
+    ma48ag(n, n, ne, 1, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, s1, s2, grow, arithmetic_check(), status);
     if (status.failed() || info[0] < 0) fail("ma48ag", status, info[0]);
   }
   // The step solver puts the LHS of each step into eqcoef(1..NE) in the order of its entries.

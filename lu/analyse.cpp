@@ -23,7 +23,6 @@
 #include "lu/published_printing.h"
 #include "lu/reports.h"
 #include "lu/store.h"
-#include "statements/statements.h"
 
 namespace yarv {
 
@@ -461,7 +460,8 @@ void merge_block_info(std::span<int> info, std::span<const int> info5) {
 bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::vector<int>& first_of_block,
                     const CopyExtents& extents, std::span<const float> cntl, std::span<const int> icntl,
                     std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
-                    const StoreGrowth& grow, CallTotals& totals, FactorRoom& rooms, std::vector<int>& row_order) {
+                    const StoreGrowth& grow, const ArithmeticCheck& check, CallTotals& totals, FactorRoom& rooms,
+                    std::vector<int>& row_order) {
   Status& status = routine.status();
   const int ne = a.ne;
   const From1<int> keep = a.keep;
@@ -492,7 +492,7 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
     }
     const std::string block_text = std::string(8 - std::min<std::size_t>(8, std::to_string(b).size()), ' ') +
                                    std::to_string(b);
-    qvaprw("before calling MA50AG for block number " + block_text, "", status);
+    if (check) check("before calling MA50AG for block number " + block_text, status);
     if (routine.failed()) return false;
     HoldInt50A hold{};
     HoldReal50A holdreal{};
@@ -536,7 +536,7 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
       ma50ag(nr, nc, block_entries, arrays, iq, cntl5, icntl5, ip, np, info5, rinfo5, debg, hold, holdreal,
              qvbas1::compressma48a, compress_on, totals.compression_seconds, status);
       if (routine.failed()) return false;
-      qvaprw("after calling MA50AG for block number " + block_text, "", status);
+      if (check) check("after calling MA50AG for block number " + block_text, status);
       if (routine.failed()) return false;
       if (info5[0] != 11) break;
       const float grow_start = qvcpu();
@@ -726,7 +726,7 @@ Zgma48a2 block_statistics(const AnalyseCall& a) {
 void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<const float> cntl,
             std::span<const int> icntl, std::span<int> iw_span, std::span<int> info, std::span<float> rinfo,
             std::span<const bool> debg, Zgma48a1& stats1, Zgma48a2& stats2, const StoreGrowth& grow,
-            Status& status) {
+            const ArithmeticCheck& check, Status& status) {
   const Routine routine("MA48AG", status);
   AnalyseCall a;
   a.m = m, a.n = n, a.ne = ne, a.job = job;
@@ -780,8 +780,8 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
   const CopyExtents extents = copy_extents(a, nb, first_of_block, copied);
   FactorRoom rooms;
   std::vector<int> row_order(static_cast<std::size_t>(m > n ? m : 0));
-  if (!analyse_blocks(routine, a, nb, first_of_block, extents, cntl, icntl, info, rinfo, debg, stats1, grow, totals,
-                      rooms, row_order)) {
+  if (!analyse_blocks(routine, a, nb, first_of_block, extents, cntl, icntl, info, rinfo, debg, stats1, grow, check,
+                      totals, rooms, row_order)) {
     return;
   }
   factor_room_needed(ne, nb, rooms, info);

@@ -1,4 +1,4 @@
-// Internal to lu/: the offsets of KEEP, and views that number the entries of a span from 1.
+// The offsets of KEEP, and views that number the entries of a span from 1.
 #pragma once
 
 #include <cstdint>

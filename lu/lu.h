@@ -15,13 +15,15 @@
 
 #include "frame/frame.h"
 
-// The routines around the factorisation: LU file, MA28, scaling, singular systems, restoring and comparing the LHS.
-#include "lu/lu_file.h"
+// The routines around the factorisation: the check of arithmetic problems that they take, the offsets of KEEP,
+// the checks of factors read from an LU file, MA28, scaling, restoring and comparing the LHS.
+#include "lu/arithmetic_check.h"
+#include "lu/keep_layout.h"
+#include "lu/lu_file_checks.h"
 #include "lu/ma28.h"
 #include "lu/matrix_comparison.h"
 #include "lu/restore_lhs.h"
 #include "lu/scaling.h"
-#include "lu/singular_system.h"
 
 namespace yarv {
 
@@ -99,14 +101,15 @@ void ma48i(std::span<float> cntl, std::span<int> icntl);
 // The changed MA48A: analyses the LHS held in zgmnz (entries 1..NE of eqrow, eqcol, eqcoef), choosing the block
 // triangular form and the pivot sequence; fills KEEP, the map in eqcol(1..NE), INFO, RINFO and the two
 // statistics blocks. JOB 1 chooses the pivots, 2 takes the permutations in KEEP(1..M+N), 3 diagonal pivots.
-// Grows the store through `grow` as often as a block analyse needs. Argument faults and bad entries (out of
-// range, duplicated where the matrix is split, not finite) are errors of the status. A matrix that is not
-// square is one block. With ICNTL(8) not 0, IW(1..N) = 0 marks the columns held back: they stand last in
-// their block (KEEP(LBLOCK+JB) counts them) and give a pivot only when no other column is left.
+// Grows the store through `grow` as often as a block analyse needs, and calls `check` before and after each
+// block analyse. Argument faults and bad entries (out of range, duplicated where the matrix is split, not
+// finite) are errors of the status. A matrix that is not square is one block. With ICNTL(8) not 0, IW(1..N) = 0
+// marks the columns held back: they stand last in their block (KEEP(LBLOCK+JB) counts them) and give a pivot
+// only when no other column is left.
 void ma48ag(int m, int n, int ne, int job, std::span<int> keep, std::span<const float> cntl,
             std::span<const int> icntl, std::span<int> iw, std::span<int> info, std::span<float> rinfo,
             std::span<const bool> debg, Zgma48a1& stats1, Zgma48a2& stats2, const StoreGrowth& grow,
-            Status& status);
+            const ArithmeticCheck& check, Status& status);
 
 // The changed MA48B: factorises the LHS in zgmnz with the pivot sequence of the analyse. JOB 1 after an
 // analyse, 2 for a matrix of the same pattern as the last factorised one, 81 as 1 but giving up with
@@ -124,11 +127,12 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn, std::span<
 // (INFO(11)), each adding the warning 1 to INFO(1), and their places in JCN are 0 and shared. The analyse
 // leaves in JCN the place of every entry, JCN(1) negative after duplicates; the refactorise takes the new
 // values of the same entries through it. Both take M x N matrices and the columns held back of ICNTL(8), and
-// print through the units of ICNTL(1) and ICNTL(2) at the level of ICNTL(3).
+// print through the units of ICNTL(1) and ICNTL(2) at the level of ICNTL(3). The analyse calls `check` as
+// ma48ag does.
 void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
            std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
            std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
-           Zgma48a2& stats2, Status& status);
+           Zgma48a2& stats2, const ArithmeticCheck& check, Status& status);
 void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<const int> jcn,
            std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<float> w,
            std::span<int> iw, std::span<int> info, std::span<float> rinfo, std::span<const bool> debg,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lu/keep_layout.h"
-#include "lu/lu_file.h"
+#include "lu/lu_file_checks.h"
 
 namespace yarv {
 namespace {

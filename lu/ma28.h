@@ -10,7 +10,6 @@
 #pragma once
 
 #include <span>
-#include <string_view>
 
 #include "frame/frame.h"
 
@@ -130,27 +129,5 @@ void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std
 void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::span<const int> lenr,
             std::span<const int> lenrl, const int* idisp, std::span<const int> ip, std::span<float> w, int& iflag,
             Status& status);
-
-}  // namespace yarv
-
-namespace yarv {
-
-// Where a step with MA28 finds the pivots of an earlier analysis: the step's pass and calculation, whether
-// pivots may be reused, whether the cycle is fresh (not a redo), the work file and the header they were
-// stored under, and one more than the length LICN that the factors must fit in.
-struct Ma28StoredPivots {
-  int kstepa = 1;
-  int kmstsl = 1;
-  bool reuse_pivots = false;
-  bool fresh_cycle = true;
-  int unit = 0;
-  std::string_view header;
-  int licn_plus_1 = 1;
-};
-
-// ZGSIM4: true when the step must analyse afresh: at the first pass of the first calculation, without
-// reuse, in a redo cycle, or when the stored factors (IDISP(2) of them, also in lunz) do not fit below
-// licn_plus_1. Otherwise IDISP holds the stored positions and the pivots can be read back.
-bool zgsim4(const Ma28StoredPivots& stored, std::span<int> idisp, int& lunz, Status& status);
 
 }  // namespace yarv

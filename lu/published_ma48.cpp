@@ -138,7 +138,7 @@ class GrowingArrays {
 void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
            std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
            std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
-           Zgma48a2& stats2, Status& status) {
+           Zgma48a2& stats2, const ArithmeticCheck& check, Status& status) {
   const Routine routine("MA48A", status);
   const lu::PublishedPrinting print(icntl);
   if (!arguments_accepted(print, "MA48A/AD", m, n, ne, job, la, 3, info)) return;
@@ -215,7 +215,7 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     const CompressionOn compression;
     const std::vector<char> flags = published_flags(debg);
     ma48ag(m, n, distinct, job, keep, cntl, icntl, work, info, rinfo, as_flags(flags), stats1, stats2, no_growth(),
-           status);
+           check, status);
   }
   if (routine.failed()) return;
   if (info[0] == -3) {
@@ -229,7 +229,7 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     {
       const lu::ArraysInUse in_use(scratch.arrays());
       ma48ag(m, n, distinct, job, scratch_keep, cntl, silent(icntl), scratch_iw, scratch_info, scratch_rinfo, debg,
-             scratch_stats1, scratch_stats2, scratch.growth(), status);
+             scratch_stats1, scratch_stats2, scratch.growth(), check, status);
     }
     if (routine.failed()) return;
     info[2] = std::max({info[2], scratch_info[2], la + 1});

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "lu/reports.h"
-#include "statements/statements.h"
 
 namespace yarv {
 namespace {
@@ -173,9 +172,10 @@ void mc19ax(int n, int nz, std::span<const float> a, std::span<const int> irn, s
 
 void zgsim2(std::span<const bool> debg, int n, int nz, const ScalingPosition& position,
             std::span<float> rscal, std::span<float> cscal, std::span<float> a, std::span<const int> irn,
-            std::span<const int> icn, std::span<float> w, Status& status) {
+            std::span<const int> icn, std::span<float> w,
+            const ArithmeticCheck& check, Status& status) {
   const Routine routine("ZGSIM2", status);
-  qvaprw("before scaling equations in ZGSIM2", "", status);
+  if (check) check("before scaling equations in ZGSIM2", status);
   if (routine.failed()) return;
   if (n < 1 || nz < 0 || rscal.size() < static_cast<std::size_t>(n) ||
       cscal.size() < static_cast<std::size_t>(n) || !long_enough(a, irn, icn, nz)) {
@@ -222,7 +222,7 @@ void zgsim2(std::span<const bool> debg, int n, int nz, const ScalingPosition& po
     qvtoar('t', 0, cscal, 1, n, 1, status);
     if (routine.failed()) return;
   }
-  qvaprw("after scaling the equations", "", status);
+  if (check) check("after scaling the equations", status);
   routine.trace();
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "frame/frame.h"
+#include "lu/arithmetic_check.h"
 
 namespace yarv {
 
@@ -37,9 +38,11 @@ struct ScalingPosition {
 
 // ZGSIM2: scales the LHS entries a(1..nz) (rows irn, columns icn, order n) in place by the factors of their
 // row and column, left in rscal(1..n) and cscal(1..n). MC29A unless debug flag 74 chooses mc19ax; flag 73
-// reports the ranges of the factors, flag 72 prints them at the first position.
+// reports the ranges of the factors, flag 72 prints them at the first position. `check` runs before the
+// scaling and after it.
 void zgsim2(std::span<const bool> debg, int n, int nz, const ScalingPosition& position,
             std::span<float> rscal, std::span<float> cscal, std::span<float> a, std::span<const int> irn,
-            std::span<const int> icn, std::span<float> w, Status& status);
+            std::span<const int> icn, std::span<float> w,
+            const ArithmeticCheck& check, Status& status);
 
 }  // namespace yarv

@@ -22,6 +22,7 @@
 #include "lu/lu.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/lu_controls.h"
+#include "solve/internal/lu_file.h"
 #include "solve/internal/residuals.h"
 #include "solve/internal/solutions.h"
 #include "solve/internal/step_lu.h"

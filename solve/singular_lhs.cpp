@@ -22,6 +22,7 @@
 #include "solve/internal/lhs_checks.h"
 #include "solve/internal/lhs_in_memory.h"
 #include "solve/internal/lu_controls.h"
+#include "solve/internal/singular_system.h"
 #include "statements/statements.h"
 
 namespace yarv {

@@ -90,6 +90,9 @@ MatrixStructure eqrcz2(int rows, int columns, std::string_view kind, Status& sta
 // run's increase rate, or the analyse's compression switched on instead); bench/lu_bench grows it the same way.
 StoreGrowth store_growth();
 
+// The check of arithmetic problems that the step solver passes to the analyse and the scaling (qvaprw).
+ArithmeticCheck arithmetic_check();
+
 namespace zgmnz {
 
 // Allocate the left-hand-side store: action "p" for the first time, "d" in place of the one that exists.

@@ -185,7 +185,8 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
     routine.say(" [Calling MA48A.]");
     if (routine.failed()) return false;
     ma48a(step.n, step.n, step.lhsnz, 1, zgmnz::mmnz48, zgmnz::eqcoef, zgmnz::eqrow, zgmnz::eqcol, dqinc5::ikeep1,
-          cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(), zgma48a1, zgma48a2, routine.status());
+          cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(), zgma48a1, zgma48a2, arithmetic_check(),
+          routine.status());
   } else {
     if (zgdebg::debg(kDebugPauses)) {
       pause_for_return(routine, "About to call MA48AG. C/R to continue");
@@ -208,7 +209,7 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
       dqinc5::iww(3) = 0;
     }
     ma48ag(step.n, step.n, step.lhsnz, job, dqinc5::ikeep1, cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(),
-           zgma48a1, zgma48a2, store_growth(), routine.status());
+           zgma48a1, zgma48a2, store_growth(), arithmetic_check(), routine.status());
   }
   if (routine.failed()) return false;
   qvaprw("during call to MA48A", "", routine.status());
@@ -283,6 +284,10 @@ StoreGrowth store_growth() {
                      use_rate != 0 && !zgdebg::debg(kDebugNoRateInAnalysis), needed, compress, status);
     compress_on = compress ? 1 : 0;
   };
+}
+
+ArithmeticCheck arithmetic_check() {
+  return [](std::string_view where, Status& status) { qvaprw(where, "", status); };
 }
 
 void LuClocks::report(const Routine& routine, std::string_view cpu_format, std::string_view elapsed_label) const {

@@ -188,7 +188,7 @@ bool prepare_lhs(const Routine& routine, const PassContext& context, const StepR
   if (request.scale_equations) {
     const ScalingPosition position{.word1 = zgpf1.ksint, .pass = context.kpass, .word3 = zgpf1.kmstsl};
     zgsim2(zgdebg::debg, dqinc1::totrow, lhsnz, position, dqinc5::rscal, dqinc5::cscal, zgmnz::eqcoef,
-           zgmnz::eqrow, zgmnz::eqcol, dqinc5::simrw, routine.status());
+           zgmnz::eqrow, zgmnz::eqcol, dqinc5::simrw, arithmetic_check(), routine.status());
     return !routine.failed();
   }
   return !routine.failed();

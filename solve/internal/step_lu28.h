@@ -3,6 +3,9 @@
 // the PWK work file.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "frame/frame.h"
 #include "solve/internal/step_lu.h"
 
@@ -33,5 +36,23 @@ void load_first_step_factors28(int n, bool scaled, Status& status);
 
 // Debug switch 2 after an analysis: the diagonal and off-diagonal blocks of the MA28 factors.
 void report_ma28_blocks(int n, int lhsnz, Status& status);
+
+// Where a step with MA28 finds the pivots of an earlier analysis: the step's pass and calculation, whether
+// pivots may be reused, whether the cycle is fresh (not a redo), the work file and the header they were
+// stored under, and one more than the length LICN that the factors must fit in.
+struct Ma28StoredPivots {
+  int kstepa = 1;
+  int kmstsl = 1;
+  bool reuse_pivots = false;
+  bool fresh_cycle = true;
+  int unit = 0;
+  std::string_view header;
+  int licn_plus_1 = 1;
+};
+
+// ZGSIM4: true when the step must analyse afresh: at the first pass of the first calculation, without
+// reuse, in a redo cycle, or when the stored factors (IDISP(2) of them, also in lunz) do not fit below
+// licn_plus_1. Otherwise IDISP holds the stored positions and the pivots can be read back.
+bool zgsim4(const Ma28StoredPivots& stored, std::span<int> idisp, int& lunz, Status& status);
 
 }  // namespace yarv

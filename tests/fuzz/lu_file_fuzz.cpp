@@ -2,6 +2,7 @@
 // factor entries first, then, when the store has room for them, the factors themselves.
 #include "frame/common/zgmnz.h"
 #include "lu/lu.h"
+#include "solve/internal/lu_file.h"
 #include "tests/fuzz/damaged_files.h"
 #include "tests/lu/lu_matrices.h"
 

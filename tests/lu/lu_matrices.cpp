@@ -11,6 +11,7 @@
 
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
+#include "statements/statements.h"
 
 namespace yarv::test {
 
@@ -147,9 +148,13 @@ Factorisation::Factorisation(const SparseMatrix& a) : n(a.n), ne(a.entries()) {
   w.assign(static_cast<std::size_t>(n), 0.0f);
 }
 
+ArithmeticCheck statements_check() {
+  return [](std::string_view where, Status& status) { qvaprw(where, "", status); };
+}
+
 void Factorisation::analyse(int job, Status& status) {
   ma48ag(n, n, ne, job, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, growth.function(),
-         status);
+         statements_check(), status);
 }
 
 void Factorisation::factorise(int job, Status& status) {

@@ -49,6 +49,9 @@ struct CountingGrowth {
   StoreGrowth function();
 };
 
+// The check of arithmetic problems that the step solver passes to the analyse and the scaling: qvaprw.
+ArithmeticCheck statements_check();
+
 // The LU work of one matrix with the system's controls.
 struct Factorisation {
   std::array<float, ma48_cntl_size> cntl{};

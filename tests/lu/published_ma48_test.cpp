@@ -36,7 +36,8 @@ class PublishedMa48 : public RunTest {
     iw.assign(static_cast<std::size_t>(ma48_iw_size(std::max(m, 1), std::max(n, 1))), 0);
     std::copy(column_flags.begin(), column_flags.end(), iw.begin());
     info = {};
-    ma48a(m, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, status);
+    ma48a(m, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2,
+          statements_check(), status);
   }
   void factorise(int n, int ne, int job, std::span<const float> values = {}) { factorise(n, n, ne, job, values); }
   void factorise(int m, int n, int ne, int job, std::span<const float> values) {

@@ -24,7 +24,8 @@ class ScalingTest : public RunTest {
     w.assign(5 * static_cast<std::size_t>(n), 0.0f);
   }
   void scale(std::span<const bool> debg, const ScalingPosition& position = {}) {
-    zgsim2(debg, matrix.n, matrix.entries(), position, rscal, cscal, a, matrix.rows, matrix.cols, w, status);
+    zgsim2(debg, matrix.n, matrix.entries(), position, rscal, cscal, a, matrix.rows, matrix.cols, w,
+           statements_check(), status);
   }
   // The largest and smallest modulus of the entries, as a ratio.
   static float spread(const std::vector<float>& values) {

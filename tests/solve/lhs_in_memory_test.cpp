@@ -1,6 +1,7 @@
 #include <tuple>
 #include <vector>
 
+#include "files/files.h"
 #include "frame/common/e2wk.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmemwf.h"

@@ -1,11 +1,11 @@
 // Writing and reading the LU file of MA48 factors, in write type "ha" or "4b".
-#include "lu/lu_file.h"
+#include "solve/internal/lu_file.h"
 
 #include <cstdlib>
 #include <string>
 
 #include "files/files.h"
-#include "lu/keep_layout.h"
+#include "lu/lu.h"
 
 namespace yarv {
 namespace {

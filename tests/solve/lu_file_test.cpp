@@ -8,6 +8,7 @@
 #include "files/files.h"
 #include "frame/common/zgmnz.h"
 #include "lu/lu.h"
+#include "solve/internal/lu_file.h"
 #include "tests/lu/lu_matrices.h"
 #include "tests/support/run_test.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "lu/singular_system.h"
+#include "solve/internal/singular_system.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {

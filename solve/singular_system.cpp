@@ -1,11 +1,10 @@
 // The modified system of a structurally singular left-hand side.
-#include "lu/singular_system.h"
+#include "solve/internal/singular_system.h"
 
 #include <cstdint>
 #include <vector>
 
 #include "files/files.h"
-#include "lu/reports.h"
 #include "textio/textio.h"
 
 namespace yarv {
@@ -80,7 +79,7 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
     const int end = j < totrow ? colptr[j] : lhsnz + 1;
     for (int k = colptr[j - 1]; k < end; ++k) eqcol[k - 1] = j;
   }
-  const bool print = lu::flag(debg, kDebugPrintStore);
+  const bool print = kDebugPrintStore <= static_cast<int>(debg.size()) && debg[kDebugPrintStore - 1];
   if (print) {
     print_store("Original LHS:", eqcoef, eqrow, eqcol, lhsnz, status);
     if (routine.failed()) return;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "files/files.h"
-#include "lu/ma28.h"
+#include "solve/internal/step_lu28.h"
 
 namespace yarv {
 
