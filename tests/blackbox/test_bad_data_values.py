@@ -89,6 +89,24 @@ class BadDataValues(unittest.TestCase):
                     self.assertIn(result.returncode, (0, 1), result.stdout[-1500:])
                     self.assertNotIn("internal program error", result.stdout)
 
+    def test_an_element_name_outside_the_rules_is_taken_only_in_the_flexible_style(self):
+        # "region-1" breaks the rules of names: the strict style, the default, refuses it where the set is read; the
+        # flexible style takes it, and the run goes on to the data, whose labels still say "region1".
+        cases = (("", 'Element number 1 "region-1" contains character "-".', "E-Illegal element name (Zuvel style)"),
+                 ("set elements read style = flexible ;\n", "is 'region1' but expected 'region-1'.",
+                  "E:Check-on-read fatal error"))
+        for statement, said, reason in cases:
+            with self.subTest(statement=statement):
+                example = ExampleRun(self)
+                with example.editing("sets.har") as headers:
+                    headers["REGS"].values[0] = "region-1"
+                text = (example.directory / "coefficients.cmf").read_text()
+                (example.directory / "style.cmf").write_text(text + statement)
+                result = example.run("style.cmf")
+                self.assertEqual(result.returncode, 1, result.stdout[-2000:])
+                self.assertIn(said, result.stdout)
+                self.assertIn(f"({reason})", result.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()

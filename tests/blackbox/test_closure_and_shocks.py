@@ -5,7 +5,7 @@ import unittest
 
 from database_files import REPOSITORY
 from example_run import ExampleRun
-from header_array import write_file
+from header_array import Dimension, RealArray, write_file
 from header_array.headers import Matrix
 
 FILES = """
@@ -317,6 +317,40 @@ class StandardClosure(unittest.TestCase):
                     self.assertNotIn(marker, result.stdout)
                     self.assertIn("UNABLE TO OPEN EXISTING FILE 'missing.har'", result.stdout)
                 self.assertEqual(created, set())
+
+    def test_each_shock_statement_reads_the_file_that_it_names(self):
+        # Two files with the same header: the shock file kept open for the next statement must not stand in for
+        # another file, however alike the statements are.
+        example = ExampleRun(self)
+        write_file(example.directory / "shocks.har", [Matrix("POP", (2, 1), [2.0, 0.0], "Population growth", "2R")])
+        write_file(example.directory / "other.har", [Matrix("POP", (2, 1), [0.5, 3.0], "Other shocks", "2R")])
+        (example.directory / "sim.cmf").write_text(FILES + standard_closure() +
+                                                   'shock pop = file shocks.har header "POP" ;\n'
+                                                   'shock aoreg = file other.har header "POP" ;\n')
+        result = example.run("sim.cmf", ["-nosim"])
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        output = result.stdout[result.stdout.index("SHOCKS\n"):][:1000]
+        self.assertRegex(output, r"of 'pop' chosen to be shocked\.\)\n.*'shocks\.har'\.\)\n +2\.0+ +0\.0+\n")
+        self.assertRegex(output, r"of 'aoreg' chosen to be shocked\.\)\n.*'other\.har'\.\)\n +0\.50+ +3\.0+\n")
+        self.assertIn("(Total number of nonzero shocks is 3.)", output)
+
+    def test_a_slice_of_a_header_gives_the_values_at_its_element(self):
+        # SHK2(GOODS,REGIONS), the first argument varying fastest: the slice at a good is that good's row.
+        goods, regions = ["good1", "transport1", "good2"], ["region1", "region2"]
+        values = [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]
+        for element, expected in (("good1", (1.0, 4.0)), ("good2", (3.0, 6.0)), ("transport1", (2.0, 5.0))):
+            with self.subTest(element):
+                example = ExampleRun(self)
+                write_file(example.directory / "slices.har",
+                           [RealArray("SHK2", (3, 2), values, "Shocks by good and region",
+                                      [Dimension("GOODS", goods), Dimension("REGIONS", regions)], "SHK2")])
+                (example.directory / "sim.cmf").write_text(
+                    FILES + standard_closure() + f'shock aoreg = file slices.har header "SHK2" slice "{element}" ;\n')
+                result = example.run("sim.cmf", ["-nosim"])
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+                shocks = result.stdout[result.stdout.index("(All components of 'aoreg' chosen to be shocked.)"):][:500]
+                self.assertRegex(shocks, r"\(Read real array, size 3x2, header \"SHK2\"\.\)\n"
+                                         rf" +{expected[0]:.7f} +{expected[1]:.7f}\n")
 
 
 if __name__ == "__main__":

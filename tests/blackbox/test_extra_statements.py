@@ -334,5 +334,25 @@ class ExtraStatements(unittest.TestCase):
                       result.stdout)
         self.assertIn('Stopping because errors have been found in', result.stdout)
 
+    def test_the_text_options_decide_the_labels_of_a_text_file_and_the_order_on_the_terminal(self):
+        # NEL leaves the element labels off the text files and the terminal; TWC writes to the terminal one column at a time.
+        writes = 'xfile (new, text) t "t.txt" ;\nxwrite VDGA to file t ;\nxwrite VDGA to terminal ;\n'
+        # statements, whether the file has its labels, the order of the terminal's write
+        cases = [("", True, "row_order"), ("NEL = yes ;\n", False, "row_order"), ("TWC = yes ;\n", True, "col_order")]
+        for statements, labelled, order in cases:
+            with self.subTest(statements=statements):
+                example, result = self.run_with(statements + writes)
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+                text = (example.directory / "t.txt").read_text()
+                self.assertIn("3 2  real row_order;", text)
+                rows = [line.split("!")[0].split() for line in text.splitlines() if re.match(r" +\d+\.\d", line)]
+                self.assertEqual([len(row) for row in rows], [2, 2, 2])
+                self.assertEqual(("!%1=good1" in text, "!%2= region1" in text), (labelled, labelled))
+                terminal = result.stdout[result.stdout.index("Writing 'VDGA'"):]
+                self.assertIn(f"3 2  real {order};", terminal)
+                label = "!%2=region1" if order == "col_order" else "!%1=good1"
+                self.assertEqual(label in terminal, labelled)
+
+
 if __name__ == "__main__":
     unittest.main()
