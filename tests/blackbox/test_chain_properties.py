@@ -191,6 +191,18 @@ class Convergence(TestCase):
         self.assertGreater(euler, 1e-2 * largest)
         self.assertLess(extrapolated, 0.1 * euler)
 
+    def test_a_simulation_cut_into_subintervals_gives_the_result_of_one(self):
+        # Each subinterval takes its share of every shock, an ordinary change as well as a percentage change, so
+        # that however the simulation is cut its results approximate the same solution.
+        shocks = ('swap t_private("region1") = del_taxrpc("region1") ;\nshock del_taxrpc("region1") = 0.02 ;\n'
+                  'shock qo("labour","region2") = 5 ;\n')
+        simulation = Simulation(self, "tiny")
+        whole = simulation.run("whole", shocks)
+        self.assertGreater(abs(whole["y"][("region1",)]), 1.0)
+        for settings in ("subintervals = 2 ;\n", "subintervals = 3 ;\n", "automatic accuracy = yes ;\n"):
+            with self.subTest(settings=settings):
+                self.assertSameResults(whole, simulation.run("cut", shocks, more=settings), 1e-4, 1e-5)
+
     def test_the_components_called_accurate_to_n_figures_are(self):
         # A Gragg run of far more steps is the reference; results near zero are left out, as single precision
         # gives them an absolute and not a relative accuracy.
