@@ -279,6 +279,26 @@ class Quota(unittest.TestCase):
                                  "w(food)": 100 * (1.05 / 1.1 - 1), "$comp_exp(food)": 0, "q(cloth)": 0},
                            {"QUAN": (105 / 1.21, 40), "CEXP": (0, 0), "VALS": (105 / 1.1, 40)})
 
+    def test_the_levels_results_are_the_data_before_and_after_the_simulation(self):
+        # q has the levels values XM_L and $comp_exp (an ordinary change) those of EXPV: before the run the
+        # quantities 100 and 40 and no rent; after it food at its quota, cloth up by 5% and the rent of food.
+        run = ToyRun(self)
+        run.succeed(GRAGG + 'shock f("food") = 20 ;\nshock f("cloth") = 5 ;\n')
+        price = (12 / 11) ** 0.5
+        solution = read_file(run.directory / "sim.sl4")
+        self.assertEqual([flag.strip() for flag in solution["LVOK"].values], ["n", "y", "n", "n", "n", "y", "n", "n"])
+        before, after = list(solution["LEVB"].values), list(solution["LEVA"].values)
+        for found, value, what in zip(before + after, (100, 40, 0, 0, 110, 42, 1 - price, 0),
+                                      ("q(food)", "q(cloth)", "$comp_exp(food)", "$comp_exp(cloth)") * 2):
+            self.assertClose(found, value, what)
+        # The values after agree with the updated data and with the results: q compounds, $comp_exp adds.
+        results = run.results()
+        for found, value in zip(after, run.updated("QUAN") + run.updated("CEXP")):
+            self.assertClose(found, value, "updated data")
+        for number, good in enumerate(("food", "cloth")):
+            self.assertClose(after[number], before[number] * (1 + results[f"q({good})"] / 100), f"q({good})")
+            self.assertClose(after[2 + number], before[2 + number] + results[f"$comp_exp({good})"], good)
+
     def test_an_equations_file_is_written_once_by_the_approximate_run(self):
         plain = ToyRun(self)
         plain.succeed(GRAGG + 'shock f("food") = 20 ;\n')
