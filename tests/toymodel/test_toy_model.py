@@ -299,6 +299,26 @@ class Quota(unittest.TestCase):
             self.assertClose(after[number], before[number] * (1 + results[f"q({good})"] / 100), f"q({good})")
             self.assertClose(after[2 + number], before[2 + number] + results[f"$comp_exp({good})"], good)
 
+    def test_the_solution_file_says_whether_it_holds_subtotals(self):
+        # The subtotals of a run with a complementarity are those of its approximate run, whose cumulative result
+        # comes first among the columns; the subtotals add up to it. A reader of the file learns from CINA that the
+        # columns are there.
+        shocks = 'shock f("cloth") = 5 ;\nshock p("food") = 10 ;\n'
+        for subtotals, answer in (("", "y"), ("subtotal f = demand ;\nsubtotal p = price ;\n", "b")):
+            with self.subTest(subtotals=subtotals):
+                run = ToyRun(self)
+                run.succeed(GRAGG + shocks + subtotals)
+                cina = [letter.strip() for letter in read_file(run.directory / "sim.sl4")["CINA"].values]
+                self.assertEqual(cina, [answer, "n"])
+                descriptions, columns = run.subtotals()
+                if not subtotals:
+                    self.assertEqual((descriptions, columns), ([], {}))
+                    continue
+                self.assertEqual(descriptions, ["Cumulative solution from approximate run", "demand", "price"])
+                self.assertClose(columns["q(cloth)"][1][1], 5, "demand part of q(cloth)")
+                for component, (_, (approximate, *parts)) in columns.items():
+                    self.assertClose(sum(parts), approximate, component)
+
     def test_an_equations_file_is_written_once_by_the_approximate_run(self):
         plain = ToyRun(self)
         plain.succeed(GRAGG + 'shock f("food") = 20 ;\n')
