@@ -319,6 +319,22 @@ class Quota(unittest.TestCase):
                 for component, (_, (approximate, *parts)) in columns.items():
                     self.assertClose(sum(parts), approximate, component)
 
+    def test_the_levels_after_a_large_move_are_extrapolated_as_the_updated_data_are(self):
+        # Prices up by half, far from the quotas: Q falls to 100 * 1.5 ** -2 and 40 * 1.5 ** -0.5. The quantity
+        # after the run in the SLC file comes from the three calculations as the updated data do.
+        run = ToyRun(self)
+        run.succeed(GRAGG + 'shock p("food") = 50 ;\nshock p("cloth") = 50 ;\n')
+        after = (100 / 1.5 ** 2, 40 / 1.5 ** 0.5)
+        self.check(run, {"q(food)": 100 * (after[0] / 100 - 1), "q(cloth)": 100 * (after[1] / 40 - 1)},
+                   {"QUAN": after})
+        self.check_states(run, [("state before", (2, 2)), ("state after", (2, 2)),
+                                ("quantity before", (100, 40)), ("quantity after", after),
+                                ("expression before", (0, 0)), ("expression after", (0, 0)),
+                                ("bound before", (110, 1000)), ("bound after", (110, 1000))])
+        states = list(read_file(run.directory / "sim.slc")["C001"].values)
+        for found, updated in zip(states[6:8], run.updated("QUAN")):
+            self.assertAlmostEqual(found, updated, delta=1e-6 * updated)
+
     def test_an_equations_file_is_written_once_by_the_approximate_run(self):
         plain = ToyRun(self)
         plain.succeed(GRAGG + 'shock f("food") = 20 ;\n')
