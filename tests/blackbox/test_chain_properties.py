@@ -93,6 +93,9 @@ class TestCase(unittest.TestCase):
 TARIFF_CUT = 'shock t_import_src("good1","region1","region2") = -1 ;\n'
 PRODUCTIVITY = 'shock aoreg("region1") = 2 ;\n'
 ENDOWMENT = 'shock qo("labour","region2") = 5 ;\n'
+# Moves the prices that households pay away from the market prices, so that the flows at each kind of price
+# must each be updated with their own.
+PRIVATE_TAX = 'shock t_private("region1") = 5 ;\n'
 
 
 class WalrasLaw(TestCase):
@@ -125,7 +128,7 @@ class WalrasLaw(TestCase):
 class Balance(TestCase):
     def test_the_updated_data_are_a_balanced_database(self):
         for size, shocks in (("tiny", ENDOWMENT), ("small", TARIFF_CUT), ("small", PRODUCTIVITY),
-                             ("small", ENDOWMENT.replace("5", "20"))):
+                             ("small", ENDOWMENT.replace("5", "20")), ("small", PRIVATE_TAX)):
             with self.subTest(size=size, shocks=shocks):
                 simulation = Simulation(self, size)
                 simulation.run("sim", shocks)
@@ -142,6 +145,12 @@ class Balance(TestCase):
                     self.assertEqual(left.keys(), right.keys())
                     for key, value in left.items():
                         self.assertAlmostEqual(value / right[key], 1, delta=1e-5, msg=f"{identity} {key}")
+                # No shock moves the taxes on output, so each good's sales at market prices keep their ratio to
+                # its cost of production at agent prices.
+                before, after = Accounts(Database(simulation.directory)), Accounts(database)
+                sales, costs = after.sales(), after.costs()
+                for key, ratio in ((key, value / before.costs()[key]) for key, value in before.sales().items()):
+                    self.assertAlmostEqual(sales[key] / costs[key] / ratio, 1, delta=1e-5, msg=f"sales {key}")
 
     def test_two_successive_shocks_give_the_result_of_one_compound_shock(self):
         for size, shock in (("tiny", 'qo("labour","region1")'), ("small", 'qo("capital","region2")')):
