@@ -274,6 +274,24 @@ class EquivalentShocks(TestCase):
             self.assertAlmostEqual(value, 0.0, delta=1e-4, msg=f"{name}{component}")
         self.assertAlmostEqual(results["dp_average"][("region1",)], 2.0, delta=1e-5)
 
+    def test_the_detailed_contributions_of_technical_change_add_up_to_their_region_totals(self):
+        # Each contribution by component, summed over every component of a destination region (its last
+        # argument), is that region's contribution of the same kind of technical change to welfare. (The model
+        # scales each flow's contribution of import technical change, CNTtech_amsirs, by its source region's
+        # factor, so those do not add up to ev_tech_import.)
+        technology = ("aosec aoreg aoall avasec avareg afcom afsec afreg afall afecom afesec afereg afeall "
+                      "ams atm atf ats atd").split()
+        results = Simulation(self, "small").run("technology", "".join(
+            f"shock {name} = uniform {0.5 + 0.1 * number} ;\n" for number, name in enumerate(technology)))
+        parts = {"CNTtech_aoir": "ev_tech_output", "CNTtech_afeijr": "ev_tech_endw", "CNTtech_avajr": "ev_tech_va",
+                 "CNTtech_afijr": "ev_tech_input", "CNTtech_afmfdsd": "ev_tech_margin"}
+        for detailed, total in parts.items():
+            for (region,), value in results[total].items():
+                with self.subTest(detailed=detailed, region=region):
+                    summed = sum(part for component, part in results[detailed].items() if component[-1] == region)
+                    self.assertGreater(abs(value), 1e-2)
+                    self.assertAlmostEqual(summed, value, delta=1e-5 * abs(value))
+
     def test_a_tariff_cut_on_one_source_makes_its_imports_cheaper_and_larger(self):
         for size in ("tiny", "small", "medium"):
             with self.subTest(size=size):
