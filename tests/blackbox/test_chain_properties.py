@@ -93,6 +93,9 @@ class TestCase(unittest.TestCase):
 TARIFF_CUT = 'shock t_import_src("good1","region1","region2") = -1 ;\n'
 PRODUCTIVITY = 'shock aoreg("region1") = 2 ;\n'
 ENDOWMENT = 'shock qo("labour","region2") = 5 ;\n'
+# Moves the prices that households pay away from the market prices, so that the flows at each kind of price
+# must each be updated with their own.
+PRIVATE_TAX = 'shock t_private("region1") = 5 ;\n'
 
 
 class WalrasLaw(TestCase):
@@ -125,7 +128,7 @@ class WalrasLaw(TestCase):
 class Balance(TestCase):
     def test_the_updated_data_are_a_balanced_database(self):
         for size, shocks in (("tiny", ENDOWMENT), ("small", TARIFF_CUT), ("small", PRODUCTIVITY),
-                             ("small", ENDOWMENT.replace("5", "20"))):
+                             ("small", ENDOWMENT.replace("5", "20")), ("small", PRIVATE_TAX)):
             with self.subTest(size=size, shocks=shocks):
                 simulation = Simulation(self, size)
                 simulation.run("sim", shocks)
@@ -142,6 +145,12 @@ class Balance(TestCase):
                     self.assertEqual(left.keys(), right.keys())
                     for key, value in left.items():
                         self.assertAlmostEqual(value / right[key], 1, delta=1e-5, msg=f"{identity} {key}")
+                # No shock moves the taxes on output, so each good's sales at market prices keep their ratio to
+                # its cost of production at agent prices.
+                before, after = Accounts(Database(simulation.directory)), Accounts(database)
+                sales, costs = after.sales(), after.costs()
+                for key, ratio in ((key, value / before.costs()[key]) for key, value in before.sales().items()):
+                    self.assertAlmostEqual(sales[key] / costs[key] / ratio, 1, delta=1e-5, msg=f"sales {key}")
 
     def test_two_successive_shocks_give_the_result_of_one_compound_shock(self):
         for size, shock in (("tiny", 'qo("labour","region1")'), ("small", 'qo("capital","region2")')):
@@ -190,6 +199,18 @@ class Convergence(TestCase):
         extrapolated = largest_error(simulation.run("extrapolated", shock, method="euler", steps="8 16"))
         self.assertGreater(euler, 1e-2 * largest)
         self.assertLess(extrapolated, 0.1 * euler)
+
+    def test_a_simulation_cut_into_subintervals_gives_the_result_of_one(self):
+        # Each subinterval takes its share of every shock, an ordinary change as well as a percentage change, so
+        # that however the simulation is cut its results approximate the same solution.
+        shocks = ('swap t_private("region1") = del_taxrpc("region1") ;\nshock del_taxrpc("region1") = 0.02 ;\n'
+                  'shock qo("labour","region2") = 5 ;\n')
+        simulation = Simulation(self, "tiny")
+        whole = simulation.run("whole", shocks)
+        self.assertGreater(abs(whole["y"][("region1",)]), 1.0)
+        for settings in ("subintervals = 2 ;\n", "subintervals = 3 ;\n", "automatic accuracy = yes ;\n"):
+            with self.subTest(settings=settings):
+                self.assertSameResults(whole, simulation.run("cut", shocks, more=settings), 1e-4, 1e-5)
 
     def test_the_components_called_accurate_to_n_figures_are(self):
         # A Gragg run of far more steps is the reference; results near zero are left out, as single precision
@@ -252,6 +273,24 @@ class EquivalentShocks(TestCase):
                 continue  # the parameters themselves, and the elasticity of utility that their level sets
             self.assertAlmostEqual(value, 0.0, delta=1e-4, msg=f"{name}{component}")
         self.assertAlmostEqual(results["dp_average"][("region1",)], 2.0, delta=1e-5)
+
+    def test_the_detailed_contributions_of_technical_change_add_up_to_their_region_totals(self):
+        # Each contribution by component, summed over every component of a destination region (its last
+        # argument), is that region's contribution of the same kind of technical change to welfare. (The model
+        # scales each flow's contribution of import technical change, CNTtech_amsirs, by its source region's
+        # factor, so those do not add up to ev_tech_import.)
+        technology = ("aosec aoreg aoall avasec avareg afcom afsec afreg afall afecom afesec afereg afeall "
+                      "ams atm atf ats atd").split()
+        results = Simulation(self, "small").run("technology", "".join(
+            f"shock {name} = uniform {0.5 + 0.1 * number} ;\n" for number, name in enumerate(technology)))
+        parts = {"CNTtech_aoir": "ev_tech_output", "CNTtech_afeijr": "ev_tech_endw", "CNTtech_avajr": "ev_tech_va",
+                 "CNTtech_afijr": "ev_tech_input", "CNTtech_afmfdsd": "ev_tech_margin"}
+        for detailed, total in parts.items():
+            for (region,), value in results[total].items():
+                with self.subTest(detailed=detailed, region=region):
+                    summed = sum(part for component, part in results[detailed].items() if component[-1] == region)
+                    self.assertGreater(abs(value), 1e-2)
+                    self.assertAlmostEqual(summed, value, delta=1e-5 * abs(value))
 
     def test_a_tariff_cut_on_one_source_makes_its_imports_cheaper_and_larger(self):
         for size in ("tiny", "small", "medium"):

@@ -130,6 +130,28 @@ class DamagedRunFiles(unittest.TestCase):
         self.assertIn("(Calculating the LU decomposition.)", result.stdout)
         self.assertEqual(Solution(self.example.directory / "later.sl4").results, self.results)
 
+    def test_ma28_factors_that_do_not_fit_the_left_hand_side_are_calculated_afresh(self):
+        # MA28 keeps no entries beside its factors, so a file whose factors (AE28) are half as large again is
+        # found out only by trying them on the run's own left-hand side.
+        first = self.simulate(self.example, "first28", CLOSURE + "M28 = yes ;\nequations file = eqs28 ;\n"
+                              "save LU file factors28 ;\n")
+        self.assertEqual(first.returncode, 0, first.stdout[-3000:])
+        records = split_records((self.example.directory / "factors28.lu4").read_bytes())
+        records = records[: records.index(b"XXCS")]
+        place = data_record(records, b"AE28")
+        head, values = records[place][:32], records[place][32:]
+        count = len(values) // 4
+        scaled = struct.pack(f"<{count}f", *(1.5 * value for value in struct.unpack(f"<{count}f", values)))
+        records[place] = head + scaled
+        (self.example.directory / "damaged28.lu4").write_bytes(join_records(records))
+        result = self.simulate(self.example, "later28", "M28 = yes ;\nuse lu file damaged28 ;\n"
+                               "use equations file eqs28 ;\nuse slc file first28 ;\n")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertIn("%%WARNING. The factors on the LU file 'damaged28.lu4'", result.stdout)
+        self.assertIn("so the LU decomposition is calculated afresh.", result.stdout)
+        self.assertEqual(Solution(self.example.directory / "later28.sl4").results,
+                         Solution(self.example.directory / "first28.sl4").results)
+
     def test_a_damaged_solution_file_is_refused_naming_the_file(self):
         # A Solution file is made and read by others too, and carries no checksums; its counts are checked.
         records = split_records(self.sound["Solution"])

@@ -279,6 +279,62 @@ class Quota(unittest.TestCase):
                                  "w(food)": 100 * (1.05 / 1.1 - 1), "$comp_exp(food)": 0, "q(cloth)": 0},
                            {"QUAN": (105 / 1.21, 40), "CEXP": (0, 0), "VALS": (105 / 1.1, 40)})
 
+    def test_the_levels_results_are_the_data_before_and_after_the_simulation(self):
+        # q has the levels values XM_L and $comp_exp (an ordinary change) those of EXPV: before the run the
+        # quantities 100 and 40 and no rent; after it food at its quota, cloth up by 5% and the rent of food.
+        run = ToyRun(self)
+        run.succeed(GRAGG + 'shock f("food") = 20 ;\nshock f("cloth") = 5 ;\n')
+        price = (12 / 11) ** 0.5
+        solution = read_file(run.directory / "sim.sl4")
+        self.assertEqual([flag.strip() for flag in solution["LVOK"].values], ["n", "y", "n", "n", "n", "y", "n", "n"])
+        before, after = list(solution["LEVB"].values), list(solution["LEVA"].values)
+        for found, value, what in zip(before + after, (100, 40, 0, 0, 110, 42, 1 - price, 0),
+                                      ("q(food)", "q(cloth)", "$comp_exp(food)", "$comp_exp(cloth)") * 2):
+            self.assertClose(found, value, what)
+        # The values after agree with the updated data and with the results: q compounds, $comp_exp adds.
+        results = run.results()
+        for found, value in zip(after, run.updated("QUAN") + run.updated("CEXP")):
+            self.assertClose(found, value, "updated data")
+        for number, good in enumerate(("food", "cloth")):
+            self.assertClose(after[number], before[number] * (1 + results[f"q({good})"] / 100), f"q({good})")
+            self.assertClose(after[2 + number], before[2 + number] + results[f"$comp_exp({good})"], good)
+
+    def test_the_solution_file_says_whether_it_holds_subtotals(self):
+        # The subtotals of a run with a complementarity are those of its approximate run, whose cumulative result
+        # comes first among the columns; the subtotals add up to it. A reader of the file learns from CINA that the
+        # columns are there.
+        shocks = 'shock f("cloth") = 5 ;\nshock p("food") = 10 ;\n'
+        for subtotals, answer in (("", "y"), ("subtotal f = demand ;\nsubtotal p = price ;\n", "b")):
+            with self.subTest(subtotals=subtotals):
+                run = ToyRun(self)
+                run.succeed(GRAGG + shocks + subtotals)
+                cina = [letter.strip() for letter in read_file(run.directory / "sim.sl4")["CINA"].values]
+                self.assertEqual(cina, [answer, "n"])
+                descriptions, columns = run.subtotals()
+                if not subtotals:
+                    self.assertEqual((descriptions, columns), ([], {}))
+                    continue
+                self.assertEqual(descriptions, ["Cumulative solution from approximate run", "demand", "price"])
+                self.assertClose(columns["q(cloth)"][1][1], 5, "demand part of q(cloth)")
+                for component, (_, (approximate, *parts)) in columns.items():
+                    self.assertClose(sum(parts), approximate, component)
+
+    def test_the_levels_after_a_large_move_are_extrapolated_as_the_updated_data_are(self):
+        # Prices up by half, far from the quotas: Q falls to 100 * 1.5 ** -2 and 40 * 1.5 ** -0.5. The quantity
+        # after the run in the SLC file comes from the three calculations as the updated data do.
+        run = ToyRun(self)
+        run.succeed(GRAGG + 'shock p("food") = 50 ;\nshock p("cloth") = 50 ;\n')
+        after = (100 / 1.5 ** 2, 40 / 1.5 ** 0.5)
+        self.check(run, {"q(food)": 100 * (after[0] / 100 - 1), "q(cloth)": 100 * (after[1] / 40 - 1)},
+                   {"QUAN": after})
+        self.check_states(run, [("state before", (2, 2)), ("state after", (2, 2)),
+                                ("quantity before", (100, 40)), ("quantity after", after),
+                                ("expression before", (0, 0)), ("expression after", (0, 0)),
+                                ("bound before", (110, 1000)), ("bound after", (110, 1000))])
+        states = list(read_file(run.directory / "sim.slc")["C001"].values)
+        for found, updated in zip(states[6:8], run.updated("QUAN")):
+            self.assertAlmostEqual(found, updated, delta=1e-6 * updated)
+
     def test_an_equations_file_is_written_once_by_the_approximate_run(self):
         plain = ToyRun(self)
         plain.succeed(GRAGG + 'shock f("food") = 20 ;\n')
