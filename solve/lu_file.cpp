@@ -299,6 +299,16 @@ int factor_count(int unit, bool ha, bool use48, const Routine& routine) {
   return rhmd1(unit, true, status);
 }
 
+// From the start of the file: its write type, and whether it holds MA48 factors.
+bool read_file_kind(int unit, bool& ha, bool& luse48, const Routine& routine) {
+  Status& status = routine.status();
+  qvrew(unit, status);
+  if (routine.failed()) return false;
+  if (!read_write_type(unit, ha, routine)) return false;
+  luse48 = psfils(unit, "MA48", status);
+  return !routine.failed();
+}
+
 }  // namespace
 
 void refuse_lu_file(const Routine& routine, std::string_view reason) {
@@ -328,12 +338,8 @@ void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std
 
 void fqrnlu(int unit, bool& luse48, int& lunz, Status& status) {
   const Routine routine("FQRNLU", status);
-  qvrew(unit, status);
-  if (routine.failed()) return;
   bool ha = true;
-  if (!read_write_type(unit, ha, routine)) return;
-  luse48 = psfils(unit, "MA48", status);
-  if (routine.failed()) return;
+  if (!read_file_kind(unit, ha, luse48, routine)) return;
   lunz = factor_count(unit, ha, luse48, routine);
   if (status.failed()) return;
   // The caller makes room for this many factors before it reads them: a file too short to hold them, each in
@@ -350,12 +356,8 @@ void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::
            std::span<float> rscal, std::span<float> cscal, int nz, Status& status, int licn, bool* with_map) {
   const Routine routine("FQRLU", status);
   if (action != "all") return routine.internal_error("E-Unexpected action");
-  qvrew(unit, status);
-  if (routine.failed()) return;
   bool ha = true;
-  if (!read_write_type(unit, ha, routine)) return;
-  luse48 = psfils(unit, "MA48", status);
-  if (routine.failed()) return;
+  if (!read_file_kind(unit, ha, luse48, routine)) return;
   bool map = false;
   if (!luse48) {
     if (!read_ma28_factors(unit, ha, n, licn < 0 ? static_cast<int>(std::min(a.size(), icn.size())) : licn, idisp,
