@@ -249,6 +249,62 @@ class RedoneSubinterval(unittest.TestCase):
                                                    msg=name)
 
 
+class RangeCheckAtMinimumLength(unittest.TestCase):
+    """A deep tariff cut on the tiny database: the first half of the simulation is accepted, and in the second a
+    step takes a flow below 0, which shorter subintervals avoid (the run with the default minimum length redoes
+    them and completes). The accuracy asked for is so low that only the range check rejects. What follows
+    the failure depends on the minimum subinterval length and on what is to happen at it: at the minimum, a
+    "continue" lets the update go on, with every later failure of the step reported, and the run then ends on the
+    value out of range, since the subinterval cannot be redone; a "stop" redoes nothing and stops the run."""
+
+    def test_a_range_check_failing_at_the_minimum_length_continues_or_stops_as_told(self):
+        failure = "%% Test that updated values of VIMS GE 0 fails since"
+        continuing = "(But continuing since subinterval length is minimum.)"
+        redo = " Redoing this subinterval."
+        stopping = "%% Stopping since this subinterval not ok yet it has\n   minimum allowed length."
+        out_of_range = "Updated values of at least one coefficient are\n   not in the required range."
+        # the statements, the exit code, the texts the output shows, the texts it must not show, the subintervals
+        # accepted
+        cases = (
+            (("minimum subinterval length = 0.5 ;", "minimum subinterval fails = continue ;"), 1,
+             (continuing, "Test that updated values of VTMFSD GE 0 fails since", out_of_range,
+              "(E-Updated value out of range)"),
+             (redo, "Redoing subinterval", "Reducing subinterval length", "Stopping since",
+              "Unable to complete subinterval"), 1),
+            (("minimum subinterval length = 0.5 ;", "minimum subinterval fails = stop ;"), 1,
+             (redo, stopping, "(E-Insufficient accuracy)"),
+             (continuing, "Redoing subinterval", "Reducing subinterval length", "Test that updated values of VIWS"),
+             1),
+            ((), 0,
+             (redo, "Reducing subinterval length from 0.50000000 to 0.30000001.", "+++>  Redoing subinterval number 2.",
+              "(Now have completed the whole simulation.)"),
+             (continuing, "Stopping since"), 4),
+        )
+        example = ExampleRun(self)
+        base = (example.directory / "tariff_cut.cmf").read_text()
+        for statements, exit_code, shown, not_shown, accepted in cases:
+            with self.subTest(statements=statements):
+                name = statements[-1].split()[-2] if statements else "default"
+                (example.directory / f"{name}.cmf").write_text(with_statements(
+                    base, -90, (AUTOMATIC, "subintervals = 2 ;", "accuracy figures = 1 ;",
+                                "accuracy percent = 10 ;", *statements)))
+                result = example.run(f"{name}.cmf")
+                output = result.stdout
+                self.assertEqual(result.returncode, exit_code, output[-3000:])
+                # The first subinterval is accepted; the second fails its range check at once.
+                second = output.index("+++>  Beginning subinterval number 2.")
+                self.assertIn("Accuracy for subinterval 1 is sufficient", output[:second])
+                self.assertNotIn("Test that updated values", output[:second])
+                self.assertIn(failure, output[second:])
+                after = output[output.index(failure):]
+                for text in shown:
+                    self.assertIn(text, after)
+                for text in not_shown:
+                    self.assertNotIn(text, after)
+                log = (example.directory / f"{name}.aal").read_text().splitlines()
+                self.assertEqual(len(log), accepted)
+
+
 class PivotsNotReused(unittest.TestCase):
     """Without reuse of pivots the first step of each subinterval attempt still keeps its factors on the PWK work
     file, so that a rejected subinterval is redone from them; the results are those of the run that reuses pivots,
