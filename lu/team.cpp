@@ -90,16 +90,28 @@ class TeamPool {
       made = false;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // Mends a hang: the worker's first allocation reserves its arena (64 MiB of address space, 128 for a
+    // moment) whenever the thread first runs, which on a loaded machine was after the budget had found room
+    // for the next BLAS buffer and before that buffer was mapped; OpenBLAS, refused, asked again for ever.
+    // The thread is counted as made only once its arena is there.
+    if (made) {
+      for (int ready = started_.load(std::memory_order_acquire); ready < index;
+           ready = started_.load(std::memory_order_acquire)) {
+        wait_while(started_, ready);
+      }
+    }
     return made;
   }
 
   // A worker reads the run's number and size together: a run cannot end before each of its members has
   // returned, so that team_ and work_ stay those of the run that a member saw; a worker outside the run reads
-  // nothing else. Its first allocation, made here, gives it its own arena of the allocator now, while the
-  // memory budget of its thread is counted, rather than during a run.
+  // nothing else. Its first allocation, made here before add_worker returns, gives it its own arena of the
+  // allocator now, while the memory budget of its thread is counted, rather than during a run.
   void serve(int index) {
     void* volatile first = std::malloc(1);
     std::free(first);
+    started_.fetch_add(1, std::memory_order_acq_rel);
+    started_.notify_all();
     std::uint64_t seen = 0;
     for (;;) {
       wait_while(job_, seen);
@@ -115,6 +127,7 @@ class TeamPool {
   std::vector<std::thread> workers_;
   std::atomic<std::uint64_t> job_{0};  // the number of the run (from bit 16) and its size: a change wakes the workers
   std::atomic<int> running_{0};        // the workers of this run that have not returned
+  std::atomic<int> started_{0};        // the workers that have made their first allocation
   Team* team_ = nullptr;
   const std::function<void(Team::Member&)>* work_ = nullptr;
 };

@@ -13,12 +13,15 @@ from pathlib import Path
 
 from database_files import BUILD_DIRECTORY, REPOSITORY, SANITIZED
 from example_run import ExampleRun, wait_for
+from process_stacks import thread_stacks
 from servant_runs import values
 
 MIB = 1 << 20
 # A run that hangs never ends; three minutes tells it from a slow run on a loaded machine (the table's runs go six
 # at a time, each with all threads, beside the rest of the suite).
 ENDS_WITHIN = 180
+# A stop signal ends a run within this time, in order or through the watchdog's last resort.
+ORDERLY_STOP = 8
 # About 100 MB, 300 MB, 1.2 GB, 2 GB and 4 GB of address space (ulimit -v).
 LIMITS = (100 * MIB, 300 * MIB, 1200 * MIB, 2000 * MIB, 4000 * MIB)
 CORES = os.cpu_count()
@@ -44,6 +47,21 @@ def limited(limit, threads):
     return command, environment
 
 
+def given_up(run):
+    """Where a run that has not ended in time stands: its output up to the stop that a SIGTERM then asks for,
+    how it ended, and the stacks of its threads, taken before the signal."""
+    stacks = thread_stacks(run.pid)
+    run.send_signal(signal.SIGTERM)
+    try:
+        output, _ = run.communicate(timeout=ORDERLY_STOP + 10)
+        ending = f"SIGTERM ended it with exit code {run.returncode}"
+    except subprocess.TimeoutExpired:
+        run.kill()
+        output, _ = run.communicate()
+        ending = "SIGTERM did not end it: it was killed"
+    return f"{(output or '')[-3000:]}\n{ending}\n{stacks}"
+
+
 class LimitedRun:
     """One case of the table: its own directory, with the database and an earlier result under each name."""
 
@@ -59,13 +77,15 @@ class LimitedRun:
     def run(self):
         command, environment = limited(self.limit, self.threads)
         start = time.monotonic()
-        try:
-            result = subprocess.run(command, cwd=self.example.directory, env=environment, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                                    timeout=ENDS_WITHIN)
-        except subprocess.TimeoutExpired as expired:
-            return None, (expired.stdout or b"")[-3000:], float(ENDS_WITHIN)
-        return result.returncode, result.stdout, time.monotonic() - start
+        # prlimit puts the program in its own place: the process is the run's.
+        with subprocess.Popen(command, cwd=self.example.directory, env=environment, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              errors="replace") as run:
+            try:
+                output, _ = run.communicate(timeout=ENDS_WITHIN)
+            except subprocess.TimeoutExpired:
+                return None, given_up(run), float(ENDS_WITHIN)
+        return run.returncode, output, time.monotonic() - start
 
     def results(self):
         return {name: values(self.example.directory / name) for name in RESULTS}
@@ -94,6 +114,7 @@ class UnderAddressSpaceLimits(unittest.TestCase):
             outcomes = dict(zip(everything, pool.map(LimitedRun.run, everything)))
         for name, reference in references.items():
             code, output, _ = outcomes[reference]
+            self.assertIsNotNone(code, f"still running after {ENDS_WITHIN} seconds:\n{output}")
             self.assertEqual(code, 0, output[-3000:])
         good = 0
         for (name, limit, threads), run in runs.items():
