@@ -88,6 +88,10 @@ class TeamPool {
       workers_.back().detach();
     } catch (const std::system_error&) {
       made = false;
+    } catch (...) {
+      // Out of memory for the list of threads, say: the main thread takes the stop signals again.
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      throw;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // Mends a hang: the worker's first allocation reserves its arena (64 MiB of address space, 128 for a
