@@ -83,17 +83,20 @@ class TeamPool {
     add_stop_signals(stops);
     pthread_sigmask(SIG_BLOCK, &stops, &before);
     bool made = true;
-    try {
-      workers_.emplace_back([this, index] { serve(index); });
-      workers_.back().detach();
-    } catch (const std::system_error&) {
-      made = false;
-    } catch (...) {
-      // Out of memory for the list of threads, say: the main thread takes the stop signals again.
-      pthread_sigmask(SIG_SETMASK, &before, nullptr);
-      throw;
+    {
+      // The main thread takes the stop signals again however this ends, also when the list of threads
+      // cannot grow for want of memory.
+      const struct MaskRestored {
+        const sigset_t& mask;
+        ~MaskRestored() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+      } restored{before};
+      try {
+        workers_.emplace_back([this, index] { serve(index); });
+        workers_.back().detach();
+      } catch (const std::system_error&) {
+        made = false;
+      }
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // Mends a hang: the worker's first allocation reserves its arena (64 MiB of address space, 128 for a
     // moment) whenever the thread first runs, which on a loaded machine was after the budget had found room
     // for the next BLAS buffer and before that buffer was mapped; OpenBLAS, refused, asked again for ever.
