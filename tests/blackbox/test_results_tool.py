@@ -4,10 +4,12 @@ side, the welfare decomposition, the chart and its one-line errors."""
 
 import csv
 import io
+import re
 import struct
 import subprocess
 import sys
 import unittest
+from html import unescape
 
 from database_files import REPOSITORY
 from equation_system import SolutionFile, names, pointer_list
@@ -25,6 +27,23 @@ shock pop = uniform 2 ;
 subtotal t_import_src = tariff ;
 subtotal aoall pop = technology and population ;
 verbal description = A tariff cut with technical change and population growth ;
+"""
+
+# The tariff cut again, keeping the results of welfare alone, under a description whose lines are as long as the
+# program keeps them.
+KEPT = """
+shock t_import_src("good1","region1","region2") = -1 ;
+cumulatively-retained endogenous welfare ;
+verbal description = Region 2 cuts its tariff on good 1 from region 1 by one percent of the power
+ of the tariff, under the standard closure of the model, by Gragg's method with 2, 4 and 6 steps
+and a third line that goes on to say what the modeller wanted to learn from the run at length ;
+"""
+
+# The tariff cut with the results of the three calculations beside the extrapolated ones.
+SEPARATE = """
+shock t_import_src("good1","region1","region2") = -1 ;
+SSL = all ;
+verbal description = The tariff cut with the separate calculations ;
 """
 
 
@@ -50,6 +69,21 @@ def subtotal_values(path):
     return values
 
 
+def single(value):
+    """A value rounded to single precision, as the Solution file holds it."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def svg_texts(test, directory, *arguments):
+    """The texts of the chart that the tool draws as SVG, a text of several lines as one line."""
+    chart = directory / "chart.svg"
+    chart.unlink(missing_ok=True)
+    result = tool(directory, *arguments, "--chart", chart)
+    test.assertEqual(result.returncode, 0, result.stderr)
+    groups = re.findall(r'<g id="text_\d+">(.*?)</g>', chart.read_text(), re.S)
+    return [" ".join(unescape(line) for line in re.findall(r"<text[^>]*>([^<]*)</text>", group)) for group in groups]
+
+
 def tool(directory, *arguments):
     return subprocess.run([sys.executable, "-B", TOOL, *map(str, arguments)], cwd=directory, capture_output=True,
                           text=True, timeout=120)
@@ -61,8 +95,9 @@ class ResultsTool(unittest.TestCase):
         cls.example = ExampleRun(cls)
         cmf = (cls.example.directory / "tariff_cut.cmf").read_text()
         base, _, _ = cmf.partition("shock t_import_src")
-        (cls.example.directory / "both.cmf").write_text(base + SHOCKS)
-        for command_file in ("both.cmf", "tariff_cut.cmf"):
+        for name, shocks in (("both", SHOCKS), ("kept", KEPT), ("separate", SEPARATE)):
+            (cls.example.directory / f"{name}.cmf").write_text(base + shocks)
+        for command_file in ("both.cmf", "tariff_cut.cmf", "kept.cmf", "separate.cmf"):
             result = cls.example.run(command_file)
             assert result.returncode == 0, result.stdout[-3000:]
         cls.directory = cls.example.directory
@@ -79,22 +114,44 @@ class ResultsTool(unittest.TestCase):
 
     def test_csv_values_subtotals_and_marks(self):
         rows = self.rows("both.sl4", "qxs", "t_import_src", "aoall")
-        self.assertEqual(rows[0], ["variable", "component", "kind", "status", "total", "tariff",
-                                   "technology and population"])
+        # The variables have different sets, so the columns of the elements are numbered.
+        self.assertEqual(rows[0], ["variable", "component", "element 1", "element 2", "element 3", "kind", "status",
+                                   "total", "tariff", "technology and population"])
         by_component = {row[1]: row for row in rows[1:]}
         qxs = by_component['qxs(good1,region1,region2)']
-        self.assertEqual(qxs[2], "percentage change")
-        total, tariff, technology = map(float, qxs[4:7])
+        self.assertEqual(qxs[2:6], ["good1", "region1", "region2", "percentage change"])
+        total, tariff, technology = map(float, qxs[7:10])
         # The tiny database has 3 goods and 2 regions; the first argument varies fastest.
         expected = self.solution.results["qxs", 1 + 0 + GOODS * (0 + REGIONS * 1)]
-        self.assertAlmostEqual(total, expected, delta=abs(expected) * 1e-5)
+        self.assertEqual(single(total), single(expected))  # every figure of the file's value
         # The two subtotals cover every shock, so they add up to the total.
         self.assertAlmostEqual(tariff + technology, total, delta=abs(total) * 1e-4 + 1e-6)
         self.assertNotEqual(tariff, 0.0)
-        self.assertEqual(by_component['t_import_src(good1,region1,region2)'][3:5], ["shock", "-1"])
-        self.assertEqual(by_component['t_import_src(good2,region1,region2)'][3:5], ["exogenous", "0"])
-        self.assertEqual({row[3:5][0] for row in rows if row[0] == "aoall"}, {"shock"})
+        self.assertEqual(by_component['t_import_src(good1,region1,region2)'][6:8], ["shock", "-1"])
+        self.assertEqual(by_component['t_import_src(good2,region1,region2)'][6:8], ["exogenous", "0"])
+        self.assertEqual({row[6] for row in rows if row[0] == "aoall"}, {"shock"})
         self.assertEqual(len([row for row in rows if row[0] == "qxs"]), GOODS * REGIONS * REGIONS)
+        # A variable of fewer arguments leaves the columns it does not need empty.
+        aoall = next(row for row in rows if row[0] == "aoall")
+        self.assertEqual(aoall[1], f"aoall({','.join(element for element in aoall[2:4])})")
+        self.assertEqual(aoall[4], "")
+
+    def test_csv_keeps_every_figure_of_the_file_and_names_the_sets(self):
+        rows = self.rows("both.sl4", "qxs")
+        self.assertEqual(rows[0][:5], ["variable", "component", "GOODS", "REGIONS (source)",
+                                       "REGIONS (destination)"])
+        results = {(name, component): value for (name, component), value in self.solution.results.items()}
+        longer = 0
+        for row in rows[1:]:
+            i, r, s = GOOD_NAMES.index(row[2]), int(row[3][-1]) - 1, int(row[4][-1]) - 1
+            value = results["qxs", 1 + i + GOODS * (r + REGIONS * s)]
+            self.assertEqual(single(float(row[7])), single(value), row)
+            longer += len(row[7].lstrip("-").replace(".", "").lstrip("0")) > 6
+        self.assertGreater(longer, 0, "no value has more than the six figures of the listing")
+        # The decomposition's CSV keeps every figure too.
+        decomposition = self.rows("both.sl4", "--decomposition", "welfare")
+        total = next(row for row in decomposition if row[:2] == ["region1", "total"])
+        self.assertEqual(single(float(total[-1])), single(self.solution.results["welfare", 1]))
 
     def decomposition(self, *arguments):
         """The tool's decomposition tables as {(result, region): {column: value}}."""
@@ -151,9 +208,9 @@ class ResultsTool(unittest.TestCase):
 
     def test_two_files_side_by_side(self):
         rows = self.rows("both.sl4", "--compare", "tariff_cut.sl4", "gdp_volume")
-        self.assertEqual(rows[0][4:], ["both.sl4", "tariff_cut.sl4", "difference"])
+        self.assertEqual(rows[0][-3:], ["both.sl4", "tariff_cut.sl4", "difference"])
         for row in rows[1:]:
-            a, b, difference = map(float, row[4:7])
+            a, b, difference = map(float, row[-3:])
             self.assertAlmostEqual(difference, b - a, delta=1e-5 * max(abs(a), abs(b)))
             self.assertGreater(abs(difference), 0.1)  # population growth moves real GDP
 
@@ -217,13 +274,173 @@ class ResultsTool(unittest.TestCase):
                  (("both.sl4", "nonesuch"), "nonesuch is not a variable"),
                  (("both.cmf", "qxs"), "cannot be read as a Solution file"),
                  (("both.sl4", "--decomposition", "gdp"), "no decomposition of gdp"),
-                 (("both.sl4", "--decomposition", "welfare", "--chart", "x.png"), "--chart draws variables")]
+                 (("both.sl4", "qxs", "--largest", "0"), "--largest takes a count of 1 or more, not 0"),
+                 (("both.sl4", "qxs", "--largest", "-3"), "--largest takes a count of 1 or more, not -3"),
+                 (("both.sl4", "qxs", "--decomposition", "welfare", "--chart", "x.png"),
+                  "--chart draws either the variables or the decomposition"),
+                 (("both.sl4", "qxs", "--all"), "--all says how many components a chart draws")]
         for arguments, text in cases:
             with self.subTest(text):
                 result = tool(self.directory, *arguments)
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(text, result.stderr)
                 self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+
+    def test_largest_lists_that_many(self):
+        result = tool(self.directory, "both.sl4", "qxs", "--largest", "2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[0], "qxs: Bilateral exports (percentage change), the 2 largest")
+        self.assertEqual(len(lines), 4)
+
+    def svg_texts(self, *arguments):
+        return svg_texts(self, self.directory, *arguments)
+
+    def test_a_chart_of_components_that_the_file_does_not_hold_is_refused(self):
+        chart = self.directory / "kept_qxs.png"
+        result = tool(self.directory, "kept.sl4", "qxs", "--chart", chart)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("qxs cannot be drawn: the Solution file holds none of its 12 components", result.stderr)
+        self.assertIn("cumulatively-retained endogenous", result.stderr)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertFalse(chart.exists())
+        # What it holds is drawn, and a variable whose drawn values are all 0 gets an axis of sensible size.
+        texts = self.svg_texts("kept.sl4", "welfare")
+        self.assertIn("welfare: Equivalent variation every component, sorted by size", texts)
+        texts = self.svg_texts("kept.sl4", "aoall")
+        ticks = [float(text.replace("\u2212", "-")) for text in texts if re.fullmatch(r"\u2212?\d+(\.\d+)?", text)]
+        self.assertGreaterEqual(max(ticks), 0.5, texts)
+
+    def test_the_separate_calculations_are_named_as_such(self):
+        rows = self.rows("separate.sl4", "welfare")
+        self.assertEqual(rows[0][-4:], ["total", "2-step calculation", "4-step calculation", "6-step calculation"])
+        # Each column holds the results of its calculation, near the extrapolated total but not the same.
+        for row in rows[1:]:
+            total, *calculations = map(float, row[-4:])
+            self.assertNotEqual(calculations[0], total)
+            for value in calculations:
+                self.assertAlmostEqual(value, total, delta=1e-3 * abs(total))
+        result = tool(self.directory, "separate.sl4", "--decomposition", "welfare")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        headings = [line for line in result.stdout.splitlines() if not line.startswith(" ")]
+        self.assertEqual(headings[1], "welfare, the 2-step calculation alone, not extrapolated: the decomposition by "
+                                      "region (change); the contributions add up to welfare_parts")
+        self.assertNotIn("Results from the", result.stdout)
+        self.assertNotIn("subtotal", result.stdout)
+        texts = self.svg_texts("separate.sl4", "welfare")
+        self.assertIn("Results of welfare, with the separate calculations (2, 4, 6 steps) Simulation: The tariff cut "
+                      "with the separate calculations", texts)
+        self.assertIn("total (extrapolated)", texts)
+        self.assertNotIn("subtotals", " ".join(texts))
+        # Subtotals stay subtotals.
+        self.assertTrue(any(text.startswith("Results of welfare, with the subtotals Simulation:")
+                            for text in self.svg_texts("both.sl4", "welfare")))
+        result = tool(self.directory, "both.sl4", "--decomposition", "welfare")
+        self.assertIn('welfare, the subtotal "tariff": the decomposition', result.stdout)
+
+    def test_long_titles_are_wrapped_within_the_figure(self):
+        sys.path.insert(0, str(TOOL.parent))
+        import solution_results
+        from solution_file import Solution
+
+        solution = Solution(self.directory / "kept.sl4")
+        self.assertGreater(len(solution.description), 150)
+        for make in (lambda: solution_results.chart_figure(solution, [solution.variable("welfare")]),
+                     lambda: solution_results.decomposition_figure(solution, "welfare")):
+            figure = make()
+            self.addCleanup(solution_results.pyplot_module().close, figure)
+            figure.canvas.draw()
+            renderer = figure.canvas.get_renderer()
+            bounds = figure.bbox
+            texts = [figure._suptitle] + [axes.title for axes in figure.axes if axes.get_title()]
+            self.assertGreater(len(figure._suptitle.get_text().splitlines()), 2)
+            for text in texts:
+                extent = text.get_window_extent(renderer)
+                with self.subTest(text.get_text()):
+                    self.assertGreaterEqual(extent.x0, bounds.x0)
+                    self.assertLessEqual(extent.x1, bounds.x1)
+        # Every word of the description as the file holds it is on the chart that the tool draws.
+        lines = self.svg_texts("kept.sl4", "welfare")
+        self.assertEqual(" ".join(lines).split().count("Gragg's"), 0)  # the program kept 79 characters of it
+        shown = " ".join(lines)
+        for word in solution.description.split():
+            self.assertIn(word, shown)
+
+    def test_the_decomposition_is_drawn_stacked_by_region_with_its_total_marked(self):
+        texts = self.svg_texts("both.sl4", "--decomposition", "welfare")
+        for name in WELFARE_PARTS:
+            self.assertTrue(any(text.startswith(f"{name} (") for text in texts), name)
+        self.assertIn("welfare, the total", texts)
+        self.assertIn("The total", texts)
+        self.assertIn('The subtotal "tariff"', texts)
+        sys.path.insert(0, str(TOOL.parent))
+        import solution_results
+        from solution_file import Solution
+
+        solution = Solution(self.directory / "both.sl4")
+        figure = solution_results.decomposition_figure(solution, "welfare")
+        self.addCleanup(solution_results.pyplot_module().close, figure)
+        panels = [axes for axes in figure.axes if axes.get_title()]
+        self.assertEqual(len(panels), 3)  # the total and the two subtotals
+        tables = self.decomposition("both.sl4")
+        for axes, result in zip(panels, ["total", "tariff", "technology and population"]):
+            bars = axes.containers
+            self.assertEqual(len(bars), len(WELFARE_PARTS))
+            marks = axes.collections[0].get_offsets()
+            for row, region in enumerate(("region1", "region2")):
+                values = tables[result, region]
+                widths = [container[row].get_width() for container in bars]
+                for width, name in zip(widths, WELFARE_PARTS):
+                    self.assertAlmostEqual(width, values[name], delta=1e-5 * max(1.0, abs(values[name])))
+                # Gains stack right of 0, losses left of it: each bar starts where the last of its sign ended.
+                ends = [container[row].get_x() + container[row].get_width() for container in bars]
+                self.assertAlmostEqual(max(ends + [0.0]), sum(w for w in widths if w > 0), places=4)
+                starts = [container[row].get_x() for container in bars]
+                self.assertAlmostEqual(min([x + w for x, w in zip(starts, widths)] + starts + [0.0]),
+                                       sum(w for w in widths if w < 0), places=4)
+                self.assertAlmostEqual(marks[row][0], values["welfare"], places=4)
+                self.assertEqual(marks[row][1], row)
+
+
+class ChartOfManyComponents(unittest.TestCase):
+    """A chart of a variable of a thousand components, from the tariff cut on the medium database."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.example = ExampleRun(cls, "medium")
+        result = cls.example.run("tariff_cut.cmf")
+        assert result.returncode == 0, result.stdout[-3000:]
+        cls.directory = cls.example.directory
+
+    @classmethod
+    def enterContext(cls, context):
+        return cls.enterClassContext(context)
+
+    def test_the_bars_are_capped_unless_every_one_is_asked_for(self):
+        png = self.directory / "qxs.png"
+        result = tool(self.directory, "tariff_cut.sl4", "qxs", "--chart", png)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        width, height = struct.unpack(">II", png.read_bytes()[16:24])
+        self.assertLess(height, 1300)
+        titles = [text for text in svg_texts(self, self.directory, "tariff_cut.sl4", "qxs")
+                  if text.startswith("qxs: ")]
+        self.assertEqual(titles, ["qxs: Bilateral exports the 50 largest by magnitude of 1,000 (--all draws every "
+                                  "one), sorted by size"])
+        sys.path.insert(0, str(TOOL.parent))
+        import solution_results
+        from solution_file import Solution
+
+        solution = Solution(self.directory / "tariff_cut.sl4")
+        qxs = solution.variable("qxs")
+        magnitudes = sorted((abs(value) for value in qxs.results.values()), reverse=True)
+        for options, count in (({}, 50), ({"largest": 80}, 80), ({"every": True}, 1000)):
+            with self.subTest(options):
+                figure = solution_results.chart_figure(solution, [qxs], **options)
+                self.addCleanup(solution_results.pyplot_module().close, figure)
+                bars = figure.axes[0].containers[0]
+                self.assertEqual(len(bars), count)
+                drawn = sorted((abs(bar.get_width()) for bar in bars), reverse=True)
+                self.assertEqual(drawn, magnitudes[:count])
 
 
 if __name__ == "__main__":
