@@ -11,7 +11,10 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from database_files import BUILD_DIRECTORY, REPOSITORY, built_database
+from equation_system import names
 from example_run import example_files
+from header_array import read_solution_file
+from solution_file import Solution
 
 PAGE = REPOSITORY / "docs" / "command_file.md"
 
@@ -174,6 +177,50 @@ class CommandFileExamples(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn('Expected 12 values on shock file "tariffs.txt"', result.stdout)
         self.assertIn("Expected 12 values on shock file", section)
+
+    def simulation(self, name, statements_added, database="tiny"):
+        """The tariff cut less its shock and description, with the statements given, run in a folder of its own."""
+        directory = self.root / name
+        shutil.copytree(built_database(database), directory)
+        kept = [s for s in statements(self.tariff_cut) if not s.startswith(("shock", "verbal"))]
+        (directory / f"{name}.cmf").write_text("\n".join(kept) + "\n" + statements_added)
+        result = run(directory, f"{name}.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        return directory / f"{name}.sl4", result.stdout
+
+    def test_ashock_compounds_a_percentage_change_and_adds_a_change(self):
+        row = next(line for line in PAGE.read_text().splitlines() if line.startswith("| `ashock"))
+        first, further = re.findall(r"`((?:a?shock) pop\(\"region1\"\) = -[\d.]+ ;)`", row)
+        self.assertIn("-1.495 percent", row)
+        self.assertIn("1 then 0.5 make a shock of 1.5 to `del_balance`", row)
+        solution, _ = self.simulation("ashock", "\n".join([
+            first, further, 'swap slack_invest("region2") = del_balance("region2") ;',
+            'shock del_balance("region2") = 1 ;', 'ashock del_balance("region2") = 0.5 ;',
+            "verbal description = ashock ;"]) + "\n")
+        solution = Solution(solution)
+        self.assertAlmostEqual(solution.variable("pop").shocks[1], 100 * (0.99 * 0.995 - 1), places=5)
+        self.assertAlmostEqual(solution.variable("del_balance").shocks[2], 1.5, places=6)
+
+    def test_the_verbal_description_is_kept_as_the_page_says(self):
+        row = next(line for line in PAGE.read_text().splitlines() if line.startswith("| `verbal description"))
+        self.assertIn('give "tariffon"', row)
+        long_line = "A second line that goes on well past the seventy-ninth character, to see where it is broken"
+        letters = "".join(chr(ord("A") + k % 26) for k in range(100))
+        text = ("verbal description = Region 2 cuts its tariff\non good 1 from region 1, by one percent of the power of "
+                f"the tariff, no more\n{long_line}\n{letters}\nlast ;\n")
+        cut = 'shock t_import_src("good1","region1","region2") = -1 ;\n'
+        solution, output = self.simulation("description", cut + text)
+        lines = [line.rstrip() for line in names(read_solution_file(solution)["VDSC"])]
+        joined = "Region 2 cuts its tariffon good 1 from region 1, by one percent of the power of the tariff, no more"
+        broken = long_line.rindex(" ", 0, 79)
+        self.assertEqual(lines[:6], [joined[:79], long_line[:broken], long_line[broken + 1:], letters[:48],
+                                     letters[49:], "last"])
+        self.assertTrue(lines[6].startswith("[Solution method is gragg."), lines)
+        self.assertIn("VERBAL DESCRIPTION IS AS FOLLOWS:\n  \n " + joined[:79], output)
+        # With nothing after the "=", no part of a long first line is lost.
+        solution, _ = self.simulation("description_below", f"{cut}verbal description =\n{long_line}\nlast ;\n")
+        lines = [line.rstrip() for line in names(read_solution_file(solution)["VDSC"])]
+        self.assertEqual(lines[:3], [long_line[:broken], long_line[broken + 1:], "last"])
 
 
 if __name__ == "__main__":
