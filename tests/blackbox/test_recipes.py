@@ -1,6 +1,7 @@
 """The recipes of docs/recipes.md: each Command file of examples/ that a recipe names, run by the finished program
 on the small database in the recipes' order, and what each recipe says of its results."""
 
+import re
 import subprocess
 import sys
 import unittest
@@ -8,10 +9,12 @@ import unittest
 from database_files import REPOSITORY
 from example_run import ExampleRun
 from header_array import read_file
+from homogeneity import departures
 from solution_file import Solution
+from yarvmodel import load_model
 
-RECIPES = ("tariff_cut", "swap_trade_balance", "subtotals", "automatic_accuracy", "second_cut", "servants",
-           "save_equations", "reuse_equations", "tariff_removal")
+RECIPES = ("tariff_cut", "swap_trade_balance", "swap_trade_ratio", "subtotals", "automatic_accuracy", "second_cut",
+           "servants", "save_equations", "reuse_equations", "tariff_removal")
 TOOL = REPOSITORY / "tools" / "solution_results.py"
 TARIFF_TOOL = REPOSITORY / "tools" / "tariff_target.py"
 
@@ -25,6 +28,8 @@ class Recipes(unittest.TestCase):
         for name in RECIPES:
             if name == "tariff_removal":
                 cls.write_tariff_shocks(0)
+            if name == "automatic_accuracy":
+                cls.write_tariff_shocks(0, "automatic_accuracy.txt")
             cls.runs[name] = cls.example.run(f"{name}.cmf")
 
     @classmethod
@@ -35,14 +40,14 @@ class Recipes(unittest.TestCase):
         return result.stdout
 
     @classmethod
-    def write_tariff_shocks(cls, rate):
+    def write_tariff_shocks(cls, rate, file="tariff_removal.txt"):
         """The recipe's first line: the shocks that take region 2's tariffs on imports from region 1 to a rate."""
         shocks = cls.tariff_tool("shocks", "data.har", "region1", "region2", "--rate", rate)
-        (cls.directory / "tariff_removal.txt").write_text(shocks)
+        (cls.directory / file).write_text(shocks)
 
-    def reached_rates(self):
+    def reached_rates(self, data="tariff_removal-updated.har"):
         """The recipe's last line: the rates of the updated data, in percent, by good."""
-        lines = self.tariff_tool("rates", "tariff_removal-updated.har", "region1", "region2").splitlines()
+        lines = self.tariff_tool("rates", data, "region1", "region2").splitlines()
         return {good: float(rate) for good, rate in (line.split() for line in lines)}
 
     @classmethod
@@ -77,6 +82,73 @@ class Recipes(unittest.TestCase):
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
         self.assertIn("Left-hand-side matrix is STRUCTURALLY singular", result.stdout)
 
+    def test_fixed_ratios_of_the_balances_by_a_swap_over_a_subset(self):
+        solution = self.solution("swap_trade_ratio")
+        ratio, slack = solution.variable("DTBALR"), solution.variable("slack_invest")
+        self.assertEqual(ratio.exogenous, {2, 3})
+        self.assertEqual([ratio.value(k) for k in (2, 3)], [0.0, 0.0])
+        self.assertEqual(set(slack.results), {2, 3})
+        # The page's subset form of the swap of del_balance gives the closure and results of swap_trade_balance.cmf.
+        page = (REPOSITORY / "docs" / "recipes.md").read_text()
+        block = re.search(r"\n\n((?:    xset FIXREG.*\n)(?:    .*\n)+)", page).group(1)
+        subset = "".join(line[4:] + "\n" for line in block.splitlines())
+        self.assertIn("swap slack_invest(FIXREG) = del_balance(FIXREG) ;", subset)
+        text = (self.directory / "swap_trade_balance.cmf").read_text()
+        text = re.sub(r"swap slack_invest\(\"region2\"\).*\nswap slack_invest\(\"region3\"\).*\n", subset, text)
+        self.assertIn("xsubset FIXREG", text)
+        (self.directory / "swap_subset.cmf").write_text(text)
+        result = self.example.run("swap_subset.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        by_subset, by_components = Solution(self.directory / "swap_subset.sl4"), self.solution("swap_trade_balance")
+        self.assertEqual(by_subset.variable("del_balance").exogenous, {2, 3})
+        self.assertEqual(by_subset.results, by_components.results)
+
+    def numeraire_test(self, name):
+        """The largest change of a real result (one that model/variables.txt says a change of the numeraire leaves
+        as it is) when the Command file of that name has a 10 percent shock to the numeraire for its shock."""
+        text = (self.directory / f"{name}.cmf").read_text()
+        shocked = re.sub(r"\nshock .*;\n", "\nshock p_endw_world = 10 ;\n", text)
+        self.assertNotEqual(shocked, text)
+        (self.directory / f"{name}_numeraire.cmf").write_text(shocked)
+        result = self.example.run(f"{name}_numeraire.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        solution = Solution(self.directory / f"{name}_numeraire.sl4")
+        found, checked, _ = departures(load_model(), solution, 0, 10.0, 0.0)
+        self.assertGreater(checked, 900)
+        largest = {component: abs(value - expected) for component, _, expected, value in found}
+        return solution, max(largest.values(), default=0.0), largest
+
+    def test_a_fixed_ratio_of_the_balance_is_homogeneous_and_a_fixed_balance_is_not(self):
+        _, ratio, _ = self.numeraire_test("swap_trade_ratio")
+        self.assertLess(ratio, 2e-5)
+        solution, balance, moved = self.numeraire_test("swap_trade_balance")
+        self.assertGreater(balance, 0.1)
+        # The page's figures for the small database.
+        self.assertAlmostEqual(solution.variable("welfare").value(3), 0.66, delta=0.005)
+        self.assertAlmostEqual(solution.variable("qcgds").value(1), -0.68, delta=0.005)
+        page = (REPOSITORY / "docs" / "recipes.md").read_text()
+        self.assertIn("moved `welfare(\"region3\")` by 0.66 and `qcgds(\"region1\")` by -0.68 percent", page)
+        self.assertIn("within 1.2e-5 on the small one", page)
+        self.assertLess(ratio, 1.2e-5)
+
+    def test_the_welfare_decomposition_works_per_head(self):
+        text = (self.directory / "tariff_cut.cmf").read_text()
+        cases = {"population": 'shock pop("region1") = 2 ;',
+                 "with_endowments": 'shock pop("region1") = 2 ;\nshock qo(ENDOWMENTS,"region1") = uniform 2 ;'}
+        parts = {}
+        for name, shocks in cases.items():
+            (self.directory / f"{name}.cmf").write_text(re.sub(r"\nshock .*;\n", f"\n{shocks}\n", text))
+            result = self.example.run(f"{name}.cmf")
+            self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+            solution = Solution(self.directory / f"{name}.sl4")
+            parts[name] = {part: solution.variable(part).value(1) for part in ("ev_endowments", "ev_population",
+                                                                               "welfare")}
+        # Endowments that grow with the population are not growth per head; a population that grows alone lowers it.
+        self.assertAlmostEqual(parts["with_endowments"]["ev_endowments"], 0.0, delta=1e-3)
+        self.assertLess(parts["population"]["ev_endowments"], -1.0)
+        for values in parts.values():
+            self.assertGreater(values["ev_population"], 1.0)
+
     def test_subtotals_add_up_to_the_total_and_the_welfare_decomposition_to_welfare(self):
         solution = self.solution("subtotals")
         self.assertEqual(solution.subtotal_descriptions, ["the tariff cut", "technical progress in region 1"])
@@ -98,9 +170,14 @@ class Recipes(unittest.TestCase):
     def test_automatic_accuracy_accepts_its_subintervals(self):
         solution = self.solution("automatic_accuracy")
         self.assertIn("(Automatic accuracy", self.runs["automatic_accuracy"].stdout)
-        self.assertTrue((self.directory / "automatic_accuracy.aal").is_file())
+        accepted = (self.directory / "automatic_accuracy.aal").read_text().splitlines()
+        self.assertEqual([line.split(".")[0].strip() for line in accepted], ["Subinterval 1", "Subinterval 2"])
         # good1 from region1 to region2, on which the tariff falls, grows
         self.assertGreater(solution.variable("qxs").value(1 + 0 + 4 * (0 + 3 * 1)), 1.0)
+        # The cut stays a tariff: each rate falls to 0, none below it.
+        self.assertEqual(len(solution.variable("t_import_src").shocks), 4)
+        for good, rate in self.reached_rates("automatic_accuracy-updated.har").items():
+            self.assertAlmostEqual(rate, 0.0, delta=1e-3, msg=good)
 
     def test_a_chained_simulation_starts_from_the_updated_data(self):
         self.solution("tariff_cut")
