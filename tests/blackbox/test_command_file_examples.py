@@ -206,16 +206,19 @@ class CommandFileExamples(unittest.TestCase):
         self.assertIn('give "tariffon"', row)
         long_line = "A second line that goes on well past the seventy-ninth character, to see where it is broken"
         letters = "".join(chr(ord("A") + k % 26) for k in range(100))
-        text = ("verbal description = Region 2 cuts its tariff\non good 1 from region 1, by one percent of the power of "
-                f"the tariff, no more\n{long_line}\n{letters}\nlast ;\n")
+        second = "on good 1 from region 1, by one percent of the power of the tariff, no more and no less than that"
+        text = f"verbal description = Region 2 cuts its tariff\n{second}\n{long_line}\n{letters}\nlast ;\n"
         cut = 'shock t_import_src("good1","region1","region2") = -1 ;\n'
         solution, output = self.simulation("description", cut + text)
         lines = [line.rstrip() for line in names(read_solution_file(solution)["VDSC"])]
-        joined = "Region 2 cuts its tariffon good 1 from region 1, by one percent of the power of the tariff, no more"
+        # The next line is broken first, at its last blank within 79 characters; its first part joins the "=" line.
+        at = second.rindex(" ", 0, 79)
+        joined = "Region 2 cuts its tariff" + second[:at]
+        self.assertGreater(len(joined), 79)
         broken = long_line.rindex(" ", 0, 79)
-        self.assertEqual(lines[:6], [joined[:79], long_line[:broken], long_line[broken + 1:], letters[:48],
-                                     letters[49:], "last"])
-        self.assertTrue(lines[6].startswith("[Solution method is gragg."), lines)
+        self.assertEqual(lines[:7], [joined[:79], second[at + 1:], long_line[:broken], long_line[broken + 1:],
+                                     letters[:48], letters[49:], "last"])
+        self.assertTrue(lines[7].startswith("[Solution method is gragg."), lines)
         self.assertIn("VERBAL DESCRIPTION IS AS FOLLOWS:\n  \n " + joined[:79], output)
         # With nothing after the "=", no part of a long first line is lost.
         solution, _ = self.simulation("description_below", f"{cut}verbal description =\n{long_line}\nlast ;\n")
