@@ -63,7 +63,9 @@ void zgpshk(const PassContext& context, const StepState& step, Status& status);
 // side and the shocked ones already on its right-hand side. So the first pass of such a run builds the whole
 // matrix first, on its own, when equations_file_before_step says so: with `dqinc1::fmrhsc` clear, into the
 // store, from which zgeqf writes the file; the step's own equations are then built and solved exactly as in a
-// run that writes no Equations file, and give the same results to the last bit.
+// run that writes no Equations file, and give the same results to the last bit. (A first step that also saves
+// an LU file is built with `dqinc1::fmrhsc` clear, for a later run from the two files: zgeqb writes the file
+// from the step's own whole matrix then.)
 bool equations_file_before_step(const PassContext& context, const SimulationSetup& setup);
 void zgeqf(const StepState& step, const RunOptions& options, Status& status);
 

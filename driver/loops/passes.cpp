@@ -140,7 +140,7 @@ void set_pass_switches(Run& run) {
       zgprei.prelim || zgpostsim1.postsim || run.actions.echo_all || (simulating() && first_pass_of_run(run));
   // The equations of an old Equations file are the whole matrix in the full column numbering. A new one is
   // built from a whole matrix of its own (equations_file_before_step), so that writing it changes nothing of
-  // the step's system.
+  // the step's system (but see build_equations for a first step that also saves an LU file).
   dqinc1::fmrhsc = simulating() && !debg(12) && !(zgpf1.useeqf && zgpf1.ksint == 1);
   qvsefo(dqinc1::echo1);
 

@@ -85,6 +85,11 @@ Phase build_equations(Run& run) {
   }
   if (dqinc1::numeq < 1) internal_error(run, "E-Should not get here");
   prepare_lhs_store(run);
+  // A first step that also saves an LU file is solved from the whole matrix of the new Equations file instead,
+  // whose results may differ in their last bits: the factors on the LU file must fit, entry for entry, the
+  // left-hand side that a later run forms from the two files. (The closure, which opens the LU file, is read
+  // after the switches of the pass are set.)
+  if (run.setup.new_equations_file && run.context.fstpas && zglg1.savelu) dqinc1::fmrhsc = false;
   // Before the shocks of the pass, which choose the submatrices that the step itself needs.
   if (equations_file_before_step(run.context, run.setup)) write_equations_file_first(run);
   if (shocks_wanted(run)) work_out_shocks(run);

@@ -238,6 +238,20 @@ class ClosureFiles(unittest.TestCase):
                         self.assertEqual(exact(saved[header]), exact(whole[header]), header)
                     self.assertEqual(len(saved["CPTR"].values), sum(saved["VNCP"].values))
 
+    def test_the_lu_file_saved_beside_an_equations_file_fits_a_later_run_from_both_on_a_larger_database(self):
+        # Entries that overflow the store at first come back to it in another order, which the LU file's map of
+        # the entries must not be taken by: the first step is solved from the whole matrix, as the later run's is.
+        example = ExampleRun(self, "medium")
+        first = example.run("save_equations.cmf")
+        self.assertEqual(first.returncode, 0, first.stdout[-3000:])
+        self.assertIn("[Organising the ", first.stdout)
+        later = example.run("reuse_equations.cmf")
+        self.assertEqual(later.returncode, 0, later.stdout[-3000:])
+        self.assertIn("(Old LU decomposition read.)", later.stdout)
+        self.assertNotIn("does not fit", later.stdout)
+        results = read_file(example.directory / "reuse_equations.sl4")["CUMS"].values
+        self.assertTrue(any(value != 0.0 for value in results))
+
     def test_a_cvl_file_asked_for_is_written_as_asked_instead(self):
         example = ExampleRun(self, "tiny")
         built = self.run_in(example, standard_closure() + "equations file = eqs ;\nCVL file = values ;\n" + SHOCK)
