@@ -93,7 +93,9 @@ bool first_pass_for_equations_file(const PassContext& context, const SimulationS
 }  // namespace
 
 bool equations_file_before_step(const PassContext& context, const SimulationSetup& setup) {
-  return dqinc1::fmrhsc && dqinc1::pgdsim && dqinc1::docbc && zglg1.equations_open &&
+  // Not in a run that stops before its step is solved, which writes no Equations file.
+  const bool solves = !zgpf1.stop_after_closure && trimmed(dqinc1::method.view()) != "path";
+  return dqinc1::fmrhsc && dqinc1::pgdsim && dqinc1::docbc && solves && zglg1.equations_open &&
          first_pass_for_equations_file(context, setup);
 }
 

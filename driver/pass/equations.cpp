@@ -90,14 +90,16 @@ Phase build_equations(Run& run) {
   // left-hand side that a later run forms from the two files. (The closure, which opens the LU file, is read
   // after the switches of the pass are set.)
   if (run.setup.new_equations_file && run.context.fstpas && zglg1.savelu) dqinc1::fmrhsc = false;
-  // Before the shocks of the pass, which choose the submatrices that the step itself needs.
-  if (equations_file_before_step(run.context, run.setup)) write_equations_file_first(run);
+  // Before the shocks of the pass, which choose the submatrices that the step itself needs; not in a run that
+  // analyses its closure, which builds no submatrix.
+  const bool skipping_submatrices = zgclospluszeros.on || zganalpolclosure.on;
+  if (!skipping_submatrices && equations_file_before_step(run.context, run.setup)) write_equations_file_first(run);
   if (shocks_wanted(run)) work_out_shocks(run);
 
   const Timer timer = Timer::started();
   fetch_results(run);
   YARV_CALL(dqinc5b::allmco1(std::max(run.model.sizes.largest_variable, 1), errmes));
-  if (zgclospluszeros.on || zganalpolclosure.on) {
+  if (skipping_submatrices) {
     say(run, " [This is %t run so skipping submatrices.]",
         zgclospluszeros.on ? R"("simulation = analyse-closure ;")"
                            : R"("simulation = policy-closure-analyse ;")");
