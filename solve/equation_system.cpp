@@ -81,7 +81,38 @@ void write_levels_information(const Routine& routine, bool on_solution_file, boo
   routine.trace();
 }
 
+// The first pass of the run, unless the approximate run of a simulation with complementarities wrote the file
+// already (the accurate run that follows starts afresh; writing the file again there stopped such a run with an
+// internal error).
+bool first_pass_for_equations_file(const PassContext& context, const SimulationSetup& setup) {
+  return setup.new_equations_file && !zglg1.equations_complete && !cplog1.accurate_run &&
+         std::max(context.kattmp, 1) == 1 && context.kpass == 1 && zgpf1.kmstsl <= 1 && nwnz.allocations == 1 &&
+         !cplog2.redo_step;
+}
+
 }  // namespace
+
+bool equations_file_before_step(const PassContext& context, const SimulationSetup& setup) {
+  // Not in a run that stops before its step is solved, which writes no Equations file.
+  const bool solves = !zgpf1.stop_after_closure && trimmed(dqinc1::method.view()) != "path";
+  return dqinc1::fmrhsc && dqinc1::pgdsim && dqinc1::docbc && solves && zglg1.equations_open &&
+         first_pass_for_equations_file(context, setup);
+}
+
+void zgeqf(const StepState& step, const RunOptions& options, Status& status) {
+  const Routine routine("ZGEQF", status);
+  if (dqinc1::fmrhsc) return routine.internal_error("E-Equations file from a store sorted by closure");
+  write_levels_information(routine, false, true);
+  if (status.failed()) return;
+  // Only the entries into memory: the room of the factors is the step's own business.
+  zgcmnz({.simulating = false, .save_equations = true, .using_ma48 = options.use_ma48,
+          .cpu_report = zgpf1.report_cpu, .totrow = dqinc1::totrow, .report_memory = step.report_memory},
+         status);
+  if (routine.failed()) return;
+  if (!step.write_equations_file) return routine.internal_error("E-No writer of the Equations file");
+  step.write_equations_file(status);
+  routine.trace();
+}
 
 void zgeqb(const PassContext& context, StepState& step, const RunOptions& options, const SimulationSetup& setup,
            Status& status) {
@@ -113,6 +144,8 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
 
   const float start = qvcpu();
   const bool save_equations = setup.new_equations_file;
+  // Unless zgeqf wrote it before the step's own equations were built.
+  const bool equations_file_now = first_pass_for_equations_file(context, setup);
   if (zgmemwf::nzshm && save_equations) {
     if (dqinc1::pgdsim) return routine.internal_error("E-NZSHM,SVEF,PGDSIM problem");
     dqinc5::zgwdsimwk(dqinc1::totcol, false, status);
@@ -121,18 +154,17 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
   const bool first_of_run = std::max(context.kattmp, 1) == 1 && context.kpass == 1 && nwnz.allocations == 1 &&
                             !cplog2.redo_step;
   // The accurate run that follows an approximate complementarity run starts afresh, but the approximate
-  // run has already written the levels information and the Equations file. (Writing the Equations file
-  // again there stopped such a run with an internal error.)
+  // run has already written the levels information.
   const bool approximate_run_wrote = cplog1.accurate_run;
   const bool levels_on_solution = first_of_run && !approximate_run_wrote && dqinc1::pgdsim && zglg1.solution_open;
-  const bool levels_on_equations = first_of_run && !approximate_run_wrote && save_equations && zglg1.equations_open;
+  const bool levels_on_equations = equations_file_now && zglg1.equations_open;
   if (levels_on_solution || levels_on_equations) {
     write_levels_information(routine, levels_on_solution, levels_on_equations);
     if (status.failed()) return;
   }
 
   // ---- all entries of the pass in the store, with the room of the factorisation ----
-  zgcmnz({.simulating = dqinc1::pgdsim, .save_equations = save_equations, .using_ma48 = options.use_ma48,
+  zgcmnz({.simulating = dqinc1::pgdsim, .save_equations = equations_file_now, .using_ma48 = options.use_ma48,
           .cpu_report = zgpf1.report_cpu, .totrow = dqinc1::totrow, .report_memory = step.report_memory},
          status);
   if (routine.failed()) return;
@@ -141,7 +173,7 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
     zgnzbg.mmnz1 = std::max(zgnzbg.mmnz1, zgmnz::mmnz1);
     zgnzbg.mmnz2 = std::max(zgnzbg.mmnz2, zgmnz::mmnz2);
   }
-  if (save_equations && first_of_run && !approximate_run_wrote) {
+  if (equations_file_now) {
     if (!step.write_equations_file) return routine.internal_error("E-No writer of the Equations file");
     step.write_equations_file(status);
     if (routine.failed()) return;

@@ -58,6 +58,17 @@ struct StepState {
 void zgprs(const PassContext& context, const StepState& step, Status& status);
 void zgpshk(const PassContext& context, const StepState& step, Status& status);
 
+// A new Equations file holds the whole matrix of the model in the full column numbering, whatever the closure,
+// while the step's own system, built with `dqinc1::fmrhsc` set, has only the endogenous columns on its left-hand
+// side and the shocked ones already on its right-hand side. So the first pass of such a run builds the whole
+// matrix first, on its own, when equations_file_before_step says so: with `dqinc1::fmrhsc` clear, into the
+// store, from which zgeqf writes the file; the step's own equations are then built and solved exactly as in a
+// run that writes no Equations file, and give the same results to the last bit. (A first step that also saves
+// an LU file is built with `dqinc1::fmrhsc` clear, for a later run from the two files: zgeqb writes the file
+// from the step's own whole matrix then.)
+bool equations_file_before_step(const PassContext& context, const SimulationSetup& setup);
+void zgeqf(const StepState& step, const RunOptions& options, Status& status);
+
 // Completes the equation system of the step and solves it. A singular left-hand side sets zgsin1 and fails,
 // unless modified equations are solved instead, which sets orsng.
 void zgeqb(const PassContext& context, StepState& step, const RunOptions& options,

@@ -138,10 +138,10 @@ void set_pass_switches(Run& run) {
   if (context.kpass > 1) dqinc1::kzc = run.options.keep_zeros_later_steps;
   dqinc1::echo1 =
       zgprei.prelim || zgpostsim1.postsim || run.actions.echo_all || (simulating() && first_pass_of_run(run));
-  // The equations of an Equations file, new or old, are the whole matrix in the full column numbering; a new
-  // file's first equations built with the right-hand side could not serve a later run.
-  dqinc1::fmrhsc = simulating() && !debg(12) && !(zgpf1.useeqf && zgpf1.ksint == 1) &&
-                   !(run.setup.new_equations_file && context.fstpas);
+  // The equations of an old Equations file are the whole matrix in the full column numbering. A new one is
+  // built from a whole matrix of its own (equations_file_before_step), so that writing it changes nothing of
+  // the step's system (but see build_equations for a first step that also saves an LU file).
+  dqinc1::fmrhsc = simulating() && !debg(12) && !(zgpf1.useeqf && zgpf1.ksint == 1);
   qvsefo(dqinc1::echo1);
 
   // Formulas with random functions must give the same values on the preliminary pass and on the real one.

@@ -51,6 +51,29 @@ void run_equation_groups(Run& run) {
   if (first_pass_of_attempt(run)) run.attempt.nonzeros = zgmnz::eqnz;
 }
 
+// The whole matrix of the model for a new Equations file, built on its own before the step's equations (zgeqf
+// says why). Afterwards the store has its sizes and the E2K file its place back, and the step's equations are
+// built as in a run without the file; the submatrices of the whole matrix are not echoed.
+void write_equations_file_first(Run& run) {
+  const LhsSizes sizes = current_lhs_sizes();
+  const bool echo = dqinc1::echo1;
+  const bool shock_entries = run.step.ewk.strhs;
+  dqinc1::fmrhsc = dqinc1::echo1 = run.step.ewk.strhs = false;
+  YARV_CALL(dqinc5b::allmco1(std::max(run.model.sizes.largest_variable, 1), errmes));
+  run_equation_groups(run);
+  run.step.write_equations_file = zgoreq;
+  YARV_CALL(zgeqf(run.step, run.options, errmes));
+  YARV_CALL(dqinc5b::allmco1(1, errmes));
+  dqinc1::fmrhsc = true;
+  dqinc1::echo1 = echo;
+  run.step.ewk.strhs = shock_entries;
+  zgmnz::eqnz = 0;
+  const LhsSizes now = current_lhs_sizes();
+  if (now.mmnz != sizes.mmnz || now.mmnz1 != sizes.mmnz1 || now.mmnz2 != sizes.mmnz2)
+    YARV_CALL(zgmnz::allmnz2("d", sizes.mmnz, sizes.mmnz1, sizes.mmnz2, errmes));
+  if (e2wk.used) YARV_CALL(qvrew(e2wk.unit, errmes));
+}
+
 }  // namespace
 
 Phase build_equations(Run& run) {
@@ -62,12 +85,21 @@ Phase build_equations(Run& run) {
   }
   if (dqinc1::numeq < 1) internal_error(run, "E-Should not get here");
   prepare_lhs_store(run);
+  // A first step that also saves an LU file is solved from the whole matrix of the new Equations file instead,
+  // whose results may differ in their last bits: the factors on the LU file must fit, entry for entry, the
+  // left-hand side that a later run forms from the two files. (The closure, which opens the LU file, is read
+  // after the switches of the pass are set.)
+  if (run.setup.new_equations_file && run.context.fstpas && zglg1.savelu) dqinc1::fmrhsc = false;
+  // Before the shocks of the pass, which choose the submatrices that the step itself needs; not in a run that
+  // analyses its closure, which builds no submatrix.
+  const bool skipping_submatrices = zgclospluszeros.on || zganalpolclosure.on;
+  if (!skipping_submatrices && equations_file_before_step(run.context, run.setup)) write_equations_file_first(run);
   if (shocks_wanted(run)) work_out_shocks(run);
 
   const Timer timer = Timer::started();
   fetch_results(run);
   YARV_CALL(dqinc5b::allmco1(std::max(run.model.sizes.largest_variable, 1), errmes));
-  if (zgclospluszeros.on || zganalpolclosure.on) {
+  if (skipping_submatrices) {
     say(run, " [This is %t run so skipping submatrices.]",
         zgclospluszeros.on ? R"("simulation = analyse-closure ;")"
                            : R"("simulation = policy-closure-analyse ;")");

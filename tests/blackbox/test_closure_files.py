@@ -1,5 +1,6 @@
 """Closures kept on Environment files and equation systems kept on Equations files, by the finished program."""
 
+import struct
 import unittest
 
 from database_files import REPOSITORY
@@ -196,6 +197,60 @@ class ClosureFiles(unittest.TestCase):
                     self.assertIn("(Old LU decomposition read.)", run.stdout)
                 self.assertEqual(results, direct)
         self.assertTrue(any(value != 0 for _, value in direct["qo"]))
+
+    def test_writing_an_equations_file_leaves_the_results_as_they_are_to_the_last_bit(self):
+        # The two runs have Command files of one name in directories of their own; these headers tell where and
+        # when each Solution file was made and hold its Command file's lines, one of which only one of them has.
+        made = {"XXCD", "XXHS", "XXTD", "WDIR", "CMDF"}
+
+        def exact(header):
+            """The values of a header as they stand on the file: reals by their four bytes."""
+            return [struct.pack("<f", value) if isinstance(value, float) else value for value in header.values]
+
+        for size in ("tiny", "medium"):
+            examples = {"without": ExampleRun(self, size), "with": ExampleRun(self, size)}
+            alone = self.run_in(examples["without"], standard_closure() + "equations file = alone ;\n" + SHOCK)
+            self.assertEqual(alone.returncode, 0, alone.stdout[-3000:])
+            whole = read_file(examples["without"].directory / "alone.eq4")
+            for method in ("johansen ;\nsteps = 1", "gragg ;\nsteps = 2 4 6"):
+                with self.subTest(size=size, method=method):
+                    solutions = {}
+                    for name, statement in (("without", ""), ("with", "equations file = saved ;\n")):
+                        example = examples[name]
+                        (example.directory / "cut.cmf").write_text(
+                            FILES + f"updated file DATA = cut.har ;\nsolution file = cut ;\nmethod = {method} ;\n"
+                            "verbal description = tariff cut ;\n" + standard_closure() + SHOCK + statement)
+                        run = example.run("cut.cmf")
+                        self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+                        solutions[name] = read_file(example.directory / "cut.sl4")
+                    without, with_file = solutions["without"], solutions["with"]
+                    self.assertEqual(list(with_file), list(without))
+                    for header in without:
+                        if header not in made:
+                            values, expected = exact(with_file[header]), exact(without[header])
+                            self.assertEqual(len(values), len(expected), header)
+                            differing = sum(value != other for value, other in zip(values, expected))
+                            self.assertEqual(differing, 0, f"{differing} values of {header} differ")
+                    self.assertTrue(any(value != 0.0 for value in without["CUMS"].values))
+                    # The file still holds the whole matrix, as a run that only writes it has it.
+                    saved = read_file(examples["with"].directory / "saved.eq4")
+                    for header in ("NROW", "NONZ", "RPOS", "CPTR", "VNCP"):
+                        self.assertEqual(exact(saved[header]), exact(whole[header]), header)
+                    self.assertEqual(len(saved["CPTR"].values), sum(saved["VNCP"].values))
+
+    def test_the_lu_file_saved_beside_an_equations_file_fits_a_later_run_from_both_on_a_larger_database(self):
+        # Entries that overflow the store at first come back to it in another order, which the LU file's map of
+        # the entries must not be taken by: the first step is solved from the whole matrix, as the later run's is.
+        example = ExampleRun(self, "medium")
+        first = example.run("save_equations.cmf")
+        self.assertEqual(first.returncode, 0, first.stdout[-3000:])
+        self.assertIn("[Organising the ", first.stdout)
+        later = example.run("reuse_equations.cmf")
+        self.assertEqual(later.returncode, 0, later.stdout[-3000:])
+        self.assertIn("(Old LU decomposition read.)", later.stdout)
+        self.assertNotIn("does not fit", later.stdout)
+        results = read_file(example.directory / "reuse_equations.sl4")["CUMS"].values
+        self.assertTrue(any(value != 0.0 for value in results))
 
     def test_a_cvl_file_asked_for_is_written_as_asked_instead(self):
         example = ExampleRun(self, "tiny")
