@@ -99,8 +99,7 @@ TEST_F(Allocation, NumberMemoriesGrowFromTheirOwnSizes) {
     int& size;
     std::function<float&(int)> entry;
   };
-  const Memory drcmem{"DRCMEM", dqinc4::allrcm, dqinc4::drcmem,
-                      [](int i) -> float& { return dqinc4::rcmem(i); }};
+  const Memory drcmem{"DRCMEM", dqinc4::allrcm, dqinc4::drcmem, [](int i) -> float& { return dqinc4::rcmem(i); }};
   const Memory rcmemps{"DRCMEMPS  ", psimmod2::allrcmps, psimmod2::drcmemps,
                        [](int i) -> float& { return psimmod2::rcmemps(i); }};
   const struct {

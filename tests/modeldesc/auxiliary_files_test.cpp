@@ -216,8 +216,8 @@ TEST_F(AuxiliaryFiles, DamagedStatementFilesAreRefused) {
   EXPECT_EQ(outcome(records, headers), "E--END OF FILE DURING READ");
 }
 
-// Markers stand in any order, and each is looked for from the start of the file: a record that only looks
-// like a marker, further on, is not taken for it.
+// Markers stand in any order, and each is looked for from the start of the file: a record that only looks like
+// a marker, further on, is not taken for it.
 TEST_F(AuxiliaryFiles, EachMarkerIsTheFirstOfItsName) {
   aux::Records records = model.start_part();
   ASSERT_EQ(records[0], "XSVN");
