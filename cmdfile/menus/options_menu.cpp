@@ -19,7 +19,9 @@ class OptionsMenu {
       : options_(options), program_identification_(program_identification), routine_(routine) {
     basic_.stored_input_mode = qvbas1::sticml ? 'u' : 'n';
     basic_.log = qvbas1::logcml || qvbas1::loncml;
-    basic_.temporary_log = true;  // a LOG named on the command line opens later
+    // A LOG named on the command line is opened only once the files that the run reads are known, so that it
+    // never replaces one of them; until then the temporary LOG stands in for it, and the flag stays set.
+    basic_.temporary_log = true;
   }
 
   void run() {

@@ -11,6 +11,9 @@ void take_sets_from_old_run(Run& run) {
   const int unit = zgun1.bcvun;
   BaseDataCounts counts;
   YARV_CALL(counts = zgntb1(unit, errmes));
+  // A table is made anew only when it has too few rows: one made anew to the file's count would lose the
+  // labels, files and post-simulation flags of the model's own sets, which the SLC file does not give again,
+  // and the spare rows kept for the extra statements.
   if (dqinc5::mmnst < counts.nstf) YARV_CALL(dqinc5::allst("d", counts.nstf, errmes));
   if (dqinc5::mmnss < counts.nssf) YARV_CALL(dqinc5::allss("d", counts.nssf, errmes));
   YARV_CALL(incpar(counts.nstf, dqinc5::mmnst, "MMNST", errmes));

@@ -208,6 +208,21 @@ TEST(CommandFileOptions, RefusesBadStatementsAndAppliesNoLaterOne) {
   }
 }
 
+TEST(CommandFileOptions, AnalysingAClosureLeavesTheSimulationSwitchAsItWas) {
+  for (const std::string value : {"analyse-closure", "policy-closure-analyse"}) {
+    for (const bool no_simulation : {false, true}) {
+      SCOPED_TRACE(value + (no_simulation ? " after NSM" : ""));
+      OptionsRun run("simulation = " + value + " ;");
+      run.options.no_simulation = no_simulation;
+      run.apply();
+      EXPECT_EQ(run.status.text(), "");
+      EXPECT_EQ(run.options.no_simulation, no_simulation);
+      EXPECT_EQ(zgclospluszeros.on, value[0] == 'a');
+      EXPECT_EQ(zganalpolclosure.on, value[0] == 'p');
+    }
+  }
+}
+
 TEST(CommandFileOptions, TheCommandLineDecidesOnServantsBeforeTheStatement) {
   OptionsRun run("servants = no ;");
   run.context.servants = 1;

@@ -243,6 +243,33 @@ TEST(OptionHelp, ShowsThePagesAskedFor) {
   }
 }
 
+TEST(OptionHelp, EachProgramCodeHasItsPageAndTheOthersAreNoOptionHere) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"eaa", "EAA"}, {"cpu", "CPU"}, {"cmf", "CMF"}, {"nsm", "N**"}, {"neq", "N**"}, {"nds", "N**"},
+      {"nwr", "N**"}, {"nud", "N**"}, {"nas", "N**"}, {"nir", "NIR"}, {"nrp", "NRP"}, {"iz1", "IZ1"},
+      {"kz2", "IZ1"}, {"rqf", "RQF"}, {"svx", "SVX"}, {"nwe", "NWE"}, {"ssi", "SSI"}, {"dto", "DTO"},
+      {"m28", "M28"}, {"sui", "SUI"}, {"nwt", "NWT"}, {"bat", "BAT"}, {"crn", ""},    {"crw", ""},
+      {"crf", ""},    {"cr", ""},     {"deb", ""},    {"nax", ""},    {"nel", ""},    {"xyz", ""}};
+  for (const auto& [code, page] : cases) {
+    SCOPED_TRACE(code);
+    MenuRun run;
+    zghop(code + " more words", run.status);
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_EQ(pages_shown(run), page);
+    const auto no_help = run.lines_with("is not an option or help is not available yet.");
+    EXPECT_EQ(no_help, page.empty() ? std::vector{concat("Either '", code,
+                                                         "' is not an option or help is not available yet.")}
+                                    : std::vector<std::string>{});
+  }
+  for (const char* withdrawn : {"nsc", "nse"}) {
+    MenuRun run;
+    zghop(withdrawn, run.status);
+    run.expect_refusal("E-Options NSC/NSE no longer available",
+                       "The options NSC and NSE are no longer available.", "ZGHOP");
+    EXPECT_EQ(pages_shown(run), "");
+  }
+}
+
 TEST(OptionHelp, TheStartUpKnowsOnlyTheBasicOptions) {
   MenuRun run;
   qvhop("log", run.status);

@@ -133,6 +133,32 @@ TEST_F(Conversions, FullPathNames) {
   EXPECT_EQ(status.text(), "E-Output name too long");
 }
 
+TEST_F(Conversions, DefaultSuffixesOfFileKinds) {
+  // Every kind of file, and a codeword with trailing blanks.
+  const std::pair<const char*, const char*> known[] = {
+      {"sln", ".sl4"}, {"eq", ".eq4"},    {"env", ".en4"}, {"lu", ".lu4"},  {"rhs", ".rh4"},
+      {"lhs", ".lh4"}, {"sbt", ".sbt"},   {"stp", ".st4"}, {"smd", ".d4t"}, {"tolvane_print", ".pi5"},
+      {"for", ".for"}, {"cdc", ".zbc"},   {"cds", ".zb7"}, {"csw", ".zb8"}, {"cmw", ".zbm"},
+      {"axs", ".axs"}, {"axt", ".axt"},   {"dxs", ".dxs"}, {"dxt", ".dxt"}, {"exs", ".exs"},
+      {"log", ".log"}, {"zuv", ".zuv"},   {"inf", ".inf"}, {"rec", ".zbr"}, {"inr", ".zb0"},
+      {"tbl", ".zbt"}, {"elt", ".zbe"},   {"cve", ".zb5"}, {"cnw", ".zb3"}, {"bcv", ".bcv"},
+      {"cwk", ".cwk"}, {"swk", ".swk"},   {"pwk", ".pwk"}, {"ewk", ".ewk"}, {"uwk", ".uwk"},
+      {"dwk", ".dwk"}, {"iwk", ".iwk"},   {"xac", ".xac"}, {"ud3", ".ud3"}, {"ud4", ".ud4"},
+      {"ud5", ".ud5"}, {"ud6", ".ud6"},   {"ud7", ".ud7"}, {"ud8", ".ud8"}, {"ud9", ".ud9"},
+      {"inx", ".inx"}, {"sln   ", ".sl4"}};
+  for (const auto& [codeword, suffix] : known) {
+    EXPECT_EQ(qvsuf(codeword, status), suffix) << codeword;
+    EXPECT_EQ(status.text(), "") << codeword;
+  }
+  // The comparison is exact: neither another case nor a number of versions outside 3 to 9 is a codeword.
+  for (const char* unknown : {"SLN", "ud2", "ud10", " sln", "s"}) {
+    Status refused;
+    EXPECT_EQ(qvsuf(unknown, refused), "") << unknown;
+    EXPECT_EQ(refused.text(), "E-Unknown codeword") << unknown;
+  }
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVSUF)"));
+}
+
 TEST_F(Conversions, ElapsedTime) {
   const auto report = [&](int seconds, std::initializer_list<std::string_view> texts) {
     ClockReading start = qvielaps();

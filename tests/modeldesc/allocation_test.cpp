@@ -200,6 +200,39 @@ TEST_F(Allocation, SimulationArrays) {
   EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
 }
 
+TEST_F(Allocation, RunTablesOfSetsSubsetsAndFiles) {
+  using namespace dqinc5;
+  allss("d", 3, status);
+  EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
+  EXPECT_THAT(terminal(), HasSubstr("ROUTINE: ALLSS"));
+  EXPECT_EQ(mmnss, 0);
+  allst("x", 2, status);
+  EXPECT_EQ(take_status(), "E-Unexpected ACTION");
+
+  allst("p", 0, status);
+  EXPECT_EQ(mmnst, 1);
+  EXPECT_THAT(ssz, ElementsAre(kUnknownSize));
+  EXPECT_EQ(stnm.size(), 1);
+  allst("d", 3, status);
+  EXPECT_EQ(mmnst, 3);
+  EXPECT_THAT(ssz, ElementsAre(-1, -1, -1));
+
+  allss("p", 2, status);
+  EXPECT_EQ(mmnss, 2);
+  EXPECT_THAT(ssios, ElementsAre(-9653, -9653));
+  EXPECT_THAT(ssmpst, ElementsAre(-9653, -9653, 0));
+  EXPECT_EQ(sspostsim.size(), 2);
+
+  allfl(2, status);
+  EXPECT_EQ(mmnfl, 2);
+  EXPECT_THAT(flrls, ElementsAre(0, 0));
+  EXPECT_EQ(afn.size(), 2 * kFileVersions);
+  EXPECT_EQ(take_status(), "");
+  allfl(4, status);
+  EXPECT_EQ(take_status(), "E-Insufficient memory");
+  EXPECT_THAT(terminal(), HasSubstr("ROUTINE: ALLFL"));
+}
+
 TEST_F(Allocation, AScratchArrayIsFreedOncePerUse) {
   qvrwk::qvarw(0, status);
   qvrwk::qvarw(1, status);

@@ -76,6 +76,22 @@ TEST_F(AuxiliaryFiles, TablesHaveRoomForExtraStatements) {
   EXPECT_EQ(mmnwr, numwr + 2);
 }
 
+TEST_F(AuxiliaryFiles, TheSpareRowsWithoutExtraStatementsAndWithoutThemUnderDebugFlag165) {
+  for (const bool no_spare : {false, true}) {
+    SCOPED_TRACE(no_spare);
+    restart();
+    model.write("toy");
+    zgdebg::debg(165) = no_spare;
+    ASSERT_TRUE(start()) << terminal();
+    const int spare = no_spare ? 0 : 50;
+    EXPECT_EQ(mmnig, numig + 2 * spare);
+    EXPECT_EQ(mmnst, numst + spare);
+    EXPECT_EQ(mmnss, numss + spare);
+    EXPECT_EQ(ssmpst.size(), mmnss + 1);
+    EXPECT_EQ(mmnfl, numfl + 3);
+  }
+}
+
 TEST_F(AuxiliaryFiles, UpdatesAndMappings) {
   model.statements.push_back({.type = "mf", .postsim = 'y'});
   aux::Headers headers = model.table_headers();
