@@ -19,11 +19,12 @@ struct NamedOutput {
   std::string name;
   std::string what;       // such as "the Solution file"
   std::string named_by;   // completes "named by ...": a statement in double quotes, or how the name is made
+  int statement = 0;      // the statement that names it, from 1; 0 for the command line or the Command file's name
 };
 
 // Every output that the stored statements of the Command file (and the LOG of the command line) name, with
 // the default suffixes and the names made from the Solution file's as the openers apply them, in the order of
-// the statements.
+// the statements that name them.
 std::vector<NamedOutput> outputs_of_command_file(const OutputContext& context);
 
 // Stops the run, before it writes anything, when two of its outputs would be one file under whatever

@@ -68,7 +68,7 @@ struct NewExtraFile {
 };
 
 std::optional<NewExtraFile> new_extra_file(std::string_view statement) {
-  std::string_view rest = trimmed(statement.substr(std::string_view("xfile").size()));
+  std::string_view rest = stripped(statement.substr(std::string_view("xfile").size()));
   bool written = false;
   if (rest.starts_with('(')) {
     const std::size_t close = rest.find(')');
@@ -76,10 +76,10 @@ std::optional<NewExtraFile> new_extra_file(std::string_view statement) {
     std::string_view qualifiers = rest.substr(1, close - 1);
     while (!qualifiers.empty()) {
       const std::size_t comma = qualifiers.find(',');
-      written = written || is(trimmed(qualifiers.substr(0, comma)), "new");
+      written = written || is(stripped(qualifiers.substr(0, comma)), "new");
       qualifiers.remove_prefix(comma == std::string_view::npos ? qualifiers.size() : comma + 1);
     }
-    rest = trimmed(rest.substr(close + 1));
+    rest = stripped(rest.substr(close + 1));
   }
   if (!written) return std::nullopt;
   const Words words = words_of(rest);
@@ -125,18 +125,27 @@ class OutputList {
   }
 
   std::vector<NamedOutput> collect() {
-    if (choices_.log_on_command_line) {
-      add(qvbas1::logfil, "the LOG file", "the command line");
-    }
-    for (std::size_t statement = 0; statement < statements_.size(); ++statement)
+    if (choices_.log_on_command_line) add(qvbas1::logfil, "the LOG file", "the command line");
+    for (std::size_t statement = 0; statement < statements_.size(); ++statement) {
+      statement_ = statement;
       take(statement);
+    }
+    statement_.reset();
     add_result_files();
+    std::ranges::stable_sort(outputs_, {}, &NamedOutput::statement);
     return std::move(outputs_);
   }
 
  private:
+  // The output of the statement being taken (`statement_`), or of one named by its index.
   void add(std::string_view name, std::string what, std::string named_by) {
-    if (!is_blank(name)) outputs_.push_back({std::string(trimmed(name)), std::move(what), std::move(named_by)});
+    add_of(statement_, name, std::move(what), std::move(named_by));
+  }
+  void add_of(std::optional<std::size_t> statement, std::string_view name, std::string what,
+              std::string named_by) {
+    if (is_blank(name)) return;
+    const int number = statement ? static_cast<int>(*statement) + 1 : 0;
+    outputs_.push_back({std::string(trimmed(name)), std::move(what), std::move(named_by), number});
   }
 
   // The first statement of a kind counts: a repeated one is refused by the statement's own reader.
@@ -188,7 +197,7 @@ class OutputList {
       add_named(statement, "updated " + logical_name,
                 concat("the updated version of logical file '", logical_name, "'"));
       if (const std::optional<std::string> name = file_name(value_of(words)))
-        updated_.push_back({logical_name, *name});
+        updated_.push_back({logical_name, *name, statement});
       return;
     }
     if (opens_with(words, {"updated", "terminal", "data"})) {
@@ -268,7 +277,7 @@ class OutputList {
       const Words& words = statements_[other];
       if (opens_with(words, {"file", "*"}) && is(words[1], file->logical_name)) {
         if (const std::optional<std::string> name = file_name(value_of(words)))
-          add(*name, what, quoted(texts_[other]));
+          add_of(other, *name, what, quoted(texts_[other]));
         return;
       }
     }
@@ -299,6 +308,7 @@ class OutputList {
         solution = with_suffix(root.root, "sln");
         named_by = "the name of the Command file";
       }
+      statement_ = solution_statement_;
       add(solution, "the Solution file", named_by);
       Status own;
       const std::string stem = solution.substr(0, solution.size() - qvsuf("sln", own).size());
@@ -309,15 +319,16 @@ class OutputList {
       if (udc && avc_) add(stem + ".avc", "the AVC file", after);
       if (xac_) add(with_suffix(stem, "xac"), "the Extrapolation Accuracy file", after);
     } else if (!choices_.simulating && !equations_.empty() && !cvl_named_) {
-      add(qvomsf(equations_, ".eq4") + ".slc", "the SLC file",
-          concat("the Equations file's name (", quoted(texts_[equations_statement_]), ")"));
+      add_of(equations_statement_, qvomsf(equations_, ".eq4") + ".slc", "the SLC file",
+             concat("the Equations file's name (", quoted(texts_[equations_statement_]), ")"));
     }
     if (!choices_.simulating || !choices_.final_updates) return;
     // Without an "intermediate file" statement, the versions are named after the updated file.
-    for (const auto& [logical_name, name] : updated_) {
+    for (const auto& [logical_name, name, statement] : updated_) {
       if (std::ranges::find(intermediate_named_, logical_name) != intermediate_named_.end()) continue;
       const std::size_t cut = std::string_view(".ud3").size();
       if (name.size() <= cut) continue;
+      statement_ = statement;
       add_intermediate(name.substr(0, name.size() - cut), concat("logical file '", logical_name, "'"),
                        "the name of its updated version");
     }
@@ -328,6 +339,7 @@ class OutputList {
   Choices choices_;
   bool udc_on_command_line_ = false;
   std::vector<NamedOutput> outputs_;
+  std::optional<std::size_t> statement_;  // being taken
   std::vector<std::string> kinds_seen_;
 
   std::optional<std::size_t> solution_statement_;
@@ -337,6 +349,7 @@ class OutputList {
   bool udc_ = false, avc_ = false, xac_ = false;
   struct Updated {
     std::string logical_name, name;
+    std::size_t statement;
   };
   std::vector<Updated> updated_;
   std::vector<std::string> intermediate_named_;
