@@ -334,7 +334,7 @@ class OutputList {
     }
   }
 
-  std::vector<std::string> texts_;
+  std::vector<std::string_view> texts_;  // in the statement store, which outlives the list
   std::vector<Words> statements_;
   Choices choices_;
   bool udc_on_command_line_ = false;

@@ -155,6 +155,29 @@ class OutputsNamedAlike(unittest.TestCase):
                 self.assertNotIn("Will not create", result.stdout)
                 self.assertLessEqual(expected, example.files(), result.stdout[-3000:])
 
+    def test_a_name_that_only_one_written_output_has(self):
+        # Statements that name an output which this run does not write: the name is free for another.
+        cases = {
+            # statements: (whether the run simulates, the file written, what the LOG says of it)
+            "NUD = yes": (["NUD = yes ;", "updated file DATA = Y.sl4 ;", "solution file = Y ;"], True, "Y.sl4",
+                          "(Solution file is 'Y.sl4'.)"),
+            "CVL file in a simulation": (["CVL file = Y ;", "SVI file = Y.cvl ;", "solution file = Y ;"], True,
+                                         "Y.cvl", "Set/Variable Information file is"),
+            "Solution file without simulation": (["solution file = Y ;", "SVI file = Y.sl4 ;"], False, "Y.sl4",
+                                                 "Set/Variable Information file is"),
+            "UDC file without simulation": (["UDC file = yes ;", "solution file = Y ;", "SVI file = Y.udc ;"],
+                                            False, "Y.udc", "Set/Variable Information file is"),
+        }
+        for case, (statements, simulating, written, said) in cases.items():
+            with self.subTest(case):
+                example = ExampleRun(self)
+                self.write(example, "free.cmf", statements, simulating)
+                result = example.run("free.cmf")
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+                self.assertNotIn("Will not create", result.stdout)
+                self.assertIn(said, result.stdout)
+                self.assertTrue((example.directory / written).is_file())
+
     def test_one_file_under_any_spelling(self):
         # The Solution file "Y.sl4" against another output named in another way.
         absolute = "{dir}/Y.sl4"
