@@ -89,6 +89,18 @@ std::optional<NewExtraFile> new_extra_file(std::string_view statement) {
   return file;
 }
 
+// The text files whose statements name them as they stand.
+struct TextFile {
+  std::initializer_list<std::string_view> keywords;
+  std::string_view kind, what;
+};
+const TextFile text_files[] = {
+    {{"display", "file"}, "display", "the Display file"},
+    {{"closure", "information", "file"}, "closure information", "the Closure Information file"},
+    {{"SVI", "file"}, "svi", "the SVI file"},
+    {{"condensation", "information", "file"}, "condensation information", "the Condensation Information file"},
+};
+
 // The statements that decide which outputs there are, read without taking them.
 struct Choices {
   bool simulating = true;
@@ -155,12 +167,12 @@ class OutputList {
     return true;
   }
 
-  void add_named(std::size_t statement, std::string kind, std::string what,
-                 std::string_view codeword = "") {
-    const Words& words = statements_[statement];
-    const std::optional<std::string> name = file_name(value_of(words));
-    if (!name || !first(std::move(kind))) return;
-    add(codeword.empty() ? *name : with_suffix(*name, codeword), std::move(what), quoted(texts_[statement]));
+  // The output whose name is the value of the statement; false when it counts for none.
+  bool add_named(std::size_t statement, std::string kind, std::string what) {
+    const std::optional<std::string> name = file_name(value_of(statements_[statement]));
+    if (!name || !first(std::move(kind))) return false;
+    add(*name, std::move(what), quoted(texts_[statement]));
+    return true;
   }
 
   void take(std::size_t statement) {
@@ -194,10 +206,10 @@ class OutputList {
     if (opens_with(words, {"updated", "file", "*"})) {
       if (!simulating || !choices_.final_updates) return;
       const std::string logical_name = upper_case(words[2]);
-      add_named(statement, "updated " + logical_name,
-                concat("the updated version of logical file '", logical_name, "'"));
-      if (const std::optional<std::string> name = file_name(value_of(words)))
-        updated_.push_back({logical_name, *name, statement});
+      if (add_named(statement, "updated " + logical_name,
+                    concat("the updated version of logical file '", logical_name, "'"))) {
+        updated_.push_back({logical_name, outputs_.back().name, statement});
+      }
       return;
     }
     if (opens_with(words, {"updated", "terminal", "data"})) {
@@ -225,12 +237,11 @@ class OutputList {
         add_intermediate(*stem, "the extra data", quoted(texts_[statement]));
       return;
     }
-    if (opens_with(words, {"display", "file"})) return add_named(statement, "display", "the Display file");
-    if (opens_with(words, {"closure", "information", "file"}))
-      return add_named(statement, "closure information", "the Closure Information file");
-    if (opens_with(words, {"SVI", "file"})) return add_named(statement, "svi", "the SVI file");
-    if (opens_with(words, {"condensation", "information", "file"}))
-      return add_named(statement, "condensation information", "the Condensation Information file");
+    for (const TextFile& file : text_files) {
+      if (!opens_with(words, file.keywords)) continue;
+      add_named(statement, std::string(file.kind), std::string(file.what));
+      return;
+    }
     if (opens_with(words, {"CVL", "*"})) {
       // A simulating run ignores the statement, and says so.
       if (simulating || !first("cvl")) return;
