@@ -100,6 +100,20 @@ void lock_named_outputs(Run& run) {
   }
 }
 
+// Two outputs under one name would leave the run with one of them lost: it stops before it writes any, and
+// leaves no LOG, whose name may be one of the two.
+void refuse_outputs_in_one_file(Run& run) {
+  Status refusal;
+  YARV_TRY(refuse_outputs_named_alike({.no_simulation = run.command_line.no_simulation,
+                                       .udc_file = run.command_line.overrides.udc_file},
+                                      refusal));
+  if (!refusal.failed()) return;
+  leave_no_log(run);
+  check(run);
+  errmes = refusal.text();
+  check(run);
+}
+
 // A run that was killed leaves its work files and the temporary forms of its results; the next run that
 // takes its locks removes them, once it knows which files it reads.
 void remove_files_of_killed_runs(Run& run) {
@@ -132,6 +146,7 @@ void read_command_file(Run& run) {
     // anything is created, rather than after the work is done.
     if (qvbas1::currentdirectoryknown) YARV_CALL(qvflpn(qvbas1::currentdirectory, qvbas1::cmdfil, errmes));
     YARV_CALL(read_command_statements(errmes));
+    refuse_outputs_in_one_file(run);
     lock_named_outputs(run);
     remove_files_of_killed_runs(run);
     YARV_CALL(cmdbop(errmes));

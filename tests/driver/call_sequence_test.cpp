@@ -44,8 +44,8 @@ const std::string end_of_run = "zgudex zgface:endint wrvctp zgcdfe zgtmem zgerwa
 TEST_F(CallSequence, StartUp) {
   EXPECT_EQ(carry_out(), 0);
   EXPECT_EQ(calls_from("zgipfl", "zgbpre"),
-            "zgipfl qvstrt zgcop clseq:keep zgrwcmf qvalcm:p read_command_statements cmdbop zgcexs zgoaxf zgipnv zgopcf "
-            "zgraxs allocate_model_tables zgiafs zgcaxd zgcgrn check_program_switches read_update_tables zgrxt1 "
+            "zgipfl qvstrt zgcop clseq:keep zgrwcmf qvalcm:p read_command_statements refuse_outputs_named_alike "
+            "cmdbop zgcexs zgoaxf zgipnv zgopcf zgraxs allocate_model_tables zgiafs zgcaxd zgcgrn check_program_switches read_update_tables zgrxt1 "
             "read_mapping_tables zgrxt2 zgrfe zgpeac zgtem zgpop zgmels zgclos zgcsbt "
             "zbcdpd zgondf qvwiacs:i gicfd:$del_Newton zgoadf zgntds zgsnz zgirwa qvtlg ");
 }
