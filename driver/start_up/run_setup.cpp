@@ -80,6 +80,7 @@ void refuse_incompatible_settings(Run& run) {
         "  extra Zuvel-like statements on Command file.");
     fail(run, "E-BCV and extra statements not compatible");
   }
+  refuse_impossible_subtotals(run);
   if (zgrcw1.automatic_accuracy) {
     const ProgramSwitches& switches = run.model.axs.switches;
     const bool low_memory = switches.lowmem || switches.switch9 || switches.switch13;
