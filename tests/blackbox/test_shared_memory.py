@@ -11,7 +11,8 @@ structure whose entries stand in another order, and sums in single precision may
 results may move in their last figures (a few units in the seventh). Given those settings, a run without sharing
 gives the same bits as one with it, except under automatic accuracy: a redone subinterval of a run that shares
 memory analyses its first step afresh, as the store it gave back cannot hold that step's entries, where the run
-without sharing reads the kept factors back."""
+without sharing reads the kept factors back. (That comparison is made on the tiny and medium databases; on
+20,20,3,5, where the runs take seconds, each case runs with sharing and without it only.)"""
 
 import dataclasses
 import subprocess
@@ -130,8 +131,10 @@ class SharingMemory(unittest.TestCase):
 
     def test_each_case_ends_with_the_results_of_the_run_without_sharing(self):
         kinds = {"without": (), "shared": (SHARING,), "with sharing's settings": SHARING_SETTINGS}
+        # On 20,20,3,5 only the two runs that the fault concerns, so that the cases stay quick.
         runs = {(case, kind): Run(self, self.databases[case[0]], case[1], statements)
-                for case in CASES for kind, statements in kinds.items()}
+                for case in CASES for kind, statements in kinds.items()
+                if case[0] != "20,20,3,5" or kind != "with sharing's settings"}
         # The largest first, so that the table ends soon after them.
         order = sorted(runs, key=lambda key: key[0][0] != "20,20,3,5")
         with ThreadPoolExecutor(max_workers=6) as pool:
@@ -139,15 +142,15 @@ class SharingMemory(unittest.TestCase):
         for case in CASES:
             database, method = case
             with self.subTest(database=database, method=method):
-                for kind in kinds:
+                for kind in (kind for kind in kinds if (case, kind) in runs):
                     result = outcomes[(case, kind)]
                     self.assertEqual(result.returncode, 0, f"{kind}:\n{result.stdout[-3000:]}")
                 shared = outcomes[(case, "shared")].stdout
                 self.assertIn("[Sharing memory", shared)
                 self.assertIn("(Will increase MMNZ at a medium rate in MA48 since are sharing memory.)", shared)
-                results = {kind: runs[(case, kind)].results() for kind in kinds}
+                results = {kind: runs[(case, kind)].results() for kind in kinds if (case, kind) in runs}
                 self.assertIsNone(largest_difference(results["shared"], results["without"]))
-                if not method.startswith("automatic accuracy"):
+                if "with sharing's settings" in results and not method.startswith("automatic accuracy"):
                     self.assertEqual(results["shared"], results["with sharing's settings"])
 
 
