@@ -55,7 +55,12 @@ CASES = [
      "E-Cannot be a master since are using existing EQ/BCV files", None),
     ("an old Equations file whose SLC file the run would write", None, ["solution file = base ;"], (), True,
      "E-Old/new SLC name clash", "You are using an old SLC file which has the same name"),
+    # The LU file is taken with the closure, at the start of the first pass: the refusal comes there.
+    ("an old LU file made by the other package", None, ["M28 = yes ;"], (), True,
+     "E-LU from MA48 but asked to use MA28", 'Old LU file comes from MA48. So please remove'),
 ]
+# The refusals that come with the closure, once it has taken the file that conflicts with an option.
+AT_THE_CLOSURE = {"E-LU from MA48 but asked to use MA28"}
 
 
 def command_file(example, method, statements, old_equations):
@@ -90,8 +95,14 @@ class ConflictingOptions(unittest.TestCase):
                 self.assertIn(f"({status})", output)
                 if message is not None:
                     self.assertIn(message, output)
-                self.assertNotIn("Beginning the preliminary pass", output)
-                self.assertNotIn("Beginning pass number", output)
+                if status in AT_THE_CLOSURE:
+                    refused = output.index(f"({status})")
+                    self.assertLess(output.index("CHOICE OF ECONOMIC ENVIRONMENT"), refused)
+                    self.assertNotIn("SHOCKS", output[:refused])
+                    self.assertNotIn("(Writing the Solution Coefficients (SLC) file.)", output)
+                else:
+                    self.assertNotIn("Beginning the preliminary pass", output)
+                    self.assertNotIn("Beginning pass number", output)
                 # Automatic accuracy's own log, once opened, stays as the LOG does.
                 left = example.files() - before.keys() - {"case.cmf"}
                 self.assertIn("case.log", left)
