@@ -17,6 +17,7 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
+#include "solve/solve.h"
 
 namespace yarv {
 namespace closure_internal {
@@ -327,6 +328,8 @@ void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   if (routine.failed()) return;
   const bool lu_allowed = zgpf1.useeqf && !options.transpose;
   const ClosureSource source = enini(lu_allowed, status);
+  if (routine.failed()) return;
+  if (zglg1.uselu && dqinc1::pgdsim) check_lu_file_package(options.use_ma48, status);
   if (routine.failed()) return;
   if (source.given_up) {
     zgpf1.stop_after_closure = true;

@@ -153,6 +153,19 @@ void delete_servants_results() {
   }
 }
 
+// The temporary file of the updated formula-initial data that the post-simulation job reads, when the run
+// fails before the job's end has deleted it. One that the user asked for, or that debug switch 167 keeps, stays.
+void delete_temporary_initial_data(const DataFileSettings& settings) {
+  constexpr int kDebugKeepTemporaryInitialData = 167;
+  if (!formula_initial_data::created || !settings.ufidat || settings.ufireq) return;
+  if (zgdebg::debg(kDebugKeepTemporaryInitialData)) return;
+  const std::string name(trimmed(settings.ufinam));
+  if (name.empty() || !role_as_input(name).empty() || !pending_result(name).empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(name, ignored);
+  formula_initial_data::created = false;
+}
+
 }  // namespace
 
 void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& status) {
@@ -170,6 +183,7 @@ void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& stat
   qvsefo(false);
   dqinc1::isextp ? clean_up_extrapolation(files) : clean_up_pass(settings, files);
   delete_left_versions(files);
+  delete_temporary_initial_data(settings);
   delete_servants_results();
   delete_extra_versions();
 }

@@ -23,6 +23,14 @@ struct DataFileSettings {
   std::string ufinam;          // that file's name, set by zgoadf
 };
 
+// The file of the updated formula-initial data, once this run has created it (zgudex, in the last subinterval).
+// When only the post-simulation job wanted it, the job's end deletes it; so does the end of a run that fails
+// before then.
+namespace formula_initial_data {
+inline bool created = false;
+inline const StateReset created_reset{[] { created = false; }};
+}  // namespace formula_initial_data
+
 // Names and checks all data files of the run and takes the units for them (`files`, zgun1).
 void zgoadf(DataFileSettings& settings, DataFileUnits& files, Status& status);
 

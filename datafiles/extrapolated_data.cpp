@@ -371,6 +371,7 @@ void open_formula_initial_file(Walk& walk) {
     return;
   }
   walk.initial_unit = unit;
+  formula_initial_data::created = true;
   wrcref(unit, walk.settings.identification, "header", status);
   if (!status.failed()) {
     zgwhs(unit, "header", walk.settings.identification, dqinc5::mstsl.slice(1, walk.nmstsl), dqinc1::method,

@@ -32,7 +32,11 @@ namespace yarv {
 
 using namespace zgsim_state;
 
-bool check_lu_file(const Routine& routine, bool use48, bool& scale_equations) {
+namespace {
+
+// Whether the LU file comes from the package in use; the advice and the refusal when it does not. A file of
+// neither package is a fault of the program when `package_needed`, else left to the first step.
+bool lu_package_fits(const Routine& routine, bool use48, bool package_needed = true) {
   const int unit = zgun1.envun;
   qvrew(unit, routine.status());
   if (routine.failed()) return false;
@@ -44,8 +48,8 @@ bool check_lu_file(const Routine& routine, bool use48, bool& scale_equations) {
     const bool from28 = psfils(unit, "MA28", routine.status());
     if (routine.failed()) return false;
     if (!from28) {
-      routine.internal_error("E-LU file problem");
-      return false;
+      if (package_needed) routine.internal_error("E-LU file problem");
+      return !package_needed;
     }
   }
   if (!from48 && use48) {
@@ -62,6 +66,23 @@ bool check_lu_file(const Routine& routine, bool use48, bool& scale_equations) {
     if (!routine.failed()) routine.fail("E-LU from MA48 but asked to use MA28");
     return false;
   }
+  return !routine.failed();
+}
+
+}  // namespace
+
+void check_lu_file_package(bool use48, Status& status) {
+  const Routine routine("ZGSIM", status);
+  if (!lu_package_fits(routine, use48, false)) return;
+  // The readers that follow find their headers from the start of the file.
+  qvrew(zgun1.envun, status);
+  if (routine.failed()) return;
+  routine.trace();
+}
+
+bool check_lu_file(const Routine& routine, bool use48, bool& scale_equations) {
+  if (!lu_package_fits(routine, use48)) return false;
+  const int unit = zgun1.envun;
   qvrew(unit, routine.status());
   if (routine.failed()) return false;
   // An 'ha' file marks scaled factors by RSCL, a '4b' file by SCAL.

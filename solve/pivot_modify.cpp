@@ -203,6 +203,7 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   // ---- the pivot information: image, map and KEEP ----
   const int blocks = map.blocks;
   int image_length = 0;
+  if (!restore_shared_store(routine, "ZGSIM3M")) return 0;
   zgsim5a(zgsim_state::pivath, m, ne, false, status, &image_length);
   if (routine.failed()) return 0;
   if (dqinc5::ikeep1(6 * m + 5) != blocks) {

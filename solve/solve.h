@@ -104,6 +104,11 @@ StoreGrowth store_growth();
 // The check of arithmetic problems that the step solver passes to the analyse and the scaling (qvaprw).
 ArithmeticCheck arithmetic_check();
 
+// Whether the LU file that the closure stage has taken (zglg1.uselu, on zgun1.envun) was made by the package in
+// use: the run stops there with the first step's own advice and status when it was not, before anything of the
+// simulation is computed.
+void check_lu_file_package(bool use48, Status& status);
+
 namespace zgmnz {
 
 // Allocate the left-hand-side store: action "p" for the first time, "d" in place of the one that exists.

@@ -314,25 +314,40 @@ bool start_lu_work(const Routine& routine, const LuStep& step) {
 
 namespace {
 
-// With memory sharing, after the analysis or before a refactorisation: the store at the largest sizes seen,
-// and the column array, after an analysis, only as long as the map.
-bool share_store(const Routine& routine, int lhsnz, bool full_analysis) {
-  if (!zgmemwf::nzshm) return true;
+// The largest sizes of the run under memory sharing take the stored sizes too; true when the store's rows or
+// values are shorter than them.
+bool shared_store_is_short() {
   if (zgstmnz.mmnz > 0 && zgstmnz.mmnz1 > 0) {
     zgnzbg.mmnz = std::max(zgnzbg.mmnz, zgstmnz.mmnz);
     zgnzbg.mmnz1 = std::max(zgnzbg.mmnz1, zgstmnz.mmnz1);
   }
-  const auto short_of = [] { return zgnzbg.mmnz > zgmnz::mmnz || zgnzbg.mmnz1 > zgmnz::mmnz1; };
-  if (!short_of() && !full_analysis) return true;
-  zgmnz::zgsvraeqcol(lhsnz, routine.status());
-  if (routine.failed() || !short_of()) return !routine.failed();
+  return zgnzbg.mmnz > zgmnz::mmnz || zgnzbg.mmnz1 > zgmnz::mmnz1;
+}
+
+// The store's rows and values grown to the largest sizes seen, their contents kept.
+bool grow_to_largest_sizes(const Routine& routine, std::string_view caller) {
   bool compress = false;
-  zgmnz::zgsvramnz("ZGSIM5", zgmnz::Grow::coefficients_and_rows, false, std::max(zgnzbg.mmnz, zgnzbg.mmnz1),
+  zgmnz::zgsvramnz(caller, zgmnz::Grow::coefficients_and_rows, false, std::max(zgnzbg.mmnz, zgnzbg.mmnz1),
                    compress, routine.status());
   return !routine.failed();
 }
 
+// With memory sharing, after the analysis or before a refactorisation: the store at the largest sizes seen,
+// and the column array, after an analysis, only as long as the map.
+bool share_store(const Routine& routine, int lhsnz, bool full_analysis) {
+  if (!zgmemwf::nzshm) return true;
+  if (!shared_store_is_short() && !full_analysis) return true;
+  zgmnz::zgsvraeqcol(lhsnz, routine.status());
+  if (routine.failed() || !shared_store_is_short()) return !routine.failed();
+  return grow_to_largest_sizes(routine, "ZGSIM5");
+}
+
 }  // namespace
+
+bool restore_shared_store(const Routine& routine, std::string_view caller) {
+  if (!zgmemwf::nzshm || !shared_store_is_short()) return true;
+  return grow_to_largest_sizes(routine, caller);
+}
 
 LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status) {
   const Routine routine("ZGSIM5", status);

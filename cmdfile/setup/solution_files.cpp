@@ -73,7 +73,9 @@ void choose_coefficient_files(Setup& setup) {
     }
     yes_no("avc file", result.avc.produced, "Will produce AVC file", "Will not produce AVC file",
            setup.status);
-    if (result.avc.produced && !result.udc.produced) {
+    // The AVC file takes its values from the SLC and the UDC files at the end of the run: without either, the
+    // run would fail only after the whole simulation.
+    if (result.avc.produced && (!result.udc.produced || zgslc2.unwanted)) {
       setup.refuse("E-AVC/SLC/UDC problem", R"(\n \%\% Can only write AVC file if producing both %t.\n)",
                    "SLC and UDC files");
     }

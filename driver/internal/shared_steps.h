@@ -70,6 +70,10 @@ void pause_for_debugging(Run& run, std::string_view prompt);
 // Ends the run because an updated value has failed its range test (end_of_step.cpp).
 [[noreturn]] void fail_on_updated_value(Run& run);
 
+// Subtotals with an old Equations file or Newton's method stop the run (passes.cpp): at its set-up, and again at
+// each pass, where a complementarity run may have added subtotals of its own.
+void refuse_impossible_subtotals(Run& run);
+
 // The way out (fatal_exit.cpp); it also works while the status holds an error.
 void keep_or_delete_run_files(Run& run);
 

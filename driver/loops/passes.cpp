@@ -150,12 +150,6 @@ void set_pass_switches(Run& run) {
     restore_random_seed();
 }
 
-void refuse_impossible_subtotals(Run& run) {
-  if (dqinc5::nsubto == 0) return;
-  if (zgpf1.useeqf) fail(run, "E-Subtotals and reusing old Eq file not compatible");
-  if (run.options.newton) fail(run, "E-Subtotals and Newton's method not compatible");
-}
-
 // Complementarities change the closure, and with it the variables whose columns are needed.
 void choose_submatrices(Run& run) {
   if (!run.approximate_run || !first_pass_of_attempt(run)) return;
@@ -171,6 +165,12 @@ void choose_submatrices(Run& run) {
 }
 
 }  // namespace
+
+void refuse_impossible_subtotals(Run& run) {
+  if (dqinc5::nsubto == 0) return;
+  if (zgpf1.useeqf) fail(run, "E-Subtotals and reusing old Eq file not compatible");
+  if (run.options.newton) fail(run, "E-Subtotals and Newton's method not compatible");
+}
 
 Phase next_pass(Run& run) {
   const bool postsim = zgpostsim1.postsim;

@@ -53,6 +53,7 @@ void delete_temporary_initial_data(Run& run) {
   YARV_CALL(opened = opflpn(unit, name, "old", "header", errmes));
   if (opened) {
     YARV_CALL(clseq(unit, "delete", errmes));
+    formula_initial_data::created = false;
     say(run, R"( [Deleted temporary SUIFIL "%t".])", name);
   }
   YARV_CALL(free_unit(unit, errmes));

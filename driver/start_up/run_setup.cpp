@@ -80,6 +80,7 @@ void refuse_incompatible_settings(Run& run) {
         "  extra Zuvel-like statements on Command file.");
     fail(run, "E-BCV and extra statements not compatible");
   }
+  refuse_impossible_subtotals(run);
   if (zgrcw1.automatic_accuracy) {
     const ProgramSwitches& switches = run.model.axs.switches;
     const bool low_memory = switches.lowmem || switches.switch9 || switches.switch13;
@@ -125,6 +126,13 @@ void find_newton_variable(Run& run) {
 // too.
 void decide_on_first_postsim_pass(Run& run) {
   if (!simulating()) return;
+  // The UDC file's values are worked out from the updated data once the simulation is over: without them the
+  // run would fail only then.
+  if (run.setup.udc.produced && !run.actions.final_updates && !mslave::isslave) {
+    say(run, R"(\n \%\% Cannot write UDC file since you are %t.)", "not writing updated data");
+    say(run, R"(  [Remove "nud = yes ;" from your Command file if %t.])", "it is there");
+    fail(run, "E-Must do updated data for UDC file");
+  }
   if (run.setup.udc.produced || newtrptlog.after_simulation) psimmod1::dopostsimpass1 = true;
   if (mslave::isslave) {
     YARV_CALL(zgrjsl("psp1", run.servant_job, errmes));

@@ -56,6 +56,12 @@ void discard_lhs_dump(Status& status);
 // The messages that start the LU work of a step, with either package. False when they failed.
 bool start_lu_work(const Routine& routine, const LuStep& step);
 
+// With memory sharing the store was given back after the last solve and comes back at the next step no longer
+// than its column array was: the image of the last factorisation on the PWK file may not fit its rows. This
+// grows the rows and values, their contents kept, to the largest sizes of the run, which held that image.
+// False when it failed; nothing is done without memory sharing.
+bool restore_shared_store(const Routine& routine, std::string_view caller);
+
 // Analyses (when asked) and factorises the store. A refactorisation with kept pivots that fails leaves the
 // store's entries restored in pivot-structure order, for a new analysis.
 LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status);

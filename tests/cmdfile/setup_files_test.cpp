@@ -212,6 +212,7 @@ TEST(SetupFiles, RefusesFilesThatCannotGoTogether) {
       {"equations file = e ; share_memory yes ;", "E-Sharing memory. Do sim or save Eq file (not both)",
        "choose one"},
       {"avc file = yes ;", "E-AVC/SLC/UDC problem", "both SLC and UDC files"},
+      {"avc file = yes ; udc file = yes ; slc file = no ;", "E-AVC/SLC/UDC problem", "both SLC and UDC files"},
       {"complementarity do_acc_run = no ;", "E-Problem setting up not to do accurate run", "is only allowed"},
       {"display file = no/such/directory ;", "E-Display file not opened", "no/such/directory"},
   };

@@ -411,6 +411,29 @@ TEST_F(NamedDataFiles, AFailedRunLeavesNoVersionKeptForLaterInTheRun) {
   EXPECT_EQ(read_file("data.har"), data_contents);
 }
 
+// The updated formula-initial data that only the post-simulation job reads go with the job's end; a run that
+// fails before then deletes them too, once it has made them. Those the user asked for stay, and so does a file of
+// that name that the run never made.
+TEST_F(NamedDataFiles, AFailedRunDeletesTheTemporaryInitialDataItMade) {
+  struct Case {
+    bool created, asked_for;
+    bool deleted;
+  };
+  for (const Case c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "created " << c.created << ", asked for " << c.asked_for);
+    settings.ufidat = true;
+    settings.ufireq = c.asked_for;
+    settings.ufinam = "sim-suifil.ud0";
+    write_file(settings.ufinam, "initial data");
+    formula_initial_data::created = c.created;
+    status = "E-The first error";
+    zgcdfe(settings, files, status);
+    EXPECT_EQ(status.text(), "E-The first error");
+    EXPECT_EQ(file_exists(settings.ufinam), !c.deleted);
+    std::filesystem::remove(settings.ufinam);
+  }
+}
+
 TEST_F(NamedDataFiles, AFailedExtrapolationDeletesWhatItHadOpenAndTheResultsOfTheCalculations) {
   dqinc1::isextp = true;
   const auto open_version = [&](int version, int& unit, char state) {
