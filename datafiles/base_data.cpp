@@ -21,6 +21,9 @@ void fail_as_incompatible(const Routine& routine) {
 }
 
 // The model's statements know sets and coefficients by number, so the file must number them the same way.
+// Enough sets and subsets alone would let the SLC file of another model through, whose values would then be
+// taken silently for the wrong sets and coefficients; so the names are compared too, and a file that differs is
+// refused as incompatible.
 bool names_agree(int unit, std::string_view header, std::span<const FixedText<12>> names, std::string_view what,
                  const Routine& routine) {
   const TextArray on_file = get_strings(unit, header, routine.status());
@@ -90,6 +93,9 @@ bool subset_is_sound(int subset, int nstf) {
   return std::all_of(positions.begin(), positions.end(), [&](int at) { return at >= 1 && at <= ssz(big); });
 }
 
+// The mappings index the element tables wherever a subset is used, so a subset that names no set of the file or
+// maps outside its big set would send later reads and writes beyond those tables; such a file is refused as
+// incompatible before any of its mappings is used.
 bool subsets_are_sound(int nstf, const Routine& routine) {
   for (int subset = 1; subset <= dqinc5::numss; ++subset) {
     if (subset_is_sound(subset, nstf)) continue;

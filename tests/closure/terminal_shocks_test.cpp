@@ -278,6 +278,7 @@ TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
       {"L\nbogus\n", "E - Error in non-recovery mode", "This is not one of the expected commands."},
       {"L\nq\n", "E-Unexpected input in non-recovery mode", "Please make your choice again."},
       {"L\n w\n", "E - Error in non-recovery mode", "This is not one of the expected commands."},
+      {"L\nw q\n", "E - Error in non-recovery mode", "This is not one of the expected commands."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);

@@ -30,6 +30,8 @@ TEST_F(Storage, ArraysTakeTheSizesOfTheirSets) {
   EXPECT_EQ(shape(storage.ssutp(18, status)), Shape({5, 6, 2}));
   EXPECT_EQ(shape(storage.ssvtp(24, status)), Shape({3, 2, 2}));
   EXPECT_EQ(shape(storage.ssvtp(96, status)), Shape({1, 2}));
+  EXPECT_EQ(shape(storage.ssvtp(42, status)), Shape({1}));
+  EXPECT_EQ(shape(storage.ssvtp(105, status)), Shape({4, 3, 2, 2}));
   EXPECT_TRUE(status.blank());
 }
 
@@ -156,7 +158,10 @@ TEST_F(Storage, NumbersWithoutAnArrayAreErrors) {
            Case{yarv_u2::ssutp, 300, "E-Unexpected CSNO", {"SSUTP1", "SSUTP"}},
            Case{yarv_u2::ssutp, 301, "E-Unexpected CSNO", {"SSUTP2", "SSUTP"}},
            Case{yarv_u2::ssutp, 380, "E-Unexpected CSNO", {"SSUTP"}},
+           Case{yarv_v5::ssvtp, 0, "E-Unexpected VCNO", {"SSVTP     "}},
+           Case{yarv_v5::ssvtp, -1, "E-Unexpected VCNO", {"SSVTP     "}},
            Case{yarv_v5::ssvtp, 54, "E-Unexpected VCNO", {"SSVTP     "}},
+           Case{yarv_v5::ssvtp, 111, "E-Unexpected VCNO", {"SSVTP     "}},
            Case{yarv_v5::ssvtp, 244, "E-Unexpected VCNO", {"SSVTP     "}},
        }) {
     status.clear();
