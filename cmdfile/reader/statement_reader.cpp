@@ -12,15 +12,22 @@ namespace yarv {
 
 namespace {
 
-// Puts line-break marks into a line of the verbal description, at blanks where possible, so that no piece
-// is wider than a line of output.
+// Puts line-break marks into a line of the verbal description, so that no piece is wider than a line of output:
+// a blank among the last 30 characters of the widest piece becomes the mark; without one, the mark goes in after
+// the widest piece, so that no character of the description is lost.
 std::string broken_for_display(std::string text) {
   constexpr std::size_t widest = 79, narrowest = 49;
   for (std::size_t done = 0; text.size() - done > widest;) {
     std::size_t width = widest;
     while (width > narrowest && text[done + width - 1] != ' ') --width;
-    done += width;
-    text[done - 1] = line_break_mark;
+    if (text[done + width - 1] == ' ') {
+      done += width;
+      text[done - 1] = line_break_mark;
+    } else {
+      done += widest;
+      text.insert(done, 1, line_break_mark);
+      ++done;
+    }
   }
   return text;
 }

@@ -217,7 +217,8 @@ class CommandFileExamples(unittest.TestCase):
         self.assertGreater(len(joined), 79)
         broken = long_line.rindex(" ", 0, 79)
         self.assertEqual(lines[:7], [joined[:79], second[at + 1:], long_line[:broken], long_line[broken + 1:],
-                                     letters[:48], letters[49:], "last"])
+                                     letters[:79], letters[79:], "last"])
+        # A line with no blank near its end is broken after its 79th character, and none of it is lost.
         self.assertTrue(lines[7].startswith("[Solution method is gragg."), lines)
         self.assertIn("VERBAL DESCRIPTION IS AS FOLLOWS:\n  \n " + joined[:79], output)
         # With nothing after the "=", no part of a long first line is lost.
