@@ -37,12 +37,13 @@ TEST(StatementReader, StoresStatementsInNormalForm) {
   }
 }
 
+// A line without a blank near its 79th character is broken after it, all of its characters kept.
 TEST(StatementReader, BreaksLongLinesOfTheVerbalDescription) {
   const std::string words = std::string(60, 'a') + " " + std::string(30, 'b');
   const CommandRun run("verbal description =\n" + words + "\n" + std::string(100, 'c') + ";");
   EXPECT_THAT(run.statements(),
               ElementsAre("verbal description =" + std::string(60, 'a') + '\x01' + std::string(30, 'b') +
-                          '\x01' + std::string(48, 'c') + '\x01' + std::string(51, 'c') + ";"));
+                          '\x01' + std::string(79, 'c') + '\x01' + std::string(21, 'c') + ";"));
 }
 
 TEST(StatementReader, ReportsEveryFaultyStatement) {
