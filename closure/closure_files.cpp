@@ -281,7 +281,7 @@ bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status) {
 }
 
 void write_environment_file(int unit, std::string_view description, Status& status) {
-  const Routine routine("FQESV ", status);
+  const Routine routine("FQESV", status);
   using namespace dqinc1;
   const std::string_view write_type = qvbas1::programenvfilewritetype;
   wrcref(unit, qvprn(), write_type == "4b" ? "unformatted" : "header", status);
@@ -369,7 +369,7 @@ void save_at_terminal(std::string_view env_suffix, std::string_view lu_suffix, b
 }  // namespace
 
 void fqesv(const ClosureSource& source, bool transpose, Status& status) {
-  const Routine routine("FQESV ", status);
+  const Routine routine("FQESV", status);
   zglg1.savelu = false;
   const std::string env_suffix = qvsuf("env", status);
   const std::string lu_suffix = status.failed() ? "" : qvsuf("lu", status);
