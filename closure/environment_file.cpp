@@ -126,10 +126,6 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
     print_old_file_information(closure.identity, routine);
     if (routine.failed()) return condensed;
   }
-  if (on_file.sizes.empty()) {
-    routine.internal_error("E-KCONDPLUSBS,NUMBVCFILE problem");
-    return condensed;
-  }
   const FilePointerList exogenous =
       read_pointer_list(unit, "OREX", write_type, on_file.sizes, list_capacity, status);
   if (routine.failed()) return condensed;

@@ -60,7 +60,7 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
   std::int64_t found = 0;
   if (four_byte) {
     posfil(unit, header, status);
-    if (!status.failed()) counted = r1i1bd(unit, capacity_name, counts.first(variables), 1, status);
+    if (!status.failed()) counted = rd1i1b(unit, counts.first(variables), 1, status);
     if (!status.failed()) file_tsteqi(counted, variables, "E 2 150", status);
     if (!status.failed()) found = r1i1bd(unit, capacity_name, list, 1, status);
   } else {
