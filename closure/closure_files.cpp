@@ -216,7 +216,9 @@ bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status) {
     source.lu_wanted = both != 'c';
     if (!source.lu_wanted) source.kind = 'e';
   }
-  // Environment and LU files are the program's own; a Solution file is also made and read by others.
+  // Environment and LU files are the program's own; a Solution file is also made and read by others. Their
+  // XXCS header, which this program adds to them, lets a copy damaged since it was written be refused as such
+  // before its closure or factors are taken, where the headers alone would pass it whenever they still read.
   if (file_kind != 's') {
     check_header_checksums(unit, file_kind == 'e' ? "Environment" : "LU", status);
     if (status.failed()) {
@@ -281,7 +283,7 @@ bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status) {
 }
 
 void write_environment_file(int unit, std::string_view description, Status& status) {
-  const Routine routine("FQESV ", status);
+  const Routine routine("FQESV", status);
   using namespace dqinc1;
   const std::string_view write_type = qvbas1::programenvfilewritetype;
   wrcref(unit, qvprn(), write_type == "4b" ? "unformatted" : "header", status);
@@ -296,7 +298,8 @@ void write_environment_file(int unit, std::string_view description, Status& stat
   std::vector<int> endogenous_list(dqinc5::endlst.begin(), dqinc5::endlst.begin() + dqinc5::tndlst);
   wren4(unit, identity, cvcnam.slice(1, numcvc), cvcncp.slice(1, numcvc), excmp.slice(1, numcvc),
         dqinc5::texlst, exogenous_list, endcmp.slice(1, numcvc), dqinc5::tndlst, endogenous_list, status);
-  // An LU file is finished, and its checksums written, once the factors follow the closure.
+  // The checksums (XXCS) let a later run refuse a damaged copy. An LU file is finished, and its checksums
+  // written, once the factors follow the closure.
   if (!status.failed() && description != "LU") write_header_checksums(unit, status);
   routine.trace();
 }
@@ -369,7 +372,7 @@ void save_at_terminal(std::string_view env_suffix, std::string_view lu_suffix, b
 }  // namespace
 
 void fqesv(const ClosureSource& source, bool transpose, Status& status) {
-  const Routine routine("FQESV ", status);
+  const Routine routine("FQESV", status);
   zglg1.savelu = false;
   const std::string env_suffix = qvsuf("env", status);
   const std::string lu_suffix = status.failed() ? "" : qvsuf("lu", status);

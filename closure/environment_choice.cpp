@@ -271,7 +271,7 @@ bool ensum(Status& status) {
 }
 
 void fqusp(Status& status) {
-  const Routine routine("FQUSP ", status);
+  const Routine routine("FQUSP", status);
   float u = 0.1f;
   bool given = true;
   if (zglg1.uselu) {

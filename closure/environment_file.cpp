@@ -55,7 +55,7 @@ void wren4(int unit, const ModelIdentity& identity, std::span<const FixedText<15
            std::span<const int> sizes, std::span<const int> exogenous_counts, int exogenous_entries,
            std::span<const int> exogenous_list, std::span<const int> endogenous_counts,
            int endogenous_entries, std::span<const int> endogenous_list, Status& status) {
-  const Routine routine("WREN4 ", status);
+  const Routine routine("WREN4", status);
   const std::string_view write_type = qvbas1::programenvfilewritetype;
   const int variables = static_cast<int>(names.size());
   wmodel(unit, write_type, identity, status);
@@ -71,7 +71,7 @@ void wren4(int unit, const ModelIdentity& identity, std::span<const FixedText<15
 }
 
 FileClosure rden4(int unit, int variables_capacity, int list_capacity, bool print, Status& status) {
-  const Routine routine("RDEN4 ", status);
+  const Routine routine("RDEN4", status);
   FileClosure closure;
   const std::string write_type = file_write_type(unit, status);
   if (routine.failed()) return closure;
@@ -125,10 +125,6 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
   if (print) {
     print_old_file_information(closure.identity, routine);
     if (routine.failed()) return condensed;
-  }
-  if (on_file.sizes.empty()) {
-    routine.internal_error("E-KCONDPLUSBS,NUMBVCFILE problem");
-    return condensed;
   }
   const FilePointerList exogenous =
       read_pointer_list(unit, "OREX", write_type, on_file.sizes, list_capacity, status);

@@ -67,7 +67,7 @@ int read_rows(int unit, std::string_view write_type, const Routine& routine) {
 }  // namespace
 
 void wreq4(int unit, std::string_view write_type, int rows, int columns, int nonzeros, Status& status) {
-  const Routine routine("WREQ4 ", status);
+  const Routine routine("WREQ4", status);
   using namespace dqinc1;
   if (write_type != "ha" && write_type != "4b")
     return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
@@ -152,7 +152,7 @@ void zgoreq(Status& status) {
 }
 
 void rdeq4(int unit, Status& status) {
-  const Routine routine("RDEQ4 ", status);
+  const Routine routine("RDEQ4", status);
   using namespace dqinc1;
   const std::string write_type = file_write_type(unit, status);
   if (routine.failed()) return;
@@ -243,7 +243,7 @@ void rdeq4(int unit, Status& status) {
 }
 
 EquationsFileCounts rdneq(int unit, Status& status) {
-  const Routine routine("RDNEQ ", status);
+  const Routine routine("RDNEQ", status);
   EquationsFileCounts counts;
   const std::string write_type = file_write_type(unit, status);
   if (routine.failed()) return counts;

@@ -24,7 +24,7 @@ EquationsMatrixFindings eqrcz2_equations(int rows, int columns, Status& status) 
   mc20a(columns, count, status);
   if (routine.failed()) return found;
   const MatrixStructure structure = eqrcz2(rows, columns, "eqs", status);
-  if (routine.failed()) return found;
+  if (status.failed()) return found;  // the check itself has written the trace line of its name
   found.row_without_entries = structure.empty_rows > 0;
   found.row_all_zero = structure.zero_rows > 0;
   found.column_without_entries = structure.empty_columns > 0;

@@ -17,7 +17,7 @@ std::string list_header_name(std::string_view header) {
 void wrptr(int unit, std::string_view header, std::string_view write_type, std::string_view long_name,
            int variables, std::span<const int> counts, int entries, std::span<const int> list,
            Status& status) {
-  const Routine routine("WRPTR ", status);
+  const Routine routine("WRPTR", status);
   if (write_type != "4b" && write_type != "ha")
     return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
   tstlei(entries, std::ssize(list), "E 1 110", status);
@@ -44,7 +44,7 @@ void wrptr(int unit, std::string_view header, std::string_view write_type, std::
 void rptrd(int unit, std::string_view header, std::string_view write_type, int variables,
            std::span<const int> sizes, std::span<int> counts, int& entries, std::span<int> list,
            std::string_view capacity_name, Status& status) {
-  const Routine routine("RPTRD ", status);
+  const Routine routine("RPTRD", status);
   // What the caller passes is checked as the program's fault; what the file holds (the sizes of the counts and
   // the list, each count and component within its variable, a list header of more than one column) is checked
   // as the file's: a damaged or foreign file is refused as such, not reported as an internal error.
@@ -60,7 +60,7 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
   std::int64_t found = 0;
   if (four_byte) {
     posfil(unit, header, status);
-    if (!status.failed()) counted = r1i1bd(unit, capacity_name, counts.first(variables), 1, status);
+    if (!status.failed()) counted = rd1i1b(unit, counts.first(variables), 1, status);
     if (!status.failed()) file_tsteqi(counted, variables, "E 2 150", status);
     if (!status.failed()) found = r1i1bd(unit, capacity_name, list, 1, status);
   } else {

@@ -56,7 +56,7 @@ void write_set_elements(int unit, const Routine& routine) {
 }  // namespace
 
 void wrsts(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, Status& status) {
-  const Routine routine("WRSTS ", status);
+  const Routine routine("WRSTS", status);
   if (!known_write_type(write_type, routine)) return;
   const std::vector<int> sets = sets_written(postsim_valid, omit_postsim, routine);
   if (routine.failed()) return;

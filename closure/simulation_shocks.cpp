@@ -115,7 +115,7 @@ void write_values(int unit, std::string_view marker, const Routine& routine) {
 }  // namespace
 
 void write_shock_work_file(int unit, Status& status) {
-  const Routine routine("ZGSHK ", status);
+  const Routine routine("ZGSHK", status);
   using namespace dqinc1;
   write_values(unit, "SHOC", routine);
   if (status.failed()) return;
@@ -150,7 +150,7 @@ int read_shock_values(int unit, std::string_view marker, std::span<float> values
 
 void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOptions& options,
            Status& status) {
-  const Routine routine("ZGSHK ", status);
+  const Routine routine("ZGSHK", status);
   using namespace dqinc1;
   if (!szendn) return routine.internal_error("E-Expect SZENDN true");
   // A data file that the reads left open is closed, since a shock file may be the same file.

@@ -56,7 +56,7 @@ void wrvcst(int unit, std::string_view write_type, std::span<const std::string> 
 void wreqi(int unit, std::string_view write_type, std::span<const std::string> names,
            std::span<const int> sizes, std::span<const int> arguments, std::span<const int> sets,
            std::span<const std::string> labels, Status& status) {
-  const Routine routine("WREQI ", status);
+  const Routine routine("WREQI", status);
   if (write_type != "ha" && write_type != "4b") return;
   write_strings(unit, write_type, "EQNM", "EQNM", names, 20, "Equation block names", routine);
   if (routine.failed()) return;

@@ -63,7 +63,7 @@ void vbdsce(const MethodLine& method, Status& status) {
 }
 
 void vbdsc(const MethodLine& method, Status& status) {
-  const Routine routine("VBDSC ", status);
+  const Routine routine("VBDSC", status);
   routine.say(R"(\n VERBAL DESCRIPTION)");
   if (qvfprt()) {
     routine.say(R"( Type in the description, one line at a time, and\n%s)",

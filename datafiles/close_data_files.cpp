@@ -83,7 +83,7 @@ void delete_version(int row, int version, int unit, const Routine& routine) {
 }  // namespace
 
 void zgcdf(char phase, const DataFileSettings& settings, DataFileUnits& files, bool siacc, Status& status) {
-  const Routine routine("ZGCDF", status);
+  const Routine routine("ZGCDF ", status);
   if (files.lfnord != 0) close_file_being_read(files, routine);
   if (files.lfnowr != 0 && !status.failed()) close_file_being_written(files, routine);
   if (status.failed()) return;

@@ -84,7 +84,7 @@ void close_file_being_read(const DataFileUnits& files) {
 }
 
 void close_file_being_written(const DataFileUnits& files) {
-  if (dqinc5::afs(files.lfnowr, files.wrfsno) != 'w') return terminal_line("[Inconsistent LFNOWR]");
+  if (dqinc5::afs(files.lfnowr, files.wrfsno) != 'w') terminal_line("[Inconsistent LFNOWR]");
   close_written_version(files.wrun, files.wrfsno);
 }
 
@@ -124,7 +124,8 @@ void clean_up_pass(const DataFileSettings& settings, const DataFileUnits& files)
 // The extra file's versions that outlive their use: the calculations' results, which zgocuf creates empty for
 // the text data and the walk after extrapolation does not mark, and the copy of the updated values that the
 // post-simulation job read, marked for deletion. Nothing reads them after the run, good or failed, so its end
-// deletes them; a servant's results are its master's to read.
+// deletes them, on the normal path too, where they would otherwise be left behind in the run's folder; a
+// servant's results are its master's to read.
 void delete_extra_versions() {
   const int row = extra_row();
   if (mslave::isslave || row > dqinc5::mmnfl) return;

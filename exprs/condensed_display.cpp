@@ -3,6 +3,7 @@
 
 #include "exprs/statement_parts.h"
 #include "exprs/stored_statement.h"
+#include "frame/common/units1.h"
 
 namespace yarv {
 namespace {
@@ -38,6 +39,7 @@ class Display {
   bool write_line();
   bool simple(const StatementPart& part, int position);
   bool object(const StatementPart& part);
+  bool coefficient_text(int number, std::string& text);
   bool operator_text(const StatementPart& part, std::string& text);
   bool grouped(const StatementPart& part, std::string_view word, std::string& text);
   bool push_mode(char mode);
@@ -218,7 +220,7 @@ bool Display::simple(const StatementPart& part, int position) {
   } else if (kind == "fn") {
     text = trimmed(part.token.characters);
   } else if (kind == "rv") {
-    text = name_in(tables_.csnam, part.token.integer);
+    if (!coefficient_text(part.token.integer, text)) return false;
   } else if (kind == "vv") {
     text = part.token.integer == tables_.mmnvc + 1 ? "Zero" : name_in(tables_.vcnam, part.token.integer);
   } else if (kind == "op") {
@@ -234,21 +236,25 @@ bool Display::simple(const StatementPart& part, int position) {
   return text.empty() || place(text);
 }
 
+// A coefficient number below 1 stands for the statement being reported, with or without arguments.
+bool Display::coefficient_text(int number, std::string& text) {
+  if (number >= 1) {
+    text = name_in(tables_.csnam, number);
+  } else if (same_text(statement_type_, "as")) {
+    text = "Assertion";
+  } else if (same_text(statement_type_, "st")) {
+    text = "Data dependent set";
+  } else {
+    return fail("E-unexpected currentIGTP with tkint<0");
+  }
+  return true;
+}
+
 bool Display::object(const StatementPart& part) {
   const std::string& kind = part.token.kind;
   std::string text;
   if (kind == "rv") {
-    if (part.token.integer < 1) {
-      if (same_text(statement_type_, "as")) {
-        text = "Assertion";
-      } else if (same_text(statement_type_, "st")) {
-        text = "Data dependent set";
-      } else {
-        return fail("E-unexpected currentIGTP with tkint<0");
-      }
-    } else {
-      text = name_in(tables_.csnam, part.token.integer);
-    }
+    if (!coefficient_text(part.token.integer, text)) return false;
   } else if (kind == "vv") {
     text = part.token.integer == tables_.mmnvc + 1 ? "Zero" : name_in(tables_.vcnam, part.token.integer);
   } else if (kind == "$p") {
@@ -315,7 +321,9 @@ void zbcndm2(std::string_view caller, std::span<const TokenWord> records, int fi
     if (routine.failed()) return;
   }
   zbstack::tpmosk = 0;
-  Display display(caller, mode == "FIL" ? "INF" : mode, unit, tables, statement_type, routine);
+  // INF and BOT write to the INF file of the extra statements; only FIL writes to the caller's unit.
+  Display display(caller, mode == "FIL" ? "INF" : mode, mode == "FIL" ? unit : units1.infun, tables,
+                  statement_type, routine);
   if (!display.show(records, first, last)) routine.trace();
 }
 

@@ -112,7 +112,7 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
   } else {
     return part;
   }
-  // A coefficient or variable number outside the model's tables is refused rather than read past them.
+  // A coefficient or variable number outside the model's tables has no count of arguments there: refused.
   if (arguments < 0) {
     routine.internal_error(concat("E-TKINT out of range"));
     return std::nullopt;

@@ -66,7 +66,8 @@ int zbfindsetint(int set1, int set2, Status& status) {
   const int intersection = zgbas1::zgsetopasint('i', status);
   if (routine.failed()) return 0;
   for (int set = 1; set <= numst; ++set) {
-    // Sets without room in the set-expression arrays are passed over rather than read past their end.
+    // Sets without room in the set-expression arrays cannot be the intersection sought: passed over, where
+    // looking at them would stop the run at the arrays' index check.
     if (stelst.at(set) != 'E' || set > zgbas1::ntermssetexp.size() || zgbas1::ntermssetexp(set) != 3) continue;
     const int start = set_expression_start(set, status);
     if (routine.failed()) return 0;
@@ -81,7 +82,8 @@ int zbfindsetint(int set1, int set2, Status& status) {
 
 void zbaddsetint(int set1, int set2, Status& status) {
   const Routine routine("ZBADDSetINT", status);
-  // Set numbers outside the table would be read past its end: refused as an internal error.
+  // Set numbers outside the table are refused as an internal error that names them, before the table's index
+  // check would stop the run at the first of them.
   if (set1 < 1 || set1 > numst || set2 < 1 || set2 > numst) return routine.internal_error("E-Unexpected set number");
   if (numst >= mmnst) {
     zbalst("d", 2 * mmnst + 1, mmnst + 1, status);

@@ -34,7 +34,7 @@ std::optional<Operands> zbrwov2(TokenRecords statement, std::string_view stateme
                                 Status& status);
 
 // Writes positions first to last of `records` in the model's language, to the terminal (mode "TER"), to the
-// information file on `unit` ("INF") or both ("BOT"). The caller is "zgdq" (the arithmetic error report) or
+// INF file of the extra statements (units1, "INF") or both ("BOT"), or to `unit` ("FIL"). The caller is "zgdq" (the arithmetic error report) or
 // "zuvel" (the writer of extra statements). A coefficient number below 1 stands for the left-hand side of an
 // assertion (statement type "as") or of a data-dependent set ("st").
 void zbcndm2(std::string_view caller, std::span<const FixedText<4>> records, int first, int last,

@@ -103,7 +103,7 @@ void cntpos(int set_size, int subset_size, std::span<const int> element_list, in
 
 int iarfd(int value, std::span<const int> values, int start, int count, Status& status) {
   if (std::int64_t{start} + count - 1 > std::ssize(values)) {
-    Routine("IARFD", status).internal_error("E-END too large");
+    Routine("IARFD ", status).internal_error("E-END too large");
     return 0;
   }
   for (int position = start; position - start < count; ++position) {

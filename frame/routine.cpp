@@ -5,6 +5,7 @@ namespace yarv {
 void Routine::fail(std::string_view reason) const {
   status_ = reason;
   peretm(name_, status_);
+  traced_ = true;
 }
 
 void Routine::internal_error(std::string_view reason) const {

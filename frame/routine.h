@@ -26,9 +26,16 @@ class Routine {
     return status_.failed();
   }
 
-  // After a routine's last call: writes its trace line if that call failed.
+  // After a routine's last call: writes its trace line if that call failed. The line is written once for one
+  // fault, however many of the routine's helpers return through it; a status that has been cleared and then
+  // fails again is another fault.
   void trace() const {
-    if (status_.failed()) peret(name_);
+    if (!status_.failed()) {
+      traced_ = false;
+    } else if (!traced_) {
+      peret(name_);
+      traced_ = true;
+    }
   }
 
   // An error that the routine found itself: sets the status and starts the trace.
@@ -38,7 +45,10 @@ class Routine {
   void internal_error(std::string_view reason) const;
 
   // Starts the trace for an error that a report routine (qvrerr, qvwerr, qvaerr, ...) has put in the status.
-  void fail_as_reported() const { peretm(name_, status_); }
+  void fail_as_reported() const {
+    peretm(name_, status_);
+    traced_ = true;
+  }
 
   // A message to the terminal output. Nothing is written once the status holds an error, so a run of
   // messages needs one test at its end. Join the pieces of a message with \x to keep its line breaks.
@@ -59,6 +69,7 @@ class Routine {
  private:
   std::string_view name_;
   Status& status_;
+  mutable bool traced_ = false;
 };
 
 }  // namespace yarv

@@ -25,12 +25,12 @@ void back_to_end_of_slc_file(std::string_view name, const Routine& routine) {
   clseq(zgslc1.unit, "keep", status);
   if (routine.failed()) return;
   if (!opflpn(zgslc1.unit, name, "wro", "unformatted", status)) {
-    if (!status.failed()) routine.internal_error("E-Unable to open current SLC file for repositioning");
-    return routine.trace();
+    if (status.failed()) return routine.trace();
+    return routine.internal_error("E-Unable to open current SLC file for repositioning");
   }
   if (!endseq(zgslc1.unit, "header", status)) {
-    if (!status.failed()) routine.internal_error("E-Could not go to end of SLC file");
-    return routine.trace();
+    if (status.failed()) return routine.trace();
+    return routine.internal_error("E-Could not go to end of SLC file");
   }
 }
 

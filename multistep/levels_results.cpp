@@ -105,9 +105,10 @@ void wrlsl4(Status& status) {
   const int unit = zgun1.slnun;
   const int numbvc = dqinc1::numbvc;
   const int tlval = dqinc5::tlval;
-  // Mends: TLVAL beyond the levels arrays would read outside them, and TLVAL other than the components of the
-  // variables marked 'y' would write levels values that do not line up with LVOK (and let the STLV walk read
-  // past TLVAL before its own check); both are refused before anything is written, under either write type.
+  // Mends: TLVAL beyond the levels arrays would stop the run at their index check, and TLVAL other than the
+  // components of the variables marked 'y' would write levels values that do not line up with LVOK (and let
+  // the STLV walk read past TLVAL before its own check); both are refused before anything is written, under
+  // either write type.
   if (tlval < 0 || tlval > dqinc5::prelev.size() || tlval > dqinc5::pstlev.size()) {
     return routine.internal_error("E-TLVAL problem");
   }

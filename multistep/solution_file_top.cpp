@@ -258,7 +258,8 @@ void zgbvc1(Status& status) {
     const char stat = dqinc1::vcstat(vcno);
     if (stat != 'c' && stat != 'b') continue;
     ++b;
-    // Guards the tables of the condensed and backsolved variables against a write past their end.
+    // The room of the tables of the condensed and backsolved variables is tested before they are written, so
+    // that a lack of it is told by the name of its capacity.
     if (b > dqinc1::mmnbvc) return routine.internal_error("E-MMNBVC error");
     const int arguments = dqinc1::vcnind(vcno);
     dqinc1::bvcnin(b) = arguments;

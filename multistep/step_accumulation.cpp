@@ -52,7 +52,7 @@ void zgcbsl(int column, const PassContext& context, Status& status) {
   const bool redo = cplog2.redo_step;
   const bool euler = method_is("euler");
   if (redo && !euler) return routine.internal_error("E-Expect CPRDOS false except for Euler");
-  // Mends writing outside the results: a column the results do not have is refused.
+  // A column the results do not have is refused at once, by name, before any result is changed.
   if (column < 1 || column > dqinc5::nsubto + 1) return routine.internal_error("E-Unexpected results column");
   const int kmstsl = zgpf1.kmstsl;
   const int kpass = context.kpass;

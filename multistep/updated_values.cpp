@@ -58,7 +58,8 @@ void zgucm567(int kmstsl, Status& status) {
       copy->allocate(std::max(dqinc7::ducmemudx, 1), status);
       if (status.failed()) return routine.fail_as_reported();
     }
-    // A layout that does not fit the copies would write past their end.
+    // A layout that does not fit the copies is told by the names of its start and of their size, before the
+    // copy's index check would stop the run without them.
     if (start > dqinc7::ducmemudx) return routine.internal_error("E-UCWKST beyond DUCMEMUDX");
     std::span<float> values = copy->slice(start, dqinc7::ducmemudx - start + 1);
     zgcuvtv(ArrayKind::coefficient, csno, true, values, {}, status);

@@ -10,9 +10,9 @@ namespace {
 
 // "yes" stands for the name of the Command file with ".log".
 std::string log_file_name(std::string name, char mode, StepwiseRoutine& routine) {
-  routine.call(zgecmf, name);
-  if (!icceq2(name, "yes") || mslave::isslave) return name;
   const CommandFileRoot command_file = zgcmrt();
+  routine.call(qvreps, "cmf", command_file.found, command_file.root, name);
+  if (!icceq2(name, "yes") || mslave::isslave) return name;
   if (!command_file.found) {
     routine.refuse(R"(E-"Log=yes" problem)", R"(\n \%\% "log %t = yes ;" statement not allowed\n%s)",
                    mode == 'b' ? "file" : "only",

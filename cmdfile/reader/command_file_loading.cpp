@@ -27,7 +27,8 @@ std::string before_comment(std::string_view line) {
 bool ends_in_comment(std::string_view text) { return !before_comment(concat(text, "\n")).ends_with('\n'); }
 
 // Cuts a line to the length of a record; false when that, or the limit on its statement part, would lose
-// anything but comment.
+// anything but comment. Cutting alone would drop statement text past the record unseen and read the statement
+// short, as another statement than the one written; such a line is refused as too long instead.
 bool fit_to_record(std::string& line) {
   const std::string part = before_comment(line.substr(0, record_length));
   if (part.size() > max_statement_part || !same_text(part, before_comment(line))) return false;
@@ -84,7 +85,8 @@ bool translate_parameters(std::string& line, MarkersFound& found) {
   return true;
 }
 
-// Some editors begin a text file saved as UTF-8 with a byte-order mark; it is no part of the first statement.
+// Some editors begin a text file saved as UTF-8 with a byte-order mark; it is no part of the first statement,
+// whose first word it would otherwise make unknown.
 void drop_byte_order_mark(std::string& first_line) {
   constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   if (first_line.starts_with(byte_order_mark)) first_line.erase(0, byte_order_mark.size());

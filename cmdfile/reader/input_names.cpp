@@ -34,9 +34,11 @@ constexpr FileKind file_kinds[] = {
 
 constexpr std::string_view base_slc_role = "the base SLC file of this run";
 
-// A word as the file name that its reader opens; nothing when it cannot be one (the reader says why).
+// A word as the file name that its reader opens; nothing when it cannot be one (the reader says why, so "<cmf>"
+// in the name of a Command file that does not end in ".cmf" is passed over here without a word).
 std::optional<std::string> file_name(std::string_view word, std::string_view suffix = "") {
   std::string name(word);
+  if (!zgcmrt().found && lower_case(name).find("<cmf>") != std::string::npos) return std::nullopt;
   Status own;
   zgecmf(name, own);
   if (own.failed() || is_blank(name)) return std::nullopt;

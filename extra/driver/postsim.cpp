@@ -14,7 +14,6 @@ bool is_word(const Token& token, std::string_view word) {
 
 bool zbsps(Status& status) {
   const Routine routine("ZBSPS", status);
-  char state_after = 'n';
   for (int state = 1; state <= 4; ++state) {
     const Token token = zbsnt2(status);
     if (routine.failed()) return true;
@@ -23,8 +22,10 @@ bool zbsps(Status& status) {
     switch (state) {
       case 1: expected = token.kind == 'o' && token.text == "("; break;
       case 2:
+        // The name takes effect as it is read: after "xpostsim (begin ;" the statements that follow are
+        // checked as part of the post-simulation part, although the statement itself is faulty.
         expected = is_word(token, "BEGIN") || is_word(token, "END");
-        state_after = is_word(token, "BEGIN") ? 'y' : 'n';
+        if (expected) zbsdec::dfpostsim = is_word(token, "BEGIN") ? 'y' : 'n';
         break;
       case 3: expected = token.kind == 'o' && token.text == ")"; break;
       default: expected = token.kind == 'o' && token.text == ";"; break;
@@ -41,7 +42,6 @@ bool zbsps(Status& status) {
     routine.trace();
     return true;
   }
-  zbsdec::dfpostsim = state_after;
   return true;
 }
 

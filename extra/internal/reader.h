@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "extra/statement_reading.h"
+#include "frame/common/units1.h"
 #include "frame/frame.h"
 
 namespace yarv {
@@ -17,14 +18,6 @@ struct Pflgl {
 };
 inline Pflgl pflgl;
 inline const StateReset pflgl_reset{[] { pflgl = {}; }};
-
-struct Units1 {
-  int infun = 0;    // 3: the INF work file
-  int records = 0;  // 4: counter of token records
-  int eltun = 0;    // 11: the set-element file
-};
-inline Units1 units1;
-inline const StateReset units1_reset{[] { units1 = {}; }};
 
 // Subset relations that existed before the statement being processed.
 inline int nssbfi = 0;

@@ -59,7 +59,7 @@ OpenResult traced(std::string_view routine_name, int unit, const OpenRequest& re
 }  // namespace
 
 OpenResult opsfl(int unit, const OpenRequest& first_request, Status& status) {
-  const Routine routine("OPSFL", status);
+  const Routine routine("OPSFL ", status);
   OpenRequest request = first_request;
   OpenResult result;
   if (request.suffix && request.suffix->empty()) {
@@ -114,7 +114,7 @@ OpenResult opapps(int unit, std::string_view status_word, std::string_view type,
 }
 
 std::optional<std::string> ask_for_file_name(Status& status) {
-  const Routine routine("OPSFL", status);
+  const Routine routine("OPSFL ", status);
   std::optional<std::string> name = ask_for_name({}, routine);
   if (routine.failed() || (name && !length_is_valid(*name, *name, routine))) return std::nullopt;
   return name;

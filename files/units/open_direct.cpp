@@ -19,7 +19,7 @@ int failure_value() {
 
 bool opdir(int unit, std::string_view name, std::string_view status_word, std::string_view form,
            const DirectRecordLayout& layout, Status& status) {
-  const Routine routine("OPDIR", status);
+  const Routine routine("OPDIR ", status);
   if (!words_are_valid(status_word, form)) {
     routine.fail("E-Unexpected STATUS or FORM");
     return false;

@@ -174,7 +174,7 @@ bool opflpn(int unit, std::string_view name, std::string_view status_word, std::
 
 bool opseq(int unit, std::string_view name, std::string_view status_word, std::string_view form,
            int requested_record_length, Status& status) {
-  const Routine routine("OPSEQ", status);
+  const Routine routine("OPSEQ ", status);
   if (iccheq(status_word, "old") && iccheq(form, "unformatted") && qvjobs::qvfileexists(name)) {
     oseq = {.omess = qvlahtbf(name, status)};
     if (routine.failed() || oseq.omess != Oseq::none) return false;

@@ -43,7 +43,7 @@ ArrayGroup transfer_table() { return {trfln1, trfln2, trhd, trifheaderexists}; }
 }  // namespace
 
 void allig(int capacity, Status& status) {
-  allocate_group(Routine("ALLIG", status), group_table(), capacity, mmnig);
+  allocate_group(Routine("ALLIG ", status), group_table(), capacity, mmnig);
 }
 
 void allrig(int capacity, Status& status) {
@@ -51,33 +51,33 @@ void allrig(int capacity, Status& status) {
 }
 
 void allfm(int capacity, Status& status) {
-  allocate_group(Routine("ALLFM", status), formula_table(), capacity, mmnfm);
+  allocate_group(Routine("ALLFM ", status), formula_table(), capacity, mmnfm);
 }
 
 void allin(int capacity, Status& status) {
-  allocate_group(Routine("ALLIN", status), {innam}, capacity, mmnin);
+  allocate_group(Routine("ALLIN ", status), {innam}, capacity, mmnin);
 }
 
 void allfl(int capacity, Status& status) {
-  allocate_group(Routine("ALLFL", status), file_table(capacity), capacity, mmnfl);
+  allocate_group(Routine("ALLFL ", status), file_table(capacity), capacity, mmnfl);
 }
 
 void allwr(int capacity, Status& status) {
-  allocate_group(Routine("ALLWR", status), write_table(), capacity, mmnwr);
+  allocate_group(Routine("ALLWR ", status), write_table(), capacity, mmnwr);
 }
 
 void alltr(int capacity, Status& status) {
-  allocate_group(Routine("ALLTR", status), transfer_table(), capacity, mmntr);
+  allocate_group(Routine("ALLTR ", status), transfer_table(), capacity, mmntr);
 }
 
 void allst(std::string_view action, int capacity, Status& status) {
-  if (steer_group(Routine("ALLST", status), action, set_table(), std::max(capacity, 1), mmnst)) {
+  if (steer_group(Routine("ALLST ", status), action, set_table(), std::max(capacity, 1), mmnst)) {
     ssz.fill(kUnknownSize);
   }
 }
 
 void allss(std::string_view action, int capacity, Status& status) {
-  if (steer_group(Routine("ALLSS", status), action, subset_table(capacity), capacity, mmnss)) {
+  if (steer_group(Routine("ALLSS ", status), action, subset_table(capacity), capacity, mmnss)) {
     ssios.fill(kNotPlaced);
     std::ranges::fill(ssmpst.slice(1, ssios.size()), kNotPlaced);
   }

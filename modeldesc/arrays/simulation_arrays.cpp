@@ -63,7 +63,7 @@ void allmli(int length, Status& status) {
   allocate_group(Routine("ALLMLI", status), lists(), length, mmlist);
 }
 
-void allsh(int length, Status& status) { allocate_group(Routine("ALLSH", status), {shock}, length, mmshk); }
+void allsh(int length, Status& status) { allocate_group(Routine("ALLSH ", status), {shock}, length, mmshk); }
 
 void all_mstsol(int length, Status& status) {
   allocate_group(Routine("ALL_MSTSOL", status), {{mstsol, {length, subtotal_columns(), dmstsl}}}, length,
@@ -79,7 +79,7 @@ void all_levres(int length, Status& status) {
 }
 
 void allmv(int length, Status& status) {
-  allocate_group(Routine("ALLMV", status), movement_summary(), length, dimmv);
+  allocate_group(Routine("ALLMV ", status), movement_summary(), length, dimmv);
 }
 
 void allfga(int length, Status& status) {

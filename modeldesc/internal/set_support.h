@@ -12,7 +12,7 @@
 
 namespace yarv {
 
-// Reads a statement's key record; another code is the internal error "E-Expected <CODE>".
+// Reads a statement's key record; another code is refused as damaged Auxiliary files, "E-Expected <CODE>".
 [[nodiscard]] bool read_key_record(const Routine& routine, int unit, std::string_view code);
 
 // The next record, without its tag.

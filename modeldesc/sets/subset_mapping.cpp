@@ -107,8 +107,8 @@ void zgssen(DataFileUnits& files, int fileno, std::string_view header, int big_s
   if (!open_for_reading(routine, files, fileno)) return;
   const HeaderSizes found = hahmd7(files.rdun, header, {.expected_type = 'i'}, status);
   if (routine.failed()) return;
-  // The shape is checked before the positions are read, so that a longer header cannot write past
-  // the subset's words into the next subset's.
+  // The shape is checked before the positions are read: a header longer than the small set is then told as
+  // a header of the wrong size, as a shorter one is, and not as a destination too small for the reader.
   check_shape(routine, header, found, std::ssize(mapping));
   if (status.failed() || mapping.empty()) return;
   getivn(files.rdun, header, mapping, 1, status);

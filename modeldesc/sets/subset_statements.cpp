@@ -186,7 +186,7 @@ void zgiss(std::string_view caller, const SetContext& context, int ssno, Status&
       !begin_statement(routine, ssno, names))
     return;
 
-  if (number != ssno) return routine.internal_error("E-N1 unexpected value");
+  if (number != ssno) return refuse_damaged_files(routine, "E-N1 unexpected value");
   if (!require_sets_of(routine, ssno, litsn, bigsn)) return;
   if (elst == 'i') return offset_from_starts(routine, ssno, names);
   if (elst == '=' || elst == 'f') return offset_from_names(routine, ssno, names);

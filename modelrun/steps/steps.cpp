@@ -90,10 +90,10 @@ class StepRunner {
  private:
   // Echoes a statement that this pass carries out, and steps over the records of one that it does not.
   // A statement that the tables of the Auxiliary files do not hold as a formula is refused first, as damaged
-  // files: its pass flag would otherwise be read outside the table.
+  // files: its pass flag would otherwise be looked for outside the table, whose index check would stop the run
+  // as a fault of the program.
   template <class EchoArgument>
   bool is_due(const Source& source, When when, std::string_view echo, const EchoArgument& argument) {
-    // Tables read from damaged Auxiliary files are refused here rather than read past their end.
     if (source.statement > dqinc5::numig || dqinc5::igtp(source.statement) != "fm") {
       refuse_damaged_files(Routine(source.routine, status_),
                            "E-Tables have another statement than this formula");

@@ -11,6 +11,7 @@ from pathlib import Path
 
 from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun
+from told_once import check_told_once
 
 
 def without_log_statement(example, name):
@@ -25,15 +26,23 @@ def with_statement(example, name, statement, start="tariff_cut.cmf"):
     return name
 
 
+def named_after_the_command_file(example, name):
+    """The tariff cut with its LOG named after the Command file, in a Command file of another name."""
+    text = (example.directory / "tariff_cut.cmf").read_text().replace("log file = yes ;", "log file = <cmf>.lg ;")
+    (example.directory / name).write_text(text)
+    return name
+
+
 class FailureMessages(unittest.TestCase):
     def run_limited(self, example, command_file, file_size):
         """A run whose files may grow to the size given, in bytes; its output goes through a pipe, which the limit
         does not touch."""
         def limit():
             resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
-        return subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", command_file], cwd=example.directory,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                              errors="replace", timeout=120, preexec_fn=limit)
+        return check_told_once(subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", command_file], cwd=example.directory,
+                                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                              stderr=subprocess.STDOUT, text=True, errors="replace", timeout=120,
+                                              preexec_fn=limit))
 
     def test_each_cause_is_told(self):
         example = ExampleRun(self)
@@ -48,6 +57,11 @@ class FailureMessages(unittest.TestCase):
             "a Solution file in a folder that is not there": (
                 with_statement(example, "nowhere.cmf", "solution file = nowhere/sol ;"), (),
                 ["The folder 'nowhere' does not exist.", "(E-The folder of the file does not exist)"]),
+            # Told once, by the reader of the LOG statement: the first look at the file names passes it over.
+            '"<cmf>" in a name in a Command file whose name does not end in ".cmf"': (
+                named_after_the_command_file(example, "sim.txt"), (),
+                ['You are not allowed to use "<cmf>"', "(E-<cmf> replacement not allowed here)",
+                 "(ERROR RETURN FROM ROUTINE: QVREPS)", "(ERROR RETURN FROM ROUTINE: ZGOPCF)"]),
             "Newton's method asked for in a run that builds no equations": (
                 with_statement(example, "newton.cmf", "NWT = yes ;", start="coefficients.cmf"), (),
                 ['The Newton variable "$del_Newton" is not in the model.', "(E-Newton variable not found)"]),
@@ -57,7 +71,7 @@ class FailureMessages(unittest.TestCase):
                 result = example.run(command_file, options)
                 self.assertEqual(result.returncode, 1, result.stdout[-3000:])
                 for text in told:
-                    self.assertIn(text, result.stdout)
+                    self.assertEqual(result.stdout.count(text), 1, text)
                 self.assertNotIn("non-recovery mode", result.stdout)
         self.assertFalse((example.directory / "nowhere").exists())
 

@@ -230,6 +230,33 @@ TEST(EnvironmentFile, ASolutionFileVariableLargerThanTheRoomForOneIsRefused) {
   }
 }
 
+// A Solution file without condensed or backsolved variables reaches the reading of its exogenous list, whose
+// check of the number of variables refuses it.
+TEST(EnvironmentFile, ASolutionFileWithoutVariablesStopsAtItsExogenousList) {
+  ClosureRun run("cpu = yes ;");
+  {
+    const WritingTestInputs writing;
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "old.sl4", "new", "unformatted", run.status);
+    FixedText<2> type = "ha";
+    qvflwt("wr", unit, type, run.status);
+    put_strings(unit, "VCNM", std::vector<std::string>{"o"}, 15, "All variables", run.status);
+    put_strings(unit, "VCS0", std::vector<std::string>{"o"}, 1, "Statuses", run.status);
+    wrvars(unit, "ha", 'b', std::vector<FixedText<15>>{}, std::vector<int>{}, run.status);
+    wmodel(unit, "ha", {"MOD", 3, "an identifier"}, run.status);
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+  }
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "old.sl4", "old", "unformatted", run.status);
+  FileClosure closure;
+  EXPECT_EQ(rdensl(unit, false, dqinc5::mmlist, false, closure, run.status), 0);
+  EXPECT_EQ(run.status.text(), trimmed(dcdev("E 1 110"))) << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RPTRD)"));
+  Status closing;
+  close_and_free(unit, "keep", closing);
+}
+
 TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
   ClosureRun run("take closure from solution file old ;");
   write_solution_file(run.status, 1);

@@ -208,5 +208,27 @@ TEST(PointerListHeaders, TheListHeaderDiffersFromTheCountsHeader) {
   close_and_free(four_byte, "keep", run.status);
 }
 
+// In '4b' the counts are read into room for the variables asked for: more on the file is the file's fault, told
+// as such and not as too small a capacity of the lists ("MMLIST").
+TEST(PointerListHeaders, FourByteCountsOfMoreVariablesAreRefusedAsTheFiles) {
+  ClosureRun run("cpu = yes ;");
+  const std::vector<int> counts{0, 4, 2, 1, 1, 0};
+  const std::vector<int> list{1, 3, 4, 6, 2};
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "lists.4b", "new", "unformatted", run.status);
+  wrptr(unit, "OREX", "4b", "", 6, counts, 5, list, run.status);
+  qvrew(unit, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  std::vector<int> read_counts(5), read_list(10);
+  int entries = 0;
+  rptrd(unit, "OREX", "4b", 5, std::vector<int>{6, 6, 2, 3, 1}, read_counts, entries, read_list, "MMLIST",
+        run.status);
+  EXPECT_EQ(run.status.text(), trimmed(dcdev("E 3 240"))) << run.terminal();
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("MMLIST")));
+  EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RD1I1B)"));
+  run.status.clear();
+  close_and_free(unit, "keep", run.status);
+}
+
 }  // namespace
 }  // namespace yarv::test

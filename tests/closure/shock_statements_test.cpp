@@ -220,7 +220,7 @@ TEST(ShockStatements, AWorkFileThatCannotBeWrittenEndsTheShocksWithOneTraceLine)
   run.read_shocks();
   EXPECT_TRUE(run.status.failed()) << run.terminal();
   const std::string terminal = run.terminal();
-  const std::string traced = "(ERROR RETURN FROM ROUTINE: ZGSHK )";
+  const std::string traced = "(ERROR RETURN FROM ROUTINE: ZGSHK)";
   const std::size_t at = terminal.find(traced);
   ASSERT_NE(at, std::string::npos) << terminal;
   EXPECT_EQ(terminal.find(traced, at + 1), std::string::npos) << terminal;

@@ -375,6 +375,22 @@ TEST_F(NamedDataFiles, AFailedRunRetainsResultsAndInputsButNoIntermediateVersion
   EXPECT_THAT(terminal(), HasSubstr("%%Information. Retained (possibly incomplete) file 'out.har'"));
 }
 
+// A version open for writing whose letter does not say so is told, and still closed as its version says: an
+// intermediate one is deleted, not left open and behind.
+TEST_F(NamedDataFiles, AFailedRunClosesTheVersionBeingWrittenThoughItsLetterDisagrees) {
+  files = {.rdun = files.rdun, .wrun = files.wrun, .lfnowr = MORE, .wrfsno = 6};
+  opflpn(files.wrun, afn(MORE, 6), "new", "header", status);
+  ASSERT_TRUE(file_exists(afn(MORE, 6).str()));
+  afs(MORE, 6) = 'n';
+  status = "E-The first error";
+  zgcdfe(settings, files, status);
+  EXPECT_EQ(status.text(), "E-The first error");
+  EXPECT_THAT(terminal(), HasSubstr("[Inconsistent LFNOWR]"));
+  EXPECT_EQ(connection(files.wrun), nullptr);
+  EXPECT_THAT(list_directory(),
+              ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "sim.cmf", "sim.upd"));
+}
+
 // A stop signal is heeded at the first safe point after the versions for the update have been prepared, before
 // the update opens them: the failed run leaves none of them.
 TEST_F(NamedDataFiles, AFailedRunLeavesNoVersionPreparedForAnUpdateThatNeverBegan) {

@@ -1,3 +1,6 @@
+#include <sstream>
+
+#include "frame/common/units1.h"
 #include "tests/exprs/statement_builder.h"
 #include "tests/support/run_test.h"
 
@@ -90,6 +93,40 @@ TEST_F(CondensedDisplay, AssertionsAndUnknownTokens) {
   status.clear();
   shown(s, "fm");
   EXPECT_EQ(status.text(), "E-unexpected currentIGTP with tkint<0");
+}
+
+TEST_F(CondensedDisplay, ACoefficientNumberBelowOneWithoutArgumentsIsTheStatementReported) {
+  s.op("BFM").coefficient(0).op(":=").coefficient(M::Z).op("EFM");  // 0: no arguments
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(shown(s, "as"), "       Assertion = Z\n  \n");
+  EXPECT_EQ(shown(s, "st"), "       Data dependent set = Z\n  \n");
+  EXPECT_EQ(status.text(), "");
+  shown(s, "fm");
+  EXPECT_EQ(status.text(), "E-unexpected currentIGTP with tkint<0");
+}
+
+// INF and BOT write to the INF file of the extra statements, not to the unit passed, which only FIL uses.
+TEST_F(CondensedDisplay, TheInfModesWriteToTheInfFile) {
+  s.op("BFM").coefficient(M::Z).op(":=").coefficient(M::W).op("EFM");
+  const std::vector<TokenWord>& records = s.records();
+  const int count = static_cast<int>(records.size());
+  units1.infun = open_unit("display.inf", "new");
+  const int other = open_unit("other.txt", "new");
+  ASSERT_EQ(status.text(), "");
+  take_terminal();
+  zbcndm2("zgdq", records, 1, count, "INF", other, model.tables(), "fm", status);
+  EXPECT_EQ(take_terminal(), "");
+  zbcndm2("zgdq", records, 1, count, "BOT", other, model.tables(), "fm", status);
+  EXPECT_EQ(take_terminal(), "       Z = W\n  \n");
+  ASSERT_EQ(status.text(), "");
+  clseq(units1.infun, "keep", status);
+  clseq(other, "keep", status);
+  // Each line with five more blanks in front, and a line of no text after it.
+  std::vector<std::string> lines;
+  std::istringstream written(read_file("display.inf"));
+  for (std::string line; std::getline(written, line);) lines.push_back(line);
+  EXPECT_THAT(lines, ElementsAre("          Z = W", Not(HasSubstr("Z")), "          Z = W", Not(HasSubstr("Z"))));
+  EXPECT_EQ(read_file("other.txt"), "");
 }
 
 TEST_F(CondensedDisplay, CallersModesAndDamagedStatementsAreRefused) {

@@ -101,6 +101,25 @@ TEST(ExtraStatements, PostsimSectionsAreOpenedAndClosed) {
   }
 }
 
+// The name takes effect as it is read, before the rest of the statement: what follows a faulty
+// "xpostsim (begin ;" is checked as part of the post-simulation part.
+TEST(ExtraStatements, APostsimStatementFaultyAfterItsNameStillOpensOrClosesTheSection) {
+  const struct {
+    std::string text;
+    char state;
+  } cases[] = {{"xpostsim (begin ;", 'y'},
+               {"xpostsim (begin) x ;", 'y'},
+               {"xpostsim (begin) ;\nxpostsim (end ;", 'n'},
+               {"xpostsim (middle) ;", 'n'},
+               {"xpostsim begin ;", 'n'}};
+  for (const auto& [text, state] : cases) {
+    ExtraRun run(text);
+    EXPECT_FALSE(run.check()) << text;
+    EXPECT_EQ(run.status.text(), kStopped) << run.terminal();
+    EXPECT_EQ(zbsdec::dfpostsim, state) << text;
+  }
+}
+
 TEST(ExtraStatements, EveryFaultyStatementIsReportedBeforeTheRunStops) {
   ExtraRun run(
       "xpostsim begin ;\n"

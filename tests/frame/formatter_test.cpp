@@ -203,6 +203,30 @@ TEST_F(Formatter, TraceReadsFromTheFailingRoutineUpwards) {
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
 }
 
+// A routine whose helpers have written its trace line, or that found the fault itself, does not write it again
+// as it returns; a fault after its status was cleared is another one, with a trace line of its own.
+TEST_F(Formatter, ARoutineWritesItsTraceLineOnceForOneFault) {
+  const Routine outer("OUTER", status);
+  Routine("INNER", status).fail("E-Reason");
+  EXPECT_TRUE(outer.failed());
+  outer.trace();
+  EXPECT_TRUE(outer.failed());
+  status.clear();
+  EXPECT_FALSE(outer.failed());
+  outer.internal_error("E-Other");
+  outer.trace();
+  const std::string shown = terminal();
+  const auto count = [&](std::string_view text) {
+    int found = 0;
+    for (auto at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count("(ERROR RETURN FROM ROUTINE: INNER)"), 1) << shown;
+  // Once after INNER's fault and once with E-Other.
+  EXPECT_EQ(count("(ERROR RETURN FROM ROUTINE: OUTER)"), 2) << shown;
+  EXPECT_TRUE(shown.ends_with("(ERROR RETURN FROM ROUTINE: OUTER)\n   (E-Other)\n")) << shown;
+}
+
 TEST_F(Formatter, TraceLinesThatDoNotFit) {
   peretm("QVXYZ", status);
   EXPECT_EQ(take_terminal(), "  \n   (ERROR RETURN FROM ROUTINE: QVXYZ)\n   ( )\n");

@@ -103,11 +103,26 @@ TEST_F(Subsets, AStatementMustAgreeWithTheTable) {
   ASSERT_TRUE(build_all());
   zgniss("zg", statements(model.subset_records(2)), 1, status);
   EXPECT_EQ(status.text(), "E-Unexpected N1");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
 
   status.clear();
   model.subsets[0] = {1, 1};
   zgniss("zg", statements(model.subset_records(1)), 1, status);
   EXPECT_EQ(status.text(), "E-Bad value on Auxiliary file");
+}
+
+// A record of another subset is the Auxiliary files' fault between intertemporal sets too, as it is between
+// others (above).
+TEST_F(Subsets, AnIntertemporalRecordOfAnotherSubsetIsRefusedAsDamagedFiles) {
+  model.sets = {{.name = "T", .elements = {"a", "b", "c"}, .type = 'i'},
+                {.name = "S", .elements = {"b", "c"}, .type = 'i'}};
+  model.subsets = {{2, 1, 'f'}, {2, 1, 'f'}};
+  ASSERT_TRUE(build_all()) << terminal();
+  take_terminal();
+  zgiss("zg", statements(model.subset_records(2)), 1, status);
+  EXPECT_EQ(status.text(), "E-N1 unexpected value");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(terminal(), HasSubstr("The Auxiliary files are damaged."));
 }
 
 class SubsetInstructions : public ToyRun {

@@ -10,6 +10,7 @@ from pathlib import Path
 
 from database_files import BUILD_DIRECTORY, REPOSITORY, built_database
 from header_array import read_file, write_file
+from told_once import check_told_once
 
 
 def example_files():
@@ -52,10 +53,11 @@ class ExampleRun:
 
     def run(self, command_file="coefficients.cmf", options=(), program=BUILD_DIRECTORY / "yarv", answers=None):
         """Runs the program; answers, when given, are the lines it reads from the terminal."""
-        return subprocess.run([program, "-cmf", command_file, *options], cwd=self.directory,
-                              stdin=subprocess.DEVNULL if answers is None else None, input=answers,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                              timeout=120)
+        result = subprocess.run([program, "-cmf", command_file, *options], cwd=self.directory,
+                                stdin=subprocess.DEVNULL if answers is None else None, input=answers,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
+                                timeout=120)
+        return check_told_once(result)
 
     def start(self, command_file="tariff_cut.cmf", options=(), output_name="terminal.txt", session=False,
               environment=None):

@@ -8,8 +8,11 @@
 #include <cfenv>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "frame/frame.h"
 
@@ -130,8 +133,52 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
   return run;
 }
 
+namespace {
+
+bool is_trace_line(std::string_view line) {
+  const std::string_view text = stripped(line);
+  return text.starts_with("(ERROR RETURN FROM ROUTINE: ") && text.ends_with(")");
+}
+
+}  // namespace
+
+std::vector<std::string> told_twice(std::string_view output) {
+  const std::vector<std::string> lines = lines_of(output);
+  std::vector<std::string> twice;
+  std::string_view last_trace;
+  std::map<std::string, std::size_t> messages;
+  for (std::size_t number = 0; number < lines.size(); ++number) {
+    const std::string& line = lines[number];
+    if (is_trace_line(line)) {
+      if (stripped(line) == last_trace) {
+        twice.push_back(concat("line ", std::to_string(number + 1), ": ", stripped(line),
+                               " follows an equal trace line"));
+      }
+      last_trace = stripped(line);
+      continue;
+    }
+    if (line.find("%%") == std::string::npos) continue;
+    std::string message = line;
+    for (std::size_t next = number + 1; next < lines.size() && !is_blank(lines[next]) &&
+                                        !is_trace_line(lines[next]) && lines[next].find("%%") == std::string::npos;
+         ++next) {
+      message += concat("\n", lines[next]);
+    }
+    const auto [earlier, first] = messages.emplace(message, number + 1);
+    if (!first) {
+      twice.push_back(concat("line ", std::to_string(number + 1), ": the message of line ",
+                             std::to_string(earlier->second), " again:\n", message));
+    }
+  }
+  return twice;
+}
+
 ProgramRun run_yarv(const std::vector<std::string>& arguments, std::string_view input) {
-  return run_program(build_path("yarv"), arguments, input);
+  ProgramRun run = run_program(build_path("yarv"), arguments, input);
+  if (run.exit_code != 0) {
+    for (const std::string& repeat : told_twice(run.output)) ADD_FAILURE() << "a failed run told this twice: " << repeat;
+  }
+  return run;
 }
 
 }  // namespace yarv::test

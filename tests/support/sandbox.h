@@ -75,6 +75,11 @@ struct ProgramRun {
 // Run a program, or yarv, in the current directory.
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
                        std::string_view input = {});
+// A failed run of yarv fails the test when it tells one thing twice (told_twice).
 ProgramRun run_yarv(const std::vector<std::string>& arguments, std::string_view input = {});
+
+// What an output tells twice: a trace line that follows an equal one, or a "%%" message (from its line to the
+// next empty line, trace line or "%%" line) printed again. The same check as tests/support/told_once.py.
+std::vector<std::string> told_twice(std::string_view output);
 
 }  // namespace yarv::test

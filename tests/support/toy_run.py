@@ -8,6 +8,7 @@ from pathlib import Path
 from database_files import BUILD_DIRECTORY, REPOSITORY
 from header_array import read_file, write_file
 from solution_results import Solution
+from told_once import check_told_once
 
 TOY_BUILD = BUILD_DIRECTORY / "tests" / "toymodel"
 TOY_PROGRAM = TOY_BUILD / "yarv_toy"
@@ -52,9 +53,10 @@ class ToyRun:
 
     def run(self, text, name="sim"):
         (self.directory / f"{name}.cmf").write_text(FILES + text)
-        return subprocess.run([self.program, "-cmf", f"{name}.cmf"], cwd=self.directory, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                              timeout=120)
+        result = subprocess.run([self.program, "-cmf", f"{name}.cmf"], cwd=self.directory, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
+                                timeout=120)
+        return check_told_once(result)
 
     def succeed(self, text, name="sim"):
         result = self.run(text, name)

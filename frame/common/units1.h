@@ -1,0 +1,16 @@
+#pragma once
+
+#include "frame/state_reset.h"
+
+namespace yarv {
+
+// Units of the extra-statement processor.
+struct Units1 {
+  int infun = 0;    // 3: the INF work file
+  int records = 0;  // 4: counter of token records
+  int eltun = 0;    // 11: the set-element file
+};
+inline Units1 units1;
+inline const StateReset units1_reset{[] { units1 = {}; }};
+
+}  // namespace yarv
