@@ -78,8 +78,10 @@ class FileCloser {
     if (!status_.failed()) Routine("ZGCMF", status_).internal_error(reason);
   }
 
-  void close(bool& open, int unit, std::string_view disposition) {
-    if (std::exchange(open, false)) clseq(unit, disposition, status_);
+  using Closer = void (*)(int, std::string_view, Status&);
+
+  void close(bool& open, int unit, std::string_view disposition, Closer closer = clseq) {
+    if (std::exchange(open, false)) closer(unit, disposition, status_);
   }
 
   void announce(int unit, std::string_view text, std::string_view report_label = {}) {
@@ -92,11 +94,11 @@ class FileCloser {
   void close_start_up_files() {
     close(zglg1.axs_open, zgun1.axsun, "keep");
     close(zglg1.axt_open, zgun1.axtun, "keep");
-    close(zglg1.cwk_open, zgun1.cwkun, "delete");
+    close(zglg1.cwk_open, zgun1.cwkun, "delete", clfile);
     close(rdti.open, rdti.unit, "delete");
     close(zgbas1::assertfailopen, zgbas1::assertfailunit,
           zgbas1::numheadassertfailwritten > 0 ? "keep" : "delete");
-    close(zglg1.dwk_open, zgun1.dwkun, "delete");
+    close(zglg1.dwk_open, zgun1.dwkun, "delete", clfile);
   }
 
   void close_equations_file() {

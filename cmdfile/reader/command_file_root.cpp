@@ -3,6 +3,8 @@
 
 namespace yarv {
 
+// The root is returned as a string of its own length, so no field can be too short for it and the routine
+// cannot fail.
 CommandFileRoot zgcmrt2(std::string_view file_name) {
   constexpr std::string_view suffix = ".cmf";
   const std::string_view name = trimmed(file_name);

@@ -744,15 +744,15 @@ void s00353(StatementRun&) {
   }
 }
 
-// C00369(d,a) = -(-sum(b in GOODS: VIWS(b,d,a) * C00349(b,d,a)))
+// C00369(d,a) = -sum(b in GOODS: -(VIWS(b,d,a) * C00349(b,d,a)))
 void s00354(StatementRun&) {
   for (int a = 1; a <= size_of(REGIONS); ++a) {
     for (int d = 1; d <= size_of(REGIONS); ++d) {
       float sum1 = 0.0f;
       for (int b = 1; b <= size_of(GOODS); ++b) {
-        sum1 += VIWS(b, d, a) * C00349(b, d, a);
+        sum1 += -(VIWS(b, d, a) * C00349(b, d, a));
       }
-      C00369(d, a) = -(-sum1);
+      C00369(d, a) = -sum1;
     }
   }
 }

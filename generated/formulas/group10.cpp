@@ -46,28 +46,28 @@ void s00357(StatementRun&) {
   }
 }
 
-// C00373(b,a) = -sum(d in REGIONS: VIWS(b,d,a) * C00349(b,d,a))
+// C00373(b,a) = sum(d in REGIONS: -(VIWS(b,d,a) * C00349(b,d,a)))
 void s00358(StatementRun&) {
   for (int a = 1; a <= size_of(REGIONS); ++a) {
     for (int b = 1; b <= size_of(GOODS); ++b) {
       float sum1 = 0.0f;
       for (int d = 1; d <= size_of(REGIONS); ++d) {
-        sum1 += VIWS(b, d, a) * C00349(b, d, a);
+        sum1 += -(VIWS(b, d, a) * C00349(b, d, a));
       }
-      C00373(b, a) = -sum1;
+      C00373(b, a) = sum1;
     }
   }
 }
 
-// C00374(d,a) = -sum(b in GOODS: VIWS(b,d,a) * C00349(b,d,a))
+// C00374(d,a) = sum(b in GOODS: -(VIWS(b,d,a) * C00349(b,d,a)))
 void s00359(StatementRun&) {
   for (int a = 1; a <= size_of(REGIONS); ++a) {
     for (int d = 1; d <= size_of(REGIONS); ++d) {
       float sum1 = 0.0f;
       for (int b = 1; b <= size_of(GOODS); ++b) {
-        sum1 += VIWS(b, d, a) * C00349(b, d, a);
+        sum1 += -(VIWS(b, d, a) * C00349(b, d, a));
       }
-      C00374(d, a) = -sum1;
+      C00374(d, a) = sum1;
     }
   }
 }
@@ -104,30 +104,30 @@ void s00361(StatementRun&) {
   }
 }
 
-// C00377(c,b,a) = -(-sum(d in REGIONS: VIWS(b,d,a) * TRNSHR(b,d,a) * VTFSD_MSH(c,b,d,a)))
+// C00377(c,b,a) = -sum(d in REGIONS: -(VIWS(b,d,a) * TRNSHR(b,d,a) * VTFSD_MSH(c,b,d,a)))
 void s00362(StatementRun&) {
   for (int a = 1; a <= size_of(REGIONS); ++a) {
     for (int b = 1; b <= size_of(GOODS); ++b) {
       for (int c = 1; c <= size_of(MARGINS); ++c) {
         float sum1 = 0.0f;
         for (int d = 1; d <= size_of(REGIONS); ++d) {
-          sum1 += VIWS(b, d, a) * TRNSHR(b, d, a) * VTFSD_MSH(c, b, d, a);
+          sum1 += -(VIWS(b, d, a) * TRNSHR(b, d, a) * VTFSD_MSH(c, b, d, a));
         }
-        C00377(c, b, a) = -(-sum1);
+        C00377(c, b, a) = -sum1;
       }
     }
   }
 }
 
-// C00378(b,a) = -(-sum(d in REGIONS: VIWS(b,d,a) * C00349(b,d,a)))
+// C00378(b,a) = -sum(d in REGIONS: -(VIWS(b,d,a) * C00349(b,d,a)))
 void s00363(StatementRun&) {
   for (int a = 1; a <= size_of(REGIONS); ++a) {
     for (int b = 1; b <= size_of(GOODS); ++b) {
       float sum1 = 0.0f;
       for (int d = 1; d <= size_of(REGIONS); ++d) {
-        sum1 += VIWS(b, d, a) * C00349(b, d, a);
+        sum1 += -(VIWS(b, d, a) * C00349(b, d, a));
       }
-      C00378(b, a) = -(-sum1);
+      C00378(b, a) = -sum1;
     }
   }
 }

@@ -90,6 +90,32 @@ TEST_F(EndOfRun, ResultsThatAreNotWantedGo) {
   EXPECT_EQ(status.text(), "");
 }
 
+// The two work files of the start of a run are closed as plain files, the others as sequential ones: the
+// error trace of a close that fails shows which.
+TEST_F(EndOfRun, TheWorkFilesOfTheStartAreClosedAsPlainFiles) {
+  struct Case {
+    int& unit;
+    bool& open;
+    const char* closer;
+  };
+  for (const Case& c : {Case{zgun1.cwkun, zglg1.cwk_open, "CLFILE"}, Case{zgun1.dwkun, zglg1.dwk_open, "CLFILE"},
+                        Case{zgun1.swkun, zglg1.swk_open, "CLSEQ"}}) {
+    SCOPED_TRACE(c.closer);
+    status = Status();
+    take_terminal();
+    c.unit = new_unit("TEST", status);  // a unit without a file
+    c.open = true;
+    zgcmf({}, status);
+    EXPECT_TRUE(status.failed());
+    EXPECT_FALSE(c.open);
+    const std::string trace = take_terminal();
+    EXPECT_THAT(trace, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.closer, ")")));
+    if (std::string_view(c.closer) == "CLFILE") {
+      EXPECT_THAT(trace, Not(HasSubstr("ROUTINE: CLSEQ")));
+    }
+  }
+}
+
 TEST_F(EndOfRun, DebugSwitch124KeepsMostWorkFiles) {
   zgdebg::debg(124) = zgslc2.unwanted = true;
   EXPECT_THAT(files_left(), ElementsAre("axs", "cnd", "eq4", "mvwk", "servant", "sl4", "slc", "swk", "xac"));

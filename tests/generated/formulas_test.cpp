@@ -342,6 +342,39 @@ TEST_F(Formulas, TheLastCondensationCoefficientsComeInPairsOfNegations) {
   EXPECT_EQ(C00379.size(), 0);
 }
 
+// Where each term is taken away from the running sum, a sum of zeros ends at +0; where the terms are added and the
+// finished sum negated, it ends at -0. The two forms differ from one coefficient to the next.
+TEST_F(Formulas, TheLastCondensationCoefficientsTakeTheSignOfAZeroFromHowTheirTermsEnter) {
+  struct Case {
+    int statement;
+    std::vector<float> (*target)();
+    bool negative_zero;
+  };
+  make_model({{REGIONS, 2}, {GOODS, 3}, {MARGINS, 2}});
+  for (auto* input : {&VIWS, &TRNSHR, &C00349}) input->fill(0);
+  VTFSD_MSH.fill(0);
+  for (const Case& c : {Case{1295, [] { return values(C00369); }, true},
+                        Case{1297, [] { return values(C00370); }, true},
+                        Case{1299, [] { return values(C00371); }, true},
+                        Case{1301, [] { return values(C00372); }, false},
+                        Case{1303, [] { return values(C00373); }, false},
+                        Case{1305, [] { return values(C00374); }, false},
+                        Case{1307, [] { return values(C00375); }, false},
+                        Case{1309, [] { return values(C00376); }, false},
+                        Case{1311, [] { return values(C00377); }, true},
+                        Case{1313, [] { return values(C00378); }, true},
+                        Case{1315, [] { return values(C00379); }, true}}) {
+    SCOPED_TRACE(c.statement);
+    compute({c.statement});
+    const std::vector<float> result = c.target();
+    ASSERT_FALSE(result.empty());
+    for (const float value : result) {
+      EXPECT_EQ(value, 0);
+      EXPECT_EQ(std::signbit(value), c.negative_zero);
+    }
+  }
+}
+
 TEST_F(Formulas, AGroupStopsAtTheFirstStatementThatFails) {
   make_model({});
   skarb(context.axsun, kBlocks - 1, status);
