@@ -133,6 +133,9 @@ std::optional<StoredToken> zbnxpt2(std::span<const TokenWord> records, int start
       token.op = token.characters;
       if (first[0] == 'X') {
         const std::string_view starts = first.view().substr(1, 3);
+        // Looked up by groups of three: a search for the three characters anywhere in the text would also
+        // find them across two groups ("SUV" in "RSUVSU") and turn a damaged record into RSUM. The 25 starts
+        // that the token writer stores are each found at their own group either way.
         std::size_t group = 0;
         while (group < 25 && kLongOperatorStarts.substr(3 * group, 3) != starts) ++group;
         if (group == 25) {

@@ -57,8 +57,13 @@ bool allocate(GroupKind kind, std::string_view action, int new_size, int fallbac
   if (!try_resize(new_size, arrays...)) {
     const bool with_fallback = releasing && (kind == GroupKind::regrowable || kind == GroupKind::sets ||
                                              kind == GroupKind::on_demand);
-    capacity = fallback;
-    if (!with_fallback || !try_resize(fallback, arrays...)) {
+    // Without a retry the capacity stays the size asked for; the fallback is not even read.
+    bool retried = false;
+    if (with_fallback) {
+      capacity = fallback;
+      retried = try_resize(fallback, arrays...);
+    }
+    if (!retried) {
       qvaerr(iostat::allocation_failed, routine.status());
       routine.fail_as_reported();
       return false;

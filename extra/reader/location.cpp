@@ -25,6 +25,7 @@ struct Clause {
   }
 
   void syntax(std::string_view expected) const {
+    // As in zbsxw: a malformed token has had its syntax error from the tokeniser; only the message is added.
     if (token.kind != 'e') zbsse2(token.position, routine.status());
     say_both(routine, R"( Expecting %t.)", expected);
   }
@@ -167,6 +168,8 @@ LocationStep zbsloc(Location& location, const Token& token, Status& status) {
       break;
     default: routine.internal_error("E-Unexpected substate"); return step;
   }
+  // The caller's kind is 'w' for this call only: it keeps 'S' in its Location for the calls that follow, as it
+  // would hand over 'S' afresh for each of them, so that the clause still ends after the file name.
   if (only_file) location.kind = 'S';
   if (!step.consumed) step.complete = true;
   routine.trace();

@@ -35,6 +35,48 @@ TEST_F(SetExpressionData, GrowthKeepsTheContents) {
   EXPECT_EQ(status.text(), "E-Expect to be increasing size");
 }
 
+// The stacks start small under the debug switch, so that their growth is exercised; a stack regrown to its own
+// size is a fault of the caller and keeps what it holds.
+TEST_F(SetExpressionData, StacksStartAtTheirSizesAndGrowOnlyToLargerOnes) {
+  for (const bool small : {true, false}) {
+    SCOPED_TRACE(small);
+    reset_set_expressions();
+    zgasetexpstack(small, status);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(dimsetexpstack, small ? 2 : 100);
+    EXPECT_EQ(dimsetexpeltstack, small ? 2 : 20000);
+    EXPECT_EQ(dimsetexpopstack, small ? 2 : 100);
+    EXPECT_EQ(setexpendposstack.size(), dimsetexpstack);
+    EXPECT_EQ(setexpeltstack.size(), dimsetexpeltstack);
+    EXPECT_EQ(setexpopposstack.size(), dimsetexpopstack);
+    EXPECT_EQ(topsetexpstack + topsetexpeltstack + topsetexpopstack, 0);
+  }
+  zgasetexpstack(false, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  status.clear();
+  setexpopstack(1) = 'u';
+  setexpopposstack(1) = 4;
+  const struct {
+    void (*regrow)(int, Status&);
+    int size;
+    std::string_view reason;
+  } cases[] = {{zgrasetexpopstack, 100, "E-Expect to be increasing size"},
+               {zgrasetexpopstack, 99, "E-Expect to be increasing size"},
+               {zgrasetexpopstack, 101, ""}};
+  for (const auto& each : cases) {
+    each.regrow(each.size, status);
+    EXPECT_EQ(status.text(), each.reason);
+    EXPECT_EQ(dimsetexpopstack, each.reason.empty() ? each.size : 100);
+    EXPECT_EQ(setexpopstack.size(), dimsetexpopstack);
+    EXPECT_EQ(setexpopstack(1), 'u');
+    EXPECT_EQ(setexpopposstack(1), 4);
+    status.clear();
+  }
+  reset_set_expressions();
+  zgrasetexpeltstack(5, status);
+  EXPECT_EQ(status.text(), "E-Expect already allocated");
+}
+
 TEST_F(SetExpressionData, WrittenHeadersReadBack) {
   zgantermnsing(2, status);
   zgasetexparray(3, status);

@@ -1,4 +1,8 @@
 // The allocators of the statement table's other groups, one of each kind.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
 
 #include "exprs/exprs.h"
@@ -52,6 +56,32 @@ std::vector<Allocator> simple() {
           {"zbalzd", zbalzd, mmnzd}, {"zbalds", zbalds, mmnds}, {"zbaltr", zbaltr, mmntr},
           {"zbavst", zbavst, mmvstn}};
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define YARV_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The process may map only a little more than it has already: a larger allocation then fails.
+class AddressSpaceLimit {
+ public:
+  AddressSpaceLimit() {
+    getrlimit(RLIMIT_AS, &saved_);
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    rlimit limit = saved_;
+    limit.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, pages * sysconf(_SC_PAGESIZE) + (rlim_t{256} << 20));
+    set_ = setrlimit(RLIMIT_AS, &limit) == 0;
+  }
+  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+  bool set() const { return set_; }
+
+ private:
+  rlimit saved_{};
+  bool set_ = false;
+};
 
 bool returns_early(const std::string& name) {
   return name == "zbalst" || name == "zbalss" || name == "zbalvcoccinfo" || name == "zbaleqoccinfo";
@@ -138,6 +168,52 @@ TEST_F(StatementTableGroups, RegrowingKeepsTheEntries) {
   EXPECT_EQ(table::rdarg.at(2), (std::array<int, 7>{}));
   EXPECT_EQ(table::rdinit.at(2), 'n');
   EXPECT_EQ(status.text(), "");
+}
+
+// A group that cannot be had at the size asked for keeps that size as its capacity; only where a regrowth
+// retries at the fallback does the capacity become the fallback, with the entries kept.
+TEST_F(StatementTableGroups, AFailedAllocationLeavesTheCapacityAskedForUnlessTheFallbackIsHad) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  using namespace table;
+  constexpr int kHuge = 1 << 28;  // at least a GiB for every group
+  const struct {
+    std::string name;
+    std::function<void(Status&)> first;  // "p" at 3, or nothing
+    std::function<void(Status&)> call;
+    const int& capacity;
+    int expected_capacity;
+    std::string_view expected_status;
+  } cases[] = {
+      {"zbalcs p", nullptr, [](Status& s) { zbalcs("p", kHuge, 6, s); }, mmncs, kHuge, kNoMemory},
+      {"zbalcs d", [](Status& s) { zbalcs("p", 3, 3, s); }, [](Status& s) { zbalcs("d", kHuge, 6, s); }, mmncs, 6,
+       ""},
+      {"zbalst d", [](Status& s) { zbalst("p", 3, 3, s); }, [](Status& s) { zbalst("d", kHuge, 6, s); }, mmnst, 6,
+       ""},
+      {"zbalss d", [](Status& s) { zbalss("p", 3, 3, s); }, [](Status& s) { zbalss("d", kHuge, 6, s); }, mmnss,
+       kHuge, kNoMemory},
+      {"zbalvcoccinfo d", [](Status& s) { zbalvcoccinfo("p", 3, 3, s); },
+       [](Status& s) { zbalvcoccinfo("d", kHuge, 6, s); }, dimvcoccinfo, kHuge, kNoMemory},
+      {"zbalvc d", [](Status& s) { zbalvc("p", 3, s); }, [](Status& s) { zbalvc("d", kHuge, s); }, mmnvc, kHuge,
+       kNoMemory},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    if (each.first) each.first(status);
+    ASSERT_EQ(status.text(), "");
+    {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      each.call(status);
+    }
+    EXPECT_EQ(status.text(), each.expected_status);
+    EXPECT_EQ(each.capacity, each.expected_capacity);
+    status.clear();
+  }
+  // The retried regrowths kept their three entries and gave the new sets to the user.
+  EXPECT_EQ(std::ssize(csnam.elements()), 6);
+  EXPECT_EQ(stnamedby.at(6), 'u');
 }
 
 TEST_F(StatementTableGroups, NewEntriesGetTheirDefaults) {

@@ -137,6 +137,7 @@ TEST_F(TokenStore, DamagedRecordsAreRefusedWhenRead) {
       {{"J5  ", "o1  "}, 1, "E-MAXPOS too small"},
       {{"n12*", "3   ", "o-1 "}, 2, "E-MAXPOS too small"},
       {{"XQQQ"}, 1, "E-Unexpected operator:QQQ"},
+      {{"XSUV"}, 1, "E-Unexpected operator:SUV"},
       {{"C10*"}, 1, "E-MAXPOS too small"},
       {{"C1x "}, 1, R"(E-Unexpected next token: "C1x ")"},
       {{"fABC", "*DEF", "*GHI"}, 3, "E-No room for continuation"},
@@ -147,6 +148,37 @@ TEST_F(TokenStore, DamagedRecordsAreRefusedWhenRead) {
     EXPECT_EQ(status.text(), each.reason);
     status.clear();
   }
+}
+
+// The objects of one kind that a stretch of tokens names are marked; marks already set stay, and a stretch
+// without the kind leaves them all as they were.
+TEST_F(TokenStore, TheObjectsOfOneKindInAStretchAreMarked) {
+  const std::vector<TokenWord> records{"C3  ", "O+  ", "m1  ", "O*  ", "V2  ", "O/  ", "fLOG", "*NOR", "*M  "};
+  const struct {
+    std::string_view kind;
+    std::vector<bool> before;
+    std::vector<bool> after;
+    std::string_view reason;
+  } cases[] = {
+      {"rv", {false, true, false, false}, {false, true, true, false}, ""},
+      {"mp", {false, false, false, false}, {true, false, false, false}, ""},
+      {"vv", {false, false}, {false, true}, ""},
+      {"st", {true, false, true}, {true, false, true}, ""},
+      {"rv", {false, false}, {false, false}, "E-TKINT out of range"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(concat(each.kind, " over ", std::to_string(each.before.size())));
+    std::vector<bool> marks = each.before;
+    zbtoix(records, each.kind, marks, status);
+    EXPECT_EQ(status.text(), each.reason);
+    EXPECT_EQ(marks, each.after);
+    status.clear();
+  }
+  // Its character buffer holds 24 characters: a longer token in the stretch is refused by its reader.
+  const std::vector<TokenWord> long_token{"fABC", "*DEF", "*GHI", "*JKL", "*MNO", "*PQR", "*STU", "*VWX", "*YZ "};
+  std::vector<bool> marks(1);
+  zbtoix(long_token, "rv", marks, status);
+  EXPECT_EQ(status.text(), "E-No room for continuation");
 }
 
 // A token beyond MAXPOS is refused by the reader of its integer, with the line that shows the record, or of its

@@ -1,5 +1,6 @@
 #include "exprs/exprs.h"
 #include "extra/extra.h"
+#include "extra/internal/location.h"
 #include "extra/internal/reader.h"
 #include "files/files.h"
 #include "frame/common/zgun1.h"
@@ -183,6 +184,36 @@ TEST(ExtraWrites, FaultsInTheLocationAreReported) {
   WriteRun sound("xwrite VFA to file out1 header \"a\" ;");
   EXPECT_EQ(sound.status.text(), "") << sound.terminal();
   EXPECT_EQ(dqinc5::wrhd(1).view(), "a   ");
+}
+
+// The last token of a write's location: a long name that is blank after it is stored is given the text that
+// later stages know as a blank long name. The kind and the state come from the caller, and one that the clause
+// does not have is a fault of the program.
+TEST(ExtraWrites, TheLocationStoresABlankLongNameAsSuchAndRefusesAnUnknownKindOrState) {
+  const struct {
+    char kind;
+    int state;
+    std::string text;
+    std::string_view longname;
+    std::string_view reason;
+  } cases[] = {
+      {'w', 7, " ", " % Blank long name %", ""},
+      {'w', 7, "   ", " % Blank long name %", ""},
+      {'w', 7, "values", "values", ""},
+      {'x', 1, "to", "", "E-Unexpected type"},
+      {'w', 8, "to", "", "E-Unexpected substate"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(concat(std::string(1, each.kind), std::to_string(each.state), each.text));
+    WriteRun run("");
+    Location location{.kind = each.kind, .state = each.state};
+    const LocationStep step =
+        zbsloc(location, {.kind = each.state == 7 ? 'q' : 'n', .position = 1, .text = each.text}, run.status);
+    EXPECT_EQ(run.status.text(), each.reason);
+    EXPECT_EQ(location.longname, each.longname);
+    EXPECT_EQ(step.complete, each.reason.empty());
+    EXPECT_EQ(step.error, !each.reason.empty());
+  }
 }
 
 TEST(ExtraWrites, OfCoefficientsWithSomeValuesAreWarnedAbout) {

@@ -34,13 +34,31 @@ TEST_F(InstructionRecords, PostSimulationFlagsAreYOrN) {
 }
 
 TEST_F(InstructionRecords, TheModelCompilersRoutinesEndTheRunAsAFault) {
-  zbsgnl(status);
-  EXPECT_EQ(status.text(), "E-Routine should not be called");
-  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
-  const std::string shown = take_terminal();
-  EXPECT_THAT(shown, HasSubstr("Subroutine 'ZBSGNL' should not be called in this setting."));
-  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: QVNCAL)"));
-  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSGNL)"));
+  const struct {
+    std::string_view name;
+    void (*routine)(Status&);
+  } cases[] = {{"ZBCDFA", zbcdfa}, {"ZBCDSC", zbcdsc}, {"ZBSAOR", zbsaor}, {"ZBSCVI", zbscvi},
+               {"ZBSEL", zbsel},   {"ZBSESC", zbsesc}, {"ZBSGNL", zbsgnl}, {"ZBSGNT", zbsgnt},
+               {"ZBSGSC", zbsgsc}, {"ZBSME", zbsme},   {"ZBSSE", zbsse},   {"ZBSSNM", zbssnm},
+               {"ZBINCP", zbincp}, {"ZBTMO", zbtmo}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    qvbas1::qvinternalerroroccurred = false;
+    each.routine(status);
+    EXPECT_EQ(status.text(), "E-Routine should not be called");
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    const std::string shown = take_terminal();
+    const std::size_t line = shown.find(concat("Subroutine '", each.name, "' should not be called in this setting."));
+    const std::size_t report = shown.find("(ERROR RETURN FROM ROUTINE: QVNCAL)");
+    const std::size_t stub = shown.find(concat("(ERROR RETURN FROM ROUTINE: ", each.name, ")"));
+    ASSERT_NE(line, std::string::npos) << shown;
+    ASSERT_NE(report, std::string::npos) << shown;
+    ASSERT_NE(stub, std::string::npos) << shown;
+    EXPECT_LT(line, report);
+    EXPECT_LT(report, stub);
+    EXPECT_THAT(shown.substr(report, stub - report), HasSubstr("(E-Routine should not be called)"));
+    status.clear();
+  }
 }
 
 }  // namespace
