@@ -64,6 +64,57 @@ class FailingServants(unittest.TestCase):
         self.assertIn("has done nothing", output)
         self.assertIn("E-Servant job does not respond", output)
 
+    def test_a_servant_killed_in_its_start_up_is_reported_so_and_leaves_nothing(self):
+        # The servant is let run in short slices, held stopped between them, until its temporary LOG appears;
+        # it is killed there, before it has said that it runs.
+        example = ExampleRun(self, "tiny")
+        with_servants(example, 1, 1)
+        self.output = self.enterContext(open(example.directory / "terminal.txt", "w+"))
+        master = subprocess.Popen([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf"], cwd=example.directory,
+                                  stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT)
+        self.addCleanup(master.wait)
+        self.addCleanup(master.kill)
+        children = Path(f"/proc/{master.pid}/task/{master.pid}/children")
+        servants = []
+        while not servants and master.poll() is None:
+            try:
+                servants = children.read_text().split()
+            except OSError:
+                pass
+        self.assertTrue(servants, "the servant did not start")
+        servant = int(servants[0])
+
+        def state():
+            return Path(f"/proc/{servant}/stat").read_text().rsplit(")", 1)[1].split()[0]
+
+        def hold():
+            os.kill(servant, signal.SIGSTOP)
+            while state() not in "Tt":
+                pass
+
+        def temporary_logs(directory):
+            return sorted(path.name for path in directory.glob("qvx*.log"))
+
+        directory = example.directory / "tariff_cut-ms3"
+        running = directory / "servant-running.ms0"
+        hold()
+        while not (temporary_logs(example.directory) or temporary_logs(directory) or running.exists()):
+            os.kill(servant, signal.SIGCONT)
+            until = time.perf_counter() + 0.00005
+            while time.perf_counter() < until:
+                pass
+            hold()
+        self.assertEqual(temporary_logs(example.directory), [])
+        self.assertNotEqual(temporary_logs(directory), [])
+        self.assertFalse(running.exists())
+        os.kill(servant, signal.SIGKILL)
+        output = self.finish(example, master, servant)
+        self.assertIn("%% Sorry. The servant to do multi-step calculation 3\n"
+                      "     ended before it started running: its process ended by the signal 9.", output)
+        self.assertIn("(E-Servant ended before it started running)", output)
+        self.assertNotIn("did not start running", output)
+        self.assertEqual(temporary_logs(example.directory), [])
+
     def test_a_servant_directory_that_exists_already_is_left_alone(self):
         example = ExampleRun(self, "tiny")
         with_servants(example, 1, 1)
