@@ -25,6 +25,14 @@ def with_statement(example, name, statement, start="tariff_cut.cmf"):
     return name
 
 
+def with_updated_data(example, name, updated):
+    """The tariff cut with its updated data file named as given."""
+    text = (example.directory / "tariff_cut.cmf").read_text()
+    (example.directory / name).write_text(text.replace("updated file DATA = <cmf>-updated.har ;",
+                                                       f"updated file DATA = {updated} ;"))
+    return name
+
+
 class FailureMessages(unittest.TestCase):
     def run_limited(self, example, command_file, file_size):
         """A run whose files may grow to the size given, in bytes; its output goes through a pipe, which the limit
@@ -48,10 +56,23 @@ class FailureMessages(unittest.TestCase):
             "a Solution file in a folder that is not there": (
                 with_statement(example, "nowhere.cmf", "solution file = nowhere/sol ;"), (),
                 ["The folder 'nowhere' does not exist.", "(E-The folder of the file does not exist)"]),
+            "a Solution file whose name a folder holds": (
+                with_statement(example, "taken.cmf", "solution file = taken ;"), (),
+                ["UNABLE TO CREATE NEW FILE 'taken.sl4'", "(E-Unable to create new file)"]),
+            "updated data named as the LOG": (
+                with_updated_data(example, "as_log.cmf", "./as_log.log"), (),
+                ["Will not create the file './as_log.log'\n    since it is the LOG file of this run.",
+                 "(E-Output file would replace the LOG file)"]),
+            "updated data named as the Auxiliary Table file": (
+                with_updated_data(example, "as_table.cmf", BUILD_DIRECTORY / "yarv.axt"), (),
+                [f"Will not create the file '{BUILD_DIRECTORY / 'yarv.axt'}'\n"
+                 "    since it is an Auxiliary file of the model.", "(E-Output file would replace an input file)"]),
             "Newton's method asked for in a run that builds no equations": (
                 with_statement(example, "newton.cmf", "NWT = yes ;", start="coefficients.cmf"), (),
                 ['The Newton variable "$del_Newton" is not in the model.', "(E-Newton variable not found)"]),
         }
+        (example.directory / "taken.sl4").mkdir()
+        table = (BUILD_DIRECTORY / "yarv.axt").read_bytes()
         for name, (command_file, options, told) in cases.items():
             with self.subTest(name):
                 result = example.run(command_file, options)
@@ -59,7 +80,10 @@ class FailureMessages(unittest.TestCase):
                 for text in told:
                     self.assertIn(text, result.stdout)
                 self.assertNotIn("non-recovery mode", result.stdout)
+                self.assertNotIn("File exists", result.stdout)
         self.assertFalse((example.directory / "nowhere").exists())
+        self.assertTrue((example.directory / "taken.sl4").is_dir())
+        self.assertEqual((BUILD_DIRECTORY / "yarv.axt").read_bytes(), table)
 
     def test_a_file_size_limit_is_told_with_what_became_of_the_new_slc_file(self):
         # Limits at which different files of the run meet it first, all after the new SLC file is open.
