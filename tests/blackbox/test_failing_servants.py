@@ -64,9 +64,13 @@ class FailingServants(unittest.TestCase):
         self.assertIn("has done nothing", output)
         self.assertIn("E-Servant job does not respond", output)
 
-    def test_a_servant_killed_in_its_start_up_is_reported_so_and_leaves_nothing(self):
-        # The servant is let run in short slices, held stopped between them, until its temporary LOG appears;
-        # it is killed there, before it has said that it runs.
+    @staticmethod
+    def temporary_logs(directory):
+        return sorted(path.name for path in directory.glob("qvx*.log"))
+
+    def held_in_its_start_up(self):
+        """A master and its servant, held stopped as soon as it is seen; None when the servant had already said
+        that it runs (the machine was too busy to catch it sooner)."""
         example = ExampleRun(self, "tiny")
         with_servants(example, 1, 1)
         self.output = self.enterContext(open(example.directory / "terminal.txt", "w+"))
@@ -83,37 +87,67 @@ class FailingServants(unittest.TestCase):
                 pass
         self.assertTrue(servants, "the servant did not start")
         servant = int(servants[0])
+        self.hold(servant)
+        if (example.directory / "tariff_cut-ms3" / "servant-running.ms0").exists():
+            os.kill(servant, signal.SIGKILL)
+            master.kill()
+            master.wait()
+            return None
+        return example, master, servant
 
-        def state():
-            return Path(f"/proc/{servant}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    @staticmethod
+    def hold(servant):
+        os.kill(servant, signal.SIGSTOP)
+        while Path(f"/proc/{servant}/stat").read_text().rsplit(")", 1)[1].split()[0] not in "Tt":
+            pass
 
-        def hold():
-            os.kill(servant, signal.SIGSTOP)
-            while state() not in "Tt":
-                pass
-
-        def temporary_logs(directory):
-            return sorted(path.name for path in directory.glob("qvx*.log"))
-
+    def with_its_temporary_log(self):
+        """A master and its servant, held stopped once the servant's temporary LOG has appeared and before it has
+        said that it runs. The servant is let run in short slices, held stopped between them: it shares one
+        processor with this test and runs only while the test sleeps. None when it got too far in one slice
+        (the machine was too busy)."""
+        held = self.held_in_its_start_up()
+        if not held:
+            return None
+        example, master, servant = held
+        processors = os.sched_getaffinity(0)
+        self.addCleanup(os.sched_setaffinity, 0, processors)
+        one = {min(processors)}
+        os.sched_setaffinity(0, one)
+        os.sched_setaffinity(servant, one)
+        os.sched_setscheduler(servant, os.SCHED_IDLE, os.sched_param(0))
         directory = example.directory / "tariff_cut-ms3"
         running = directory / "servant-running.ms0"
-        hold()
-        while not (temporary_logs(example.directory) or temporary_logs(directory) or running.exists()):
+        while not (self.temporary_logs(example.directory) or self.temporary_logs(directory) or running.exists()):
             os.kill(servant, signal.SIGCONT)
-            until = time.perf_counter() + 0.00005
-            while time.perf_counter() < until:
-                pass
-            hold()
-        self.assertEqual(temporary_logs(example.directory), [])
-        self.assertNotEqual(temporary_logs(directory), [])
-        self.assertFalse(running.exists())
+            time.sleep(0.00005)
+            self.hold(servant)
+        os.sched_setaffinity(0, processors)
+        if not running.exists():
+            return held
+        os.kill(servant, signal.SIGKILL)
+        master.kill()
+        master.wait()
+        return None
+
+    def test_a_servant_killed_in_its_start_up_is_reported_so_and_leaves_nothing(self):
+        for _ in range(5):
+            held = self.with_its_temporary_log()
+            if held:
+                break
+        self.assertIsNotNone(held, "the servant was never held between its temporary LOG and its running file")
+        example, master, servant = held
+        directory = example.directory / "tariff_cut-ms3"
+        self.assertEqual(self.temporary_logs(example.directory), [])
+        self.assertNotEqual(self.temporary_logs(directory), [])
+        self.assertFalse((directory / "servant-running.ms0").exists())
         os.kill(servant, signal.SIGKILL)
         output = self.finish(example, master, servant)
         self.assertIn("%% Sorry. The servant to do multi-step calculation 3\n"
                       "     ended before it started running: its process ended by the signal 9.", output)
         self.assertIn("(E-Servant ended before it started running)", output)
         self.assertNotIn("did not start running", output)
-        self.assertEqual(temporary_logs(example.directory), [])
+        self.assertEqual(self.temporary_logs(example.directory), [])
 
     def test_a_servant_directory_that_exists_already_is_left_alone(self):
         example = ExampleRun(self, "tiny")

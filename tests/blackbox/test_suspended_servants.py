@@ -47,8 +47,11 @@ class SuspendedServants(unittest.TestCase):
             wait_for(stopped.log_holds(STOPPED.format(pid=servant)), master, "the master said the servant is stopped")
             # Looks a second apart go on while the servant stays stopped: none says it again.
             time.sleep(2.5)
+        except AssertionError as ended:
+            raise AssertionError(f"{ended}:\n{output_of(master, output)[-3000:]}") from None
         finally:
-            os.kill(servant, signal.SIGCONT)
+            if master.poll() is None:
+                os.kill(servant, signal.SIGCONT)
         texts = {name: output_of(*run) for name, run in runs.items()}
         for name, (run, _) in runs.items():
             self.assertEqual(run.returncode, 0, texts[name][-3000:])
