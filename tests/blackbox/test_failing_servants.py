@@ -74,8 +74,19 @@ class FailingServants(unittest.TestCase):
         example = ExampleRun(self, "tiny")
         with_servants(example, 1, 1)
         self.output = self.enterContext(open(example.directory / "terminal.txt", "w+"))
+        # The master, and the servant after it, share one processor with this test at a lower priority, so that
+        # the test sees the servant before it has gone far, however busy the machine is.
+        processors = os.sched_getaffinity(0)
+        self.addCleanup(os.sched_setaffinity, 0, processors)
+        one = {min(processors)}
+        os.sched_setaffinity(0, one)
+
+        def behind_the_test():
+            os.sched_setaffinity(0, one)
+            os.nice(10)
         master = subprocess.Popen([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf"], cwd=example.directory,
-                                  stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT)
+                                  stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT,
+                                  preexec_fn=behind_the_test)
         self.addCleanup(master.wait)
         self.addCleanup(master.kill)
         children = Path(f"/proc/{master.pid}/task/{master.pid}/children")
@@ -105,25 +116,22 @@ class FailingServants(unittest.TestCase):
         """A master and its servant, held stopped once the servant's temporary LOG has appeared and before it has
         said that it runs. The servant is let run in short slices, held stopped between them: it shares one
         processor with this test and runs only while the test sleeps. None when it got too far in one slice
-        (the machine was too busy)."""
+        (the machine was too busy), or did not get there in a minute."""
         held = self.held_in_its_start_up()
         if not held:
             return None
         example, master, servant = held
-        processors = os.sched_getaffinity(0)
-        self.addCleanup(os.sched_setaffinity, 0, processors)
-        one = {min(processors)}
-        os.sched_setaffinity(0, one)
-        os.sched_setaffinity(servant, one)
         os.sched_setscheduler(servant, os.SCHED_IDLE, os.sched_param(0))
         directory = example.directory / "tariff_cut-ms3"
         running = directory / "servant-running.ms0"
+        deadline = time.monotonic() + 60
         while not (self.temporary_logs(example.directory) or self.temporary_logs(directory) or running.exists()):
+            if time.monotonic() > deadline:
+                break
             os.kill(servant, signal.SIGCONT)
             time.sleep(0.00005)
             self.hold(servant)
-        os.sched_setaffinity(0, processors)
-        if not running.exists():
+        if (self.temporary_logs(example.directory) or self.temporary_logs(directory)) and not running.exists():
             return held
         os.kill(servant, signal.SIGKILL)
         master.kill()

@@ -85,6 +85,34 @@ class FailureMessages(unittest.TestCase):
         self.assertTrue((example.directory / "taken.sl4").is_dir())
         self.assertEqual((BUILD_DIRECTORY / "yarv.axt").read_bytes(), table)
 
+    def test_a_terminal_file_under_the_limit_keeps_the_last_lines_when_the_log_meets_it(self):
+        # The terminal is a file that the limit holds too, and grows as the LOG does: without room kept for them,
+        # the lines that say how the run ended would be cut off with it.
+        for kilobytes in (20, 60):
+            with self.subTest(kilobytes=kilobytes):
+                example = ExampleRun(self)
+                limit = kilobytes * 1024
+
+                def limited():
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+                terminal = example.directory / "terminal.txt"
+                with open(terminal, "w") as output:
+                    run = subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf"], cwd=example.directory,
+                                         stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
+                                         timeout=120, preexec_fn=limited)
+                self.assertEqual(run.returncode, 1)
+                self.assertEqual((example.directory / "tariff_cut.log").stat().st_size, limit)
+                said = terminal.read_text(errors="replace")
+                self.assertLessEqual(len(said.encode()), limit)
+                self.assertIn(" (The terminal output is near the file size limit of this process: what\n"
+                              "  follows is in the LOG file, and its last lines come at the end of the run.)", said)
+                end = said[said.index(" (The last lines of the run:)"):]
+                for text in ("   File is: tariff_cut.log",
+                             "%% The file has reached the file size limit of this process (see ulimit -f).",
+                             "(E-WRITE ERROR in QVTOW)", "(The program terminated with an error.)"):
+                    self.assertIn(text, end)
+                self.assertEqual(said.splitlines()[-1], " (Output has also been written to log file 'tariff_cut.log'.)")
+
     def test_a_file_size_limit_is_told_with_what_became_of_the_new_slc_file(self):
         # Limits at which different files of the run meet it first, all after the new SLC file is open.
         for kilobytes in (100, 200):
