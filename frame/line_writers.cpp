@@ -1,4 +1,13 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <string>
 
 #include "frame/connection.h"
 #include "frame/internal/line_writers.h"
@@ -7,6 +16,7 @@
 #include "frame/number_edits.h"
 #include "frame/routine.h"
 #include "frame/run_settings.h"
+#include "frame/state_reset.h"
 #include "frame/unit_pool.h"
 
 namespace yarv {
@@ -16,10 +26,103 @@ std::string laid_out(char layout, std::string_view line) {
   return concat(layout == 'x' ? " " : "", is_blank(line) ? " " : trimmed(line));
 }
 
-int write_to_terminal(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), terminal::output);
-  const bool written = std::fputc('\n', terminal::output) != EOF && std::fflush(terminal::output) == 0;
+int write_terminal_line(std::FILE* output, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), output);
+  const bool written = std::fputc('\n', output) != EOF && std::fflush(output) == 0;
   return written ? iostat::ok : errno;
+}
+
+// A terminal that is a file under a file size limit (ulimit -f) would be cut off wherever the limit falls, and
+// the run's last lines, which say how it ended, with it: the LOG, which holds what the terminal does, reaches
+// the limit at about the same moment. Near the limit the terminal keeps room for them: one line says so, what
+// follows is held back (the LOG has it), and the last of it is written when the process ends.
+class TerminalRoom {
+ public:
+  // True when the line has been taken: held back, or written with the line that says so.
+  bool holds(std::FILE* output, std::string_view text) {
+    if (output != output_) look_at(output);
+    if (limit_ < 0) return false;
+    if (!holding_) {
+      const std::int64_t room = limit_ - position();
+      if (room - std::ssize(text) - 1 >= kReserve) return false;
+      holding_ = true;
+      write_terminal_line(output_, " (The terminal output is near the file size limit of this process: what");
+      write_terminal_line(output_, "  follows is in the LOG file, and its last lines come at the end of the run.)");
+      if (!registered_) std::atexit([] { TerminalRoom::room().write_held(); });
+      registered_ = true;
+    }
+    held_.emplace_back(text);
+    held_size_ += std::ssize(text) + 1;
+    while (held_size_ > kKept && held_.size() > 1) {
+      held_size_ -= std::ssize(held_.front()) + 1;
+      held_.pop_front();
+    }
+    return true;
+  }
+
+  void write_held() {
+    if (!holding_ || output_ == nullptr) return;
+    write_terminal_line(output_, " (The last lines of the run:)");
+    for (const std::string& line : held_) write_terminal_line(output_, line);
+    held_.clear();
+    held_size_ = 0;
+  }
+
+  static TerminalRoom& room() {
+    static TerminalRoom the_room;
+    return the_room;
+  }
+
+  // The next line looks at the terminal afresh.
+  void forget() {
+    output_ = nullptr;
+    holding_ = false;
+    held_.clear();
+    held_size_ = 0;
+  }
+
+ private:
+  static constexpr std::int64_t kReserve = 4096;  // for the notice, the last lines and the system's own reports
+  static constexpr std::int64_t kKept = 3072;
+
+  // A limit counts only for a terminal that is a regular file (not a pipe or a device).
+  void look_at(std::FILE* output) {
+    output_ = output;
+    limit_ = -1;
+    holding_ = false;
+    held_.clear();
+    held_size_ = 0;
+    const int descriptor = output == nullptr ? -1 : fileno(output);
+    struct stat facts {};
+    struct rlimit limit {};
+    if (descriptor < 0 || fstat(descriptor, &facts) != 0 || !S_ISREG(facts.st_mode)) return;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    limit_ = static_cast<std::int64_t>(limit.rlim_cur);
+  }
+
+  // Where the next line goes: the end of the file when it is written in append mode.
+  std::int64_t position() const {
+    const int descriptor = fileno(output_);
+    const int flags = fcntl(descriptor, F_GETFL);
+    struct stat facts {};
+    if (flags >= 0 && (flags & O_APPEND) != 0 && fstat(descriptor, &facts) == 0) return facts.st_size;
+    const off_t offset = lseek(descriptor, 0, SEEK_CUR);
+    return offset < 0 ? 0 : offset;
+  }
+
+  std::FILE* output_ = nullptr;
+  std::int64_t limit_ = -1;
+  bool holding_ = false;
+  bool registered_ = false;
+  std::deque<std::string> held_;
+  std::int64_t held_size_ = 0;
+};
+
+const StateReset terminal_room_reset{[] { TerminalRoom::room().forget(); }};
+
+int write_to_terminal(std::string_view text) {
+  if (TerminalRoom::room().holds(terminal::output, text)) return iostat::ok;
+  return write_terminal_line(terminal::output, text);
 }
 
 // The LOG is flushed line by line, so that it is complete however the run ends.

@@ -21,17 +21,45 @@
 namespace yarv {
 namespace {
 
-// Only losing a name to another run is worth another try.
-bool open_under_free_name(int unit, Status& status) {
+// A name of the temporary LOG in the directory (empty: the current one). Only losing a name to another run is
+// worth another try.
+bool open_under_free_name(int unit, const std::string& directory, Status& status) {
   constexpr int most_tries = 200;
   const std::string suffix = qvsuf("log", status);
   std::string name;
   for (int tries = 0; tries < most_tries; ++tries) {
-    name = qvtmn2(suffix, name);
+    if (directory.empty()) {
+      name = qvtmn2(suffix, name);
+    } else {
+      const int number = tries + 1;
+      name = (std::filesystem::path(directory) /
+              concat(number < 10 ? "qvxx" : "qvx", std::to_string(number), suffix)).string();
+    }
     if (opseq2(unit, name, "tmp", "formatted", 0, status)) return true;
     if (oseq.oiostat != EEXIST) break;
   }
   return false;
+}
+
+// A servant (started as "<program> -servant<k>=<directory> ...") has its temporary LOG in its own directory
+// from the start, so that nothing of it is left in its master's folder whenever it ends, even before it has
+// read its command line: its master removes the directory with all that it holds. Empty for any other run,
+// and when the directory is not there (the command line then says what is wrong).
+std::string servant_directory() {
+  if (qvbas1::arguments.empty()) return {};
+  const std::string& word = qvbas1::arguments.front();
+  constexpr std::string_view key = "-servant";
+  const std::size_t value = key.size() + 2;
+  if (word.size() <= value || lower_case(word.substr(0, key.size())) != key || word[key.size()] < '1' ||
+      word[key.size()] > '3' || word[key.size() + 1] != '=') {
+    return {};
+  }
+  const std::string directory(trimmed(std::string_view(word).substr(value)));
+  std::error_code error;
+  if (directory.empty() || !std::filesystem::is_directory(std::filesystem::symlink_status(directory, error))) {
+    return {};
+  }
+  return directory;
 }
 
 // Whether the name is free, or holds a plain file that begins as every LOG file does (write_log_heading).
@@ -88,7 +116,10 @@ void qvtlog(std::string_view program, Status& status) {
   const Routine routine("QVTLOG", status);
   const int unit = new_unit("", status);
   if (routine.failed()) return;
-  if (!open_under_free_name(unit, status)) {
+  const std::string directory = servant_directory();
+  bool opened = !directory.empty() && open_under_free_name(unit, directory, status);
+  if (!opened && !status.failed()) opened = open_under_free_name(unit, "", status);
+  if (!opened) {
     // Nothing can go to a LOG yet, so the reason goes to the terminal alone.
     std::error_code unknown;
     const std::filesystem::path directory = std::filesystem::current_path(unknown);
@@ -111,6 +142,11 @@ void move_temporary_log_into(std::string_view directory) {
   Connection* const log = qvlog().mode == 'n' ? nullptr : connection(qvlog().unit);
   if (log == nullptr) return;
   const std::filesystem::path name(log->path());
+  std::error_code error;
+  if (std::filesystem::equivalent(name.parent_path().empty() ? "." : name.parent_path(),
+                                  std::string(trimmed(directory)), error)) {
+    return;
+  }
   log->move_to((std::filesystem::path(trimmed(directory)) / name.filename()).string());
 }
 

@@ -25,8 +25,9 @@ void open_pending_log_at_stop();
 char temporary_log_mode(bool silent);
 char temporary_log_mode();
 
-// A servant's temporary LOG lies in its master's folder until it moves into the servant's own directory,
-// which the master removes with all that is in it; it stays where it is when it cannot move.
+// A servant's temporary LOG is made in its own directory, which the master removes with all that is in it;
+// one that had to be made in its master's folder (its directory would not take it) moves there now, and
+// stays where it is when it cannot move.
 void move_temporary_log_into(std::string_view directory);
 
 // Copies the temporary LOG to the newly opened LOG file and deletes it; the caller then calls qvslog.

@@ -1,4 +1,7 @@
 // Starting the servant of a calculation: the same program, run again with "-servant", without a shell.
+#include <sys/wait.h>
+
+#include <csignal>
 #include <vector>
 
 #include "files/files.h"
@@ -14,6 +17,14 @@ using namespace multistep;
 
 constexpr int kLooksForRunningFile = 101;
 constexpr std::string_view kRuntimeErrorRemark = "[Perhaps the servant program has had a run-time error.]";
+constexpr std::string_view kKilledRemark = "[Perhaps it was killed from outside this run.]";
+
+// Ended by a signal that only another process sends.
+bool killed(int end) {
+  return end != unknown_end && WIFSIGNALED(end) &&
+         (WTERMSIG(end) == SIGKILL || WTERMSIG(end) == SIGTERM || WTERMSIG(end) == SIGINT ||
+          WTERMSIG(end) == SIGHUP);
+}
 
 // The command as it is shown: the program's name in double quotes (unless it has them already), then the
 // other words. The servant itself is started from the words as they are.
@@ -80,7 +91,20 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
     }
     return routine.trace();
   }
+  // A servant whose process has ended did start, and ended before it could say so: killed from outside, say,
+  // or stopped by a fatal error, which its LOG, appended to its master's, tells.
+  const bool ended = mslave::slavepid[kmstsl] <= 0;
   end_servant(kmstsl, 0);
+  if (ended) {
+    Status own;
+    zgaslf(kmstsl, own);
+    const int end = mslave::slaveend[kmstsl];
+    routine.say(R"(\n \%\% Sorry. The %t %i\x\n    ended before it started running: its process ended %t.\n    %t)",
+                "servant to do multi-step calculation", kmstsl, ending_of(end),
+                killed(end) ? kKilledRemark : kRuntimeErrorRemark);
+    if (!routine.failed()) routine.fail("E-Servant ended before it started running");
+    return;
+  }
   routine.say(R"(\n \%\% Sorry. It seems that the %t %i\x\n    did not start running.\n    %t)",
               "servant to do multi-step calculation", kmstsl, kRuntimeErrorRemark);
   if (!routine.failed()) routine.fail("E-Servant did not start running");

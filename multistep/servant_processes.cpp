@@ -74,22 +74,40 @@ std::string ending_of(int end) {
   return "in a way that is not known";
 }
 
-long long process_cpu_ticks(int pid) {
-  if (pid <= 0) return -1;
+namespace {
+
+// The fields of /proc/<pid>/stat after the program's name, which is in brackets and may hold blanks and
+// brackets itself: the state is the first, utime the 12th and stime the 13th. Empty when the process cannot
+// be looked at.
+std::vector<std::string> stat_fields(int pid, int wanted) {
+  std::vector<std::string> fields;
+  if (pid <= 0) return fields;
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
   const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  // The fields after the program's name, which is in brackets: the state is the first, then utime is the 12th
-  // and stime the 13th.
   const std::size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(name_end + 1));
-  std::string field;
-  long long ticks = 0;
-  for (int k = 1; k <= 13 && fields >> field; ++k) {
-    if (k >= 12) ticks += std::atoll(field.c_str());
-    if (k == 13) return ticks;
-  }
-  return -1;
+  if (name_end == std::string::npos) return fields;
+  std::istringstream words(stat.substr(name_end + 1));
+  for (std::string field; static_cast<int>(fields.size()) < wanted && words >> field;) fields.push_back(field);
+  return fields;
+}
+
+}  // namespace
+
+long long process_cpu_ticks(int pid) {
+  const std::vector<std::string> fields = stat_fields(pid, 13);
+  if (fields.size() < 13) return -1;
+  return std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str());
+}
+
+std::string process_state(int pid) {
+  const std::vector<std::string> fields = stat_fields(pid, 1);
+  return fields.empty() ? std::string() : fields.front();
+}
+
+std::string_view stopped_state_meaning(std::string_view state) {
+  if (state == "T") return "stopped by a signal";
+  if (state == "t") return "stopped by a debugger";
+  return {};
 }
 
 int end_process(int& pid, int seconds) {

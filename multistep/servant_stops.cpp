@@ -84,6 +84,23 @@ void report_bad_end(int k, const Routine& routine) {
   if (!routine.failed()) routine.fail("E-Servant job has not ended well");
 }
 
+// A servant that is stopped (suspended by a batch system, say) is waited for as any other, but the master says
+// once which servant keeps it waiting and why, and again when the servant goes on, so that a user who sees the
+// run wait knows what it waits for. `stopped` is what was last said.
+void say_whether_stopped(int k, bool& stopped, const Routine& routine) {
+  const int pid = mslave::slavepid[k];
+  const std::string state = process_state(pid);
+  const std::string_view meaning = stopped_state_meaning(state);
+  if (!meaning.empty() == stopped) return;
+  stopped = !meaning.empty();
+  if (stopped) {
+    routine.say(R"( [Servant doing multi-step calculation %i is stopped: its process %i\x\n   is in state "%t" (%t). Waiting for it to go on.])",
+                k, pid, state, meaning);
+  } else {
+    routine.say(R"( [Servant doing multi-step calculation %i has gone on.]\x [Noticed %t ])", k, qvtdc());
+  }
+}
+
 void tell_working_servants_to_stop(const Routine& routine) {
   for (int j = 1; j <= 3; ++j) {
     if (!mslave::doingkmstslbyslave[j]) continue;
@@ -145,6 +162,7 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
     if (!mslave::doingkmstslbyslave[b]) continue;
     int retries = 0;
     bool first_look = true;
+    bool stopped = false;
     ClockReading started{};
     Progress last_progress = progress_of(b);
     auto last_change = std::chrono::steady_clock::now();
@@ -166,6 +184,8 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
         if (report_elapsed) started = qvielaps();
       }
       if (ended_abnormally(b)) return report_abnormal_end(b, routine);
+      say_whether_stopped(b, stopped, routine);
+      if (routine.failed()) return;
       // A servant that is not seen to run is the servant's (or the machine's) fault: no internal error.
       if (!mslave::isslavejobrunning(b, status) && ++retries > 10) {
         Status own_status;

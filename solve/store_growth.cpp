@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "files/files.h"
@@ -17,6 +19,8 @@ namespace {
 constexpr float kGrownMarker = -123.123f;
 constexpr int kDebugNoCompressionAfterFailure = 134;
 constexpr int kDebugNoCompressionInstead = 138;
+constexpr std::string_view kDefaultName = "qvxxx.w5k";
+constexpr int kNamesTried = 5;
 
 float used_factor(std::string_view rate, float probe) {
   if (rate == "medium") return (probe + 1.0f) * 0.5f;
@@ -36,25 +40,28 @@ std::int64_t times(std::int64_t value, float factor) {
 }
 
 // The work file lives for one call and is created afresh, never over a file that exists: a file of the
-// configured name that is already there is neither truncated nor deleted at the end; another name is taken.
+// run's name that is already there (left by a run that was killed, say) is neither truncated nor deleted at
+// the end; another name is taken. A name that is taken is passed over before it is tried, so that no failure
+// to create is reported for what the run handles itself.
 class WorkFile {
  public:
   bool open(const Routine& routine) {
     unit_ = new_unit("NZWKUN", routine.status());
     if (routine.failed()) return false;
     const QuietOpenings quiet;
-    const std::string wanted = qvbas1::zgmnzworkfile.empty() ? "qvxxx.w5k" : qvbas1::zgmnzworkfile;
-    bool opened = opflpn(unit_, wanted, "tmp", "unformatted", routine.status());
-    if (!opened && !routine.status().failed()) {
-      opened = opflpn(unit_, qvtmn2(".w5k", wanted), "tmp", "unformatted", routine.status());
+    std::string name = qvbas1::zgmnzworkfile.empty() ? std::string(kDefaultName) : qvbas1::zgmnzworkfile;
+    for (int tried = 1; tried <= kNamesTried; ++tried) {
+      std::error_code unused;
+      const bool taken = std::filesystem::exists(std::filesystem::symlink_status(name, unused));
+      if (!taken && opflpn(unit_, name, "tmp", "unformatted", routine.status())) {
+        open_ = true;
+        return true;
+      }
+      if (routine.failed()) return false;
+      name = qvtmn2(".w5k", name);
     }
-    if (routine.failed()) return false;
-    if (!opened) {
-      routine.fail("E-Unable to open work file");
-      return false;
-    }
-    open_ = true;
-    return true;
+    routine.fail("E-Unable to open work file");
+    return false;
   }
   ~WorkFile() {
     Status own;

@@ -180,6 +180,13 @@ void open_step_work_files(Setup& setup) {
   zglg1.pwk_open = open_shared({zgun1.pwkun, setup.suffix("pwk"), mslave::thisslavepwkfile, "unformatted",
                                 "E-Unable to open PWK file"},
                                names.pwk, setup);
+  // The LU's work file, made and removed each time the store grows, is named after the run, as its other
+  // work files are, so that two runs in one folder never meet on it; a servant has its own in its directory.
+  // It is listed on the run's lock file now, so that it goes if the run is killed while it is there.
+  if (!mslave::isslave && setup.ok()) {
+    qvbas1::zgmnzworkfile = setup.stem + ".w5k";
+    note_run_file(qvbas1::zgmnzworkfile, RunFileKind::work);
+  }
 }
 
 void open_calculation_work_files(Setup& setup) {

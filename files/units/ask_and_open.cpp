@@ -50,6 +50,11 @@ std::string missing_folder(std::string_view name) {
   return qvjobs::qvdirexists(folder) ? "" : folder;
 }
 
+// The status words of opsfpn that create a file.
+bool is_new_status(std::string_view word) {
+  return iccheq(word, "new") || iccheq(word, "nwk") || iccheq(word, "tmp") || iccheq(word, "res");
+}
+
 OpenResult traced(std::string_view routine_name, int unit, const OpenRequest& request, Status& status) {
   OpenResult result = opsfl(unit, request, status);
   Routine(routine_name, status).trace();
@@ -88,7 +93,15 @@ OpenResult opsfl(int unit, const OpenRequest& first_request, Status& status) {
           return result;
         }
       }
-      routine.fail(request.essential ? "E-Unable to open an essential file" : not_recovering);
+      if (request.essential) {
+        routine.fail("E-Unable to open an essential file");
+      } else if (request.name) {
+        // No answer was asked for: the status says what the line above it said.
+        routine.fail(is_new_status(request.status_word) ? "E-Unable to create new file"
+                                                        : "E-Unable to open existing file");
+      } else {
+        routine.fail(not_recovering);
+      }
       return result;
     }
     const bool again = !request.name && qvdfnm(status);

@@ -34,9 +34,23 @@ void copy_lines(int source, int target, const Routine& routine) {
 bool qvflexst(std::string_view name) { return qvjobs::qvfileexists(trimmed(name)); }
 
 bool can_write_file(int unit, std::string_view name, std::string_view type, Status& status) {
-  // Status word "tmp" touches nothing that exists, and so fails, as it should, on a file that this run has
-  // open.
-  const bool replaces = qvflexst(name) && unit_of_file(trimmed(name)) == 0;
+  const Routine routine("QVCWFL", status);
+  // A file that the run reads, or has open (its LOG, say), is no place for an output: that is said as such,
+  // rather than left to the failure of an opening that would replace nothing.
+  const int open_on = unit_of_file(trimmed(name));
+  std::string_view role = role_as_input(name);
+  std::string_view reason = "E-Output file would replace an input file";
+  if (role.empty() && open_on != 0) {
+    const bool log = qvlog().mode != 'n' && open_on == qvlog().unit;
+    role = log ? "the LOG file of this run" : "a file that this run has open";
+    reason = log ? "E-Output file would replace the LOG file" : "E-Output file would replace a file of this run";
+  }
+  if (!role.empty()) {
+    routine.say(R"(\n \%\% Will not create the file \b'%t'\n   since it is %t.)", trimmed(name), role);
+    routine.fail(reason);
+    return false;
+  }
+  const bool replaces = qvflexst(name);
   if (!opflpn(unit, name, replaces ? "wro" : "tmp", type, status)) return false;
   clseq(unit, replaces ? "keep" : "delete", status);
   return !status.failed();

@@ -3,6 +3,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace yarv::multistep {
 
@@ -26,6 +27,13 @@ std::string ending_of(int end);
 
 // The processor time the process has used so far, in clock ticks; -1 when it cannot be told.
 long long process_cpu_ticks(int pid);
+
+// The state of the process as the system shows it in one letter ("R" running, "S" sleeping, "T" stopped by a
+// signal, "t" stopped by a debugger, ...); empty when it cannot be told.
+std::string process_state(int pid);
+
+// What a stopped state means, for a message ("stopped by a signal"); empty for a state that is not stopped.
+std::string_view stopped_state_meaning(std::string_view state);
 
 // Waits up to `seconds` for the process to end by itself (less once the stop is hurried by a further signal),
 // then kills it; in either case it is reaped and `pid` becomes 0. The wait status.

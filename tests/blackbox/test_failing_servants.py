@@ -64,6 +64,99 @@ class FailingServants(unittest.TestCase):
         self.assertIn("has done nothing", output)
         self.assertIn("E-Servant job does not respond", output)
 
+    @staticmethod
+    def temporary_logs(directory):
+        return sorted(path.name for path in directory.glob("qvx*.log"))
+
+    def held_in_its_start_up(self):
+        """A master and its servant, held stopped as soon as it is seen; None when the servant had already said
+        that it runs (the machine was too busy to catch it sooner)."""
+        example = ExampleRun(self, "tiny")
+        with_servants(example, 1, 1)
+        self.output = self.enterContext(open(example.directory / "terminal.txt", "w+"))
+        # The master, and the servant after it, share one processor with this test at a lower priority, so that
+        # the test sees the servant before it has gone far, however busy the machine is.
+        processors = os.sched_getaffinity(0)
+        self.addCleanup(os.sched_setaffinity, 0, processors)
+        one = {min(processors)}
+        os.sched_setaffinity(0, one)
+
+        def behind_the_test():
+            os.sched_setaffinity(0, one)
+            os.nice(10)
+        master = subprocess.Popen([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf"], cwd=example.directory,
+                                  stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT,
+                                  preexec_fn=behind_the_test)
+        self.addCleanup(master.wait)
+        self.addCleanup(master.kill)
+        children = Path(f"/proc/{master.pid}/task/{master.pid}/children")
+        servants = []
+        while not servants and master.poll() is None:
+            try:
+                servants = children.read_text().split()
+            except OSError:
+                pass
+        self.assertTrue(servants, "the servant did not start")
+        servant = int(servants[0])
+        self.hold(servant)
+        if (example.directory / "tariff_cut-ms3" / "servant-running.ms0").exists():
+            os.kill(servant, signal.SIGKILL)
+            master.kill()
+            master.wait()
+            return None
+        return example, master, servant
+
+    @staticmethod
+    def hold(servant):
+        os.kill(servant, signal.SIGSTOP)
+        while Path(f"/proc/{servant}/stat").read_text().rsplit(")", 1)[1].split()[0] not in "Tt":
+            pass
+
+    def with_its_temporary_log(self):
+        """A master and its servant, held stopped once the servant's temporary LOG has appeared and before it has
+        said that it runs. The servant is let run in short slices, held stopped between them: it shares one
+        processor with this test and runs only while the test sleeps. None when it got too far in one slice
+        (the machine was too busy), or did not get there in a minute."""
+        held = self.held_in_its_start_up()
+        if not held:
+            return None
+        example, master, servant = held
+        os.sched_setscheduler(servant, os.SCHED_IDLE, os.sched_param(0))
+        directory = example.directory / "tariff_cut-ms3"
+        running = directory / "servant-running.ms0"
+        deadline = time.monotonic() + 60
+        while not (self.temporary_logs(example.directory) or self.temporary_logs(directory) or running.exists()):
+            if time.monotonic() > deadline:
+                break
+            os.kill(servant, signal.SIGCONT)
+            time.sleep(0.00005)
+            self.hold(servant)
+        if (self.temporary_logs(example.directory) or self.temporary_logs(directory)) and not running.exists():
+            return held
+        os.kill(servant, signal.SIGKILL)
+        master.kill()
+        master.wait()
+        return None
+
+    def test_a_servant_killed_in_its_start_up_is_reported_so_and_leaves_nothing(self):
+        for _ in range(5):
+            held = self.with_its_temporary_log()
+            if held:
+                break
+        self.assertIsNotNone(held, "the servant was never held between its temporary LOG and its running file")
+        example, master, servant = held
+        directory = example.directory / "tariff_cut-ms3"
+        self.assertEqual(self.temporary_logs(example.directory), [])
+        self.assertNotEqual(self.temporary_logs(directory), [])
+        self.assertFalse((directory / "servant-running.ms0").exists())
+        os.kill(servant, signal.SIGKILL)
+        output = self.finish(example, master, servant)
+        self.assertIn("%% Sorry. The servant to do multi-step calculation 3\n"
+                      "     ended before it started running: its process ended by the signal 9.", output)
+        self.assertIn("(E-Servant ended before it started running)", output)
+        self.assertNotIn("did not start running", output)
+        self.assertEqual(self.temporary_logs(example.directory), [])
+
     def test_a_servant_directory_that_exists_already_is_left_alone(self):
         example = ExampleRun(self, "tiny")
         with_servants(example, 1, 1)

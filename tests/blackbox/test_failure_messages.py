@@ -33,6 +33,14 @@ def named_after_the_command_file(example, name):
     return name
 
 
+def with_updated_data(example, name, updated):
+    """The tariff cut with its updated data file named as given."""
+    text = (example.directory / "tariff_cut.cmf").read_text()
+    (example.directory / name).write_text(text.replace("updated file DATA = <cmf>-updated.har ;",
+                                                       f"updated file DATA = {updated} ;"))
+    return name
+
+
 class FailureMessages(unittest.TestCase):
     def run_limited(self, example, command_file, file_size):
         """A run whose files may grow to the size given, in bytes; its output goes through a pipe, which the limit
@@ -62,10 +70,23 @@ class FailureMessages(unittest.TestCase):
                 named_after_the_command_file(example, "sim.txt"), (),
                 ['You are not allowed to use "<cmf>"', "(E-<cmf> replacement not allowed here)",
                  "(ERROR RETURN FROM ROUTINE: QVREPS)", "(ERROR RETURN FROM ROUTINE: ZGOPCF)"]),
+            "a Solution file whose name a folder holds": (
+                with_statement(example, "taken.cmf", "solution file = taken ;"), (),
+                ["UNABLE TO CREATE NEW FILE 'taken.sl4'", "(E-Unable to create new file)"]),
+            "updated data named as the LOG": (
+                with_updated_data(example, "as_log.cmf", "./as_log.log"), (),
+                ["Will not create the file './as_log.log'\n    since it is the LOG file of this run.",
+                 "(E-Output file would replace the LOG file)"]),
+            "updated data named as the Auxiliary Table file": (
+                with_updated_data(example, "as_table.cmf", BUILD_DIRECTORY / "yarv.axt"), (),
+                [f"Will not create the file '{BUILD_DIRECTORY / 'yarv.axt'}'\n"
+                 "    since it is an Auxiliary file of the model.", "(E-Output file would replace an input file)"]),
             "Newton's method asked for in a run that builds no equations": (
                 with_statement(example, "newton.cmf", "NWT = yes ;", start="coefficients.cmf"), (),
                 ['The Newton variable "$del_Newton" is not in the model.', "(E-Newton variable not found)"]),
         }
+        (example.directory / "taken.sl4").mkdir()
+        table = (BUILD_DIRECTORY / "yarv.axt").read_bytes()
         for name, (command_file, options, told) in cases.items():
             with self.subTest(name):
                 result = example.run(command_file, options)
@@ -73,7 +94,38 @@ class FailureMessages(unittest.TestCase):
                 for text in told:
                     self.assertEqual(result.stdout.count(text), 1, text)
                 self.assertNotIn("non-recovery mode", result.stdout)
+                self.assertNotIn("File exists", result.stdout)
         self.assertFalse((example.directory / "nowhere").exists())
+        self.assertTrue((example.directory / "taken.sl4").is_dir())
+        self.assertEqual((BUILD_DIRECTORY / "yarv.axt").read_bytes(), table)
+
+    def test_a_terminal_file_under_the_limit_keeps_the_last_lines_when_the_log_meets_it(self):
+        # The terminal is a file that the limit holds too, and grows as the LOG does: without room kept for them,
+        # the lines that say how the run ended would be cut off with it.
+        for kilobytes in (20, 60):
+            with self.subTest(kilobytes=kilobytes):
+                example = ExampleRun(self)
+                limit = kilobytes * 1024
+
+                def limited():
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+                terminal = example.directory / "terminal.txt"
+                with open(terminal, "w") as output:
+                    run = subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf"], cwd=example.directory,
+                                         stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
+                                         timeout=120, preexec_fn=limited)
+                self.assertEqual(run.returncode, 1)
+                self.assertEqual((example.directory / "tariff_cut.log").stat().st_size, limit)
+                said = terminal.read_text(errors="replace")
+                self.assertLessEqual(len(said.encode()), limit)
+                self.assertIn(" (The terminal output is near the file size limit of this process: what\n"
+                              "  follows is in the LOG file, and its last lines come at the end of the run.)", said)
+                end = said[said.index(" (The last lines of the run:)"):]
+                for text in ("   File is: tariff_cut.log",
+                             "%% The file has reached the file size limit of this process (see ulimit -f).",
+                             "(E-WRITE ERROR in QVTOW)", "(The program terminated with an error.)"):
+                    self.assertIn(text, end)
+                self.assertEqual(said.splitlines()[-1], " (Output has also been written to log file 'tariff_cut.log'.)")
 
     def test_a_file_size_limit_is_told_with_what_became_of_the_new_slc_file(self):
         # Limits at which different files of the run meet it first, all after the new SLC file is open.

@@ -1,9 +1,12 @@
 """The work files of a run: created afresh under names of the run's own, never over a file that exists, and gone
 when the run ends, whether it succeeds or fails."""
 
+import subprocess
 import unittest
 
+from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun
+from servant_runs import values
 
 MORE_WORK = """
 extrapolation accuracy file = yes ;
@@ -49,6 +52,68 @@ class WorkFiles(unittest.TestCase):
                 result = self.run_tariff_cut(example, MORE_WORK)
                 self.assertEqual(result.returncode, code, result.stdout[-3000:])
                 self.assertEqual(self.left_behind(example, before), [])
+
+
+class RunsInOneFolder(unittest.TestCase):
+    """Runs of different Command files side by side in one folder, each growing its LU store from a small
+    start: each keeps the store's contents in a work file of its own while it grows, and gives the results
+    that it gives alone."""
+
+    SHOCKS = [("good1", -1), ("good2", -1), ("good1", -2), ("good3", -1)]
+    # The LU work file's name before each run had its own, as a file of another run there may hold it.
+    SHARED_NAME = "qvxxx.w5k"
+
+    def command_files(self, example, count):
+        base = (example.directory / "tariff_cut.cmf").read_text()
+        base = base.replace("steps = 2 4 6 ;", "steps = 2 4 6 ;\nstart with MMNZ = 300 ;")
+        names = []
+        for k, (good, change) in enumerate(self.SHOCKS[:count], 1):
+            name = f"run{k}.cmf"
+            shock = f'shock t_import_src("{good}","region1","region2") = {change} ;'
+            (example.directory / name).write_text(
+                base.replace('shock t_import_src("good1","region1","region2") = -1 ;', shock))
+            names.append(name)
+        return names
+
+    def start(self, example, command_file):
+        output = self.enterContext(open(example.directory / f"{command_file}.txt", "w+"))
+        run = subprocess.Popen([BUILD_DIRECTORY / "yarv", "-cmf", command_file], cwd=example.directory,
+                               stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
+        self.addCleanup(run.wait)
+        self.addCleanup(run.kill)
+        return run, output
+
+    def test_runs_at_once_grow_their_stores_apart(self):
+        alone = ExampleRun(self, "medium")
+        expected = {}
+        for name in self.command_files(alone, len(self.SHOCKS)):
+            result = alone.run(name)
+            self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+            stem = name.removesuffix(".cmf")
+            expected[stem] = {result: values(alone.directory / f"{stem}{result}") for result in
+                              (".sl4", "-updated.har")}
+        for count in (2, 4):
+            with self.subTest(runs=count):
+                together = ExampleRun(self, "medium")
+                (together.directory / self.SHARED_NAME).write_text("another run's\n")
+                before = together.files()
+                runs = {name: self.start(together, name) for name in self.command_files(together, count)}
+                for name, (run, output) in runs.items():
+                    run.wait(timeout=120)
+                    output.seek(0)
+                    text = output.read()
+                    self.assertEqual(run.returncode, 0, text[-3000:])
+                    self.assertIn("[ZGSVRAMNZ. Reallocated MMNZ=", text)
+                    failures = [line for line in text.splitlines()
+                                if any(failure in line for failure in ("UNABLE TO CREATE", "File exists", "IOSTAT"))]
+                    self.assertEqual(failures, [], name)
+                    stem = name.removesuffix(".cmf")
+                    for result, wanted in expected[stem].items():
+                        self.assertEqual(values(together.directory / f"{stem}{result}"), wanted, f"{stem}{result}")
+                self.assertEqual((together.directory / self.SHARED_NAME).read_text(), "another run's\n")
+                left = sorted(name for name in together.files() - before
+                              if name.endswith(WORK_SUFFIXES) or name.lower().startswith("qvx"))
+                self.assertEqual(left, [])
 
 
 if __name__ == "__main__":

@@ -70,7 +70,7 @@ TEST(EnvironmentFile, RefusesWhatCannotBeTakenOrSaved) {
       {"modify closure from environment file old ; save environment file OLD.en4 ;",
        "E-Modify/Save Environment file must not have same name",
        "Cannot save a new Environment file with same name"},
-      {"take closure from environment file missing ;", no_recovery, "missing.en4"},
+      {"take closure from environment file missing ;", "E-Unable to open existing file", "missing.en4"},
       {concat(kClosure, "save lu file new ;"), "E-Cannot save LU file when no sim",
        "Cannot save an LU file when are not doing a simulation."},
   };

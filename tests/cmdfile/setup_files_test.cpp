@@ -205,7 +205,7 @@ TEST(SetupFiles, RefusesFilesThatCannotGoTogether) {
   const Refusal cases[] = {
       {old + "use bcv file x ;", "E-Use BCV file no longer supported", "replaced in Release 10"},
       {old + "use slc file SIM ;", "E-Old/new SLC name clash", "same name"},
-      {old + "use slc file missing ;", no_recovery, "missing.slc"},
+      {old + "use slc file missing ;", "E-Unable to open existing file", "missing.slc"},
       {old + "share_memory yes ;", "E-Sharing memory not compatible with old EQ,BCV files",
        "Cannot share memory"},
       {old + "svi file = x ;", "E-WRSVI,USOEBC incompatible", "Writing SVI file is not allowed"},

@@ -75,7 +75,17 @@ TEST_F(Opening, GivingUpIsAnErrorOnlyInBatchOrForAnEssentialFile) {
   EXPECT_EQ(status.text(), "E-Unable to open an essential file");
   status.clear();
   qvsrec(false);
+  // A name that was given, not asked for, fails for what happened to it: no input was unexpected.
   opflps(unit, "old", "header", "none", ".har", status);
+  EXPECT_EQ(status.text(), "E-Unable to open existing file");
+  status.clear();
+  std::filesystem::create_directory("taken.har");
+  opflps(unit, "new", "header", "taken", ".har", status);
+  EXPECT_EQ(status.text(), "E-Unable to create new file");
+  EXPECT_THAT(terminal(), HasSubstr("UNABLE TO CREATE NEW FILE 'taken.har'."));
+  status.clear();
+  type("\n");
+  opfile(unit, "old", "formatted", status);
   EXPECT_EQ(status.text(), "E-Unexpected input in non-recovery mode");
 }
 
