@@ -175,13 +175,15 @@ mslave::ServantFiles this_servants_files() {
   return files;
 }
 
-// What differs between the files of the job and their Inputs file; nothing when all is as listed. `refuse` is
-// told what is not as the master wrote it, and the file's full name.
-void check_inputs(const mslave::ServantFiles& files, bool all, std::string_view token,
+// Whether the files of the job are as their Inputs file lists them: all of them, or only those that the servant
+// only reads. `refuse` is told what is missing or not as the master wrote it, and the file's full name. Without
+// `list_needed`, a missing Inputs file is no refusal: there is then nothing to check.
+void check_inputs(const mslave::ServantFiles& files, bool all, bool list_needed, std::string_view token,
                   const std::function<void(std::string_view what, std::string_view name, bool missing)>& refuse,
                   const Routine& routine) {
   const std::optional<std::vector<std::string>> lines = read_lines(files.inputs, routine);
   if (routine.failed()) return;
+  if (!lines && !list_needed && !qvflexst(files.inputs)) return;
   if (!lines) return refuse("Inputs file", files.inputs, !qvflexst(files.inputs));
   const std::optional<std::vector<std::string>> listed = checked_lines(*lines);
   if (!listed || listed->empty() || !(*listed)[0].starts_with(kTokenTag) ||
@@ -229,7 +231,7 @@ void mslave::writeslaveinputchecksums(int kmstsl, Status& status) {
 void mslave::checkslaveinputs(bool all, Status& status) {
   const Routine routine("CHECKSLAVEINPUTS", status);
   check_inputs(
-      this_servants_files(), all, "",
+      this_servants_files(), all, true, "",
       [&](std::string_view what, std::string_view name, bool missing) {
         routine.say(R"(\n \%\% The %t of this servant's job,\x\n   "%t",\x\n   %t.)", what, name,
                     missing ? "is missing" : "is not as its master wrote it");
@@ -241,7 +243,7 @@ void mslave::checkslaveinputs(bool all, Status& status) {
 void mslave::checkslaveinputs(int kmstsl, Status& status) {
   const Routine routine("CHECKSLAVEINPUTS", status);
   check_inputs(
-      slavefiles.at(static_cast<std::size_t>(kmstsl)), false, slavejobtoken.at(static_cast<std::size_t>(kmstsl)),
+      slavefiles.at(static_cast<std::size_t>(kmstsl)), false, false, slavejobtoken.at(static_cast<std::size_t>(kmstsl)),
       [&](std::string_view what, std::string_view name, bool missing) {
         refuse(routine, kmstsl, what, name, missing ? "is missing" : "is not as the master wrote it",
                missing ? "E-Servant input file missing" : "E-Damaged servant input file");

@@ -46,7 +46,8 @@ void writeslaveinputchecksums(int kmstsl, Status& status);
 void checkslaveinputs(bool all, Status& status);
 
 // The same on a master, for those of servant k that the servant only reads, so that the master can name the
-// file that its servant refused (the others it may have written to or removed as it stopped).
+// file that its servant refused (the others it may have written to or removed as it stopped). Nothing is
+// checked when the Inputs file is not there.
 void checkslaveinputs(int kmstsl, Status& status);
 
 // On a master: whether servant k has created its Running file, and whether it has finished.
