@@ -66,6 +66,7 @@ struct OptionalFile {
   bool produced = false;
   int unit = 0;
   std::string name;
+  bool base_data = false;  // the CVL file is the SLC file of a new Equations file
 };
 
 // Names of the files whose units and open switches are in zgun1 and zglg1; empty when the run has no such

@@ -118,6 +118,11 @@ void report_and_keep(std::string_view label, int unit, Status& status) {
   if (!status.failed()) clnwhf(unit, "keep", status);
 }
 
+void keep_slc_file(std::string_view label, int unit, Status& status) {
+  qvfnrp(label, unit, status);
+  if (!status.failed()) close_slc_file(unit, status);
+}
+
 void complete_slc_file(const CoefficientFileRequest& request, const Routine& routine) {
   Status& status = routine.status();
   if (request.presim && !psimmod1::dopostsimpass1) zgslc1.complete = true;
@@ -126,17 +131,24 @@ void complete_slc_file(const CoefficientFileRequest& request, const Routine& rou
     routine.say("Closing and deleting new SLC file");
     clseq(zgslc1.unit, "delete", status);
   } else {
-    report_and_keep("SLC file", zgslc1.unit, status);
+    keep_slc_file("SLC file", zgslc1.unit, status);
     zgslc1.complete = !status.failed();
   }
   zgslc1.open = connection(zgslc1.unit) != nullptr;
 }
 
-void finish_file(const CoefficientFileRequest& request, int unit, const Routine& routine) {
+void finish_file(const CoefficientFileRequest& request, const SimulationSetup& setup, int unit,
+                 const Routine& routine) {
   Status& status = routine.status();
   if (request.kind == "udctmp" || is_cvl_file(request)) {
     if (zgpostsim1.postsimpass3) return;
-    request.kind == "udctmp" ? clnwhf(unit, "keep", status) : report_and_keep("cvl file", unit, status);
+    if (request.kind == "udctmp") {
+      clnwhf(unit, "keep", status);
+    } else if (setup.cvl.base_data) {
+      keep_slc_file("cvl file", unit, status);
+    } else {
+      report_and_keep("cvl file", unit, status);
+    }
     if (!status.failed()) free_unit(unit, status);
   } else if (request.kind == "slc") {
     if (dqcomp::numcp == 0) complete_slc_file(request, routine);
@@ -147,6 +159,13 @@ void finish_file(const CoefficientFileRequest& request, int unit, const Routine&
 }
 
 }  // namespace
+
+void close_slc_file(int unit, Status& status) {
+  const Routine routine("CLSLCF", status);
+  write_header_checksums(unit, status);
+  if (!routine.failed()) clnwhf(unit, "keep", status);
+  routine.trace();
+}
 
 void zgwacv(const CoefficientFileRequest& request, const SimulationSetup& setup, Status& status) {
   const Routine routine("ZGWACV", status);
@@ -161,7 +180,7 @@ void zgwacv(const CoefficientFileRequest& request, const SimulationSetup& setup,
   announce(request, routine);
   if (routine.failed()) return;
   write_contents(request, unit, routine);
-  if (!status.failed()) finish_file(request, unit, routine);
+  if (!status.failed()) finish_file(request, setup, unit, routine);
 }
 
 }  // namespace yarv

@@ -19,6 +19,10 @@ struct CoefficientFileRequest {
 // Writes coefficient values and their description to the SLC, CVL, UDC or AVC file.
 void zgwacv(const CoefficientFileRequest& request, const SimulationSetup& setup, Status& status);
 
+// Ends a new SLC file (or the CVL file that stands for one): the checksums of its headers last, so that a
+// later run can tell a damaged copy from a sound one, then closed as a new Header Array file with "keep".
+void close_slc_file(int unit, Status& status);
+
 // Writes ('w') or reads ('r') the base values of the subinterval ('b') or those parked during a solve ('u').
 void zgrwcv(char action, char kind, int unit, std::string_view file_name, Status& status);
 

@@ -147,7 +147,13 @@ class FileCloser {
 
   void close_slc_file() {
     const bool keep = zgslc1.open && zgslc1.complete && !zgslc2.unwanted;
-    if (keep) announce(zgslc1.unit, "SLC file is", "SLC file");
+    if (keep) {
+      announce(zgslc1.unit, "SLC file is", "SLC file");
+      // Last on the file, so that a later run can tell a damaged copy from a sound one.
+      Status own;
+      write_header_checksums(zgslc1.unit, own);
+      note(own);
+    }
     close(zgslc1.open, zgslc1.unit, keep ? "keep" : work_files_);
   }
 

@@ -33,6 +33,15 @@ void refuse_damaged_record(const Routine& routine, int unit, std::string_view re
   routine.fail(reason);
 }
 
+void refuse_damaged_auxiliary_file(const Routine& routine, int unit, std::string_view title,
+                                   std::span<const std::string> where) {
+  routine.say(R"(\n \%\% The Auxiliary files are damaged.)");
+  routine.say(R"(   The Auxiliary %t file '%t':)", title, file_name_of(unit));
+  for (const std::string& line : where) routine.say("   %t", line);
+  routine.say(kAdvice);
+  routine.fail("E-Damaged Auxiliary file");
+}
+
 bool auxiliary_value_ok(const Routine& routine, std::string_view what, std::int64_t value, std::int64_t low,
                         std::int64_t high) {
   if (value >= low && value <= high) return true;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "frame/frame.h"
@@ -15,6 +16,11 @@ void refuse_damaged_files(const Routine& routine, std::string_view reason);
 // The same for what a record just read from the file of the unit holds: the message names that file and where
 // it stands.
 void refuse_damaged_record(const Routine& routine, int unit, std::string_view reason);
+
+// The same for an Auxiliary file (its `title`, "Statement" or "Table") that is not as its writer left it: `where`
+// says where, as found by the check of its checksums. The status is "E-Damaged Auxiliary file".
+void refuse_damaged_auxiliary_file(const Routine& routine, int unit, std::string_view title,
+                                   std::span<const std::string> where);
 
 // True when the value lies within the bounds. Otherwise the routine fails with
 // "E-Bad value on Auxiliary file", after a message in which `what` names the value.

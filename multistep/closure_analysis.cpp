@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "closure/closure.h"
+#include "datafiles/datafiles.h"
 #include "cmdfile/cmdfile.h"
 #include "files/files.h"
 #include "frame/common/zganalpolclosure.h"
@@ -212,7 +213,7 @@ void end_closure_analysis(const Routine& routine) {
   if (zgslc1.open) {
     qviefn(0, zgslc1.unit, "SLC file is", status);
     const std::string slc_name = file_name_of(zgslc1.unit);
-    if (!routine.failed()) clnwhf(zgslc1.unit, "keep", status);
+    if (!routine.failed()) close_slc_file(zgslc1.unit, status);
     if (!routine.failed()) commit_result_file(slc_name, status);
     if (routine.failed()) return;
     zgslc1.open = false;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "closure/closure.h"
+#include "datafiles/datafiles.h"
 #include "files/files.h"
 #include "frame/common/cplog6.h"
 #include "frame/common/zgdebg.h"
@@ -522,7 +523,7 @@ void close_new_slc_file(const Routine& routine) {
   Status& status = routine.status();
   if (!zgslc2.unwanted) {
     qvfnrp("SLC file", zgslc1.unit, status);
-    if (!status.failed()) clnwhf(zgslc1.unit, "keep", status);
+    if (!status.failed()) close_slc_file(zgslc1.unit, status);
     if (!status.failed()) zgslc1.complete = true;
   } else {
     routine.say("Closing and deleting new SLC file");

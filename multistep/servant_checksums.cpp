@@ -8,7 +8,14 @@
 //   <file name, without its directory> <length in bytes> <checksum>
 //   XXCS <checksum of the lines above, each with its line end>
 // so that damage to the Checksums file itself is told from damage to the files it describes.
+//
+// The Inputs file, in the same form, does the same the other way: the master lists the files that it has
+// written for a servant's job (the Slave Set and Job files, the Slave Top-Solution file, and its copies of its
+// Command file, SLC file, Auxiliary files and work files), and the servant refuses a job whose files are not as
+// the master wrote them.
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -96,7 +103,153 @@ void refuse(const Routine& routine, int kmstsl, std::string_view what, std::stri
   if (!routine.failed()) routine.fail(failure);
 }
 
+// Writes the lines, closed by the checksum of them all, to the file.
+void write_checksums_file(std::string_view name, std::vector<std::string> lines, std::string_view failure,
+                          const Routine& routine) {
+  Status& status = routine.status();
+  lines.push_back(concat(kSelfTag, hexadecimal(checksum_of_lines(lines))));
+  const int unit = new_unit(kUnit, status);
+  if (routine.failed()) return;
+  if (!opseq(unit, name, "tmp", "formatted", 0, status)) {
+    free_unit(unit, status);
+    if (!routine.failed()) routine.fail(failure);
+    return;
+  }
+  for (const std::string& line : lines) {
+    if (!write_line(unit, line, routine)) break;
+  }
+  close_and_free(unit, "keep", status);
+}
+
+// The lines above the last when that is their checksum; nothing otherwise.
+std::optional<std::vector<std::string>> checked_lines(std::vector<std::string> lines) {
+  if (lines.empty() || !lines.back().starts_with(kSelfTag)) return std::nullopt;
+  const std::string self = lines.back();
+  lines.pop_back();
+  if (self.substr(kSelfTag.size()) != hexadecimal(checksum_of_lines(lines))) return std::nullopt;
+  return lines;
+}
+
+// A file of a servant's job: its full name, what it is, and whether the servant only reads it (it also writes
+// its closure and shock work file, its work files and its SLC file).
+struct InputFile {
+  std::string name;
+  std::string_view what;
+  bool read_only = true;
+};
+
+std::vector<InputFile> input_files(const mslave::ServantFiles& files, const Routine& routine) {
+  Status& status = routine.status();
+  const std::string axs = qvsuf("axs", status);
+  const std::string axt = qvsuf("axt", status);
+  return {{files.set, "Slave Set file"},
+          {files.job, "Slave Job file"},
+          {files.cmf, "Command file"},
+          {files.swk, "Slave Top-Solution file", false},
+          {concat(files.xs, axs), "Auxiliary Statement file"},
+          {concat(files.xt, axt), "Auxiliary Table file"},
+          {files.sbt, "SBT work file"},
+          {files.slc, "SLC file", false},
+          {files.pwk, "PWK work file", false},
+          {files.iwk, "IWK work file", false},
+          {files.en0, "ENS work file", false},
+          {files.pns, "PNS work file", false}};
+}
+
+mslave::ServantFiles this_servants_files() {
+  using namespace mslave;
+  mslave::ServantFiles files;
+  files.set = thisslavesetinfofile;
+  files.job = thisslavejobfile;
+  files.cmf = thisslavecmffile;
+  files.swk = thisslaveswkfile;
+  files.xs = thisslavexsfile;
+  files.xt = thisslavextfile;
+  files.sbt = thisslavesbtfile;
+  files.slc = thisslaveslcinfofile;
+  files.pwk = thisslavepwkfile;
+  files.iwk = thisslaveiwkfile;
+  files.en0 = thisslaveensfile;
+  files.pns = thisslavepnsfile;
+  files.inputs = thisslaveinputsfile;
+  return files;
+}
+
+// Whether the files of the job are as their Inputs file lists them: all of them, or only those that the servant
+// only reads. `refuse` is told what is missing or not as the master wrote it, and the file's full name. Without
+// `list_needed`, a missing Inputs file is no refusal: there is then nothing to check.
+void check_inputs(const mslave::ServantFiles& files, bool all, bool list_needed, std::string_view token,
+                  const std::function<void(std::string_view what, std::string_view name, bool missing)>& refuse,
+                  const Routine& routine) {
+  const std::optional<std::vector<std::string>> lines = read_lines(files.inputs, routine);
+  if (routine.failed()) return;
+  if (!lines && !list_needed && !qvflexst(files.inputs)) return;
+  if (!lines) return refuse("Inputs file", files.inputs, !qvflexst(files.inputs));
+  const std::optional<std::vector<std::string>> listed = checked_lines(*lines);
+  if (!listed || listed->empty() || !(*listed)[0].starts_with(kTokenTag) ||
+      (!token.empty() && (*listed)[0] != concat(kTokenTag, token))) {
+    return refuse("Inputs file", files.inputs, false);
+  }
+  const std::vector<InputFile> candidates = input_files(files, routine);
+  if (routine.failed()) return;
+  for (std::size_t i = 1; i < listed->size(); ++i) {
+    const std::string& line = (*listed)[i];
+    const std::string_view name = std::string_view(line).substr(0, line.find(' '));
+    const auto file = std::ranges::find_if(candidates, [&](const InputFile& candidate) {
+      return !trimmed(candidate.name).empty() && without_directory(candidate.name) == name;
+    });
+    // A name that the master does not write for a job: the Inputs file's own damage.
+    if (file == candidates.end()) return refuse("Inputs file", files.inputs, false);
+    if (!all && !file->read_only) continue;
+    if (!qvflexst(file->name)) return refuse(file->what, file->name, true);
+    const std::optional<FileChecksum> checksum =
+        checksum_of(file->name, "E-Unable to open servant input file", routine);
+    if (!checksum) return;
+    if (line != entry(file->name, *checksum)) return refuse(file->what, file->name, false);
+  }
+}
+
 }  // namespace
+
+void mslave::writeslaveinputchecksums(int kmstsl, Status& status) {
+  const Routine routine("WRITESLAVEINPUTCHECKSUMS", status);
+  const ServantFiles& files = slavefiles.at(static_cast<std::size_t>(kmstsl));
+  std::vector<std::string> lines{concat(kTokenTag, slavejobtoken.at(static_cast<std::size_t>(kmstsl)))};
+  const std::vector<InputFile> candidates = input_files(files, routine);
+  if (routine.failed()) return;
+  for (const InputFile& file : candidates) {
+    if (trimmed(file.name).empty() || !qvflexst(file.name)) continue;
+    const std::optional<FileChecksum> checksum =
+        checksum_of(file.name, "E-Unable to open servant input file", routine);
+    if (!checksum) return;
+    lines.push_back(entry(file.name, *checksum));
+  }
+  write_checksums_file(files.inputs, std::move(lines), "E-Unable to open servant Inputs file", routine);
+  routine.trace();
+}
+
+void mslave::checkslaveinputs(bool all, Status& status) {
+  const Routine routine("CHECKSLAVEINPUTS", status);
+  check_inputs(
+      this_servants_files(), all, true, "",
+      [&](std::string_view what, std::string_view name, bool missing) {
+        routine.say(R"(\n \%\% The %t of this servant's job,\x\n   "%t",\x\n   %t.)", what, name,
+                    missing ? "is missing" : "is not as its master wrote it");
+        if (!routine.failed()) routine.fail(missing ? "E-Servant input file missing" : "E-Damaged servant input file");
+      },
+      routine);
+}
+
+void mslave::checkslaveinputs(int kmstsl, Status& status) {
+  const Routine routine("CHECKSLAVEINPUTS", status);
+  check_inputs(
+      slavefiles.at(static_cast<std::size_t>(kmstsl)), false, false, slavejobtoken.at(static_cast<std::size_t>(kmstsl)),
+      [&](std::string_view what, std::string_view name, bool missing) {
+        refuse(routine, kmstsl, what, name, missing ? "is missing" : "is not as the master wrote it",
+               missing ? "E-Servant input file missing" : "E-Damaged servant input file");
+      },
+      routine);
+}
 
 void mslave::writeslavechecksums(std::string_view solution_file, Status& status) {
   const Routine routine("WRITESLAVECHECKSUMS", status);
@@ -109,18 +262,8 @@ void mslave::writeslavechecksums(std::string_view solution_file, Status& status)
     if (!checksum) return;
     lines.push_back(entry(file, *checksum));
   }
-  lines.push_back(concat(kSelfTag, hexadecimal(checksum_of_lines(lines))));
-  const int unit = new_unit(kUnit, status);
-  if (routine.failed()) return;
-  if (!opseq(unit, thisslavechecksumsfile, "tmp", "formatted", 0, status)) {
-    free_unit(unit, status);
-    if (!routine.failed()) routine.fail("E-Unable to open servant Checksums file");
-    return;
-  }
-  for (const std::string& line : lines) {
-    if (!write_line(unit, line, routine)) break;
-  }
-  close_and_free(unit, "keep", status);
+  write_checksums_file(thisslavechecksumsfile, std::move(lines), "E-Unable to open servant Checksums file",
+                       routine);
   routine.trace();
 }
 
@@ -136,11 +279,11 @@ void mslave::checkslavechecksums(int kmstsl, Status& status) {
   const std::array<Described, 2> described{
       Described{"Slave Output file", files.output, "E-Damaged Slave Output file"},
       Described{"Solution file", files.solution, "E-Damaged servant Solution file"}};
-  const std::span<const std::string> listed = std::span(*lines).first(lines->empty() ? 0 : lines->size() - 1);
-  if (lines->size() != described.size() + 2 || !lines->back().starts_with(kSelfTag) ||
-      lines->back().substr(kSelfTag.size()) != hexadecimal(checksum_of_lines(listed))) {
+  const std::optional<std::vector<std::string>> checked = checked_lines(*lines);
+  if (!checked || checked->size() != described.size() + 1) {
     return refuse_checksums("is not as its servant wrote it", "E-Damaged servant Checksums file");
   }
+  const std::vector<std::string>& listed = *checked;
   if (listed[0] != concat(kTokenTag, slavejobtoken.at(static_cast<std::size_t>(kmstsl)))) {
     return refuse_checksums("carries the token of another job",
                             "E-Servant Checksums file is not from this job");

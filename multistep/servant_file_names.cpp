@@ -67,6 +67,7 @@ void mslave::masterslavefilenames(std::string_view solution_file, Status& status
         {&files.slavestop, "servant-stop"},   {&files.masterstop, "master-stop"},
         {&files.finished, "servant-finished.ms0"}, {&files.running, "servant-running.ms0"},
         {&files.solution, solution},          {&files.checksums, "servant-checksums.ms0"},
+        {&files.inputs, "servant-inputs.ms0"},
     };
     for (const auto& [name, relative] : table) {
       *name = qvflfn(directory, relative, status);
@@ -97,6 +98,7 @@ void mslave::slavefilenames(int kmstsl) {
   thisslavefinishedfile = files.finished;
   thisslaverunningfile = files.running;
   thisslavechecksumsfile = files.checksums;
+  thisslaveinputsfile = files.inputs;
 }
 
 }  // namespace yarv

@@ -116,6 +116,8 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
     if (zglg1.iwk_open) copy_open_file(zgun1.iwkun, files.iwk, "E-Expect the IWK file to be open", routine);
     if (zglg1.ens_open) copy_open_file(zgun1.ensun, files.en0, "E-Expect the ENS file to be open", routine);
     if (zglg1.pns_open) copy_open_file(zgun1.pnsun, files.pns, "E-Expect the PNS file to be open", routine);
+    // Last, of all the files above as they are now: the servant refuses a job whose files differ.
+    if (!status.failed()) mslave::writeslaveinputchecksums(k, status);
     if (routine.failed()) return;
   }
 }

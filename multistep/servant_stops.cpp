@@ -132,6 +132,9 @@ void zgmsse(MasterJump& jump, RangeFlags& range, Status& status) {
                   "     Coefficient out of range, so must stop.");
       if (!fatal) jump.reason = word;
     } else if (word.starts_with('E')) {
+      // A file of its job that is not as the master wrote it is why: the master names it.
+      mslave::checkslaveinputs(i, status);
+      if (routine.failed()) return;
       routine.say(R"(\n \%\% Servant running KMSTSL=%i has had fatal error\n%t\n)", i, "    so must stop.");
       jump.reason = kFatal;
       fatal = true;

@@ -37,6 +37,19 @@ void writeslavechecksums(std::string_view solution_file, Status& status);
 // Checksums file of the job says. Anything else is the files' damage, an error that names the file.
 void checkslavechecksums(int kmstsl, Status& status);
 
+// On a master that has written the files of servant k's job: the Inputs file, of those files as they are.
+void writeslaveinputchecksums(int kmstsl, Status& status);
+
+// On a servant: the files of its job must be as the Inputs file says, all of them (`all`) before the servant
+// reads any, and those that it only reads once it has finished. Anything else fails with "E-Damaged servant
+// input file", after a message that names the file.
+void checkslaveinputs(bool all, Status& status);
+
+// The same on a master, for those of servant k that the servant only reads, so that the master can name the
+// file that its servant refused (the others it may have written to or removed as it stopped). Nothing is
+// checked when the Inputs file is not there.
+void checkslaveinputs(int kmstsl, Status& status);
+
 // On a master: whether servant k has created its Running file, and whether it has finished.
 bool isslavejobrunning(int kmstsl, Status& status);
 bool qvisslavejobfinished(int kmstsl, Status& status);

@@ -5,7 +5,7 @@ import argparse
 from pathlib import Path
 
 from auxiliary import Description, statement_file_records, table_file_headers
-from header_array import write_file
+from header_array.checksums import encode_with_checksums, with_checksums
 from header_array.records import join_records
 from yarvmodel import MODEL_DIRECTORY
 
@@ -17,8 +17,10 @@ def main():
     options = parser.parse_args()
     stem = options.stem
     description = Description(options.model)
-    Path(f"{stem}.axs").write_bytes(join_records(statement_file_records(description)))
-    write_file(f"{stem}.axt", table_file_headers(description))
+    # Each file ends with the checksums of its headers (the markers of the Statement file count as headers), by
+    # which the program refuses a damaged copy.
+    Path(f"{stem}.axs").write_bytes(join_records(with_checksums(statement_file_records(description))))
+    Path(f"{stem}.axt").write_bytes(encode_with_checksums(table_file_headers(description)))
 
 
 if __name__ == "__main__":

@@ -93,6 +93,7 @@ void use_existing_files(std::string_view name, Setup& setup) {
   result.names.old_slc =
       setup.open_with_suffix(zgun1.bcvun, slc_name, ".slc", "old", "E-Could not open existing SLC file");
   zglg1.bcv_open = result.existing_slc_file = setup.ok();
+  setup.call(check_header_checksums, zgun1.bcvun, "SLC");
   setup.call(qviefn, 0, zgun1.bcvun, "Using existing SLC file");
 }
 

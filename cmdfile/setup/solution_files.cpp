@@ -95,7 +95,7 @@ void choose_coefficient_files(Setup& setup) {
 bool leave_base_data(Setup& setup) {
   SimulationSetup& result = setup.result;
   if (setup.request.simulating || !result.new_equations_file || result.cvl.produced || !setup.ok()) return false;
-  result.cvl = {true, 0, qvomsf(result.names.equations, setup.suffix("eq")) + ".slc"};
+  result.cvl = {true, 0, qvomsf(result.names.equations, setup.suffix("eq")) + ".slc", true};
   return setup.ok();
 }
 

@@ -154,6 +154,8 @@ void finish(Run& run) {
   if (simulating() && zgpf1.warn_equations) YARV_CALL(fqrens(run.nwensalloksubint, errmes));
   if (shsolcheck1.found) report_shock_check_problem(run);
   if (mslave::isslave) {
+    // What the servant read during its job must still be as its master wrote it, or its results are not sound.
+    YARV_CALL(mslave::checkslaveinputs(false, errmes));
     // The master reads the results as soon as it learns that the servant has finished.
     YARV_CALL(commit_result_files(errmes));
     YARV_CALL(mslave::writeslavechecksums(run.setup.names.solution, errmes));

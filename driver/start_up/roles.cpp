@@ -104,6 +104,9 @@ void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
   thisslavemasterstopfile = in_directory("master-stop");
   thisslavefinishedfile = in_directory("servant-finished.ms0");
   thisslavechecksumsfile = in_directory("servant-checksums.ms0");
+  thisslaveinputsfile = in_directory("servant-inputs.ms0");
+  // Before anything of the job is read: each file that the master wrote for it must be as the master wrote it.
+  YARV_CALL(checkslaveinputs(true, errmes));
 
   qvbas1::cmfcml = true;
   qvbas1::cmdfil = thisslavecmffile;

@@ -67,8 +67,21 @@ FileHeaders read_headers(int unit, Status& status) {
 }
 
 
-void refuse(std::string_view kind, int unit, const Routine& routine, std::initializer_list<std::string> where) {
-  refuse_damaged_file(routine, unit, kind, where, concat("E-Damaged ", kind, " file"));
+// How the file's damage is told: by the reader's own refusal, or as that of a file of its kind.
+struct Refusal {
+  std::string_view kind;
+  int unit = 0;
+  const DamagedFileRefusal* own = nullptr;
+};
+
+void refuse(const Refusal& refusal, const Routine& routine, std::initializer_list<std::string> where) {
+  if (refusal.own != nullptr) {
+    const std::vector<std::string> lines(where);
+    (*refusal.own)(routine, lines);
+    if (!routine.status().failed()) routine.internal_error("E-Damaged file not refused");
+    return;
+  }
+  refuse_damaged_file(routine, refusal.unit, refusal.kind, where, concat("E-Damaged ", refusal.kind, " file"));
 }
 
 // "'NONZ' (header 34 of the file)".
@@ -96,13 +109,17 @@ void write_header_checksums(int unit, Status& status) {
   routine.trace();
 }
 
-void check_header_checksums(int unit, std::string_view kind, Status& status) {
+namespace {
+
+void check_checksums(const Refusal& refusal, Status& status) {
   const Routine routine("CHHDCS", status);
+  const int unit = refusal.unit;
+  const std::string_view kind = refusal.kind;
   const FileHeaders found = read_headers(unit, status);
   if (routine.failed()) return;
   const std::size_t count = found.headers.size();
   if (found.failure != iostat::ok) {
-    return refuse(kind, unit, routine,
+    return refuse(refusal, routine,
                   {concat("Its record at byte ", std::to_string(found.failure_at), " cannot be read,"),
                    count == 0 ? std::string("before its first header.") : concat("in header ", named(found.headers, count - 1), ".")});
   }
@@ -115,7 +132,7 @@ void check_header_checksums(int unit, std::string_view kind, Status& status) {
     return qvrew(unit, status);
   }
   if (found.after_checksums > 0) {
-    return refuse(kind, unit, routine, {concat("It has headers after its checksums (header '", checksum_header, "').")});
+    return refuse(refusal, routine, {concat("It has headers after its checksums (header '", checksum_header, "').")});
   }
   // Only a damaged description or data record of XXCS fails here, after the whole file was read: the reader's
   // own report is followed by where the damage is.
@@ -123,33 +140,43 @@ void check_header_checksums(int unit, std::string_view kind, Status& status) {
   const std::optional<Description> description = fndarr(unit, checksum_header, status);
   if (status.failed()) {
     status.clear();
-    return refuse(kind, unit, routine, {concat(checksums, " cannot be read.")});
+    return refuse(refusal, routine, {concat(checksums, " cannot be read.")});
   }
   if (!description || description->type != "1C" || description->sizes[0] != std::ssize(found.headers) ||
       description->sizes[1] != checksum_entry_length) {
-    return refuse(kind, unit, routine,
+    return refuse(refusal, routine,
                   {concat(checksums, " do not describe its ", std::to_string(count), " other headers.")});
   }
   TextArray entries(std::max<std::int64_t>(std::ssize(found.headers), 1), checksum_entry_length);
   getcvc(unit, checksum_header, entries, 1, static_cast<int>(count), checksum_entry_length, status);
   if (status.failed()) {
     status.clear();
-    return refuse(kind, unit, routine, {concat(checksums, " cannot be read.")});
+    return refuse(refusal, routine, {concat(checksums, " cannot be read.")});
   }
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view entry = entries[static_cast<std::int64_t>(i)];
     if (entry == checksum_entry(found.headers[i])) continue;
     const std::string_view written = entry.substr(0, 4);
     if (written != padded(found.headers[i].header, 4)) {
-      return refuse(kind, unit, routine,
+      return refuse(refusal, routine,
                     {concat("Header ", named(found.headers, i)),
                      concat("stands where header '", printable(written), "' was written.")});
     }
-    return refuse(kind, unit, routine,
+    return refuse(refusal, routine,
                   {concat("Header ", named(found.headers, i)), "is not as it was written."});
   }
   qvrew(unit, status);
   routine.trace();
+}
+
+}  // namespace
+
+void check_header_checksums(int unit, std::string_view kind, Status& status) {
+  check_checksums(Refusal{kind, unit}, status);
+}
+
+void check_header_checksums_with(int unit, std::string_view kind, const DamagedFileRefusal& refuse, Status& status) {
+  check_checksums(Refusal{kind, unit, &refuse}, status);
 }
 
 }  // namespace yarv

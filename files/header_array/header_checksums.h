@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +36,10 @@ void write_header_checksums(int unit, Status& status);
 // that cannot be read to its end, is the file's damage: a message naming the file (described as `kind`,
 // such as "Equations") and the header, and the status "E-Damaged <kind> file". The file is left at its start.
 void check_header_checksums(int unit, std::string_view kind, Status& status);
+
+// The same for a file whose reader has a message of its own for its damage: `refuse` is given the lines that
+// say where the damage is, and fails the routine.
+using DamagedFileRefusal = std::function<void(const Routine&, std::span<const std::string> where)>;
+void check_header_checksums_with(int unit, std::string_view kind, const DamagedFileRefusal& refuse, Status& status);
 
 }  // namespace yarv

@@ -22,7 +22,7 @@ inline std::array<std::string, 4> slaveworkdir{};
 // On a master: the full names of the files in the directory of each servant.
 struct ServantFiles {
   std::string set, slc, output, job, log, cmf, xs, xt, swk, pwk, sbt, iwk, pns, en0, slavestop, masterstop, finished,
-      running, solution, checksums;
+      running, solution, checksums, inputs;
 };
 inline std::array<ServantFiles, 4> slavefiles{};
 // The process of each servant, 0 when none runs; the master reaps every one it starts.
@@ -68,6 +68,7 @@ inline std::string thisslavemasterstopfile;
 inline std::string thisslavefinishedfile;
 inline std::string thisslaverunningfile;
 inline std::string thisslavechecksumsfile;
+inline std::string thisslaveinputsfile;
 
 inline void reset() {
   ismaster = false;
@@ -111,6 +112,7 @@ inline void reset() {
   thisslavefinishedfile.clear();
   thisslaverunningfile.clear();
   thisslavechecksumsfile.clear();
+  thisslaveinputsfile.clear();
 }
 inline const StateReset state_reset{reset};
 

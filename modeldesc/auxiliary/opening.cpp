@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "cmdfile/cmdfile.h"
+#include "exprs/exprs.h"
 #include "files/files.h"
 #include "frame/common/mslave.h"
 #include "frame/common/zglg1.h"
@@ -70,6 +71,17 @@ bool open_file(const Routine& routine, const AuxiliaryFile& file, int unit, std:
   return opened;
 }
 
+// Before anything is read from it: a damaged copy would be read as another model.
+bool is_sound(const Routine& routine, std::string_view title, int unit) {
+  check_header_checksums_with(
+      unit, concat("Auxiliary ", title),
+      [unit, title](const Routine& checking, std::span<const std::string> where) {
+        refuse_damaged_auxiliary_file(checking, unit, title, where);
+      },
+      routine.status());
+  return !routine.failed();
+}
+
 }  // namespace
 
 void zgipfl() { zglg1 = {}; }
@@ -83,10 +95,10 @@ void zgoaxf(std::string& statement_name, std::string& table_name, bool command_f
 
   qvseci(false);
   zglg1.axs_open = open_file(routine, {"Statement", "axs", "unformatted"}, zgun1.axsun, statement_name);
-  if (!zglg1.axs_open) return;
+  if (!zglg1.axs_open || !is_sound(routine, "Statement", zgun1.axsun)) return;
   qvseci(true);
   zglg1.axt_open = open_file(routine, {"Table", "axt", "header"}, zgun1.axtun, table_name);
-  if (!zglg1.axt_open) return;
+  if (!zglg1.axt_open || !is_sound(routine, "Table", zgun1.axtun)) return;
 
   const std::string created = TableReader(zgun1.axtun, routine).text("DTXT", 40);
   if (status.failed()) return;

@@ -20,6 +20,15 @@ class RunFrame : public RunTest {
     fs::copy(source_path("examples/coefficients.cmf"), "job.cmf");
   }
 
+  // The build's Table file as a build without checksums wrote it: damage to it is then found as it is read,
+  // not at once by its checksums.
+  static std::string table_file_without_checksums() {
+    const std::string table = read_file(build_path("yarv.axt"));
+    const std::size_t checksums = table.rfind(std::string("\x04\0\0\0XXCS\x04\0\0\0", 12));
+    EXPECT_NE(checksums, std::string::npos);
+    return table.substr(0, checksums);
+  }
+
   // Runs a shell line in which $0 is the program.
   static ProgramRun run_in_shell(const std::string& line) {
     return run_program("bash", {"-c", line, build_path("yarv")});
@@ -126,7 +135,7 @@ TEST_F(RunFrame, DamagedAuxiliaryFileEndsWithCodeOneAndNoBox) {
   copy_example();
   for (const char* name : {"yarv", "yarv.axs"}) fs::copy(build_path(name), name);
   // The model's own Table file says "y" or "n" under this header; anything else is a fault of the program.
-  std::string table = read_file(build_path("yarv.axt"));
+  std::string table = table_file_without_checksums();
   const std::size_t answer = table.find(std::string("y\x11\0\0\0", 5), table.find("90CD"));
   table.at(answer) = 'z';
   write_file("yarv.axt", table);
@@ -142,7 +151,7 @@ TEST_F(RunFrame, DamagedAuxiliaryFileEndsWithCodeOneAndNoBox) {
 TEST_F(RunFrame, DamagedNamesInTheTableFileAreRefused) {
   copy_example();
   for (const char* name : {"yarv", "yarv.axs"}) fs::copy(build_path(name), name);
-  const std::string sound = read_file(build_path("yarv.axt"));
+  const std::string sound = table_file_without_checksums();
   const struct {
     const char *header, *name, *damaged, *kind;
   } cases[] = {{"CSNM", "SIGMA_HOME", "SIGMA HOME", "coefficient"},

@@ -1,4 +1,8 @@
-"""The demonstration, run by a copy of the program beside damaged Auxiliary files."""
+"""The demonstration, run by a copy of the program beside damaged Auxiliary files.
+
+The files carry the checksums of their headers, by which any damage is refused at once. Most tests here damage
+files without them, as an older build wrote them, which are still read (with a warning): what such a file holds
+is checked as it is read."""
 
 import os
 import random
@@ -13,6 +17,8 @@ from pathlib import Path
 
 from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun
+from solution_results import Solution
+from header_array.checksums import CHECKSUM_HEADER, without_checksums
 from header_array.reader import decode
 from header_array.records import TAG, ints, join_records, split_records, tagged
 from header_array.writer import encode
@@ -28,8 +34,13 @@ LETTERS = b"ynbcefhiprtuEFR= %\\\0\xff"
 UNFORESEEN = re.compile(r"ROUTINE: ARRAY\b|E-Insufficient memory|\(E-\w+::|runtime error|Sanitizer")
 
 
-def sound_records(suffix):
+def shipped_records(suffix):
     return split_records((BUILD_DIRECTORY / f"yarv.{suffix}").read_bytes())
+
+
+def sound_records(suffix):
+    """The records of the file as a build without checksums wrote it."""
+    return without_checksums(shipped_records(suffix))
 
 
 def patched(record, place, field):
@@ -59,8 +70,8 @@ def damage_field(chance, record):
     return patched(record, chance.randrange(len(record)), bytes([chance.choice(LETTERS)]))
 
 
-def damage_file(chance, suffix):
-    records = sound_records(suffix)
+def damage_file(chance, suffix, records=None):
+    records = sound_records(suffix) if records is None else records
     place = choose_record(chance, suffix, records)
     before, record, after = join_records(records[:place]), records[place], join_records(records[place + 1 :])
     framed = join_records([record])
@@ -87,6 +98,7 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
         for each in ("axs", "axt"):
             shutil.copy(BUILD_DIRECTORY / f"yarv.{each}", example.directory)
         Path(f"{program}.{suffix}").write_bytes(contents)
+        self.example = example
         return example.run(command_file, program=program)
 
     def run_mutation(self, seed):
@@ -106,6 +118,113 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
                 self.assertIn(ending, result.stdout[-2000:])
         self.assertLessEqual({0, 1}, {result.returncode for result in results})
         self.assertLess(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, MOST_KILOBYTES)
+
+    def assert_refused_as_damaged(self, result, suffix, or_not_opened=False):
+        title = {"axs": "Statement", "axt": "Table"}[suffix]
+        self.assertEqual(result.returncode, 1, result.stdout[-2000:])
+        self.assertNotIn("internal program error", result.stdout)
+        if or_not_opened and "(E-Unable to open an essential file)" in result.stdout:
+            # The creation information of a Header Array file is read as it is opened, before its checksums.
+            self.assertRegex(result.stdout, rf"The file\n '[^']*/yarv\.{suffix}' could not be read near byte")
+            return
+        self.assertIn("%% The Auxiliary files are damaged.\n", result.stdout)
+        self.assertIn(f"The Auxiliary {title} file '", result.stdout)
+        self.assertIn(f"/yarv.{suffix}':", result.stdout)
+        self.assertIn("(E-Damaged Auxiliary file)", result.stdout)
+        # Refused as soon as it is opened, before anything is taken from it.
+        self.assertNotIn("Auxiliary Table File was created", result.stdout)
+
+    def test_a_damaged_file_with_its_checksums_is_refused_naming_the_file(self):
+        def changed(suffix, change):
+            records = shipped_records(suffix)
+            change(records)
+            return join_records(records)
+
+        def byte_set(suffix, at, value):
+            data = bytearray(join_records(shipped_records(suffix)))
+            data[at] = value
+            return bytes(data)
+
+        def flip_in(header, at=0.5):
+            def change(records):
+                place = records.index(header) + 2
+                record = bytearray(records[place])
+                record[int(len(record) * at)] ^= 0x01
+                records[place] = bytes(record)
+            return change
+
+        def left_out(header):
+            return lambda records: records.pop(records.index(header) + 2)
+
+        def swapped(header):
+            def change(records):
+                place = records.index(header) + 1
+                records[place], records[place + 1] = records[place + 1], records[place]
+            return change
+
+        def appended(records):
+            records.extend([b"ZZZZ", tagged(b"1CFULL")])
+
+        def in_checksums(records):
+            place = records.index(CHECKSUM_HEADER.encode()) + 2
+            records[place] = records[place][:-1] + b"0" if records[place][-1:] != b"0" else records[place][:-1] + b"1"
+
+        sound_axt = join_records(shipped_records("axt"))
+        name_at = sound_axt.index(b"q_exp_world")
+        cases = {
+            # what, file, its damaged contents, where the damage is found
+            "a letter of a variable's name": ("axt", byte_set("axt", name_at + 8, ord("5")), "Header 'VCNM'"),
+            "a flipped bit in the sizes of the sets": ("axt", changed("axt", flip_in(b"SZUB")), "Header 'SZUB'"),
+            "a stored formula left out": ("axs", changed("axs", left_out(b"BCBC")), "Header 'BCBC'"),
+            "two records swapped": ("axs", changed("axs", swapped(b"BEQS")), "Header 'BEQS'"),
+            "a flipped bit in the equations": ("axs", changed("axs", flip_in(b"BEQS", 0.3)), "Header 'BEQS'"),
+            "a header after the checksums": ("axt", changed("axt", appended), "headers after its checksums"),
+            "a checksum changed": ("axs", changed("axs", in_checksums), "is not as it was written."),
+            "the file cut short": ("axt", sound_axt[: len(sound_axt) // 2 + 3], "cannot be read,"),
+        }
+        self.assertIn(b"q_exp_world", shipped_records("axt")[shipped_records("axt").index(b"VCNM") + 2])
+        for name, (suffix, contents, where) in cases.items():
+            with self.subTest(name):
+                result = self.run_beside(suffix, contents)
+                self.assert_refused_as_damaged(result, suffix)
+                self.assertIn(where, result.stdout)
+
+    def test_no_damaged_copy_with_its_checksums_is_read(self):
+        """The same damage as an older file is given above, but to the files as they are shipped."""
+        def run_mutation(seed):
+            suffix = ("axs", "axt")[seed % 2]
+            sound = shipped_records(suffix)
+            contents = damage_file(random.Random(seed), suffix, sound)
+            if contents == join_records(sound):
+                return suffix, None
+            return suffix, self.run_beside(suffix, contents)
+
+        with ThreadPoolExecutor(4) as pool:
+            results = list(pool.map(run_mutation, range(MUTATIONS // 4)))
+        refused = 0
+        for seed, (suffix, result) in enumerate(results):
+            if result is None:
+                continue
+            with self.subTest(seed=seed):
+                self.assert_refused_as_damaged(result, suffix, or_not_opened=suffix == "axt")
+                refused += 1
+        self.assertGreater(refused, MUTATIONS // 8)
+
+    def test_files_without_checksums_are_read_with_a_warning(self):
+        shipped = ExampleRun(self)
+        first = shipped.run("tariff_cut.cmf")
+        self.assertEqual(first.returncode, 0, first.stdout[-2000:])
+        self.assertNotIn("carries no checksums", first.stdout)
+        for suffix, title in (("axs", "Statement"), ("axt", "Table")):
+            with self.subTest(suffix):
+                old = join_records(sound_records(suffix))
+                self.assertLess(len(old), len(join_records(shipped_records(suffix))))
+                result = self.run_beside(suffix, old, "tariff_cut.cmf")
+                self.assertEqual(result.returncode, 0, result.stdout[-2000:])
+                self.assertRegex(result.stdout, rf"%%WARNING\. The Auxiliary {title} file '[^']*/yarv\.{suffix}'\n"
+                                                r"\s*carries no checksums of its headers")
+                self.assertEqual(Solution(self.example.directory / "tariff_cut.sl4").results,
+                                 Solution(shipped.directory / "tariff_cut.sl4").results)
 
     def test_statements_that_disagree_with_the_tables_are_not_left_out_in_silence(self):
         axs, axt = sound_records("axs"), sound_records("axt")
@@ -158,7 +277,7 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
         """Each pass decides from these lists which statements it does, and trusts them."""
 
         def damaged(change):
-            headers = {header.name: header for header in decode((BUILD_DIRECTORY / "yarv.axt").read_bytes())}
+            headers = {header.name: header for header in decode(join_records(sound_records("axt")))}
             starts, start = [], 0
             for length in headers["NCSR"].values:
                 starts.append(start)
@@ -213,8 +332,8 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
 
     def test_damage_that_a_simulation_meets_is_the_files_fault(self):
         """Each refusal names the file whose record does not fit, or both files when the misfit shows later."""
-        axs = (BUILD_DIRECTORY / "yarv.axs").read_bytes()
         records = sound_records("axs")
+        axs = join_records(records)
         kind = next(place for place, record in enumerate(records) if record == TAG + b"sf")
         description = records[kind + 1]
         all_loops = struct.unpack_from("<i", description, 59)[0]

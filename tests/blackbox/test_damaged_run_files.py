@@ -1,4 +1,4 @@
-"""Equations, Environment, LU and Solution files that a later run reads, damaged, by the finished program."""
+"""Equations, Environment, LU, SLC and Solution files that a later run reads, damaged, by the finished program."""
 
 import struct
 import unittest
@@ -22,6 +22,9 @@ USES = {
     "Equations": ("eqs.eq4", "use equations file eqs ;\nuse slc file first ;\n" + CLOSURE, b"NONZ"),
     "Environment": ("standard.en4", "take closure from environment file standard ;\n", b"OREX"),
     "LU": ("factors.lu4", "use lu file factors ;\nuse equations file eqs ;\nuse slc file first ;\n", b"MA48"),
+    # The base values of a run that starts from an Equations file: here the set sizes, of which a damaged copy
+    # once gave a set of 7 elements as one of 134,217,735.
+    "SLC": ("first.slc", "use equations file eqs ;\nuse slc file first ;\n" + CLOSURE, b"SSZ "),
 }
 
 
@@ -98,7 +101,7 @@ class DamagedRunFiles(unittest.TestCase):
                     self.assertEqual(result.returncode, 1, result.stdout[-3000:])
                     self.assertIn(f"The {kind} file '{file}' is damaged.", result.stdout)
                     self.assertIn(f"(E-Damaged {kind} file)", result.stdout)
-                    self.assertIn(f"'{header.decode()}' (header ", result.stdout)
+                    self.assertIn(f"'{header.decode().strip()}' (header ", result.stdout)
                     self.assertNotIn("internal program error", result.stdout)
 
     def test_a_file_of_an_older_program_is_used_with_a_warning(self):

@@ -193,14 +193,16 @@ class FailingServants(unittest.TestCase):
         self.assertFalse((example.directory / "tariff_cut.sl4").exists())
 
     def test_a_servant_that_fails_before_its_log_opens_leaves_nothing_in_its_masters_folder(self):
-        # Its temporary LOG goes with its directory, which the master removes; here no Command file is there.
+        # Its temporary LOG goes with its directory, which the master removes; here none of the files of a job
+        # is there, and the servant looks for the list of them first.
         example = ExampleRun(self, "tiny")
         (example.directory / "alone-ms3").mkdir()
         before = example.files()
         result = subprocess.run([BUILD_DIRECTORY / "yarv", "-servant3=alone-ms3"], cwd=example.directory,
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
-        self.assertIn("E-Unable to open Command file", result.stdout)
+        self.assertIn("E-Servant input file missing", result.stdout)
+        self.assertIn('alone-ms3/servant-inputs.ms0",\n    is missing.', result.stdout)
         self.assertEqual(example.files() - before, set())
         self.assertTrue((example.directory / "alone-ms3" / "qvxx1.log").exists())
 

@@ -95,7 +95,7 @@ TEST_F(CoefficientFiles, ThePostSimulationPassesAddToTheSlcFileAfterItHasBeenRer
                                           kCoefficientHeaders,
                                           {"0001", "0002", "0003", "U001", "U002", "U003"},
                                           kSetHeaders,
-                                          {"0005"}}));
+                                          {"0005", "XXCS"}}));
   EXPECT_EQ(read_reals(unit, "U001").details.long_name, "[Updated] VAL value of sales");
   EXPECT_EQ(read_reals(unit, "0005").details.long_name, "LATE [Postsim]");
 }

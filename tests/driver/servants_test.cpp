@@ -115,7 +115,7 @@ TEST_F(Servant, DoesOnlyItsOwnCalculation) {
   EXPECT_THAT(backsolves, ElementsAre("3.2.1", "3.2.2"));
   EXPECT_THAT(calls_from("zgbpre"), HasSubstr("all_smvlst zgrssl zgapr1 "));
   EXPECT_EQ(calls_from("zgwslo"),
-            "zgwslo zgcmf fqrens commit_result_files writeslavechecksums writeslavefinishedfile ");
+            "zgwslo zgcmf fqrens checkslaveinputs commit_result_files writeslavechecksums writeslavefinishedfile ");
   EXPECT_THAT(terminal(), HasSubstr("So are skipping rest of subinterval number 1."));
   EXPECT_THAT(terminal(), HasSubstr("So are skipping subinterval number 2."));
 }
@@ -124,7 +124,7 @@ TEST_F(Servant, TellsTheMasterAboutAValueOutOfRange) {
   on["m00029"] = [&] { run.context.range = {.in_range = false, .contsi = false}; };
   EXPECT_EQ(carry_out(), 0);
   EXPECT_EQ(calls_from("m00029"),
-            "m00029 zgcdf:u zgcmsf:outrange zgcmf fqrens commit_result_files writeslavechecksums "
+            "m00029 zgcdf:u zgcmsf:outrange zgcmf fqrens checkslaveinputs commit_result_files writeslavechecksums "
             "writeslavefinishedfile ");
 }
 

@@ -225,6 +225,69 @@ TEST_F(MasterWithServant, AStoppedServantEndsTheRunOrHasTheSubintervalRedone) {
   }
 }
 
+TEST_F(MasterWithServant, AJobWhoseFilesAreNotAsTheMasterWroteThemIsRefused) {
+  const mslave::ServantFiles& files = mslave::slavefiles[3];
+  const std::string statements = files.xs + qvsuf("axs", status);
+  const std::string tables = files.xt + qvsuf("axt", status);
+  const auto write_job = [&](std::string_view token) {
+    for (const std::string& name : {files.set, files.job, files.cmf, files.swk, statements, tables, files.slc,
+                                    files.pwk}) {
+      std::ofstream(name) << "the contents of " << fs::path(name).filename().string() << "\n";
+    }
+    fs::remove(files.inputs);
+    mslave::slavejobtoken[3] = token;
+    mslave::writeslaveinputchecksums(3, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    mslave::slavejobtoken[3] = "0123456789abcdef0123456789abcdef";
+  };
+  const auto changed = [](const std::string& name) { return [name] { std::ofstream(name, std::ios::app) << "x"; }; };
+  const auto removed = [](const std::string& name) { return [name] { fs::remove(name); }; };
+  constexpr std::string_view damaged = "E-Damaged servant input file";
+  constexpr std::string_view missing = "E-Servant input file missing";
+  struct Case {
+    std::string_view what;
+    std::function<void()> damage;
+    std::string_view named;                           // in the servant's message
+    std::string_view at_start, at_end, by_master;     // the statuses; empty when accepted
+  };
+  const std::vector<Case> cases{
+      {"nothing", [] {}, "", "", "", ""},
+      {"the Job file changed", changed(files.job), "Slave Job file", damaged, damaged, damaged},
+      {"the Command file changed", changed(files.cmf), "Command file", damaged, damaged, damaged},
+      {"the Table file removed", removed(tables), "Auxiliary Table file", missing, missing, missing},
+      // The servant writes to its SLC file and its work files, which are checked only before it begins.
+      {"the SLC file changed", changed(files.slc), "SLC file", damaged, "", ""},
+      {"the PWK file removed", removed(files.pwk), "PWK work file", missing, "", ""},
+      {"the Inputs file changed", changed(files.inputs), "Inputs file", damaged, damaged, damaged},
+      {"the Inputs file removed", removed(files.inputs), "Inputs file", missing, missing, ""},
+  };
+  for (const Case& c : cases) {
+    write_job("0123456789abcdef0123456789abcdef");
+    c.damage();
+    mslave::slavefilenames(3);
+    (void)take_terminal();
+    const std::array<std::pair<std::string_view, std::function<void(Status&)>>, 3> checks{{
+        {c.at_start, [](Status& s) { mslave::checkslaveinputs(true, s); }},
+        {c.at_end, [](Status& s) { mslave::checkslaveinputs(false, s); }},
+        {c.by_master, [](Status& s) { mslave::checkslaveinputs(3, s); }},
+    }};
+    for (const auto& [expected, check] : checks) {
+      Status own;
+      check(own);
+      EXPECT_EQ(own.text(), expected) << c.what;
+      EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << c.what;
+    }
+    if (!c.at_start.empty()) {
+      EXPECT_THAT(take_terminal(), ::testing::HasSubstr(concat("The ", c.named, " of "))) << c.what;
+    }
+  }
+  // An Inputs file of another job is the master's to refuse; the servant knows its token only from its job.
+  write_job("fedcba9876543210fedcba9876543210");
+  Status own;
+  mslave::checkslaveinputs(3, own);
+  EXPECT_EQ(own.text(), damaged);
+}
+
 TEST_F(MasterWithServant, TakesOnlyTheOutputOfItsOwnJobFromAServantThatEndedWell) {
   constexpr std::string_view token = "0123456789abcdef0123456789abcdef";
   constexpr std::string_view other = "fedcba9876543210fedcba9876543210";

@@ -5,8 +5,9 @@ from pathlib import Path
 
 from header_array import read_file
 
-# Headers that tell when, where and from which command line a file was written.
-RUN_IDENTITY = {"XXTD", "XXHS", "XXCR", "XXCD", "PGNM", "WDIR", "CMDL", "CMDF", "CMFN", "TSFN"}
+# Headers that tell when, where and from which command line a file was written, and the checksums of a file's
+# headers, which cover those too.
+RUN_IDENTITY = {"XXTD", "XXHS", "XXCR", "XXCD", "PGNM", "WDIR", "CMDL", "CMDF", "CMFN", "TSFN", "XXCS"}
 
 
 def with_servants(example, servants, subintervals=1, steps="2 4 6", statements=""):

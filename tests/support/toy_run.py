@@ -6,7 +6,8 @@ import tempfile
 from pathlib import Path
 
 from database_files import BUILD_DIRECTORY, REPOSITORY
-from header_array import read_file, write_file
+from header_array import read_file
+from header_array.checksums import encode_with_checksums
 from solution_results import Solution
 from told_once import check_told_once
 
@@ -49,7 +50,8 @@ class ToyRun:
                 for header in ("VCTP", "CVTP", "BVTP"):  # every variable of the toy model is condensed
                     assert len(table[header].values) == len(names), header
                     table[header].values[names.index(variable)] = "c"
-            write_file(self.program.with_suffix(".axt"), table.values())
+            # With checksums of its own, as the build would have written the table file so edited.
+            self.program.with_suffix(".axt").write_bytes(encode_with_checksums(table.values()))
 
     def run(self, text, name="sim"):
         (self.directory / f"{name}.cmf").write_text(FILES + text)
