@@ -254,5 +254,22 @@ TEST_F(CoefficientFiles, AnElementListIsUsedOnlyWhenItHasTheSizeOfItsSet) {
   }
 }
 
+TEST_F(CoefficientFiles, AMissingElementStatusOfADescribedFileIsReportedByTheReaderOfStrings) {
+  const int unit = old_slc_file();
+  const int copy = open_header_file("b.slc", "new");
+  FixedText<2> write_type = "ha";
+  qvflwt("wr", copy, write_type, status);
+  for (const std::string& header : lsthd2(unit, status)) {
+    if (header != "ELST" && header != "XXWT") qvtrhd(unit, header, copy, status);
+  }
+  clnwhf(copy, "keep", status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  EXPECT_FALSE(rdste2(open_header_file("b.slc", "old"), status));
+  EXPECT_EQ(status.text(), "E-HEADER NOT FOUND");
+  EXPECT_THAT(terminal(), HasSubstr("There is no header 'ELST' on the file."));
+  EXPECT_THAT(terminal(), HasSubstr("GETCVN"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("HAHMD7")));
+}
+
 }  // namespace
 }  // namespace yarv::test
