@@ -292,6 +292,5 @@ TEST_F(CoefficientFiles, TheElementStatusesOfADescribedFileAreReadByTheReaderOfS
   }
 }
 
-
 }  // namespace
 }  // namespace yarv::test
