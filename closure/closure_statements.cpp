@@ -193,8 +193,8 @@ void apply_exogenous_or_endogenous(int statement, int position, char kind, bool 
     // An item may name a variable by its levels name too.
     const VariableItem item = read_variable_item(statement, position, true, status);
     // An argument list that selects no component (a subset that is empty in this database) changes nothing
-    // and is no error. Mends the internal error that such a list would raise, which ended as a fault of the
-    // program a closure that holds for every aggregation of the data.
+    // and is no error. Mends the internal error that such a list raised: a closure that holds for every
+    // aggregation of the data ended as a fault of the program.
     if (routine.failed()) return;
     apply_item(item, kind, modify, statement, routine);
     if (status.failed()) return;

@@ -35,14 +35,16 @@ bool read_element_statuses(const BaseFile& file) {
     const int count = r1c1bd(file.unit, "MMNST", stelst, 1, file.status());
     return !file.routine.failed() && check.equal(count, numst, "E 1 110");
   }
-  const HeaderSizes sizes = hahmd7(file.unit, "ELST", {}, file.status());
+  // Read by name, so that a missing header is reported by the reader of strings.
+  const TextArray statuses = get_strings(file.unit, "ELST", file.status());
   if (file.routine.failed()) return false;
-  if (sizes.sizes[1] != 1) {
+  if (statuses.length() != 1) {
     file.routine.internal_error("E-NCRead problem");
     return false;
   }
-  getcvc(file.unit, "ELST", stelst, 1, numst, 1, file.status());
-  return !file.routine.failed();
+  if (!check.equal(statuses.size(), numst, "E 1 110")) return false;
+  for (int set = 1; set <= numst; ++set) stelst(set) = statuses[set - 1][0];
+  return true;
 }
 
 bool compute_addresses(const Routine& routine) {

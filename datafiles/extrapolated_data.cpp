@@ -160,7 +160,8 @@ void start_file(Walk& walk, InputRecord& record) {
   if (walk.rdfn == 0) walk.rdfn = extra;
   if (walk.wrfn == 0) walk.wrfn = extra;
   // Rows outside the file table are refused before anything is indexed by them: a damaged Auxiliary file
-  // would otherwise reach names and marks beyond the table.
+  // would otherwise reach names and marks of rows that hold no file, or stop the run at the table's index check
+  // as a fault of the program.
   if (walk.rdfn < 1 || walk.rdfn > extra || walk.wrfn < 1 || walk.wrfn > extra) {
     return refuse_damaged_record(walk.routine, walk.axsun, "E-Unexpected RDFN or WRFN");
   }

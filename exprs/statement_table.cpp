@@ -82,8 +82,8 @@ int zbfindsetint(int set1, int set2, Status& status) {
 
 void zbaddsetint(int set1, int set2, Status& status) {
   const Routine routine("ZBADDSetINT", status);
-  // Set numbers outside the table are refused as an internal error that names them, before the table's index
-  // check would stop the run at the first of them.
+  // Set numbers outside the table are refused as an internal error of their own, before the index check of the
+  // set names would stop the run at the first of them.
   if (set1 < 1 || set1 > numst || set2 < 1 || set2 > numst) return routine.internal_error("E-Unexpected set number");
   if (numst >= mmnst) {
     zbalst("d", 2 * mmnst + 1, mmnst + 1, status);

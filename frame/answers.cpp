@@ -19,8 +19,8 @@ namespace {
 
 constexpr int longest_answer = 500;
 
-// The prompt that the terminal of Windows needs before a read. Not built on Linux, where qvwopsys is "unix";
-// kept so that the reads stay in the order in which the terminal sees them.
+// The prompt that the terminal of Windows needs before a read. Never given here, where qvwopsys is always
+// "unix"; the call stays before each read, where a port would need it.
 void prompt_for_read(const Routine& routine) {
   if (qvwopsys() == "windows") routine.say(R"(\n )");
 }

@@ -86,7 +86,8 @@ int qvbnf1(std::string_view key, Status& status) {
   }
   const Routine routine("QVBNF1", status);
   if (same_text(key, "case-sensitive file names") || same_text(key, "dirsep")) {
-    // Only "unix" is built on Linux; the other words stay so that a port changes this table alone.
+    // qvwopsys is always "unix" here; the answers for Windows stay beside it, so that a port finds them in this
+    // table.
     const std::string_view system = qvwopsys();
     const bool case_sensitive = same_text(key, "case-sensitive file names");
     if (system == "unix") return case_sensitive ? 1 : dirsep;

@@ -69,7 +69,9 @@ void zgwdwk(const SimulationSetup& setup, Status& status) {
     std::int64_t values = 1;
     for (int k = 0; k < arguments; ++k) {
       sizes[static_cast<std::size_t>(k)] = dqinc5::ssz(dqinc1::csstn(first_argument + k));
-      values *= sizes[static_cast<std::size_t>(k)];
+      // Held just past the integer range once beyond it, so that the product of seven sizes cannot wrap.
+      values = std::min(values * sizes[static_cast<std::size_t>(k)],
+                        std::int64_t{std::numeric_limits<int>::max()} + 1);
     }
     if (values > std::numeric_limits<int>::max()) return routine.internal_error("E-RCMEM size error");
     const auto count = static_cast<int>(values);

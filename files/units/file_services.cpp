@@ -30,7 +30,8 @@ void copy_lines(int source, int target, const Routine& routine) {
 
 }  // namespace
 
-// The platform can always tell whether a file exists, so the report of a test it cannot make never arises.
+// This system knows how to test for a file, so the report of an implementation that cannot never arises; a
+// name that cannot be looked at (a folder without access, a name too long) counts as no file.
 bool qvflexst(std::string_view name) { return qvjobs::qvfileexists(trimmed(name)); }
 
 bool can_write_file(int unit, std::string_view name, std::string_view type, Status& status) {

@@ -26,7 +26,7 @@ void choose_names(std::string& statement_name, std::string& table_name, bool com
     if (system == "unix") {
       statement_name = table_name = path;
     } else if (system == "windows") {
-      // Not built on Linux, where qvwopsys is "unix"; kept so that the rule for a program named "*.exe"
+      // Never taken here, where qvwopsys is always "unix"; kept so that the rule for a program named "*.exe"
       // stays in one place.
       constexpr std::string_view exe = ".exe";
       if (path.size() <= exe.size() || !iccheq(path.substr(path.size() - exe.size()), exe)) {

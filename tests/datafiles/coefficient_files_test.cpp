@@ -254,5 +254,43 @@ TEST_F(CoefficientFiles, AnElementListIsUsedOnlyWhenItHasTheSizeOfItsSet) {
   }
 }
 
+// The SLC file of an earlier run again, with its element statuses missing or of two characters.
+TEST_F(CoefficientFiles, TheElementStatusesOfADescribedFileAreReadByTheReaderOfStrings) {
+  const int unit = old_slc_file();
+  struct Case {
+    std::vector<std::string> statuses;  // none: no ELST header
+    std::string reason;
+    std::string shown;
+    bool internal;
+  };
+  const Case cases[] = {{{}, "E-HEADER NOT FOUND", "There is no header 'ELST' on the file.", false},
+                        {std::vector<std::string>(static_cast<std::size_t>(dqinc5::numst), "kk"),
+                         "E-NCRead problem", "RDSTE2", true}};
+  for (const Case& c : cases) {
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    const int copy = open_header_file("b.slc", "new");
+    FixedText<2> write_type = "ha";
+    qvflwt("wr", copy, write_type, status);
+    for (const std::string& header : lsthd2(unit, status)) {
+      if (header != "ELST" && header != "XXWT") qvtrhd(unit, header, copy, status);
+    }
+    if (!c.statuses.empty()) put_strings(copy, "ELST", c.statuses, 2, "element statuses", status);
+    clnwhf(copy, "keep", status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    const int reread = open_header_file("b.slc", "old");
+    const std::string before = terminal();
+    EXPECT_FALSE(rdste2(reread, status));
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal);
+    const std::string shown = terminal().substr(before.size());
+    EXPECT_THAT(shown, HasSubstr(c.shown));
+    // A missing header is the reader's to report, not the size query's.
+    EXPECT_THAT(shown, HasSubstr(c.internal ? "RDSTE2" : "GETCVN"));
+    EXPECT_THAT(shown, Not(HasSubstr("HAHMD7")));
+    clnwhf(reread, "delete", status);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -74,5 +74,18 @@ TEST_F(DataWorkFile, AKeptCoefficientMissingFromTheSourceStopsTheRun) {
   EXPECT_THAT(std::string(status.text()), HasSubstr("NOT FOUND"));
 }
 
+TEST_F(DataWorkFile, ACoefficientOfMoreValuesThanTheIntegerRangeIsRefused) {
+  // 50000^2 lies beyond the integer range; 60000^4 beyond even the 64-bit one, where the product wrapped.
+  for (const auto& [size, arguments] : {std::pair{50000, 2}, std::pair{60000, 4}}) {
+    status.clear();
+    dqinc1::csstn = Array<int>(arguments);
+    dqinc1::csnind(2) = arguments;
+    for (int k = 1; k <= arguments; ++k) dqinc1::csstn(k) = 1;
+    dqinc5::ssz(1) = size;
+    zgwdwk(setup, status);
+    EXPECT_EQ(status.text(), "E-RCMEM size error") << size << " " << arguments;
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
