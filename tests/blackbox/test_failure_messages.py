@@ -75,8 +75,8 @@ class FailureMessages(unittest.TestCase):
                 ["UNABLE TO CREATE NEW FILE 'taken.sl4'", "(E-Unable to create new file)"]),
             "updated data named as the LOG": (
                 with_updated_data(example, "as_log.cmf", "./as_log.log"), (),
-                ["Will not create the file './as_log.log'\n    since it is the LOG file of this run.",
-                 "(E-Output file would replace the LOG file)"]),
+                ["Will not create the file './as_log.log'\n    since two outputs of this run would be that file:",
+                 "(E-Two outputs of the run would be one file)"]),
             "updated data named as the Auxiliary Table file": (
                 with_updated_data(example, "as_table.cmf", BUILD_DIRECTORY / "yarv.axt"), (),
                 [f"Will not create the file '{BUILD_DIRECTORY / 'yarv.axt'}'\n"
