@@ -49,6 +49,8 @@ void compare_texts(const Routine& routine, std::string_view a, std::string_view 
   if (a.size() != b.size()) {
     routine.say(R"( \%\%WARNING in subroutine '%t'\n  Unequal lengths %i and %i.)", "TSTEQC", a.size(),
                 b.size());
+    // A warning that could not be written ends the check with the write error: the warning status would
+    // replace that error, and the run would go on without its output.
     if (routine.failed()) return;
     count_warning();
     routine.status() = "W-Warning in TSTEQC";

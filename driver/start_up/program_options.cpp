@@ -10,16 +10,19 @@
 namespace yarv::driver {
 namespace {
 
-// A word "-name" or "-name=value". Only a name with a value is converted to lower case.
+// A word "-name" or "-name=value". Only a name with a value is converted to lower case. Names are compared
+// blank-padded, so blanks that a quoted word leaves after the name do not count.
 struct Option {
   std::string name;
   std::optional<std::string> value;
 
   explicit Option(std::string_view word) : name(word.substr(1)) {
     const std::size_t equals = name.find('=');
-    if (equals == std::string::npos) return;
-    value = name.substr(equals + 1);
-    name = lower_case(name.substr(0, equals));
+    if (equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name = lower_case(name.substr(0, equals));
+    }
+    name.resize(trimmed(name).size());
   }
 
   std::string text(std::size_t at_most = std::string::npos) const {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "files/records/checker.h"
 #include "files/records/labelling_records.h"
 #include "files/records/record.h"
 #include "files/records/vector_records.h"
@@ -146,13 +147,17 @@ void writeseteltinfo(int unit, std::string_view header, int version, const Dimen
 
   // The length at which the names are held, not the one written, decides how many go into a record.
   const int held_length = version == 1 ? widths.element_name_length : kMaxLabelLength;
+  int blocks = 0;
   for (std::size_t i = 0; i < labels.arguments.size(); ++i) {
     if (!opens_block(labels, i)) continue;
     const TextArray names = sizes[i] == 0 ? TextArray(1, held_length)
                                           : TextArray(labels.names_of(labels.arguments[i], sizes[i]), held_length);
     xmpwcb(unit, names, 1, sizes[i], widths.element_name_length, status);
     if (routine.failed()) return;
+    ++blocks;
   }
+  // The labelling record has announced this many blocks to the reader.
+  if (!Checker(routine).equal(blocks, measures.number_of_sets, "E 1 160")) return;
 }
 
 }  // namespace yarv

@@ -12,7 +12,7 @@ using ProgramOptions = FakedRun;
 TEST_F(ProgramOptions, ReachTheirSettings) {
   qvbas1::pgotherwordscommandline = {"-SI=4",  "-si=5",        "-meth=midpoint", "-ap=97.5",     "-steps=2,4",
                                      "-aa",    "-p0=A=b",      "-minvf=abc",     "-csiflud=2,1", "-deb=400",
-                                     "-serv2", "-newcmf=N.cmf", "-aaflsia=3"};
+                                     "-serv2", "-newcmf=N.cmf", "-aaflsia=3", "-nps ", "-af =7"};
   driver::read_program_options(run);
   const SetupOverrides& overrides = run.command_line.overrides;
   EXPECT_EQ(overrides.subintervals, 5);
@@ -28,6 +28,8 @@ TEST_F(ProgramOptions, ReachTheirSettings) {
   EXPECT_EQ(run.command_line.forced_rejections.attempt, 3);
   EXPECT_EQ(run.command_line.servants, 2);
   EXPECT_TRUE(zgdebg::debg(400));
+  EXPECT_TRUE(run.command_line.no_postsim);
+  EXPECT_EQ(overrides.accuracy_figures, 7);
 }
 
 TEST_F(ProgramOptions, DebugSwitchesOutliveTheOptionsMenu) {
@@ -61,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         {{"-p1="}, R"(E-Expecting "=" when using command-line parameters)"},
         {{"-px=3"}, "E-Unexpected option on command line: px"},
         {{"-NOSIM"}, "E-Unexpected option on command line: NOSIM"},
+        {{"-nosim x"}, "E-Unexpected option on command line: nosim x"},
+        {{"-p1 "}, R"(E-Expecting "=" when using command-line parameters)"},
         {{"-"}, "E-Unexpected option on command line:"},
         {{"-si=-2"}, "E-si string not a positive integer"},
         {{"-af=99999999999"}, "E-af string not a positive integer"},

@@ -259,6 +259,22 @@ TEST_F(WholeHeaders, EveryTypeReadsBackAndIsEchoed) {
                           "   (3 character strings, each of length 4 read. Header 'TEXT')"));
 }
 
+TEST_F(WholeHeaders, StringsAreCutToTheLengthGivenWithinTheirDeclaredLength) {
+  const std::array<std::string, 2> names{"abcd", "efgh"};
+  const TextArray held(names, 4);
+  const Records records = written_by([&](int unit) { putcv(unit, "CUT", held, 1, 2, 3, "", status); });
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(records, ElementsAre("CUT ", description("1C", {2, 3}), tagged_words({1, 2, 2}) + "abcefg"));
+
+  const std::pair<int, std::string_view> refused[] = {{0, "E--TYPE: 1  POSITION: 110"},
+                                                      {5, "E--TYPE: 1  POSITION: 120"}};
+  for (const auto& [length, reason] : refused) {
+    status.clear();
+    EXPECT_TRUE(written_by([&](int unit) { putcv(unit, "CUT", held, 1, 2, length, "", status); }).empty());
+    EXPECT_EQ(status.text(), reason);
+  }
+}
+
 TEST_F(WholeHeaders, WhatDoesNotFitIsExplained) {
   const Records records = written_by([&](int unit) {
     put_strings(unit, "TEXT", std::vector<std::string>(6, "name"), 12, "", status);

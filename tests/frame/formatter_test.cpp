@@ -322,6 +322,12 @@ TEST_F(Formatter, CallingErrorOfACheckWhoseWarningCannotBeWritten) {
   EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
   EXPECT_EQ(qvwrn("hm"), 1);
   EXPECT_FALSE(trace_of("TSTLEI", take_terminal()));
+  // Nor does the warning about unequal lengths replace the write error.
+  status.clear();
+  tsteqc("ab", "ab  ", "E 1 110", status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(qvwrn("hm"), 1);
+  EXPECT_TRUE(trace_of("TSTEQC", take_terminal()));
 }
 
 }  // namespace
