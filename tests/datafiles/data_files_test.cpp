@@ -333,6 +333,17 @@ TEST_F(NamedDataFiles, TheApproximateRunWritesOverAllButTheTransfers) {
   EXPECT_THAT(headers_of("sim.upd"), ElementsAre("MOVE", "XXCR", "XXCD", "XXCP", "XXHS"));
 }
 
+// Special headers, in either case, are passed over without counting as transfers.
+TEST_F(NamedDataFiles, TheApproximateRunPassesOverSpecialHeadersBeforeTheTransfers) {
+  write_numbers("sim.upd", {"xxab", "XXCD", "MOVE", "GONE"});
+  dqinc5::flntru(DATA) = 1;
+  files.wrfsno = 2;
+  cplog1.approx_run = cplog7.no_accurate_run = true;
+  zgocuf(settings, files, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(headers_of("sim.upd"), ElementsAre("xxab", "XXCD", "MOVE", "XXCR", "XXCD", "XXCP", "XXHS"));
+}
+
 TEST_F(NamedDataFiles, IntermediateVersionsAreCreatedOnlyForWhatIsUpdated) {
   for (files.wrfsno = 4; files.wrfsno <= 5; ++files.wrfsno) zgocuf(settings, files, status);
   EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.ud5", "more.upd", "out.har",

@@ -33,6 +33,60 @@ TEST_F(InstructionRecords, PostSimulationFlagsAreYOrN) {
   EXPECT_THAT(shown, HasSubstr("LitSetNo=4, BigSetNo=9"));
 }
 
+// Each getter's report names the flag and the number, then (for a subset) its two sets; the fault is an internal
+// error with the getter's trace line. A number of 0 or less reads no table: these ones are empty.
+TEST_F(InstructionRecords, AnInvalidPostSimulationFlagIsReportedAsAFault) {
+  dqinc5::ssltsn = Array<int>(3);
+  dqinc5::ssbgsn = Array<int>(3);
+  dqinc5::ssltsn(3) = 5;
+  dqinc5::ssbgsn(3) = 2;
+  const struct {
+    std::string_view name;
+    char (*routine)(int, Status&);
+    Array<char>* table;
+    std::string_view report;
+    std::string_view further;  // empty: none
+    std::string_view status;
+  } cases[] = {
+      {"ZBSSTP", zbsstp, &dqinc5::stpostsim, R"(PSIMCH="Y", SETNO=3)", "", "E-Invalid value for STPOSTSIM"},
+      {"ZBSSSP", zbsssp, &dqinc5::sspostsim, R"(PSIMCH="Y", SSNO=3)", "LitSetNo=5, BigSetNo=2",
+       "E-Invalid value for SSPOSTSIM"},
+      {"ZBSCSP", zbscsp, &dqinc1::cspostsim, R"(PSIMCH="Y", CSNO=3)", "", "E-Invalid value for CSPOSTSIM"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    *each.table = Array<char>(0);
+    EXPECT_EQ(each.routine(0, status), 'n');
+    EXPECT_EQ(each.routine(-1, status), 'n');
+    EXPECT_EQ(status.text(), "");
+    *each.table = Array<char>(3);
+    (*each.table)(2) = 'y';
+    (*each.table)(3) = 'Y';
+    EXPECT_EQ(each.routine(2, status), 'y');
+    EXPECT_EQ(status.text(), "");
+    EXPECT_EQ(take_terminal(), "");
+    qvbas1::qvinternalerroroccurred = false;
+    each.routine(3, status);
+    EXPECT_EQ(status.text(), each.status);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    const std::string shown = take_terminal();
+    const std::size_t report = shown.find(each.report);
+    const std::size_t trace = shown.find(concat("(ERROR RETURN FROM ROUTINE: ", each.name, ")"));
+    ASSERT_NE(report, std::string::npos) << shown;
+    ASSERT_NE(trace, std::string::npos) << shown;
+    EXPECT_LT(report, trace);
+    if (each.further.empty()) {
+      EXPECT_EQ(shown.find("LitSetNo"), std::string::npos) << shown;
+    } else {
+      const std::size_t further = shown.find(each.further);
+      ASSERT_NE(further, std::string::npos) << shown;
+      EXPECT_LT(report, further);
+      EXPECT_LT(further, trace);
+    }
+    status.clear();
+  }
+}
+
 TEST_F(InstructionRecords, TheModelCompilersRoutinesEndTheRunAsAFault) {
   const struct {
     std::string_view name;
