@@ -31,7 +31,7 @@ void mark_exogenous(int set) {
 // The shocks of the pass for the step kind, from the total shocks on the SWK file, which are read whatever
 // the kind.
 void shocks_of_kind(const Routine& routine, char kind, const ShockPartition& partition, bool newton_too) {
-  read_total_shocks(routine.status());
+  read_total_shocks(routine);
   if (routine.failed()) return;
   if (kind == 'u' || kind == 'c') {
     zgpshk(partition, routine.status());
@@ -118,6 +118,8 @@ ShockPartition partition_of(const PassContext& context, const StepState& step, i
 
 void zgprs(const PassContext& context, const StepState& step, Status& status) {
   const Routine routine("ZGPRS", status);
+  // The echo setting comes back on every exit, after an error too: a routine that failed does not leave the
+  // run's setting changed.
   const QuietHeaders quiet;
   tstlei(dqinc1::totcol, dqinc5::mmncol, "E 1 123", status);
   if (routine.failed()) return;
