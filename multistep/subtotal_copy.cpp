@@ -33,6 +33,8 @@ void copy_cumulative_results(int subinterval, const Routine& routine) {
 
 }  // namespace
 
+// After automatic accuracy has accepted a subinterval: its end becomes the restart point whatever the switch
+// of cplog4, for with that switch on zgceps itself copies nothing.
 void keep_restart_point(Status& status) {
   const Routine routine("ZGCEPS", status);
   if (!zglg1.ens_open || !zglg1.pns_open) return routine.fail("E - ENSUN,PNSUN not open");

@@ -68,6 +68,8 @@ void mark_subtotals(const Routine& routine) {
     int ignored = 0;
     if (!read_subtotal_header(routine, unit, ignored, &description)) return;
     if (!read_subtotal_header(routine, unit, dqinc5::tsubli, nullptr)) return;
+    // The counts come from a file: those that do not fit the lists and the variables are refused before
+    // anything is read or marked with them.
     if (dqinc5::tsubli < 0 || dqinc5::tsubli > dqinc5::mmlist) {
       return routine.fail("E-Subtotal list longer than its room on the SBT file");
     }
