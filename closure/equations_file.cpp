@@ -53,6 +53,8 @@ int read_rows(int unit, std::string_view write_type, const Routine& routine) {
     const std::string tag = record.text(4);
     const int rows = record.integer();
     if (record.failed(routine)) return 0;
+    // The tag is checked as the array readers check theirs: a record of another tag is not the one that the
+    // header announces, and its integer is no number of rows.
     if (tag != blank_tag) {
       file_tstlei(1, 0, "E 2 115", status);
       return 0;

@@ -28,15 +28,6 @@ std::int64_t room_for(int unit, int amount, int bytes_each) {
   return std::clamp<std::int64_t>(amount, 1, left);
 }
 
-// The counts of two headers of one file that must agree do not: the file's fault.
-void refuse_count(const Routine& routine, int unit, std::string_view header, int count, int sets,
-                  std::string_view reason) {
-  refuse_damaged_file(routine, unit, "",
-                      {at_header(unit, header), concat("It holds ", std::to_string(count), " entries for ",
-                                                       std::to_string(sets), " sets.")},
-                      reason);
-}
-
 struct SetsRead {
   bool read = false;
   int sets = 0;
@@ -62,10 +53,9 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
     const int sizes = r1i1bd(unit, "MMNST - local to this routine", sets.sizes, 1, status);
     if (routine.failed()) return sets;
     sets.sizes.resize(static_cast<std::size_t>(std::max(sizes, 0)));
-    if (sizes != sets.sets) {
-      refuse_count(routine, unit, "STSZ", sizes, sets.sets, "E--TYPE: 1  POSITION: 110");
-      return sets;
-    }
+    // As many sizes as names: a file that holds other counts is damaged, which is not the program's fault.
+    file_tsteqi(sizes, sets.sets, "E 1 110", status);
+    if (routine.failed()) return sets;
     const int labels_amount = rhmdv2(unit, write_type, "STLB", false, status);
     if (labels_amount < 0 || routine.failed()) return sets;
     posfil(unit, "STLB", status);
@@ -73,15 +63,15 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
     TextArray labels(room_for(unit, labels_amount, 80), 80);
     const int label_count = r1c1bd(unit, "MMNST - local to this routine", labels, 1, status);
     if (routine.failed()) return sets;
-    if (label_count != sets.sets) {
-      refuse_count(routine, unit, "STLB", label_count, sets.sets, "E--TYPE: 1  POSITION: 120");
-      return sets;
-    }
+    file_tsteqi(label_count, sets.sets, "E 1 120", status);
+    if (routine.failed()) return sets;
     sets.read = true;
     return sets;
   }
   const TextArray names = get_strings(unit, "STNM", status);
   if (routine.failed()) return sets;
+  // Names or labels of another length are the file's fault, not the program's: the file is refused as
+  // damaged rather than with the internal-error box, under the same status.
   if (names.length() != 12) {
     refuse_damaged_file(routine, unit, "", {at_header(unit, "STNM"), "Its set names are not 12 characters long."},
                         "E-NCRead/LLST problem");
@@ -157,10 +147,13 @@ ModelInformationCounts rdneqsl(int unit, Status& status) {
   const std::string write_type = file_write_type(unit, routine);
   if (routine.failed()) return counts;
   const bool ha = write_type == "ha";
+  const int amount = rhmdv2(unit, write_type, "VARS", true, status);
+  if (routine.failed()) return counts;
   // The variables are read only to be counted; their number is bounded by what the file can hold.
   const std::int64_t left = std::max<std::int64_t>(bytes_left(unit), 0);
   const int bound = static_cast<int>(std::min<std::int64_t>(left / 15 + 1, std::numeric_limits<int>::max()));
-  const VariablesRead variables = rdvars(unit, write_type, bound, "MMNVC - local to this routine", status);
+  const int room = std::clamp(amount, 1, bound);
+  const VariablesRead variables = rdvars(unit, write_type, room, "MMNVC - local to this routine", status);
   if (routine.failed()) return counts;
   counts.variables = static_cast<int>(variables.sizes.size());
   counts.largest_variable = variables.largest;

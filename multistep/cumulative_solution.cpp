@@ -103,7 +103,7 @@ class SubtotalSource {
   // The next entry of ENSUN, which must be subtotal `number`.
   std::vector<float> read_results(int number) {
     Status& status = routine_.status();
-    const EntryKey key = read_entry_key(zgun1.ensun, false, status);
+    const EntryKey key = read_entry_key(zgun1.ensun, false, routine_);
     if (routine_.failed()) return {};
     if (key.number != number) {
       routine_.internal_error("E-Unexepcted SubtNoRead (ENSUN)");

@@ -33,35 +33,34 @@ void load_total_from_pnsun(const Routine& routine) {
   std::span<float> pndsol = dqinc5::pndsol.slice(1, dqinc5::mbncol);
   qvrew(zgun1.pnsun, status);
   for (int entry = 1; entry <= dqinc5::nsubto + 1 && !routine.failed(); ++entry) {
-    const EntryKey key = read_entry_key(zgun1.pnsun, true, status);
+    const EntryKey key = read_entry_key(zgun1.pnsun, true, routine);
     if (routine.failed()) return;
     if (key.number != (entry <= dqinc5::nsubto ? entry : 0)) {
       return routine.internal_error("E-Unexepcted SubtNoRead (PNSUN)");
     }
-    read_entry_values(zgun1.pnsun, pndsol, kPnsunCountFailure, status);
+    read_entry_values(zgun1.pnsun, pndsol, kPnsunCountFailure, routine);
   }
   qvrew(zgun1.pnsun, status);
 }
 
 // Passes over the subtotals' entries of PNSUN to the total's.
 void skip_subtotals_on_pnsun(const Routine& routine) {
-  Status& status = routine.status();
   std::vector<float> values(static_cast<std::size_t>(dqinc5::mbncol), 0.0f);
   for (int entry = 1; entry <= dqinc5::nsubto && !routine.failed(); ++entry) {
-    const EntryKey key = read_entry_key(zgun1.pnsun, true, status);
+    const EntryKey key = read_entry_key(zgun1.pnsun, true, routine);
     if (routine.failed()) return;
     if (key.number != entry) return routine.internal_error("E-Unexepcted SubtNoRead (PNSUN)");
-    read_entry_values(zgun1.pnsun, values, kPnsunCountFailure, status);
+    read_entry_values(zgun1.pnsun, values, kPnsunCountFailure, routine);
   }
 }
 
 void read_previous_from_pnsun(int column, const Routine& routine) {
   Status& status = routine.status();
-  const EntryKey key = read_entry_key(zgun1.pnsun, true, status);
+  const EntryKey key = read_entry_key(zgun1.pnsun, true, routine);
   if (routine.failed()) return;
   if (key.number != entry_number(column)) return routine.internal_error("E-Unexepcted SubtNoRead (PNSUN)");
   if (key.subinterval != zgpf1.ksint - 1) return routine.internal_error("E-Unexpected SubIntRead (PNSUN)");
-  read_entry_values(zgun1.pnsun, dqinc5::endsol.slice(1, dqinc5::mbncol), kPnsunCountFailure, status);
+  read_entry_values(zgun1.pnsun, dqinc5::endsol.slice(1, dqinc5::mbncol), kPnsunCountFailure, routine);
   if (status.failed()) routine.trace();
 }
 
@@ -126,7 +125,7 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   }
 
   if (ensun) {
-    write_entry(zgun1.ensun, entry_number(column), std::nullopt, dqinc5::endsol.slice(1, dqinc5::mbncol), status);
+    write_entry(zgun1.ensun, entry_number(column), std::nullopt, dqinc5::endsol.slice(1, dqinc5::mbncol), routine);
     routine.trace();
   }
 }

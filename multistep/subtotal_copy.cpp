@@ -21,17 +21,20 @@ void copy_cumulative_results(int subinterval, const Routine& routine) {
   qvrew(zgun1.ensun, status);
   if (routine.failed()) return;
   for (int entry = 1; entry <= entries; ++entry) {
-    const EntryKey key = read_entry_key(zgun1.ensun, false, status);
+    const EntryKey key = read_entry_key(zgun1.ensun, false, routine);
     if (routine.failed()) return;
     if (key.number != number_of(entry)) return routine.internal_error("E-Unexepcted SubtNoRead (ENSUN)");
-    read_entry_values(zgun1.ensun, values, kEnsunCountFailure, status);
-    write_entry(zgun1.pnsun, key.number, subinterval, values, status);
+    read_entry_values(zgun1.ensun, values, kEnsunCountFailure, routine);
+    if (status.failed()) return;
+    write_entry(zgun1.pnsun, key.number, subinterval, values, routine);
     if (routine.failed()) return;
   }
 }
 
 }  // namespace
 
+// After automatic accuracy has accepted a subinterval: its end becomes the restart point whatever the switch
+// of cplog4, for with that switch on zgceps itself copies nothing.
 void keep_restart_point(Status& status) {
   const Routine routine("ZGCEPS", status);
   if (!zglg1.ens_open || !zglg1.pns_open) return routine.fail("E - ENSUN,PNSUN not open");
@@ -48,7 +51,7 @@ void zgceps(Status& status) {
   if (zgpf1.ksint == 1) {
     qvrew(zgun1.pnsun, status);
     for (int entry = 1; entry <= entries && !status.failed(); ++entry) {
-      write_entry(zgun1.pnsun, number_of(entry), 0, values, status);
+      write_entry(zgun1.pnsun, number_of(entry), 0, values, routine);
     }
     routine.trace();
     return;

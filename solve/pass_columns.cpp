@@ -31,7 +31,7 @@ void mark_exogenous(int set) {
 // The shocks of the pass for the step kind, from the total shocks on the SWK file, which are read whatever
 // the kind.
 void shocks_of_kind(const Routine& routine, char kind, const ShockPartition& partition, bool newton_too) {
-  read_total_shocks(routine.status());
+  read_total_shocks(routine);
   if (routine.failed()) return;
   if (kind == 'u' || kind == 'c') {
     zgpshk(partition, routine.status());
@@ -68,6 +68,8 @@ void mark_subtotals(const Routine& routine) {
     int ignored = 0;
     if (!read_subtotal_header(routine, unit, ignored, &description)) return;
     if (!read_subtotal_header(routine, unit, dqinc5::tsubli, nullptr)) return;
+    // The counts come from a file: those that do not fit the lists and the variables are refused before
+    // anything is read or marked with them.
     if (dqinc5::tsubli < 0 || dqinc5::tsubli > dqinc5::mmlist) {
       return routine.fail("E-Subtotal list longer than its room on the SBT file");
     }
@@ -118,6 +120,8 @@ ShockPartition partition_of(const PassContext& context, const StepState& step, i
 
 void zgprs(const PassContext& context, const StepState& step, Status& status) {
   const Routine routine("ZGPRS", status);
+  // The echo setting comes back on every exit, after an error too: a routine that failed does not leave the
+  // run's setting changed.
   const QuietHeaders quiet;
   tstlei(dqinc1::totcol, dqinc5::mmncol, "E 1 123", status);
   if (routine.failed()) return;

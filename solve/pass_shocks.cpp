@@ -155,7 +155,9 @@ void zgpshk(const ShockPartition& partition, Status& status) {
     const char type = dqinc1::cvctp(v);
     for (int i = 1; i <= dqinc1::shcomp(v); ++i) {
       const int k = ++walked;
-      if (k > dqinc5::tshock) return routine.internal_error("E-More shocked components than shocks");
+      // A shock that was not read is not divided (nor looked at beyond the array); the count check after the
+      // walk reports the difference.
+      if (k > dqinc5::tshock) continue;
       const double x = dqinc5::shock(k);
       double y = x;
       switch (type) {
@@ -201,8 +203,8 @@ void zgnwsh(std::string_view action, Status& status) {
   dqinc5::shock(before + 1) = 1.0f;
 }
 
-void read_total_shocks(Status& status) {
-  const Routine routine("ZGRSHK", status);
+void read_total_shocks(const Routine& routine) {
+  Status& status = routine.status();
   const int unit = zgun1.swkun;
   qvrew(unit, status);
   if (routine.failed()) return;

@@ -65,7 +65,7 @@ void zgsim1(const PassContext& context, const StepState& step, bool redo, Status
 
   // ---- the current calculation ----
   if (kind == 'u' || kind == 'c') {
-    read_total_shocks(status);
+    read_total_shocks(routine);
     if (routine.failed()) return;
     zgpshk(partition_of(context, step, zgpf1.kmstsl, zgpf1.nsteps), status);
     if (routine.failed()) return;
@@ -80,7 +80,7 @@ void zgsim1(const PassContext& context, const StepState& step, bool redo, Status
   // ---- the first steps of calculations 2 and 3 ----
   for (int c = 2; c <= zgpf1.nmstsl; ++c) {
     if (kind == 'u' || kind == 'c') {
-      read_total_shocks(status);
+      read_total_shocks(routine);
       if (routine.failed()) return;
       zgpshk(partition_of(context, step, c, dqinc5::mstsl(c)), status);
       if (routine.failed()) return;

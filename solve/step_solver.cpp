@@ -355,7 +355,7 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
   }
   prev_sum_abs = s;
   if (context.kpass == 1 && (kind == 'u' || kind == 'c')) {
-    read_total_shocks(routine.status());
+    read_total_shocks(routine);
     if (routine.failed()) return;
     zgpshk(partition_of(context, step, zgpf1.kmstsl, zgpf1.nsteps), routine.status());
     if (routine.failed()) return;

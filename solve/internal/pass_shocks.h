@@ -25,7 +25,8 @@ void zgpshk(const ShockPartition& partition, Status& status);
 // Sets the shock of "$del_Newton": "add" makes it 1, "only" also sets every other shock to 0.
 void zgnwsh(std::string_view action, Status& status);
 
-// The total shocks from the SWK file: under "SHCI" in the accurate complementarity run, else "SHOC".
-void read_total_shocks(Status& status);
+// The total shocks from the SWK file: under "SHCI" in the accurate complementarity run, else "SHOC". A step
+// of the routine that reads them, which its trace line names.
+void read_total_shocks(const Routine& routine);
 
 }  // namespace yarv

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "closure/internal/header_writes.h"
 #include "frame/common/zgmnz.h"
 #include "solve/solve.h"
 #include "tests/closure/closure_run.h"
@@ -173,6 +174,72 @@ TEST(EquationsFile, ModelInformationThatIsMissingIsCountedAsAbsent) {
     EXPECT_FALSE(model.subsets_found);
     EXPECT_EQ(model.subset_amount, -1);
     close_and_free(unit, "keep", run.status);
+  }
+}
+
+// A "4b" file whose set sizes or labels are not one per set name is refused with the check's report, as a
+// damaged file and not as a fault of the program.
+TEST(EquationsFile, SetSizesOrLabelsNotOnePerSetAreRefusedWithTheCheck) {
+  struct Case {
+    int sizes, labels;
+    std::string_view code;
+  };
+  for (const Case& c : {Case{2, 3, "E 1 110"}, Case{3, 2, "E 1 120"}}) {
+    SCOPED_TRACE(c.code);
+    ClosureRun run("cpu = yes ;");
+    int unit = open_equations_file("sets.eq4", "new", "4b", run.status);
+    std::vector<FixedText<15>> names;
+    std::vector<int> components;
+    for (int v = 1; v <= numcvc; ++v) {
+      names.push_back(cvcnam(v));
+      components.push_back(cvcncp(v));
+    }
+    wrvars(unit, "4b", 'c', names, components, run.status);
+    {
+      const Routine writer("TEST", run.status);
+      using closure_internal::write_integers;
+      using closure_internal::write_strings;
+      const std::vector<std::string> set_names{"REG", "COM", "SUB"};
+      write_strings(unit, "4b", "STNM", "STNM", set_names, 12, "names", writer);
+      write_integers(unit, "4b", "SSZ ", "STSZ", std::vector<int>(static_cast<std::size_t>(c.sizes), 2),
+                     "sizes", writer);
+      write_strings(unit, "4b", "STLB", "STLB", std::vector<std::string>(static_cast<std::size_t>(c.labels), "x"),
+                    80, "labels", writer);
+      write_strings(unit, "4b", "ELST", "ELST", std::vector<std::string>(3, "k"), 1, "statuses", writer);
+    }
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    unit = open_equations_file("sets.eq4", "old", "4b", run.status);
+    rdneqsl(unit, run.status);
+    EXPECT_EQ(run.status.text(), dcdev(c.code));
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr("Two unequal integers should have been equal."));
+    EXPECT_THAT(terminal, HasSubstr("may be damaged"));
+    EXPECT_THAT(terminal, HasSubstr("(ERROR RETURN FROM ROUTINE: RDSTS)"));
+    EXPECT_THAT(terminal, Not(HasSubstr("internal program error")));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
+// A file without the variables is refused by the model-information reader itself, in either write type.
+TEST(EquationsFile, AFileWithoutItsVariablesIsRefusedByTheModelInformationReader) {
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    ClosureRun run("cpu = yes ;");
+    int unit = open_equations_file("novars.eq4", "new", write_type, run.status);
+    wrsts(unit, write_type, true, false, run.status);
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    unit = open_equations_file("novars.eq4", "old", write_type, run.status);
+    rdneqsl(unit, run.status);
+    EXPECT_EQ(run.status.text(), "E-Header not found");
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr(R"(Header "VARS" not found.)"));
+    EXPECT_THAT(terminal, HasSubstr("(ERROR RETURN FROM ROUTINE: RDNEQSL)"));
+    EXPECT_THAT(terminal, Not(HasSubstr("RDVARS")));
+    Status closing;
+    close_and_free(unit, "keep", closing);
   }
 }
 

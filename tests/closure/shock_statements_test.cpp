@@ -226,6 +226,25 @@ TEST(ShockStatements, AWorkFileThatCannotBeWrittenEndsTheShocksWithOneTraceLine)
   EXPECT_EQ(terminal.find(traced, at + 1), std::string::npos) << terminal;
 }
 
+// The word "header" may be glued to the quoted header name.
+TEST(ShockStatements, AHeaderNameGluedToTheWordHeaderIsReadAsTwoWordsAre) {
+  for (const std::string_view statement : {"shock t = file s.har header \"TSHK\" ;",
+                                           "shock t = file s.har HEADER\"TSHK\" ;"}) {
+    SCOPED_TRACE(statement);
+    ShockRun run(statement);
+    {
+      const WritingTestInputs writing;
+      const int unit = new_unit("TEST", run.status);
+      opflpn(unit, "s.har", "new", "header", run.status);
+      putrv(unit, "TSHK", std::vector<float>{1, 2, 3}, 1, {3, 1}, "t", run.status);
+      close_and_free(unit, "keep", run.status);
+    }
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{1, 2, 3}));
+  }
+}
+
 TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
   ShockRun run("shock t = file s.har header \"TSHK\" ;\nshock q = select from file s.har header \"QSHK\" ;");
   {

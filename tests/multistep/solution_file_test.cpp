@@ -66,7 +66,7 @@ class SolutionFile : public ResultsTest {
     for (int subtotal = 1; subtotal <= 2; ++subtotal) {
       std::vector<float> values;
       for (int i = 1; i <= kComponents + 1; ++i) values.push_back(static_cast<float>(subtotal * 1000 + i));
-      multistep::write_entry(zgun1.ensun, subtotal, std::nullopt, values, status);
+      multistep::write_entry(zgun1.ensun, subtotal, std::nullopt, values, Routine("TEST", status));
     }
     zgun1.sbtun = open_unit("sbt", "new", "unformatted");
     zglg1.sbt_open = true;
@@ -297,7 +297,7 @@ TEST_F(SolutionFile, AnEnsunEntryOfAnotherSubtotalIsRefused) {
   dqinc5::nsubto = 1;
   qvrew(zgun1.ensun, status);
   std::vector<float> values(kComponents + 1);
-  multistep::write_entry(zgun1.ensun, 2, std::nullopt, values, status);
+  multistep::write_entry(zgun1.ensun, 2, std::nullopt, values, Routine("TEST", status));
   zgcmst('n', status);
   EXPECT_EQ(status.text(), "E-Unexepcted SubtNoRead (ENSUN)");
 }

@@ -75,9 +75,9 @@ class SubintervalExtrapolation : public ResultsTest {
     std::vector<std::pair<int, std::vector<float>>> entries;
     qvrew(zgun1.ensun, status);
     for (int entry = 1; entry <= 2; ++entry) {
-      const multistep::EntryKey key = multistep::read_entry_key(zgun1.ensun, false, status);
+      const multistep::EntryKey key = multistep::read_entry_key(zgun1.ensun, false, Routine("TEST", status));
       std::vector<float> values(kComponents + 1);
-      multistep::read_entry_values(zgun1.ensun, values, multistep::kEnsunCountFailure, status);
+      multistep::read_entry_values(zgun1.ensun, values, multistep::kEnsunCountFailure, Routine("TEST", status));
       values.pop_back();
       entries.emplace_back(key.number, values);
     }
@@ -269,17 +269,20 @@ TEST_F(SubintervalExtrapolation, AnEntryOfTheWrongLengthIsRefused) {
   calculations("euler", {2, 4});
   dqinc5::tbcol = kComponents - 1;
   std::vector<float> values(kComponents + 1);
-  for (const int number : {1, 0}) multistep::write_entry(zgun1.ensun, number, std::nullopt, values, status);
+  for (const int number : {1, 0}) multistep::write_entry(zgun1.ensun, number, std::nullopt, values, Routine("TEST", status));
   ASSERT_FALSE(status.failed()) << status.text();
   dqinc5::tbcol = kComponents;
   zgpf1.ksint = 2;
   zgceps(status);
   EXPECT_EQ(status.text(), "E-Expect TBCOL values on ENSUN");
+  // The entries are read by the copy routine itself: its trace line is the only one after the readers'.
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCEPS)"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("RDSBT")));
   status.clear();
   take_terminal();
   dqinc5::tbcol = kComponents - 1;
   qvrew(zgun1.pnsun, status);
-  for (const int number : {1, 0}) multistep::write_entry(zgun1.pnsun, number, 1, values, status);
+  for (const int number : {1, 0}) multistep::write_entry(zgun1.pnsun, number, 1, values, Routine("TEST", status));
   ASSERT_FALSE(status.failed()) << status.text();
   dqinc5::tbcol = kComponents;
   dqinc1::isextp = true;
@@ -292,7 +295,7 @@ TEST_F(SubintervalExtrapolation, EnsunOutOfOrderIsRefused) {
   calculations("euler", {2, 4});
   zgpf1.ksint = 2;
   std::vector<float> values(kComponents + 1);
-  multistep::write_entry(zgun1.ensun, 0, std::nullopt, values, status);
+  multistep::write_entry(zgun1.ensun, 0, std::nullopt, values, Routine("TEST", status));
   zgceps(status);
   EXPECT_EQ(status.text(), "E-Unexepcted SubtNoRead (ENSUN)");
 }

@@ -113,6 +113,40 @@ TEST_F(PassShocks, ColumnStatusesAndShocksOfAPass) {
   EXPECT_THAT(dqinc5::lhsmap.slice(1, 4), ElementsAre(1, 0, 0, 0));
 }
 
+// What goes wrong while the total shocks are read, or while they are divided, is traced to the routine of the
+// pass: reading them is one of its steps.
+TEST_F(PassShocks, FaultsOfTheTotalShocksAreTracedToThePassRoutine) {
+  describe(2, {1, 1}, "ss");
+  dqinc1::cvctp(1) = 'p';
+  dqinc5::allsh(4, status);
+  zgun1.swkun = open_unit("shocks.swk", "new", "unformatted");
+  ASSERT_EQ(OutputRecord().text("SHCK").write(zgun1.swkun), iostat::ok);
+  wr1r1b(zgun1.swkun, std::vector<float>{4.0f, 8.0f}, 1, 2, status);
+  dqinc1::fmrhsc = true;
+  zgpf1.nsteps = 2;
+  zgpf1.kmstsl = 1;
+  PassContext context;
+  context.kpass = 1;
+  StepState step;
+  zgprs(context, step, status);
+  EXPECT_TRUE(status.failed());
+  std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("SHOC"));
+  EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPRS)"));
+  EXPECT_THAT(output, Not(HasSubstr("ZGRSHK")));
+
+  // One shock read for two shocked components: the count check after the walk.
+  status.clear();
+  take_terminal();
+  dqinc5::tshock = 1;
+  dqinc5::shock(1) = 4.0f;
+  zgpshk({.step = 1, .steps = 2}, status);
+  EXPECT_EQ(status.text(), dcdev("E 1 150"));
+  output = terminal();
+  EXPECT_THAT(output, HasSubstr("Two unequal integers should have been equal."));
+  EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPSHK)"));
+}
+
 // A pass of Newton corrections only reads the total shocks as well; then only the Newton variable is shocked.
 TEST_F(PassShocks, ANewtonCorrectionPassReadsTheTotalShocksFirst) {
   describe(2, {1, 1}, "ss");
