@@ -77,6 +77,7 @@ class BasicOptionChange {
 
   std::string take_stored_input(bool adding) {
     refuse_when_stored_input(" Input is already being taken from a Stored-input file.");
+    if (!routine_.ok()) return {};
     // Settled first, because later answers come from the file.
     char log_mode = ' ';
     if (options_.log && !adding)

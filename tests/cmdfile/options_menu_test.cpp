@@ -121,6 +121,17 @@ TEST(OptionsMenu, AWrongAnswerFromAFileEndsTheRun) {
   }
 }
 
+TEST(OptionsMenu, ASecondStoredInputFileIsRefusedAndTheFirstKeepsItsName) {
+  for (const char* code : {"sti", "asi"}) {
+    SCOPED_TRACE(code);
+    MenuRun run;
+    write_file("first.sti", concat(code, "\n"));
+    run.answer_at_terminal("sti\nfirst.sti\n");
+    run.expect_refusal(no_recovery, "already being taken from a Stored-input file", "ZGCOP");
+    EXPECT_EQ(qvbas1::stifil, "first.sti") << "the name of the file in use is kept";
+  }
+}
+
 TEST(OptionsMenu, AWrongAnswerAtTheTerminalIsAskedAgain) {
   MenuRun run;
   run.answer_at_terminal("xyz\n-sh2\nssi\n1\n2\nrqf\n-3\ncrf\n-crn\ncmf\nmissing\nn\ndeb\n2\n7 401\n\n");
