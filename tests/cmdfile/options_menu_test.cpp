@@ -211,6 +211,42 @@ TEST(BasicOptions, AddingToAStoredInputFileEndsStoringOnANewOne) {
   EXPECT_FALSE(file_exists("new.sti"));
 }
 
+TEST(BasicOptions, DeselectingWhatIsNotInUseOnlyReplies) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"-sif", "Not storing inputs on a file"},
+      {"-log", "Not sending output to a log file"},
+      {"-rpt", "Not writing a Report file"},
+      {"-sti", "Not taking inputs from a Stored-input file"},
+      {"-asi", "Not adding to an incomplete Stored-input file"},
+      {"-bat", "Not running in batch"},
+      {"-BPR", "Full prompts"},
+      {"-dro", "Invalid option"},
+      {"-dre", "Invalid option"},
+      {"-sh2", "Invalid option"},
+      {"-rh2", "Invalid option"},
+  };
+  for (const auto& [answer, reply] : cases) {
+    SCOPED_TRACE(answer);
+    MenuRun run;
+    run.answer_at_terminal(concat(answer, "\n\n"));
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.lines_with(reply), ElementsAre(reply));
+    EXPECT_FALSE(qvsif().on);
+    EXPECT_FALSE(qvrpt().on);
+    EXPECT_EQ(qvsti().mode, 'n');
+    EXPECT_TRUE(qvrec()) << "still asks again";
+  }
+}
+
+TEST(BasicOptions, ALogOfTheCommandLineCannotBeTurnedOff) {
+  MenuRun run;
+  qvbas1::logcml = true;
+  run.answer_at_terminal("-log\n/\n\n");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("Cannot turn off since -LOG or -LON was on command line"));
+  EXPECT_EQ(run.marked(), "LOG CPU IZ1");
+}
+
 TEST(BasicOptions, ReportFileAndFilesToDelete) {
   MenuRun run;
   write_file("flag", "");
