@@ -36,11 +36,18 @@ struct BlockDescription {
   Arguments coefficient;
 };
 
+// The two lines of the short report, without the unit's details.
 bool read_failed(const InputRecord& record, int unit, const Routine& routine) {
   if (record.ok()) return false;
-  if (record.at_end()) return record.failed(routine);
-  qvrerr(unit, record.status_value(), routine.status());
-  routine.fail("E--READ ERROR");
+  if (record.at_end()) {
+    routine.say(R"(\n  **STOP since end of file reached during\x\n    a read statement from unit number %i.)",
+                unit);
+    routine.fail("E--END OF FILE DURING READ");
+  } else {
+    routine.say(R"(\n  **STOP since error during read from unit number %i.\x\n     (IOSTAT value is %i.))", unit,
+                record.status_value());
+    routine.fail("E--READ ERROR");
+  }
   return true;
 }
 

@@ -77,6 +77,7 @@ class BasicOptionChange {
 
   std::string take_stored_input(bool adding) {
     refuse_when_stored_input(" Input is already being taken from a Stored-input file.");
+    if (!routine_.ok()) return {};
     // Settled first, because later answers come from the file.
     char log_mode = ' ';
     if (options_.log && !adding)
@@ -111,6 +112,7 @@ class BasicOptionChange {
   std::string open_log(std::string_view program_identification) {
     if (options_.log) {
       routine_.say(" There is already a log file in use.");
+      // No reply: the menu shows only the message above, rather than repeat the reply of an earlier selection.
       return not_opened("");
     }
     const char mode = choose_log_mode();

@@ -207,6 +207,9 @@ void check_statement(const DataStatement& statement, const Routine& routine) {
   if (statement.updmod && !write) return refuse_damaged_files(routine, "E-Expect wr or wm in UPDMOD");
   if (statement.has_values()) return check_array(statement, routine);
   const bool set_write = write && !statement.updmod && statement.number < 0;
+  // A set statement that is no write of sets (a display, or one without a set number), or a write of all sets
+  // to a text file, comes only from a damaged Auxiliary Statement file, not from a fault of the program: it is
+  // refused as a damaged file instead of with the internal-error notice.
   if (statement.cstp == 's') {
     if (!set_write || statement.number < -dqinc5::numst) refuse_damaged_files(routine, "E-Unexpected when CSTP=s");
   } else if (statement.cstp == 'S') {

@@ -121,6 +121,17 @@ TEST(OptionsMenu, AWrongAnswerFromAFileEndsTheRun) {
   }
 }
 
+TEST(OptionsMenu, ASecondStoredInputFileIsRefusedAndTheFirstKeepsItsName) {
+  for (const char* code : {"sti", "asi"}) {
+    SCOPED_TRACE(code);
+    MenuRun run;
+    write_file("first.sti", concat(code, "\n"));
+    run.answer_at_terminal("sti\nfirst.sti\n");
+    run.expect_refusal(no_recovery, "already being taken from a Stored-input file", "ZGCOP");
+    EXPECT_EQ(qvbas1::stifil, "first.sti") << "the name of the file in use is kept";
+  }
+}
+
 TEST(OptionsMenu, AWrongAnswerAtTheTerminalIsAskedAgain) {
   MenuRun run;
   run.answer_at_terminal("xyz\n-sh2\nssi\n1\n2\nrqf\n-3\ncrf\n-crn\ncmf\nmissing\nn\ndeb\n2\n7 401\n\n");
@@ -198,6 +209,42 @@ TEST(BasicOptions, AddingToAStoredInputFileEndsStoringOnANewOne) {
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_EQ(run.marked(), "BAT ASI CPU NIR IZ1");
   EXPECT_FALSE(file_exists("new.sti"));
+}
+
+TEST(BasicOptions, DeselectingWhatIsNotInUseOnlyReplies) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"-sif", "Not storing inputs on a file"},
+      {"-log", "Not sending output to a log file"},
+      {"-rpt", "Not writing a Report file"},
+      {"-sti", "Not taking inputs from a Stored-input file"},
+      {"-asi", "Not adding to an incomplete Stored-input file"},
+      {"-bat", "Not running in batch"},
+      {"-BPR", "Full prompts"},
+      {"-dro", "Invalid option"},
+      {"-dre", "Invalid option"},
+      {"-sh2", "Invalid option"},
+      {"-rh2", "Invalid option"},
+  };
+  for (const auto& [answer, reply] : cases) {
+    SCOPED_TRACE(answer);
+    MenuRun run;
+    run.answer_at_terminal(concat(answer, "\n\n"));
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.lines_with(reply), ElementsAre(reply));
+    EXPECT_FALSE(qvsif().on);
+    EXPECT_FALSE(qvrpt().on);
+    EXPECT_EQ(qvsti().mode, 'n');
+    EXPECT_TRUE(qvrec()) << "still asks again";
+  }
+}
+
+TEST(BasicOptions, ALogOfTheCommandLineCannotBeTurnedOff) {
+  MenuRun run;
+  qvbas1::logcml = true;
+  run.answer_at_terminal("-log\n/\n\n");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("Cannot turn off since -LOG or -LON was on command line"));
+  EXPECT_EQ(run.marked(), "LOG CPU IZ1");
 }
 
 TEST(BasicOptions, ReportFileAndFilesToDelete) {

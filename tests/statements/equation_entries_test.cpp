@@ -165,6 +165,26 @@ TEST_F(EquationEntries, GenericBlockSortsAndEchoesItsCounts) {
   EXPECT_EQ(status.text(), "E-Submatrix lies outside the equation system");
 }
 
+TEST_F(EquationEntries, AGenericBlockCutShortGivesTheTwoLineReadReport) {
+  struct Case {
+    bool with_description;
+    const char* reason;
+    const char* second_line;
+  };
+  for (const Case& cut : {Case{false, "E--END OF FILE DURING READ", "a read statement from unit number"},
+                          Case{true, "E--READ ERROR", "(IOSTAT value is"}}) {
+    next_case();
+    add(OutputRecord::tagged().text("sf"));
+    if (cut.with_description) add(OutputRecord::tagged().text("+cf"));
+    rewind();
+    zgcsm2({context.axsun, true, 'y', {}, ssctp(VAL, status)}, shock_file, status);
+    EXPECT_EQ(status.text(), cut.reason);
+    const std::string said = terminal();
+    EXPECT_THAT(said, HasSubstr(cut.second_line));
+    EXPECT_THAT(said, Not(HasSubstr("File is:"))) << said;
+  }
+}
+
 TEST_F(EquationEntries, FaultyDescriptionsPlaceNothing) {
   const char* variable = "E-Arguments of the variable do not fit its sets";
   const char* coefficient = "E-Arguments of the coefficient do not fit its array";
