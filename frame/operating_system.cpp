@@ -39,6 +39,8 @@ std::optional<std::string> qvjobs::qvgetprogrampathname() {
   return error ? std::nullopt : std::optional(program.string());
 }
 
+std::optional<qvjobs::OsVersion> qvjobs::qvosversion() { return std::nullopt; }
+
 bool qvjobs::qvfileexists(std::string_view name) {
   std::error_code ignored;
   const fs::file_status facts = fs::status(trimmed(name), ignored);

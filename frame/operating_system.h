@@ -19,6 +19,14 @@ void qvmkdir(std::string_view name);
 
 namespace qvjobs {
 
+// The version record of a Windows system: its platform identifier, major and minor version and build number.
+struct OsVersion {
+  int platform = -1, major = -1, minor = -1, build = -1;
+};
+
+// The version record of the system; nothing on a Unix system, which has no such record.
+std::optional<OsVersion> qvosversion();
+
 // The current directory; nothing when it cannot be had or is longer than the caller's room for it.
 std::optional<std::string> qvgetcurrentdirectory(std::size_t room);
 std::optional<std::string> qvgetprogrampathname();

@@ -156,13 +156,34 @@ void qv_echo_omp_info(Status& status) {
   qvto1(" OPENMP number of threads: %i", "", threads, status);
 }
 
+std::string_view windows_name(int platform, int major, int minor) {
+  struct Known {
+    int platform, major, minor;
+    std::string_view name;
+  };
+  static constexpr Known known[] = {
+      {2, 3, 51, "Windows NT 3.51"}, {2, 4, 0, "Windows NT 4.0"},  {2, 5, 0, "Windows 2000"},
+      {2, 5, 1, "Windows XP"},       {2, 5, 2, "Windows Server 2003"}, {2, 6, 0, "Windows Vista"},
+      {2, 6, 1, "Windows 7"},        {2, 6, 2, "Windows 8"},       {2, 6, 3, "Windows 8.1"},
+      {1, 4, 0, "Windows 95"},       {1, 4, 10, "Windows 98"},     {1, 4, 90, "Windows Me"}};
+  if (platform == 2 && major == 6 && minor >= 4) return "a successor to Windows 8.1";
+  for (const Known& k : known) {
+    if (k.platform == platform && k.major == major && k.minor == minor) return k.name;
+  }
+  return {};
+}
+
 void qveopsys(Status& status) {
   const Routine routine("QVEOPSYS", status);
   const std::string_view system = qvwopsys();
   if (system == "unix") {
     qvto(" Operating system is Unix", status);
-  } else if (system != "windows") {
-    // A Linux build has no version record of Windows to name, so that branch prints nothing.
+  } else if (system == "windows") {
+    // Never taken here, where the word is always "unix"; a version not had, or not in the table, prints nothing.
+    const std::optional<qvjobs::OsVersion> version = qvjobs::qvosversion();
+    const std::string_view name = version ? windows_name(version->platform, version->major, version->minor) : "";
+    if (!name.empty()) qvto(concat(" Operating system is ", name), status);
+  } else {
     return routine.internal_error(concat("E-Unexpected OpSystem:", system));
   }
   routine.trace();

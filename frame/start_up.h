@@ -56,4 +56,7 @@ void qvpncd(Status& status);
 void qv_echo_omp_info(Status& status);
 void qveopsys(Status& status);
 
+// The name of a Windows system by its platform identifier and version; empty for one outside the table.
+std::string_view windows_name(int platform, int major, int minor);
+
 }  // namespace yarv

@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cfenv>
 #include <filesystem>
+#include <tuple>
+
+#include "frame/operating_system.h"
+#include "frame/start_up.h"
 
 #include "tests/support/run_test.h"
 
@@ -311,6 +315,19 @@ TEST_F(StartAndStop, DuplicateHeaderPolicyRefusesUnknownLetters) {
     EXPECT_EQ(position == settings::duplicate_policy ? read_policy : read_occurrence, 'z');
     EXPECT_EQ(settings::letter(position), position == settings::duplicate_policy ? 'd' : 'n');
   }
+}
+
+// The operating-system line of a Windows system names it by its version record; one outside the table, such as
+// version 10.0, gives no line.
+TEST(OperatingSystemLine, WindowsVersionsAreNamedByTheTable) {
+  const std::tuple<int, int, int, std::string_view> cases[] = {
+      {2, 3, 51, "Windows NT 3.51"}, {2, 5, 1, "Windows XP"},  {2, 6, 3, "Windows 8.1"},
+      {2, 6, 4, "a successor to Windows 8.1"}, {2, 6, 9, "a successor to Windows 8.1"},
+      {1, 4, 90, "Windows Me"},      {2, 10, 0, ""},            {1, 6, 4, ""},  {2, 4, 10, ""}};
+  for (const auto& [platform, major, minor, name] : cases) {
+    EXPECT_EQ(windows_name(platform, major, minor), name) << platform << " " << major << "." << minor;
+  }
+  EXPECT_FALSE(qvjobs::qvosversion().has_value());
 }
 
 }  // namespace
