@@ -21,6 +21,7 @@
 #include "files/records/checker.h"
 #include "files/records/direct_texts.h"
 #include "files/records/labelling_records.h"
+#include "files/records/short_read_report.h"
 #include "files/records/matrix_records.h"
 #include "files/records/real_data_readers.h"
 #include "files/records/work_file_arrays.h"

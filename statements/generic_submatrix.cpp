@@ -36,21 +36,6 @@ struct BlockDescription {
   Arguments coefficient;
 };
 
-// The two lines of the short report, without the unit's details.
-bool read_failed(const InputRecord& record, int unit, const Routine& routine) {
-  if (record.ok()) return false;
-  if (record.at_end()) {
-    routine.say(R"(\n  **STOP since end of file reached during\x\n    a read statement from unit number %i.)",
-                unit);
-    routine.fail("E--END OF FILE DURING READ");
-  } else {
-    routine.say(R"(\n  **STOP since error during read from unit number %i.\x\n     (IOSTAT value is %i.))", unit,
-                record.status_value());
-    routine.fail("E--READ ERROR");
-  }
-  return true;
-}
-
 std::vector<int> read_integers(InputRecord& record, int count) {
   std::vector<int> values(static_cast<std::size_t>(count));
   record.integers(values);
@@ -88,7 +73,7 @@ void read_description(int unit, BlockDescription& block, const Routine& routine)
   InputRecord key(unit);
   key.skip(4);
   const std::string kind = key.text(2);
-  if (read_failed(key, unit, routine)) return;
+  if (failed_with_short_report(unit, key, routine)) return;
   if (kind != "sf") return refuse_damaged_record(routine, unit, "E-Expected SF");
 
   InputRecord record(unit);
@@ -103,7 +88,7 @@ void read_description(int unit, BlockDescription& block, const Routine& routine)
   block.variable_name = record.text(15);
   read_arguments(record, unit, block.variable, routine);
   if (!status.failed()) read_arguments(record, unit, block.coefficient, routine);
-  if (status.failed() || read_failed(record, unit, routine)) return;
+  if (status.failed() || failed_with_short_report(unit, record, routine)) return;
   if (!are_set_numbers(block.loop_sets) || !are_set_numbers(block.variable.sets)) {
     refuse_damaged_record(routine, unit, "E-Set number out of range");
   }

@@ -7,6 +7,7 @@
 
 #include "exprs/exprs.h"
 #include "tests/support/run_test.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test {
 namespace {
@@ -57,31 +58,6 @@ std::vector<Allocator> simple() {
           {"zbavst", zbavst, mmvstn}};
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define YARV_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-// The process may map only a little more than it has already: a larger allocation then fails.
-class AddressSpaceLimit {
- public:
-  AddressSpaceLimit() {
-    getrlimit(RLIMIT_AS, &saved_);
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    statm >> pages;
-    rlimit limit = saved_;
-    limit.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, pages * sysconf(_SC_PAGESIZE) + (rlim_t{256} << 20));
-    set_ = setrlimit(RLIMIT_AS, &limit) == 0;
-  }
-  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
-  bool set() const { return set_; }
-
- private:
-  rlimit saved_{};
-  bool set_ = false;
-};
 
 bool returns_early(const std::string& name) {
   return name == "zbalst" || name == "zbalss" || name == "zbalvcoccinfo" || name == "zbaleqoccinfo";
