@@ -12,7 +12,7 @@ using namespace model;
 using namespace step;
 using enum DivisionPolicy;
 
-// C00221(i) = sum(p in REGIONS: -sum(q in PRODUCERS: (SIGMA_INPUTS(q) - 1) * VFA(i,q,p)))
+// C00221(i) = sum(p in REGIONS: sum(q in PRODUCERS: -((SIGMA_INPUTS(q) - 1) * VFA(i,q,p))))
 void s00206(StatementRun&) {
   for (int i = 1; i <= size_of(GOODS); ++i) {
     const int i_in_inputs = position(i, GOODS_in_INPUTS);
@@ -20,9 +20,9 @@ void s00206(StatementRun&) {
     for (int p = 1; p <= size_of(REGIONS); ++p) {
       float sum2 = 0.0f;
       for (int q = 1; q <= size_of(PRODUCERS); ++q) {
-        sum2 += (SIGMA_INPUTS(q) - 1.0f) * VFA(i_in_inputs, q, p);
+        sum2 += -((SIGMA_INPUTS(q) - 1.0f) * VFA(i_in_inputs, q, p));
       }
-      sum1 += -sum2;
+      sum1 += sum2;
     }
     C00221(i) = sum1;
   }

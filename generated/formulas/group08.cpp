@@ -389,8 +389,8 @@ void s00276(StatementRun&) {
 }
 
 // C00292(i,j) = sum(p in PRODUCERS: sum(q in ENDOWMENTS: 0.01 * EVSCALFACT(j) * ETAX(q,p,j) *
-//     (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * SVA(i,p,j))) - sum(p in PRODUCERS: (SIGMA_ENDW(p) - 1) *
-//     (0.01 * EVSCALFACT(j) * ETAX(i,p,j))) + C00263(i,j)
+//     (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * SVA(i,p,j))) + sum(p in PRODUCERS:
+//     -((SIGMA_ENDW(p) - 1) * (0.01 * EVSCALFACT(j) * ETAX(i,p,j)))) + C00263(i,j)
 void s00277(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
@@ -404,9 +404,9 @@ void s00277(StatementRun&) {
       }
       float sum3 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum3 += (SIGMA_ENDW(p) - 1.0f) * (0.01f * EVSCALFACT(j) * ETAX(i, p, j));
+        sum3 += -((SIGMA_ENDW(p) - 1.0f) * (0.01f * EVSCALFACT(j) * ETAX(i, p, j)));
       }
-      C00292(i, j) = sum1 - sum3 + C00263(i, j);
+      C00292(i, j) = sum1 + sum3 + C00263(i, j);
     }
   }
 }
@@ -822,16 +822,16 @@ void s00303(StatementRun&) {
   }
 }
 
-// C00319(i,j) = -((-sum(p in PRODUCERS: ETAX(i,p,j)) - PTAX(i,j)) * (0.01 * EVSCALFACT(j)))
+// C00319(i,j) = -((sum(p in PRODUCERS: -ETAX(i,p,j)) - PTAX(i,j)) * (0.01 * EVSCALFACT(j)))
 void s00304(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
       const int i_in_supplies = position(i, ENDOWMENTS_in_INPUTS, INPUTS_in_SUPPLIES);
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum1 += ETAX(i, p, j);
+        sum1 += -ETAX(i, p, j);
       }
-      C00319(i, j) = -((-sum1 - PTAX(i_in_supplies, j)) * (0.01f * EVSCALFACT(j)));
+      C00319(i, j) = -((sum1 - PTAX(i_in_supplies, j)) * (0.01f * EVSCALFACT(j)));
     }
   }
 }

@@ -757,16 +757,16 @@ void s00354(StatementRun&) {
   }
 }
 
-// C00370(a) = -sum(d in REGIONS: -sum(b in GOODS: VIWS(b,d,a) * C00349(b,d,a)))
+// C00370(a) = -sum(d in REGIONS: sum(b in GOODS: -(VIWS(b,d,a) * C00349(b,d,a))))
 void s00355(StatementRun&) {
   for (int a = 1; a <= size_of(REGIONS); ++a) {
     float sum1 = 0.0f;
     for (int d = 1; d <= size_of(REGIONS); ++d) {
       float sum2 = 0.0f;
       for (int b = 1; b <= size_of(GOODS); ++b) {
-        sum2 += VIWS(b, d, a) * C00349(b, d, a);
+        sum2 += -(VIWS(b, d, a) * C00349(b, d, a));
       }
-      sum1 += -sum2;
+      sum1 += sum2;
     }
     C00370(a) = -sum1;
   }

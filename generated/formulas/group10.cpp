@@ -29,7 +29,7 @@ void s00356(StatementRun&) {
   }
 }
 
-// C00372(c,a) = sum(d in REGIONS: -sum(b in GOODS: VIWS(b,d,a) * TRNSHR(b,d,a) * VTFSD_MSH(c,b,d,a)))
+// C00372(c,a) = sum(d in REGIONS: sum(b in GOODS: -(VIWS(b,d,a) * TRNSHR(b,d,a) * VTFSD_MSH(c,b,d,a))))
 void s00357(StatementRun&) {
   for (int a = 1; a <= size_of(REGIONS); ++a) {
     for (int c = 1; c <= size_of(MARGINS); ++c) {
@@ -37,9 +37,9 @@ void s00357(StatementRun&) {
       for (int d = 1; d <= size_of(REGIONS); ++d) {
         float sum2 = 0.0f;
         for (int b = 1; b <= size_of(GOODS); ++b) {
-          sum2 += VIWS(b, d, a) * TRNSHR(b, d, a) * VTFSD_MSH(c, b, d, a);
+          sum2 += -(VIWS(b, d, a) * TRNSHR(b, d, a) * VTFSD_MSH(c, b, d, a));
         }
-        sum1 += -sum2;
+        sum1 += sum2;
       }
       C00372(c, a) = sum1;
     }
@@ -72,16 +72,16 @@ void s00359(StatementRun&) {
   }
 }
 
-// C00375(a) = sum(d in REGIONS: -sum(b in GOODS: VIWS(b,d,a) * C00349(b,d,a)))
+// C00375(a) = sum(d in REGIONS: sum(b in GOODS: -(VIWS(b,d,a) * C00349(b,d,a))))
 void s00360(StatementRun&) {
   for (int a = 1; a <= size_of(REGIONS); ++a) {
     float sum1 = 0.0f;
     for (int d = 1; d <= size_of(REGIONS); ++d) {
       float sum2 = 0.0f;
       for (int b = 1; b <= size_of(GOODS); ++b) {
-        sum2 += VIWS(b, d, a) * C00349(b, d, a);
+        sum2 += -(VIWS(b, d, a) * C00349(b, d, a));
       }
-      sum1 += -sum2;
+      sum1 += sum2;
     }
     C00375(a) = sum1;
   }

@@ -354,7 +354,7 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
             return damage_file(random.Random(seed), ("axs", "axt")[seed % 2])
 
         flipped = bytearray(axs)
-        flipped[117_753] ^= 111
+        flipped[117_797] ^= 111
         statements, tables, both = "yarv.axs' holds", "yarv.axt' holds", "The Auxiliary files are '"
         cases = {
             "a flipped byte of a submatrix's counts": ("axs", bytes(flipped), "E-NALL problem", statements),

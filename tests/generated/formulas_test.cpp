@@ -160,21 +160,23 @@ TEST_F(Formulas, AFactorZeroIsNotDropped) {
 }
 
 // A sum whose terms are taken away from 0 one by one ends at +0 when all of them are zero, where the negation of the
-// finished sum is -0; a double negation of such a sum is -0, not the plain sum.
+// finished sum is -0; a double negation of such a sum is -0, not the plain sum, and so is the negated product of such a
+// sum less a zero (C00319).
 TEST_F(Formulas, ASumThatTakesItsTermsAwayKeepsTheSignOfAnExactZero) {
   struct Case {
     int statement;
     std::vector<float> (*target)();
   };
-  make_model({{GOODS, 2}, {REGIONS, 2}, {ENDOWMENTS, 2}, {PRODUCERS, 3}});
+  make_model({{GOODS, 2}, {REGIONS, 2}, {ENDOWMENTS, 2}, {PRODUCERS, 3}, {INPUTS, 4}, {SUPPLIES, 5}});
   for (auto* input : {&IFTAX, &FMSHR, &SVA, &ETAX, &VXMD, &XTAXD}) input->fill(0);
+  PTAX.fill(0);
   SIGMA_HOME.fill(2);
   SIGMA_INPUTS.fill(0.5f);
   SIGMA_ENDW.fill(3);
   EVSCALFACT.fill(1);
   for (const Case& c : {Case{1053, [] { return values(C00248); }}, Case{1067, [] { return values(C00255); }},
                         Case{1079, [] { return values(C00261); }}, Case{1199, [] { return values(C00321); }},
-                        Case{1207, [] { return values(C00325); }}}) {
+                        Case{1207, [] { return values(C00325); }}, Case{1195, [] { return values(C00319); }}}) {
     SCOPED_TRACE(c.statement);
     compute({c.statement});
     const std::vector<float> result = c.target();
