@@ -268,8 +268,9 @@ TEST_F(WholeHeaders, StringsAreCutToTheLengthGivenWithinTheirDeclaredLength) {
 
   const std::pair<int, std::string_view> refused[] = {{0, "E--TYPE: 1  POSITION: 110"},
                                                       {5, "E--TYPE: 1  POSITION: 120"}};
-  for (const auto& [length, reason] : refused) {
+  for (const auto& [refused_length, reason] : refused) {
     status.clear();
+    const int length = refused_length;  // a structured binding cannot be captured by the lambda (C++20 before clang 16)
     EXPECT_TRUE(written_by([&](int unit) { putcv(unit, "CUT", held, 1, 2, length, "", status); }).empty());
     EXPECT_EQ(status.text(), reason);
   }
