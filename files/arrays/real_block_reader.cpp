@@ -15,8 +15,13 @@ namespace {
 void check_against_block(const Description& found, std::string_view header, const ArrayBlock& block,
                          const Routine& routine) {
   if (!holds_reals(found, header, routine)) return routine.fail("E-Unexpected data type");
-  // Such a description comes from a damaged file, not from a fault of the program: no internal error.
-  if (found.type != "2R" && found.ndim != 7) return refuse_damaged_file("E-Not implemented", routine);
+  // Such a description comes from a damaged file, not from a fault of the program: no internal error. The
+  // status is the one this reader has always given; the line before it says what is wrong.
+  if (found.type != "2R" && found.ndim != 7) {
+    routine.say(R"(\n  The real array at header '%s' is described with %i dimensions,\x\n  where an array of type %s always has 7.)",
+                header, found.ndim, found.type);
+    return refuse_damaged_file("E-Not implemented", routine);
+  }
   const SizeMatch match = qvchmd(block.counts, 7, found.sizes, routine.status());
   if (routine.failed()) return;
   if (!match.same_up_to_ones) {

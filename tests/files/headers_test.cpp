@@ -119,6 +119,21 @@ TEST_F(Descriptions, AMalformedOneOnTheWayStopsASearch) {
   }
 }
 
+// A real array described with fewer than its 7 dimensions is refused as a damaged
+// file, and the line before the status says why.
+TEST_F(Descriptions, ARealArrayOfFewerDimensionsIsRefusedSayingSo) {
+  for (const std::string type : {"RE", "RL"}) {
+    const Records records{"FLAT", description(type, {2, 2, 2})};
+    std::vector<float> array(8);
+    EXPECT_EQ(outcome(records, [&](int unit) { fgtr7c(unit, "FLAT", array, {}, false, status); }),
+              "E-Not implemented");
+    EXPECT_THAT(terminal(), HasSubstr(concat("The real array at header 'FLAT' is described with 3 dimensions,\n   "
+                                             "where an array of type ", type, " always has 7.")));
+    EXPECT_THAT(terminal(), HasSubstr("it may be damaged."));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  }
+}
+
 TEST_F(FindingHeaders, TheSearchStartsWhereTheFileStandsAndWrapsRound) {
   qvbas1::writehav2char = 'y';
   with_file("new", [&](int unit) {
