@@ -76,7 +76,10 @@ std::string create_pending_result(std::string_view name, int& error_number) {
     // Listed on the lock file before it exists, so that no way out of the run misses it; a name that another
     // file holds is not listed, and the next one is tried.
     struct stat facts {};
-    if (lstat(temporary.c_str(), &facts) == 0) continue;
+    if (lstat(temporary.c_str(), &facts) == 0) {
+      error_number = EEXIST;
+      continue;
+    }
     if (errno == ENOENT) note_run_file(temporary, RunFileKind::result, result.native());
     const auto file =
         Connection::open(temporary, Connection::Access::create, Connection::Form::unformatted, error_number);
