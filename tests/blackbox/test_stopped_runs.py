@@ -19,6 +19,10 @@ from servant_runs import children_of, processes_in, values, with_servants
 LONG_STEPS = "100 200 300"
 SERVANT_STEPS = "2 4 2000"
 
+# How long a run may take to reach the event of its case: the sanitizer build on a loaded machine takes minutes to
+# reach the last calculation.
+EVENT_SECONDS = 900
+
 # The intermediate versions of the data, which a run never leaves.
 INTERMEDIATE = re.compile(r"\.ud\d$")
 
@@ -74,17 +78,17 @@ class StoppedBySignal(RunTestCase):
         try:
             strays = []
             if event == "log":
-                wait_for((example.directory / "tariff_cut.log").exists, run, "the LOG was opened")
+                wait_for((example.directory / "tariff_cut.log").exists, run, "the LOG was opened", EVENT_SECONDS)
             elif event == "finished":
                 finished = example.directory / "tariff_cut-ms2" / "servant-finished.ms0"
-                wait_for(finished.exists, run, "the first servant had finished")
+                wait_for(finished.exists, run, "the first servant had finished", EVENT_SECONDS)
             elif event == "running":
                 running = example.directory / "tariff_cut-ms3" / "servant-running.ms0"
-                wait_for(running.exists, run, "the servant was running")
+                wait_for(running.exists, run, "the servant was running", EVENT_SECONDS)
                 # The servant's temporary LOG has gone to its own directory, which goes with it.
                 strays = sorted(path.name for path in example.directory.glob("qvx*"))
             else:
-                wait_for(example.log_holds(event), run, event)
+                wait_for(example.log_holds(event), run, event, EVENT_SECONDS)
             servant_pids = children_of(run.pid)
             if to_group:
                 os.killpg(run.pid, number)
