@@ -76,10 +76,10 @@ void use_update_work_file(Move move, int unit, std::string_view name, const Rout
   echo(move, "Update", routine);
   if (move == Move::write) {
     const QuietOpenings quiet;
+    const WorkFileOpenings work;
     zglg1.uwk_open = opflpn(unit, name, "new", "unformatted", status);
     if (routine.failed()) return;
     if (!zglg1.uwk_open) return routine.fail("E-Unable to open UW file");
-    note_run_file(name, RunFileKind::work);
   }
   move_coefficients(move, unit, routine);
   if (move == Move::write || status.failed()) return;

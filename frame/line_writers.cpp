@@ -17,6 +17,7 @@
 #include "frame/routine.h"
 #include "frame/run_settings.h"
 #include "frame/state_reset.h"
+#include "frame/stop_watchdog.h"
 #include "frame/unit_pool.h"
 
 namespace yarv {
@@ -162,6 +163,8 @@ void write_checked_terminal_output(const Routine& routine, char layout, std::str
   const CleanedText cleaned = qvrmcc2(line, "", "", '?');
   qvtoxx::replaced_count += cleaned.count;
   const std::string text = laid_out(layout, cleaned.text);
+  // The watchdog of stop signals says the last words.
+  if (run_ends_without_order()) return;
   const ModeAndUnit log = qvlog();
   if (const int result = log.mode == 'l' ? iostat::ok : write_to_terminal(text); result != iostat::ok) {
     terminal_line("  **ERROR during write to unit *");

@@ -16,6 +16,7 @@
 #include "frame/routine.h"
 #include "frame/run_settings.h"
 #include "frame/start_up.h"
+#include "frame/stop_watchdog.h"
 #include "frame/unit_pool.h"
 
 namespace yarv {
@@ -147,7 +148,9 @@ void move_temporary_log_into(std::string_view directory) {
                                   std::string(trimmed(directory)), error)) {
     return;
   }
-  log->move_to((std::filesystem::path(trimmed(directory)) / name.filename()).string());
+  if (log->move_to((std::filesystem::path(trimmed(directory)) / name.filename()).string()) == iostat::ok) {
+    note_log_file(log->path());
+  }
 }
 
 void qvplog(int unit, Status& status) {

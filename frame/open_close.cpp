@@ -35,6 +35,10 @@ bool may_pass(int error_number) {
   return error_number == EINTR || error_number == EAGAIN || error_number == EBUSY || error_number == ETXTBSY;
 }
 
+// Set while a WorkFileOpenings lives.
+bool opening_work_files = false;
+const StateReset opening_work_files_reset{[] { opening_work_files = false; }};
+
 // The system's error number of the last failed attempt, which decides whether another attempt may pass.
 int attempt_error = 0;
 
@@ -71,6 +75,11 @@ bool may_be_replaced(const std::string& name) {
   const bool writable_file = S_ISREG(facts.st_mode) && (facts.st_mode & 0222) != 0;
   const bool replaceable = S_ISLNK(facts.st_mode) ? link_is_replaceable(name) : writable_file;
   return (replaceable && unit_of_file(name) == 0) || failed_with(Oseq::cannot_delete);
+}
+
+bool name_is_free(const std::string& name) {
+  struct stat facts {};
+  return lstat(name.c_str(), &facts) != 0 && errno == ENOENT;
 }
 
 bool make_way_for(const std::string& name, const Routine& routine) {
@@ -140,7 +149,6 @@ bool open_result(int unit, const std::string& name, Connection::Form form) {
     give_up_result(temporary);
     return cannot_write ? failed_with(Oseq::cannot_write) : failed_with(Oseq::none, error_number);
   }
-  note_run_file(temporary, RunFileKind::result, name);
   file->show_as(name);
   connect(unit, std::move(file));
   return true;
@@ -158,6 +166,9 @@ bool try_to_open(int unit, const std::string& name, Opening opening, Connection:
                         : opening == Opening::existing ? Access::read
                                                        : Access::read_write;
   const std::string pending = creating ? "" : pending_result(name);
+  // Listed before it exists (a run that ended between the making and the listing would leave it), and only
+  // while the name is free: an exclusive opening leaves another's file of that name alone.
+  if (creating && opening_work_files && name_is_free(name)) note_run_file(name, RunFileKind::work);
   int error_number = 0;
   std::unique_ptr<Connection> file = Connection::open(pending.empty() ? name : pending, access, form, error_number);
   if (!file && !creating && error_number == ENOENT) return failed_with(Oseq::missing);
@@ -184,6 +195,9 @@ std::optional<Opening> opening_for(std::string_view status_word) {
 }
 
 }  // namespace
+
+WorkFileOpenings::WorkFileOpenings() : previous_(opening_work_files) { opening_work_files = true; }
+WorkFileOpenings::~WorkFileOpenings() { opening_work_files = previous_; }
 
 int record_length_used(int requested_record_length) {
   return requested_record_length > 0 ? std::clamp(requested_record_length, 80, machine::mxrecl) : 0;

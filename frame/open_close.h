@@ -36,6 +36,23 @@ inline const StateReset oseq_reset{[] { oseq = {}; }};
 bool opseq2(int unit, std::string_view name, std::string_view status_word, std::string_view form,
             int requested_record_length, Status& status);
 
+// While one lives, every file that an opening creates ("new", "nwk" or "tmp") is a work file of the run, deleted
+// however the run ends: it is listed on the lock file that covers it (note_run_file in run_lock.h) before it is
+// made, once the opening knows that the name may be used, so that the orderly stop, a failure, the watchdog of a
+// stop signal and the run after a killed one all find it. A work file joins them by its opening:
+//   { const WorkFileOpenings work; opened = opflpn(unit, name, "new", "unformatted", status); }
+// A name that no held lock covers (a temporary name of the folder) is not listed.
+class WorkFileOpenings {
+ public:
+  WorkFileOpenings();
+  ~WorkFileOpenings();
+  WorkFileOpenings(const WorkFileOpenings&) = delete;
+  WorkFileOpenings& operator=(const WorkFileOpenings&) = delete;
+
+ private:
+  bool previous_;
+};
+
 // The record length that opseq2 uses for a formatted file: 0 when none is requested.
 int record_length_used(int requested_record_length);
 

@@ -16,6 +16,7 @@
 #include "frame/io_reports.h"
 #include "frame/messages.h"
 #include "frame/routine.h"
+#include "frame/run_lock.h"
 #include "frame/state_reset.h"
 #include "frame/unit_pool.h"
 
@@ -72,6 +73,14 @@ std::string create_pending_result(std::string_view name, int& error_number) {
   bool short_form = false;
   for (int attempt = 1; attempt <= most_names_tried; ++attempt) {
     const std::string temporary = temporary_name(result, attempt, short_form);
+    // Listed on the lock file before it exists, so that no way out of the run misses it; a name that another
+    // file holds is not listed, and the next one is tried.
+    struct stat facts {};
+    if (lstat(temporary.c_str(), &facts) == 0) {
+      error_number = EEXIST;
+      continue;
+    }
+    if (errno == ENOENT) note_run_file(temporary, RunFileKind::result, result.native());
     const auto file =
         Connection::open(temporary, Connection::Access::create, Connection::Form::unformatted, error_number);
     if (file) {

@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include "frame/connection.h"
 #include "frame/internal/settings_store.h"
 #include "frame/routine.h"
 #include "frame/state_reset.h"
+#include "frame/stop_watchdog.h"
 
 namespace yarv {
 namespace {
@@ -128,11 +130,14 @@ ModeAndUnit qvlog() { return {letter(log_mode), integer(log_unit)}; }
 void qvslog(bool on, int unit, char mode, Status& status) {
   if (!on) {
     letter(log_mode) = 'n';
+    note_log_file("");
     return;
   }
   integer(log_unit) = unit;
   if (mode != 'l' && mode != 'b') return Routine("QVSLOG", status).internal_error("E-Unexpected OUTCH");
   letter(log_mode) = mode;
+  const Connection* const log = connection(unit);
+  note_log_file(log != nullptr ? log->path() : "");
 }
 
 OptionalUnit qvsif() { return {is_on(storing_answers), integer(answers_unit)}; }

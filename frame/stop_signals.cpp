@@ -32,8 +32,10 @@ const StateReset state_reset{[] {
 
 extern "C" void count_stop_signal(int signal) {
   last_signal = signal;
+  // The signal that the watchdog acts on at once is no stop for the main thread, whose orderly stop would only
+  // race with it.
+  if (wake_stop_watchdog(signal)) return;
   if (signals_received < 1000) signals_received = signals_received + 1;
-  wake_stop_watchdog();
 }
 
 }  // namespace

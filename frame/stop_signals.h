@@ -2,7 +2,8 @@
 // stop. The handler only counts the signal; the run looks at the
 // count at safe points (after each call of the driver, in the long loops of the factorisation, while it waits
 // for servants) and leaves through its orderly fatal exit, which deletes incomplete and work files and ends
-// the servants.
+// the servants. SIGXCPU, which warns that the hard CPU time limit is near, is left to the watchdog, which ends
+// the run at once (stop_watchdog.h); only a run without the watchdog takes its orderly stop for it.
 #pragma once
 
 #include <signal.h>

@@ -1,8 +1,13 @@
 // The last resort of a stop signal. The run acts on a signal at its safe points and takes its orderly fatal
 // exit; inside a long library call, or when a thread is held up, it may meet none for a long time. A watchdog
 // thread, woken by the first signal, gives the orderly stop a few seconds; when the process still runs after
-// them, it removes the run's work files and its unfinished results, asks the servants to stop, releases the
-// lock, says why and ends the process with exit code 1.
+// them, it says why (on the terminal and in the LOG), removes the run's work files and its unfinished results,
+// asks the servants to stop, releases the lock and ends the process with exit code 1.
+//
+// SIGXCPU warns that the hard CPU time limit is near, and the kernel's SIGKILL then comes as soon as the run
+// has used up the margin between the two limits: with a team of threads at work, a margin of one CPU second
+// may be a few tens of milliseconds. That signal gets no orderly stop: the watchdog takes the same way out at
+// once.
 #pragma once
 
 #include <string_view>
@@ -15,8 +20,17 @@ inline constexpr int orderly_stop_seconds = 8;
 // Starts the watchdog, once per process; a process that cannot have the thread goes on without it.
 void start_stop_watchdog();
 
-// Wakes the watchdog. Safe in a signal handler.
-void wake_stop_watchdog() noexcept;
+// Wakes the watchdog for the signal. Safe in a signal handler. True when the watchdog ends the run at once
+// (SIGXCPU), so that the main thread has no stop of its own to take.
+bool wake_stop_watchdog(int signal) noexcept;
+
+// True once the watchdog is ending the process: the run writes nothing more to the terminal or the LOG, where
+// the watchdog says why it ends.
+bool run_ends_without_order() noexcept;
+
+// The LOG file that the run writes to now (its name as opened), where the watchdog adds its message; empty
+// when there is none.
+void note_log_file(std::string_view name);
 
 // A work file of the run: the watchdog removes what is still noted. One opened exclusively as a work file
 // ("tmp") is noted until it is closed; one that the run closes and opens again is noted until the run deletes

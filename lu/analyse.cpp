@@ -12,8 +12,10 @@
 // The phases follow one another in ma48ag at the end of this file; each says which arrays it reads and writes.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/frame.h"
@@ -721,6 +723,15 @@ Zgma48a2 block_statistics(const AnalyseCall& a) {
   return stats;
 }
 
+// A setting for tests alone (docs/command_file.md): YARV_TEST_HOLD_ANALYSE, a number of seconds, holds the run
+// that long as the analyse begins, meeting no safe point, as a long library call does.
+void hold_for_tests() {
+  const std::string given = qvgetenv("YARV_TEST_HOLD_ANALYSE");
+  if (given.empty() || given.size() > 4 || given.find_first_not_of("0123456789") != std::string::npos) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(given));
+  while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_until(end);
+}
+
 }  // namespace
 
 void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<const float> cntl,
@@ -728,6 +739,7 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
             std::span<const bool> debg, Zgma48a1& stats1, Zgma48a2& stats2, const StoreGrowth& grow,
             const ArithmeticCheck& check, Status& status) {
   const Routine routine("MA48AG", status);
+  hold_for_tests();
   AnalyseCall a;
   a.m = m, a.n = n, a.ne = ne, a.job = job;
   a.layout = lu::KeepLayout{m, n};

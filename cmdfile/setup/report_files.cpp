@@ -78,7 +78,10 @@ std::string open_rdt_file(Setup& setup) {
   const std::string stem = setup.request.simulating ? setup.stem : zgcmrt().root;
   for (int attempt = 1; attempt <= attempts && setup.ok(); ++attempt) {
     const std::string name = stem.empty() ? qvtmpn(suffix) : concat(stem, suffix);
-    rdti.open = setup.call(opflpn, rdti.unit, name, stem.empty() ? "tmp" : "new", "header");
+    {
+      const WorkFileOpenings work;
+      rdti.open = setup.call(opflpn, rdti.unit, name, stem.empty() ? "tmp" : "new", "header");
+    }
     if (rdti.open && !stem.empty()) note_work_file(name);  // deleted at the end of the run, as a work file is
     if (rdti.open) return qvomsf(name, suffix);
   }
@@ -97,10 +100,10 @@ void open_assertion_file(Setup& setup) {
   ending += ".har";
   zgbas1::assertfailunit = setup.call(new_unit, "ASFLUN");
   zgbas1::assertfailfilename = setup.stem.substr(0, max_file_name_length - ending.size()) + ending;
+  // A run that does not reach its end (the watchdog cuts a slow stop, or it is killed) leaves no such file.
+  const WorkFileOpenings work;
   zgbas1::assertfailopen = setup.open(zgbas1::assertfailunit, zgbas1::assertfailfilename, "new", "header",
                                       "E-Unable to open Assert Fail file");
-  // A run that does not reach its end (the watchdog cuts a slow stop, or it is killed) leaves no such file.
-  if (zgbas1::assertfailopen) note_run_file(zgbas1::assertfailfilename, RunFileKind::work);
 }
 
 }  // namespace

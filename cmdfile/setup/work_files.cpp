@@ -44,9 +44,9 @@ bool create_work_file(Setup& setup, std::string& name, std::string_view suffix, 
   for (int tried = 1; tried <= kNamesTried; ++tried) {
     std::error_code unused;
     const bool taken = std::filesystem::exists(std::filesystem::symlink_status(name, unused));
-    if (!taken && open(name)) {
-      note_run_file(name, RunFileKind::work);
-      return true;
+    if (!taken) {
+      const WorkFileOpenings work;
+      if (open(name)) return true;
     }
     if (!setup.ok()) return false;
     name = qvtmn2(suffix, name);

@@ -66,6 +66,7 @@ void zgpebg(Status& status) {
   const Routine routine("ZGPEBG", status);
   {
     const QuietOpenings quiet;
+    const WorkFileOpenings work;
     zgun1.exsun = new_unit("EXSUN", status);
     if (routine.failed()) return;
     const std::string exs_name = work_file_name("exs", status);

@@ -22,6 +22,7 @@ int create_element_file(const Routine& routine) {
   const CommandFileRoot command_file = zgcmrt();
   const std::string name = command_file.found ? concat(command_file.root, ".el2") : qvtmpn(".el2");
   const QuietOpenings quiet;
+  const WorkFileOpenings work;
   // A temporary name is taken only when it is free ("tmp"), so that no other file of that name is replaced.
   const bool opened = opdpfn(unit, name, command_file.found ? "new" : "tmp", "unformatted",
                              {.characters = kNameLength}, status);

@@ -15,13 +15,17 @@ constexpr std::string_view kUnitDescription = "CNDWKU";
 int open_cnd_file(std::string_view status_word, const Routine& routine) {
   const int unit = new_unit(kUnitDescription, routine.status());
   if (routine.failed()) return 0;
-  if (!opflpn(unit, zgmemwf::cndwkfil, status_word, "unformatted", routine.status())) {
+  bool opened = false;
+  {
+    const WorkFileOpenings work;
+    opened = opflpn(unit, zgmemwf::cndwkfil, status_word, "unformatted", routine.status());
+  }
+  if (!opened) {
     int freed = unit;
     qvunit("end", freed, routine.status());
     if (!routine.failed()) routine.fail("E-Unable to open CND Work file");
     return 0;
   }
-  note_run_file(zgmemwf::cndwkfil, RunFileKind::work);
   return unit;
 }
 

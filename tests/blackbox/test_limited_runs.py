@@ -216,5 +216,51 @@ class StoppedInTheFactorisation(unittest.TestCase):
         self.assertEqual(example.files() - before, {"terminal.txt", "tariff_cut.log"})
 
 
+def cpu_seconds(pid):
+    """The processor time that the process has used, all its threads together."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+@unittest.skipIf(SANITIZED, "the factorisation of a large database takes minutes in the sanitizer build")
+class NearTheHardCpuLimit(unittest.TestCase):
+    """A soft CPU time limit one second below the hard one, reached while the LU's team of threads factorises a
+    dense block: one CPU second is then a few tens of milliseconds, and the run must be gone before the kernel's
+    SIGKILL. It ends at once with exit code 1 and the stop message, on the terminal and in the LOG, leaving its
+    earlier results as they were and nothing but its LOG."""
+
+    def test_the_warning_of_the_soft_limit_ends_the_run_before_the_hard_one(self):
+        example = ExampleRun(self, size="tiny")
+        make_database("40,30,3,5", example.directory)
+        for name in RESULTS:
+            (example.directory / name).write_bytes(EARLIER)
+        before = example.files()
+        command, environment = limited(None, "all")
+        with open(example.directory / "terminal.txt", "w+") as output:
+            run = subprocess.Popen(command, cwd=example.directory, env=environment, stdin=subprocess.DEVNULL,
+                                   stdout=output, stderr=subprocess.STDOUT)
+            self.addCleanup(run.wait)
+            self.addCleanup(run.kill)
+            terminal = example.directory / "terminal.txt"
+            wait_for(lambda: "[Calling MA48BG.]" in terminal.read_text(errors="replace"), run,
+                     "the factorisation began", seconds=300)
+            wait_for(lambda: thread_count(run.pid) > 2, run, "the dense factorisation began", seconds=120)
+            # The limits from now: the soft one a second of processor time away, the hard one a second later.
+            soft = int(cpu_seconds(run.pid)) + 2
+            subprocess.run(["prlimit", f"--pid={run.pid}", f"--cpu={soft}:{soft + 1}"], check=True)
+            code = run.wait(timeout=ENDS_WITHIN)
+            output.seek(0)
+            text = output.read()
+        self.assertEqual(code, 1, f"{code}: {text[-3000:]}")
+        for said in ("This run has received the signal SIGXCPU and stops here.", "(E-Stopped by signal SIGXCPU)",
+                     "(The program terminated with an error.)"):
+            self.assertIn(said, text)
+        log = (example.directory / "tariff_cut.log").read_text(errors="replace")
+        self.assertIn("(E-Stopped by signal SIGXCPU)", log)
+        for name in RESULTS:
+            self.assertEqual((example.directory / name).read_bytes(), EARLIER, name)
+        self.assertEqual(example.files() - before, {"terminal.txt", "tariff_cut.log"})
+
+
 if __name__ == "__main__":
     unittest.main()

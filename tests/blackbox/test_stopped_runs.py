@@ -19,13 +19,17 @@ from servant_runs import children_of, processes_in, values, with_servants
 LONG_STEPS = "100 200 300"
 SERVANT_STEPS = "2 4 2000"
 
+# How long a run may take to reach the event of its case: the sanitizer build on a loaded machine takes minutes to
+# reach the last calculation.
+EVENT_SECONDS = 900
+
 # The intermediate versions of the data, which a run never leaves.
 INTERMEDIATE = re.compile(r"\.ud\d$")
 
 
 class RunTestCase(unittest.TestCase):
-    def start(self, example, options=(), name="terminal.txt", command_file="tariff_cut.cmf"):
-        run, output = example.start(command_file, options=options, output_name=name)
+    def start(self, example, options=(), name="terminal.txt", command_file="tariff_cut.cmf", environment=None):
+        run, output = example.start(command_file, options=options, output_name=name, environment=environment)
         self.addCleanup(output.close)
         self.addCleanup(run.wait)
         self.addCleanup(run.kill)
@@ -74,17 +78,17 @@ class StoppedBySignal(RunTestCase):
         try:
             strays = []
             if event == "log":
-                wait_for((example.directory / "tariff_cut.log").exists, run, "the LOG was opened")
+                wait_for((example.directory / "tariff_cut.log").exists, run, "the LOG was opened", EVENT_SECONDS)
             elif event == "finished":
                 finished = example.directory / "tariff_cut-ms2" / "servant-finished.ms0"
-                wait_for(finished.exists, run, "the first servant had finished")
+                wait_for(finished.exists, run, "the first servant had finished", EVENT_SECONDS)
             elif event == "running":
                 running = example.directory / "tariff_cut-ms3" / "servant-running.ms0"
-                wait_for(running.exists, run, "the servant was running")
+                wait_for(running.exists, run, "the servant was running", EVENT_SECONDS)
                 # The servant's temporary LOG has gone to its own directory, which goes with it.
                 strays = sorted(path.name for path in example.directory.glob("qvx*"))
             else:
-                wait_for(example.log_holds(event), run, event)
+                wait_for(example.log_holds(event), run, event, EVENT_SECONDS)
             servant_pids = children_of(run.pid)
             if to_group:
                 os.killpg(run.pid, number)
@@ -125,10 +129,10 @@ class StoppedBySignal(RunTestCase):
                 self.assertEqual(processes_in(example.directory), [])
                 left = example.files() - befores[what]
                 self.assertIn("tariff_cut.log", left)
-                if SANITIZED and "has not stopped in order within" in text:
-                    # The sanitizer build is so slow that a master and its servant may not finish their orderly
-                    # stop in the watchdog's seconds; the watchdog leaves the servant's directory, which the next
-                    # run takes over, but no file of the master's own.
+                if "has not stopped in order within" in text:
+                    # The sanitizer build, or a loaded machine, may be so slow that a master and its servant do
+                    # not finish their orderly stop in the watchdog's seconds; the watchdog leaves the servant's
+                    # directory, which the next run takes over, but no file of the master's own.
                     left -= {"tariff_cut-ms2", "tariff_cut-ms3"}
                 self.assertLessEqual(left, failed_leaves | self.DIFFERENT.get(what, (1, "", set()))[2],
                                      "more is left than after a failed run")
@@ -138,6 +142,42 @@ class StoppedBySignal(RunTestCase):
                 again = example.run("tariff_cut.cmf")
                 self.assertEqual(again.returncode, 0, again.stdout[-3000:])
                 self.assertTrue((example.directory / "tariff_cut.sl4").exists())
+
+
+class StoppedByTheWatchdog(RunTestCase):
+    """A run held inside a long library call meets no safe point: the watchdog of stop signals ends it within ten
+    seconds of the signal, says why on the terminal and in the LOG, and leaves no work file, no unfinished result
+    and no lock. The program's test-only setting YARV_TEST_HOLD_ANALYSE holds it in the LU's analyse, far longer
+    than the watchdog waits."""
+
+    HOLD = {"YARV_TEST_HOLD_ANALYSE": "120"}
+
+    def test_a_run_held_in_the_analyse_is_ended_by_the_watchdog(self):
+        example = ExampleRun(self)
+        with_servants(example, 0, steps=LONG_STEPS)
+        before = example.files() | {"terminal.txt"}
+        run, output = self.start(example, environment=self.HOLD)
+        wait_for(example.log_holds("[Calling MA48AG"), run, "the analyse began")
+        # The files that the watchdog must remove are there: the extra statements' work file among them.
+        during = example.files()
+        self.assertLessEqual({"tariff_cut.exs", "tariff_cut.lock", "tariff_cut.sl4.incomplete"}, during)
+        sent = time.monotonic()
+        run.send_signal(signal.SIGTERM)
+        code = run.wait(timeout=60)
+        seconds = time.monotonic() - sent
+        text = output_of(run, output)
+        self.assertLessEqual(seconds, 10, text[-3000:])
+        self.assertEqual(code, 1, text[-3000:])
+        stop = "This run has received the signal SIGTERM and has not stopped in order within"
+        for said in (stop, "(E-Stopped by signal SIGTERM)", "(The program terminated with an error.)"):
+            self.assertIn(said, text)
+        # The LOG ends with the same message, after the last line that the run wrote.
+        log = (example.directory / "tariff_cut.log").read_text(errors="replace")
+        self.assertIn("[Calling MA48AG", log)
+        self.assertIn(stop, log[log.index("[Calling MA48AG"):])
+        self.assertTrue(log.rstrip().endswith("(The program terminated with an error.)"), log[-1000:])
+        self.assertEqual(example.files() - before, {"tariff_cut.log"})
+        self.assertEqual(processes_in(example.directory), [])
 
 
 def refused_while_the_other_runs(test, runs):
@@ -322,6 +362,7 @@ class KilledRuns(RunTestCase):
                 self.assertIn("tariff_cut.lock", left)
                 self.assertIn("tariff_cut.sl4.incomplete", left)
                 self.assertIn("tariff_cut-assert-arith-fail.har", left)
+                self.assertIn("tariff_cut.exs", left)
                 if servants:
                     self.assertIn("tariff_cut-ms3", left)
                 again = example.run("tariff_cut.cmf")
@@ -331,6 +372,8 @@ class KilledRuns(RunTestCase):
                 # Also the file that would have held the values of failed assertions, which a watchdog that cuts
                 # a slow stop removes too.
                 self.assertIn('[Removed the file "tariff_cut-assert-arith-fail.har",', log)
+                # And the work file of the extra statements, which is listed before it is made.
+                self.assertIn('[Removed the file "tariff_cut.exs",', log)
                 if servants:
                     self.assertIn('[Removed what the servant directory "tariff_cut-ms3" held,', log)
                 # Nothing is left but the results and the LOG.

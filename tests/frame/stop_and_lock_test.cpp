@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,59 @@ TEST_F(StopSignals, ASignalIsActedOnOnceAndAFurtherOneHurriesTheStop) {
   std::raise(SIGINT);
   EXPECT_FALSE(stop_signal_pending());
   EXPECT_TRUE(stop_hurried());
+}
+
+// SIGXCPU warns that the hard CPU time limit, and its SIGKILL, are near: the watchdog ends the run at once, with
+// its message on the terminal and in the LOG, and removes its work files and its lock; the main thread, busy
+// meanwhile, is never asked to stop in order.
+TEST_F(StopSignals, TheSoftCpuLimitsSignalEndsTheRunAtOnce) {
+  std::ofstream("run.log") << " This is the LOG.\n";
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(output[0]);
+    dup2(output[1], STDOUT_FILENO);
+    std::string reason;
+    if (lock_run("run.lock", reason) != RunLock::taken) _exit(20);
+    {
+      const WorkFileOpenings work;
+      if (!opseq2(new_unit("TEST", status), "run.exs", "new", "unformatted", 0, status)) _exit(21);
+    }
+    note_log_file("run.log");
+    install_stop_signal_handlers();
+    std::raise(SIGXCPU);
+    // Busy, as a team of threads would be, and never at a safe point.
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         std::chrono::steady_clock::now() < until;) {
+      if (stop_signal_pending()) _exit(22);
+    }
+    _exit(23);
+  }
+  close(output[1]);
+  int state = 0;
+  ASSERT_EQ(waitpid(child, &state, 0), child);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::string said;
+  char buffer[4096];
+  for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+  close(output[0]);
+  ASSERT_TRUE(WIFEXITED(state));
+  EXPECT_EQ(WEXITSTATUS(state), 1) << said;
+  EXPECT_LT(seconds, 2.0);
+  const std::string message = "%% This run has received the signal SIGXCPU and stops here.\n"
+                              "   (Its CPU time limit is nearly used up: it stops at once, without its orderly stop.)\n"
+                              "   (Its incomplete files and its work files are deleted.)\n\n"
+                              "  (E-Stopped by signal SIGXCPU)\n";
+  EXPECT_THAT(said, HasSubstr(message));
+  std::ifstream log("run.log");
+  const std::string logged{std::istreambuf_iterator<char>(log), {}};
+  EXPECT_TRUE(logged.starts_with(" This is the LOG.\n")) << logged;
+  EXPECT_THAT(logged, HasSubstr(message));
+  EXPECT_FALSE(fs::exists("run.exs"));
+  EXPECT_FALSE(fs::exists("run.lock"));
 }
 
 TEST_F(StopSignals, AnErrorAlreadyFoundStaysTheOneReported) {
@@ -177,6 +231,27 @@ TEST_F(RunFileLists, TheLastWayOutRemovesTheListedFilesAndTheLockFile) {
   EXPECT_TRUE(fs::exists("run.log"));  // a LOG is never listed
   EXPECT_TRUE(fs::exists("other.swk"));
   EXPECT_EQ(run_lock_name(), "");
+}
+
+// A work file is listed as it is opened, whatever way out the run takes later; an exclusive opening that finds
+// another's file under the name lists nothing, and a file opened outside the guard is no work file.
+TEST_F(RunFileLists, AWorkFileIsListedAsItIsOpenedAndAnotherFileOfItsNameIsNot) {
+  std::string reason;
+  ASSERT_EQ(lock_run("run.lock", reason), RunLock::taken) << reason;
+  touch("run.tkn");
+  {
+    const WorkFileOpenings work;
+    clseq(open_unit("run.exs", "new", "unformatted"), "keep", status);
+    const int unit = new_unit("TEST", status);
+    EXPECT_FALSE(opseq2(unit, "run.tkn", "tmp", "unformatted", 0, status));
+    clseq(open_unit("run.inx", "tmp"), "keep", status);
+  }
+  clseq(open_unit("run.aal", "new"), "keep", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(text_of("run.lock"), "yarv run files\nw run.exs\nw run.inx\n");
+  discard_files_of_run();
+  for (const char* gone : {"run.exs", "run.inx"}) EXPECT_FALSE(fs::exists(gone)) << gone;
+  for (const char* kept : {"run.tkn", "run.aal"}) EXPECT_TRUE(fs::exists(kept)) << kept;
 }
 
 TEST_F(RunFileLists, TheListOfAKilledRunIsTakenOverAndOnlyItsOwnFilesGo) {
