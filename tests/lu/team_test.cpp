@@ -10,12 +10,7 @@
 #include "frame/frame.h"
 #include "lu/team.h"
 #include "tests/support/run_test.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define YARV_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "tests/support/sanitizer.h"
 
 namespace yarv::test {
 namespace {

@@ -7,11 +7,7 @@
 #include <cstdint>
 #include <fstream>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define YARV_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "tests/support/sanitizer.h"
 
 namespace yarv::test {
 
