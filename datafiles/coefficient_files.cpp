@@ -161,10 +161,8 @@ void finish_file(const CoefficientFileRequest& request, const SimulationSetup& s
 }  // namespace
 
 void close_slc_file(int unit, Status& status) {
-  const Routine routine("CLSLCF", status);
   write_header_checksums(unit, status);
-  if (!routine.failed()) clnwhf(unit, "keep", status);
-  routine.trace();
+  if (!status.failed()) clnwhf(unit, "keep", status);
 }
 
 void zgwacv(const CoefficientFileRequest& request, const SimulationSetup& setup, Status& status) {

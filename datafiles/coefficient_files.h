@@ -20,7 +20,8 @@ struct CoefficientFileRequest {
 void zgwacv(const CoefficientFileRequest& request, const SimulationSetup& setup, Status& status);
 
 // Ends a new SLC file (or the CVL file that stands for one): the checksums of its headers last, so that a
-// later run can tell a damaged copy from a sound one, then closed as a new Header Array file with "keep".
+// later run can tell a damaged copy from a sound one, then closed as a new Header Array file with "keep". It is
+// a step of its caller and writes no trace line of its own.
 void close_slc_file(int unit, Status& status);
 
 // Writes ('w') or reads ('r') the base values of the subinterval ('b') or those parked during a solve ('u').

@@ -598,7 +598,7 @@ void zgcpsc(std::string_view action, const ComplementarityOptions& options, cons
   if (a == "acc") return rebuild_closure_and_shocks(routine);
   if (a == "end") {
     close_new_slc_file(routine);
-    if (status.failed()) return;
+    if (routine.failed()) return;
   }
   if (a == "end-subint" || a == "end") {
     decide(call, options.approximate_run, usable, routine);

@@ -149,6 +149,24 @@ class FailureMessages(unittest.TestCase):
                         self.assertIn("(Incomplete new SLC file 'tariff_cut.slc' has been deleted.)", result.stdout)
                         self.assertFalse(slc.exists())
 
+    def test_a_new_slc_file_that_cannot_be_closed_is_traced_by_the_routine_that_closes_it(self):
+        # The run that only writes the files for a study of its closure closes its SLC file last; a limit just
+        # under that file's size makes the close fail, and the trace goes from the close to the run's routine.
+        example = ExampleRun(self)
+        command_file = with_statement(example, "analyse.cmf", "simulation = analyse-closure ;")
+        whole = example.run(command_file)
+        self.assertIn("(E-Solution contains closure and zero endogenous values)", whole.stdout)
+        before = (example.directory / "analyse.slc").read_bytes()
+        result = self.run_limited(example, command_file, len(before) - 1)
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("The file has reached the file size limit of this process", result.stdout)
+        trace = [line.strip() for line in result.stdout.splitlines() if "ERROR RETURN FROM ROUTINE" in line]
+        self.assertEqual(trace[-3:], ["(ERROR RETURN FROM ROUTINE: CLNWHF)", "(ERROR RETURN FROM ROUTINE: ZGSSIM)",
+                                      "(ERROR RETURN FROM ROUTINE: ZGPROG)"])
+        self.assertIn("(Incomplete new SLC file has been discarded: the earlier 'analyse.slc' is kept.)",
+                      result.stdout)
+        self.assertEqual((example.directory / "analyse.slc").read_bytes(), before)
+
     def test_a_full_device_is_told(self):
         """A small file system of its own, where the machine allows one to be mounted; else a limit on the size of
         files stands in for it (test_a_file_size_limit_is_told)."""
