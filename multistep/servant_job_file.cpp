@@ -114,8 +114,9 @@ std::string get_job_token(int unit, Status& status) {
   return std::string(token.view());
 }
 
-void write_slave_job_file(std::string_view name, int kmstsl, const JobSettings& settings, Status& status) {
-  const Routine routine("WRSLJBF", status);
+void write_slave_job_file(std::string_view name, int kmstsl, const JobSettings& settings,
+                          const Routine& routine) {
+  Status& status = routine.status();
   const int unit = new_unit(kUnit, status);
   if (routine.failed()) return;
   if (!opflpn(unit, name, "new", "unformatted", status)) {

@@ -37,8 +37,8 @@ void copy_open_file(int unit, std::string_view target, std::string_view failure,
 
 namespace multistep {
 
-void write_slave_top_solution_file(std::string_view name, bool accurate_run, Status& status) {
-  const Routine routine("WRSLTSF", status);
+void write_slave_top_solution_file(std::string_view name, bool accurate_run, const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   const int numcvc = dqinc1::numcvc;
   std::vector<float> shocks(static_cast<std::size_t>(std::max(dqinc5::mmshk, 1)));
@@ -100,8 +100,8 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
     const mslave::ServantFiles& files = mslave::slavefiles[k];
     if (!zgslc1.open) return routine.internal_error("E-Expect SLCOP to be true");
     copy_open_file(zgslc1.unit, files.slc, "E-Expect the SLC file to be open", routine);
-    if (!status.failed()) write_slave_set_file(files.set, status);
-    if (!status.failed()) write_slave_top_solution_file(files.swk, cplog1.accurate_run, status);
+    if (!status.failed()) write_slave_set_file(files.set, routine);
+    if (!status.failed()) write_slave_top_solution_file(files.swk, cplog1.accurate_run, routine);
     copy_for_servant(qvbas1::cmdfil, files.cmf, routine);
     copy_open_file(zgun1.axsun, concat(files.xs, axs_suffix), "E-Expect the AXS file to be open", routine);
     copy_open_file(zgun1.axtun, concat(files.xt, axt_suffix), "E-Expect the AXT file to be open", routine);
@@ -110,7 +110,7 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
     if (mslave::slavejobtoken[k].empty() && !status.failed()) {
       return routine.fail("E-Unable to draw the random token of a servant's job");
     }
-    if (!status.failed()) write_slave_job_file(files.job, k, settings, status);
+    if (!status.failed()) write_slave_job_file(files.job, k, settings, routine);
     if (dqinc5::nsubto > 0) copy_for_servant(qvcfe(setup.names.swk, sbt_suffix), files.sbt, routine);
     copy_open_file(zgun1.pwkun, files.pwk, "E-Expect the PWK file to be open", routine);
     if (zglg1.iwk_open) copy_open_file(zgun1.iwkun, files.iwk, "E-Expect the IWK file to be open", routine);

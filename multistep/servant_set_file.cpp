@@ -24,8 +24,8 @@ std::span<const T> first_of(const Array<T>& values, std::int64_t count) {
 
 namespace multistep {
 
-void write_slave_set_file(std::string_view name, Status& status) {
-  const Routine routine("WRSLSTF", status);
+void write_slave_set_file(std::string_view name, const Routine& routine) {
+  Status& status = routine.status();
   const int unit = new_unit(kUnit, status);
   if (routine.failed()) return;
   if (!opflpn(unit, name, "new", "header", status)) {

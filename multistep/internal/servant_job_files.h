@@ -19,9 +19,12 @@ struct JobSettings {
   std::array<int, 3> lhs_sizes{};
 };
 
-void write_slave_set_file(std::string_view name, Status& status);
+// The three files written for a servant's job are steps of the routine that prepares the jobs, whose trace line
+// they write.
+void write_slave_set_file(std::string_view name, const Routine& routine);
 // The job of servant k, with its token (mslave::slavejobtoken).
-void write_slave_job_file(std::string_view name, int kmstsl, const JobSettings& settings, Status& status);
+void write_slave_job_file(std::string_view name, int kmstsl, const JobSettings& settings,
+                          const Routine& routine);
 
 // The token of a job: a header "TOKN" of its own, one text of kTokenLength characters, in the Job file and again
 // in the servant's Slave Output file, so that the master takes results only from the servant it gave the job.
@@ -31,7 +34,7 @@ void put_job_token(int unit, std::string_view token, Status& status);
 std::string get_job_token(int unit, Status& status);
 
 // The closure and the shocks in the form of the SWK file, under the name the servant gives its own.
-void write_slave_top_solution_file(std::string_view name, bool accurate_run, Status& status);
+void write_slave_top_solution_file(std::string_view name, bool accurate_run, const Routine& routine);
 
 // The record after "SIDN": a blank tag and three double-precision fractions.
 inline constexpr std::size_t kFractionsBytes = 3 * sizeof(double);

@@ -146,7 +146,7 @@ TEST_F(ServantFiles, AServantTakesTheMastersSetsAndEnlargesItsStoresForThem) {
     dqinc6::ssmp(2) = 3;
     zgtpsi.nssmp = c.mappings;
     std::filesystem::remove("servant-set.ms0");
-    multistep::write_slave_set_file("servant-set.ms0", status);
+    multistep::write_slave_set_file("servant-set.ms0", Routine("ZGWFSL", status));
     ASSERT_FALSE(status.failed()) << status.text();
 
     dqinc3::allel("d", c.servant_names, status);
@@ -403,7 +403,7 @@ class SlaveJob : public ResultsTest {
                                           .use48 = true, .lhs_sizes = {10, 20, 30}};
     std::filesystem::remove(mslave::thisslavejobfile);
     mslave::slavejobtoken[kmstsl] = random_token();
-    multistep::write_slave_job_file(mslave::thisslavejobfile, kmstsl, settings, status);
+    multistep::write_slave_job_file(mslave::thisslavejobfile, kmstsl, settings, Routine("ZGWFSL", status));
     ASSERT_FALSE(status.failed()) << status.text();
   }
 };
@@ -435,6 +435,32 @@ TEST_F(SlaveJob, GivesTheServantItsSubintervalSettingsAndFirstStep) {
   EXPECT_EQ(dqinc5::cumcol(2, 1), 200.0f);
   zgrjsl("later", job, status);
   EXPECT_EQ(status.text(), "E-Unexpected ACTION: later");
+}
+
+// The files of a job are written by the routine that prepares the jobs, so a failure is traced from the opening
+// to that routine, with no line of a routine of their own.
+TEST_F(SlaveJob, AJobFileThatCannotBeWrittenIsTracedByTheRoutineThatPreparesTheJobs) {
+  const multistep::JobSettings settings{.ksint = 1, .attempt = 1, .fractions = {0.0, 1.0, 1.0}};
+  mslave::slavejobtoken[1] = random_token();
+  const std::vector<std::function<void(const Routine&)>> writers{
+      [](const Routine& routine) { multistep::write_slave_set_file("nowhere/servant-set.ms0", routine); },
+      [&](const Routine& routine) {
+        multistep::write_slave_job_file("nowhere/servant-job.ms0", 1, settings, routine);
+      }};
+  for (const auto& write_file : writers) {
+    take_terminal();
+    status.clear();
+    const Routine routine("ZGWFSL", status);
+    write_file(routine);
+    routine.trace();
+    ASSERT_TRUE(status.failed());
+    const std::string said = take_terminal();
+    const std::size_t last = said.rfind("(ERROR RETURN FROM ROUTINE: ");
+    ASSERT_NE(last, std::string::npos) << said;
+    EXPECT_EQ(said.substr(last, said.find(')', last) + 1 - last), "(ERROR RETURN FROM ROUTINE: ZGWFSL)") << said;
+    EXPECT_EQ(said.find("(ERROR RETURN FROM ROUTINE: ZGWFSL)"), last) << said;
+    EXPECT_THAT(said, Not(HasSubstr("WRSL"))) << said;
+  }
 }
 
 TEST_F(SlaveJob, RefusesAFlagThatIsNeitherOneNorZero) {
