@@ -85,7 +85,14 @@ void vbdsc(const MethodLine& method, Status& status) {
     if (icceq2(line, "**end")) break;
     lines.push_back(line);
   }
-  if (!allocate_lines(static_cast<int>(lines.size()) + 1, routine)) return;
+  // At the terminal a refused allocation has a report of its own.
+  if (!desc.try_allocate({static_cast<std::int64_t>(lines.size()) + 1})) {
+    routine.say(R"(\n Unable to allocate sufficient memory.)");
+    routine.say(" (STAT is %i.)", iostat::allocation_failed);
+    return routine.fail("E-Insufficient memory");
+  }
+  mmdesc = static_cast<int>(lines.size()) + 1;
+  numdes = 0;
   for (const std::string& line : lines) store_line(++numdes, line);
   vbdsce(method, status);
   routine.trace();
