@@ -159,6 +159,14 @@ bool write_subsets(int unit, const Routine& routine) {
   return true;
 }
 
+// Writes the sections of either file.
+void enwcli(std::string_view kind, int unit, const std::vector<int>& exogenous, Status& status) {
+  const Routine routine("ENWCLI", status);
+  if (kind != "cli" && kind != "svi") return routine.internal_error("E-Unexpected ACTION");
+  if (!write_sets(unit, routine) || !write_variables(unit, kind == "cli", exogenous, routine)) return;
+  if (!write_subsets(unit, routine)) return;
+}
+
 }  // namespace
 
 int zgwcli(std::string_view kind, std::string_view file_name, Status& status) {
@@ -176,13 +184,9 @@ int zgwcli(std::string_view kind, std::string_view file_name, Status& status) {
   }
   const std::vector<int> exogenous = fill_backsolved_table(routine);
   if (status.failed()) return unit;
-  const bool closure = kind == "cli";
-  if (!write_sets(unit, routine) || !write_variables(unit, closure, exogenous, routine) ||
-      !write_subsets(unit, routine)) {
-    routine.trace();
-    return unit;
-  }
-  qviefn(0, unit, closure ? "Closure Information file is" : "Set/Variable Information file is", status);
+  enwcli(kind, unit, exogenous, status);
+  if (routine.failed()) return unit;
+  qviefn(0, unit, kind == "cli" ? "Closure Information file is" : "Set/Variable Information file is", status);
   routine.trace();
   return unit;
 }
