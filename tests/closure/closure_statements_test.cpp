@@ -91,7 +91,9 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
        "(You require 8 more endogenous.)"},
       {std::string(kSquare) + "swap y = t 1-2 ;", "E-Swap failed",
        "swap statement is of the SAME exogenous/endogenous"},
-      {std::string(kSquare) + "swap y = p 1-3 ;", "E-Swap failed", "not compatible."},
+      {std::string(kSquare) + "swap y = p 1-3 ;", "E-Swap failed",
+       "not compatible.\n  This is because the number of swap components (2) of  on the left hand side\n"
+       "  is not equal to the number (3) on the right hand side.\n"},
       {std::string(kSquare) + "swap y = p 1 7 ;", "E-Swap failed",
        "Swap of components of variables 'y' and 'p' failed because:\n  Component 7 is not in range"},
       {std::string(kSquare) + "swap q 1-2 = p 1-2 ;", "E-Swap failed",
