@@ -130,7 +130,7 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
     }
     return true;
   };
-  if (result.chosen == size && size > 0) {
+  if (result.chosen == size) {
     routine.say(R"( (All components of '%t' chosen to be\b %t.))", name, report_word);
     for (int c = 1; c <= size; ++c) {
       if (!finish(c)) return result;

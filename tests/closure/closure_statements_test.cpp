@@ -151,6 +151,18 @@ TEST(ClosureStatements, TakeABracketedItemWithoutComponentsAsNoChange) {
   }
 }
 
+// A variable without components has all its components chosen, none of them.
+TEST(ClosureStatements, ChooseAllOfAVariableWithoutComponents) {
+  ClosureRun run("exogenous y t w q(SUB,REG) ; rest endogenous ;");
+  cvcncp(5) = 0;  // w, the last variable
+  ncp(5) = 0;
+  totcol -= 1;
+  run.read_closure();
+  EXPECT_THAT(run.terminal(), HasSubstr("(All components of 'w' chosen to be exogenous.)"));
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("Zero components of 'w'")));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
+}
+
 // A subset mapping that points outside the mappings is a fault of the tables, reported by the routine that
 // follows the chain of subsets.
 TEST(ClosureStatements, ReportAMappingOutsideTheSubsetMappingsAsAnInternalError) {
