@@ -495,6 +495,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     return after_solve(routine, context, step, request);
   }
   int lhsnz = 0;
+  // Prepared even when the factors come from an LU file and neither refinement nor the warnings need the
+  // left-hand side: the factors of the file are tried on it before they are used (load_lu_factors).
   if (!prepare_lhs(routine, context, request, lhsnz)) return;
   if (zgdebg::debg(kDebugStopBeforeLu)) return routine.fail("E-Need to fix up DEBG option 101 - open transparent");
   if (zgdebg::debg(kDebugLhsByColumns)) {
