@@ -92,7 +92,8 @@ void zgsim3sm(std::span<const SubmatrixPair> pairs, bool transposed, int& lhsnz,
     routine.say(R"([New submatrix is of size %i by %i.]\x\n [Eq: %t. Var: %t.])", rows.count, columns.count,
                 dqinc1::eqnam(pair.equation).trimmed(), name);
     // A variable that occurs once in an equation could fill only the positions its arguments reach; the whole
-    // submatrix, a superset of those, is added in every case (the model description records no occurrences).
+    // submatrix, a superset of those, is added in every case: the model tables keep which variables occur in
+    // which equations, but not the equations' quantifiers and their sizes, over which those positions run.
     const int nocc = occurrences(pair.equation, variable);
     if (nocc < 0) return routine.internal_error("E-Did not find submatrix");
     if (nocc != 1) routine.say("[NOCC=%i so not SpecialCase.]", nocc);
