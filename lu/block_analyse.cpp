@@ -869,8 +869,9 @@ bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string
     if (need > lu::max_index) {
       lu::report_needed_size_overflow(routine);
       if (file == 1) {
-        routine.say(" [The three integers summed were DISPC=%i, LENC(J)=%i and", " IFILL=%r.]", b.e_.dispc,
-                    b.w_.lenc[c], static_cast<float>(need - b.e_.dispc));
+        // The fill is what the room needed holds beyond the two others, so that the three add up to it.
+        qvtog('t', 0, {" [The three integers summed were DISPC=%i, LENC(J)=%i and", " IFILL=%r.]", R"(\x)"},
+              {b.e_.dispc, b.w_.lenc[c], static_cast<float>(need - b.e_.dispc - b.w_.lenc[c])}, status);
       } else {
         qvto2(" [The two integers added were DISPR=%i and LENR(I)=%i.]", R"(\x)", "", "", b.e_.dispr, b.w_.lenr[r],
               status);
