@@ -179,8 +179,10 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
         jump.reason = own.reason;
         jump.masterjumpsto = own.masterjumpsto;
       }
-      // A stop clears the mark and appends the LOG itself.
-      if (!mslave::doingkmstslbyslave[b] || mslave::qvisslavejobfinished(b, status)) break;
+      if (mslave::qvisslavejobfinished(b, status)) break;
+      // A servant found stopped has its mark cleared and its LOG appended by the stop itself; it is still
+      // waited for until its Finished file is there, unless its process has ended without writing one.
+      if (!mslave::doingkmstslbyslave[b] && servant_ended(b)) break;
       if (first_look) {
         routine.say(R"( [Waiting for multi-step calculation %i to finish.]\x [Started waiting %t ])", b, qvtdc());
         if (routine.failed()) return;

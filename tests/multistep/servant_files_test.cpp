@@ -13,6 +13,7 @@
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgtpei.h"
 #include "frame/common/zgtpsi.h"
+#include "frame/common/zgpf1.h"
 #include "multistep/internal/servant_job_files.h"
 #include "multistep/internal/servant_processes.h"
 #include "multistep/internal/one_line_files.h"
@@ -223,6 +224,29 @@ TEST_F(MasterWithServant, AStoppedServantEndsTheRunOrHasTheSubintervalRedone) {
     }
     std::filesystem::remove(mslave::slavefiles[3].masterstop);
   }
+}
+
+// A servant that stops while the master waits for it is still waited for until it has finished.
+TEST_F(MasterWithServant, WaitsForAServantThatStopsUntilItHasFinished) {
+  zgpf1.nmstsl = 3;
+  cplog4.automatic_accuracy = true;
+  std::ofstream(mslave::slavefiles[3].running) << "Running\n";
+  servant_stops_with("outrange");
+  const std::string finished(trimmed(mslave::slavefiles[3].finished));
+  mslave::slavepid[3] = multistep::start_process(
+      std::vector<std::string>{"/bin/sh", "-c", "sleep 2 && echo Finished > '" + finished + "'"});
+  ASSERT_GT(mslave::slavepid[3], 0);
+  MasterJump jump;
+  RangeFlags range;
+  zgmwsf(false, jump, range, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(jump.wanted);
+  EXPECT_EQ(jump.masterjumpsto, jump_to_end_of_step);
+  EXPECT_FALSE(mslave::doingkmstslbyslave[3]);
+  EXPECT_TRUE(std::filesystem::exists(finished));
+  EXPECT_THAT(terminal(), ::testing::HasSubstr("[Waiting for multi-step calculation 3 to finish.]"));
+  EXPECT_THAT(terminal(), ::testing::Not(::testing::HasSubstr("has already finished")));
+  multistep::end_servant(3, 10);
 }
 
 TEST_F(MasterWithServant, AJobWhoseFilesAreNotAsTheMasterWroteThemIsRefused) {

@@ -230,6 +230,8 @@ class Parser {
     found_.success = false;
     found_.kind = expected_kind_.value_or('x');
     found_.dftopt = "xxx";
+    // The line is shown here only, once for every fault: the help text of a fault, which comes right before,
+    // would end with this same line, and the same line twice in a row tells the user nothing more.
     routine_.say(R"(Line: %t \n)", line_);
     if (!routine_.failed() && !qvrec()) routine_.fail("E-Unexpected input in non-recovery mode");
   }

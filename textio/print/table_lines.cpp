@@ -22,6 +22,8 @@ std::string real_field(float value, int width, int decimals) {
   const float upper = big - 1.0f;
   const float lower = -0.1f * upper;
   if (value >= upper || value <= lower || std::isnan(value)) {
+    // The general form shows as many significant digits as there are decimals; with no decimals it would show
+    // none at all, so such a value keeps one.
     return edit_g(value, width, std::max(decimals, 1));
   }
   return edit_f(value, width, decimals);
