@@ -1,6 +1,7 @@
 // The statements on how the equations of each step are solved.
 #include "cmdfile/options/statement_groups.h"
 #include "cmdfile/statement_access.h"
+#include "cmdfile/statement_store.h"
 #include "frame/common/newtl.h"
 #include "frame/common/newtr.h"
 #include "frame/common/newtrptlog.h"
@@ -63,11 +64,15 @@ void read_memory_sharing(const OptionContext& context, StepwiseRoutine& routine)
   if (!routine.ok()) return;
   bool yes = false, no = false, without_coefficients = false;
   while (const int statement = cmgnck("share_memory")) {
-    const std::vector<std::string_view> words = values_of(statement);
-    if (words.empty()) continue;
-    yes |= icceq2(words[0], "yes");
-    no |= icceq2(words[0], "no");
-    without_coefficients |= icceq2(words[0], "no_coeff");
+    // The word after the keyword is the choice, or the word after that when it is "="; in
+    // "share_memory nz = yes ;" the choice is "nz", which changes nothing.
+    const std::vector<std::string_view> words = words_of(statement_text(statement));
+    const std::size_t at = words.size() > 2 && words[1] == "=" ? 2 : 1;
+    if (at + 1 >= words.size()) continue;  // nothing before the ";"
+    const std::string_view choice = words[at].substr(0, 20);
+    yes |= icceq2(choice, "yes");
+    no |= icceq2(choice, "no");
+    without_coefficients |= icceq2(choice, "no_coeff");
   }
   if (!yes) return;
   if (no) {

@@ -55,6 +55,8 @@ int to_integer(const ValueWord& word, bool sign_allowed, const Routine& routine)
 void convert(const ValueWord& word, char kind, CommandValue& value, const Routine& routine) {
   if (kind == 'c') {
     if (word.text == ";") return refuse_value(word, "word", routine);
+    // Kept whole, with no cut at a fixed width: a file name cut short would name another file. The openers
+    // refuse a name longer than a file name may be.
     value.text = word.text;
   } else if (kind == 'i' || kind == signed_kind) {
     value.integer = to_integer(word, kind == signed_kind, routine);

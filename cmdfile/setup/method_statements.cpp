@@ -214,7 +214,9 @@ class StepNumbers {
     setup_.say(" [Steps set as %t (from command line).]", list);
   }
 
-  // The digits are the positions of the calculations that are kept.
+  // The digits are the positions of the calculations that are kept. A position beyond the calculations
+  // defined would make a calculation of a step number that nothing gave; it is refused, with a line that
+  // says why, since the status alone would not.
   void keep_calculations(std::string_view digits) {
     if (digits.empty()) return setup_.fail("E-No values after -msc= on command line");
     const std::string reason = concat(R"(E-Unexpected value after "msc=" on command line:)", digits);

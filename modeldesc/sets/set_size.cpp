@@ -58,6 +58,9 @@ Size condition_size(const SetBuild& set) {
   }
   std::ranges::fill(words.subspan(members), 0);
   const bool sets_pass = zgprei.prelim || zgpostsim1.postsimpass2;
+  // Off those passes the count taken is the largest size the set may have, but never more than the slot's
+  // words, one per element of the tested set: more would count words of SSMP that belong to no mapping and
+  // that SSMP need not hold.
   zgtpsi.nssmp +=
       sets_pass ? static_cast<int>(members) : std::min(set.record.szub0, static_cast<int>(*tested));
   return static_cast<std::int64_t>(members);

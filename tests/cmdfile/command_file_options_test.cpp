@@ -157,6 +157,7 @@ TEST(CommandFileOptions, ValuesReachTheirSettings) {
          return zgmemwf::nzshm && !zgmemwf::csshm && qvbas1::compressma48a == "yes" &&
                 qvbas1::increasemmnzratema48 == "medium";
        }},
+      {"share_memory no_nz = yes ; share_memory = no ;", "", [] { return !zgmemwf::nzshm; }},
       {"share_memory yes ; ma48 compress = few ; ma48 increase = slow ;", "[Sharing memory.]",
        [] { return qvbas1::compressma48a == "few" && qvbas1::increasemmnzratema48 == "slow"; }},
       {"pivots modify ma48 = above ; pivots keep adding ma48 = no ;", "only if all new entries",
