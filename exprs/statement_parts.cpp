@@ -22,7 +22,9 @@ std::optional<T> table_entry(std::span<const T> table, int number) {
 
 void check_element(std::string_view caller, int argument, const PartArgument& element,
                    const ExpressionTables& tables, const Routine& routine) {
-  if (element.set < 1 || element.set > std::ssize(tables.stnm)) {
+  const std::int64_t sets = tables.numst >= 0 ? std::min<std::int64_t>(tables.numst, std::ssize(tables.stnm))
+                                              : std::ssize(tables.stnm);
+  if (element.set < 1 || element.set > sets) {
     routine.say(R"(\n ELSTN(%i)=%i is out of range.)", argument, element.set);
     return routine.internal_error("E-ELSTN out of range");
   }

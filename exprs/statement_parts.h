@@ -23,6 +23,9 @@ struct ExpressionTables {
   std::span<const int> elad;             // position in stel of a set's first element name
   std::span<const FixedText<12>> stel;   // element names
   std::span<const FixedText<12>> innam;  // index names
+  // The number of sets in use, the bound of a set number; below 0 every entry of stnm is in use. The set table
+  // is allocated larger than its count, so its size alone does not bound a set number.
+  int numst = -1;
 };
 
 struct PartArgument {

@@ -14,7 +14,7 @@ constexpr int kLongNameBuffer = 80;
 
 ExpressionTables extra_statement_tables() {
   return {dqinc1::csnam, dqinc1::csnind, dqinc1::vcnam, dqinc1::vcnind, dqinc1::mmnvc, dqinc5::stnm,
-          dqinc5::stelst, dqinc5::szub, dqinc5::elad, dqinc3::stel, dqinc5::innam};
+          dqinc5::stelst, dqinc5::szub, dqinc5::elad, dqinc3::stel, dqinc5::innam, dqinc5::numst};
 }
 
 // The next part of a stored READ, WRITE or DISPLAY statement; an error of the part reader is traced through here.

@@ -8,11 +8,16 @@ namespace yarv {
 namespace {
 
 // The depth-first enumeration of the chains that start at the small set, relations in increasing number at each
-// level, never through a set twice. A set from which every chain led nowhere is not tried again: no later path
-// can reach the big set through it, so the first chain found is the enumeration's first. The chain comes back
-// whole in a vector that grows: a caller that copies it into a list of fixed room checks its length there
-// (incpar with the list's name), and a path that grows past such a room on its way to a dead end is no error.
+// level, never into a set that is the small set of a relation on the path, nor into the small set itself. A set
+// from which every chain led nowhere is not tried again: no later path can reach the big set through it, so the
+// first chain found is the enumeration's first. A relation of a set with itself (a set declared a subset of
+// itself) is the one step that may stay at a set: the enumeration takes the first such relation of a set other
+// than the small set when it meets it, and the chains through the relations after it then carry it. The chain
+// comes back whole in a vector that grows: a caller that copies it into a list of fixed room checks its length
+// there (incpar with the list's name), and a path that grows past such a room on its way to a dead end is no
+// error.
 struct ChainSearch {
+  int small;
   int big;
   bool skip_postsim;
   int known;
@@ -22,13 +27,22 @@ struct ChainSearch {
   bool reaches_big_from(int set) {
     if (set == big) return true;
     if (!visited.insert(set).second) return false;
+    bool looped = false;
     for (int relation = 1; relation <= known; ++relation) {
       if (dqinc5::ssltsn(relation) != set || dqinc5::ssbgsn(relation) == 0) continue;
       if (skip_postsim && dqinc5::sspostsim(relation) == 'y') continue;
+      if (dqinc5::ssbgsn(relation) == set) {
+        if (set != small && !looped) {
+          chain.push_back(relation);
+          looped = true;
+        }
+        continue;
+      }
       chain.push_back(relation);
       if (reaches_big_from(dqinc5::ssbgsn(relation))) return true;
       chain.pop_back();
     }
+    if (looped) chain.pop_back();
     return false;
   }
 };
@@ -36,7 +50,7 @@ struct ChainSearch {
 }  // namespace
 
 std::optional<std::vector<int>> zbsmis(int small, int big, bool skip_postsim, int known) {
-  ChainSearch search{big, skip_postsim, known};
+  ChainSearch search{small, big, skip_postsim, known};
   if (!search.reaches_big_from(small)) return std::nullopt;
   return search.chain;
 }

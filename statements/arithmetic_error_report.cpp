@@ -124,7 +124,7 @@ void suppress_failure_of(std::string_view name, const Routine& routine) {
 
 ExpressionTables expression_tables() {
   return {dqinc1::csnam, dqinc1::csnind, dqinc1::vcnam, dqinc1::vcnind, dqinc1::mmnvc, dqinc5::stnm,
-          dqinc5::stelst, dqinc5::ssz, dqinc5::elad, dqinc3::stel, dqinc5::innam};
+          dqinc5::stelst, dqinc5::ssz, dqinc5::elad, dqinc3::stel, dqinc5::innam, dqinc5::numst};
 }
 
 void show_expression(std::string_view what, TokenRecords tokens, const Routine& routine) {

@@ -326,10 +326,8 @@ void SetParser::complete() {
     if (!accepted) {
       semantic(zbsdec::rdcpos,
                R"( Intertemporal sets must have fixed elements or intertemporal elements.\n\x)"
-               R"(  Fixed elements should be specified as in case (1) of the reference\n  given here.)");
-      if (ok())
-        say_both(routine,
-                 R"( Intertemporal elements should be specified as in case (5)\n  of the reference given here.)");
+               R"(  Fixed elements should be specified as in case (1) of the reference\n  given here.\x)"
+               R"( Intertemporal elements should be specified as in case (5)\n  of the reference given here.)");
       if (ok()) qvmanref::manreftt("qvd2.3.1", "[See Section 3.1 of QVD-2.]", status());
       return;
     }

@@ -614,7 +614,7 @@ struct WriteParser {
         if (wrfln(wr) == fl && icceq2(wrhd(wr).view(), result.header)) {
           semantic(zbsdec::rdcpos,
                    R"( Header '%s' has already been used on the WRITE \xfile with\x\n  logical name '%s'.)",
-                   result.header, std::string(fllnam(fl).trimmed()));
+                   result.header, fllnam(fl).view());
           break;
         }
       }

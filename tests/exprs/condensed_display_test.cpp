@@ -158,6 +158,20 @@ TEST_F(CondensedDisplay, CallersModesAndDamagedStatementsAreRefused) {
   EXPECT_THAT(take_terminal(), HasSubstr(R"(X("cars"))"));
 }
 
+TEST_F(CondensedDisplay, AnElementOfASetBeyondTheSetsInUseIsRefused) {
+  // The set table holds REG and COM, but only REG is in use: an element of COM names no set.
+  s.op("BFM").coefficient(M::X).element(2, M::COM).op("EFM");
+  ExpressionTables tables = model.tables();
+  tables.numst = 1;
+  zbcndm2("zgdq", s.records(), 1, static_cast<int>(s.records().size()), "TER", 0, tables, "fm", status);
+  EXPECT_EQ(status.text(), "E-ELSTN out of range");
+  EXPECT_THAT(take_terminal(), HasSubstr("ELSTN(1)=2 is out of range."));
+  status.clear();
+  tables.numst = 2;
+  zbcndm2("zgdq", s.records(), 1, static_cast<int>(s.records().size()), "TER", 0, tables, "fm", status);
+  EXPECT_EQ(status.text(), "");
+}
+
 TEST_F(CondensedDisplay, TheCallersCodeDecidesWhichElementArgumentsAreAccepted) {
   s.op("BFM").coefficient(M::X).element(2, M::COM).op("EFM");
   const std::vector<TokenWord>& records = s.records();

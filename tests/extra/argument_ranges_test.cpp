@@ -56,6 +56,21 @@ TEST_F(ArgumentRanges, IndexesOverSubsetsNeedTheirChains) {
   EXPECT_EQ(again.subset_map_counts[0], -2);
 }
 
+// FARM declared a subset of itself before it is declared a subset of COM: the chain from CROP carries that
+// relation too, and the statement records three maps.
+TEST_F(ArgumentRanges, AChainCarriesTheRelationOfASetWithItselfMetOnTheWay) {
+  using namespace dqinc5;
+  ssltsn(1) = 3, ssbgsn(1) = 2;
+  ssltsn(2) = 2, ssbgsn(2) = 2;
+  ssltsn(3) = 2, ssbgsn(3) = 1;
+  WalkedArguments walked{{{1, 3}, {2, 5}}, {{'i', 1, 0}, {'i', 2, 0}}};
+  set_argument_ranges(statement, walked, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(statement.form, 'S');
+  EXPECT_EQ(statement.subset_map_counts[0], 3);
+  EXPECT_EQ(statement.subset_maps, (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(ArgumentRanges, ElementsStayElementsOrBecomeIndexesOverTheirOwnSets) {
   WalkedArguments plain{{{1, 5}}, {{'e', 2, 1}, {'i', 1, 0}}};
   set_argument_ranges(statement, plain, status);

@@ -171,8 +171,12 @@ TEST(ExtraSetDefinitions, FaultyIntertemporalElementsAreReported) {
       {"xset (intertemporal) S (p[-x]) ;", "Expecting integer as part of intertemporal element."},
       {"xset (intertemporal) S (p[3 4]) ;", "Expecting ']' as part of intertemporal element specification."},
       {"xset (intertemporal) S (p[NT 4]) ;", "Expecting '+', '-' or ']' as part of intertemporal element."},
+      // One message of three pieces: the third goes on after the second's last line.
       {"xset (intertemporal) S SIZE NT ;",
-       " Intertemporal sets must have fixed elements or intertemporal elements."},
+       " Intertemporal sets must have fixed elements or intertemporal elements.\n"
+       "   Fixed elements should be specified as in case (1) of the reference\n"
+       "   given here. Intertemporal elements should be specified as in case (5)\n"
+       "   of the reference given here.\n"},
       {"xset (intertemporal) S (p[0] - p[1234567890]) ;", " Set sizes are restricted to 9 characters."},
       {"xset (intertemporal) S (p[NP] - p[3]) ;",
        " This coefficient \"NP\" is a Postsim one, so is\n   only allowed in Postsim statements."},

@@ -115,6 +115,9 @@ TEST(ExtraWrites, FaultyOnesAreReported) {
       {"xfile in1 ;\nxtransfer \"ABCD\" from file in1 to file out1 ;\nxwrite VFA to file out1 header "
        "\"abcd\" ;",
        " A previous TRANSFER statement writes to the\n   same header \"abcd\" on this file 'out1'."},
+      // The second message names the file by its logical name as the file table holds it, 20 characters.
+      {"xwrite VFA to file out1 header \"ABCD\" ;\nxwrite VFA to file out1 header \"abcd\" ;",
+       " Header 'abcd' has already been used on the WRITE file with\n   logical name 'out1                '.\n"},
       {"xdisplay VFA #a# #b# ;", " More than one lot of information given."},
       {"xpostsim (begin) ;\nxwrite VFA to file g ;",
        " Writes to a GAMS file are not allowed in the Postsim of a ZUV file."},

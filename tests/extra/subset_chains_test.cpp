@@ -57,6 +57,14 @@ TEST_F(SubsetChains, TheFirstChainDepthFirstIsTheOneFound) {
       {{{A, B, 'y'}, {B, C}, {A, D}, {D, C}}, A, C, true, std::vector{3, 4}},
       {{{A, C, 'y'}}, A, C, true, none},
       {{}, A, B, false, none},
+      // A set declared a subset of itself: on the way, the first such relation met stays on the chain when a
+      // relation after it goes on; one of the small set itself is never taken.
+      {{{A, B}, {B, B}, {B, C}}, A, C, false, std::vector{1, 2, 3}},
+      {{{A, B}, {B, C}, {B, B}}, A, C, false, std::vector{1, 2}},
+      {{{A, B}, {B, B}, {B, B}, {B, C}}, A, C, false, std::vector{1, 2, 4}},
+      {{{A, A}, {A, B}}, A, B, false, std::vector{2}},
+      {{{A, B}, {B, B}, {B, D}, {A, C}}, A, C, false, std::vector{4}},
+      {{{A, B}, {B, B, 'y'}, {B, C}}, A, C, true, std::vector{1, 3}},
   };
   for (const auto& each : cases) {
     declare(each.relations);
