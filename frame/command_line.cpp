@@ -166,7 +166,9 @@ class CommandLineParser {
 };
 
 // An empty argument stays a word, or the key before it would take the next argument for its file name. One
-// that holds a tab is quoted like one that holds a blank, or it would become two words.
+// that holds a tab is quoted like one that holds a blank, or it would become two words. One that holds double
+// quotes of its own (-p1="a b", passed on as it was typed) is taken as it is: those quotes already hold it
+// together, and a pair put around it would end at its first quote and split it.
 std::string as_one_word(std::string_view argument) {
   if (argument.find('"') != std::string_view::npos) return std::string(argument);
   argument = is_blank(argument) ? " " : trimmed(argument);

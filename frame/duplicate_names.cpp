@@ -35,7 +35,8 @@ std::size_t qvelfhsh(std::string_view name, std::size_t table_size) {
 // The slot that holds the name's earlier position, or the empty one where it belongs.
 int& qvhashpr(std::string_view name, std::span<const std::string_view> names, bool ignore_case) {
   std::vector<int>& table = search.hashtable;
-  name = trimmed(name);
+  // The hash is taken over the trimmed length, which keeps one blank of an all-blank name.
+  name = name.substr(0, zbsll(name));
   std::size_t slot = ignore_case ? qvelfhsh(upper_case(name), table.size()) : qvelfhsh(name, table.size());
   for (; table[slot] != empty_slot; slot = (slot + 1) % table.size(), ++search.skips) {
     const std::string_view other = names[table[slot] - 1];

@@ -121,7 +121,8 @@ void qvtlog(std::string_view program, Status& status) {
   bool opened = !directory.empty() && open_under_free_name(unit, directory, status);
   if (!opened && !status.failed()) opened = open_under_free_name(unit, "", status);
   if (!opened) {
-    // Nothing can go to a LOG yet, so the reason goes to the terminal alone.
+    // The run cannot start without it, and the user can mend only what he is told: the directory and the
+    // reason come first. Nothing can go to a LOG yet, so they go to the terminal alone.
     std::error_code unknown;
     const std::filesystem::path directory = std::filesystem::current_path(unknown);
     const std::string reason = oseq.ohaveios ? std::strerror(oseq.oiostat)
@@ -184,9 +185,12 @@ void qvplog(int unit, Status& status) {
   if (write_result != iostat::ok) {
     qvwerr(unit, write_result, status);
   } else if (read_result == iostat::end_of_file) {
-    qveofe(temporary.unit, status);
+    tell(R"(\n  **STOP since end of file reached during)" R"(\x\n    a read statement from unit number %i.)",
+         temporary.unit);
+    status = "E--END OF FILE DURING READ";
   } else {
-    qvrerr(temporary.unit, read_result, status);
+    tell(R"(\n  **STOP since error during read from unit number %i.)" R"(\x\n     (IOSTAT value is %i.))",
+         temporary.unit, read_result);
     status = "E--READ ERROR";
   }
   routine.fail_as_reported();

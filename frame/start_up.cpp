@@ -104,6 +104,9 @@ void qvcbop(std::string_view description, const BasicOptionsHandler& handler, St
   };
 
   routine.say(R"(\n (Processing command line options.)\n)");
+  // The LOG option is not selected here: a LOG named on the command line could name one of the run's input
+  // files, and opening it now would empty that file. open_command_line_log opens it, and settles the temporary
+  // LOG, once the input files are known; until then the temporary LOG holds everything.
   if (qvbas1::sticml) select("sti");
   if (!status.failed()) handler.qvsbop(options.bat, options.bpr, status);
   routine.trace();

@@ -34,6 +34,7 @@ std::string_view status_value_text(int status_value) {
     case iostat::wrong_form: return "Tried formatted or unf read from opposite file type";
     case iostat::past_end_of_file: return "Tried to read past end-of-file record";
     case iostat::short_record: return "Attempted to read more data than exists in a record";
+    // Two values of this program's own readers and allocators, which have no run-time library to explain them.
     case iostat::corrupt_record:
       return "The lengths that begin and end a record differ, or the record runs past the end of the file";
     case iostat::allocation_failed: return "Not enough memory for the array";
@@ -82,6 +83,8 @@ void qvaerr(int status_value, Status& status) {
   const Routine routine("QVAERR", status);
   if (routine.failed()) return;
   report_memory_failure(routine, R"(\n \%\% Unable to allocate sufficient memory.)", status_value);
+  // With 64-bit addresses an allocation is refused by a limit of the process (ulimit -v or -d) rather than by
+  // the end of the address space: the user is told which limit it was and how much it refused.
   if (const std::string limits = memory_refusal_line(last_refused_allocation); !limits.empty()) routine.say(limits);
   if (routine.failed()) return;
   status = "E-Insufficient memory";

@@ -80,6 +80,8 @@ void refuse_incompatible_settings(Run& run) {
         "  extra Zuvel-like statements on Command file.");
     fail(run, "E-BCV and extra statements not compatible");
   }
+  // Known from the Command file alone, so refused here, as the other conflicting options are: before the
+  // preliminary pass computes anything and before the data files are opened.
   refuse_impossible_subtotals(run);
   if (zgrcw1.automatic_accuracy) {
     const ProgramSwitches& switches = run.model.axs.switches;

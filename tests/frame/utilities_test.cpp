@@ -7,6 +7,7 @@
 #include <numeric>
 #include <thread>
 
+#include "frame/common/zgdebg.h"
 #include "frame/internal/memory_estimate.h"
 #include "tests/support/run_test.h"
 
@@ -160,6 +161,15 @@ TEST_F(Utilities, DuplicateNames) {
   EXPECT_FALSE(qvcda("first", {}, true, status));
   search("continue", true);
   EXPECT_EQ(status.text(), "E-PreviousAction problem");
+}
+
+// An all-blank name hashes as one blank (code 32), so here it shares no slot with B (code 66) in the six
+// slots of two names, and the search counts no probe past a taken slot.
+TEST_F(Utilities, DuplicateSearchHashesABlankNameAsOneBlank) {
+  zgdebg::debg(185) = true;
+  const std::vector<std::string_view> names{"  ", "B "};
+  EXPECT_FALSE(qvcda("first", names, false, status));
+  EXPECT_THAT(terminal(), HasSubstr("[QVCDA. SKIPS=0]"));
 }
 
 TEST_F(Utilities, NamingRules) {
