@@ -141,8 +141,7 @@ void chasl(char letter, std::string_view line, int position, const ListChoice& l
     }
     if (letter == 's') {
       const std::optional<std::vector<int>> components =
-          ask_components(text, variable_size(v), lists.allowed_counts[static_cast<std::size_t>(v - 1)],
-                         lists.to, routine);
+          ask_components(text, lists.allowed_counts[static_cast<std::size_t>(v - 1)], lists.to, routine);
       if (status.failed()) return;
       if (!components) {
         routine.say(" No change made to the variable '%t'.)", text);

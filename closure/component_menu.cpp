@@ -3,54 +3,144 @@
 #include <algorithm>
 #include <vector>
 
+#include "closure/internal/component_choice.h"
 #include "closure/internal/condensed_variables.h"
+#include "closure/internal/typed_arguments.h"
 #include "modeldesc/modeldesc.h"
 #include "statements/statements.h"
 
 namespace yarv::closure_internal {
 namespace {
 
-// Component numbers typed on one line: numbers and ranges "a-b", each within the variable and named once.
-std::optional<std::vector<int>> typed_components(std::string_view line, int size) {
-  std::vector<int> components;
-  std::string text(line);
-  std::replace(text.begin(), text.end(), ',', ' ');
-  std::size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && text[at] == ' ') ++at;
-    if (at >= text.size()) break;
-    std::size_t end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view word = std::string_view(text).substr(at, end - at);
-    const std::size_t dash = word.find('-');
-    const std::optional<int> first = qvctip(word.substr(0, dash));
-    const std::optional<int> last = dash == std::string_view::npos ? first : qvctip(word.substr(dash + 1));
-    if (!first || !last || *first < 1 || *last > size || *first > *last) return std::nullopt;
-    for (int c = *first; c <= *last; ++c) components.push_back(c);
-    at = end;
+// The component numbers typed for one variable, on as many lines as the user needs: numbers and ranges
+// "M - N", separated by blanks or single commas ("-" and "," are words by themselves). A mistake is shown
+// as the line, a line with "?" under the word and the message.
+class TypedNumbers {
+ public:
+  TypedNumbers(int expected, const Routine& routine) : expected_(expected), routine_(routine) {}
+
+  enum class Outcome { goes_on, done, refused };
+
+  Outcome take(std::string_view line) {
+    for (auto word = qvgnw2(line, 1, "-,;"); word; word = qvgnw2(line, word->end + 1, "-,;")) {
+      if (!take_word(line, word->text, word->start)) return Outcome::refused;
+    }
+    // A number or range still open counts as one more.
+    const std::int64_t open = state_ == State::expecting_number ? 0 : 1;
+    if (std::ssize(numbers_) + open < expected_) return Outcome::goes_on;
+    const int after = static_cast<int>(line.size()) + 1;
+    if (state_ == State::after_dash) return refuse(" Expecting an integer.", line, after);
+    if (state_ == State::after_number && !add(pending_, pending_, line, after)) return Outcome::refused;
+    if (std::ssize(numbers_) != expected_) {
+      routine_.say(R"(\n Expected %i integers but found %i.)", expected_, std::ssize(numbers_));
+      return Outcome::refused;
+    }
+    return Outcome::done;
   }
-  std::vector<int> sorted = components;
-  std::sort(sorted.begin(), sorted.end());
-  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return std::nullopt;
-  return sorted;
+
+  const std::vector<int>& numbers() const { return numbers_; }
+
+ private:
+  enum class State { expecting_number, after_number, after_dash };
+
+  static std::optional<int> number_of(std::string_view word) {
+    if (word.empty() || !std::all_of(word.begin(), word.end(), qvisdg)) return std::nullopt;
+    return qvctip(word);
+  }
+
+  bool take_word(std::string_view line, std::string_view word, int at) {
+    const std::optional<int> number = number_of(word);
+    switch (state_) {
+      case State::expecting_number:
+        if (word == "," && comma_allowed_) {
+          comma_allowed_ = false;
+          return true;
+        }
+        if (!number) {
+          return refuse(comma_allowed_ ? " Expecting ',' or an integer." : " Expecting an integer.", line, at) !=
+                 Outcome::refused;
+        }
+        pending_ = *number;
+        comma_allowed_ = false;
+        state_ = State::after_number;
+        return true;
+      case State::after_number:
+        if (word == "-") {
+          state_ = State::after_dash;
+          return true;
+        }
+        if (!add(pending_, pending_, line, at)) return false;
+        state_ = State::expecting_number;
+        return word == "," || take_word(line, word, at);
+      case State::after_dash:
+        if (!number) return refuse(" Expecting an integer.", line, at) != Outcome::refused;
+        if (!add(pending_, *number, line, at)) return false;
+        state_ = State::expecting_number;
+        comma_allowed_ = true;
+        return true;
+    }
+    return false;
+  }
+
+  // Adds first ... last, none of which may have been typed before.
+  bool add(std::int64_t first, std::int64_t last, std::string_view line, int at) {
+    if (last < first) {
+      refuse(concat(" Input of the form M - N is only accepted if M ", "is less than or equal to N."), line, at);
+      return false;
+    }
+    incpar(std::ssize(numbers_) + (last - first + 1), dqinc5::mmcomp, "MMCOMP", routine_.status());
+    if (routine_.failed()) return false;
+    const auto earlier = std::find_if(numbers_.begin(), numbers_.end(),
+                                      [&](int c) { return c >= first && c <= last; });
+    if (earlier != numbers_.end()) {
+      refuse(concat(" Number ", std::to_string(*earlier), " is duplicated."), line, at);
+      return false;
+    }
+    for (std::int64_t c = first; c <= last; ++c) numbers_.push_back(static_cast<int>(c));
+    return true;
+  }
+
+  Outcome refuse(std::string_view message, std::string_view line, int at) {
+    show_marked(line, std::min(at, kMarkedPositions), kMarkedPositions, routine_);
+    routine_.say("%t", message);
+    return Outcome::refused;
+  }
+
+  static constexpr int kMarkedPositions = 200;
+  const std::int64_t expected_;
+  const Routine& routine_;
+  std::vector<int> numbers_;
+  State state_ = State::expecting_number;
+  bool comma_allowed_ = false;
+  std::int64_t pending_ = 0;
+};
+
+// rdcmp: `expected` component numbers from the terminal; nothing after a mistake, which has been shown.
+std::optional<std::vector<int>> rdcmp(int expected, Status& status) {
+  const Routine routine("RDCMP", status);
+  TypedNumbers numbers(expected, routine);
+  while (true) {
+    const std::string line = qvincs(routine.status());
+    if (routine.failed()) return std::nullopt;
+    const TypedNumbers::Outcome outcome = numbers.take(line);
+    if (routine.status().failed()) return std::nullopt;
+    if (outcome == TypedNumbers::Outcome::refused) return std::nullopt;
+    if (outcome == TypedNumbers::Outcome::done) return numbers.numbers();
+  }
 }
 
 }  // namespace
 
-std::optional<std::vector<int>> ask_components(std::string_view name, int size, int choosable,
-                                               std::string_view to, const Routine& routine) {
+std::optional<std::vector<int>> ask_components(std::string_view name, int choosable, std::string_view to,
+                                               const Routine& routine) {
   Status& status = routine.status();
   routine.say(R"(\n Type in the NUMBER of components of '%t' you\x wish to set %t.)", name, to);
   const int count = routine.failed() ? 0 : qvbet(1, choosable, status);
   routine.say(R"(\n Type in the %i ACTUAL COMPONENT(S) of '%t' you\x wish to set %t.)", count, name, to);
   if (routine.failed()) return std::nullopt;
-  const std::string line = qvincs(status);
-  if (routine.failed()) return std::nullopt;
-  std::optional<std::vector<int>> components = typed_components(line, size);
-  if (!components || static_cast<int>(components->size()) != count) {
-    routine.say(R"( \%\% Expected %i different component numbers between 1 and %i.)", count, size);
-    return std::nullopt;
-  }
+  const Routine reading("CHGCN", status);
+  std::optional<std::vector<int>> components = rdcmp(count, status);
+  reading.trace();
   return components;
 }
 
@@ -69,6 +159,16 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
                 to);
   }
   routine.say(" ");
+  // Per variable, the components that may be chosen and those chosen.
+  std::vector<int> allowed_counts;
+  for (int v = 1; v <= variable_count(); ++v) {
+    const std::size_t before = static_cast<std::size_t>(components_before(v));
+    const std::size_t size = static_cast<std::size_t>(variable_size(v));
+    allowed_counts.push_back(allowed.empty() ? static_cast<int>(size)
+                                             : static_cast<int>(std::count(allowed.begin() + before,
+                                                                           allowed.begin() + before + size, 'y')));
+  }
+  std::vector<int> counts(allowed_counts.size(), 0);
   for (int v = 1; v <= variable_count(); ++v) {
     const int size = variable_size(v);
     const std::string name = condensed_variable_name(v);
@@ -104,19 +204,33 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
         routine.say(R"( Now enter a response  (a/s/n) \x for variable '%t'.)", name);
         continue;
       }
-      for (int c = 1; c <= size; ++c) own[c - 1] = answer == 'a' && may_choose(c) ? chosen : other;
-      if (answer != 's') break;
-      const std::optional<std::vector<int>> components = ask_components(name, size, choosable, to, routine);
-      if (routine.failed()) return false;
-      const std::vector<int> typed = components.value_or(std::vector<int>{});
-      bool accepted = components.has_value();
-      if (accepted && !std::all_of(typed.begin(), typed.end(), may_choose)) {
-        routine.say(R"( \%\% Only components that are %t may be chosen.)", from);
-        accepted = false;
+      std::fill(own.begin(), own.end(), other);
+      if (answer == 'n') break;
+      std::optional<std::vector<int>> components;
+      std::vector<int> nominated;
+      if (answer == 's') {
+        components = ask_components(name, choosable, to, routine);
+        if (routine.failed()) return false;
+        nominated = components.value_or(std::vector<int>{});
       }
-      if (accepted) {
-        for (const int c : typed) own[static_cast<std::size_t>(c - 1)] = chosen;
-        break;
+      if (answer == 'a' || components) {
+        // chai1v: the components are marked, and the marking said, as every choice of components is.
+        const ComponentChoice marking{.variable = v,
+                                      .all = answer == 'a',
+                                      .components = nominated,
+                                      .new_character = chosen,
+                                      .mark = '*',
+                                      .required_text = from,
+                                      .new_text = to,
+                                      .allowed = allowed,
+                                      .allowed_counts = allowed_counts,
+                                      .status_list = status_list,
+                                      .new_counts = counts,
+                                      .may_ask_again = true};
+        const ChoiceResult result = cai1v2(marking, status);
+        if (routine.failed()) return false;
+        if (result.done) break;
+        std::fill(own.begin(), own.end(), other);
       }
       if (!qvrec()) {
         routine.fail("E - Error in non-recovery mode");

@@ -329,6 +329,9 @@ void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   const bool lu_allowed = zgpf1.useeqf && !options.transpose;
   const ClosureSource source = enini(lu_allowed, status);
   if (routine.failed()) return;
+  // An LU file made by the other sparse package than the run's is refused as soon as the closure has taken it,
+  // with the advice of the first step, so that the shocks and the equations are not built only to be thrown
+  // away when that step finds it out.
   if (zglg1.uselu && dqinc1::pgdsim) check_lu_file_package(options.use_ma48, status);
   if (routine.failed()) return;
   if (source.given_up) {

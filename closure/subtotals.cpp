@@ -97,7 +97,8 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
                               .default_code = 'n',
                               .allowed_counts = excmp.slice(1, numcvc),
                               .allowed_list = dqinc5::exlst.slice(1, dqinc5::exlst.size()),
-                              .description_capacity = kDescriptionLength};
+                              .description_capacity = kDescriptionLength,
+                              .list_name = "MMAXLI"};
     std::span<char> chosen = dqinc5::sbset1.slice(1, dqinc5::sbset1.size());
     const ListResult read = cmchss(request, sbcomp.slice(1, numcvc), dqinc5::tsubli,
                                    dqinc5::sblist.slice(1, dqinc5::sblist.size()), chosen, status);

@@ -100,7 +100,8 @@ void fqshk(Status& status) {
     if (routine.failed()) return;
     read += count;
   }
-  if (read != dqinc5::tshock) return routine.internal_error("E 4 170");
+  tsteqi(read, dqinc5::tshock, "E 4 170", status);
+  routine.trace();
 }
 
 }  // namespace

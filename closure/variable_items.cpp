@@ -170,7 +170,9 @@ void unknown_variable(std::string_view name, bool levels_names, int statement, i
 }
 
 // The positions within a variable's argument set that one argument of the list selects.
-// With a statement (not 0) a refusal is marked in it; with `fail` it fails the status.
+// With a statement (not 0) a refusal is marked in it; with `fail` it fails the status. The argument lists of a
+// Command-file statement are refused with the statement shown and marked, as every other item of it is, so
+// that the user sees which of the statement's items is wrong.
 std::optional<std::vector<int>> positions_of(const Argument& argument, int k, int required, std::string_view name,
                                              int statement, int position, bool fail, const Routine& routine) {
   Status& status = routine.status();

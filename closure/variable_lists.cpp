@@ -194,7 +194,7 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
       default: return routine.internal_error("E-Unexpected DEFLT"), result;
     }
   } else {
-    ssctl('y', chosen, 1, variables, variable_sizes(), counts, list, "MMLIST", entries, status);
+    ssctl('y', chosen, 1, variables, variable_sizes(), counts, list, request.list_name, entries, status);
     if (routine.failed()) return result;
   }
   for (int v = 0; v < variables; ++v) result.chosen += counts[v];

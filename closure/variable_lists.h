@@ -23,6 +23,7 @@ struct ListRequest {
   int default_entries = 0;
   std::span<const int> default_list;
   std::size_t description_capacity = 77;  // of a subtotal description
+  std::string_view list_name = "MMLIST";  // the capacity of the result list, as messages name it
   bool backsolved = false;  // the variables are the condensed and backsolved ones, not only the condensed
 };
 

@@ -43,9 +43,13 @@ std::string eqdvlh(int column, std::span<const int> columns, std::span<const int
     if (component_text) {
       const std::span<const int> earlier = cvcnin.slice(1, v - 1);
       const std::int64_t first = std::accumulate(earlier.begin(), earlier.end(), std::int64_t{1});
-      return qvcta2(cvcnam(v).trimmed(), cvcstn.slice(first, cvcnin(v)), component, ",", true, status);
+      std::string text = qvcta2(cvcnam(v).trimmed(), cvcstn.slice(first, cvcnin(v)), component, ",", true, status);
+      routine.trace();
+      return text;
     }
-    return concat("Variable \"", cvcnam(v).trimmed(), "\", component number ", qvpitc(component, status));
+    std::string text = concat("Variable \"", cvcnam(v).trimmed(), "\", component number ", qvpitc(component, status));
+    routine.trace();
+    return text;
   }
   routine.internal_error("E-variable number not found");
   return {};

@@ -242,8 +242,9 @@ class ValueWriter {
     if (!allocate_work(selected, value_count(block_.counts), routine_)) return;
     zgtiss('f', selected, "DIWALOC", values, block_, maps(), status_);
     if (!status_.failed()) {
-      putiv(unit_, padded(request_.header, 4), selected, 1, {block_.counts[0], block_.counts[1]}, long_name(),
-            status_);
+      const MatrixSize counts{block_.counts[0], block_.counts[1]};
+      putim(unit_, padded(request_.header, 4), selected, {std::max(counts.rows, 1), std::max(counts.columns, 1)},
+            counts, long_name(), status_);
     }
     routine_.trace();
   }

@@ -18,10 +18,10 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
             Status& status, std::span<const char> allowed = {});
 
 // chgcn: asks how many of the `choosable` components of the variable get the status `to`, and which, by
-// their numbers among all its `size` components; the sorted component numbers, or nothing when they were
-// typed wrongly (said on the terminal).
-std::optional<std::vector<int>> ask_components(std::string_view name, int size, int choosable,
-                                               std::string_view to, const Routine& routine);
+// their numbers among all its components, on as many lines as needed (numbers and ranges "M - N"); the
+// numbers as typed, or nothing when they were typed wrongly (said on the terminal).
+std::optional<std::vector<int>> ask_components(std::string_view name, int choosable, std::string_view to,
+                                               const Routine& routine);
 
 // How components are chosen at the terminal: among those marked 'y' in `allowed` (over all components of
 // the condensed variables), the status `to`, by one of the ways given by the letters (a all, m macros,

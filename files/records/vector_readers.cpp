@@ -107,6 +107,9 @@ std::optional<int> next_counter(int unit, bool tagged, std::string_view tag_code
   return counter;
 }
 
+// The frames of the records come from the file, so a frame that is not whole (a tag or a counter out of its
+// order) is the fault of the file being read and is reported as such, not with the internal-error notice; a
+// count of runs below 1 comes from the caller and is the program's fault.
 void skip_runs(int unit, bool tagged, int runs, const Routine& routine) {
   const Checker check(routine);
   if (!check.at_most(1, runs, "E 1 110")) return;

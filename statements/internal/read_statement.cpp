@@ -7,6 +7,9 @@
 #include "statements/internal/finite_values.h"
 #include "statements/internal/transfer.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace yarv {
 namespace {
 
@@ -18,8 +21,10 @@ class VisiblePrompts {
     previous_ = qvlog();
     set_mode('b');
   }
-  ~VisiblePrompts() {
-    if (previous_.mode != 'n') set_mode(previous_.mode);
+  ~VisiblePrompts() { end(); }
+  // The LOG mode is the run's again.
+  void end() {
+    if (previous_.mode != 'n') set_mode(std::exchange(previous_.mode, 'n'));
   }
   VisiblePrompts(const VisiblePrompts&) = delete;
   VisiblePrompts& operator=(const VisiblePrompts&) = delete;
@@ -110,12 +115,14 @@ void put_values(const Transfer& transfer, std::string_view header, std::span<flo
 
 void put_values(const Transfer& transfer, std::string_view header, std::span<int> packed,
                 std::string_view long_name) {
-  putiv(rdti.unit, header, packed, 1, transfer.matrix_size(), long_name, transfer.status());
+  const MatrixSize size = transfer.matrix_size();
+  putim(rdti.unit, header, packed, {std::max(size.rows, 1), std::max(size.columns, 1)}, size, long_name,
+        transfer.status());
 }
 
 // The values reach the array only when all of them have been read.
 template <class T>
-void read_text(const Transfer& transfer, std::span<T> values) {
+void read_text(const Transfer& transfer, std::span<T> values, VisiblePrompts& prompts) {
   const DataStatement& statement = transfer.statement;
   Array<T> storage;
   if (!transfer.make_room(storage)) return;
@@ -128,6 +135,7 @@ void read_text(const Transfer& transfer, std::span<T> values) {
   }
   dqinc1::rdtxor(statement.readno) = layout.front();
   if (!transfer.move_part('t', packed, values)) return;
+  prompts.end();
 
   if (!zgprei.prelim || statement.flno != kTerminalFile) return;
   // Kept so that the first pass need not ask for them again.
@@ -137,8 +145,8 @@ void read_text(const Transfer& transfer, std::span<T> values) {
 }
 
 template <class T>
-void read_values(const Transfer& transfer, std::span<T> values) {
-  if (transfer.medium != Medium::header_array) return read_text(transfer, values);
+void read_values(const Transfer& transfer, std::span<T> values, VisiblePrompts& prompts) {
+  if (transfer.medium != Medium::header_array) return read_text(transfer, values, prompts);
   const std::string long_name = read_header(transfer, values);
   if (!transfer.status().failed()) dqinc1::rdlnm(transfer.statement.readno) = long_name;
 }
@@ -153,7 +161,7 @@ void carry_out_read(const Transfer& transfer) {
 
   const bool from_header = transfer.medium == Medium::header_array;
   if (from_header && transfer.flno == kTerminalFile) qvrew(transfer.unit, transfer.status());
-  const VisiblePrompts prompts(transfer.medium == Medium::terminal);
+  VisiblePrompts prompts(transfer.medium == Medium::terminal);
   if (dqinc1::echo1) routine.say("Reading '%t'", statement.cvname);
   if (routine.failed()) return;
   if (from_header && statement.only_if_header_exists && header_is_missing(transfer)) return;
@@ -162,12 +170,12 @@ void carry_out_read(const Transfer& transfer) {
   if (transfer.status().failed()) return;
   if (!array.integer) {
     const std::vector<std::size_t> not_numbers_before = non_finite_positions(array.reals);
-    read_values(transfer, array.reals);
+    read_values(transfer, array.reals, prompts);
     if (!transfer.status().failed()) refuse_values_that_are_not_numbers(transfer, array.reals, not_numbers_before);
     return;
   }
   if (statement.narg() > 2) return routine.internal_error("E-Int coeffs read must have dim at most 2 here");
-  read_values(transfer, array.integers);
+  read_values(transfer, array.integers, prompts);
 }
 
 }  // namespace yarv

@@ -12,6 +12,10 @@
 namespace yarv {
 namespace {
 
+// What the records of a statement say is written by the model compiler, so a record that does not fit (an
+// unknown statement type or ACTP, too many subset maps, a fixed element with subset maps, an owned coefficient)
+// can come only from a damaged Auxiliary Statement file, never from a fault of this program: such a record is
+// refused as a damaged file, with exit code 1, instead of with the internal-error notice.
 constexpr int kDebugUpdateMode = 204;
 constexpr std::string_view kNoLongName = " % Blank long name %";
 

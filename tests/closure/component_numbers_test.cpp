@@ -36,5 +36,20 @@ TEST(ComponentNumbers, NameTheComponentOfAColumnOfTheLeftHandSide) {
   EXPECT_EQ(run.status.text(), "E-variable number not found");
 }
 
+TEST(ComponentNumbers, AComponentThatCannotBeNamedIsTracedThroughTheColumnsRoutine) {
+  ClosureRun run("exogenous y t w q(SUB,REG) ; rest endogenous ;");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "");
+  const std::span<const int> columns = dqinc1::endcmp.slice(1, dqinc1::numcvc);
+  const std::vector<int> beyond_the_variables(static_cast<std::size_t>(dqinc5::tndlst), 1000);
+  run.take_terminal();
+  eqdvlh(7, columns, beyond_the_variables, true, run.status);
+  EXPECT_EQ(run.status.text(), "E-CMPNO too big");
+  const std::string said = run.terminal();
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: QVCTA2)"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: EQDVLH)"));
+  EXPECT_LT(said.find("QVCTA2"), said.find("EQDVLH"));
+}
+
 }  // namespace
 }  // namespace yarv::test

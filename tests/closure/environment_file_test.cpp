@@ -436,13 +436,39 @@ TEST(EnvironmentChoice, AtTheTerminalTheExogenousComponentsAreChosenVariableByVa
 }
 
 TEST(EnvironmentChoice, ComponentsTypedWronglyFailTheChoiceOutsideRecoveryMode) {
-  for (const std::string_view typed : {"1 1", "0 2", "2-1", "7 1", "1"}) {
-    SCOPED_TRACE(typed);
-    TerminalRun run(concat("p\nn\ns\n2\n", typed, "\n"));
+  struct Case {
+    std::string_view typed, error, shown;
+  };
+  // q has 6 components, of which 2 are asked for. The reader of the numbers refuses what it cannot read; the
+  // marking of the components refuses numbers outside the variable.
+  const Case cases[] = {
+      {"1 1", "E - Error in non-recovery mode", " 1 1\n    ?\n  Number 1 is duplicated.\n"},
+      {"2-1", "E - Error in non-recovery mode",
+       " Input of the form M - N is only accepted if M is less than or equal to N."},
+      {"1 2 3", "E - Error in non-recovery mode", "\n  Expected 2 integers but found 3.\n"},
+      {"1,,2", "E - Error in non-recovery mode", " 1,,2\n   ?\n  Expecting an integer.\n"},
+      {"1 x", "E - Error in non-recovery mode", " Expecting an integer."},
+      {"0 2", "E-Unexpected input in non-recovery mode", "Component number 0 chosen is out of range."},
+      {"7 1", "E-Unexpected input in non-recovery mode", "Component number 7 chosen is out of range."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TerminalRun run(concat("p\nn\ns\n2\n", c.typed, "\n"));
     run.read_closure();
-    EXPECT_EQ(run.status.text(), "E - Error in non-recovery mode");
-    EXPECT_THAT(run.terminal(), HasSubstr("Expected 2 different component numbers between 1 and 6."));
+    EXPECT_EQ(run.status.text(), c.error);
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown)) << run.terminal();
   }
+}
+
+TEST(EnvironmentChoice, ComponentNumbersMayBeTypedOverSeveralLines) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  // As above, with the numbers of q typed over three lines, a range split between two of them.
+  TerminalRun run("p\nn\ns\n4\n1\n3 -\n4, 6\na\na\nw\na\n\n\n0.1\n");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("(The following components of 'q' have been chosen to be exogenous :"));
+  EXPECT_THAT(run.terminal(), HasSubstr("(All components of 'y' chosen to be exogenous.)"));
+  EXPECT_EQ(lists_of(run), saved);
 }
 
 TEST(EnvironmentChoice, AtTheTerminalAClosureIsModifiedByCommands) {

@@ -78,6 +78,17 @@ TEST(Subtotals, RefuseWhatSumsOverNothingOrIsTooLong) {
   }
 }
 
+TEST(Subtotals, AListLongerThanItsRoomNamesTheRoomOfTheSubtotalList) {
+  ShockRun run("shock q 1 3 = 4 5 ; subtotal q 1 3 = two components ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  dqinc5::sblist.allocate(1, run.status);
+  ASSERT_EQ(run.status.text(), "");
+  fquist("run.sl4", false, run.status);
+  EXPECT_EQ(run.status.text(), "E-Parameter value problem");
+  EXPECT_THAT(run.terminal(), HasSubstr("(Parameter problem with 'MMAXLI'.)"));
+}
+
 // The SBT file takes the Solution file's name with as many last characters as its suffix has replaced.
 TEST(Subtotals, NameTheSbtFileAfterTheSolutionFile) {
   const struct {

@@ -42,6 +42,8 @@ TEST(TerminalShocks, EachWayOfTheMenuChoosesItsComponentsAndTheirValues) {
        "Enter the NAME of the last vector to be shocked."},
       {"s\ns\n2\n1 6\nn\nw\na\nn\ny\n", {0, 2, 0, 3, 0}, {1, 6}, {1, 1, 1, 1, 1},
        "All 3 components of variable 't' are"},
+      {"s\ns\n2\n1\n6\nn\nw\na\nn\ny\n", {0, 2, 0, 3, 0}, {1, 6}, {1, 1, 1, 1, 1},
+       "(The following components of 'q' have been chosen to be shocked :"},
       {"w\ns\nn\nn\nn\nn\na\ny\n", {0, 4, 2, 3, 1}, {1, 3, 4, 6}, std::vector<float>(10, 1.0F),
        "This is not a valid choice since there must be at least one."},
   };
@@ -78,7 +80,8 @@ TEST(TerminalShocks, ComponentsThatAreNotExogenousCannotBeShocked) {
        "  Hence none can be chosen to be shocked.\n  (No change made to components of 'p'.)\n"},
       {"1\nzz\n", "E - Error in non-recovery mode", " zz\n  'zz' is not one of the variables.\n"},
       {"f\n2\nt\nt\n", "E - Error in non-recovery mode", "This is a repetition since vector 't' has"},
-      {"s\ns\n1\n2\n", "E - Error in non-recovery mode", "Only components that are exogenous may be chosen."},
+      {"s\ns\n1\n2\n", "E-Unexpected input in non-recovery mode",
+       "[this is component number 2] is not exogenous\n   and so it cannot be chosen to be shocked."},
       // q has 6 components, of which 4 may be shocked: no more than those 4 can be asked for.
       {"s\ns\n5\n", "E-INVALID INPUT IN NON-RECOVERY MODE", "It must not be more than 4."},
   };

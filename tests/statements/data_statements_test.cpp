@@ -228,6 +228,22 @@ TEST_F(DataStatements, PromptsReachTheTerminalWhileOutputGoesToTheLogAlone) {
   EXPECT_EQ(terminal(), "");
 }
 
+TEST_F(DataStatements, ValuesTypedAreKeptAfterTheLogModeIsTheRunsAgain) {
+  qvscmf(true);
+  qvslog(true, open_unit("run.log", "new"), 'l', status);
+  rdti.unit = open_header_file("typed.har", "new");
+  dqinc1::echo1 = true;
+  zgprei.prelim = true;
+  context.kpass = 0;
+  type("2.5\n");
+  run({.csno = SCALE, .sets = {}, .flno = TERMINAL, .file_kind = "t"});
+  EXPECT_THAT(terminal(), HasSubstr("Reading '"));
+  EXPECT_THAT(terminal(), Not(HasSubstr(R"(header "0001")"))) << "the keeping goes to the LOG file alone";
+  clseq(qvlog().unit, "keep", status);
+  EXPECT_THAT(read_file("run.log"), HasSubstr(R"(header "0001")"));
+  EXPECT_EQ(read_reals(rdti.unit, "0001").details.long_name, "Read number 0001 from terminal");
+}
+
 TEST_F(DataStatements, DisplaysAndWritesOfSetsOrInGamsFormReachTheirWriters) {
   struct Case {
     Statement statement;
