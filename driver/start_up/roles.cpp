@@ -28,7 +28,8 @@ void refuse_impossible_master(Run& run) {
     say(run,
         R"(\n \%\% Cannot be a master. There are complementarities %t\x\n   but you are not doing subtotals on the %t.\n)",
         "and subtotals", "approximate run");
-    fail(run, "E-When a master, complement subtots must be done");
+    // The main program's own step gives the status in full; the protocol's summary of it leaves off the end.
+    fail(run, "E-When a master, complement subtots must be done on approx run");
   }
 }
 

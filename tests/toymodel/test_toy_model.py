@@ -405,7 +405,7 @@ class Quota(unittest.TestCase):
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
         self.assertIn("%% Cannot be a master. There are complementarities and subtotals\n"
                       "    but you are not doing subtotals on the approximate run.", result.stdout)
-        self.assertIn("(E-When a master, complement subtots must be done)", result.stdout)
+        self.assertIn("(E-When a master, complement subtots must be done on approx run)", result.stdout)
 
     def test_subtotals_of_an_approximate_run_whose_steps_are_not_redone(self):
         # Without redone steps the step subtotals are not kept, and their work file is not opened.
