@@ -111,8 +111,8 @@ void report_shock_check_problem(Run& run) {
   }
   tell(" [Size of error is %r.]", shsolcheck1.error);
   if (shsolcheck1.count > 1) {
-    tell("There were a total of %i such errors during the run.", shsolcheck1.count);
-    tell("The information above relates to the first of these.");
+    tell(R"(There were a total of %i such errors during the run.\xThe information above relates to the first of these.)",
+         shsolcheck1.count);
   }
   tell("%t above probably indicates a bug in this program.", "Sorry, the");
   if (!debg(30)) internal_error(run, "E-Shock/Solution check problem");

@@ -11,8 +11,8 @@ namespace yarv {
 // False, after saying what it holds instead, for a header of integers or strings.
 inline bool holds_reals(const Description& description, std::string_view header, const Routine& routine) {
   if (description.type != "2I" && description.type != "1C") return true;
-  routine.say(R"(\n Expected real data, found %t data\x  at header '%s'.)",
-              description.type == "2I" ? "integer" : "character", header);
+  routine.say(R"(\n Expected real data, found %t data)", description.type == "2I" ? "integer" : "character");
+  routine.say("  at header '%s'.", header);
   return false;
 }
 

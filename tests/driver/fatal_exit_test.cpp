@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         OwnFailure{.name = "ShockCheckProblemIsAnInternalError",
                    .arrange = [](FatalExit&) { shsolcheck1 = {.found = true, .error = 0.5f, .count = 2}; },
                    .exit_code = 4,
-                   .shown = "There were a total of 2 such errors during the run."},
+                   // One message of two pieces, which the width of the terminal breaks after the first.
+                   .shown = "There were a total of 2 such errors during the run.\n The information above relates"},
         OwnFailure{.name = "AManualReferenceThatFailsEndsTheRunWithItsOwnError",
                    .arrange =
                        [](FatalExit& t) {

@@ -130,7 +130,8 @@ TEST_F(RealArrayReader, RefusesHeadersThatDoNotSuit) {
   EXPECT_EQ(refusal("GONE", {}), "E-HEADER NOT FOUND");
   EXPECT_EQ(refusal("ABCDE", {}), "E-UNEXPECTED HEADER LENGTH");
   EXPECT_EQ(refusal("INTS", {}), "E-Unexpected data type");
-  EXPECT_THAT(terminal(), HasSubstr("Expected real data, found integer data  at header 'INTS'."));
+  // What was found, and where, are two lines.
+  EXPECT_THAT(terminal(), HasSubstr("\n  Expected real data, found integer data\n   at header 'INTS'.\n"));
   EXPECT_EQ(refusal("ABCD", ArrayBlock::whole(sizes({4, 3}))), "E-Unexpected amount of data");
   EXPECT_EQ(refusal("NONE", ArrayBlock::whole(sizes({3}))), "E-Unexpected amount of data");
   EXPECT_EQ(refusal("ABCD", {sizes({4, 4}), sizes({3}), sizes({3, 4})}),
