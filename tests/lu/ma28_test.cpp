@@ -248,6 +248,46 @@ TEST_F(Ma28Test, RefactorisingReportsValuesOutsideThePatternZeroPivotsAndDuplica
   EXPECT_THAT(terminal(), HasSubstr("1 entries dropped from structure by MA28A."));
 }
 
+// A message that cannot be written: each routine of the family adds its own name in capitals to the trace, and
+// none writes again once a message has failed.
+TEST_F(Ma28Test, AFailedMessageOfTheAnalyseIsTracedThroughEachRoutineByItsName) {
+  const auto traced = [&] {
+    std::vector<std::string> names;
+    for (const std::string& line : lines_of(take_terminal())) {
+      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
+        names.push_back(line.substr(at + 9, line.size() - at - 10));
+    }
+    return names;
+  };
+  int logs = 0;
+  const auto break_the_log = [&] {
+    status.clear();
+    const std::string log = "run" + std::to_string(++logs) + ".log";
+    open_unit(log, "new");
+    qvslog(true, open_unit(log, "old"), 'b', status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+  };
+  SparseMatrix outside;  // entries with column 0
+  outside.n = 2;
+  outside.add(1, 0, 2.0f);
+  outside.add(2, 0, 2.0f);
+  SparseMatrix singular;  // structural rank 1
+  singular.n = 2;
+  singular.add(1, 1, 2.0f);
+  singular.add(2, 1, 2.0f);
+  break_the_log();
+  analyse(outside);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_THAT(traced(), ElementsAre("QVTOW", "QVTOG", "MA28AX"));
+
+  break_the_log();
+  analyse(singular);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_THAT(traced(), ElementsAre("QVTOW", "QVTOG", "MC23AX", "MA28AX"));
+
+}
+
 // The preparation of each step restores the controls and keeps what the last factorisation found, so that the
 // refactorise of a later step still knows that its analyse dropped entries.
 TEST_F(Ma28Test, TheDefaultsOfEachStepKeepTheResultsOfTheLastFactorisation) {
