@@ -250,7 +250,7 @@ TEST_F(Ma28Test, RefactorisingReportsValuesOutsideThePatternZeroPivotsAndDuplica
 
 // A message that cannot be written: each routine of the family adds its own name in capitals to the trace, and
 // none writes again once a message has failed.
-TEST_F(Ma28Test, AFailedMessageOfTheAnalyseIsTracedThroughEachRoutineByItsName) {
+TEST_F(Ma28Test, AFailedMessageIsTracedThroughEachRoutineByItsName) {
   const auto traced = [&] {
     std::vector<std::string> names;
     for (const std::string& line : lines_of(take_terminal())) {
@@ -276,6 +276,15 @@ TEST_F(Ma28Test, AFailedMessageOfTheAnalyseIsTracedThroughEachRoutineByItsName) 
   singular.n = 2;
   singular.add(1, 1, 2.0f);
   singular.add(2, 1, 2.0f);
+  SparseMatrix diagonal;
+  diagonal.n = 2;
+  diagonal.add(1, 1, 2.0f);
+  diagonal.add(2, 2, 3.0f);
+  SparseMatrix beyond;  // a row out of range for the refactorise
+  beyond.n = 2;
+  beyond.add(3, 1, 2.0f);
+  beyond.add(2, 2, 3.0f);
+
   break_the_log();
   analyse(outside);
   EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
@@ -286,6 +295,22 @@ TEST_F(Ma28Test, AFailedMessageOfTheAnalyseIsTracedThroughEachRoutineByItsName) 
   EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
   EXPECT_THAT(traced(), ElementsAre("QVTOW", "QVTOG", "MC23AX", "MA28AX"));
 
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped);
+    status.clear();
+    qvslog(false, 0, 'n', status);
+    analyse(diagonal);
+    ASSERT_EQ(iflag, 0);
+    if (dropped) ma28h.ndrop = 1;
+    break_the_log();
+    refactorise(dropped ? diagonal : beyond);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    if (dropped) {
+      EXPECT_THAT(traced(), ElementsAre("QVTOW", "QVTOG", "MA28BX"));
+    } else {
+      EXPECT_THAT(traced(), ElementsAre("QVTOW", "QVTOG", "MA28DX", "MA28BX"));
+    }
+  }
 }
 
 // The preparation of each step restores the controls and keeps what the last factorisation found, so that the
