@@ -300,6 +300,26 @@ TEST_F(SolutionFile, AnEnsunEntryOfAnotherSubtotalIsRefused) {
   multistep::write_entry(zgun1.ensun, 2, std::nullopt, values, Routine("TEST", status));
   zgcmst('n', status);
   EXPECT_EQ(status.text(), "E-Unexepcted SubtNoRead (ENSUN)");
+  // The file's fault, not the program's.
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, Not(HasSubstr("internal program error")));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCMST)"));
+}
+
+// A subtotal definition of another number ends the reading of the SBT file at once.
+TEST_F(SolutionFile, ASubtotalDefinitionOfAnotherNumberIsRefused) {
+  dqinc5::nsubto = 1;
+  qvrew(zgun1.sbtun, status);
+  const Routine routine("TEST", status);
+  EXPECT_TRUE(OutputRecord::tagged().integer(2).write(zgun1.sbtun, routine));
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  zgcmst('n', status);
+  EXPECT_EQ(status.text(), "E--TYPE: 2  POSITION: 450");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Two unequal integers should have been equal."));
+  EXPECT_THAT(shown, Not(HasSubstr("end of file")));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCMST)"));
 }
 
 TEST_F(SolutionFile, VariableTypesCarryTheLongNameOfTheirKind) {
