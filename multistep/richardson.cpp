@@ -17,8 +17,8 @@ std::array<double, 3> effective_steps(std::span<const int> steps, int count) {
 
 }  // namespace
 
-void check_step_numbers(int nmstsl, std::span<const int> steps, Status& status) {
-  const Routine routine("ZGREXT", status);
+void check_step_numbers(int nmstsl, std::span<const int> steps, Status& status, std::string_view trace_name) {
+  const Routine routine(trace_name, status);
   if (nmstsl < 2 || nmstsl > 3 || steps.size() < static_cast<std::size_t>(nmstsl)) {
     return routine.fail("E-not implemented");
   }
