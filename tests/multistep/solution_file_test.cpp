@@ -155,6 +155,33 @@ TEST_F(SolutionFile, HoldsTheLevelsResults) {
   EXPECT_THAT(independent_reals("run.sl4", "LEVA"), ElementsAre(11.0, 22.0, 33.0));
 }
 
+// A Solution file that cannot be written: the first failed header ends the levels results, reported once.
+TEST_F(SolutionFile, AFailedWriteOfTheLevelsResultsIsReportedOnce) {
+  for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'n';
+  dqinc5::alllva(1, status);
+  dqinc5::tlval = 0;
+  for (const char* write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    qvbas1::programslfilewritetype = write_type;
+    status.clear();
+    const std::string name = concat("read-only-", write_type, ".sl4");
+    open_unit(name, "new", "unformatted");
+    zgun1.slnun = open_unit(name, "old", "unformatted");
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    wrlsl4(status);
+    EXPECT_TRUE(status.failed());
+    const std::string shown = take_terminal();
+    const auto count = [&](std::string_view text) {
+      int found = 0;
+      for (std::size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++found;
+      return found;
+    };
+    EXPECT_EQ(count("ERROR during write to unit"), 1) << shown;
+    EXPECT_EQ(count("ROUTINE: WRLSL4)"), 1) << shown;
+  }
+}
+
 TEST_F(SolutionFile, LevelsValuesMustCoverTheirVariables) {
   for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'y';
   dqinc5::alllva(3, status);
