@@ -198,6 +198,33 @@ TEST(SolutionTop, TheMethodLineOfTheDescriptionIsThatOfItsSource) {
   }
 }
 
+// A Solution file that cannot be written: the first header that fails ends the top, reported once.
+TEST(SolutionTop, AFailedWriteIsReportedOnce) {
+  for (const char* write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    SolutionTop run;
+    Status& status = run.status;
+    qvbas1::programslfilewritetype = write_type;
+    Status closing;
+    close_and_free(zgun1.slnun, "keep", closing);
+    zgun1.slnun = new_unit("SLNUN", status);
+    ASSERT_TRUE(opseq2(zgun1.slnun, "sim.sl4", "old", "unformatted", 0, status));
+    run.take_terminal();
+    PassContext context;
+    zgssim("all", 'n', context, {}, status);
+    EXPECT_TRUE(status.failed());
+    const std::string shown = run.take_terminal();
+    int reports = 0;
+    for (std::size_t at = shown.find("ERROR during write to unit"); at != std::string::npos;
+         at = shown.find("ERROR during write to unit", at + 1)) {
+      ++reports;
+    }
+    EXPECT_EQ(reports, 1) << shown;
+    EXPECT_EQ(shown.find("ROUTINE: ZGSSIM)"), shown.rfind("ROUTINE: ZGSSIM)")) << shown;
+    EXPECT_NE(shown.find("ROUTINE: ZGSSIM)"), std::string::npos) << shown;
+  }
+}
+
 TEST(SolutionTop, IsWrittenOnceAndLeavesTheSetsForLater) {
   SolutionTop run;
   Status& status = run.status;
