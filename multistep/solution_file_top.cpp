@@ -376,7 +376,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   }
   if (analysing_closure()) return end_closure_analysis(routine);
 
-  write_cnd_file(retained, xac_wanted ? &xac : nullptr, status);
+  write_cnd_file(retained, xac_wanted ? &xac : nullptr, routine);
   if (routine.failed()) return;
   dqinc5::tcnlst = static_cast<int>(retained.list.size());
   if (xac_wanted) dqinc5::tsxlst = static_cast<int>(xac.list.size());

@@ -114,11 +114,8 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   if (nmstsl >= 2) {
     if (!zgmemwf::iscndwkfil) return routine.internal_error("E-Expect ISCNDWKFIL to be true");
     if (!zgmemwf::slxoncndwk) return routine.internal_error("E-Expect SLXONCNDWK to be true");
-    const PointerList xac = read_cnd_list("SLXR", dqinc5::tsxlst, status);
-    if (status.failed()) {
-      if (status.text() == "E-SLXR entries differ from their count") status = "E-FoudnTSXLSTValue problem";
-      return routine.trace();
-    }
+    const PointerList xac = read_cnd_list("SLXR", dqinc5::tsxlst, "E-FoudnTSXLSTValue problem", routine);
+    if (routine.failed()) return;
     zgexsl(column, work, xac, status);
     if (routine.failed()) return;
     zglg1.xac_complete = zglg1.xac_open;

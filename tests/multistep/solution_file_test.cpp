@@ -58,7 +58,7 @@ class SolutionFile : public ResultsTest {
     }
     zgmemwf::cndwkfil = "run.cdk";
     // pc(1) is not cumulatively retained.
-    multistep::write_cnd_file({{1, 1, 0, 1}, {2}}, nullptr, status);
+    multistep::write_cnd_file({{1, 1, 0, 1}, {2}}, nullptr, Routine("TEST", status));
     dqinc5::tcnlst = 1;
 
     zgun1.ensun = open_unit("ensun", "new", "unformatted");
@@ -263,7 +263,7 @@ TEST_F(SolutionFile, HoldsTheLevelsResultsInWriteType4b) {
                         Case{{{0, 1, 0, 1}, {}}, {none, 30, none, 33, none, 3}}}) {
     const std::string file = concat("levels", qvaitc(++run), ".sl4");
     SCOPED_TRACE(file);
-    multistep::write_cnd_file(c.retained, nullptr, status);
+    multistep::write_cnd_file(c.retained, nullptr, Routine("TEST", status));
     dqinc5::tcnlst = static_cast<int>(c.retained.list.size());
     ASSERT_TRUE(opflpn(zgun1.slnun, file, "new", "unformatted", status));
     wrlsl4(status);

@@ -85,7 +85,7 @@ TEST(SolutionTop, DescribesTheClosureTheShocksAndTheResultsKept) {
   EXPECT_EQ(dqinc5::tcnlst, 2);
   EXPECT_EQ(dqinc5::tsxlst, 2);
   EXPECT_TRUE(zgmemwf::slxoncndwk);
-  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 2, status);
+  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 2, "E-TSXLST", Routine("TEST", status));
   EXPECT_THAT(xac.counts, ElementsAre(6, 2, 0, 0, 0));
   EXPECT_EQ(status.text(), "");
   EXPECT_EQ(std::string(dqinc1::smnd.begin(), dqinc1::smnd.begin() + 5), "yynyy");
@@ -160,7 +160,7 @@ TEST(SolutionTop, KeepsTheComponentsThatTheStatementsChoose) {
   EXPECT_EQ(headers.at("CMNL"), "2,5");
   EXPECT_EQ(dqinc1::tcndr, 2);
   EXPECT_EQ(dqinc5::tsxlst, 0);
-  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 0, status);
+  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 0, "E-TSXLST", Routine("TEST", status));
   EXPECT_EQ(status.text(), "") << run.terminal();
   EXPECT_THAT(xac.counts, ElementsAre(6, 6, 0, 3, 0));
 }
