@@ -71,6 +71,7 @@ void bdmc23() {
 void mc23ax(int n, std::span<int> icn, std::span<float> a, int licn, std::span<int> lenr, int* idisp,
             std::span<int> ip, std::span<int> iq, std::span<int> lenoff, std::span<int> iw, std::span<int> iw1,
             Status& status) {
+  const Routine routine("MC23AX", status);
   (void)iw;
   (void)iw1;
   // The pattern by columns for the transversal and the blocks.
@@ -87,6 +88,7 @@ void mc23ax(int n, std::span<int> icn, std::span<float> a, int licn, std::span<i
   mc23b.numnz = form.structural_rank;
   if (form.structural_rank < n) {
     if (mc23b.abort) mc23a_error(" MATRIX IS STRUCTURALLY SINGULAR, RANK = ", form.structural_rank, status);
+    routine.trace();
     // Without the whole transversal the blocks are not worked out, so the factorisation cannot go on.
     idisp[0] = -1;
     return;
@@ -132,6 +134,7 @@ void mc23ax(int n, std::span<int> icn, std::span<float> a, int licn, std::span<i
   const int noff = static_cast<int>(off_columns.size()), ndiag = static_cast<int>(diag_columns.size());
   if (noff + ndiag > licn) {
     mc23a_error(" LICN NOT BIG ENOUGH INCREASE BY ", n, status);
+    routine.trace();
     idisp[0] = -2;
     return;
   }
@@ -166,6 +169,12 @@ void mc24a(int n, std::span<const float> a, std::span<const int> lenr, std::span
 
 void ma28ax(int n, int nz, std::span<float> a, int licn, std::span<int> irn, int lirn, std::span<int> icn,
             float u, std::span<int> ikeep, std::span<int> iw, std::span<float> w, int& iflag, Status& status) {
+  const Routine routine("MA28AX", status);
+  const auto error_return = [&](int code, std::string_view reason, long value, bool with_value) {
+    iflag = code;
+    ma28a_error(reason, value, with_value, status);
+    routine.trace();
+  };
   // 1. Controls handed on; a private copy of U.
   ma30e.lp = ma28e.lp;
   ma30e.abort1 = ma28f.abort1;
@@ -178,24 +187,27 @@ void ma28ax(int n, int nz, std::span<float> a, int licn, std::span<int> irn, int
   iflag = 0;
   const float upriv = u;
   // 2. Arguments.
-  if (n < 1) return iflag = -8, ma28a_error("N OUT OF RANGE = ", n, true, status);
-  if (nz < 1) return iflag = -9, ma28a_error("NZ NON POSITIVE = ", nz, true, status);
-  if (licn < nz) return iflag = -10, ma28a_error("LICN TOO SMALL = ", licn, true, status);
-  if (lirn < nz) return iflag = -11, ma28a_error("LIRN TOO SMALL = ", lirn, true, status);
+  if (n < 1) return error_return(-8, "N OUT OF RANGE = ", n, true);
+  if (nz < 1) return error_return(-9, "NZ NON POSITIVE = ", nz, true);
+  if (licn < nz) return error_return(-10, "LICN TOO SMALL = ", licn, true);
+  if (lirn < nz) return error_return(-11, "LIRN TOO SMALL = ", lirn, true);
   if (a.size() < static_cast<std::size_t>(licn) || icn.size() < static_cast<std::size_t>(licn) ||
       irn.size() < static_cast<std::size_t>(lirn) || ikeep.size() < 5 * static_cast<std::size_t>(n) ||
       iw.size() < 8 * static_cast<std::size_t>(n) || w.size() < static_cast<std::size_t>(n)) {
-    status = "E-ma28ax: array shorter than its length argument";
-    return;
+    return routine.fail("E-ma28ax: array shorter than its length argument");
   }
   // 3. Entries out of range.
   for (int k = 0; k < nz; ++k) {
     if (irn[k] >= 1 && irn[k] <= n && icn[k] >= 1 && icn[k] <= n) continue;
-    if (iflag != -12) qvtog('t', 0, {R"(\n Error return from MA28A because indices %s)"}, {"found out of range."}, status);
-    iflag = -12;
+    if (iflag != -12) {
+      iflag = -12;
+      qvtog('t', 0, {R"(\n Error return from MA28A because indices %s)"}, {"found out of range."}, status);
+      if (routine.failed()) return;
+    }
     qvtog('t', 0, {" Element number %i with value %r is out of range with"}, {k + 1, a[k]}, status);
+    if (routine.failed()) return;
     qvtog('t', 0, {"  indices %i and %i."}, {irn[k], icn[k]}, status);
-    if (status.failed()) return peret("ma28ax");
+    if (routine.failed()) return;
   }
   if (iflag == -12) return;
   // 4. Sort by rows, keeping the order of the entries within a row, and sum duplicates.
@@ -222,7 +234,7 @@ void ma28ax(int n, int nz, std::span<float> a, int licn, std::span<int> irn, int
       const int j = icn[k];
       if (where[j] >= first) {
         qvtog('t', 0, {R"(\n Duplicate element in position %i, %i )", "with value %r."}, {i, j, a[k]}, status);
-        if (status.failed()) return peret("ma28ax");
+        if (routine.failed()) return;
         sorted_values[where[j]] += a[k];
         ma28h.themax = std::max(ma28h.themax, std::fabs(sorted_values[where[j]]));
         duplicates = true;
@@ -243,12 +255,8 @@ void ma28ax(int n, int nz, std::span<float> a, int licn, std::span<int> irn, int
   // 5. Block triangular form.
   int* idisp = ma28g.idisp;
   mc23ax(n, icn, a, licn, lenr, idisp, ip, iq, lenoff, iw.subspan(0, 5 * n), iw.subspan(5 * n, 3 * n), status);
-  if (status.failed()) return peret("ma28ax");
-  if (idisp[0] < 1) {
-    iflag = idisp[0] == -1 ? -1 : -7;
-    ma28a_error("ERROR RETURN FROM MC23A/AD", 0, false, status);
-    return;
-  }
+  if (routine.failed()) return;
+  if (idisp[0] < 1) return error_return(idisp[0] == -1 ? -1 : -7, "ERROR RETURN FROM MC23A/AD", 0, false);
   // 6. Factorise the diagonal blocks, remembering where each row's off-diagonal entries were.
   if (ma30i.lbig) ma30i.big = ma28h.themax;
   std::vector<int> old_position(static_cast<std::size_t>(n) + 1), old_off_start(n);
@@ -260,7 +268,7 @@ void ma28ax(int n, int nz, std::span<float> a, int licn, std::span<int> irn, int
   }
   std::vector<int> old_lenoff(lenoff.begin(), lenoff.end());
   ma30ax(n, icn, a, licn, lenr, lenrl, idisp, ip, iq, lirn, upriv, iflag, status);
-  if (status.failed()) return peret("ma28ax");
+  if (routine.failed()) return;
   // 7. Results.
   ma28f.minirn = std::max(ma30f.minirn, nz);
   ma28f.minicn = std::max(ma30f.minicn, nz);
@@ -269,10 +277,7 @@ void ma28ax(int n, int nz, std::span<float> a, int licn, std::span<int> irn, int
   ma28f.irank = ma30f.irank;
   ma28h.ndrop = ma30i.ndrop;
   if (ma28h.lbig) ma28h.big = ma30i.big;
-  if (iflag < 0) {
-    ma28a_error("ERROR RETURN FROM MA30A/AD", 0, false, status);
-    return;
-  }
+  if (iflag < 0) return error_return(iflag, "ERROR RETURN FROM MA30A/AD", 0, false);
   // 8. The off-diagonal rows into the new row order.
   if (idisp[0] != 1) {
     std::vector<int> columns(icn.begin(), icn.begin() + off_total);

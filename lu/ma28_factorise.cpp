@@ -22,6 +22,7 @@ void ma30_line(std::string line, Status& status) {
 
 void ma30_shortage(std::string_view what, int stage, int block, int first, int last, Status& status) {
   ma30_line(std::string(" ERROR RETURN FROM MA30A/AD BECAUSE ") + std::string(what) + " NOT BIG ENOUGH", status);
+  if (status.failed()) return;
   ma30_line(" AT STAGE " + right_aligned(stage, 5) + " IN BLOCK " + right_aligned(block, 5) + " WITH FIRST ROW " +
                 right_aligned(first, 5) + " AND LAST ROW " + right_aligned(last, 5),
             status);
@@ -50,6 +51,7 @@ struct Entry {
 
 void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<int> lenr, std::span<int> lenrl,
             int* idisp, std::span<int> ip, std::span<int> iq, int lirn, float u, int& iflag, Status& status) {
+  const Routine routine("MA30AX", status);
   // 1.
   ma30i.ndrop = 0;
   ma30f.irncp = ma30f.icncp = ma30f.minirn = 0;
@@ -86,13 +88,15 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
     zgma28a = stats;
     if (found != blocks) {
       qvtog('t', 0, {R"( \%\% NumDiagBlocks problem)"}, {}, status);
-      if (!status.failed()) status = "E-NumDiagBlocks problem in MA30A";
+      if (routine.failed()) return;
+      status = "E-NumDiagBlocks problem in MA30A";
       return;
     }
   }
   if (nn < 1) {
     qvtog('t', 0, {R"( \%\% NumDiagBlocks problem)"}, {}, status);
-    if (!status.failed()) status = "E-NumDiagBlocks problem in MA30A";
+    if (routine.failed()) return;
+    status = "E-NumDiagBlocks problem in MA30A";
     return;
   }
   // 4. Elimination block by block; the factors go to a list and are packed from IDISP(1) at the end.
@@ -193,6 +197,7 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
         ma30f.irank = nn - (m - step);
         if (ma30e.abort2)
           ma30_line(" ERROR RETURN FROM MA30A/AD BECAUSE MATRIX IS NUMERICALLY SINGULAR", status);
+        routine.trace();
         return;
       }
       const int pr = best_row, pc = rows[pr][best_entry].column;
@@ -257,11 +262,13 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
       if (active > lirn) {
         iflag = -3;
         ma30_shortage("LIRN", step + 1, block, first + 1, last + 1, status);
+        routine.trace();
         return;
       }
       if (stored + active > room && ma30e.abort3) {
         iflag = -4;
         ma30_shortage("LICN", step + 1, block, first + 1, last + 1, status);
+        routine.trace();
         return;
       }
     }
@@ -288,6 +295,7 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
   if (total > room) {
     iflag = -4;
     ma30_shortage("LICN", nn, block, 1, nn, status);
+    routine.trace();
     return;
   }
   for (int k = 0; k < total; ++k) {

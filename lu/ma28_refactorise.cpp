@@ -12,6 +12,7 @@ void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std
             std::span<const int> icn, std::span<const int> lenr, std::span<const int> lenrl,
             std::span<const int> lenoff, std::span<const int> ip, std::span<const int> iq, float& w1, int& iflag,
             Status& status) {
+  const Routine routine("MA28DX", status);
   const int* idisp = ma28g.idisp;
   const std::vector<float> values(a.begin(), a.begin() + nz);
   std::vector<int> position_of_row(static_cast<std::size_t>(n) + 1), position_of_column(static_cast<std::size_t>(n) + 1);
@@ -37,7 +38,7 @@ void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std
     const int i = ivect[k], j = jvect[k];
     if (i < 1 || i > n || j < 1 || j > n) {
       qvtog('t', 0, {R"(\n Element %i with value %r has)"}, {k + 1, values[k]}, status);
-      qvtog('t', 0, {"  indices %i, %i which are out of range."}, {i, j}, status);
+      if (!status.failed()) qvtog('t', 0, {"  indices %i, %i which are out of range."}, {i, j}, status);
       iflag = -12;
       break;
     }
@@ -74,12 +75,13 @@ void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std
     }
     w1 = std::max(w1, std::fabs(values[k]));
   }
-  if (status.failed()) peret("ma28dx");
+  routine.trace();
 }
 
 void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::span<const int> lenr,
             std::span<const int> lenrl, const int* idisp, std::span<const int> ip, std::span<float> w, int& iflag,
             Status& status) {
+  const Routine routine("MA30BX", status);
   (void)licn;
   iflag = 0;
   ma30g.rmin = ma30g.eps;
@@ -119,7 +121,7 @@ void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::
       qvtog('t', 0, {R"(\n (Cannot reuse pivots - singularity %s in row %i.))"}, {"detected by MA30B", p + 1},
             status);
       iflag = -(p + 1);
-      if (status.failed()) peret("ma30bx");
+      routine.trace();
       return;
     }
     if (ma30g.eps <= 1.0f) {
@@ -136,12 +138,13 @@ void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::
 void ma28bx(int n, int nz, std::span<float> a, int licn, std::span<const int> ivect, std::span<const int> jvect,
             std::span<int> icn, std::span<int> ikeep, std::span<int> iw, std::span<float> w, int& iflag,
             Status& status) {
+  const Routine routine("MA28BX", status);
   (void)iw;
   if (ma28h.ndrop != 0) {
     iflag = -15;
     qvtog('t', 0, {R"(\n Error return from MA28B with IFLAG %i.)"}, {-15}, status);
-    qvtog('t', 0, {R"(\n %i entries dropped from structure by MA28A.)"}, {ma28h.ndrop}, status);
-    if (status.failed()) peret("ma28bx");
+    if (!status.failed()) qvtog('t', 0, {R"(\n %i entries dropped from structure by MA28A.)"}, {ma28h.ndrop}, status);
+    routine.trace();
     return;
   }
   iflag = 0;
@@ -154,20 +157,19 @@ void ma28bx(int n, int nz, std::span<float> a, int licn, std::span<const int> iv
       ivect.size() < static_cast<std::size_t>(nz) || jvect.size() < static_cast<std::size_t>(nz) ||
       ikeep.size() < 5 * static_cast<std::size_t>(n) || w.size() < static_cast<std::size_t>(n) ||
       ma28g.idisp[0] < 1 || ma28g.idisp[1] > licn) {
-    status = "E-ma28bx: arrays or factors that do not fit";
-    return;
+    return routine.fail("E-ma28bx: arrays or factors that do not fit");
   }
   std::span<const int> lenr = ikeep.subspan(0, n), ip = ikeep.subspan(n, n), iq = ikeep.subspan(2 * n, n);
   std::span<const int> lenrl = ikeep.subspan(3 * n, n), lenoff = ikeep.subspan(4 * n, n);
   float w1 = 0.0f;
   ma28dx(n, a, licn, ivect, jvect, nz, icn, lenr, lenrl, lenoff, ip, iq, w1, iflag, status);
-  if (status.failed()) return peret("ma28bx");
+  if (routine.failed()) return;
   ma28h.themax = w1;
   if (ma28h.lbig) ma30i.big = ma28h.themax;
   if (iflag < 0) return;
   const bool duplicates = iflag == n + 1;
   ma30bx(n, icn, a, licn, lenr, lenrl, ma28g.idisp, ip, w, iflag, status);
-  if (status.failed()) return peret("ma28bx");
+  if (routine.failed()) return;
   ma28f.rmin = ma30g.rmin;
   if (ma28h.lbig) ma28h.big = ma30i.big;
   if (iflag < 0) return void(iflag = -2);

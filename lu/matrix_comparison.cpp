@@ -53,7 +53,7 @@ void zgcsp(int n, int nz1, std::span<const float> val1, std::span<const int> row
                R"(\n This entry is equal to %r in matrix 1 but to %r in matrix 2.)", R"(\x)"},
               {b, " in matrix 2", value, other}, status);
         if (routine.failed()) return;
-        qvto2i(" This entry is in row %i and column %i of both matrices.", R"(\x)", r, c, status);
+        qvto2(" This entry is in row %i and column %i of both matrices.", R"(\x)", " ", " ", r, c, status);
         if (routine.failed()) return;
         ++reports;
       }
@@ -63,7 +63,7 @@ void zgcsp(int n, int nz1, std::span<const float> val1, std::span<const int> row
              R"(\x)"},
             {b, value}, status);
       if (routine.failed()) return;
-      qvto2i(" This entry is in row %i and column %i of matrix 1.", R"(\x)", r, c, status);
+      qvto2(" This entry is in row %i and column %i of matrix 1.", R"(\x)", " ", " ", r, c, status);
       if (routine.failed()) return;
       ++reports;
     }

@@ -181,6 +181,8 @@ void accept(bool path, float old_length, SubintervalFractions& fractions, const 
   if (aal_unit != 0) log_acceptance(aal_unit, done, routine);
   if (routine.failed() || done >= 1.0) return;
   fractions.end = done + fractions.length;
+  // The same mend as above: a next end that falls short of 1 only by that rounding is taken as the end of the
+  // simulation now, so that the last subinterval reaches 1 exactly instead of stopping just short of it.
   if (fractions.end >= kComplete) {
     fractions.end = 1.0;
     fractions.length = 1.0 - done;

@@ -77,6 +77,7 @@ class SubtotalSource {
     const int read_number = first.integer();
     if (first.failed(routine_)) return;
     tsteqi(read_number, number, "E 2 450", status);
+    if (routine_.failed()) return;
     InputRecord second(unit);
     second.text(4);
     slot.description = second.text(kDescriptionLength);
@@ -90,6 +91,7 @@ class SubtotalSource {
     const int counted = rd1i1b(unit, counts, 1, status);
     if (routine_.failed()) return;
     tsteqi(counted, dqinc1::numcvc, "E 2 460", status);
+    if (routine_.failed()) return;
     slot.list.assign(static_cast<std::size_t>(std::max(entries, 1)), 0);
     const int listed = rd1i1b(unit, slot.list, 1, status);
     if (routine_.failed()) return;
@@ -106,7 +108,7 @@ class SubtotalSource {
     const EntryKey key = read_entry_key(zgun1.ensun, false, routine_);
     if (routine_.failed()) return {};
     if (key.number != number) {
-      routine_.internal_error("E-Unexepcted SubtNoRead (ENSUN)");
+      routine_.fail("E-Unexepcted SubtNoRead (ENSUN)");
       return {};
     }
     std::vector<float> values(static_cast<std::size_t>(dqinc5::tbcol + 1));
@@ -146,6 +148,7 @@ class GroupWriter {
   void write_total(std::span<const float> retained) {
     Status& status = routine_.status();
     if (slots_ == 0) write_counts();
+    if (routine_.failed()) return;
     putrv(zgun1.slnun, "CUMS", retained, 1, {nret_, 1},
           "Cumulative solution (cum-retained endogenous components only)", status);
     if (routine_.failed()) return;
@@ -156,6 +159,7 @@ class GroupWriter {
     Status& status = routine_.status();
     if (slots_ >= 1) {
       put_strings(zgun1.slnun, "STDS", descriptions_, kDescriptionLength, "Subtotal Descriptions", status);
+      if (routine_.failed()) return;
     }
     if (slots_ >= 2) {
       putiv(zgun1.slnun, "STNL", list_lengths_, 1, {slots_, 1}, "Number in LIST arrays for all subtotals", status);
@@ -169,6 +173,7 @@ class GroupWriter {
     const std::vector<int> per_group{per_group_};
     putiv(zgun1.slnun, "NS1A", per_group, 1, {1, 1},
           "Number of subtotals in all dddS arrays (may be fewer in the last one)", status);
+    if (routine_.failed()) return;
     const std::vector<int> sizes{slots_, nret_};
     putiv(zgun1.slnun, "STLS", sizes, 1, {2, 1},
           "Number of subtotals and total number of cum-retained endog components", status);
@@ -179,6 +184,7 @@ class GroupWriter {
     if (routine_.failed()) return;
     ++groups_;
     if (groups_ == 1) write_counts();
+    if (routine_.failed()) return;
     const int first = added_ - static_cast<int>(group_.size()) + 1;
     const std::string text = group_text(first, added_);
     const int columns = static_cast<int>(group_.size());
@@ -198,8 +204,10 @@ class GroupWriter {
     if (counts.empty()) counts.push_back(0);
     putim(zgun1.slnun, group_header(groups_, 'C'), counts, {dqinc1::numbvc, columns}, {dqinc1::numbvc, columns},
           long_name(concat("COMP arrays ", text)), status);
+    if (routine_.failed()) return;
     putiv(zgun1.slnun, group_header(groups_, 'L'), list, 1, {entries, 1}, long_name(concat("LIST arrays ", text)),
           status);
+    if (routine_.failed()) return;
     putrm(zgun1.slnun, group_header(groups_, 'S'), results, {nret_, columns}, {nret_, columns},
           long_name(concat("Results ", text, " (cum-retained endog comps only)")), status);
     group_.clear();

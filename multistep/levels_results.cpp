@@ -20,11 +20,14 @@ void write_levels_ha(int unit, std::span<const float> before, std::span<const fl
   const int tlval = static_cast<int>(before.size());
   const std::vector<int> nothing{0};
   putiv(unit, "LV61", nothing, 1, {0, 0}, "No data here. Just a marker on the file.", status);
+  if (status.failed()) return;
   put_strings(unit, "LVOK", available, 1,
               "VCLVC1(NUMBVC) - which var [header VARS] have levels results available", status);
+  if (status.failed()) return;
   const std::vector<float> none{0.0f};
   putrv(unit, "LEVB", tlval > 0 ? before : none, 1, {tlval, 1},
         "Pre-sim levels results for all levels variables (cond+backs, inc exog)", status);
+  if (status.failed()) return;
   putrv(unit, "LEVA", tlval > 0 ? after : none, 1, {tlval, 1},
         "Post-sim levels results for all levels variables (cond+backs, inc exog", status);
 }
@@ -77,7 +80,9 @@ void write_levels_4b(int unit, std::span<const float> before, std::span<const fl
   put_solution_strings(unit, "4b", "LVOK", available, 1, "", routine);
   if (routine.failed()) return;
   put_solution_reals(unit, "4b", "LINS", dqinc5::endsol.slice(1, dqinc5::tbcol), "", routine);
+  if (routine.failed()) return;
   put_solution_reals(unit, "4b", "LEVB", before, "", routine);
+  if (routine.failed()) return;
   put_solution_reals(unit, "4b", "LEVA", after, "", routine);
   if (routine.failed()) return;
 

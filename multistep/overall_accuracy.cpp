@@ -34,14 +34,10 @@ bool tally_records(int machf, ConvergenceTallies& tallies, const Routine& routin
     routine.internal_error("E-Expect SLXONCNDWK to be true");
     return false;
   }
-  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", dqinc5::tsxlst, status);
-  if (status.failed()) {
-    // The list holds other than TSXLST component numbers.
-    if (status.text() == "E-SLXR entries differ from their count") status = "E-LISTUS problem";
-    routine.trace();
-    return false;
-  }
-  const std::vector<int> retained = multistep::component_flags(xac, status);
+  // A list of other than TSXLST component numbers is "E-LISTUS problem".
+  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", dqinc5::tsxlst, "E-LISTUS problem", routine);
+  if (routine.failed()) return false;
+  const std::vector<int> retained = multistep::component_flags(xac, routine);
   if (routine.failed()) return false;
   if (std::ssize(retained) > dqinc5::vnfga.size()) {
     routine.internal_error("E-LISTUS problem");

@@ -17,10 +17,10 @@ std::array<double, 3> effective_steps(std::span<const int> steps, int count) {
 
 }  // namespace
 
-void check_step_numbers(int nmstsl, std::span<const int> steps, Status& status) {
-  const Routine routine("ZGREXT", status);
+void check_step_numbers(int nmstsl, std::span<const int> steps, Status& status, std::string_view trace_name) {
+  const Routine routine(trace_name, status);
   if (nmstsl < 2 || nmstsl > 3 || steps.size() < static_cast<std::size_t>(nmstsl)) {
-    return routine.internal_error("E-not implemented");
+    return routine.fail("E-not implemented");
   }
   for (int k = 0; k < nmstsl; ++k) {
     if (steps[k] < 1 || (k > 0 && steps[k] <= steps[k - 1])) {
@@ -76,6 +76,7 @@ void zgrext(int column, std::span<float> work, Status& status) {
   } else {
     routine.say(R"(\n (Extrapolating - Subtotal %i.))", column - 1);
   }
+  if (routine.failed()) return;
   qvaprw("before calling subroutine ZGREXT", " ", status);
   if (routine.failed()) return;
   if (column < 1 || column > dqinc5::mmsbt + 1) return routine.internal_error("E-Unexpected results column");

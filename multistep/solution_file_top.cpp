@@ -184,8 +184,8 @@ void write_sets(int unit, const Routine& routine) {
   }
   put_solution_integers(unit, write_type, "SIST", starts, "STIST - intertemporal set start positions", routine);
   put_solution_strings(unit, write_type, "STIM", stems, 6, "STISTM - intertemporal set element stems", routine);
-  wrstel(unit, write_type, true, false, true, status);
-  wrssmp(unit, write_type, true, false, status);
+  if (!status.failed()) wrstel(unit, write_type, true, false, true, status);
+  if (!status.failed()) wrssmp(unit, write_type, true, false, status);
 }
 
 // A "4b" array of one short record: the name record, then one record of the blank tag and the fields.
@@ -202,15 +202,19 @@ void write_closure_and_shocks(int unit, std::string_view write_type, char ssl, c
   const bool ha = write_type == "ha";
   write_pointer_list(unit, write_type, "OREX", "Exogenous components (condensed+backsolved)", closure.exogenous,
                      status);
+  if (status.failed()) return;
   write_pointer_list(unit, write_type, "ORND", "Endogenous components (condensed+backsolved)", closure.endogenous,
                      status);
+  if (status.failed()) return;
   const std::vector<float> harwell{zgpf1.harwell_u};
   if (ha) {
     putrv(unit, "UVAL", harwell, 1, {1, 1}, "Value of Harwell U parameter", status);
   } else {
     write_short_array(unit, "UVAL", OutputRecord::tagged().real(zgpf1.harwell_u), routine);
   }
+  if (status.failed()) return;
   write_pointer_list(unit, write_type, "SHCK", "Shocked components (condensed+backsolved)", closure.shocked, status);
+  if (status.failed()) return;
   const int tshock = dqinc5::tshock;
   const std::vector<float> none{0.0f};
   const std::span<const float> shocks =
@@ -218,11 +222,13 @@ void write_closure_and_shocks(int unit, std::string_view write_type, char ssl, c
   if (ha) {
     putiv(unit, "PSHK", padded(start_positions(closure.shocked)), 1, {dqinc1::numbvc, 1},
           "Start pos of shocks for vars [header VARS] in shocks [header SHOC]", status);
+    if (status.failed()) return;
     putrv(unit, "SHOC", tshock > 0 ? shocks : std::span<const float>(none), 1, {tshock, 1},
           "Shock values (nonzero ones only)", status);
   } else if (!status.failed()) {
     wr1r1b(unit, shocks, 1, tshock, status);
   }
+  if (status.failed()) return;
   const char answer = ssl != 'n' || zgsubt1.nsubtoac > 0 ? 'b' : 'y';
   const std::vector<std::string> letters{std::string(1, answer), "n"};
   if (ha) {
@@ -231,6 +237,7 @@ void write_closure_and_shocks(int unit, std::string_view write_type, char ssl, c
   } else {
     write_short_array(unit, "CINA", OutputRecord::tagged().text(letters[0]).text(letters[1]), routine);
   }
+  if (status.failed()) return;
   write_pointer_list(unit, write_type, "CMND", "Cumulatively-retained endogenous components (condensed+backsolved)",
                      retained, status);
   put_solution_integers(unit, write_type, "PCUM", start_positions(retained),
@@ -344,11 +351,11 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   {
     const HeaderEchoOff echo_off(status);
     write_variable_table(unit, write_type, routine);
-    wmodel(unit, write_type, status);
+    if (!status.failed()) wmodel(unit, write_type, status);
     write_description(unit, write_type, routine);
-    wrvars(unit, write_type, 'b', dqinc1::bvcnam.slice(1, dqinc1::numbvc), dqinc1::bvcncp.slice(1, dqinc1::numbvc),
+    if (!status.failed()) wrvars(unit, write_type, 'b', dqinc1::bvcnam.slice(1, dqinc1::numbvc), dqinc1::bvcncp.slice(1, dqinc1::numbvc),
            status);
-    write_closure_and_shocks(unit, write_type, ssl, closure, retained, routine);
+    if (!status.failed()) write_closure_and_shocks(unit, write_type, ssl, closure, retained, routine);
     if (routine.failed()) return;
   }
   if (analysing_closure()) {
@@ -369,7 +376,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   }
   if (analysing_closure()) return end_closure_analysis(routine);
 
-  write_cnd_file(retained, xac_wanted ? &xac : nullptr, status);
+  write_cnd_file(retained, xac_wanted ? &xac : nullptr, routine);
   if (routine.failed()) return;
   dqinc5::tcnlst = static_cast<int>(retained.list.size());
   if (xac_wanted) dqinc5::tsxlst = static_cast<int>(xac.list.size());

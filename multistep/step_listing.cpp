@@ -42,11 +42,9 @@ void zgesl(int column, const PassContext& context, Status& status) {
   const Routine routine("ZGESL", status);
   if (!zgmemwf::iscndwkfil) return routine.internal_error("E-Expect ISCNDWKFIL to be true");
   if (!zgmemwf::slxoncndwk) return routine.internal_error("E-Expect SLXONCNDWK to be true");
-  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", dqinc5::tsxlst, status);
-  if (status.failed()) {
-    if (status.text().find("entries differ") != std::string_view::npos) status = "E-FoundTSXLSTValue problem [1]";
-    return routine.trace();
-  }
+  const multistep::PointerList xac =
+      multistep::read_cnd_list("SLXR", dqinc5::tsxlst, "E-FoundTSXLSTValue problem [1]", routine);
+  if (routine.failed()) return;
   const Listing listing(zgun1.slxun, routine);
   std::string step_line = concat("  ------> KSTEP = ", edit_i(context.kpass, 3), " NSTEP = ", edit_i(context.npass, 3));
   if (column > 1) step_line += concat(" SUBTOTAL = ", edit_i(column - 1, 3));

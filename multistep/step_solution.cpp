@@ -163,6 +163,7 @@ void zgpbu(int column, const PassContext& context, const OptionalFile& step_subt
       if (routine.failed()) return;
       if (keep_subtotals) {
         wr1r1b(unit, dqinc5::fulsol.slice(1, dqinc5::fulsol.size()), 1, totcol, status);
+        if (routine.failed()) return;
         wr1r1b(unit, running, 1, tbcol, status);
         if (routine.failed()) return;
       }

@@ -88,7 +88,10 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
     if (routine.failed()) return;
   }
 
-  // The subinterval's result of the column.
+  // The subinterval's result of the column. A single calculation's running result is compounded like an
+  // extrapolated one instead of being taken as the cumulative result: that running result starts afresh at the
+  // first pass of every subinterval, so taken alone it would drop the earlier subintervals of the simulation (in
+  // the first subinterval the combination copies it, which is the same).
   std::vector<float> work(static_cast<std::size_t>(dqinc5::mbncol), 0.0f);
   if (nmstsl == 1) {
     for (int i = 1; i <= tbcol; ++i) work[static_cast<std::size_t>(i - 1)] = dqinc5::mstsol(i, column, 1);
@@ -111,11 +114,8 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   if (nmstsl >= 2) {
     if (!zgmemwf::iscndwkfil) return routine.internal_error("E-Expect ISCNDWKFIL to be true");
     if (!zgmemwf::slxoncndwk) return routine.internal_error("E-Expect SLXONCNDWK to be true");
-    const PointerList xac = read_cnd_list("SLXR", dqinc5::tsxlst, status);
-    if (status.failed()) {
-      if (status.text() == "E-SLXR entries differ from their count") status = "E-FoudnTSXLSTValue problem";
-      return routine.trace();
-    }
+    const PointerList xac = read_cnd_list("SLXR", dqinc5::tsxlst, "E-FoudnTSXLSTValue problem", routine);
+    if (routine.failed()) return;
     zgexsl(column, work, xac, status);
     if (routine.failed()) return;
     zglg1.xac_complete = zglg1.xac_open;

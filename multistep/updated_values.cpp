@@ -83,8 +83,8 @@ void zgucmext(Status& status) {
   } else {
     const std::span<const int> steps = dqinc5::mstsl.slice(1, nmstsl);
     // The extrapolation divides by the differences of the numbers of steps.
-    check_step_numbers(nmstsl, steps, status);
-    if (routine.failed()) return;
+    check_step_numbers(nmstsl, steps, status, routine.name());
+    if (status.failed()) return;
     for (int k = 1; k <= count; ++k) {
       const double x3 = nmstsl == 3 ? double{dqinc7::ucmemud7(k)} : 0.0;
       double x = 0.0;

@@ -29,12 +29,13 @@ bool read_write_type(int unit, bool& ha, const Routine& routine) {
   return false;
 }
 
-// The record of four blanks and one integer that follows a bare header record.
+// The record of four blanks and one integer that follows a bare header record; a failed read gets the short
+// report, without the unit's details.
 bool read_blank_and_integer(int unit, int& value, const Routine& routine) {
   InputRecord record(unit);
   record.text(4);
   value = record.integer();
-  return !record.failed(routine);
+  return !failed_with_short_report(unit, record, routine);
 }
 
 // RSCL and CSCL ("ha"), or the bare header SCAL and the two split arrays ("4b"); nothing when not scaled.

@@ -13,9 +13,10 @@ namespace {
 constexpr int kDebugPrintStore = 166;
 constexpr int kNameLength = 128;
 
-void print_store(std::string_view title, std::span<const float> eqcoef, std::span<const int> eqrow,
-                 std::span<const int> eqcol, int lhsnz, Status& status) {
-  const Routine routine("ZGSING", status);
+// Part of ZGSING: a failure is traced once, by the routine itself.
+void print_store(const Routine& routine, std::string_view title, std::span<const float> eqcoef,
+                 std::span<const int> eqrow, std::span<const int> eqcol, int lhsnz) {
+  Status& status = routine.status();
   qvto(title, status);
   if (routine.failed()) return;
   qvtoar('t', 0, eqcoef, 1, lhsnz, 1, status);
@@ -81,8 +82,8 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
   }
   const bool print = kDebugPrintStore <= static_cast<int>(debg.size()) && debg[kDebugPrintStore - 1];
   if (print) {
-    print_store("Original LHS:", eqcoef, eqrow, eqcol, lhsnz, status);
-    if (routine.failed()) return;
+    print_store(routine, "Original LHS:", eqcoef, eqrow, eqcol, lhsnz);
+    if (status.failed()) return;
   }
 
   // One stable pass keeps the remaining entries in their order.
@@ -105,8 +106,7 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
   for (int t = 0; t < count; ++t) rhs[altrow[t] - 1] = rhsval;
 
   if (print) {
-    print_store("Modified LHS:", eqcoef, eqrow, eqcol, lhsnz, status);
-    if (routine.failed()) return;
+    print_store(routine, "Modified LHS:", eqcoef, eqrow, eqcol, lhsnz);
   }
 }
 

@@ -57,8 +57,8 @@ void write_pointer_list(int unit, std::string_view write_type, std::string_view 
         static_cast<int>(pointers.list.size()), padded, status);
 }
 
-PointerList read_pointer_list(int unit, std::string_view header, Status& status) {
-  const Routine routine("RDPTRL", status);
+PointerList read_pointer_list(int unit, std::string_view header, const Routine& routine) {
+  Status& status = routine.status();
   const int numbvc = dqinc1::numbvc;
   PointerList pointers;
   pointers.counts.assign(static_cast<std::size_t>(std::max(numbvc, 1)), 0);
@@ -74,8 +74,9 @@ PointerList read_pointer_list(int unit, std::string_view header, Status& status)
   return pointers;
 }
 
-PointerList read_cnd_list(std::string_view header, int entries, Status& status) {
-  const Routine routine("RDCNDL", status);
+PointerList read_cnd_list(std::string_view header, int entries, std::string_view count_failure,
+                          const Routine& routine) {
+  Status& status = routine.status();
   if (!zgmemwf::iscndwkfil) {
     routine.internal_error("E-Expect ISCNDWKFIL to be true");
     return {};
@@ -87,18 +88,23 @@ PointerList read_cnd_list(std::string_view header, int entries, Status& status) 
   const int unit = open_cnd_file("old", routine);
   qvsefo(opening_echo);
   if (routine.failed()) return {};
-  PointerList pointers = read_pointer_list(unit, header, status);
+  PointerList pointers = read_pointer_list(unit, header, routine);
+  if (status.failed()) {
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    return {};
+  }
   close_and_free(unit, "keep", status);
   if (routine.failed()) return {};
   if (std::ssize(pointers.list) != entries) {
-    routine.internal_error(concat("E-", trimmed(header), " entries differ from their count"));
+    routine.internal_error(count_failure);
     return {};
   }
   return pointers;
 }
 
-void write_cnd_file(const PointerList& retained, const PointerList* xac_retained, Status& status) {
-  const Routine routine("WRCNDF", status);
+void write_cnd_file(const PointerList& retained, const PointerList* xac_retained, const Routine& routine) {
+  Status& status = routine.status();
   const HeaderEchoOff echo_off(status);
   const int unit = open_cnd_file("new", routine);
   if (routine.failed()) return;
@@ -110,8 +116,8 @@ void write_cnd_file(const PointerList& retained, const PointerList* xac_retained
   zgmemwf::slxoncndwk = xac_retained != nullptr;
 }
 
-std::vector<int> component_flags(const PointerList& pointers, Status& status) {
-  const Routine routine("CMPFLG", status);
+std::vector<int> component_flags(const PointerList& pointers, const Routine& routine) {
+  Status& status = routine.status();
   const int numbvc = dqinc1::numbvc;
   const std::span<const int> sizes = dqinc1::bvcncp.slice(1, numbvc);
   std::int64_t components = 0;
@@ -135,15 +141,10 @@ std::vector<int> component_flags(const PointerList& pointers, Status& status) {
 }
 
 std::optional<RetainedComponents> read_retained_components(const Routine& routine) {
-  Status& status = routine.status();
   RetainedComponents retained;
-  retained.list = read_cnd_list("CMND", dqinc5::tcnlst, status);
-  if (status.failed()) {
-    if (status.text() == "E-CMND entries differ from their count") status = "E-TCNLST problem";
-    routine.trace();
-    return std::nullopt;
-  }
-  retained.flags = component_flags(retained.list, status);
+  retained.list = read_cnd_list("CMND", dqinc5::tcnlst, "E-TCNLST problem", routine);
+  if (routine.failed()) return std::nullopt;
+  retained.flags = component_flags(retained.list, routine);
   if (routine.failed()) return std::nullopt;
   if (std::ssize(retained.flags) != dqinc5::tbcol) {
     routine.internal_error("E-Check after SBSET failed");

@@ -43,18 +43,22 @@ void write_pointer_list(int unit, std::string_view header, std::string_view long
 void write_pointer_list(int unit, std::string_view write_type, std::string_view header, std::string_view long_name,
                         const PointerList& pointers, Status& status);
 
+// These are steps of the routine that calls them: a failure is traced under that routine's name.
+
 // Reads the pair "header" for the NUMBVC condensed and backsolved variables, checking every count against the
 // variable's number of components and every list entry.
-PointerList read_pointer_list(int unit, std::string_view header, Status& status);
+PointerList read_pointer_list(int unit, std::string_view header, const Routine& routine);
 
-// Reads one pair from the CND Work file; the number of list entries must be `entries`.
-PointerList read_cnd_list(std::string_view header, int entries, Status& status);
+// Reads one pair from the CND Work file; the number of list entries must be `entries`, else the internal
+// error `count_failure`.
+PointerList read_cnd_list(std::string_view header, int entries, std::string_view count_failure,
+                          const Routine& routine);
 
 // Writes the pairs of the CND Work file afresh.
-void write_cnd_file(const PointerList& retained, const PointerList* xac_retained, Status& status);
+void write_cnd_file(const PointerList& retained, const PointerList* xac_retained, const Routine& routine);
 
 // One flag per component of the results vector, 1 for a component in the class.
-std::vector<int> component_flags(const PointerList& pointers, Status& status);
+std::vector<int> component_flags(const PointerList& pointers, const Routine& routine);
 
 // The cumulatively-retained components: the CMND list of the CND Work file, and their flags over the results
 // vector (TBCOL of them). Nothing when either failed; a CMND list whose entries differ from their count is

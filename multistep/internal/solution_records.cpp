@@ -13,6 +13,7 @@ bool write_name_record(int unit, std::string_view header, const Routine& routine
 void put_solution_integers(int unit, std::string_view write_type, std::string_view header,
                            std::span<const int> values, std::string_view long_name, const Routine& routine) {
   Status& status = routine.status();
+  if (status.failed()) return;  // nothing more is written once a header has failed
   const int count = static_cast<int>(values.size());
   if (write_type == "4b") {
     if (write_name_record(unit, header, routine)) wr1i1b(unit, values, 1, count, status);
@@ -25,6 +26,7 @@ void put_solution_integers(int unit, std::string_view write_type, std::string_vi
 void put_solution_reals(int unit, std::string_view write_type, std::string_view header,
                         std::span<const float> values, std::string_view long_name, const Routine& routine) {
   Status& status = routine.status();
+  if (status.failed()) return;
   const int count = static_cast<int>(values.size());
   if (write_type == "4b") {
     if (write_name_record(unit, header, routine)) wr1r1b(unit, values, 1, count, status);
@@ -38,6 +40,7 @@ void put_solution_strings(int unit, std::string_view write_type, std::string_vie
                           std::span<const std::string> values, int length, std::string_view long_name,
                           const Routine& routine) {
   Status& status = routine.status();
+  if (status.failed()) return;
   if (write_type == "4b") {
     if (!write_name_record(unit, header, routine)) return;
     const TextArray texts(values, length);

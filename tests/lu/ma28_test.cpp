@@ -248,6 +248,71 @@ TEST_F(Ma28Test, RefactorisingReportsValuesOutsideThePatternZeroPivotsAndDuplica
   EXPECT_THAT(terminal(), HasSubstr("1 entries dropped from structure by MA28A."));
 }
 
+// A message that cannot be written: each routine of the family adds its own name in capitals to the trace, and
+// none writes again once a message has failed.
+TEST_F(Ma28Test, AFailedMessageIsTracedThroughEachRoutineByItsName) {
+  const auto traced = [&] {
+    std::vector<std::string> names;
+    for (const std::string& line : lines_of(take_terminal())) {
+      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
+        names.push_back(line.substr(at + 9, line.size() - at - 10));
+    }
+    return names;
+  };
+  int logs = 0;
+  const auto break_the_log = [&] {
+    status.clear();
+    const std::string log = "run" + std::to_string(++logs) + ".log";
+    open_unit(log, "new");
+    qvslog(true, open_unit(log, "old"), 'b', status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+  };
+  SparseMatrix outside;  // entries with column 0
+  outside.n = 2;
+  outside.add(1, 0, 2.0f);
+  outside.add(2, 0, 2.0f);
+  SparseMatrix singular;  // structural rank 1
+  singular.n = 2;
+  singular.add(1, 1, 2.0f);
+  singular.add(2, 1, 2.0f);
+  SparseMatrix diagonal;
+  diagonal.n = 2;
+  diagonal.add(1, 1, 2.0f);
+  diagonal.add(2, 2, 3.0f);
+  SparseMatrix beyond;  // a row out of range for the refactorise
+  beyond.n = 2;
+  beyond.add(3, 1, 2.0f);
+  beyond.add(2, 2, 3.0f);
+
+  break_the_log();
+  analyse(outside);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_THAT(traced(), ElementsAre("QVTOW", "QVTOG", "MA28AX"));
+
+  break_the_log();
+  analyse(singular);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_THAT(traced(), ElementsAre("QVTOW", "QVTOG", "MC23AX", "MA28AX"));
+
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped);
+    status.clear();
+    qvslog(false, 0, 'n', status);
+    analyse(diagonal);
+    ASSERT_EQ(iflag, 0);
+    if (dropped) ma28h.ndrop = 1;
+    break_the_log();
+    refactorise(dropped ? diagonal : beyond);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    if (dropped) {
+      EXPECT_THAT(traced(), ElementsAre("QVTOW", "QVTOG", "MA28BX"));
+    } else {
+      EXPECT_THAT(traced(), ElementsAre("QVTOW", "QVTOG", "MA28DX", "MA28BX"));
+    }
+  }
+}
+
 // The preparation of each step restores the controls and keeps what the last factorisation found, so that the
 // refactorise of a later step still knows that its analyse dropped entries.
 TEST_F(Ma28Test, TheDefaultsOfEachStepKeepTheResultsOfTheLastFactorisation) {

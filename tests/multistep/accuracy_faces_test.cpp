@@ -162,7 +162,7 @@ class OverallAccuracy : public ResultsTest {
     zgmemwf::cndwkfil = "run.cdk";
     const multistep::PointerList all{{2, 1, 0, 1}, {}};
     const multistep::PointerList xac{{1, 1, 0, 0}, {2}};
-    multistep::write_cnd_file(all, &xac, status);
+    multistep::write_cnd_file(all, &xac, Routine("TEST", status));
     zgmemwf::iscndwkfil = zgmemwf::slxoncndwk = true;
     dqinc5::tsxlst = 1;
     dqinc5::allfga(kComponents + 1, status);
@@ -193,7 +193,11 @@ TEST_F(OverallAccuracy, ARetainedListOfAnotherLengthIsAnInternalError) {
   dqinc5::tsxlst = 2;
   zgwoas(status);
   EXPECT_EQ(status.text(), "E-LISTUS problem");
-  EXPECT_THAT(take_terminal(), HasSubstr("ZGWOAS"));
+  // Reported by the routine itself, in its own words, with no trace line of a helper.
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWOAS)\n   (E-LISTUS problem)"));
+  EXPECT_THAT(shown, Not(HasSubstr("RDCNDL")));
+  EXPECT_THAT(shown, Not(HasSubstr("entries differ")));
 }
 
 TEST_F(OverallAccuracy, NeedsTheRetainedListOnTheCndWorkFile) {

@@ -58,7 +58,7 @@ class SolutionFile : public ResultsTest {
     }
     zgmemwf::cndwkfil = "run.cdk";
     // pc(1) is not cumulatively retained.
-    multistep::write_cnd_file({{1, 1, 0, 1}, {2}}, nullptr, status);
+    multistep::write_cnd_file({{1, 1, 0, 1}, {2}}, nullptr, Routine("TEST", status));
     dqinc5::tcnlst = 1;
 
     zgun1.ensun = open_unit("ensun", "new", "unformatted");
@@ -155,6 +155,33 @@ TEST_F(SolutionFile, HoldsTheLevelsResults) {
   EXPECT_THAT(independent_reals("run.sl4", "LEVA"), ElementsAre(11.0, 22.0, 33.0));
 }
 
+// A Solution file that cannot be written: the first failed header ends the levels results, reported once.
+TEST_F(SolutionFile, AFailedWriteOfTheLevelsResultsIsReportedOnce) {
+  for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'n';
+  dqinc5::alllva(1, status);
+  dqinc5::tlval = 0;
+  for (const char* write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    qvbas1::programslfilewritetype = write_type;
+    status.clear();
+    const std::string name = concat("read-only-", write_type, ".sl4");
+    open_unit(name, "new", "unformatted");
+    zgun1.slnun = open_unit(name, "old", "unformatted");
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    wrlsl4(status);
+    EXPECT_TRUE(status.failed());
+    const std::string shown = take_terminal();
+    const auto count = [&](std::string_view text) {
+      int found = 0;
+      for (std::size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++found;
+      return found;
+    };
+    EXPECT_EQ(count("ERROR during write to unit"), 1) << shown;
+    EXPECT_EQ(count("ROUTINE: WRLSL4)"), 1) << shown;
+  }
+}
+
 TEST_F(SolutionFile, LevelsValuesMustCoverTheirVariables) {
   for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'y';
   dqinc5::alllva(3, status);
@@ -236,7 +263,7 @@ TEST_F(SolutionFile, HoldsTheLevelsResultsInWriteType4b) {
                         Case{{{0, 1, 0, 1}, {}}, {none, 30, none, 33, none, 3}}}) {
     const std::string file = concat("levels", qvaitc(++run), ".sl4");
     SCOPED_TRACE(file);
-    multistep::write_cnd_file(c.retained, nullptr, status);
+    multistep::write_cnd_file(c.retained, nullptr, Routine("TEST", status));
     dqinc5::tcnlst = static_cast<int>(c.retained.list.size());
     ASSERT_TRUE(opflpn(zgun1.slnun, file, "new", "unformatted", status));
     wrlsl4(status);
@@ -300,6 +327,26 @@ TEST_F(SolutionFile, AnEnsunEntryOfAnotherSubtotalIsRefused) {
   multistep::write_entry(zgun1.ensun, 2, std::nullopt, values, Routine("TEST", status));
   zgcmst('n', status);
   EXPECT_EQ(status.text(), "E-Unexepcted SubtNoRead (ENSUN)");
+  // The file's fault, not the program's.
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, Not(HasSubstr("internal program error")));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCMST)"));
+}
+
+// A subtotal definition of another number ends the reading of the SBT file at once.
+TEST_F(SolutionFile, ASubtotalDefinitionOfAnotherNumberIsRefused) {
+  dqinc5::nsubto = 1;
+  qvrew(zgun1.sbtun, status);
+  const Routine routine("TEST", status);
+  EXPECT_TRUE(OutputRecord::tagged().integer(2).write(zgun1.sbtun, routine));
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  zgcmst('n', status);
+  EXPECT_EQ(status.text(), "E--TYPE: 2  POSITION: 450");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Two unequal integers should have been equal."));
+  EXPECT_THAT(shown, Not(HasSubstr("end of file")));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCMST)"));
 }
 
 TEST_F(SolutionFile, VariableTypesCarryTheLongNameOfTheirKind) {

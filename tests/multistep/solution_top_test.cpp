@@ -85,7 +85,7 @@ TEST(SolutionTop, DescribesTheClosureTheShocksAndTheResultsKept) {
   EXPECT_EQ(dqinc5::tcnlst, 2);
   EXPECT_EQ(dqinc5::tsxlst, 2);
   EXPECT_TRUE(zgmemwf::slxoncndwk);
-  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 2, status);
+  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 2, "E-TSXLST", Routine("TEST", status));
   EXPECT_THAT(xac.counts, ElementsAre(6, 2, 0, 0, 0));
   EXPECT_EQ(status.text(), "");
   EXPECT_EQ(std::string(dqinc1::smnd.begin(), dqinc1::smnd.begin() + 5), "yynyy");
@@ -160,7 +160,7 @@ TEST(SolutionTop, KeepsTheComponentsThatTheStatementsChoose) {
   EXPECT_EQ(headers.at("CMNL"), "2,5");
   EXPECT_EQ(dqinc1::tcndr, 2);
   EXPECT_EQ(dqinc5::tsxlst, 0);
-  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 0, status);
+  const multistep::PointerList xac = multistep::read_cnd_list("SLXR", 0, "E-TSXLST", Routine("TEST", status));
   EXPECT_EQ(status.text(), "") << run.terminal();
   EXPECT_THAT(xac.counts, ElementsAre(6, 6, 0, 3, 0));
 }
@@ -195,6 +195,33 @@ TEST(SolutionTop, TheMethodLineOfTheDescriptionIsThatOfItsSource) {
     ASSERT_EQ(status.text(), "") << run.terminal();
     close_and_free(zgun1.slnun, "keep", status);
     EXPECT_THAT(headers_read_back("sim.sl4").at("VDSC"), HasSubstr(c.line));
+  }
+}
+
+// A Solution file that cannot be written: the first header that fails ends the top, reported once.
+TEST(SolutionTop, AFailedWriteIsReportedOnce) {
+  for (const char* write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    SolutionTop run;
+    Status& status = run.status;
+    qvbas1::programslfilewritetype = write_type;
+    Status closing;
+    close_and_free(zgun1.slnun, "keep", closing);
+    zgun1.slnun = new_unit("SLNUN", status);
+    ASSERT_TRUE(opseq2(zgun1.slnun, "sim.sl4", "old", "unformatted", 0, status));
+    run.take_terminal();
+    PassContext context;
+    zgssim("all", 'n', context, {}, status);
+    EXPECT_TRUE(status.failed());
+    const std::string shown = run.take_terminal();
+    int reports = 0;
+    for (std::size_t at = shown.find("ERROR during write to unit"); at != std::string::npos;
+         at = shown.find("ERROR during write to unit", at + 1)) {
+      ++reports;
+    }
+    EXPECT_EQ(reports, 1) << shown;
+    EXPECT_EQ(shown.find("ROUTINE: ZGSSIM)"), shown.rfind("ROUTINE: ZGSSIM)")) << shown;
+    EXPECT_NE(shown.find("ROUTINE: ZGSSIM)"), std::string::npos) << shown;
   }
 }
 

@@ -101,6 +101,27 @@ TEST_F(StepSolution, TheStepSubtotalsFileIsNeededOnlyWhenStepsCanBeRedone) {
   }
 }
 
+// A step subtotals file that cannot be written: the first failed write ends the routine, reported once.
+TEST_F(StepSolution, AFailedWriteOfTheStepSubtotalsIsReportedOnce) {
+  dqinc1::numvc = 0;
+  cplog1.approx_run = true;
+  cplog5.redo_steps = true;
+  open_unit("cstsun.wk", "new", "unformatted");
+  const OptionalFile step_subtotals{.produced = true, .unit = open_unit("cstsun.wk", "old", "unformatted")};
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  zgpbu(2, context, step_subtotals, status);
+  EXPECT_TRUE(status.failed());
+  const std::string shown = take_terminal();
+  const auto count = [&](std::string_view text) {
+    int found = 0;
+    for (std::size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count("ROUTINE: WR1R1B)"), 1) << shown;
+  EXPECT_EQ(count("ROUTINE: ZGPBU)"), 1) << shown;
+}
+
 TEST_F(StepSolution, OnlyStoresOfItsTwoKindsExist) {
   zgspdv('x', status);
   EXPECT_EQ(status.text(), "E-Unexpected ACTION");

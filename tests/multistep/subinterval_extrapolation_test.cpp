@@ -27,7 +27,7 @@ class SubintervalExtrapolation : public ResultsTest {
     // All components are retained; of "pc" only its second component is reported.
     const multistep::PointerList all{{2, 1, 0, 1}, {}};
     const multistep::PointerList xac{{1, 1, 0, 1}, {2}};
-    multistep::write_cnd_file(all, &xac, status);
+    multistep::write_cnd_file(all, &xac, Routine("TEST", status));
     dqinc5::tcnlst = 0;
     dqinc5::tsxlst = 1;
     EXPECT_FALSE(status.failed()) << status.text();
@@ -210,7 +210,10 @@ TEST_F(SubintervalExtrapolation, AnXacRetainedListOfAnotherLengthIsRefused) {
   results(1, {1.0f, 1.0f, 1.0f, 1.0f});
   zgpext(1, context, setup, status);
   EXPECT_EQ(status.text(), "E-FoudnTSXLSTValue problem");
-  EXPECT_THAT(take_terminal(), HasSubstr("ZGPEXT"));
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPEXT)\n   (E-FoudnTSXLSTValue problem)"));
+  EXPECT_THAT(shown, Not(HasSubstr("RDCNDL")));
+  EXPECT_THAT(shown, Not(HasSubstr("entries differ")));
 }
 
 TEST_F(SubintervalExtrapolation, StepsAreListedForTheReportedComponents) {

@@ -73,6 +73,24 @@ TEST_F(UpdatedValues, TheCopiesOfTheCalculationsAreExtrapolatedAndFreed) {
   EXPECT_THAT(dqinc7::ucmemextrap.slice(1, 2), ElementsAre(7.0f, 8.0f));
 }
 
+// Numbers of steps that do not grow cannot be extrapolated; the failure is traced by this routine alone.
+TEST_F(UpdatedValues, StepNumbersThatDoNotGrowAreRefusedByTheExtrapolation) {
+  dqinc7::ducmemudx = 1;
+  dqinc5::mstsl = Array<int>(3);
+  dqinc5::mstsl(1) = 4;
+  dqinc5::mstsl(2) = 4;
+  zgpf1.nmstsl = 2;
+  dqinc7::ucmemud5 = Array<float>(1);
+  dqinc7::ucmemud6 = Array<float>(1);
+  take_terminal();
+  zgucmext(status);
+  EXPECT_EQ(status.text(), "E-Step numbers not in increasing order");
+  const std::string told = take_terminal();
+  EXPECT_THAT(told, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGUCMExt)"));
+  EXPECT_THAT(told, Not(HasSubstr("ZGREXT")));
+  EXPECT_EQ(told.find("ZGUCMExt"), told.rfind("ZGUCMExt"));
+}
+
 
 // Copies that cannot be had are reported like every other allocation, and the run goes on to its orderly end.
 TEST_F(UpdatedValues, CopiesThatCannotBeAllocatedAreReportedAsShortOfMemory) {

@@ -176,6 +176,47 @@ TEST_F(LuFile, ACountOfFactorsThatTheFileCannotHoldIsRefused) {
   }
 }
 
+// The record that follows the bare header "MA48" missing or too short for its count: the short report of the
+// failed read, without the unit's details.
+TEST_F(LuFile, AFailedReadOfTheCountOfFactorsHasTheShortReport) {
+  type = "4b";
+  write(false);
+  std::string bytes;
+  {
+    std::ifstream in("run.lu4", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::size_t header = bytes.find("MA48");
+  ASSERT_NE(header, std::string::npos);
+  const std::string through_header = bytes.substr(0, header + 4 + 4);
+  const std::string four_blanks_only = std::string("\x04\0\0\0", 4) + "    " + std::string("\x04\0\0\0", 4);
+  const struct {
+    std::string file;
+    std::string_view reason;
+    std::string_view report;
+  } cases[] = {
+      {through_header, "E--END OF FILE DURING READ", "a read statement from unit number"},
+      {through_header + four_blanks_only, "E--READ ERROR", "STOP since error during read from unit number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::ofstream("run.lu4", std::ios::binary | std::ios::trunc) << c.file;
+    status.clear();
+    take_terminal();
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "run.lu4", "old", "header", status));
+    fqrnlu(unit, luse48, lunz, status);
+    EXPECT_EQ(status.text(), c.reason);
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr(c.report));
+    EXPECT_THAT(shown, Not(HasSubstr("File is:")));
+    EXPECT_THAT(shown, HasSubstr("ROUTINE: FQRNLU)"));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 TEST_F(LuFile, DamagedFactorsAreRefusedBeforeTheyAreUsed) {
   const int n = a.n;
   const std::int64_t kblock = 6 * n + 2;

@@ -93,5 +93,24 @@ TEST_F(SingularSystemTest, DebugFlagPrintsTheStoreBeforeAndAfter) {
   EXPECT_LT(printed.find("Original LHS:"), printed.find("Modified LHS:"));
 }
 
+TEST_F(SingularSystemTest, PrintingThatFailsIsTracedOnce) {
+  std::array<bool, 200> debg{};
+  debg[165] = true;
+  // A LOG file open only for reading cannot take the printing of the store; the headers are written
+  // without echo, so that the printing is the first thing that fails.
+  qvseha("off", status);
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  run(debg);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  int traces = 0;
+  for (const std::string& line : lines_of(terminal())) {
+    if (line.find("ROUTINE: ZGSING)") != std::string::npos) ++traces;
+  }
+  EXPECT_EQ(traces, 1) << terminal();
+  EXPECT_EQ(lhsnz, 7);
+}
+
 }  // namespace
 }  // namespace yarv::test
