@@ -99,9 +99,9 @@ void s00259(StatementRun&) {
   }
 }
 
-// C00275(i,j) = -(sum(p in PRODUCERS: -sum(q in ENDWS_COMM: (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * ETAX(q,p,j) *
-//     SVA(i,p,j))) + sum(p in PRODUCERS: -sum(q in MOBILE: (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * ETAX(q,p,j) *
-//     SVA(i,p,j))))
+// C00275(i,j) = -(sum(p in PRODUCERS: sum(q in ENDWS_COMM:
+//     -((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * ETAX(q,p,j) * SVA(i,p,j)))) +
+//     sum(p in PRODUCERS: sum(q in MOBILE: -((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * ETAX(q,p,j) * SVA(i,p,j)))))
 void s00260(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
@@ -110,18 +110,18 @@ void s00260(StatementRun&) {
         float sum2 = 0.0f;
         for (int q = 1; q <= size_of(ENDWS_COMM); ++q) {
           const int q_in_endowments = position(q, ENDWS_COMM_in_ENDOWMENTS);
-          sum2 += (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * ETAX(q_in_endowments, p, j) * SVA(i, p, j);
+          sum2 += -((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * ETAX(q_in_endowments, p, j) * SVA(i, p, j));
         }
-        sum1 += -sum2;
+        sum1 += sum2;
       }
       float sum3 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
         float sum4 = 0.0f;
         for (int q = 1; q <= size_of(MOBILE); ++q) {
           const int q_in_endowments = position(q, MOBILE_in_ENDOWMENTS);
-          sum4 += (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * ETAX(q_in_endowments, p, j) * SVA(i, p, j);
+          sum4 += -((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * ETAX(q_in_endowments, p, j) * SVA(i, p, j));
         }
-        sum3 += -sum4;
+        sum3 += sum4;
       }
       C00275(i, j) = -(sum1 + sum3);
     }
@@ -156,33 +156,33 @@ void s00262(StatementRun&) {
   }
 }
 
-// C00278(i,j) = -(-sum(p in ENDWS_COMM: ((SIGMA_ENDW(i) - SIGMA_INPUTS(i)) * C00261(i,j) -
-//     (SIGMA_ENDW(i) - 1)) * ETAX(p,i,j)) - sum(p in MOBILE:
-//     ((SIGMA_ENDW(i) - SIGMA_INPUTS(i)) * C00261(i,j) - (SIGMA_ENDW(i) - 1)) * ETAX(p,i,j)))
+// C00278(i,j) = -(sum(p in ENDWS_COMM: -(((SIGMA_ENDW(i) - SIGMA_INPUTS(i)) * C00261(i,j) -
+//     (SIGMA_ENDW(i) - 1)) * ETAX(p,i,j))) + sum(p in MOBILE:
+//     -(((SIGMA_ENDW(i) - SIGMA_INPUTS(i)) * C00261(i,j) - (SIGMA_ENDW(i) - 1)) * ETAX(p,i,j))))
 void s00263(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(PRODUCERS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(ENDWS_COMM); ++p) {
         const int p_in_endowments = position(p, ENDWS_COMM_in_ENDOWMENTS);
-        sum1 += ((SIGMA_ENDW(i) - SIGMA_INPUTS(i)) * C00261(i, j) - (SIGMA_ENDW(i) - 1.0f)) *
-            ETAX(p_in_endowments, i, j);
+        sum1 += -(((SIGMA_ENDW(i) - SIGMA_INPUTS(i)) * C00261(i, j) - (SIGMA_ENDW(i) - 1.0f)) *
+            ETAX(p_in_endowments, i, j));
       }
       float sum2 = 0.0f;
       for (int p = 1; p <= size_of(MOBILE); ++p) {
         const int p_in_endowments = position(p, MOBILE_in_ENDOWMENTS);
-        sum2 += ((SIGMA_ENDW(i) - SIGMA_INPUTS(i)) * C00261(i, j) - (SIGMA_ENDW(i) - 1.0f)) *
-            ETAX(p_in_endowments, i, j);
+        sum2 += -(((SIGMA_ENDW(i) - SIGMA_INPUTS(i)) * C00261(i, j) - (SIGMA_ENDW(i) - 1.0f)) *
+            ETAX(p_in_endowments, i, j));
       }
-      C00278(i, j) = -(-sum1 - sum2);
+      C00278(i, j) = -(sum1 + sum2);
     }
   }
 }
 
-// C00279(i) = -(sum(p in PRODUCERS: -sum(q in ENDWS_COMM:
-//     ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p,i) - (SIGMA_ENDW(p) - 1)) * ETAX(q,p,i))) +
-//     sum(p in PRODUCERS: -sum(q in MOBILE: ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p,i) -
-//     (SIGMA_ENDW(p) - 1)) * ETAX(q,p,i))))
+// C00279(i) = -(sum(p in PRODUCERS: sum(q in ENDWS_COMM:
+//     -(((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p,i) - (SIGMA_ENDW(p) - 1)) * ETAX(q,p,i)))) +
+//     sum(p in PRODUCERS: sum(q in MOBILE: -(((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p,i) -
+//     (SIGMA_ENDW(p) - 1)) * ETAX(q,p,i)))))
 void s00264(StatementRun&) {
   for (int i = 1; i <= size_of(REGIONS); ++i) {
     float sum1 = 0.0f;
@@ -190,27 +190,27 @@ void s00264(StatementRun&) {
       float sum2 = 0.0f;
       for (int q = 1; q <= size_of(ENDWS_COMM); ++q) {
         const int q_in_endowments = position(q, ENDWS_COMM_in_ENDOWMENTS);
-        sum2 += ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p, i) - (SIGMA_ENDW(p) - 1.0f)) *
-            ETAX(q_in_endowments, p, i);
+        sum2 += -(((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p, i) - (SIGMA_ENDW(p) - 1.0f)) *
+            ETAX(q_in_endowments, p, i));
       }
-      sum1 += -sum2;
+      sum1 += sum2;
     }
     float sum3 = 0.0f;
     for (int p = 1; p <= size_of(PRODUCERS); ++p) {
       float sum4 = 0.0f;
       for (int q = 1; q <= size_of(MOBILE); ++q) {
         const int q_in_endowments = position(q, MOBILE_in_ENDOWMENTS);
-        sum4 += ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p, i) - (SIGMA_ENDW(p) - 1.0f)) *
-            ETAX(q_in_endowments, p, i);
+        sum4 += -(((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p, i) - (SIGMA_ENDW(p) - 1.0f)) *
+            ETAX(q_in_endowments, p, i));
       }
-      sum3 += -sum4;
+      sum3 += sum4;
     }
     C00279(i) = -(sum1 + sum3);
   }
 }
 
-// C00280(i,j,k) = -(-sum(p in ENDWS_COMM: (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * ETAX(p,j,k) * SVA(i,j,k)) -
-//     sum(p in MOBILE: (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * ETAX(p,j,k) * SVA(i,j,k)))
+// C00280(i,j,k) = -(sum(p in ENDWS_COMM: -((SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * ETAX(p,j,k) * SVA(i,j,k))) +
+//     sum(p in MOBILE: -((SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * ETAX(p,j,k) * SVA(i,j,k))))
 void s00265(StatementRun&) {
   for (int k = 1; k <= size_of(REGIONS); ++k) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
@@ -218,14 +218,14 @@ void s00265(StatementRun&) {
         float sum1 = 0.0f;
         for (int p = 1; p <= size_of(ENDWS_COMM); ++p) {
           const int p_in_endowments = position(p, ENDWS_COMM_in_ENDOWMENTS);
-          sum1 += (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * ETAX(p_in_endowments, j, k) * SVA(i, j, k);
+          sum1 += -((SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * ETAX(p_in_endowments, j, k) * SVA(i, j, k));
         }
         float sum2 = 0.0f;
         for (int p = 1; p <= size_of(MOBILE); ++p) {
           const int p_in_endowments = position(p, MOBILE_in_ENDOWMENTS);
-          sum2 += (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * ETAX(p_in_endowments, j, k) * SVA(i, j, k);
+          sum2 += -((SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * ETAX(p_in_endowments, j, k) * SVA(i, j, k));
         }
-        C00280(i, j, k) = -(-sum1 - sum2);
+        C00280(i, j, k) = -(sum1 + sum2);
       }
     }
   }
@@ -244,16 +244,16 @@ void s00266(StatementRun&) {
   }
 }
 
-// C00282(i,j,k) = -(-sum(p in PRODUCERS: (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * SHREM(i,p,k) * SVA(j,p,k)))
+// C00282(i,j,k) = -sum(p in PRODUCERS: -((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * SHREM(i,p,k) * SVA(j,p,k)))
 void s00267(StatementRun&) {
   for (int k = 1; k <= size_of(REGIONS); ++k) {
     for (int j = 1; j <= size_of(ENDOWMENTS); ++j) {
       for (int i = 1; i <= size_of(MOBILE); ++i) {
         float sum1 = 0.0f;
         for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-          sum1 += (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * SHREM(i, p, k) * SVA(j, p, k);
+          sum1 += -((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * SHREM(i, p, k) * SVA(j, p, k));
         }
-        C00282(i, j, k) = -(-sum1);
+        C00282(i, j, k) = -sum1;
       }
     }
   }
@@ -272,117 +272,118 @@ void s00268(StatementRun&) {
   }
 }
 
-// C00284(i,j) = -(-sum(p in PRODUCERS: ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p,j) -
+// C00284(i,j) = -sum(p in PRODUCERS: -(((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p,j) -
 //     (SIGMA_ENDW(p) - 1)) * SHREM(i,p,j)))
 void s00269(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(MOBILE); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum1 += ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p, j) - (SIGMA_ENDW(p) - 1.0f)) * SHREM(i, p, j);
+        sum1 += -(((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p, j) - (SIGMA_ENDW(p) - 1.0f)) *
+            SHREM(i, p, j));
       }
-      C00284(i, j) = -(-sum1);
+      C00284(i, j) = -sum1;
     }
   }
 }
 
-// C00285(i,j) = -sum(p in ENDOWMENTS: 0.01 * EVSCALFACT(j) * ETAX(p,i,j) * SIGMA_INPUTS(i)) + C00240(i,j)
+// C00285(i,j) = sum(p in ENDOWMENTS: -(0.01 * EVSCALFACT(j) * ETAX(p,i,j) * SIGMA_INPUTS(i))) + C00240(i,j)
 void s00270(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(PRODUCERS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(ENDOWMENTS); ++p) {
-        sum1 += 0.01f * EVSCALFACT(j) * ETAX(p, i, j) * SIGMA_INPUTS(i);
+        sum1 += -(0.01f * EVSCALFACT(j) * ETAX(p, i, j) * SIGMA_INPUTS(i));
       }
-      C00285(i, j) = -sum1 + C00240(i, j);
+      C00285(i, j) = sum1 + C00240(i, j);
     }
   }
 }
 
-// C00286(i,j) = -sum(p in ENDOWMENTS: 0.01 * EVSCALFACT(j) * ETAX(p,i,j)) + C00241(i,j)
+// C00286(i,j) = sum(p in ENDOWMENTS: -(0.01 * EVSCALFACT(j) * ETAX(p,i,j))) + C00241(i,j)
 void s00271(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(PRODUCERS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(ENDOWMENTS); ++p) {
-        sum1 += 0.01f * EVSCALFACT(j) * ETAX(p, i, j);
+        sum1 += -(0.01f * EVSCALFACT(j) * ETAX(p, i, j));
       }
-      C00286(i, j) = -sum1 + C00241(i, j);
+      C00286(i, j) = sum1 + C00241(i, j);
     }
   }
 }
 
-// C00287(i,j,k) = -sum(p in ENDOWMENTS: 0.01 * EVSCALFACT(k) * ETAX(p,j,k) *
-//     (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * SVA(i,j,k)) + 0.01 * EVSCALFACT(k) * ETAX(i,j,k) * SIGMA_ENDW(j)
+// C00287(i,j,k) = sum(p in ENDOWMENTS: -(0.01 * EVSCALFACT(k) * ETAX(p,j,k) *
+//     (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * SVA(i,j,k))) + 0.01 * EVSCALFACT(k) * ETAX(i,j,k) * SIGMA_ENDW(j)
 void s00272(StatementRun&) {
   for (int k = 1; k <= size_of(REGIONS); ++k) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
       for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
         float sum1 = 0.0f;
         for (int p = 1; p <= size_of(ENDOWMENTS); ++p) {
-          sum1 += 0.01f * EVSCALFACT(k) * ETAX(p, j, k) * (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * SVA(i, j, k);
+          sum1 += -(0.01f * EVSCALFACT(k) * ETAX(p, j, k) * (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * SVA(i, j, k));
         }
-        C00287(i, j, k) = -sum1 + 0.01f * EVSCALFACT(k) * ETAX(i, j, k) * SIGMA_ENDW(j);
+        C00287(i, j, k) = sum1 + 0.01f * EVSCALFACT(k) * ETAX(i, j, k) * SIGMA_ENDW(j);
       }
     }
   }
 }
 
-// C00288(i,j) = -sum(p in ENDOWMENTS: 0.01 * EVSCALFACT(j) * ETAX(p,i,j) * (SIGMA_INPUTS(i) - 1)) +
+// C00288(i,j) = sum(p in ENDOWMENTS: -(0.01 * EVSCALFACT(j) * ETAX(p,i,j) * (SIGMA_INPUTS(i) - 1))) +
 //     C00242(i,j)
 void s00273(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(PRODUCERS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(ENDOWMENTS); ++p) {
-        sum1 += 0.01f * EVSCALFACT(j) * ETAX(p, i, j) * (SIGMA_INPUTS(i) - 1.0f);
+        sum1 += -(0.01f * EVSCALFACT(j) * ETAX(p, i, j) * (SIGMA_INPUTS(i) - 1.0f));
       }
-      C00288(i, j) = -sum1 + C00242(i, j);
+      C00288(i, j) = sum1 + C00242(i, j);
     }
   }
 }
 
-// C00289(i) = sum(p in PRODUCERS: -sum(q in ENDOWMENTS: 0.01 * EVSCALFACT(i) * ETAX(q,p,i) *
-//     (SIGMA_INPUTS(p) - 1))) + C00243(i)
+// C00289(i) = sum(p in PRODUCERS: sum(q in ENDOWMENTS: -(0.01 * EVSCALFACT(i) * ETAX(q,p,i) *
+//     (SIGMA_INPUTS(p) - 1)))) + C00243(i)
 void s00274(StatementRun&) {
   for (int i = 1; i <= size_of(REGIONS); ++i) {
     float sum1 = 0.0f;
     for (int p = 1; p <= size_of(PRODUCERS); ++p) {
       float sum2 = 0.0f;
       for (int q = 1; q <= size_of(ENDOWMENTS); ++q) {
-        sum2 += 0.01f * EVSCALFACT(i) * ETAX(q, p, i) * (SIGMA_INPUTS(p) - 1.0f);
+        sum2 += -(0.01f * EVSCALFACT(i) * ETAX(q, p, i) * (SIGMA_INPUTS(p) - 1.0f));
       }
-      sum1 += -sum2;
+      sum1 += sum2;
     }
     C00289(i) = sum1 + C00243(i);
   }
 }
 
-// C00290(i,j) = -sum(p in ENDOWMENTS: 0.01 * EVSCALFACT(j) * ETAX(p,i,j) * (SIGMA_INPUTS(i) - 1)) - 0.01 *
+// C00290(i,j) = sum(p in ENDOWMENTS: -(0.01 * EVSCALFACT(j) * ETAX(p,i,j) * (SIGMA_INPUTS(i) - 1))) - 0.01 *
 //     EVSCALFACT(j) * VVA(i,j)
 void s00275(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(PRODUCERS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(ENDOWMENTS); ++p) {
-        sum1 += 0.01f * EVSCALFACT(j) * ETAX(p, i, j) * (SIGMA_INPUTS(i) - 1.0f);
+        sum1 += -(0.01f * EVSCALFACT(j) * ETAX(p, i, j) * (SIGMA_INPUTS(i) - 1.0f));
       }
-      C00290(i, j) = -sum1 - 0.01f * EVSCALFACT(j) * VVA(i, j);
+      C00290(i, j) = sum1 - 0.01f * EVSCALFACT(j) * VVA(i, j);
     }
   }
 }
 
-// C00291(i) = sum(p in PRODUCERS: -sum(q in ENDOWMENTS: 0.01 * EVSCALFACT(i) * ETAX(q,p,i) *
-//     (SIGMA_INPUTS(p) - 1))) + C00207(i)
+// C00291(i) = sum(p in PRODUCERS: sum(q in ENDOWMENTS: -(0.01 * EVSCALFACT(i) * ETAX(q,p,i) *
+//     (SIGMA_INPUTS(p) - 1)))) + C00207(i)
 void s00276(StatementRun&) {
   for (int i = 1; i <= size_of(REGIONS); ++i) {
     float sum1 = 0.0f;
     for (int p = 1; p <= size_of(PRODUCERS); ++p) {
       float sum2 = 0.0f;
       for (int q = 1; q <= size_of(ENDOWMENTS); ++q) {
-        sum2 += 0.01f * EVSCALFACT(i) * ETAX(q, p, i) * (SIGMA_INPUTS(p) - 1.0f);
+        sum2 += -(0.01f * EVSCALFACT(i) * ETAX(q, p, i) * (SIGMA_INPUTS(p) - 1.0f));
       }
-      sum1 += -sum2;
+      sum1 += sum2;
     }
     C00291(i) = sum1 + C00207(i);
   }
@@ -488,33 +489,33 @@ void s00282(StatementRun&) {
   }
 }
 
-// C00298(i,j,k) = 0.01 * ETAX(i,j,k) * EVSCALFACT(k) * SIGMA_ENDW(j) -
-//     sum(p in ENDOWMENTS: 0.01 * ETAX(p,j,k) * EVSCALFACT(k) * (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) *
-//     SVA(i,j,k))
+// C00298(i,j,k) = 0.01 * ETAX(i,j,k) * EVSCALFACT(k) * SIGMA_ENDW(j) +
+//     sum(p in ENDOWMENTS: -(0.01 * ETAX(p,j,k) * EVSCALFACT(k) * (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) *
+//     SVA(i,j,k)))
 void s00283(StatementRun&) {
   for (int k = 1; k <= size_of(REGIONS); ++k) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
       for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
         float sum1 = 0.0f;
         for (int p = 1; p <= size_of(ENDOWMENTS); ++p) {
-          sum1 += 0.01f * ETAX(p, j, k) * EVSCALFACT(k) * (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * SVA(i, j, k);
+          sum1 += -(0.01f * ETAX(p, j, k) * EVSCALFACT(k) * (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * SVA(i, j, k));
         }
-        C00298(i, j, k) = 0.01f * ETAX(i, j, k) * EVSCALFACT(k) * SIGMA_ENDW(j) - sum1;
+        C00298(i, j, k) = 0.01f * ETAX(i, j, k) * EVSCALFACT(k) * SIGMA_ENDW(j) + sum1;
       }
     }
   }
 }
 
-// C00299(i) = -sum(p in PRODUCERS: -sum(q in ENDOWMENTS: 0.01 * ETAX(q,p,i) * EVSCALFACT(i)))
+// C00299(i) = -sum(p in PRODUCERS: sum(q in ENDOWMENTS: -(0.01 * ETAX(q,p,i) * EVSCALFACT(i))))
 void s00284(StatementRun&) {
   for (int i = 1; i <= size_of(REGIONS); ++i) {
     float sum1 = 0.0f;
     for (int p = 1; p <= size_of(PRODUCERS); ++p) {
       float sum2 = 0.0f;
       for (int q = 1; q <= size_of(ENDOWMENTS); ++q) {
-        sum2 += 0.01f * ETAX(q, p, i) * EVSCALFACT(i);
+        sum2 += -(0.01f * ETAX(q, p, i) * EVSCALFACT(i));
       }
-      sum1 += -sum2;
+      sum1 += sum2;
     }
     C00299(i) = -sum1;
   }
@@ -549,9 +550,9 @@ void s00286(StatementRun&) {
   }
 }
 
-// C00302(i,j) = -sum(p in PRODUCERS: -sum(q in ENDOWMENTS: 0.01 * ETAX(q,p,j) * EVSCALFACT(j) *
-//     (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * SVA(i,p,j))) - sum(p in PRODUCERS: (SIGMA_ENDW(p) - 1) *
-//     (0.01 * ETAX(i,p,j) * EVSCALFACT(j)))
+// C00302(i,j) = sum(p in PRODUCERS: -sum(q in ENDOWMENTS:
+//     -(0.01 * ETAX(q,p,j) * EVSCALFACT(j) * (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * SVA(i,p,j)))) +
+//     sum(p in PRODUCERS: -((SIGMA_ENDW(p) - 1) * (0.01 * ETAX(i,p,j) * EVSCALFACT(j))))
 void s00287(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
@@ -559,52 +560,53 @@ void s00287(StatementRun&) {
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
         float sum2 = 0.0f;
         for (int q = 1; q <= size_of(ENDOWMENTS); ++q) {
-          sum2 += 0.01f * ETAX(q, p, j) * EVSCALFACT(j) * (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * SVA(i, p, j);
+          sum2 += -(0.01f * ETAX(q, p, j) * EVSCALFACT(j) * (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * SVA(i, p, j));
         }
         sum1 += -sum2;
       }
       float sum3 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum3 += (SIGMA_ENDW(p) - 1.0f) * (0.01f * ETAX(i, p, j) * EVSCALFACT(j));
+        sum3 += -((SIGMA_ENDW(p) - 1.0f) * (0.01f * ETAX(i, p, j) * EVSCALFACT(j)));
       }
-      C00302(i, j) = -sum1 - sum3;
+      C00302(i, j) = sum1 + sum3;
     }
   }
 }
 
-// C00303(i,j) = -(-sum(p in ENDOWMENTS: 0.01 * ETAX(p,i,j) * EVSCALFACT(j) *
+// C00303(i,j) = -sum(p in ENDOWMENTS: -(0.01 * ETAX(p,i,j) * EVSCALFACT(j) *
 //     ((SIGMA_ENDW(i) - SIGMA_INPUTS(i)) * C00261(i,j) - (SIGMA_ENDW(i) - 1))))
 void s00288(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(PRODUCERS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(ENDOWMENTS); ++p) {
-        sum1 += 0.01f * ETAX(p, i, j) * EVSCALFACT(j) * ((SIGMA_ENDW(i) - SIGMA_INPUTS(i)) * C00261(i, j) -
-            (SIGMA_ENDW(i) - 1.0f));
+        sum1 += -(0.01f * ETAX(p, i, j) * EVSCALFACT(j) * ((SIGMA_ENDW(i) - SIGMA_INPUTS(i)) * C00261(i, j) -
+            (SIGMA_ENDW(i) - 1.0f)));
       }
-      C00303(i, j) = -(-sum1);
+      C00303(i, j) = -sum1;
     }
   }
 }
 
-// C00304(i) = -sum(p in PRODUCERS: -sum(q in ENDOWMENTS: 0.01 * ETAX(q,p,i) * EVSCALFACT(i) *
-//     ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p,i) - (SIGMA_ENDW(p) - 1))))
+// C00304(i) = -sum(p in PRODUCERS: sum(q in ENDOWMENTS:
+//     -(0.01 * ETAX(q,p,i) * EVSCALFACT(i) * ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p,i) -
+//     (SIGMA_ENDW(p) - 1)))))
 void s00289(StatementRun&) {
   for (int i = 1; i <= size_of(REGIONS); ++i) {
     float sum1 = 0.0f;
     for (int p = 1; p <= size_of(PRODUCERS); ++p) {
       float sum2 = 0.0f;
       for (int q = 1; q <= size_of(ENDOWMENTS); ++q) {
-        sum2 += 0.01f * ETAX(q, p, i) * EVSCALFACT(i) * ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p, i) -
-            (SIGMA_ENDW(p) - 1.0f));
+        sum2 += -(0.01f * ETAX(q, p, i) * EVSCALFACT(i) * ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p, i) -
+            (SIGMA_ENDW(p) - 1.0f)));
       }
-      sum1 += -sum2;
+      sum1 += sum2;
     }
     C00304(i) = -sum1;
   }
 }
 
-// C00305(i,j,k) = -(-sum(p in ENDOWMENTS: 0.01 * ETAX(p,j,k) * EVSCALFACT(k) *
+// C00305(i,j,k) = -sum(p in ENDOWMENTS: -(0.01 * ETAX(p,j,k) * EVSCALFACT(k) *
 //     (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * SVA(i,j,k))) - 0.01 * ETAX(i,j,k) * EVSCALFACT(k) *
 //     (SIGMA_ENDW(j) - 1)
 void s00290(StatementRun&) {
@@ -613,23 +615,23 @@ void s00290(StatementRun&) {
       for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
         float sum1 = 0.0f;
         for (int p = 1; p <= size_of(ENDOWMENTS); ++p) {
-          sum1 += 0.01f * ETAX(p, j, k) * EVSCALFACT(k) * (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * SVA(i, j, k);
+          sum1 += -(0.01f * ETAX(p, j, k) * EVSCALFACT(k) * (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * SVA(i, j, k));
         }
-        C00305(i, j, k) = -(-sum1) - 0.01f * ETAX(i, j, k) * EVSCALFACT(k) * (SIGMA_ENDW(j) - 1.0f);
+        C00305(i, j, k) = -sum1 - 0.01f * ETAX(i, j, k) * EVSCALFACT(k) * (SIGMA_ENDW(j) - 1.0f);
       }
     }
   }
 }
 
-// C00306(i,j) = -(-sum(p in PRODUCERS: 0.01 * ETAX(i,p,j) * EVSCALFACT(j)))
+// C00306(i,j) = -sum(p in PRODUCERS: -(0.01 * ETAX(i,p,j) * EVSCALFACT(j)))
 void s00291(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum1 += 0.01f * ETAX(i, p, j) * EVSCALFACT(j);
+        sum1 += -(0.01f * ETAX(i, p, j) * EVSCALFACT(j));
       }
-      C00306(i, j) = -(-sum1);
+      C00306(i, j) = -sum1;
     }
   }
 }
@@ -647,7 +649,7 @@ void s00292(StatementRun&) {
   }
 }
 
-// C00308(i,j,k) = -(-sum(p in PRODUCERS: (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) *
+// C00308(i,j,k) = -sum(p in PRODUCERS: -((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) *
 //     (0.01 * ETAX(i,p,k) * EVSCALFACT(k)) * SVA(j,p,k)))
 void s00293(StatementRun&) {
   for (int k = 1; k <= size_of(REGIONS); ++k) {
@@ -655,9 +657,10 @@ void s00293(StatementRun&) {
       for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
         float sum1 = 0.0f;
         for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-          sum1 += (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * (0.01f * ETAX(i, p, k) * EVSCALFACT(k)) * SVA(j, p, k);
+          sum1 += -((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * (0.01f * ETAX(i, p, k) * EVSCALFACT(k)) *
+              SVA(j, p, k));
         }
-        C00308(i, j, k) = -(-sum1);
+        C00308(i, j, k) = -sum1;
       }
     }
   }
@@ -676,46 +679,46 @@ void s00294(StatementRun&) {
   }
 }
 
-// C00310(i,j) = -(-sum(p in PRODUCERS: 0.01 * ETAX(i,p,j) * EVSCALFACT(j) *
+// C00310(i,j) = -sum(p in PRODUCERS: -(0.01 * ETAX(i,p,j) * EVSCALFACT(j) *
 //     ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p,j) - (SIGMA_ENDW(p) - 1))))
 void s00295(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum1 += 0.01f * ETAX(i, p, j) * EVSCALFACT(j) * ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p, j) -
-            (SIGMA_ENDW(p) - 1.0f));
+        sum1 += -(0.01f * ETAX(i, p, j) * EVSCALFACT(j) * ((SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * C00261(p, j) -
+            (SIGMA_ENDW(p) - 1.0f)));
       }
-      C00310(i, j) = -(-sum1);
+      C00310(i, j) = -sum1;
     }
   }
 }
 
-// C00311(i,j) = -sum(p in ENDOWMENTS: 0.01 * EVSCALFACT(j) * ETAX(p,i,j) * (SIGMA_INPUTS(i) - 1)) +
+// C00311(i,j) = sum(p in ENDOWMENTS: -(0.01 * EVSCALFACT(j) * ETAX(p,i,j) * (SIGMA_INPUTS(i) - 1))) +
 //     C00256(i,j)
 void s00296(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(PRODUCERS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(ENDOWMENTS); ++p) {
-        sum1 += 0.01f * EVSCALFACT(j) * ETAX(p, i, j) * (SIGMA_INPUTS(i) - 1.0f);
+        sum1 += -(0.01f * EVSCALFACT(j) * ETAX(p, i, j) * (SIGMA_INPUTS(i) - 1.0f));
       }
-      C00311(i, j) = -sum1 + C00256(i, j);
+      C00311(i, j) = sum1 + C00256(i, j);
     }
   }
 }
 
-// C00312(i) = sum(p in PRODUCERS: -sum(q in ENDOWMENTS: 0.01 * EVSCALFACT(i) * ETAX(q,p,i) *
-//     (SIGMA_INPUTS(p) - 1))) + C00257(i)
+// C00312(i) = sum(p in PRODUCERS: sum(q in ENDOWMENTS: -(0.01 * EVSCALFACT(i) * ETAX(q,p,i) *
+//     (SIGMA_INPUTS(p) - 1)))) + C00257(i)
 void s00297(StatementRun&) {
   for (int i = 1; i <= size_of(REGIONS); ++i) {
     float sum1 = 0.0f;
     for (int p = 1; p <= size_of(PRODUCERS); ++p) {
       float sum2 = 0.0f;
       for (int q = 1; q <= size_of(ENDOWMENTS); ++q) {
-        sum2 += 0.01f * EVSCALFACT(i) * ETAX(q, p, i) * (SIGMA_INPUTS(p) - 1.0f);
+        sum2 += -(0.01f * EVSCALFACT(i) * ETAX(q, p, i) * (SIGMA_INPUTS(p) - 1.0f));
       }
-      sum1 += -sum2;
+      sum1 += sum2;
     }
     C00312(i) = sum1 + C00257(i);
   }
@@ -734,25 +737,25 @@ void s00298(StatementRun&) {
   }
 }
 
-// C00314(i) = sum(p in PRODUCERS: -sum(q in ENDOWMENTS: 0.01 * EVSCALFACT(i) * ETAX(q,p,i) *
-//     (SIGMA_INPUTS(p) - 1)))
+// C00314(i) = sum(p in PRODUCERS: sum(q in ENDOWMENTS: -(0.01 * EVSCALFACT(i) * ETAX(q,p,i) *
+//     (SIGMA_INPUTS(p) - 1))))
 void s00299(StatementRun&) {
   for (int i = 1; i <= size_of(REGIONS); ++i) {
     float sum1 = 0.0f;
     for (int p = 1; p <= size_of(PRODUCERS); ++p) {
       float sum2 = 0.0f;
       for (int q = 1; q <= size_of(ENDOWMENTS); ++q) {
-        sum2 += 0.01f * EVSCALFACT(i) * ETAX(q, p, i) * (SIGMA_INPUTS(p) - 1.0f);
+        sum2 += -(0.01f * EVSCALFACT(i) * ETAX(q, p, i) * (SIGMA_INPUTS(p) - 1.0f));
       }
-      sum1 += -sum2;
+      sum1 += sum2;
     }
     C00314(i) = sum1;
   }
 }
 
 // C00315(i,j) = sum(p in PRODUCERS: sum(q in ENDOWMENTS: 0.01 * EVSCALFACT(j) * ETAX(q,p,j) *
-//     (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * SVA(i,p,j))) - sum(p in PRODUCERS: (SIGMA_ENDW(p) - 1) *
-//     (0.01 * EVSCALFACT(j) * ETAX(i,p,j)))
+//     (SIGMA_ENDW(p) - SIGMA_INPUTS(p)) * SVA(i,p,j))) + sum(p in PRODUCERS:
+//     -((SIGMA_ENDW(p) - 1) * (0.01 * EVSCALFACT(j) * ETAX(i,p,j))))
 void s00300(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
@@ -766,9 +769,9 @@ void s00300(StatementRun&) {
       }
       float sum3 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum3 += (SIGMA_ENDW(p) - 1.0f) * (0.01f * EVSCALFACT(j) * ETAX(i, p, j));
+        sum3 += -((SIGMA_ENDW(p) - 1.0f) * (0.01f * EVSCALFACT(j) * ETAX(i, p, j)));
       }
-      C00315(i, j) = sum1 - sum3;
+      C00315(i, j) = sum1 + sum3;
     }
   }
 }

@@ -353,8 +353,11 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
         def generated(seed):
             return damage_file(random.Random(seed), ("axs", "axt")[seed % 2])
 
+        # A count in the record of the fiftieth submatrix that has one, found by its place among the records so that
+        # the formula records before it may change length.
+        counts = [place for place, record in enumerate(records) if record.startswith(TAG + b"-cf")][49]
         flipped = bytearray(axs)
-        flipped[117_797] ^= 111
+        flipped[len(join_records(records[:counts])) + 64] ^= 111
         statements, tables, both = "yarv.axs' holds", "yarv.axt' holds", "The Auxiliary files are '"
         cases = {
             "a flipped byte of a submatrix's counts": ("axs", bytes(flipped), "E-NALL problem", statements),

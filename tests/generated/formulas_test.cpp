@@ -188,6 +188,41 @@ TEST_F(Formulas, ASumThatTakesItsTermsAwayKeepsTheSignOfAnExactZero) {
   }
 }
 
+// Among the coefficients of group 8, a minus-sum that is the whole expression negates the finished sum, which
+// ends at -0 for terms that are all zero; one inside a larger expression takes its terms away from 0 and ends at
+// +0, so that negating it gives -0 and subtracting a zero from it leaves +0.
+TEST_F(Formulas, AMinusSumInsideALargerExpressionTakesItsTermsAway) {
+  struct Case {
+    int statement;
+    std::vector<float> (*target)();
+    bool negative_zero;
+  };
+  make_model({{GOODS, 2}, {REGIONS, 2}, {ENDOWMENTS, 3}, {PRODUCERS, 3}, {INPUTS, 5}, {SUPPLIES, 6},
+              {ENDWS_COMM, 1}, {MOBILE, 2}});
+  for (auto* input : {&ETAX, &SVA}) input->fill(0);
+  for (auto* input : {&C00261, &VVA}) input->fill(0);
+  SHREM.fill(0);
+  SIGMA_INPUTS.fill(0.5f);
+  SIGMA_ENDW.fill(3);
+  EVSCALFACT.fill(1);
+  for (const Case& c : {Case{1109, [] { return values(C00276); }, true},
+                        Case{1117, [] { return values(C00280); }, true},
+                        Case{1121, [] { return values(C00282); }, true},
+                        Case{1125, [] { return values(C00284); }, true},
+                        Case{1137, [] { return values(C00290); }, false},
+                        Case{1169, [] { return values(C00306); }, true},
+                        Case{1173, [] { return values(C00308); }, true}}) {
+    SCOPED_TRACE(c.statement);
+    compute({c.statement});
+    const std::vector<float> result = c.target();
+    ASSERT_FALSE(result.empty());
+    for (const float value : result) {
+      EXPECT_EQ(value, 0);
+      EXPECT_EQ(std::signbit(value), c.negative_zero);
+    }
+  }
+}
+
 TEST_F(Formulas, ForbiddenDivisionGivesOneAndTheFirstIsRecorded) {
   make_model({{REGIONS, 3}});
   assign(UTILELASEV, {0.5f, 4, 6});
