@@ -209,6 +209,22 @@ TEST(CommandFileOptions, RefusesBadStatementsAndAppliesNoLaterOne) {
   }
 }
 
+TEST(CommandFileOptions, AfterAnErrorTheSettingsDerivedFromLaterStatementsAreNotTouched) {
+  OptionsRun run("nse = no ;");
+  run.options.terminal_write_order = "abc";
+  run.options.displays_all_steps = true;
+  run.options.terminal_writes_all_steps = false;
+  run.options.svi_file = {true, "given.svi"};
+  zgchel.sets = 'y';
+  run.apply();
+  EXPECT_EQ(run.status.text(), "E-NSC/NSE statements no longer available");
+  EXPECT_EQ(run.options.terminal_write_order, "abc");
+  EXPECT_FALSE(run.options.terminal_writes_all_steps);
+  EXPECT_TRUE(run.options.svi_file.wanted);
+  EXPECT_EQ(run.options.svi_file.name, "given.svi");
+  EXPECT_EQ(zgchel.sets, 'y');
+}
+
 TEST(CommandFileOptions, AnalysingAClosureLeavesTheSimulationSwitchAsItWas) {
   for (const std::string value : {"analyse-closure", "policy-closure-analyse"}) {
     for (const bool no_simulation : {false, true}) {
@@ -308,6 +324,17 @@ TEST(LogStatements, YesNeedsTheRootOfTheCommandFile) {
   run.apply();
   run.expect_refusal("E-\"Log=yes\" problem", "\"log only = yes ;\" statement not allowed", "ZGOPCF");
   EXPECT_THAT(list_directory(), ElementsAre("sim.txt"));
+}
+
+TEST(CommandFileOptions, AnInformationFileNamedAfterACommandFileWithoutItsSuffixIsRefusedByTheReplacement) {
+  for (const std::string phrase : {"closure information file", "SVI file", "condensation information file"}) {
+    SCOPED_TRACE(phrase);
+    OptionsRun run(phrase + " = <cmf>.inf ;", "sim.txt");
+    run.apply();
+    run.expect_refusal("E-<cmf> replacement not allowed here", "does not end with \".cmf\"", "QVREPS");
+    EXPECT_THAT(run.lines_with("ERROR RETURN FROM ROUTINE"),
+                ElementsAre("(ERROR RETURN FROM ROUTINE: QVREPS)", "(ERROR RETURN FROM ROUTINE: ZGOPCF)"));
+  }
 }
 
 TEST(LogStatements, ASecondLogFileIsRefused) {
