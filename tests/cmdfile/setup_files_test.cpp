@@ -321,6 +321,12 @@ TEST(SetupFiles, FileNamesOfStatementsPassStraightToTheReplacement) {
     if (replaced) trace.insert(trace.begin(), "(ERROR RETURN FROM ROUTINE: QVREPS)");
     EXPECT_EQ(run.lines_with("ERROR RETURN FROM ROUTINE"), trace);
   }
+  SetupRun run("CVL file = yes ;", "sim.txt");
+  run.request.simulating = false;
+  run.set_up();
+  run.expect_refusal("E-<cmf> replacement not allowed here", "not allowed to use", "ZGONDF");
+  EXPECT_THAT(run.lines_with("ERROR RETURN FROM ROUTINE"),
+              ElementsAre("(ERROR RETURN FROM ROUTINE: QVREPS)", "(ERROR RETURN FROM ROUTINE: ZGONDF)"));
 }
 
 TEST(SetupFiles, AServantTakesOverItsMastersFiles) {
