@@ -30,12 +30,15 @@ void read_minimum_fraction(ComplementarityOptions& options, StepwiseRoutine& rou
 }
 
 void read_subtotals_run(const ComplementarityOptions& options, StepwiseRoutine& routine) {
-  const std::optional<std::string> value = word_value("complementarity subtotals", routine.status);
+  const std::optional<std::string> word = word_value("complementarity subtotals", routine.status);
   if (!routine.ok()) return;
-  if (!value) {
+  if (!word) {
     cplog8.subtotals_on_approximate_run = options.approximate_run;
     return;
   }
+  // The value is read into a word of 80 characters: what follows them is not looked at.
+  constexpr std::size_t value_length = 80;
+  const std::optional<std::string> value = word->substr(0, value_length);
   const std::string start = lower_case(value->substr(0, 2));
   if (start != "ap" && start != "ac") {
     return routine.refuse(unexpected_input,
@@ -72,6 +75,7 @@ void read_complementarity(ComplementarityOptions& options, StepwiseRoutine& rout
   read_subtotals_run(options, routine);
 
   constexpr std::string_view first = R"(\n (Approximate solution will be first subtotal.))";
+  if (!routine.ok()) return;
   options.approximate_as_subtotal = ' ';
   choose("complementarity approx_as_subtot =", options.approximate_as_subtotal,
          {{'f', 'f', first},

@@ -32,6 +32,7 @@ RequestedFile requested_file(std::string_view phrase, Status& status) {
 }  // namespace
 
 void read_terminal_writes(RunOptions& options, StepwiseRoutine& routine) {
+  if (!routine.ok()) return;
   yes_no("DWS", options.displays_all_steps, "Doing displays and writes to terminal at all steps",
          "Not doing displays and writes to terminal at all steps", routine.status);
   options.terminal_writes_all_steps = options.displays_all_steps;
@@ -63,12 +64,14 @@ void read_display_layout(RunOptions& options, StepwiseRoutine& routine) {
 }
 
 void read_information_files(RunOptions& options, StepwiseRoutine& routine) {
+  if (!routine.ok()) return;
   options.closure_information_file = requested_file("closure information file =", routine.status);
   options.svi_file = requested_file("SVI file =", routine.status);
   options.condensation_information_file = requested_file("condensation information file =", routine.status);
 }
 
 void read_check_on_read(StepwiseRoutine& routine) {
+  if (!routine.ok()) return;
   const auto read = [&](std::string_view what) {
     return letter_value(concat("check-on-read ", what, " ="), "ywn", routine.status);
   };

@@ -63,6 +63,8 @@ void read_newton_reports(StepwiseRoutine& routine) {
 void read_memory_sharing(const OptionContext& context, StepwiseRoutine& routine) {
   if (!routine.ok()) return;
   bool yes = false, no = false, without_coefficients = false;
+  // Every share_memory statement is read, however many there are: a "no" after many "yes" statements is
+  // still the contradiction that is refused, and none is left unread.
   while (const int statement = cmgnck("share_memory")) {
     // The word after the keyword is the choice, or the word after that when it is "="; in
     // "share_memory nz = yes ;" the choice is "nz", which changes nothing.

@@ -171,7 +171,10 @@ std::optional<float> real_value(std::string_view phrase, Status& status) {
 
 std::optional<std::string> file_name_value(std::string_view phrase, Status& status) {
   std::optional<std::string> name = word_value(phrase, status);
-  if (name) zgecmf(*name, status);
+  if (name) {
+    const CommandFileRoot root = zgcmrt();
+    qvreps("cmf", root.found, root.root, *name, status);
+  }
   return status.failed() ? std::nullopt : name;
 }
 

@@ -27,7 +27,7 @@ std::optional<int> integer_value(std::string_view phrase, Status& status);
 std::optional<int> signed_integer_value(std::string_view phrase, Status& status);
 std::optional<float> real_value(std::string_view phrase, Status& status);
 
-// The word as a file name (see zgecmf).
+// The word as a file name: quotes removed and "<cmf>" replaced by the root of the Command file (qvreps).
 std::optional<std::string> file_name_value(std::string_view phrase, Status& status);
 
 // cmpyn, and cmpyn for a setting that is the negation of the answer.

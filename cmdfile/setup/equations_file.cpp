@@ -15,12 +15,20 @@ namespace {
 constexpr std::size_t model_name_length = 8;
 constexpr std::size_t identifier_length = 60;
 
-// The name in a statement "use <kind> file <name> ;", which has no "=".
+// The word of a statement "use <kind> file <name> ;", which has no "=".
 std::optional<std::string> file_to_use(std::string_view kind, Status& status) {
   if (status.failed()) return std::nullopt;
   CommandValue value = cmpsc(concat("use ", kind, " file"), 'c', 4, status);
-  if (value.found && !status.failed()) zgecmf(value.text, status);
   return value.found && !status.failed() ? std::optional(value.text) : std::nullopt;
+}
+
+// The same word as a file name: quotes removed and "<cmf>" replaced by the root of the Command file.
+std::optional<std::string> file_name_to_use(std::string_view kind, Status& status) {
+  std::optional<std::string> name = file_to_use(kind, status);
+  if (!name) return std::nullopt;
+  const CommandFileRoot root = zgcmrt();
+  qvreps("cmf", root.found, root.root, *name, status);
+  return status.failed() ? std::nullopt : name;
 }
 
 std::string read_identifier() {
@@ -89,7 +97,7 @@ void use_existing_files(std::string_view name, Setup& setup) {
                  R"(\%\% Sorry, "use bcv file" no longer supported.)"
                  R"(\n   It was replaced in Release 10 by "use slc file".)");
   }
-  const std::string slc_name = file_to_use("slc", setup.status).value_or(qvomsf(name, setup.suffix("eq")));
+  const std::string slc_name = file_name_to_use("slc", setup.status).value_or(qvomsf(name, setup.suffix("eq")));
   result.names.old_slc =
       setup.open_with_suffix(zgun1.bcvun, slc_name, ".slc", "old", "E-Could not open existing SLC file");
   zglg1.bcv_open = result.existing_slc_file = setup.ok();
@@ -108,7 +116,7 @@ void refuse_bcv_file(Setup& setup) {
 }
 
 void open_equations_file(Setup& setup) {
-  if (const std::optional<std::string> name = file_to_use("equations", setup.status)) {
+  if (const std::optional<std::string> name = file_name_to_use("equations", setup.status)) {
     use_existing_files(*name, setup);
   } else if (setup.ok()) {
     create_equations_file(setup);

@@ -122,7 +122,8 @@ void open_cvl_file(std::string_view time_stamp, bool base_data, Setup& setup) {
     setup.say(R"(\n (Will write the coefficient values to the SLC file of the Equations file))");
   } else {
     setup.say(R"(\n (Will write CVL file))");
-    setup.call(zgecmf, cvl.name);
+    const CommandFileRoot root = zgcmrt();
+    setup.call(qvreps, "cmf", root.found, root.root, cvl.name);
     cvl.name = qvomsf(cvl.name, ".cvl") + ".cvl";
   }
   setup.open(cvl.unit, cvl.name, "res", "header", "E-Unable to open CVL file");
@@ -181,6 +182,7 @@ void copy_model_texts(const std::vector<int>& units, Setup& setup) {
 void copy_command_file(const std::vector<int>& units, Setup& setup) {
   const int text_unit = setup.call(new_unit, "XCMFUN");
   if (setup.call(opflpn, text_unit, qvbas1::cmdfil, "old", "formatted")) {
+    // The CVL file, like every coefficient file, is written with descriptions whatever the write type.
     const std::string action = setup.request.simulating ? "tto" + qvbas1::programslfilewritetype : "ttoha";
     setup.call(qvdt4b, TextTransfer{action, text_unit, units[0], "CMDF"});
     setup.call(clseq, text_unit, "keep");

@@ -18,7 +18,8 @@ namespace yarv {
 // The next record, without its tag.
 InputRecord untagged_record(int unit);
 
-// InputRecord::failed for the routines that look ahead, whose read errors have a status of their own.
+// InputRecord::failed for the routines that look ahead, whose read errors have messages and a status of their
+// own.
 [[nodiscard]] bool look_ahead_failed(const Routine& routine, int unit, const InputRecord& record);
 
 // Checks that a number from a statement record is that of a set that has been built ...

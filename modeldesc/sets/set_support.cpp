@@ -26,9 +26,14 @@ bool read_key_record(const Routine& routine, int unit, std::string_view code) {
 
 bool look_ahead_failed(const Routine& routine, int unit, const InputRecord& record) {
   if (record.ok()) return false;
-  report_failed_read(unit, record.status_value(), routine.status());
-  if (!record.at_end()) routine.status() = "E--READ ERROR";
-  routine.fail_as_reported();
+  if (record.at_end()) {
+    routine.say(R"(\n  **STOP since end of file reached during\n    a read statement from unit number %i.)", unit);
+    routine.fail("E--END OF FILE DURING READ");
+  } else {
+    routine.say(R"(\n  **STOP since error during read from unit number %i.\n     (IOSTAT value is %i.))", unit,
+                record.status_value());
+    routine.fail("E--READ ERROR");
+  }
   return true;
 }
 

@@ -166,6 +166,8 @@ TEST(CommandFileOptions, ValuesReachTheirSettings) {
        [&] {
          return c.approximate_run_steps == 7 && c.redo_step_min_fraction == 0.9f && !cplog6.errors_fatal;
        }},
+      {"complementarity state/bound_error = warn ; complementarity approx_as_subtot = last ;", "last subtotal",
+       [&] { return !cplog6.errors_fatal && c.approximate_as_subtotal == 'l'; }},
       {"comp subtotals = Accurate ; comp approx = yes ;", "first subtotal",
        [&] { return !cplog8.subtotals_on_approximate_run && c.approximate_as_subtotal == 'f'; }},
   };
@@ -181,6 +183,9 @@ TEST(CommandFileOptions, ValuesReachTheirSettings) {
 }
 
 TEST(CommandFileOptions, RefusesBadStatementsAndAppliesNoLaterOne) {
+  // Only the first 80 characters of the subtotals value are shown: it ends in "w".
+  const std::string long_value = std::string(79, 'x') + "w";
+  const std::string long_value_shown = "w\"";
   const Refusal cases[] = {
       {"log file = a ; log only = b ;", no_recovery, "cannot both occur"},
       {"log file = no/such/directory ;", "E-Unable to open log file", "no/such/directory"},
@@ -199,6 +204,7 @@ TEST(CommandFileOptions, RefusesBadStatementsAndAppliesNoLaterOne) {
       {"comp steps = 0 ;", "E-Must be at least 1 Euler step in approx run", ""},
       {"comp redo_step_m = 0.95 ;", "E-Unexpected redo_step_min_fraction", "between zero and 0.9."},
       {"comp subtotals = all ;", no_recovery, "SUBTOTALS = all\""},
+      {"comp subtotals = " + long_value + "yz ;", no_recovery, long_value_shown},
   };
   for (const Refusal& refusal : cases) {
     SCOPED_TRACE(refusal.input);
@@ -207,6 +213,24 @@ TEST(CommandFileOptions, RefusesBadStatementsAndAppliesNoLaterOne) {
     run.expect_refusal(refusal.reason, refusal.message, "ZGOPCF");
     EXPECT_FALSE(mslave::ismaster);
   }
+}
+
+TEST(CommandFileOptions, AfterAnErrorTheSettingsDerivedFromLaterStatementsAreNotTouched) {
+  OptionsRun run("nse = no ;");
+  run.options.terminal_write_order = "abc";
+  run.options.displays_all_steps = true;
+  run.options.terminal_writes_all_steps = false;
+  run.options.svi_file = {true, "given.svi"};
+  zgchel.sets = 'y';
+  run.options.complementarity.approximate_as_subtotal = 'l';
+  run.apply();
+  EXPECT_EQ(run.status.text(), "E-NSC/NSE statements no longer available");
+  EXPECT_EQ(run.options.terminal_write_order, "abc");
+  EXPECT_FALSE(run.options.terminal_writes_all_steps);
+  EXPECT_TRUE(run.options.svi_file.wanted);
+  EXPECT_EQ(run.options.svi_file.name, "given.svi");
+  EXPECT_EQ(zgchel.sets, 'y');
+  EXPECT_EQ(run.options.complementarity.approximate_as_subtotal, 'l');
 }
 
 TEST(CommandFileOptions, AnalysingAClosureLeavesTheSimulationSwitchAsItWas) {
@@ -308,6 +332,17 @@ TEST(LogStatements, YesNeedsTheRootOfTheCommandFile) {
   run.apply();
   run.expect_refusal("E-\"Log=yes\" problem", "\"log only = yes ;\" statement not allowed", "ZGOPCF");
   EXPECT_THAT(list_directory(), ElementsAre("sim.txt"));
+}
+
+TEST(CommandFileOptions, AnInformationFileNamedAfterACommandFileWithoutItsSuffixIsRefusedByTheReplacement) {
+  for (const std::string phrase : {"closure information file", "SVI file", "condensation information file"}) {
+    SCOPED_TRACE(phrase);
+    OptionsRun run(phrase + " = <cmf>.inf ;", "sim.txt");
+    run.apply();
+    run.expect_refusal("E-<cmf> replacement not allowed here", "does not end with \".cmf\"", "QVREPS");
+    EXPECT_THAT(run.lines_with("ERROR RETURN FROM ROUTINE"),
+                ElementsAre("(ERROR RETURN FROM ROUTINE: QVREPS)", "(ERROR RETURN FROM ROUTINE: ZGOPCF)"));
+  }
 }
 
 TEST(LogStatements, ASecondLogFileIsRefused) {

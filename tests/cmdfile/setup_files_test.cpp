@@ -299,6 +299,36 @@ TEST(SetupFiles, WithoutTheRootOfTheCommandFileNamesMustBeGiven) {
   }
 }
 
+// A "<cmf>" that cannot be replaced is traced by the replacement and the set-up alone; the name of a BCV file,
+// which is only refused, is not looked at.
+TEST(SetupFiles, FileNamesOfStatementsPassStraightToTheReplacement) {
+  const std::string old = "use equations file old ; ";
+  const Refusal cases[] = {
+      {"use equations file <cmf> ;", "E-<cmf> replacement not allowed here", "not allowed to use"},
+      {old + "use slc file <cmf> ;", "E-<cmf> replacement not allowed here", "not allowed to use"},
+      {"equations file = <cmf> ;", "E-<cmf> replacement not allowed here", "not allowed to use"},
+      {"solution file = <cmf> ;", "E-<cmf> replacement not allowed here", "not allowed to use"},
+      {old + "use bcv file <cmf> ;", "E-Use BCV file no longer supported", "replaced in Release 10"},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    SetupRun run("method = johansen ; " + refusal.input, "sim.txt");
+    prepare_old_files(run);
+    run.set_up();
+    run.expect_refusal(refusal.reason, refusal.message, "ZGONDF");
+    const bool replaced = refusal.reason.find("<cmf>") != std::string_view::npos;
+    std::vector<std::string> trace{"(ERROR RETURN FROM ROUTINE: ZGONDF)"};
+    if (replaced) trace.insert(trace.begin(), "(ERROR RETURN FROM ROUTINE: QVREPS)");
+    EXPECT_EQ(run.lines_with("ERROR RETURN FROM ROUTINE"), trace);
+  }
+  SetupRun run("CVL file = yes ;", "sim.txt");
+  run.request.simulating = false;
+  run.set_up();
+  run.expect_refusal("E-<cmf> replacement not allowed here", "not allowed to use", "ZGONDF");
+  EXPECT_THAT(run.lines_with("ERROR RETURN FROM ROUTINE"),
+              ElementsAre("(ERROR RETURN FROM ROUTINE: QVREPS)", "(ERROR RETURN FROM ROUTINE: ZGONDF)"));
+}
+
 TEST(SetupFiles, AServantTakesOverItsMastersFiles) {
   SetupRun run(
       "steps = 2 4 ; subint = 2 ; method = euler ; equations file = e ; solution file = s ; udc file = yes "

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgtpsi.h"
@@ -151,6 +153,26 @@ class SubsetInstructions : public ToyRun {
     return status.text();
   }
 };
+
+// The look-ahead readers tell of the end of the file in two lines of their own, without the unit's details.
+TEST_F(SubsetInstructions, TheEndOfTheInstructionsIsToldByTheRecordReaders) {
+  const auto told = [&](const std::function<void(const SetContext&)>& read) {
+    status.clear();
+    const SetContext context = statements({});
+    take_terminal();
+    read(context);
+    EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
+    const std::string said = take_terminal();
+    EXPECT_THAT(said, HasSubstr("**STOP since end of file reached during\n"));
+    EXPECT_THAT(said, HasSubstr(concat("a read statement from unit number ", qvaitc(context.axsun), ".\n")));
+    EXPECT_THAT(said, Not(HasSubstr("File is:")));
+    return said;
+  };
+  EXPECT_THAT(told([&](const SetContext& context) { zgrssi(context.axsun, false, status); }),
+              HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRSSI)"));
+  EXPECT_THAT(told([&](const SetContext& context) { zgrsti(context.axsun, status); }),
+              HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRSTI)"));
+}
 
 TEST_F(SubsetInstructions, AComplementFollowsItsChain) {
   EXPECT_EQ(complement({1, 2}, 2), "");
