@@ -120,11 +120,12 @@ int SetParser::definition_step(const Token& token) {
             semantic(
                 first_set_token.position,
                 R"( Intertemporal sets are not allowed in SET\x\n   union/interesct/prod/complement/ranked statements.)");
-          if (ok() && qualifier && sttp(st) == 'i')
-            semantic(
-                first_set_token.position,
-                R"m( The set qualifier "(INTERTEMPORAL)" is not allowed in SET\x\n   union/interesct/prod/complement/ranked statements.)m");
         }
+        // The new set's own qualifier is refused whether or not the first set is known.
+        if (ok() && qualifier && sttp(st) == 'i')
+          semantic(
+              first_set_token.position,
+              R"m( The set qualifier "(INTERTEMPORAL)" is not allowed in SET\x\n   union/interesct/prod/complement/ranked statements.)m");
         if (!ok()) return 0;
         result.definition = ranked ? 'r' : 'p';
         return ranked ? 44 : 43;

@@ -366,6 +366,8 @@ TEST(ExtraSetDefinitions, FaultyDefinitionsAreReportedAndNotEntered) {
        "Expecting Coefficient or Variable name as part of Set Ranked statement."},
       {"xset S = A RANKED UP BY RK x ;", R"(Expecting ";" to end a SET statement.)"},
       {"xset (intertemporal) S = A x B ;", R"m( The set qualifier "(INTERTEMPORAL)" is not allowed in SET)m"},
+      {"xset (intertemporal) S = nosuch RANKED UP BY RK ;",
+       R"m( The set qualifier "(INTERTEMPORAL)" is not allowed in SET)m"},
   };
   for (const auto& [text, message] : cases) {
     DefinitionRun run(text);
