@@ -108,7 +108,8 @@ void prepare_for_equations_file(Run& run) {
 }
 
 // The sets pass allocates the coefficients; a run that has not made it, or has freed them since, does so
-// here.
+// here. A run from an existing Equations file allocates them one by one, and that covers a servant or a run that
+// shares memory too: allocating them again as a whole would fail as a second allocation.
 void allocate_model_arrays(Run& run) {
   if (zgpf1.useeqf) {
     for (int csno = 1; csno <= dqinc1::numcs; ++csno) YARV_CALL(yarv_c5::ssal1c(true, true, csno, errmes));
