@@ -66,6 +66,8 @@ void write_coefficient_files(Run& run) {
   if (zgpostsim1.postsimpass1 || zgpostsim1.postsimpass3) {
     write_postsim_coefficient_files(run);
   } else if (first_pass_of_run(run) && !cplog2.redo_step) {
+    // A first step of the approximate run that is redone comes back here with its values already on the
+    // SLC file; writing them again would put each header on the file twice.
     write_coefficient_file(run, "slc", psimmod1::dopostsimpass1 ? "notstss" : "all");
   }
 }

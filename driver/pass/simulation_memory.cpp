@@ -70,8 +70,18 @@ void allocate_lhs_store(Run& run) {
 void allocate_lhs_store_for_equations_file(Run& run, int nonzeros) {
   // A factorisation needs room for the factors beside the entries.
   const std::int64_t length = simulating() ? std::int64_t{2} * nonzeros : nonzeros;
-  const LhsSizes needed{length, length, length};
-  allocate_first_store(run, simulating() ? larger_of(needed, start_sizes_from_command_file()) : needed);
+  if (simulating()) {
+    const LhsSizes sizes = larger_of({length, length, length}, start_sizes_from_command_file());
+    YARV_TRY(zgmnz::allmnz2("p", sizes.mmnz, sizes.mmnz1, sizes.mmnz2, errmes));
+  } else {
+    YARV_TRY(zgmnz::allmnz("p", length, length, errmes));
+  }
+  if (errmes.failed()) {
+    const std::int64_t tried = std::max(std::int64_t{2} * nonzeros, std::int64_t{zgstmnz.mmnz});
+    estimate_memory(run, {tried, tried, tried}, {tried, tried, tried});
+  }
+  check(run);
+  nwnz.allocations = 1;
   fqnz2.minnz = std::max(fqnz2.minnz, static_cast<int>(length));
   fqnz2.minnz1 = std::max(fqnz2.minnz1, static_cast<int>(length));
   estimate_memory(run, current_lhs_sizes(), largest_lhs_sizes());

@@ -43,6 +43,8 @@ ArrayDemand size_model(Run& run, const CoefficientTotals& totals) {
   }
   dqinc5::tlval = 0;
   if (simulating()) YARV_CALL(zgcvc('b', errmes));
+  // The post-simulation job finds the results of the variables from these starts; without them its check of
+  // the starts stops every simulating run that has post-simulation statements.
   if (simulating()) YARV_CALL(zgvcwkst(errmes));
   if (simulating() && dolevl.wanted) YARV_CALL(zglevc(errmes));
   dqinc5::newterr_dim = length_if(run, delnewtl.present, std::int64_t{sizes.rows} + 2);

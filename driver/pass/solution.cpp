@@ -47,6 +47,8 @@ void reduce_to_one_step(Run& run) {
   run.plan.ncalc = 2;
   run.plan.extrapolating = false;
   run.step.fractions.done = 1.0;
+  // The step bookkeeping of the approximate run and the corrections of the Newton run go with those runs: the
+  // bookkeeping left on would add passes to the one step until its part of the approximate run was done.
   run.approximate_run = run.options.newton = cplog2.variable_steps = false;
   run.step.newton.corrections = 0;
   cplog1 = {};

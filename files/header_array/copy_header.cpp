@@ -35,7 +35,7 @@ void copy_matrix(const Copy& copy, Read read, Write write, const Routine& routin
   Array<T> values;
   if (!allocate_values(values, copy, routine)) return;
   const MatrixSize size = read(copy.from, values, 1, routine.status());
-  const Checker check(routine);
+  const Checker check = Checker::of_file(routine);
   if (routine.failed() || !check.equal(size.rows, copy.size().rows, real ? "E 3 310" : "E 3 110") ||
       !check.equal(size.columns, copy.size().columns, real ? "E 3 320" : "E 3 120")) {
     return;

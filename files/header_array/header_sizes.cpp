@@ -148,6 +148,7 @@ int rhmd1h(int unit, std::string_view header, Status& status) {
   FixedText<2> write_type;
   qvflwt("rd", unit, write_type, status);
   const int total = status.failed() ? -1 : rhmdv2(unit, write_type, header, true, status);
+  // Through the line writer, like every other line, so that the LOG holds it as the terminal does.
   if (status.failed()) terminal_line(concat("Header is ", header));
   Routine("RHMD1H", status).trace();
   return total;

@@ -119,6 +119,8 @@ void qvaptf(int unit, std::string_view source, Status& status) {
   free_unit(source_unit, status);
 }
 
+// The program is started directly, not through a command processor, so no shell is there to say that it could
+// not be found or started: that is said here, with an error status, instead of passing in silence.
 void qvsyst(std::span<const std::string> command, Status& status) {
   std::vector<std::string> words(command.begin(), command.end());
   std::vector<char*> arguments;

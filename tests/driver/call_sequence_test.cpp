@@ -122,5 +122,24 @@ TEST_F(CallSequence, ExistingEquationsFileReplacesTheFirstFormulasAndEquations) 
             "zgshk zgcdf:c zgwacv zgssim " + solve + "zgarmstsol ");
 }
 
+// Without a simulation the store holds only the entries: its third part is as long as its second.
+TEST_F(CallSequence, EquationsFileOfARunThatDoesNotSimulateAllocatesTwoLengths) {
+  simulates = false;
+  on["zgondf"] = [] { zgpf1.useeqf = true; };
+  on["zgapr1"] = [] { zgprei.sized = true; };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(calls_from("rdneq"), ::testing::StartsWith("rdneq allmnz zgtmem "));
+  EXPECT_EQ(count("allmnz2"), 0);
+}
+
+TEST_F(CallSequence, FailedStoreForAnEquationsFileIsExplainedByAnEstimate) {
+  on["zgondf"] = [] { zgpf1.useeqf = true; };
+  on["zgapr1"] = [] { zgprei.sized = true; };
+  on["allmnz2"] = [] { driver::errmes = "E-Allocation of MMNZ failed"; };
+  EXPECT_EQ(carry_out(), 1);
+  EXPECT_THAT(calls_from("rdneq"), ::testing::StartsWith("rdneq allmnz2 zgtmem "));
+  EXPECT_EQ(count("ssalvc"), 0);
+}
+
 }  // namespace
 }  // namespace yarv::test

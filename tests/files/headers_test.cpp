@@ -389,7 +389,16 @@ TEST_F(WholeHeaders, ACopyThatCannotBeMadeSaysWhy) {
       {{"GONE", description("1C", {1, 1025}), tagged_words({1, 1, 1}) + std::string(1025, 's')},
        "E-Cannot handle strings of length 1025",
        {"%% This routine cannot handle strings of length 1025.", "[Maximum length is 1024 at present.]"},
-       true}};
+       true},
+      // A file whose data do not fit their description is damaged: not the program's fault.
+      {{"GONE", description("2I", {2, 1}), tagged_words({1, 1, 2, 1, 1, 1, 2, 7, 7})},
+       std::string(trimmed(dcdev("E 3 110"))),
+       {},
+       false},
+      {{"GONE", description("2R", {1, 3}), tagged_words({1, 1, 2, 1, 1, 1, 2, bits(1.0f), bits(2.0f)})},
+       std::string(trimmed(dcdev("E 3 320"))),
+       {},
+       false}};
   for (const Case& c : cases) {
     EXPECT_EQ(outcome(c.records,
                       [&](int source) {
