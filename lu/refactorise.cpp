@@ -116,6 +116,8 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
   }
 
   // ---- the values through the map, none of them infinite or NaN ----
+  // A value that is not a finite number would pass into the factors and into every solution of the step, and
+  // the step would go on as if it had succeeded; it is refused here, with the entry named.
   {
     From1<float> value(lu::store_values());
     const From1<int> row(lu::store_rows());
@@ -310,7 +312,9 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
       } else {
         info4 = std::max(info4, permuted + f0 + info5[3]);
         keep[layout.kblock() + 3 * jb] = static_cast<int>(f0 + 1);
-        // The block's factors take its packed part and its full part (of the order found, not NR - NP).
+        // The block's factors take its packed part and its full part, whose rows are those left without a pivot:
+        // IRNF(2) of them, which is more than NR - NP when a packed column found no pivot; room for only NR - NP
+        // rows would let the next block's factors overwrite the end of this block's full part.
         f0 += std::max(mf * nf, mf + nf) + last_pointer;
         if (info5[0] == 1 && info[0] != -3) info[0] = 2;
       }

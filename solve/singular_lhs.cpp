@@ -170,6 +170,9 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
   qvmanref::manreftt("qvd3.15.1", "[See section 15.1 of QVD-3.]", own);
   reference_15_2();
 
+  // The MA48 analyse that finds the structural rank short returns before it writes its row and column orders
+  // into KEEP, so the columns and rows left out cannot be read from there: they are found from the left-hand
+  // side kept on the E2K file, for MA28 as well.
   std::vector<int> columns, rows;
   std::vector<std::vector<int>> rows_of;
   if (deficiency > 0 && kept_columns(n, lhsnz, rows_of)) unmatched_lines(n, rows_of, columns, rows);

@@ -282,9 +282,11 @@ LuOutcome factorise_step28(LuStep& step, bool analyse_afresh, Status& status) {
       fqnz2.minnz = std::max(fqnz2.minnz, ma28f.minirn + c);
       fqnz2.minnz2 = std::max(c + ma28f.minicn, fqnz2.minnz1);
       fqnz2.minnz1 = fqnz2.minnz2;
-      say_times(routine, "MA28B", refactorise_clocks);
-      if (routine.failed()) return outcome;
-    } else {
+    }
+    // The time of the refactorisation is reported whether or not it succeeded.
+    say_times(routine, "MA28B", refactorise_clocks);
+    if (routine.failed()) return outcome;
+    if (iflag != 0) {
       routine.say(" (For information only - reusing %s. IFLAG = %i.)", "pivots unsuccessful", iflag);
       routine.say(R"( (Although reusing pivots was unsuccessful, we can %s\x\n  simulation by recomputing the LU decomposition %s.))",
                   "continue the", "from scratch");

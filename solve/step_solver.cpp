@@ -507,6 +507,11 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
 
   // ---- the LU work, in cycles: a refactorisation that fails is followed by one new analysis, and a lack of
   // room by larger arrays and the same left-hand side ----
+  // A cycle after larger arrays starts again from the left-hand side as it was prepared for the LU routines,
+  // not from the start of the step: unless the equations sent the shocked columns straight to the right-hand
+  // sides, these were formed from the shocked columns of the store, which the preparation then dropped (moving
+  // the endogenous columns down and renumbering them); and the entries are transposed and scaled already.
+  // None of it can be done a second time on what was saved, so the messages of the pass are not repeated.
   bool reuse_failed = false;
   ReuseDecision decision;
   bool need_room = false;

@@ -573,6 +573,33 @@ TEST_F(StepSolver, MA28NewEntryOutsideThePatternLeadsToANewAnalysis) {
   }
 }
 
+// With the CPU option the time of an MA28 refactorisation is reported also when it fails, before the lines that
+// say the step is analysed afresh; a refactorisation that succeeds reports it as well.
+TEST_F(StepSolver, MA28RefactorisationReportsItsTimeWhetherOrNotItSucceeds) {
+  set_up();
+  options.use_ma48 = false;
+  zgpf1.report_cpu = true;
+  solve_pass(1, 3);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(terminal(), Not(HasSubstr("MA28B")));
+  solve_pass(2, 3, 1.0f, {{1, 3, 0.5f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::string output = terminal();
+  const std::size_t time = output.find(" [CPU time for MA28B is ");
+  const std::size_t elapsed = output.find("Elapsed time for MA28B is:");
+  const std::size_t failed = output.find("(For information only - reusing pivots unsuccessful. IFLAG = -13.)");
+  ASSERT_NE(failed, std::string::npos) << output;
+  ASSERT_NE(time, std::string::npos) << output;
+  EXPECT_LT(time, failed) << output;
+  EXPECT_LT(elapsed, failed) << output;
+  EXPECT_THAT(output, HasSubstr(" [CPU time for MA28A is "));
+  solve_pass(3, 3, 1.2f, {{1, 3, 0.5f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  output = terminal();
+  EXPECT_THAT(output, HasSubstr(" [CPU time for MA28B is "));
+  EXPECT_THAT(output, Not(HasSubstr("unsuccessful")));
+}
+
 }  // namespace
 }  // namespace yarv::test
 
