@@ -207,6 +207,10 @@ void entries_by_key(int n, int ne, const Key& key, From1<int> start, From1<int> 
 
 // ---- phase: the entries by columns ----
 // eqcol(1..NE) read; IW(1..N+1) written (column starts); eqcol(NE+1..2NE) written (entry numbers by column).
+// Each column's entries keep the order in which they were given. Lists linked head first and walked from their
+// heads would give them in the reverse order; which rows the transversal and the pivot search meet first in a
+// column would then change, and with it the pivots and the last bits of every result the program has given so
+// far, so this order is kept. The position that a duplicate entry's report gives is its place in this order.
 void gather_columns(const AnalyseCall& a) {
   entries_by_key(a.n, a.ne, [&](int k) { return a.col[k]; }, a.iw, a.col.from(a.ne + 1));
 }
