@@ -433,3 +433,66 @@ TEST(ServantShocks, AWorkFileWithoutTheValuesIsRefusedByTheServantsReader) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+std::size_t occurrences(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(ShockStatements, WriteTheHeadingOfAKeywordOnceBeforeItsFirstStatement) {
+  ShockRun run("ashock t 1 = 1 ; shock t 2 = 1 ; ashock t 3 = 2 ; tshock t 2 = 4 ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::string terminal = run.terminal();
+  // The title on its line, then a line of as many dashes, each after the blank of the format.
+  EXPECT_EQ(occurrences(terminal, " ADDITIONAL SHOCKS (ashocks)\n  ---------------------------\n"), 1u) << terminal;
+  EXPECT_EQ(occurrences(terminal, "ADDITIONAL SHOCKS"), 1u) << terminal;
+  EXPECT_EQ(occurrences(terminal, " TARGET SHOCKS (tshocks)\n  -----------------------\n"), 1u) << terminal;
+  EXPECT_LT(terminal.find("ADDITIONAL SHOCKS"), terminal.find("TARGET SHOCKS"));
+  EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatEq(), std::vector<float>{1, 4, 2}));
+}
+
+TEST(ShockStatements, ShockNothingOfAVariableWithoutExogenousComponentsWhenTheOptionAllowsIt) {
+  ShockRun run("shock p = select from 1 2 3 4 5 6 ; shock t 1 = 3 ;");
+  sh0x.none_exogenous_ok = true;
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr(" %% For information only. No components of variable 'p'\n"
+                                        "   are exogenous, so none will be shocked."));
+  EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 0, 1, 0}));
+  EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatEq(), std::vector<float>{3}));
+}
+
+TEST(ShockStatements, ShockTheComplementarityVariableByOneUnlessAutomaticShocksAreOff) {
+  {
+    ShockRun run("shock t 1 = 2 ;");
+    cvcnam(5) = "$del_Comp";
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(" (Complementarity variable $del_Comp automatically shocked by 1.)"));
+    EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 0, 1, 1}));
+    EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatEq(), std::vector<float>{2, 1}));
+  }
+  {
+    ShockRun run("shock $DEL_COMP = 3 ;");
+    cvcnam(5) = "$del_Comp";
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E-NOTNEW > 0 after CHAI1V called.");
+  }
+  {
+    ShockRun run("shock t 1 = 2 ;");
+    cvcnam(5) = "$del_Comp";
+    run.options.auto_shocks = false;
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("automatically shocked")));
+    EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 0, 1, 0}));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
