@@ -406,6 +406,32 @@ TEST(ServantShocks, ComeBackFromTheWorkFileThatTheMasterWrote) {
   EXPECT_EQ(zgpf1.harwell_u, 0.25f);
 }
 
+// The master's work file is read from outside: values that do not match its shocked list are its damage.
+TEST(ServantShocks, AWorkFileWithTooFewValuesIsRefusedAsDamaged) {
+  using namespace dqinc1;
+  ShockRun run("shock t = 1 2 3 ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  zgun1.swkun = new_unit("SWK", run.status);
+  opflpn(zgun1.swkun, "servant.swk", "new", "unformatted", run.status);
+  wrptr(zgun1.swkun, "OREX", "ha", "", numcvc, excmp.slice(1, numcvc), dqinc5::texlst,
+        dqinc5::exlst.slice(1, dqinc5::exlst.size()), run.status);
+  wrptr(zgun1.swkun, "ORND", "ha", "", numcvc, endcmp.slice(1, numcvc), dqinc5::tndlst,
+        dqinc5::endlst.slice(1, dqinc5::endlst.size()), run.status);
+  wrptr(zgun1.swkun, "SHCK", "ha", "", numcvc, shcomp.slice(1, numcvc), dqinc5::tshlst,
+        dqinc5::shlst.slice(1, dqinc5::shlst.size()), run.status);
+  ASSERT_TRUE(OutputRecord().text("SHOC").write(zgun1.swkun, Routine("TEST", run.status)));
+  wr1r1b(zgun1.swkun, dqinc5::shock.slice(1, dqinc5::shock.size()), 1, 2, run.status);
+  putrv(zgun1.swkun, "UVAL", std::vector<float>{0.25f}, 1, {1, 1}, "Harwell", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  run.take_terminal();
+  zgresl(run.status);
+  EXPECT_EQ(run.status.text(), "E-N1/TSHOCK problem");
+  EXPECT_THAT(run.terminal(), HasSubstr("servant.swk"));
+  EXPECT_THAT(run.terminal(), HasSubstr("It holds another number of shock values than its shocked list has"));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
+}
+
 TEST(ServantShocks, AWorkFileWithoutTheValuesIsRefusedByTheServantsReader) {
   using namespace dqinc1;
   ShockRun run("shock t = 1 2 3 ;");
