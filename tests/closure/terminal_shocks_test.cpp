@@ -59,6 +59,17 @@ TEST(TerminalShocks, EachWayOfTheMenuChoosesItsComponentsAndTheirValues) {
   }
 }
 
+// A wrong answer to the menu is told with the answers expected: the menu's letters in their order, then the
+// blank that stands for L.
+TEST(TerminalShocks, AWrongMenuAnswerListsTheLettersInTheirOrder) {
+  TerminalShockRun run("z\n");
+  run.read_shocks();
+  EXPECT_TRUE(run.status.failed());
+  EXPECT_THAT(run.terminal(), HasSubstr("Your choice 'z' is not one of those expected."));
+  EXPECT_THAT(run.terminal(), HasSubstr("Your choice must be one of the following:\n   a  m  1  f  s  L  w\n"))
+      << run.terminal();
+}
+
 TEST(TerminalShocks, WhichListsTheComponentsThatMayBeShocked) {
   TerminalShockRun run("w\na\ny\n");
   run.read_shocks();
