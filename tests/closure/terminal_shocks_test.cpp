@@ -135,6 +135,8 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
   const Case cases[] = {
       {"4 ;\n1 2 3 4\n", "", "Type in numerical uniform shock for 'y'.", {1, 2, 3, 4, 7, 7}},
       {"3 ;\n1 2 3\n", "E-Error reading shocks", "Expected 4 values but found 3.", {}},
+      // More values than the room for shocks: the reader names the room.
+      {"50 ;\n50*1\n", "E-Error reading shocks", "the value of the parameter 'MMSHK in FQSHK' would need to", {}},
       {"", "E-Shock file not opened", "NAME OF FILE CONTAINING THE SHOCKS", {}},
       // The reader's own error.
       {"3 ;\n1 2\n", "E-Unexpected input in non-recovery mode", "NAME OF FILE CONTAINING THE SHOCKS", {}},
