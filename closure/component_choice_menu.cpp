@@ -161,11 +161,8 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
   }
   const bool verbose = choice.letters.size() > 1 || choice.letters.find_first_of("1fs") != std::string_view::npos;
   const bool lists = choice.letters.find('L') != std::string_view::npos;
-  std::string answers;
-  for (const char letter : choice.letters) {
-    if (letter != 'L') answers += letter;
-  }
-  if (lists) answers = concat("L", answers, " ");
+  // The answers are the letters in their order, and a blank (for L) when lists are offered.
+  const std::string answers = concat(choice.letters, lists ? " " : "");
   while (true) {
     if (verbose)
       routine.say(R"(\n   CHOICE OF WHICH %t VARIABLES YOU WANT\x\n                TO BE %t.)", choice.from,

@@ -184,6 +184,8 @@ void rdeq4(int unit, Status& status) {
   if (columns + 1 > dqinc5::colptr.size()) return routine.internal_error("E-MMTCOL too small");
   const int rows = read_rows(unit, write_type, routine);
   if (routine.failed()) return;
+  // So is a number of rows other than the model's; a file that passes holds no more rows than the run has
+  // room for, which is why its rows are not measured against that room as well.
   if (rows != totrow) {
     routine.say(R"(\n The Equations file has %i equations but the model has %i.)", rows, totrow);
     return routine.fail("E-Eq file not compatible with Auxiliary files");

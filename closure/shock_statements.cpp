@@ -84,6 +84,8 @@ void start(Shocks& shocks, bool auto_shocks, const Routine& routine) {
   if (routine.failed()) return;
   for (int v = 1; v <= numcvc; ++v) shcomp(v) = 0;
   const int complementarity = find_condensed_variable("$del_Comp", false);
+  // A complementarity variable over an empty set has no first component: marking one would mark the first
+  // component of the next variable, and the shocked list would not match its counts at the end.
   if (complementarity == 0 || !auto_shocks || cvcncp(complementarity) == 0) return;
   shcomp(complementarity) = 1;
   shocks.shocked[components_before(complementarity)] = 'y';

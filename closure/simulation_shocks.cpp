@@ -237,7 +237,12 @@ void zgresl(Status& status) {
   dqinc5::tshock = static_cast<int>(shocked);
   const int values = read_shock_values(unit, "SHOC", dqinc5::shock.slice(1, dqinc5::shock.size()), routine);
   if (status.failed()) return;
-  if (values != dqinc5::tshock) return routine.internal_error("E-N1/TSHOCK problem");
+  if (values != dqinc5::tshock) {
+    return refuse_damaged_file(
+        routine, unit, "",
+        {at_header(unit, "SHOC"), "It holds another number of shock values than its shocked list has components."},
+        "E-N1/TSHOCK problem");
+  }
   std::array<float, 1> harwell{};
   getrmc(unit, "UVAL", harwell, {1, 1}, {1, 1}, status);
   if (routine.failed()) return;

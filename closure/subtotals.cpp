@@ -74,6 +74,15 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
   }
   bool more = qvcmdf() && unread_subtotal();
   if (!more && cpch2.approx_subtotal == ' ') return counter;
+  // Statements read again, for a later subinterval, define the subtotals anew: the file that the earlier call
+  // wrote is replaced, so that what the simulation reads back is what this call found.
+  if (reread && zglg1.sbt_open) {
+    clseq(zgun1.sbtun, "keep", status);
+    zglg1.sbt_open = false;
+    if (routine.failed()) return counter;
+  }
+  // A file open at the first call is a servant's: its master's SBT file, which the servant's set-up opened to
+  // be read; opening it as a new file would delete what the master wrote.
   if (!zglg1.sbt_open) {
     const std::string name = sbt_name(solution_file, status);
     if (routine.failed()) return counter;

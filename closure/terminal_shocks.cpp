@@ -24,7 +24,7 @@ bool shocks_from_file(int count, int read, const Routine& routine) {
   if (routine.failed()) return false;
   name.erase(0, std::min(name.find_first_not_of(" \t"), name.size()));
   name.erase(std::min(name.find_last_not_of(" \t") + 1, name.size()));
-  const TextValues values = read_text_values(name, "MMSHK in FQSHK", dqinc5::mmshk - read, routine);
+  const TextValues values = read_text_values(name, "MMSHK in FQSHK", dqinc5::mmshk - read, routine, true);
   if (status.failed()) return false;
   if (!values.opened) {
     routine.fail("E-Shock file not opened");

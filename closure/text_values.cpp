@@ -6,7 +6,7 @@
 namespace yarv::closure_internal {
 
 TextValues read_text_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
-                            const Routine& routine) {
+                            const Routine& routine, bool room_told_by_reader) {
   Status& status = routine.status();
   TextValues result;
   const bool echo = qveci();
@@ -27,11 +27,14 @@ TextValues read_text_values(const std::string& name, std::string_view capacity_n
     result.count = value_count(result.sizes);
     qvrew(unit, status);
   }
-  if (!status.failed() && result.count <= limit) {
-    result.values.assign(static_cast<std::size_t>(std::max<std::int64_t>(result.count, 1)), 0.0f);
+  const bool fits = result.count <= limit;
+  if (!status.failed() && (fits || room_told_by_reader)) {
+    // An array larger than the room is handed to the reader in the room alone, which it says is too small.
+    const std::int64_t room = fits ? result.count : std::max<std::int64_t>(limit, 0);
+    result.values.assign(static_cast<std::size_t>(std::max<std::int64_t>(room, 1)), 0.0f);
     TextArrayRequest request{.unit = unit, .sizes_known = false};
     result.read = rwr7tx(request, PackedValues{result.values, capacity_name}, status);
-    result.values.resize(static_cast<std::size_t>(result.count));
+    result.values.resize(static_cast<std::size_t>(room));
   }
   Status closing;
   close_and_free(unit, "keep", status.failed() ? closing : status);

@@ -20,8 +20,9 @@ struct TextValues {
 
 // Opens the file (quietly), learns the size of its array from its "how much data" line, and reads the array
 // when it holds at most `limit` values. The file is closed again. A step of the routine that wants the
-// values, whose trace line it writes on an error.
+// values, whose trace line it writes on an error. With `room_told_by_reader` a larger array is handed to the
+// reader all the same, which tells the user that the room named `capacity_name` is too small; it is not read.
 TextValues read_text_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
-                            const Routine& routine);
+                            const Routine& routine, bool room_told_by_reader = false);
 
 }  // namespace yarv::closure_internal

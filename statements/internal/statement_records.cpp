@@ -198,7 +198,8 @@ void check_read(const DataStatement& statement, const Routine& routine) {
     return refuse_damaged_files(
         routine, concat("E-Tables have another statement than the read of ", statement.cvname));
   }
-  if (statement.inread != 'y' && statement.inread != 'n')
+  // 'f' is the third flag that the model compiler writes; the passes tell only 'y' from the others.
+  if (statement.inread != 'y' && statement.inread != 'f' && statement.inread != 'n')
     refuse_damaged_files(routine, "E-Unexpected INREAD");
 }
 

@@ -406,6 +406,32 @@ TEST(ServantShocks, ComeBackFromTheWorkFileThatTheMasterWrote) {
   EXPECT_EQ(zgpf1.harwell_u, 0.25f);
 }
 
+// The master's work file is read from outside: values that do not match its shocked list are its damage.
+TEST(ServantShocks, AWorkFileWithTooFewValuesIsRefusedAsDamaged) {
+  using namespace dqinc1;
+  ShockRun run("shock t = 1 2 3 ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  zgun1.swkun = new_unit("SWK", run.status);
+  opflpn(zgun1.swkun, "servant.swk", "new", "unformatted", run.status);
+  wrptr(zgun1.swkun, "OREX", "ha", "", numcvc, excmp.slice(1, numcvc), dqinc5::texlst,
+        dqinc5::exlst.slice(1, dqinc5::exlst.size()), run.status);
+  wrptr(zgun1.swkun, "ORND", "ha", "", numcvc, endcmp.slice(1, numcvc), dqinc5::tndlst,
+        dqinc5::endlst.slice(1, dqinc5::endlst.size()), run.status);
+  wrptr(zgun1.swkun, "SHCK", "ha", "", numcvc, shcomp.slice(1, numcvc), dqinc5::tshlst,
+        dqinc5::shlst.slice(1, dqinc5::shlst.size()), run.status);
+  ASSERT_TRUE(OutputRecord().text("SHOC").write(zgun1.swkun, Routine("TEST", run.status)));
+  wr1r1b(zgun1.swkun, dqinc5::shock.slice(1, dqinc5::shock.size()), 1, 2, run.status);
+  putrv(zgun1.swkun, "UVAL", std::vector<float>{0.25f}, 1, {1, 1}, "Harwell", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  run.take_terminal();
+  zgresl(run.status);
+  EXPECT_EQ(run.status.text(), "E-N1/TSHOCK problem");
+  EXPECT_THAT(run.terminal(), HasSubstr("servant.swk"));
+  EXPECT_THAT(run.terminal(), HasSubstr("It holds another number of shock values than its shocked list has"));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
+}
+
 TEST(ServantShocks, AWorkFileWithoutTheValuesIsRefusedByTheServantsReader) {
   using namespace dqinc1;
   ShockRun run("shock t = 1 2 3 ;");
@@ -429,6 +455,69 @@ TEST(ServantShocks, AWorkFileWithoutTheValuesIsRefusedByTheServantsReader) {
   ASSERT_NE(at, std::string::npos) << terminal;
   EXPECT_EQ(terminal.find(traced, at + 1), std::string::npos) << terminal;
   EXPECT_THAT(terminal, Not(HasSubstr("ZGRSHV"))) << terminal;
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+std::size_t occurrences(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(ShockStatements, WriteTheHeadingOfAKeywordOnceBeforeItsFirstStatement) {
+  ShockRun run("ashock t 1 = 1 ; shock t 2 = 1 ; ashock t 3 = 2 ; tshock t 2 = 4 ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::string terminal = run.terminal();
+  // The title on its line, then a line of as many dashes, each after the blank of the format.
+  EXPECT_EQ(occurrences(terminal, " ADDITIONAL SHOCKS (ashocks)\n  ---------------------------\n"), 1u) << terminal;
+  EXPECT_EQ(occurrences(terminal, "ADDITIONAL SHOCKS"), 1u) << terminal;
+  EXPECT_EQ(occurrences(terminal, " TARGET SHOCKS (tshocks)\n  -----------------------\n"), 1u) << terminal;
+  EXPECT_LT(terminal.find("ADDITIONAL SHOCKS"), terminal.find("TARGET SHOCKS"));
+  EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatEq(), std::vector<float>{1, 4, 2}));
+}
+
+TEST(ShockStatements, ShockNothingOfAVariableWithoutExogenousComponentsWhenTheOptionAllowsIt) {
+  ShockRun run("shock p = select from 1 2 3 4 5 6 ; shock t 1 = 3 ;");
+  sh0x.none_exogenous_ok = true;
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr(" %% For information only. No components of variable 'p'\n"
+                                        "   are exogenous, so none will be shocked."));
+  EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 0, 1, 0}));
+  EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatEq(), std::vector<float>{3}));
+}
+
+TEST(ShockStatements, ShockTheComplementarityVariableByOneUnlessAutomaticShocksAreOff) {
+  {
+    ShockRun run("shock t 1 = 2 ;");
+    cvcnam(5) = "$del_Comp";
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(" (Complementarity variable $del_Comp automatically shocked by 1.)"));
+    EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 0, 1, 1}));
+    EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatEq(), std::vector<float>{2, 1}));
+  }
+  {
+    ShockRun run("shock $DEL_COMP = 3 ;");
+    cvcnam(5) = "$del_Comp";
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E-NOTNEW > 0 after CHAI1V called.");
+  }
+  {
+    ShockRun run("shock t 1 = 2 ;");
+    cvcnam(5) = "$del_Comp";
+    run.options.auto_shocks = false;
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("automatically shocked")));
+    EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 0, 1, 0}));
+  }
 }
 
 }  // namespace

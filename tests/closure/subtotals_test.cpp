@@ -107,6 +107,27 @@ TEST(Subtotals, NameTheSbtFileAfterTheSolutionFile) {
   }
 }
 
+// Read again for a later subinterval, the statements replace the definitions on the SBT file, so that the file
+// holds those of the shocks now in force.
+TEST(Subtotals, WriteTheDefinitionsAnewWhenTheStatementsAreReadAgain) {
+  ShockRun run("shock t = 1 2 3 ; subtotal t = tariffs ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(fquist("run.sl4", false, run.status), 1);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(sbt_records(), ElementsAre("1 tariffs | 0 0 0 3 0 |"));
+  run.take_terminal();
+  // The later subinterval shocks only component 2 of t.
+  shcomp(4) = 1;
+  dqinc5::shlst(1) = 2;
+  dqinc5::tshlst = 1;
+  EXPECT_EQ(fquist("run.sl4", true, run.status), 1);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("(Existing file 'run.sbt' has been deleted.)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("SHOCKED VARIABLES DEFINING SUBTOTAL NUMBER 1"));
+  EXPECT_THAT(sbt_records(), ElementsAre("1 tariffs | 0 0 0 1 0 | 2"));
+}
+
 // A choice among the endogenous components, as the cumulatively-retained statement asks for it.
 ListRequest endogenous_request() {
   return {.required_text = "endogenous",

@@ -59,6 +59,17 @@ TEST(TerminalShocks, EachWayOfTheMenuChoosesItsComponentsAndTheirValues) {
   }
 }
 
+// A wrong answer to the menu is told with the answers expected: the menu's letters in their order, then the
+// blank that stands for L.
+TEST(TerminalShocks, AWrongMenuAnswerListsTheLettersInTheirOrder) {
+  TerminalShockRun run("z\n");
+  run.read_shocks();
+  EXPECT_TRUE(run.status.failed());
+  EXPECT_THAT(run.terminal(), HasSubstr("Your choice 'z' is not one of those expected."));
+  EXPECT_THAT(run.terminal(), HasSubstr("Your choice must be one of the following:\n   a  m  1  f  s  L  w\n"))
+      << run.terminal();
+}
+
 TEST(TerminalShocks, WhichListsTheComponentsThatMayBeShocked) {
   TerminalShockRun run("w\na\ny\n");
   run.read_shocks();
@@ -124,6 +135,8 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
   const Case cases[] = {
       {"4 ;\n1 2 3 4\n", "", "Type in numerical uniform shock for 'y'.", {1, 2, 3, 4, 7, 7}},
       {"3 ;\n1 2 3\n", "E-Error reading shocks", "Expected 4 values but found 3.", {}},
+      // More values than the room for shocks: the reader names the room.
+      {"50 ;\n50*1\n", "E-Error reading shocks", "the value of the parameter 'MMSHK in FQSHK' would need to", {}},
       {"", "E-Shock file not opened", "NAME OF FILE CONTAINING THE SHOCKS", {}},
       // The reader's own error.
       {"3 ;\n1 2\n", "E-Unexpected input in non-recovery mode", "NAME OF FILE CONTAINING THE SHOCKS", {}},

@@ -211,6 +211,21 @@ TEST_F(DataStatements, FirstPassOfALaterCalculationOnlyEchoesTheReadOfAParameter
   EXPECT_THAT(val(), ElementsAre(1, 2, 3, 4, 5, 6));
 }
 
+// A read's pass flag is 'y', 'f' or 'n'; in the first pass of the run only a 'y' read is carried out, and the
+// others still have their records taken.
+TEST_F(DataStatements, AReadFlaggedFIsTakenAsOneThatIsNotDoneInTheFirstPass) {
+  dqinc1::echo1 = true;
+  const std::vector<float> before = val();
+  for (const char* flag : {"f", "n"}) {
+    SCOPED_TRACE(flag);
+    run({.inread = flag});
+    EXPECT_EQ(terminal(), "");
+    EXPECT_EQ(val(), before);
+  }
+  execute({.inread = "x"});
+  EXPECT_EQ(status.text(), "E-Unexpected INREAD");
+}
+
 TEST_F(DataStatements, PromptsReachTheTerminalWhileOutputGoesToTheLogAlone) {
   qvscmf(true);
   qvslog(true, open_unit("run.log", "new"), 'l', status);
