@@ -28,7 +28,9 @@ using multistep::StateCall;
 bool has_lower(char bounds) { return bounds == 'L' || bounds == 'B'; }
 bool has_upper(char bounds) { return bounds == 'U' || bounds == 'B'; }
 
-// The number of a variable among the condensed ones; 0 when it is not condensed.
+// The number of a variable among the condensed ones; 0 when it is not condensed. A bound given by a backsolved
+// variable so has no condensed number: counted up to it, the condensed variables before it would name another
+// variable's columns, whose flags then decided how the bound is kept.
 int condensed_number(int v) {
   if (v < 1 || v > dqinc1::numvc || dqinc1::vcstat(v) != 'c') return 0;
   int number = 0;
@@ -601,6 +603,9 @@ void zgcpsc(std::string_view action, const ComplementarityOptions& options, cons
     if (routine.failed()) return;
   }
   if (a == "end-subint" || a == "end") {
+    // Whether an approximate run was asked for, as the Command file set it: the run's own switch is cleared for
+    // the post-sim job and for the one-step solve after a structural singularity, and would then have the
+    // user told to remove "complementarity do_approx_run = no ;", a statement the Command file does not have.
     decide(call, options.approximate_run, usable, routine);
     routine.trace();
     return;

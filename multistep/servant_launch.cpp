@@ -94,6 +94,8 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
   // A servant whose process has ended did start, and ended before it could say so: killed from outside, say,
   // or stopped by a fatal error, which its LOG, appended to its master's, tells.
   const bool ended = mslave::slavepid[kmstsl] <= 0;
+  // One still alive is ended now: once its master has given up on it, nothing would stop it, and it would run on
+  // in its directory and hold the machine after the run has ended.
   end_servant(kmstsl, 0);
   if (ended) {
     Status own;

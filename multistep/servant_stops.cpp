@@ -64,7 +64,8 @@ bool ended_abnormally(int k) {
 }
 
 // A servant that ends without its Finished file has failed or was killed from outside: the servant's fault, so
-// an error of the run but no internal error of the master.
+// an error of the run but no internal error of the master. Its LOG, appended to the master's, tells what it did
+// up to its end; it is then no longer at work, so it is appended only this once.
 void report_abnormal_end(int k, const Routine& routine) {
   Status own;
   zgaslf(k, own);
@@ -118,11 +119,13 @@ void zgmsse(MasterJump& jump, RangeFlags& range, Status& status) {
   for (int i = 1; i <= 3; ++i) {
     if (!mslave::doingkmstslbyslave[i]) continue;
     if (!qvflexst(files_of(i).masterstop)) {
+      // The master sees its servants' processes: one that has ended without a word ends the run at this look,
+      // not only when the master comes to wait for it, since its results will never come.
       if (ended_abnormally(i)) return report_abnormal_end(i, routine);
       continue;
     }
     jump.wanted = true;
-    const std::optional<std::string> line = read_one_line_file(files_of(i).masterstop, "MSTPUN", 70, status);
+    const std::optional<std::string> line = read_one_line_file(files_of(i).masterstop, "MSTPUN", 70, routine);
     if (routine.failed()) return;
     // The file is there but cannot be read: its access is not the master's doing, so no internal error.
     if (!line) return routine.fail("E-Unable to open Master Stop file");
@@ -193,6 +196,7 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
       if (routine.failed()) return;
       // A servant that is not seen to run is the servant's (or the machine's) fault: no internal error.
       if (!mslave::isslavejobrunning(b, status) && ++retries > 10) {
+        // Its LOG, if it has one, tells why it is not seen to run.
         Status own_status;
         zgaslf(b, own_status);
         mslave::doingkmstslbyslave[b] = false;

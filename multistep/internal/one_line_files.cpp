@@ -40,8 +40,8 @@ bool publish_one_line_file(std::string_view name, std::string_view unit_descript
 }
 
 std::optional<std::string> read_one_line_file(std::string_view name, std::string_view unit_description,
-                                              std::size_t width, Status& status) {
-  const Routine routine("RD1LNF", status);
+                                              std::size_t width, const Routine& routine) {
+  Status& status = routine.status();
   const int unit = new_unit(unit_description, status);
   if (routine.failed()) return {};
   if (!opseq(unit, name, "old", "formatted", 0, status)) {

@@ -21,8 +21,8 @@ bool publish_one_line_file(std::string_view name, std::string_view unit_descript
                            Status& status);
 
 // The first line of the file, at most `width` characters; nothing when it cannot be opened. Read failures are
-// reported into the status.
+// reported into the status of the routine that reads, which writes the trace line.
 std::optional<std::string> read_one_line_file(std::string_view name, std::string_view unit_description,
-                                              std::size_t width, Status& status);
+                                              std::size_t width, const Routine& routine);
 
 }  // namespace yarv::multistep

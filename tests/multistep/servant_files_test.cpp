@@ -93,12 +93,12 @@ TEST_F(ServantFiles, TheFinishedFileKeepsTheErrorOfAFailingServant) {
 
 TEST_F(ServantFiles, AStopFileIsReadOnlyOnceTheServantHasWrittenItWhole) {
   multistep::publish_one_line_file("master-stop", "MASTSF", "outrange", status);
-  EXPECT_EQ(multistep::read_one_line_file("master-stop", "MSTPUN", 70, status), "outrange");
+  EXPECT_EQ(multistep::read_one_line_file("master-stop", "MSTPUN", 70, Routine("TEST", status)), "outrange");
   EXPECT_FALSE(fs::exists("master-stop.part"));
   // A file that is there already is never replaced.
   EXPECT_FALSE(multistep::publish_one_line_file("master-stop", "MASTSF", "E-Other", status));
-  EXPECT_EQ(multistep::read_one_line_file("master-stop", "MSTPUN", 70, status), "outrange");
-  EXPECT_FALSE(multistep::read_one_line_file("missing", "MSTPUN", 70, status));
+  EXPECT_EQ(multistep::read_one_line_file("master-stop", "MSTPUN", 70, Routine("TEST", status)), "outrange");
+  EXPECT_FALSE(multistep::read_one_line_file("missing", "MSTPUN", 70, Routine("TEST", status)));
   EXPECT_FALSE(status.failed());
 }
 
@@ -224,6 +224,19 @@ TEST_F(MasterWithServant, AStoppedServantEndsTheRunOrHasTheSubintervalRedone) {
     }
     std::filesystem::remove(mslave::slavefiles[3].masterstop);
   }
+}
+
+// The master's check is the routine that reads the stop file: it alone gives the trace line of a failed read.
+TEST_F(MasterWithServant, AStopFileThatCannotBeReadIsTracedByTheMastersCheck) {
+  std::ofstream(mslave::slavefiles[3].masterstop).close();  // empty: the read meets its end
+  MasterJump jump;
+  RangeFlags range;
+  zgmsse(jump, range, status);
+  EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
+  const std::string said = terminal();
+  EXPECT_THAT(said, ::testing::HasSubstr("(ERROR RETURN FROM ROUTINE: ZGMSSE)"));
+  EXPECT_EQ(said.find("(ERROR RETURN FROM ROUTINE: "), said.find("(ERROR RETURN FROM ROUTINE: ZGMSSE)")) << said;
+  EXPECT_TRUE(mslave::doingkmstslbyslave[3]);
 }
 
 // A servant that stops while the master waits for it is still waited for until it has finished.
