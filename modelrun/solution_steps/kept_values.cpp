@@ -16,8 +16,7 @@ constexpr int kRecordWords = 200;
 
 std::int64_t data_work_records(const Dimensions7& sizes) { return chain_records(sizes, kRecordWords); }
 
-void place_kept_values(Status& status) {
-  const Routine routine("PLACE_KEPT_VALUES", status);
+void place_kept_values(const Routine& routine) {
   std::int64_t next = 1;
   for (int csno = 1; csno <= dqinc1::numcs; ++csno) {
     if (dqinc1::csiufm(csno) != 'y') {

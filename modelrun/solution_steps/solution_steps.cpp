@@ -104,8 +104,8 @@ void run_backsolves(std::string_view driver, std::span<const Backsolve> backsolv
 void run_updates(std::string_view driver, std::span<const Update> updates, PassContext& context, Status& status) {
   const Routine routine(driver, status);
   const auto placed = [](const Update& entry) { return dqinc1::dwkpos(entry.csno) > 0; };
-  if (!std::ranges::all_of(updates, placed)) place_kept_values(status);
-  if (routine.failed()) return;
+  if (!std::ranges::all_of(updates, placed)) place_kept_values(routine);
+  if (status.failed()) return;
   for (const Update& entry : updates) {
     if (dqinc1::echo1) {
       for (std::size_t k = 0; k < entry.statements.size(); ++k) routine.say(" Update of '%t'", entry.coefficient);

@@ -78,8 +78,9 @@ void zguda(const UpdateStep& step, const Dimensions7& dims, const Dimensions7& b
 
 // Gives every updated coefficient its first record on the Data Work file, in the order of the coefficients, each
 // after the records of the one before; every other coefficient gets 0. The update groups call it while some
-// updated coefficient has no place yet, so the places are known when the first pass keeps its values.
-void place_kept_values(Status& status);
+// updated coefficient has no place yet, so the places are known when the first pass keeps its values; a failure
+// is the group's, and its trace line is the group's.
+void place_kept_values(const Routine& routine);
 
 // The records that an array of these sizes takes on the Data Work file: a head and its blocks.
 std::int64_t data_work_records(const Dimensions7& sizes);

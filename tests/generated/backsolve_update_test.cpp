@@ -267,6 +267,20 @@ TEST_F(SolutionGroups, TheUpdatedCoefficientsTakeTheirPlacesOnTheDataWorkFileInT
   }
 }
 
+// Places beyond the reach of a record number fail the group before any update, in the group's own trace line.
+TEST_F(SolutionGroups, ADataWorkFileTooLargeFailsTheGroupBeforeAnyRecordIsRead) {
+  make_model();
+  dqinc1::csiufm = filled(kCoefficients, 'n');
+  for (const StoredArray& array : update_arrays) dqinc1::csiufm(array.number) = 'y';
+  // Only the set table grows: VXWD would need some 10^11 records.
+  dqinc5::ssz(GOODS) = 30000;
+  dqinc5::ssz(REGIONS) = 30000;
+  m00029(context, status);
+  EXPECT_EQ(status.text(), "E-Data Work file too large");
+  EXPECT_THAT(take_trace(), ElementsAre("M00029"));
+  EXPECT_EQ(blocks_consumed(), 0);
+}
+
 // Every update of groups 29 and 30 in an Euler step, on the same values, against the new values that
 // tests/support/write_solution_data.py works out from its statements in model/updates.txt.
 TEST_F(SolutionGroups, EveryUpdateMovesItsCoefficientByItsStatements) {
