@@ -233,6 +233,40 @@ TEST_F(Loops, NewtonErrorsAfterTheSimulationTakeOnePostsimPassWithItsEquations) 
   EXPECT_THAT(interval_work, ElementsAre("2.1.1", "3.1.1"));
 }
 
+// Each calculation's passes, by method and steps: Gragg's method makes one pass more than its steps; after one
+// multi-step calculation comes a single closing pass, after several a single extrapolation pass.
+struct Calculations {
+  std::string method;
+  std::vector<int> steps;
+  bool simulates;
+  std::vector<std::string> passes;  // "calculation.pass/passes", with "x" on the extrapolation pass
+};
+
+class PassesOfEachCalculation : public Loops, public ::testing::WithParamInterface<Calculations> {};
+
+TEST_P(PassesOfEachCalculation, FollowTheMethodAndTheSteps) {
+  const Calculations& given = GetParam();
+  method = given.method;
+  steps = given.steps;
+  simulates = given.simulates;
+  // Every pass of a simulation begins with the Newton settings of its step; without one, there are formulas.
+  const auto& passes = watch(simulates ? "zgnewt" : "m00001", [this] {
+    return concat(qvaitc(zgpf1.kmstsl), ".", qvaitc(run.context.kpass), "/", qvaitc(zgpf1.npass),
+                  dqinc1::isextp ? "x" : "");
+  });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(passes, given.passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MethodsAndSteps, PassesOfEachCalculation,
+    ::testing::Values(
+        Calculations{"gragg", {4}, true, {"1.0/5", "1.1/5", "1.2/5", "1.3/5", "1.4/5", "1.5/5", "2.1/1"}},
+        Calculations{"midpt", {4}, true, {"1.0/4", "1.1/4", "1.2/4", "1.3/4", "1.4/4", "2.1/1"}},
+        Calculations{"euler", {1, 2, 3}, true,
+                     {"1.0/1", "1.1/1", "2.1/2", "2.2/2", "3.1/3", "3.2/3", "3.3/3", "4.1/1x"}},
+        Calculations{"euler", {2}, false, {"1.0/1", "1.1/1"}}));
+
 TEST_F(Loops, DebugSwitchAddsExactlyOnePass) {
   qvbas1::pgotherwordscommandline = {"-deb=161"};
   const auto& formulas = watch_positions("m00001");
