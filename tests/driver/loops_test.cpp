@@ -65,6 +65,35 @@ TEST_F(Loops, SubtotalsAreBacksolvedBeforeTheTotalAndWithoutEcho) {
   EXPECT_EQ(count("zgcmst"), 1);
 }
 
+// Under automatic accuracy a subinterval that ends within single-precision reach of the end (0.9999995 as a
+// float, 0.99999952316...) is the last, and ends exactly at 1; one that ends short of that has another after it.
+struct NearEnd {
+  double second_end;         // where the second subinterval would end
+  std::vector<double> ends;  // the end of each subinterval, as the update after it sees it
+};
+
+class SubintervalNearTheEnd : public Loops, public ::testing::WithParamInterface<NearEnd> {};
+
+TEST_P(SubintervalNearTheEnd, IsTheLastOnlyWithinReachOfOne) {
+  automatic_accuracy = true;
+  steps = {1, 2};
+  subintervals = 2;
+  on["zgacok"] = [this] {
+    SubintervalFractions& fractions = run.step.fractions;
+    run.attempt.verdict.accepted = true;
+    fractions.done = fractions.end;
+    fractions.end = zgpf1.ksint == 1 ? GetParam().second_end : 1.0;
+    fractions.length = fractions.end - fractions.done;
+  };
+  const auto& ends = watch("zgudex", [this] { return run.step.fractions.end; });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(ends, GetParam().ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fractions, SubintervalNearTheEnd,
+                         ::testing::Values(NearEnd{0.99999953, {0.5, 1.0}},
+                                           NearEnd{0.9999995, {0.5, 0.9999995, 1.0}}));
+
 TEST_F(Loops, RejectedSubintervalIsRedoneFromItsFirstFactorisation) {
   use_automatic_accuracy();
   qvbas1::pgotherwordscommandline = {"-csiflud=1,1"};
