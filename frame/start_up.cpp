@@ -114,7 +114,8 @@ void qvcbop(std::string_view description, const BasicOptionsHandler& handler, St
 
 void open_command_line_log(std::string_view description, const BasicOptionsHandler& handler, bool keep_temporary,
                            Status& status) {
-  const Routine routine("QVOCLL", status);
+  // The LOG step of qvcbop, made later: its trace line is qvcbop's.
+  const Routine routine("QVCBOP", status);
   if (!command_line_log_pending) return;
   command_line_log_pending = false;
   // Its name is given, so nothing is asked, and a LOG that cannot be opened ends the run.

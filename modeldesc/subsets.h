@@ -10,8 +10,10 @@
 
 namespace yarv {
 
-// On the pass that builds subset `ssno`, gives it room in dqinc6::ssmp unless it has some already.
+// On the pass that builds subset `ssno`, gives it room in dqinc6::ssmp unless it has some already. The second
+// form is part of its caller, whose trace line it writes.
 void reserve_subset_mapping(int ssno, int litsn, Status& status);
+void reserve_subset_mapping(int ssno, int litsn, const Routine& routine);
 
 // On that pass, checks that the subset's statement has filled the room with positions in the big set.
 void check_subset_mapping(int ssno, Status& status);

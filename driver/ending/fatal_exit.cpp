@@ -42,6 +42,11 @@ void fail(Run& run, std::string_view reason) {
   clean_up_and_stop(run);
 }
 
+void stop_as_traced(Run& run) {
+  report_log_file(run);
+  clean_up_and_stop(run);
+}
+
 void fail_for_lack_of_memory(Run& run) {
   errmes.clear();
   qvaerr(iostat::allocation_failed, errmes);

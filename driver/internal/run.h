@@ -121,6 +121,8 @@ struct Run {
 // one that only a fault of the program can cause, and when memory has run out.
 [[noreturn]] void pass_error_on(Run& run);
 [[noreturn]] void fail(Run& run, std::string_view reason);
+// After a check of the run's own that has set the status and written the program's trace line itself.
+[[noreturn]] void stop_as_traced(Run& run);
 [[noreturn]] void internal_error(Run& run, std::string_view reason);
 [[noreturn]] void fail_for_lack_of_memory(Run& run);
 // A stop signal has come: the same way out, exit code 1.

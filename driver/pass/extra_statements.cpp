@@ -41,7 +41,9 @@ void make_room_for_subset_mapping(Run& run) {
   SubsetIdentification subset;
   YARV_CALL(subset = zgrssi(zgun1.exsun, true, errmes));
   if (subset.complement == 'C' || subset.kind == 'n') {
-    YARV_CALL(reserve_subset_mapping(subset.ssno, subset.litsn, errmes));
+    // The room is made by the run's own loop over the extra statements: its trace line is the program's.
+    YARV_TRY(reserve_subset_mapping(subset.ssno, subset.litsn, Routine(trace_name, errmes)));
+    if (errmes.failed()) stop_as_traced(run);
   }
 }
 

@@ -34,7 +34,10 @@ void allocate_tables(Run& run) {
 void check_auxiliary_files(Run& run) {
   if (!debg(26)) YARV_CALL(zgcaxd(run.model.axs.created, zgun1.axtun, generation_time, errmes));
   YARV_CALL(zgcgrn(zgun1.axtun, errmes));
-  YARV_CALL(check_program_switches(run.model.axs.switches, zgtpri.runtss, errmes));
+  // The run's own check of the build flags: its trace line is the program's.
+  YARV_TRY(check_program_switches(run.model.axs.switches, zgtpri.runtss, Routine(trace_name, errmes)));
+  if (errmes.failed()) stop_as_traced(run);
+  check(run);
 }
 
 void read_tables(Run& run) {

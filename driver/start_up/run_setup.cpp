@@ -127,6 +127,8 @@ void find_newton_variable(Run& run) {
 // The first post-simulation pass, which recomputes the coefficients from the updated data, has other uses
 // too.
 void decide_on_first_postsim_pass(Run& run) {
+  // A run that does not simulate has no updated data for that pass to start from, and no post-simulation job:
+  // neither the UDC file nor the report of Newton errors after the simulation asks for it there.
   if (!simulating()) return;
   // The UDC file's values are worked out from the updated data once the simulation is over: without them the
   // run would fail only then.

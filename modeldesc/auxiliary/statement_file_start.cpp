@@ -154,13 +154,13 @@ AxsStart zgraxs(int axsun, int required_version, bool& complementarity_run, Stat
   return axs;
 }
 
-void check_program_switches(const ProgramSwitches& switches, bool run_time_set_sizes, Status& status) {
+void check_program_switches(const ProgramSwitches& switches, bool run_time_set_sizes,
+                            const Routine& routine) {
   const bool suit_linear_system = !switches.complementarities_only && !switches.switch9 &&
                                   !switches.switch13 && switches.creates_equations_file && switches.switch14;
   if (!switches.lowmem && (!switches.linear_system || suit_linear_system)) return;
-  refuse_damaged_files(Routine("CHECK_PROGRAM_SWITCHES", status),
-                       switches.lowmem && run_time_set_sizes ? "E-LOWMEM and RUNTSS incompatible"
-                                                             : "E-Program flag inconsistency");
+  refuse_damaged_files(routine, switches.lowmem && run_time_set_sizes ? "E-LOWMEM and RUNTSS incompatible"
+                                                                      : "E-Program flag inconsistency");
 }
 
 }  // namespace yarv

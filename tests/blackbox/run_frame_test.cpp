@@ -233,6 +233,9 @@ TEST_F(RunFrame, LogFileNeverReplacesAnInputOrALinkToTheOutput) {
   const ProgramRun to_link = run_yarv({"-cmf", "job.cmf", "-log", "stdout"});
   EXPECT_EQ(to_link.exit_code, 1);
   EXPECT_THAT(to_link.output, HasSubstr("UNABLE TO CREATE NEW FILE"));
+  // The LOG is a basic option of the command line, however late it is opened.
+  EXPECT_THAT(to_link.output,
+              HasSubstr("(ERROR RETURN FROM ROUTINE: QVCBOP)\n   (ERROR RETURN FROM ROUTINE: ZGPROG)"));
   EXPECT_TRUE(fs::is_symlink("stdout"));
   // A run that stops early may not know its input files yet.
   const ProgramRun early = run_yarv({"-log", "stdout"});

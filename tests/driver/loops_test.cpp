@@ -65,6 +65,35 @@ TEST_F(Loops, SubtotalsAreBacksolvedBeforeTheTotalAndWithoutEcho) {
   EXPECT_EQ(count("zgcmst"), 1);
 }
 
+// Under automatic accuracy a subinterval that ends within single-precision reach of the end (0.9999995 as a
+// float, 0.99999952316...) is the last, and ends exactly at 1; one that ends short of that has another after it.
+struct NearEnd {
+  double second_end;         // where the second subinterval would end
+  std::vector<double> ends;  // the end of each subinterval, as the update after it sees it
+};
+
+class SubintervalNearTheEnd : public Loops, public ::testing::WithParamInterface<NearEnd> {};
+
+TEST_P(SubintervalNearTheEnd, IsTheLastOnlyWithinReachOfOne) {
+  automatic_accuracy = true;
+  steps = {1, 2};
+  subintervals = 2;
+  on["zgacok"] = [this] {
+    SubintervalFractions& fractions = run.step.fractions;
+    run.attempt.verdict.accepted = true;
+    fractions.done = fractions.end;
+    fractions.end = zgpf1.ksint == 1 ? GetParam().second_end : 1.0;
+    fractions.length = fractions.end - fractions.done;
+  };
+  const auto& ends = watch("zgudex", [this] { return run.step.fractions.end; });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(ends, GetParam().ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fractions, SubintervalNearTheEnd,
+                         ::testing::Values(NearEnd{0.99999953, {0.5, 1.0}},
+                                           NearEnd{0.9999995, {0.5, 0.9999995, 1.0}}));
+
 TEST_F(Loops, RejectedSubintervalIsRedoneFromItsFirstFactorisation) {
   use_automatic_accuracy();
   qvbas1::pgotherwordscommandline = {"-csiflud=1,1"};
@@ -232,6 +261,40 @@ TEST_F(Loops, NewtonErrorsAfterTheSimulationTakeOnePostsimPassWithItsEquations) 
   EXPECT_THAT(equations, ElementsAre("1.1.1", "2.1.1", "3.1.1"));
   EXPECT_THAT(interval_work, ElementsAre("2.1.1", "3.1.1"));
 }
+
+// Each calculation's passes, by method and steps: Gragg's method makes one pass more than its steps; after one
+// multi-step calculation comes a single closing pass, after several a single extrapolation pass.
+struct Calculations {
+  std::string method;
+  std::vector<int> steps;
+  bool simulates;
+  std::vector<std::string> passes;  // "calculation.pass/passes", with "x" on the extrapolation pass
+};
+
+class PassesOfEachCalculation : public Loops, public ::testing::WithParamInterface<Calculations> {};
+
+TEST_P(PassesOfEachCalculation, FollowTheMethodAndTheSteps) {
+  const Calculations& given = GetParam();
+  method = given.method;
+  steps = given.steps;
+  simulates = given.simulates;
+  // Every pass of a simulation begins with the Newton settings of its step; without one, there are formulas.
+  const auto& passes = watch(simulates ? "zgnewt" : "m00001", [this] {
+    return concat(qvaitc(zgpf1.kmstsl), ".", qvaitc(run.context.kpass), "/", qvaitc(zgpf1.npass),
+                  dqinc1::isextp ? "x" : "");
+  });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(passes, given.passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MethodsAndSteps, PassesOfEachCalculation,
+    ::testing::Values(
+        Calculations{"gragg", {4}, true, {"1.0/5", "1.1/5", "1.2/5", "1.3/5", "1.4/5", "1.5/5", "2.1/1"}},
+        Calculations{"midpt", {4}, true, {"1.0/4", "1.1/4", "1.2/4", "1.3/4", "1.4/4", "2.1/1"}},
+        Calculations{"euler", {1, 2, 3}, true,
+                     {"1.0/1", "1.1/1", "2.1/2", "2.2/2", "3.1/3", "3.2/3", "3.3/3", "4.1/1x"}},
+        Calculations{"euler", {2}, false, {"1.0/1", "1.1/1"}}));
 
 TEST_F(Loops, DebugSwitchAddsExactlyOnePass) {
   qvbas1::pgotherwordscommandline = {"-deb=161"};

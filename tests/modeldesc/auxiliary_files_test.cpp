@@ -216,6 +216,44 @@ TEST_F(AuxiliaryFiles, DamagedStatementFilesAreRefused) {
   EXPECT_EQ(outcome(records, headers), "E--END OF FILE DURING READ");
 }
 
+// The build flags are checked as part of the program's own start: the refusal names the files, and its trace
+// begins with the line of the routine that asked, with the status under it.
+TEST_F(AuxiliaryFiles, BuildFlagsAreRefusedInTheTraceOfTheCaller) {
+  const struct {
+    ProgramSwitches switches;
+    bool run_time_set_sizes;
+    std::string_view status;
+  } cases[] = {
+      {{.lowmem = true}, true, "E-LOWMEM and RUNTSS incompatible"},
+      {{.lowmem = true}, false, "E-Program flag inconsistency"},
+      {{.linear_system = true, .creates_equations_file = true}, true, "E-Program flag inconsistency"},
+      {{.linear_system = true, .creates_equations_file = true, .switch14 = true}, true, ""},
+  };
+  // The files that the refusal names are those of a run that has opened them.
+  ASSERT_EQ(outcome(model.start_part(), model.table_headers()), "");
+  const auto traces = [](const std::string& text) {
+    int count = 0;
+    for (auto at = text.find("ERROR RETURN"); at != std::string::npos; at = text.find("ERROR RETURN", at + 1))
+      ++count;
+    return count;
+  };
+  for (const auto& each : cases) {
+    Status own;
+    take_terminal();
+    check_program_switches(each.switches, each.run_time_set_sizes, Routine("ZGPROG", own));
+    EXPECT_EQ(own.text(), each.status);
+    if (each.status.empty()) {
+      EXPECT_EQ(terminal(), "");
+      continue;
+    }
+    EXPECT_THAT(terminal(), HasSubstr("%% The Auxiliary files are damaged."));
+    EXPECT_THAT(terminal(),
+                HasSubstr(concat("\n  \n   (ERROR RETURN FROM ROUTINE: ZGPROG)\n   (", each.status, ")\n")));
+    EXPECT_THAT(terminal(), Not(HasSubstr("CHECK_PROGRAM_SWITCHES")));
+    EXPECT_EQ(traces(terminal()), 1);
+  }
+}
+
 // Markers stand in any order, and each is looked for from the start of the file: a record that only looks like
 // a marker, further on, is not taken for it.
 TEST_F(AuxiliaryFiles, EachMarkerIsTheFirstOfItsName) {

@@ -113,6 +113,24 @@ TEST_F(Subsets, AStatementMustAgreeWithTheTable) {
   EXPECT_EQ(status.text(), "E-Bad value on Auxiliary file");
 }
 
+// Made for the extra statements of the Command file, the room is part of its caller's work: a refusal carries
+// the caller's trace line alone, with the status under it.
+TEST_F(Subsets, RoomMadeForACallerIsRefusedInItsTrace) {
+  model.sets = {{"BIG", {"a", "b"}}, {"SMALL", {"a"}}};
+  model.subsets = {{2, 1}};
+  ASSERT_TRUE(build_all()) << terminal();
+  take_terminal();
+  Status own;
+  reserve_subset_mapping(2, 2, Routine("ZGPROG", own));
+  EXPECT_EQ(own.text(), "E-Bad value on Auxiliary file");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("a subset number is 2 but should be from 1 to 1."));
+  EXPECT_THAT(
+      shown, HasSubstr("\n  \n   (ERROR RETURN FROM ROUTINE: ZGPROG)\n   (E-Bad value on Auxiliary file)\n"));
+  EXPECT_THAT(shown, Not(HasSubstr("RESERVE_SUBSET_MAPPING")));
+  EXPECT_EQ(shown.find("ERROR RETURN"), shown.rfind("ERROR RETURN"));
+}
+
 // A record of another subset is the Auxiliary files' fault between intertemporal sets too, as it is between
 // others (above).
 TEST_F(Subsets, AnIntertemporalRecordOfAnotherSubsetIsRefusedAsDamagedFiles) {

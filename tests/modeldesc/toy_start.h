@@ -25,7 +25,7 @@ inline bool start_from_auxiliary_files(std::string stem, AxsStart& axs, ExtraSta
       [&] { zgiafs(); },
       [&] { zgcaxd(axs.created, zgun1.axtun, aux::kCreated, status); },
       [&] { zgcgrn(zgun1.axtun, status); },
-      [&] { check_program_switches(axs.switches, true, status); },
+      [&] { check_program_switches(axs.switches, true, Routine("TOY", status)); },
       [&] { read_update_tables(zgun1.axtun, status); },
       [&] { nucs = zgrxt1(zgun1.axtun, axs, status).nucs; },
       [&] { read_mapping_tables(zgun1.axtun, status); },
