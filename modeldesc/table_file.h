@@ -13,8 +13,9 @@ namespace yarv {
 // Allocates every table whose size the Statement file gives, with room for the extra statements.
 void allocate_model_tables(const AxsStart& axs, const ExtraStatementCounts& extras, Status& status);
 
-// Allocates the value-restriction list, and allocates and reads the update table.
-void read_update_tables(int axtun, Status& status);
+// Allocates the value-restriction list, and allocates and reads the update table. These are steps of the
+// main program's start, whose trace line they write.
+void read_update_tables(int axtun, const Routine& routine);
 
 struct TableFileValues {
   std::string created;  // creation time of the Table file
@@ -25,8 +26,8 @@ struct TableFileValues {
 // files, reads, transfers and writes.
 TableFileValues zgrxt1(int axtun, const AxsStart& axs, Status& status);
 
-// Allocates and reads the mapping table.
-void read_mapping_tables(int axtun, Status& status);
+// Allocates and reads the mapping table: a step of the main program's start, whose trace line it writes.
+void read_mapping_tables(int axtun, const Routine& routine);
 
 // Reads the variables and equations (for a program with a linear system) and the complementarities.
 void zgrxt2(int axtun, const AxsStart& axs, Status& status);

@@ -42,9 +42,14 @@ void check_auxiliary_files(Run& run) {
 
 void read_tables(Run& run) {
   const AxsStart& axs = run.model.axs;
-  YARV_CALL(read_update_tables(zgun1.axtun, errmes));
+  // The update and mapping tables are read by the run itself: their trace line is the program's.
+  YARV_TRY(read_update_tables(zgun1.axtun, Routine(trace_name, errmes)));
+  if (errmes.failed()) stop_as_traced(run);
+  check(run);
   YARV_CALL(run.model.nucs = zgrxt1(zgun1.axtun, axs, errmes).nucs);
-  YARV_CALL(read_mapping_tables(zgun1.axtun, errmes));
+  YARV_TRY(read_mapping_tables(zgun1.axtun, Routine(trace_name, errmes)));
+  if (errmes.failed()) stop_as_traced(run);
+  check(run);
   if (axs.switches.linear_system || axs.switches.complementarities_only) {
     YARV_CALL(zgrxt2(zgun1.axtun, axs, errmes));
   }

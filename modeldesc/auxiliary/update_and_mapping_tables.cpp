@@ -50,9 +50,8 @@ void copy_postsim_flags_to_mappings(TableReader& table) {
 
 }  // namespace
 
-void read_update_tables(int axtun, Status& status) {
+void read_update_tables(int axtun, const Routine& routine) {
   using namespace dqinc1;
-  const Routine routine("READ_UPDATE_TABLES", status);
   TableReader table(axtun, routine);
   tpcsvr = table.integer("TPCR", 0, table.most_entries());
   if (!allocate(table, alcsvr, tpcsvr)) return;
@@ -67,9 +66,8 @@ void read_update_tables(int axtun, Status& status) {
   if (numud > 0) table.integers("UDCV", udcvi, entries, -numvc, std::max(numcs, numvc));
 }
 
-void read_mapping_tables(int axtun, Status& status) {
+void read_mapping_tables(int axtun, const Routine& routine) {
   using namespace zbzgcom1;
-  const Routine routine("READ_MAPPING_TABLES", status);
   TableReader table(axtun, routine);
   nummf = table.integer("NOMF", 0, table.most_entries());
   if (!allocate(

@@ -111,8 +111,19 @@ TEST_F(AuxiliaryFiles, UpdatesAndMappings) {
   EXPECT_EQ(zbzgcom1::findmfnumber(1, 3, 'g'), 0);
   EXPECT_EQ(zbzgcom1::mfpostsim(1), 'y');
 
-  headers["UDCP"].integers[1] = 4;
-  EXPECT_EQ(outcome(model.start_part(), headers), kBadValue);
+  // The tables are read as steps of the caller's start: a refusal is traced by the caller alone.
+  const struct {
+    std::string header;
+    int value;
+  } faults[] = {{"UDCP", 4}, {"MFDM", 9}};
+  for (const auto& fault : faults) {
+    aux::Headers damaged = headers;
+    damaged[fault.header].integers[fault.header == "UDCP" ? 1 : 0] = fault.value;
+    take_terminal();
+    EXPECT_EQ(outcome(model.start_part(), damaged), kBadValue) << fault.header;
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: TOY)")) << fault.header;
+    EXPECT_THAT(terminal(), Not(HasSubstr("_TABLES"))) << fault.header;
+  }
 }
 
 TEST_F(AuxiliaryFiles, OccurrencesAndComplementaritiesPointIntoTheTables) {
@@ -175,7 +186,7 @@ TEST_F(AuxiliaryFiles, AreFoundThroughTheCommandFileWhenThePathIsUnknown) {
   axs = zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
   EXPECT_FALSE(complementarity_run);
   allocate_model_tables(axs, extras, status);
-  read_update_tables(zgun1.axtun, status);
+  read_update_tables(zgun1.axtun, Routine("TOY", status));
   zgrxt1(zgun1.axtun, axs, status);
   zgrfe(zgun1.axtun, status);
   EXPECT_TRUE(file_exists("sim1.el2"));

@@ -26,9 +26,9 @@ inline bool start_from_auxiliary_files(std::string stem, AxsStart& axs, ExtraSta
       [&] { zgcaxd(axs.created, zgun1.axtun, aux::kCreated, status); },
       [&] { zgcgrn(zgun1.axtun, status); },
       [&] { check_program_switches(axs.switches, true, Routine("TOY", status)); },
-      [&] { read_update_tables(zgun1.axtun, status); },
+      [&] { read_update_tables(zgun1.axtun, Routine("TOY", status)); },
       [&] { nucs = zgrxt1(zgun1.axtun, axs, status).nucs; },
-      [&] { read_mapping_tables(zgun1.axtun, status); },
+      [&] { read_mapping_tables(zgun1.axtun, Routine("TOY", status)); },
       [&] { zgrxt2(zgun1.axtun, axs, status); },
       [&] { eltun = zgrfe(zgun1.axtun, status); },
       [&] { zgtem(eltun, status); }};
