@@ -45,12 +45,12 @@ class GamsAndSetWrites : public TextTest {
 TEST_F(GamsAndSetWrites, ACoefficientAsAParameterStatement) {
   const Lines lines = gams(x);
   EXPECT_FALSE(status.failed()) << status.text();
-  EXPECT_THAT(lines, ElementsAre("", "PARAMETER X234567890(REG,COM)  /", "",  //
+  EXPECT_THAT(lines, ElementsAre(" ", "PARAMETER X234567890(REG,COM)  /", " ",  //
                                  R"("USA"."food"    0.100000001490E+00)",     //
                                  R"("EU"."food"   -0.250000000000E+01)",      //
                                  R"("USA"."manufactures"    0.150000000000E+01)",
                                  R"("EU"."manufactures"    0.999999968266E-20)",
-                                 R"("ROW"."manufactures"    0.123456789062E+06)", "", "/;"));
+                                 R"("ROW"."manufactures"    0.123456789062E+06)", " ", "/;"));
   const std::map<std::string, float> back = parsed(lines);
   EXPECT_EQ(back.size(), 5U);
   for (const auto& [key, index] : {std::pair{R"("USA"."food")", 0},
@@ -66,8 +66,8 @@ TEST_F(GamsAndSetWrites, ZerosIntegersAndScalars) {
   std::vector<float> zeros(6, 0.0f);
   NamedValues zero = x;
   zero.reals = zeros;
-  EXPECT_THAT(gams(zero), ElementsAre("", "PARAMETER X234567890(REG,COM)  /", "",
-                                      R"("ROW"."manufactures"    0.000000000000E+00)", "", "/;"));
+  EXPECT_THAT(gams(zero), ElementsAre(" ", "PARAMETER X234567890(REG,COM)  /", " ",
+                                      R"("ROW"."manufactures"    0.000000000000E+00)", " ", "/;"));
   const std::vector<int> integers{0, 7};
   EXPECT_THAT(
       gams({.type = 'i',
@@ -76,10 +76,10 @@ TEST_F(GamsAndSetWrites, ZerosIntegersAndScalars) {
             .name = "N",
             .narg = 1,
             .sets = shape_of({kCom})}),
-      ElementsAre("", "PARAMETER N(COM)  /", "", R"("manufactures"    0.700000000000E+01)", "", "/;"));
+      ElementsAre(" ", "PARAMETER N(COM)  /", " ", R"("manufactures"    0.700000000000E+01)", " ", "/;"));
   const std::vector<float> one{-3.0f};
   EXPECT_THAT(gams({.reals = one, .name = "S"}),
-              ElementsAre("", "SCALAR S  /", "", "  -0.300000000000E+01", "", "/;"));
+              ElementsAre(" ", "SCALAR S  /", " ", "  -0.300000000000E+01", " ", "/;"));
   const float nan = std::nanf("");
   const std::vector<float> not_a_number{nan, 0.0f};
   EXPECT_THAT(
@@ -101,7 +101,7 @@ TEST_F(GamsAndSetWrites, CoefficientsNeedSetsWithKnownElements) {
 
 TEST_F(GamsAndSetWrites, ASetInEachFormReadsBack) {
   EXPECT_THAT(written_by([&](int unit) { zgwse('g', unit, kReg, tables, "", "", status); }),
-              ElementsAre("", "SET REG /", "", "USA", "EU", "ROW", "", "/;"));
+              ElementsAre(" ", "SET REG /", " ", "USA", "EU", "ROW", " ", "/;"));
 
   written_by([&](int unit) { zgwse('t', unit, kCom, tables, "COMS", "Set COM of goods", status); });
   EXPECT_FALSE(status.failed()) << status.text();

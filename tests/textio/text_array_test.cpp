@@ -266,7 +266,12 @@ TEST_F(TextArrays, BadRequests) {
   };
   EXPECT_EQ(refusal(whole({2}, "sso"), one_to<float>(2)), "E - bad call to RWR7TX");
   EXPECT_EQ(refusal(whole({2}, "sse"), one_to<int>(2)), "E-Spreadsheet to terminal not allowed");
-  EXPECT_EQ(refusal(whole({2}, "abc"), one_to<int>(2)), "E-Unexpected DFTOPT:abc");
+  // The layout of an integer array is judged once its "how much data" line has been dealt with.
+  take_terminal();
+  EXPECT_EQ(refusal(whole({2}, "sso"), one_to<int>(2)), "E-Spreadsheet to terminal not allowed");
+  const std::string shown = take_terminal();
+  EXPECT_LT(shown.find("2, integer spreadsheet;"), shown.find("E-Spreadsheet to terminal not allowed")) << shown;
+  EXPECT_EQ(refusal(whole({2}, "abc"), one_to<int>(2)), "E-Unexpected DFTOPT");
   EXPECT_EQ(refusal(whole({3}), one_to<float>(2)), "E-Index outside the array");
   TextArrayRequest request = named({2}, {kCom}, "row");
   request.elements[0] = 1;

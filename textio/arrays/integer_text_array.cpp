@@ -8,16 +8,21 @@ namespace {
 
 bool request_is_valid(const TextArrayRequest& request, const Routine& routine) {
   const ArrayBlock& block = request.block;
-  const bool writing = request.action == 'w';
   if (block.starts[0] < 1 || block.starts[1] < 1) {
     routine.internal_error("E-Start pos error");
   } else if (!block.fits()) {
     routine.fail("E-End pos error");
   } else if (value_count(std::span(block.counts).subspan(2)) != 1) {
     routine.internal_error("E-ACDIM is out of range");
-  } else if (writing && !is_layout(request.dftopt)) {
+  }
+  return !routine.status().failed();
+}
+
+// The layout of a write, checked once its "how much data" line is out.
+bool layout_is_valid(const TextArrayRequest& request, const Routine& routine) {
+  if (!is_layout(request.dftopt)) {
     routine.internal_error("E-Unexpected DFTOPT:" + request.dftopt);
-  } else if (writing && is_spreadsheet(request.dftopt) && request.unit == 0) {
+  } else if (is_spreadsheet(request.dftopt) && request.unit == 0) {
     routine.internal_error("E-Spreadsheet to terminal not allowed");
   }
   return !routine.status().failed();
@@ -76,6 +81,7 @@ bool rwi2tx(TextArrayRequest& request, std::span<int> array, Status& status) {
   if (!cursor) return false;
   const auto retained = begin_text_array(request, 'i', routine);
   if (!retained) return false;
+  if (request.action == 'w' && !layout_is_valid(request, routine)) return false;
 
   std::vector<int> packed(static_cast<std::size_t>(cursor->size()));
   bool done = true;
