@@ -248,6 +248,44 @@ TEST_F(Formulas, ADivisionInsideASumRecordsTheIndexOfTheSum) {
   EXPECT_THAT(std::span(aritherror::errorindsetno).first(3), ElementsAre(GOODS, REGIONS, GOODS));
 }
 
+// A denominator fails only when it compares equal to zero: -0 does, a NaN does not (its quotient is NaN).
+TEST_F(Formulas, OnlyAZeroDenominatorOfEitherSignFailsTheDivision) {
+  const struct {
+    float denominator;
+    std::string_view failure;  // recorded_failure() after the statement
+    bool nan_stored;
+  } cases[] = {{0.0f, "i=1 r=1 XX01=1: 4/0, division 1", false},
+               {-0.0f, "i=1 r=1 XX01=1: 4/-0, division 1", false},
+               {kNan, ": 0/0, division 0", true}};
+  make_model({{REGIONS, 1}, {GOODS, 1}});
+  assign(VGA, {2});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.denominator);
+    aritherror::reset();
+    GOVEXP(1) = c.denominator;
+    compute({901});
+    EXPECT_EQ(recorded_failure(), c.failure);
+    EXPECT_EQ(std::isnan(C00172(1, 1)), c.nan_stored);
+    if (!c.nan_stored) {
+      EXPECT_EQ(C00172(1, 1), -1) << "1 stands for the failing quotient";
+    }
+  }
+}
+
+// 0 * infinity is NaN and raises the invalid-operation flag, which the check after the loops reports as a problem of
+// the statement that raised it; the statement still consumes its records.
+TEST_F(Formulas, AZeroFactorOfAnInfinityIsAnArithmeticProblemOfItsStatement) {
+  make_model({});
+  qvbas1::arithmeticproblemfatal = false;
+  assign(IGTAX, {std::numeric_limits<float>::infinity()});
+  assign(EVSCALFACT, {1});
+  run({formula(923)});
+  EXPECT_TRUE(std::isnan(C00183(1)));
+  EXPECT_EQ(status.text(), "W-Arithmetic problem -  invalid operation");
+  EXPECT_EQ(aritherror::currentaction, "formula for coefficient \"C00183\"");
+  EXPECT_EQ(blocks_consumed(), 1);
+}
+
 TEST_F(Formulas, LoopOrderDecidesWhichFailureIsFirst) {
   make_model({{REGIONS, 2}, {GOODS, 2}, {MARGINS, 2}}, {{MARGINS_in_GOODS, {2, 1}}});
   VXWD(1, 1, 2) = 3;  // margin 2, region 1: first in storage order
