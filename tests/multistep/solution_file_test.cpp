@@ -365,6 +365,13 @@ TEST_F(SolutionFile, VariableTypesCarryTheLongNameOfTheirKind) {
   }
 }
 
+TEST_F(SolutionFile, VariableTypesLeaveTheHeaderEchoAsTheyFoundIt) {
+  qvseha("local", status);
+  wrvctp(zgun1.slnun, "ha", 'b', std::string_view("pc"), status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(trimmed(qveha()), "local");
+}
+
 TEST_F(SolutionFile, TheRetainedListMustHaveItsCount) {
   dqinc5::tcnlst = 2;
   zgcmst('n', status);
