@@ -132,8 +132,8 @@ BaseClosure read_base_closure(int unit, const Routine& routine) {
 
 }  // namespace
 
-void rebuild_policy_closure_shocks(Status& status) {
-  const Routine routine("ZGSSPC", status);
+void rebuild_policy_closure_shocks(const Routine& routine) {
+  Status& status = routine.status();
   const int numcvc = dqinc1::numcvc;
   const std::vector<char> current =
       component_status(dqinc1::excmp.slice(1, std::max(numcvc, 1)), dqinc5::exlst.slice(1, dqinc5::texlst),

@@ -271,7 +271,14 @@ class PlainWriter {
 Slot calculation_slot(int k, const std::vector<int>& flags, int nret, const Routine& routine) {
   Slot slot;
   std::vector<float> values(static_cast<std::size_t>(dqinc5::tbcol));
-  for (int i = 1; i <= dqinc5::tbcol; ++i) values[static_cast<std::size_t>(i - 1)] = dqinc5::mstsol(i, 1, k);
+  if (dqinc5::mstsol.extent(1) < dqinc5::tbcol) {
+    // The results of the calculations are out on their work file (the solution is written after the
+    // subinterval loop): the calculation's total is read back from there.
+    dqinc5::readpartmstsol(1, k, values, routine.status());
+    if (routine.failed()) return slot;
+  } else {
+    for (int i = 1; i <= dqinc5::tbcol; ++i) values[static_cast<std::size_t>(i - 1)] = dqinc5::mstsol(i, 1, k);
+  }
   slot.retained = pack(values, flags, nret, routine);
   slot.description = concat("Results from the ", qvaitc(dqinc5::mstsl(k)), "-step solution");
   std::vector<int> condensed(static_cast<std::size_t>(dqinc1::numcvc));

@@ -244,7 +244,8 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
     zgwexs(summary, machf, tallies, labels, status);
     if (routine.failed()) return;
     const bool all = !zglg1.xac_open && !zgrcw1.automatic_accuracy;
-    routine.say(R"(\n (The summary above covers %s.))", all ? "all endogenous variables" : "the XAC-retained variables");
+    routine.say_to(report.destination(), report.unit(), R"(\n (The summary above covers %s.))",
+                   all ? "all endogenous variables" : "the XAC-retained variables");
     if (routine.failed()) return;
   }
   if (column == 1 && nmstsl == 3) {

@@ -106,6 +106,8 @@ void mslave::makeslaveworkdir(int kmstsl, Status& status) {
 
 void mslave::masterdeleteslaveworkfiles(int kmstsl) {
   const std::string directory(trimmed(slaveworkdir.at(static_cast<std::size_t>(kmstsl))));
+  // Only a directory that this run made, or took over from a killed run of the same name, is removed: one that
+  // was there for another reason (the run then stopped at its creation) is not this run's to delete.
   if (directory.empty() || !slavedirmade.at(static_cast<std::size_t>(kmstsl))) return;
   delete_servant_directory(directory);
 }

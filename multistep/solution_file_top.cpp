@@ -297,7 +297,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   if (solution_top::written) return routine.internal_error("E-Top of Solution file written twice");
   solution_top::written = true;
   if (dqinc1::fmrhsc) read_shocks_again(routine);
-  if (zganalpolclosure.on) rebuild_policy_closure_shocks(status);
+  if (zganalpolclosure.on) rebuild_policy_closure_shocks(routine);
   if (routine.failed()) return;
 
   zgbvc1(status);

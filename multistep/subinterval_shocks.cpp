@@ -7,13 +7,15 @@
 namespace yarv {
 
 void zgcpsi(const SubintervalFractions& fractions, Status& status) {
-  const Routine routine("ZGCPSI", status);
   const int numcvc = dqinc1::numcvc;
+  // The shares are worked out under this routine's name, which a failure there has already traced.
   const std::vector<float> shocks =
       multistep::shocks_of_stretch(zgun1.swkun, dqinc1::shcomp.slice(1, numcvc),
                                    dqinc1::cvctp.slice(1, numcvc), fractions.done, fractions.length, status);
-  if (routine.failed()) return;
-  if (std::ssize(shocks) > dqinc5::shock.size()) return routine.internal_error("E-MMSHK too small");
+  if (status.failed()) return;
+  if (std::ssize(shocks) > dqinc5::shock.size()) {
+    return Routine("ZGCPSI", status).internal_error("E-MMSHK too small");
+  }
   std::ranges::copy(shocks, dqinc5::shock.slice(1, dqinc5::shock.size()).begin());
   dqinc5::tshock = static_cast<int>(shocks.size());
 }

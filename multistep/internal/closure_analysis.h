@@ -12,8 +12,9 @@ inline bool analysing_closure() { return zgclospluszeros.on || zganalpolclosure.
 
 // The shocks of the policy closure, rebuilt so that each difference from the closure of the base
 // analyse-closure file shows as a marker value: 111 exogenous but endogenous in the base, 222 shocked but
-// endogenous in the base, 333 shocked in both.
-void rebuild_policy_closure_shocks(Status& status);
+// endogenous in the base, 333 shocked in both. A step of the routine that writes the top of the Solution file,
+// whose trace line it writes.
+void rebuild_policy_closure_shocks(const Routine& routine);
 
 // CUMS with a zero for each cumulatively-retained component.
 void write_zero_results(int retained, Status& status);

@@ -60,8 +60,9 @@ class AutomaticAccuracy(unittest.TestCase):
         # The note takes the place of the rejected attempt's heading: the empty lines before it stay, and the
         # redone report follows with its own.
         note = report.index(" [Next subinterval was redone. Subinterval length reduced to 0.41666666.]")
-        self.assertIn("results are judged accurate to", report[note - 3])
-        self.assertEqual(report[note - 2:note], [" ", ""])
+        self.assertIn("results are judged accurate to", report[note - 5])
+        self.assertEqual(report[note - 4:note],
+                         [" ", " (The summary above covers the XAC-retained variables.)", " ", ""])
         self.assertEqual(report[note + 1:report.index(heading) + 1], [" ", " ", "", heading])
 
 

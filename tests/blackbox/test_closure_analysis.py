@@ -88,6 +88,9 @@ class ClosureAnalysis(unittest.TestCase):
         result = example.run("policy.cmf")
         self.assertIn('Expect statement of the form "base analyse-closure file = * ;"', result.stdout)
         self.assertIn("(E-Base analyse-closure file not specified)", result.stdout)
+        # The rebuilding of the shocks is a step of the routine that writes the top of the Solution file.
+        trace = [line.strip() for line in result.stdout.splitlines() if "ERROR RETURN FROM ROUTINE" in line]
+        self.assertEqual(trace[0], "(ERROR RETURN FROM ROUTINE: ZGSSIM)", result.stdout[-2000:])
         self.command_file(example, "policy.cmf", "policy-closure-analyse", "base analyse-closure file = none ;")
         result = example.run("policy.cmf")
         self.assertEqual(result.returncode, 1)

@@ -154,6 +154,24 @@ TEST_F(ShockCheck, RefusesAZeroLevelAndUnknownMoments) {
   EXPECT_THAT(std::string(status.text()), HasSubstr("E-Unexpected WhenCalled:later"));
 }
 
+TEST_F(ShockCheck, TheSharesOfASubintervalFailUnderOneTraceLine) {
+  dqinc5::shock(1) = -200.0f;  // from 0.5, the level before the subinterval is zero
+  qvrew(zgun1.swkun, status);
+  write_shock_work_file(zgun1.swkun, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  zgcpsi({.done = 0.5, .length = 0.25, .end = 0.75}, status);
+  EXPECT_EQ(status.text(), "E-Partition shock error");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Error partitioning shock."));
+  std::size_t lines = 0;
+  for (std::size_t at = shown.find("ROUTINE: ZGCPSI)"); at != std::string::npos;
+       at = shown.find("ROUTINE: ZGCPSI)", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << shown;
+}
+
 // Every entry of the list in use must belong to a variable that is partly shocked: one left over in the
 // shocked list of the accurate run is an internal error. The reader of the work file's lists refuses theirs.
 TEST_F(ShockCheck, RefusesListEntriesThatNoVariableTakes) {

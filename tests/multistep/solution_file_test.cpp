@@ -138,6 +138,20 @@ TEST_F(SolutionFile, SubtotalsPackTwoToAGroupBeyond999) {
   EXPECT_THAT(independent_reals("run.sl4", "002S"), ElementsAre(202.0, 203.0, 204.0));
 }
 
+// Written after the subinterval loop, the results of the calculations may be out on their work file.
+TEST_F(SolutionFile, TakesTheCalculationsFromTheirWorkFile) {
+  zgmemwf::usemstsolwk = true;
+  zgmemwf::mstsolwkun = open_unit("mstsol.msk", "new", "unformatted");
+  dqinc5::zgwdmstsol(dqinc5::tbcol, false, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_LT(dqinc5::mstsol.extent(1), dqinc5::tbcol);
+  zgcmst('a', status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  close_solution_file();
+  EXPECT_THAT(independent_reals("run.sl4", "003S"), ElementsAre(102.0, 103.0, 104.0));
+  EXPECT_THAT(independent_reals("run.sl4", "004S"), ElementsAre(202.0, 203.0, 204.0));
+}
+
 TEST_F(SolutionFile, HoldsTheLevelsResults) {
   const std::string_view available = "ynny";
   for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = available[b - 1];
@@ -363,6 +377,13 @@ TEST_F(SolutionFile, VariableTypesCarryTheLongNameOfTheirKind) {
     wrvctp(zgun1.slnun, type, which, letters, own);
     EXPECT_EQ(own.text(), reason);
   }
+}
+
+TEST_F(SolutionFile, VariableTypesLeaveTheHeaderEchoAsTheyFoundIt) {
+  qvseha("local", status);
+  wrvctp(zgun1.slnun, "ha", 'b', std::string_view("pc"), status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(trimmed(qveha()), "local");
 }
 
 TEST_F(SolutionFile, TheRetainedListMustHaveItsCount) {

@@ -162,6 +162,8 @@ TEST_F(SubintervalExtrapolation, ThreeCalculationsReportTheirConvergence) {
   EXPECT_THAT(xac, Not(HasSubstr("    14.0000")));
   EXPECT_THAT(xac, HasSubstr(" L6\n"));
   EXPECT_THAT(xac, HasSubstr("SUMMARY OF CONVERGENCE RESULTS"));
+  // The note on what the summary covers follows it on the file as on the terminal.
+  EXPECT_THAT(xac, HasSubstr("accurate to 6 figures.\n \n (The summary above covers the XAC-retained variables.)\n"));
   EXPECT_EQ(subinterval_accuracy::by_code[3], 3);
   EXPECT_EQ(subinterval_accuracy::by_figures[6], 3);
   EXPECT_EQ(zglg1.xac_complete, true);
