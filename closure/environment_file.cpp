@@ -137,7 +137,8 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
     const char kind = kinds[static_cast<std::size_t>(v)];
     if (kind != 'c' && kind != 'b') continue;
     if (k >= on_file.sizes.size()) {
-      routine.internal_error("E-KCONDPLUSBS,NUMBVCFILE problem");
+      refuse_damaged_file(routine, unit, "", {at_header(unit, "VCS0"), "It has more variables than at 'VARS'."},
+                          "E-KCONDPLUSBS,NUMBVCFILE problem");
       return condensed;
     }
     if (kind == 'c') {
@@ -146,7 +147,9 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
       result.largest = std::max(result.largest, on_file.sizes[k]);
       closure.exogenous.counts.push_back(exogenous.counts[k]);
     } else if (exogenous.counts[k] != 0) {
-      routine.internal_error("E-Expect EXCMPFile=0");
+      refuse_damaged_file(routine, unit, "",
+                          {at_header(unit, "OREX"), "One of its backsolved variables has exogenous components."},
+                          "E-Expect EXCMPFile=0");
       return condensed;
     }
     ++k;
@@ -156,7 +159,8 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
     return condensed;
   }
   if (k != on_file.sizes.size()) {
-    routine.internal_error("E-KCONDPLUSBS,NUMBVCFILE problem");
+    refuse_damaged_file(routine, unit, "", {at_header(unit, "VCS0"), "It has fewer variables than at 'VARS'."},
+                        "E-KCONDPLUSBS,NUMBVCFILE problem");
     return condensed;
   }
   // The sizes come from the file: one that no variable of the model may have is the file's fault, not the

@@ -129,7 +129,8 @@ ElementsRead qvhmel(int unit, std::string_view write_type, const SetsRead& sets,
   }
   if (routine.failed()) return elements;
   if (count != sets.sets) {
-    routine.internal_error("E-NUMST problem");
+    refuse_damaged_file(routine, unit, "", {at_header(unit, "ELST"), "Its element statuses are not one per set."},
+                        "E-NUMST problem");
     return elements;
   }
   // Without the sizes (a '4b' file without STSZ) no names are counted.

@@ -34,10 +34,9 @@ bool shape_fits(const ValueRequest& request, const Dimensions7& sizes, std::stri
 
 // "file" name ";": the one array of a text data file.
 std::optional<std::vector<float>> read_text_file(const ValueRequest& request, int& position,
-                                                 std::string file_name, int value_position, ShockFile& file,
+                                                 const std::string& file_name, int value_position, ShockFile& file,
                                                  const Routine& routine) {
   Status& status = routine.status();
-  zgecmf(file_name, status);
   close_shock_file(file, status);
   if (routine.failed()) return std::nullopt;
   // The values are read into the room after the committed shocks and the statement's free room.
@@ -68,6 +67,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   // Faults of the values are shown at the first value word, "file".
   const int value_position = request.position;
   std::string file_name = cmgnwc(request.statement, position, position, 0, status);
+  if (routine.failed()) return std::nullopt;
+  zgecmf(file_name, status);
   if (routine.failed()) return std::nullopt;
   const int after_name = position;
   std::string word = cmgnwc(request.statement, position, position, 0, status);
@@ -103,8 +104,6 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   } else {
     position = after_header;
   }
-  zgecmf(file_name, status);
-  if (routine.failed()) return std::nullopt;
 
   // The file stays open for the next statement only when that names it exactly: names that differ only in
   // the case of their letters are two files here, and taking one for the other would read the wrong values.

@@ -134,6 +134,8 @@ void complete_slc_file(const CoefficientFileRequest& request, const Routine& rou
     keep_slc_file("SLC file", zgslc1.unit, status);
     zgslc1.complete = !status.failed();
   }
+  // A close that failed leaves the file on its unit: it stays marked open, so that the end of the run still
+  // closes it, and deletes it as unfinished, instead of leaving it connected and on disk.
   zgslc1.open = connection(zgslc1.unit) != nullptr;
 }
 

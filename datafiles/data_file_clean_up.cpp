@@ -24,12 +24,13 @@ void delete_converted_copy(int row, DataFileUnits& files, Status& status) {
     files.lfnord = 0;
   }
   const std::string name = dqinc5::afn(row, kOriginal).str();
-  if (!status.failed()) qvd1fl(name, false, status);
+  if (status.failed() || !qvflexst(name)) return;
+  qvd1fl(name, false, status);
   if (status.failed() || qvflexst(name)) return;
   dqinc5::fltempcopy(row) = 'n';
   if (!zgdebg::debg(kDebugShowDeletedCopies)) return;
   terminal_line("Deleted following file - it is a temporary copy of an original file:");
-  terminal_line(" " + name);
+  terminal_line(name);
 }
 
 void close_quietly(int unit, std::string_view disposition) {

@@ -38,12 +38,14 @@ void check_exact_zero(const Routine& routine, float x, std::string_view name) {
       for (int l = 2; l <= passes; ++l) {
         const double level = static_cast<double>(n * (j - 1) + l - 1) * x + 100.0 * s * n;
         if (level != 0.0) continue;
-        routine.say(R"(\n The shock of %r %s to one of the components of '%t'\x\n  would result in that variable being exactly zero (in)",
-                    x, "per cent", name);
         if (s == 1) {
-          routine.say(R"(\n  levels) after %i passes of the %i-pass simulation.)", l - 1, passes);
+          routine.say(R"(\n The shock of %r %s to one of the components of '%t'\x\n  would result in that variable being exactly zero (in\x)"
+                      R"(\n  levels) after %i passes of the %i-pass simulation.)",
+                      x, "per cent", name, l - 1, passes);
         } else {
-          routine.say(R"(\n  levels) during subinterval number %i,)", j);
+          routine.say(R"(\n The shock of %r %s to one of the components of '%t'\x\n  would result in that variable being exactly zero (in\x)"
+                      R"(\n  levels) during subinterval number %i,)",
+                      x, "per cent", name, j);
           routine.say("  after %i passes of the %i-pass simulation.", l - 1, passes);
         }
         routine.say(R"( This would make it impossible to assign a shock to this\x\n  percentage-change variable on pass number %i.)",

@@ -262,6 +262,9 @@ TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
   write_solution_file(run.status, 1);
   run.read_closure();
   EXPECT_EQ(run.status.text(), "E-Expect EXCMPFile=0");
+  // The file's fault, not the program's.
+  EXPECT_THAT(run.terminal(), HasSubstr("One of its backsolved variables has exogenous components."));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
 }
 
 TEST(EnvironmentChoice, AtTheTerminalAClosureIsTakenFromAFileAndUsed) {

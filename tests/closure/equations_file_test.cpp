@@ -222,6 +222,46 @@ TEST(EquationsFile, SetSizesOrLabelsNotOnePerSetAreRefusedWithTheCheck) {
   }
 }
 
+// Element statuses that are not one per set are the file's fault: it is refused as damaged, not as a fault of
+// the program.
+TEST(EquationsFile, ElementStatusesNotOnePerSetAreRefusedAsDamaged) {
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    ClosureRun run("cpu = yes ;");
+    int unit = open_equations_file("statuses.eq4", "new", write_type, run.status);
+    std::vector<FixedText<15>> names;
+    std::vector<int> components;
+    for (int v = 1; v <= numcvc; ++v) {
+      names.push_back(cvcnam(v));
+      components.push_back(cvcncp(v));
+    }
+    wrvars(unit, write_type, 'c', names, components, run.status);
+    {
+      const Routine writer("TEST", run.status);
+      using closure_internal::write_integers;
+      using closure_internal::write_strings;
+      write_strings(unit, write_type, "STNM", "STNM", std::vector<std::string>{"REG", "COM", "SUB"}, 12, "names",
+                    writer);
+      write_integers(unit, write_type, "SSZ ", "STSZ", std::vector<int>(3, 2), "sizes", writer);
+      write_strings(unit, write_type, "STLB", "STLB", std::vector<std::string>(3, "x"), 80, "labels", writer);
+      write_strings(unit, write_type, "ELST", "ELST", std::vector<std::string>(2, "k"), 1, "statuses", writer);
+    }
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    unit = open_equations_file("statuses.eq4", "old", write_type, run.status);
+    rdneqsl(unit, run.status);
+    EXPECT_EQ(run.status.text(), "E-NUMST problem");
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr("The file 'statuses.eq4' is damaged."));
+    EXPECT_THAT(terminal, HasSubstr("Its element statuses are not one per set."));
+    EXPECT_THAT(terminal, HasSubstr("(ERROR RETURN FROM ROUTINE: QVHMEL)"));
+    EXPECT_THAT(terminal, Not(HasSubstr("internal program error")));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 // A file without the variables is refused by the model-information reader itself, in either write type.
 TEST(EquationsFile, AFileWithoutItsVariablesIsRefusedByTheModelInformationReader) {
   for (const std::string_view write_type : {"ha", "4b"}) {

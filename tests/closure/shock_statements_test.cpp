@@ -123,6 +123,19 @@ TEST(ShockStatements, LeaveAnUnopenedShockFileToTheOpener) {
   }
 }
 
+// The name of a shock file is settled first, "<cmf>" included, before the words that follow it are looked at.
+TEST(ShockStatements, SettleTheShockFileNameBeforeItsHeader) {
+  for (const std::string_view text :
+       {"shock t = file <cmf>.har header \"LONGER\" ;", "shock t = file <cmf>.har header \"TSHK\" slice ;"}) {
+    SCOPED_TRACE(text);
+    ShockRun run(text);
+    qvbas1::cmdfil = "sim.txt";
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E-<cmf> replacement not allowed here");
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("Incorrect syntax")));
+  }
+}
+
 // A coefficient over other sets than the variable: every differing argument is shown with the statement.
 TEST(ShockStatements, RefuseACoefficientOverOtherSets) {
   ShockRun run("shock q = select from coefficient CT ;");

@@ -391,6 +391,26 @@ TEST(TerminalShocks, WithoutArgumentInformationBracketedWordsAreNotTaken) {
 namespace yarv::test {
 namespace {
 
+// A command letter stands alone on its line: one after a leading blank, or followed by another word, is no
+// command of its own.
+TEST(TerminalShocks, ACommandLetterMustStandAloneButForTrailingBlanks) {
+  for (const std::string_view line : {" f", "f x"}) {
+    SCOPED_TRACE(line);
+    ClosureRun run("cpu = yes ;");
+    qvscmf(false);
+    qvsrec(true);
+    run.type(concat(line, "\nn\nF  \n"));
+    const std::string allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
+    std::string chosen(allowed.size(), 'n');
+    const closure_internal::MenuChoice choice{
+        .from = "all", .to = "chosen", .letters = "L", .allowed = allowed, .arguments_known = false};
+    EXPECT_TRUE(closure_internal::chssl(choice, chosen, run.status)) << run.terminal();
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_THAT(run.terminal(), HasSubstr("This is not one of the expected commands."));
+    EXPECT_THAT(run.terminal(), HasSubstr("Do you want a list of the legal commands?"));
+  }
+}
+
 TEST(TerminalShocks, TheNewtonVariableNeedsRoomForItsShock) {
   // t's three shocks fill the room; w, renamed, is the Newton variable, which needs one more.
   for (const int room : {4, 3}) {

@@ -386,6 +386,25 @@ TEST_F(NamedDataFiles, AFailedRunRetainsResultsAndInputsButNoIntermediateVersion
   EXPECT_THAT(terminal(), HasSubstr("%%Information. Retained (possibly incomplete) file 'out.har'"));
 }
 
+// The temporary copy of an original file goes at the end of every run; with debug flag 201 its deletion is told,
+// and a copy that is no longer there is neither deleted nor told.
+TEST_F(NamedDataFiles, TheEndOfARunDeletesTemporaryCopiesAndToldSoOnRequest) {
+  zgdebg::debg(201) = true;
+  write_file("converted.har", "");
+  afn(DATA, 1) = "converted.har";
+  dqinc5::fltempcopy(DATA) = 'y';
+  afn(PARM, 1) = "gone.har";
+  dqinc5::fltempcopy(PARM) = 'y';
+  zgcdfe(settings, files, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_FALSE(file_exists("converted.har"));
+  EXPECT_EQ(dqinc5::fltempcopy(DATA), 'n');
+  EXPECT_EQ(dqinc5::fltempcopy(PARM), 'y');
+  EXPECT_THAT(terminal(),
+              HasSubstr("\n Deleted following file - it is a temporary copy of an original file:\n converted.har\n"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("gone.har")));
+}
+
 // A version open for writing whose letter does not say so is told, and still closed as its version says: an
 // intermediate one is deleted, not left open and behind.
 TEST_F(NamedDataFiles, AFailedRunClosesTheVersionBeingWrittenThoughItsLetterDisagrees) {

@@ -63,6 +63,31 @@ TEST_F(PassShocks, ALevelsValueOfExactlyZeroIsRefused) {
   EXPECT_THAT(output, HasSubstr("midpoint method rather than Gragg's method."));
 }
 
+// The report of a levels value of exactly zero is one message, whose sentence runs on from line to line; only
+// the passes of a later subinterval follow on a line of their own.
+TEST_F(PassShocks, AnExactlyZeroLevelsValueIsReportedInOneRunningMessage) {
+  const struct {
+    int subintervals;
+    std::string_view lines;
+  } cases[] = {
+      {1, "exactly zero (in\n   levels) after 2 passes of the 3-pass simulation.\n  This would make"},
+      {2, "exactly zero (in\n   levels) during subinterval number 2,\n   after 2 passes of the 3-pass simulation.\n"},
+  };
+  one_shock_each(-100.0f, 0.0f);
+  cpch1.method = "gragg";
+  dqinc5::mstsl(1) = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.subintervals);
+    status.clear();
+    zgpf1.nsubint = c.subintervals;
+    restore_totals();
+    take_terminal();
+    zgpshk({.step = 1, .steps = 2, .subinterval = 1, .subintervals = c.subintervals}, status);
+    EXPECT_EQ(status.text(), "E-Will not be able to partition shock");
+    EXPECT_THAT(terminal(), HasSubstr(std::string(c.lines)));
+  }
+}
+
 TEST_F(PassShocks, AHugeLastGraggStep) {
   one_shock_each(-99.99f, 0.0f);
   cpch1.method = "gragg";
