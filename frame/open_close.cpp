@@ -347,13 +347,20 @@ void clfile(int unit, std::string_view disposition, Status& status) {
 
 void clseq(int unit, std::string_view disposition, Status& status) {
   const bool quiet = status.failed() || qvistp();
+  const auto stops = [&] { return !quiet && status.failed(); };
   const bool connected = connection(unit) != nullptr;
-  // A unit without a file is the caller's fault, reported here; in clean-up clfile still gives the unit up.
+  // A unit without a file is the caller's fault, reported here; in clean-up clfile makes the same check.
   if (!connected && !quiet) {
     qvflatun(unit, true, "internal", status);
     return Routine("CLSEQ", status).trace();
   }
+  // A unit without a file has nothing to rewind, as a rewind of an unconnected unit does nothing. Nor is a
+  // file that is to be deleted: the rewind would first write out its last records, which can fail (a full
+  // disk, a file size limit) and would then report an error and leave behind a file that was to go.
+  if (connected && !same_text(disposition, "delete")) qvrew(unit, status);
+  if (stops()) return Routine("CLSEQ", status).trace();
   clfile(unit, disposition, status);
+  if (stops()) return Routine("CLSEQ", status).trace();
   if (connected) qvbas1::setqvishafile(unit, false, status);
   if (!quiet) Routine("CLSEQ", status).trace();
 }

@@ -57,8 +57,10 @@ class WorkFileOpenings {
 int record_length_used(int requested_record_length);
 
 // Close with "keep" or "delete"; a converted temporary copy is never kept. The unit stays allocated until
-// qvunit("end"). Both also work while the status holds an error. clseq is the one to call for sequential
-// files.
+// qvunit("end"), because the owners of the run's files (zgun1 and the data files) take a unit once and open
+// and close files on it many times; close_and_free is the close that also gives the unit back. Both also work
+// while the status holds an error. clseq is the one to call for sequential files: it rewinds the file first,
+// so that records that cannot be written are reported as a failed rewind and the file stays open.
 void clfile(int unit, std::string_view disposition, Status& status);
 void clseq(int unit, std::string_view disposition, Status& status);
 

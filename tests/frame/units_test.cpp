@@ -201,8 +201,10 @@ TEST_F(Units, ClosingDeletesTemporaryCopiesAndWorksAfterAnError) {
 }
 
 // A close whose records cannot be written (here: the file-size limit of the process) is tried four times, and
-// then reported, unless an error is already being reported. While the run is stopping, a unit that has lost its
-// file is no error, and a word other than keep or delete closes nothing.
+// then reported, unless an error is already being reported. clseq rewinds first, so there the records that
+// cannot be written are a failed rewind, and the close is not made; a file to be deleted is not rewound.
+// While the run is stopping, a unit that has lost its file is no error, and a word other than keep or delete
+// closes nothing.
 TEST_F(Units, ClosingIsTriedFourTimesAndReportedOnlyOutsideCleanUp) {
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
@@ -213,17 +215,43 @@ TEST_F(Units, ClosingIsTriedFourTimesAndReportedOnlyOutsideCleanUp) {
     write_line(unit, std::string(100000, 'x'));  // stays in the buffer
     return unit;
   };
-  const int first = unwritable("first"), second = unwritable("second");
+  const int first = unwritable("first"), second = unwritable("second"), deleted = unwritable("deleted"),
+            while_stopping = unwritable("while-stopping");
   limit.rlim_cur = 50000;  // more than the terminal output of the test
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   clseq(first, "keep", status);
+  EXPECT_EQ(status.text(), "E-ERROR REWINDING FILE");
+  EXPECT_THAT(terminal(), HasSubstr(concat("    ** ERROR rewinding file attached to unit number ",
+                                           edit_i(first, 6), ".")));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVREW)\n   (E-ERROR REWINDING FILE)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: CLSEQ)"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("CLFILE")));
+  EXPECT_NE(connection(first), nullptr);
+  status.clear();
+  take_terminal();
+  clfile(first, "keep", status);
   EXPECT_EQ(status.text(), "E-Error closing unit");
   EXPECT_THAT(terminal(), HasSubstr(concat("    ** ERROR closing file attached to unit number ",
                                            edit_i(first, 6), ".\n       (IOSTAT value is ", edit_i(EFBIG, 6),
                                            ".)")));
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: CLFILE)"));
   EXPECT_EQ(connection(first), nullptr);
+  // A file that is to be deleted is not rewound: its records need not be written.
+  status.clear();
   take_terminal();
+  clseq(deleted, "delete", status);
+  EXPECT_TRUE(status.blank()) << terminal();
+  EXPECT_EQ(connection(deleted), nullptr);
+  EXPECT_FALSE(std::filesystem::exists("deleted"));
+  // While the run is stopping, a failed rewind does not stop the close.
+  qvsstp(true);
+  clseq(while_stopping, "keep", status);
+  qvsstp(false);
+  EXPECT_EQ(status.text(), "E-ERROR REWINDING FILE");
+  EXPECT_EQ(connection(while_stopping), nullptr);
+  EXPECT_THAT(terminal(), Not(HasSubstr("CLSEQ")));
+  take_terminal();
+  status = "E-Error closing unit";
   clseq(second, "keep", status);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   EXPECT_EQ(status.text(), "E-Error closing unit");
