@@ -306,6 +306,7 @@ void copy_set_information(Walk& walk, InputRecord& record, bool elements) {
   qvseha(dqinc1::echo1 ? "on" : "off", status);
   if (elements) {
     const std::string long_name = getcvc(from, header, dqinc3::stel, dqinc5::elad(set), size, 12, status);
+    if (walk.routine.failed()) return;
     qvseha("on", status);
     putcv(walk.output_unit, header, dqinc3::stel, dqinc5::elad(set), size, 12, long_name, status);
     return walk.routine.trace();
