@@ -265,6 +265,7 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
   if (icceq2(peek_word(statement, position, 0, status), "select")) {
     select_from = true;
     cmexwd("select", statement, position, position, 0, status);
+    if (routine.failed()) return;
     cmexwd("from", statement, position, position, 0, status);
     if (routine.failed()) return;
   }
