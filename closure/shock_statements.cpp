@@ -282,6 +282,7 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
   const std::int64_t needed = dqinc5::tshock + n + expected;
   if (needed > dqinc5::mmshk) {
     routine.say(R"(\n (Need room in SHOCK array for at least %i numbers.))", needed);
+    if (routine.failed()) return;
     incpar(needed, dqinc5::mmshk, "MMSHK", status);
     if (routine.failed()) return;
   }
