@@ -107,6 +107,7 @@ void endec(char kind, std::string_view name, int v, Status& status) {
     if (own[c] == kind) list.push_back(static_cast<int>(c) + 1);
   }
   routine.say(R"(The following component(s) of '%t' are %t.\x)", name, word);
+  if (routine.failed()) return;
   prcmp(0, list, static_cast<int>(list.size()), 0, 78, status);
   routine.trace();
 }
@@ -295,6 +296,7 @@ bool enmod(Status& status) {
   const Routine routine("ENMOD ", status);
   using namespace dqinc1;
   routine.say("(Starting modifying your current closure.)");
+  if (routine.failed()) return false;
   ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
         cvcncp.slice(1, numcvc), total_components(), numcvc, dqinc5::sbset1.slice(1, total_components()), 1,
         status);

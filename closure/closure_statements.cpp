@@ -77,6 +77,7 @@ void read_header_values(int statement, int& position, int after_name, std::strin
     return;
   }
   cmexwd(";", statement, position, position, 0, status);
+  if (routine.failed()) return;
   zgecmf(file_name, status);
   if (routine.failed()) return;
 

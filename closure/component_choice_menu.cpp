@@ -105,6 +105,7 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Stat
       routine.say(R"( (All components of '%t' chosen to be\b %t.))", name, choice.to);
     } else {
       routine.say(R"( (The following components of '%t' have been chosen to be\b %t :)", name, choice.to);
+      if (routine.failed()) return false;
       prcmp(0, list, static_cast<int>(list.size()), 0, 80, status);
     }
   }

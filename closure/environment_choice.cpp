@@ -229,6 +229,7 @@ ClosureSource enini(bool lu_allowed, Status& status) {
               "   [Variables are grouped according to their set arguments.]");
   routine.say(R"(   [Only variables and equations in the condensed system\n%s)",
               "     are mentioned in this report.]");
+  if (routine.failed()) return source;
   enecl(status);
   routine.say(R"(\n End of Closure on Command file.\n)");
   routine.say(R"(\n \%\% E-Environment not ok for using.\n)");
@@ -324,6 +325,7 @@ void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   complete_variable_tables(routine);
   if (status.failed()) return;
   routine.say(R"(\n CHOICE OF ECONOMIC ENVIRONMENT)");
+  if (routine.failed()) return;
   zgcpbc(status);
   if (routine.failed()) return;
   const bool lu_allowed = zgpf1.useeqf && !options.transpose;

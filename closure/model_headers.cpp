@@ -52,6 +52,7 @@ void wrvars(int unit, std::string_view write_type, char kind, std::span<const Fi
   std::vector<std::string> texts;
   for (const FixedText<15>& name : names) texts.emplace_back(name.view());
   put_strings(unit, "VARS", texts, 15, concat("Names of the variables ", qualifier), status);
+  if (routine.failed()) return;
   const std::vector<int> padded = components.empty() ? std::vector<int>{0}
                                                      : std::vector<int>(components.begin(), components.end());
   putiv(unit, "VNCP", padded, 1, {count, 1}, "Number of components of variables at header VARS", status);

@@ -117,6 +117,7 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
     if (expected[a] == found[a]) continue;
     refuse_at("");
     differ = true;
+    if (status.failed()) break;
     qvtog('t', 0,
           {R"(    Sorry, argument number %i "%t" in coeff "%t")",
            R"(\n     (after ignoring elements and sets of size 1))",

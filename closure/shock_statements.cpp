@@ -265,6 +265,7 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
   if (icceq2(peek_word(statement, position, 0, status), "select")) {
     select_from = true;
     cmexwd("select", statement, position, position, 0, status);
+    if (routine.failed()) return;
     cmexwd("from", statement, position, position, 0, status);
     if (routine.failed()) return;
   }
@@ -281,6 +282,7 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
   const std::int64_t needed = dqinc5::tshock + n + expected;
   if (needed > dqinc5::mmshk) {
     routine.say(R"(\n (Need room in SHOCK array for at least %i numbers.))", needed);
+    if (routine.failed()) return;
     incpar(needed, dqinc5::mmshk, "MMSHK", status);
     if (routine.failed()) return;
   }

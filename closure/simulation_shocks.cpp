@@ -169,6 +169,7 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
       if (status.failed()) return;
     } else {
       routine.say(R"(\n SHOCKS\n%s\n)", " ------");
+      if (routine.failed()) return;
       cmchsh(options.auto_shocks, own_coefficients, status);
       if (routine.failed()) return;
     }

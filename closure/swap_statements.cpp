@@ -92,6 +92,7 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
         echo();
         const std::string text =
             qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
+        if (status.failed()) return fail();
         qvtog('t', 0,
               {R"(\n %t [this is component number %i] on the %t of the swap)",
                R"(\n  statement has not been specified as exogenous or %t.)", R"(\x)"},
@@ -110,8 +111,10 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
         echo();
         const std::string first = qvcta2(condensed_variable_name(v), condensed_variable_sets(v),
                                          components[0][0], ",", true, status);
+        if (status.failed()) return fail();
         const std::string other =
             qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
+        if (status.failed()) return fail();
         qvtog('t', 0,
               {R"(\n %t [this is component number %i] and)",
                R"(\n  %t [this is component number %i] on the %t side of the swap)",
@@ -126,6 +129,7 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
         echo();
         const std::string text =
             qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
+        if (status.failed()) return fail();
         qvtog('t', 0,
               {R"(\n %t [this is component number %i] on the RHS side of the)",
                R"(\n  swap statement is of the SAME exogenous/endogenous %t)",

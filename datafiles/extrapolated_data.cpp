@@ -246,6 +246,7 @@ void summarise_file(Walk& walk) {
     walk.routine.say(R"(\n NEXT SUMMARY IS FOR UPDATED DATA READ FROM TERMINAL %s\x\n  INITIALISED VIA FORMULA(INITIAL)s (not %s))",
                      "and/or", "written elsewhere");
   }
+  if (walk.routine.failed()) return;
   const bool keep = walk.nsumm == 0 && walk.nsubint == 1 && walk.ksint == 1;
   walk.extrapolation.summarise(walk.file, "d", keep, status);
   if (walk.routine.failed()) return;
@@ -306,6 +307,7 @@ void copy_set_information(Walk& walk, InputRecord& record, bool elements) {
   qvseha(dqinc1::echo1 ? "on" : "off", status);
   if (elements) {
     const std::string long_name = getcvc(from, header, dqinc3::stel, dqinc5::elad(set), size, 12, status);
+    if (walk.routine.failed()) return;
     qvseha("on", status);
     putcv(walk.output_unit, header, dqinc3::stel, dqinc5::elad(set), size, 12, long_name, status);
     return walk.routine.trace();
@@ -330,6 +332,7 @@ void close_formula_initial_file(Walk& walk) {
   if (walk.routine.failed()) return;
   if (walk.nmstsl != 3 || !walk.initial.any()) return;
   walk.routine.say(R"(\n NEXT SUMMARY IS FOR %s\n)", "UPDATED FORMULA INITIAL DATA FILE");
+  if (walk.routine.failed()) return;
   walk.extrapolation.summarise(walk.initial, "d", walk.nsumm == 0 && walk.nsubint == 1 && walk.ksint == 1, status);
   if (walk.routine.failed()) return;
   ++walk.nsumm;
@@ -341,6 +344,7 @@ void finish(Walk& walk) {
   if (walk.routine.failed()) return;
   if (walk.nmstsl == 3 && walk.nsumm > 1) {
     walk.routine.say(R"(\n NEXT SUMMARY IS FOR ALL UPDATED DATA\n)");
+    if (walk.routine.failed()) return;
     walk.extrapolation.summarise(walk.all, "od", walk.nsubint == 1 && walk.ksint == 1, status);
     if (walk.routine.failed()) return;
   }

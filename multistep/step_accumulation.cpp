@@ -32,6 +32,7 @@ void zgwnch(std::string_view name, double base, double step, int& warned, int bv
       const std::string trimmed_name{trimmed(name)};
       routine.say(R"( \%\%WARNING. Should "%t" be %s?\x)", trimmed_name,
                   "a \"Variable (Change)\" in the Zuvel file");
+      if (routine.failed()) return;
       // The component is named with its element names in quotes.
       const std::string text = zgcvac(NameTable::backsolved_variable, bvcno, component, true, status);
       if (routine.failed()) return;

@@ -109,7 +109,7 @@ void write_cnd_file(const PointerList& retained, const PointerList* xac_retained
   const int unit = open_cnd_file("new", routine);
   if (routine.failed()) return;
   write_pointer_list(unit, "CMND", " ", retained, status);
-  if (xac_retained != nullptr) write_pointer_list(unit, "SLXR", " ", *xac_retained, status);
+  if (xac_retained != nullptr && !status.failed()) write_pointer_list(unit, "SLXR", " ", *xac_retained, status);
   close_and_free(unit, "keep", status);
   if (routine.failed()) return;
   zgmemwf::iscndwkfil = true;

@@ -106,6 +106,8 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
        "'negative' but found 'big'."},
       {"exogenous q = zero value on file x.har header \"ABCDE\" ;", "E-Header is too long",
        "Headers are restricted to 4 characters but found"},
+      {"exogenous q = zero value on file x.har header \"ABCD\" more ;", "E-Error in Command file statement",
+       "Expected ';' but found 'more'."},
       {"exogenous q = zero value on file x.har header ABCD ;", "E-Unexpected header",
        "Expected header to be specified between"},
       {"exogenous q = zero value on file x.har heading ;", R"(E-Expected "header" or ";")",
@@ -129,6 +131,8 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
     EXPECT_EQ(run.status.text(), refusal.reason);
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
+    // Nothing is done after the statement has been refused: no trace of the file name's expansion.
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("ROUTINE: ZGECMF)"))) << run.terminal();
   }
 }
 

@@ -309,6 +309,36 @@ TEST(EquationsFile, ARowWithoutEntriesKeepsTheFileAndStopsTheRun) {
 
 // The version number goes on MODL as its digits, which a negative number has none of: the conversion refuses
 // it, and the Equations file begun is deleted.
+// A file that cannot be written: the variables' headers stop at the first failed write, which is reported once.
+TEST(EquationsFile, AFailedWriteOfTheVariablesIsReportedOnce) {
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    ClosureRun run("cpu = yes ;");
+    int unit = open_equations_file("read.eq4", "new", write_type, run.status);
+    close_and_free(unit, "keep", run.status);
+    unit = open_equations_file("read.eq4", "old", write_type, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    run.take_terminal();
+    std::vector<FixedText<15>> names;
+    std::vector<int> sizes;
+    for (int v = 1; v <= numcvc; ++v) {
+      names.push_back(cvcnam(v));
+      sizes.push_back(cvcncp(v));
+    }
+    wrvars(unit, write_type, 'c', names, sizes, run.status);
+    EXPECT_TRUE(run.status.failed());
+    const std::string shown = run.take_terminal();
+    const std::size_t report = shown.find("ERROR during write to unit");
+    ASSERT_NE(report, std::string::npos) << shown;
+    EXPECT_EQ(report, shown.rfind("ERROR during write to unit")) << shown;
+    const std::size_t trace = shown.find("ROUTINE: WRVARS)");
+    ASSERT_NE(trace, std::string::npos) << shown;
+    EXPECT_EQ(trace, shown.rfind("ROUTINE: WRVARS)")) << shown;
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 TEST(EquationsFile, ANegativeVersionNumberIsRefusedByTheConversionAndTheFileDeleted) {
   ClosureRun run("cpu = yes ;");
   fill_store(full_matrix(), run.status);

@@ -240,6 +240,35 @@ TEST_F(PrintedTables, ABlockThatFitsNoHeadingIsRefused) {
   }
 }
 
+// A page break on a unit that holds no file: the first line that cannot be written ends it, traced under the
+// page check alone, whether that line is a blank above the footer or the form feed of the next page.
+TEST_F(PrintedTables, APageBreakThatCannotBeWrittenStopsAtItsFirstLine) {
+  struct Case {
+    const char* name;
+    bool footer_due;
+  };
+  for (const Case& c : {Case{"footer", true}, Case{"next page", false}}) {
+    SCOPED_TRACE(c.name);
+    status = Status();
+    printer.headings.top = {{"Page %1 top"}, 1};
+    printer.headings.bottom = {{"bottom of %1"}, 1};
+    printer.unit = new_unit("NOFILE", status);
+    ASSERT_FALSE(status.failed());
+    PageState state{.request = PageRequest::new_page, .footer_due = c.footer_due, .body_limit = 40, .last_row = 3,
+                    .ncols = 1, .column_width = 9, .nclast = 1};
+    take_terminal();
+    chknpg(1, state, printer, status);
+    EXPECT_TRUE(status.failed());
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, Not(HasSubstr("ROUTINE: WRPARL)")));
+    const std::string trace = "(ERROR RETURN FROM ROUTINE: CHKNPG)";
+    ASSERT_THAT(shown, HasSubstr(trace));
+    EXPECT_EQ(shown.find(trace), shown.rfind(trace)) << shown;
+    Status freeing;
+    free_unit(printer.unit, freeing);
+  }
+}
+
 TEST_F(PrintedTables, HeadingLinesReplacePlaceholdersAndPlaceGroups) {
   const std::vector<std::string> texts{"12", "x"};
   const std::pair<const char*, std::string> cases[] = {

@@ -103,6 +103,7 @@ void empty_set_notice(int unit, const TablePrinter& printer, bool new_page, cons
     lines += headings.top.count;
   } else {
     routine.say_to('u', unit, R"(\n\n\n )");
+    if (routine.failed()) return;
     wrparl(unit, headings.part.lines, 1, headings.part.count, texts, printer.pages.width, routine.status());
     lines += headings.part.count + 3;
   }

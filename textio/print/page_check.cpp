@@ -113,6 +113,7 @@ void chknpg(int row, PageState& state, TablePrinter& printer, Status& status) {
   if (state.footer_due && bottom.count > 0) {
     const int blanks = unit == 0 ? 1 : std::max(state.body_limit - state.lines_used + 1, 0) + 1;
     for (int n = 0; n < blanks; ++n) routine.say_to('u', unit, R"(\x)");
+    if (routine.failed()) return;
     wrparl(unit, bottom.lines, 1, bottom.count, texts, printer.pages.width, status);
     if (routine.failed()) return;
   }
@@ -143,6 +144,7 @@ void chknpg(int row, PageState& state, TablePrinter& printer, Status& status) {
   } else {
     routine.say_to('u', unit, R"(\f)");
   }
+  if (routine.failed()) return;
   state.footer_due = true;
   const HeadingBlock& top = printer.headings.top;
   if (top.count > 0) {
