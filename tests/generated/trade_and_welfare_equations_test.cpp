@@ -123,15 +123,19 @@ class TradeAndWelfare : public EquationTest {
     return entries;
   }
 
-  // The rows of one computed block, without the frame's echo of its count and the consumption of its records.
-  void run_block(std::string_view name) {
-    const equation::Computed* computed = nullptr;
+  static const equation::Computed* find_block(std::string_view name) {
     for (const equation::Group* group : own_groups()) {
       for (const equation::Block& item : group->blocks) {
         const auto* routine = std::get_if<equation::Computed>(&item);
-        if (routine != nullptr && routine->source.routine == name) computed = routine;
+        if (routine != nullptr && routine->source.routine == name) return routine;
       }
     }
+    return nullptr;
+  }
+
+  // The rows of one computed block, without the frame's echo of its count and the consumption of its records.
+  void run_block(std::string_view name) {
+    const equation::Computed* computed = find_block(name);
     ASSERT_NE(computed, nullptr) << name;
     equation::BlockRun run(computed->source, context.axsun, shock_file, status);
     run.merging = computed->merging;
@@ -284,6 +288,25 @@ TEST_F(TradeAndWelfare, AFailingBlockEndsItsGroup) {
   EXPECT_FALSE(block(133, 5).empty());  // its rows were handed over
   EXPECT_TRUE(block(133, 8).empty());
   EXPECT_TRUE(block(134, 133).empty());
+}
+
+// An echo line that the LOG does not take fails the echo's own call and the routine that wrote it.
+TEST_F(TradeAndWelfare, AnEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
+  dqinc1::echo1 = true;
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed());
+  m00021(context, shock_file, status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(last_of_trace(4), (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "M00021"}));
+
+  status.clear();
+  const equation::Computed* block = find_block("S00732");
+  ASSERT_NE(block, nullptr);
+  equation::BlockRun run(block->source, context.axsun, shock_file, status);
+  EXPECT_FALSE(run.begin(true, 'y'));
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(last_of_trace(4), (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "S00732"}));
 }
 
 TEST_F(TradeAndWelfare, TermsThatMeetInAColumnAreAddedWhereTheFirstPlacedIt) {
