@@ -60,7 +60,7 @@ bool BlockRun::begin(bool compute, char pass_flag) {
     return false;
   }
   const Routine routine(source_.routine, status_);
-  if (dqinc1::echo1) routine.say("    Submatrix for variable '%t'", source_.variable);
+  if (dqinc1::echo1) qvto1("    Submatrix for variable '%t'", source_.variable, 0, status_);
   if (routine.failed()) return false;
   const int v = source_.variable_number;
   offsets_ = {dqinc1::rowbf(source_.equation_number), dqinc1::colbf(v)};
@@ -170,7 +170,7 @@ class BlockRunner {
       : context_(context), shock_file_(shock_file), switches_(switches), driver_(driver) {}
 
   void operator()(const EquationStart& start) const {
-    if (switches_.compute && dqinc1::echo1) driver_.say(R"(\n Equation '%t')", start.name);
+    if (switches_.compute && dqinc1::echo1) qvto1(R"(\n Equation '%t')", start.name, 0, driver_.status());
   }
 
   void operator()(const Computed& block) const {

@@ -123,6 +123,27 @@ class TradeAndWelfare : public EquationTest {
     return entries;
   }
 
+  static const equation::Computed* find_block(std::string_view name) {
+    for (const equation::Group* group : own_groups()) {
+      for (const equation::Block& item : group->blocks) {
+        const auto* routine = std::get_if<equation::Computed>(&item);
+        if (routine != nullptr && routine->source.routine == name) return routine;
+      }
+    }
+    return nullptr;
+  }
+
+  // The rows of one computed block, without the frame's echo of its count and the consumption of its records.
+  void run_block(std::string_view name) {
+    const equation::Computed* computed = find_block(name);
+    ASSERT_NE(computed, nullptr) << name;
+    equation::BlockRun run(computed->source, context.axsun, shock_file, status);
+    run.merging = computed->merging;
+    ASSERT_TRUE(run.begin(true, 'y')) << name;
+    computed->compute(run);
+    ASSERT_FALSE(status.failed()) << name << ' ' << status.text();
+  }
+
   std::vector<std::string> last_of_trace(std::size_t count) {
     const std::vector<std::string> trace = take_trace();
     return {trace.end() - static_cast<std::ptrdiff_t>(std::min(count, trace.size())), trace.end()};
@@ -191,6 +212,101 @@ TEST_F(TradeAndWelfare, EntriesWorkedOutByHand) {
   EXPECT_EQ(block(147, 116)[1], Entry(-(DPARPRIV(2) * std::log(UTILPRIVEV(2))), 2, 2));
   // s00956 and s00962: 1 / UTILELASEV(r) at pop(r) and -1 / UTILELASEV(r) at yev(r), exact negatives.
   EXPECT_EQ(std::get<0>(block(147, 30)[0]), -std::get<0>(block(147, 178)[0]));
+}
+
+// The supply price of a region: its goods' shares, then the margins' sales to transport added into the same
+// columns; each term is tested for zero before it is added, the sum is not.
+TEST_F(TradeAndWelfare, TheSupplyPriceAddsTheMarginSalesIntoTheGoodsEntries) {
+  C00326(1, 1) = VST(1, 1) = 2.5f;  // the margin good of region 1: 2.5 - 2.5
+  C00326(1, 2) = 0.0f;              // of region 2: only -VST, placed after the goods
+  VOM(2, 1) = 3.0f;                 // VOM is 0 elsewhere
+  run_all_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  // s00739, pm in REGSUPRICE(r): C00326(j,r) at pm(j + 3, r), then -VST(k,r) at pm(k + 3, r). The sum 0 of
+  // region 1 is handed over and left out by zganz2, which keeps it only when zeros are kept.
+  const std::vector<Entry> supply_price{{C00326(2, 1), 1, 5}, {C00326(3, 1), 1, 6}, {C00326(2, 2), 2, 12},
+                                        {C00326(3, 2), 2, 13}, {-VST(1, 2), 2, 11}};
+  EXPECT_EQ(block(97, 5), supply_price);
+  // s00735, pm in PRIMFACTPR(r): -VOM(j,r) at pm(j,r), the zeros left out.
+  EXPECT_EQ(block(95, 5), (std::vector<Entry>{{-3.0f, 1, 2}}));
+  ASSERT_EQ(block(94, 5).size(), 6u);  // s00732: -1 whatever the data
+  // s00743 to s00745 in REGDEMPRICE(r), row 2: VIWS(i,s,r) * FOBSHR(i,s,r), s outer, i inner.
+  std::vector<Entry> pm, tx, txs;
+  for (int s = 1; s <= 2; ++s) {
+    for (int i = 1; i <= 3; ++i) {
+      const float share = VIWS(i, s, 2) * FOBSHR(i, s, 2);
+      pm.emplace_back(-share, 2, 7 * (s - 1) + i + 3);
+      tx.emplace_back(share, 2, 3 * (s - 1) + i);
+      txs.emplace_back(share, 2, i + 3 * (s - 1) + 6);
+    }
+  }
+  EXPECT_EQ(row_of(98, 5, 2), pm);
+  EXPECT_EQ(row_of(98, 100, 2), tx);
+  EXPECT_EQ(row_of(98, 101, 2), txs);
+
+  zgmnz::eqnz = 0;
+  dqinc1::kzc = true;
+  run_block("S00739");
+  const std::vector<Entry> row = row_of(97, 5, 1);
+  ASSERT_EQ(row.size(), 3u);
+  EXPECT_EQ(row[0], Entry(0.0f, 1, 4));
+  EXPECT_FALSE(std::signbit(std::get<0>(row[0])));  // 2.5 + -2.5
+}
+
+// Rows over an empty set are not there; sums over one add nothing to the rows that are.
+TEST_F(TradeAndWelfare, EmptySetsLeaveNoRowsOrEmptyRows) {
+  dqinc5::ssz(MARGINS) = 0;
+  run_block("S00739");
+  run_block("S00746");
+  dqinc5::ssz(ENDOWMENTS) = 0;
+  run_block("S00732");
+  EXPECT_EQ(block(97, 5), (std::vector<Entry>{{C00326(1, 1), 1, 4}, {C00326(2, 1), 1, 5}, {C00326(3, 1), 1, 6},
+                                              {C00326(1, 2), 2, 11}, {C00326(2, 2), 2, 12},
+                                              {C00326(3, 2), 2, 13}}));
+  EXPECT_TRUE(block(98, 107).empty());
+  EXPECT_TRUE(block(94, 5).empty());
+}
+
+// QWLDOUTU is the second equation of group 21 and its pm block the group's third: a zero government expenditure
+// fails it after its rows, and nothing after it in the group is echoed or built.
+TEST_F(TradeAndWelfare, AFailingBlockEndsItsGroup) {
+  GOVEXP(1) = 0.0f;
+  dqinc1::echo1 = true;
+  dqinc5::stnm(REGIONS) = "REGIONS";  // which the report of the failure names
+  dqinc5::stnm(GOODS) = "GOODS";
+  for (const equation::Group* group : equation::described_groups()) {
+    equation::run_group(*group, context, shock_file, status, {.compute = group->driver >= "M00021"});
+    if (status.failed()) break;
+  }
+  EXPECT_EQ(status.text(), "E-Division by zero");
+  const std::string echo = terminal();
+  EXPECT_EQ(last_of_trace(3), (std::vector<std::string>{"ZGIER", "S00897", "M00021"}));
+  const std::size_t failing = echo.find("Equation 'QWLDOUTU'\n     Submatrix for variable 'pm'\n");
+  ASSERT_NE(failing, std::string::npos) << echo;
+  EXPECT_THAT(echo.substr(failing), Not(HasSubstr("Submatrix for variable 'pim'")));
+  EXPECT_THAT(echo, Not(HasSubstr("Equation 'TRADEBAL_i'")));
+  EXPECT_FALSE(block(133, 5).empty());  // its rows were handed over
+  EXPECT_TRUE(block(133, 8).empty());
+  EXPECT_TRUE(block(134, 133).empty());
+}
+
+// An echo line that the LOG does not take fails the echo's own call and the routine that wrote it.
+TEST_F(TradeAndWelfare, AnEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
+  dqinc1::echo1 = true;
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed());
+  m00021(context, shock_file, status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(last_of_trace(4), (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "M00021"}));
+
+  status.clear();
+  const equation::Computed* block = find_block("S00732");
+  ASSERT_NE(block, nullptr);
+  equation::BlockRun run(block->source, context.axsun, shock_file, status);
+  EXPECT_FALSE(run.begin(true, 'y'));
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(last_of_trace(4), (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "S00732"}));
 }
 
 TEST_F(TradeAndWelfare, TermsThatMeetInAColumnAreAddedWhereTheFirstPlacedIt) {
