@@ -10,9 +10,12 @@ std::string qvcxsz(int ndim, const Dimensions7& sizes, Status& status) {
     routine.internal_error("E-ACDIM is out of range");
     return {};
   }
-  // The count is the caller's own: a negative one, which qvcxsz2 would work out, is a fault here.
+  // The count is the caller's own: a negative one, which qvcxsz2 would work out, is a fault here. The sizes
+  // beyond the count are taken as 1, so with a negative count every size is.
+  Dimensions7 local_sizes{1, 1, 1, 1, 1, 1, 1};
+  std::copy_n(sizes.begin(), std::clamp(ndim, 0, 7), local_sizes.begin());
   int local_ndim = ndim;
-  std::string text = qvcxsz2(local_ndim, sizes);
+  std::string text = qvcxsz2(local_ndim, local_sizes);
   if (local_ndim == ndim || (ndim == 0 && local_ndim == 1)) return text;
   routine.say("ACDIM=%i but LocalAcdim=%i. Expect these equal.", ndim, local_ndim);
   routine.internal_error("E-LocalAcdim problem");

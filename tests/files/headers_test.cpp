@@ -217,10 +217,10 @@ TEST_F(FindingHeaders, SizeTexts) {
   EXPECT_EQ(qvcxsz(0, kOnes7, status), "1");
   EXPECT_EQ(qvcxsz(2, sizes({3, 1, 4}), status), "3x1");
   EXPECT_TRUE(status.blank());
-  // qvcxsz takes the count as given; it does not work one out.
+  // qvcxsz takes the count as given; it does not work one out, and the sizes beyond the count are 1.
   EXPECT_EQ(qvcxsz(-1, sizes({3, 1, 4}), status), "");
   EXPECT_EQ(status.text(), "E-LocalAcdim problem");
-  EXPECT_THAT(terminal(), HasSubstr("ACDIM=-1 but LocalAcdim=3. Expect these equal."));
+  EXPECT_THAT(terminal(), HasSubstr("ACDIM=-1 but LocalAcdim=1. Expect these equal."));
   status.clear();
   qvcxsz(8, kOnes7, status);
   EXPECT_EQ(status.text(), "E-ACDIM is out of range");

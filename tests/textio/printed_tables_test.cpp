@@ -324,6 +324,44 @@ TEST_F(PrintedTables, OneDimensionRunsAcrossThePageWhenAsked) {
   EXPECT_EQ(lines.back(), "   3 ROW              3.00");
 }
 
+TEST_F(PrintedTables, TablesOfAnArrayShareThePageMode) {
+  printer.use_labels = false;
+  printer.form.code = 2;
+  printer.pages = {.length = 40, .width = 80, .page = 0, .mode = 3, .lines_used = 0, .min_rows = 2};
+  printer.headings.bottom = {{"bottom of %1"}, 1};
+  const std::vector<float> values = one_to<float>(12);
+  const Lines lines = array({.reals = values, .dims = shape_of({2, 2, 3}), .sizes = shape_of({2, 2, 3})});
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(std::ranges::count(lines, "\f"), 1) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines.front(), "\f");
+  EXPECT_EQ(std::ranges::count(lines, "bottom of 1"), 1);
+  EXPECT_EQ(lines.back(), "bottom of 1");
+  EXPECT_EQ(printer.pages.mode, 2);  // as set for the last table
+  EXPECT_EQ(printer.headings.bottom.count, 1);
+}
+
+TEST_F(PrintedTables, AnArrayWithAZeroDimensionHasNoTables) {
+  const std::vector<float> values(3);
+  EXPECT_EQ(array({.reals = values, .dims = shape_of({3, 1}), .sizes = shape_of({3, 0})}),
+            Lines({" ", " ", " This array has a zero dimension and hence contains no data.", " "}));
+  EXPECT_FALSE(status.failed()) << status.text();
+}
+
+TEST_F(PrintedTables, AStopAtAPauseEndsTheArray) {
+  printer.use_labels = false;
+  printer.form.code = 2;
+  printer.pause_on = true;
+  printer.pages = {.length = 20, .width = 80, .mode = 0, .min_rows = 2};
+  const std::vector<float> values = one_to<float>(120);
+  type("f\n");
+  wr7dmt({.reals = values, .dims = shape_of({30, 2, 2}), .sizes = shape_of({30, 2, 2})}, printer, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Next submatrix contains numbers from (1-30, 1-2, 1)"));
+  EXPECT_THAT(shown, Not(HasSubstr("(1-30, 1-2, 2)")));
+  EXPECT_EQ(printer.headings.part.count, 0);
+}
+
 TEST_F(PrintedTables, ArrayInputsAreChecked) {
   printer.use_labels = false;
   const std::vector<float> values(6);

@@ -17,6 +17,16 @@ TEST_F(StatementActions, SlicesMoveThroughSubsets) {
   zgtiss('t', values, "DIWA", integers, block, maps, status);
   expected[19] = 1, expected[16] = 2, expected[23] = 3, expected[20] = 4;
   EXPECT_EQ(integers, expected);
+
+  // Without subsets the whole array goes into the vector in column order, the first index fastest.
+  std::vector<float> whole(6);
+  zgtrss('f', whole, "DWA", reals, ArrayBlock::whole(shape_of({2, 3})), {}, status);
+  EXPECT_THAT(whole, ElementsAre(1, 2, 3, 4, 5, 6));
+  // One position at any index of a dimension is a slice too.
+  std::vector<float> single(2);
+  zgtrss('f', single, "DWA", reals, {shape_of({4, 3, 2}), shape_of({1, 3}), shape_of({2, 1})}, {}, status);
+  EXPECT_THAT(single, ElementsAre(9, 10));
+  EXPECT_TRUE(status.blank()) << status.text();
 }
 
 TEST_F(StatementActions, SlicesThatCannotBeMoved) {

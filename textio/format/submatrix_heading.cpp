@@ -52,6 +52,7 @@ void write_named(int unit, const Submatrix& matrix, const Routine& routine) {
 std::string txsmhd(bool write, int unit, const Submatrix& matrix, Status& status) {
   const Routine routine("TXSMHD", status);
   const Dimensions7& map = matrix.retained.map;
+  // The map picks the two running dimensions among the seven; a map that does not is the caller's fault.
   if (map[0] < 1 || map[1] <= map[0] || matrix.ndim < map[1] || matrix.ndim > 7) {
     routine.internal_error("E-ACDIM is out of range");
     return {};

@@ -71,6 +71,7 @@ template <class Style>
 void write_vector(char destination, int unit, std::span<const typename Style::Value> values,
                   const Stride& vector, const VectorLabels* labels, const Routine& routine) {
   if (labels && (labels->fixed_set < 0 || labels->running_set < 0)) return routine.internal_error("E-Bad SETNO");
+  // The caller's stride must stay within the values it passed.
   if (!vector.within(values.size())) return routine.internal_error("E-Index outside the array");
   const int per_line = Style::per_line(labels != nullptr);
   const bool label_lines = labels && labels->running_set > 0 && (vector.count > per_line || labels->first);

@@ -103,6 +103,8 @@ class ArrayPrinter {
     }
     const std::size_t rows = static_cast<std::size_t>(shape_.sizes[0]);
     const std::size_t cols = static_cast<std::size_t>(shape_.sizes[1]);
+    // Every table is copied into work arrays made to its size, so there is no capacity that a table could
+    // exceed and no printing in place that would need the whole array.
     work_reals_.resize(part_.type == 'r' ? rows * cols : 0);
     work_integers_.resize(part_.type == 'i' ? rows * cols : 0);
 
