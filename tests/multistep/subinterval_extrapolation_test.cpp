@@ -269,6 +269,38 @@ TEST_F(SubintervalExtrapolation, PnsunOfAnotherSubintervalIsRefused) {
   EXPECT_EQ(status.text(), "E-Unexpected SubIntRead (PNSUN)");
 }
 
+// PNSUN must hold the entries of subtotal 1 and the total, in that order, of the subinterval before this one;
+// anything else is a fault of the program (the box and exit code 4).
+TEST_F(SubintervalExtrapolation, PnsunOfAnotherSubtotalOrSubintervalIsAnInternalError) {
+  struct Case {
+    std::array<int, 2> numbers;
+    int subinterval;
+    std::string_view failure;
+  };
+  for (const Case& c : {Case{{0, 1}, 1, "E-Unexepcted SubtNoRead (PNSUN)"},
+                        Case{{1, 1}, 1, "E-Unexepcted SubtNoRead (PNSUN)"},
+                        Case{{1, 0}, 2, "E-Unexpected SubIntRead (PNSUN)"}}) {
+    qvbas1::qvinternalerroroccurred = false;
+    calculations("euler", {2, 4});
+    std::vector<float> values(kComponents + 1);
+    qvrew(zgun1.pnsun, status);
+    for (const int number : c.numbers) {
+      multistep::write_entry(zgun1.pnsun, number, c.subinterval, values, Routine("TEST", status));
+    }
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgpf1.ksint = 2;
+    zgpf1.kmstsl = 3;
+    dqinc1::isextp = true;
+    results(1, {1.0f, 1.0f, 1.0f, 1.0f});
+    results(2, {1.0f, 1.0f, 1.0f, 1.0f});
+    zgpext(2, context, setup, status);
+    EXPECT_EQ(status.text(), c.failure) << c.numbers[0] << " " << c.numbers[1] << " " << c.subinterval;
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred) << c.failure;
+    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPEXT)"));
+    status.clear();
+  }
+}
+
 // An entry with another number of values than the results vector: each reader names its file.
 TEST_F(SubintervalExtrapolation, AnEntryOfTheWrongLengthIsRefused) {
   calculations("euler", {2, 4});
