@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "exprs/exprs.h"
@@ -105,7 +106,14 @@ class StepRunner {
       skarb(context_.axsun, 1, status_);
       return false;
     }
-    if (dqinc1::echo1 && pass_flag == 'y') driver_.say(echo, argument);
+    // The echo goes through the one-text, one-integer writer: a text for a formula, an integer for an assertion.
+    if (dqinc1::echo1 && pass_flag == 'y') {
+      if constexpr (std::is_integral_v<EchoArgument>) {
+        qvto1(echo, " ", argument, status_);
+      } else {
+        qvto1(echo, argument, 0, status_);
+      }
+    }
     return !status_.failed();
   }
 

@@ -352,6 +352,25 @@ TEST_F(Formulas, PassFlagsAndFirstPassesDecideWhatIsComputedAndEchoed) {
   }
 }
 
+// The echo of a formula goes through the one-text writer, whose line the trace shows when the LOG cannot take it.
+TEST_F(Formulas, AnEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
+  make_model({});
+  dqinc1::echo1 = true;
+  dqinc5::doig(181) = 'y';
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed());
+  take_terminal();
+  run({formula(181)});
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::string shown = take_terminal();
+  const auto qvtog = shown.find("(ERROR RETURN FROM ROUTINE: QVTOG)");
+  const auto qvto1 = shown.find("(ERROR RETURN FROM ROUTINE: QVTO1)");
+  ASSERT_NE(qvtog, std::string::npos) << shown;
+  ASSERT_NE(qvto1, std::string::npos) << shown;
+  EXPECT_LT(qvtog, qvto1);
+}
+
 // The last two condensation coefficients of group 9 and the nine of group 10 are sums of the same products with
 // the signs taken in different places: up to the sign of zero they come in pairs of negations.
 TEST_F(Formulas, TheLastCondensationCoefficientsComeInPairsOfNegations) {
