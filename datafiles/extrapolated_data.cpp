@@ -167,6 +167,8 @@ void start_file(Walk& walk, InputRecord& record) {
   }
   dqinc5::fludh1(walk.wrfn) = "";
   walk.file.reset(walk.machf);
+  // A form other than 'h' or 't' is refused here, before the rules below, whichever way they would take the file:
+  // a lone calculation would pass over a damaged form unseen.
   if (walk.wrfltp != 'h' && walk.wrfltp != 't')
     return refuse_damaged_record(walk.routine, walk.axsun, "E-Unexpected WRFLTP");
   const bool extra_file = walk.wrfn == extra;
@@ -178,18 +180,17 @@ void start_file(Walk& walk, InputRecord& record) {
   open_calculation_versions(walk);
   if (walk.routine.failed()) return;
   walk.vers = walk.nmstsl == 1 || walk.last_subinterval() ? logical_files::kUpdated : start_version(walk.ksint);
+  // The openings of the final versions are echoed; those of the versions between subintervals follow the echo
+  // of the calculations' versions.
   if (walk.last_subinterval()) {
     const DataFileSettings& settings = walk.settings;
     const bool passed_over =
         extra_file ? (!settings.termup && passed_over_as_not_wanted(walk)) ||
                          (dqinc5::fludst(extra) != 'y' && passed_over_as_not_wanted(walk))
                    : dqinc5::fludst(walk.wrfn) != 'y' && passed_over_as_not_wanted(walk);
-    if (passed_over) {
-      qvsefo(true);
-      return;
-    }
+    if (passed_over) return;
+    qvsefo(true);
   }
-  qvsefo(true);
   if (walk.wrfltp == 'h') return open_output(walk);
   if (!walk.last_subinterval()) return reopen_extra_file(walk);
   if (!walk.fwrite) {
@@ -264,7 +265,7 @@ void end_file(Walk& walk, InputRecord& record) {
   // to the end of the run).
   const bool acted_on = (extra_file && walk.settings.ufidat) || (walk.skipf && walk.fdone) || !walk.skipf;
   if (!acted_on) return;
-  if (efact != 'k' && efact != 'd') return walk.routine.internal_error("E-Unexpected EFACT");
+  if (efact != 'k' && efact != 'd') return refuse_damaged_record(walk.routine, walk.axsun, "E-Unexpected EFACT");
   // The calculations' versions were opened unless a lone calculation passed the file over; closing units that
   // hold no file would fail the run with "no file connected" for the updated formula-initial data.
   if (walk.fdone || !walk.skipf) {
@@ -278,6 +279,7 @@ void end_file(Walk& walk, InputRecord& record) {
   if (walk.routine.failed()) return;
   // The extra file's updated version is not written in the last subinterval unless it is wanted.
   if (walk.last_subinterval() && extra_file && (!walk.settings.termup || dqinc5::fludst(extra) != 'y')) return;
+  // A file passed over has no output open, and closing the unit would fail the run.
   if (walk.skipf) return;
   if (walk.wrfltp == 't' && walk.last_subinterval()) {
     if (walk.fwrite) clseq(walk.output_unit, "keep", status);
@@ -300,7 +302,7 @@ void copy_set_information(Walk& walk, InputRecord& record, bool elements) {
   // A file that is passed over has no output version open: its set records are skipped too, where copying
   // them would write to a unit that holds no file.
   if (walk.nmstsl == 1 || walk.skipf) return;
-  if (set < 1 || set > dqinc5::numst) return walk.routine.internal_error("E-Unexpected set number");
+  if (set < 1 || set > dqinc5::numst) return refuse_damaged_record(walk.routine, walk.axsun, "E-Unexpected set number");
   const int size = dqinc5::ssz(set);
   if (size < 0) return;
   const int from = walk.calculation_units[0];

@@ -345,10 +345,88 @@ TEST_F(UpdatedData, ADataFileNotWantedIsPassedOver) {
   const ProgramRun listing = run_program("/usr/bin/env", {concat("PYTHONPATH=", source_path("tools")), "python3", "-m",
                                                           "header_array", "data.v2"});
   EXPECT_THAT(listing.output, Not(HasSubstr("VAL1")));
+  // The echo of openings is left as the calculations' versions were opened.
+  EXPECT_FALSE(qvefo());
   for (int version = 5; version <= 7; ++version) {
     EXPECT_EQ(dqinc5::afs(kData, version), 'd');
     EXPECT_FALSE(file_exists(concat("data.v", qvaitc(version))));
   }
+}
+
+// The opening of a final version is echoed; the openings of the versions between subintervals follow the echo
+// of the calculations' versions, which is off here.
+TEST_F(UpdatedData, OnlyTheOpeningOfAFinalVersionIsEchoed) {
+  const struct {
+    int ksint;
+    int nsubint;
+    std::string_view opening;
+    bool echoed;
+  } cases[] = {{1, 2, "(Opened new header file 'data.v8'.)", false},
+               {2, 2, "(Opened, for writing, header file 'data.v2'.)", true},
+               {1, 1, "(Opened, for writing, header file 'data.v2'.)", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ksint << " of " << c.nsubint);
+    zgpf1.ksint = c.ksint;
+    zgpf1.nsubint = c.nsubint;
+    write_versions({2.0f, 3.0f});
+    write_section('y');
+    take_terminal();
+    update();
+    ASSERT_EQ(status.text(), "") << terminal();
+    const std::string said = take_terminal();
+    EXPECT_EQ(said.find(c.opening) != std::string::npos, c.echoed) << said;
+    EXPECT_THAT(said, Not(HasSubstr("'data.v5'")));
+    close_and_free(zgun1.axsun, "keep", status);
+  }
+}
+
+// What a record of the section holds comes from the Auxiliary Statement file: a value it cannot hold is refused
+// as the file's fault.
+TEST_F(UpdatedData, ADamagedRecordOfADataFileIsRefused) {
+  dqinc5::allst("d", 1, status);
+  dqinc5::numst = 1;
+  dqinc5::ssz(1) = 2;
+  dqinc5::elad(1) = 1;
+  const struct {
+    OutputRecord record;
+    std::string_view refusal;
+  } cases[] = {{key("ef").text("x"), "E-Unexpected EFACT"},
+               {key("sn").integer(2).text("CNT1", 4), "E-Unexpected set number"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    write_versions({2.0f, 3.0f});
+    open_section();
+    write(key("sf").integer(kData).integer(kData).text("h"));
+    write(c.record);
+    close_section();
+    update();
+    EXPECT_EQ(status.text(), c.refusal);
+    EXPECT_THAT(take_terminal(), HasSubstr("The Auxiliary files are damaged."));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    Status ignored;
+    for (const int unit : zgun1.uxun) clseq(unit, "delete", ignored);
+    close_and_free(zgun1.axsun, "keep", ignored);
+    status = Status();
+  }
+}
+
+// Element names that cannot be read from the first calculation's version are not written.
+TEST_F(UpdatedData, ElementNamesThatCannotBeReadAreNotWritten) {
+  dqinc5::allst("d", 1, status);
+  dqinc5::numst = 1;
+  dqinc5::ssz(1) = 2;
+  dqinc5::elad(1) = 1;
+  write_versions({2.0f, 3.0f});
+  open_section();
+  write(key("sf").integer(kData).integer(kData).text("h"));
+  write(key("el").integer(1).text("NONE", 4));
+  close_section();
+  update();
+  ASSERT_TRUE(status.failed());
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: GETCVC)"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGUDEX)"));
+  EXPECT_THAT(said, Not(HasSubstr("PUTCV")));
 }
 
 // The set information of a data file passed over is not copied: no output is open to take it.
