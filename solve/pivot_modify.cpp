@@ -103,6 +103,7 @@ bool build_block_map(int m, BlockMap& map, Status& status) {
   map.last.assign(size, 0);
   map.block.assign(size, 0);
   map.triangular.assign(static_cast<std::size_t>(std::max(map.blocks, 0)) + 1, false);
+  // The permutations index the map: a work file that does not hold them whole is not indexed by them.
   for (int j = 1; j <= m; ++j) {
     const int c = keep(m + j);
     if (c < 1 || c > m || map.permuted_column[static_cast<std::size_t>(c)] != 0) {
@@ -130,7 +131,6 @@ bool build_block_map(int m, BlockMap& map, Status& status) {
     position += order;
   }
   if (map.blocks < 1 || position != m) {
-    routine.say(" ColsBefore=%i, M=%i", position, m);
     routine.internal_error("E-ColsBefore problem");
     return false;
   }

@@ -300,15 +300,6 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
           stored_ok = false;
           break;
         }
-        const std::int64_t place = std::int64_t{lhsnz_pivot} + lhsnz + recorded + 1;
-        if (place > room) {
-          stored_ok = false;
-          if (traced) {
-            routine.say("SingleEntry. %t. ThisEqCoefPos=%i, MaxEqCoefPosUse=%i.", "Setting StoredNewEntriesOk false",
-                        place, room);
-          }
-          continue;
-        }
         if (add_whole) {
           SubmatrixPair pair;
           if (!submatrix_of_entry(row, c, request.transposed, pair, status)) return decision;
@@ -320,14 +311,22 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
             pairs.push_back(pair);
           }
         }
+        // The entry is counted, and uncounted again when it does not fit.
+        const std::int64_t place = std::int64_t{lhsnz_pivot} + lhsnz + recorded + 1;
+        if (traced) routine.say("Increasing NumberNewEntries to %i", recorded + 1);
+        if (place > room) {
+          stored_ok = false;
+          if (traced) {
+            routine.say("SingleEntry. %t. ThisEqCoefPos=%i, MaxEqCoefPosUse=%i.", "Setting StoredNewEntriesOk false",
+                        place, room);
+          }
+          continue;
+        }
         ++recorded;
         zgmnz::eqcoef(place) = zgmnz::eqcoef(position);
         zgmnz::eqrow(place) = row;
         zgmnz::eqcol(place) = c;
-        if (traced) {
-          routine.say("Increasing NumberNewEntries to %i", recorded);
-          routine.say("[Added single entry %r, row=%i, col=%i.]", zgmnz::eqcoef(place), row, c);
-        }
+        if (traced) routine.say("[Added single entry %r, row=%i, col=%i.]", zgmnz::eqcoef(place), row, c);
       }
       if (!all_old && !keep_adding && !classify) break;
     }
@@ -337,7 +336,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
       routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", below, "below");
       if (routine.failed()) return decision;
     }
-    if (!new_in_block.empty()) {
+    // The blocks are reported with the counts, only while new entries may still be placed in the pivot
+    // information.
+    if (classify && !new_in_block.empty()) {
       int blocks = 0, size = 0;
       for (int b = 1; b <= map.blocks; ++b) {
         const int order = dqinc5::ikeep1(6 * m + 3 * b);  // KEEP(NBLOCK+3B) with M = N

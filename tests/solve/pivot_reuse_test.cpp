@@ -23,31 +23,40 @@ class PivotReuse : public SmallSystem {
   }
 
   // The step's left-hand side, prepared as the LU work takes it.
-  ReuseDecision step(int pass, const std::vector<SystemEntry>& entries, bool keep_adding = false) {
+  ReuseDecision step(int pass, const std::vector<SystemEntry>& entries, bool keep_adding = false,
+                     std::string_view modify_option = "no") {
     fill(entries);
     mc20a(3, zgmnz::eqnz, status);
     lhsnz = zgmnz::eqnz;
     take_terminal();
-    const ReuseDecision decision =
-        zgsim3({.reuse_pivots = true, .pass = pass, .attempts = 1, .keep_adding = keep_adding, .modify_option = "no"},
-               lhsnz, lhsnz1,
-               status);
+    const ReuseDecision decision = zgsim3({.reuse_pivots = true, .pass = pass, .attempts = 1,
+                                          .keep_adding = keep_adding, .modify_option = modify_option},
+                                         lhsnz, lhsnz1, status);
     EXPECT_FALSE(status.failed()) << status.text();
     zgmnz::eqnz = lhsnz;
     if (decision.full_analysis) write_pivot_information();
     return decision;
   }
 
-  // What the analysis leaves after the structure: the three columns as one non-triangular block, unpermuted.
+  // What the analysis leaves after the structure, unpermuted: by default the three columns as one
+  // non-triangular block; with two blocks, columns 1 and 2 as a non-triangular block and column 3 as the other.
   void write_pivot_information() {
     constexpr int n = 3;
     dqinc5::all_sim1(n + 1, status);
     ASSERT_FALSE(status.failed()) << status.text();
     dqinc5::ikeep1.fill(0);
     for (int i = 1; i <= n; ++i) dqinc5::ikeep1(i) = dqinc5::ikeep1(n + i) = i;
-    dqinc5::ikeep1(6 * n + 3) = n;      // the order of block 1
-    dqinc5::ikeep1(6 * n + 4) = n;      // rows in packed storage: not triangular
-    dqinc5::ikeep1(6 * n + 5) = 1;      // one block
+    if (two_blocks) {
+      dqinc5::ikeep1(6 * n + 3) = 2;    // the order of block 1
+      dqinc5::ikeep1(6 * n + 4) = 2;    // rows in packed storage: not triangular
+      dqinc5::ikeep1(6 * n + 5) = 2;    // two blocks
+      dqinc5::ikeep1(6 * n + 6) = 1;    // the order of block 2
+      dqinc5::ikeep1(6 * n + 7) = 1;
+    } else {
+      dqinc5::ikeep1(6 * n + 3) = n;    // the order of block 1
+      dqinc5::ikeep1(6 * n + 4) = n;    // rows in packed storage: not triangular
+      dqinc5::ikeep1(6 * n + 5) = 1;    // one block
+    }
     zgsim_state::info[3] = lhsnz;
     write_pivot_records(zgsim_state::pivath, n, lhsnz, false, false, status);
     ASSERT_FALSE(status.failed()) << status.text();
@@ -55,6 +64,7 @@ class PivotReuse : public SmallSystem {
 
   int lhsnz = 0;
   int lhsnz1 = 0;
+  bool two_blocks = false;
   const std::vector<SystemEntry> pattern{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
 };
 
@@ -138,6 +148,54 @@ TEST_F(PivotReuse, TooLittleRoomForBothPatternsFallsBackAndGrowsTheStore) {
   EXPECT_THAT(terminal(), HasSubstr("(Unable to reuse pivots - MMNZ too small)"));
   EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}}));
   EXPECT_GE(zgmnz::minmmnz, 11);  // room for the factors of the analysis that follows
+}
+
+// Under debug switch 147 every new entry is traced; one that does not fit above the two patterns is
+// counted and then dropped.
+TEST_F(PivotReuse, ANewEntryWithoutRoomIsTracedAsCountedAndDropped) {
+  step(1, pattern, true);
+  zgmnz::allmnz2("d", 8, 8, 8, status);
+  zgdebg::debg(147) = true;
+  EXPECT_TRUE(step(2, {{1, 1, 2.0f}, {2, 1, 1.0f}, {3, 2, 9.0f}, {3, 3, 4.0f}}, true).full_analysis);
+  const std::string output = terminal();
+  const auto counted = output.find("Increasing NumberNewEntries to 1");
+  ASSERT_NE(counted, std::string::npos) << output;
+  EXPECT_NE(output.find("Setting StoredNewEntriesOk false", counted), std::string::npos) << output;
+  EXPECT_THAT(output, Not(HasSubstr("[Added single entry")));
+  EXPECT_THAT(output, HasSubstr("(Unable to reuse pivots - one entry in new position)"));
+  EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {3, 2, 9.0f}, {3, 3, 4.0f}}));
+}
+
+// Columns 1 and 2 form one block, column 3 the other. (1,1) lies inside the first block; it finds no room
+// above the two patterns, so the pivot information is not modified, but the counts and (under debug switch
+// 153) the blocks are reported. When (3,2), met later, lies below the blocks, it ends the placing of new
+// entries, and neither is reported.
+TEST_F(PivotReuse, BlocksWithNewEntriesAreReportedOnlyWhileTheyCanBePlaced) {
+  two_blocks = true;
+  zgdebg::debg(153) = true;
+  const std::vector<SystemEntry> first{{1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
+  struct Case {
+    std::vector<SystemEntry> entries;
+    int room;  // the two patterns and the inside entry, not the entry below
+    bool reported;
+  };
+  const std::vector<Case> cases{
+      {{{1, 1, 5.0f}, {1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}}, 9, true},
+      {{{1, 1, 5.0f}, {1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 2, 7.0f}, {3, 3, 4.0f}}, 11, false},
+  };
+  for (const Case& c : cases) {
+    step(1, first, true, "");
+    zgmnz::allmnz2("d", c.room, c.room, c.room, status);
+    EXPECT_TRUE(step(2, c.entries, true, "").full_analysis);
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("(Unable to reuse pivots - more LHS entries this time)"));
+    EXPECT_EQ(output.find(R"(Are 1 "new" entries in the diagonal blocks.)") != std::string::npos, c.reported)
+        << output;
+    EXPECT_EQ(output.find(R"([Found 1 "new" entries in non-triangular block number 1 size)") != std::string::npos,
+              c.reported)
+        << output;
+    EXPECT_EQ(lhsnz, static_cast<int>(c.entries.size()));  // the step's own entries, for a new analysis
+  }
 }
 
 TEST_F(PivotReuse, NothingIsComparedWithoutReuse) {

@@ -332,6 +332,32 @@ TEST_F(StepSolver, ANewEntryAboveTheBlocksKeepsTheirFactors) {
   EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=8.]"));
 }
 
+// Without the entries of x2 in E1 and of x3 in E2 the system is triangular, one triangular diagonal block. A new
+// entry of x2 in E1 lies below the diagonal of that block in the permuted matrix: the pivots are not reused,
+// and the step is analysed afresh; under debug switch 169 the same entry modifies the pivot information.
+TEST_F(StepSolver, ANewEntryThatWouldSpoilATriangularBlockIsRefused) {
+  for (const bool let_through : {false, true}) {
+    SCOPED_TRACE(let_through);
+    set_up();
+    zgdebg::debg(169) = let_through;
+    left_out = {{1, 2}, {2, 3}};
+    solve_pass(1, 4);
+    solve_pass(2, 4, 1.1f, {{1, 2, 0.5f}});
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_LT(largest_residual(0.25f), kTolerance);
+    const std::string output = terminal();
+    EXPECT_EQ(output.find("[Not reusing pivots since otherwise triangular diagonal\n   block number 1 would be no "
+                          "longer triangular.]") != std::string::npos,
+              !let_through)
+        << output;
+    EXPECT_EQ(output.find("[TopicID:qvd9.5.4]") != std::string::npos, !let_through) << output;
+    EXPECT_EQ(output.find("[Calling MA48AG with LHSNZ=6.]") != std::string::npos, !let_through) << output;
+    EXPECT_EQ(output.find("[Calling MA48B with JOB=1 - partial reuse of pivots]") != std::string::npos, let_through)
+        << output;
+    reset_all_state();
+  }
+}
+
 // With "pivots modify MA48 = above" a new entry inside a block is refused; a failed refactorisation after a
 // modification hands the extended structure to one new analysis.
 TEST_F(StepSolver, ModifiedPivotsThatAreRefusedOrFailEndInANewAnalysis) {
