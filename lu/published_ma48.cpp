@@ -294,7 +294,9 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   }
   if (routine.failed()) return;
   if (info[0] == -3) {
-    // The length that suffices, from the same factorisation in arrays that grow as it needs.
+    // The length that suffices, from the same factorisation in arrays that grow as it needs; the statistics
+    // stay those of the call's own blocks.
+    const Zgma48b1 statistics = zgma48b1;
     GrowingArrays scratch(given_values, given_rows, identity, static_cast<std::size_t>(la));
     std::vector<int> scratch_keep = given_keep;
     std::vector<float> scratch_w(w.begin(), w.end());
@@ -307,6 +309,7 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
       ma48bg(m, n, static_cast<int>(places), scratch_job, identity, scratch_keep, cntl, silent(icntl), scratch_w,
              scratch_iw, scratch_info, scratch_rinfo, debg, scratch.growth(), status);
     }
+    zgma48b1 = statistics;
     if (routine.failed()) return;
     info[3] = std::max({info[3], scratch_info[3], la + 1});
   }

@@ -232,6 +232,31 @@ TEST_F(PublishedMa48, ShortArraysAskForTheLengthNeeded) {
   EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
 }
 
+// A factor space that runs out is said only through the units of the controls (here none): the search for the
+// length that suffices writes nothing of its own, and that length is enough.
+TEST_F(PublishedMa48, AShortFactorSpaceIsSaidOnlyThroughTheUnits) {
+  const SparseMatrix matrix = random_matrix(60, 4, 23);
+  const int ne = matrix.entries();
+  load(matrix, 40 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  ASSERT_GT(info[3] - 200, 2 * ne);
+  la = info[3] - 200;
+  factorise(matrix.n, ne, 1, matrix.values);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info_b[0], -3);
+  EXPECT_GT(info_b[3], la);
+  EXPECT_EQ(terminal(), "");
+  la = info_b[3];
+  factorise(matrix.n, ne, 1, matrix.values);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info_b[0], 0);
+  EXPECT_EQ(terminal(), "");
+  std::vector<float> b(static_cast<std::size_t>(matrix.n), 1.0f);
+  EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
+}
+
 // An order too large for the work vector of the column permutation stops the run as an error, with the
 // published message, before anything else is done.
 TEST_F(PublishedMa48, AnOrderBeyondTheWorkVectorStopsTheRunAsAnError) {
