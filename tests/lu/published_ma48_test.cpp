@@ -538,6 +538,14 @@ TEST_F(PublishedMa48, ThePrintingGoesToTheUnitsByItsLevel) {
     if (c.level == 0) {
       EXPECT_EQ(text, "");
     }
+    if (c.level == 3) {
+      // The refactorise lists the whole of KEEP on entry as on leaving, the pointers of the factors included.
+      const std::size_t entering = text.find(" Entering MA48B with");
+      const std::string on_entry = text.substr(entering, text.find(" Leaving MA48B with") - entering);
+      for (const std::string_view piece : {" IPTRL =", " IPTRU =", " KBLOCK (position of beginning of block) ="}) {
+        EXPECT_THAT(on_entry, HasSubstr(piece));
+      }
+    }
     if (c.level == 2) {
       // A duplicate is given "with indices", an entry out of range "are" its indices.
       char duplicate[120], outside[120];
