@@ -257,6 +257,35 @@ TEST_F(PublishedMa48, AShortFactorSpaceIsSaidOnlyThroughTheUnits) {
   EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
 }
 
+// The debug switches of the adapted refactorise (its traces by block, its pretended failure of JOB 2) are not
+// the published routine's: it says nothing through the formatter and factorises as without them.
+TEST_F(PublishedMa48, TheSwitchesOfTheAdaptedRefactoriseDoNotReachThePublishedOne) {
+  const SparseMatrix matrix = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
+  const int ne = matrix.entries();
+  load(matrix, 40 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  for (const int flag : {20, 27, 31, 114, 117, 127, 137, 178}) zgdebg::debg(flag) = true;
+  for (const int job : {1, 2}) {
+    SCOPED_TRACE(job);
+    factorise(matrix.n, ne, job, matrix.values);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info_b[0], 0);
+    EXPECT_EQ(terminal(), "");
+  }
+  la = info_b[3] - 1;  // too short: the length that suffices is found without a word
+  factorise(matrix.n, ne, 1, matrix.values);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info_b[0], -3);
+  EXPECT_EQ(terminal(), "");
+  std::vector<float> b(static_cast<std::size_t>(matrix.n), 1.0f);
+  la = info_b[3];
+  factorise(matrix.n, ne, 1, matrix.values);
+  ASSERT_EQ(info_b[0], 0);
+  EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
+}
+
 // An order too large for the work vector of the column permutation stops the run as an error, with the
 // published message, before anything else is done.
 TEST_F(PublishedMa48, AnOrderBeyondTheWorkVectorStopsTheRunAsAnError) {
