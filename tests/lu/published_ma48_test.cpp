@@ -286,6 +286,52 @@ TEST_F(PublishedMa48, TheSwitchesOfTheAdaptedRefactoriseDoNotReachThePublishedOn
   EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
 }
 
+// Triangular blocks are only tested: a zero on their diagonal ends JOB 2 at once, and makes the block a general
+// one, factorised and counted in the statistics, with JOB 1.
+TEST_F(PublishedMa48, ATriangularBlockIsTestedAndFactorisedOnlyWhenItsDiagonalHasAZero) {
+  SparseMatrix matrix;
+  matrix.n = 4;
+  for (int j = 1; j <= 4; ++j) {
+    matrix.add(j, j, 2.0f);
+    if (j < 4) matrix.add(j + 1, j, 1.0f);
+  }
+  const int ne = matrix.entries();
+  load(matrix, 40 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  std::vector<float> zero_diagonal = matrix.values;
+  zero_diagonal[2] = 0.0f;  // the diagonal of column 2
+  const struct {
+    int job;
+    bool zero;
+    int info1, info4, info5;
+    bool factorised;
+  } cases[] = {{1, false, 0, 2 * ne, 4, false}, {2, true, -7, ne, 0, false}, {1, true, 2, -1, 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.job << c.zero);
+    zgma48b1 = {7, 7, 7, 77};
+    factorise(matrix.n, ne, c.job, c.zero ? std::span<const float>(zero_diagonal) : matrix.values);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info_b[0], c.info1);
+    if (c.info4 > 0) {
+      EXPECT_EQ(info_b[3], c.info4);
+    }
+    EXPECT_EQ(info_b[4], c.info5);
+    if (c.factorised) {
+      EXPECT_GT(zgma48b1.largest_block_entries, 0);
+      EXPECT_EQ(zgma48b1.total_factor_entries, zgma48b1.largest_block_entries);
+      EXPECT_GE(zgma48b1.largest_block, 1);
+      EXPECT_NE(zgma48b1.largest_block_input, 77);
+    } else {
+      EXPECT_EQ(zgma48b1.total_factor_entries, 0);
+      EXPECT_EQ(zgma48b1.largest_block_entries, 0);
+      EXPECT_EQ(zgma48b1.largest_block, -1);
+      EXPECT_EQ(zgma48b1.largest_block_input, 77);
+    }
+  }
+}
+
 // An order too large for the work vector of the column permutation stops the run as an error, with the
 // published message, before anything else is done.
 TEST_F(PublishedMa48, AnOrderBeyondTheWorkVectorStopsTheRunAsAnError) {
