@@ -28,6 +28,15 @@ std::vector<char> published_flags(std::span<const bool> debg) {
   return flags;
 }
 
+// The flags of the published refactorise: none of the caller's, whose traces and forced failures belong to the
+// adapted routines; the published routine writes only through the units of its controls. With `published` the
+// block routines behave as published.
+std::vector<char> refactorise_flags(std::span<const bool> debg, bool published) {
+  std::vector<char> flags(std::max<std::size_t>(debg.size(), kDebugPublishedBlocks), 0);
+  flags[kDebugPublishedBlocks - 1] = published ? 1 : 0;
+  return flags;
+}
+
 std::span<const bool> as_flags(const std::vector<char>& flags) {
   return {reinterpret_cast<const bool*>(flags.data()), flags.size()};
 }
@@ -284,7 +293,7 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   const std::vector<float> given_values(a.begin(), a.begin() + la);
   const std::vector<int> given_rows(irn.begin(), irn.begin() + la), given_keep(keep.begin(), keep.end());
   const lu::Arrays arrays{a.first(static_cast<std::size_t>(la)), irn.first(static_cast<std::size_t>(la)), identity};
-  const std::vector<char> flags = published_flags(debg);
+  const std::vector<char> flags = refactorise_flags(debg, true);
   std::vector<int> work = work_with_flags(m, n, iw);
   int given_job = job == 3 ? 1 : job;
   {
@@ -294,7 +303,9 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   }
   if (routine.failed()) return;
   if (info[0] == -3) {
-    // The length that suffices, from the same factorisation in arrays that grow as it needs.
+    // The length that suffices, from the same factorisation in arrays that grow as it needs; the statistics
+    // stay those of the call's own blocks.
+    const Zgma48b1 statistics = zgma48b1;
     GrowingArrays scratch(given_values, given_rows, identity, static_cast<std::size_t>(la));
     std::vector<int> scratch_keep = given_keep;
     std::vector<float> scratch_w(w.begin(), w.end());
@@ -302,14 +313,17 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     std::array<int, ma48_info_size> scratch_info{};
     std::array<float, ma48_rinfo_size> scratch_rinfo{};
     int scratch_job = job == 3 ? 1 : job;
+    const std::vector<char> scratch_flags = refactorise_flags(debg, false);
     {
       const lu::ArraysInUse in_use(scratch.arrays());
       ma48bg(m, n, static_cast<int>(places), scratch_job, identity, scratch_keep, cntl, silent(icntl), scratch_w,
-             scratch_iw, scratch_info, scratch_rinfo, debg, scratch.growth(), status);
+             scratch_iw, scratch_info, scratch_rinfo, as_flags(scratch_flags), scratch.growth(), status);
     }
+    zgma48b1 = statistics;
     if (routine.failed()) return;
     info[3] = std::max({info[3], scratch_info[3], la + 1});
   }
+  if (info[0] == -6 || info[0] == -7) return;  // a block ended the call
   info[3] = static_cast<int>(std::max<std::int64_t>(info[3], 2 * std::int64_t{ne}));
   if (info[0] == -3) print.error_return("MA48B/BD", -3, {la, info[3]});
   if (info[0] != -3 && info[0] >= 0) print.refactorise_leaving(m, n, keep, info, rinfo, a, irn, icntl[7] != 0);

@@ -339,7 +339,7 @@ void PublishedPrinting::refactorise_entering(int m, int n, int ne, int job, std:
   line(u, " Indices for permuted matrix by blocks");
   blocks(m, n, keep, irn, {}, false);
   integers(" JCN (MAP) =", map.first(static_cast<std::size_t>(ne)), 6);
-  keep_contents(m, n, keep, false, held_back);
+  keep_contents(m, n, keep, true, held_back);
 }
 
 void PublishedPrinting::refactorise_leaving(int m, int n, std::span<const int> keep, std::span<const int> info,

@@ -93,9 +93,12 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
   BlockCountKept block_count(keep[layout.kblock() + 3], nb);
   int enlargements = 0;
   float enlargement_seconds = 0.0f;
+  // The published refactorise runs here on its caller's arrays (lu::arrays_in_use): it writes only through the
+  // units of its controls, and what it does to find the room it needs is no enlargement of the store.
+  const bool in_store = lu::arrays_in_use == nullptr;
   auto finish = [&] {
-    qvbas1::totalcpuforreallocatesma48 += enlargement_seconds;
-    if (lu::flag(debg, 178) && enlargements > 0) {
+    if (in_store) qvbas1::totalcpuforreallocatesma48 += enlargement_seconds;
+    if (in_store && lu::flag(debg, 178) && enlargements > 0) {
       qvto2(" There were %i reallocations of MMNZ etc in %t via routine %t.", R"(\x)", "MA48BG", "ZGSVRAMNZ",
             enlargements, 0, status);
       routine.say("  CPU time for these reallocations was %r seconds.", enlargement_seconds);
@@ -109,7 +112,7 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
   rinfo[0] = 0.0f;
   const lu::PublishedPrinting print(icntl);
   // The published refactorise, running on its caller's arrays, lists what it was given and what it made.
-  const bool own_listing = lu::arrays_in_use == nullptr;
+  const bool own_listing = in_store;
   if (own_listing) {
     print.refactorise_entering(m, n, ne, job, la, cntl, icntl, lu::store_values(), lu::store_rows(), jcn_span,
                                keep_span, icntl[7] != 0);
@@ -234,9 +237,11 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
         if (info5[0] != 11) break;
         const float grow_start = qvcpu();
         const std::int64_t needed = static_cast<std::int64_t>(hold[32]) + permuted + f0;
-        qvto2("[Exit from MA50BG since must increase MMNZ and MMNZ1", R"(\n   from %i to at least %i.])", "", "", la,
-              needed, status);
-        if (routine.failed()) return;
+        if (in_store) {
+          qvto2("[Exit from MA50BG since must increase MMNZ and MMNZ1", R"(\n   from %i to at least %i.])", "", "", la,
+                needed, status);
+          if (routine.failed()) return;
+        }
         if (!lu::flag(debg, 36) && reuse) {
           info[0] = -7;
           qvto1(R"(\n Since JOB=1, will redo LU from scratch %t.\n)", "rather than increasing MMNZ", 0, status);

@@ -238,6 +238,37 @@ TEST_F(Formulas, ForbiddenDivisionGivesOneAndTheFirstIsRecorded) {
   EXPECT_EQ(recorded_failure(), "r=2: 4/0, division 1");
 }
 
+// A zero reciprocal of a sum fails at the first element of its row, with the constant numerator; a sum over an
+// empty set is an exact zero that fails a denominator, or leaves a target over that set untouched.
+TEST_F(Formulas, ZeroDenominatorsOfTheDemandAndValueAddedShares) {
+  const struct {
+    int statement;
+    std::string_view failure;  // recorded_failure() after the statement
+  } cases[] = {{266, "i=1 r=2: 1/0, division 1"}, {370, "r=1: 0/0, division 1"}, {335, ": 0/0, division 0"},
+               {337, ": 0/0, division 0"}, {286, "i=2 s=1: 0/0, division 1"}, {274, "i=2 r=1: 5/0, division 1"}};
+  make_model({{GOODS, 2}, {REGIONS, 2}, {ENDOWMENTS, 0}, {CAPITAL, 0}, {PRODUCERS, 1}});
+  assign(CONSHR, {0.5f, 0.5f, 0.5f, 0.5f});
+  assign(EXPANSION, {1, 3, 0, 0});
+  assign(ALPHA, {0.25f, 0.75f, 0.25f, 0.75f});
+  assign(VDEP, {0, 2});
+  VVA.fill(9);
+  assign(VIPA, {1, 0, 1, 1});
+  assign(VPA, {2, 0, 2, 2});
+  assign(VDPA, {1, 5, 0, 1});
+  assign(VDPM, {2, 0, 0, 1});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    aritherror::reset();
+    compute({c.statement});
+    EXPECT_EQ(recorded_failure(), c.failure);
+  }
+  // Region 2 of EY, 1 standing for the reciprocal: ((0 + 0.75*0)*1 + 0.25) - 0.5, ((0 + 0.25*0)*1 + 0.75) - 0.5.
+  EXPECT_THAT(values(EY), ElementsAre(0.75f, 1.25f, -0.25f, 0.25f));
+  EXPECT_THAT(values(GRNETRATIO), ElementsAre(1, 0));
+  EXPECT_THAT(values(VVA), ElementsAre(0, 0));
+  EXPECT_THAT(values(PMSHR), ElementsAre(0.5f, 1, 0.5f, 0.5f));
+}
+
 TEST_F(Formulas, ADivisionInsideASumRecordsTheIndexOfTheSum) {
   make_model({{REGIONS, 2}, {GOODS, 3}});
   assign(VGA, {1, 1, 2, 3, 5, 7});

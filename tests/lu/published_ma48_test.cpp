@@ -232,6 +232,106 @@ TEST_F(PublishedMa48, ShortArraysAskForTheLengthNeeded) {
   EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
 }
 
+// A factor space that runs out is said only through the units of the controls (here none): the search for the
+// length that suffices writes nothing of its own, and that length is enough.
+TEST_F(PublishedMa48, AShortFactorSpaceIsSaidOnlyThroughTheUnits) {
+  const SparseMatrix matrix = random_matrix(60, 4, 23);
+  const int ne = matrix.entries();
+  load(matrix, 40 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  ASSERT_GT(info[3] - 200, 2 * ne);
+  la = info[3] - 200;
+  factorise(matrix.n, ne, 1, matrix.values);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info_b[0], -3);
+  EXPECT_GT(info_b[3], la);
+  EXPECT_EQ(terminal(), "");
+  la = info_b[3];
+  factorise(matrix.n, ne, 1, matrix.values);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info_b[0], 0);
+  EXPECT_EQ(terminal(), "");
+  std::vector<float> b(static_cast<std::size_t>(matrix.n), 1.0f);
+  EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
+}
+
+// The debug switches of the adapted refactorise (its traces by block, its pretended failure of JOB 2) are not
+// the published routine's: it says nothing through the formatter and factorises as without them.
+TEST_F(PublishedMa48, TheSwitchesOfTheAdaptedRefactoriseDoNotReachThePublishedOne) {
+  const SparseMatrix matrix = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
+  const int ne = matrix.entries();
+  load(matrix, 40 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  for (const int flag : {20, 27, 31, 114, 117, 127, 137, 178}) zgdebg::debg(flag) = true;
+  for (const int job : {1, 2}) {
+    SCOPED_TRACE(job);
+    factorise(matrix.n, ne, job, matrix.values);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info_b[0], 0);
+    EXPECT_EQ(terminal(), "");
+  }
+  la = info_b[3] - 1;  // too short: the length that suffices is found without a word
+  factorise(matrix.n, ne, 1, matrix.values);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info_b[0], -3);
+  EXPECT_EQ(terminal(), "");
+  std::vector<float> b(static_cast<std::size_t>(matrix.n), 1.0f);
+  la = info_b[3];
+  factorise(matrix.n, ne, 1, matrix.values);
+  ASSERT_EQ(info_b[0], 0);
+  EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
+}
+
+// Triangular blocks are only tested: a zero on their diagonal ends JOB 2 at once, and makes the block a general
+// one, factorised and counted in the statistics, with JOB 1.
+TEST_F(PublishedMa48, ATriangularBlockIsTestedAndFactorisedOnlyWhenItsDiagonalHasAZero) {
+  SparseMatrix matrix;
+  matrix.n = 4;
+  for (int j = 1; j <= 4; ++j) {
+    matrix.add(j, j, 2.0f);
+    if (j < 4) matrix.add(j + 1, j, 1.0f);
+  }
+  const int ne = matrix.entries();
+  load(matrix, 40 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  std::vector<float> zero_diagonal = matrix.values;
+  zero_diagonal[2] = 0.0f;  // the diagonal of column 2
+  const struct {
+    int job;
+    bool zero;
+    int info1, info4, info5;
+    bool factorised;
+  } cases[] = {{1, false, 0, 2 * ne, 4, false}, {2, true, -7, ne, 0, false}, {1, true, 2, -1, 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.job << c.zero);
+    zgma48b1 = {7, 7, 7, 77};
+    factorise(matrix.n, ne, c.job, c.zero ? std::span<const float>(zero_diagonal) : matrix.values);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info_b[0], c.info1);
+    if (c.info4 > 0) {
+      EXPECT_EQ(info_b[3], c.info4);
+    }
+    EXPECT_EQ(info_b[4], c.info5);
+    if (c.factorised) {
+      EXPECT_GT(zgma48b1.largest_block_entries, 0);
+      EXPECT_EQ(zgma48b1.total_factor_entries, zgma48b1.largest_block_entries);
+      EXPECT_GE(zgma48b1.largest_block, 1);
+      EXPECT_NE(zgma48b1.largest_block_input, 77);
+    } else {
+      EXPECT_EQ(zgma48b1.total_factor_entries, 0);
+      EXPECT_EQ(zgma48b1.largest_block_entries, 0);
+      EXPECT_EQ(zgma48b1.largest_block, -1);
+      EXPECT_EQ(zgma48b1.largest_block_input, 77);
+    }
+  }
+}
+
 // An order too large for the work vector of the column permutation stops the run as an error, with the
 // published message, before anything else is done.
 TEST_F(PublishedMa48, AnOrderBeyondTheWorkVectorStopsTheRunAsAnError) {
@@ -512,6 +612,14 @@ TEST_F(PublishedMa48, ThePrintingGoesToTheUnitsByItsLevel) {
     for (const std::string& piece : c.absent) EXPECT_THAT(text, Not(HasSubstr(piece)));
     if (c.level == 0) {
       EXPECT_EQ(text, "");
+    }
+    if (c.level == 3) {
+      // The refactorise lists the whole of KEEP on entry as on leaving, the pointers of the factors included.
+      const std::size_t entering = text.find(" Entering MA48B with");
+      const std::string on_entry = text.substr(entering, text.find(" Leaving MA48B with") - entering);
+      for (const std::string_view piece : {" IPTRL =", " IPTRU =", " KBLOCK (position of beginning of block) ="}) {
+        EXPECT_THAT(on_entry, HasSubstr(piece));
+      }
     }
     if (c.level == 2) {
       // A duplicate is given "with indices", an entry out of range "are" its indices.
