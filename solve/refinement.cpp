@@ -192,7 +192,8 @@ void solve_and_refine(const Routine& routine, std::string_view column_name, std:
   errmax = 0.0f;
   maxit = using48 ? icntl[8] : ma28h.maxit;
   const bool refining = zgpf1.iterative_refinement;
-  const int job = refining && zgdebg::debg(kDebugErrorEstimates) ? 4 : 2;
+  // The error estimates are MA48's own: with MA28 the refinement below is made whatever the debug switch.
+  const int job = using48 && refining && zgdebg::debg(kDebugErrorEstimates) ? 4 : 2;
   solve_once(routine, job, b, x, transposed);
   if (status.failed()) return;
   if (job == 4 || maxit == 0 || !refining) return;

@@ -214,6 +214,14 @@ class DebugSwitches(unittest.TestCase):
                 for value, wanted in zip(results, reference):
                     self.assertAlmostEqual(value, wanted, delta=1e-6 * largest)
 
+    def test_the_error_estimates_of_77_leave_the_refinement_of_ma28_as_it_is(self):
+        # The estimates are MA48's own: under MA28 the solution is refined, and its iterations echoed, either way.
+        for switches in ("10", "10 77"):
+            with self.subTest(switches=switches):
+                run, _ = self.simulate(f"M28 = yes ;\ndebug options = {switches} ;\n")
+                self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+                self.assertIn("ITERATION number 1. NBAD = ", run.stdout)
+
     def test_the_lu_work_reports_its_processor_and_elapsed_times(self):
         run, _ = self.simulate("")
         self.assertEqual(run.returncode, 0, run.stdout[-3000:])
