@@ -41,11 +41,6 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, con
   Status& status = routine.status();
   using namespace dqinc1;
   const int numcvc = dqinc1::numcvc;
-  std::vector<float> shocks(static_cast<std::size_t>(std::max(dqinc5::mmshk, 1)));
-  const int read = read_shock_values(zgun1.swkun, accurate_run ? "SHCI" : "SHOC", shocks, routine);
-  if (status.failed()) return;
-  if (read != dqinc5::tshock) return routine.internal_error("E-N1/TSHOCK problem");
-
   const int unit = new_unit("SLSWKU", status);
   if (routine.failed()) return;
   if (!opflpn(unit, name, "new", "unformatted", status)) {
@@ -64,6 +59,11 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, con
     wrptr(unit, "SHCK", "ha", "Shocked components (condensed only)", numcvc, shcomp.slice(1, std::max(numcvc, 1)),
           dqinc5::tshlst, list(dqinc5::shlst), status);
   }
+  std::vector<float> shocks(static_cast<std::size_t>(std::max(dqinc5::mmshk, 1)));
+  if (!status.failed()) {
+    const int read = read_shock_values(zgun1.swkun, accurate_run ? "SHCI" : "SHOC", shocks, routine);
+    if (!status.failed() && read != dqinc5::tshock) routine.internal_error("E-N1/TSHOCK problem");
+  }
   for (const std::string_view marker : {std::string_view("SHOC"), std::string_view("SHCI")}) {
     if (status.failed() || (marker == "SHCI" && !accurate_run)) continue;
     OutputRecord record;
@@ -74,7 +74,12 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, con
     const std::array<float, 1> harwell{zgpf1.harwell_u};
     putrv(unit, "UVAL", harwell, 1, {1, 1}, "UMA28", status);
   }
-  close_and_free(unit, "keep", status);
+  if (status.failed()) {
+    close_and_free(unit, "keep", status);
+  } else {
+    clnwhf(unit, "keep", status);
+    free_unit(unit, status);
+  }
   routine.trace();
 }
 
