@@ -88,7 +88,9 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, con
 void zgwfsl(const PassContext& context, const StepState& step, const RunOptions& options,
             const SimulationSetup& setup, Status& status) {
   const Routine routine("ZGWFSL", status);
-  const QuietOpenings quiet;
+  // Restored after the last job only: a failure ends the run with the openings still quiet.
+  const bool echo_openings = qvefo();
+  qvsefo(false);
   const JobSettings settings{.ksint = zgpf1.ksint,
                              .attempt = context.kattmp,
                              .fractions = step.fractions,
@@ -116,7 +118,7 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
       return routine.fail("E-Unable to draw the random token of a servant's job");
     }
     if (!status.failed()) write_slave_job_file(files.job, k, settings, routine);
-    if (dqinc5::nsubto > 0) copy_for_servant(qvcfe(setup.names.swk, sbt_suffix), files.sbt, routine);
+    if (zglg1.sbt_open) copy_for_servant(qvcfe(setup.names.swk, sbt_suffix), files.sbt, routine);
     copy_open_file(zgun1.pwkun, files.pwk, "E-Expect the PWK file to be open", routine);
     if (zglg1.iwk_open) copy_open_file(zgun1.iwkun, files.iwk, "E-Expect the IWK file to be open", routine);
     if (zglg1.ens_open) copy_open_file(zgun1.ensun, files.en0, "E-Expect the ENS file to be open", routine);
@@ -125,6 +127,7 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
     if (!status.failed()) mslave::writeslaveinputchecksums(k, status);
     if (routine.failed()) return;
   }
+  qvsefo(echo_openings);
 }
 
 }  // namespace yarv

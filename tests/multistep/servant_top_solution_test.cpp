@@ -4,7 +4,10 @@
 
 #include "closure/closure_and_shocks.h"
 #include "modeldesc/modeldesc.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zgslc1.h"
 #include "multistep/internal/servant_job_files.h"
+#include "multistep/multistep.h"
 #include "tests/closure/closure_run.h"
 
 namespace yarv::test {
@@ -93,6 +96,33 @@ TEST(SlaveTopSolution, AMasterFileWithAnotherNumberOfShocksIsAnInternalErrorAfte
         "MMLIST", run.status);
   EXPECT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_EQ(counts, ClosureRun::counts(dqinc1::shcomp));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+using ServantJobs = RunTest;
+
+// The echo of file openings is off while the jobs are prepared; it comes back after the last job, and a
+// failure, which ends the run, leaves it off.
+TEST_F(ServantJobs, TurnTheEchoOfOpeningsBackOnOnlyWhenAllJobsAreWritten) {
+  struct Case {
+    bool servant_job;
+    std::string reason;
+    bool echo_after;
+  };
+  for (const Case& c : {Case{false, "", true}, Case{true, "E-Expect SLCOP to be true", false}}) {
+    Status result;
+    qvsefo(true);
+    mslave::dokmstslbyslave[2] = c.servant_job;
+    zgslc1.open = false;
+    zgwfsl(PassContext{}, StepState{}, RunOptions{}, SimulationSetup{}, result);
+    EXPECT_EQ(result.text(), c.reason) << c.servant_job;
+    EXPECT_EQ(qvefo(), c.echo_after) << c.servant_job;
+  }
 }
 
 }  // namespace
