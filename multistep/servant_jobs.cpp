@@ -41,11 +41,6 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, con
   Status& status = routine.status();
   using namespace dqinc1;
   const int numcvc = dqinc1::numcvc;
-  std::vector<float> shocks(static_cast<std::size_t>(std::max(dqinc5::mmshk, 1)));
-  const int read = read_shock_values(zgun1.swkun, accurate_run ? "SHCI" : "SHOC", shocks, routine);
-  if (status.failed()) return;
-  if (read != dqinc5::tshock) return routine.internal_error("E-N1/TSHOCK problem");
-
   const int unit = new_unit("SLSWKU", status);
   if (routine.failed()) return;
   if (!opflpn(unit, name, "new", "unformatted", status)) {
@@ -64,6 +59,11 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, con
     wrptr(unit, "SHCK", "ha", "Shocked components (condensed only)", numcvc, shcomp.slice(1, std::max(numcvc, 1)),
           dqinc5::tshlst, list(dqinc5::shlst), status);
   }
+  std::vector<float> shocks(static_cast<std::size_t>(std::max(dqinc5::mmshk, 1)));
+  if (!status.failed()) {
+    const int read = read_shock_values(zgun1.swkun, accurate_run ? "SHCI" : "SHOC", shocks, routine);
+    if (!status.failed() && read != dqinc5::tshock) routine.internal_error("E-N1/TSHOCK problem");
+  }
   for (const std::string_view marker : {std::string_view("SHOC"), std::string_view("SHCI")}) {
     if (status.failed() || (marker == "SHCI" && !accurate_run)) continue;
     OutputRecord record;
@@ -74,7 +74,12 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, con
     const std::array<float, 1> harwell{zgpf1.harwell_u};
     putrv(unit, "UVAL", harwell, 1, {1, 1}, "UMA28", status);
   }
-  close_and_free(unit, "keep", status);
+  if (status.failed()) {
+    close_and_free(unit, "keep", status);
+  } else {
+    clnwhf(unit, "keep", status);
+    free_unit(unit, status);
+  }
   routine.trace();
 }
 
@@ -83,7 +88,9 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, con
 void zgwfsl(const PassContext& context, const StepState& step, const RunOptions& options,
             const SimulationSetup& setup, Status& status) {
   const Routine routine("ZGWFSL", status);
-  const QuietOpenings quiet;
+  // Restored after the last job only: a failure ends the run with the openings still quiet.
+  const bool echo_openings = qvefo();
+  qvsefo(false);
   const JobSettings settings{.ksint = zgpf1.ksint,
                              .attempt = context.kattmp,
                              .fractions = step.fractions,
@@ -111,7 +118,7 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
       return routine.fail("E-Unable to draw the random token of a servant's job");
     }
     if (!status.failed()) write_slave_job_file(files.job, k, settings, routine);
-    if (dqinc5::nsubto > 0) copy_for_servant(qvcfe(setup.names.swk, sbt_suffix), files.sbt, routine);
+    if (zglg1.sbt_open) copy_for_servant(qvcfe(setup.names.swk, sbt_suffix), files.sbt, routine);
     copy_open_file(zgun1.pwkun, files.pwk, "E-Expect the PWK file to be open", routine);
     if (zglg1.iwk_open) copy_open_file(zgun1.iwkun, files.iwk, "E-Expect the IWK file to be open", routine);
     if (zglg1.ens_open) copy_open_file(zgun1.ensun, files.en0, "E-Expect the ENS file to be open", routine);
@@ -120,6 +127,7 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
     if (!status.failed()) mslave::writeslaveinputchecksums(k, status);
     if (routine.failed()) return;
   }
+  qvsefo(echo_openings);
 }
 
 }  // namespace yarv

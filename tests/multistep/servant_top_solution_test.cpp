@@ -1,0 +1,129 @@
+// The closure and the shocks that a master writes into a servant's directory, in the form of its SWK file.
+#include <string>
+#include <vector>
+
+#include "closure/closure_and_shocks.h"
+#include "modeldesc/modeldesc.h"
+#include "frame/common/mslave.h"
+#include "frame/common/zgslc1.h"
+#include "multistep/internal/servant_job_files.h"
+#include "multistep/multistep.h"
+#include "tests/closure/closure_run.h"
+
+namespace yarv::test {
+namespace {
+
+// The master's own SWK file, with other values behind "SHCI" than behind "SHOC".
+void write_master_work_file(ShockRun& run, const std::vector<float>& shoc, const std::vector<float>& shci) {
+  zgun1.swkun = new_unit("SWK", run.status);
+  opflpn(zgun1.swkun, "master.swk", "new", "unformatted", run.status);
+  for (const auto& [marker, values] : {std::pair{"SHOC", shoc}, std::pair{"SHCI", shci}}) {
+    ASSERT_TRUE(OutputRecord().text(marker).write(zgun1.swkun, Routine("TEST", run.status)));
+    wr1r1b(zgun1.swkun, values, 1, static_cast<int>(values.size()), run.status);
+  }
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+}
+
+std::vector<float> values_behind(int unit, std::string_view marker, ShockRun& run) {
+  std::vector<float> values(static_cast<std::size_t>(dqinc5::mmshk));
+  const int read = read_shock_values(unit, marker, values, Routine("TEST", run.status));
+  values.resize(static_cast<std::size_t>(std::max(read, 0)));
+  return values;
+}
+
+TEST(SlaveTopSolution, CarriesTheClosureAndTheShocksOfTheRunThatTheServantRepeats) {
+  struct Case {
+    bool accurate_run;
+    std::vector<float> shocks;  // behind both markers of the servant's file
+  };
+  for (const Case& c : {Case{false, {1, 2, 3, 4}}, Case{true, {5, 6, 7, 8}}}) {
+    ShockRun run("shock t = 1 2 3 ; shock q 3 = 4 ;");
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const std::vector<int> exogenous = ClosureRun::list(dqinc5::exlst, dqinc5::texlst);
+    const std::vector<int> shocked = ClosureRun::counts(dqinc1::shcomp);
+    write_master_work_file(run, {1, 2, 3, 4}, {5, 6, 7, 8});
+    zgpf1.harwell_u = 0.25f;
+    multistep::write_slave_top_solution_file("servant.swk", c.accurate_run, Routine("ZGWFSL", run.status));
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+
+    const int servant = new_unit("SERVANT", run.status);
+    opflpn(servant, "servant.swk", "old", "unformatted", run.status);
+    EXPECT_EQ(values_behind(servant, "SHOC", run), c.shocks) << c.accurate_run;
+    if (c.accurate_run) {
+      EXPECT_EQ(values_behind(servant, "SHCI", run), c.shocks);
+    } else {
+      EXPECT_EQ(values_behind(servant, "SHCI", run), std::vector<float>{});
+      EXPECT_TRUE(run.status.failed());  // there is no such record
+      run.status.clear();
+    }
+    close_and_free(servant, "keep", run.status);
+
+    // The servant reads the file as its own SWK file.
+    zgun1.swkun = new_unit("SWK", run.status);
+    opflpn(zgun1.swkun, "servant.swk", "old", "unformatted", run.status);
+    for (int v = 1; v <= dqinc1::numcvc; ++v) dqinc1::excmp(v) = dqinc1::endcmp(v) = dqinc1::shcomp(v) = 0;
+    dqinc5::texlst = 0;
+    zgpf1.harwell_u = 0.0f;
+    zgresl(run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), exogenous);
+    EXPECT_EQ(ClosureRun::counts(dqinc1::shcomp), shocked);
+    EXPECT_EQ(ClosureRun::shocks(), c.shocks);
+    EXPECT_EQ(zgpf1.harwell_u, 0.25f);
+  }
+}
+
+// The file is opened and its lists written before the shocks are taken from the master's file, so a master
+// whose own file does not hold its shocks leaves the file as far as it got.
+TEST(SlaveTopSolution, AMasterFileWithAnotherNumberOfShocksIsAnInternalErrorAfterTheLists) {
+  ShockRun run("shock t = 1 2 3 ; shock q 3 = 4 ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  write_master_work_file(run, {1, 2, 3}, {1, 2, 3});
+  multistep::write_slave_top_solution_file("servant.swk", false, Routine("ZGWFSL", run.status));
+  EXPECT_EQ(run.status.text(), "E-N1/TSHOCK problem");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWFSL)"));
+  run.status.clear();
+  const int servant = new_unit("SERVANT", run.status);
+  opflpn(servant, "servant.swk", "old", "unformatted", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  std::vector<int> counts(static_cast<std::size_t>(dqinc1::numcvc));
+  std::vector<int> list(10);
+  int entries = -1;
+  rptrd(servant, "SHCK", "ha", dqinc1::numcvc, dqinc1::cvcncp.slice(1, dqinc1::numcvc), counts, entries, list,
+        "MMLIST", run.status);
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(counts, ClosureRun::counts(dqinc1::shcomp));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+using ServantJobs = RunTest;
+
+// The echo of file openings is off while the jobs are prepared; it comes back after the last job, and a
+// failure, which ends the run, leaves it off.
+TEST_F(ServantJobs, TurnTheEchoOfOpeningsBackOnOnlyWhenAllJobsAreWritten) {
+  struct Case {
+    bool servant_job;
+    std::string reason;
+    bool echo_after;
+  };
+  for (const Case& c : {Case{false, "", true}, Case{true, "E-Expect SLCOP to be true", false}}) {
+    Status result;
+    qvsefo(true);
+    mslave::dokmstslbyslave[2] = c.servant_job;
+    zgslc1.open = false;
+    zgwfsl(PassContext{}, StepState{}, RunOptions{}, SimulationSetup{}, result);
+    EXPECT_EQ(result.text(), c.reason) << c.servant_job;
+    EXPECT_EQ(qvefo(), c.echo_after) << c.servant_job;
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
