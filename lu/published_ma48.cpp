@@ -279,12 +279,16 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   const lu::KeepLayout layout{m, n};
   const std::int64_t places = std::int64_t{keep[static_cast<std::size_t>(layout.iptro() + n)]} - 1;
   if (places < 1 || places > ne) return routine.internal_error("E-KEEP does not hold an analyse of this LHS");
+  // A map without duplicates (JCN(1) > 0) moves each value to its place, a negative zero included; with
+  // duplicates (JCN(1) < 0) the values that share a place are summed.
+  const bool summed = jcn[0] < 0;
   std::vector<float> placed(static_cast<std::size_t>(places), 0.0f);
   for (int k = 0; k < ne; ++k) {
     const std::int64_t place = k == 0 ? std::llabs(jcn[0]) : jcn[static_cast<std::size_t>(k)];
     if (place == 0) continue;  // removed by the analyse
     if (place < 1 || place > places) return routine.internal_error("E-JCN does not hold the map of the analyse");
-    placed[static_cast<std::size_t>(place - 1)] += a[k];
+    float& value = placed[static_cast<std::size_t>(place - 1)];
+    value = summed ? value + a[k] : a[k];
   }
   std::copy(placed.begin(), placed.end(), a.begin());
   std::vector<int> identity(static_cast<std::size_t>(places));
@@ -295,7 +299,7 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   const lu::Arrays arrays{a.first(static_cast<std::size_t>(la)), irn.first(static_cast<std::size_t>(la)), identity};
   const std::vector<char> flags = refactorise_flags(debg, true);
   std::vector<int> work = work_with_flags(m, n, iw);
-  int given_job = job == 3 ? 1 : job;
+  int given_job = job;  // JOB 3 goes on to the block factorisation, which refactorises in the kept order
   {
     const lu::ArraysInUse in_use(arrays);
     ma48bg(m, n, static_cast<int>(places), given_job, identity, keep, cntl, icntl, w, work, info, rinfo,
@@ -312,7 +316,7 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     std::vector<int> scratch_iw = work_with_flags(m, n, iw);
     std::array<int, ma48_info_size> scratch_info{};
     std::array<float, ma48_rinfo_size> scratch_rinfo{};
-    int scratch_job = job == 3 ? 1 : job;
+    int scratch_job = job;
     const std::vector<char> scratch_flags = refactorise_flags(debg, false);
     {
       const lu::ArraysInUse in_use(scratch.arrays());
