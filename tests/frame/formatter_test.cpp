@@ -216,11 +216,7 @@ TEST_F(Formatter, ARoutineWritesItsTraceLineOnceForOneFault) {
   outer.internal_error("E-Other");
   outer.trace();
   const std::string shown = terminal();
-  const auto count = [&](std::string_view text) {
-    int found = 0;
-    for (auto at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++found;
-    return found;
-  };
+  const auto count = [&](std::string_view text) { return occurrences(shown, text); };
   EXPECT_EQ(count("(ERROR RETURN FROM ROUTINE: INNER)"), 1) << shown;
   // Once after INNER's fault and once with E-Other.
   EXPECT_EQ(count("(ERROR RETURN FROM ROUTINE: OUTER)"), 2) << shown;

@@ -242,12 +242,7 @@ TEST_F(AuxiliaryFiles, BuildFlagsAreRefusedInTheTraceOfTheCaller) {
   };
   // The files that the refusal names are those of a run that has opened them.
   ASSERT_EQ(outcome(model.start_part(), model.table_headers()), "");
-  const auto traces = [](const std::string& text) {
-    int count = 0;
-    for (auto at = text.find("ERROR RETURN"); at != std::string::npos; at = text.find("ERROR RETURN", at + 1))
-      ++count;
-    return count;
-  };
+  const auto traces = [](const std::string& text) { return occurrences(text, "ERROR RETURN"); };
   for (const auto& each : cases) {
     Status own;
     take_terminal();

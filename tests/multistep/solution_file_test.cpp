@@ -186,11 +186,7 @@ TEST_F(SolutionFile, AFailedWriteOfTheLevelsResultsIsReportedOnce) {
     wrlsl4(status);
     EXPECT_TRUE(status.failed());
     const std::string shown = take_terminal();
-    const auto count = [&](std::string_view text) {
-      int found = 0;
-      for (std::size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++found;
-      return found;
-    };
+    const auto count = [&](std::string_view text) { return occurrences(shown, text); };
     EXPECT_EQ(count("ERROR during write to unit"), 1) << shown;
     EXPECT_EQ(count("ROUTINE: WRLSL4)"), 1) << shown;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/frame.h"
@@ -15,6 +16,13 @@ namespace yarv::test {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+// How many times `piece` stands in `text`: a fault must be reported, and its trace line written, once.
+inline int occurrences(std::string_view text, std::string_view piece) {
+  int found = 0;
+  for (auto at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++found;
+  return found;
+}
 
 // Each test starts with all state reset, in an empty directory of its own, with the terminal captured
 // (terminal(), take_terminal(), type()).
