@@ -20,18 +20,10 @@ namespace {
 
 constexpr int kDebugPublishedBlocks = 109;
 
-// The debug flags of the call: the caller's, with the published behaviour of the block routines.
-std::vector<char> published_flags(std::span<const bool> debg) {
-  std::vector<char> flags(std::max<std::size_t>(debg.size(), kDebugPublishedBlocks), 0);
-  std::copy(debg.begin(), debg.end(), flags.begin());
-  flags[kDebugPublishedBlocks - 1] = 1;
-  return flags;
-}
-
-// The flags of the published refactorise: none of the caller's, whose traces and forced failures belong to the
-// adapted routines; the published routine writes only through the units of its controls. With `published` the
-// block routines behave as published.
-std::vector<char> refactorise_flags(std::span<const bool> debg, bool published) {
+// The flags of the published analyse and refactorise: none of the caller's, whose traces, pauses and forced
+// failures belong to the adapted routines; the published routines write only through the units of their
+// controls. With `published` the block routines behave as published.
+std::vector<char> published_flags(std::span<const bool> debg, bool published) {
   std::vector<char> flags(std::max<std::size_t>(debg.size(), kDebugPublishedBlocks), 0);
   flags[kDebugPublishedBlocks - 1] = published ? 1 : 0;
   return flags;
@@ -222,13 +214,18 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   {
     const lu::ArraysInUse in_use(arrays);
     const CompressionOn compression;
-    const std::vector<char> flags = published_flags(debg);
+    const std::vector<char> flags = published_flags(debg, true);
     ma48ag(m, n, distinct, job, keep, cntl, icntl, work, info, rinfo, as_flags(flags), stats1, stats2, no_growth(),
            check, status);
   }
   if (routine.failed()) return;
   if (info[0] == -3) {
-    // The length that suffices, from the same analyse in arrays that grow as it needs.
+    // The length that suffices, from the same analyse in arrays that grow as it needs. That search is no work of
+    // the call: the totals of compressions and enlargements stay those of the call's own analyse, as do the
+    // statistics of its blocks.
+    const float compression_seconds = qvbas1::totalcpuforcompressionsma48a;
+    const float enlargement_seconds = qvbas1::totalcpuforreallocatesma48;
+    const std::vector<char> scratch_flags = published_flags(debg, false);
     GrowingArrays scratch(values, rows, given_columns, static_cast<std::size_t>(la));
     std::vector<int> scratch_keep = given_keep, scratch_iw = given_work;
     std::array<int, ma48_info_size> scratch_info{};
@@ -237,9 +234,11 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     Zgma48a2 scratch_stats2;
     {
       const lu::ArraysInUse in_use(scratch.arrays());
-      ma48ag(m, n, distinct, job, scratch_keep, cntl, silent(icntl), scratch_iw, scratch_info, scratch_rinfo, debg,
-             scratch_stats1, scratch_stats2, scratch.growth(), check, status);
+      ma48ag(m, n, distinct, job, scratch_keep, cntl, silent(icntl), scratch_iw, scratch_info, scratch_rinfo,
+             as_flags(scratch_flags), scratch_stats1, scratch_stats2, scratch.growth(), check, status);
     }
+    qvbas1::totalcpuforcompressionsma48a = compression_seconds;
+    qvbas1::totalcpuforreallocatesma48 = enlargement_seconds;
     if (routine.failed()) return;
     info[2] = std::max({info[2], scratch_info[2], la + 1});
     print.error_return("MA48A/AD", -3, {la, info[2]});
@@ -293,7 +292,7 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   const std::vector<float> given_values(a.begin(), a.begin() + la);
   const std::vector<int> given_rows(irn.begin(), irn.begin() + la), given_keep(keep.begin(), keep.end());
   const lu::Arrays arrays{a.first(static_cast<std::size_t>(la)), irn.first(static_cast<std::size_t>(la)), identity};
-  const std::vector<char> flags = refactorise_flags(debg, true);
+  const std::vector<char> flags = published_flags(debg, true);
   std::vector<int> work = work_with_flags(m, n, iw);
   int given_job = job == 3 ? 1 : job;
   {
@@ -313,7 +312,7 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     std::array<int, ma48_info_size> scratch_info{};
     std::array<float, ma48_rinfo_size> scratch_rinfo{};
     int scratch_job = job == 3 ? 1 : job;
-    const std::vector<char> scratch_flags = refactorise_flags(debg, false);
+    const std::vector<char> scratch_flags = published_flags(debg, false);
     {
       const lu::ArraysInUse in_use(scratch.arrays());
       ma48bg(m, n, static_cast<int>(places), scratch_job, identity, scratch_keep, cntl, silent(icntl), scratch_w,

@@ -232,6 +232,63 @@ TEST_F(PublishedMa48, ShortArraysAskForTheLengthNeeded) {
   EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
 }
 
+// Arrays too short for the analyse are said only through the units of the controls (here none): the search for
+// the length that suffices writes nothing of its own, whatever debug switches of the adapted analyse are set,
+// and leaves the totals of compressions and enlargements and the statistics as the call's own analyse made them.
+TEST_F(PublishedMa48, ShortArraysOfTheAnalyseAreSaidOnlyThroughTheUnits) {
+  const SparseMatrix matrix = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
+  const int ne = matrix.entries();
+  load(matrix, 40 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  const Zgma48a1 whole = stats1;
+  qvbas1::pgknowscputimes = true;
+  for (const bool switches : {false, true}) {
+    SCOPED_TRACE(switches);
+    for (const int flag : {112, 113, 117, 127, 178}) zgdebg::debg(flag) = switches;
+    qvbas1::totalcpuforcompressionsma48a = 1.5f;
+    qvbas1::totalcpuforreallocatesma48 = 2.5f;
+    stats2 = {-7, -8};
+    load(matrix, 2 * ne);
+    analyse(matrix.n, matrix.n, ne);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(info[0], -3);
+    EXPECT_GT(info[2], 2 * ne);
+    EXPECT_EQ(terminal(), "");
+    // The first run, short of room, still took every block into the statistics of the largest one.
+    EXPECT_EQ(stats1.largest_block_entries, whole.largest_block_entries);
+    EXPECT_EQ(stats1.largest_block, whole.largest_block);
+    EXPECT_EQ(stats1.largest_block_rows, whole.largest_block_rows);
+    EXPECT_EQ(stats2.triangular_entries, -7);
+    EXPECT_EQ(stats2.off_diagonal_entries, -8);
+    EXPECT_EQ(qvbas1::totalcpuforreallocatesma48, 2.5f);
+    EXPECT_GE(qvbas1::totalcpuforcompressionsma48a, 1.5f);
+  }
+}
+
+// The debug switches of the adapted analyse (its traces and times by block, its reports of compressions and
+// enlargements) are not the published routine's: it says nothing through the formatter.
+TEST_F(PublishedMa48, TheSwitchesOfTheAdaptedAnalyseDoNotReachThePublishedOne) {
+  const SparseMatrix matrix = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
+  const int ne = matrix.entries();
+  load(matrix, 40 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  const std::vector<int> plain_keep = keep;
+  const std::vector<float> plain_factors = a;
+  qvbas1::pgknowscputimes = true;
+  for (const int flag : {112, 113, 117, 127, 178}) zgdebg::debg(flag) = true;
+  load(matrix, 40 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[0], 0);
+  EXPECT_EQ(terminal(), "");
+  EXPECT_EQ(keep, plain_keep);
+  EXPECT_EQ(a, plain_factors);
+}
+
 // A factor space that runs out is said only through the units of the controls (here none): the search for the
 // length that suffices writes nothing of its own, and that length is enough.
 TEST_F(PublishedMa48, AShortFactorSpaceIsSaidOnlyThroughTheUnits) {
