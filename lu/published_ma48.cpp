@@ -219,6 +219,11 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
            check, status);
   }
   if (routine.failed()) return;
+  // The entries removed and summed are counted before the blocks are formed, whatever ends the call later, and
+  // the length asked for is never below the 2 NE that LA must hold for the entries as given.
+  info[2] = std::max(info[2], 2 * ne);
+  info[10] = duplicates;
+  info[11] = out_of_range;
   if (info[0] == -3) {
     // The length that suffices, from the same analyse in arrays that grow as it needs. That search is no work of
     // the call: the totals of compressions and enlargements stay those of the call's own analyse, as do the
@@ -245,7 +250,8 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     return;
   }
   if (info[0] < 0) return;
-  info[3] = std::max(info[3], 2 * distinct);
+  // Nor is the length the refactorise needs: it requires as much of LA.
+  info[3] = std::max(info[3], 2 * ne);
 
   // ---- the map of every entry given; JCN(1) negative when duplicates were summed ----
   for (int k = 0; k < ne; ++k) {
@@ -253,8 +259,6 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     jcn[k] = d < 0 ? 0 : std::abs(columns[static_cast<std::size_t>(number[static_cast<std::size_t>(d)])]);
   }
   if (duplicates > 0 && jcn[0] > 0) jcn[0] = -jcn[0];
-  info[10] = duplicates;
-  info[11] = out_of_range;
   if (duplicates > 0 || out_of_range > 0) ++info[0];
   if (duplicates > 0) print.count_message(duplicates, "duplicates found");
   if (out_of_range > 0) print.count_message(out_of_range, "out-of-range indices found");

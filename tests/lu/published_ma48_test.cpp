@@ -191,6 +191,56 @@ TEST_F(PublishedMa48, EntriesOutOfRangeAreRemovedAndDuplicatesSummed) {
   EXPECT_LT(relative_error(solve(clean.n, b), reference_solve(changed, b, false)), 2e-3);
 }
 
+// The entries removed and summed are counted in INFO(11) and INFO(12) whatever ends the analyse, and the lengths
+// it asks for are never below 2 NE, which the refactorise requires of LA for the entries as given.
+TEST_F(PublishedMa48, EntriesRemovedAndSummedAreCountedWhateverTheOutcome) {
+  SparseMatrix diagonal;  // one triangular block; three of its six entries are faults
+  diagonal.n = 3;
+  for (int j = 1; j <= 3; ++j) diagonal.add(j, j, 1.0f + static_cast<float>(j));
+  diagonal.add(1, 1, 1.0f);
+  diagonal.add(4, 1, 9.0f);
+  diagonal.add(2, 2, 1.0f);
+  SparseMatrix singular;  // column 2 empty once the entry of row 0 is removed
+  singular.n = 3;
+  singular.add(1, 1, 2.0f);
+  singular.add(2, 1, 1.0f);
+  singular.add(0, 2, 5.0f);
+  singular.add(3, 3, 4.0f);
+  singular.add(1, 1, 2.0f);
+  SparseMatrix short_of_room = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
+  short_of_room.add(short_of_room.rows[5], short_of_room.cols[5], 0.5f);
+  short_of_room.add(1, short_of_room.n + 1, 9.0f);
+  struct Case {
+    const char* name;
+    const SparseMatrix& matrix;
+    int outcome;
+    int duplicates;
+    int out_of_range;
+  };
+  for (const Case& c : {Case{"diagonal", diagonal, 1, 2, 1}, Case{"singular", singular, -4, 1, 1},
+                        Case{"short of room", short_of_room, -3, 1, 1}}) {
+    SCOPED_TRACE(c.name);
+    const int ne = c.matrix.entries();
+    load(c.matrix, 2 * ne);
+    analyse(c.matrix.n, c.matrix.n, ne);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info[0], c.outcome);
+    EXPECT_EQ(info[10], c.duplicates);
+    EXPECT_EQ(info[11], c.out_of_range);
+    EXPECT_GE(info[2], 2 * ne);
+    if (c.outcome == -4) {
+      EXPECT_EQ(info[9], 2);
+    }
+    if (c.outcome < 0) continue;
+    EXPECT_GE(info[3], 2 * ne);
+    la = info[3];
+    factorise(c.matrix.n, ne, 1, c.matrix.values);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info_b[0], 0);
+    EXPECT_EQ(solve(3, {3.0f, 8.0f, 4.0f}), (std::vector<float>{1.0f, 2.0f, 1.0f}));
+  }
+}
+
 // Arrays too short for the factors: -3 with the length needed, and no enlargement; the length it asks for
 // (asked again as often as it grows) lets the analyse succeed.
 TEST_F(PublishedMa48, ShortArraysAskForTheLengthNeeded) {
