@@ -139,7 +139,7 @@ class GrowingArrays {
 void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
            std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
            std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
-           Zgma48a2& stats2, const ArithmeticCheck& check, Status& status) {
+           Zgma48a2& stats2, Status& status) {
   const Routine routine("MA48A", status);
   const lu::PublishedPrinting print(icntl);
   if (!arguments_accepted(print, "MA48A/AD", m, n, ne, job, la, 3, info)) return;
@@ -215,8 +215,9 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     const lu::ArraysInUse in_use(arrays);
     const CompressionOn compression;
     const std::vector<char> flags = published_flags(debg, true);
+    // No check of the arithmetic at the blocks: the caller checks it after the call.
     ma48ag(m, n, distinct, job, keep, cntl, icntl, work, info, rinfo, as_flags(flags), stats1, stats2, no_growth(),
-           check, status);
+           ArithmeticCheck{}, status);
   }
   if (routine.failed()) return;
   // The entries removed and summed are counted before the blocks are formed, whatever ends the call later, and
@@ -240,7 +241,7 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     {
       const lu::ArraysInUse in_use(scratch.arrays());
       ma48ag(m, n, distinct, job, scratch_keep, cntl, silent(icntl), scratch_iw, scratch_info, scratch_rinfo,
-             as_flags(scratch_flags), scratch_stats1, scratch_stats2, scratch.growth(), check, status);
+             as_flags(scratch_flags), scratch_stats1, scratch_stats2, scratch.growth(), ArithmeticCheck{}, status);
     }
     qvbas1::totalcpuforcompressionsma48a = compression_seconds;
     qvbas1::totalcpuforreallocatesma48 = enlargement_seconds;

@@ -36,8 +36,7 @@ class PublishedMa48 : public RunTest {
     iw.assign(static_cast<std::size_t>(ma48_iw_size(std::max(m, 1), std::max(n, 1))), 0);
     std::copy(column_flags.begin(), column_flags.end(), iw.begin());
     info = {};
-    ma48a(m, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2,
-          statements_check(), status);
+    ma48a(m, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, status);
   }
   void factorise(int n, int ne, int job, std::span<const float> values = {}) { factorise(n, n, ne, job, values); }
   void factorise(int m, int n, int ne, int job, std::span<const float> values) {
@@ -337,6 +336,20 @@ TEST_F(PublishedMa48, TheSwitchesOfTheAdaptedAnalyseDoNotReachThePublishedOne) {
   EXPECT_EQ(terminal(), "");
   EXPECT_EQ(keep, plain_keep);
   EXPECT_EQ(a, plain_factors);
+}
+
+// The published analyse leaves the arithmetic problems raised before and during it to its caller, which checks
+// them after the call: none is reported, nor cleared, at its blocks.
+TEST_F(PublishedMa48, TheAnalyseLeavesArithmeticProblemsToItsCaller) {
+  const SparseMatrix matrix = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
+  const int ne = matrix.entries();
+  load(matrix, 40 * ne);
+  qvbas1::intarithproblem = true;
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[0], 0);
+  EXPECT_TRUE(qvbas1::intarithproblem);
+  EXPECT_EQ(terminal(), "");
 }
 
 // A factor space that runs out is said only through the units of the controls (here none): the search for the
