@@ -191,7 +191,26 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   std::vector<int> number(first_of.size());
   for (std::size_t u = 0; u < by_appearance.size(); ++u) number[static_cast<std::size_t>(by_appearance[u])] = static_cast<int>(u);
   const int distinct = static_cast<int>(first_of.size());
-  if (distinct < 1) return void(info[0] = -2);
+  if (distinct < 1) {
+    // No entry is left once those out of range are removed. A square matrix that JOB 1 would split into blocks
+    // has structural rank 0, which ends the call with -4 as for any structurally singular matrix (or, with
+    // ICNTL(7) = 0, leaves one block); the block analyse cannot take a block without entries, so every other
+    // such call ends as one with no entries.
+    info[0] = 0;
+    info[2] = static_cast<int>(2 * std::int64_t{ne});
+    info[3] = ne;
+    info[9] = std::min(m, n);
+    info[10] = 0;
+    info[11] = out_of_range;
+    rinfo[0] = 0.0f;
+    if (m == n && job == 1 && n > std::max(icntl[5], 1) && icntl[6] != 0) {
+      info[0] = -4;
+      info[9] = 0;
+      return print.error_return("MA48A/AD", -4, {n, info[9]});
+    }
+    info[0] = -2;
+    return print.error_return("MA48A/AD", -2, {distinct});
+  }
   std::vector<float> values(static_cast<std::size_t>(distinct), 0.0f);
   std::vector<int> rows(values.size()), columns(static_cast<std::size_t>(la), 0);
   for (int k = 0; k < ne; ++k) {

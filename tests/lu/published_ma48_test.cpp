@@ -206,6 +206,10 @@ TEST_F(PublishedMa48, EntriesRemovedAndSummedAreCountedWhateverTheOutcome) {
   singular.add(0, 2, 5.0f);
   singular.add(3, 3, 4.0f);
   singular.add(1, 1, 2.0f);
+  SparseMatrix outside;  // no entry in range
+  outside.n = 3;
+  outside.add(4, 1, 1.0f);
+  outside.add(2, 0, 1.0f);
   SparseMatrix short_of_room = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
   short_of_room.add(short_of_room.rows[5], short_of_room.cols[5], 0.5f);
   short_of_room.add(1, short_of_room.n + 1, 9.0f);
@@ -215,9 +219,11 @@ TEST_F(PublishedMa48, EntriesRemovedAndSummedAreCountedWhateverTheOutcome) {
     int outcome;
     int duplicates;
     int out_of_range;
+    int structural_rank;
   };
-  for (const Case& c : {Case{"diagonal", diagonal, 1, 2, 1}, Case{"singular", singular, -4, 1, 1},
-                        Case{"short of room", short_of_room, -3, 1, 1}}) {
+  for (const Case& c : {Case{"diagonal", diagonal, 1, 2, 1, 3}, Case{"singular", singular, -4, 1, 1, 2},
+                        Case{"outside", outside, -4, 0, 2, 0},
+                        Case{"short of room", short_of_room, -3, 1, 1, short_of_room.n}}) {
     SCOPED_TRACE(c.name);
     const int ne = c.matrix.entries();
     load(c.matrix, 2 * ne);
@@ -227,9 +233,7 @@ TEST_F(PublishedMa48, EntriesRemovedAndSummedAreCountedWhateverTheOutcome) {
     EXPECT_EQ(info[10], c.duplicates);
     EXPECT_EQ(info[11], c.out_of_range);
     EXPECT_GE(info[2], 2 * ne);
-    if (c.outcome == -4) {
-      EXPECT_EQ(info[9], 2);
-    }
+    EXPECT_EQ(info[9], c.structural_rank);
     if (c.outcome < 0) continue;
     EXPECT_GE(info[3], 2 * ne);
     la = info[3];
@@ -238,6 +242,12 @@ TEST_F(PublishedMa48, EntriesRemovedAndSummedAreCountedWhateverTheOutcome) {
     EXPECT_EQ(info_b[0], 0);
     EXPECT_EQ(solve(3, {3.0f, 8.0f, 4.0f}), (std::vector<float>{1.0f, 2.0f, 1.0f}));
   }
+  // Without the block triangular form, no entry left is a call without entries.
+  load(outside, 4);
+  analyse(3, 3, 2, 3);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[0], -2);
+  EXPECT_EQ(info[11], 2);
 }
 
 // Arrays too short for the factors: -3 with the length needed, and no enlargement; the length it asks for
