@@ -697,6 +697,27 @@ TEST_F(PublishedMa48, ColumnsHeldBackArePivotedLastInTheirBlock) {
   EXPECT_LT(relative_error(solve(split.n, b_split), reference_solve(split, b_split, false)), 2e-3);
 }
 
+// With columns held back, the entry listing gives the flags of IW right under the line that announces them.
+TEST_F(PublishedMa48, TheEntryListingGivesTheFlagsOfTheColumnsHeldBack) {
+  const SparseMatrix matrix = random_matrix(14, 3, 5);
+  const int ne = matrix.entries();
+  const int unit = new_unit("MA48 listing", status);
+  ASSERT_TRUE(opseq2(unit, "listing.txt", "new", "formatted", 0, status));
+  units = {unit, unit, 3};
+  hold_back = 2;
+  column_flags.assign(static_cast<std::size_t>(matrix.n), 1);
+  column_flags[1] = 0;
+  load(matrix, 20 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[0], 0);
+  close_and_free(unit, "keep", status);
+  std::ifstream file("listing.txt");
+  const std::string text(std::istreambuf_iterator<char>(file), {});
+  EXPECT_THAT(text, HasSubstr(" Value of IW entries on call with ICNTL(8) =     2\n"
+                              "     1     0     1     1     1     1     1     1     1     1\n"));
+}
+
 // The routines' own printing goes to the units of ICNTL(1) (errors) and ICNTL(2) (warnings, listings), by the
 // level of ICNTL(3); with the units 0 or the level 0 nothing is written.
 TEST_F(PublishedMa48, ThePrintingGoesToTheUnitsByItsLevel) {
