@@ -547,9 +547,13 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
       if (info5[0] != 11) break;
       const float grow_start = qvcpu();
       const std::int64_t needed = static_cast<std::int64_t>(hold[56]) + ne + used;
-      qvto2(R"(\n [Exit from MA50AG since must increase MMNZ, MMNZ1 and MMNZ2)", R"(\n   from %i to at least %i.])",
-            "", "", a.la, needed, status);
-      if (routine.failed()) return false;
+      // The published analyse, running on its caller's arrays (lu::arrays_in_use), finds the room it needs
+      // without a word: it writes only through the units of its controls.
+      if (lu::arrays_in_use == nullptr) {
+        qvto2(R"(\n [Exit from MA50AG since must increase MMNZ, MMNZ1 and MMNZ2)", R"(\n   from %i to at least %i.])",
+              "", "", a.la, needed, status);
+        if (routine.failed()) return false;
+      }
       if (needed > lu::max_index) {
         lu::report_needed_size_overflow(routine);
         if (!routine.failed()) routine.fail("E-MinMMNZ too large");

@@ -127,12 +127,12 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn, std::span<
 // (INFO(11)), each adding the warning 1 to INFO(1), and their places in JCN are 0 and shared. The analyse
 // leaves in JCN the place of every entry, JCN(1) negative after duplicates; the refactorise takes the new
 // values of the same entries through it. Both take M x N matrices and the columns held back of ICNTL(8), and
-// print through the units of ICNTL(1) and ICNTL(2) at the level of ICNTL(3). The analyse calls `check` as
-// ma48ag does.
+// print through the units of ICNTL(1) and ICNTL(2) at the level of ICNTL(3). Neither checks the arithmetic
+// problems raised while it works: its caller does, after the call.
 void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
            std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
            std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
-           Zgma48a2& stats2, const ArithmeticCheck& check, Status& status);
+           Zgma48a2& stats2, Status& status);
 void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<const int> jcn,
            std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<float> w,
            std::span<int> iw, std::span<int> info, std::span<float> rinfo, std::span<const bool> debg,

@@ -20,18 +20,10 @@ namespace {
 
 constexpr int kDebugPublishedBlocks = 109;
 
-// The debug flags of the call: the caller's, with the published behaviour of the block routines.
-std::vector<char> published_flags(std::span<const bool> debg) {
-  std::vector<char> flags(std::max<std::size_t>(debg.size(), kDebugPublishedBlocks), 0);
-  std::copy(debg.begin(), debg.end(), flags.begin());
-  flags[kDebugPublishedBlocks - 1] = 1;
-  return flags;
-}
-
-// The flags of the published refactorise: none of the caller's, whose traces and forced failures belong to the
-// adapted routines; the published routine writes only through the units of its controls. With `published` the
-// block routines behave as published.
-std::vector<char> refactorise_flags(std::span<const bool> debg, bool published) {
+// The flags of the published analyse and refactorise: none of the caller's, whose traces, pauses and forced
+// failures belong to the adapted routines; the published routines write only through the units of their
+// controls. With `published` the block routines behave as published.
+std::vector<char> published_flags(std::span<const bool> debg, bool published) {
   std::vector<char> flags(std::max<std::size_t>(debg.size(), kDebugPublishedBlocks), 0);
   flags[kDebugPublishedBlocks - 1] = published ? 1 : 0;
   return flags;
@@ -147,7 +139,7 @@ class GrowingArrays {
 void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
            std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
            std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
-           Zgma48a2& stats2, const ArithmeticCheck& check, Status& status) {
+           Zgma48a2& stats2, Status& status) {
   const Routine routine("MA48A", status);
   const lu::PublishedPrinting print(icntl);
   if (!arguments_accepted(print, "MA48A/AD", m, n, ne, job, la, 3, info)) return;
@@ -199,7 +191,26 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   std::vector<int> number(first_of.size());
   for (std::size_t u = 0; u < by_appearance.size(); ++u) number[static_cast<std::size_t>(by_appearance[u])] = static_cast<int>(u);
   const int distinct = static_cast<int>(first_of.size());
-  if (distinct < 1) return void(info[0] = -2);
+  if (distinct < 1) {
+    // No entry is left once those out of range are removed. A square matrix that JOB 1 would split into blocks
+    // has structural rank 0, which ends the call with -4 as for any structurally singular matrix (or, with
+    // ICNTL(7) = 0, leaves one block); the block analyse cannot take a block without entries, so every other
+    // such call ends as one with no entries.
+    info[0] = 0;
+    info[2] = static_cast<int>(2 * std::int64_t{ne});
+    info[3] = ne;
+    info[9] = std::min(m, n);
+    info[10] = 0;
+    info[11] = out_of_range;
+    rinfo[0] = 0.0f;
+    if (m == n && job == 1 && n > std::max(icntl[5], 1) && icntl[6] != 0) {
+      info[0] = -4;
+      info[9] = 0;
+      return print.error_return("MA48A/AD", -4, {n, info[9]});
+    }
+    info[0] = -2;
+    return print.error_return("MA48A/AD", -2, {distinct});
+  }
   std::vector<float> values(static_cast<std::size_t>(distinct), 0.0f);
   std::vector<int> rows(values.size()), columns(static_cast<std::size_t>(la), 0);
   for (int k = 0; k < ne; ++k) {
@@ -222,13 +233,24 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   {
     const lu::ArraysInUse in_use(arrays);
     const CompressionOn compression;
-    const std::vector<char> flags = published_flags(debg);
+    const std::vector<char> flags = published_flags(debg, true);
+    // No check of the arithmetic at the blocks: the caller checks it after the call.
     ma48ag(m, n, distinct, job, keep, cntl, icntl, work, info, rinfo, as_flags(flags), stats1, stats2, no_growth(),
-           check, status);
+           ArithmeticCheck{}, status);
   }
   if (routine.failed()) return;
+  // The entries removed and summed are counted before the blocks are formed, whatever ends the call later, and
+  // the length asked for is never below the 2 NE that LA must hold for the entries as given.
+  info[2] = std::max(info[2], 2 * ne);
+  info[10] = duplicates;
+  info[11] = out_of_range;
   if (info[0] == -3) {
-    // The length that suffices, from the same analyse in arrays that grow as it needs.
+    // The length that suffices, from the same analyse in arrays that grow as it needs. That search is no work of
+    // the call: the totals of compressions and enlargements stay those of the call's own analyse, as do the
+    // statistics of its blocks.
+    const float compression_seconds = qvbas1::totalcpuforcompressionsma48a;
+    const float enlargement_seconds = qvbas1::totalcpuforreallocatesma48;
+    const std::vector<char> scratch_flags = published_flags(debg, false);
     GrowingArrays scratch(values, rows, given_columns, static_cast<std::size_t>(la));
     std::vector<int> scratch_keep = given_keep, scratch_iw = given_work;
     std::array<int, ma48_info_size> scratch_info{};
@@ -237,16 +259,19 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     Zgma48a2 scratch_stats2;
     {
       const lu::ArraysInUse in_use(scratch.arrays());
-      ma48ag(m, n, distinct, job, scratch_keep, cntl, silent(icntl), scratch_iw, scratch_info, scratch_rinfo, debg,
-             scratch_stats1, scratch_stats2, scratch.growth(), check, status);
+      ma48ag(m, n, distinct, job, scratch_keep, cntl, silent(icntl), scratch_iw, scratch_info, scratch_rinfo,
+             as_flags(scratch_flags), scratch_stats1, scratch_stats2, scratch.growth(), ArithmeticCheck{}, status);
     }
+    qvbas1::totalcpuforcompressionsma48a = compression_seconds;
+    qvbas1::totalcpuforreallocatesma48 = enlargement_seconds;
     if (routine.failed()) return;
     info[2] = std::max({info[2], scratch_info[2], la + 1});
     print.error_return("MA48A/AD", -3, {la, info[2]});
     return;
   }
   if (info[0] < 0) return;
-  info[3] = std::max(info[3], 2 * distinct);
+  // Nor is the length the refactorise needs: it requires as much of LA.
+  info[3] = std::max(info[3], 2 * ne);
 
   // ---- the map of every entry given; JCN(1) negative when duplicates were summed ----
   for (int k = 0; k < ne; ++k) {
@@ -254,8 +279,6 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     jcn[k] = d < 0 ? 0 : std::abs(columns[static_cast<std::size_t>(number[static_cast<std::size_t>(d)])]);
   }
   if (duplicates > 0 && jcn[0] > 0) jcn[0] = -jcn[0];
-  info[10] = duplicates;
-  info[11] = out_of_range;
   if (duplicates > 0 || out_of_range > 0) ++info[0];
   if (duplicates > 0) print.count_message(duplicates, "duplicates found");
   if (out_of_range > 0) print.count_message(out_of_range, "out-of-range indices found");
@@ -297,7 +320,7 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   const std::vector<float> given_values(a.begin(), a.begin() + la);
   const std::vector<int> given_rows(irn.begin(), irn.begin() + la), given_keep(keep.begin(), keep.end());
   const lu::Arrays arrays{a.first(static_cast<std::size_t>(la)), irn.first(static_cast<std::size_t>(la)), identity};
-  const std::vector<char> flags = refactorise_flags(debg, true);
+  const std::vector<char> flags = published_flags(debg, true);
   std::vector<int> work = work_with_flags(m, n, iw);
   int given_job = job;  // JOB 3 goes on to the block factorisation, which refactorises in the kept order
   {
@@ -317,7 +340,7 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     std::array<int, ma48_info_size> scratch_info{};
     std::array<float, ma48_rinfo_size> scratch_rinfo{};
     int scratch_job = job;
-    const std::vector<char> scratch_flags = refactorise_flags(debg, false);
+    const std::vector<char> scratch_flags = published_flags(debg, false);
     {
       const lu::ArraysInUse in_use(scratch.arrays());
       ma48bg(m, n, static_cast<int>(places), scratch_job, identity, scratch_keep, cntl, silent(icntl), scratch_w,

@@ -90,7 +90,7 @@ void PublishedPrinting::count_message(int count, std::string_view what) const {
 
 void PublishedPrinting::integers(std::string_view heading, std::span<const int> values, int indent,
                                  int first) const {
-  line(listing_unit_, heading);
+  if (!heading.empty()) line(listing_unit_, heading);  // without a heading the values follow the line before
   const std::size_t count = everything_ ? values.size() : std::min<std::size_t>(values.size(), first);
   std::string text(static_cast<std::size_t>(indent), ' ');
   for (std::size_t k = 0; k < count; ++k) {

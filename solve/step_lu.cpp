@@ -185,8 +185,7 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
     routine.say(" [Calling MA48A.]");
     if (routine.failed()) return false;
     ma48a(step.n, step.n, step.lhsnz, 1, zgmnz::mmnz48, zgmnz::eqcoef, zgmnz::eqrow, zgmnz::eqcol, dqinc5::ikeep1,
-          cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(), zgma48a1, zgma48a2, arithmetic_check(),
-          routine.status());
+          cntl, icntl, dqinc5::iww, info, rinfo, debug_switches(), zgma48a1, zgma48a2, routine.status());
   } else {
     if (zgdebg::debg(kDebugPauses)) {
       pause_for_return(routine, "About to call MA48AG. C/R to continue");

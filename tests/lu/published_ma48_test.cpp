@@ -36,8 +36,7 @@ class PublishedMa48 : public RunTest {
     iw.assign(static_cast<std::size_t>(ma48_iw_size(std::max(m, 1), std::max(n, 1))), 0);
     std::copy(column_flags.begin(), column_flags.end(), iw.begin());
     info = {};
-    ma48a(m, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2,
-          statements_check(), status);
+    ma48a(m, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, status);
   }
   void factorise(int n, int ne, int job, std::span<const float> values = {}) { factorise(n, n, ne, job, values); }
   void factorise(int m, int n, int ne, int job, std::span<const float> values) {
@@ -191,6 +190,66 @@ TEST_F(PublishedMa48, EntriesOutOfRangeAreRemovedAndDuplicatesSummed) {
   EXPECT_LT(relative_error(solve(clean.n, b), reference_solve(changed, b, false)), 2e-3);
 }
 
+// The entries removed and summed are counted in INFO(11) and INFO(12) whatever ends the analyse, and the lengths
+// it asks for are never below 2 NE, which the refactorise requires of LA for the entries as given.
+TEST_F(PublishedMa48, EntriesRemovedAndSummedAreCountedWhateverTheOutcome) {
+  SparseMatrix diagonal;  // one triangular block; three of its six entries are faults
+  diagonal.n = 3;
+  for (int j = 1; j <= 3; ++j) diagonal.add(j, j, 1.0f + static_cast<float>(j));
+  diagonal.add(1, 1, 1.0f);
+  diagonal.add(4, 1, 9.0f);
+  diagonal.add(2, 2, 1.0f);
+  SparseMatrix singular;  // column 2 empty once the entry of row 0 is removed
+  singular.n = 3;
+  singular.add(1, 1, 2.0f);
+  singular.add(2, 1, 1.0f);
+  singular.add(0, 2, 5.0f);
+  singular.add(3, 3, 4.0f);
+  singular.add(1, 1, 2.0f);
+  SparseMatrix outside;  // no entry in range
+  outside.n = 3;
+  outside.add(4, 1, 1.0f);
+  outside.add(2, 0, 1.0f);
+  SparseMatrix short_of_room = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
+  short_of_room.add(short_of_room.rows[5], short_of_room.cols[5], 0.5f);
+  short_of_room.add(1, short_of_room.n + 1, 9.0f);
+  struct Case {
+    const char* name;
+    const SparseMatrix& matrix;
+    int outcome;
+    int duplicates;
+    int out_of_range;
+    int structural_rank;
+  };
+  for (const Case& c : {Case{"diagonal", diagonal, 1, 2, 1, 3}, Case{"singular", singular, -4, 1, 1, 2},
+                        Case{"outside", outside, -4, 0, 2, 0},
+                        Case{"short of room", short_of_room, -3, 1, 1, short_of_room.n}}) {
+    SCOPED_TRACE(c.name);
+    const int ne = c.matrix.entries();
+    load(c.matrix, 2 * ne);
+    analyse(c.matrix.n, c.matrix.n, ne);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info[0], c.outcome);
+    EXPECT_EQ(info[10], c.duplicates);
+    EXPECT_EQ(info[11], c.out_of_range);
+    EXPECT_GE(info[2], 2 * ne);
+    EXPECT_EQ(info[9], c.structural_rank);
+    if (c.outcome < 0) continue;
+    EXPECT_GE(info[3], 2 * ne);
+    la = info[3];
+    factorise(c.matrix.n, ne, 1, c.matrix.values);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info_b[0], 0);
+    EXPECT_EQ(solve(3, {3.0f, 8.0f, 4.0f}), (std::vector<float>{1.0f, 2.0f, 1.0f}));
+  }
+  // Without the block triangular form, no entry left is a call without entries.
+  load(outside, 4);
+  analyse(3, 3, 2, 3);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[0], -2);
+  EXPECT_EQ(info[11], 2);
+}
+
 // Arrays too short for the factors: -3 with the length needed, and no enlargement; the length it asks for
 // (asked again as often as it grows) lets the analyse succeed.
 TEST_F(PublishedMa48, ShortArraysAskForTheLengthNeeded) {
@@ -230,6 +289,77 @@ TEST_F(PublishedMa48, ShortArraysAskForTheLengthNeeded) {
   EXPECT_EQ(info_b[0], 0);
   std::vector<float> b(static_cast<std::size_t>(matrix.n), 1.0f);
   EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
+}
+
+// Arrays too short for the analyse are said only through the units of the controls (here none): the search for
+// the length that suffices writes nothing of its own, whatever debug switches of the adapted analyse are set,
+// and leaves the totals of compressions and enlargements and the statistics as the call's own analyse made them.
+TEST_F(PublishedMa48, ShortArraysOfTheAnalyseAreSaidOnlyThroughTheUnits) {
+  const SparseMatrix matrix = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
+  const int ne = matrix.entries();
+  load(matrix, 40 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  const Zgma48a1 whole = stats1;
+  qvbas1::pgknowscputimes = true;
+  for (const bool switches : {false, true}) {
+    SCOPED_TRACE(switches);
+    for (const int flag : {112, 113, 117, 127, 178}) zgdebg::debg(flag) = switches;
+    qvbas1::totalcpuforcompressionsma48a = 1.5f;
+    qvbas1::totalcpuforreallocatesma48 = 2.5f;
+    stats2 = {-7, -8};
+    load(matrix, 2 * ne);
+    analyse(matrix.n, matrix.n, ne);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(info[0], -3);
+    EXPECT_GT(info[2], 2 * ne);
+    EXPECT_EQ(terminal(), "");
+    // The first run, short of room, still took every block into the statistics of the largest one.
+    EXPECT_EQ(stats1.largest_block_entries, whole.largest_block_entries);
+    EXPECT_EQ(stats1.largest_block, whole.largest_block);
+    EXPECT_EQ(stats1.largest_block_rows, whole.largest_block_rows);
+    EXPECT_EQ(stats2.triangular_entries, -7);
+    EXPECT_EQ(stats2.off_diagonal_entries, -8);
+    EXPECT_EQ(qvbas1::totalcpuforreallocatesma48, 2.5f);
+    EXPECT_GE(qvbas1::totalcpuforcompressionsma48a, 1.5f);
+  }
+}
+
+// The debug switches of the adapted analyse (its traces and times by block, its reports of compressions and
+// enlargements) are not the published routine's: it says nothing through the formatter.
+TEST_F(PublishedMa48, TheSwitchesOfTheAdaptedAnalyseDoNotReachThePublishedOne) {
+  const SparseMatrix matrix = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
+  const int ne = matrix.entries();
+  load(matrix, 40 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  const std::vector<int> plain_keep = keep;
+  const std::vector<float> plain_factors = a;
+  qvbas1::pgknowscputimes = true;
+  for (const int flag : {112, 113, 117, 127, 178}) zgdebg::debg(flag) = true;
+  load(matrix, 40 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[0], 0);
+  EXPECT_EQ(terminal(), "");
+  EXPECT_EQ(keep, plain_keep);
+  EXPECT_EQ(a, plain_factors);
+}
+
+// The published analyse leaves the arithmetic problems raised before and during it to its caller, which checks
+// them after the call: none is reported, nor cleared, at its blocks.
+TEST_F(PublishedMa48, TheAnalyseLeavesArithmeticProblemsToItsCaller) {
+  const SparseMatrix matrix = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
+  const int ne = matrix.entries();
+  load(matrix, 40 * ne);
+  qvbas1::intarithproblem = true;
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[0], 0);
+  EXPECT_TRUE(qvbas1::intarithproblem);
+  EXPECT_EQ(terminal(), "");
 }
 
 // A factor space that runs out is said only through the units of the controls (here none): the search for the
@@ -565,6 +695,27 @@ TEST_F(PublishedMa48, ColumnsHeldBackArePivotedLastInTheirBlock) {
   ASSERT_EQ(info_b[0], 0);
   std::vector<float> b_split(static_cast<std::size_t>(split.n), 1.0f);
   EXPECT_LT(relative_error(solve(split.n, b_split), reference_solve(split, b_split, false)), 2e-3);
+}
+
+// With columns held back, the entry listing gives the flags of IW right under the line that announces them.
+TEST_F(PublishedMa48, TheEntryListingGivesTheFlagsOfTheColumnsHeldBack) {
+  const SparseMatrix matrix = random_matrix(14, 3, 5);
+  const int ne = matrix.entries();
+  const int unit = new_unit("MA48 listing", status);
+  ASSERT_TRUE(opseq2(unit, "listing.txt", "new", "formatted", 0, status));
+  units = {unit, unit, 3};
+  hold_back = 2;
+  column_flags.assign(static_cast<std::size_t>(matrix.n), 1);
+  column_flags[1] = 0;
+  load(matrix, 20 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[0], 0);
+  close_and_free(unit, "keep", status);
+  std::ifstream file("listing.txt");
+  const std::string text(std::istreambuf_iterator<char>(file), {});
+  EXPECT_THAT(text, HasSubstr(" Value of IW entries on call with ICNTL(8) =     2\n"
+                              "     1     0     1     1     1     1     1     1     1     1\n"));
 }
 
 // The routines' own printing goes to the units of ICNTL(1) (errors) and ICNTL(2) (warnings, listings), by the
