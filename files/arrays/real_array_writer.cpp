@@ -81,7 +81,9 @@ void put7ress(int unit, std::string_view header, const RealSelection& selection,
   const int version = writer2ha7(unit, header, description, status);
   if (routine.failed()) return;
   if (labels) writeseteltinfo(unit, header, version, sizes, *labels, status);
-  if (sparse && qvbas1::echosparseheaderreadswrites) routine.say(R"( [Writing sparse header "%t".])", header);
+  if (sparse && qvbas1::echosparseheaderreadswrites && !status.failed()) {
+    qvto1(R"( [Writing sparse header "%t".])", header, 0, status);
+  }
   if (routine.failed()) return;
 
   if (sparse) {
