@@ -163,6 +163,24 @@ TEST_F(SpecialHeaders, AHeaderEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
   }
 }
 
+// The warning about duplicate headers that the LOG does not take fails the check through the warning's
+// writer.
+TEST_F(DuplicateHeaders, AWarningThatCannotBeWrittenIsTracedThroughItsWriter) {
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  const std::vector<std::string> headers{"ABCD", "abcd"};
+  EXPECT_FALSE(duphd(headers, status));
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  std::vector<std::string> traced;
+  for (const std::string& line : lines_of(take_terminal())) {
+    if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
+      traced.push_back(line.substr(at + 9, line.size() - at - 10));
+  }
+  EXPECT_EQ(traced, (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "DUPHD"}));
+}
+
 TEST_F(DuplicateHeaders, ThePolicyDecidesWhatBecomesOfTheFile) {
   const std::tuple<char, std::string_view, bool> cases[] = {
       {'w', "W-Duplicate headers", true}, {'k', "E-Duplicate headers", true}, {'d', "E-Duplicate headers", false}};
