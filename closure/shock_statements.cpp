@@ -342,7 +342,8 @@ void finish(Shocks& shocks, const Routine& routine) {
   ssctl('y', shocks.shocked, 1, numcvc, cvcncp.slice(1, numcvc), shcomp.slice(1, numcvc),
         dqinc5::shlst.slice(1, dqinc5::shlst.size()), "MMLIST", dqinc5::tshlst, routine.status());
   if (routine.failed()) return;
-  routine.say(" ");
+  qvto(" ", routine.status());
+  routine.trace();
 }
 
 // A closure-analysis run without shock statements gets one shock of zero.
@@ -384,8 +385,9 @@ void cmchsh(bool auto_shocks, int own_coefficients, Status& status) {
     for (; k < kKeywords.size() && statement == 0; ++k) statement = take_first_statement({kKeywords[k].word});
     if (statement == 0) break;
     const Keyword& keyword = kKeywords[k - 1];
-    if (!headed[k - 1] && !keyword.title.empty()) {
-      routine.say(R"(\n %t\n%s\n)", keyword.title, " " + std::string(keyword.title.size(), '-'));
+    if (!headed[k - 1] && !keyword.title.empty() && !status.failed()) {
+      qvto1(concat(R"(\n )", keyword.title, R"(\n%s\n)"), " " + std::string(keyword.title.size(), '-'), 0,
+            status);
     }
     headed[k - 1] = true;
     if (!any) start(shocks, auto_shocks, routine);

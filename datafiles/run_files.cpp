@@ -207,7 +207,7 @@ class FileCloser {
       const std::string name = qvbas1::currentdirectoryknown
                                    ? qvflpn(qvbas1::currentdirectory, qvbas1::cmdfil, own)
                                    : qvbas1::cmdfil;
-      Routine("ZGCMF", own).say(R"(\n (Inputs have been taken from the Command file\b '%t'))", name);
+      if (!own.failed()) qvto1(R"(\n (Inputs have been taken from the Command file\b '%t'))", name, 0, own);
       if (!own.failed()) return;
     }
     terminal_line("");

@@ -18,13 +18,18 @@ bool types_suit(const OperatorCode& op, char left, char right) {
   return left == 'l' && right == 'l';  // AND, OR
 }
 
-void show_value_types(const OperatorCode& op, char left, char right, int left_length, int right_length) {
-  tell("LV1=%i, LV2=%i", left_length, right_length);
-  for (int position = zbstack::tpvesk - left_length - right_length + 1; position <= zbstack::tpvesk; ++position) {
-    tell(R"(VESK(%i)="%t")", position, zbstack::vesk.at(position).view());
+void show_value_types(const OperatorCode& op, char left, char right, int left_length, int right_length,
+                      Status& status) {
+  if (!status.failed()) qvto2i("LV1=%i, LV2=%i", R"(\x)", left_length, right_length, status);
+  for (int position = zbstack::tpvesk - left_length - right_length + 1;
+       position <= zbstack::tpvesk && !status.failed(); ++position) {
+    qvto1(R"(VESK(%i)="%t")", zbstack::vesk.at(position).view(), position, status);
   }
-  tell(R"( ZBRWOB. OP="%t")", op.view());
-  tell(R"( ZBRWOB. VT1="%t", VT2="%t")", std::string(1, left), std::string(1, right));
+  if (!status.failed()) qvto1(R"( ZBRWOB. OP="%t")", op.view(), 0, status);
+  if (!status.failed()) {
+    qvto2(R"( ZBRWOB. VT1="%t", VT2="%t")", R"(\x)", std::string(1, left), std::string(1, right), 0, 0,
+          status);
+  }
 }
 
 struct Operand {
@@ -50,7 +55,7 @@ void zbrwob(const OperatorCode& op, int& division_stop, Status& status) {
   const char ec1 = zbstack::ecsk.at(n - 1), ec2 = zbstack::ecsk.at(n);
   const int lv1 = zbstack::velsk.at(n - 1), lv2 = zbstack::velsk.at(n);
   if (!types_suit(op, vt1, vt2)) {
-    show_value_types(op, vt1, vt2, lv1, lv2);
+    show_value_types(op, vt1, vt2, lv1, lv2, status);
     return routine.internal_error("E-Unexpected value types");
   }
   if (!in(ec1, "stw") || !in(ec2, "stw")) return routine.internal_error("E-unexpected expression complexity");

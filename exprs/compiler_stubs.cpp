@@ -4,7 +4,7 @@ namespace yarv {
 
 void qvncal(std::string_view routine_name, Status& status) {
   const Routine routine("QVNCAL", status);
-  routine.say(R"(\n Subroutine '%t' should not be called in this setting.)", routine_name);
+  qvto1(R"(\n Subroutine '%t' should not be called in this setting.)", routine_name, 0, status);
   routine.internal_error("E-Routine should not be called");
 }
 

@@ -246,16 +246,17 @@ bool Walk::part_in_state_1() {
       const int last = kSkip + quantifiers_ + open_vsums_ - 1;
       for (int at = kSkip + 1; at <= last; ++at) {
         if (zbstack::innisk.at(at) != part_.index) continue;
-        routine_.say(R"(\n INSKIP=%i, TKINDN=%i)", kSkip, part_.index);
-        routine_.say("TKSETN=%i, NVSUM=%i", part_.set, open_vsums_);
-        routine_.say("NQUANT=%i, POS=%i", quantifiers_, at);
-        routine_.say("INPOS=%i", last + 1);
-        for (int entry = 1; entry <= last; ++entry) {
+        Status& status = routine_.status();
+        qvto2i(R"(\n INSKIP=%i, TKINDN=%i)", R"(\x)", kSkip, part_.index, status);
+        if (!status.failed()) qvto2i("TKSETN=%i, NVSUM=%i", R"(\x)", part_.set, open_vsums_, status);
+        if (!status.failed()) qvto2i("NQUANT=%i, POS=%i", R"(\x)", quantifiers_, at, status);
+        if (!status.failed()) qvto1("INPOS=%i", " ", last + 1, status);
+        for (int entry = 1; entry <= last && !status.failed(); ++entry) {
           const int set = zbstack::stnisk.at(entry);
           const std::string_view name =
               set >= 1 && set <= std::ssize(tables_.stnm) ? tables_.stnm[set - 1].view() : std::string_view();
-          routine_.say("INNISK(%i)=%i", entry, zbstack::innisk.at(entry));
-          routine_.say(R"(STNISK(%i)=%i "%t")", entry, set, name);
+          qvto2i("INNISK(%i)=%i", R"(\x)", entry, zbstack::innisk.at(entry), status);
+          if (!status.failed()) qvto2(R"(STNISK(%i)=%i "%t")", R"(\x)", name, " ", entry, set, status);
         }
         return fail("E-VSUM Index TKINDN is already on index stack");
       }
@@ -322,7 +323,7 @@ bool Walk::apply(const OperatorCode& top_op) {
     if (division_stop != 0) done_ = true;
     return true;
   }
-  routine_.say(R"(\n [TOPOP="%t"])", top_op.view());
+  qvto1(R"(\n [TOPOP="%t"])", top_op.view(), 0, routine_.status());
   return fail("E-Invalid use of an operation", false);
 }
 
@@ -369,9 +370,10 @@ bool Walk::close_group(const OperatorCode& top_op) {
   if (one_of(word, {"EEQ", "EUD", "EFM"})) {
     if (zbstack::tpopsk != 0 || quantifiers_ != ends_of_all_ || next_ != std::ssize(store_) + 1 ||
         zbstack::tpvtsk != 1) {
-      routine_.say("TPOPSK=%i, TPVTSK=%i", zbstack::tpopsk, zbstack::tpvtsk);
-      routine_.say("NEALL=%i, NQUANT=%i", ends_of_all_, quantifiers_);
-      routine_.say("NXTPOS=%i, RDEND=%i", next_, store_.size());
+      Status& status = routine_.status();
+      qvto2i("TPOPSK=%i, TPVTSK=%i", R"(\x)", zbstack::tpopsk, zbstack::tpvtsk, status);
+      if (!status.failed()) qvto2i("NEALL=%i, NQUANT=%i", R"(\x)", ends_of_all_, quantifiers_, status);
+      if (!status.failed()) qvto2i("NXTPOS=%i, RDEND=%i", R"(\x)", next_, std::ssize(store_), status);
       return fail("E-problem at EEQ");
     }
     done_ = true;

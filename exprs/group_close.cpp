@@ -77,8 +77,9 @@ void zbrwoe(const OperatorCode& top_op, const OperatorCode& closing, std::span<c
   const int top = zbstack::tpvtsk;
   char& type = zbstack::vtsk.at(top);
   if (!in(type, pair->types)) {
-    tell(R"(ZBRWOE. VT="%t")", std::string(1, type));
-    tell(R"(ZBRWOE. TOPOP="%t", TKOP="%t")", top_op.view(), closing.view());
+    if (!status.failed()) qvto1(R"(ZBRWOE. VT="%t")", std::string(1, type), 0, status);
+    if (!status.failed())
+      qvto2(R"(ZBRWOE. TOPOP="%t", TKOP="%t")", R"(\x)", top_op.view(), closing.view(), 0, 0, status);
     return routine.internal_error(concat("E-UNEXPECTED VALUE TYPE: ", std::string(1, type)));
   }
   const int opening_words = zbstack::oelsk.at(zbstack::tpopsk);

@@ -105,7 +105,7 @@ void zbaddsetint(int set1, int set2, Status& status) {
   stlb.at(set) = concat("Intersection of set ", first, " \"", name1.substr(0, zbsll(name1)), "\" and set ", second,
                         " \"", name2.substr(0, zbsll(name2)), "\"");
   if (zgbas1::dimntermssetexp < set) {
-    routine.say("NUMST=%i, DimNTermsSetExp=%i", set, zgbas1::dimntermssetexp);
+    qvto2i("NUMST=%i, DimNTermsSetExp=%i", R"(\x)", set, zgbas1::dimntermssetexp, routine.status());
     return routine.internal_error("E-DimNTermsSetExp is too small");
   }
   zgbas1::ntermssetexp(set) = 3;

@@ -154,8 +154,8 @@ ElementArgument zbscen(std::string_view elname, int expected, int position, Stat
   }
   if (code == 'u') return refuse(R"( No elements of the set '%t' have been declared.)", stnm(expected));
   if (std::string_view("r=EpRF").find(code) == std::string_view::npos) {
-    routine.say("EXSETN=%i, STNM(EXSETN)=%t", expected, stnm(expected));
-    routine.say("STELST(EXSETN)=%t", std::string(1, code));
+    if (!status.failed()) qvto1("EXSETN=%i, STNM(EXSETN)=%t", stnm(expected), expected, status);
+    if (!status.failed()) qvto1("STELST(EXSETN)=%t", std::string(1, code), 0, status);
     routine.internal_error("E-Unexpected STELST");
     return {};
   }

@@ -8,7 +8,7 @@ namespace {
 char checked_flag(char flag, int number, std::string_view number_name,
                   const Routine& routine) {
   if (flag == 'y' || flag == 'n') return flag;
-  routine.say(concat(R"(PSIMCH="%t", )", number_name, "=%i"), std::string(1, flag), number);
+  qvto1(concat(R"(PSIMCH="%t", )", number_name, "=%i"), std::string(1, flag), number, routine.status());
   return '\0';
 }
 
@@ -30,7 +30,10 @@ char zbsssp(int subset, Status& status) {
   if (subset <= 0) return 'n';
   const char flag = checked_flag(flag_of(dqinc5::sspostsim, subset), subset, "SSNO", routine);
   if (flag != '\0') return flag;
-  routine.say("LitSetNo=%i, BigSetNo=%i", set_of(dqinc5::ssltsn, subset), set_of(dqinc5::ssbgsn, subset));
+  if (!status.failed()) {
+    qvto2("LitSetNo=%i, BigSetNo=%i", R"(\x)", " ", " ", set_of(dqinc5::ssltsn, subset),
+          set_of(dqinc5::ssbgsn, subset), status);
+  }
   routine.internal_error("E-Invalid value for SSPOSTSIM");
   return 'n';
 }

@@ -161,7 +161,7 @@ bool Walk::state_1() {
   } else if (kind == "op" && writing() && !(s_.write_type_seen && s_.write_mapping_seen)) {
     return write_token();
   } else {
-    routine_.say(R"(TKTP="%t")", kind);
+    qvto1(R"(TKTP="%t")", kind, 0, routine_.status());
     return fail("E-Expected AR, CS or ALL", false);
   }
   return true;

@@ -12,7 +12,8 @@ namespace {
 // A code that does not begin with E is a calling error, reported without testing anything.
 bool code_is_usable(const Routine& routine, std::string_view code) {
   if (code.starts_with('E')) return true;
-  routine.say(R"( \%\%WARNING in subroutine '%t'\n  ERRVAL is \b'%t'.)", routine.name(), code);
+  qvto2(R"( \%\%WARNING in subroutine '%t')", R"(\n  ERRVAL is \b'%t'.)", routine.name(), code, 0, 0,
+        routine.status());
   // Only TSTLEI counts the warning when the warning could not be written.
   if (routine.status().failed() && routine.name() != "TSTLEI") {
     routine.trace();
@@ -47,8 +48,8 @@ constexpr std::string_view unequal_texts =
 void compare_texts(const Routine& routine, std::string_view a, std::string_view b, std::string_view code,
                    Culprit culprit) {
   if (a.size() != b.size()) {
-    routine.say(R"( \%\%WARNING in subroutine '%t'\n  Unequal lengths %i and %i.)", "TSTEQC", a.size(),
-                b.size());
+    qvto2(R"( \%\%WARNING in subroutine '%t')", R"(\n  Unequal lengths %i and %i.)", "TSTEQC", " ",
+          std::ssize(a), std::ssize(b), routine.status());
     // A warning that could not be written ends the check with the write error: the warning status would
     // replace that error, and the run would go on without its output.
     if (routine.failed()) return;
@@ -115,8 +116,8 @@ void tsteqc(std::string_view a, std::string_view b, std::string_view code, Statu
 void incpar(std::int64_t needed, std::int64_t current, std::string_view name, Status& status) {
   if (current >= needed) return;
   const Routine routine("INCPAR", status);
-  routine.say(R"(\n (Parameter problem with '%t'.)\n (Current value is %i but should be at least %i.)\n)",
-              name, current, needed);
+  qvto2(R"(\n (Parameter problem with '%t'.))", R"(\n (Current value is %i but should be at least %i.)\n)",
+        name, " ", current, needed, status);
   if (routine.failed()) return;
   routine.internal_error("E-Parameter value problem");
 }

@@ -158,6 +158,7 @@ void write_file_name_line(int output_unit, std::string_view name, std::string_vi
   const std::string rest = concat(output_unit == 0 ? " '" : "! '", name, "'.)");
   if (!wrapped) return qvtowe('u', output_unit, 'x', rest);
   Status own;
+  if (output_unit == 0) return qvto1(" %t", rest, 0, own);
   qvtog('u', output_unit, {" %t"}, {rest}, own);
 }
 

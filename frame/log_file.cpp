@@ -185,12 +185,14 @@ void qvplog(int unit, Status& status) {
   if (write_result != iostat::ok) {
     qvwerr(unit, write_result, status);
   } else if (read_result == iostat::end_of_file) {
-    tell(R"(\n  **STOP since end of file reached during)" R"(\x\n    a read statement from unit number %i.)",
-         temporary.unit);
+    Status own;
+    qvto2(R"(\n  **STOP since end of file reached during)", R"(\n    a read statement from unit number %i.)",
+          " ", " ", temporary.unit, 0, own);
     status = "E--END OF FILE DURING READ";
   } else {
-    tell(R"(\n  **STOP since error during read from unit number %i.)" R"(\x\n     (IOSTAT value is %i.))",
-         temporary.unit, read_result);
+    Status own;
+    qvto2(R"(\n  **STOP since error during read from unit number %i.)", R"(\n     (IOSTAT value is %i.))",
+          " ", " ", temporary.unit, read_result, own);
     status = "E--READ ERROR";
   }
   routine.fail_as_reported();

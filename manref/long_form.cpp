@@ -53,7 +53,7 @@ ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_leng
   const Routine routine("QVFMTMRTTS", status);
   if (line_length == 0) line_length = 79;
   if (line_length < 48 || line_length > 79) {
-    routine.say("QVFMTMRTTS: ReqMaxLL=%i", line_length);
+    qvto1("QVFMTMRTTS: ReqMaxLL=%i", " ", line_length, status);
     routine.internal_error("E-ReqMaxLL out of allowed range");
     return {};
   }
@@ -68,8 +68,9 @@ ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_leng
   const ReferenceLines lines =
       wrap(layout, lead_in, title, write_topic_id ? concat("[TopicID:", topic.id, "]") : "");
   if (!layout.fits(lines.first) || !layout.fits(lines.second)) {
-    routine.say(R"(lenManRefMess1=%i\nManRefMess1=%t)", lines.first.size(), lines.first);
-    routine.say(R"(lenManRefMess2=%i\nManRefMess2=%t)", lines.second.size(), lines.second);
+    qvto1(R"(lenManRefMess1=%i\nManRefMess1=%t)", lines.first, std::ssize(lines.first), status);
+    if (!status.failed())
+      qvto1(R"(lenManRefMess2=%i\nManRefMess2=%t)", lines.second, std::ssize(lines.second), status);
     routine.internal_error("E-lenManReffMess1/2 too big, something went wrong");
   }
   return lines;

@@ -24,10 +24,13 @@ bool holds(std::string_view line, std::string_view marker) {
 }
 
 void warn_of_corrupt_manual(const Routine& routine) {
-  routine.say(R"(\n \%\%WARNING. Corrupt QVMANUAL.HTM file. An error occurred reading)");
-  routine.say(R"(    %t.\x  To fix this please re-install the manual using the qvmanual-install install)"
-              R"(\n  program. You can download the Morvane manual from\n    %t.\n)",
-              fullnameqvhtmmanfile, YARV_MANUAL_ARCHIVE);
+  Status& status = routine.status();
+  qvto1(R"(\n %t Corrupt QVMANUAL.HTM file. An error occurred reading)", "%%WARNING.  ", 0, status);
+  if (status.failed()) return;
+  qvto2(R"(    %t.)",
+        R"(  To fix this please re-install the manual using the qvmanual-install install)"
+        R"(\n  program. You can download the Morvane manual from\n    %t.\n)",
+        fullnameqvhtmmanfile, YARV_MANUAL_ARCHIVE, 0, 0, status);
 }
 
 }  // namespace

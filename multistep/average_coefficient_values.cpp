@@ -91,7 +91,7 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
   if (routine.failed()) return;
   qvaprw(padded("before calling subroutine ZGWAVC", 63), " ", status);
   if (routine.failed()) return;
-  routine.say(R"(\n (Writing Average values of all %t.)\n)", "Coefficients to AVC file");
+  qvto1(R"(\n (Writing Average values of all %t.)\n)", "Coefficients to AVC file", 0, status);
   if (routine.failed()) return;
 
   flush_writer_of(setup.slc.name, {zgslc1.unit, setup.slc.unit}, routine);

@@ -60,15 +60,15 @@ void switch_to_approximate_run(int attempt, const RunOptions& options, Calculati
                                const Routine& routine) {
   if (attempt == 1) {
     if (zgpf1.useeqf) {
-      routine.say(R"(\n \%\% Cannot use existing Equations and BCV file\n%t.)",
-                  "   when model contains complementarities");
+      qvto1(R"(\n \%\% Cannot use existing Equations and BCV file\n%t.)",
+            "   when model contains complementarities", 0, routine.status());
       if (routine.failed()) return;
       return routine.fail("E-Using old Eq/BCV not allowed with complementarities");
     }
     if (!dolevl.wanted) {
-      routine.say(
-          R"(\n \%\% You must calculate levels results \n%s.\x\n  Remove "levels results = no ;" statement from CMF file.)",
-          "   when model contains complementarities");
+      qvto2(R"(\n \%\% You must calculate levels results \n%s.)",
+            R"(\n  Remove "levels results = no ;" statement from CMF file.)",
+            "   when model contains complementarities", " ", 0, 0, routine.status());
       if (routine.failed()) return;
       return routine.fail("E-Ignoring levels results not allowed with complementarities");
     }
@@ -90,8 +90,8 @@ void switch_to_approximate_run(int attempt, const RunOptions& options, Calculati
     if (!options.terminal_writes_all_steps) plan.writes = false;
     if (!options.displays_all_steps) plan.displays = false;
   }
-  routine.say(R"(\n ===> Beginning approximate %t run (%i-step Euler).)", "complementarity",
-              dqinc5::mstsl(1));
+  qvto1(R"(\n ===> Beginning approximate %t run (%i-step Euler).)", "complementarity", dqinc5::mstsl(1),
+        routine.status());
 }
 
 void switch_to_accurate_run(CalculationPlan& plan, const Routine& routine) {
@@ -105,7 +105,7 @@ void switch_to_accurate_run(CalculationPlan& plan, const Routine& routine) {
   plan.writes = saved.dowr0;
   plan.displays = saved.dods0;
   zgprei.dopre = false;
-  routine.say(R"(\n ===> Beginning accurate complementarity calculation.\n)");
+  qvto(R"(\n ===> Beginning accurate complementarity calculation.\n)", routine.status());
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, DataFile
   const double ratio = cpdbl2.cpslen / old;
   cpdbl1.step_ratio = cplog3.lengthen_step ? ratio * cpdbl1.step_ratio : ratio;
 
-  routine.say(R"(\n (Redoing this step to change state more gradually.))");
+  qvto(R"(\n (Redoing this step to change state more gradually.))", status);
   routine.say(
       R"( Have completed %r of the approximate run so far.\x\n Will have done %r by the end of this (redone) step.\n)",
       static_cast<float>(cpdbl2.done_before), static_cast<float>(cpdbl2.done_after));

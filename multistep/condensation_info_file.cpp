@@ -92,7 +92,7 @@ class Report {
 
   // A count that also goes to the terminal and the LOG.
   void both(std::string_view format, std::int64_t count) {
-    routine_.say(format, count);
+    if (!routine_.status().failed()) qvto1(format, " ", count, routine_.status());
     routine_.say_to('f', unit_, format, count);
   }
 

@@ -131,7 +131,8 @@ ConvergenceJudgement zgtds(int nsol, std::span<const int> steps, float v1, float
   if (!flagged_before) {
     const std::string problems = qvaprb(false);
     if (!problems.empty()) {
-      routine.say(R"(\%\% Has been arithmetic problems in ZGNFA. PRBDSC=%t)", concat("\"", problems, "\""));
+      qvto1(R"(\%\% Has been arithmetic problems in ZGNFA. PRBDSC=%t)", concat("\"", problems, "\""), 0,
+            status);
       routine.internal_error("E-Arithmetic problems in ZGNFA");
       return result;
     }

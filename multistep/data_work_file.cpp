@@ -39,7 +39,7 @@ void back_to_end_of_slc_file(std::string_view name, const Routine& routine) {
 void zgwdwk(const SimulationSetup& setup, Status& status) {
   const Routine routine("ZGWDWK", status);
   if (dqinc1::echo1) {
-    routine.say(R"(\n (Writing the Data Work file.))");
+    qvto(R"(\n (Writing the Data Work file.))", status);
     if (routine.failed()) return;
   }
   const int record_words = qvbnf1("mmrdr", status);

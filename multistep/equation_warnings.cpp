@@ -11,10 +11,15 @@ namespace {
 constexpr int kMostWarnings = 100;
 
 // The summary only informs: a failure to print it never becomes the run's status.
-template <class... Arguments>
-void inform(std::string_view format, const Arguments&... arguments) {
+void inform(std::string_view piece, std::string_view text, std::int64_t integer) {
   Status own;
-  qvtog('t', 0, {format}, {MessageArgument(arguments)...}, own);
+  qvto1(piece, text, integer, own);
+}
+
+void inform(std::string_view piece1, std::string_view piece2, std::string_view text1, std::string_view text2,
+            std::int64_t integer) {
+  Status own;
+  qvto2(piece1, piece2, text1, text2, integer, 0, own);
 }
 
 }  // namespace
@@ -26,18 +31,22 @@ void fqrens(int kept, Status& status) {
   if (automatic) {
     if (total < 1) return;
     if (total == kept) {
-      inform(R"(\n \%\%WARNING. There have been %i warnings about\n  %s)", total,
-             "equations not being satisfied very accurately.");
+      inform(R"(\n \%\%WARNING. There have been %i warnings about\n  %s)",
+             "equations not being satisfied very accurately.", total);
     } else if (kept < 1) {
-      inform(R"(\n \%\%INFORMATION. Although there have been %i warnings about\x\n  equations not being satisfied very accurately, all\n%t)",
-             total, "  such warnings were in subintervals which were redone.");
-      inform(R"( So you can ignore all of these warnings since redone\n%t)", "  subintervals do not affect the solution.");
+      inform(R"(\n \%\%INFORMATION. Although there have been %i warnings about)",
+             R"(\n  equations not being satisfied very accurately, all\n%t)",
+             "  such warnings were in subintervals which were redone.", " ", total);
+      inform(R"( So you can ignore all of these warnings since redone\n%t)",
+             "  subintervals do not affect the solution.", 0);
       explain = false;
     } else {
-      inform(R"(\n \%\%WARNING. There have been %i warnings about\x\n   equations not being satisfied very accurately in\n%t)",
-             kept, "   subintervals which were not redone.");
-      inform(R"(\n There were also %i such warnings in subintervals which\x\n  were redone. You can ignore warnings in these\n%t%t.)",
-             total - kept, "  redone subintervals since redone subintervals do not", " affect the solution");
+      inform(R"(\n \%\%WARNING. There have been %i warnings about)",
+             R"(\n   equations not being satisfied very accurately in\n%t)",
+             "   subintervals which were not redone.", " ", kept);
+      inform(R"(\n There were also %i such warnings in subintervals which)",
+             R"(\n  were redone. You can ignore warnings in these\n%t%t.)",
+             "  redone subintervals since redone subintervals do not", " affect the solution", total - kept);
     }
   } else {
     if (kept != 0) {
@@ -46,21 +55,24 @@ void fqrens(int kept, Status& status) {
       return;
     }
     if (total < 1) return;
-    inform(R"(\n \%\%WARNING. There have been %i warnings about\n  %s)", total,
-           "equations not being satisfied very accurately.");
+    inform(R"(\n \%\%WARNING. There have been %i warnings about\n  %s)",
+           "equations not being satisfied very accurately.", total);
   }
   if (explain) {
-    inform(R"(\n The more of these not satisfied warnings there are,\n%s\x\n  indeed that one or more of the LHS matrices is not %s.)",
-           "   the more likely it is that the solution is not valid,", "really invertible");
+    inform(R"(\n The more of these not satisfied warnings there are,\n%s)",
+           R"(\n  indeed that one or more of the LHS matrices is not %s.)",
+           "   the more likely it is that the solution is not valid,", "really invertible", 0);
   }
   Status own;
   qvmanref::manreftt("qvd3.12.6.1", "[See Section 12.6.1 of QVD-3.]", own);
   const int remaining = automatic ? kept : total;
   if (remaining <= kMostWarnings) return;
-  inform(R"(\n \%\% Because of the large number of not satisfied\n%s\x\n  However ALL output files have been generated, so\n%s)",
-         "   warnings, this program is ending with a fatal error.", "   otherwise it is as if no error occurred.");
-  inform(R"( \%\% We suggest you check your results VERY CAREFULLY\x\n   since it is possible (even likely) they are not %s.)",
-         "meaningful");
+  inform(R"(\n \%\% Because of the large number of not satisfied\n%s)",
+         R"(\n  However ALL output files have been generated, so\n%s)",
+         "   warnings, this program is ending with a fatal error.",
+         "   otherwise it is as if no error occurred.", 0);
+  inform(R"( \%\% We suggest you check your results VERY CAREFULLY)",
+         R"(\n   since it is possible (even likely) they are not %s.)", "meaningful", " ", 0);
   status = "E-Too many equations not well satisfied";
   peretm("FQRENS", status);
 }

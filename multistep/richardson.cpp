@@ -70,11 +70,11 @@ void zgrex1(int nmstsl, std::span<const int> steps, double x1, double x2, double
 void zgrext(int column, std::span<float> work, Status& status) {
   const Routine routine("ZGREXT", status);
   if (dqinc5::nsubto == 1) {
-    routine.say(R"(\n (Extrapolating.))");
+    qvto(R"(\n (Extrapolating.))", status);
   } else if (column == 1) {
-    routine.say(R"(\n (Extrapolating - Cumulative results.))");
+    qvto(R"(\n (Extrapolating - Cumulative results.))", status);
   } else {
-    routine.say(R"(\n (Extrapolating - Subtotal %i.))", column - 1);
+    qvto1(R"(\n (Extrapolating - Subtotal %i.))", " ", column - 1, status);
   }
   if (routine.failed()) return;
   qvaprw("before calling subroutine ZGREXT", " ", status);

@@ -30,13 +30,13 @@ void zgwnch(std::string_view name, double base, double step, int& warned, int bv
     if (both >= 100.0 && std::abs(step * base) / 100.0 >= 100.0 * both) {
       warned = 1;
       const std::string trimmed_name{trimmed(name)};
-      routine.say(R"( \%\%WARNING. Should "%t" be %s?\x)", trimmed_name,
-                  "a \"Variable (Change)\" in the Zuvel file");
+      qvto2(R"( \%\%WARNING. Should "%t" be %s?)", R"(\x)", trimmed_name,
+            "a \"Variable (Change)\" in the Zuvel file", 0, 0, status);
       if (routine.failed()) return;
       // The component is named with its element names in quotes.
       const std::string text = zgcvac(NameTable::backsolved_variable, bvcno, component, true, status);
       if (routine.failed()) return;
-      routine.say("  [Warning generated from results for %t.]", text);
+      qvto1("  [Warning generated from results for %t.]", text, 0, status);
       if (routine.failed()) return;
       count_warning();
       status = concat("W-Should ", FixedText<15>(name).view(), " be a Change variable?");
@@ -108,8 +108,8 @@ void zgcbsl(int column, const PassContext& context, Status& status) {
             mstsol(i, column, kmstsl) = static_cast<float>(value);
           }
         } else {
-          routine.say(R"(\n Combining solutions for variables of\n%s)",
-                      "  unspecified type is not yet implemented.");
+          qvto1(R"(\n Combining solutions for variables of\n%s)",
+                "  unspecified type is not yet implemented.", 0, status);
           return routine.fail("E-Not implemented");
         }
         if (qvapsc(false, component_namer(bvcno, component), "while combining multistep solutions", "  for",

@@ -70,7 +70,7 @@ void zgesl(int column, const PassContext& context, Status& status) {
       counted += components;
     }
     if (counted != dqinc5::mbncol - 1) {
-      routine.say(R"(\xN1=%i, MBNCOL=%i)", counted, dqinc5::mbncol);
+      qvto2(R"(\x)", "N1=%i, MBNCOL=%i", " ", " ", counted, dqinc5::mbncol, routine.status());
       routine.fail(failure);
       return false;
     }

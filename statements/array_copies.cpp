@@ -17,7 +17,8 @@ bool check_updated(int csno, const Routine& routine) {
 
 bool check_variable_copy(int vcno, bool updated, const Routine& routine) {
   if (!in_condensed_model(vcno)) {
-    routine.say(R"( Variable "%t" number %i is not in condensed model)", dqinc1::vcnam(vcno), vcno);
+    qvto1(R"( Variable "%t" number %i is not in condensed model)", dqinc1::vcnam(vcno), vcno,
+          routine.status());
     if (!routine.failed()) routine.internal_error("E-Variable not in condensed model");
     return false;
   }

@@ -91,9 +91,9 @@ int zgtarsz(std::span<const int> sizes, std::string_view name, Status& status) {
   const Routine routine("ZGTARSZ", status);
   const std::int64_t size = value_count(sizes);
   if (size <= machine::max_int) return static_cast<int>(size);
-  routine.say(R"(\n \%\% It seems that the array for %t has size\x)"
-              R"(\n   larger than %i. At present Morvane does not %t.)",
-              name, machine::max_int, "allow such arrays");
+  qvto2(R"(\n \%\% It seems that the array for %t has size)",
+        R"(\n   larger than %i. At present Morvane does not %t.)", name, "allow such arrays",
+        machine::max_int, 0, status);
   if (routine.failed()) return 0;
   qvmanref::manreftt("qvd9.4.1.1", "[See section 4.1.1 of QVD-9.]", status);
   if (!routine.failed()) routine.fail("E-One array too large");
@@ -143,7 +143,7 @@ std::int64_t zbdfor(std::span<const int> indices, std::span<const int> sizes, St
   constexpr std::size_t max_dimensions = 10;
   if (indices.size() > max_dimensions) {
     const Routine routine("ZBDFOR", status);
-    routine.say(R"(\n Not implemented for N = %i.)", indices.size());
+    qvto1(R"(\n Not implemented for N = %i.)", " ", static_cast<std::int64_t>(indices.size()), status);
     if (!routine.failed()) routine.fail("E-NOT YET IMPLEMENTED");
     return 0;
   }

@@ -203,7 +203,7 @@ void zgcsm2(const GenericBlock& block, ShockEntryFile& shock_file, Status& statu
   read_description(block.axsun, description, routine);
   if (status.failed() || !block.compute || block.pass_flag == 'n') return;
 
-  if (dqinc1::echo1) routine.say("    Submatrix for variable '%t'", description.variable_name);
+  if (dqinc1::echo1) qvto1("    Submatrix for variable '%t'", description.variable_name, 0, status);
   if (routine.failed()) return;
   BlockCounts counts;
   EntryPlacer placer(EntryPlacer::Source::generic_block, counts, shock_file, routine);

@@ -154,14 +154,18 @@ class OptionsMenu {
   }
 
   void explain_check_on_read() {
-    constexpr std::string_view two_lines = R"(\n %t\n %t)";
-    routine_.say(two_lines, "There are several options related to how check-on-read",
-                 " discrepancies are treated.");
-    routine_.say(two_lines, "You can select these options directly from the main",
-                 " options menu (even though they are not shown on it).");
-    routine_.say(two_lines, "  Option      Meaning", "   CRN       No check-on-read (ie, turned off)");
-    routine_.say(R"( %t\n %t\n)", "   CRW       Check-on-read discrepancies generate warnings",
-                 "   CRF       Check-on-read discrepancies are fatal");
+    const auto two_lines = [&](std::string_view piece1, std::string_view piece2, std::string_view text1,
+                               std::string_view text2) {
+      routine_.call(qvto2, piece1, piece2, text1, text2, std::int64_t{0}, std::int64_t{0});
+    };
+    two_lines(R"(\n %t)", R"(\n %t)", "There are several options related to how check-on-read",
+              " discrepancies are treated.");
+    two_lines(R"(\n %t)", R"(\n %t)", "You can select these options directly from the main",
+              " options menu (even though they are not shown on it).");
+    two_lines(R"(\n %t)", R"(\n %t)", "  Option      Meaning",
+              "   CRN       No check-on-read (ie, turned off)");
+    two_lines(" %t", R"(\n %t\n)", "   CRW       Check-on-read discrepancies generate warnings",
+              "   CRF       Check-on-read discrepancies are fatal");
   }
 
   bool open_command_file() {

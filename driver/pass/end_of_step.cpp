@@ -130,9 +130,10 @@ Phase end_step(Run& run) {
 }
 
 void fail_on_updated_value(Run& run) {
-  say(run,
-      R"(\n (See the earlier message(s) referring to %s.)\x\n Updated values of at least one coefficient are \n%s.)",
-      R"("test that updated value")", "  not in the required range");
+  qvto2(R"(\n (See the earlier message(s) referring to %s.))",
+        R"(\n Updated values of at least one coefficient are \n%s.)", R"("test that updated value")",
+        "  not in the required range", 0, 0, errmes);
+  check(run);
   fail(run, "E-Updated value out of range");
 }
 

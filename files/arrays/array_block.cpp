@@ -97,7 +97,8 @@ std::optional<BlockCursor> checked_cursor(const ArrayBlock& block, std::size_t s
 
 bool subset_maps_within_limit(const SubsetMaps& maps, const Routine& routine) {
   if (maps.total() <= kMaxSubsetMaps) return true;
-  routine.say("DimSSMPSK=%i, Number of subset maps is %i", kMaxSubsetMaps, maps.total());
+  qvto2("DimSSMPSK=%i, Number of subset maps is %i", R"(\x)", " ", " ", kMaxSubsetMaps, maps.total(),
+        routine.status());
   routine.internal_error(concat("E-DimSSMPSK in ", routine.name(), " is too small"));
   return false;
 }

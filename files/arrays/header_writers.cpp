@@ -17,9 +17,10 @@ void write_matrix(int unit, std::string_view header, std::string_view type, Matr
   writer2ham(unit, header, type, long_name, size, routine.status());
   if (routine.failed()) return;
   write_data();
-  if (header_is_echoed(header)) {
-    routine.say(R"(  (%t matrix with %i rows and %i columns\x written. Header '%s'))",
-                type == "2R" ? "Real" : "Integer", size.rows, size.columns, header);
+  if (header_is_echoed(header) && !routine.status().failed()) {
+    qvto2(type == "2R" ? "  (Real matrix with %i rows and %i columns"
+                       : "  (Integer matrix with %i rows and %i columns",
+          " written. Header '%s')", header, " ", size.rows, size.columns, routine.status());
   }
   routine.trace();
 }
@@ -34,9 +35,9 @@ void putcv(int unit, std::string_view header, ConstTexts texts, int first, int c
   writer2ham(unit, header, "1C", long_name, {count, length}, status);
   if (routine.failed()) return;
   xmpwcb(unit, texts, first, count, length, status);
-  if (header_is_echoed(header)) {
-    routine.say(R"(  (%i character strings, each of length %i\x written. Header '%s'))", count, length,
-                header);
+  if (header_is_echoed(header) && !status.failed()) {
+    qvto2("  (%i character strings, each of length %i", " written. Header '%s')", header, " ", count, length,
+          status);
   }
   routine.trace();
 }

@@ -34,8 +34,10 @@ void wr7rbss(const RealSelection& selection, const CopyDestination& destination,
   const auto room = room_needed(selection.block, destination, routine);
   if (!room || source->size() == 0) return;
   if (destination.start < 1 || *room + destination.start - 1 > std::ssize(destination.values)) {
-    routine.say("DimOutArray=%i and OutArrayStartPos=%i", destination.values.size(), destination.start);
-    routine.say(" So not enough room for array of size %i.", *room);
+    qvto2("DimOutArray=%i and OutArrayStartPos=%i", R"(\x)", " ", " ",
+          static_cast<std::int64_t>(destination.values.size()), destination.start, routine.status());
+    if (!routine.status().failed())
+      qvto1(" So not enough room for array of size %i.", " ", *room, routine.status());
     return routine.internal_error("E-DimOutArray is too small");
   }
 
@@ -81,7 +83,9 @@ void put7ress(int unit, std::string_view header, const RealSelection& selection,
   const int version = writer2ha7(unit, header, description, status);
   if (routine.failed()) return;
   if (labels) writeseteltinfo(unit, header, version, sizes, *labels, status);
-  if (sparse && qvbas1::echosparseheaderreadswrites) routine.say(R"( [Writing sparse header "%t".])", header);
+  if (sparse && qvbas1::echosparseheaderreadswrites && !status.failed()) {
+    qvto1(R"( [Writing sparse header "%t".])", header, 0, status);
+  }
   if (routine.failed()) return;
 
   if (sparse) {

@@ -10,12 +10,16 @@ namespace yarv {
 namespace {
 
 void warn_about_duplicates(const Routine& routine) {
-  routine.say(R"(\n \%\%WARNING.   This Header Array file contains two or more\x)"
-              R"(\n  different arrays with headers which are identical (apart)");
-  routine.say(R"(   from possible differences between upper and lower case\x\n    letters).)");
-  routine.say(R"(\n NOTE that a Header Array file should not contain two such\x)"
-              R"(\n  headers because results of reading data from such a file)");
-  routine.say(R"(   are unpredictable.\x\n\n Details of such duplicate headers are displayed below.)");
+  Status& status = routine.status();
+  const auto message = [&](std::string_view piece1, std::string_view piece2) {
+    if (!status.failed()) qvto2(piece1, piece2, " ", " ", 0, 0, status);
+  };
+  message(R"(\n \%\%WARNING.   This Header Array file contains two or more)",
+          R"(\n  different arrays with headers which are identical (apart)");
+  message("   from possible differences between upper and lower case", R"(\n    letters).)");
+  message(R"(\n NOTE that a Header Array file should not contain two such)",
+          R"(\n  headers because results of reading data from such a file)");
+  message("   are unpredictable.", R"(\n\n Details of such duplicate headers are displayed below.)");
   count_warning();
 }
 

@@ -28,7 +28,7 @@ void rprwhs(char action, char type, std::span<const int> sizes, std::string_view
     if (line_width <= std::ssize(text) + 1 + zbsll(header)) return routine.internal_error("E-LINWID too small");
     text += concat(", header \"", trimmed(header), "\"");
   }
-  routine.say("%t", text + ".)");
+  qvto1("%t", text + ".)", 0, status);
   routine.trace();
 }
 

@@ -73,7 +73,8 @@ std::optional<BlockCursor> walk_over(const RealSelection& selection, const Routi
   // give a positive product: such a block has no values to visit, and a header written with it could not
   // be read back.
   if (value_count(block.counts) < 0) {
-    routine.say("SizeToWrite=%i, MMRECL=%i", signed_product(block.counts), kBlockCapacity);
+    qvto2("SizeToWrite=%i, MMRECL=%i", R"(\x)", " ", " ", signed_product(block.counts), kBlockCapacity,
+          routine.status());
     routine.internal_error("E-MMRECL too small");
     return std::nullopt;
   }
@@ -145,7 +146,8 @@ void write_sparse_data(int unit, const RealSelection& selection, int nonzeros, S
     values.push_back(value);
   }
   if (std::ssize(values) != nonzeros) {
-    routine.say(" Bad count of non-zero values. Found %i but expected %i.", values.size(), nonzeros);
+    qvto2(" Bad count of non-zero values. Found %i but expected %i.", R"(\x)", " ", " ",
+          static_cast<std::int64_t>(values.size()), nonzeros, routine.status());
     return routine.internal_error("E-Bad NUMNZThisHA count");
   }
   wr1irb(unit, positions, values, 1, nonzeros, status);

@@ -36,8 +36,8 @@ bool has_room(std::int64_t needed, std::int64_t array_size, const RunStyle& styl
   // The file holds more than the caller's array, whose size follows from what was read before: the report of
   // a size parameter, with its trace, but as the file's fault, without the internal-error notice.
   const Routine parameter("INCPAR", routine.status());
-  parameter.say(R"(\n (Parameter problem with '%t'.)\x\n (Current value is %i but should be at least %i.)\n)",
-                *style.size_name, array_size, needed);
+  qvto2(R"(\n (Parameter problem with '%t'.))", R"(\n (Current value is %i but should be at least %i.)\n)",
+        *style.size_name, " ", array_size, needed, routine.status());
   say_file_is_damaged(routine.status());
   if (!parameter.failed()) parameter.fail("E-Parameter value problem");
   routine.trace();
@@ -102,7 +102,7 @@ std::optional<int> next_counter(int unit, bool tagged, std::string_view tag_code
   InputRecord record(unit, 8);
   const std::string tag = tagged ? record.text(4) : std::string();
   const int counter = record.integer();
-  if (tagged && !record.ok() && !record.at_end()) routine.say(R"(23700:tfilpb="%t")", tag);
+  if (tagged && !record.ok() && !record.at_end()) qvto1(R"(23700:tfilpb="%t")", tag, 0, routine.status());
   if (record.failed(routine) || !Checker::of_file(routine).blank(tag, tag_code)) return std::nullopt;
   return counter;
 }

@@ -96,7 +96,9 @@ std::vector<std::string> headers_to_copy(const Routine& routine, const Transfer&
   }
   if (!transfer.only_if_present || ps4bfsbs(source, transfer.header, routine.status()))
     return {transfer.header.str()};
-  if (echo) routine.say(R"([Header "%t" does not exist. Nothing to transfer.])", transfer.header);
+  if (echo && !routine.status().failed()) {
+    qvto1(R"([Header "%t" does not exist. Nothing to transfer.])", transfer.header, 0, routine.status());
+  }
   return {};
 }
 

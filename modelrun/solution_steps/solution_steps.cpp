@@ -93,7 +93,8 @@ void run_backsolves(std::string_view driver, std::span<const Backsolve> backsolv
   const Routine routine(driver, status);
   for (const Backsolve& entry : backsolves) {
     if (dqinc1::echo1) {
-      routine.say(R"( Backsolving for variable '%t'\x using equation '%t')", entry.variable, entry.equation);
+      qvto2(" Backsolving for variable '%t'", " using equation '%t'", entry.variable, entry.equation, 0, 0,
+            status);
     }
     if (routine.failed()) return;
     backsolve(entry, context, status);
@@ -108,7 +109,9 @@ void run_updates(std::string_view driver, std::span<const Update> updates, PassC
   if (status.failed()) return;
   for (const Update& entry : updates) {
     if (dqinc1::echo1) {
-      for (std::size_t k = 0; k < entry.statements.size(); ++k) routine.say(" Update of '%t'", entry.coefficient);
+      for (std::size_t k = 0; k < entry.statements.size() && !status.failed(); ++k) {
+        qvto1(" Update of '%t'", entry.coefficient, 0, status);
+      }
     }
     if (routine.failed()) return;
     update_coefficient(entry, context, status);

@@ -41,7 +41,8 @@ class VisiblePrompts {
 // After the first pass of a subinterval the data come from the update statements, not from the files.
 void take_updated_values(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
-  if (dqinc1::echo1) transfer.routine.say("Reading '%t'", statement.short_name());
+  if (dqinc1::echo1 && !transfer.status().failed())
+    qvto1("Reading '%t'", statement.short_name(), 0, transfer.status());
   if (transfer.routine.failed() || statement.csiufm != 'y') return;
   // A step of the approximate complementarity run that is redone starts again from the values with which it
   // started, which the model array still holds; the update arrays hold those of the step given up.
@@ -53,8 +54,8 @@ void take_updated_values(const Transfer& transfer) {
 
 bool header_is_missing(const Transfer& transfer) {
   const bool found = ps4bfsbs(transfer.unit, transfer.header, transfer.status());
-  if (!found && dqinc1::echo1) {
-    transfer.routine.say(R"(  [Header "%t" does not exist so nothing read.])", transfer.header);
+  if (!found && dqinc1::echo1 && !transfer.status().failed()) {
+    qvto1(R"(  [Header "%t" does not exist so nothing read.])", transfer.header, 0, transfer.status());
   }
   return transfer.routine.failed() || !found;
 }
@@ -162,7 +163,8 @@ void carry_out_read(const Transfer& transfer) {
   const bool from_header = transfer.medium == Medium::header_array;
   if (from_header && transfer.flno == kTerminalFile) qvrew(transfer.unit, transfer.status());
   VisiblePrompts prompts(transfer.medium == Medium::terminal);
-  if (dqinc1::echo1) routine.say("Reading '%t'", statement.cvname);
+  if (dqinc1::echo1 && !transfer.status().failed())
+    qvto1("Reading '%t'", statement.cvname, 0, transfer.status());
   if (routine.failed()) return;
   if (from_header && statement.only_if_header_exists && header_is_missing(transfer)) return;
 

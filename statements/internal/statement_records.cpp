@@ -111,9 +111,12 @@ int read_description(int unit, DataStatement& statement, const Routine& routine)
 }
 
 void trace_update_mode(const DataStatement& statement, const Routine& routine) {
-  routine.say(R"(ZGSCRS. UPDMOD. ACTP="%t")", statement.actp);
-  routine.say(R"(ZGSCRS. UPDMOD. CVNAME="%t", HEADER="%t", FLNO=%i)", statement.cvname, statement.header,
-              statement.flno);
+  qvto2(R"(ZGSCRS. UPDMOD. ACTP="%t")", R"(\x)", std::string_view(&statement.actp, 1), " ", 0, 0,
+        routine.status());
+  if (!routine.status().failed()) {
+    qvto2(R"(ZGSCRS. UPDMOD. CVNAME="%t", HEADER="%t", FLNO=%i)", R"(\x)", statement.cvname, statement.header,
+          statement.flno, 0, routine.status());
+  }
   routine.trace();
 }
 

@@ -39,9 +39,9 @@ void write_text_heading(const Transfer& transfer) {
 
 void announce(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
-  if (dqinc1::echo1 && !statement.updmod && statement.cstp != 'S') {
-    transfer.routine.say(statement.has_values() ? "Writing '%t'" : "Writing elements of set '%t'",
-                         statement.cvname);
+  if (dqinc1::echo1 && !statement.updmod && statement.cstp != 'S' && !transfer.status().failed()) {
+    qvto1(statement.has_values() ? "Writing '%t'" : "Writing elements of set '%t'", statement.cvname, 0,
+          transfer.status());
   }
   if (!transfer.status().failed() && transfer.medium != Medium::header_array && !in_gams_form(transfer)) {
     write_text_heading(transfer);
@@ -83,7 +83,9 @@ void write_integers_as_reals(const Transfer& transfer) {
   if (statement.actp != 's') {
     return transfer.routine.internal_error("E-Only simple write of int coeff of dim 3 plus allowed");
   }
-  transfer.routine.say(" !  [Writing values of this integer coefficient as %t.]", "real numbers");
+  if (!transfer.status().failed()) {
+    qvto1(" !  [Writing values of this integer coefficient as %t.]", "real numbers", 0, transfer.status());
+  }
   if (transfer.routine.failed()) return;
   zgwcvv({.number = statement.number,
           .write_to = transfer.medium == Medium::header_array ? WriteTo::har : WriteTo::txt,
@@ -181,7 +183,8 @@ void carry_out_write(const Transfer& transfer) {
 
 void carry_out_display(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
-  if (dqinc1::echo1) transfer.routine.say("Displaying '%t'", statement.cvname);
+  if (dqinc1::echo1 && !transfer.status().failed())
+    qvto1("Displaying '%t'", statement.cvname, 0, transfer.status());
   if (transfer.routine.failed()) return;
   const ModelArray array = current_array(statement.array_kind, statement.number, false, transfer.routine);
   if (transfer.status().failed()) return;

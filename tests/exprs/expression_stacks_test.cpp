@@ -205,6 +205,29 @@ TEST_F(Rewriters, ADivisionByAKnownZeroStopsWithTheStacksUnchanged) {
   EXPECT_EQ(status.text(), "E-Zero raised to the power zero is undefined");
 }
 
+// The lines shown before values of the wrong types are refused go through qvto2i first: a LOG that cannot
+// take them shows it in the trace.
+TEST_F(Rewriters, ValueTypesThatCannotBeShownAreTracedThroughTheirWriter) {
+  value('l', 't', "C1");
+  value('r', 't', "C2");
+  operator_("R+");
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  int stop = 0;
+  zbrwob("R+", stop, status);
+  EXPECT_EQ(status.text(), "E-Unexpected value types");
+  std::vector<std::string> traced;
+  for (const std::string& line : lines_of(take_terminal())) {
+    if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
+      traced.push_back(line.substr(at + 9, line.size() - at - 10));
+  }
+  ASSERT_GE(traced.size(), 4u);
+  EXPECT_EQ(std::vector(traced.begin(), traced.begin() + 4),
+            (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "QVTO2I"}));
+}
+
 // A unary operator that does not fit its value is refused after the records of the top value, if any.
 TEST_F(Rewriters, UnaryOperatorsThatDoNotFitAreRefusedAfterTheTopValue) {
   const struct {

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "tests/files/header_file_test.h"
 
 namespace yarv::test::header_files {
@@ -128,6 +130,55 @@ TEST_F(SpecialHeaders, HeaderEchoNamesTheSizesUpToTheLastThatIsNotOne) {
   rprwhs('x', 'r', std::vector{2}, "ABCD", 1, status);
   EXPECT_EQ(status.text(), "");
   EXPECT_EQ(terminal(), "");
+}
+
+// A header echo that the LOG does not take fails the routine through the echo's own writer.
+TEST_F(SpecialHeaders, AHeaderEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
+  const std::array<std::string, 2> names{"abcd", "efgh"};
+  const TextArray held(names, 4);
+  open_unit("run.log", "new");
+  struct Case {
+    std::function<void()> echo;
+    std::vector<std::string> trace;
+  };
+  const Case cases[] = {
+      {[&] { rprwhs('r', 'r', std::vector{2}, "ABCD", 78, status); }, {"QVTOW", "QVTOG", "QVTO1", "RPRWHS"}},
+      {[&] { with_file("new", [&](int unit) { putcv(unit, "CUT", held, 1, 2, 4, "", status); }); },
+       {"QVTOW", "QVTOG", "QVTO2", "PUTCV"}},
+  };
+  for (const Case& c : cases) {
+    status.clear();
+    qvseha("on", status);
+    qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    c.echo();
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW") << c.trace.back();
+    std::vector<std::string> traced;
+    for (const std::string& line : lines_of(take_terminal())) {
+      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
+        traced.push_back(line.substr(at + 9, line.size() - at - 10));
+    }
+    EXPECT_EQ(traced, c.trace);
+  }
+}
+
+// The warning about duplicate headers that the LOG does not take fails the check through the warning's
+// writer.
+TEST_F(DuplicateHeaders, AWarningThatCannotBeWrittenIsTracedThroughItsWriter) {
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  const std::vector<std::string> headers{"ABCD", "abcd"};
+  EXPECT_FALSE(duphd(headers, status));
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  std::vector<std::string> traced;
+  for (const std::string& line : lines_of(take_terminal())) {
+    if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
+      traced.push_back(line.substr(at + 9, line.size() - at - 10));
+  }
+  EXPECT_EQ(traced, (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "DUPHD"}));
 }
 
 TEST_F(DuplicateHeaders, ThePolicyDecidesWhatBecomesOfTheFile) {

@@ -326,5 +326,33 @@ TEST_F(Formatter, CallingErrorOfACheckWhoseWarningCannotBeWritten) {
   EXPECT_TRUE(trace_of("TSTEQC", take_terminal()));
 }
 
+// The reports of the checks are written through qvto2, so a LOG that cannot take them shows it in the trace.
+TEST_F(Formatter, ReportsOfChecksThatCannotBeWrittenAreTracedThroughTheirWriter) {
+  const auto traced = [](std::string_view shown) {
+    std::vector<std::string> names;
+    for (const std::string& line : lines_of(shown)) {
+      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos)
+        names.push_back(line.substr(at + 9, line.size() - at - 10));
+    }
+    return names;
+  };
+  open_unit("run.log", "new");
+  const std::pair<void (*)(Status&), std::vector<std::string>> cases[] = {
+      {[](Status& s) { tsteqi(1, 2, "X 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTEQI"}},
+      {[](Status& s) { tstlei(1, 2, "X 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2"}},
+      {[](Status& s) { tsteqc("ab", "ab  ", "E 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTEQC"}},
+      {[](Status& s) { incpar(5, 3, "MMNZ", s); }, {"QVTOW", "QVTOG", "QVTO2", "INCPAR"}},
+  };
+  for (const auto& [check, trace] : cases) {
+    status.clear();
+    qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    check(status);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW") << trace.back();
+    EXPECT_EQ(traced(take_terminal()), trace);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

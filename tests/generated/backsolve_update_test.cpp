@@ -248,6 +248,35 @@ TEST_F(SolutionGroups, AFailingBacksolveStopsItsGroup) {
   EXPECT_EQ(values(v00210), eleventh);
 }
 
+// An echo line that the LOG does not take fails the group through the echo's own writer, before any
+// statement.
+TEST_F(SolutionGroups, AnEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
+  make_model();
+  dqinc1::csiufm = filled(kCoefficients, 'n');
+  for (const StoredArray& array : update_arrays) dqinc1::csiufm(array.number) = 'y';
+  dqinc1::echo1 = true;
+  open_unit("run.log", "new");
+  struct Case {
+    void (*run)(PassContext&, Status&);
+    std::vector<std::string> trace;
+  };
+  const Case cases[] = {
+      {[](PassContext& c, Status& s) { m00026(c, 1, s); }, {"QVTOW", "QVTOG", "QVTO2", "M00026"}},
+      {[](PassContext& c, Status& s) { m00029(c, s); }, {"QVTOW", "QVTOG", "QVTO1", "M00029"}},
+  };
+  for (const Case& c : cases) {
+    status.clear();
+    qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_trace();
+    c.run(context, status);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(take_trace(), c.trace);
+    status.clear();
+    EXPECT_EQ(blocks_consumed(), 0);
+  }
+}
+
 // ---- Updates --------------------------------------------------------------------------------------------------------
 
 TEST_F(SolutionGroups, TheUpdatedCoefficientsTakeTheirPlacesOnTheDataWorkFileInTurn) {

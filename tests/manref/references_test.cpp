@@ -78,6 +78,23 @@ TEST_F(ManualReference, LongFormWrapsOntoAtMostTwoLines) {
   EXPECT_EQ(status.text(), "E-ReqMaxLL out of allowed range");
 }
 
+// The report of a width out of range is written through qvto1, so a LOG that cannot take it shows it in the
+// trace.
+TEST_F(ManualReference, AReportOfAWidthThatCannotBeWrittenIsTracedThroughItsWriter) {
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  qvfmtmrtts({"id", "6", "a"}, true, 47, 2, 3, status);
+  EXPECT_EQ(status.text(), "E-ReqMaxLL out of allowed range");
+  std::vector<std::string> traced;
+  for (const std::string& line : lines_of(take_terminal())) {
+    if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
+      traced.push_back(line.substr(at + 9, line.size() - at - 10));
+  }
+  EXPECT_EQ(traced, (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "QVFMTMRTTS"}));
+}
+
 TEST_F(ManualReference, WithoutALocalManualEveryReferenceWarns) {
   for (int call = 0; call < 2; ++call) {
     manreftt("qvd9.7.4", "[old]", status);

@@ -134,5 +134,27 @@ TEST_F(EquationWarnings, SeparatesTheWarningsOfRedoneSubintervalsAndEndsTheRunBe
   }
 }
 
+// The summary is written through qvto1 and qvto2 with a status of their own: a LOG that cannot take it shows
+// the writers in the trace, and the run's status stays as it was.
+TEST_F(EquationWarnings, ASummaryThatCannotBeWrittenIsTracedThroughItsWritersAlone) {
+  open_unit("run.log", "new");
+  Status result;
+  qvslog(true, open_unit("run.log", "old"), 'b', result);  // opened for reading only
+  ASSERT_FALSE(result.failed()) << result.text();
+  take_terminal();
+  zgrcw1.automatic_accuracy = true;
+  fqwens.count = 150;
+  fqrens(0, result);
+  EXPECT_TRUE(result.blank()) << result.text();
+  std::vector<std::string> traced;
+  for (const std::string& line : lines_of(take_terminal())) {
+    if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
+      traced.push_back(line.substr(at + 9, line.size() - at - 10));
+  }
+  ASSERT_GE(traced.size(), 6u);
+  EXPECT_EQ(std::vector(traced.begin(), traced.begin() + 6),
+            (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "QVTOW", "QVTOG", "QVTO1"}));
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -159,25 +159,35 @@ TEST_F(Extrapolation, ColumnsOfThreeCalculations) {
   EXPECT_FALSE(status.failed()) << status.text();
 }
 
-// A progress message that cannot be written ends the extrapolation before anything else is looked at.
-TEST_F(Extrapolation, AFailedProgressMessageIsTracedByTheExtrapolationAlone) {
+// A progress message that cannot be written ends the extrapolation before anything else is looked at; the
+// trace names the message's writer and the extrapolation.
+TEST_F(Extrapolation, AFailedProgressMessageIsTracedThroughItsWriterAndTheExtrapolationAlone) {
   zgpf1.nmstsl = 2;
   dqinc1::method = "euler";
   dqinc5::mstsl(1) = 2;
   dqinc5::mstsl(2) = 4;
   open_unit("run.log", "new");
-  qvslog(true, open_unit("run.log", "old"), 'b', status);
-  ASSERT_FALSE(status.failed()) << status.text();
-  take_terminal();
-  std::vector<float> work(kComponents + 1);
-  zgrext(1, work, status);
-  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
-  std::vector<std::string> traced;
-  for (const std::string& line : lines_of(take_terminal())) {
-    if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
-      traced.push_back(line.substr(at + 9, line.size() - at - 10));
+  struct Case {
+    int nsubto;
+    int column;
+    std::string_view writer;
+  };
+  for (const Case& c : {Case{1, 1, "QVTO"}, Case{2, 1, "QVTO"}, Case{2, 2, "QVTO1"}}) {
+    status.clear();
+    dqinc5::nsubto = c.nsubto;
+    qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    std::vector<float> work(kComponents + 1);
+    zgrext(c.column, work, status);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW") << c.column;
+    std::vector<std::string> traced;
+    for (const std::string& line : lines_of(take_terminal())) {
+      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
+        traced.push_back(line.substr(at + 9, line.size() - at - 10));
+    }
+    EXPECT_THAT(traced, ElementsAre("QVTOW", "QVTOG", c.writer, "ZGREXT")) << c.nsubto << " " << c.column;
   }
-  EXPECT_THAT(traced, ElementsAre("QVTOW", "QVTOG", "ZGREXT"));
 }
 
 TEST_F(Extrapolation, StepNumbersMustIncrease) {

@@ -407,6 +407,41 @@ TEST_F(DataStatements, UpdatedDataGoToTheUpdatedVersionOfTheirFile) {
   EXPECT_EQ(val(), updates[VAL].reals);
 }
 
+// A line about a statement that the LOG does not take fails the statement through the line's own writer.
+TEST_F(DataStatements, AnEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
+  open_unit("run.log", "new");
+  struct Case {
+    Statement statement;
+    bool echo;
+    bool first_calculation;
+  };
+  const Case cases[] = {
+      {{.csno = SCALE, .sets = {}}, true, false},  // Reading, in a later calculation
+      {{.igtype = "wr"}, true, true},              // Writing
+      {{.igtype = "ds"}, true, true},              // Displaying
+      {{.igtype = "wr", .csno = CUBE, .sets = {COM, REG, NUM}}, false, true},  // written as real numbers
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement.igtype);
+    status.clear();
+    close_files();
+    dqinc1::echo1 = c.echo;
+    context.frstcl = c.first_calculation;
+    qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed()) << status.text();
+    terminal();
+    execute(c.statement);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    std::vector<std::string> traced;
+    for (const std::string& line : lines_of(terminal())) {
+      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
+        traced.push_back(line.substr(at + 9, line.size() - at - 10));
+    }
+    ASSERT_GE(traced.size(), 3u);
+    EXPECT_THAT(std::vector(traced.begin(), traced.begin() + 3), ElementsAre("QVTOW", "QVTOG", "QVTO1"));
+  }
+}
+
 TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
   std::vector<int> sixty_one_maps{0, 0, FARM, REG, 61, 0, 61};
   sixty_one_maps.resize(68, 1);

@@ -150,6 +150,24 @@ TEST_F(EquationEntries, GenericBlockSumsOverFurtherIndicesAndFixesElements) {
             (Entries{{2.5f, 1, 4}, {2.5f, 1, 5}, {2.5f, 1, 6}, {2.5f, 2, 4}, {2.5f, 2, 5}, {2.5f, 2, 6}}));
 }
 
+// The block's echo line that the LOG does not take fails the block through the line's own writer.
+TEST_F(EquationEntries, AGenericBlockEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
+  dqinc1::echo1 = true;
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  terminal();
+  build({});
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  std::vector<std::string> traced;
+  for (const std::string& line : lines_of(terminal())) {
+    if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
+      traced.push_back(line.substr(at + 9, line.size() - at - 10));
+  }
+  EXPECT_THAT(traced, ElementsAre("QVTOW", "QVTOG", "QVTO1", "ZGCSM2"));
+  EXPECT_EQ(zgmnz::eqnz, 0);
+}
+
 TEST_F(EquationEntries, GenericBlockSortsAndEchoesItsCounts) {
   dqinc1::fmrhsc = dqinc1::echo1 = true;
   build({});

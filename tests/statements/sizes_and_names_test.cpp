@@ -100,6 +100,35 @@ TEST_F(Sizes, PositionsAreColumnMajor) {
   EXPECT_EQ(status.text(), "E-NOT YET IMPLEMENTED");
 }
 
+// The reports before these refusals are written through qvto2 and qvto1, so a LOG that cannot take them shows
+// the writer in the trace.
+TEST_F(Sizes, AReportThatCannotBeWrittenIsTracedThroughItsWriter) {
+  open_unit("run.log", "new");
+  const std::pair<void (*)(Status&), std::vector<std::string>> cases[] = {
+      {[](Status& s) {
+         zgtarsz(std::array{65536, 65536}, "Coefficient CUBE", s);
+       },
+       {"QVTOW", "QVTOG", "QVTO2", "ZGTARSZ"}},
+      {[](Status& s) { zbvccl(std::array<int, 11>{}, std::array<int, 11>{}, s); },
+       {"QVTOW", "QVTOG", "QVTO1", "ZBDFOR"}},
+  };
+  for (const auto& [refused, trace] : cases) {
+    status.clear();
+    qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    refused(status);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW") << trace.back();
+    std::vector<std::string> traced;
+    for (const std::string& line : lines_of(take_terminal())) {
+      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
+        traced.push_back(line.substr(at + 9, line.size() - at - 10));
+    }
+    traced.resize(std::min(traced.size(), trace.size()));  // the callers follow
+    EXPECT_EQ(traced, trace);
+  }
+}
+
 TEST_F(Names, ComponentsAreNamedByTheirElements) {
   const struct {
     int csno;
