@@ -30,7 +30,7 @@ std::string formula_action(std::string_view kind, std::string_view name) {
 class StepRunner {
  public:
   StepRunner(PassContext& context, const Routine& driver)
-      : context_(context), driver_(driver), status_(driver.status()) {}
+      : context_(context), status_(driver.status()) {}
 
   void operator()(const Formula& formula) {
     if (!is_due(formula.source, formula.when, " Formula for '%t'", formula.target)) return;
@@ -135,7 +135,6 @@ class StepRunner {
   }
 
   PassContext& context_;
-  const Routine& driver_;
   Status& status_;
 };
 
