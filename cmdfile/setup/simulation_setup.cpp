@@ -75,11 +75,12 @@ void open_files(Setup& setup) {
     open_step_work_files(setup);
   }
   open_display_file(setup);
-  {
-    const QuietOpenings quiet;
-    open_rdt_and_assertion_files(setup);
-    open_calculation_work_files(setup);
-  }
+  // The openings from the RDT file to the E2K file are not echoed; a failure, which ends the run, leaves the
+  // echo off.
+  qvsefo(false);
+  open_rdt_and_assertion_files(setup);
+  open_calculation_work_files(setup);
+  if (setup.ok()) qvsefo(true);
   if (!setup.result.extrapolating && setup.result.method != "path") zgpf1.nsubint = 1;
   if (setup.result.existing_slc_file && setup.request.svi_file_wanted) {
     setup.refuse("E-WRSVI,USOEBC incompatible", R"(\n \%\% Writing SVI file is not allowed when %s.)",

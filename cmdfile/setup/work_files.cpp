@@ -61,7 +61,6 @@ bool create_work_file(Setup& setup, std::string& name, std::string_view suffix, 
 
 bool create_work_file(Setup& setup, int unit, std::string& name, std::string_view suffix, std::string_view type,
                       std::string_view failure, Failure kind = Failure::user) {
-  const QuietOpenings quiet;
   return create_work_file(
       setup, name, suffix, failure,
       [&](const std::string& candidate) { return setup.call(opflpn, unit, candidate, "tmp", type); }, kind);
@@ -170,7 +169,8 @@ void open_step_work_files(Setup& setup) {
   names.ewk = setup.stem + setup.suffix("ewk");
   names.uwk = setup.stem + setup.suffix("uwk");
   names.swk = setup.stem + setup.suffix("swk");
-  const QuietOpenings quiet;
+  // Neither opening is echoed; a failure, which ends the run, leaves the echo off.
+  qvsefo(false);
   if (mslave::isslave) {
     zglg1.swk_open = setup.open(zgun1.swkun, names.swk, "old", "unformatted", "E-Unable to open SWK file");
   } else {
@@ -180,6 +180,7 @@ void open_step_work_files(Setup& setup) {
   zglg1.pwk_open = open_shared({zgun1.pwkun, setup.suffix("pwk"), mslave::thisslavepwkfile, "unformatted",
                                 "E-Unable to open PWK file"},
                                names.pwk, setup);
+  if (setup.ok()) qvsefo(true);
   // The LU's work file, made and removed each time the store grows, is named after the run, as its other
   // work files are, so that two runs in one folder never meet on it; a servant has its own in its directory.
   // It is listed on the run's lock file now, so that it goes if the run is killed while it is there.

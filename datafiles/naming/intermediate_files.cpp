@@ -199,15 +199,18 @@ void reuse_original(int row, const Routine& routine) {
 
 void name_intermediate_files(Naming& naming) {
   if (!naming.settings.updrun || !dqinc1::pgdsim) return;
+  // The test openings of the intermediate versions are not echoed; the echo comes back when every row is
+  // named, and a failure, which ends the run, leaves it off.
+  qvsefo(false);
   const bool extra = extra_file_needed(naming.settings);
   if (extra && !has_extra_row("E 1 430", naming.routine)) return;
-  const QuietOpenings quiet;
   const Array<std::string> stems = read_stems(naming);
   for (int row = 1; row <= dqinc5::numfl && !naming.failed(); ++row) {
     if (!is_header_input(row) || !has_several_passes()) continue;
     is_updated(row) ? name_row(row, stems(row), naming) : reuse_original(row, naming.routine);
   }
   if (extra) name_row(extra_row(), "", naming);
+  if (!naming.failed()) qvsefo(true);
 }
 
 }  // namespace yarv::naming

@@ -64,8 +64,10 @@ const StateReset inf_open_reset{[] { inf_open = false; }};
 
 void zgpebg(Status& status) {
   const Routine routine("ZGPEBG", status);
+  // The openings of the two work files are not echoed; the echo comes back once both are open, and a failure,
+  // which ends the run, leaves it off.
+  qvsefo(false);
   {
-    const QuietOpenings quiet;
     const WorkFileOpenings work;
     zgun1.exsun = new_unit("EXSUN", status);
     if (routine.failed()) return;
@@ -80,6 +82,7 @@ void zgpebg(Status& status) {
     if (routine.failed()) return;
     if (!inf_open) return routine.fail("E-Unable to open INF file");
   }
+  qvsefo(true);
   pflgl.semchk = true;
   pflgl.allok = true;
 }

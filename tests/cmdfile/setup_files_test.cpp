@@ -246,8 +246,26 @@ TEST(SetupFiles, AnE2kFileThatCannotBeCreatedIsAProgramError) {
   fs::current_path(run.directory());
   EXPECT_EQ(run.status.text(), "E-E2K file not opened");
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred) << run.terminal();
+  // The failure ends the run with the openings still quiet.
+  EXPECT_FALSE(qvefo());
   EXPECT_FALSE(e2wk.open);
   fs::remove_all(outputs);
+}
+
+// The work files from the SWK file to the E2K file are opened quietly; the subtotal and memory work files that
+// follow are opened as any other file, with their echo.
+TEST(SetupFiles, OnlyTheWorkFilesOfTheStepsAndCalculationsAreOpenedQuietly) {
+  SetupRun run("steps = 2 4 6 ; subint = 2 ; share_memory yes ; sol file = a ;");
+  run.request.nsubto = 1;
+  run.set_up();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  std::string echoed;
+  for (const std::string& line : run.lines_with("(Opened")) {
+    const std::size_t quote = line.find('\'');
+    if (quote != std::string::npos) echoed += " " + line.substr(quote + 1, line.find('\'', quote + 1) - quote - 1);
+  }
+  EXPECT_EQ(echoed, " a.sl4 a.slc sim.cmf a.pn0 a.en0 a.fak a.mvk a.s1k a.msk a.smk") << run.terminal();
+  EXPECT_TRUE(qvefo());
 }
 
 TEST(SetupFiles, NeitherADataFileNorTheCommandFileIsReplaced) {

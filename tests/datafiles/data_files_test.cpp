@@ -147,6 +147,30 @@ TEST(NamingDataFiles, FaultyStatementsAreRefusedAndHarmNoFile) {
   }
 }
 
+// The intermediate versions are tried without an echo of their openings; the echo comes back once every row is
+// named, and a failure among them ends the run with the echo still off.
+TEST(NamingDataFiles, TheEchoOfOpeningsComesBackOnlyWhenTheIntermediateVersionsAreNamed) {
+  const struct {
+    std::string input;
+    std::string reason;
+    bool echo_after;
+  } cases[] = {
+      {kInputs + kUpdated, "", true},
+      {kInputs + kUpdated + "intermediate file DATA = a ; intermediate file DATA = b ;",
+       "E-Intermediate file name specified twice", false},
+      {kInputs + kUpdated + "intermediate extra data = no/where ;", "E-File not opened", false},
+  };
+  for (const auto& [input, reason, echo_after] : cases) {
+    SCOPED_TRACE(input);
+    DataFileRun run(input);
+    qvsefo(true);
+    run.name_files();
+    EXPECT_EQ(run.status.text(), reason) << run.terminal();
+    EXPECT_EQ(qvefo(), echo_after);
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("(Opened new binary file"))) << run.terminal();
+  }
+}
+
 TEST(NamingDataFiles, InputStaysProtectedForTheRestOfTheRun) {
   DataFileRun run;
   write_file("out.har", "the result of an earlier run");

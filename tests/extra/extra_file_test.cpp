@@ -95,3 +95,34 @@ TEST(ExtraFiles, FaultyOnesAreRefusedAndNotCounted) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The work files of the extra statements are opened without an echo; the echo comes back once both are open,
+// and a work file that cannot be made ends the run with the echo still off.
+TEST(ExtraWorkFiles, TurnTheEchoOfOpeningsBackOnOnlyWhenBothAreOpen) {
+  const struct {
+    std::string command_file;
+    std::string reason;
+    bool echo_after;
+  } cases[] = {
+      {"sim.cmf", "", true},
+      {"no-such-folder/sim.cmf", "E-Unable to open EXS file", false},
+  };
+  for (const auto& [command_file, reason, echo_after] : cases) {
+    CommandRun run("xfile f ;");
+    dqinc5::allig(4, run.status);
+    dqinc5::allfl(4, run.status);
+    qvbas1::cmdfil = command_file;
+    qvsefo(true);
+    int displays = 0;
+    zgpeac(true, displays, 0, run.status);
+    EXPECT_EQ(run.status.text(), reason) << run.terminal();
+    EXPECT_EQ(qvefo(), echo_after) << command_file;
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("(Opened new"))) << run.terminal();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
