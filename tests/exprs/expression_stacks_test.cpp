@@ -218,11 +218,7 @@ TEST_F(Rewriters, ValueTypesThatCannotBeShownAreTracedThroughTheirWriter) {
   int stop = 0;
   zbrwob("R+", stop, status);
   EXPECT_EQ(status.text(), "E-Unexpected value types");
-  std::vector<std::string> traced;
-  for (const std::string& line : lines_of(take_terminal())) {
-    if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
-      traced.push_back(line.substr(at + 9, line.size() - at - 10));
-  }
+  const std::vector<std::string> traced = traced_routines(take_terminal());
   ASSERT_GE(traced.size(), 4u);
   EXPECT_EQ(std::vector(traced.begin(), traced.begin() + 4),
             (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "QVTO2I"}));

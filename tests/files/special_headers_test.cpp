@@ -154,11 +154,7 @@ TEST_F(SpecialHeaders, AHeaderEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
     take_terminal();
     c.echo();
     EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW") << c.trace.back();
-    std::vector<std::string> traced;
-    for (const std::string& line : lines_of(take_terminal())) {
-      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
-        traced.push_back(line.substr(at + 9, line.size() - at - 10));
-    }
+    const std::vector<std::string> traced = traced_routines(take_terminal());
     EXPECT_EQ(traced, c.trace);
   }
 }
@@ -173,11 +169,7 @@ TEST_F(DuplicateHeaders, AWarningThatCannotBeWrittenIsTracedThroughItsWriter) {
   const std::vector<std::string> headers{"ABCD", "abcd"};
   EXPECT_FALSE(duphd(headers, status));
   EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
-  std::vector<std::string> traced;
-  for (const std::string& line : lines_of(take_terminal())) {
-    if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
-      traced.push_back(line.substr(at + 9, line.size() - at - 10));
-  }
+  const std::vector<std::string> traced = traced_routines(take_terminal());
   EXPECT_EQ(traced, (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "DUPHD"}));
 }
 

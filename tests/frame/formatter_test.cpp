@@ -59,14 +59,7 @@ TEST_F(Formatter, FaultyFormatsAreInternalErrors) {
 }
 
 TEST_F(Formatter, ShapesThatGoThroughAnotherShapeAddBothTraceLines) {
-  const auto traced = [](std::string_view shown) {
-    std::vector<std::string> names;
-    for (const std::string& line : lines_of(shown)) {
-      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos)
-        names.push_back(line.substr(at + 9, line.size() - at - 10));
-    }
-    return names;
-  };
+  const auto traced = [](std::string_view shown) { return traced_routines(shown); };
   qvto2i("%q", R"(\x)", 1, 2, status);
   EXPECT_THAT(traced(take_terminal()), ElementsAre("QVTOG", "QVTO2", "QVTO2I"));
   status.clear();
@@ -328,14 +321,7 @@ TEST_F(Formatter, CallingErrorOfACheckWhoseWarningCannotBeWritten) {
 
 // The reports of the checks are written through qvto2, so a LOG that cannot take them shows it in the trace.
 TEST_F(Formatter, ReportsOfChecksThatCannotBeWrittenAreTracedThroughTheirWriter) {
-  const auto traced = [](std::string_view shown) {
-    std::vector<std::string> names;
-    for (const std::string& line : lines_of(shown)) {
-      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos)
-        names.push_back(line.substr(at + 9, line.size() - at - 10));
-    }
-    return names;
-  };
+  const auto traced = [](std::string_view shown) { return traced_routines(shown); };
   open_unit("run.log", "new");
   const std::pair<void (*)(Status&), std::vector<std::string>> cases[] = {
       {[](Status& s) { tsteqi(1, 2, "X 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTEQI"}},

@@ -115,17 +115,7 @@ class ModelTest : public RunTest {
   }
 
   // The routines named in the error trace written since the last call, with any padding.
-  std::vector<std::string> take_trace() {
-    const std::string opening = "(ERROR RETURN FROM ROUTINE: ";
-    std::vector<std::string> names;
-    for (const std::string& line : lines_of(take_terminal())) {
-      const std::size_t found = line.find(opening);
-      if (found == std::string::npos) continue;
-      const std::size_t start = found + opening.size();
-      names.push_back(line.substr(start, line.find(')', start) - start));
-    }
-    return names;
-  }
+  std::vector<std::string> take_trace() { return traced_routines(take_terminal()); }
 
  private:
   static void describe_arguments(StorageCatalogue catalogue, Array<int>& counts, Array<int>& starts,

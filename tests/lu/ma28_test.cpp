@@ -251,14 +251,7 @@ TEST_F(Ma28Test, RefactorisingReportsValuesOutsideThePatternZeroPivotsAndDuplica
 // A message that cannot be written: each routine of the family adds its own name in capitals to the trace, and
 // none writes again once a message has failed.
 TEST_F(Ma28Test, AFailedMessageIsTracedThroughEachRoutineByItsName) {
-  const auto traced = [&] {
-    std::vector<std::string> names;
-    for (const std::string& line : lines_of(take_terminal())) {
-      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
-        names.push_back(line.substr(at + 9, line.size() - at - 10));
-    }
-    return names;
-  };
+  const auto traced = [&] { return traced_routines(take_terminal()); };
   int logs = 0;
   const auto break_the_log = [&] {
     status.clear();

@@ -87,11 +87,7 @@ TEST_F(ManualReference, AReportOfAWidthThatCannotBeWrittenIsTracedThroughItsWrit
   take_terminal();
   qvfmtmrtts({"id", "6", "a"}, true, 47, 2, 3, status);
   EXPECT_EQ(status.text(), "E-ReqMaxLL out of allowed range");
-  std::vector<std::string> traced;
-  for (const std::string& line : lines_of(take_terminal())) {
-    if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
-      traced.push_back(line.substr(at + 9, line.size() - at - 10));
-  }
+  const std::vector<std::string> traced = traced_routines(take_terminal());
   EXPECT_EQ(traced, (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "QVFMTMRTTS"}));
 }
 

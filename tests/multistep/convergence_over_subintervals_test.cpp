@@ -146,11 +146,7 @@ TEST_F(EquationWarnings, ASummaryThatCannotBeWrittenIsTracedThroughItsWritersAlo
   fqwens.count = 150;
   fqrens(0, result);
   EXPECT_TRUE(result.blank()) << result.text();
-  std::vector<std::string> traced;
-  for (const std::string& line : lines_of(take_terminal())) {
-    if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
-      traced.push_back(line.substr(at + 9, line.size() - at - 10));
-  }
+  const std::vector<std::string> traced = traced_routines(take_terminal());
   ASSERT_GE(traced.size(), 6u);
   EXPECT_EQ(std::vector(traced.begin(), traced.begin() + 6),
             (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "QVTOW", "QVTOG", "QVTO1"}));

@@ -181,11 +181,7 @@ TEST_F(Extrapolation, AFailedProgressMessageIsTracedThroughItsWriterAndTheExtrap
     std::vector<float> work(kComponents + 1);
     zgrext(c.column, work, status);
     EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW") << c.column;
-    std::vector<std::string> traced;
-    for (const std::string& line : lines_of(take_terminal())) {
-      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
-        traced.push_back(line.substr(at + 9, line.size() - at - 10));
-    }
+    const std::vector<std::string> traced = traced_routines(take_terminal());
     EXPECT_THAT(traced, ElementsAre("QVTOW", "QVTOG", c.writer, "ZGREXT")) << c.nsubto << " " << c.column;
   }
 }

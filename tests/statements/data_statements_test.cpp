@@ -432,11 +432,7 @@ TEST_F(DataStatements, AnEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
     terminal();
     execute(c.statement);
     EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
-    std::vector<std::string> traced;
-    for (const std::string& line : lines_of(terminal())) {
-      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
-        traced.push_back(line.substr(at + 9, line.size() - at - 10));
-    }
+    const std::vector<std::string> traced = traced_routines(terminal());
     ASSERT_GE(traced.size(), 3u);
     EXPECT_THAT(std::vector(traced.begin(), traced.begin() + 3), ElementsAre("QVTOW", "QVTOG", "QVTO1"));
   }

@@ -159,11 +159,7 @@ TEST_F(EquationEntries, AGenericBlockEchoThatCannotBeWrittenIsTracedThroughItsWr
   terminal();
   build({});
   EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
-  std::vector<std::string> traced;
-  for (const std::string& line : lines_of(terminal())) {
-    if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
-      traced.push_back(line.substr(at + 9, line.size() - at - 10));
-  }
+  const std::vector<std::string> traced = traced_routines(terminal());
   EXPECT_THAT(traced, ElementsAre("QVTOW", "QVTOG", "QVTO1", "ZGCSM2"));
   EXPECT_EQ(zgmnz::eqnz, 0);
 }

@@ -119,11 +119,7 @@ TEST_F(Sizes, AReportThatCannotBeWrittenIsTracedThroughItsWriter) {
     take_terminal();
     refused(status);
     EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW") << trace.back();
-    std::vector<std::string> traced;
-    for (const std::string& line : lines_of(take_terminal())) {
-      if (const std::size_t at = line.find("ROUTINE: "); at != std::string::npos && line.back() == ')')
-        traced.push_back(line.substr(at + 9, line.size() - at - 10));
-    }
+    std::vector<std::string> traced = traced_routines(take_terminal());
     traced.resize(std::min(traced.size(), trace.size()));  // the callers follow
     EXPECT_EQ(traced, trace);
   }

@@ -105,6 +105,18 @@ std::vector<std::string> lines_of(std::string_view text) {
   return lines;
 }
 
+std::vector<std::string> traced_routines(std::string_view text) {
+  constexpr std::string_view opening = "(ERROR RETURN FROM ROUTINE: ";
+  std::vector<std::string> names;
+  for (const std::string& line : lines_of(text)) {
+    const std::size_t found = line.find(opening);
+    if (found == std::string::npos) continue;
+    const std::size_t start = found + opening.size();
+    names.push_back(line.substr(start, line.find(')', start) - start));
+  }
+  return names;
+}
+
 std::string build_path(std::string_view relative) { return concat(YARV_BUILD_DIR "/", relative); }
 std::string source_path(std::string_view relative) { return concat(YARV_SOURCE_DIR "/", relative); }
 

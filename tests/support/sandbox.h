@@ -63,6 +63,9 @@ bool file_exists(const std::string& name);
 std::vector<std::string> list_directory(const std::string& name = ".");
 std::vector<std::string> lines_of(std::string_view text);
 
+// The names of the routines of the trace lines ("(ERROR RETURN FROM ROUTINE: NAME)") in the text, in order.
+std::vector<std::string> traced_routines(std::string_view text);
+
 // Paths below the build folder and the repository.
 std::string build_path(std::string_view relative);
 std::string source_path(std::string_view relative);
