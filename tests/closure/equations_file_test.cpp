@@ -13,6 +13,17 @@ namespace {
 
 using namespace dqinc1;
 
+// Writes the variables of the model's tables, with their numbers of components, as a closure does.
+void write_model_variables(int unit, std::string_view write_type, Status& status) {
+  std::vector<FixedText<15>> names;
+  std::vector<int> components;
+  for (int v = 1; v <= numcvc; ++v) {
+    names.push_back(cvcnam(v));
+    components.push_back(cvcncp(v));
+  }
+  wrvars(unit, write_type, 'c', names, components, status);
+}
+
 struct Entry {
   int row, column;
   float value;
@@ -150,13 +161,7 @@ TEST(EquationsFile, ModelInformationThatIsMissingIsCountedAsAbsent) {
     SCOPED_TRACE(write_type);
     ClosureRun run("cpu = yes ;");
     int unit = open_equations_file("part.eq4", "new", write_type, run.status);
-    std::vector<FixedText<15>> names;
-    std::vector<int> sizes;
-    for (int v = 1; v <= numcvc; ++v) {
-      names.push_back(cvcnam(v));
-      sizes.push_back(cvcncp(v));
-    }
-    wrvars(unit, write_type, 'c', names, sizes, run.status);
+    write_model_variables(unit, write_type, run.status);
     wrsts(unit, write_type, true, false, run.status);
     if (write_type == "ha") zgwcva('c', unit, write_type, false, run.status);
     close_and_free(unit, "keep", run.status);
@@ -188,13 +193,7 @@ TEST(EquationsFile, SetSizesOrLabelsNotOnePerSetAreRefusedWithTheCheck) {
     SCOPED_TRACE(c.code);
     ClosureRun run("cpu = yes ;");
     int unit = open_equations_file("sets.eq4", "new", "4b", run.status);
-    std::vector<FixedText<15>> names;
-    std::vector<int> components;
-    for (int v = 1; v <= numcvc; ++v) {
-      names.push_back(cvcnam(v));
-      components.push_back(cvcncp(v));
-    }
-    wrvars(unit, "4b", 'c', names, components, run.status);
+    write_model_variables(unit, "4b", run.status);
     {
       const Routine writer("TEST", run.status);
       using closure_internal::write_integers;
@@ -229,13 +228,7 @@ TEST(EquationsFile, ElementStatusesNotOnePerSetAreRefusedAsDamaged) {
     SCOPED_TRACE(write_type);
     ClosureRun run("cpu = yes ;");
     int unit = open_equations_file("statuses.eq4", "new", write_type, run.status);
-    std::vector<FixedText<15>> names;
-    std::vector<int> components;
-    for (int v = 1; v <= numcvc; ++v) {
-      names.push_back(cvcnam(v));
-      components.push_back(cvcncp(v));
-    }
-    wrvars(unit, write_type, 'c', names, components, run.status);
+    write_model_variables(unit, write_type, run.status);
     {
       const Routine writer("TEST", run.status);
       using closure_internal::write_integers;
@@ -319,13 +312,7 @@ TEST(EquationsFile, AFailedWriteOfTheVariablesIsReportedOnce) {
     unit = open_equations_file("read.eq4", "old", write_type, run.status);
     ASSERT_EQ(run.status.text(), "") << run.terminal();
     run.take_terminal();
-    std::vector<FixedText<15>> names;
-    std::vector<int> sizes;
-    for (int v = 1; v <= numcvc; ++v) {
-      names.push_back(cvcnam(v));
-      sizes.push_back(cvcncp(v));
-    }
-    wrvars(unit, write_type, 'c', names, sizes, run.status);
+    write_model_variables(unit, write_type, run.status);
     EXPECT_TRUE(run.status.failed());
     const std::string shown = run.take_terminal();
     const std::size_t report = shown.find("ERROR during write to unit");
