@@ -49,6 +49,8 @@ std::string qvpitc(std::int64_t value, Status& status) {
   return {};
 }
 
+// The value is taken as a 64-bit integer, so every 32-bit value has its digits, -2147483648 included: no
+// caller has a failure to handle.
 std::string qvaitc(std::int64_t value) { return std::to_string(value); }
 std::string qvistc(std::int64_t value) { return concat(value < 0 ? "" : "+", std::to_string(value)); }
 
@@ -82,6 +84,8 @@ int qvchti(std::string_view digits, Status& status) {
 }
 
 UnsignedReading qvctip2(std::string_view text) {
+  // Texts come without their blank padding, so an empty one is a blank answer or an empty item of a list:
+  // it is refused like a blank text, not read as 0.
   text = is_blank(text) ? " " : trimmed(text);
   std::string_view rest = text;
   skip_digits(rest);

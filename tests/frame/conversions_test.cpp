@@ -27,7 +27,12 @@ TEST_F(Conversions, NumberEdits) {
                                                        {rtoch(-0.25f, 2, 8, status), "  -0.25 "},
                                                        {rtoch(0, 1, 9, status), "     0.0*"},
                                                        {rtoch(1e9f, 1, 9, status), " 1.0E+09 "},
-                                                       {qvistc(0), "+0"}};
+                                                       {qvistc(0), "+0"},
+                                                       {qvistc(-7), "-7"},
+                                                       {qvaitc(-5), "-5"},
+                                                       {qvaitc(-2147483648LL), "-2147483648"},
+                                                       {qvpitc(0, status), "0"},
+                                                       {qvpitc(2147483647, status), "2147483647"}};
   for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
 }
 
@@ -44,6 +49,21 @@ TEST_F(Conversions, RealTextOfABadWidth) {
   }
 }
 
+// A negative value for the unsigned writer, or a non-digit for the digit reader, is a fault of the caller.
+TEST_F(Conversions, IntegerConversionsRefuseWhatTheirCallersMustNotPass) {
+  EXPECT_EQ(qvpitc(-1, status), "");
+  EXPECT_EQ(status.text(), "E-Negative integer not allowed here");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVPITC)"));
+  status.clear();
+  EXPECT_EQ(qvchti("4294967297", status), 1);
+  EXPECT_EQ(qvchti("", status), 0);
+  EXPECT_TRUE(status.blank());
+  qvchti("1 2", status);
+  EXPECT_EQ(status.text(), "E-Character is not a digit");
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVCHTI)"));
+}
+
 TEST_F(Conversions, ReadingIntegers) {
   EXPECT_EQ(qvctip("2147483647 "), 2147483647);
   EXPECT_EQ(qvctip("00000000000042"), 42);
@@ -53,6 +73,10 @@ TEST_F(Conversions, ReadingIntegers) {
   }
   EXPECT_EQ(qvctip2("12a").message, "found a which is not a digit");
   EXPECT_EQ(qvctip2("2147483648").message, "largest integer allowed is 2147483647");
+  EXPECT_TRUE(qvctip2("2147483648").valid);
+  EXPECT_TRUE(qvctip2("2147483648").too_large);
+  EXPECT_FALSE(qvctip2("12a").valid);
+  EXPECT_EQ(qvctip2("").message, "found   which is not a digit");
   EXPECT_EQ(qvpli("3,7,10"), (std::vector{3, 7, 10}));
   for (const char* text : {"3,,7", "3,7,", "3, 7"}) EXPECT_EQ(qvpli(text), std::nullopt) << text;
 }
