@@ -49,7 +49,7 @@ std::string qvpitc(std::int64_t value, Status& status) {
   return {};
 }
 
-// The value is taken as a 64-bit integer, so every 32-bit value has its digits, -2147483648 included: no
+// Both take the value as a 64-bit integer, so every 32-bit value has its digits, -2147483648 included, and no
 // caller has a failure to handle.
 std::string qvaitc(std::int64_t value) { return std::to_string(value); }
 std::string qvistc(std::int64_t value) { return concat(value < 0 ? "" : "+", std::to_string(value)); }
