@@ -181,6 +181,10 @@ TEST_F(Formatter, RangeListsAndArrays) {
   for (const int value : {1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 14}) qvlstc(list, true, value, status);
   qvlstc(list, false, 0, status);
   EXPECT_EQ(take_terminal(), "  1-5, 7, 9-12,\n 14\n");
+  RangeList wide;
+  for (const int value : {1, 2, 3, 5, 7, 8}) qvlstc(wide, true, value, status);
+  qvlstc(wide, false, 0, status);
+  EXPECT_EQ(take_terminal(), "  1-3, 5, 7-8\n");
 
   const std::vector<float> values{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   qvtoar('t', 0, values, 2, 6, 2, status);
