@@ -368,6 +368,30 @@ TEST_F(NamedDataFiles, TheApproximateRunPassesOverSpecialHeadersBeforeTheTransfe
   EXPECT_THAT(headers_of("sim.upd"), ElementsAre("xxab", "XXCD", "MOVE", "XXCR", "XXCD", "XXCP", "XXHS"));
 }
 
+// Where the final updated file is taken up, and whether the creation information and history go there: at its
+// end outside the approximate complementarity run (at its start when it has no header yet), after its transfers
+// (none here, so over everything) when no accurate run follows, at its end and without them when one does.
+TEST_F(NamedDataFiles, TheFinalFileIsTakenUpWhereThePhaseOfTheRunSays) {
+  const std::vector<std::string> stamped{"XXCR", "XXCD", "XXCP", "XXHS"};
+  struct Case {
+    bool approx_run, no_accurate_run;
+    std::initializer_list<std::string_view> before;
+    std::vector<std::string> after;
+  };
+  for (const Case& c : {Case{false, false, {}, stamped}, Case{true, true, {"MOVE", "GONE"}, stamped},
+                        Case{true, false, {"MOVE"}, {"MOVE"}}}) {
+    SCOPED_TRACE(testing::Message() << c.approx_run << c.no_accurate_run);
+    write_numbers("sim.upd", c.before);
+    dqinc5::flntru(DATA) = 0;
+    files.wrfsno = 2;
+    cplog1.approx_run = c.approx_run;
+    cplog7.no_accurate_run = c.no_accurate_run;
+    zgocuf(settings, files, status);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(headers_of("sim.upd"), c.after);
+  }
+}
+
 TEST_F(NamedDataFiles, IntermediateVersionsAreCreatedOnlyForWhatIsUpdated) {
   for (files.wrfsno = 4; files.wrfsno <= 5; ++files.wrfsno) zgocuf(settings, files, status);
   EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.ud5", "more.upd", "out.har",

@@ -127,6 +127,9 @@ TEST_F(CondensationInfo, LooseMatchesAllowOneOrTwoMoreCharactersAndReportTheirSi
   EXPECT_TRUE(has(lines, " 2 equations did NOT have matching size."));
   EXPECT_FALSE(has_start(lines, "  Exogenous"));
   EXPECT_FALSE(has_start(lines, "Rest endogenous"));
+  // Nothing was taken out by condensation: no bracketed line, and no line on backsolved variables.
+  EXPECT_TRUE(std::ranges::none_of(lines, [](const std::string& line) { return line.find("|[") != std::string::npos; }));
+  EXPECT_FALSE(has_start(lines, " Number of extra variables"));
 }
 
 // A variable of a complementarity deletion takes no part in the matching, but its size widens the size columns
