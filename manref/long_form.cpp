@@ -35,10 +35,10 @@ ReferenceLines wrap(const Layout& layout, std::string_view lead_in, std::string_
     return {std::string(lead_in), layout.second_line(concat("\"", title), topic_part)};
   }
 
-  // Breaking in the middle of a word is better than losing the topic part. The room is measured on the second
-  // line as it would be written: when the title ends before the line end, that line is the indent, the closing
-  // and the topic part, and counting the title's overhang as negative would let it pass the width, which is
-  // then an internal error.
+  // Breaking in the middle of a word is better than losing the topic part. The room for the topic part is
+  // measured on the second line as it would be written, also when the title ends before the line end and that
+  // line holds only the indent, the closing and the topic part: a second line wider than the page would be an
+  // internal error.
   const auto keeps_topic = [&](std::string_view rest) {
     return layout.fits(concat(layout.indent2, rest, closing, topic_part));
   };
