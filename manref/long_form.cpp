@@ -4,6 +4,7 @@ namespace yarv::qvmanref {
 namespace {
 
 constexpr std::string_view closing = "\".]";
+constexpr std::size_t topic_part_width = 30;  // an id of 20 characters fills it
 
 struct Layout {
   std::size_t width;
@@ -34,7 +35,10 @@ ReferenceLines wrap(const Layout& layout, std::string_view lead_in, std::string_
     return {std::string(lead_in), layout.second_line(concat("\"", title), topic_part)};
   }
 
-  // Breaking in the middle of a word is better than losing the topic part.
+  // Breaking in the middle of a word is better than losing the topic part. The room for the topic part is
+  // measured on the second line as it would be written, also when the title ends before the line end and that
+  // line holds only the indent, the closing and the topic part: a second line wider than the page would be an
+  // internal error.
   const auto keeps_topic = [&](std::string_view rest) {
     return layout.fits(concat(layout.indent2, rest, closing, topic_part));
   };
@@ -66,7 +70,8 @@ ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_leng
                                      " of the Morvane Manual, \"");
   const std::string title(is_blank(topic.title) ? " " : trimmed(topic.title));
   const ReferenceLines lines =
-      wrap(layout, lead_in, title, write_topic_id ? concat("[TopicID:", topic.id, "]") : "");
+      wrap(layout, lead_in, title,
+           write_topic_id ? concat("[TopicID:", trimmed(topic.id), "]").substr(0, topic_part_width) : "");
   if (!layout.fits(lines.first) || !layout.fits(lines.second)) {
     qvto1(R"(lenManRefMess1=%i\nManRefMess1=%t)", lines.first, std::ssize(lines.first), status);
     if (!status.failed())

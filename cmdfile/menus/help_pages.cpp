@@ -13,6 +13,9 @@ namespace {
 
 constexpr int page_width = 79;
 constexpr int text_indent = 10;
+// A manual reference takes at most 67 columns of the page, from one column beyond the text.
+constexpr int reference_width = 67;
+constexpr int reference_indent = 11;
 constexpr std::size_t code_length = 3;
 constexpr std::string_view no_help = " Either '%t' is not an option or help is not available yet.";
 
@@ -30,7 +33,7 @@ void show_page(const HelpPage& page, bool closing_blank, Status& status) {
   }
   for (const HelpReference& reference : page.references) {
     const qvmanref::ReferenceLines long_form = qvmanref::manrefr2l(
-        reference.topic, reference.text, page_width, text_indent, text_indent + 2, status);
+        reference.topic, reference.text, reference_width, reference_indent, reference_indent + 1, status);
     if (status.failed()) return;
     lines.insert(lines.end(), {long_form.first, long_form.second});
   }

@@ -71,6 +71,15 @@ TEST_F(RunFrame, HelpOnAnOptionEndsWhereItsPageEnds) {
               ContainsRegex("\\[TopicID:qvd1\\.5\\.3\\]\n *\n *\n  End of help - Returned to main menu"));
 }
 
+// A manual reference on a help page starts one column beyond the text and ends by column 67 of the page.
+TEST_F(RunFrame, HelpPagesHoldManualReferencesWithinTheirWidth) {
+  const ProgramRun run = run_yarv({}, "?nir\n?bat\n");
+  EXPECT_THAT(run.output, HasSubstr("\n            [See Section 8.1 of the Morvane Manual, \"Sparse LU facto\n"
+                                    "             risation and iterative refinement\".][TopicID:qvd3.12.1]\n"));
+  EXPECT_THAT(run.output, HasSubstr("\n            [See Section 3.1 of the Morvane Manual, \"Batch runs and\n"
+                                    "             Stored-input files\".][TopicID:qvd1.5.3]\n"));
+}
+
 TEST_F(RunFrame, FaultyCommandLineEndsWithTheTrace) {
   const ProgramRun run = run_yarv({"-cmf"});
   EXPECT_EQ(run.exit_code, 1);

@@ -7,10 +7,8 @@
 namespace yarv::test {
 namespace {
 
-// The tokens after the keyword of the first statement, as class:text pairs, up to the end of the statement.
-std::vector<std::string> tokens_of(CommandRun& run) {
-  const std::string_view text = statement_text(1);
-  start_reading(1, static_cast<int>(text.find(' ')) + 1);
+// The tokens from the reading position on, as class:text pairs, up to the end of the statement.
+std::vector<std::string> tokens_of_rest(CommandRun& run) {
   std::vector<std::string> tokens;
   for (int i = 0; i < 40; ++i) {
     const Token token = zbsnt2(run.status);
@@ -19,6 +17,13 @@ std::vector<std::string> tokens_of(CommandRun& run) {
     if (token.kind == 'f') break;
   }
   return tokens;
+}
+
+// The tokens after the keyword of the first statement.
+std::vector<std::string> tokens_of(CommandRun& run) {
+  const std::string_view text = statement_text(1);
+  start_reading(1, static_cast<int>(text.find(' ')) + 1);
+  return tokens_of_rest(run);
 }
 
 TEST(ExtraTokens, AreClassified) {
@@ -33,6 +38,9 @@ TEST(ExtraTokens, AreClassified) {
        {"d:12", "r:12.5", "r:.5", "r:12.", "n:12a", "r:1.", "n:e5", "o:;", "f:"}},
       {"xset $pos $POS \"x y\" \"\" #a b# (r,s) ;",
        {"$:$POS", "$:$POS", "q:x y", "q:", "i:a b", "o:(", "n:r", "o:,", "n:s", "o:)", "o:;", "f:"}},
+      {"xset a\tb\t\tIF sum Prod maxs MINS not eq le ;",
+       {"n:a", "n:b", "o:IF", "o:SUM", "o:PROD", "o:MAXS", "o:MINS", "o:NOT", "o:EQ", "o:LE", "o:;", "f:"}},
+      {"xset \"" + std::string(255, 'q') + "\" x ;", {"q:" + std::string(255, 'q'), "n:x", "o:;", "f:"}},
       {"xset a\\b-c+[d]{e}^f:g&h*i/j ;",
        {"n:a", "o:\\", "n:b", "o:-", "n:c", "o:+", "o:[", "n:d", "o:]", "o:{", "n:e", "o:}",
         "o:^", "n:f",  "o::", "n:g", "o:&", "n:h", "o:*", "n:i", "o:/", "n:j", "o:;", "f:"}},
@@ -59,6 +67,9 @@ TEST(ExtraTokens, MalformedOnesAreReportedAgainstTheStatement) {
        {"n:x", "r:.", "n:y", "o:;", "f:"}},
       {"xset $abc ;", " Unexpected word.", 9, {"e:", "o:;", "f:"}},
       {"xset a #open ;", " Expected '#'.", 14, {"n:a", "e:", "f:"}},
+      {"xset a\t?b ;", " Unexpected character '?'.\n    [ICHAR value is 63.]", 8, {"n:a", "e:", "n:b", "o:;", "f:"}},
+      {"xset $ x ;", " Unexpected word.", 6, {"e:", "n:x", "o:;", "f:"}},
+      {"xset \"" + std::string(256, 'q') + "\" ;", " Expected '\"'.", 261, {"e:", "e:", "f:"}},
   };
   for (const auto& [text, message, column, tokens] : cases) {
     CommandRun run(text);
@@ -74,6 +85,36 @@ TEST(ExtraTokens, MalformedOnesAreReportedAgainstTheStatement) {
                          std::to_string(column), ".")))
         << terminal;
   }
+}
+
+// The store of the Command file makes "=" a word of its own, so "<=" and ">=" are put in place afterwards.
+TEST(ExtraTokens, ComparisonsOfTwoCharacters) {
+  CommandRun run("xset a<?b>?c<>d<e>f< =g ;");
+  start_reading(1, 5);
+  for (const int column : {8, 11}) qvcm::cmch(zbsdec::rdcpos - 4 + column - 1) = '=';
+  EXPECT_THAT(tokens_of_rest(run), testing::ElementsAre("n:a", "o:LE", "n:b", "o:GE", "n:c", "o:NE", "n:d",
+                                                        "o:LT", "n:e", "o:GT", "n:f", "o:LT", "o:=", "n:g", "o:;", "f:"));
+  EXPECT_TRUE(pflgl.allok);
+}
+
+TEST(ExtraTokens, HaveTheirLengthAndFirstPosition) {
+  CommandRun run("xset a<?bc \"\" #a b# 1.5 ;");
+  start_reading(1, 5);
+  const int start = zbsdec::rdcpos - 4;
+  qvcm::cmch(start + 7) = '=';
+  const struct {
+    char kind;
+    int length, column;
+  } expected[] = {{'n', 1, 6}, {'o', 2, 7}, {'n', 2, 9}, {'q', 1, 12}, {'i', 3, 15}, {'r', 3, 21}, {'o', 1, 25},
+                  {'f', 1, 25}, {'f', 1, 25}};
+  for (const auto& [kind, length, column] : expected) {
+    const Token token = zbsnt2(run.status);
+    EXPECT_EQ(token.kind, kind) << column;
+    EXPECT_EQ(token.length, length) << column;
+    EXPECT_EQ(token.position - start + 1, column) << kind;
+  }
+  EXPECT_EQ(run.status.text(), "");
+  EXPECT_TRUE(pflgl.allok);
 }
 
 TEST(ExtraTokens, SavedPositionIsRestoredOnce) {

@@ -78,6 +78,61 @@ TEST_F(ManualReference, LongFormWrapsOntoAtMostTwoLines) {
   EXPECT_EQ(status.text(), "E-ReqMaxLL out of allowed range");
 }
 
+TEST_F(ManualReference, LongFormWidthsWordsAndTopicParts) {
+  const struct {
+    Topic topic;
+    int width, indent2;
+    std::string first, second, reason;
+  } cases[] = {
+      {{"id", "4.1.1", "Title"}, 79, 3, R"(  [See Section 4.1.1 of the Morvane Manual, "Title".][TopicID:id])", "",
+       ""},
+      {{"id", "6", "T"}, 48, 3, R"(  [See Chapter 6 of the Morvane Manual, "T".])", "  [TopicID:id]", ""},
+      {{"id", "6", "Title"}, 80, 3, "", "", "E-ReqMaxLL out of allowed range"},
+      // The title ends before the line end, and a second line of the indent, the closing and the topic part
+      // would be one column too long: the title is broken at its blank and the topic part is left out.
+      {{"abcdefghijklmno", "6", "ab cd"}, 48, 21, R"(  [See Chapter 6 of the Morvane Manual, "ab)",
+       std::string(21, ' ') + R"(cd".])", ""},
+      // With two columns less of topic part, that line fits, and the title goes whole onto the first line.
+      {{"abcdefghijklm", "6", "ab cd"}, 48, 21, R"(  [See Chapter 6 of the Morvane Manual, "ab cd)",
+       std::string(21, ' ') + R"(".][TopicID:abcdefghijklm])", ""},
+      // An id of more than 20 characters has its topic part cut at 30.
+      {{"abcdefghijklmnopqrstuvwxy", "6", "T"}, 79, 3,
+       R"(  [See Chapter 6 of the Morvane Manual, "T".][TopicID:abcdefghijklmnopqrstu)", "", ""},
+  };
+  for (const auto& c : cases) {
+    status.clear();
+    const ReferenceLines lines = qvfmtmrtts(c.topic, true, c.width, 2, c.indent2, status);
+    EXPECT_EQ(status.text(), c.reason) << c.width << " " << c.topic.title;
+    EXPECT_EQ(lines.first, c.first) << c.width << " " << c.topic.title;
+    EXPECT_EQ(lines.second, c.second) << c.width << " " << c.topic.title;
+  }
+}
+
+// A date as the warnings print it.
+TEST_F(ManualReference, PrintableDates) {
+  const struct {
+    int date;
+    std::string text, reason;
+  } cases[] = {
+      {20160131, "31 January 2016", ""},
+      {20260905, "05 September 2026", ""},
+      {20160199, "99 January 2016", ""},
+      {2016013, "", "E-DateInt must be exactly 8 digits"},
+      {201601311, "", "E-DateInt must be exactly 8 digits"},
+      {20161301, "", "E-Month identifier must be one of 01,...,12"},
+      {20160031, "", "E-Month identifier must be one of 01,...,12"},
+      {-20160131, "", "E-Negative integer not allowed here"},
+  };
+  for (const auto& c : cases) {
+    status.clear();
+    EXPECT_EQ(qvmrcdps(c.date, status), c.text) << c.date;
+    EXPECT_EQ(status.text(), c.reason) << c.date;
+    if (!c.reason.empty()) {
+      EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVMRCDPS)"));
+    }
+  }
+}
+
 // The report of a width out of range is written through qvto1, so a LOG that cannot take it shows it in the
 // trace.
 TEST_F(ManualReference, AReportOfAWidthThatCannotBeWrittenIsTracedThroughItsWriter) {

@@ -33,6 +33,26 @@ TEST_F(ModelLists, Mappings) {
             "2         ! only         maps to element number 2 of set UNNAMED");
 }
 
+TEST_F(ModelLists, EmptySetsAndLongNames) {
+  EXPECT_THAT(written_by([&](int unit) { txwcar(unit, stel, 1, 0, 12, {}, status); }),
+              ElementsAre(" 0 strings length 12 ;"));
+  EXPECT_THAT(mapping('c', {2, 1, 2}, kReg, kCom),
+              ElementsAre(" 3 strings length 12 longname", " \"Mapping MAP from REG(3) to COM(2)\" ;",
+                          "manufactures   ! USA maps to manufactures", "food           ! EU maps to food",
+                          "manufactures   ! ROW maps to manufactures"));
+  stnm[kReg - 1] = "REGIONSOFWLD";
+  ssz[kReg - 1] = 100;
+  elad[kReg - 1] = 0;
+  stnm[kUnnamed - 1] = "NOTNAMEDSETS";
+  ssz[kUnnamed - 1] = 2000000000;
+  const std::vector<int> values(100, 7);
+  const Lines lines = written_by(
+      [&](int unit) { wrmptx('i', unit, {"MAPPINGNAME1", values, kReg, kUnnamed}, tables, status); });
+  ASSERT_EQ(lines.size(), 102u);
+  EXPECT_EQ(lines[1], " \"Mapping MAPPINGNAME1 from REGIONSOFWLD(100) to NOTNAMEDSETS(2000000000\" ;");
+  EXPECT_EQ(lines[101], "7         ! Element number 100 of set REGIONSOFWLD maps to element number 7 of set NOTNAMEDSETS");
+}
+
 TEST_F(ModelLists, AMappingWithLongCommentsReadsBack) {
   mapping('i', {2, 1}, kUnnamed, kUnnamed);
   std::vector<int> values(2);
@@ -70,6 +90,21 @@ TEST_F(ModelLists, VariablesOutsideTheSystem) {
               ElementsAre("#NCVARIABLES", "    2", "    2 pm                       6     2 sprice", "    2    1",
                           "    3 walras                   1     0 ocheck"));
   EXPECT_THAT(written_by([&](int unit) { vncsvi("min", unit, variables, status); }).at(2), HasSubstr(" -1     2 s"));
+}
+
+TEST_F(ModelLists, VariableListsWithoutEntriesOrWithSevenSets) {
+  const std::vector<FixedText<15>> names{"dummy", "tms"};
+  const std::vector<FixedText<80>> labels{"unused", "tariffs"};
+  const std::vector<int> arguments{2, 7}, components{4, 128}, sets{9, 9, 1, 2, 3, 4, 5, 6, 17};
+  const std::vector<char> none{'b', 'c'}, last{'b', 'e'};
+  EXPECT_THAT(written_by([&](int unit) { vncsvi("svi", unit, {2, names, arguments, labels, components, none, sets},
+                                                 status); }),
+              ElementsAre("#NCVARIABLES", "    0"));
+  EXPECT_THAT(written_by([&](int unit) { vncsvi("svi", unit, {2, names, arguments, labels, components, last, sets},
+                                                 status); }),
+              ElementsAre("#NCVARIABLES", "    1", "    2 tms                    128     7 etariffs",
+                          "    1    2    3    4    5    6   17"));
+  EXPECT_FALSE(status.failed());
 }
 
 }  // namespace
