@@ -115,7 +115,7 @@ void zgssen(DataFileUnits& files, int fileno, std::string_view header, int big_s
     if (routine.failed()) return;
     if (found.type_letter == 'i') {
       check_shape(routine, header, found, std::ssize(mapping));
-      if (status.failed() || mapping.empty()) return;
+      if (status.failed()) return;
     }
   }
   getivn(files.rdun, header, mapping, 1, status);

@@ -65,6 +65,24 @@ TEST_F(Subsets, ByNumbers) {
   }
 }
 
+// The positions are read by the reader of integer vectors, which echoes the header, even when there are none.
+TEST_F(Subsets, ByNumbersTheHeaderIsReadEvenForAnEmptySubset) {
+  model.files = {{"DATA"}};
+  model.subsets = {{2, 1, 'n', 1, "POS"}};
+  for (const std::vector<int>& positions : {std::vector<int>{2, 4}, std::vector<int>{}}) {
+    SCOPED_TRACE(positions.size());
+    model.sets = {{.name = "BIG", .elst = 'u', .szub = 4},
+                  {.name = "SMALL", .elst = 'u', .szub = static_cast<int>(positions.size())}};
+    aux::write_headers("file1.har", {{"POS", aux::integers(positions)}});
+    qvseha("on", status);
+    take_terminal();
+    ASSERT_TRUE(build_all()) << terminal();
+    EXPECT_THAT(mapping(1), testing::ElementsAreArray(positions));
+    EXPECT_THAT(terminal(), HasSubstr(concat("(Integer matrix with ", std::to_string(positions.size()),
+                                             " rows and 1 columns read. Header 'POS ')")));
+  }
+}
+
 // A header of positions that is missing or not of integers is told by the reader of integer vectors.
 TEST_F(Subsets, ByNumbersFromAHeaderThatIsNoIntegerVector) {
   model.files = {{"DATA"}};
