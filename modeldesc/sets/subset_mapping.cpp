@@ -105,12 +105,19 @@ void zgssen(DataFileUnits& files, int fileno, std::string_view header, int big_s
             Status& status) {
   const Routine routine("ZGSSEN", status);
   if (!open_for_reading(routine, files, fileno)) return;
-  const HeaderSizes found = hahmd7(files.rdun, header, {.expected_type = 'i'}, status);
-  if (routine.failed()) return;
   // The shape is checked before the positions are read: a header longer than the small set is then told as
-  // a header of the wrong size, as a shorter one is, and not as a destination too small for the reader.
-  check_shape(routine, header, found, std::ssize(mapping));
-  if (status.failed() || mapping.empty()) return;
+  // a header of the wrong size, as a shorter one is, and not as a destination too small for the reader. A
+  // header that is absent or not of integers is left to the reader, which tells it as it tells it elsewhere.
+  const bool present = ps4bfs(files.rdun, header, status);
+  if (routine.failed()) return;
+  if (present) {
+    const HeaderSizes found = hahmd7(files.rdun, header, {.find = false}, status);
+    if (routine.failed()) return;
+    if (found.type_letter == 'i') {
+      check_shape(routine, header, found, std::ssize(mapping));
+      if (status.failed()) return;
+    }
+  }
   getivn(files.rdun, header, mapping, 1, status);
   if (!routine.failed()) check_positions(routine, header, mapping, big_size);
 }

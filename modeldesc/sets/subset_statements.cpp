@@ -194,7 +194,7 @@ void zgiss(std::string_view caller, const SetContext& context, int ssno, Status&
   if (!require_sets_of(routine, ssno, litsn, bigsn)) return;
   if (elst == 'i') return offset_from_starts(routine, ssno, names);
   if (elst == '=' || elst == 'f') return offset_from_names(routine, ssno, names);
-  routine.internal_error(std::string("E-Unexpected ELST:") + elst);
+  refuse_damaged_files(routine, std::string("E-Unexpected ELST:") + elst);
 }
 
 void zgssc(std::string_view caller, const SetContext& context, int ssno, int litsn, Status& status) {

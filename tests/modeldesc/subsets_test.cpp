@@ -1,4 +1,5 @@
 #include <functional>
+#include <tuple>
 
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpostsim1.h"
@@ -61,6 +62,48 @@ TEST_F(Subsets, ByNumbers) {
       EXPECT_THAT(mapping(1), ElementsAre(2, 1, 4));
     }
     EXPECT_EQ(status.text(), expected);
+  }
+}
+
+// The positions are read by the reader of integer vectors, which echoes the header, even when there are none.
+TEST_F(Subsets, ByNumbersTheHeaderIsReadEvenForAnEmptySubset) {
+  model.files = {{"DATA"}};
+  model.subsets = {{2, 1, 'n', 1, "POS"}};
+  for (const std::vector<int>& positions : {std::vector<int>{2, 4}, std::vector<int>{}}) {
+    SCOPED_TRACE(positions.size());
+    model.sets = {{.name = "BIG", .elst = 'u', .szub = 4},
+                  {.name = "SMALL", .elst = 'u', .szub = static_cast<int>(positions.size())}};
+    aux::write_headers("file1.har", {{"POS", aux::integers(positions)}});
+    qvseha("on", status);
+    take_terminal();
+    ASSERT_TRUE(build_all()) << terminal();
+    EXPECT_THAT(mapping(1), testing::ElementsAreArray(positions));
+    EXPECT_THAT(terminal(), HasSubstr(concat("(Integer matrix with ", std::to_string(positions.size()),
+                                             " rows and 1 columns read. Header 'POS ')")));
+  }
+}
+
+// A header of positions that is missing or not of integers is told by the reader of integer vectors.
+TEST_F(Subsets, ByNumbersFromAHeaderThatIsNoIntegerVector) {
+  model.files = {{"DATA"}};
+  model.sets = {{.name = "BIG", .elst = 'u', .szub = 4}, {.name = "SMALL", .elst = 'u', .szub = 3}};
+  model.subsets = {{2, 1, 'n', 1, "POS"}};
+  const std::tuple<aux::Headers, std::string_view, std::string_view> cases[] = {
+      {{{"OTHR", aux::integers({2, 1, 4})}}, "E-HEADER NOT FOUND", "There is no header 'POS ' on the file."},
+      {{{"POS", aux::letters("abc")}},
+       "E-Expected integer data, found character data",
+       "Expected integer data, found character data\n   at header 'POS '."},
+  };
+  for (const auto& [headers, expected, message] : cases) {
+    aux::write_headers("file1.har", headers);
+    take_terminal();
+    EXPECT_FALSE(build_all());
+    EXPECT_EQ(status.text(), expected);
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr(message));
+    EXPECT_THAT(shown, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: GETIVN)\n   (", expected,
+                                        ")\n   (ERROR RETURN FROM ROUTINE: ZGSSEN)")));
+    EXPECT_THAT(shown, Not(HasSubstr("HAHMD7")));
   }
 }
 
@@ -141,6 +184,15 @@ TEST_F(Subsets, AnIntertemporalRecordOfAnotherSubsetIsRefusedAsDamagedFiles) {
   take_terminal();
   zgiss("zg", statements(model.subset_records(2)), 1, status);
   EXPECT_EQ(status.text(), "E-N1 unexpected value");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(terminal(), HasSubstr("The Auxiliary files are damaged."));
+
+  // So is a record of an unknown kind.
+  status.clear();
+  take_terminal();
+  model.subsets[0] = {2, 1, 'x'};
+  zgiss("zg", statements(model.subset_records(1)), 1, status);
+  EXPECT_EQ(status.text(), "E-Unexpected ELST:x");
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   EXPECT_THAT(terminal(), HasSubstr("The Auxiliary files are damaged."));
 }
