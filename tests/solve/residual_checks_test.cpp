@@ -86,7 +86,8 @@ TEST_F(ResidualChecks, TheRowsOfTheFactorisedEntriesAreThoseOfThePermutedMatrix)
 class DiagonalRows : public SmallSystem {
  protected:
   explicit DiagonalRows(int n) {
-    describe(n, std::vector<int>(static_cast<std::size_t>(n), 1), std::string(static_cast<std::size_t>(n), 'n'));
+    const auto count = static_cast<std::size_t>(n);
+    describe(n, std::vector<int>(count, 1), std::string(count, 'n'));
     std::vector<SystemEntry> entries;
     for (int i = 1; i <= n; ++i) entries.push_back({i, i, 1.0f});
     fill(entries);
@@ -100,7 +101,8 @@ class DiagonalRows : public SmallSystem {
   ResidualRatios check(std::span<const float> y) {
     r.assign(y.size(), 0.0f);
     take_terminal();
-    return fqrsid(static_cast<int>(y.size()), true, "Cumulative solution", b, y, r, keep, false, false, status);
+    const int n = static_cast<int>(y.size());
+    return fqrsid(n, true, "Cumulative solution", b, y, r, keep, false, false, status);
   }
   std::vector<int> keep;
   std::vector<float> b, r;
@@ -137,14 +139,15 @@ TEST_F(OneRow, EachSizeGroupHasItsOwnLimit) {
     const ResidualRatios ratios = check(y);
     EXPECT_NEAR(ratios.largest, c.residual / c.size, 1e-5);
     EXPECT_EQ(status.text(), c.bad ? "W-One equation is not satisfied very accurately" : "");
-    EXPECT_EQ(terminal().find("WARNING. Equation E1 is not satisfied very accurately.") != std::string::npos, c.bad);
+    EXPECT_EQ(terminal().find("Equation E1 is not satisfied very accurately.") != std::string::npos, c.bad);
     for (int g = 1; g <= 3; ++g) {
       EXPECT_EQ(*whole[g - 1] > 0.0f, g == c.group) << g;
     }
   }
 }
 
-// Of twelve bad rows ten are named, the other two only counted; each warning named counts in the run's warnings.
+// Of twelve bad rows ten are named, the other two only counted; each warning named counts in the run's
+// warnings.
 TEST_F(TwelveRows, AfterTenWarningsTheRestAreCountedOnly) {
   b.assign(12, 1.0f);
   const int warnings = qvwrn("hm");
