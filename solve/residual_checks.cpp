@@ -104,7 +104,10 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
       *group.whole_simulation = std::max(*group.whole_simulation, static_cast<float>(ratio));
     }
     if (residual < t / group.limit_divisor) continue;
-    if (++bad == 1) routine.say(R"(\n %t)", column_name);
+    if (++bad == 1) {
+      routine.say(R"(\n %t)", column_name);
+      if (routine.failed()) return ratios;
+    }
     if (bad > kMaxWarnings) continue;
     const std::string equation = qveqn1(i, status);
     if (routine.failed()) return ratios;
@@ -131,6 +134,7 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
       if (routine.failed()) return ratios;
       routine.say(concat("MaxResidRat", std::to_string(g + 1), "=%r, Eqno=%i. %t"),
                   static_cast<float>(groups[g].largest), groups[g].row, equation);
+      if (routine.failed()) return ratios;
     }
     routine.say(" MaxResidRat1WholeSim=%r, MaxResidRat2WholeSim=%r", zgbas1::maxresidrat1wholesim,
                 zgbas1::maxresidrat2wholesim);
@@ -139,6 +143,7 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
   }
   if (bad > kMaxWarnings) {
     routine.say(R"( (\%\% Another %i such warnings %s.))", bad - kMaxWarnings, "for this RHS have been suppressed");
+    if (routine.failed()) return ratios;
   }
   fqwens.count += bad;
 

@@ -82,6 +82,116 @@ TEST_F(ResidualChecks, TheRowsOfTheFactorisedEntriesAreThoseOfThePermutedMatrix)
   EXPECT_TRUE(status.blank()) << status.text();
 }
 
+// n equations x_i = b_i, each factorised as a diagonal block of its own.
+class DiagonalRows : public SmallSystem {
+ protected:
+  explicit DiagonalRows(int n) {
+    const auto count = static_cast<std::size_t>(n);
+    describe(n, std::vector<int>(count, 1), std::string(count, 'n'));
+    std::vector<SystemEntry> entries;
+    for (int i = 1; i <= n; ++i) entries.push_back({i, i, 1.0f});
+    fill(entries);
+    keep.assign(static_cast<std::size_t>(6 * n + 3), n + 1);  // no off-diagonal entries
+    for (int i = 1; i <= n; ++i) {
+      keep[static_cast<std::size_t>(i - 1)] = i;
+      keep[static_cast<std::size_t>(n + i - 1)] = i;
+    }
+    for (int jj = 1; jj <= n + 1; ++jj) keep[static_cast<std::size_t>(4 * n + jj - 1)] = jj;
+  }
+  ResidualRatios check(std::span<const float> y) {
+    r.assign(y.size(), 0.0f);
+    take_terminal();
+    const int n = static_cast<int>(y.size());
+    return fqrsid(n, true, "Cumulative solution", b, y, r, keep, false, false, status);
+  }
+  std::vector<int> keep;
+  std::vector<float> b, r;
+};
+
+class OneRow : public DiagonalRows {
+ protected:
+  OneRow() : DiagonalRows(1) {}
+};
+
+class TwelveRows : public DiagonalRows {
+ protected:
+  TwelveRows() : DiagonalRows(12) {}
+};
+
+// The size T = |b| + |x| of a row decides its group and the residual that makes it bad: T/50 from 1 up,
+// T/10 from 0.01, T/5 from 1e-5.
+TEST_F(OneRow, EachSizeGroupHasItsOwnLimit) {
+  struct Case {
+    float size, residual;
+    int group;
+    bool bad;
+  };
+  float* const whole[] = {&zgbas1::maxresidrat1wholesim, &zgbas1::maxresidrat2wholesim,
+                          &zgbas1::maxresidrat3wholesim};
+  for (const Case& c : {Case{2.0f, 0.05f, 1, true}, Case{2.0f, 0.03f, 1, false}, Case{0.5f, 0.06f, 2, true},
+                        Case{0.5f, 0.04f, 2, false}, Case{0.005f, 0.002f, 3, true},
+                        Case{0.005f, 0.0005f, 3, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.size << " " << c.residual);
+    status.clear();
+    for (float* maximum : whole) *maximum = 0.0f;
+    b = {(c.size + c.residual) / 2};
+    const std::vector<float> y{(c.size - c.residual) / 2};
+    const ResidualRatios ratios = check(y);
+    EXPECT_NEAR(ratios.largest, c.residual / c.size, 1e-5);
+    EXPECT_EQ(status.text(), c.bad ? "W-One equation is not satisfied very accurately" : "");
+    EXPECT_EQ(terminal().find("Equation E1 is not satisfied very accurately.") != std::string::npos, c.bad);
+    for (int g = 1; g <= 3; ++g) {
+      EXPECT_EQ(*whole[g - 1] > 0.0f, g == c.group) << g;
+    }
+  }
+}
+
+// Of twelve bad rows ten are named, the other two only counted; each warning named counts in the run's
+// warnings.
+TEST_F(TwelveRows, AfterTenWarningsTheRestAreCountedOnly) {
+  b.assign(12, 1.0f);
+  const int warnings = qvwrn("hm");
+  check(std::vector<float>(12, 0.5f));
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "W-One equation is not satisfied very accurately");
+  EXPECT_EQ(fqwens.count, 12);
+  EXPECT_EQ(qvwrn("hm"), warnings + 10);
+  EXPECT_THAT(shown, HasSubstr("Equation E10 is not satisfied"));
+  EXPECT_THAT(shown, Not(HasSubstr("Equation E11")));
+  EXPECT_THAT(shown, HasSubstr(" (%% Another 2 such warnings for this RHS have been suppressed.)"));
+  EXPECT_EQ(shown.find("Cumulative solution"), shown.rfind("Cumulative solution"));  // once, above the first
+}
+
+// A message that cannot be written ends the check at once: the trace goes from the formatter to this check,
+// through no routine that would have named an equation after it.
+TEST_F(ResidualChecks, AMessageThatCannotBeWrittenEndsTheCheckAtOnce) {
+  struct Case {
+    int debug;             // 0: none
+    std::vector<float> y;  // the first line written is the one that fails
+  };
+  // The column's name above the warning of bad row 1; with 226 and no bad row, the largest ratio of group 1,
+  // followed by group 2's.
+  for (const Case& c : {Case{0, {0.475f, 0.49f}}, Case{226, {0.4995f, 0.4995f}}}) {
+    SCOPED_TRACE(c.debug);
+    zgdebg::reset();
+    if (c.debug != 0) zgdebg::debg(c.debug) = true;
+    status.clear();
+    fqwens.count = 0;
+    const std::string log = "run" + std::to_string(c.debug) + ".log";
+    open_unit(log, "new");
+    qvslog(true, open_unit(log, "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed());
+    check(true, c.y);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: FQRSID)"));
+    EXPECT_THAT(shown, Not(HasSubstr("QVEQN"))) << shown;
+    EXPECT_EQ(fqwens.count, 0);
+    qvslog(false, 0, 'b', status);
+  }
+  zgdebg::reset();
+}
+
 TEST_F(ResidualChecks, WithoutReportingOnlyTheMeasuresComeBack) {
   const ResidualRatios ratios = check(false, {0.475f, 0.49f});
   EXPECT_GT(ratios.largest, 0.0);

@@ -165,10 +165,25 @@ TEST_F(Names, RowsBelongToTheCondensedEquationsInOrder) {
   EXPECT_EQ(qveqn1(2, status), "A_NAME_OF_20_LETTERS(\"cars\",1)");
   EXPECT_EQ(qveqn1(4, status), "A_NAME_OF_20_LETTERS(\"food\",2)");
   EXPECT_EQ(qveqn1(7, status), "SINGLE");
+  // Rows 1 to 6 are the components of the equation over COM (3 named elements) and NUM (2 positions), the
+  // first argument fastest; the equation of status 'b' before it has no rows.
+  const char* const elements[] = {R"(("food",1))", R"(("cars",1))", R"(("gas",1))",
+                                  R"(("food",2))", R"(("cars",2))", R"(("gas",2))"};
+  for (int row = 1; row <= 6; ++row) {
+    EXPECT_EQ(qveqn1(row, status), concat("A_NAME_OF_20_LETTERS", elements[row - 1])) << row;
+  }
+  EXPECT_TRUE(status.blank()) << status.text();
   EXPECT_EQ(qveqn0(2, true, false, status), "SKIPPED(\"eu\")");
   EXPECT_EQ(qveqn0(57, false, true, status), "number 57");
-  qveqn1(8, status);
+  take_terminal();
+  EXPECT_EQ(qveqn1(8, status), "");
   EXPECT_EQ(status.text(), "E-EQBLNO problem no 1");
+  // A row past the last is a fault of the program: the box, then the trace of both routines in turn.
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string shown = terminal();
+  const auto own = shown.find("(ERROR RETURN FROM ROUTINE: QVEQN0)");
+  ASSERT_NE(own, std::string::npos) << shown;
+  EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: QVEQN1)", own), std::string::npos) << shown;
 }
 
 TEST_F(Names, BacksolvedVariablesFindTheirSetsAfterThoseOfEarlierOnes) {
