@@ -445,7 +445,7 @@ class Group16 : public Equations {
     }
   }
 
-  // Every column exogenous and unshocked unless marked otherwise, with the right-hand side formed.
+  // Every column endogenous unless marked otherwise, with the right-hand side formed as the blocks are built.
   void form_right_hand_side() {
     using namespace dqinc5;
     dqinc1::fmrhsc = true;
