@@ -348,7 +348,7 @@ void fqrnlu(int unit, bool& luse48, int& lunz, Status& status) {
   bool ha = true;
   if (!read_file_kind(unit, ha, luse48, routine)) return;
   lunz = factor_count(unit, ha, luse48, routine);
-  if (status.failed()) return;
+  if (routine.failed()) return;
   // The caller makes room for this many factors before it reads them: a file too short to hold them, each in
   // four bytes, is damaged.
   const Connection* const file = connection(unit);

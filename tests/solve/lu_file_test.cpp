@@ -639,25 +639,40 @@ TEST_F(Ma28LuFile, FactorsBeyondTheirArraysAreAnInternalErrorAfterTheThreshold) 
   }
 }
 
-// Write type "ha": an MA28 file whose factors have no header AE28 cannot say how many there are.
-TEST_F(Ma28LuFile, WithoutTheHeaderOfTheFactorsTheirCountIsNotFound) {
-  type = "ha";
-  round_trip(false);
-  ASSERT_FALSE(status.failed()) << status.text();
-  std::string bytes = read_file("run28.lu4");
-  const std::size_t at = bytes.find("AE28");
-  ASSERT_NE(at, std::string::npos);
-  bytes[at] = 'X';
-  write_file("run28.lu4", bytes);
-  take_terminal();
-  const QuietOpenings quiet;
-  const int unit = new_unit("TEST", status);
-  ASSERT_TRUE(opflpn(unit, "run28.lu4", "old", "header", status));
-  fqrnlu(unit, luse48, lunz, status);
-  EXPECT_EQ(status.text(), "E-Header not found");
-  EXPECT_THAT(terminal(), HasSubstr(R"(Header "AE28" not found.)"));
-  Status closing;
-  close_and_free(unit, "keep", closing);
+// An MA28 file that cannot say how many factors it holds: without the header AE28 ("ha"), or ending before
+// the first record of the factors ("4b").
+TEST_F(Ma28LuFile, AFileThatCannotCountItsFactorsEndsWithTheTraceOfTheProbe) {
+  const struct {
+    const char* type;
+    std::function<void(std::string&)> damage;
+    std::string_view reason, report;
+  } cases[] = {
+      {"ha", [](std::string& bytes) { bytes[bytes.find("AE28")] = 'X'; }, "E-Header not found",
+       R"(Header "AE28" not found.)"},
+      // Through the record of four blanks and IDISP(1) that follows the bare header record "MA28".
+      {"4b", [](std::string& bytes) { bytes.resize(bytes.find("MA28") + 4 + 4 + 4 + 4 + 4 + 4); },
+       "E--END OF FILE DURING READ", "end of file"},
+  };
+  for (const auto& c : cases) {
+    type = c.type;
+    SCOPED_TRACE(type);
+    round_trip(false);
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::string bytes = read_file("run28.lu4");
+    c.damage(bytes);
+    write_file("run28.lu4", bytes);
+    take_terminal();
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "run28.lu4", "old", "header", status));
+    fqrnlu(unit, luse48, lunz, status);
+    EXPECT_EQ(status.text(), c.reason);
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr(c.report));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: FQRNLU)"));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
 }
 
 TEST_F(Ma28LuFile, DamagedFactorsAreRefusedAsTheUsersError) {
