@@ -38,10 +38,25 @@ bool read_blank_and_integer(int unit, int& value, const Routine& routine) {
   return !failed_with_short_report(unit, record, routine);
 }
 
+// The pivot threshold "UVAL", the first of the headers after the opener's, also of a file whose factors then
+// turn out not to fit their arrays.
+bool write_threshold(int unit, bool ha, float u, const Routine& routine) {
+  if (!ha) {
+    return OutputRecord().text("UVAL").write(unit, routine) &&
+           OutputRecord().text("    ").real(u).write(unit, routine);
+  }
+  const std::array<float, 1> threshold{u};
+  putrv(unit, "UVAL", threshold, 1, {1, 1}, "Value of Harwell U parameter", routine.status());
+  return !routine.status().failed();
+}
+
 // RSCL and CSCL ("ha"), or the bare header SCAL and the two split arrays ("4b"); nothing when not scaled.
 void write_scale_factors(int unit, bool ha, bool scaled, int n, std::span<const float> rscal,
                          std::span<const float> cscal, const Routine& routine) {
   if (!scaled) return;
+  if (rscal.size() < static_cast<std::size_t>(n) || cscal.size() < static_cast<std::size_t>(n)) {
+    return routine.internal_error("E-DSCAL too small");
+  }
   if (!ha) {
     if (!OutputRecord().text("SCAL").write(unit, routine)) return;
     wr1r1b(unit, rscal, 1, n, routine.status());
@@ -92,7 +107,7 @@ bool read_factor_arrays(int unit, const FactorHeaders& headers, bool need_factor
   return true;
 }
 
-void write_ma28(int unit, bool ha, float u, int n, std::span<const int> idisp, std::span<const float> a,
+void write_ma28(int unit, bool ha, int n, std::span<const int> idisp, std::span<const float> a,
                 std::span<const int> icn, std::span<const int> keep, const Routine& routine) {
   Status& status = routine.status();
   const int lunz = idisp[1];
@@ -101,8 +116,6 @@ void write_ma28(int unit, bool ha, float u, int n, std::span<const int> idisp, s
   }
   if (keep.size() < 5 * static_cast<std::size_t>(n)) return routine.internal_error("E-DKEEP1 too small");
   if (!ha) {
-    if (!OutputRecord().text("UVAL").write(unit, routine)) return;
-    if (!OutputRecord().text("    ").real(u).write(unit, routine)) return;
     if (!OutputRecord().text("MA28").write(unit, routine)) return;
     if (!OutputRecord().text("    ").integer(idisp[0]).write(unit, routine)) return;
     wr1r1b(unit, a, 1, lunz, status);
@@ -110,15 +123,13 @@ void write_ma28(int unit, bool ha, float u, int n, std::span<const int> idisp, s
     if (!routine.failed()) wr1i1b(unit, keep, 1, 5 * n, status);
     return;
   }
-  const std::array<float, 1> threshold{u};
-  putrv(unit, "UVAL", threshold, 1, {1, 1}, "Value of Harwell U parameter", status);
-  if (!routine.failed()) putiv(unit, "MA28", idisp, 1, {2, 1}, "IDISP(1,2)", status);
+  putiv(unit, "MA28", idisp, 1, {2, 1}, "IDISP(1,2)", status);
   if (!routine.failed()) putrv(unit, "AE28", a, 1, {lunz, 1}, kFactorsLongName, status);
   if (!routine.failed()) putiv(unit, "IC28", icn, 1, {lunz, 1}, "ICN array - column positions", status);
   if (!routine.failed()) putiv(unit, "IK28", keep, 1, {5 * n, 1}, "IKEEP1 array", status);
 }
 
-void write_ma48(int unit, bool ha, float u, int n, std::span<const int> idisp, std::span<const float> a,
+void write_ma48(int unit, bool ha, int n, std::span<const int> idisp, std::span<const float> a,
                 std::span<const int> jcn, std::span<const int> irn, std::span<const int> keep,
                 const Routine& routine) {
   Status& status = routine.status();
@@ -134,8 +145,6 @@ void write_ma48(int unit, bool ha, float u, int n, std::span<const int> idisp, s
   const int ne = keep[static_cast<std::size_t>(layout.iptro() + n)] - 1;
   if (ne < 1 || static_cast<std::size_t>(ne) > jcn.size()) return routine.internal_error("E-NE,DimJCN error");
   if (!ha) {
-    if (!OutputRecord().text("UVAL").write(unit, routine)) return;
-    if (!OutputRecord().text("    ").real(u).write(unit, routine)) return;
     if (!OutputRecord().text("MA48").write(unit, routine)) return;
     if (!OutputRecord().text("    ").integer(lunz).write(unit, routine)) return;
     wr1r1b(unit, a, 1, lunz, status);
@@ -146,9 +155,7 @@ void write_ma48(int unit, bool ha, float u, int n, std::span<const int> idisp, s
     wr1i1b(unit, jcn, 1, ne, status);
     return;
   }
-  const std::array<float, 1> threshold{u};
-  putrv(unit, "UVAL", threshold, 1, {1, 1}, "Value of Harwell U parameter", status);
-  if (!routine.failed()) putrv(unit, "MA48", a, 1, {lunz, 1}, kFactorsLongName, status);
+  putrv(unit, "MA48", a, 1, {lunz, 1}, kFactorsLongName, status);
   if (!routine.failed()) putiv(unit, "IR48", irn, 1, {lunz, 1}, "IRN array - row positions", status);
   if (!routine.failed()) putiv(unit, "IK48", keep, 1, {static_cast<int>(nk), 1}, "IKEEP1 array", status);
   if (!routine.failed()) putiv(unit, "JC48", jcn, 1, {ne, 1}, "JCN array - map of the entries into the factors", status);
@@ -325,13 +332,12 @@ void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std
            std::span<const float> rscal, std::span<const float> cscal, Status& status) {
   const Routine routine("FQWLU", status);
   const bool ha = qvbas1::programenvfilewritetype != "4b";
-  if (scaleq && (rscal.size() < static_cast<std::size_t>(n) || cscal.size() < static_cast<std::size_t>(n))) {
-    return routine.internal_error("E-DSCAL too small");
-  }
-  if (use48) {
-    write_ma48(unit, ha, u, n, idisp, a, icn, irn, keep, routine);
-  } else {
-    write_ma28(unit, ha, u, n, idisp, a, icn, keep, routine);
+  if (write_threshold(unit, ha, u, routine)) {
+    if (use48) {
+      write_ma48(unit, ha, n, idisp, a, icn, irn, keep, routine);
+    } else {
+      write_ma28(unit, ha, n, idisp, a, icn, keep, routine);
+    }
   }
   if (!routine.failed()) write_scale_factors(unit, ha, scaleq, n, rscal, cscal, routine);
   routine.trace();
@@ -342,7 +348,7 @@ void fqrnlu(int unit, bool& luse48, int& lunz, Status& status) {
   bool ha = true;
   if (!read_file_kind(unit, ha, luse48, routine)) return;
   lunz = factor_count(unit, ha, luse48, routine);
-  if (status.failed()) return;
+  if (routine.failed()) return;
   // The caller makes room for this many factors before it reads them: a file too short to hold them, each in
   // four bytes, is damaged.
   const Connection* const file = connection(unit);

@@ -3,6 +3,7 @@
 // tests/model/test_equation_homogeneity.py.
 #include "generated/equations/equations.h"
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -431,6 +432,142 @@ TEST_F(Equations, TheRegionalPriceIndexKeepsTheShareInARowWhoseDivisionFailed) {
   EXPECT_EQ(std::tuple(numactiveind, errorindname[0], errorindval[0], errorindname[1], errorindval[1]),
             std::tuple(2, std::string("r"), 2, std::string("i"), 1));
   EXPECT_EQ(std::tuple(errorrval1, errorrval2, errordivno, currentigno), std::tuple(-(0.25f * 4), 0.0f, 1, 488));
+}
+
+// Group 16 alone, the groups before it only consuming their records.
+class Group16 : public Equations {
+ protected:
+  void run_group16() {
+    for (const equation::Group* group : equation::described_groups()) {
+      const bool built = group->driver == "M00016";
+      equation::run_group(*group, context, shock_file, status, {.compute = built});
+      if (status.failed() || built) return;
+    }
+  }
+
+  // Every column endogenous unless marked otherwise, with the right-hand side formed as the blocks are built.
+  void form_right_hand_side() {
+    using namespace dqinc5;
+    dqinc1::fmrhsc = true;
+    const int columns = kColumnsApart * dqinc1::numvc;
+    mmsbt = nsubto = 0;
+    dmstsl = 1;
+    allmnc(columns, status);
+    allmnr(kRowsApart * kEquations, status);
+    all_mstsol(kRowsApart * kEquations, status);
+    for (int column = 1; column <= columns; ++column) {
+      shenv(column, 1) = 'n';
+      lhsmap(column) = column;
+    }
+  }
+
+  // The same values bit for bit, a NaN matching any NaN.
+  static bool same_entries(const std::vector<Entry>& found, const std::vector<Entry>& expected) {
+    if (found.size() != expected.size()) return false;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      const auto& [value, row, column] = found[k];
+      const auto& [wanted, wanted_row, wanted_column] = expected[k];
+      const bool same_value =
+          std::isnan(value) ? std::isnan(wanted)
+                            : std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(wanted);
+      if (!same_value || row != wanted_row || column != wanted_column) return false;
+    }
+    return true;
+  }
+};
+
+// The zero tests of the denominators and of the entries: -0 is a zero, a NaN is neither a zero denominator
+// nor an entry to leave out, and the placeholder of a failed division is dropped with its exogenous column.
+TEST_F(Group16, TheDivisionsAndLogarithmsMeetZerosAndNaNs) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::string_view division = "E-Division by zero";
+  struct Case {
+    std::string_view name;
+    std::function<void()> set_up;
+    std::string_view reason;  // empty when the group is built
+    std::pair<int, int> block;
+    std::vector<Entry> entries;
+  };
+  // XSHRGOV is 0.5, VGA 1 to 6 and GMSHR 7 to 12; GOVEXP(2) is 8, UTILELAS 2.
+  const std::vector<Entry> second_row{{-(0.5f * 4) / 8.0f * (1 - 10), 2, 11},
+                                      {-(0.5f * 5) / 8.0f * (1 - 11), 2, 12},
+                                      {-(0.5f * 6) / 8.0f * (1 - 12), 2, 13}};
+  std::vector<Entry> negative_zero{{1.0f * (1 - 7), 1, 4}, {1.0f * (1 - 8), 1, 5}, {1.0f * (1 - 9), 1, 6}};
+  negative_zero.insert(negative_zero.end(), second_row.begin(), second_row.end());
+  std::vector<Entry> not_a_number{{nan, 1, 4}, {nan, 1, 5}, {nan, 1, 6}};
+  not_a_number.insert(not_a_number.end(), second_row.begin(), second_row.end());
+  const Case cases[] = {
+      {"GOVEXP(1) = -0", [] { GOVEXP(1) = -0.0f; }, division, {82, 5}, negative_zero},
+      {"GOVEXP(1) a NaN", [&] { GOVEXP(1) = nan; }, "", {82, 5}, not_a_number},
+      {"UTILELAS(2) a NaN", [&] { UTILELAS(2) = nan; }, "", {83, 30}, {{0.5f, 1, 1}, {nan, 2, 2}}},
+      // loge(1) * DPARPRIV is 0, negated -0.
+      {"UTILPRIV(1) = 1, zeros kept",
+       [] {
+         dqinc1::kzc = true;
+         DPARPRIV.fill(3.0f);
+         UTILPRIV(1) = 1.0f;
+       },
+       "",
+       {83, 116},
+       {{-0.0f, 1, 1}, {-(std::log(2.0f) * 3.0f), 2, 2}}},
+      {"UTILELAS(1) = 0 at an exogenous y(1)",
+       [this] {
+         form_right_hand_side();
+         dqinc5::shenv(dqinc1::colbf(29) + 1, 1) = 'x';
+         UTILELAS(1) = 0.0f;
+       },
+       division,
+       {83, 29},
+       {{-0.5f, 2, 2}}},
+  };
+  zgbas1::numheadassertfailwritten = 9999;  // no room left for the values of the arrays
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XSHRGOV.fill(0.5f);
+    c.set_up();
+    status.clear();
+    zgmnz::eqnz = 0;
+    qvrew(context.axsun, status);
+    posfil(context.axsun, "BEQS", status);
+    aritherror::reset();
+    run_group16();
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_TRUE(same_entries(block(c.block.first, c.block.second), c.entries));
+    if (c.reason == division) {
+      // The first failure of the block, with the zero it met.
+      EXPECT_EQ(aritherror::errorindval[0], 1);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(aritherror::errorrval2),
+                std::bit_cast<std::uint32_t>(c.name.starts_with("GOVEXP") ? -0.0f : 0.0f));
+      EXPECT_THAT(take_terminal(), HasSubstr("ROUTINE: M00016"));
+    }
+    // Back to the values of the fixture.
+    GOVEXP(1) = 4.0f;
+    UTILELAS.fill(2.0f);
+    UTILPRIV.fill(2.0f);
+    DPARPRIV.fill(0.0f);
+    dqinc1::kzc = dqinc1::fmrhsc = false;
+  }
+}
+
+// Without regions there are no rows: every block of the group still says what it built, and the group still
+// consumes its records.
+TEST_F(Group16, WithoutRegionsEveryBlockReportsNoEntries) {
+  yarv_c6::ssdaac();
+  resize_sets({{REGIONS, 0}});
+  yarv_c0::ssalac(true, status);
+  describe_system();
+  dqinc1::echo1 = true;
+  run_group16();
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string echo = take_terminal();
+  for (const char* variable : {"pm", "pim", "y", "pop", "dppriv", "dpgov", "dpsave", "p"}) {
+    EXPECT_THAT(
+        echo, HasSubstr(concat("Submatrix for variable '", variable, "'\n     (Number of nonzeros is 0.)")));
+  }
+  EXPECT_THAT(echo, HasSubstr("Equation 'MKTCLTRD_NMRG'"));
+  EXPECT_EQ(zgmnz::eqnz, 0);
+  run_described_groups(false, 6);
+  EXPECT_TRUE(at_section_after_equations());
 }
 
 TEST_F(Equations, ShockedColumnsGoToTheRightHandSideAndExogenousOnesAreDropped) {

@@ -522,6 +522,159 @@ TEST_F(Ma28LuFile, FactorsCountedBeyondTheRoomForThemFailTheParameterCheck) {
   EXPECT_FALSE(status.failed()) << status.text();
 }
 
+// What follows the opener's headers, header by header, in write type "ha".
+TEST_F(Ma28LuFile, TheHeadersOfEitherPackageAreTheseInThisOrder) {
+  struct Header {
+    std::string name;
+    bool real;
+    MatrixSize size;
+    std::string long_name;
+    bool operator==(const Header&) const = default;
+  };
+  const int n = a.n, lunz48 = lu->info_b[3], lunz28 = idisp28[1];
+  const int keep_length = 6 * n + 2 + 3 * factorised_keep[6 * n + 4];
+  const std::vector<Header> scale_headers{{"RSCL", true, {n, 1}, "RSCAL array - row scaling values"},
+                                          {"CSCL", true, {n, 1}, "CSCAL array - column scaling values"}};
+  std::vector<Header> ma48{
+      {"UVAL", true, {1, 1}, "Value of Harwell U parameter"},
+      {"MA48", true, {lunz48, 1}, "A array - entries"},
+      {"IR48", false, {lunz48, 1}, "IRN array - row positions"},
+      {"IK48", false, {keep_length, 1}, "IKEEP1 array"},
+      {"JC48", false, {a.entries(), 1}, "JCN array - map of the entries into the factors"}};
+  std::vector<Header> ma28{{"UVAL", true, {1, 1}, "Value of Harwell U parameter"},
+                           {"MA28", false, {2, 1}, "IDISP(1,2)"},
+                           {"AE28", true, {lunz28, 1}, "A array - entries"},
+                           {"IC28", false, {lunz28, 1}, "ICN array - column positions"},
+                           {"IK28", false, {5 * n, 1}, "IKEEP1 array"}};
+  const auto headers_on = [this](const std::string& file) {
+    std::vector<Header> found;
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    EXPECT_TRUE(opflpn(unit, file, "old", "header", status));
+    for (const std::string& name : lsthd2(unit, status)) {
+      if (name.starts_with("XX")) continue;  // the opener's
+      std::vector<float> reals(a28.size() + factorised_keep.size());
+      std::vector<int> integers(reals.size());
+      const std::optional<Description> description = fndarr(unit, name, status);
+      if (!description) {
+        ADD_FAILURE() << name;
+        continue;
+      }
+      const bool real = description->type == "2R";
+      const MatrixRead read =
+          real ? getrvn(unit, name, reals, 1, status) : getivn(unit, name, integers, 1, status);
+      found.push_back({name, real, read.size, read.long_name});
+    }
+    EXPECT_FALSE(status.failed()) << status.text();
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    return found;
+  };
+  for (const bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled ? "scaled" : "not scaled");
+    write(scaled);
+    ASSERT_FALSE(status.failed()) << status.text();
+    round_trip(scaled);
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::vector<Header> expected48 = ma48, expected28 = ma28;
+    if (scaled) {
+      expected48.insert(expected48.end(), scale_headers.begin(), scale_headers.end());
+      expected28.insert(expected28.end(), scale_headers.begin(), scale_headers.end());
+    }
+    EXPECT_EQ(headers_on("run.lu4"), expected48);
+    EXPECT_EQ(headers_on("run28.lu4"), expected28);
+  }
+}
+
+// A count of factors that its arrays cannot hold is the program's fault; the threshold, written first, is on
+// the file already.
+TEST_F(Ma28LuFile, FactorsBeyondTheirArraysAreAnInternalErrorAfterTheThreshold) {
+  const int lunz48 = lu->info_b[3], lunz28 = idisp28[1];
+  const std::span<const float> a48 = zgmnz::eqcoef, values28 = a28;
+  const std::span<const int> rows48 = zgmnz::eqrow, columns48 = zgmnz::eqcol, columns28 = icn28;
+  const struct {
+    const char* name;
+    bool use48;
+    int values, indices;      // the lengths of the arrays of the factors and of their indices
+    std::string_view reason;  // empty when the file is written
+  } cases[] = {
+      {"MA48, both as long as the factors", true, lunz48, lunz48, ""},
+      {"MA48, values one short", true, lunz48 - 1, lunz48, "E-LUNZ,DimA,DimIRN error"},
+      {"MA48, rows one short", true, lunz48, lunz48 - 1, "E-LUNZ,DimA,DimIRN error"},
+      {"MA28, both as long as the factors", false, lunz28, lunz28, ""},
+      {"MA28, values one short", false, lunz28 - 1, lunz28, "E-LUNZ,DimA,DimICN error"},
+      {"MA28, columns one short", false, lunz28, lunz28 - 1, "E-LUNZ,DimA,DimICN error"},
+  };
+  for (const std::string written_as : {"ha", "4b"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + (" " + written_as));
+      status.clear();
+      take_terminal();
+      {
+        const QuietOpenings quiet;
+        const int unit = new_unit("TEST", status);
+        ASSERT_TRUE(opflpn(unit, "short.lu4", "new", "header", status));
+        FixedText<2> write_type = written_as;
+        qvflwt("wr", unit, write_type, status);
+        qvbas1::programenvfilewritetype = written_as;
+        if (c.use48) {
+          const std::array<int, 2> positions{0, lunz48};
+          fqwlu(unit, true, 0.1f, a.n, positions, a48.first(c.values), columns48, rows48.first(c.indices),
+                factorised_keep, false, rscal, cscal, status);
+        } else {
+          fqwlu(unit, false, 0.25f, a.n, idisp28, values28.first(c.values), columns28.first(c.indices), irn28,
+                ikeep, false, rscal, cscal, status);
+        }
+        Status closing;
+        close_and_free(unit, "keep", closing);
+      }
+      EXPECT_EQ(status.text(), c.reason);
+      const std::string file = read_file("short.lu4");
+      EXPECT_NE(file.find("UVAL"), std::string::npos);
+      EXPECT_EQ(file.find(c.use48 ? "MA48" : "MA28") != std::string::npos, c.reason.empty());
+      if (!c.reason.empty()) {
+        EXPECT_THAT(terminal(), HasSubstr("ROUTINE: FQWLU"));
+      }
+    }
+  }
+}
+
+// An MA28 file that cannot say how many factors it holds: without the header AE28 ("ha"), or ending before
+// the first record of the factors ("4b").
+TEST_F(Ma28LuFile, AFileThatCannotCountItsFactorsEndsWithTheTraceOfTheProbe) {
+  const struct {
+    const char* type;
+    std::function<void(std::string&)> damage;
+    std::string_view reason, report;
+  } cases[] = {
+      {"ha", [](std::string& bytes) { bytes[bytes.find("AE28")] = 'X'; }, "E-Header not found",
+       R"(Header "AE28" not found.)"},
+      // Through the record of four blanks and IDISP(1) that follows the bare header record "MA28".
+      {"4b", [](std::string& bytes) { bytes.resize(bytes.find("MA28") + 4 + 4 + 4 + 4 + 4 + 4); },
+       "E--END OF FILE DURING READ", "end of file"},
+  };
+  for (const auto& c : cases) {
+    type = c.type;
+    SCOPED_TRACE(type);
+    round_trip(false);
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::string bytes = read_file("run28.lu4");
+    c.damage(bytes);
+    write_file("run28.lu4", bytes);
+    take_terminal();
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "run28.lu4", "old", "header", status));
+    fqrnlu(unit, luse48, lunz, status);
+    EXPECT_EQ(status.text(), c.reason);
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr(c.report));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: FQRNLU)"));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 TEST_F(Ma28LuFile, DamagedFactorsAreRefusedAsTheUsersError) {
   using Damage = std::function<void(std::array<int, 2>&, std::vector<int>&, std::vector<int>&)>;
   const int n = a.n;
