@@ -168,6 +168,34 @@ TEST_F(CoefficientFiles, WorkFilesBringBackEveryValue) {
   }
 }
 
+// The Update Work file is opened without an echo and the values move without the echo of headers; both echoes
+// come back after a move, and a file that cannot be made ends the run with both still off.
+TEST_F(CoefficientFiles, TheEchoesComeBackOnlyAfterTheUpdateWorkFileIsWritten) {
+  const struct {
+    std::string name;
+    std::string reason;
+    bool echo_after;
+  } cases[] = {{"a.uwk", "", true}, {"no/where/a.uwk", "E-Unable to open UW file", false}};
+  for (const auto& [name, reason, echo_after] : cases) {
+    SCOPED_TRACE(name);
+    status.clear();
+    qvsefo(true);
+    qvseha("on", status);
+    const int uwk = new_unit("UWUN", status);
+    take_terminal();
+    zgrwcv('w', 'u', uwk, name, status);
+    EXPECT_EQ(status.text(), reason) << terminal();
+    EXPECT_EQ(qvefo(), echo_after);
+    EXPECT_EQ(qveha(), echo_after ? "on" : "off");
+    EXPECT_THAT(take_terminal(), AllOf(Not(HasSubstr("(Opened")), Not(HasSubstr("eader"))));
+    if (!echo_after) continue;
+    zgrwcv('r', 'u', uwk, name, status);
+    EXPECT_EQ(status.text(), "") << terminal();
+    EXPECT_EQ(qveha(), "on");
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("eader")));
+  }
+}
+
 TEST_F(CoefficientFiles, AnOldSlcFileGivesTheSetsAndTheCalculatedCoefficients) {
   const int unit = old_slc_file();
   dqinc5::ssz.fill(-1);
