@@ -382,6 +382,20 @@ TEST_F(SolutionFile, VariableTypesLeaveTheHeaderEchoAsTheyFoundIt) {
   EXPECT_EQ(trimmed(qveha()), "local");
 }
 
+// The echo is off while VCTP is written; a header that cannot be written ends the run with it still off.
+TEST_F(SolutionFile, VariableTypesThatFailLeaveTheHeaderEchoOff) {
+  const std::string_view letters = "pc";
+  for (const auto& [which, unit, reason] :
+       {std::tuple{'x', zgun1.slnun, "E-Unexpected WhichVar:x"}, std::tuple{'b', 0, "E-WRITE ERROR"}}) {
+    SCOPED_TRACE(which);
+    Status own;
+    qvseha("on", own);
+    wrvctp(unit, "ha", which, letters, own);
+    EXPECT_EQ(own.text(), reason);
+    EXPECT_EQ(qveha(), "off");
+  }
+}
+
 TEST_F(SolutionFile, TheRetainedListMustHaveItsCount) {
   dqinc5::tcnlst = 2;
   zgcmst('n', status);
