@@ -154,6 +154,24 @@ TEST_F(ShockCheck, RefusesAZeroLevelAndUnknownMoments) {
   EXPECT_THAT(std::string(status.text()), HasSubstr("E-Unexpected WhenCalled:later"));
 }
 
+// The lists of the SWK file are written with the echo of headers off; the echo comes back after them, and a list
+// that cannot be written ends the run with it still off.
+TEST_F(ShockCheck, TheEchoOfHeadersComesBackOnlyAfterTheListsOfTheShocksAreWritten) {
+  const int entries = dqinc5::texlst;
+  for (const bool too_long : {false, true}) {
+    SCOPED_TRACE(too_long);
+    status.clear();
+    dqinc5::texlst = too_long ? static_cast<int>(dqinc5::exlst.size()) + 1 : entries;
+    qvrew(zgun1.swkun, status);
+    qvseha("on", status);
+    take_terminal();
+    write_shock_work_file(zgun1.swkun, status);
+    EXPECT_EQ(status.failed(), too_long) << status.text();
+    EXPECT_EQ(qveha(), too_long ? "off" : "on");
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("Header 'OREX'")));
+  }
+}
+
 TEST_F(ShockCheck, TheSharesOfASubintervalFailUnderOneTraceLine) {
   dqinc5::shock(1) = -200.0f;  // from 0.5, the level before the subinterval is zero
   qvrew(zgun1.swkun, status);
