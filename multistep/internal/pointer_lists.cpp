@@ -35,10 +35,8 @@ HeaderEchoOff::HeaderEchoOff(Status& status) : saved_(trimmed(qveha())), status_
   qvseha("off", status_);
 }
 
-// The echo is restored even after an error.
 HeaderEchoOff::~HeaderEchoOff() {
-  Status own;
-  qvseha(saved_, status_.failed() ? own : status_);
+  if (!status_.failed()) qvseha(saved_, status_);
 }
 
 std::int64_t PointerList::total() const { return std::accumulate(counts.begin(), counts.end(), std::int64_t{0}); }

@@ -11,7 +11,8 @@
 
 namespace yarv::multistep {
 
-// Keeps the echo of Header Array activity off for its lifetime, then restores what it was.
+// Keeps the echo of Header Array activity off for its lifetime, then restores what it was. A failure, which ends
+// the run, leaves the echo off.
 class HeaderEchoOff {
  public:
   explicit HeaderEchoOff(Status& status);
