@@ -127,6 +127,22 @@ TEST_F(CoefficientFiles, TheAvcFileGetsOnlyPostSimulationValuesAndStaysOpenForTh
   EXPECT_THAT(read_reals(unit, "0005").values, ElementsAre(8, 9));
 }
 
+// The headers of a coefficient file are written without their echo; the echo comes back after them, and a file
+// that cannot take them ends the run with it still off.
+TEST_F(CoefficientFiles, TheEchoOfHeadersComesBackOnlyAfterTheHeadersAreWritten) {
+  for (const bool writable : {true, false}) {
+    SCOPED_TRACE(writable);
+    status.clear();
+    if (!writable) zgslc1.unit = new_unit("SLCUN", status);
+    qvseha("on", status);
+    take_terminal();
+    zgwacv({.sets = "all", .kind = "slc", .presim = true}, setup, status);
+    EXPECT_EQ(status.failed(), !writable) << status.text();
+    EXPECT_EQ(qveha(), writable ? "on" : "off");
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("eader")));
+  }
+}
+
 TEST_F(CoefficientFiles, TheCoefficientsOfCondensationCanBeLeftOffTheUdcFile) {
   setup.udc = {true, open_header_file("a.udc", "new"), "a.udc"};
   zgpostsim1 = {.postsim = true, .postsimpass1 = true};
