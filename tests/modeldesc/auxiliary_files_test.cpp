@@ -345,6 +345,22 @@ TEST_F(AuxiliaryFiles, RunIdentificationIsShortenedToFit) {
   }
 }
 
+// The Table file is read without the echo of headers; the echo comes back after the reading, and a header
+// that is missing ends the run with it still off.
+TEST_F(AuxiliaryFiles, TheEchoOfHeadersComesBackOnlyAfterTheTableFileIsRead) {
+  for (const std::string header : {"TSFN", "NONE"}) {
+    SCOPED_TRACE(header);
+    restart();
+    aux::write_headers("toy.axt", {{header, aux::strings({"m.zuv", ""}, 256)}});
+    qvseha("on", status);
+    take_terminal();
+    zgipnv("<m>", open_unit("toy.axt", "old", "unformatted"), status);
+    EXPECT_EQ(status.failed(), header != "TSFN") << status.text();
+    EXPECT_EQ(qveha(), header == "TSFN" ? "on" : "off");
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("read. Header")));
+  }
+}
+
 TEST_F(AuxiliaryFiles, ThoseOfTheYarvModelAreRead) {
   ASSERT_TRUE(start(build_path("yarv"))) << terminal();
   EXPECT_THAT((std::vector{numst, numss, numcs, numvc, numud}),
