@@ -188,8 +188,13 @@ TEST_F(AuxiliaryFiles, AreFoundThroughTheCommandFileWhenThePathIsUnknown) {
   allocate_model_tables(axs, extras, status);
   read_update_tables(zgun1.axtun, Routine("TOY", status));
   zgrxt1(zgun1.axtun, axs, status);
+  // The element file's opening is not echoed, and the echo of openings is on after it, whatever it was before.
+  qvsefo(false);
+  take_terminal();
   zgrfe(zgun1.axtun, status);
   EXPECT_TRUE(file_exists("sim1.el2"));
+  EXPECT_TRUE(qvefo());
+  EXPECT_THAT(take_terminal(), Not(HasSubstr("sim1.el2")));
 }
 
 TEST_F(AuxiliaryFiles, DamagedStatementFilesAreRefused) {
