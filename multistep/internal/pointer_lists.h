@@ -67,7 +67,7 @@ std::vector<int> component_flags(const PointerList& pointers, const Routine& rou
 
 // The cumulatively-retained components: the CMND list of the CND Work file, and their flags over the results
 // vector (TBCOL of them). Nothing when either failed; a CMND list whose entries differ from their count is
-// then "E-TCNLST problem".
+// then "E-TCNLST problem". Unless told otherwise the reading is not echoed, as the levels results read them.
 struct RetainedComponents {
   PointerList list;
   std::vector<int> flags;
