@@ -131,9 +131,9 @@ void write_shock_work_file(int unit, Status& status) {
     wrptr(unit, "SHCK", "ha", "", numcvc, shcomp.slice(1, numcvc), dqinc5::tshlst,
           dqinc5::shlst.slice(1, dqinc5::shlst.size()), status);
   }
-  Status restoring;
-  qvseha(echo, status.failed() ? restoring : status);
+  // A failure, which ends the run, leaves the echo off.
   if (routine.failed()) return;
+  qvseha(echo, status);
   write_values(unit, "SHCI", routine);
 }
 

@@ -13,17 +13,19 @@ void wrvctp(int unit, std::string_view write_type, char which, std::span<const c
   std::vector<std::string> texts;
   for (const char letter : letters) texts.emplace_back(1, letter);
   if (write_type == "ha") {
+    // The echo is off while the header is written and returns to its setting afterwards; a failure, which
+    // ends the run, leaves it off.
+    const std::string saved(trimmed(qveha()));
+    qvseha("off", status);
+    if (routine.failed()) return;
     std::string_view name;
     if (which == 'c') name = "CVCTP(NUMCVC) p=%-change, c=change [condensed var only]";
     if (which == 'b') name = "BVCTP(NUMBVC) p=%-change, c=change [condensed+backsolved var only]";
     if (which == '?') name = "VCTP(NUMVC) p=%-change, c=change";
     if (name.empty()) return routine.internal_error(concat("E-Unexpected WhichVar:", std::string(1, which)));
-    // The echo is off while the header is written and returns to its setting afterwards, also after an error.
-    const std::string saved(trimmed(qveha()));
-    qvseha("off", status);
-    if (!status.failed()) put_strings(unit, "VCTP", texts, 1, name, status);
-    Status own;
-    qvseha(saved, status.failed() ? own : status);
+    put_strings(unit, "VCTP", texts, 1, name, status);
+    if (routine.failed()) return;
+    qvseha(saved, status);
     return routine.trace();
   }
   if (write_type == "4b") {

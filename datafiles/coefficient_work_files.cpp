@@ -76,11 +76,16 @@ void use_update_work_file(Move move, int unit, std::string_view name, const Rout
   Status& status = routine.status();
   echo(move, "Update", routine);
   if (move == Move::write) {
-    const QuietOpenings quiet;
-    const WorkFileOpenings work;
-    zglg1.uwk_open = opflpn(unit, name, "new", "unformatted", status);
+    // The opening is not echoed; a failure, which ends the run, leaves the echo off.
+    const bool echo_openings = qvefo();
+    qvsefo(false);
+    {
+      const WorkFileOpenings work;
+      zglg1.uwk_open = opflpn(unit, name, "new", "unformatted", status);
+    }
     if (routine.failed()) return;
     if (!zglg1.uwk_open) return routine.fail("E-Unable to open UW file");
+    qvsefo(echo_openings);
   }
   move_coefficients(move, unit, routine);
   if (move == Move::write || status.failed()) return;
@@ -140,15 +145,22 @@ void zgrwcv(char action, char kind, int unit, std::string_view file_name, Status
   if (action != 'w' && action != 'r') return routine.internal_error("E-Unexpected ACT");
   const Move move = action == 'w' ? Move::write : Move::read;
   const bool current_slc_file = kind == 'b' && zgpf1.ksint == 1 && move == Move::read && unit == zgslc1.unit;
-  if (current_slc_file && !open_current_slc_file(unit, file_name, routine)) return;
-  const QuietHeaders quiet;
-  if (kind == 'u') return use_update_work_file(move, unit, file_name, routine);
-  if (zgpf1.ksint > 1) {
-    echo(move, "Interval", routine);
-    return move_coefficients(move, zgun1.iwkun, routine);
+  if (kind == 'b' && zgpf1.ksint == 1 && move == Move::write) {
+    return routine.internal_error("E-Should not be called here");
   }
-  if (move == Move::write) return routine.internal_error("E-Should not be called here");
-  current_slc_file ? read_current_slc_file(unit, file_name, routine) : read_old_slc_file(unit, routine);
+  if (current_slc_file && !open_current_slc_file(unit, file_name, routine)) return;
+  // The values move without the echo of Header Array activity; a failure, which ends the run, leaves it off.
+  const std::string header_echo(qveha());
+  qvseha("off", status);
+  if (kind == 'u') {
+    use_update_work_file(move, unit, file_name, routine);
+  } else if (zgpf1.ksint > 1) {
+    echo(move, "Interval", routine);
+    move_coefficients(move, zgun1.iwkun, routine);
+  } else {
+    current_slc_file ? read_current_slc_file(unit, file_name, routine) : read_old_slc_file(unit, routine);
+  }
+  if (!status.failed()) qvseha(header_echo, status);
 }
 
 }  // namespace yarv

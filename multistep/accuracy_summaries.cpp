@@ -68,8 +68,8 @@ void qvwiacs(std::string_view action, Status& status) {
   } else {
     routine.internal_error(concat("E-Unexpected ACTION:", action));
   }
-  Status restore;
-  qvseha(echo, restore);
+  // A failure, which ends the run, leaves the echo off.
+  if (!status.failed()) qvseha(echo, status);
 }
 
 }  // namespace yarv

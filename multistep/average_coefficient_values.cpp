@@ -103,13 +103,14 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
   const int udc = new_unit("TMPUN2", status);
   if (routine.failed()) return;
   bool problem = false;
+  // The echo comes back only after the files are closed in the end: a failure, which ends the run, leaves it
+  // off.
   const auto finish = [&] {
     Status closing;
     if (connection(slc) != nullptr) clseq(slc, "keep", closing);
     if (connection(udc) != nullptr) clseq(udc, "keep", closing);
     free_unit(slc, closing);
     free_unit(udc, closing);
-    qvseha(echo, closing);
   };
 
   if (!opflpn(slc, setup.slc.name, "old", "unformatted", status)) {
@@ -135,6 +136,7 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
   if (!status.failed()) clnwhf(setup.avc.unit, "keep", status);
   if (routine.failed()) return finish();
   finish();
+  qvseha(echo, status);
   if (problem) return routine.fail("E-Arithmetic problem encountered during routine ZGWAVC");
   qvaprw(padded("while updating coefficients in subroutine ZGWAVC", 63), " ", status);
   routine.trace();

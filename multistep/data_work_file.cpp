@@ -47,13 +47,13 @@ void zgwdwk(const SimulationSetup& setup, Status& status) {
   const bool computed = dqinc1::docbc;
   const bool from_slc = !computed && zgpf1.ksint == 1;
   const int source = from_slc ? zgslc1.unit : zgun1.iwkun;
-  if (!computed) {
+  {
+    // The source is rewound without the echo of headers; a failure, which ends the run, leaves it off.
     const std::string echo(qveha());
     qvseha("off", status);
+    if (!computed) qvrew(source, status);
     if (routine.failed()) return;
-    qvrew(source, status);
-    Status restoring;
-    qvseha(echo, status.failed() ? restoring : status);
+    qvseha(echo, status);
     if (routine.failed()) return;
   }
   int arguments_before = 0;

@@ -164,11 +164,14 @@ void write_slave_job_file(std::string_view name, int kmstsl, const JobSettings& 
 
 void zgrjsl(std::string_view part, ServantJob& job, Status& status) {
   const Routine routine("ZGRJSL", status);
+  // Neither the opening nor the reads are echoed; both echoes come back at the end, and a failure, which ends
+  // the run, leaves them off.
+  const HeaderEchoOff echo_off(status);
+  const bool echo_openings = qvefo();
+  qvsefo(false);
   if (part != "cmffile" && part != "ksint" && part != "rest" && part != "psp1") {
     return routine.internal_error(concat("E-Unexpected ACTION: ", part));
   }
-  const HeaderEchoOff echo_off(status);
-  const QuietOpenings quiet;
   const int unit = new_unit(kUnit, status);
   if (routine.failed()) return;
   if (!opflpn(unit, mslave::thisslavejobfile, "old", "unformatted", status)) {
@@ -188,6 +191,7 @@ void zgrjsl(std::string_view part, ServantJob& job, Status& status) {
     read_rest(unit, dqinc1::totrow, job, routine);
   }
   close_and_free(unit, "keep", status);
+  if (!status.failed()) qvsefo(echo_openings);
   routine.trace();
 }
 

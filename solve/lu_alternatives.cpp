@@ -46,7 +46,6 @@ class Scratch {
   bool open(const Routine& routine) {
     unit_ = new_unit("LHSTrUnit", routine.status());
     if (routine.failed()) return false;
-    const QuietOpenings quiet;
     if (!opflpn(unit_, qvtmn2(".lht", "qvxxx.lht"), "tmp", "unformatted", routine.status())) {
       if (!routine.failed()) routine.fail("E-Unable to open work file");
       return false;

@@ -120,9 +120,8 @@ ShockPartition partition_of(const PassContext& context, const StepState& step, i
 
 void zgprs(const PassContext& context, const StepState& step, Status& status) {
   const Routine routine("ZGPRS", status);
-  // The echo setting comes back on every exit, after an error too: a routine that failed does not leave the
-  // run's setting changed.
-  const QuietHeaders quiet;
+  // The echo setting comes back at the normal end; after an error the echo stays off.
+  const QuietHeaders quiet(status);
   tstlei(dqinc1::totcol, dqinc5::mmncol, "E 1 123", status);
   if (routine.failed()) return;
   tstlei(dqinc1::totrow, dqinc5::mmnrow, "E 1 134", status);

@@ -48,7 +48,6 @@ class WorkFile {
   bool open(const Routine& routine) {
     unit_ = new_unit("NZWKUN", routine.status());
     if (routine.failed()) return false;
-    const QuietOpenings quiet;
     std::string name = qvbas1::zgmnzworkfile.empty() ? std::string(kDefaultName) : qvbas1::zgmnzworkfile;
     for (int tried = 1; tried <= kNamesTried; ++tried) {
       std::error_code unused;

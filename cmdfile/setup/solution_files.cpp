@@ -21,7 +21,7 @@ void write_run_circumstances(Setup& setup) {
   const auto write = [&](std::string_view header, std::string_view text, std::string_view long_name) {
     setup.call(putcsha, text, zgun1.slnun, header, long_name, piece_length);
   };
-  const QuietHeaders quiet;
+  const QuietHeaders quiet(setup.status);
   write("PGNM", qvbas1::programfullpathnameknown ? qvbas1::programfullpathname : "<not known>",
         "Full path name of program which wrote this file");
   write("WDIR", qvbas1::currentdirectoryknown ? qvbas1::currentdirectory : "<not known>",
@@ -201,7 +201,7 @@ void copy_texts(Setup& setup) {
     if (file->produced) units.push_back(file->unit);
   }
   if (units.empty()) return;
-  const QuietHeaders quiet;
+  const QuietHeaders quiet(setup.status);
   copy_model_texts(units, setup);
   if (qvcmdf()) copy_command_file(units, setup);
 }

@@ -187,6 +187,8 @@ void name_updated_files(Naming& naming) {
 // only now that every name of the run has passed its checks.
 void create_updated_files(const Naming& naming) {
   if (!final_files_wanted(naming) || mslave::isslave) return;
+  // Each opening was echoed when its name was tried, after the file's heading; this second one is not, and a
+  // failure leaves the echo as that first opening did.
   const QuietOpenings quiet;
   for (int row = 1; row <= dqinc5::numfl; ++row) {
     if (!has_updated_file(row) || dqinc5::flfm(row) != 'h') continue;

@@ -37,7 +37,10 @@ QuietHeaders::QuietHeaders() : previous_(qveha()) {
   qvseha("off", own);
 }
 
+QuietHeaders::QuietHeaders(const Status& status) : QuietHeaders() { status_ = &status; }
+
 QuietHeaders::~QuietHeaders() {
+  if (status_ != nullptr && status_->failed()) return;
   Status own;
   qvseha(previous_, own);
 }

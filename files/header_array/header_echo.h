@@ -22,16 +22,19 @@ inline constexpr int kEchoWidth = 78;
 void rprwhs(char action, char type, std::span<const int> sizes, std::string_view header, int line_width,
             Status& status);
 
-// Switches the echo of Header Array activity off while it lives.
+// Switches the echo of Header Array activity off while it lives. Given the status of the routine it serves, it
+// brings the echo back only when that status holds no error: a failure, which ends the run, leaves it off.
 class QuietHeaders {
  public:
   QuietHeaders();
+  explicit QuietHeaders(const Status& status);
   ~QuietHeaders();
   QuietHeaders(const QuietHeaders&) = delete;
   QuietHeaders& operator=(const QuietHeaders&) = delete;
 
  private:
   std::string previous_;
+  const Status* status_ = nullptr;
 };
 
 }  // namespace yarv

@@ -85,6 +85,7 @@ void qvtd1fl(std::string_view name, std::string_view method, Status& status) {
     return;
   }
   if (method != "unit") return routine.internal_error(concat("E-Unexpected MethodToUse ", method));
+  // The echo comes back on every return: the only caller, qvd1fl, goes on after an attempt that failed.
   const QuietOpenings quiet;
   const int unit = new_unit("DELFIL", status);
   if (routine.failed()) return;

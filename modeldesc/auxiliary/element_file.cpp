@@ -21,11 +21,16 @@ int create_element_file(const Routine& routine) {
   if (routine.failed()) return 0;
   const CommandFileRoot command_file = zgcmrt();
   const std::string name = command_file.found ? concat(command_file.root, ".el2") : qvtmpn(".el2");
-  const QuietOpenings quiet;
-  const WorkFileOpenings work;
-  // A temporary name is taken only when it is free ("tmp"), so that no other file of that name is replaced.
-  const bool opened = opdpfn(unit, name, command_file.found ? "new" : "tmp", "unformatted",
-                             {.characters = kNameLength}, status);
+  // The opening is not echoed; the echo is switched on again right after it, whether the file opened or not.
+  qvsefo(false);
+  bool opened = false;
+  {
+    const WorkFileOpenings work;
+    // A temporary name is taken only when it is free ("tmp"), so that no other file of that name is replaced.
+    opened = opdpfn(unit, name, command_file.found ? "new" : "tmp", "unformatted", {.characters = kNameLength},
+                    status);
+  }
+  qvsefo(true);
   if (!routine.failed() && !opened) routine.fail("E-EL2UN not open");
   return unit;
 }

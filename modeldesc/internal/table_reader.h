@@ -1,5 +1,6 @@
-// Reads columns of the Auxiliary Table file by header, with the echo of headers off. After the first
-// failure, which it traces under the calling routine's name, every further call does nothing.
+// Reads columns of the Auxiliary Table file by header, with the echo of headers off; the echo comes back when
+// the reader goes, unless the routine has failed, which ends the run with it off. After the first failure,
+// which it traces under the calling routine's name, every further call does nothing.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace yarv {
 
 class TableReader {
  public:
-  TableReader(int unit, const Routine& routine) : unit_(unit), routine_(routine) {}
+  TableReader(int unit, const Routine& routine) : unit_(unit), routine_(routine), quiet_(routine.status()) {}
 
   bool ok() const { return !routine_.status().failed(); }
   int unit() const { return unit_; }

@@ -35,10 +35,8 @@ HeaderEchoOff::HeaderEchoOff(Status& status) : saved_(trimmed(qveha())), status_
   qvseha("off", status_);
 }
 
-// The echo is restored even after an error.
 HeaderEchoOff::~HeaderEchoOff() {
-  Status own;
-  qvseha(saved_, status_.failed() ? own : status_);
+  if (!status_.failed()) qvseha(saved_, status_);
 }
 
 std::int64_t PointerList::total() const { return std::accumulate(counts.begin(), counts.end(), std::int64_t{0}); }
@@ -75,16 +73,16 @@ PointerList read_pointer_list(int unit, std::string_view header, const Routine& 
 }
 
 PointerList read_cnd_list(std::string_view header, int entries, std::string_view count_failure,
-                          const Routine& routine) {
+                          const Routine& routine, CndEcho echo) {
   Status& status = routine.status();
   if (!zgmemwf::iscndwkfil) {
     routine.internal_error("E-Expect ISCNDWKFIL to be true");
     return {};
   }
-  // Read for every column of every subinterval: neither the opening nor the reads are echoed.
-  const HeaderEchoOff echo_off(status);
+  std::optional<HeaderEchoOff> echo_off;
+  if (echo == CndEcho::quiet) echo_off.emplace(status);
   const bool opening_echo = qvefo();
-  qvsefo(false);
+  if (echo == CndEcho::quiet) qvsefo(false);
   const int unit = open_cnd_file("old", routine);
   qvsefo(opening_echo);
   if (routine.failed()) return {};
@@ -140,9 +138,9 @@ std::vector<int> component_flags(const PointerList& pointers, const Routine& rou
   return flags;
 }
 
-std::optional<RetainedComponents> read_retained_components(const Routine& routine) {
+std::optional<RetainedComponents> read_retained_components(const Routine& routine, CndEcho echo) {
   RetainedComponents retained;
-  retained.list = read_cnd_list("CMND", dqinc5::tcnlst, "E-TCNLST problem", routine);
+  retained.list = read_cnd_list("CMND", dqinc5::tcnlst, "E-TCNLST problem", routine, echo);
   if (routine.failed()) return std::nullopt;
   retained.flags = component_flags(retained.list, routine);
   if (routine.failed()) return std::nullopt;

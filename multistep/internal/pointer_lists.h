@@ -11,7 +11,8 @@
 
 namespace yarv::multistep {
 
-// Keeps the echo of Header Array activity off for its lifetime, then restores what it was.
+// Keeps the echo of Header Array activity off for its lifetime, then restores what it was. A failure, which ends
+// the run, leaves the echo off.
 class HeaderEchoOff {
  public:
   explicit HeaderEchoOff(Status& status);
@@ -49,10 +50,14 @@ void write_pointer_list(int unit, std::string_view write_type, std::string_view 
 // variable's number of components and every list entry.
 PointerList read_pointer_list(int unit, std::string_view header, const Routine& routine);
 
+// How a reading of the CND Work file is shown: its opening and its headers echoed as those of any other file,
+// or neither echoed.
+enum class CndEcho { as_any_file, quiet };
+
 // Reads one pair from the CND Work file; the number of list entries must be `entries`, else the internal
 // error `count_failure`.
 PointerList read_cnd_list(std::string_view header, int entries, std::string_view count_failure,
-                          const Routine& routine);
+                          const Routine& routine, CndEcho echo = CndEcho::as_any_file);
 
 // Writes the pairs of the CND Work file afresh.
 void write_cnd_file(const PointerList& retained, const PointerList* xac_retained, const Routine& routine);
@@ -62,11 +67,12 @@ std::vector<int> component_flags(const PointerList& pointers, const Routine& rou
 
 // The cumulatively-retained components: the CMND list of the CND Work file, and their flags over the results
 // vector (TBCOL of them). Nothing when either failed; a CMND list whose entries differ from their count is
-// then "E-TCNLST problem".
+// then "E-TCNLST problem". Unless told otherwise the reading is not echoed, as the levels results read them.
 struct RetainedComponents {
   PointerList list;
   std::vector<int> flags;
 };
-std::optional<RetainedComponents> read_retained_components(const Routine& routine);
+std::optional<RetainedComponents> read_retained_components(const Routine& routine,
+                                                           CndEcho echo = CndEcho::quiet);
 
 }  // namespace yarv::multistep

@@ -70,6 +70,8 @@ class Packages(unittest.TestCase):
         before = example.files()
         output = self.run_example(example, "alternatives", "method = euler ;\nsteps = 4 ;\n", ["-deb=177"])
         self.assertIn("Setting TestLUAlternatives true", output)
+        # The scratch copy of the left-hand side is opened with the echo of the first pass's openings.
+        self.assertRegex(output, r"\(Opened new binary file 'qvx[^']*\.lht'\.\)")
         for heading in ("LHS using MA48", "transpose of LHS using MA48", "LHS using MA28",
                         "transpose of LHS using MA28", "LHS using MA48 and Markowitz pivots",
                         "transpose of LHS using MA48 and Markowitz pivots"):

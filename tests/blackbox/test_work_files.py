@@ -83,6 +83,17 @@ class RunsInOneFolder(unittest.TestCase):
         self.addCleanup(run.kill)
         return run, output
 
+    def test_the_lu_work_file_is_opened_with_the_echo_of_the_other_files(self):
+        example = ExampleRun(self, "medium")
+        name = self.command_files(example, 1)[0]
+        result = example.run(name)
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        log = (example.directory / "run1.log").read_text()
+        grown = log.count("[ZGSVRAMNZ. Reallocated MMNZ=")
+        self.assertGreater(grown, 0)
+        # Each growth of the first pass opens the work file afresh, echoed in the LOG as the other openings are.
+        self.assertEqual(log.count("(Opened new binary file 'run1.w5k'.)"), grown)
+
     def test_runs_at_once_grow_their_stores_apart(self):
         alone = ExampleRun(self, "medium")
         expected = {}

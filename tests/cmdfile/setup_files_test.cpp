@@ -105,6 +105,28 @@ TEST(SetupFiles, ResultFilesIdentifyTheRunAndTheModel) {
   EXPECT_EQ(unit_of_file("sim.cmf"), 0);
 }
 
+// The texts that identify the run are written without the echo of headers; the echo comes back after them, and
+// a Table file without its stamp ends the run with it still off.
+TEST(SetupFiles, TheEchoOfHeadersComesBackOnlyAfterTheTextsAreWritten) {
+  for (const bool stamped : {true, false}) {
+    SCOPED_TRACE(stamped);
+    SetupRun run("steps = 2 ;");
+    if (!stamped) {
+      clseq(zgun1.axtun, "keep", run.status);
+      opflpn(zgun1.axtun, "model.axt", "new", "header", run.status);
+      put_string(zgun1.axtun, "ZBFL", "model text", 20, "source", run.status);
+      qvrew(zgun1.axtun, run.status);
+      ASSERT_EQ(run.status.text(), "");
+      run.take_terminal();
+    }
+    qvseha("on", run.status);
+    run.set_up();
+    EXPECT_EQ(run.status.text(), stamped ? "" : "E-Time/date stamp not found on AXT/DXT file") << run.terminal();
+    EXPECT_EQ(qveha(), stamped ? "on" : "off");
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("Header 'ZBFL'")));
+  }
+}
+
 TEST(SetupFiles, LongCommandLinesAndDirectoriesAreStoredWhole) {
   SetupRun run("method = johansen ;");
   qvbas1::qvcommandline = std::string(3000, 'c');

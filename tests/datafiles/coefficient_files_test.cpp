@@ -127,6 +127,22 @@ TEST_F(CoefficientFiles, TheAvcFileGetsOnlyPostSimulationValuesAndStaysOpenForTh
   EXPECT_THAT(read_reals(unit, "0005").values, ElementsAre(8, 9));
 }
 
+// The headers of a coefficient file are written without their echo; the echo comes back after them, and a file
+// that cannot take them ends the run with it still off.
+TEST_F(CoefficientFiles, TheEchoOfHeadersComesBackOnlyAfterTheHeadersAreWritten) {
+  for (const bool writable : {true, false}) {
+    SCOPED_TRACE(writable);
+    status.clear();
+    if (!writable) zgslc1.unit = new_unit("SLCUN", status);
+    qvseha("on", status);
+    take_terminal();
+    zgwacv({.sets = "all", .kind = "slc", .presim = true}, setup, status);
+    EXPECT_EQ(status.failed(), !writable) << status.text();
+    EXPECT_EQ(qveha(), writable ? "on" : "off");
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("eader")));
+  }
+}
+
 TEST_F(CoefficientFiles, TheCoefficientsOfCondensationCanBeLeftOffTheUdcFile) {
   setup.udc = {true, open_header_file("a.udc", "new"), "a.udc"};
   zgpostsim1 = {.postsim = true, .postsimpass1 = true};
@@ -165,6 +181,34 @@ TEST_F(CoefficientFiles, WorkFilesBringBackEveryValue) {
     EXPECT_EQ(coefficients[CUBE].integers, saved.at(CUBE).integers);
     EXPECT_THAT(coefficients[LATE].reals, ElementsAre(-1, -1));
     EXPECT_FALSE(zglg1.uwk_open || file_exists("a.uwk"));
+  }
+}
+
+// The Update Work file is opened without an echo and the values move without the echo of headers; both echoes
+// come back after a move, and a file that cannot be made ends the run with both still off.
+TEST_F(CoefficientFiles, TheEchoesComeBackOnlyAfterTheUpdateWorkFileIsWritten) {
+  const struct {
+    std::string name;
+    std::string reason;
+    bool echo_after;
+  } cases[] = {{"a.uwk", "", true}, {"no/where/a.uwk", "E-Unable to open UW file", false}};
+  for (const auto& [name, reason, echo_after] : cases) {
+    SCOPED_TRACE(name);
+    status.clear();
+    qvsefo(true);
+    qvseha("on", status);
+    const int uwk = new_unit("UWUN", status);
+    take_terminal();
+    zgrwcv('w', 'u', uwk, name, status);
+    EXPECT_EQ(status.text(), reason) << terminal();
+    EXPECT_EQ(qvefo(), echo_after);
+    EXPECT_EQ(qveha(), echo_after ? "on" : "off");
+    EXPECT_THAT(take_terminal(), AllOf(Not(HasSubstr("(Opened")), Not(HasSubstr("eader"))));
+    if (!echo_after) continue;
+    zgrwcv('r', 'u', uwk, name, status);
+    EXPECT_EQ(status.text(), "") << terminal();
+    EXPECT_EQ(qveha(), "on");
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("eader")));
   }
 }
 

@@ -188,8 +188,13 @@ TEST_F(AuxiliaryFiles, AreFoundThroughTheCommandFileWhenThePathIsUnknown) {
   allocate_model_tables(axs, extras, status);
   read_update_tables(zgun1.axtun, Routine("TOY", status));
   zgrxt1(zgun1.axtun, axs, status);
+  // The element file's opening is not echoed, and the echo of openings is on after it, whatever it was before.
+  qvsefo(false);
+  take_terminal();
   zgrfe(zgun1.axtun, status);
   EXPECT_TRUE(file_exists("sim1.el2"));
+  EXPECT_TRUE(qvefo());
+  EXPECT_THAT(take_terminal(), Not(HasSubstr("sim1.el2")));
 }
 
 TEST_F(AuxiliaryFiles, DamagedStatementFilesAreRefused) {
@@ -342,6 +347,22 @@ TEST_F(AuxiliaryFiles, RunIdentificationIsShortenedToFit) {
     aux::write_headers("toy.axt", {{"TSFN", aux::strings({each.source, each.sti}, 256)}});
     EXPECT_EQ(zgipnv(each.program, open_unit("toy.axt", "old", "unformatted"), status), each.expected);
     EXPECT_EQ(zgbas1::zuvfilename, each.source);
+  }
+}
+
+// The Table file is read without the echo of headers; the echo comes back after the reading, and a header
+// that is missing ends the run with it still off.
+TEST_F(AuxiliaryFiles, TheEchoOfHeadersComesBackOnlyAfterTheTableFileIsRead) {
+  for (const std::string header : {"TSFN", "NONE"}) {
+    SCOPED_TRACE(header);
+    restart();
+    aux::write_headers("toy.axt", {{header, aux::strings({"m.zuv", ""}, 256)}});
+    qvseha("on", status);
+    take_terminal();
+    zgipnv("<m>", open_unit("toy.axt", "old", "unformatted"), status);
+    EXPECT_EQ(status.failed(), header != "TSFN") << status.text();
+    EXPECT_EQ(qveha(), header == "TSFN" ? "on" : "off");
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("read. Header")));
   }
 }
 

@@ -73,5 +73,31 @@ TEST_F(AccuracySummaries, RefusesUnknownActionsAndTypesAsInternalErrors) {
   EXPECT_EQ(qveha(), "off");
 }
 
+// The headers are written without their echo; the echo comes back after the call, and a failure ends the run
+// with it still off.
+TEST_F(AccuracySummaries, TheEchoOfHeadersComesBackOnlyAfterACallThatSucceeds) {
+  const struct {
+    std::string action;
+    char type;
+    std::string reason;
+  } cases[] = {{"w", 'o', ""}, {"i", 'o', ""}, {"w", 'z', "E-Unexpected VarAccSumType:z"},
+               {"x", 'o', "E-Unexpected ACTION:x"}};
+  for (const auto& [action, type, reason] : cases) {
+    SCOPED_TRACE(action + type);
+    status.clear();
+    keep(true, type, {"line"});
+    zgun1.slnun = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(zgun1.slnun, "sol.sl4", "new", "header", status));
+    qvseha("on", status);
+    take_terminal();
+    qvwiacs(action, status);
+    EXPECT_EQ(status.text(), reason);
+    EXPECT_EQ(qveha(), reason.empty() ? "on" : "off");
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("ACSV")));
+    Status closing;
+    close_and_free(zgun1.slnun, "keep", closing);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -106,6 +106,27 @@ TEST_F(AverageValues, RefusesMissingFilesAndHeadersOfOtherSizes) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// The averages are read and written without the echo of headers; the echo comes back once the files are
+// closed, and a failure ends the run with it still off.
+TEST_F(AverageValues, TheEchoOfHeadersComesBackOnlyAfterTheAveragesAreWritten) {
+  write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
+  const struct {
+    std::vector<float> end_values;
+    std::string reason;
+  } cases[] = {{{4, 5, 3.5f}, ""}, {{4, 5}, "E-RDSZ() and N() differ"}};
+  for (const auto& [end_values, reason] : cases) {
+    SCOPED_TRACE(reason);
+    status.clear();
+    write_values("run.udc", end_values, 4, {9, 9, 9});
+    qvseha("on", status);
+    take_terminal();
+    zgwavc(setup, kNucs, status);
+    EXPECT_EQ(status.text(), reason);
+    EXPECT_EQ(qveha(), reason.empty() ? "on" : "off");
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("0001")));
+  }
+}
+
 TEST_F(AverageValues, ReadsAFileThatTheRunIsStillWriting) {
   write_values("run.udc", {4, 5, 3}, 4, {9, 9, 9});
   // The SLC file of a run with complementarities stays open for their information until the end.

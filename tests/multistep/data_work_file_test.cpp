@@ -74,6 +74,21 @@ TEST_F(DataWorkFile, AKeptCoefficientMissingFromTheSourceStopsTheRun) {
   EXPECT_THAT(std::string(status.text()), HasSubstr("NOT FOUND"));
 }
 
+// The source is rewound with the echo of headers off; the echo comes back after the rewind, and a source that
+// cannot be rewound ends the run with it still off.
+TEST_F(DataWorkFile, TheEchoOfHeadersComesBackOnlyAfterTheSourceIsRewound) {
+  dqinc1::dwkpos(2) = 0;
+  for (const int subinterval : {1, 2}) {
+    SCOPED_TRACE(subinterval);
+    status.clear();
+    zgpf1.ksint = subinterval;  // the second from an Interval Work file that is not open
+    qvseha("on", status);
+    zgwdwk(setup, status);
+    EXPECT_EQ(status.text(), subinterval == 1 ? "" : "E-ERROR REWINDING FILE");
+    EXPECT_EQ(qveha(), subinterval == 1 ? "on" : "off");
+  }
+}
+
 TEST_F(DataWorkFile, ACoefficientOfMoreValuesThanTheIntegerRangeIsRefused) {
   // 50000^2 lies beyond the integer range; 60000^4 beyond even the 64-bit one, where the product wrapped.
   for (const auto& [size, arguments] : {std::pair{50000, 2}, std::pair{60000, 4}}) {

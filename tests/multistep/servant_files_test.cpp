@@ -474,6 +474,33 @@ TEST_F(SlaveJob, GivesTheServantItsSubintervalSettingsAndFirstStep) {
   EXPECT_EQ(status.text(), "E-Unexpected ACTION: later");
 }
 
+// The job file is opened and read without either echo; both come back after the reading, and a failure ends the
+// run with both still off.
+TEST_F(SlaveJob, BothEchoesComeBackOnlyAfterTheJobIsRead) {
+  write(3);
+  const struct {
+    std::string part;
+    std::string file;
+    std::string reason;
+  } cases[] = {{"cmffile", "servant-job.ms0", ""},
+               {"later", "servant-job.ms0", "E-Unexpected ACTION: later"},
+               {"rest", "none.ms0", "E-Unable to open Slave Job file"}};
+  for (const auto& [part, file, reason] : cases) {
+    SCOPED_TRACE(part);
+    status.clear();
+    mslave::thisslavejobfile = file;
+    qvsefo(true);
+    qvseha("on", status);
+    take_terminal();
+    ServantJob job;
+    zgrjsl(part, job, status);
+    EXPECT_EQ(status.text(), reason);
+    EXPECT_EQ(qvefo(), reason.empty());
+    EXPECT_EQ(qveha(), reason.empty() ? "on" : "off");
+    EXPECT_THAT(take_terminal(), AllOf(Not(HasSubstr("(Opened")), Not(HasSubstr("MCMF"))));
+  }
+}
+
 // The files of a job are written by the routine that prepares the jobs, so a failure is traced from the opening
 // to that routine, with no line of a routine of their own.
 TEST_F(SlaveJob, AJobFileThatCannotBeWrittenIsTracedByTheRoutineThatPreparesTheJobs) {

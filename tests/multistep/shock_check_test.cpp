@@ -154,6 +154,41 @@ TEST_F(ShockCheck, RefusesAZeroLevelAndUnknownMoments) {
   EXPECT_THAT(std::string(status.text()), HasSubstr("E-Unexpected WhenCalled:later"));
 }
 
+// The lists of the SWK file are written with the echo of headers off; the echo comes back after them, and a list
+// that cannot be written ends the run with it still off.
+TEST_F(ShockCheck, TheEchoOfHeadersComesBackOnlyAfterTheListsOfTheShocksAreWritten) {
+  const int entries = dqinc5::texlst;
+  for (const bool too_long : {false, true}) {
+    SCOPED_TRACE(too_long);
+    status.clear();
+    dqinc5::texlst = too_long ? static_cast<int>(dqinc5::exlst.size()) + 1 : entries;
+    qvrew(zgun1.swkun, status);
+    qvseha("on", status);
+    take_terminal();
+    write_shock_work_file(zgun1.swkun, status);
+    EXPECT_EQ(status.failed(), too_long) << status.text();
+    EXPECT_EQ(qveha(), too_long ? "off" : "on");
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("Header 'OREX'")));
+  }
+}
+
+// The lists are read back with the echo of headers off; the echo comes back after them, and a work file without
+// them ends the run with it still off.
+TEST_F(ShockCheck, TheEchoOfHeadersComesBackOnlyAfterTheListsAreReadBack) {
+  calculation_results({0.7f, 2.3809f, 0.0f, 9.0f, 1.0f});
+  for (const bool without_lists : {false, true}) {
+    SCOPED_TRACE(without_lists);
+    status.clear();
+    if (without_lists) zgun1.swkun = open_unit("empty.swk", "new", "unformatted");
+    qvseha("on", status);
+    take_terminal();
+    zgcshs("endmstsl", {.done = 0.5, .length = 0.25, .end = 0.75}, status);
+    EXPECT_EQ(status.failed(), without_lists) << status.text();
+    EXPECT_EQ(qveha(), without_lists ? "off" : "on");
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("Header 'OREX'")));
+  }
+}
+
 TEST_F(ShockCheck, TheSharesOfASubintervalFailUnderOneTraceLine) {
   dqinc5::shock(1) = -200.0f;  // from 0.5, the level before the subinterval is zero
   qvrew(zgun1.swkun, status);

@@ -382,6 +382,39 @@ TEST_F(SolutionFile, VariableTypesLeaveTheHeaderEchoAsTheyFoundIt) {
   EXPECT_EQ(trimmed(qveha()), "local");
 }
 
+// The echo is off while VCTP is written; a header that cannot be written ends the run with it still off.
+TEST_F(SolutionFile, VariableTypesThatFailLeaveTheHeaderEchoOff) {
+  const std::string_view letters = "pc";
+  for (const auto& [which, unit, reason] :
+       {std::tuple{'x', zgun1.slnun, "E-Unexpected WhichVar:x"}, std::tuple{'b', 0, "E-WRITE ERROR"}}) {
+    SCOPED_TRACE(which);
+    Status own;
+    qvseha("on", own);
+    wrvctp(unit, "ha", which, letters, own);
+    EXPECT_EQ(own.text(), reason);
+    EXPECT_EQ(qveha(), "off");
+  }
+}
+
+// The retained components are read from the CND Work file as from any other file, echoed when the run echoes;
+// the results are then written without the echo of their headers.
+TEST_F(SolutionFile, TheRetainedComponentsAreReadWithTheEchoesOfTheRun) {
+  for (const bool echo : {true, false}) {
+    SCOPED_TRACE(echo);
+    qvsefo(echo);
+    qvseha(echo ? "on" : "off", status);
+    take_terminal();
+    zgcmst('n', status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    const std::string shown = take_terminal();
+    EXPECT_EQ(occurrences(shown, "(Opened, as binary, existing file 'run.cdk'.)"), echo ? 1 : 0) << shown;
+    EXPECT_EQ(occurrences(shown, "Header 'CMND'"), echo ? 1 : 0) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("CUMS")));
+    EXPECT_EQ(qveha(), echo ? "on" : "off");
+    qvrew(zgun1.slnun, status);
+  }
+}
+
 TEST_F(SolutionFile, TheRetainedListMustHaveItsCount) {
   dqinc5::tcnlst = 2;
   zgcmst('n', status);

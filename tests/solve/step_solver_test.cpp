@@ -447,6 +447,24 @@ TEST_F(StepSolver, AStructurallySingularSystemNamesItsVariablesAndEquations) {
   EXPECT_THAT(output, HasSubstr(R"(Equation "E2" would not be used.)"));
 }
 
+// The shocks of a pass are set up without the echo of headers; the echo comes back at the normal end, and after
+// an error it stays off.
+TEST_F(StepSolver, TheShocksOfAPassLeaveTheHeaderEchoOffOnlyAfterAnError) {
+  set_up();
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+  context.fstpas = true;
+  for (const bool too_many_columns : {false, true}) {
+    SCOPED_TRACE(too_many_columns);
+    status.clear();
+    if (too_many_columns) dqinc5::mmncol = dqinc1::totcol - 1;
+    qvseha("on", status);
+    zgprs(context, step, status);
+    EXPECT_EQ(status.failed(), too_many_columns) << status.text();
+    EXPECT_EQ(qveha(), too_many_columns ? "off" : "on");
+  }
+}
+
 // A column without any entry (x3 appears in no equation) is named before any factorisation.
 TEST_F(StepSolver, AnEmptyColumnOfTheSystemStopsTheStep) {
   set_up();

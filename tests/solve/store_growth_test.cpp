@@ -95,5 +95,20 @@ TEST_F(StoreGrowth, ShorteningTheColumnArrayKeepsItsFirstEntries) {
   EXPECT_EQ(status.text(), "E-NewValue,DimOrig problem");
 }
 
+// The work file's opening is echoed as any other file's, when the run echoes file openings.
+TEST_F(StoreGrowth, TheOpeningOfTheWorkFileIsEchoedWhenOpeningsAre) {
+  for (const bool echo : {true, false}) {
+    SCOPED_TRACE(echo);
+    qvsefo(echo);
+    fill_store(10, 10, 10);
+    zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::all, false, 25, compress_on, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgmnz::zgsvraeqcol(20, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(occurrences(take_terminal(), "(Opened new binary file 'qvxxx.w5k'.)"), echo ? 2 : 0);
+    EXPECT_EQ(qvefo(), echo);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
