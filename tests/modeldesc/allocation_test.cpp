@@ -2,6 +2,7 @@
 
 #include "frame/common/zgincf.h"
 #include "modeldesc/modeldesc.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -178,6 +179,46 @@ TEST_F(Allocation, KeepingAllocators) {
   zgsmvl::allsmv("d", 3, status);
   EXPECT_THAT(zgsmvl::stmval, ElementsAre(8, 0, 0));
   EXPECT_EQ(take_status(), "");
+}
+
+// The values in use are copied aside before the array is freed. When there is no memory for that copy, the
+// allocator reports it as its own allocation failure and the array keeps its values.
+TEST_F(Allocation, AKeepingAllocatorWithoutRoomForItsCopyFreesNothing) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  constexpr int kLarge = 1 << 27;  // half a GiB of values, more than the limit leaves
+  const struct {
+    std::string_view name;
+    void (*allocate)(std::string_view, int, Status&);
+    Array<int>& array;
+    int& top;
+    int& length;
+  } cases[] = {{"ZGALLMFVAL", zbzgcom1::zgallmfval, zbzgcom1::mfvaluesarray, zbzgcom1::topmfvaluesarray,
+                zbzgcom1::dimmfvaluesarray},
+               {"ALLSMV", zgsmvl::allsmv, zgsmvl::stmval, zgsmvl::tpsmvl, zgsmvl::dsmval}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    each.allocate("p", kLarge, status);
+    ASSERT_EQ(take_status(), "");
+    each.array(1) = 5;
+    each.array(kLarge) = 6;
+    each.top = kLarge;
+    take_terminal();
+    {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      each.allocate("d", kLarge + 1, status);
+    }
+    EXPECT_EQ(take_status(), "E-Insufficient memory");
+    EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 5014.)"));
+    EXPECT_THAT(terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", each.name, ")")));
+    EXPECT_EQ(each.length, kLarge);
+    ASSERT_EQ(each.array.size(), kLarge);
+    EXPECT_EQ(each.array(1), 5);
+    EXPECT_EQ(each.array(kLarge), 6);
+    each.array.release();
+  }
 }
 
 TEST_F(Allocation, SimulationArrays) {
