@@ -21,6 +21,10 @@ TEST_F(Allocation, Actions) {
   using namespace dqinc6;
   allssm("d", 2, status);
   EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
+  // The value is the deallocation's own, which no operating-system error text explains.
+  const std::string told = take_terminal();
+  EXPECT_THAT(told, HasSubstr("%% Trying to deallocate something not allocated.\n  (IOSTAT value is 1.)\n"));
+  EXPECT_THAT(told, Not(HasSubstr("error message is")));
   for (const char* action : {"P", "pd", "?"}) {
     allssm(action, 2, status);
     EXPECT_EQ(take_status(), "E-Unexpected ACTION");
@@ -31,6 +35,7 @@ TEST_F(Allocation, Actions) {
   ssmp(1) = 7;
   allssm("p", 3, status);
   EXPECT_EQ(take_status(), "E-Insufficient memory");
+  EXPECT_THAT(terminal(), HasSubstr("%% Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)"));
   EXPECT_THAT(terminal(), HasSubstr("ROUTINE: ALLSSM"));
   EXPECT_THAT(ssmp, ElementsAre(7, 0));
   EXPECT_EQ(dssmp, 3);
