@@ -74,6 +74,18 @@ bool steer_pool(const Routine& routine, std::string_view action, const GroupMemb
 // Reports that there is not enough memory.
 void fail_allocation(const Routine& routine);
 
+// A keeping allocator's copy of the first `count` values of an array, which it takes before it frees the array.
+// When there is no memory for the copy, that is the allocator's allocation failure and nothing has been freed.
+template <class T>
+bool keep_values(const Routine& routine, const Array<T>& array, std::int64_t count, Array<T>& kept) {
+  if (!kept.try_allocate({count})) {
+    fail_allocation(routine);
+    return false;
+  }
+  if (count > 0) std::ranges::copy(array.slice(1, count), kept.begin());
+  return true;
+}
+
 // Returns arrays and variables to their initial state, for the reset of a module.
 template <class... Items>
 void reset_items(Items&... items) {

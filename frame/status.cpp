@@ -23,13 +23,8 @@ std::string trace_line(std::string_view routine_name) {
   return concat("  (ERROR RETURN FROM ROUTINE: ", routine_name, ")");
 }
 
-void report_memory_failure(const Routine& routine, std::string_view message, int status_value) {
-  routine.say(message);
-  routine.say(" (IOSTAT value is %i.)", status_value);
-  qvtios(status_value);
-}
-
-std::string_view status_value_text(int status_value) {
+// The texts of the run-time library's own status values.
+std::string_view library_text(int status_value) {
   switch (status_value) {
     case iostat::wrong_form: return "Tried formatted or unf read from opposite file type";
     case iostat::past_end_of_file: return "Tried to read past end-of-file record";
@@ -40,12 +35,24 @@ std::string_view status_value_text(int status_value) {
     case iostat::allocation_failed: return "Not enough memory for the array";
     case iostat::end_of_file: return "end-of-file condition occurred";
     case iostat::end_of_record: return "end-of-record condition occurred (?nonadvancing read?)";
-    default: break;
+    default: return {};
   }
+}
+
+std::string_view status_value_text(int status_value) {
+  if (const std::string_view text = library_text(status_value); !text.empty()) return text;
   // The files are the operating system's, whose error numbers (36, a name too long, say) are the others.
   if (status_value <= 0 || status_value >= iostat::wrong_form) return {};
   const std::string_view text = std::strerror(status_value);
   return text.starts_with("Unknown error") ? std::string_view() : text;
+}
+
+// The value of a failed allocation or deallocation is the allocator's own (1: not allocated), not an error
+// number of the operating system: only the run-time library's texts explain it.
+void report_memory_failure(const Routine& routine, std::string_view message, int status_value) {
+  routine.say(message);
+  routine.say(" (IOSTAT value is %i.)", status_value);
+  if (!library_text(status_value).empty()) qvtios(status_value);
 }
 
 }  // namespace

@@ -46,13 +46,15 @@ void zgallmf(std::string_view action, int capacity, Status& status) {
 }
 
 void zgallmfval(std::string_view action, int length, Status& status) {
-  const Array<int> old = mfvaluesarray;
-  if (!steer_group(Routine("ZGALLMFVAL", status), action, {mfvaluesarray}, std::max(length, 1),
-                   dimmfvaluesarray))
+  const Routine routine("ZGALLMFVAL", status);
+  Array<int> kept;
+  if (same_text(action, "d") && mfvaluesarray.allocated() &&
+      !keep_values(routine, mfvaluesarray, topmfvaluesarray, kept))
     return;
+  if (!steer_group(routine, action, {mfvaluesarray}, std::max(length, 1), dimmfvaluesarray)) return;
   mfvaluesarray.fill(-1);
   if (same_text(action, "p")) topmfvaluesarray = 0;
-  std::ranges::copy(old.slice(1, topmfvaluesarray), mfvaluesarray.slice(1, topmfvaluesarray).begin());
+  std::ranges::copy(kept, mfvaluesarray.begin());
 }
 
 void reset_mapping_table() {

@@ -18,10 +18,9 @@ void zgsmvl::allsmv(std::string_view action, int length, Status& status) {
   const Routine routine("ALLSMV", status);
   const bool grow = same_text(action, "d") && dsmval < length;
   if (!grow && !same_text(action, "p")) return;
-  const Array<int> old = stmval;
-  if (steer_group(routine, action, {stmval}, length, dsmval) && grow) {
-    std::ranges::copy(old.slice(1, tpsmvl), stmval.begin());
-  }
+  Array<int> kept;
+  if (grow && stmval.allocated() && !keep_values(routine, stmval, tpsmvl, kept)) return;
+  if (steer_group(routine, action, {stmval}, length, dsmval) && grow) std::ranges::copy(kept, stmval.begin());
 }
 
 void smvlst0::all_smvlst(int length, Status& status) {

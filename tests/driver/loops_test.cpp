@@ -4,6 +4,8 @@
 #include "frame/common/cpdbl2.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog2.h"
+#include "frame/common/cplog4.h"
+#include "frame/common/cplog7.h"
 #include "frame/common/delnewti.h"
 #include "frame/common/delnewtl.h"
 #include "frame/common/newtrptlog.h"
@@ -202,6 +204,44 @@ TEST_F(Loops, ApproximateRunRedoesAStepAndHandsOverToTheAccurateRun) {
   EXPECT_EQ(count("zgudex"), 1);
 }
 
+// Each subinterval is run approximately, then again accurately; only the first subinterval re-initialises the
+// coefficients before its accurate run. With no accurate run asked for, the approximate run is the simulation.
+struct ComplementarityRuns {
+  bool accurate_run;
+  int subintervals;
+  std::vector<std::string> solves;  // "~" on the approximate run
+  int reinitialisations;
+};
+
+class ComplementaritySubintervals : public Loops, public ::testing::WithParamInterface<ComplementarityRuns> {};
+
+TEST_P(ComplementaritySubintervals, RunEachSubintervalApproximatelyAndThenAccurately) {
+  const ComplementarityRuns& given = GetParam();
+  subintervals = given.subintervals;
+  dqcomp::numcp = 1;
+  // With an accurate run to follow, the approximate run has no closing pass.
+  on["zgcppr:approx"] = [&] {
+    cplog7.no_accurate_run = !given.accurate_run;
+    run.plan.ncalc = given.accurate_run ? 1 : 2;
+  };
+  on["zgcppr:accurate"] = [&] { run.plan.ncalc = 2; };
+  on["zgcprs"] = [&] { cpdbl2.done_before = cpdbl2.done_after = 1.0; };  // one step of the approximate run
+  const auto& solves = watch("zgeqb", [&] { return (cplog1.approx_run ? "~" : "") + position(); });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(solves, given.solves);
+  EXPECT_EQ(count("ssalac"), given.reinitialisations);
+  EXPECT_EQ(count("zgcppr:accurate"), given.accurate_run ? 2 : 0);
+  EXPECT_EQ(count("zgcmst"), 1);
+  const std::string shown = terminal();
+  EXPECT_EQ(occurrences(shown, "Calling SSALAC (DOALLOC=false) to re-initialise coeffs"), given.reinitialisations);
+  EXPECT_EQ(occurrences(shown, "Called SSALAC (DOALLOC=false) to re-initialise coeffs"), given.reinitialisations);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AccurateOrNot, ComplementaritySubintervals,
+    ::testing::Values(ComplementarityRuns{true, 2, {"~1.1.1", "1.1.1", "~2.1.1", "2.1.1"}, 1},
+                      ComplementarityRuns{false, 1, {"~1.1.1"}, 0}));
+
 class PostsimJob : public Loops {
  protected:
   PostsimJob() {
@@ -224,6 +264,51 @@ TEST_F(PostsimJob, MakesThreePassesAndRestoresTheSettings) {
   EXPECT_EQ(zgpf1.ksint, 1);
   EXPECT_EQ(zgpf1.nmstsl, 2);
 }
+
+TEST_F(PostsimJob, RunsOnceAndGivesBackAutomaticAccuracy) {
+  use_automatic_accuracy();
+  // "a" while automatic accuracy is on: the job's passes run without it.
+  const auto& passes = watch("m00001", [&] { return position() + (zgrcw1.automatic_accuracy ? "a" : ""); });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(passes, ElementsAre("1.1.0a", "1.1.1a", "1.2.2a", "2.1.1", "2.1.2", "2.1.3"));
+  EXPECT_EQ(occurrences(terminal(), "Starting the Post-sim Job"), 1);
+  EXPECT_EQ(occurrences(terminal(), "Finished the Post-sim Job"), 1);
+  EXPECT_EQ(zgpf1.ksint, 1);
+  EXPECT_EQ(zgpf1.nmstsl, 2);
+  EXPECT_TRUE(zgrcw1.automatic_accuracy);
+  EXPECT_TRUE(cplog4.automatic_accuracy);
+  // Under automatic accuracy the solution is written once, after the last subinterval, not by its passes.
+  EXPECT_EQ(count("zgcmst"), 1);
+  EXPECT_THAT(calls_from("zgtmem"), HasSubstr("zgtmem allmnz2 zgcmst wrvctp "));
+  EXPECT_EQ(occurrences(terminal(), "[Deallocated MMNZ memory before ZGCMST call.]"), 1);
+}
+
+// The file of updated initial-formula data is the job's own unless the options asked for it; debug switch 167
+// keeps it.
+struct InitialDataFile {
+  bool asked_for;
+  bool kept_by_debug_switch;
+  bool deleted;
+};
+
+class PostsimInitialData : public PostsimJob, public ::testing::WithParamInterface<InitialDataFile> {};
+
+TEST_P(PostsimInitialData, IsDeletedOnlyWhenTheJobAloneMadeIt) {
+  const InitialDataFile& given = GetParam();
+  if (given.kept_by_debug_switch) qvbas1::pgotherwordscommandline = {"-deb=167"};
+  on["zgcop"] = [&] {
+    run.options.command_file_used = qvbas1::cmfcml;
+    run.options.save_updated_initial_data = given.asked_for;
+  };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_TRUE(run.data_files.ufidat);
+  EXPECT_EQ(count("opflpn:old"), given.deleted ? 1 : 0);
+  EXPECT_EQ(occurrences(terminal(), "Finished the Post-sim Job"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(AskedOrKept, PostsimInitialData,
+                         ::testing::Values(InitialDataFile{false, false, true}, InitialDataFile{true, false, false},
+                                           InitialDataFile{false, true, false}));
 
 TEST_F(PostsimJob, IsSuppressedFromTheCommandLine) {
   qvbas1::pgotherwordscommandline = {"-nps"};

@@ -155,6 +155,31 @@ TEST_F(FindingHeaders, TheSearchStartsWhereTheFileStandsAndWrapsRound) {
   EXPECT_EQ(status.text(), "");
 }
 
+// Opened as a plain binary file the same file has no descriptions to read: its version-2 header is known by its
+// first four characters only, and the description records are passed over like any other.
+TEST_F(FindingHeaders, APlainBinaryUnitKnowsHeadersByTheirFirstFourCharacters) {
+  Records records = version_2_header("Elevenchars");
+  records.push_back("NEXT");
+  write_records("v2", records);
+  const int unit = open_binary("v2", "old", "unformatted");
+  EXPECT_FALSE(ps4bfs(unit, "Elevenchars", status));
+  EXPECT_EQ(connection(unit)->position(), 0);
+  EXPECT_TRUE(ps4bfs(unit, "elev", status));
+  EXPECT_EQ(InputRecord(unit).text(6), "    02");  // just after the header record
+  EXPECT_THAT(lsthd2(unit, status), ElementsAre("Elev", "NEXT"));
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(FindingHeaders, AnEmptyFileHasNoHeaders) {
+  write_file("empty", "");
+  const int unit = open_binary("empty", "old", "unformatted");
+  EXPECT_FALSE(ps4bfs(unit, "HEAD", status));
+  EXPECT_FALSE(psfils(unit, "HEAD", status));
+  EXPECT_THAT(lsthd2(unit, status), ElementsAre());
+  EXPECT_EQ(connection(unit)->position(), 0);
+  EXPECT_EQ(status.text(), "");
+}
+
 TEST_F(FindingHeaders, AnUnreadableRecordIsAnErrorAndNotAnAbsentHeader) {
   write_file("cut", words({4}) + "HEAD" + words({4, 100}) + "cut short");
   const int unit = open_binary("cut", "old", "unformatted");

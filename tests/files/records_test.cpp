@@ -185,6 +185,32 @@ TEST_F(VectorRecords, SkippingFollowsTheCountDown) {
   EXPECT_EQ(outcome(run({1}), [&](int unit) { skarb(unit, 0, status); }), trimmed(dcdev("E 1 110")));
 }
 
+// The same count-down on binary files whose records carry no blank tag: a lone record, then three.
+TEST_F(VectorRecords, UntaggedSkippingFollowsTheCountDown) {
+  const auto run = [](std::initializer_list<int> counters) {
+    Records records;
+    for (const int counter : counters) records.push_back(words({counter, 99}));
+    return records;
+  };
+  const std::pair<int, std::string> left_at[] = {{1, words({3, 99})}, {2, words({77, 99})}};
+  for (const auto& [arrays, next] : left_at) {
+    EXPECT_EQ(outcome(run({1, 3, 2, 1, 77}), [&](int unit) {
+                skar(unit, arrays, status);
+                EXPECT_EQ(InputRecord(unit).text(8), next);
+              }),
+              "");
+  }
+  const std::pair<Records, std::string> cases[] = {{run({0}), dcdev("E 2 120")},
+                                                   {run({3, 1, 1}), dcdev("E 2 130")},
+                                                   {run({3, 2, 2}), dcdev("E 2 140")},
+                                                   {run({2}), "E--END OF FILE DURING READ"}};
+  for (const auto& [records, expected] : cases) {
+    EXPECT_EQ(outcome(records, [&](int unit) { skar(unit, 1, status); }), trimmed(expected));
+  }
+  EXPECT_EQ(outcome(run({1}), [&](int unit) { skar(unit, 0, status); }), trimmed(dcdev("E 1 110")));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: SKAR)"));
+}
+
 TEST_F(MatrixRecords, HoldWholeColumnsWhereTheyFitAndReadBack) {
   const std::pair<MatrixSize, Records> cases[] = {
       {{0, 5}, {tagged_words({1, 0, 5, 1, 0, 1, 5})}},

@@ -2,6 +2,7 @@
 
 #include "frame/common/zgincf.h"
 #include "modeldesc/modeldesc.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -20,6 +21,10 @@ TEST_F(Allocation, Actions) {
   using namespace dqinc6;
   allssm("d", 2, status);
   EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
+  // The value is the deallocation's own, which no operating-system error text explains.
+  const std::string told = take_terminal();
+  EXPECT_THAT(told, HasSubstr("%% Trying to deallocate something not allocated.\n  (IOSTAT value is 1.)\n"));
+  EXPECT_THAT(told, Not(HasSubstr("error message is")));
   for (const char* action : {"P", "pd", "?"}) {
     allssm(action, 2, status);
     EXPECT_EQ(take_status(), "E-Unexpected ACTION");
@@ -30,6 +35,7 @@ TEST_F(Allocation, Actions) {
   ssmp(1) = 7;
   allssm("p", 3, status);
   EXPECT_EQ(take_status(), "E-Insufficient memory");
+  EXPECT_THAT(terminal(), HasSubstr("%% Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)"));
   EXPECT_THAT(terminal(), HasSubstr("ROUTINE: ALLSSM"));
   EXPECT_THAT(ssmp, ElementsAre(7, 0));
   EXPECT_EQ(dssmp, 3);
@@ -178,6 +184,46 @@ TEST_F(Allocation, KeepingAllocators) {
   zgsmvl::allsmv("d", 3, status);
   EXPECT_THAT(zgsmvl::stmval, ElementsAre(8, 0, 0));
   EXPECT_EQ(take_status(), "");
+}
+
+// The values in use are copied aside before the array is freed. When there is no memory for that copy, the
+// allocator reports it as its own allocation failure and the array keeps its values.
+TEST_F(Allocation, AKeepingAllocatorWithoutRoomForItsCopyFreesNothing) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  constexpr int kLarge = 1 << 27;  // half a GiB of values, more than the limit leaves
+  const struct {
+    std::string_view name;
+    void (*allocate)(std::string_view, int, Status&);
+    Array<int>& array;
+    int& top;
+    int& length;
+  } cases[] = {{"ZGALLMFVAL", zbzgcom1::zgallmfval, zbzgcom1::mfvaluesarray, zbzgcom1::topmfvaluesarray,
+                zbzgcom1::dimmfvaluesarray},
+               {"ALLSMV", zgsmvl::allsmv, zgsmvl::stmval, zgsmvl::tpsmvl, zgsmvl::dsmval}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    each.allocate("p", kLarge, status);
+    ASSERT_EQ(take_status(), "");
+    each.array(1) = 5;
+    each.array(kLarge) = 6;
+    each.top = kLarge;
+    take_terminal();
+    {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      each.allocate("d", kLarge + 1, status);
+    }
+    EXPECT_EQ(take_status(), "E-Insufficient memory");
+    EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 5014.)"));
+    EXPECT_THAT(terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", each.name, ")")));
+    EXPECT_EQ(each.length, kLarge);
+    ASSERT_EQ(each.array.size(), kLarge);
+    EXPECT_EQ(each.array(1), 5);
+    EXPECT_EQ(each.array(kLarge), 6);
+    each.array.release();
+  }
 }
 
 TEST_F(Allocation, SimulationArrays) {
