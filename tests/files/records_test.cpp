@@ -194,9 +194,11 @@ TEST_F(VectorRecords, UntaggedSkippingFollowsTheCountDown) {
   };
   const std::pair<int, std::string> left_at[] = {{1, words({3, 99})}, {2, words({77, 99})}};
   for (const auto& [arrays, next] : left_at) {
+    const int skipped = arrays;
+    const std::string& following = next;
     EXPECT_EQ(outcome(run({1, 3, 2, 1, 77}), [&](int unit) {
-                skar(unit, arrays, status);
-                EXPECT_EQ(InputRecord(unit).text(8), next);
+                skar(unit, skipped, status);
+                EXPECT_EQ(InputRecord(unit).text(8), following);
               }),
               "");
   }
