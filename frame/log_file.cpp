@@ -172,6 +172,9 @@ void qvplog(int unit, Status& status) {
   int write_result = iostat::ok;
   while ((read_result = read_line(temporary.unit, line)) == iostat::ok) {
     if (trimmed(line) == end_marker) {
+      // Nothing uses the temporary LOG's unit again, so it goes back to the pool rather than staying taken for
+      // the rest of the run; and the LOG must not point at that closed unit, so it goes on in the new file at
+      // once, in the same mode, until the caller sets the mode it was asked for.
       close_and_free(temporary.unit, "delete", status);
       qvslog(true, unit, temporary.mode, status);
       return routine.trace();
