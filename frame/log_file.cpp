@@ -170,6 +170,7 @@ void qvplog(int unit, Status& status) {
   std::string line;
   int read_result = iostat::ok;
   int write_result = iostat::ok;
+  // Each line is copied whole, however long: a line cut short would lose what the output said.
   while ((read_result = read_line(temporary.unit, line)) == iostat::ok) {
     if (trimmed(line) == end_marker) {
       // Nothing uses the temporary LOG's unit again, so it goes back to the pool rather than staying taken for
