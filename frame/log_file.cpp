@@ -170,8 +170,12 @@ void qvplog(int unit, Status& status) {
   std::string line;
   int read_result = iostat::ok;
   int write_result = iostat::ok;
+  // Each line is copied whole, however long: a line cut short would lose what the output said.
   while ((read_result = read_line(temporary.unit, line)) == iostat::ok) {
     if (trimmed(line) == end_marker) {
+      // Nothing uses the temporary LOG's unit again, so it goes back to the pool rather than staying taken for
+      // the rest of the run; and the LOG must not point at that closed unit, so it goes on in the new file at
+      // once, in the same mode, until the caller sets the mode it was asked for.
       close_and_free(temporary.unit, "delete", status);
       qvslog(true, unit, temporary.mode, status);
       return routine.trace();

@@ -1,5 +1,6 @@
 // The summary at the end of a run of the warnings about equations not satisfied very accurately.
 #include "frame/common/fqwens.h"
+#include "frame/common/mslave.h"
 #include "frame/common/zgrcw1.h"
 #include "manref/manref.h"
 #include "multistep/accuracy.h"
@@ -73,6 +74,10 @@ void fqrens(int kept, Status& status) {
          "   otherwise it is as if no error occurred.", 0);
   inform(R"( \%\% We suggest you check your results VERY CAREFULLY)",
          R"(\n   since it is possible (even likely) they are not %s.)", "meaningful", " ", 0);
+  // The message says that every output file is complete and stands: so they keep their names, although the
+  // run now ends with an error, instead of being given up as the results of a failed run are. A servant's
+  // results are its master's, which reads none from a servant that failed.
+  if (!mslave::isslave) keep_results_despite_failure();
   status = "E-Too many equations not well satisfied";
   peretm("FQRENS", status);
 }

@@ -131,6 +131,45 @@ TEST_F(StartAndStop, NamedLogReceivesEverythingFromTheStart) {
   EXPECT_THAT(terminal(), HasSubstr("(The program has completed without error.)"));
 }
 
+// The copy takes every line up to the end marker, which it writes itself, and it is made only in the LOG mode
+// that the run's silence calls for.
+TEST_F(StartAndStop, TemporaryLogIsCopiedUpToItsEndMarkerInTheModeOfTheRun) {
+  const struct {
+    bool silent;
+    char mode;           // of the temporary LOG when it is copied
+    std::string reason;  // empty: copied
+  } cases[] = {{false, 'b', ""}, {true, 'l', ""}, {true, 'b', "E-Unexpected TLOGCH"}, {false, 'l', "E-Unexpected TLOGCH"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::tuple(c.silent, c.mode)));
+    start({});
+    ASSERT_TRUE(status.blank()) << status.text();
+    const int temporary = qvlog().unit;
+    qvssil(c.silent);
+    qvslog(true, temporary, c.mode, status);
+    // A blank line is copied as one blank; a line that only holds the marker after a blank is no marker.
+    ASSERT_EQ(write_line(temporary, ""), iostat::ok);
+    ASSERT_EQ(write_line(temporary, " $$$XYXYXY$$$"), iostat::ok);
+    ASSERT_EQ(write_line(temporary, "last line"), iostat::ok);
+    const std::string temporary_name = connection(temporary)->path();
+    const int unit = open_unit("run.log", "new");
+    qvplog(unit, status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, !c.reason.empty());
+    EXPECT_EQ(file_exists(temporary_name), !c.reason.empty());
+    if (c.reason.empty()) {
+      Status closing;
+      close_and_free(unit, "keep", closing);
+      const std::vector<std::string> log = lines_of(read_file("run.log"));
+      const std::vector<std::string> written{" ", " $$$XYXYXY$$$", "last line"};
+      EXPECT_NE(std::search(log.begin(), log.end(), written.begin(), written.end()), log.end())
+          << ::testing::PrintToString(log);
+    } else {
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVPLOG)"));
+      EXPECT_TRUE(read_file("run.log").empty());
+    }
+  }
+}
+
 TEST_F(StartAndStop, StatusDecidesExitCodeReportAndDeletion) {
   const struct {
     const char* status;

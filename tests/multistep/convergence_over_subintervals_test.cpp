@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "frame/common/fqwens.h"
+#include "frame/common/mslave.h"
 #include "frame/common/zgrcw1.h"
 #include "tests/multistep/results_fixture.h"
 
@@ -131,6 +132,46 @@ TEST_F(EquationWarnings, SeparatesTheWarningsOfRedoneSubintervalsAndEndsTheRunBe
       EXPECT_THAT(out, HasSubstr(c.message)) << c.total << " " << c.kept;
       EXPECT_THAT(out, HasSubstr("12.6.1")) << c.total;
     }
+  }
+}
+
+// Too many warnings end the run only after all its output files are written, and the message says that they
+// stand: a result keeps its name, where the results of other failures, and a servant's, are given up.
+TEST_F(EquationWarnings, OutputFilesStayWhenTooManyWarningsEndTheRun) {
+  struct Case {
+    int total;
+    int kept;
+    bool servant;
+    std::string final_status;
+    std::string on_disk;  // the result's name holds this after the run has stopped
+  };
+  const std::vector<Case> cases{
+      {101, 0, false, "E-Too many equations not well satisfied", "this run's results"},
+      {100, 0, false, "", "this run's results"},
+      {5, 3, false, "E-Expect NWENSAllOKSubint=0", "an earlier run's results"},
+      {101, 0, true, "E-Too many equations not well satisfied", "an earlier run's results"},
+  };
+  for (const Case& c : cases) {
+    reset_all_state();
+    mslave::isslave = c.servant;
+    results_held_until_the_end = true;
+    write_file("results.sl4", "an earlier run's results\n");
+    const int unit = open_unit("results.sl4", "res");
+    ASSERT_EQ(write_line(unit, "this run's results"), iostat::ok);
+    Status result;
+    close_and_free(unit, "keep", result);
+    ASSERT_TRUE(result.blank()) << result.text();
+    zgrcw1.automatic_accuracy = false;
+    fqwens.count = c.total;
+    fqrens(c.kept, result);
+    EXPECT_EQ(result.text(), c.final_status) << c.total;
+    try {
+      qvstop(result);
+      ADD_FAILURE() << "the run did not stop";
+    } catch (const OrderlyStop& stop) {
+      EXPECT_EQ(stop.exit_code, c.final_status.empty() ? 0 : 1) << c.total;
+    }
+    EXPECT_EQ(read_file("results.sl4"), c.on_disk + "\n") << c.total << (c.servant ? " servant" : "");
   }
 }
 
