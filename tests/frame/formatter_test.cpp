@@ -32,7 +32,7 @@ TEST_F(Formatter, BuildsAndWrapsTerminalLines) {
       {"%t", run('a', 20) + " " + run('b', 70), {run('a', 20) + " " + run('b', 58), run('b', 12)}},
       {" ! note %t", run('a', 75), {" ! note", "!" + run('a', 75)}},
       {" ! note %t", run('a', 100), {" ! note", "!" + run('a', 78), "!" + run('a', 22)}},
-      {R"(! note\n%t)", run('a', 79), {"! note", " !" + run('a', 77), "!aa"}},
+      {R"(! note\n%t)", run('a', 79), {"! note", " !" + run('a', 79)}},
       {R"(a\tb)", "", {"a?b", "[[1 control characters replaced in above by ?]]"}},
   };
   for (const auto& c : cases) {
@@ -42,6 +42,15 @@ TEST_F(Formatter, BuildsAndWrapsTerminalLines) {
     EXPECT_EQ(lines_of(take_terminal()), expected) << c.format << c.text;
     EXPECT_TRUE(status.blank());
   }
+}
+
+// The shape for two reals ends its message with a blank: after a line that is full it stands on a line of its own.
+TEST_F(Formatter, TheBlankThatEndsTheShapeOfTwoRealsFollowsAFullLine) {
+  qvto2rb(run('a', 69) + " %r", R"(\x)", 1.5f, 0, status);
+  EXPECT_EQ(take_terminal(), " " + run('a', 69) + " 1.5000000\n  \n");
+  qvto2rb(" %r", " %r", 1.5f, -2, status);
+  EXPECT_EQ(take_terminal(), "  1.5000000 -2.0000000\n");
+  EXPECT_TRUE(status.blank());
 }
 
 TEST_F(Formatter, FaultyFormatsAreInternalErrors) {
@@ -120,6 +129,18 @@ TEST_F(Formatter, EachDestinationHasItsOwnWidthAndLayout) {
   EXPECT_THAT(take_terminal(), Not(HasSubstr("shown nowhere")));
 }
 
+// A line that continues a comment gets its mark at the end of the message. On the terminal it stays one line,
+// however long; a file's record cannot hold it, so there the rest goes on a comment line of its own.
+TEST_F(Formatter, AContinuedCommentLineLongerThanAFileRecordTakesTwo) {
+  const int unit = new_unit("", status);
+  ASSERT_TRUE(opseq2(unit, "notes.txt", "new", "formatted", 0, status));
+  qvtog('b', unit, {R"(! note\n%t)"}, {run('a', 79)}, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(take_terminal(), " ! note\n  !" + run('a', 79) + "\n");
+  close_and_free(unit, "keep", status);
+  EXPECT_EQ(read_file("notes.txt"), "! note\n !" + run('a', 78) + "\n!a\n");
+}
+
 TEST_F(Formatter, LogModeRoutesTerminalOutput) {
   const int log = open_unit("run.log", "new");
   for (const char mode : {'b', 'l', 'n'}) {
@@ -189,6 +210,39 @@ TEST_F(Formatter, RangeListsAndArrays) {
   const std::vector<float> values{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   qvtoar('t', 0, values, 2, 6, 2, status);
   EXPECT_THAT(lines_of(terminal()), ElementsAre(HasSubstr("7.0000000       9.0000000"), "   11.000000"));
+}
+
+// Reals go out as the text data files write a vector without labels: five to a line, one blank line for a vector
+// without values, a blank before every line on a unit, the terminal's copy of each line first, nothing for a
+// choice that names no destination, and a failure traced through the vector printer.
+TEST_F(Formatter, RealArraysAreWrittenAsVectorsOfTheTextDataFiles) {
+  const std::vector<float> values{1, 2, 3, 4, 5, 6, 7};
+  const std::string five = "  1.0000000       2.0000000       3.0000000       4.0000000       5.0000000";
+  const std::string two = "  6.0000000       7.0000000";
+  qvtoar('t', 0, values, 1, 0, 1, status);
+  EXPECT_EQ(take_terminal(), "  \n");
+
+  const int unit = new_unit("", status);
+  ASSERT_TRUE(opseq2(unit, "values.txt", "new", "formatted", 0, status));
+  qvtoar('b', unit, values, 1, 7, 1, status);
+  qvtoar('u', unit, values, 6, 1, 1, status);
+  qvtoar('z', unit, values, 1, 7, 1, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(take_terminal(), " " + five + "\n " + two + "\n");
+  close_and_free(unit, "keep", status);
+  EXPECT_EQ(read_file("values.txt"), " " + five + "\n " + two + "\n   6.0000000\n");
+
+  qvtoar('t', 0, values, 5, 3, 2, status);
+  EXPECT_EQ(status.text(), "E-Index outside the array");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(traced_routines(take_terminal()), ElementsAre("QVOARE", "QVTOAR"));
+
+  status.clear();
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  qvtoar('t', 0, values, 1, 2, 1, status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_THAT(traced_routines(take_terminal()), ElementsAre("QVTOW", "QVTOG", "QVOARE", "QVTOAR"));
 }
 
 TEST_F(Formatter, TraceReadsFromTheFailingRoutineUpwards) {
