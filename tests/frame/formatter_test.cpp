@@ -32,7 +32,7 @@ TEST_F(Formatter, BuildsAndWrapsTerminalLines) {
       {"%t", run('a', 20) + " " + run('b', 70), {run('a', 20) + " " + run('b', 58), run('b', 12)}},
       {" ! note %t", run('a', 75), {" ! note", "!" + run('a', 75)}},
       {" ! note %t", run('a', 100), {" ! note", "!" + run('a', 78), "!" + run('a', 22)}},
-      {R"(! note\n%t)", run('a', 79), {"! note", " !" + run('a', 79)}},
+      {R"(! note\n%t)", run('a', 79), {"! note", " !" + run('a', 77), "!aa"}},
       {R"(a\tb)", "", {"a?b", "[[1 control characters replaced in above by ?]]"}},
   };
   for (const auto& c : cases) {
@@ -129,14 +129,18 @@ TEST_F(Formatter, EachDestinationHasItsOwnWidthAndLayout) {
   EXPECT_THAT(take_terminal(), Not(HasSubstr("shown nowhere")));
 }
 
-// A line that continues a comment gets its mark at the end of the message. On the terminal it stays one line,
-// however long; a file's record cannot hold it, so there the rest goes on a comment line of its own.
-TEST_F(Formatter, AContinuedCommentLineLongerThanAFileRecordTakesTwo) {
+// A line that continues a comment gets its mark at the end of the message, which can make it longer than a record
+// of a file, or of the LOG that copies the terminal's lines: the rest then goes on a comment line of its own, on
+// each destination by its width, and nothing is refused.
+TEST_F(Formatter, AContinuedCommentLineLongerThanARecordTakesTwo) {
+  qvslog(true, open_unit("run.log", "new"), 'b', status);
   const int unit = new_unit("", status);
   ASSERT_TRUE(opseq2(unit, "notes.txt", "new", "formatted", 0, status));
   qvtog('b', unit, {R"(! note\n%t)"}, {run('a', 79)}, status);
   EXPECT_TRUE(status.blank()) << status.text();
-  EXPECT_EQ(take_terminal(), " ! note\n  !" + run('a', 79) + "\n");
+  const std::string shown = " ! note\n  !" + run('a', 77) + "\n !aa\n";
+  EXPECT_EQ(take_terminal(), shown);
+  EXPECT_EQ(read_file("run.log"), shown);
   close_and_free(unit, "keep", status);
   EXPECT_EQ(read_file("notes.txt"), "! note\n !" + run('a', 78) + "\n!a\n");
 }
