@@ -76,8 +76,8 @@ class LineFiller {
   char layout() const { return choice_ == 't' ? 'x' : 'a'; }
   bool fits(std::string_view item) const { return line_.size() + item.size() <= width_; }
 
-  // The comment mark put before a full line makes it too long; it then takes two, rather than being refused by
-  // the line writer as too long for the file.
+  // The comment mark put before a full line makes it too long for a file's record, and for the LOG, which takes
+  // a copy of every terminal line; it then takes two, rather than being refused by the line writer as too long.
   void write(std::string_view line) {
     while (trimmed(line).size() > width_ && width_ > 1) {
       if (!write_one(line.substr(0, width_))) return;

@@ -15,6 +15,32 @@ void write_shape(std::string_view name, Pieces pieces, std::string_view text1, s
   Routine(name, status).trace();
 }
 
+// The plain form of the printer of real vectors of the text data files, which lies above this layer: the same
+// lines, five values to a line, and the same trace line. A vector without values is one blank line; on a unit
+// every line begins with a blank; any other choice writes nothing.
+void write_values(char choice, int unit, std::span<const float> values, int first, int count, int step,
+                  Status& status) {
+  constexpr int values_per_line = 5;
+  const Routine routine("QVOARE", status);
+  const auto place = [&](std::int64_t n) { return std::int64_t{first} - 1 + n * step; };
+  const auto inside = [&](std::int64_t n) { return place(n) >= 0 && place(n) < std::ssize(values); };
+  // The caller's stride must stay within the values it passed.
+  if (count < 0 || (count > 0 && !(inside(0) && inside(count - 1)))) {
+    return routine.internal_error("E-Index outside the array");
+  }
+  if (choice == 'u') choice = unit == 0 ? 't' : 'f';
+  int done = 0;
+  do {
+    std::string line;
+    for (int k = 0; k < values_per_line && done < count; ++k, ++done) {
+      line += concat(k == 0 ? "" : " ", edit_g(values[static_cast<std::size_t>(place(done))], 15, 8, 1));
+    }
+    if (choice == 't' || choice == 'b') routine.say("%t", line);
+    if (choice == 'f' || choice == 'b') routine.say_to('f', unit, "%t", (" " + line).substr(0, 80));
+    if (routine.failed()) return;
+  } while (done < count);
+}
+
 }  // namespace
 
 void qvto(std::string_view piece, Status& status) {
@@ -69,16 +95,8 @@ void qvtoac(char choice, int unit, std::span<const std::string> texts, int first
 
 void qvtoar(char choice, int unit, std::span<const float> values, int first, int count, int step,
             Status& status) {
-  constexpr int values_per_line = 5;
-  const Routine routine("QVTOAR", status);
-  std::string line;
-  for (std::int64_t i = 1; i <= count; ++i) {
-    line += concat(edit_g(values[first - 1 + (i - 1) * step], 15, 8, 1), " ");
-    if (i % values_per_line != 0 && i != count) continue;
-    routine.say_to(choice, unit, "%t", line);
-    line.clear();
-  }
-  routine.trace();
+  write_values(choice, unit, values, first, count, step, status);
+  Routine("QVTOAR", status).trace();
 }
 
 }  // namespace yarv

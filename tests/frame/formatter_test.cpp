@@ -44,6 +44,15 @@ TEST_F(Formatter, BuildsAndWrapsTerminalLines) {
   }
 }
 
+// The shape for two reals ends its message with a blank: after a line that is full it stands on a line of its own.
+TEST_F(Formatter, TheBlankThatEndsTheShapeOfTwoRealsFollowsAFullLine) {
+  qvto2rb(run('a', 69) + " %r", R"(\x)", 1.5f, 0, status);
+  EXPECT_EQ(take_terminal(), " " + run('a', 69) + " 1.5000000\n  \n");
+  qvto2rb(" %r", " %r", 1.5f, -2, status);
+  EXPECT_EQ(take_terminal(), "  1.5000000 -2.0000000\n");
+  EXPECT_TRUE(status.blank());
+}
+
 TEST_F(Formatter, FaultyFormatsAreInternalErrors) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "E - Error in format message"},        {R"(a\)", "E Missing escape character"},
@@ -120,6 +129,22 @@ TEST_F(Formatter, EachDestinationHasItsOwnWidthAndLayout) {
   EXPECT_THAT(take_terminal(), Not(HasSubstr("shown nowhere")));
 }
 
+// A line that continues a comment gets its mark at the end of the message, which can make it longer than a record
+// of a file, or of the LOG that copies the terminal's lines: the rest then goes on a comment line of its own, on
+// each destination by its width, and nothing is refused.
+TEST_F(Formatter, AContinuedCommentLineLongerThanARecordTakesTwo) {
+  qvslog(true, open_unit("run.log", "new"), 'b', status);
+  const int unit = new_unit("", status);
+  ASSERT_TRUE(opseq2(unit, "notes.txt", "new", "formatted", 0, status));
+  qvtog('b', unit, {R"(! note\n%t)"}, {run('a', 79)}, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  const std::string shown = " ! note\n  !" + run('a', 77) + "\n !aa\n";
+  EXPECT_EQ(take_terminal(), shown);
+  EXPECT_EQ(read_file("run.log"), shown);
+  close_and_free(unit, "keep", status);
+  EXPECT_EQ(read_file("notes.txt"), "! note\n !" + run('a', 78) + "\n!a\n");
+}
+
 TEST_F(Formatter, LogModeRoutesTerminalOutput) {
   const int log = open_unit("run.log", "new");
   for (const char mode : {'b', 'l', 'n'}) {
@@ -189,6 +214,39 @@ TEST_F(Formatter, RangeListsAndArrays) {
   const std::vector<float> values{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   qvtoar('t', 0, values, 2, 6, 2, status);
   EXPECT_THAT(lines_of(terminal()), ElementsAre(HasSubstr("7.0000000       9.0000000"), "   11.000000"));
+}
+
+// Reals go out as the text data files write a vector without labels: five to a line, one blank line for a vector
+// without values, a blank before every line on a unit, the terminal's copy of each line first, nothing for a
+// choice that names no destination, and a failure traced through the vector printer.
+TEST_F(Formatter, RealArraysAreWrittenAsVectorsOfTheTextDataFiles) {
+  const std::vector<float> values{1, 2, 3, 4, 5, 6, 7};
+  const std::string five = "  1.0000000       2.0000000       3.0000000       4.0000000       5.0000000";
+  const std::string two = "  6.0000000       7.0000000";
+  qvtoar('t', 0, values, 1, 0, 1, status);
+  EXPECT_EQ(take_terminal(), "  \n");
+
+  const int unit = new_unit("", status);
+  ASSERT_TRUE(opseq2(unit, "values.txt", "new", "formatted", 0, status));
+  qvtoar('b', unit, values, 1, 7, 1, status);
+  qvtoar('u', unit, values, 6, 1, 1, status);
+  qvtoar('z', unit, values, 1, 7, 1, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(take_terminal(), " " + five + "\n " + two + "\n");
+  close_and_free(unit, "keep", status);
+  EXPECT_EQ(read_file("values.txt"), " " + five + "\n " + two + "\n   6.0000000\n");
+
+  qvtoar('t', 0, values, 5, 3, 2, status);
+  EXPECT_EQ(status.text(), "E-Index outside the array");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(traced_routines(take_terminal()), ElementsAre("QVOARE", "QVTOAR"));
+
+  status.clear();
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  qvtoar('t', 0, values, 1, 2, 1, status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_THAT(traced_routines(take_terminal()), ElementsAre("QVTOW", "QVTOG", "QVOARE", "QVTOAR"));
 }
 
 TEST_F(Formatter, TraceReadsFromTheFailingRoutineUpwards) {

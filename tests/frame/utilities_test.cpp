@@ -59,6 +59,41 @@ TEST_F(Utilities, BlockCopy) {
   EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 320");
 }
 
+// The checks of a block copy come in a fixed order, all first indices, then all counts, then all last indices, and
+// the first that fails ends the copy before anything is copied; a count of 0 copies nothing and is no error.
+TEST_F(Utilities, BlockCopyChecksItsRangesInOrderBeforeCopying) {
+  const struct {
+    Dimensions7 starts, counts;
+    std::string_view failure;
+    std::vector<int> copied;
+  } cases[] = {
+      {{2, 1, 1, 1, 1, 1, 1}, {2, 2, 1, 1, 1, 1, 1}, "", {0, 2, 3, 0, 5, 6}},
+      {{2, 1, 1, 1, 1, 1, 1}, {2, 0, 1, 1, 1, 1, 1}, "", {0, 0, 0, 0, 0, 0}},
+      {{0, 1, 1, 1, 1, 1, 1}, {2, 2, 1, 1, 1, 1, 1}, "E--TYPE: 1  POSITION: 110", {0, 0, 0, 0, 0, 0}},
+      {{3, 1, 1, 1, 1, 1, 1}, {2, 2, 1, 1, 1, 1, 1}, "E--TYPE: 1  POSITION: 310", {0, 0, 0, 0, 0, 0}},
+      {{1, 0, 1, 1, 1, 1, 1}, {-1, 2, 1, 1, 1, 1, 1}, "E--TYPE: 1  POSITION: 120", {0, 0, 0, 0, 0, 0}},
+      {{3, 1, 1, 1, 1, 1, 1}, {2, -1, 1, 1, 1, 1, 1}, "E--TYPE: 1  POSITION: 220", {0, 0, 0, 0, 0, 0}},
+  };
+  const Dimensions7 extents{3, 2, 1, 1, 1, 1, 1};
+  const std::vector source{1, 2, 3, 4, 5, 6};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failure);
+    status.clear();
+    std::vector<int> destination(6);
+    qveqai(extents, source, destination, c.starts, c.counts, status);
+    EXPECT_EQ(status.text(), c.failure);
+    EXPECT_EQ(destination, c.copied);
+  }
+
+  status.clear();
+  const std::vector values{1, 2, 3};
+  EXPECT_EQ(inttot(0, values, status), 0);
+  EXPECT_EQ(inttot(3, values, status), 6);
+  EXPECT_TRUE(status.blank());
+  EXPECT_EQ(inttot(-1, values, status), 0);
+  EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 110");
+}
+
 // A whole-array copy is the block copy of all of it: its failure is traced through both routines.
 TEST_F(Utilities, WholeArrayCopiesFailThroughTheBlockCopy) {
   const Dimensions7 extents{2, -1, 1, 1, 1, 1, 1};

@@ -279,6 +279,42 @@ TEST_F(Formulas, ADivisionInsideASumRecordsTheIndexOfTheSum) {
   EXPECT_THAT(std::span(aritherror::errorindsetno).first(3), ElementsAre(GOODS, REGIONS, GOODS));
 }
 
+// Without goods the divisions by government spending have no element to compute, so a zero spending cannot fail
+// them, and a total over goods is the negation of an empty sum, -0.
+TEST_F(Formulas, WithoutGoodsTheDivisionsCannotFailAndNegatedTotalsAreNegativeZero) {
+  make_model({{GOODS, 0}, {REGIONS, 2}});
+  GOVEXP.fill(0);
+  C00171.fill(9);
+  m00006(context, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(blocks_consumed(), 50);
+  EXPECT_EQ(C00172.size(), 0);
+  EXPECT_THAT(values(C00171), ElementsAre(0, 0));
+  EXPECT_TRUE(std::ranges::all_of(values(C00171), [](float value) { return std::signbit(value); }));
+}
+
+// C00190 adds C00171, computed earlier in the same group; on a pass that skips C00171 it takes what the last
+// computation left.
+TEST_F(Formulas, AStatementSkippedOnAPassKeepsItsValuesForALaterReader) {
+  make_model({{GOODS, 1}, {REGIONS, 1}});
+  GOVEXP.fill(1);
+  VGA.fill(2);
+  VPA.fill(3);
+  EY.fill(2);
+  C00171.fill(5);
+  dqinc5::doig(899) = 'n';
+  m00006(context, status);
+  EXPECT_EQ(blocks_consumed(), 50);
+  EXPECT_EQ(C00171(1), 5);
+  EXPECT_EQ(C00190(1), 8) << "(2 - 1) * 3 + 5";
+
+  dqinc5::doig(899) = 'y';
+  m00006(context, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(C00171(1), -2);
+  EXPECT_EQ(C00190(1), 1) << "(2 - 1) * 3 - 2";
+}
+
 // A denominator fails only when it compares equal to zero: -0 does, a NaN does not (its quotient is NaN).
 TEST_F(Formulas, OnlyAZeroDenominatorOfEitherSignFailsTheDivision) {
   const struct {
