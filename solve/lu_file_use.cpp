@@ -337,7 +337,7 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
   }
   const bool with_factors = zgrcw1.automatic_accuracy && zgpf1.kmstsl == 1;
   if (!luse48) {
-    if (reuse || with_factors) write_ma28_pivot_records(true, n, with_factors, scale_equations, routine.status());
+    if (reuse || with_factors) write_ma28_pivot_records(routine, true, n, with_factors, scale_equations);
     return !routine.failed();
   }
   if (!reuse) return true;
@@ -360,7 +360,7 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
   if (!OutputRecord().text("PIV1").write(pwk, routine)) return false;
   lhsath = "LH1 ";
   lhsnz_pivot = lhsnz;
-  write_pivot_records("PIV1", n, lhsnz, false, scale_equations, routine.status());
+  write_pivot_records(routine, "PIV1", n, lhsnz, false, scale_equations);
   return !routine.failed();
 }
 

@@ -19,6 +19,7 @@
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/pivot_modify.h"
 #include "solve/internal/step_lu.h"
+#include "solve/internal/step_lu28.h"
 #include "tests/solve/small_system.h"
 
 namespace yarv::test {
@@ -903,7 +904,8 @@ namespace yarv::test {
 namespace {
 
 // The factors of a redone subinterval's first step are read back from the PWK file in the order written; a
-// section whose KEEP mark is not "IKP1" is refused as a fault of the program, under its own status.
+// section whose KEEP mark is not "IKP1" is refused as a fault of the program, under its own status, and the
+// step solver, which reads them, is the only routine of the trace.
 TEST_F(StepSolver, TheFirstStepFactorsAreRefusedWithoutTheirKeepMark) {
   struct Case {
     const char* mark;
@@ -921,9 +923,63 @@ TEST_F(StepSolver, TheFirstStepFactorsAreRefusedWithoutTheirKeepMark) {
     wr1i1b(unit, columns, 1, 3, status);
     ASSERT_FALSE(status.failed()) << status.text();
     ASSERT_EQ(OutputRecord().text(each.mark).write(unit), iostat::ok);
-    load_first_step_factors(3, 3, false, status);
+    const Routine routine("ZGSIM", status);
+    load_first_step_factors(routine, 3, 3, false);
     EXPECT_EQ(status.text(), each.reason);
-    EXPECT_THAT(terminal(), HasSubstr("ZGSIM5A"));
+    EXPECT_THAT(traced_routines(take_terminal()), ::testing::ElementsAre("ZGSIM"));
+    status.clear();
+    reset_all_state();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The records of the PWK file are the step solver's own work: a fault in writing or reading them is traced
+// once, by the step solver, after the routines it called, and by no routine of its own.
+TEST_F(StepSolver, PivotRecordsThatFailAreTracedByTheStepSolverAlone) {
+  struct Case {
+    const char* what;
+    void (*act)(const Routine&);
+    const char* reason;  // none: the callee's
+    std::vector<std::string> trace;
+  };
+  const int n = 3;
+  const Case cases[] = {
+      {"MA48 records with more diagonal blocks than rows",
+       [](const Routine& routine) { write_pivot_records(routine, "PIV1", n, 3, false, false); },
+       "E-NumDiagBlocks problem", {"ZGSIM"}},
+      {"the first step's MA48 records with more diagonal blocks than rows",
+       [](const Routine& routine) { write_first_step_records(routine, n, 3, false); }, "E-NumDiagBlocks problem",
+       {"ZGSIM"}},
+      {"MA28 records of a later pass on a PWK file without their header",
+       [](const Routine& routine) { write_ma28_pivot_records(routine, false, n, false, false); }, nullptr,
+       {"POSFIL", "ZGSIM"}},
+      {"MA28 first step under another mark",
+       [](const Routine& routine) {
+         ASSERT_EQ(OutputRecord().text("PIV1").write(zgun1.pwkun), iostat::ok);
+         ASSERT_EQ(OutputRecord().text("MA48").write(zgun1.pwkun), iostat::ok);
+         load_first_step_factors28(routine, n, false);
+       },
+       "E-THEAD should be MA28", {"ZGSIM"}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    set_up();
+    dqinc5::ikeep1.fill(0);
+    dqinc5::ikeep1(6 * n + 5) = n + 1;  // diagonal blocks
+    zgsim_state::info[3] = 3;
+    take_terminal();
+    const Routine routine("ZGSIM", status);
+    each.act(routine);
+    ASSERT_TRUE(status.failed());
+    if (each.reason != nullptr) {
+      EXPECT_EQ(status.text(), each.reason);
+    }
+    EXPECT_EQ(traced_routines(take_terminal()), each.trace);
     status.clear();
     reset_all_state();
   }
