@@ -247,8 +247,8 @@ bool ma28_analysis_needed(const LuStep& step, bool fresh_cycle, Status& status) 
   return needed || status.failed();
 }
 
-LuOutcome factorise_step28(LuStep& step, bool analyse_afresh, Status& status) {
-  const Routine routine("ZGSIM", status);
+LuOutcome factorise_step28(const Routine& routine, LuStep& step, bool analyse_afresh) {
+  Status& status = routine.status();
   const int n = step.n;
   const LuClocks clocks;
   if (!start_lu_work(routine, step)) return LuOutcome::factorised;
@@ -409,9 +409,9 @@ void load_first_step_factors28(const Routine& routine, int n, bool scaled) {
   routine.say(" (Read LHS from PWK file.)");
 }
 
-void report_ma28_blocks(int n, int lhsnz, Status& status) {
+void report_ma28_blocks(const Routine& routine, int n, int lhsnz) {
   if (!zgdebg::debg(kDebugLuBlocks)) return;
-  const Routine routine("ZGSIM", status);
+  Status& status = routine.status();
   // The blocks end at the rows whose row permutation is negative (and at the last row).
   std::vector<int> ends;
   for (int p = 1; p <= n; ++p) {

@@ -285,14 +285,11 @@ bool factorise_with_ma28(const Routine& routine, const PassContext& context, Ste
     nwnz.redo = false;
     // The entries on the E2K file serve a structurally singular report and larger arrays.
     if (!save_lhs(routine, lhsnz)) return false;
-    const LuOutcome outcome = factorise_step28(lu, analyse, routine.status());
-    if (routine.status().failed()) {
-      routine.trace();
-      return false;
-    }
+    const LuOutcome outcome = factorise_step28(routine, lu, analyse);
+    if (routine.failed()) return false;
     if (outcome == LuOutcome::factorised) {
       if (!lu.analysed) return true;
-      report_ma28_blocks(dqinc1::totrow, lhsnz, routine.status());
+      report_ma28_blocks(routine, dqinc1::totrow, lhsnz);
       if (routine.failed()) return false;
       const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
       if (zgpf1.reuse_pivots || with_factors) {
@@ -488,7 +485,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
       load_first_step_factors28(routine, dqinc1::totrow, request.scale_equations);
     }
     if (routine.failed()) return;
-    report_before_solve(dqinc1::totrow, status);
+    report_before_solve(routine, dqinc1::totrow);
     if (routine.failed()) return;
     zgs3c(context.kpass, request.transpose, request.scale_equations, status);
     if (routine.failed()) return;
@@ -592,7 +589,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   }
 
   // ---- the solutions ----
-  report_before_solve(dqinc1::totrow, status);
+  report_before_solve(routine, dqinc1::totrow);
   if (routine.failed()) return;
   zgs3c(context.kpass, request.transpose, request.scale_equations, status);
   if (routine.failed()) return;
