@@ -665,12 +665,13 @@ namespace yarv {
 
 void load_first_step_factors(const Routine& routine, int n, int lhsnz, bool scaled) {
   Status& status = routine.status();
-  read_pivot_section(routine, "PIV1", n, lhsnz, false, nullptr, "E-Expect IKP1 here");
+  int rows = 0;
+  read_pivot_section(routine, "PIV1", n, lhsnz, false, &rows, "E-Expect IKP1 here");
   if (routine.failed()) return;
   const int unit = zgun1.pwkun;
-  const int count = r1r1bd(unit, "MMNZ1", zgmnz::eqcoef, 1, status);
+  // The factors are as many as their row indices.
+  tsteqi(r1r1bd(unit, "MMNZ1", zgmnz::eqcoef, 1, status), rows, "E 1 8431", status);
   if (routine.failed()) return;
-  if (count < 1) return routine.internal_error("E-No factors after the pivot information");
   read_factor_scales(routine, unit, n, scaled);
 }
 

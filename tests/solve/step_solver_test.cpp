@@ -938,6 +938,40 @@ TEST_F(StepSolver, TheFirstStepFactorsAreRefusedWithoutTheirKeepMark) {
 namespace yarv::test {
 namespace {
 
+// The factors read back for a redone subinterval's first step must be as many as their row indices.
+TEST_F(StepSolver, TheFirstStepFactorsMustMatchTheirRowIndices) {
+  for (const int factors : {3, 2}) {
+    SCOPED_TRACE(factors);
+    set_up();
+    const int n = 3;
+    const int unit = zgun1.pwkun;
+    const std::vector<int> rows{1, 2, 3};
+    std::vector<int> keep(6 * n + 2 + 3, 0);
+    keep[6 * n + 4] = 1;  // one diagonal block
+    const std::vector<float> values(static_cast<std::size_t>(factors), 1.0f);
+    ASSERT_EQ(OutputRecord().text("PIV1").write(unit), iostat::ok);
+    ASSERT_EQ(OutputRecord().text("MA48").write(unit), iostat::ok);
+    wr1i1b(unit, rows, 1, 3, status);
+    wr1i1b(unit, rows, 1, 3, status);
+    ASSERT_EQ(OutputRecord().text("IKP1").write(unit), iostat::ok);
+    wr1i1b(unit, keep, 1, static_cast<int>(keep.size()), status);
+    wr1r1b(unit, values, 1, factors, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    load_first_step_factors(Routine("ZGSIM", status), n, 3, false);
+    const std::string output = take_terminal();
+    if (factors == 3) {
+      EXPECT_EQ(status.text(), "") << output;
+      EXPECT_THAT(output, HasSubstr(" (Read LU decomposition from PWK file.)"));
+    } else {
+      EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 8431") << output;
+      EXPECT_THAT(traced_routines(output), ::testing::ElementsAre("TSTEQI", "ZGSIM"));
+    }
+    status.clear();
+    reset_all_state();
+  }
+}
+
 // The records of the PWK file are the step solver's own work: a fault in writing or reading them is traced
 // once, by the step solver, after the routines it called, and by no routine of its own.
 TEST_F(StepSolver, PivotRecordsThatFailAreTracedByTheStepSolverAlone) {
