@@ -201,6 +201,47 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
   }
 }
 
+// An LU file whose factors do not fit the store enlarges it before it is read; under debug switch 129 the
+// first two cycles that reach the file also say that they force an enlargement, the first one as well when
+// the store had to grow anyway, and the solution is still that of the run that wrote the file.
+TEST_F(StepSolver, AnLuFileTooLargeForTheStoreIsReadAfterTheStoreGrew) {
+  set_up();
+  const QuietOpenings quiet;
+  zgun1.saveun = new_unit("LU", status);
+  ASSERT_TRUE(opflpn(zgun1.saveun, "run.lu4", "new", "header", status));
+  FixedText<2> write_type = "ha";
+  qvflwt("wr", zgun1.saveun, write_type, status);
+  zglg1.savelu = true;
+  solve_pass(1, 1, 100.0f);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::vector<float> first(3);
+  for (int i = 1; i <= 3; ++i) first[i - 1] = dqinc5::cumcol(i, 1);
+  const int stored = zgsim_state::info[3];
+  for (const bool forced : {false, true}) {
+    SCOPED_TRACE(forced ? "forced" : "not forced");
+    reset_all_state();
+    set_up("nnns", stored - 1);
+    zgdebg::debg(129) = forced;
+    zgun1.envun = new_unit("LU", status);
+    ASSERT_TRUE(opflpn(zgun1.envun, "run.lu4", "old", "header", status));
+    zglg1.uselu = true;
+    solve_pass(1, 1, 100.0f);
+    const std::string output = terminal();
+    ASSERT_FALSE(status.failed()) << status.text() << output;
+    EXPECT_THAT(output, HasSubstr("(Old LU decomposition read.)"));
+    EXPECT_THAT(output, HasSubstr("(Redoing simulation with MMNZ allocation number 2.)"));
+    for (const int count : {0, 1}) {
+      const std::string forcing = "ZGSIM. Reading LU. Forcing new allocation. NUMNWALNZ=" + std::to_string(count) + ".";
+      EXPECT_EQ(output.find(forcing) != std::string::npos, forced) << output;
+    }
+    EXPECT_EQ(output.find("(Redoing simulation with MMNZ allocation number 3.)") != std::string::npos, forced);
+    EXPECT_THAT(output, Not(HasSubstr("allocation number 4")));
+    EXPECT_GE(zgmnz::mmnz, stored);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(dqinc5::cumcol(i, 1), first[i - 1]) << i;
+  }
+  reset_all_state();
+}
+
 TEST_F(StepSolver, LaterEulerStepsReuseThePivots) {
   set_up();
   for (int pass = 1; pass <= 4; ++pass) {
