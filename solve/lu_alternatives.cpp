@@ -112,7 +112,8 @@ bool factorise(const Routine& routine, int alternative, int n, int lhsnz, Result
     bdmc19();
     bdmc23();
     if (!keep_ma28_copy(routine, lhsnz)) return false;
-    outcome = factorise_step28(step, true, routine.status());
+    // The MA28 work is the step solver's, as in a step.
+    outcome = factorise_step28(Routine("ZGSIM", routine.status()), step, true);
   }
   if (routine.failed()) return false;
   if (outcome != LuOutcome::factorised) {

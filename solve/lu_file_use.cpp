@@ -266,36 +266,46 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
     fqnz2.minnz = std::max(fqnz2.minnz, stored);
     fqnz2.minnz1 = std::max(fqnz2.minnz1, stored);
   }
+  bool short_of_room = false;
   if (luse48 && (zgmnz::mmnz < stored || zgmnz::mmnz1 < stored)) {
     nwnz.new_mmnz = nwnz.new_mmnz1 = stored;
-    need_room = true;
-    return false;
+    short_of_room = true;
   }
   int licn = 0;
   if (!luse48) {
     // MA28 factors lie below the kept copy of the left-hand side.
     if (!keep_ma28_copy(routine, lhsnz)) return false;
+    if (stored < 1) {
+      refuse_lu_file(routine, "it holds no factors");
+      return false;
+    }
     // Without a kept copy MMNZ1 must lie above the stored size, so that is what the larger arrays are given:
     // arrays of exactly the stored size would not fit either, and the step would be redone without end.
     const std::int64_t needed = std::int64_t{stored} + copy_count + (copy_count == 0 ? 1 : 0);
     const int needed1 = static_cast<int>(std::min<std::int64_t>(needed, std::numeric_limits<int>::max()));
     fqnz2.minnz1 = std::max(fqnz2.minnz1, needed1);
-    if (stored < 1 || zgmnz::mmnz1 < needed) {
+    if (zgmnz::mmnz1 < needed) {
       nwnz.new_mmnz = zgmnz::mmnz;
       nwnz.new_mmnz1 = needed1;
       fqnz2.minnz = std::max(fqnz2.minnz, nwnz.new_mmnz);
-      need_room = stored >= 1;
-      if (stored < 1) refuse_lu_file(routine, "it holds no factors");
-      return false;
+      short_of_room = true;
+    } else {
+      licn = std::min({copy_coef_start - 1, zgmnz::mmnz1, zgmnz::mmnz2});
     }
-    licn = std::min({copy_coef_start - 1, zgmnz::mmnz1, zgmnz::mmnz2});
   }
   if (zgdebg::debg(kDebugForceAllocation) && zgmnz::numnwalnz < 2) {
-    // A test of the enlargement and the new cycle that follows it.
+    // A test of the enlargement and the new cycle that follows it. Arrays that must grow for the factors keep
+    // the sizes they need: an enlargement at the current sizes would leave the file as far from fitting.
     routine.say("ZGSIM. %t. NUMNWALNZ=%i.", "Reading LU. Forcing new allocation", zgmnz::numnwalnz);
-    nwnz.new_mmnz = zgmnz::mmnz;
-    nwnz.new_mmnz1 = zgmnz::mmnz1;
+    if (!short_of_room) {
+      nwnz.new_mmnz = zgmnz::mmnz;
+      nwnz.new_mmnz1 = zgmnz::mmnz1;
+    }
     need_room = !routine.failed();
+    return false;
+  }
+  if (short_of_room) {
+    need_room = true;
     return false;
   }
   std::array<int, 2> idisp{};
@@ -337,7 +347,7 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
   }
   const bool with_factors = zgrcw1.automatic_accuracy && zgpf1.kmstsl == 1;
   if (!luse48) {
-    if (reuse || with_factors) write_ma28_pivot_records(true, n, with_factors, scale_equations, routine.status());
+    if (reuse || with_factors) write_ma28_pivot_records(routine, true, n, with_factors, scale_equations);
     return !routine.failed();
   }
   if (!reuse) return true;
@@ -360,7 +370,7 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
   if (!OutputRecord().text("PIV1").write(pwk, routine)) return false;
   lhsath = "LH1 ";
   lhsnz_pivot = lhsnz;
-  write_pivot_records("PIV1", n, lhsnz, false, scale_equations, routine.status());
+  write_pivot_records(routine, "PIV1", n, lhsnz, false, scale_equations);
   return !routine.failed();
 }
 

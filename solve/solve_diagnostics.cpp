@@ -19,8 +19,8 @@ constexpr std::string_view kTracedComponent = R"(x0imp("Dwellings"))";
 
 }  // namespace
 
-void report_before_solve(int n, Status& status) {
-  const Routine routine("ZGSIM", status);
+void report_before_solve(const Routine& routine, int n) {
+  Status& status = routine.status();
   if (zgdebg::debg(kDebugTracedColumn)) {
     int traced = 0;
     for (int column = 1; column <= n && traced == 0; ++column) {

@@ -573,30 +573,31 @@ bool diagonal_blocks_fit(const Routine& routine, int n) {
 
 }  // namespace
 
-void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_factors, bool scaled, Status& status) {
-  const Routine routine("ZGWPIV", status);
+void write_pivot_records(const Routine& routine, std::string_view header, int n, int lhsnz, bool with_factors,
+                         bool scaled) {
   if (!diagonal_blocks_fit(routine, n)) return;
   write_section(routine, header, n, lhsnz, with_factors, scaled, std::min(info[3], zgmnz::mmnz));
 }
 
-void write_pivot_image_records(std::string_view header, int n, int lhsnz, Status& status) {
-  const Routine routine("ZGWPIV", status);
+void write_pivot_image_records(const Routine& routine, std::string_view header, int n, int lhsnz) {
   if (!diagonal_blocks_fit(routine, n)) return;
   write_section(routine, header, n, lhsnz, false, false, dqinc5::ikeep1(6 * n + 2) - 1);
 }
 
-void write_first_step_records(int n, int lhsnz, bool scaled, Status& status) {
-  const Routine routine("ZGWPIV", status);
+void write_first_step_records(const Routine& routine, int n, int lhsnz, bool scaled) {
   if (!diagonal_blocks_fit(routine, n)) return;
-  qvrew(zgun1.pwkun, status);
+  qvrew(zgun1.pwkun, routine.status());
   if (routine.failed()) return;
   if (!OutputRecord().text("PIV1").write(zgun1.pwkun, routine)) return;
   write_records_after_header(routine, "PIV1", n, lhsnz, true, scaled, std::min(info[3], zgmnz::mmnz));
 }
 
-void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status, int* image_length,
-             std::string_view wrong_keep_mark) {
-  const Routine routine("ZGSIM5A", status);
+namespace {
+
+// The pivot section named by the header, read for the routine that asks for it.
+void read_pivot_section(const Routine& routine, std::string_view header, int n, int ne, bool keep_only,
+                        int* image_length, std::string_view wrong_keep_mark) {
+  Status& status = routine.status();
   const float start = qvcpu();
   const int unit = zgun1.pwkun;
   qvrew(unit, status);
@@ -647,6 +648,14 @@ void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& sta
       routine.say(R"(\n  [CPU time for reading %s MA48B is %r seconds.])", "pivot info for", qvcpu() - start);
     }
   }
+}
+
+}  // namespace
+
+void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status, int* image_length,
+             std::string_view wrong_keep_mark) {
+  const Routine routine("ZGSIM5A", status);
+  read_pivot_section(routine, header, n, ne, keep_only, image_length, wrong_keep_mark);
   routine.trace();
 }
 
@@ -654,16 +663,16 @@ void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& sta
 
 namespace yarv {
 
-void load_first_step_factors(int n, int lhsnz, bool scaled, Status& status) {
-  const Routine routine("ZGSIM", status);
-  zgsim5a("PIV1", n, lhsnz, false, status, nullptr, "E-Expect IKP1 here");
+void load_first_step_factors(const Routine& routine, int n, int lhsnz, bool scaled) {
+  Status& status = routine.status();
+  int rows = 0;
+  read_pivot_section(routine, "PIV1", n, lhsnz, false, &rows, "E-Expect IKP1 here");
   if (routine.failed()) return;
   const int unit = zgun1.pwkun;
-  const int count = r1r1bd(unit, "MMNZ1", zgmnz::eqcoef, 1, status);
+  // The factors are as many as their row indices.
+  tsteqi(r1r1bd(unit, "MMNZ1", zgmnz::eqcoef, 1, status), rows, "E 1 8431", status);
   if (routine.failed()) return;
-  if (count < 1) return routine.internal_error("E-No factors after the pivot information");
-  if (!read_factor_scales(routine, unit, n, scaled)) return;
-  routine.trace();
+  read_factor_scales(routine, unit, n, scaled);
 }
 
 }  // namespace yarv

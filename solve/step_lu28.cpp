@@ -247,8 +247,8 @@ bool ma28_analysis_needed(const LuStep& step, bool fresh_cycle, Status& status) 
   return needed || status.failed();
 }
 
-LuOutcome factorise_step28(LuStep& step, bool analyse_afresh, Status& status) {
-  const Routine routine("ZGSIM", status);
+LuOutcome factorise_step28(const Routine& routine, LuStep& step, bool analyse_afresh) {
+  Status& status = routine.status();
   const int n = step.n;
   const LuClocks clocks;
   if (!start_lu_work(routine, step)) return LuOutcome::factorised;
@@ -316,8 +316,8 @@ LuOutcome factorise_step28(LuStep& step, bool analyse_afresh, Status& status) {
   return LuOutcome::factorised;
 }
 
-void write_ma28_pivot_records(bool first_pass, int n, bool with_factors, bool scaled, Status& status) {
-  const Routine routine("ZGSIM", status);
+void write_ma28_pivot_records(const Routine& routine, bool first_pass, int n, bool with_factors, bool scaled) {
+  Status& status = routine.status();
   const int unit = zgun1.pwkun;
   const int lunz = ma28g.idisp[1];
   qvrew(unit, status);
@@ -351,11 +351,10 @@ void write_ma28_pivot_records(bool first_pass, int n, bool with_factors, bool sc
     if (routine.failed()) return;
   }
   if (first_pass && !OutputRecord().text("PIV2").write(unit, routine)) return;
-  routine.trace();
 }
 
-void load_first_step_factors28(int n, bool scaled, Status& status) {
-  const Routine routine("ZGSIM", status);
+void load_first_step_factors28(const Routine& routine, int n, bool scaled) {
+  Status& status = routine.status();
   const int unit = zgun1.pwkun;
   qvrew(unit, status);
   if (routine.failed()) return;
@@ -386,7 +385,7 @@ void load_first_step_factors28(int n, bool scaled, Status& status) {
   copy_count = 0;
   copy_coef_start = zgmnz::mmnz1 + 1;
   copy_row_start = zgmnz::mmnz + 1;
-  if (!zgpf1.iterative_refinement && !zgpf1.warn_equations) return routine.trace();
+  if (!zgpf1.iterative_refinement && !zgpf1.warn_equations) return;
   int c = 0;
   {
     InputRecord record(unit);
@@ -408,12 +407,11 @@ void load_first_step_factors28(int n, bool scaled, Status& status) {
   tsteqi(r1i1bd(unit, "MMNZ", zgmnz::eqrow, copy_row_start, status), c, "E 1 8435", status);
   if (routine.failed()) return;
   routine.say(" (Read LHS from PWK file.)");
-  routine.trace();
 }
 
-void report_ma28_blocks(int n, int lhsnz, Status& status) {
+void report_ma28_blocks(const Routine& routine, int n, int lhsnz) {
   if (!zgdebg::debg(kDebugLuBlocks)) return;
-  const Routine routine("ZGSIM", status);
+  Status& status = routine.status();
   // The blocks end at the rows whose row permutation is negative (and at the last row).
   std::vector<int> ends;
   for (int p = 1; p <= n; ++p) {

@@ -285,19 +285,16 @@ bool factorise_with_ma28(const Routine& routine, const PassContext& context, Ste
     nwnz.redo = false;
     // The entries on the E2K file serve a structurally singular report and larger arrays.
     if (!save_lhs(routine, lhsnz)) return false;
-    const LuOutcome outcome = factorise_step28(lu, analyse, routine.status());
-    if (routine.status().failed()) {
-      routine.trace();
-      return false;
-    }
+    const LuOutcome outcome = factorise_step28(routine, lu, analyse);
+    if (routine.failed()) return false;
     if (outcome == LuOutcome::factorised) {
       if (!lu.analysed) return true;
-      report_ma28_blocks(dqinc1::totrow, lhsnz, routine.status());
+      report_ma28_blocks(routine, dqinc1::totrow, lhsnz);
       if (routine.failed()) return false;
       const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
       if (zgpf1.reuse_pivots || with_factors) {
-        write_ma28_pivot_records(context.kpass == 1, dqinc1::totrow, with_factors && !request.redo_subinterval,
-                                 request.scale_equations, routine.status());
+        write_ma28_pivot_records(routine, context.kpass == 1, dqinc1::totrow,
+                                 with_factors && !request.redo_subinterval, request.scale_equations);
       }
       return !routine.failed();
     }
@@ -483,12 +480,12 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   if (routine.failed()) return;
   if (load_from_pwk) {
     if (request.use48) {
-      load_first_step_factors(dqinc1::totrow, lhsnz1, request.scale_equations, status);
+      load_first_step_factors(routine, dqinc1::totrow, lhsnz1, request.scale_equations);
     } else {
-      load_first_step_factors28(dqinc1::totrow, request.scale_equations, status);
+      load_first_step_factors28(routine, dqinc1::totrow, request.scale_equations);
     }
     if (routine.failed()) return;
-    report_before_solve(dqinc1::totrow, status);
+    report_before_solve(routine, dqinc1::totrow);
     if (routine.failed()) return;
     zgs3c(context.kpass, request.transpose, request.scale_equations, status);
     if (routine.failed()) return;
@@ -577,11 +574,11 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     }
     if (reuse && analysis_writes_pivot_section()) {
       // The analysis has written its section; a modified one is written in the same form.
-      if (!decision.full_analysis) write_pivot_image_records(pivath, dqinc1::totrow, lhsnz, status);
+      if (!decision.full_analysis) write_pivot_image_records(routine, pivath, dqinc1::totrow, lhsnz);
     } else if (reuse) {
-      write_pivot_records(pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations, status);
+      write_pivot_records(routine, pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations);
     } else if (with_factors) {
-      write_first_step_records(dqinc1::totrow, lhsnz, request.scale_equations, status);
+      write_first_step_records(routine, dqinc1::totrow, lhsnz, request.scale_equations);
       lhsnz1 = lhsnz;
     }
     if (routine.failed()) return;
@@ -592,7 +589,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   }
 
   // ---- the solutions ----
-  report_before_solve(dqinc1::totrow, status);
+  report_before_solve(routine, dqinc1::totrow);
   if (routine.failed()) return;
   zgs3c(context.kpass, request.transpose, request.scale_equations, status);
   if (routine.failed()) return;

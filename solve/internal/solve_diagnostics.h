@@ -9,8 +9,9 @@
 namespace yarv {
 
 // Debug switch 24: finds the column of the component traced through the solve and its permuted position;
-// debug switch 206: lists the right-hand sides handed to the solve. n rows and columns.
-void report_before_solve(int n, Status& status);
+// debug switch 206: lists the right-hand sides handed to the solve. n rows and columns. A failure is traced by
+// the routine given, the step solver's.
+void report_before_solve(const Routine& routine, int n);
 
 // The values of an array in the diagnostics of the debug switches: ten integers or five reals to a line.
 void list_integers(const Routine& routine, std::span<const int> values);

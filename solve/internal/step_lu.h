@@ -66,20 +66,23 @@ bool restore_shared_store(const Routine& routine, std::string_view caller);
 // store's entries restored in pivot-structure order, for a new analysis.
 LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status);
 
+// The PWK records below are written and read as part of the step solver's work: a failure is traced by the
+// routine given, the step solver's own.
+
 // The pivot information of the last factorisation after the header name ("PIV1" or "PIV2"); with the
 // factors themselves (and the scale factors), so that a redone subinterval can take its first step back.
-void write_pivot_records(std::string_view header, int n, int lhsnz, bool with_factors, bool scaled,
-                         Status& status);
+void write_pivot_records(const Routine& routine, std::string_view header, int n, int lhsnz, bool with_factors,
+                         bool scaled);
 
 // Debug switch 53: the same without the factors, the image of the permuted matrix as the analysis left it.
-void write_pivot_image_records(std::string_view header, int n, int lhsnz, Status& status);
+void write_pivot_image_records(const Routine& routine, std::string_view header, int n, int lhsnz);
 
 // Without kept pivots the PWK file holds only the first step of the subinterval, for a redone subinterval:
 // a new "PIV1" header at its start, the pivot information and the factors after it.
-void write_first_step_records(int n, int lhsnz, bool scaled, Status& status);
+void write_first_step_records(const Routine& routine, int n, int lhsnz, bool scaled);
 
 // Reads the factors of the first step back from the PWK work file.
-void load_first_step_factors(int n, int lhsnz, bool scaled, Status& status);
+void load_first_step_factors(const Routine& routine, int n, int lhsnz, bool scaled);
 
 // Reads it back: rows, map and KEEP, or KEEP only; image_length, when given, receives the number of rows read.
 // wrong_keep_mark, when given, is the status of a section whose KEEP mark is not the one expected.

@@ -23,19 +23,21 @@ bool ma28_analysis_needed(const LuStep& step, bool fresh_cycle, Status& status);
 
 // Analyses and factorises (analyse) or refactorises with the pivots stored under pivath. A refactorisation
 // that fails leaves the store's entries restored for a new analysis (reuse_failed). need_more_room sets the
-// new sizes in nwnz; the kept copy then holds the entries.
-LuOutcome factorise_step28(LuStep& step, bool analyse, Status& status);
+// new sizes in nwnz; the kept copy then holds the entries. A failure is traced by the routine given.
+LuOutcome factorise_step28(const Routine& routine, LuStep& step, bool analyse);
 
 // The MA28 pivot information on the PWK work file after an analysis: under "PIV1" at the first pass of a
 // calculation, otherwise after "PIV2"; with the factors (and the scale factors when scaled) when a redone
 // subinterval may take its first step back.
-void write_ma28_pivot_records(bool first_pass, int n, bool with_factors, bool scaled, Status& status);
+// A failure is traced by the routine given, the step solver's own.
+void write_ma28_pivot_records(const Routine& routine, bool first_pass, int n, bool with_factors, bool scaled);
 
-// Reads the factors of the first step (and the kept copy) back from the PWK work file.
-void load_first_step_factors28(int n, bool scaled, Status& status);
+// Reads the factors of the first step (and the kept copy) back from the PWK work file; a failure is traced by
+// the routine given.
+void load_first_step_factors28(const Routine& routine, int n, bool scaled);
 
 // Debug switch 2 after an analysis: the diagonal and off-diagonal blocks of the MA28 factors.
-void report_ma28_blocks(int n, int lhsnz, Status& status);
+void report_ma28_blocks(const Routine& routine, int n, int lhsnz);
 
 // Where a step with MA28 finds the pivots of an earlier analysis: the step's pass and calculation, whether
 // pivots may be reused, whether the cycle is fresh (not a redo), the work file and the header they were

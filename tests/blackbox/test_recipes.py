@@ -74,13 +74,17 @@ class Recipes(unittest.TestCase):
         # The balances add up to zero, so the first one follows from the other two and cannot be fixed as well.
         self.assertAlmostEqual(balance.value(1), 0.0, delta=1e-5)
         self.assertGreater(max(abs(value) for value in slack.results.values()), 1e-3)
-        text = (self.directory / "swap_trade_balance.cmf").read_text()
-        (self.directory / "swap_all.cmf").write_text(text.replace(
+        text = (self.directory / "swap_trade_balance.cmf").read_text().replace(
             'swap slack_invest("region3")', 'swap slack_invest("region1") = del_balance("region1") ;\n'
-            'swap slack_invest("region3")'))
-        result = self.example.run("swap_all.cmf")
-        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
-        self.assertIn("Left-hand-side matrix is STRUCTURALLY singular", result.stdout)
+            'swap slack_invest("region3")')
+        # With either package the step solver stops, and says so once.
+        for package in ("", "M28 = yes ;\n"):
+            with self.subTest(package=package):
+                (self.directory / "swap_all.cmf").write_text(text + package)
+                result = self.example.run("swap_all.cmf")
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn("Left-hand-side matrix is STRUCTURALLY singular", result.stdout)
+                self.assertEqual(result.stdout.count("(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1, result.stdout[-3000:])
 
     def test_fixed_ratios_of_the_balances_by_a_swap_over_a_subset(self):
         solution = self.solution("swap_trade_ratio")

@@ -103,6 +103,28 @@ TEST_F(SolutionRecords, AValueOutOfRangeEndsTheUpdatesOfThePass) {
   EXPECT_EQ(yarv_u11::u00009(1, 1), (1.0f / 100 + -300.0f / 100) * 1.0f + 1.0f);
 }
 
+// Arrays over an empty set are still checked, with no values: each check consumes its record, so the groups
+// end at the next marker. (VFM is not over GOODS: its update routine refuses an empty array.)
+TEST_F(SolutionRecords, ArraysWithNoElementsStillHaveTheirRangeChecks) {
+  resize_sets({{GOODS, 0}});
+  for (const StorageCatalogue catalogue : {coefficient_arrays, variable_arrays, update_arrays}) {
+    release_all(catalogue);
+    for (const StoredArray& array : catalogue) {
+      array.allocate(status);
+      array.fill(1.0f);
+    }
+  }
+  ASSERT_TRUE(status.blank()) << terminal();
+  ASSERT_EQ(yarv_u11::u00009.size(), 0u);  // VDGA, the first one checked
+  zgrcw1.automatic_accuracy = cplog4.automatic_accuracy = true;
+  posfil(context.axsun, "BUPD", status);
+  m00029(context, status);
+  m00030(context, status);
+  ASSERT_TRUE(status.blank()) << terminal();
+  EXPECT_TRUE(context.range.contsi);
+  EXPECT_EQ(next_marker(), "BUDX");
+}
+
 TEST_F(SolutionRecords, ADivisionByZeroInABacksolveIsReportedFromItsStoredStatement) {
   yarv_c11::c00035(2) = 0.0f;
   zgbas1::numheadassertfailwritten = 9999;  // no room for the values of the statement's arrays

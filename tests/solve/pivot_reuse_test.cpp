@@ -58,7 +58,7 @@ class PivotReuse : public SmallSystem {
       dqinc5::ikeep1(6 * n + 5) = 1;    // one block
     }
     zgsim_state::info[3] = lhsnz;
-    write_pivot_records(zgsim_state::pivath, n, lhsnz, false, false, status);
+    write_pivot_records(Routine("ZGSIM", status), zgsim_state::pivath, n, lhsnz, false, false);
     ASSERT_FALSE(status.failed()) << status.text();
   }
 

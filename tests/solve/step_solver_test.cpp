@@ -19,6 +19,7 @@
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/pivot_modify.h"
 #include "solve/internal/step_lu.h"
+#include "solve/internal/step_lu28.h"
 #include "tests/solve/small_system.h"
 
 namespace yarv::test {
@@ -198,6 +199,47 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
     EXPECT_FALSE(zglg1.uselu);
     reset_all_state();
   }
+}
+
+// An LU file whose factors do not fit the store enlarges it before it is read; under debug switch 129 the
+// first two cycles that reach the file also say that they force an enlargement, the first one as well when
+// the store had to grow anyway, and the solution is still that of the run that wrote the file.
+TEST_F(StepSolver, AnLuFileTooLargeForTheStoreIsReadAfterTheStoreGrew) {
+  set_up();
+  const QuietOpenings quiet;
+  zgun1.saveun = new_unit("LU", status);
+  ASSERT_TRUE(opflpn(zgun1.saveun, "run.lu4", "new", "header", status));
+  FixedText<2> write_type = "ha";
+  qvflwt("wr", zgun1.saveun, write_type, status);
+  zglg1.savelu = true;
+  solve_pass(1, 1, 100.0f);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::vector<float> first(3);
+  for (int i = 1; i <= 3; ++i) first[i - 1] = dqinc5::cumcol(i, 1);
+  const int stored = zgsim_state::info[3];
+  for (const bool forced : {false, true}) {
+    SCOPED_TRACE(forced ? "forced" : "not forced");
+    reset_all_state();
+    set_up("nnns", stored - 1);
+    zgdebg::debg(129) = forced;
+    zgun1.envun = new_unit("LU", status);
+    ASSERT_TRUE(opflpn(zgun1.envun, "run.lu4", "old", "header", status));
+    zglg1.uselu = true;
+    solve_pass(1, 1, 100.0f);
+    const std::string output = terminal();
+    ASSERT_FALSE(status.failed()) << status.text() << output;
+    EXPECT_THAT(output, HasSubstr("(Old LU decomposition read.)"));
+    EXPECT_THAT(output, HasSubstr("(Redoing simulation with MMNZ allocation number 2.)"));
+    for (const int count : {0, 1}) {
+      const std::string forcing = "ZGSIM. Reading LU. Forcing new allocation. NUMNWALNZ=" + std::to_string(count) + ".";
+      EXPECT_EQ(output.find(forcing) != std::string::npos, forced) << output;
+    }
+    EXPECT_EQ(output.find("(Redoing simulation with MMNZ allocation number 3.)") != std::string::npos, forced);
+    EXPECT_THAT(output, Not(HasSubstr("allocation number 4")));
+    EXPECT_GE(zgmnz::mmnz, stored);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(dqinc5::cumcol(i, 1), first[i - 1]) << i;
+  }
+  reset_all_state();
 }
 
 TEST_F(StepSolver, LaterEulerStepsReuseThePivots) {
@@ -921,7 +963,8 @@ namespace yarv::test {
 namespace {
 
 // The factors of a redone subinterval's first step are read back from the PWK file in the order written; a
-// section whose KEEP mark is not "IKP1" is refused as a fault of the program, under its own status.
+// section whose KEEP mark is not "IKP1" is refused as a fault of the program, under its own status, and the
+// step solver, which reads them, is the only routine of the trace.
 TEST_F(StepSolver, TheFirstStepFactorsAreRefusedWithoutTheirKeepMark) {
   struct Case {
     const char* mark;
@@ -939,9 +982,97 @@ TEST_F(StepSolver, TheFirstStepFactorsAreRefusedWithoutTheirKeepMark) {
     wr1i1b(unit, columns, 1, 3, status);
     ASSERT_FALSE(status.failed()) << status.text();
     ASSERT_EQ(OutputRecord().text(each.mark).write(unit), iostat::ok);
-    load_first_step_factors(3, 3, false, status);
+    const Routine routine("ZGSIM", status);
+    load_first_step_factors(routine, 3, 3, false);
     EXPECT_EQ(status.text(), each.reason);
-    EXPECT_THAT(terminal(), HasSubstr("ZGSIM5A"));
+    EXPECT_THAT(traced_routines(take_terminal()), ::testing::ElementsAre("ZGSIM"));
+    status.clear();
+    reset_all_state();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The factors read back for a redone subinterval's first step must be as many as their row indices.
+TEST_F(StepSolver, TheFirstStepFactorsMustMatchTheirRowIndices) {
+  for (const int factors : {3, 2}) {
+    SCOPED_TRACE(factors);
+    set_up();
+    const int n = 3;
+    const int unit = zgun1.pwkun;
+    const std::vector<int> rows{1, 2, 3};
+    std::vector<int> keep(6 * n + 2 + 3, 0);
+    keep[6 * n + 4] = 1;  // one diagonal block
+    const std::vector<float> values(static_cast<std::size_t>(factors), 1.0f);
+    ASSERT_EQ(OutputRecord().text("PIV1").write(unit), iostat::ok);
+    ASSERT_EQ(OutputRecord().text("MA48").write(unit), iostat::ok);
+    wr1i1b(unit, rows, 1, 3, status);
+    wr1i1b(unit, rows, 1, 3, status);
+    ASSERT_EQ(OutputRecord().text("IKP1").write(unit), iostat::ok);
+    wr1i1b(unit, keep, 1, static_cast<int>(keep.size()), status);
+    wr1r1b(unit, values, 1, factors, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    load_first_step_factors(Routine("ZGSIM", status), n, 3, false);
+    const std::string output = take_terminal();
+    if (factors == 3) {
+      EXPECT_EQ(status.text(), "") << output;
+      EXPECT_THAT(output, HasSubstr(" (Read LU decomposition from PWK file.)"));
+    } else {
+      EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 8431") << output;
+      EXPECT_THAT(traced_routines(output), ::testing::ElementsAre("TSTEQI", "ZGSIM"));
+    }
+    status.clear();
+    reset_all_state();
+  }
+}
+
+// The records of the PWK file are the step solver's own work: a fault in writing or reading them is traced
+// once, by the step solver, after the routines it called, and by no routine of its own.
+TEST_F(StepSolver, PivotRecordsThatFailAreTracedByTheStepSolverAlone) {
+  struct Case {
+    const char* what;
+    void (*act)(const Routine&);
+    const char* reason;  // none: the callee's
+    std::vector<std::string> trace;
+  };
+  const int n = 3;
+  const Case cases[] = {
+      {"MA48 records with more diagonal blocks than rows",
+       [](const Routine& routine) { write_pivot_records(routine, "PIV1", n, 3, false, false); },
+       "E-NumDiagBlocks problem", {"ZGSIM"}},
+      {"the first step's MA48 records with more diagonal blocks than rows",
+       [](const Routine& routine) { write_first_step_records(routine, n, 3, false); }, "E-NumDiagBlocks problem",
+       {"ZGSIM"}},
+      {"MA28 records of a later pass on a PWK file without their header",
+       [](const Routine& routine) { write_ma28_pivot_records(routine, false, n, false, false); }, nullptr,
+       {"POSFIL", "ZGSIM"}},
+      {"MA28 first step under another mark",
+       [](const Routine& routine) {
+         ASSERT_EQ(OutputRecord().text("PIV1").write(zgun1.pwkun), iostat::ok);
+         ASSERT_EQ(OutputRecord().text("MA48").write(zgun1.pwkun), iostat::ok);
+         load_first_step_factors28(routine, n, false);
+       },
+       "E-THEAD should be MA28", {"ZGSIM"}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    set_up();
+    dqinc5::ikeep1.fill(0);
+    dqinc5::ikeep1(6 * n + 5) = n + 1;  // diagonal blocks
+    zgsim_state::info[3] = 3;
+    take_terminal();
+    const Routine routine("ZGSIM", status);
+    each.act(routine);
+    ASSERT_TRUE(status.failed());
+    if (each.reason != nullptr) {
+      EXPECT_EQ(status.text(), each.reason);
+    }
+    EXPECT_EQ(traced_routines(take_terminal()), each.trace);
     status.clear();
     reset_all_state();
   }

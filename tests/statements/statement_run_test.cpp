@@ -189,6 +189,60 @@ TEST_F(StatementFrame, AssertionWarningsGoOnAndFallSilentAfterSix) {
   EXPECT_THAT(terminal(), HasSubstr("There have been 7 warnings that an assertion failed."));
 }
 
+// Past the limit of warnings the positions are no longer shown, nor how many were not, but the assertion is
+// still named, its values are still saved and the warning counted; a failure that stops the run names the
+// assertion by its label. Without quantifiers there is no "when" line.
+TEST_F(StatementFrame, FailedAssertionsAreNamedAndSavedWhateverIsShownOfTheirPositions) {
+  struct Case {
+    const char* what;
+    char doasch;
+    int warnings_before;
+    const char* label;
+    int positions;
+    bool with_quantifiers;
+    std::vector<std::string> shown, not_shown;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"warnings past the limit", 'w', 6, "", 25, true,
+       {"Assertion at line number 30 does not hold. ZUV file is", R"("toy.zuv".)",
+        R"(values to headers "0001" to "0002")"},
+       {"%% The assertion", "when quantifier", "Suppressed another"}, ""},
+      {"the last warning in full", 'w', 5, "", 25, true,
+       {"%% The assertion at line number 30 does not hold", R"(when quantifiers are ("cars","usa").)",
+        "[Suppressed another 5 positions where assertion failed.]"},
+       {}, ""},
+      {"a labelled assertion without quantifiers that stops the run", 'y', 0, "positive", 1, false,
+       {R"(%% Assertion "positive" does not hold)", R"(Assertion "positive" does not hold.)",
+        "This Assertion is at line number 30 in the ZUV file", R"(values to headers "0001" to "0002")"},
+       {"when quantifier", "Suppressed"}, "E-Assertion does not hold"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    next_case();
+    zgbas1::doasch = each.doasch;
+    zgbas1::naswn = each.warnings_before;
+    zgbas1::numheadassertfailwritten = 0;
+    zgbas1::zuvfilename = "toy.zuv";
+    StatementRun run(kAssertion, context.axsun, status);
+    ASSERT_TRUE(run.begin('y'));
+    for (int k = 0; k < each.positions; ++k) {
+      if (each.with_quantifiers) {
+        ASSERT_TRUE(run.check_assertion(false, each.label, {{"i", COM, 2}, {"r", REG, 1}}));
+      } else {
+        ASSERT_TRUE(run.check_assertion(false, each.label));
+      }
+    }
+    run.finish();
+    const std::string output = terminal();
+    EXPECT_EQ(status.text(), each.status) << output;
+    for (const std::string& text : each.shown) EXPECT_THAT(output, HasSubstr(text));
+    for (const std::string& text : each.not_shown) EXPECT_THAT(output, Not(HasSubstr(text)));
+    EXPECT_EQ(zgbas1::numheadassertfailwritten, 2);
+    EXPECT_EQ(zgbas1::naswn, each.warnings_before + (each.doasch == 'w' ? 1 : 0));
+  }
+}
+
 TEST_F(StatementFrame, AssertionWithoutAListOfObjectsSavesNothing) {
   zgasfcv(2, "", status);
   EXPECT_THAT(terminal(), HasSubstr("Unable to write values"));
