@@ -135,9 +135,8 @@ bool factorise(const Routine& routine, int alternative, int n, int lhsnz, Result
 
 }  // namespace
 
-void start_lu_alternatives_test(bool transposed, Status& status) {
+void start_lu_alternatives_test(bool transposed, const Routine& routine) {
   if (!zgdebg::debg(kDebugLuAlternatives)) return;
-  const Routine routine("ZGSIM", status);
   if (transposed) return routine.internal_error("E-LUDecomposeTranspose must not be true when DEBG(177) is set");
   routine.say("Setting TestLUAlternatives true");
   testing = true;

@@ -17,8 +17,7 @@ constexpr int kDebugAfterOmission = 20;
 
 }  // namespace
 
-void omit_entries_at(const std::vector<int>& positions, int& lhsnz, Status& status) {
-  const Routine routine("ZGSIM", status);
+void omit_entries_at(const std::vector<int>& positions, int& lhsnz, const Routine& routine) {
   std::vector<bool> listed(static_cast<std::size_t>(lhsnz) + 1, false);
   for (const int position : positions) {
     if (position < 1 || position > lhsnz) {
@@ -44,15 +43,15 @@ void omit_entries_at(const std::vector<int>& positions, int& lhsnz, Status& stat
   routine.say(R"(After omitting %i, LHSNZ=%i\x\n OmitPosArray values are:)", omitted, lhsnz);
   for (const int position : positions) routine.say(" %i", position);
   if (routine.failed()) return;
-  mc20a(dqinc1::totrow, lhsnz, status);  // the kept entries stay in column order; the pointers follow them
+  mc20a(dqinc1::totrow, lhsnz, routine.status());  // the kept entries stay in column order; the pointers follow them
   if (routine.failed()) return;
   zgdebg::debg(kDebugAfterOmission) = true;
   routine.trace();
 }
 
-void omit_listed_entries(int& lhsnz, bool use48, Status& status) {
+void omit_listed_entries(int& lhsnz, bool use48, const Routine& routine) {
   if (!zgdebg::debg(kDebugOmit) || !use48 || lhsnz != kOmissionLhsSize) return;
-  const Routine routine("ZGSIM", status);
+  Status& status = routine.status();
   routine.say("About to open Omit data");
   if (routine.failed()) return;
   const CommandFileRoot root = zgcmrt();
@@ -79,7 +78,7 @@ void omit_listed_entries(int& lhsnz, bool use48, Status& status) {
   }
   close_and_free(unit, "keep", status);
   if (routine.failed()) return;
-  omit_entries_at(positions, lhsnz, status);
+  omit_entries_at(positions, lhsnz, routine);
 }
 
 }  // namespace yarv

@@ -433,7 +433,7 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     if (routine.failed()) return decision;
   }
   if (dumped && decision.full_analysis) {
-    discard_lhs_dump(status);  // it serves only a refactorisation with these pivots
+    discard_lhs_dump(routine);  // it serves only a refactorisation with these pivots
     if (routine.failed()) return decision;
   }
   if (zgdebg::debg(kDebugCpu)) {

@@ -161,8 +161,8 @@ void change_run_to_one_step(const Routine& routine, int deficiency, int lhsnz) {
 
 }  // namespace
 
-bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bool transposed, Status& status) {
-  const Routine routine("ZGSIM", status);
+bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bool transposed,
+                                   const Routine& routine) {
   const int rank = zgsim_state::info[9];
   const int deficiency = n - rank;
   Status own;
@@ -201,7 +201,7 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
   }
   if (!first_step_of_run) return false;
   if (orsng.modified) {
-    status.clear();
+    routine.status().clear();
     routine.internal_error("E-Structurally singular again");
     return false;
   }
@@ -211,7 +211,7 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
     reference_15_2();
     return false;
   }
-  status.clear();
+  routine.status().clear();
   // The store's rows are the equations and its columns the variables unless the transpose was factorised.
   if (transposed) {
     tell(R"(\n \%\% Cannot solve modified equations when the transpose of the\x\n  LHS matrix is factorised.)");

@@ -240,7 +240,7 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
   }
   fqiflg("zg", failure_of("ma48a"), routine.status());
   if (info[0] == -4 &&
-      report_structural_singularity(step.n, step.lhsnz, step.first_step_of_run, step.transposed, routine.status())) {
+      report_structural_singularity(step.n, step.lhsnz, step.first_step_of_run, step.transposed, routine)) {
     outcome = LuOutcome::modified;
     return false;
   }
@@ -269,10 +269,9 @@ void write_lhs_dump(int lhsnz, int m, Status& status) {
   }
 }
 
-void discard_lhs_dump(Status& status) {
-  const Routine routine("ZGSIM", status);
+void discard_lhs_dump(const Routine& routine) {
   const int unit = reopen_lhs_dump(routine);
-  if (unit != 0) close_and_free(unit, "delete", status);
+  if (unit != 0) close_and_free(unit, "delete", routine.status());
 }
 
 StoreGrowth store_growth() {
@@ -461,7 +460,7 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
       const bool one_place_each = dqinc5::ikeep1(5 * n + 1 + n + 1) - 1 == step.lhsnz;
       if (decision.modify_pivot_info || !one_place_each) {
         kept.restore(n);
-        if (zgdebg::debg(kDebugCheckRestoredLhs)) discard_lhs_dump(status);
+        if (zgdebg::debg(kDebugCheckRestoredLhs)) discard_lhs_dump(routine);
         if (routine.failed()) return outcome;
       } else if (!restore_from_pivot_structure(routine, n, step.lhsnz, kept)) {
         return outcome;
@@ -487,7 +486,7 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
     if (routine.failed()) return outcome;
   }
   if (reusing && zgdebg::debg(kDebugCheckRestoredLhs)) {
-    discard_lhs_dump(status);
+    discard_lhs_dump(routine);
     if (routine.failed()) return outcome;
   }
   clocks.report(routine, "  [CPU time for MA48B is %r seconds.]", "  Elapsed time for MA48B is:");

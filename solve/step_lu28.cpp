@@ -184,8 +184,7 @@ bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
                   .name2 = "MMNZ declared in the main program", .minicn = ma28f.minicn, .minirn = ma28f.minirn},
            routine.status());
     if (iflag == -1 &&
-        report_structural_singularity(step.n, step.lhsnz, step.first_step_of_run, step.transposed,
-                                      routine.status())) {
+        report_structural_singularity(step.n, step.lhsnz, step.first_step_of_run, step.transposed, routine)) {
       outcome = LuOutcome::modified;
       return false;
     }

@@ -396,7 +396,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     }
     if (routine.failed()) return;
   }
-  start_lu_alternatives_test(request.transpose, status);
+  start_lu_alternatives_test(request.transpose, routine);
   if (routine.failed()) return;
   // Cleared once per call, not at each new cycle: a step whose modified equations then needed larger
   // arrays is still one solved with modified equations, which the end of the run must report.
@@ -530,7 +530,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
   }
   for (; !load_from_lu && request.use48;) {
     if (!nwnz.redo) {
-      omit_listed_entries(lhsnz, request.use48, status);
+      omit_listed_entries(lhsnz, request.use48, routine);
       if (routine.failed()) return;
       decision = zgsim3({.reuse_pivots = reuse, .pass = context.kpass, .attempts = std::max(context.kattmp, 1),
                          .keep_adding = keep_adding, .modify_option = request.modify_option,

@@ -8,7 +8,7 @@ namespace yarv {
 
 // At the start of a step: refused for a transposed left-hand side; otherwise turns on the processor-time
 // reports and turns off the reuse of pivots and the compressions inside MA48.
-void start_lu_alternatives_test(bool transposed, Status& status);
+void start_lu_alternatives_test(bool transposed, const Routine& routine);
 
 // True while the test is on: the LU work of the step is the test.
 bool testing_lu_alternatives();

@@ -51,7 +51,7 @@ bool analysis_writes_pivot_section();
 // rows, column pointers), kept until the refactorisation tells whether the reuse succeeded.
 void write_lhs_dump(int lhsnz, int m, Status& status);
 // Deletes it when no comparison with the restored LHS follows ("E-OLH not reopened" when it is not there).
-void discard_lhs_dump(Status& status);
+void discard_lhs_dump(const Routine& routine);
 
 // The messages that start the LU work of a step, with either package. False when they failed.
 bool start_lu_work(const Routine& routine, const LuStep& step);

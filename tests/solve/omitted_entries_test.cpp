@@ -19,7 +19,7 @@ class OmittedEntries : public SmallSystem {
 };
 
 TEST_F(OmittedEntries, ListedPositionsLeaveTheStoreAndThePointersFollow) {
-  omit_entries_at({2, 4}, lhsnz, status);
+  omit_entries_at({2, 4}, lhsnz, Routine("ZGSIM", status));
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_EQ(lhsnz, 2);
   zgmnz::eqnz = lhsnz;
@@ -33,7 +33,7 @@ TEST_F(OmittedEntries, ListedPositionsLeaveTheStoreAndThePointersFollow) {
 }
 
 TEST_F(OmittedEntries, APositionOutsideTheStoreIsRefusedBeforeAnythingMoves) {
-  omit_entries_at({1, 5}, lhsnz, status);
+  omit_entries_at({1, 5}, lhsnz, Routine("ZGSIM", status));
   EXPECT_EQ(status.text(), "E-Omit position out of range");
   EXPECT_EQ(lhsnz, 4);
   EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}}));
@@ -41,7 +41,7 @@ TEST_F(OmittedEntries, APositionOutsideTheStoreIsRefusedBeforeAnythingMoves) {
 
 TEST_F(OmittedEntries, AnyOtherSizeOfLeftHandSideIsUntouched) {
   zgdebg::debg(39) = true;
-  omit_listed_entries(lhsnz, true, status);
+  omit_listed_entries(lhsnz, true, Routine("ZGSIM", status));
   EXPECT_TRUE(status.blank());
   EXPECT_EQ(lhsnz, 4);
   EXPECT_EQ(terminal(), "");
