@@ -145,6 +145,76 @@ TEST_F(RealArrayReader, RefusesHeadersThatDoNotSuit) {
   EXPECT_THAT(terminal(), HasSubstr("(Read real array, size 3x4, header \"ABCD\".)"));
 }
 
+// The vector reader echoes what it read, except the headers that describe the file itself, and says that it
+// reads a sparse header only when the run asks for that.
+TEST_F(RealArrayReader, TheVectorReaderEchoesOrdinaryHeadersOnly) {
+  with_file("new", [&](int unit) {
+    putrv(unit, "MATX", counting(sizes({12})), 1, {3, 4}, "", status);
+    putrv(unit, "XXAB", counting(sizes({2})), 1, {2, 1}, "", status);
+    putrv(unit, "xxcd", counting(sizes({2})), 1, {2, 1}, "", status);
+    qvbas1::writesparseha = true;
+    std::vector<float> sparse(20);
+    sparse[3] = 4;
+    put7r(unit, "SPAR", sparse, ArrayBlock::whole(sizes({4, 5})), "", false, status);
+    qvbas1::writesparseha = false;
+  });
+  ASSERT_TRUE(status.blank()) << terminal();
+  const struct {
+    std::string header;
+    bool sparse_echo;
+    std::string line;  // empty: no echo line
+  } cases[] = {
+      {"MATX", false, R"((Read real array, size 3x4, header "MATX".))"},
+      {"XXAB", false, ""},
+      {"xxcd", false, ""},
+      {"SPAR", false, R"((Read real array, size 4x5, header "SPAR".))"},
+      {"SPAR", true, R"( [Reading sparse header "SPAR".])"},
+  };
+  for (const auto& [name, sparse_echo, line] : cases) {
+    SCOPED_TRACE(name);
+    qvbas1::echosparseheaderreadswrites = sparse_echo;
+    const std::size_t before = terminal().size();
+    std::vector<float> values(20, -1.0f);
+    with_file("old", [&](int unit) { gtrvad(unit, name, values, 1, true, status); });
+    ASSERT_TRUE(status.blank()) << terminal();
+    const std::string written = terminal().substr(before);
+    if (line.empty()) {
+      EXPECT_THAT(written, Not(HasSubstr("(Read real array")));
+    } else {
+      EXPECT_THAT(written, HasSubstr(line));
+    }
+    EXPECT_EQ(written.find("Reading sparse header") != std::string::npos, sparse_echo);
+    EXPECT_EQ(values[name == "SPAR" ? 3 : 1], name == "SPAR" ? 4.0f : 2.0f);
+  }
+}
+
+// A "2R" matrix goes column by column from the start position on, and only where there is room.
+TEST_F(RealArrayReader, AMatrixGoesIntoTheVectorFromItsStart) {
+  with_file("new", [&](int unit) {
+    putrv(unit, "MATX", counting(sizes({12})), 1, {3, 4}, "a matrix", status);
+    putiv(unit, "INTS", std::vector{1}, 1, {1, 1}, "", status);
+  });
+  std::vector<float> room(16, -1.0f);
+  RealHeader found;
+  with_file("old", [&](int unit) { found = gtrvad(unit, "MATX", room, 5, false, status); });
+  ASSERT_TRUE(status.blank()) << terminal();
+  EXPECT_THAT(room, ElementsAre(-1, -1, -1, -1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12));
+  EXPECT_EQ(found.sizes, sizes({3, 4}));
+  EXPECT_EQ(found.long_name, "a matrix");
+
+  std::vector<float> short_of_one(15, -1.0f);
+  with_file("old", [&](int unit) { gtrvad(unit, "MATX", short_of_one, 5, false, status); });
+  EXPECT_EQ(status.text(), "E-Insufficient room allocated in memory");
+  EXPECT_THAT(terminal(), HasSubstr("Found array of size 3x4 [ie, 12 values] at header \"MATX\".\n"
+                                    "     You are attempting to read this into an array in memory\n"
+                                    "      of size 15 starting from position 5.\n"));
+  EXPECT_EQ(short_of_one, std::vector<float>(15, -1.0f));
+
+  with_file("old", [&](int unit) { gtrvad(unit, "INTS", room, 1, false, status); });
+  EXPECT_EQ(status.text(), "E--UNEXPECTED DATA TYPE");
+  EXPECT_THAT(terminal(), HasSubstr("Expected real data, found integer data\n   at header 'INTS'."));
+}
+
 class DamagedRealArray : public RealArrayTest {
  protected:
   // Every reader must refuse the records once word `word` (0 is the tag) of one of them has the value.

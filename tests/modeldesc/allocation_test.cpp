@@ -1,3 +1,5 @@
+#include <bit>
+#include <cstdint>
 #include <functional>
 
 #include "frame/common/zgincf.h"
@@ -244,6 +246,78 @@ TEST_F(Allocation, SimulationArrays) {
   cpmsol.release();
   dall_sol1(status);
   EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
+}
+
+TEST_F(Allocation, SimulationArraysWithoutSubtotalsOrCalculations) {
+  using namespace dqinc5;
+  all_lstsol(1, status);
+  ASSERT_EQ(lstsol.size(), 1);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(lstsol(1, 1)), 0xC3271F7Du);
+  EXPECT_EQ(dim1_lstsol, 1);
+
+  all_mstsol(5, status);
+  EXPECT_EQ(mstsol.size(), 0);
+  EXPECT_EQ(dim1_mstsol, 5);
+  dall_mstsol();
+  EXPECT_FALSE(mstsol.allocated());
+  EXPECT_EQ(dim1_mstsol, 0);
+
+  allmnc(3, status);
+  EXPECT_EQ(mmncol, 3);
+  EXPECT_EQ(colptr.size(), 4);
+  EXPECT_EQ(shenv.size(), 3);
+  EXPECT_THAT(lhsmap, ElementsAre(0, 0, 0));
+  EXPECT_THAT(cpfsol, ElementsAre(0, 0, 0));
+  EXPECT_THAT(cpxnap, ElementsAre(' ', ' ', ' '));
+  EXPECT_THAT(cpshap, ElementsAre(' ', ' ', ' '));
+  EXPECT_EQ(take_status(), "");
+}
+
+// The eight arrays of one solve get their new extents, also when they shrink.
+TEST_F(Allocation, TheSolveArraysAreMadeAnewAtEachLength) {
+  using namespace dqinc5;
+  for (const int rows : {4, 1}) {
+    all_sim1(rows, status);
+    ASSERT_EQ(take_status(), "");
+    const std::int64_t n = rows;
+    EXPECT_THAT((std::vector{rhs.size(), itrefy.size(), itrefr.size(), itrfar.size(), itrefaccwarnvalues.size(),
+                             itrfdr.size(), iww.size(), ikeep1.size()}),
+                ElementsAre(n, n, n, n, n, n, 9 * n, 10 * n + 7));
+    EXPECT_EQ(dkeep1, 10 * rows + 7);
+  }
+}
+
+// A release routine whose first array is not allocated does nothing, whatever the others are.
+TEST_F(Allocation, ReleasingSolutionsThatWereNeverMade) {
+  using namespace dqinc5;
+  all_sol1(2, status);
+  fulsol.release();
+  dall_sol1(status);
+  EXPECT_EQ(take_status(), "");
+  EXPECT_EQ(cpmsol.size(), 2);
+}
+
+TEST_F(Allocation, AccuracySummaries) {
+  using namespace qvaccsum;
+  zgacsall("v", 2, status);
+  varaccsumstrings(1) = "line";
+  numvarsumstrings = 1;
+  varaccsumtype = '1';
+  zgacsall("v", 0, status);
+  EXPECT_EQ(take_status(), "");
+  EXPECT_TRUE(varaccsumstrings.allocated());
+  EXPECT_EQ(varaccsumstrings.size(), 0);
+  EXPECT_EQ(numvarsumstrings, 0);
+  EXPECT_EQ(varaccsumtype, ' ');
+
+  zgacsall("d", 2, status);
+  EXPECT_EQ(dataaccsumstrings.size(), 2);
+  EXPECT_EQ(dataaccsumstrings(2).view(), std::string(132, ' '));
+  zgacsall("x", 1, status);
+  EXPECT_EQ(take_status(), "E-Unexpected SumType");
+  EXPECT_THAT(terminal(), HasSubstr("internal program error"));
+  EXPECT_THAT(terminal(), HasSubstr("ROUTINE: ZGACSALL"));
+  EXPECT_EQ(dataaccsumstrings.size(), 2);
 }
 
 TEST_F(Allocation, RunTablesOfSetsSubsetsAndFiles) {
