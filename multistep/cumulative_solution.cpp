@@ -307,7 +307,7 @@ void zgcmst(char ssl, Status& status) {
   }
 
   // The retained components are those of CMND; their number is TCNDR wherever results are written.
-  const std::optional<RetainedComponents> components = read_retained_components(routine, CndEcho::as_any_file);
+  const std::optional<RetainedComponents> components = read_retained_components(routine);
   if (!components) return;
   const auto& [retained, flags] = *components;
   const int nret = static_cast<int>(retained.total());

@@ -73,18 +73,13 @@ PointerList read_pointer_list(int unit, std::string_view header, const Routine& 
 }
 
 PointerList read_cnd_list(std::string_view header, int entries, std::string_view count_failure,
-                          const Routine& routine, CndEcho echo) {
+                          const Routine& routine) {
   Status& status = routine.status();
   if (!zgmemwf::iscndwkfil) {
     routine.internal_error("E-Expect ISCNDWKFIL to be true");
     return {};
   }
-  std::optional<HeaderEchoOff> echo_off;
-  if (echo == CndEcho::quiet) echo_off.emplace(status);
-  const bool opening_echo = qvefo();
-  if (echo == CndEcho::quiet) qvsefo(false);
   const int unit = open_cnd_file("old", routine);
-  qvsefo(opening_echo);
   if (routine.failed()) return {};
   PointerList pointers = read_pointer_list(unit, header, routine);
   if (status.failed()) {
@@ -138,9 +133,9 @@ std::vector<int> component_flags(const PointerList& pointers, const Routine& rou
   return flags;
 }
 
-std::optional<RetainedComponents> read_retained_components(const Routine& routine, CndEcho echo) {
+std::optional<RetainedComponents> read_retained_components(const Routine& routine) {
   RetainedComponents retained;
-  retained.list = read_cnd_list("CMND", dqinc5::tcnlst, "E-TCNLST problem", routine, echo);
+  retained.list = read_cnd_list("CMND", dqinc5::tcnlst, "E-TCNLST problem", routine);
   if (routine.failed()) return std::nullopt;
   retained.flags = component_flags(retained.list, routine);
   if (routine.failed()) return std::nullopt;

@@ -50,14 +50,10 @@ void write_pointer_list(int unit, std::string_view write_type, std::string_view 
 // variable's number of components and every list entry.
 PointerList read_pointer_list(int unit, std::string_view header, const Routine& routine);
 
-// How a reading of the CND Work file is shown: its opening and its headers echoed as those of any other file,
-// or neither echoed.
-enum class CndEcho { as_any_file, quiet };
-
-// Reads one pair from the CND Work file; the number of list entries must be `entries`, else the internal
-// error `count_failure`.
+// Reads one pair from the CND Work file, whose opening and headers are echoed as those of any other file; the
+// number of list entries must be `entries`, else the internal error `count_failure`.
 PointerList read_cnd_list(std::string_view header, int entries, std::string_view count_failure,
-                          const Routine& routine, CndEcho echo = CndEcho::as_any_file);
+                          const Routine& routine);
 
 // Writes the pairs of the CND Work file afresh.
 void write_cnd_file(const PointerList& retained, const PointerList* xac_retained, const Routine& routine);
@@ -67,12 +63,11 @@ std::vector<int> component_flags(const PointerList& pointers, const Routine& rou
 
 // The cumulatively-retained components: the CMND list of the CND Work file, and their flags over the results
 // vector (TBCOL of them). Nothing when either failed; a CMND list whose entries differ from their count is
-// then "E-TCNLST problem". Unless told otherwise the reading is not echoed, as the levels results read them.
+// then "E-TCNLST problem".
 struct RetainedComponents {
   PointerList list;
   std::vector<int> flags;
 };
-std::optional<RetainedComponents> read_retained_components(const Routine& routine,
-                                                           CndEcho echo = CndEcho::quiet);
+std::optional<RetainedComponents> read_retained_components(const Routine& routine);
 
 }  // namespace yarv::multistep

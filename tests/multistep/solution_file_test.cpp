@@ -276,7 +276,11 @@ TEST_F(SolutionFile, HoldsTheLevelsResultsInWriteType4b) {
     multistep::write_cnd_file(c.retained, nullptr, Routine("TEST", status));
     dqinc5::tcnlst = static_cast<int>(c.retained.list.size());
     ASSERT_TRUE(opflpn(zgun1.slnun, file, "new", "unformatted", status));
+    qvsefo(true);
+    take_terminal();
     wrlsl4(status);
+    // The retained components are read from the CND Work file, opened as any other file.
+    EXPECT_EQ(occurrences(take_terminal(), "(Opened, as binary, existing file 'run.cdk'.)"), 1);
     clseq(zgun1.slnun, "keep", status);
     ASSERT_EQ(status.text(), "");
     EXPECT_THAT(independent_headers(file), ElementsAre("LVOK", "LINS", "LEVB", "LEVA", "STLV"));
