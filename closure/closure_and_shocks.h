@@ -14,6 +14,11 @@ namespace yarv {
 // simulation is to follow.
 void zgen(const RunOptions& options, const SimulationSetup& setup, Status& status);
 
+// After a closure that failed part way: the counts and the exogenous and endogenous lists are made again from
+// the components that had been given a status, so that they agree with each other (all empty when the closure
+// had not begun).
+void keep_closure_so_far(Status& status);
+
 // Processes the shock statements onto the SWK file. The closure must have been read (`szendn`). A data file
 // that the reads left open is closed first. Shocks may come from the model's own coefficients, 1 to
 // `own_coefficients`.

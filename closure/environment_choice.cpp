@@ -319,6 +319,31 @@ void fqusp(Status& status) {
 
 }  // namespace closure_internal
 
+void keep_closure_so_far(Status& status) {
+  using namespace dqinc1;
+  const std::int64_t total = closure_internal::total_components();
+  const bool listed = total <= dqinc5::sbset1.size();
+  const std::span<char> status_list = dqinc5::sbset1.slice(1, listed ? total : 0);
+  std::int64_t position = 0;
+  for (int v = 1; v <= numcvc; ++v) {
+    excmp(v) = endcmp(v) = 0;
+    if (!listed) continue;
+    const auto own =
+        status_list.subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(cvcncp(v)));
+    excmp(v) = static_cast<int>(std::count(own.begin(), own.end(), 'x'));
+    endcmp(v) = static_cast<int>(std::count(own.begin(), own.end(), 'n'));
+    position += cvcncp(v);
+  }
+  dqinc5::texlst = dqinc5::tndlst = 0;
+  if (!listed) return;
+  // The lists are built from the counts just taken, so only their capacity can fail, which ssctl reports.
+  ssctl('x', status_list, 1, numcvc, cvcncp.slice(1, numcvc), excmp.slice(1, numcvc),
+        dqinc5::exlst.slice(1, dqinc5::exlst.size()), "MMLIST", dqinc5::texlst, status);
+  if (!status.failed())
+    ssctl('n', status_list, 1, numcvc, cvcncp.slice(1, numcvc), endcmp.slice(1, numcvc),
+          dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
+}
+
 void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   const Routine routine("ZGEN  ", status);
   using namespace closure_internal;

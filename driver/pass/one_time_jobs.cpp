@@ -37,6 +37,9 @@ void choose_environment(Run& run) {
     say(run,
         R"(\n \%\% Since you have %t in your Command file,\x\n   will ignore the above errors and continue to write\n%t.)",
         R"("simulation = closure-only ;")", " out SLC and Solution files you can load into Cordane.");
+    // Mends a closure left part way: its counts had grown with each statement while its lists are made only at
+    // the end, so the shocks, which read both, stopped the run with an internal error instead of going on.
+    YARV_CALL(keep_closure_so_far(errmes));
   }
   check(run);
 }
@@ -61,6 +64,8 @@ bool read_closure(Run& run) {
   return simulating() || !zgpf1.useeqf;
 }
 
+// Also where the shocks wait for the model's own coefficients, none are read after a closure that was given up at
+// the terminal (zgpf1.stop_after_closure): with no closure there are no exogenous components to shock.
 void read_shocks(Run& run) {
   if (run.jobs.shdone || !first_attempt(run) || !shocks_wanted(run) || zgpf1.stop_after_closure) return;
   YARV_CALL(zgshk(run.jobs.szendn, run.model.nucs, run.context, run.options, errmes));

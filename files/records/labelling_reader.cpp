@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "files/internal/read_failure.h"
 #include "files/records/checker.h"
 #include "files/records/labelling_records.h"
@@ -57,9 +59,28 @@ void read_labelling_record(int unit, const Description& description, ArrayLabels
   if (labels.element_information) check_codes(labels, description.sizes, routine);
 }
 
+// The number of names that a block gives in its first record, read without taking the block; nothing when
+// that record cannot be read, which the reading of the block then reports.
+std::optional<int> names_in_block(int unit) {
+  Connection* const file = connection(unit);
+  if (file == nullptr) return std::nullopt;
+  const std::int64_t start = file->position();
+  InputRecord first(unit, 12);
+  first.skip(8);
+  const int count = first.integer();
+  const bool read = first.ok();
+  file->seek(start);
+  return read ? std::optional<int>(count) : std::nullopt;
+}
+
 // Appends one block, which must hold `size` names, to the element store.
 void read_block(int unit, int size, int width, ArrayLabels& labels, const Routine& routine) {
   if (size < 0 || width < 1 || std::int64_t{size} * width > bytes_left(unit)) {
+    return refuse_damaged_file(kKnownSizeProblem, routine);
+  }
+  // The store takes any number of names, so a block with more names than its set has elements is refused as of
+  // another size, like one with fewer, not as too large for room made for the set alone.
+  if (const std::optional<int> count = names_in_block(unit); count && *count != size) {
     return refuse_damaged_file(kKnownSizeProblem, routine);
   }
   TextArray names(size, width);

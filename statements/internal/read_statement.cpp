@@ -121,7 +121,9 @@ void put_values(const Transfer& transfer, std::string_view header, std::span<int
         transfer.status());
 }
 
-// The values reach the array only when all of them have been read.
+// The values reach the array only when all of them have been read. Only the part read is replaced, so the other
+// elements keep their values in every pass, those of a post-simulation coefficient in the first post-simulation
+// pass too: no copy of the whole coefficient is made that a partial read would bring back stale.
 template <class T>
 void read_text(const Transfer& transfer, std::span<T> values, VisiblePrompts& prompts) {
   const DataStatement& statement = transfer.statement;
@@ -158,6 +160,8 @@ void carry_out_read(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   const Routine& routine = transfer.routine;
   if (!zgprei.prelim && !transfer.context.frstcl && !in_postsim_pass()) return take_updated_values(transfer);
+  // A read keeps the long name or the layout of what it read in the read table, from a Header Array file too,
+  // so a read number outside that table is refused before the file is opened or the user is asked for values.
   if (bad_read_number(transfer) || !transfer.open_file('r')) return;
 
   const bool from_header = transfer.medium == Medium::header_array;

@@ -64,6 +64,35 @@ class ClosureAnalysis(unittest.TestCase):
         component = 1 if exogenous[first] == sizes[first] else list(headers["OREL"].values)[0]
         self.assertEqual(shocks_by_component(example.directory / "base.sl4"), {(names[first], component): 0.0})
 
+    def test_a_closure_with_errors_is_kept_as_far_as_it_got(self):
+        example = ExampleRun(self)
+        self.command_file(example, "base.cmf", "analyse-closure")
+        self.assertEqual(example.run("base.cmf").returncode, 1)
+        text = (example.directory / "base.cmf").read_text()
+        # An unknown variable at the end of the exogenous statement, or no statement for the rest: every
+        # exogenous component was given all the same.
+        cases = [("tradslack ;", "tradslack nosuchvar ;", "'nosuchvar' is not one of the variables"),
+                 ("rest endogenous ;", "", "(E-not all variables specified exogenous or endogenous)")]
+        for statement, replacement, error in cases:
+            with self.subTest(error):
+                (example.directory / "broken.cmf").write_text(text.replace(statement, replacement))
+                result = example.run("broken.cmf")
+                self.assertIn(error, result.stdout)
+                self.assertIn('%% Since you have "simulation = closure-only ;" in your Command file,\n'
+                              "    will ignore the above errors and continue to write\n"
+                              "  out SLC and Solution files you can load into Cordane..\n", result.stdout)
+                self.assertFalse("internal program error" in result.stdout, result.stdout[-3000:])
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn("(E-Solution contains closure and zero endogenous values)", result.stdout)
+                self.assertTrue((example.directory / "broken.slc").exists())
+                base = read_file(example.directory / "base.sl4")
+                broken = read_file(example.directory / "broken.sl4")
+                self.assertIn("OREL", broken)
+                for header in ("OREX", "OREL"):
+                    self.assertEqual(list(broken[header].values), list(base[header].values), header)
+                self.assertEqual(shocks_by_component(example.directory / "broken.sl4"),
+                                 shocks_by_component(example.directory / "base.sl4"))
+
     def test_a_policy_closure_shows_its_differences_from_the_base_as_marker_shocks(self):
         example = ExampleRun(self)
         self.command_file(example, "base.cmf", "analyse-closure", "shock aoreg = uniform 1 ;")

@@ -292,6 +292,16 @@ TEST_F(DamagedRealArray, Labels) {
   records = good;
   records[2].replace(records[2].find("COM"), 3, "reg");
   expect_refused(records, "E-Size problem (known elements case)");
+  // The block of COM, which has two elements, with one name more or one fewer.
+  for (const int names : {3, 1}) {
+    SCOPED_TRACE(names);
+    records = good;
+    records[4].replace(8, 8, words({names, names}));
+    if (names == 3) records[4] += "drinks      ";
+    if (names == 1) records[4].resize(records[4].size() - 12);
+    expect_refused(records, "E-Size problem (known elements case)");
+    EXPECT_THAT(terminal(), Not(HasSubstr("MMEL")));
+  }
 }
 
 TEST_F(DamagedRealArray, ASliceAllocatesNoMoreThanTheHeaderHolds) {

@@ -202,6 +202,62 @@ TEST_F(Equations, TermsThatMeetInAColumnAreAddedWhereTheFirstPlacedIt) {
   EXPECT_EQ(block(39, 40)[5], Entry(-1.0f, 6, 12));
 }
 
+// ZEROPROFITS (41), row (2,2) = 6: the goods' shares FMSHR of imports 1/4, 1 and 0 take the price of the
+// domestic good pm, of the imports pim, or of both; the cost shares STC of the inputs are 4, 8 and 2. Row (1,1)
+// has shares of 0, which leave out every entry but the one of ps.
+TEST_F(Equations, ZeroProfitsSplitsTheCostOfEachGoodBetweenItsDomesticAndImportedPrice) {
+  for (const auto& [good, share, cost] : {std::tuple{1, 0.25f, 4.0f}, {2, 1.0f, 8.0f}, {3, 0.0f, 2.0f}}) {
+    FMSHR(good, 2, 2) = share;
+    STC(good, 2, 2) = cost;  // the goods and the endowments are both inputs 1 to 3 here
+  }
+  const auto row = [this](int variable, int number) {
+    std::vector<Entry> entries;
+    for (const Entry& entry : block(41, variable)) {
+      if (std::get<1>(entry) == number) entries.push_back(entry);
+    }
+    return entries;
+  };
+  struct Case {
+    const char* variable;
+    int number;
+    std::vector<Entry> row_6;
+  };
+  // pm(i,r) is supply i + 3 of SUPPLIES (7), pim(i,r) over GOODS (3), pfe(i,j,r) over ENDOWMENTS and PRODUCERS (4).
+  const Case cases[] = {{"pm", 5, {{-((1 - 0.25f) * 4), 6, 11}, {-((1 - 0.0f) * 2), 6, 13}}},
+                        {"pim", 8, {{-(4 * 0.25f), 6, 4}, {-8, 6, 5}}},
+                        {"ps", 13, {{1, 6, 12}}},
+                        {"pfe", 15, {{-4, 6, 16}, {-8, 6, 17}, {-2, 6, 18}}},
+                        {"afcom", 78, {{4, 6, 1}, {8, 6, 2}, {2, 6, 3}}}};
+  for (const bool keep_zeros : {false, true}) {
+    dqinc1::kzc = keep_zeros;
+    zgmnz::eqnz = 0;
+    qvrew(context.axsun, status);
+    posfil(context.axsun, "BEQS", status);
+    run_described_groups();
+    ASSERT_FALSE(status.failed()) << status.text();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.variable);
+      if (!keep_zeros) {
+        EXPECT_EQ(row(c.number, 6), c.row_6);
+        EXPECT_EQ(row(c.number, 1).size(), c.number == 13 ? 1u : 0u);
+      } else {
+        // A zero is kept in its place among the entries of the row.
+        const std::size_t per_row = c.number == 13 ? 1 : 3;
+        EXPECT_EQ(row(c.number, 6).size(), per_row);
+        EXPECT_EQ(row(c.number, 1).size(), per_row);
+      }
+    }
+  }
+  EXPECT_EQ(row(5, 6)[1], Entry(-((1 - 1.0f) * 8), 6, 12));
+  EXPECT_EQ(row(8, 6)[2], Entry(-(2 * 0.0f), 6, 6));
+  // One entry of ps in every row (j,r), at the supply of producer j.
+  std::vector<Entry> ps;
+  for (int r = 1; r <= 2; ++r) {
+    for (int j = 1; j <= 4; ++j) ps.emplace_back(1.0f, j + (r - 1) * 4, j + 3 + (r - 1) * 7);
+  }
+  EXPECT_EQ(block(41, 13), ps);
+}
+
 TEST_F(Equations, TheInvestmentRuleWeighsTheTwoAllocationsOfInvestment) {
   // RORGLOBAL (51) and GLOBALINV (52) with INVEST_RULE 0: net investment keeps its regional shares.
   run_described_groups();
