@@ -175,7 +175,8 @@ TEST_F(RealArrayReader, TheVectorReaderEchoesOrdinaryHeadersOnly) {
     qvbas1::echosparseheaderreadswrites = sparse_echo;
     const std::size_t before = terminal().size();
     std::vector<float> values(20, -1.0f);
-    with_file("old", [&](int unit) { gtrvad(unit, name, values, 1, true, status); });
+    const std::string header = name;
+    with_file("old", [&](int unit) { gtrvad(unit, header, values, 1, true, status); });
     ASSERT_TRUE(status.blank()) << terminal();
     const std::string written = terminal().substr(before);
     if (line.empty()) {
