@@ -1,5 +1,9 @@
 // The variable, equation and set information headers, read back by the project's own Header Array reader.
+#include <filesystem>
+
+#include "closure/model_headers.h"
 #include "tests/closure/closure_run.h"
+#include "tests/support/auxiliary_writer.h"
 
 namespace yarv::test {
 namespace {
@@ -228,6 +232,61 @@ TEST(PointerListHeaders, FourByteCountsOfMoreVariablesAreRefusedAsTheFiles) {
   EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RD1I1B)"));
   run.status.clear();
   close_and_free(unit, "keep", run.status);
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+class VariableHeaders : public RunTest {};
+
+// The names are counted quietly; a header of names that is missing, or that holds more than the caller has room
+// for, is told by the reader of strings.
+TEST_F(VariableHeaders, AreToldByTheReaderOfTheNames) {
+  const aux::Header names = aux::strings({"p", "q", "y"}, 15);
+  const struct {
+    aux::Headers headers;
+    int capacity;
+    std::string_view expected;
+    std::vector<std::string_view> shown;
+  } cases[] = {
+      {{{"VARS", names}, {"VNCP", aux::integers({2, 3, 1})}}, 3, "", {}},
+      {{{"VNCP", aux::integers({2, 3, 1})}},
+       3,
+       "E-HEADER NOT FOUND",
+       {"There is no header 'VARS' on the file.",
+        "(ERROR RETURN FROM ROUTINE: GETCVN)\n   (E-HEADER NOT FOUND)\n   (ERROR RETURN FROM ROUTINE: RDVARS)"}},
+      {{{"VARS", names}, {"VNCP", aux::integers({2, 3, 1})}},
+       2,
+       "E-INSUFFICIENT MEMORY TO READ DATA",
+       {"(i) there are 3 strings on the file but", "vector of total size 2,",
+        "(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-INSUFFICIENT MEMORY TO READ DATA)\n"
+        "   (ERROR RETURN FROM ROUTINE: GETCVN)\n   (ERROR RETURN FROM ROUTINE: RDVARS)"}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.expected);
+    std::filesystem::remove("vars.har");
+    aux::write_headers("vars.har", each.headers);
+    status.clear();
+    take_terminal();
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "vars.har", "old", "header", status)) << status.text();
+    const VariablesRead read = rdvars(unit, "ha", each.capacity, "NUMCVC", status);
+    EXPECT_EQ(status.text(), each.expected);
+    const std::string shown = terminal();
+    for (const std::string_view line : each.shown) EXPECT_THAT(shown, HasSubstr(std::string(line)));
+    EXPECT_THAT(shown, Not(HasSubstr("RHMDV2")));
+    if (each.expected.empty()) {
+      ASSERT_EQ(read.names.size(), 3u);
+      EXPECT_EQ(read.names[2].trimmed(), "y");
+      EXPECT_THAT(read.sizes, ElementsAre(2, 3, 1));
+      EXPECT_EQ(read.largest, 3);
+    }
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
 }
 
 }  // namespace
