@@ -101,12 +101,12 @@ TEST_F(Sets, AHeaderOfNamesIsToldByTheCounterAndTheReader) {
        "   (ERROR RETURN FROM ROUTINE: ZGST)"},
       {'e', {{"REG", aux::integers({1, 2})}}, "E-Expected character data, found integer data",
        "Expected character data, found integer data\n   at header 'REG '.",
-       "(ERROR RETURN FROM ROUTINE: GETCVN)\n   (E-Expected character data, found integer data)\n"
-       "   (ERROR RETURN FROM ROUTINE: ZGST)"},
+       "(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-Expected character data, found integer data)\n"
+       "   (ERROR RETURN FROM ROUTINE: GETCVN)\n   (ERROR RETURN FROM ROUTINE: ZGST)"},
       {'f', {{"REG", aux::integers({1, 2})}}, "E-Expected character data, found integer data",
        "Expected character data, found integer data\n   at header 'REG '.",
-       "(ERROR RETURN FROM ROUTINE: GETCVN)\n   (E-Expected character data, found integer data)\n"
-       "   (ERROR RETURN FROM ROUTINE: ZGST)"},
+       "(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-Expected character data, found integer data)\n"
+       "   (ERROR RETURN FROM ROUTINE: GETCVN)\n   (ERROR RETURN FROM ROUTINE: ZGST)"},
       {'f', {{"REG", aux::strings({"usa"})}}, "E-Unexpected number of names",
        "(1 character strings, each of length 12 read. Header 'REG ')\n  \n   At header 'REG ' expected 3 names "
        "but found 1.",
