@@ -85,9 +85,9 @@ void zgrssl(Status& status) {
   if (status.failed()) return done();
 
   // The element names and the mappings come in the master's numbers, which the stores are made to hold.
-  const HeaderSizes names = hahmd7(unit, "STEL", {.expected_type = 'c'}, status);
+  const HeaderSizes names = hahmd7(unit, "STEL", {}, status);
   if (status.failed()) return done();
-  // Names of another length than 12 are refused by the reader of strings, which is asked for names of 12.
+  // A header of another type, or names of another length than 12, are refused by the reader of the names.
   zgincp(names.sizes[0], dqinc3::mmel, "MMEL", status);
   if (status.failed()) return done();
   zgtpei.tpstel = names.sizes[0];

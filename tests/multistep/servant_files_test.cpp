@@ -172,8 +172,8 @@ TEST_F(ServantFiles, AServantTakesTheMastersSetsAndEnlargesItsStoresForThem) {
   }
 }
 
-// Every header of the file is read, and echoed, even when the master has nothing in it; names of another length
-// are refused by the reader of strings.
+// Every header of the file is read, and echoed, even when the master has nothing in it; names of another type or
+// length are refused by the reader of strings.
 TEST_F(ServantFiles, AServantReadsEveryHeaderOfTheSetFileAndItsReaderRefusesNamesOfAnotherLength) {
   dqinc5::numst = 1;
   dqinc5::ssz.allocate(1, status);
@@ -194,6 +194,10 @@ TEST_F(ServantFiles, AServantReadsEveryHeaderOfTheSetFileAndItsReaderRefusesName
       {aux::strings({"usa"}, 8), "E-UNEXPECTED LENGTH OF STRINGS",
        {"The strings on the file have length 8 but\n    the length of the strings was specified as 12.",
         "(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-UNEXPECTED LENGTH OF STRINGS)\n"
+        "   (ERROR RETURN FROM ROUTINE: ZGRSSL)"}},
+      {aux::integers({1, 2}), "E-Expected character data, found integer data",
+       {"Expected character data, found integer data\n   at header 'STEL'.",
+        "(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-Expected character data, found integer data)\n"
         "   (ERROR RETURN FROM ROUTINE: ZGRSSL)"}},
   };
   for (const auto& [names, expected, shown] : cases) {
@@ -216,6 +220,7 @@ TEST_F(ServantFiles, AServantReadsEveryHeaderOfTheSetFileAndItsReaderRefusesName
     const std::string terminal_text = terminal();
     for (const std::string_view line : shown) EXPECT_THAT(terminal_text, HasSubstr(std::string(line)));
     EXPECT_THAT(terminal_text, Not(HasSubstr("STEL names")));
+    EXPECT_THAT(terminal_text, Not(HasSubstr("QVCDT")));
   }
 }
 
