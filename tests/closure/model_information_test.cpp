@@ -212,6 +212,42 @@ TEST(PointerListHeaders, TheListHeaderDiffersFromTheCountsHeader) {
   close_and_free(four_byte, "keep", run.status);
 }
 
+// In 'ha' the header is found as in '4b', so that a missing one is told alike, and the counts are read as a matrix
+// of one column and a row per variable: a header of counts of another size is refused by that reader.
+TEST(PointerListHeaders, HeaderArrayCountsAreFoundAndReadAsOneColumn) {
+  ClosureRun run("cpu = yes ;");
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "lists.har", "new", "header", run.status);
+  wrptr(unit, "OREX", "ha", "Six variables", 6, std::vector<int>{0, 4, 2, 1, 1, 0}, 5,
+        std::vector<int>{1, 3, 4, 6, 2}, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const struct {
+    std::string_view header, expected;
+    std::vector<std::string_view> shown;
+  } cases[] = {
+      {"ORND", "E-Header \"ORND\" not found", {"unable to find header 'ORND'.", "(ERROR RETURN FROM ROUTINE: RPTRD)"}},
+      {"OREX", "E-SIZES DO NOT MATCH",
+       {"The integer matrix on the file has\n     6 rows and 1 columns.",
+        "This does not match the specified size of\n     5 rows and 1 columns.",
+        "(ERROR RETURN FROM ROUTINE: GETISC)\n   (E-SIZES DO NOT MATCH)\n   (ERROR RETURN FROM ROUTINE: GETIMC)\n"
+        "   (ERROR RETURN FROM ROUTINE: RPTRD)"}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.header);
+    run.take_terminal();
+    std::vector<int> read_counts(6), read_list(10);
+    int entries = 0;
+    rptrd(unit, each.header, "ha", 5, std::vector<int>{6, 6, 2, 3, 1}, read_counts, entries, read_list, "MMLIST",
+          run.status);
+    EXPECT_EQ(run.status.text(), each.expected);
+    const std::string shown = run.terminal();
+    for (const std::string_view line : each.shown) EXPECT_THAT(shown, HasSubstr(std::string(line)));
+    EXPECT_THAT(shown, Not(HasSubstr("E 2 150")));
+    run.status.clear();
+  }
+  close_and_free(unit, "keep", run.status);
+}
+
 // In '4b' the counts are read into room for the variables asked for: more on the file is the file's fault, told
 // as such and not as too small a capacity of the lists ("MMLIST").
 TEST(PointerListHeaders, FourByteCountsOfMoreVariablesAreRefusedAsTheFiles) {
