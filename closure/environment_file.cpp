@@ -37,18 +37,6 @@ void print_old_file_information(const ModelIdentity& identity, const Routine& ro
   tmodel(identity, routine.status());
 }
 
-// The number of strings at a header of at most `bound` strings; more is the file's fault.
-int bounded_count(int unit, std::string_view header, std::int64_t bound, const Routine& routine) {
-  const int count = rhmdv2(unit, "ha", header, true, routine.status());
-  if (routine.status().failed()) return -1;
-  if (count < 0 || count > bound) {
-    routine.say(R"(\n Header '%t' holds %i values, more than the file can hold.)", header, count);
-    routine.fail("E-Damaged Solution file");
-    return -1;
-  }
-  return count;
-}
-
 }  // namespace
 
 void wren4(int unit, const ModelIdentity& identity, std::span<const FixedText<15>> names,
@@ -111,10 +99,13 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
   const int bound = static_cast<int>(std::min<std::int64_t>(left, std::numeric_limits<int>::max()));
   const VariablesRead on_file = rdvars(unit, write_type, bound / 15 + 1, "file size", status);
   if (routine.failed()) return 0;
-  const int all_count = bounded_count(unit, "VCNM", left / 15 + 1, routine);
-  if (all_count < 0) return 0;
-  std::vector<FixedText<15>> all_names(static_cast<std::size_t>(all_count));
-  std::vector<char> kinds(static_cast<std::size_t>(all_count), ' ');
+  // Room is made for no more names of 15 characters than the file has bytes left for: a header that holds more
+  // has shorter names, which the reader of the names refuses, as it does a header of another number of kinds.
+  const int all_count = rhmdv2(unit, "ha", "VCNM", true, status);
+  if (routine.failed()) return 0;
+  const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(all_count, 0, left / 15 + 1));
+  std::vector<FixedText<15>> all_names(room);
+  std::vector<char> kinds(room, ' ');
   getcvc(unit, "VCNM", all_names, 1, all_count, 15, status);
   if (!status.failed()) getcvc(unit, "VCS0", kinds, 1, all_count, 1, status);
   if (routine.failed()) return 0;

@@ -72,21 +72,19 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
     routine.internal_error(concat("E-Unexpected ReadType:", type));
     return read;
   }
-  // The number of variables comes from the file: it is bounded by the caller's room before anything is
-  // sized from it.
-  const int count = rhmdv2(unit, type, "VARS", true, status);
+  // The names are read into room for as many as the file holds, but for no more than the caller has room for:
+  // their number is taken quietly, so that a header that is missing, or holds more names than that, is told by
+  // the reader of the names.
+  const int on_file = rhmdv2(unit, type, "VARS", false, status);
   if (routine.failed()) return read;
-  if (count < 0 || count > capacity) {
-    routine.say(R"(\n The file holds %i variables at header 'VARS' but there is room for %i (%t).)", count,
-                capacity, capacity_name);
-    routine.fail("E-Too many variables on file");
-    return read;
-  }
-  read.names.resize(static_cast<std::size_t>(count));
-  read.sizes.assign(static_cast<std::size_t>(std::max(count, 1)), 0);
+  const int room = std::clamp(on_file, 0, std::max(capacity, 0));
+  read.names.resize(static_cast<std::size_t>(room));
+  read.sizes.assign(static_cast<std::size_t>(std::max(room, 1)), 0);
+  int count = 0;
   if (type == "ha") {
     const StringsRead strings = getcvn(unit, "VARS", read.names, 1, status);
     if (routine.failed()) return read;
+    count = strings.count;
     if (strings.count > 0 && strings.length != 15) {
       refuse_damaged_file(routine, unit, "",
                           {at_header(unit, "VARS"), "Its variable names are not 15 characters long."},
@@ -98,7 +96,7 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
   } else {
     posfil(unit, "VARS", status);
     if (routine.failed()) return read;
-    r1c1bd(unit, capacity_name, read.names, 1, status);
+    count = r1c1bd(unit, capacity_name, read.names, 1, status);
     if (routine.failed()) return read;
     const int sizes = r1i1bd(unit, capacity_name, read.sizes, 1, status);
     if (routine.failed()) return read;
@@ -106,6 +104,7 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
     file_tstlei(count, sizes, "E 2 110", status);
     if (routine.failed()) return read;
   }
+  read.names.resize(static_cast<std::size_t>(count));
   read.sizes.resize(static_cast<std::size_t>(count));
   for (const int size : read.sizes) {
     if (size < 0) {

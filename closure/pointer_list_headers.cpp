@@ -58,15 +58,14 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
   const std::string list_name = four_byte ? std::string(header) : list_header_name(header);
   std::int64_t counted = 0;
   std::int64_t found = 0;
+  posfil(unit, header, status);
+  if (routine.failed()) return;
   if (four_byte) {
-    posfil(unit, header, status);
-    if (!status.failed()) counted = rd1i1b(unit, counts.first(variables), 1, status);
+    counted = rd1i1b(unit, counts.first(variables), 1, status);
     if (!status.failed()) file_tsteqi(counted, variables, "E 2 150", status);
     if (!status.failed()) found = r1i1bd(unit, capacity_name, list, 1, status);
   } else {
-    const MatrixRead read_counts = getivn(unit, header, counts.first(variables), 1, status);
-    counted = static_cast<std::int64_t>(read_counts.size.rows) * read_counts.size.columns;
-    if (!status.failed()) file_tsteqi(counted, variables, "E 2 150", status);
+    getimc(unit, header, counts.first(variables), {variables, 1}, {variables, 1}, status);
     MatrixRead read_list;
     if (!status.failed()) read_list = getivn(unit, list_name, list, 1, status);
     if (!status.failed() && read_list.size.columns != 1 && read_list.size.rows * read_list.size.columns > 0) {

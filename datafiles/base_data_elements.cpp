@@ -104,7 +104,8 @@ bool read_all_names(const BaseFile& file) {
   return !file.routine.failed();
 }
 
-// The count is compared with the set's size before a name is stored.
+// The count is compared with the set's size before a name is stored, so that more names than the set has are
+// never stored over those of the sets that follow it.
 bool read_names_of_set(int set, const BaseFile& file) {
   Status& status = file.status();
   if (set > 999) {
@@ -117,6 +118,8 @@ bool read_names_of_set(int set, const BaseFile& file) {
   incpar(last, dqinc3::mmel, "MMEL", status);
   const int count = status.failed() ? 0 : rhmd1v2(file.unit, true, true, status);
   if (file.routine.failed() || !Checker(file.routine).equal(count, ssz(set), "E 1 210")) return false;
+  // An empty set reads no names: its first position may lie just past a table of names that holds no more than
+  // the names in use, where the reader would refuse to start.
   if (count > 0) r1c1bd(file.unit, "MMEL", dqinc3::stel, elad(set), status);
   zgtpei.tpstel = std::max(zgtpei.tpstel, static_cast<int>(last));
   return !file.routine.failed();

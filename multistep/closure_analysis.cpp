@@ -121,7 +121,7 @@ BaseClosure read_base_closure(int unit, const Routine& routine) {
   BaseClosure base;
   base.shocks.assign(static_cast<std::size_t>(std::max<std::int64_t>(shocked_total, 1)), 0.0f);
   const int values = static_cast<int>(shocked_total);
-  if (values > 0) getrmc(unit, "SHOC", base.shocks, {values, 1}, {values, 1}, status);
+  getrmc(unit, "SHOC", base.shocks, {values, 1}, {values, 1}, status);
   if (routine.failed()) return {};
   base.shocks.resize(static_cast<std::size_t>(values));
   closure.exogenous.list.resize(static_cast<std::size_t>(closure.exogenous.entries));

@@ -85,26 +85,23 @@ void zgrssl(Status& status) {
   if (status.failed()) return done();
 
   // The element names and the mappings come in the master's numbers, which the stores are made to hold.
-  const HeaderSizes names = hahmd7(unit, "STEL", {.expected_type = 'c'}, status);
+  const HeaderSizes names = hahmd7(unit, "STEL", {}, status);
   if (status.failed()) return done();
-  // Names of another length would be cut or run into each other: such a file is refused, not read.
-  if (names.sizes[1] != 12 && names.total > 0) return routine.fail("E-Unexpected length of STEL names"), done();
+  // A header of another type, or names of another length than 12, are refused by the reader of the names.
   zgincp(names.sizes[0], dqinc3::mmel, "MMEL", status);
   if (status.failed()) return done();
   zgtpei.tpstel = names.sizes[0];
-  if (names.sizes[0] > 0) {
-    getcvc(unit, "STEL", Texts(dqinc3::stel.slice(1, dqinc3::stel.size())), 1, names.sizes[0], 12, status);
-  }
+  getcvc(unit, "STEL", Texts(dqinc3::stel.slice(1, dqinc3::stel.size())), 1, names.sizes[0], 12, status);
   if (status.failed()) return done();
   const int mappings = hahmd1(unit, "SSMP", status);
   if (status.failed()) return done();
   zgtpsi.nssmp = mappings;
   dqinc6::allssm("d", std::max(mappings, 1), status);
-  if (!status.failed() && mappings > 0) {
+  if (!status.failed()) {
     getimc(unit, "SSMP", dqinc6::ssmp.slice(1, dqinc6::ssmp.size()), {static_cast<int>(dqinc6::ssmp.size()), 1},
            {mappings, 1}, status);
   }
-  if (!status.failed() && numss > 0) {
+  if (!status.failed()) {
     getimc(unit, "SSIO", dqinc5::ssios.slice(1, dqinc5::ssios.size()),
            {static_cast<int>(dqinc5::ssios.size()), 1}, {numss, 1}, status);
   }
@@ -112,7 +109,7 @@ void zgrssl(Status& status) {
     getimc(unit, "SSMS", dqinc5::ssmpst.slice(1, dqinc5::ssmpst.size()),
            {static_cast<int>(dqinc5::ssmpst.size()), 1}, {numss + 1, 1}, status);
   }
-  if (!status.failed() && numrd > 0) {
+  if (!status.failed()) {
     getcvc(unit, "RDTX", Texts(dqinc1::rdtxor.slice(1, dqinc1::rdtxor.size())), 1, numrd, 1, status);
   }
   done();

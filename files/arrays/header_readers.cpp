@@ -191,7 +191,8 @@ MatrixRead read_into_vector(int unit, std::string_view header, std::span<T> valu
 }
 
 // The number and length of a header's strings, with the file just before the header. A header of another type
-// is named as such here, before its sizes could be taken for those of strings and refused as a bad length.
+// is named as such here, before its sizes could be taken for those of strings and refused as a bad length; it is
+// refused by the reader of the strings, whose check of the type this is, and whose trace line comes first.
 std::optional<MatrixSize> find_strings(int unit, std::string_view header, const Routine& routine) {
   const std::optional<Description> description = fndarr(unit, header, routine.status());
   if (description) qvbsp(unit, 1, routine.status());
@@ -199,7 +200,8 @@ std::optional<MatrixSize> find_strings(int unit, std::string_view header, const 
   if (!description) {
     refuse_missing_header(header, routine);
   } else if (description->type != "1C") {
-    refuse_type(header, "1C", description->type, routine);
+    refuse_type(header, "1C", description->type, Routine("GETCVC", routine.status()));
+    routine.trace();
   } else {
     return size_of(*description);
   }

@@ -9,6 +9,7 @@
 #include "files/arrays/header_readers.h"
 #include "files/arrays/header_writers.h"
 #include "files/header_array/find_header.h"
+#include "files/header_array/header_sizes.h"
 #include "files/records/direct_texts.h"
 #include "files/records/record.h"
 
@@ -95,6 +96,8 @@ std::optional<Text> read_line_records(int unit, const TextTransfer& transfer, co
 std::optional<Text> read_strings(const TextTransfer& transfer, const Routine& routine) {
   const bool found = ps4bfsbs(transfer.second_unit, transfer.header, routine.status());
   if (routine.failed() || !found) return std::nullopt;
+  hahmd1(transfer.second_unit, transfer.header, routine.status());
+  if (routine.failed()) return std::nullopt;
   const TextArray strings = get_strings(transfer.second_unit, transfer.header, routine.status());
   if (routine.failed()) return std::nullopt;
   if (transfer.action == "hatod" && strings.length() > transfer.lldaf) {

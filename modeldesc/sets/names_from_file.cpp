@@ -58,9 +58,12 @@ bool read_names(const SetBuild& set) {
   const Routine& routine = set.routine;
   Status& status = routine.status();
   const std::span<ElementName> names = names_of(set.record.setno);
-  // The number of names is compared before they are read, so that a header with more names than the
-  // set's block cannot write over the names of the next set.
+  // The number of names is compared before they are read into the set's block, so that a header with more
+  // names than the block cannot write over the names of the next set. Such a header is read aside first, so
+  // that one of another type, and the echo of the read, are told by the reader as for any other header.
   if (std::ssize(names) != set.names_on_file) {
+    get_strings(set.context.files.rdun, set.record.elhd, status);
+    if (routine.failed()) return false;
     routine.say(R"(\n  At header '%s' expected %i names but found %i.)", set.record.elhd, std::ssize(names),
                 set.names_on_file);
     routine.fail("E-Unexpected number of names");

@@ -150,7 +150,7 @@ Size size_by_definition(SetBuild& set) {
 bool count_names_on_file(SetBuild& set) {
   DataFileUnits& files = set.context.files;
   if (!open_for_reading(set.routine, files, set.record.elfn)) return false;
-  set.names_on_file = hahmd7(files.rdun, set.record.elhd, {.expected_type = 'c'}, set.routine.status()).total;
+  set.names_on_file = hahmd1(files.rdun, set.record.elhd, set.routine.status());
   return !set.routine.failed();
 }
 

@@ -257,6 +257,42 @@ TEST(EnvironmentFile, ASolutionFileWithoutVariablesStopsAtItsExogenousList) {
   close_and_free(unit, "keep", closing);
 }
 
+// The names of all variables are read into room for as many as the file could hold at 15 characters each: names
+// of another length, even more of them than that, are refused by the reader of the names.
+TEST(EnvironmentFile, TheNamesOfAllVariablesOfASolutionFileAreToldByTheirReader) {
+  ClosureRun run("cpu = yes ;");
+  for (const int count : {3, 4000}) {
+    SCOPED_TRACE(count);
+    {
+      const WritingTestInputs writing;
+      const int unit = new_unit("TEST", run.status);
+      opflpn(unit, "old.sl4", "new", "unformatted", run.status);
+      FixedText<2> type = "ha";
+      qvflwt("wr", unit, type, run.status);
+      wrvars(unit, "ha", 'b', std::vector<FixedText<15>>{"x"}, std::vector<int>{1}, run.status);
+      put_strings(unit, "VCNM", std::vector<std::string>(static_cast<std::size_t>(count), "v"), 1, "All variables",
+                  run.status);
+      close_and_free(unit, "keep", run.status);
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+    }
+    run.take_terminal();
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "old.sl4", "old", "unformatted", run.status);
+    FileClosure closure;
+    rdensl(unit, true, dqinc5::mmlist, false, closure, run.status);
+    EXPECT_EQ(run.status.text(), "E-UNEXPECTED LENGTH OF STRINGS");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("The strings on the file have length 1 but\n    the length of the strings was "
+                                 "specified as 15."));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-UNEXPECTED LENGTH OF STRINGS)\n"
+                                 "   (ERROR RETURN FROM ROUTINE: RDENSL)"));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << shown;
+    run.status.clear();
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
   ClosureRun run("take closure from solution file old ;");
   write_solution_file(run.status, 1);

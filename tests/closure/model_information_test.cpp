@@ -1,5 +1,9 @@
 // The variable, equation and set information headers, read back by the project's own Header Array reader.
+#include <filesystem>
+
+#include "closure/model_headers.h"
 #include "tests/closure/closure_run.h"
+#include "tests/support/auxiliary_writer.h"
 
 namespace yarv::test {
 namespace {
@@ -208,6 +212,42 @@ TEST(PointerListHeaders, TheListHeaderDiffersFromTheCountsHeader) {
   close_and_free(four_byte, "keep", run.status);
 }
 
+// In 'ha' the header is found as in '4b', so that a missing one is told alike, and the counts are read as a matrix
+// of one column and a row per variable: a header of counts of another size is refused by that reader.
+TEST(PointerListHeaders, HeaderArrayCountsAreFoundAndReadAsOneColumn) {
+  ClosureRun run("cpu = yes ;");
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "lists.har", "new", "header", run.status);
+  wrptr(unit, "OREX", "ha", "Six variables", 6, std::vector<int>{0, 4, 2, 1, 1, 0}, 5,
+        std::vector<int>{1, 3, 4, 6, 2}, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const struct {
+    std::string_view header, expected;
+    std::vector<std::string_view> shown;
+  } cases[] = {
+      {"ORND", "E-Header \"ORND\" not found", {"unable to find header 'ORND'.", "(ERROR RETURN FROM ROUTINE: RPTRD)"}},
+      {"OREX", "E-SIZES DO NOT MATCH",
+       {"The integer matrix on the file has\n     6 rows and 1 columns.",
+        "This does not match the specified size of\n     5 rows and 1 columns.",
+        "(ERROR RETURN FROM ROUTINE: GETISC)\n   (E-SIZES DO NOT MATCH)\n   (ERROR RETURN FROM ROUTINE: GETIMC)\n"
+        "   (ERROR RETURN FROM ROUTINE: RPTRD)"}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.header);
+    run.take_terminal();
+    std::vector<int> read_counts(6), read_list(10);
+    int entries = 0;
+    rptrd(unit, each.header, "ha", 5, std::vector<int>{6, 6, 2, 3, 1}, read_counts, entries, read_list, "MMLIST",
+          run.status);
+    EXPECT_EQ(run.status.text(), each.expected);
+    const std::string shown = run.terminal();
+    for (const std::string_view line : each.shown) EXPECT_THAT(shown, HasSubstr(std::string(line)));
+    EXPECT_THAT(shown, Not(HasSubstr("E 2 150")));
+    run.status.clear();
+  }
+  close_and_free(unit, "keep", run.status);
+}
+
 // In '4b' the counts are read into room for the variables asked for: more on the file is the file's fault, told
 // as such and not as too small a capacity of the lists ("MMLIST").
 TEST(PointerListHeaders, FourByteCountsOfMoreVariablesAreRefusedAsTheFiles) {
@@ -228,6 +268,61 @@ TEST(PointerListHeaders, FourByteCountsOfMoreVariablesAreRefusedAsTheFiles) {
   EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RD1I1B)"));
   run.status.clear();
   close_and_free(unit, "keep", run.status);
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+class VariableHeaders : public RunTest {};
+
+// The names are counted quietly; a header of names that is missing, or that holds more than the caller has room
+// for, is told by the reader of strings.
+TEST_F(VariableHeaders, AreToldByTheReaderOfTheNames) {
+  const aux::Header names = aux::strings({"p", "q", "y"}, 15);
+  const struct {
+    aux::Headers headers;
+    int capacity;
+    std::string_view expected;
+    std::vector<std::string_view> shown;
+  } cases[] = {
+      {{{"VARS", names}, {"VNCP", aux::integers({2, 3, 1})}}, 3, "", {}},
+      {{{"VNCP", aux::integers({2, 3, 1})}},
+       3,
+       "E-HEADER NOT FOUND",
+       {"There is no header 'VARS' on the file.",
+        "(ERROR RETURN FROM ROUTINE: GETCVN)\n   (E-HEADER NOT FOUND)\n   (ERROR RETURN FROM ROUTINE: RDVARS)"}},
+      {{{"VARS", names}, {"VNCP", aux::integers({2, 3, 1})}},
+       2,
+       "E-INSUFFICIENT MEMORY TO READ DATA",
+       {"(i) there are 3 strings on the file but", "vector of total size 2,",
+        "(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-INSUFFICIENT MEMORY TO READ DATA)\n"
+        "   (ERROR RETURN FROM ROUTINE: GETCVN)\n   (ERROR RETURN FROM ROUTINE: RDVARS)"}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.expected);
+    std::filesystem::remove("vars.har");
+    aux::write_headers("vars.har", each.headers);
+    status.clear();
+    take_terminal();
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "vars.har", "old", "header", status)) << status.text();
+    const VariablesRead read = rdvars(unit, "ha", each.capacity, "NUMCVC", status);
+    EXPECT_EQ(status.text(), each.expected);
+    const std::string shown = terminal();
+    for (const std::string_view line : each.shown) EXPECT_THAT(shown, HasSubstr(std::string(line)));
+    EXPECT_THAT(shown, Not(HasSubstr("RHMDV2")));
+    if (each.expected.empty()) {
+      ASSERT_EQ(read.names.size(), 3u);
+      EXPECT_EQ(read.names[2].trimmed(), "y");
+      EXPECT_THAT(read.sizes, ElementsAre(2, 3, 1));
+      EXPECT_EQ(read.largest, 3);
+    }
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
 }
 
 }  // namespace

@@ -349,7 +349,9 @@ TEST_F(WholeHeaders, WhatDoesNotFitIsExplained) {
        "to be read is specified as 13 but"},
       {[&](int u) { getcvn(u, "TEXT", names, 2, status); }, "E-INSUFFICIENT MEMORY TO READ DATA",
        "vector in (ii) to at least 7."},
-      {[&](int u) { getcvn(u, "INT", names, 1, status); }, "E-Expected character data, found integer data", "at header 'INT'."},
+      {[&](int u) { getcvn(u, "INT", names, 1, status); }, "E-Expected character data, found integer data",
+       "(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-Expected character data, found integer data)\n"
+       "   (ERROR RETURN FROM ROUTINE: GETCVN)"},
       {[&](int u) { getivn(u, "CUBE", integers, 1, status); }, "E-Expected integer data, found real data", "at header 'CUBE'."},
       {[&](int u) { getrvn(u, "TEXT", reals, 1, status); }, "E-Expected real data, found character data", "at header 'TEXT'."},
       {[&](int u) { getrvn(u, "CUBE", reals, 1, status); }, "E-Unexpected data type: RL", "Unexpected data type"},

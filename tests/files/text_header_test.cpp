@@ -1,4 +1,4 @@
-#include "tests/files/real_array_fixture.h"
+#include "tests/files/header_file_test.h"
 
 namespace yarv::test::real_arrays {
 namespace {
@@ -80,6 +80,17 @@ TEST_F(TextHeader, RefusesDamagedSizes) {
     EXPECT_TRUE(status.failed()) << count << " " << width;
     status.clear();
   }
+}
+
+// A header of lines is sized before it is read: a size that the file cannot hold is told by the sizing.
+TEST_F(TextHeader, AHeaderOfLinesIsSizedBeforeItIsRead) {
+  write_records("binary", {"CMDF", header_files::description("1C", {2000000000, 2})});
+  take_terminal();
+  EXPECT_FALSE(transfer("hatot", "out", "binary").found);
+  EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: HAHMD7)\n   (E--END OF FILE DURING READ)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: HAHMD1)\n   (ERROR RETURN FROM ROUTINE: QVDT4B)"));
+  status.clear();
 }
 
 }  // namespace

@@ -87,6 +87,48 @@ TEST_F(Sets, NamesFromAFileAreChecked) {
   EXPECT_THAT(terminal(), HasSubstr("At header 'REG ' expected 3 names but found 1."));
 }
 
+// The names are counted without a check of their type; a header that is missing is told by the counter, one of
+// another type by the reader of strings, and a header of names is read, and echoed, before its number is refused.
+TEST_F(Sets, AHeaderOfNamesIsToldByTheCounterAndTheReader) {
+  model.files = {{"SETS"}};
+  const struct {
+    char szst;
+    aux::Headers headers;
+    std::string_view expected, message, trace;
+  } cases[] = {
+      {'e', {{"OTHR", aux::strings({"usa"})}}, "E-HEADER NOT FOUND", "There is no header 'REG ' on the file.",
+       "(ERROR RETURN FROM ROUTINE: HAHMD7)\n   (E-HEADER NOT FOUND)\n   (ERROR RETURN FROM ROUTINE: HAHMD1)\n"
+       "   (ERROR RETURN FROM ROUTINE: ZGST)"},
+      {'e', {{"REG", aux::integers({1, 2})}}, "E-Expected character data, found integer data",
+       "Expected character data, found integer data\n   at header 'REG '.",
+       "(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-Expected character data, found integer data)\n"
+       "   (ERROR RETURN FROM ROUTINE: GETCVN)\n   (ERROR RETURN FROM ROUTINE: ZGST)"},
+      {'f', {{"REG", aux::integers({1, 2})}}, "E-Expected character data, found integer data",
+       "Expected character data, found integer data\n   at header 'REG '.",
+       "(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-Expected character data, found integer data)\n"
+       "   (ERROR RETURN FROM ROUTINE: GETCVN)\n   (ERROR RETURN FROM ROUTINE: ZGST)"},
+      {'f', {{"REG", aux::strings({"usa"})}}, "E-Unexpected number of names",
+       "(1 character strings, each of length 12 read. Header 'REG ')\n  \n   At header 'REG ' expected 3 names "
+       "but found 1.",
+       "(ERROR RETURN FROM ROUTINE: ZGST)\n   (E-Unexpected number of names)"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.expected);
+    model.sets = {aux::read_set("REG", 1, "REG")};
+    model.sets[0].szst = each.szst;
+    model.sets[0].szub = each.szst == 'f' ? 3 : 0;
+    aux::write_headers("file1.har", each.headers);
+    qvseha("on", status);
+    take_terminal();
+    EXPECT_FALSE(build_all());
+    EXPECT_EQ(status.text(), each.expected);
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr(std::string(each.message)));
+    EXPECT_THAT(shown, HasSubstr(std::string(each.trace)));
+    EXPECT_THAT(shown, Not(HasSubstr("QVCDT")));
+  }
+}
+
 TEST_F(Sets, SizesAndLimitsComeFromCoefficients) {
   model.coefficients = {{"N", {}, 'i'}, {"START", {}, 'i'}};
   values = {{1, {2}}, {2, {-1}}};

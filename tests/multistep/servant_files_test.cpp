@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "files/files.h"
 #include "frame/common/cplog4.h"
@@ -20,6 +21,7 @@
 #include "modeldesc/modeldesc.h"
 #include "multistep/multistep.h"
 #include "tests/multistep/results_fixture.h"
+#include "tests/support/auxiliary_writer.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -167,6 +169,58 @@ TEST_F(ServantFiles, AServantTakesTheMastersSetsAndEnlargesItsStoresForThem) {
       EXPECT_EQ(dqinc6::ssmp(2), 3) << c.what;
     }
     EXPECT_EQ(dqinc1::rdtxor(1), 'r') << c.what;
+  }
+}
+
+// Every header of the file is read, and echoed, even when the master has nothing in it; names of another type or
+// length are refused by the reader of strings.
+TEST_F(ServantFiles, AServantReadsEveryHeaderOfTheSetFileAndItsReaderRefusesNamesOfAnotherLength) {
+  dqinc5::numst = 1;
+  dqinc5::ssz.allocate(1, status);
+  dqinc5::elad.allocate(1, status);
+  dqinc3::allel("p", 1, status);
+  dqinc6::allssm("p", 1, status);
+  dqinc5::numss = 0;
+  dqinc5::ssmpst.allocate(1, status);
+  dqinc1::numrd = 0;
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::tuple<aux::Header, std::string_view, std::vector<std::string_view>> cases[] = {
+      {aux::strings({}), "",
+       {"(0 character strings, each of length 12 read. Header 'STEL')",
+        "(Integer matrix with 0 rows and 1 columns read. Header 'SSMP')",
+        "(Integer matrix with 0 rows and 1 columns read. Header 'SSIO')",
+        "(Integer matrix with 1 rows and 1 columns read. Header 'SSMS')",
+        "(0 character strings, each of length 1 read. Header 'RDTX')"}},
+      {aux::strings({"usa"}, 8), "E-UNEXPECTED LENGTH OF STRINGS",
+       {"The strings on the file have length 8 but\n    the length of the strings was specified as 12.",
+        "(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-UNEXPECTED LENGTH OF STRINGS)\n"
+        "   (ERROR RETURN FROM ROUTINE: ZGRSSL)"}},
+      {aux::integers({1, 2}), "E-Expected character data, found integer data",
+       {"Expected character data, found integer data\n   at header 'STEL'.",
+        "(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-Expected character data, found integer data)\n"
+        "   (ERROR RETURN FROM ROUTINE: ZGRSSL)"}},
+  };
+  for (const auto& [names, expected, shown] : cases) {
+    SCOPED_TRACE(expected);
+    std::filesystem::remove("servant-set.ms0");
+    aux::write_headers("servant-set.ms0", {{"SSZ", aux::integers({0})},
+                                           {"ELAD", aux::integers({0})},
+                                           {"STEL", names},
+                                           {"SSMP", aux::integers({})},
+                                           {"SSIO", aux::integers({})},
+                                           {"SSMS", aux::integers({1})},
+                                           {"RDTX", aux::strings({}, 1)}});
+    mslave::isslave = true;
+    mslave::thisslavesetinfofile = "servant-set.ms0";
+    qvseha("on", status);
+    status.clear();
+    take_terminal();
+    zgrssl(status);
+    EXPECT_EQ(status.text(), expected);
+    const std::string terminal_text = terminal();
+    for (const std::string_view line : shown) EXPECT_THAT(terminal_text, HasSubstr(std::string(line)));
+    EXPECT_THAT(terminal_text, Not(HasSubstr("STEL names")));
+    EXPECT_THAT(terminal_text, Not(HasSubstr("QVCDT")));
   }
 }
 
