@@ -137,6 +137,7 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
     }
   } else if (result.chosen > 0) {
     routine.say(R"( (The following components of '%t' have been chosen to be\b %t :)", name, report_word);
+    if (routine.failed()) return result;
     RangeList list{.width = 80};
     int listed = 0;
     for (int c = 1; c <= size; ++c) {
@@ -144,9 +145,11 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
       if (state != choice.mark && state != '+') continue;
       if (!finish(c)) return result;
       qvlstc(list, true, c, status);
+      if (routine.failed()) return result;
       ++listed;
     }
     qvlstc(list, false, 0, status);
+    if (routine.failed()) return result;
     tsteqi(listed, result.chosen, "E 1 320", status);
     if (routine.failed()) return result;
   } else {
