@@ -324,5 +324,22 @@ TEST(ClosureStatements, StopTheListOfChosenComponentsAtItsFirstLineThatCannotBeW
   }
 }
 
+// A refused swap stops at the first of its lines that cannot be written: no component is named after the
+// statement could not be shown, and no manual reference is looked up after the reason could not be given.
+TEST(ClosureStatements, StopARefusedSwapAtItsFirstLineThatCannotBeWritten) {
+  const std::string text = "swap y = p 1-2 ; exogenous y ; rest endogenous ;";
+  for (const std::string_view failing : {"swap y = p 1-2 ;", "[this is component number 1]"}) {
+    SCOPED_TRACE(failing);
+    const FailedReading reading = read_closure_with_log_full_at(text, 0, failing);
+    const std::string& shown = reading.terminal;
+    EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ENCKSW)"), 1) << shown;
+    for (const std::string_view later : {"QVCTA2", "MANREFTT"}) {
+      EXPECT_THAT(shown, Not(HasSubstr(concat("ROUTINE: ", later)))) << shown;
+    }
+    EXPECT_THAT(shown, Not(HasSubstr("Remember that the order"))) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
