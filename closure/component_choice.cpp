@@ -72,6 +72,7 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
     for (const int c : choice.components) {
       if (!allowed_at(c)) {
         show_statement();
+        if (routine.failed()) return result;
         const std::string text = component_text(v, c, status);
         routine.say(R"(\n %t [this is component number %i] is not\b %t)", text, c, choice.required_text);
         routine.say("  and so it cannot be chosen to be %t.", choice.new_text);

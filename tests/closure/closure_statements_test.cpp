@@ -1,8 +1,4 @@
 // The closure statements of the Command file against the pointer lists and statuses they leave.
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include "tests/closure/closure_run.h"
 
 namespace yarv::test {
@@ -239,65 +235,6 @@ TEST(ClosureStatements, TakeClosureValuesFromATextFile) {
 }
 
 
-// The LOG of a run whose disk has `room` bytes left: the line that would pass them cannot be written.
-class NearlyFullLog {
- public:
-  NearlyFullLog(std::int64_t room, Status& status) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    unit_ = new_unit("TEST", status);
-    opseq2(unit_, "full.log", "new", "formatted", 0, status);
-    write_line(unit_, std::string(kFilled - 1, '-'));
-    connection(unit_)->flush();
-    qvslog(true, unit_, 'b', status);
-    rlimit limit = saved_;
-    limit.rlim_cur = static_cast<rlim_t>(kFilled + room);
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  NearlyFullLog(const NearlyFullLog&) = delete;
-  NearlyFullLog& operator=(const NearlyFullLog&) = delete;
-  ~NearlyFullLog() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    Status own;
-    qvslog(false, 0, 'n', own);
-  }
-
- private:
-  static constexpr std::int64_t kFilled = 1 << 16;
-  rlimit saved_{};
-  int unit_ = 0;
-};
-
-// Reads the closure of `text` twice: with a sound LOG, to find where the first line holding `failing` begins,
-// then with a LOG that has room only for what comes before that line. Gives the terminal of the second reading.
-struct FailedReading {
-  std::string terminal, status;
-};
-FailedReading read_closure_with_log_full_at(const std::string& text, int wide, std::string_view failing) {
-  std::int64_t room = 0;
-  {
-    ClosureRun sound(text, wide);
-    const int unit = new_unit("TEST", sound.status);
-    opseq2(unit, "sound.log", "new", "formatted", 0, sound.status);
-    qvslog(true, unit, 'b', sound.status);
-    sound.read_closure();
-    qvslog(false, 0, 'n', sound.status);
-    close_and_free(unit, "keep", sound.status);
-    const std::string log = read_file("sound.log");
-    const std::size_t at = log.find(failing);
-    EXPECT_NE(at, std::string::npos) << log;
-    if (at == std::string::npos) return {};
-    room = static_cast<std::int64_t>(log.rfind('\n', at) + 1);
-  }
-  ClosureRun run(text, wide);
-  {
-    const NearlyFullLog log(room, run.status);
-    EXPECT_EQ(run.status.text(), "");
-    run.read_closure();
-  }
-  return {run.terminal(), std::string(run.status.text())};
-}
-
 // A list of chosen components stops at the first of its lines that cannot be written, heading included: the
 // writer of the list is not called after the failure, so it is traced only where it failed itself.
 TEST(ClosureStatements, StopTheListOfChosenComponentsAtItsFirstLineThatCannotBeWritten) {
@@ -314,7 +251,8 @@ TEST(ClosureStatements, StopTheListOfChosenComponentsAtItsFirstLineThatCannotBeW
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const FailedReading reading = read_closure_with_log_full_at(c.text, c.wide, c.failing);
+    const FailedReading reading = read_with_log_full_at<ClosureRun>(
+        [&] { return std::make_unique<ClosureRun>(c.text, c.wide); }, &ClosureRun::read_closure, c.failing);
     const std::string& shown = reading.terminal;
     EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
     EXPECT_THAT(shown, HasSubstr(std::string(c.failing)));
@@ -330,7 +268,8 @@ TEST(ClosureStatements, StopARefusedSwapAtItsFirstLineThatCannotBeWritten) {
   const std::string text = "swap y = p 1-2 ; exogenous y ; rest endogenous ;";
   for (const std::string_view failing : {"swap y = p 1-2 ;", "[this is component number 1]"}) {
     SCOPED_TRACE(failing);
-    const FailedReading reading = read_closure_with_log_full_at(text, 0, failing);
+    const FailedReading reading = read_with_log_full_at<ClosureRun>(
+        [&] { return std::make_unique<ClosureRun>(text); }, &ClosureRun::read_closure, failing);
     const std::string& shown = reading.terminal;
     EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
     EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ENCKSW)"), 1) << shown;
