@@ -114,6 +114,11 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
        R"(Expected "header" or ";" but found "heading".)"},
       {"exogenous qq = zero value on file x.har ;", "E-Unknown variable", "Unknown variable 'qq'."},
       {"exogenous q = BIG value on file x.har ;", "E-Expected zero/nonzero etc", "'negative' but found 'BIG'."},
+      // The words after the selector are read up to the first that is not as expected.
+      {"exogenous q = zero valu on file x.har ;", "E-Error in Command file statement",
+       "Expected 'value' but found 'valu'."},
+      {"exogenous q = zero value in file x.har ;", "E-Error in Command file statement",
+       "Expected 'on' but found 'in'."},
       // A bracketed item is an item: the "=" after it is read as the next item.
       {"exogenous q(SUB,REG) = zero value on file x.har ;", "E-Unknown variable",
        "(The following components of 'q' have been chosen to be exogenous :\n  1, 3-4, 6\n"},
@@ -131,8 +136,10 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
     EXPECT_EQ(run.status.text(), refusal.reason);
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
-    // Nothing is done after the statement has been refused: no trace of the file name's expansion.
+    // Nothing is done after the statement has been refused: no trace of the file name's expansion, nor of a
+    // word looked for after the one refused.
     EXPECT_THAT(run.terminal(), Not(HasSubstr("ROUTINE: ZGECMF)"))) << run.terminal();
+    EXPECT_LE(occurrences(run.terminal(), "(ERROR RETURN FROM ROUTINE: CMEXWD)"), 1) << run.terminal();
   }
 }
 
