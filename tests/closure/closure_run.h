@@ -171,11 +171,12 @@ class ShockRun : public ClosureRun {
 // What a reading left when its LOG was full.
 struct FailedReading {
   std::string terminal, status;
+  int warnings = 0;  // the run's count of warnings
 };
 
 // Reads with `read` twice, each time on a run from `make`: with a sound LOG, to find where the first line holding
 // `failing` begins, then with a LOG that has room only for what comes before that line (NearlyFullLog). Gives
-// the terminal and the status of the second reading.
+// the terminal, the status and the count of warnings of the second reading.
 template <class Run>
 FailedReading read_with_log_full_at(const std::function<std::unique_ptr<Run>()>& make, void (Run::*read)(),
                                     std::string_view failing) {
@@ -200,7 +201,7 @@ FailedReading read_with_log_full_at(const std::function<std::unique_ptr<Run>()>&
     EXPECT_EQ(run->status.text(), "");
     ((*run).*read)();
   }
-  return {run->terminal(), std::string(run->status.text())};
+  return {run->terminal(), std::string(run->status.text()), qvwrn("hm")};
 }
 
 }  // namespace yarv::test

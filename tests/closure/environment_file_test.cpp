@@ -412,6 +412,18 @@ TEST(EnvironmentChoice, TheHarwellParameterIsHeldBetweenAHundredthAndOne) {
   }
 }
 
+// A warning on the Harwell parameter that cannot be written ends the choice with the write error: it is not
+// counted among the run's warnings, and the status is not made a warning.
+TEST(EnvironmentChoice, AWarningOnTheHarwellParameterThatCannotBeWrittenIsNotCounted) {
+  const FailedReading reading = read_with_log_full_at<ClosureRun>(
+      [] { return std::make_unique<ClosureRun>(concat(kClosure, "harwell parameter = 2 ;")); },
+      &ClosureRun::read_closure, "value of U must be between 0.01 and one.");
+  EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(reading.warnings, 0);
+  EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: FQUSP)"), 1) << reading.terminal;
+  EXPECT_THAT(reading.terminal, Not(HasSubstr("Value of Harwell parameter U to be used")));
+}
+
 TEST(EnvironmentChoice, AnLuFileInUseGivesTheClosureAndItsHarwellParameter) {
   std::string bytes;
   Lists saved;
