@@ -179,7 +179,7 @@ void open_original_files(Naming& naming) {
     // A user who changed the data would otherwise take the results to reflect the change.
     if (naming.command_file && !input_data_files.empty()) {
       naming.routine.say(R"(\n \%\%WARNING. Data files not read, since the run uses an existing Equations file.)");
-      count_warning();
+      if (!naming.routine.failed()) count_warning();
     }
     return;
   }
