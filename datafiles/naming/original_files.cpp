@@ -117,6 +117,7 @@ bool ask_and_open(int row, Naming& naming) {
     if (open_named(row, naming)) return true;
     if (naming.failed()) return false;
     if (terminal_allowed) routine.say(R"(\n Unable to open this.)");
+    if (routine.failed()) return false;
   } while (qvdfnm(naming.status()));
   if (!routine.failed())
     routine.fail(header_array ? "E-Unable to open original data file" : "E-File not opened");
