@@ -133,9 +133,10 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
     if (!routine.failed()) routine.fail("E-Expected zero/nonzero etc");
     return;
   }
-  for (const std::string_view word : {"value", "on", "file"})
+  for (const std::string_view word : {"value", "on", "file"}) {
     cmexwd(word, statement, position, position, 0, status);
-  if (routine.failed()) return;
+    if (routine.failed()) return;
+  }
   std::string file_name = cmgnwc(statement, position, position, 0, status);
   const int after_name = position;
   const std::string next_word = cmgnwc(statement, position, position, 0, status);

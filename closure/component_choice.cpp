@@ -72,6 +72,7 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
     for (const int c : choice.components) {
       if (!allowed_at(c)) {
         show_statement();
+        if (routine.failed()) return result;
         const std::string text = component_text(v, c, status);
         routine.say(R"(\n %t [this is component number %i] is not\b %t)", text, c, choice.required_text);
         routine.say("  and so it cannot be chosen to be %t.", choice.new_text);
@@ -137,6 +138,7 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
     }
   } else if (result.chosen > 0) {
     routine.say(R"( (The following components of '%t' have been chosen to be\b %t :)", name, report_word);
+    if (routine.failed()) return result;
     RangeList list{.width = 80};
     int listed = 0;
     for (int c = 1; c <= size; ++c) {
@@ -144,9 +146,11 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
       if (state != choice.mark && state != '+') continue;
       if (!finish(c)) return result;
       qvlstc(list, true, c, status);
+      if (routine.failed()) return result;
       ++listed;
     }
     qvlstc(list, false, 0, status);
+    if (routine.failed()) return result;
     tsteqi(listed, result.chosen, "E 1 320", status);
     if (routine.failed()) return result;
   } else {

@@ -36,6 +36,7 @@ void whichc(std::string_view from, std::span<const char> allowed, const Routine&
       continue;
     }
     routine.say(R"( Just %i of the %i components of '%t'\x -- namely components:)", count, size, name);
+    if (routine.failed()) return;
     std::vector<int> list;
     const std::span<const char> own = own_allowed(allowed, v);
     for (std::size_t c = 0; c < own.size(); ++c) {

@@ -177,10 +177,10 @@ void chwch(const ListChoice& lists, const Routine& routine) {
     }
     routine.say(R"( Just %i of the %i components of '%t'\x -- namely components:)", count, size, name);
     RangeList list{.width = 80};
-    for (int c = 1; c <= size; ++c) {
+    for (int c = 1; c <= size && !routine.failed(); ++c) {
       if (own[static_cast<std::size_t>(c - 1)] == 'y') qvlstc(list, true, c, routine.status());
     }
-    qvlstc(list, false, 0, routine.status());
+    if (!routine.failed()) qvlstc(list, false, 0, routine.status());
   }
 }
 

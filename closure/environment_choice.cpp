@@ -308,8 +308,9 @@ void fqusp(Status& status) {
     if (u < 0.01f || u > 1.0f) {
       u = u < 0.01f ? 0.01f : 1.0f;
       routine.say(R"( \%\%WARNING:  value of U must be between 0.01 and one.)");
+      if (routine.failed()) return;
       count_warning();
-      if (!status.failed()) status = "W-U must be between 0.01 and one";
+      status = "W-U must be between 0.01 and one";
     }
   }
   zgpf1.harwell_u = u;

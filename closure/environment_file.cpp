@@ -34,7 +34,7 @@ FilePointerList read_pointer_list(int unit, std::string_view header, std::string
 
 void print_old_file_information(const ModelIdentity& identity, const Routine& routine) {
   routine.say(" INFORMATION FROM THE OLD FILE IS AS FOLLOWS:");
-  tmodel(identity, routine.status());
+  if (!routine.status().failed()) tmodel(identity, routine.status());
 }
 
 }  // namespace

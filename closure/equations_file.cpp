@@ -196,24 +196,30 @@ void rdeq4(int unit, Status& status) {
   std::int64_t row_numbers = 0;
   std::int64_t pointers = 0;
   const std::span<int> pointer_room = dqinc5::colptr.slice(1, columns);
+  // The row numbers are counted against the values before the column pointers are read.
   if (write_type == "4b") {
     posfil(unit, "NONZ", status);
     if (!status.failed()) nonzeros = r1r1bd(unit, "MMNZ1", zgmnz::eqcoef.slice(1, room), 1, status);
     if (!status.failed()) posfil(unit, "RPOS", status);
     if (!status.failed()) row_numbers = r1i1bd(unit, "MMNZ", zgmnz::eqrow.slice(1, room), 1, status);
-    if (!status.failed()) posfil(unit, "CPTR", status);
-    if (!status.failed()) pointers = r1i1bd(unit, "MMNCOL", pointer_room, 1, status);
   } else {
     MatrixRead read = getrvn(unit, "NONZ", zgmnz::eqcoef.slice(1, room), 1, status);
     nonzeros = std::int64_t{read.size.rows} * read.size.columns;
     if (!status.failed()) read = getivn(unit, "RPOS", zgmnz::eqrow.slice(1, room), 1, status);
     row_numbers = std::int64_t{read.size.rows} * read.size.columns;
-    if (!status.failed()) read = getivn(unit, "CPTR", pointer_room, 1, status);
-    pointers = std::int64_t{read.size.rows} * read.size.columns;
   }
   if (routine.failed()) return;
   file_tstlei(row_numbers, nonzeros, "E 2 120", status);
   file_tstlei(nonzeros, row_numbers, "E 2 120", status);
+  if (routine.failed()) return;
+  if (write_type == "4b") {
+    posfil(unit, "CPTR", status);
+    if (!status.failed()) pointers = r1i1bd(unit, "MMNCOL", pointer_room, 1, status);
+  } else {
+    const MatrixRead read = getivn(unit, "CPTR", pointer_room, 1, status);
+    pointers = std::int64_t{read.size.rows} * read.size.columns;
+  }
+  if (routine.failed()) return;
   file_tstlei(pointers, columns, "E 4 130", status);
   file_tstlei(columns, pointers, "E 4 130", status);
   if (routine.failed()) return;

@@ -90,6 +90,7 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
       const char state = dqinc5::sbset1(before + c);
       if (state != 'x' && state != 'n') {
         echo();
+        if (status.failed()) return fail();
         const std::string text =
             qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
         if (status.failed()) return fail();
@@ -100,7 +101,7 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
                MessageArgument("endogenous")},
               status);
         routine.say("  [Remember that the order of exog/endog/swap statements%t", " is important.]");
-        qvmanref::manreftt("qvd3.5.2.4", "[See section 5.2.4 of QVD-3]", status);
+        if (!status.failed()) qvmanref::manreftt("qvd3.5.2.4", "[See section 5.2.4 of QVD-3]", status);
         return fail();
       }
       if (s == 0 && first_type == ' ') {
@@ -109,6 +110,7 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
       }
       if (s == 0 && state != first_type) {
         echo();
+        if (status.failed()) return fail();
         const std::string first = qvcta2(condensed_variable_name(v), condensed_variable_sets(v),
                                          components[0][0], ",", true, status);
         if (status.failed()) return fail();
@@ -127,6 +129,7 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
       }
       if (s == 1 && state == first_type) {
         echo();
+        if (status.failed()) return fail();
         const std::string text =
             qvcta2(condensed_variable_name(v), condensed_variable_sets(v), c, ",", true, status);
         if (status.failed()) return fail();

@@ -417,6 +417,7 @@ void zgudex(const DataFileSettings& settings, const RunOptions& options, PassCon
   if (settings.ufidat && walk.last_subinterval()) open_formula_initial_file(walk);
   if (routine.failed()) return;
   if (walk.nmstsl >= 2) routine.say(R"(\n (Beginning the update after the extrapolation.))");
+  if (routine.failed()) return;
   posfil(walk.axsun, "BUDX", status);
   if (routine.failed()) return;
 

@@ -73,8 +73,8 @@ bool totals_fit(const Census& census, const Routine& routine) {
     routine.say(
         R"(\n \%\% It seems that there are more than %i %s\n%t\x\n    At present Morvane does not allow this.)",
         machine::max_int, limit.first_line, limit.second_line);
-    qvmanref::manreftt("qvd9.4.1.1", "[See section 4.1.1 of QVD-9.]", routine.status());
-    routine.fail(limit.reason);
+    if (!routine.failed()) qvmanref::manreftt("qvd9.4.1.1", "[See section 4.1.1 of QVD-9.]", routine.status());
+    if (!routine.failed()) routine.fail(limit.reason);
     return false;
   }
   return true;

@@ -67,6 +67,7 @@ RunActions zgpop(const AxsStart& model, const RunOptions& options, int numds, bo
   if (dqinc1::pgdsim && model.switches.linear_system && options.no_equations && !options.no_simulation) {
     routine.say(R"(\n \%\%WARNING. No simulation is done: "NEQ = yes ;" leaves no equations to solve.)");
     routine.say(R"(   [Say "simulation = no ;", or remove "NEQ = yes ;".])");
+    if (routine.failed()) return actions;
     count_warning();
   }
   dqinc1::pgdsim = dqinc1::pgdsim && actions.equations && !options.no_simulation;

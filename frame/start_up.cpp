@@ -124,6 +124,7 @@ void open_command_line_log(std::string_view description, const BasicOptionsHandl
   const std::string reply = handler.qvpbop('+', "log", options, description, status);
   if (status.failed()) return show_why_log_failed(said_before, routine);
   routine.say(R"(%t\n)", reply);
+  if (routine.failed()) return;
   qvtlg(options.temporary_log, keep_temporary, status);
   routine.trace();
 }

@@ -868,6 +868,7 @@ bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string
     }
     if (need > lu::max_index) {
       lu::report_needed_size_overflow(routine);
+      if (routine.failed()) return false;
       if (file == 1) {
         // The fill is what the room needed holds beyond the two others, so that the three add up to it.
         qvtog('t', 0, {" [The three integers summed were DISPC=%i, LENC(J)=%i and", " IFILL=%r.]", R"(\x)"},
@@ -1016,6 +1017,7 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
           info[0] += 2;
           qvto2(" [Information from %t: no suitable diagonal pivot found,",
                 R"(\n   so switched to full matrix processing. INFO(1)=%i.)", "MA50AG", "", info[0], 0, status);
+          if (routine.failed()) return;
           qvto2("  Full submatrix has %i rows in a %t block with %i rows.]", R"(\x)", "diagonal", "",
                 m - e.mord, m, status);
           if (routine.failed()) return;

@@ -365,8 +365,10 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
         const char* position = k == n + 1 ? "2" : "1";
         qvto2(" Integer overflow calculating MF*NF since", R"(\n    MF=%i, NF=%i (in pos %t).)", position, "",
               new_mf, new_nf, status);
+        if (routine.failed()) return;
         qvto2(" This occurs because wanted to swith to full matrix processing",
               R"(\n  for a submatrix with %i rows in a %t block with %i rows.)", "diagonal", "", new_mf, m, status);
+        if (routine.failed()) return;
         qvto2(" At present, this software cannot handle such a large full",
               R"(\n  submatrix since it would have more than 2^31 entries\n%t)", "   so must stop with an error.", "",
               0, 0, status);
@@ -390,6 +392,7 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
       }
       if (needed > lu::max_index) {
         lu::report_needed_size_overflow(routine);
+        if (routine.failed()) return;
         qvto2(R"( [Current value of LFACT is %i. Now need to add %i to it.])", R"(\x)", "", "", lfact,
               wanted_gap - gap, status);
         if (routine.failed()) return;

@@ -273,6 +273,7 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
       if (new_largest) zgma48b1 = {zgma48b1.total_factor_entries, static_cast<int>(std::min(c, lu::max_index)), jb, neb};
       if (lu::flag(debg, 137)) {
         qvto2("MA48B. Number of nonzeros in LU decomp of block %i is %i.", R"(\x)", "", "", jb, c, status);
+        if (routine.failed()) return;
         qvto2("MA48B. Number of rows for block is %i.", " Number of full rows is %i.", "", "", nr, mf, status);
         const float square = static_cast<float>(static_cast<std::int64_t>(nr) * nr);
         routine.say("MA48B. Original block is %r\\% full, LU is %r\\% full.", 100.0f * neb / square,

@@ -51,6 +51,7 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
     for (int i = 1; i <= n; ++i) element(i, k, calculation) = solution[static_cast<std::size_t>(i - 1)];
     float now = qvcpu();
     if (zgpf1.report_cpu && !subtotals) routine.say(" [CPU time for MA48C/MA28I is %r seconds.]", now - start);
+    if (routine.failed()) return;
     if (zgpf1.warn_equations) {
       if (!subtotals) start = qvcpu();
       fqrsid(n, true, name, dqinc5::rhs, solution, dqinc5::itrefr, dqinc5::ikeep1, transposed,
@@ -59,6 +60,7 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
       now = qvcpu();
       if (zgpf1.report_cpu && !subtotals) {
         routine.say(" [CPU time for solution accuracy check is %r seconds.]", now - start);
+        if (routine.failed()) return;
       }
     }
     if (scaled) {
@@ -85,8 +87,8 @@ void zgs3c(int pass, bool transposed, bool scaled, Status& status) {
   zgs1c(1, transposed, scaled, status);
   if (routine.failed()) return;
   routine.say(" (Cumulative solution obtained.)");
-  if (pass != 1 || zgpf1.kmstsl != 1) return;
-  for (int c = 2; c <= zgpf1.nmstsl; ++c) {
+  if (routine.failed() || pass != 1 || zgpf1.kmstsl != 1) return;
+  for (int c = 2; c <= zgpf1.nmstsl && !routine.failed(); ++c) {
     if (scaled) scale_rows(c);
     zgs1c(c, transposed, scaled, status);
     if (routine.failed()) return;

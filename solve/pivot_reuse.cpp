@@ -39,6 +39,7 @@ constexpr int kDebugLhsDump = 54;
 // Debug switch 147: the trace of a new entry, with its equation and variable.
 bool trace_new_entry(const Routine& routine, float value, int row, int column, int position, bool transposed) {
   routine.say(R"([ZGSIM3. "New" entry %r in row %i, col %i (%t).])", value, row, column, "unpermuted LHS");
+  if (routine.failed()) return false;
   const std::string equation = qveqn0(transposed ? column : row, true, true, routine.status());
   if (routine.failed()) return false;
   const std::string variable = eqdvlh(transposed ? row : column, dqinc1::endcmp.slice(1, dqinc1::numcvc),

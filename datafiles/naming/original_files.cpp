@@ -117,6 +117,7 @@ bool ask_and_open(int row, Naming& naming) {
     if (open_named(row, naming)) return true;
     if (naming.failed()) return false;
     if (terminal_allowed) routine.say(R"(\n Unable to open this.)");
+    if (routine.failed()) return false;
   } while (qvdfnm(naming.status()));
   if (!routine.failed())
     routine.fail(header_array ? "E-Unable to open original data file" : "E-File not opened");
@@ -179,7 +180,7 @@ void open_original_files(Naming& naming) {
     // A user who changed the data would otherwise take the results to reflect the change.
     if (naming.command_file && !input_data_files.empty()) {
       naming.routine.say(R"(\n \%\%WARNING. Data files not read, since the run uses an existing Equations file.)");
-      count_warning();
+      if (!naming.routine.failed()) count_warning();
     }
     return;
   }

@@ -20,7 +20,7 @@ void warn_about_duplicates(const Routine& routine) {
   message(R"(\n NOTE that a Header Array file should not contain two such)",
           R"(\n  headers because results of reading data from such a file)");
   message("   are unpredictable.", R"(\n\n Details of such duplicate headers are displayed below.)");
-  count_warning();
+  if (!status.failed()) count_warning();
 }
 
 // The positions (from 0) of each set of equal headers, by the first of them.

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test {
 
@@ -164,5 +167,41 @@ class ShockRun : public ClosureRun {
   RunOptions options;
   int own_coefficients = 0;
 };
+
+// What a reading left when its LOG was full.
+struct FailedReading {
+  std::string terminal, status;
+  int warnings = 0;  // the run's count of warnings
+};
+
+// Reads with `read` twice, each time on a run from `make`: with a sound LOG, to find where the first line holding
+// `failing` begins, then with a LOG that has room only for what comes before that line (NearlyFullLog). Gives
+// the terminal, the status and the count of warnings of the second reading.
+template <class Run>
+FailedReading read_with_log_full_at(const std::function<std::unique_ptr<Run>()>& make, void (Run::*read)(),
+                                    std::string_view failing) {
+  std::int64_t room = 0;
+  {
+    const std::unique_ptr<Run> sound = make();
+    const int unit = new_unit("TEST", sound->status);
+    opseq2(unit, "sound.log", "new", "formatted", 0, sound->status);
+    qvslog(true, unit, 'b', sound->status);
+    ((*sound).*read)();
+    qvslog(false, 0, 'n', sound->status);
+    close_and_free(unit, "keep", sound->status);
+    const std::string log = read_file("sound.log");
+    const std::size_t at = log.find(failing);
+    EXPECT_NE(at, std::string::npos) << log;
+    if (at == std::string::npos) return {};
+    room = static_cast<std::int64_t>(log.rfind('\n', at) + 1);
+  }
+  const std::unique_ptr<Run> run = make();
+  {
+    const NearlyFullLog log(room, run->status);
+    EXPECT_EQ(run->status.text(), "");
+    ((*run).*read)();
+  }
+  return {run->terminal(), std::string(run->status.text()), qvwrn("hm")};
+}
 
 }  // namespace yarv::test

@@ -114,6 +114,11 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
        R"(Expected "header" or ";" but found "heading".)"},
       {"exogenous qq = zero value on file x.har ;", "E-Unknown variable", "Unknown variable 'qq'."},
       {"exogenous q = BIG value on file x.har ;", "E-Expected zero/nonzero etc", "'negative' but found 'BIG'."},
+      // The words after the selector are read up to the first that is not as expected.
+      {"exogenous q = zero valu on file x.har ;", "E-Error in Command file statement",
+       "Expected 'value' but found 'valu'."},
+      {"exogenous q = zero value in file x.har ;", "E-Error in Command file statement",
+       "Expected 'on' but found 'in'."},
       // A bracketed item is an item: the "=" after it is read as the next item.
       {"exogenous q(SUB,REG) = zero value on file x.har ;", "E-Unknown variable",
        "(The following components of 'q' have been chosen to be exogenous :\n  1, 3-4, 6\n"},
@@ -131,8 +136,10 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
     EXPECT_EQ(run.status.text(), refusal.reason);
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(refusal.message)));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
-    // Nothing is done after the statement has been refused: no trace of the file name's expansion.
+    // Nothing is done after the statement has been refused: no trace of the file name's expansion, nor of a
+    // word looked for after the one refused.
     EXPECT_THAT(run.terminal(), Not(HasSubstr("ROUTINE: ZGECMF)"))) << run.terminal();
+    EXPECT_LE(occurrences(run.terminal(), "(ERROR RETURN FROM ROUTINE: CMEXWD)"), 1) << run.terminal();
   }
 }
 
@@ -232,6 +239,52 @@ TEST(ClosureStatements, TakeClosureValuesFromATextFile) {
   wrong.read_closure();
   EXPECT_EQ(wrong.status.text(), "E-Unexpected amount of data on closure values file");
   EXPECT_THAT(wrong.terminal(), HasSubstr("Expected 6 values but found 5."));
+}
+
+
+// A list of chosen components stops at the first of its lines that cannot be written, heading included: the
+// writer of the list is not called after the failure, so it is traced only where it failed itself.
+TEST(ClosureStatements, StopTheListOfChosenComponentsAtItsFirstLineThatCannotBeWritten) {
+  std::string odd_components;
+  for (int c = 1; c <= 59; c += 2) odd_components += " " + std::to_string(c);
+  const struct {
+    std::string text;
+    int wide;
+    std::string_view failing;  // in the line that cannot be written
+    int list_traces;
+  } cases[] = {
+      {"exogenous p 1 3 ; rest endogenous ;", 0, "(The following components of 'p'", 0},
+      {"exogenous v" + odd_components + " ; rest endogenous ;", 60, "  1, 3, 5,", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const FailedReading reading = read_with_log_full_at<ClosureRun>(
+        [&] { return std::make_unique<ClosureRun>(c.text, c.wide); }, &ClosureRun::read_closure, c.failing);
+    const std::string& shown = reading.terminal;
+    EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+    EXPECT_THAT(shown, HasSubstr(std::string(c.failing)));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: CAI1V2)"), 1) << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: QVLSPR)"), c.list_traces) << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: QVLSTC)"), c.list_traces) << shown;
+  }
+}
+
+// A refused swap stops at the first of its lines that cannot be written: no component is named after the
+// statement could not be shown, and no manual reference is looked up after the reason could not be given.
+TEST(ClosureStatements, StopARefusedSwapAtItsFirstLineThatCannotBeWritten) {
+  const std::string text = "swap y = p 1-2 ; exogenous y ; rest endogenous ;";
+  for (const std::string_view failing : {"swap y = p 1-2 ;", "[this is component number 1]"}) {
+    SCOPED_TRACE(failing);
+    const FailedReading reading = read_with_log_full_at<ClosureRun>(
+        [&] { return std::make_unique<ClosureRun>(text); }, &ClosureRun::read_closure, failing);
+    const std::string& shown = reading.terminal;
+    EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ENCKSW)"), 1) << shown;
+    for (const std::string_view later : {"QVCTA2", "MANREFTT"}) {
+      EXPECT_THAT(shown, Not(HasSubstr(concat("ROUTINE: ", later)))) << shown;
+    }
+    EXPECT_THAT(shown, Not(HasSubstr("Remember that the order"))) << shown;
+  }
 }
 
 }  // namespace

@@ -47,6 +47,22 @@ TEST(EnvironmentFile, AClosureSavedAndTakenBackGivesTheSameLists) {
   }
 }
 
+// The information from the old file stops at its heading when that cannot be written.
+TEST(EnvironmentFile, TheOldFilesInformationStopsAtAHeadingThatCannotBeWritten) {
+  const std::string bytes = saved_environment(kClosure).first;
+  const FailedReading reading = read_with_log_full_at<ClosureRun>(
+      [&] {
+        auto run = std::make_unique<ClosureRun>("take closure from environment file old ;");
+        write_file("old.en4", bytes);
+        return run;
+      },
+      &ClosureRun::read_closure, "INFORMATION FROM THE OLD FILE IS AS FOLLOWS:");
+  EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: RDEN4)"), 1) << reading.terminal;
+  EXPECT_THAT(reading.terminal, Not(HasSubstr("TMODEL"))) << reading.terminal;
+  EXPECT_THAT(reading.terminal, Not(HasSubstr("THE UNDERLYING MODEL IS"))) << reading.terminal;
+}
+
 TEST(EnvironmentFile, ModifyAppliesTheClosureStatementsToTheFilesClosure) {
   const auto [bytes, saved] = saved_environment(kClosure);
   ClosureRun run(
@@ -430,6 +446,18 @@ TEST(EnvironmentChoice, TheHarwellParameterIsHeldBetweenAHundredthAndOne) {
         expected.warned);
     EXPECT_THAT(run.terminal(), HasSubstr("(Value of Harwell parameter U to be used is  "));
   }
+}
+
+// A warning on the Harwell parameter that cannot be written ends the choice with the write error: it is not
+// counted among the run's warnings, and the status is not made a warning.
+TEST(EnvironmentChoice, AWarningOnTheHarwellParameterThatCannotBeWrittenIsNotCounted) {
+  const FailedReading reading = read_with_log_full_at<ClosureRun>(
+      [] { return std::make_unique<ClosureRun>(concat(kClosure, "harwell parameter = 2 ;")); },
+      &ClosureRun::read_closure, "value of U must be between 0.01 and one.");
+  EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(reading.warnings, 0);
+  EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: FQUSP)"), 1) << reading.terminal;
+  EXPECT_THAT(reading.terminal, Not(HasSubstr("Value of Harwell parameter U to be used")));
 }
 
 TEST(EnvironmentChoice, AnLuFileInUseGivesTheClosureAndItsHarwellParameter) {

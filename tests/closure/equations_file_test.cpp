@@ -393,6 +393,56 @@ TEST(EquationsFile, ARowOrAColumnPointerOutOfRangeStopsTheReading) {
   }
 }
 
+// The row numbers are counted when they have been read, the column pointers when they have been read, and the
+// first count that differs refuses the file at its header: no check is made after the refusal.
+TEST(EquationsFile, TheFirstMatrixCountThatDiffersRefusesTheFileAtItsHeader) {
+  const struct {
+    int row_numbers, pointers;  // missing at their headers
+    std::string_view header;
+  } cases[] = {{1, 0, "RPOS"}, {0, 1, "CPTR"}, {1, 1, "RPOS"}};
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(::testing::Message() << bad.row_numbers << " " << bad.pointers);
+    std::string bytes;
+    {
+      ClosureRun run("cpu = yes ;");
+      std::vector<Entry> entries;
+      for (int column = 1; column <= totcol; ++column) entries.push_back({column % totrow + 1, column, 1.0f});
+      fill_store(entries, run.status);
+      for (int column = 1; column <= totcol + 1; ++column) dqinc5::colptr(column) = column;
+      const int unit = open_equations_file("bad.eq4", "new", "ha", run.status);
+      Status& status = run.status;
+      wmodel(unit, "ha", status);
+      write_model_variables(unit, "ha", status);
+      const int nonzeros = zgmnz::eqnz;
+      const std::vector<int> rows{totrow};
+      putiv(unit, "NROW", rows, 1, {1, 1}, "rows", status);
+      putrv(unit, "NONZ", zgmnz::eqcoef.slice(1, nonzeros), 1, {nonzeros, 1}, "values", status);
+      putiv(unit, "RPOS", zgmnz::eqrow.slice(1, nonzeros - bad.row_numbers), 1,
+            {nonzeros - bad.row_numbers, 1}, "rows of the values", status);
+      putiv(unit, "CPTR", dqinc5::colptr.slice(1, totcol - bad.pointers), 1, {totcol - bad.pointers, 1},
+            "column pointers", status);
+      close_and_free(unit, "keep", run.status);
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      bytes = read_file("bad.eq4");
+    }
+    ClosureRun run("cpu = yes ;");
+    write_file("bad.eq4", bytes);
+    zgmnz::allmnz2("p", 100, 100, 100, run.status);
+    const int unit = open_equations_file("bad.eq4", "old", "ha", run.status);
+    rdeq4(unit, run.status);
+    const std::string shown = run.terminal();
+    EXPECT_EQ(run.status.text(), bad.row_numbers > 0 ? dcdev("E 2 120") : dcdev("E 4 130"));
+    EXPECT_THAT(shown, HasSubstr("What the file 'bad.eq4' holds does not fit together: it may be damaged."));
+    EXPECT_THAT(shown, HasSubstr("One integer with value 18  should not have been greater than 17."));
+    EXPECT_THAT(shown, HasSubstr(concat("(At header '", bad.header, "', before byte")));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: TSTLEI)"), 1) << shown;
+    EXPECT_EQ(occurrences(shown, "should not have been greater than"), 1) << shown;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    run.status.clear();
+    close_and_free(unit, "keep", run.status);
+  }
+}
+
 TEST(EquationsFile, AFileOfAnotherModelIsRefusedSayingWhatDiffers) {
   std::string bytes;
   {

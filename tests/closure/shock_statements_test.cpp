@@ -90,6 +90,16 @@ TEST(ShockStatements, RefuseFaultyStatements) {
   }
 }
 
+// A component refused for a shock whose statement cannot be shown is not named after the failure.
+TEST(ShockStatements, StopARefusalWhoseStatementCannotBeShown) {
+  const FailedReading reading = read_with_log_full_at<ShockRun>(
+      [] { return std::make_unique<ShockRun>("shock q 2 = 1 ;"); }, &ShockRun::read_shocks, "shock q 2 = 1 ;");
+  EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: CAI1V2)"), 1) << reading.terminal;
+  EXPECT_THAT(reading.terminal, Not(HasSubstr("QVCTA2"))) << reading.terminal;
+  EXPECT_THAT(reading.terminal, Not(HasSubstr("[this is component number 2]"))) << reading.terminal;
+}
+
 // A subset whose elements stand in another order than in its set: the values of a select-from statement
 // follow the argument list, those of a list must come in increasing order of the components.
 TEST(ShockStatements, TakeSelectedValuesInTheOrderOfAnArgumentList) {

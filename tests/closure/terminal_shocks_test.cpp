@@ -81,6 +81,29 @@ TEST(TerminalShocks, WhichListsTheComponentsThatMayBeShocked) {
   EXPECT_THAT(terminal, Not(HasSubstr("components of 'p'")));
 }
 
+// A list of variables and their components stops at the first line that cannot be written: the components of
+// a variable are not listed after its line could not be written.
+TEST(TerminalShocks, AListOfVariablesStopsAtItsFirstLineThatCannotBeWritten) {
+  const struct {
+    std::string_view answers;
+    std::vector<std::string_view> unreached;
+  } cases[] = {
+      {"w\na\ny\n", {"PRCMP"}},                                // what may be shocked
+      {"L\na q t\nm\nc\nf\ny\n", {"QVLSPR", "QVLSTC"}},  // what has been chosen so far
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    const FailedReading reading = read_with_log_full_at<TerminalShockRun>(
+        [&] { return std::make_unique<TerminalShockRun>(c.answers); }, &TerminalShockRun::read_shocks,
+        "Just 4 of the 6 components of 'q'");
+    EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+    EXPECT_THAT(reading.terminal, HasSubstr("Just 4 of the 6 components of 'q'"));
+    for (const std::string_view routine : c.unreached) {
+      EXPECT_THAT(reading.terminal, Not(HasSubstr(concat("ROUTINE: ", routine)))) << reading.terminal;
+    }
+  }
+}
+
 TEST(TerminalShocks, ComponentsThatAreNotExogenousCannotBeShocked) {
   struct Case {
     std::string_view answers, error, shown;

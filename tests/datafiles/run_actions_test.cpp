@@ -42,6 +42,27 @@ TEST_F(RunActionsTest, FollowFromTheOptions) {
   }
 }
 
+// The warning of a simulation that cannot be done is counted when it has been written, and only then.
+TEST_F(RunActionsTest, AWarningThatCannotBeWrittenIsNotCounted) {
+  options.no_equations = true;
+  for (const bool writable : {true, false}) {
+    SCOPED_TRACE(writable);
+    status.clear();
+    qvwrn("st", 0);
+    const std::string log = writable ? "sound.log" : "unwritable.log";
+    const int unit = open_unit(log, "new");
+    qvslog(true, writable ? unit : open_unit(log, "old"), 'b', status);
+    settle();
+    qvslog(false, 0, 'n', status);
+    const std::string shown = take_terminal();
+    EXPECT_EQ(shown.find(R"(No simulation is done: "NEQ = yes ;" leaves no equations)") != std::string::npos,
+              writable);
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGPOP)"), writable ? 0 : 1) << shown;
+    EXPECT_EQ(status.text(), writable ? "" : "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(qvwrn("hm"), writable ? 1 : 0);
+  }
+}
+
 TEST_F(RunActionsTest, AreListedWithTheExtraStatementsCountedIn) {
   dqinc5::numtr = 2;
   const RunActions actions = settle();

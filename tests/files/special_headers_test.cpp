@@ -160,17 +160,19 @@ TEST_F(SpecialHeaders, AHeaderEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
 }
 
 // The warning about duplicate headers that the LOG does not take fails the check through the warning's
-// writer.
+// writer, and is not counted among the run's warnings.
 TEST_F(DuplicateHeaders, AWarningThatCannotBeWrittenIsTracedThroughItsWriter) {
   open_unit("run.log", "new");
   qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
   ASSERT_FALSE(status.failed()) << status.text();
   take_terminal();
+  const int warnings = qvwrn("hm");
   const std::vector<std::string> headers{"ABCD", "abcd"};
   EXPECT_FALSE(duphd(headers, status));
   EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
   const std::vector<std::string> traced = traced_routines(take_terminal());
   EXPECT_EQ(traced, (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "DUPHD"}));
+  EXPECT_EQ(qvwrn("hm"), warnings);
 }
 
 TEST_F(DuplicateHeaders, ThePolicyDecidesWhatBecomesOfTheFile) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -457,6 +458,74 @@ TEST_F(LuFaults, TheBlockFactorisationWithJob3TakesTheRowOrderOfTheEarlierFactor
   fresh.factorise(3, 400000, status);
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_EQ(fresh.ip, rows);
+}
+
+// A message that cannot be written ends the routine at once, traced under its own name: the next message of
+// the same report is not tried, which would stop the run as a call of the formatter after an error.
+TEST_F(LuFaults, AMessageThatCannotBeWrittenEndsTheReportAtOnce) {
+  // Column 1 holds only row 2 and column 2 only row 1: on the diagonal alone no pivot can be found.
+  const auto analyse_without_diagonal = [this] {
+    std::vector<float> a(40, 0.0f);
+    std::vector<int> irn(40, 0), jcn(40, 0), work(5 * 2 + 4 * 2), iq{1, 2}, ip(2);
+    a[0] = a[1] = 1.0f;
+    irn[0] = 2;
+    irn[1] = 1;
+    const std::array<float, 4> cntl{1.0f, 0.1f, 0.0f, 0.0f};  // sparse until the block is full
+    const std::array<int, 7> icntl{0, 0, 0, 3, 32, 0, 1};
+    std::array<int, 7> info{};
+    HoldInt50A hold{};
+    HoldReal50A real{};
+    int np = -1;
+    float rinfo = 0.0f, cpu = 0.0f;
+    BlockAnalyseArrays arrays{40, a, irn, jcn, work};
+    ma50ag(2, 2, 2, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu, status);
+  };
+  // Debug switch 137 reports each block of the factorisation; the analyse comes first, with the LOG sound.
+  const SparseMatrix blocks = small_matrix();
+  Factorisation lu(blocks);
+  const auto analyse_blocks = [&] {
+    load_store(blocks, 40 * blocks.entries());
+    lu = Factorisation(blocks);
+    lu.analyse(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgdebg::debg(137) = true;
+  };
+  const auto factorise_by_blocks = [&] { lu.factorise(1, status); };
+  const struct {
+    std::function<void()> prepare, run;
+    std::string_view first, second, trace;
+  } cases[] = {
+      {[] {}, analyse_without_diagonal, " [Information from MA50AG: no suitable diagonal pivot found,",
+       "  Full submatrix has 2 rows in a diagonal block with 2 rows.]", "MA50AG"},
+      {analyse_blocks, factorise_by_blocks, "MA48B. Number of nonzeros in LU decomp of block",
+       "MA48B. Number of rows for block", "MA48BG"},
+  };
+  for (const auto& c : cases) {
+    for (const bool writable : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << c.trace << (writable ? " writable" : " unwritable"));
+      status.clear();
+      zgdebg::reset();
+      c.prepare();
+      take_terminal();
+      const std::string log = concat(c.trace, writable ? "-writable.log" : "-unwritable.log");
+      const int unit = writable ? open_unit(log, "new") : (open_unit(log, "new"), open_unit(log, "old"));
+      qvslog(true, unit, 'b', status);
+      ASSERT_FALSE(status.failed());
+      ASSERT_NO_THROW(c.run());
+      qvslog(false, 0, 'n', status);
+      const std::string shown = take_terminal();
+      EXPECT_THAT(shown, HasSubstr(std::string(c.first)));
+      if (writable) {
+        EXPECT_FALSE(status.failed()) << status.text();
+        EXPECT_THAT(shown, HasSubstr(std::string(c.second)));
+        continue;
+      }
+      EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+      EXPECT_THAT(shown, Not(HasSubstr(std::string(c.second))));
+      EXPECT_THAT(shown, Not(HasSubstr("QVTOG called in a fatal error situation")));
+      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")")), 1) << shown;
+    }
+  }
 }
 
 TEST_F(LuFaults, StatesOfTheHoldArraysAreChecked) {

@@ -215,6 +215,24 @@ TEST_F(UpdatedData, ThreeCalculationsAreExtrapolatedIntoTheFinalVersion) {
   EXPECT_THAT(said, HasSubstr("2 results are judged accurate to 6 figures."));
 }
 
+// The update stops at its first message when that cannot be written: the Auxiliary file is not searched after
+// the failure.
+TEST_F(UpdatedData, TheUpdateStopsAtAFirstMessageThatCannotBeWritten) {
+  write_versions({2.0f, 3.0f});
+  write_section('y');
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  take_terminal();
+  update();
+  qvslog(false, 0, 'n', status);
+  const std::string said = take_terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGUDEX)"), 1) << said;
+  for (const std::string_view search : {"POSFIL", "PSFILS"}) {
+    EXPECT_THAT(said, Not(HasSubstr(search))) << said;
+  }
+}
+
 TEST_F(UpdatedData, ValuesOfInitialFormulasAreCarriedToTheNextSubinterval) {
   settings.termrd = true;
   zgpf1.nsubint = 2;

@@ -166,6 +166,30 @@ TEST_F(PivotReuse, ANewEntryWithoutRoomIsTracedAsCountedAndDropped) {
   EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {3, 2, 9.0f}, {3, 3, 4.0f}}));
 }
 
+// The trace of a new entry that cannot be written ends the step's look at its entries: the entry's equation and
+// variable are not named after the failure.
+TEST_F(PivotReuse, ATraceOfANewEntryThatCannotBeWrittenEndsTheLookAtTheEntries) {
+  step(1, pattern, true);
+  zgmnz::allmnz2("d", 8, 8, 8, status);
+  zgdebg::debg(147) = true;
+  fill({{1, 1, 2.0f}, {2, 1, 1.0f}, {3, 2, 9.0f}, {3, 3, 4.0f}});
+  mc20a(3, zgmnz::eqnz, status);
+  lhsnz = zgmnz::eqnz;
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  take_terminal();
+  zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = true, .modify_option = "no"}, lhsnz,
+         lhsnz1, status);
+  qvslog(false, 0, 'n', status);
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_THAT(shown, HasSubstr(R"([ZGSIM3. "New" entry 9.0000000 in row 3, col 2 (unpermuted LHS).])"));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
+  for (const std::string_view naming : {"QVEQN0", "QVCTA2", "EQDVLH"}) {
+    EXPECT_THAT(shown, Not(HasSubstr(naming))) << shown;
+  }
+}
+
 // Columns 1 and 2 form one block, column 3 the other. (1,1) lies inside the first block; it finds no room
 // above the two patterns, so the pivot information is not modified, but the counts and (under debug switch
 // 153) the blocks are reported. When (3,2), met later, lies below the blocks, it ends the placing of new

@@ -21,6 +21,7 @@
 #include "solve/internal/step_lu.h"
 #include "solve/internal/step_lu28.h"
 #include "tests/solve/small_system.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test {
 namespace {
@@ -657,6 +658,40 @@ TEST_F(StepSolver, MA28NewEntryOutsideThePatternLeadsToANewAnalysis) {
     EXPECT_THAT(output, Not(HasSubstr("unsuccessful")));
     reset_all_state();
   }
+}
+
+// A report of processor time that cannot be written ends the solving of the right-hand sides there: the
+// solution is not checked, nor looked at for arithmetic problems, after the failure.
+TEST_F(StepSolver, ATimeReportThatCannotBeWrittenEndsTheSolvingOfTheRightHandSides) {
+  constexpr std::string_view report = " [CPU time for MA48C/MA28I is ";
+  std::int64_t room = 0;
+  {
+    set_up();
+    zgpf1.report_cpu = zgpf1.warn_equations = true;
+    const int unit = open_unit("sound.log", "new");
+    qvslog(true, unit, 'b', status);
+    solve_pass(1, 3);
+    ASSERT_FALSE(status.failed()) << status.text();
+    qvslog(false, 0, 'n', status);
+    close_and_free(unit, "keep", status);
+    const std::string log = read_file("sound.log");
+    const std::size_t at = log.find(report);
+    ASSERT_NE(at, std::string::npos) << log;
+    room = static_cast<std::int64_t>(log.rfind('\n', at) + 1);
+    reset_all_state();
+  }
+  set_up();
+  zgpf1.report_cpu = zgpf1.warn_equations = true;
+  {
+    const NearlyFullLog log(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    solve_pass(1, 3);
+  }
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_THAT(shown, HasSubstr(std::string(report)));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGS1C)"), 1) << shown;
+  for (const std::string_view later : {"FQRSID", "QVAPRW"}) EXPECT_THAT(shown, Not(HasSubstr(later))) << shown;
 }
 
 // With the CPU option the time of an MA28 refactorisation is reported also when it fails, before the lines that

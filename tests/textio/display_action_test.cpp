@@ -104,6 +104,22 @@ TEST_F(DisplayAction, ScalarsAndEmptySets) {
   EXPECT_THAT(Lines(lines.begin(), lines.begin() + 5), ElementsAre(" ", " ", " ", " ", StartsWith("+++")));
 }
 
+// The notice of an empty set on a page of its own stops at its page break when that cannot be written.
+TEST_F(DisplayAction, TheNoticeOfAnEmptySetStopsAtAPageBreakThatCannotBeWritten) {
+  zgdspl.new_page_each = true;
+  DisplayedPart empty = whole;
+  empty.counts = shape_of({3, 0});
+  open_unit("display.txt", "new");
+  const int unit = open_unit("display.txt", "old");  // opened for reading only
+  take_terminal();
+  zgdsp(unit, x, empty, tables, status);
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGDSP"));
+  EXPECT_THAT(shown, Not(HasSubstr("WRPARL"))) << shown;
+  EXPECT_EQ(zgdspi.page, 3);
+}
+
 TEST_F(DisplayAction, SettingsAreCheckedAndCorrected) {
   for (const auto& [width, length] : {std::pair{69, 58}, {201, 58}, {80, 19}}) {
     zgdspi.width = width;

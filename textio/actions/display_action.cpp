@@ -93,6 +93,7 @@ void empty_set_notice(int unit, const TablePrinter& printer, bool new_page, cons
   int lines = zgdspi.lines_used;
   if (new_page) {
     routine.say_to('u', unit, R"(\f)");
+    if (routine.failed()) return;
     page = 1;
     lines = 0;
   }
