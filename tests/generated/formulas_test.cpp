@@ -549,6 +549,20 @@ TEST_F(Formulas, AGroupStopsAtTheFirstStatementThatFails) {
   EXPECT_EQ(C00373(1, 1), 9);
 }
 
+// The room of a subset map is made by the group itself: a refusal carries the group's trace line alone, and the
+// subset statement's records are not read.
+TEST_F(Formulas, ASubsetTheTablesDoNotHoldIsRefusedInTheTraceOfTheGroup) {
+  make_model({});
+  zgprei.prelim = true;
+  dqinc5::numss = MARGINS_in_GOODS - 1;
+  run({Subset{MARGINS_in_GOODS, MARGINS}});
+  EXPECT_EQ(status.text(), "E-Bad value on Auxiliary file");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("a subset number is 1 but should be from 1 to 0."));
+  EXPECT_THAT(take_trace(), ElementsAre("GROUP"));
+  EXPECT_EQ(blocks_consumed(), 0);
+}
+
 TEST_F(Formulas, CoefficientsAreAllocatedInThePreliminaryPassAsSoonAsTheirSetsExist) {
   const auto allocated = [] { return std::ranges::count_if(coefficient_arrays, &StoredArray::allocated); };
   run({Allocate{REGIONS}});
