@@ -15,8 +15,9 @@ namespace yarv {
 void reserve_subset_mapping(int ssno, int litsn, Status& status);
 void reserve_subset_mapping(int ssno, int litsn, const Routine& routine);
 
-// On that pass, checks that the subset's statement has filled the room with positions in the big set.
-void check_subset_mapping(int ssno, Status& status);
+// On that pass, checks that the subset's statement has filled the room with positions in the big set. Part of
+// its caller, whose trace line it writes.
+void check_subset_mapping(int ssno, const Routine& routine);
 
 // A subset of a non-intertemporal set: fills its mapping.
 void zgniss(std::string_view caller, const SetContext& context, int ssno, Status& status);

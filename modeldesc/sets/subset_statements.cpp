@@ -133,8 +133,7 @@ void reserve_subset_mapping(int ssno, int litsn, const Routine& routine) {
   zgtpsi.nssmp += ssz(litsn);
 }
 
-void check_subset_mapping(int ssno, Status& status) {
-  const Routine routine("CHECK_SUBSET_MAPPING", status);
+void check_subset_mapping(int ssno, const Routine& routine) {
   if (!placed_on_this_pass(ssno)) return;
   const int litsn = ssltsn(ssno);
   if (!require_built_set(routine, litsn) || !mapping_is_placed(routine, ssno) ||

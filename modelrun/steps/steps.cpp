@@ -30,7 +30,7 @@ std::string formula_action(std::string_view kind, std::string_view name) {
 class StepRunner {
  public:
   StepRunner(PassContext& context, const Routine& driver)
-      : context_(context), status_(driver.status()) {}
+      : context_(context), driver_(driver), status_(driver.status()) {}
 
   void operator()(const Formula& formula) {
     if (!is_due(formula.source, formula.when, " Formula for '%t'", formula.target)) return;
@@ -67,9 +67,9 @@ class StepRunner {
   void operator()(const Set&) { zgst(set_context(context_), status_); }
 
   void operator()(const Subset& subset) {
-    reserve_subset_mapping(subset.subset, subset.small_set, status_);
+    reserve_subset_mapping(subset.subset, subset.small_set, driver_);
     if (!status_.failed()) zgniss("zg", set_context(context_), subset.subset, status_);
-    if (!status_.failed()) check_subset_mapping(subset.subset, status_);
+    if (!status_.failed()) check_subset_mapping(subset.subset, driver_);
   }
 
   void operator()(const DataStatement&) { zgscrs(context_, status_); }
@@ -135,6 +135,7 @@ class StepRunner {
   }
 
   PassContext& context_;
+  const Routine& driver_;
   Status& status_;
 };
 

@@ -249,6 +249,18 @@ class DamagedAuxiliaryFiles(unittest.TestCase):
                 self.assertEqual(result.returncode, 1, result.stdout[-2000:])
                 self.assertIn("The Auxiliary files are damaged", result.stdout)
 
+    def test_a_subset_map_that_its_statement_left_unfilled_is_refused_by_the_sets_pass(self):
+        """The check belongs to the group that made the map's room: the trace begins with the group."""
+        axs = sound_records("axs")
+        first_subset = places_after(axs, b"ss")[0]
+        axs[first_subset] = patched(axs[first_subset], 16, b"f")  # as if a set formula had filled it
+        result = self.run_beside("axs", join_records(axs))
+        self.assertEqual(result.returncode, 1, result.stdout[-2000:])
+        self.assertIn("the position of an element of set MARGINS is 0 but should be from 1 to", result.stdout)
+        self.assertIn("  (ERROR RETURN FROM ROUTINE: M00001)\n   (E-Bad value on Auxiliary file)\n"
+                      "   (ERROR RETURN FROM ROUTINE: ZGPROG)\n", result.stdout)
+        self.assertEqual(result.stdout.count("ERROR RETURN FROM ROUTINE"), 2, result.stdout[-2000:])
+
     def test_a_damaged_name_or_label_of_the_table_file_is_refused(self):
         def after(header):
             """The records of the table file, with a function that changes the first data record of the header."""

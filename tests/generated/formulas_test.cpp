@@ -8,6 +8,7 @@
 #include "files/files.h"
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgprei.h"
+#include "frame/common/zgtpsi.h"
 #include "modelrun/steps/steps.h"
 #include "tests/generated/model_fixture.h"
 
@@ -547,6 +548,64 @@ TEST_F(Formulas, AGroupStopsAtTheFirstStatementThatFails) {
   EXPECT_EQ(aritherror::currentaction2, "introduced during condensation");
   EXPECT_EQ(aritherror::currentigno, 1301);
   EXPECT_EQ(C00373(1, 1), 9);
+}
+
+// The set formula flags the endowments whose IS_SLUGGISH is positive. On the passes that build the sets it puts
+// the flags at the free end of the subset maps without claiming them (the set statement claims what the members
+// need); on any other pass they go where the map already starts.
+TEST_F(Formulas, TheSetFormulaFlagsItsMembersAtTheFreeEndOfTheSubsetMaps) {
+  struct Case {
+    bool prelim, postsimpass2, runtime;
+    std::vector<int> sluggish;
+    int start;
+  };
+  const SetFormula set_formula = [] {
+    for (const Step& step : group01.steps) {
+      if (const auto* found = std::get_if<SetFormula>(&step)) return *found;
+    }
+    throw std::out_of_range("no set formula");
+  }();
+  dqinc1::echo1 = true;
+  for (const Case& c : {Case{true, false, true, {2, 0, -1}, 97}, Case{true, false, true, {0, 0, 0}, 97},
+                        Case{false, true, true, {0, 5, 1}, 97}, Case{true, false, false, {1, 1, 0}, 73},
+                        Case{false, false, true, {-4, 3, 0}, 73}}) {
+    SCOPED_TRACE(::testing::Message() << c.prelim << c.postsimpass2 << c.runtime << c.start);
+    make_model({{ENDOWMENTS, 3}});
+    dqinc6::dssmp = static_cast<int>(dqinc6::ssmp.size());
+    ASSERT_EQ(dqinc5::ssmpst(ENDWS_COMM_in_ENDOWMENTS), 73);
+    zgtpsi.nssmp = 96;
+    zgtpsi.runtime = c.runtime;
+    zgprei.prelim = c.prelim;
+    zgpostsim1.postsimpass2 = c.postsimpass2;
+    std::ranges::copy(c.sluggish, IS_SLUGGISH.begin());
+    run({set_formula});
+    ASSERT_TRUE(status.blank()) << status.text();
+    EXPECT_EQ(dqinc5::ssmpst(ENDWS_COMM_in_ENDOWMENTS), c.start);
+    EXPECT_GE(dqinc6::dssmp, c.start + 2);
+    std::vector<int> flags, expected;
+    for (int i = 0; i < 3; ++i) {
+      flags.push_back(dqinc6::ssmp(c.start + i));
+      expected.push_back(c.sluggish[i] > 0 ? 1 : 0);
+    }
+    EXPECT_EQ(flags, expected);
+    EXPECT_EQ(zgtpsi.nssmp, 96);
+    EXPECT_EQ(take_terminal(), "  Formula for set 'ENDWS_COMM'\n");
+    EXPECT_EQ(blocks_consumed(), 1);
+  }
+}
+
+// The room of a subset map is made by the group itself: a refusal carries the group's trace line alone, and the
+// subset statement's records are not read.
+TEST_F(Formulas, ASubsetTheTablesDoNotHoldIsRefusedInTheTraceOfTheGroup) {
+  make_model({});
+  zgprei.prelim = true;
+  dqinc5::numss = MARGINS_in_GOODS - 1;
+  run({Subset{MARGINS_in_GOODS, MARGINS}});
+  EXPECT_EQ(status.text(), "E-Bad value on Auxiliary file");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("a subset number is 1 but should be from 1 to 0."));
+  EXPECT_THAT(take_trace(), ElementsAre("GROUP"));
+  EXPECT_EQ(blocks_consumed(), 0);
 }
 
 TEST_F(Formulas, CoefficientsAreAllocatedInThePreliminaryPassAsSoonAsTheirSetsExist) {

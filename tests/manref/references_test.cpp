@@ -341,6 +341,48 @@ TEST_F(ManualReference, TopicBlockEdges) {
   EXPECT_EQ(read(cases[7].text)->date, 2020905);
 }
 
+// A chapter's id begins the ids of its sections; only the whole id finds a row.
+TEST_F(ManualReference, EveryBuiltInTopicIsFoundAtItsOwnRow) {
+  qvimanrefs(status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  int prefixes = 0;
+  for (int row = 1; row <= std::ssize(built_in.rows); ++row) {
+    const std::string& id = built_in.rows[row - 1].id;
+    EXPECT_EQ(qvfindmanrefid(id, status), row) << id;
+    for (const Topic& other : built_in.rows) prefixes += other.id != id && other.id.starts_with(id);
+  }
+  EXPECT_GT(prefixes, 0);
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
+// Rows are kept byte for byte: a full-width id and title have no padding to lose, a byte of another code page
+// stays one byte, blanks inside a title stay, and a title's '%' and '\' reach the output as they stand.
+TEST_F(ManualReference, RowsOfAListAreKeptByteForByte) {
+  const std::string full_id = "abcdefghij.klmnop-qr";  // 20 characters
+  const std::string full_title = concat("Dates \x96 edition", std::string(4, ' '), "x", std::string(50, 'y'));
+  const std::string signs = R"(Per % of \n and \\)";
+  const std::string list =
+      concat("BeginHelpIDs\n   3  20200905  20  12  70\n", full_id, "1.2.3.4     ", full_title, "\n",
+             padded("signs", 20), padded("2", 12), signs, "\n", padded("signs.1", 20), padded("2.1", 12),
+             "Inside", "\nEndHelpIDs\n");
+  ASSERT_EQ(full_title.size(), 70u);
+  qvimanrefs(status, list);
+  ASSERT_TRUE(status.blank()) << status.text();
+  ASSERT_EQ(std::ssize(built_in.rows), 3);
+  EXPECT_EQ(built_in.rows[0].id, full_id);
+  EXPECT_EQ(built_in.rows[0].section, "1.2.3.4");
+  EXPECT_EQ(built_in.rows[0].title, full_title);
+  EXPECT_EQ(qvfindmanrefid(full_id, status), 1);
+  EXPECT_EQ(qvfindmanrefid("signs", status), 2);
+  EXPECT_EQ(qvfindmanrefid("signs.1", status), 3);
+  take_terminal();
+  qvrefinitialised = true;  // the references below take these rows
+  manreftt("signs", "[old]", status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(lines_of(take_terminal()),
+              ::testing::Contains(concat(R"(   [See Chapter 2 of the Morvane Manual, ")", signs, R"(".][TopicID:signs])")));
+}
+
 TEST_F(ManualReference, UnknownTopicIsAnInternalError) {
   manreftt("QVD9.7.4", "[old]", status);
   EXPECT_EQ(status.text(), "E-ManRef identifier not found:QVD9.7.4");
