@@ -46,7 +46,7 @@ void list_kind(std::string_view heading, const std::vector<int>& variables, cons
     const int offset =
         pointer_list_offset(v, dqinc1::cvcncp.slice(1, dqinc1::numcvc), counts.slice(1, dqinc1::numcvc));
     if (!routine.status().failed())
-      prcmp(0, list.slice(1, list.size()), counts(v), offset, 78, routine.status());
+      prcmp(0, list.slice(1, list.size()), counts(v), offset, kCompactListWidth, routine.status());
   }
   routine.say(" ;");
 }

@@ -108,7 +108,7 @@ void endec(char kind, std::string_view name, int v, Status& status) {
   }
   routine.say(R"(The following component(s) of '%t' are %t.\x)", name, word);
   if (routine.failed()) return;
-  prcmp(0, list, static_cast<int>(list.size()), 0, 78, status);
+  prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
   routine.trace();
 }
 

@@ -42,7 +42,7 @@ void whichc(std::string_view from, std::span<const char> allowed, const Routine&
     for (std::size_t c = 0; c < own.size(); ++c) {
       if (own[c] == 'y') list.push_back(static_cast<int>(c) + 1);
     }
-    prcmp(0, list, static_cast<int>(list.size()), 0, 80, routine.status());
+    prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, routine.status());
   }
 }
 
@@ -107,7 +107,7 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Stat
     } else {
       routine.say(R"( (The following components of '%t' have been chosen to be\b %t :)", name, choice.to);
       if (routine.failed()) return false;
-      prcmp(0, list, static_cast<int>(list.size()), 0, 80, status);
+      prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
     }
   }
   return !routine.failed();

@@ -198,7 +198,7 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
           for (int c = 1; c <= size; ++c) {
             if (may_choose(c)) list.push_back(c);
           }
-          prcmp(0, list, static_cast<int>(list.size()), 0, 80, status);
+          prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
           routine.say(" ");
         }
         routine.say(R"( Now enter a response  (a/s/n) \x for variable '%t'.)", name);

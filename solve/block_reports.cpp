@@ -18,7 +18,6 @@ constexpr int kDebugLuBlocks = 2;
 constexpr int kDebugBlockEnds = 102;
 constexpr int kDebugDiagonalEntries = 150;
 constexpr int kDebugPivotNames = 110;
-constexpr int kCompactWidth = 70;
 
 int keep(int k) { return dqinc5::ikeep1(k); }
 
@@ -87,7 +86,7 @@ void report_analysis_blocks(int n, bool transposed, Status& status) {
     if (current_end != dqinc1::totrow) return routine.internal_error("E-CUREND,TOTROW problem");
     routine.say(" Diagonal blocks end at rows: ");
     if (routine.failed()) return;
-    prcmp(0, last_rows, blocks, 0, kCompactWidth, status);
+    prcmp(0, last_rows, blocks, 0, kCompactListWidth, status);
     if (routine.failed()) return;
   }
   if (diagonal) {

@@ -422,7 +422,7 @@ void report_ma28_blocks(const Routine& routine, int n, int lhsnz) {
   if (zgdebg::debg(kDebugBlockEnds)) {
     routine.say(" Diagonal blocks end at rows: ");
     if (routine.failed()) return;
-    prcmp(0, ends, blocks, 0, 70, status);
+    prcmp(0, ends, blocks, 0, kCompactListWidth, status);
     if (routine.failed()) return;
   }
   routine.say("[Information about diagonal and off-diagonal blocks.] ----");

@@ -18,6 +18,9 @@ CompactLine prcmpc(std::span<const int> list, int count, int offset, int width, 
 
 // Prints `count` numbers of the list from list[offset] on (indices from 0), in lines of at most `width`
 // characters (200 at most), each after one blank; unit 0 is the terminal.
+// Every list of the program is printed in lines of kCompactListWidth: with the blank before it such a line
+// fills the 79 columns of the terminal, where a wider one would be broken again by the formatter.
+inline constexpr int kCompactListWidth = 78;
 void prcmp(int unit, std::span<const int> list, int count, int offset, int width, Status& status);
 
 }  // namespace yarv

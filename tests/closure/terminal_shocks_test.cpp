@@ -461,3 +461,43 @@ TEST(TerminalShocks, TheNewtonVariableNeedsRoomForItsShock) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The components that may be chosen are listed compactly in lines that fit the terminal: fifteen numbers of
+// three digits fill a line of 78 characters, and no line is broken again by the formatter.
+TEST(TerminalShocks, WhichListsTheComponentsInLinesThatFitTheTerminal) {
+  ClosureRun run("cpu = yes ;", 200);
+  std::vector<char> allowed(static_cast<std::size_t>(dqinc1::totcol), 'n');
+  const std::size_t first_of_v = allowed.size() - 200;
+  for (int c = 101; c < 200; c += 2) allowed[first_of_v + static_cast<std::size_t>(c) - 1] = 'y';
+  run.take_terminal();
+  closure_internal::whichc("exogenous", allowed, Routine("TEST", run.status));
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::string terminal = run.terminal();
+  const std::string header = "Just 50 of the 200 components of 'v' -- namely components:\n";
+  const std::size_t at = terminal.find(header);
+  ASSERT_NE(at, std::string::npos) << terminal;
+  std::vector<std::string> lines;
+  for (std::size_t start = at + header.size(); start < terminal.size();) {
+    const std::size_t end = terminal.find('\n', start);
+    lines.push_back(terminal.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 4U) << terminal;
+  std::string joined;
+  for (const std::string& line : lines) {
+    // Two blanks, then the text of the line.
+    ASSERT_TRUE(line.starts_with("  1")) << terminal;
+    EXPECT_LE(line.size(), 2U + 78U) << line;
+    joined += concat(joined.empty() ? "" : " ", line.substr(2));
+  }
+  EXPECT_EQ(lines[0], "  101, 103, 105, 107, 109, 111, 113, 115, 117, 119, 121, 123, 125, 127, 129,");
+  std::string expected;
+  for (int c = 101; c < 200; c += 2) expected += concat(expected.empty() ? "" : ", ", std::to_string(c));
+  EXPECT_EQ(joined, expected);
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -153,6 +153,44 @@ TEST_F(CoefficientFiles, TheCoefficientsOfCondensationCanBeLeftOffTheUdcFile) {
   EXPECT_EQ(hahmd1(unit, "CSCL", status), 5);
 }
 
+// In the first post-simulation pass without a third one, the SLC file gets its sets and nothing more, and is
+// then finished; with complementarities in the model it is left open and unfinished for them.
+TEST_F(CoefficientFiles, TheSetsAloneCompleteTheSlcFileUnlessThereAreComplementarities) {
+  for (const int complementarities : {0, 1}) {
+    SCOPED_TRACE(complementarities);
+    if (complementarities) {
+      zgslc1 = {.unit = open_header_file("b.slc", "new"), .open = true};
+      FixedText<2> write_type = "ha";
+      qvflwt("wr", zgslc1.unit, write_type, status);
+    }
+    dqcomp::numcp = complementarities;
+    psimmod1::dopostsimpass1 = true;
+    zgpostsim1 = {};
+    write("slc", "notstss");
+    zgpostsim1 = {.postsim = true, .postsimpass1 = true};
+    write("slc", "juststss");
+    EXPECT_EQ(zgslc1.open, complementarities == 1);
+    EXPECT_EQ(zgslc1.complete, complementarities == 0);
+    if (complementarities) continue;
+    const int unit = open_header_file("a.slc", "old");
+    EXPECT_EQ(lsthd2(unit, status), joined({{"XXWT", "VRNO"},
+                                            kCoefficientHeaders,
+                                            {"0001", "0002", "0003"},
+                                            kSetHeaders,
+                                            {"XXCS"}}));
+  }
+}
+
+TEST_F(CoefficientFiles, AFileWithoutKnownElementsHasAnEmptyElementListAndLongNamesAreCut) {
+  dqinc5::stelst.fill('u');
+  dqinc1::csnam(VAL) = "ABCDEFGHIJKL";
+  dqinc1::cslb(VAL) = std::string(80, 'x');
+  const int unit = old_slc_file();
+  EXPECT_EQ(hahmd1(unit, "STEL", status), 0);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(read_reals(unit, "0001").details.long_name, "ABCDEFGHIJKL " + std::string(57, 'x'));
+}
+
 TEST_F(CoefficientFiles, CoefficientsOverAnEmptySetPassThroughAWorkFile) {
   dqinc5::ssz(REG) = 0;
   coefficients[VAL] = {{3, 0, 1, 1, 1, 1, 1}, {}, {}};
