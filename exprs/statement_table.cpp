@@ -1,5 +1,7 @@
 #include "exprs/statement_table.h"
 
+#include <algorithm>
+
 #include "exprs/internal/table_allocation.h"
 #include "exprs/set_expressions.h"
 
@@ -126,7 +128,9 @@ void zbaddsetint(int set1, int set2, Status& status) {
   stiscn.at(set) = stiecn.at(set) = -150;
   stszcn.at(set) = 0;
   if (numss + 1 >= mmnss) {
-    zbalss("d", 2 * mmnss + 1, mmnss + 1, status);
+    // Twice the capacity and one more holds the two new relations, except in a group allocated empty, which
+    // needs room for two.
+    zbalss("d", std::max(2 * mmnss + 1, numss + 2), mmnss + 1, status);
     if (routine.failed()) return;
   }
   for (const int big : {set1, set2}) {

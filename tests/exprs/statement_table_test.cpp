@@ -164,5 +164,32 @@ TEST_F(StatementTable, SystemNamesAreNotLookedForPastTheEndOfTheList) {
             (std::vector<std::string>{"GICFD", "ZBFindSYSSetName"}));
 }
 
+// The subset relations grow to twice their capacity and one more when the two of an intersection would fill
+// them, and a group allocated empty to room for the two.
+TEST_F(StatementTable, TheSubsetRelationsGrowToHoldBothRelationsOfAnIntersection) {
+  struct Case {
+    int capacity, relations, grown;
+  };
+  for (const Case c : {Case{0, 0, 2}, Case{1, 0, 3}, Case{2, 0, 2}, Case{2, 1, 5}, Case{3, 2, 7}}) {
+    SCOPED_TRACE(testing::Message() << c.capacity << ' ' << c.relations);
+    reset_all_state();
+    table::zbalst("p", 2, 2, status);
+    table::zbalss("p", c.capacity, c.capacity, status);
+    zgbas1::zgantermnsing(8, status);
+    zgbas1::zgasetexparray(2, status);
+    table::numst = 2;
+    table::numss = c.relations;
+    for (int relation = 1; relation <= c.relations; ++relation) table::ssltsn.at(relation) = 9;
+    ASSERT_EQ(status.text(), "");
+    table::zbaddsetint(1, 2, status);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(table::mmnss, c.grown);
+    EXPECT_EQ(table::numss, c.relations + 2);
+    EXPECT_EQ(table::ssbgsn.at(c.relations + 1), 1);
+    EXPECT_EQ(table::ssbgsn.at(c.relations + 2), 2);
+    for (int relation = 1; relation <= c.relations; ++relation) EXPECT_EQ(table::ssltsn.at(relation), 9);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
