@@ -1,5 +1,7 @@
 #include "exprs/statement_table.h"
 
+#include <algorithm>
+
 #include "exprs/internal/table_allocation.h"
 #include "exprs/set_expressions.h"
 
@@ -82,8 +84,9 @@ int zbfindsetint(int set1, int set2, Status& status) {
 
 void zbaddsetint(int set1, int set2, Status& status) {
   const Routine routine("ZBADDSetINT", status);
-  // Set numbers outside the table are refused as an internal error of their own, before the index check of the
-  // set names would stop the run at the first of them.
+  // Set numbers outside the table are refused as an internal error of their own: one beyond the group's capacity
+  // would stop the run at the index check of the set names, and one past the table's count names no set, so that
+  // the new set would be labelled with, and made a subset of, an entry that holds nothing.
   if (set1 < 1 || set1 > numst || set2 < 1 || set2 > numst) return routine.internal_error("E-Unexpected set number");
   if (numst >= mmnst) {
     zbalst("d", 2 * mmnst + 1, mmnst + 1, status);
@@ -125,7 +128,9 @@ void zbaddsetint(int set1, int set2, Status& status) {
   stiscn.at(set) = stiecn.at(set) = -150;
   stszcn.at(set) = 0;
   if (numss + 1 >= mmnss) {
-    zbalss("d", 2 * mmnss + 1, mmnss + 1, status);
+    // Twice the capacity and one more holds the two new relations, except in a group allocated empty, which
+    // needs room for two.
+    zbalss("d", std::max(2 * mmnss + 1, numss + 2), mmnss + 1, status);
     if (routine.failed()) return;
   }
   for (const int big : {set1, set2}) {

@@ -423,5 +423,97 @@ TEST_F(TradeAndWelfare, AZeroGovernmentExpenditureRecordsTheRowThenTheInnerAndTh
   EXPECT_EQ(std::tuple(errordivno, errorrval2, currentigno), std::tuple(1, 0.0f, 622));
 }
 
+// QWLDOUTU(i), pm and pim: the good's own share C00226 or C00227 at column (i,s), then the government's demand
+// over every good j of region s, which meets the first term where j = i. Row 1 of region 1 has no share of its
+// own, so that its own column opens after the first term; row 2 of region 1 cancels to a zero entry.
+TEST_F(TradeAndWelfare, TheGovernmentDemandOfAGoodMeetsItsOwnShareAtItsOwnColumn) {
+  int value = 0;
+  fill_distinct(VGA, value);
+  for (float& share : GMSHR) share = 0.25f;
+  struct Case {
+    std::string_view routine;
+    int variable;
+    decltype(C00226)& own;
+    bool government_share;  // the term is multiplied by GMSHR, else by 1 - GMSHR
+    int (*column)(int good, int region);
+  };
+  const Case cases[] = {
+    {"S00897", 5, C00226, false, [](int good, int region) { return 3 + good + 7 * (region - 1); }},
+    {"S00898", 8, C00227, true, [](int good, int region) { return good + 3 * (region - 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    const auto term = [&](int i, int j, int s) {
+      const float share = c.government_share ? GMSHR(j, s) : 1.0f - GMSHR(j, s);
+      return (-(VGA(i, s) * VGA(j, s)) / GOVEXP(s)) * share;
+    };
+    fill_distinct(c.own, value);
+    c.own(1, 1) = 0.0f;
+    c.own(2, 1) = -term(2, 2, 1);
+    zgmnz::eqnz = 0;
+    dqinc1::kzc = false;
+    run_block(c.routine);
+    EXPECT_EQ(row_of(133, c.variable, 1),
+              (std::vector<Entry>{{c.own(1, 2) + term(1, 1, 2), 1, c.column(1, 2)},
+                                  {term(1, 1, 1), 1, c.column(1, 1)},
+                                  {term(1, 2, 1), 1, c.column(2, 1)},
+                                  {term(1, 3, 1), 1, c.column(3, 1)},
+                                  {term(1, 2, 2), 1, c.column(2, 2)},
+                                  {term(1, 3, 2), 1, c.column(3, 2)}}));
+    EXPECT_EQ(row_of(133, c.variable, 2).size(), 5u);  // the cancelled entry is left out by the store
+
+    zgmnz::eqnz = 0;
+    dqinc1::kzc = true;
+    run_block(c.routine);
+    const std::vector<Entry> row = row_of(133, c.variable, 2);
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_EQ(row[0], Entry(0.0f, 2, c.column(2, 1)));
+    EXPECT_EQ(row[1], Entry(c.own(2, 2) + term(2, 2, 2), 2, c.column(2, 2)));
+    EXPECT_EQ(row[2], Entry(term(2, 1, 1), 2, c.column(1, 1)));
+  }
+}
+
+// A government expenditure that is not a number divides like any other: no failure is recorded, and the entries
+// of its region are not numbers, which are not zero.
+TEST_F(TradeAndWelfare, AGovernmentExpenditureThatIsNotANumberIsNoDivisionByZero) {
+  int value = 0;
+  fill_distinct(VGA, value);
+  for (float& share : GMSHR) share = 0.25f;
+  GOVEXP(1) = std::nanf("");
+  run_all_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  for (const int variable : {5, 8}) {
+    const std::vector<Entry> row = row_of(133, variable, 1);
+    ASSERT_EQ(row.size(), 6u) << variable;
+    EXPECT_TRUE(std::isnan(std::get<0>(row[0]))) << variable;  // C00226 or C00227 is 0, the term is not
+    EXPECT_TRUE(std::isnan(std::get<0>(row[2]))) << variable;
+    EXPECT_FALSE(std::isnan(std::get<0>(row[3]))) << variable;  // region 2
+  }
+}
+
+// QWLDOUTU(i), aoall and afall: -((SIGMA_INPUTS(j) - 1) * VFA(i,j,r)), zero for an elasticity of 1, which is then
+// left out unless zeros are kept.
+TEST_F(TradeAndWelfare, AnInputElasticityOfOneLeavesNoActivityEntries) {
+  int value = 0;
+  fill_distinct(VFA, value);
+  for (float& sigma : SIGMA_INPUTS) sigma = 2.0f;
+  SIGMA_INPUTS(3) = 1.0f;
+  for (const bool keep_zeros : {false, true}) {
+    SCOPED_TRACE(keep_zeros);
+    zgmnz::eqnz = 0;
+    dqinc1::kzc = keep_zeros;
+    run_block("S00907");
+    run_block("S00911");
+    const std::vector<Entry> aoall = row_of(133, 74, 2), afall = row_of(133, 81, 2);
+    ASSERT_EQ(aoall.size(), keep_zeros ? 8u : 6u);
+    ASSERT_EQ(afall.size(), aoall.size());
+    // Row 2, producer 2 of region 1, good 2 being input 2: aoall(2,1) and afall(2,2,1).
+    EXPECT_EQ(aoall[1], Entry(-((2.0f - 1.0f) * VFA(2, 2, 1)), 2, 2));
+    EXPECT_EQ(afall[1], Entry(-((2.0f - 1.0f) * VFA(2, 2, 1)), 2, 2 + 3 * 1));
+    EXPECT_EQ(std::get<2>(aoall[2]), keep_zeros ? 3 : 4);
+    EXPECT_EQ(std::get<0>(afall[2]), keep_zeros ? 0.0f : -((2.0f - 1.0f) * VFA(2, 4, 1)));
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
