@@ -489,6 +489,49 @@ TEST_F(StepSolver, AStructurallySingularSystemNamesItsVariablesAndEquations) {
   EXPECT_THAT(output, HasSubstr(R"(Equation "E2" would not be used.)"));
 }
 
+constexpr std::string_view kAnalysisTrace = "(ERROR RETURN FROM ROUTINE: ZGSIM5)";
+constexpr std::string_view kSolverTrace = "(ERROR RETURN FROM ROUTINE: ZGSIM)";
+
+std::size_t lines_of(const std::string& text, std::string_view line) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++found;
+  return found;
+}
+
+// The analysis stops at the failure report of a structurally singular LHS and names itself there; the rank
+// report and the names that follow are the step solver's.
+TEST_F(StepSolver, AStructurallySingularAnalysisIsTracedBeforeTheRankReport) {
+  set_up();
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+  context.fstpas = true;
+  zgprs(context, step, status);
+  fill({{1, 1, 1.0f}, {2, 1, 2.0f}, {3, 2, 1.0f}, {3, 3, 1.0f}, {3, 4, 1.0f}});
+  zgeqb(context, step, options, setup, status);
+  EXPECT_EQ(status.text(), "E-LHS structurally singular");
+  const std::string output = terminal();
+  EXPECT_EQ(lines_of(output, kAnalysisTrace), 1u) << output;
+  EXPECT_EQ(lines_of(output, kSolverTrace), 1u) << output;
+  EXPECT_LT(output.find("(E-LHS structurally singular)"), output.find(kAnalysisTrace)) << output;
+  EXPECT_LT(output.find(kAnalysisTrace), output.find("Structural rank is 2. Hence")) << output;
+  EXPECT_LT(output.find("Structural rank is 2. Hence"), output.find(kSolverTrace)) << output;
+}
+
+// A failure of the step solver's own steps after a sound analysis (here the forced numerically singular stop)
+// is traced by the step solver alone.
+TEST_F(StepSolver, AFailureAfterASoundAnalysisIsNotTracedByTheAnalysis) {
+  set_up();
+  zgpf1.reuse_pivots = false;  // every step analyses afresh
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  zgdebg::debg(46) = true;
+  solve_pass(2, 2);
+  EXPECT_EQ(status.text(), "E-LHS numerically singular - DEBG(46)");
+  const std::string output = terminal();
+  EXPECT_EQ(lines_of(output, kAnalysisTrace), 0u) << output;
+  EXPECT_EQ(lines_of(output, kSolverTrace), 1u) << output;
+}
+
 // The shocks of a pass are set up without the echo of headers; the echo comes back at the normal end, and after
 // an error it stays off.
 TEST_F(StepSolver, TheShocksOfAPassLeaveTheHeaderEchoOffOnlyAfterAnError) {
