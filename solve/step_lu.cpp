@@ -558,14 +558,32 @@ void write_section(const Routine& routine, std::string_view header, int n, int l
 }
 
 // Debug switch 53: the pivot section of the analysis, written before the factorisation: the image of the
-// permuted matrix (KEEP(6N+2) - 1 rows), the map and KEEP, after "PIV1" at the first pass, else "PIV2".
+// permuted matrix (KEEP(6N+2) - 1 rows), the map and KEEP, after "PIV1" at the first pass, else "PIV2". Each
+// count is checked where its records are written.
 void write_analysed_pivot_section(const Routine& routine, const LuStep& step) {
+  Status& status = routine.status();
   const int n = step.n;
+  const int unit = zgun1.pwkun;
+  const bool first = step.kstepa == 1;
+  qvrew(unit, status);
+  if (routine.failed()) return;
+  posfil(unit, first ? "PIV1" : "PIV2", status);
+  if (routine.failed()) return;
+  if (!OutputRecord().text("MA48").write(unit, routine)) return;
   const int rows = dqinc5::ikeep1(6 * n + 2) - 1;
   if (rows > step.lhsnz) return routine.internal_error("E-ROWKP problem");
+  wr1i1b(unit, zgmnz::eqrow, 1, rows, status);
+  if (routine.failed()) return;
+  wr1i1b(unit, zgmnz::eqcol, 1, step.lhsnz, status);
+  if (routine.failed()) return;
   const int nb = dqinc5::ikeep1(6 * n + 5);
   if (nb > n) return routine.internal_error("E-NunDiagBlocks problem");
-  write_section(routine, step.kstepa == 1 ? "PIV1" : "PIV2", n, step.lhsnz, false, false, rows);
+  if (!OutputRecord().text(first ? "IKP1" : "IKP2").write(unit, routine)) return;
+  wr1i1b(unit, dqinc5::ikeep1, 1, 6 * n + 2 + 3 * nb, status);
+  if (routine.failed()) return;
+  if (first && !OutputRecord().text("LH2 ").write(unit, routine)) return;
+  pivath = first ? "PIV1" : "PIV2";
+  zgpiv2lh2.piv2lh2valid = !first;
 }
 
 bool diagonal_blocks_fit(const Routine& routine, int n) {
