@@ -262,6 +262,9 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
       if (active > lirn) {
         iflag = -3;
         ma30_shortage("LIRN", step + 1, block, first + 1, last + 1, status);
+        if (!status.failed()) {
+          ma30_line(" TO CONTINUE SET LIRN TO AT LEAST " + right_aligned(ma30f.minirn, 8), status);
+        }
         routine.trace();
         return;
       }

@@ -66,8 +66,8 @@ void list_pivots(const Routine& routine, int n, int blocks, bool transposed) {
 
 }  // namespace
 
-void report_analysis_blocks(int n, bool transposed, Status& status) {
-  const Routine routine("ZGSIM5", status);
+void report_analysis_blocks(const Routine& routine, int n, bool transposed) {
+  Status& status = routine.status();
   const bool ends = zgdebg::debg(kDebugBlockEnds);
   const bool diagonal = zgdebg::debg(kDebugDiagonalEntries);
   const bool names = zgdebg::debg(kDebugPivotNames);
@@ -117,9 +117,8 @@ void report_analysis_blocks(int n, bool transposed, Status& status) {
   routine.trace();
 }
 
-void report_lu_blocks(bool new_analysis, Status& status) {
+void report_lu_blocks(const Routine& routine, bool new_analysis) {
   if (!zgdebg::debg(kDebugLuBlocks)) return;
-  const Routine routine("ZGSIM5", status);
   const auto& info = zgsim_state::info;
   routine.say("[Information about diagonal and off-diagonal blocks.] ----");
   if (new_analysis) {

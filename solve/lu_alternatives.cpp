@@ -100,7 +100,7 @@ bool factorise(const Routine& routine, int alternative, int n, int lhsnz, Result
     ma48i(cntl, icntl);
     zgmkow.markowitz = alternative >= 5;
     if (zgmkow.markowitz) icntl[3] = 0;
-    outcome = factorise_step(step, ReuseDecision{}, routine.status());
+    outcome = factorise_step(routine, step, ReuseDecision{});
   } else {
     if (zgmnz::mmnz2 < zgmnz::mmnz1) {
       routine.say("MMNZ1=%i, MMNZ2=%i. Expect MMNZ2 >= MMNZ1.", zgmnz::mmnz1, zgmnz::mmnz2);
@@ -112,8 +112,7 @@ bool factorise(const Routine& routine, int alternative, int n, int lhsnz, Result
     bdmc19();
     bdmc23();
     if (!keep_ma28_copy(routine, lhsnz)) return false;
-    // The MA28 work is the step solver's, as in a step.
-    outcome = factorise_step28(Routine("ZGSIM", routine.status()), step, true);
+    outcome = factorise_step28(routine, step, true);
   }
   if (routine.failed()) return false;
   if (outcome != LuOutcome::factorised) {
@@ -149,8 +148,8 @@ void start_lu_alternatives_test(bool transposed, const Routine& routine) {
 
 bool testing_lu_alternatives() { return testing; }
 
-void test_lu_alternatives(int n, int lhsnz, Status& status) {
-  const Routine routine("ZGSIM5", status);
+void test_lu_alternatives(const Routine& routine, int n, int lhsnz) {
+  Status& status = routine.status();
   routine.say(R"(\n Comparing CPU times for LU decomposing LHS matrix\x\n  and its transpose using MA48 and MA28.\n%t.)",
               " Test MA48 with and without Markowitz so 6 solves in all");
   routine.say(R"( [Note that are not allowing reallocations of MMNZ.\x\n  Nor are we allowing compressions inside MA50AG, \n%t\n%t)",

@@ -174,9 +174,10 @@ LuFailure failure_of(std::string_view routine) {
           .name1 = "MMNZ1 declared in the main program", .size2 = zgmnz::mmnz, .name2 = "MMNZ"};
 }
 
-// Returns false when the step cannot go on with this analysis. With kept_pivots (debug switch 180) the
-// analysis takes the permutations of the kept pivot information, which KEEP holds.
-bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& outcome) {
+// Returns false when the step cannot go on with this analysis; singular is set when it failed because the
+// failure report found the LHS structurally singular. With kept_pivots (debug switch 180) the analysis takes
+// the permutations of the kept pivot information, which KEEP holds.
+bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& outcome, bool& singular) {
   const StoreSizes before = current_sizes();
   zgnzbg.lhsnz = std::max(zgnzbg.lhsnz, step.lhsnz);
   qvaprw("before call to MA48A", "", routine.status());
@@ -195,7 +196,9 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
     if (routine.failed()) return false;
     int job = 1;
     if (kept_pivots) {
-      // The pivot-reuse comparison has read the permutations of the kept pivot information into KEEP.
+      // The pivot-reuse comparison has read the permutations of the kept pivot information into KEEP. They
+      // are not read here: the comparison then wrote the new pivot structure over it, followed only by bare
+      // headers, the one of this analysis' pivot section first, so the kept section is no longer on the file.
       job = 2;
       routine.say("Calling MA48AG with JOB=2");
       if (routine.failed()) return false;
@@ -239,11 +242,7 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
     return false;
   }
   fqiflg("zg", failure_of("ma48a"), routine.status());
-  if (info[0] == -4 &&
-      report_structural_singularity(step.n, step.lhsnz, step.first_step_of_run, step.transposed, routine)) {
-    outcome = LuOutcome::modified;
-    return false;
-  }
+  singular = info[0] == -4 && routine.status().failed();
   return !routine.failed();
 }
 
@@ -347,8 +346,9 @@ bool restore_shared_store(const Routine& routine, std::string_view caller) {
   return grow_to_largest_sizes(routine, caller);
 }
 
-LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status) {
-  const Routine routine("ZGSIM5", status);
+LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecision& decision) {
+  Status& status = routine.status();
+  const Routine analysis("ZGSIM5", status);
   const int n = step.n;
   const LuClocks clocks;
   if (!start_lu_work(routine, step)) return LuOutcome::factorised;
@@ -364,19 +364,24 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
   KeptLhs kept;
   LuOutcome outcome = LuOutcome::factorised;
   if (decision.full_analysis) {
-    if (!analyse(routine, step, decision.kept_pivots, outcome)) {
+    bool singular = false;
+    if (!analyse(analysis, step, decision.kept_pivots, outcome, singular)) {
       if (outcome == LuOutcome::need_more_room && zgmnz::mmnz < 2 * step.lhsnz) {
         routine.internal_error("E-MMNZ,LHNZOR problem");
       }
+      if (singular &&
+          report_structural_singularity(n, step.lhsnz, step.first_step_of_run, step.transposed, routine)) {
+        return LuOutcome::modified;
+      }
       return outcome;
     }
-    clocks.report(routine, "  [CPU time for MA48A is %r seconds.]", "  Elapsed time for MA48A is:");
-    if (routine.failed()) return outcome;
+    clocks.report(analysis, "  [CPU time for MA48A is %r seconds.]", "  Elapsed time for MA48A is:");
+    if (analysis.failed()) return outcome;
     if (step.reuse_pivots && analysis_writes_pivot_section()) {
-      write_analysed_pivot_section(routine, step);
-      if (routine.failed()) return outcome;
+      write_analysed_pivot_section(analysis, step);
+      if (analysis.failed()) return outcome;
     }
-    if (!share_store(routine, step.lhsnz, true)) return outcome;
+    if (!share_store(analysis, step.lhsnz, true)) return outcome;
     if (zgdebg::debg(kDebugNumericallySingular)) {
       // A test of the numerically singular stop, at one fixed step of the run.
       const bool here = mslave::isslave ? mslave::thisslaveksinta == 1 && zgpf1.kpass == 3
@@ -388,14 +393,14 @@ LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& st
       }
     }
     // The blocks of the analysis, before the factorisation that follows it.
-    report_analysis_blocks(n, step.transposed, status);
+    report_analysis_blocks(routine, n, step.transposed);
     if (routine.failed()) return outcome;
   } else {
-    if (!share_store(routine, step.lhsnz, false)) return outcome;
+    if (!share_store(analysis, step.lhsnz, false)) return outcome;
     if (!decision.modify_pivot_info) {
       if (step.reuse_pivots) kept.keep(n, step.lhsnz);
       zgsim5a(pivath, n, step.lhsnz, false, status);
-      if (routine.failed()) return outcome;
+      if (analysis.failed()) return outcome;
     } else if (step.reuse_pivots) {
       kept.keep(n, step.lhsnz, decision.row_list_start);
     }
@@ -553,14 +558,32 @@ void write_section(const Routine& routine, std::string_view header, int n, int l
 }
 
 // Debug switch 53: the pivot section of the analysis, written before the factorisation: the image of the
-// permuted matrix (KEEP(6N+2) - 1 rows), the map and KEEP, after "PIV1" at the first pass, else "PIV2".
+// permuted matrix (KEEP(6N+2) - 1 rows), the map and KEEP, after "PIV1" at the first pass, else "PIV2". Each
+// count is checked where its records are written.
 void write_analysed_pivot_section(const Routine& routine, const LuStep& step) {
+  Status& status = routine.status();
   const int n = step.n;
+  const int unit = zgun1.pwkun;
+  const bool first = step.kstepa == 1;
+  qvrew(unit, status);
+  if (routine.failed()) return;
+  posfil(unit, first ? "PIV1" : "PIV2", status);
+  if (routine.failed()) return;
+  if (!OutputRecord().text("MA48").write(unit, routine)) return;
   const int rows = dqinc5::ikeep1(6 * n + 2) - 1;
   if (rows > step.lhsnz) return routine.internal_error("E-ROWKP problem");
+  wr1i1b(unit, zgmnz::eqrow, 1, rows, status);
+  if (routine.failed()) return;
+  wr1i1b(unit, zgmnz::eqcol, 1, step.lhsnz, status);
+  if (routine.failed()) return;
   const int nb = dqinc5::ikeep1(6 * n + 5);
   if (nb > n) return routine.internal_error("E-NunDiagBlocks problem");
-  write_section(routine, step.kstepa == 1 ? "PIV1" : "PIV2", n, step.lhsnz, false, false, rows);
+  if (!OutputRecord().text(first ? "IKP1" : "IKP2").write(unit, routine)) return;
+  wr1i1b(unit, dqinc5::ikeep1, 1, 6 * n + 2 + 3 * nb, status);
+  if (routine.failed()) return;
+  if (first && !OutputRecord().text("LH2 ").write(unit, routine)) return;
+  pivath = first ? "PIV1" : "PIV2";
+  zgpiv2lh2.piv2lh2valid = !first;
 }
 
 bool diagonal_blocks_fit(const Routine& routine, int n) {

@@ -500,7 +500,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     dump_lhs_by_columns(routine, lhsnz, dqinc1::totrow);
     if (routine.failed()) return;
   }
-  if (testing_lu_alternatives()) return test_lu_alternatives(dqinc1::totrow, lhsnz, status);
+  if (testing_lu_alternatives()) return test_lu_alternatives(routine, dqinc1::totrow, lhsnz);
 
   // ---- the LU work, in cycles: a refactorisation that fails is followed by one new analysis, and a lack of
   // room by larger arrays and the same left-hand side ----
@@ -544,8 +544,8 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
               .reuse_pivots = reuse, .first_step_of_run = first_step_of_run(context),
               .transposed = request.transpose, .attempts = std::max(context.kattmp, 1),
               .fractions = step.fractions, .report_memory = &step.report_memory};
-    const LuOutcome outcome = factorise_step(lu, decision, status);
-    if (status.failed()) return routine.trace();
+    const LuOutcome outcome = factorise_step(routine, lu, decision);
+    if (routine.failed()) return;
     if (outcome == LuOutcome::factorised) break;
     if (outcome == LuOutcome::modified) {
       // The modified system is analysed afresh.
@@ -563,7 +563,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     decision = {};
   }
   // Factors read from an LU file have no blocks of this run's LU work to report.
-  if (request.use48 && !load_from_lu) report_lu_blocks(decision.full_analysis, status);
+  if (request.use48 && !load_from_lu) report_lu_blocks(routine, decision.full_analysis);
   if (routine.failed()) return;
   // With automatic accuracy the first step of each subinterval attempt keeps its factors for a redo, whether
   // or not pivots are reused.

@@ -8,10 +8,11 @@ namespace yarv {
 // After a new analysis: the blocks' ends (debug switch 102), a check that every diagonal entry of the
 // permuted matrix is among its entries (150) and the blocks with the equation and variable of every pivot (110;
 // with a transposed left-hand side, rows are variables and columns equations). n rows and columns.
-void report_analysis_blocks(int n, bool transposed, Status& status);
+// Both are steps of the step solver's routine, whose trace line they write.
+void report_analysis_blocks(const Routine& routine, int n, bool transposed);
 
 // After the factorisation of a step (debug switch 2): the diagonal and off-diagonal blocks; the lines from the
 // INFO of an analysis only when new_analysis.
-void report_lu_blocks(bool new_analysis, Status& status);
+void report_lu_blocks(const Routine& routine, bool new_analysis);
 
 }  // namespace yarv

@@ -14,7 +14,7 @@ void start_lu_alternatives_test(bool transposed, const Routine& routine);
 bool testing_lu_alternatives();
 
 // Factorises the n x n left-hand side of lhsnz entries six ways, reports the times and minimum sizes and ends
-// the run.
-void test_lu_alternatives(int n, int lhsnz, Status& status);
+// the run. A step of the step solver's routine, whose trace line it writes.
+void test_lu_alternatives(const Routine& routine, int n, int lhsnz);
 
 }  // namespace yarv

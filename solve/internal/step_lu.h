@@ -63,8 +63,10 @@ bool start_lu_work(const Routine& routine, const LuStep& step);
 bool restore_shared_store(const Routine& routine, std::string_view caller);
 
 // Analyses (when asked) and factorises the store. A refactorisation with kept pivots that fails leaves the
-// store's entries restored in pivot-structure order, for a new analysis.
-LuOutcome factorise_step(LuStep& step, const ReuseDecision& decision, Status& status);
+// store's entries restored in pivot-structure order, for a new analysis. The LU work is a step of the step
+// solver's routine, whose trace line it writes; the analysis, and the reading back of the kept pivots, name
+// themselves ("ZGSIM5") when they fail.
+LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecision& decision);
 
 // The PWK records below are written and read as part of the step solver's work: a failure is traced by the
 // routine given, the step solver's own.

@@ -131,9 +131,11 @@ void load_store(const SparseMatrix& a, std::int64_t length) {
 }
 
 StoreGrowth CountingGrowth::function() {
-  return [this](std::string_view, std::string_view dowhich, int, std::int64_t needed, int&, Status& status) {
+  return [this](std::string_view, std::string_view dowhich, int use_rate, std::int64_t needed, int&,
+                Status& status) {
     ++calls;
     this->needed.push_back(needed);
+    use_rates.push_back(use_rate);
     const std::int64_t length = needed + needed / 100 * margin_percent;
     zgmnz::eqrow.resize(length, status);
     zgmnz::eqcoef.resize(length, status);

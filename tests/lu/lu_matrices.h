@@ -46,6 +46,7 @@ struct CountingGrowth {
   int calls = 0;
   int margin_percent = 0;
   std::vector<std::int64_t> needed;
+  std::vector<int> use_rates;  // the use-rate flag of each call
   StoreGrowth function();
 };
 

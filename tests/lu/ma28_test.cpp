@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "lu/ma28.h"
@@ -106,6 +108,48 @@ TEST_F(Ma28Test, DiagonalBlocksOfThreeFiveAndFiveGiveTheFirstFiveRowBlockInTheSt
   EXPECT_GT(zgma28a.largest_block_entries, 5 - 1);
   EXPECT_LT(zgma28a.largest_block_entries, zgma28a.all_block_entries);
   EXPECT_LT(relative_error(solve(right_hand_side(13)), reference_solve(matrix, right_hand_side(13), false)), 2e-3);
+}
+
+// A row file too short for the active part stops at the stage where it ran out and says, after the stage line,
+// how long it must at least be: longer than the entries given.
+TEST_F(Ma28Test, AShortRowFileSaysTheLengthToContinueWith) {
+  const SparseMatrix matrix = random_matrix(60, 5, 8);
+  analyse(matrix, 0, matrix.entries());
+  ASSERT_EQ(iflag, -3);
+  const std::string output = terminal();
+  const std::string shortage = "ERROR RETURN FROM MA30A/AD BECAUSE LIRN NOT BIG ENOUGH\n  AT STAGE ";
+  const auto at = output.find(shortage);
+  ASSERT_NE(at, std::string::npos) << output;
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "\n  TO CONTINUE SET LIRN TO AT LEAST %8d\n", ma30f.minirn);
+  const auto line = output.find(expected);
+  ASSERT_NE(line, std::string::npos) << output;
+  EXPECT_GT(line, at);
+  EXPECT_GT(ma30f.minirn, matrix.entries());
+}
+
+// Blocks of 3, 5 and 5 rows in that diagonal order (each coupled only to the one before it): the largest block
+// is the first five-row one, block 2, with its 25 entries, out of 59 in all the diagonal blocks.
+TEST_F(Ma28Test, TheFirstOfTwoLargestBlocksIsTheOneInTheStatistics) {
+  SparseMatrix matrix;
+  matrix.n = 13;
+  const auto dense_block = [&](int first, int size) {
+    for (int i = first; i < first + size; ++i)
+      for (int j = first; j < first + size; ++j) matrix.add(i, j, i == j ? 10.0f : 1.0f);
+  };
+  dense_block(1, 3);
+  dense_block(4, 5);
+  dense_block(9, 5);
+  matrix.add(4, 1, 1.0f);  // the second block's rows reach the first block's columns
+  matrix.add(9, 4, 1.0f);  // and the third block's the second's
+  analyse(matrix);
+  ASSERT_EQ(iflag, 0) << terminal();
+  EXPECT_EQ(mc23b.num, 3);
+  EXPECT_EQ(zgma28a.largest_block_rows, 5);
+  EXPECT_EQ(zgma28a.largest_block_entries, 25);
+  EXPECT_EQ(zgma28a.all_block_entries, 59);
+  EXPECT_EQ(zgma28a.largest_block, 2);
+  EXPECT_LT(relative_error(solve(right_hand_side(13)), reference_solve(matrix, right_hand_side(13), false)), 1e-4);
 }
 
 TEST_F(Ma28Test, DuplicatesAreSummedAndReported) {

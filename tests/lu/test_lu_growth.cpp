@@ -48,6 +48,31 @@ TEST_F(LuGrowth, PausesOfTheAnalyseChangeNothingButTheCountsOfRoom) {
   EXPECT_THAT(terminal(), HasSubstr("[Exit from MA50AG since must increase MMNZ, MMNZ1 and MMNZ2"));
 }
 
+// Every pause of a block analyse says how far the store must grow and leads to one enlargement, with the margin
+// of the increase rate unless debug flag 128 asks for the length needed alone.
+TEST_F(LuGrowth, EachPauseOfTheAnalyseIsOneMessageAndOneEnlargement) {
+  const SparseMatrix a = planted_matrix({4, 300, 1, 1, 200, 6}, 4, 0.3, 11);
+  for (const bool exact : {false, true}) {
+    SCOPED_TRACE(exact);
+    zgdebg::debg(128) = exact;
+    take_terminal();
+    load_store(a, 2 * a.entries());
+    Factorisation lu(a);
+    lu.analyse(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_GT(lu.growth.calls, 1);
+    const std::string output = terminal();
+    std::size_t messages = 0;
+    for (std::size_t at = output.find("[Exit from MA50AG"); at != std::string::npos;
+         at = output.find("[Exit from MA50AG", at + 1)) {
+      ++messages;
+    }
+    EXPECT_EQ(messages, static_cast<std::size_t>(lu.growth.calls));
+    EXPECT_THAT(output, HasSubstr("to at least " + std::to_string(lu.growth.needed.front()) + ".]"));
+    EXPECT_EQ(lu.growth.use_rates, std::vector<int>(static_cast<std::size_t>(lu.growth.calls), exact ? 0 : 1));
+  }
+}
+
 // The reports of the times of enlargements and compressions need processor times, known once they were read.
 TEST_F(LuGrowth, TheEnlargementReportOfTheAnalyseNeedsProcessorTimes) {
   const SparseMatrix a = planted_matrix({4, 300, 1, 1, 200, 6}, 4, 0.3, 11);

@@ -16,6 +16,7 @@
 #include "frame/common/zgsin1.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
+#include "frame/common/zgpiv2lh2.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/pivot_modify.h"
 #include "solve/internal/step_lu.h"
@@ -488,6 +489,127 @@ TEST_F(StepSolver, AStructurallySingularSystemNamesItsVariablesAndEquations) {
   EXPECT_THAT(output, HasSubstr("it would not be possible"));
   EXPECT_THAT(output, HasSubstr(R"(to solve for variable "x3".)"));
   EXPECT_THAT(output, HasSubstr(R"(Equation "E2" would not be used.)"));
+}
+
+constexpr std::string_view kAnalysisTrace = "(ERROR RETURN FROM ROUTINE: ZGSIM5)";
+constexpr std::string_view kSolverTrace = "(ERROR RETURN FROM ROUTINE: ZGSIM)";
+
+std::size_t lines_of(const std::string& text, std::string_view line) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++found;
+  return found;
+}
+
+// The analysis stops at the failure report of a structurally singular LHS and names itself there; the rank
+// report and the names that follow are the step solver's.
+TEST_F(StepSolver, AStructurallySingularAnalysisIsTracedBeforeTheRankReport) {
+  set_up();
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+  context.fstpas = true;
+  zgprs(context, step, status);
+  fill({{1, 1, 1.0f}, {2, 1, 2.0f}, {3, 2, 1.0f}, {3, 3, 1.0f}, {3, 4, 1.0f}});
+  zgeqb(context, step, options, setup, status);
+  EXPECT_EQ(status.text(), "E-LHS structurally singular");
+  const std::string output = terminal();
+  EXPECT_EQ(lines_of(output, kAnalysisTrace), 1u) << output;
+  EXPECT_EQ(lines_of(output, kSolverTrace), 1u) << output;
+  EXPECT_LT(output.find("(E-LHS structurally singular)"), output.find(kAnalysisTrace)) << output;
+  EXPECT_LT(output.find(kAnalysisTrace), output.find("Structural rank is 2. Hence")) << output;
+  EXPECT_LT(output.find("Structural rank is 2. Hence"), output.find(kSolverTrace)) << output;
+}
+
+// A failure of the step solver's own steps after a sound analysis (here the forced numerically singular stop)
+// is traced by the step solver alone.
+TEST_F(StepSolver, AFailureAfterASoundAnalysisIsNotTracedByTheAnalysis) {
+  set_up();
+  zgpf1.reuse_pivots = false;  // every step analyses afresh
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  zgdebg::debg(46) = true;
+  solve_pass(2, 2);
+  EXPECT_EQ(status.text(), "E-LHS numerically singular - DEBG(46)");
+  const std::string output = terminal();
+  EXPECT_EQ(lines_of(output, kAnalysisTrace), 0u) << output;
+  EXPECT_EQ(lines_of(output, kSolverTrace), 1u) << output;
+}
+
+// Under debug switch 53 the analysis keeps its pivot section on the PWK file itself: after "PIV1" at the first
+// pass, followed by "LH2 ", and after "PIV2" at a later one, which then belongs with the structure under "LH2 ".
+TEST_F(StepSolver, TheAnalysisKeepsItsPivotSectionUnderDebugSwitch53) {
+  set_up();
+  zgpf1.reuse_pivots = true;
+  zgdebg::debg(53) = true;
+  const int n = 3;
+  const int ne = 7;
+  const auto read_section = [&](std::string_view header, std::string_view keep_mark, bool then_lh2) {
+    SCOPED_TRACE(header);
+    const int unit = zgun1.pwkun;
+    qvrew(unit, status);
+    posfil(unit, header, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const auto name = [&] {
+      InputRecord record(unit);
+      const std::string text = record.text(4);
+      EXPECT_TRUE(record.ok());
+      return text;
+    };
+    EXPECT_EQ(name(), "MA48");
+    std::vector<int> rows(400), columns(400), keep(400);
+    EXPECT_EQ(rd1i1b(unit, rows, 1, status), dqinc5::ikeep1(6 * n + 2) - 1);
+    EXPECT_EQ(rd1i1b(unit, columns, 1, status), ne);
+    EXPECT_EQ(name(), keep_mark);
+    const int blocks = dqinc5::ikeep1(6 * n + 5);
+    EXPECT_EQ(rd1i1b(unit, keep, 1, status), 6 * n + 2 + 3 * blocks);
+    // The row and column orders of the analysis, which the factorisation leaves as they are.
+    EXPECT_EQ(std::vector<int>(keep.begin(), keep.begin() + 2 * n),
+              std::vector<int>(dqinc5::ikeep1.begin(), dqinc5::ikeep1.begin() + 2 * n));
+    if (then_lh2) {
+      EXPECT_EQ(name(), "LH2 ");
+    }
+    ASSERT_FALSE(status.failed()) << status.text();
+  };
+  solve_pass(1, 3);  // the PWK file stays open until the last pass
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(zgsim_state::pivath, "PIV1");
+  EXPECT_FALSE(zgpiv2lh2.piv2lh2valid);
+  read_section("PIV1", "IKP1", true);
+  // The refactorisation that reuses the pivots pretends to fail, so the second pass is analysed afresh.
+  zgdebg::debg(38) = true;
+  solve_pass(2, 3, 1.5f);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(terminal(), HasSubstr("INFO(1) = -7."));
+  EXPECT_EQ(zgsim_state::pivath, "PIV2");
+  EXPECT_TRUE(zgpiv2lh2.piv2lh2valid);
+  read_section("PIV2", "IKP2", false);
+}
+
+// A pivot section whose name records are not the ones its reader expects is refused as an internal error.
+TEST_F(StepSolver, APivotSectionWithTheWrongNameRecordsIsRefused) {
+  struct Case {
+    std::string_view first, keep_mark, expected;
+  };
+  for (const Case& c : {Case{"MA28", "IKP1", "E-THEAD should be MA48"},
+                        Case{"MA48", "IKP2", "E-THEAD should be IKP1"}}) {
+    SCOPED_TRACE(c.expected);
+    reset_all_state();
+    status.clear();
+    set_up();
+    take_terminal();
+    const int unit = zgun1.pwkun;
+    const std::vector<int> rows{1, 2, 3}, columns{1, 2, 3};
+    ASSERT_EQ(OutputRecord().text("PIV1").write(unit), iostat::ok);
+    ASSERT_EQ(OutputRecord().text(c.first).write(unit), iostat::ok);
+    wr1i1b(unit, rows, 1, 3, status);
+    wr1i1b(unit, columns, 1, 3, status);
+    ASSERT_EQ(OutputRecord().text(c.keep_mark).write(unit), iostat::ok);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgsim5a("PIV1", 3, 3, false, status);
+    EXPECT_EQ(status.text(), c.expected);
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("A fatal error has occurred while running this program."));
+    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSIM5A)"));
+  }
 }
 
 // The shocks of a pass are set up without the echo of headers; the echo comes back at the normal end, and after
