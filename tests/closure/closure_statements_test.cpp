@@ -181,6 +181,19 @@ TEST(ClosureStatements, ReportAMappingOutsideTheSubsetMappingsAsAnInternalError)
                                         "   (ERROR RETURN FROM ROUTINE: ENINCF)"));
 }
 
+// A subset declared only for the part of the Command file after the simulation is no link of a chain here.
+TEST(ClosureStatements, RefuseASubsetOfThePostSimulationPartInAnArgumentList) {
+  ClosureRun run("exogenous q(SUB,REG) ; rest endogenous ;");
+  dqinc5::sspostsim(1) = 'y';
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode");
+  EXPECT_THAT(run.terminal(), HasSubstr("Argument number 1 of variable 'q' is 'SUB'.\n  \n"
+                                        "   This is not a subset of the required set 'COM'.\n  \n"
+                                        "   (ERROR RETURN FROM ROUTINE: CLCMPA)\n"
+                                        "   (E-Unexpected input in non-recovery mode)\n"
+                                        "   (ERROR RETURN FROM ROUTINE: ENINCF)"));
+}
+
 // The chains of subsets from the sets of an argument list up to the variable's sets share one work list of
 // 200 relations: a set 200 subsets below COM fits (the list is then refused for its missing mappings), one
 // 201 below it does not.
