@@ -193,7 +193,7 @@ void apply_exogenous_or_endogenous(int statement, int position, char kind, bool 
     }
     if (status.failed()) return;
     // An item may name a variable by its levels name too.
-    const VariableItem item = read_variable_item(statement, position, true, status);
+    const VariableItem item = read_variable_item(statement, position, true, routine);
     // An argument list that selects no component (a subset that is empty in this database) changes nothing
     // and is no error. Mends the internal error that such a list raised: a closure that holds for every
     // aggregation of the data ended as a fault of the program.
@@ -222,12 +222,12 @@ void apply_rest(int statement, int position, const Routine& routine) {
 
 void apply_swap(int statement, int position, const Routine& routine) {
   Status& status = routine.status();
-  const VariableItem left = read_variable_item(statement, position, true, status);
+  const VariableItem left = read_variable_item(statement, position, true, routine);
   if (routine.failed()) return;
   int next = left.next;
   cmexwd("=", statement, next, next, 0, status);
   if (routine.failed()) return;
-  const VariableItem right = read_variable_item(statement, next, true, status);
+  const VariableItem right = read_variable_item(statement, next, true, routine);
   if (routine.failed()) return;
   next = right.next;
   cmexwd(";", statement, next, next, 0, status);

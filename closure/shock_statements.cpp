@@ -232,7 +232,7 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
   using namespace dqinc1;
   int position = 0;
   first_word(statement, position);
-  const VariableItem item = read_variable_item(statement, position, true, status);
+  const VariableItem item = read_variable_item(statement, position, true, routine);
   if (routine.failed()) return;
   const int v = item.variable;
   const int size = cvcncp(v);

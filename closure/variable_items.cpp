@@ -20,6 +20,8 @@ std::optional<int> component_number(std::string_view token) {
   return qvctip(token);
 }
 
+constexpr int kChainRoom = 200;  // the work list of the subset chains of an argument list
+
 // The marker lines of a component list are kept to this many positions.
 constexpr int kMarkedNumberPositions = 200;
 
@@ -129,7 +131,8 @@ class NumberList {
   bool repeats(std::int64_t first, std::int64_t last) const {
     if (item_.components.empty() || (item_.ordered && first > item_.components.back())) return false;
     for (std::int64_t c = first; c <= last; ++c) {
-      if (c >= 1 && c <= size_ ? seen_[c - 1] : std::find(outside_.begin(), outside_.end(), c) != outside_.end())
+      if (c >= 1 && c <= size_ ? seen_[c - 1]
+                               : std::find(outside_.begin(), outside_.end(), c) != outside_.end())
         return true;
     }
     return false;
@@ -151,7 +154,7 @@ class NumberList {
   VariableItem& item_;
   std::int64_t size_;
   const Routine& routine_;
-  std::vector<bool> seen_;              // of the numbers 1 ... size
+  std::vector<bool> seen_;             // of the numbers 1 ... size
   std::vector<std::int64_t> outside_;  // the numbers named outside 1 ... size
   State state_ = State::expecting_number;
   bool comma_allowed_ = false;
@@ -170,11 +173,12 @@ void unknown_variable(std::string_view name, bool levels_names, int statement, i
 }
 
 // The positions within a variable's argument set that one argument of the list selects.
-// With a statement (not 0) a refusal is marked in it; with `fail` it fails the status. The argument lists of a
-// Command-file statement are refused with the statement shown and marked, as every other item of it is, so
+// With a statement (not 0) a refusal is marked in it; with `fail` it fails the status. The argument lists of
+// a Command-file statement are refused with the statement shown and marked, as every other item of it is, so
 // that the user sees which of the statement's items is wrong.
-std::optional<std::vector<int>> positions_of(const Argument& argument, int k, int required, std::string_view name,
-                                             int statement, int position, bool fail, const Routine& routine) {
+std::optional<std::vector<int>> positions_of(const Argument& argument, int k, int required,
+                                             std::string_view name, int statement, int position, bool fail,
+                                             std::int64_t& chained, const Routine& routine) {
   Status& status = routine.status();
   const auto mark = [&]() {
     if (statement > 0) mark_statement(statement, position, status);
@@ -207,6 +211,12 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
     if (fail && !status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
     return std::nullopt;
   }
+  // The chains of all arguments share one work list of 200 relations, each chain after the one before; the
+  // search stops at the first relation that would not fit.
+  chained += std::ssize(*chain);
+  incpar(std::min<std::int64_t>(chained, kChainRoom + 1), kChainRoom, "DSMAP declared in subroutine CLCMPA",
+         status);
+  if (routine.failed()) return std::nullopt;
   const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
   // clcma1: the positions in the variable's own set, through the chain of subsets.
   std::optional<std::vector<int>> mapped = closure_internal::positions_through(
@@ -221,7 +231,10 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
 // cmgas: the argument list from the "(" of the first word on, read a word at a time over the statement until
 // the word that holds ")". A mistake of the list ends it after the word in which it was found.
 std::optional<std::vector<Argument>> read_arguments(int statement, std::string first_word, int& next,
-                                                    const Routine& routine, bool elements_allowed) {
+                                                    const Routine& caller, bool elements_allowed) {
+  const Routine routine("CMGAS", caller.status());
+  // The word is taken whole: a list of seven long set names without blanks runs past 80 characters, and a
+  // list cut there would be misread.
   const std::size_t bracket = first_word.find('(');
   if (bracket == std::string::npos) {
     routine.internal_error("E-no (");
@@ -243,22 +256,26 @@ std::optional<std::vector<Argument>> read_arguments(int statement, std::string f
   }
 }
 
-std::optional<std::vector<int>> argument_components(int variable, std::string_view name,
-                                                    const std::vector<Argument>& arguments, int statement,
-                                                    int position, bool fail, const Routine& routine) {
+namespace {
+
+// The components that the argument list selects, for clcmpa (`routine`).
+std::optional<std::vector<int>> components_by_arguments(int variable, std::string_view name,
+                                                        const std::vector<Argument>& arguments, int statement,
+                                                        int position, bool fail, const Routine& routine) {
   Status& status = routine.status();
   const std::span<const int> sets = condensed_variable_sets(variable);
   if (arguments.size() != sets.size()) {
     if (statement > 0) mark_statement(statement, position, status);
-    routine.say(R"(\n Expected %i arguments for variable '%t',\x but found %i.)", static_cast<std::int64_t>(sets.size()),
-                name, static_cast<std::int64_t>(arguments.size()));
+    routine.say(R"(\n Expected %i arguments for variable '%t',\x but found %i.)",
+                static_cast<std::int64_t>(sets.size()), name, static_cast<std::int64_t>(arguments.size()));
     if (fail && !routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
     return std::nullopt;
   }
   std::vector<std::vector<int>> positions;
+  std::int64_t chained = 0;  // the subset relations of the chains of all arguments, in one work list
   for (std::size_t k = 0; k < sets.size(); ++k) {
-    auto chosen =
-        positions_of(arguments[k], static_cast<int>(k + 1), sets[k], name, statement, position, fail, routine);
+    auto chosen = positions_of(arguments[k], static_cast<int>(k + 1), sets[k], name, statement, position,
+                               fail, chained, routine);
     if (!chosen) return std::nullopt;
     positions.push_back(std::move(*chosen));
   }
@@ -284,29 +301,40 @@ std::optional<std::vector<int>> argument_components(int variable, std::string_vi
   return components;
 }
 
-VariableItem read_variable_item(int statement, int position, bool levels_names, Status& status) {
-  const Routine routine("CMGVCL", status);
+}  // namespace
+
+std::optional<std::vector<int>> argument_components(int variable, std::string_view name,
+                                                    const std::vector<Argument>& arguments, int statement,
+                                                    int position, bool fail, const Routine& caller) {
+  const Routine routine("CLCMPA", caller.status());
+  return components_by_arguments(variable, name, arguments, statement, position, fail, routine);
+}
+
+VariableItem read_variable_item(int statement, int position, bool levels_names, const Routine& caller) {
+  Status& status = caller.status();
   VariableItem item;
   int next = position;
   const std::string word = cmgnwc(statement, position, next, 0, status);
-  if (routine.failed()) return item;
+  if (caller.failed()) return item;
   const std::size_t bracket = word.find('(');
   item.name = word.substr(0, bracket);
   if (bracket == 0) {
     mark_statement(statement, position, status);
-    routine.say(R"(\n Variable name expected immediately before '('.)");
-    routine.say(R"(\n  (Check that you have not unintentionally left a \n%s\n%s)",
-                "   space between a variable name and its arguments", "   in the Command file.)");
-    if (!routine.failed()) routine.fail("E-No variable name before '('");
+    caller.say(R"(\n Variable name expected immediately before '('.)");
+    caller.say(R"(\n  (Check that you have not unintentionally left a \n%s\n%s)",
+               "   space between a variable name and its arguments", "   in the Command file.)");
+    if (!caller.failed()) caller.fail("E-No variable name before '('");
     return item;
   }
   if (bracket != std::string::npos) {
-    // The argument list is read first; the variable is then looked up as the list is turned into components.
+    // The argument list is read first (cmgas); the variable is then looked up as the list is turned into
+    // components (clcmpa).
     item.all = false;
     item.by_arguments = true;
-    const std::optional<std::vector<Argument>> arguments = read_arguments(statement, word, next, routine);
+    const std::optional<std::vector<Argument>> arguments = read_arguments(statement, word, next, caller);
     if (!arguments) return item;
     item.arguments = *arguments;
+    const Routine routine("CLCMPA", status);
     item.variable = find_condensed_variable(item.name, levels_names);
     if (item.variable == 0) {
       mark_statement(statement, position, status);
@@ -315,7 +343,7 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
       return item;
     }
     std::optional<std::vector<int>> components =
-        argument_components(item.variable, item.name, *arguments, statement, position, true, routine);
+        components_by_arguments(item.variable, item.name, *arguments, statement, position, true, routine);
     if (!components) return item;
     item.components = std::move(*components);
     item.ordered = std::adjacent_find(item.components.begin(), item.components.end(),
@@ -323,6 +351,7 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     item.next = next;
     return item;
   }
+  const Routine routine("CMGVCL", status);
   item.variable = find_condensed_variable(item.name, levels_names);
   if (item.variable == 0) {
     unknown_variable(item.name, levels_names, statement, position, routine);
@@ -348,12 +377,11 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     if (outcome == NumberList::Outcome::refused) return item;
     if (outcome == NumberList::Outcome::ended) {
       // The next item begins with the piece that ended the list. A first word that begins with a digit but is
-      // no number leaves the variable with all its components, and the word to the next item.
-      if (!item.components.empty()) {
-        item.all = false;
-        // A piece inside the word: the word is plain (no quotes), so it ends just before `after`.
-        if (ended_at > 1) item.next = after - static_cast<int>(following.size()) + ended_at - 1;
-      }
+      // no number chooses some components of the variable, none of them, and leaves the word to the next
+      // item.
+      item.all = false;
+      // A piece inside the word: the word is plain (no quotes), so it ends just before `after`.
+      if (ended_at > 1) item.next = after - static_cast<int>(following.size()) + ended_at - 1;
       break;
     }
     item.all = false;

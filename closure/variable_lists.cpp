@@ -126,7 +126,7 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
         }
         continue;
       }
-      const VariableItem item = read_variable_item(statement, position, true, status);
+      const VariableItem item = read_variable_item(statement, position, true, routine);
       if (routine.failed()) return result;
       ComponentChoice choice{.variable = item.variable,
                              .all = item.all,

@@ -16,9 +16,16 @@ auto entry(const Table& table, std::int64_t number) -> std::remove_cvref_t<declt
 }
 
 const WalkedArguments::Index* active_index(const WalkedArguments& walked, int index) {
-  const auto found = std::find_if(walked.active.begin(), walked.active.end(),
-                                  [index](const WalkedArguments::Index& each) { return each.index == index; });
+  const auto found =
+      std::find_if(walked.active.begin(), walked.active.end(),
+                   [index](const WalkedArguments::Index& each) { return each.index == index; });
   return found == walked.active.end() ? nullptr : &*found;
+}
+
+// The search stops at the first relation that would not fit in the list, so a chain that is too long is
+// reported as needing one place more than the list has.
+void check_chain_room(std::int64_t needed, int room, std::string_view name, Status& status) {
+  incpar(std::min<std::int64_t>(needed, room + 1), room, name, status);
 }
 
 }  // namespace
@@ -39,6 +46,7 @@ void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Sta
     declared.push_back(entry(s.variable ? dqinc1::vcstn : dqinc1::csstn, first + argument));
   }
   const int known_subsets = dqinc5::numss;  // the relations that the caller searches
+  const bool skip_postsim = s.postsim == 'n';
 
   for (std::size_t argument = 0; argument < declared.size(); ++argument) {
     WalkedArguments::Argument& each = walked.arguments[argument];
@@ -47,9 +55,10 @@ void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Sta
     if (entry(dqinc5::stelst, set) != 'f' || entry(dqinc5::szub, set) != 1 || each.integer != 1) {
       return routine.internal_error("E - ZBSCEN check failed");
     }
-    const std::optional<std::vector<int>> chain = zbsmis(set, declared[argument], false, known_subsets);
+    const std::optional<std::vector<int>> chain =
+        zbsmis(set, declared[argument], skip_postsim, known_subsets);
     if (!chain) return routine.internal_error("E - ZBSCEN check - not a subset");
-    incpar(std::ssize(*chain), kElementChainRoom, "MSSDE2 decared locally in ZBCD3T", status);
+    check_chain_room(std::ssize(*chain), kElementChainRoom, "MSSDE2 decared locally in ZBCD3T", status);
     if (routine.failed()) return;
     int index = 1;
     for (const WalkedArguments::Index& active : walked.active) index = std::max(index, active.index + 1);
@@ -78,10 +87,11 @@ void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Sta
     if (s.form != 'S' || each.kind == 'e') continue;
     const WalkedArguments::Index* active = active_index(walked, each.integer);
     if (active == nullptr) return routine.internal_error("E-Index not active");
-    const std::optional<std::vector<int>> chain = zbsmis(active->set, declared[argument], false, known_subsets);
+    const std::optional<std::vector<int>> chain =
+        zbsmis(active->set, declared[argument], skip_postsim, known_subsets);
     if (!chain) return routine.internal_error("E-Expect subset");
     const int length = static_cast<int>(chain->size());
-    incpar(std::ssize(s.subset_maps) + length, kMostSubsetMaps, "MXSSDN", status);
+    check_chain_room(std::ssize(s.subset_maps) + length, kMostSubsetMaps, "MXSSDN", status);
     if (routine.failed()) return;
     const char type = entry(dqinc5::sttp, active->set);
     if (type != 'n' && type != 'i') return routine.internal_error("E-Unexpected STTP");

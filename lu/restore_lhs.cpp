@@ -11,9 +11,9 @@ namespace yarv {
 void zgolhs(int nz, int n, std::span<int> eqrow_span, std::span<int> eqcol_span, std::span<int> keep_span,
             Status& status) {
   const Routine routine("ZGOLHS", status);
-  if (nz < 0 || n < 1 || eqrow_span.size() < 2 * static_cast<std::size_t>(nz) ||
+  if (nz < 0 || n < 0 || eqrow_span.size() < 2 * static_cast<std::size_t>(nz) ||
       eqcol_span.size() < static_cast<std::size_t>(nz) ||
-      keep_span.size() < static_cast<std::size_t>(6 * n + 2)) {
+      (n > 0 && keep_span.size() < 6 * static_cast<std::size_t>(n) + 2)) {
     return routine.internal_error("E-Unexpected sizes in ZGOLHS");
   }
   const lu::From1<int> eqrow(eqrow_span);

@@ -79,6 +79,7 @@ void zgrext(int column, std::span<float> work, Status& status) {
   if (routine.failed()) return;
   qvaprw("before calling subroutine ZGREXT", " ", status);
   if (routine.failed()) return;
+  // MSTSOL has a total column and one per subtotal; another column would be read outside it.
   if (column < 1 || column > dqinc5::mmsbt + 1) return routine.internal_error("E-Unexpected results column");
   const std::int64_t total = inttot(dqinc1::numbvc, dqinc1::bvcncp, status);
   if (routine.failed()) return;
@@ -87,6 +88,7 @@ void zgrext(int column, std::span<float> work, Status& status) {
   const std::span<const int> steps = dqinc5::mstsl.slice(1, 3);
   check_step_numbers(nmstsl, steps, status);
   if (status.failed()) return;
+  // The results are written to work(1..tbcol); a shorter array would be written outside it.
   if (work.size() < static_cast<std::size_t>(dqinc5::tbcol)) return routine.internal_error("E-MBNCOL problem");
   bool problem = false;
   int i = 0;

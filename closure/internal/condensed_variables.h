@@ -84,6 +84,8 @@ struct VariableItem {
 // Reads an item from `position` of the statement. The name must be that of a condensed variable (or of a
 // levels coefficient, with `levels_names`); component numbers must lie within the variable and be named
 // once.
-VariableItem read_variable_item(int statement, int position, bool levels_names, Status& status);
+// A bracketed item reads its list (cmgas) and its components (clcmpa) for the caller; an item without one is
+// read by cmgvcl.
+VariableItem read_variable_item(int statement, int position, bool levels_names, const Routine& caller);
 
 }  // namespace yarv::closure_internal

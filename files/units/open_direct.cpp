@@ -24,6 +24,11 @@ bool opdir(int unit, std::string_view name, std::string_view status_word, std::s
     routine.fail("E-Unexpected STATUS or FORM");
     return false;
   }
+  // The opening is that of the sequential opener: it tries again only after a failure that may pass by itself
+  // (an interrupted call, a busy file), which would otherwise end the run; it refuses to replace an input or
+  // another run's file; and "tmp" makes a file only under a name that is free, for work files with temporary
+  // names. The advice on exhausted file handles belongs to a compiler family whose code this program never
+  // carries, so a failure says only its I/O status.
   const bool opened = opseq2(unit, name, status_word, form, 0, status);
   if (opened) {
     const int number_bytes = machine::chpi * layout.integers + machine::chprl * layout.reals;

@@ -238,6 +238,9 @@ class StandardClosure(unittest.TestCase):
                 shown = "".join(f"\n {word}\n {' ' * place}?\n {message}" for word, place, message in mistakes)
                 self.assertIn("(All components of 'pop' chosen to be exogenous.)" + shown + "\n  \n", output)
                 self.assertIn("(E-Error reading set arguments)", output)
+                # The reader of the list names itself, and the closure reader follows it.
+                self.assertIn("   (ERROR RETURN FROM ROUTINE: CMGAS)\n   (E-Error reading set arguments)\n"
+                              "   (ERROR RETURN FROM ROUTINE: ENINCF)\n", output)
                 self.assertEqual(output.count("?\n"), len(mistakes), output)
                 self.assertNotIn("%% Semantic error in Command file statement", output)
 
@@ -296,6 +299,13 @@ class StandardClosure(unittest.TestCase):
         self.assertIn("components of 'qo' have been chosen to be exogenous :\n  1\n", output)
         self.assertIn("'3000000000' is not one of the variables (linear or levels).", output)
         self.assertIn("(E-Unknown variable)", output)
+        # A first word that begins with a digit but is no number chooses none of the components.
+        result, output = self.closure_run("qo 3000000000")
+        self.assertEqual(result.returncode, 1, output)
+        self.assertIn("(All components of 'pop' chosen to be exogenous.)\n"
+                      "  (Zero components of 'qo' have been chosen to be exogenous.)\n", output)
+        self.assertNotIn("All components of 'qo'", output)
+        self.assertIn("'3000000000' is not one of the variables (linear or levels).", output)
 
     def test_a_faulty_statement_ends_the_run_before_any_output_file(self):
         # A file that does not open is told by the opener; the statement is not shown again.

@@ -175,14 +175,82 @@ TEST(ClosureStatements, ChooseAllOfAVariableWithoutComponents) {
 }
 
 // A subset mapping that points outside the mappings is a fault of the tables, reported by the routine that
-// follows the chain of subsets.
+// follows the chain of subsets; the routine that turns the argument list into components passes it up to the
+// closure reader.
 TEST(ClosureStatements, ReportAMappingOutsideTheSubsetMappingsAsAnInternalError) {
   ClosureRun run("exogenous q(SUB,REG) ; rest endogenous ;");
   zgtpsi.nssmp = 1;
   run.read_closure();
   EXPECT_EQ(run.status.text(), "E-Bad SSMP POS");
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
-  EXPECT_THAT(run.terminal(), HasSubstr("ROUTINE: CLCMA1)\n   (E-Bad SSMP POS)\n   (ERROR RETURN FROM ROUTINE: CMGVCL)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("ROUTINE: CLCMA1)\n   (E-Bad SSMP POS)\n"
+                                        "   (ERROR RETURN FROM ROUTINE: CLCMPA)\n"
+                                        "   (ERROR RETURN FROM ROUTINE: ENINCF)"));
+}
+
+// A subset declared only for the part of the Command file after the simulation is no link of a chain here.
+TEST(ClosureStatements, RefuseASubsetOfThePostSimulationPartInAnArgumentList) {
+  ClosureRun run("exogenous q(SUB,REG) ; rest endogenous ;");
+  dqinc5::sspostsim(1) = 'y';
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode");
+  EXPECT_THAT(run.terminal(), HasSubstr("Argument number 1 of variable 'q' is 'SUB'.\n  \n"
+                                        "   This is not a subset of the required set 'COM'.\n  \n"
+                                        "   (ERROR RETURN FROM ROUTINE: CLCMPA)\n"
+                                        "   (E-Unexpected input in non-recovery mode)\n"
+                                        "   (ERROR RETURN FROM ROUTINE: ENINCF)"));
+}
+
+// The chains of subsets from the sets of an argument list up to the variable's sets share one work list of
+// 200 relations: a set 200 subsets below COM fits (the list is then refused for its missing mappings), one
+// 201 below it does not.
+TEST(ClosureStatements, KeepTheSubsetChainsOfAnArgumentListInAListOfTwoHundred) {
+  for (const auto& [depth, said] :
+       {std::pair<int, std::string_view>{200, "Bad SSMP POS"},
+        std::pair<int, std::string_view>{201,
+                                         "(Parameter problem with 'DSMAP declared in subroutine CLCMPA'.)\n "
+                                         " (Current value is 200 but should be at least 201.)"}}) {
+    SCOPED_TRACE(depth);
+    ClosureRun run("exogenous q(L1,REG) ; rest endogenous ;");
+    // Sets L1 (4) to L<depth>, each of one element and each a subset of the next; the last is a subset of
+    // COM. The tables are made larger for them (without their contents, which are put back).
+    struct Set {
+      FixedText<12> name;
+      int size, elements;
+    };
+    std::vector<Set> sets;
+    for (int set = 1; set <= 3; ++set)
+      sets.push_back({dqinc5::stnm(set), dqinc5::ssz(set), dqinc5::elad(set)});
+    dqinc5::allst("d", 3 + depth, run.status);
+    dqinc5::allss("d", 1 + depth, run.status);
+    ASSERT_EQ(run.status.text(), "");
+    const auto put = [](int set, std::string_view name, int size, int elements) {
+      dqinc5::stnm(set) = name;
+      dqinc5::ssz(set) = dqinc5::szub(set) = size;
+      dqinc5::stelst(set) = 'k';
+      dqinc5::sttp(set) = 'n';
+      dqinc5::stpostsim(set) = 'n';
+      dqinc5::elad(set) = elements;
+    };
+    for (int set = 1; set <= 3; ++set) {
+      const Set& kept = sets[static_cast<std::size_t>(set - 1)];
+      put(set, kept.name.view(), kept.size, kept.elements);
+    }
+    dqinc5::ssltsn(1) = 3, dqinc5::ssbgsn(1) = 2, dqinc5::ssmpst(1) = 1, dqinc5::ssios(1) = 0;
+    dqinc5::sspostsim(1) = 'n';
+    for (int k = 1; k <= depth; ++k) {
+      const int set = 3 + k;
+      put(set, concat("L", std::to_string(k)), 1, 3);  // "c1"
+      dqinc5::ssltsn(1 + k) = set;
+      dqinc5::ssbgsn(1 + k) = k == depth ? 2 : set + 1;
+      dqinc5::sspostsim(1 + k) = 'n';
+    }
+    dqinc5::numst = 3 + depth;
+    dqinc5::numss = 1 + depth;
+    run.read_closure();
+    EXPECT_TRUE(run.status.failed());
+    EXPECT_THAT(run.terminal(), HasSubstr(said));
+  }
 }
 
 // A values file that cannot be opened is reported by the opener alone: the statement is not shown again.

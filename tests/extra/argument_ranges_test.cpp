@@ -90,6 +90,21 @@ TEST_F(ArgumentRanges, ElementsStayElementsOrBecomeIndexesOverTheirOwnSets) {
   EXPECT_EQ(other.subset_maps, (std::vector<int>{3}));
 }
 
+// A statement whose post-simulation flag is "n" does not follow post-simulation subset relations; one that is
+// post-simulation, or has the flag blank, does.
+TEST_F(ArgumentRanges, PostSimulationRelationsAreSkippedOnlyForAStatementFlaggedN) {
+  dqinc5::sspostsim(3) = 'y';  // the one-element set of "gas" is a subset of COM only after the simulation
+  for (const auto& [flag, reason] :
+       {std::pair<char, std::string_view>{'n', "E - ZBSCEN check - not a subset"}, {' ', ""}, {'y', ""}}) {
+    SCOPED_TRACE(flag);
+    InstructionDescription described{.type = "ds", .array = 1, .form = 'c', .postsim = flag};
+    WalkedArguments walked{{{1, 5}}, {{'e', 1, 4}, {'i', 1, 0}}};
+    set_argument_ranges(described, walked, status);
+    EXPECT_EQ(status.text(), reason);
+    status.clear();
+  }
+}
+
 TEST_F(ArgumentRanges, FaultsOfTheParserAreCaught) {
   const struct {
     WalkedArguments walked;
@@ -113,12 +128,20 @@ TEST_F(ArgumentRanges, FaultsOfTheParserAreCaught) {
   EXPECT_EQ(status.text(), "E-Cannot handle more than 7 arguments");
 }
 
-// The chain from a one-element set up to the declared set goes into a scratch list of 200 relations: a chain of
-// 200 fits there (and is then too long for the statement's list of maps), one of 201 is refused in the scratch list.
+// The chain from a one-element set up to the declared set goes into a scratch list of 200 relations: a chain
+// of 200 fits there (and is then too long for the statement's list of maps), one of 201 is refused in the
+// scratch list.
 TEST_F(ArgumentRanges, TheChainOfAOneElementSetHasRoomForTwoHundredRelations) {
-  for (const auto& [length, list] :
-       {std::pair{200, "(Parameter problem with 'MXSSDN'.)"},
-        std::pair{201, "(Parameter problem with 'MSSDE2 decared locally in ZBCD3T'.)"}}) {
+  const struct {
+    int length;
+    std::string_view list;
+    std::string_view values;  // the search stops at the first relation that does not fit
+  } cases[] = {
+      {200, "(Parameter problem with 'MXSSDN'.)", "(Current value is 60 but should be at least 61.)"},
+      {201, "(Parameter problem with 'MSSDE2 decared locally in ZBCD3T'.)",
+       "(Current value is 200 but should be at least 201.)"},
+  };
+  for (const auto& [length, list, values] : cases) {
     SCOPED_TRACE(length);
     // Set 1 COM is declared; set 2 is the one-element set; sets 3 onwards lie between them.
     using namespace dqinc5;
@@ -145,7 +168,9 @@ TEST_F(ArgumentRanges, TheChainOfAOneElementSetHasRoomForTwoHundredRelations) {
     take_terminal();
     set_argument_ranges(described, walked, status);
     EXPECT_EQ(status.text(), "E-Parameter value problem");
-    EXPECT_THAT(take_terminal(), HasSubstr(list));
+    const std::string terminal = take_terminal();
+    EXPECT_THAT(terminal, HasSubstr(list));
+    EXPECT_THAT(terminal, HasSubstr(values));
     status.clear();
   }
 }

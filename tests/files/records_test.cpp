@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "tests/files/header_file_test.h"
 
 namespace yarv::test::header_files {
@@ -67,6 +69,54 @@ TEST_F(RecordLayer, DirectAccessRecordsHaveTheLengthOfTheirLayout) {
   EXPECT_FALSE(opdpfn(unit, "none.dwk", "old", "formatted", {80}, status));
   EXPECT_THAT(terminal(), HasSubstr("**UNABLE TO OPEN FILE 'none.dwk'."));
   EXPECT_FALSE(status.failed());
+}
+
+// Opening a direct-access file: the words, the deletion of a file that "new" replaces, and what a failure says.
+TEST_F(RecordLayer, DirectAccessOpeningsSayWhatTheyDid) {
+  write_file("old.dwk", "x");
+  const struct {
+    std::string_view name, status_word, form;
+    DirectRecordLayout layout;
+    bool opened;
+    std::vector<std::string_view> said;  // in this order
+    std::string_view reason;
+  } cases[] = {
+      {"old.dwk", "new", "unformatted", {4}, true,
+       {"(Existing file 'old.dwk' has been deleted.)", "(Opened new file 'old.dwk'.)"}, ""},
+      {"fresh.dwk", "New", "formatted", {80}, true, {"(Opened new file 'fresh.dwk'.)"}, ""},
+      {"none.dwk", "old", "formatted", {80}, false,
+       {"     (IOSTAT value is ", "**UNABLE TO OPEN FILE 'none.dwk'.",
+        "This may be because this file does not exist, or", "because this is not a legal file name, or",
+        "for one of several other reasons."},
+       ""},
+      {"fresh2.dwk", "new ", "formatted", {80}, false, {}, "E-UNEXPECTED STATUS OR TYPE"},
+      {"fresh2.dwk", "new", "binary", {80}, false, {}, "E-UNEXPECTED STATUS OR TYPE"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(concat(each.name, " ", each.status_word));
+    int unit = new_unit("DIRECT", status);
+    take_terminal();
+    EXPECT_EQ(opdpfn(unit, each.name, each.status_word, each.form, each.layout, status), each.opened);
+    EXPECT_EQ(status.text(), each.reason);
+    const std::string said = take_terminal();
+    std::size_t at = 0;
+    for (const std::string_view line : each.said) {
+      at = said.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << " in [" << said << "]";
+    }
+    // Only a file that was there is deleted, and only "new" deletes.
+    EXPECT_EQ(said.find("has been deleted") != std::string::npos, each.name == "old.dwk") << said;
+    if (each.opened) {
+      EXPECT_EQ(connection(unit)->record_length, each.layout.characters);
+      close_and_free(unit, "keep", status);
+    } else {
+      status.clear();
+      qvunit("end", unit, status);
+    }
+    EXPECT_EQ(status.text(), "");
+  }
+  EXPECT_EQ(read_file("old.dwk"), "");
+  EXPECT_FALSE(std::filesystem::exists("fresh2.dwk"));
 }
 
 TEST_F(VectorRecords, AreSplitAtTheirCapacity) {

@@ -62,5 +62,62 @@ TEST_F(RestoreLhs, AnEntryThatNoColumnCoversIsAnInternalError) {
   EXPECT_THAT(terminal(), HasSubstr("(EQCOL(1) is not positive.)"));
 }
 
+// A matrix of order 3 by hand. Rows 1, 2, 3 stand at permuted positions 2, 3, 1; the permuted columns 1, 2, 3
+// are the columns 3, 1, 2. The five entries are given by their permuted rows 1, 2, 2, 3, 1, grouped by the
+// permuted columns through the pointers of the diagonal blocks (KEEP(13..16)) and of the others
+// (KEEP(17..20)).
+TEST_F(RestoreLhs, EntriesGetTheirRowsAndColumnsFromBothKindsOfPointers) {
+  const struct {
+    std::string_view name;
+    int nz;
+    std::vector<int> iptrd, iptro;
+    std::vector<int> rows, columns;  // after the call
+    std::string_view reason;
+  } cases[] = {
+      {"the last entry off the diagonal blocks",
+       5,
+       {1, 3, 4, 5},
+       {5, 5, 6, 6},
+       {3, 1, 1, 2, 3},
+       {3, 3, 1, 2, 1},
+       ""},
+      {"every entry in a diagonal block",
+       5,
+       {1, 3, 5, 6},
+       {6, 6, 6, 6},
+       {3, 1, 1, 2, 3},
+       {3, 3, 1, 1, 2},
+       ""},
+      {"no entries", 0, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 2, 2, 3, 1}, {7, 7, 7, 7, 7}, ""},
+      {"the last entry left out",
+       5,
+       {1, 3, 4, 5},
+       {5, 5, 5, 5},
+       {3, 1, 1, 2, 1},
+       {3, 3, 1, 2, -1},
+       "E-EQCOL problem"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    std::vector<int> keep = {2, 3, 1, 3, 1, 2, 0, 0, 0, 0, 0, 0};
+    keep.insert(keep.end(), each.iptrd.begin(), each.iptrd.end());
+    keep.insert(keep.end(), each.iptro.begin(), each.iptro.end());
+    std::vector<int> rows = {1, 2, 2, 3, 1, 0, 0, 0, 0, 0};
+    std::vector<int> columns(5, 7);
+    take_terminal();
+    zgolhs(each.nz, 3, rows, columns, keep, status);
+    EXPECT_EQ(status.text(), each.reason);
+    EXPECT_EQ(std::vector<int>(rows.begin(), rows.begin() + 5), each.rows);
+    EXPECT_EQ(columns, each.columns);
+    EXPECT_EQ(std::vector<int>(keep.begin() + 6, keep.begin() + 9), (std::vector<int>{3, 1, 2}));
+    const bool reported = take_terminal().find(" (EQCOL(5) is not positive.)") != std::string::npos;
+    EXPECT_EQ(reported, !each.reason.empty());
+    status.clear();
+  }
+  // A matrix of order 0 without entries leaves everything as it is.
+  zgolhs(0, 0, {}, {}, {}, status);
+  EXPECT_EQ(status.text(), "");
+}
+
 }  // namespace
 }  // namespace yarv::test
