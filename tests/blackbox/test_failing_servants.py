@@ -1,6 +1,7 @@
 """A servant that dies, hangs or finds its directory taken ends its master's run, and leaves nothing behind."""
 
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -78,7 +79,7 @@ class FailingServants(unittest.TestCase):
         # the test sees the servant before it has gone far, however busy the machine is.
         processors = os.sched_getaffinity(0)
         self.addCleanup(os.sched_setaffinity, 0, processors)
-        one = {min(processors)}
+        one = {random.choice(sorted(processors))}  # two such tests at once do not share one
         os.sched_setaffinity(0, one)
 
         def behind_the_test():
@@ -139,9 +140,12 @@ class FailingServants(unittest.TestCase):
         return None
 
     def test_a_servant_killed_in_its_start_up_is_reported_so_and_leaves_nothing(self):
-        for _ in range(5):
+        # On a busy machine the servant often gets past the window in one slice: it is tried again, many times
+        # if need be, within a time that the suite's limit leaves room for.
+        deadline = time.monotonic() + 150
+        for _ in range(30):
             held = self.with_its_temporary_log()
-            if held:
+            if held or time.monotonic() > deadline:
                 break
         self.assertIsNotNone(held, "the servant was never held between its temporary LOG and its running file")
         example, master, servant = held
