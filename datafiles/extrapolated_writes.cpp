@@ -2,9 +2,6 @@
 // extrapolated component by component, judged, tested against its range and written to the next version of
 // its data file, as a header or as text, and to the files of the post-simulation job and of the updated
 // formula-initial data. Integer coefficients and mappings are copied from calculation 1.
-#include <new>
-#include <stdexcept>
-
 #include "datafiles/internal/extrapolation_walk.h"
 #include "datafiles/internal/logical_files.h"
 #include "exprs/exprs.h"
@@ -19,20 +16,6 @@
 
 namespace yarv::extrapolation_walk {
 namespace {
-
-// The value buffer of one record, as many zeros as it holds values: no memory for it is the walk's
-// allocation failure, which ends it as any other failure does.
-template <class T>
-bool make_buffer(std::vector<T>& buffer, std::size_t size, const Routine& routine) {
-  try {
-    buffer.assign(size, T{});
-    return true;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  fail_allocation(routine);
-  return false;
-}
 
 constexpr int kMaxArguments = 7;
 constexpr int kDebugArithmeticReports = 44;  // the values behind an arithmetic problem
@@ -324,7 +307,7 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
   Status& status = routine.status();
   const int nsol = write.extrapolate ? walk.nmstsl : 1;
   std::vector<float> values;
-  if (!make_buffer(values, static_cast<std::size_t>(std::max<std::int64_t>((nsol + 1) * nval, 1)), routine)) return;
+  if (!make_work_vector(routine, values, std::max<std::int64_t>((nsol + 1) * nval, 1))) return;
   std::string long_name;
   const auto at = [&](int k, std::int64_t i) -> float& { return values[static_cast<std::size_t>((k - 1) * nval + i)]; };
   for (int k = 1; k <= nsol; ++k) {
@@ -417,7 +400,7 @@ void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, 
     return routine.trace();
   }
   std::vector<int> values;
-  if (!make_buffer(values, static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), routine)) return;
+  if (!make_work_vector(routine, values, std::int64_t{rows} * columns)) return;
   const std::string long_name = getisc(from, write.header, values, {{rows, columns}}, {rows, columns}, status);
   if (routine.failed()) return;
   qvseha("on", status);
