@@ -7,7 +7,7 @@
 #include "closure/equations_file.h"
 #include "closure/model_headers.h"
 #include "files/files.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 
 namespace yarv {
 namespace {

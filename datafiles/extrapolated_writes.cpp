@@ -6,7 +6,7 @@
 #include "datafiles/internal/logical_files.h"
 #include "exprs/exprs.h"
 #include "files/files.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw2.h"

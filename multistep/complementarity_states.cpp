@@ -6,7 +6,7 @@
 #include "closure/closure.h"
 #include "datafiles/datafiles.h"
 #include "files/files.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "frame/common/cplog6.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cmdfile/cmdfile.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/complementarities.h"
 

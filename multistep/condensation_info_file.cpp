@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/solution_file.h"
 #include "statements/statements.h"

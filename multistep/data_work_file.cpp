@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgslc1.h"
 #include "frame/common/zgun1.h"

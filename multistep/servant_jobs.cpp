@@ -3,7 +3,7 @@
 
 #include "closure/closure.h"
 #include "files/files.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/mslave.h"
 #include "frame/common/zglg1.h"

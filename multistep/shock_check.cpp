@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "closure/closure.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/shsolcheck1.h"
 #include "frame/common/shsolcheck2.h"

@@ -1,6 +1,6 @@
 // The result of a subinterval, column by column: extrapolated from its calculations (or the one calculation's
 // result), compounded into the column's cumulative result and passed on through the subtotal work files.
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog8.h"
 #include "frame/common/zglg1.h"

@@ -3,7 +3,7 @@
 
 #include "exprs/exprs.h"
 #include "files/files.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgdebg.h"
 #include "manref/manref.h"

@@ -4,7 +4,7 @@
 #include "datafiles/internal/logical_files.h"
 #include "datafiles/naming/naming.h"
 #include "files/files.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "frame/common/mslave.h"
 #include "frame/common/psimmod1.h"
 #include "frame/common/zgdebg.h"

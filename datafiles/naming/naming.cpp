@@ -4,7 +4,7 @@
 
 #include "datafiles/internal/logical_files.h"
 #include "files/files.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "frame/common/mslave.h"
 #include "frame/common/niouf.h"
 #include "frame/common/zgun1.h"

@@ -8,7 +8,7 @@
 #include "files/header_array/header_sizes.h"
 #include "files/records/checker.h"
 #include "files/records/vector_records.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 
 namespace yarv {
 namespace {

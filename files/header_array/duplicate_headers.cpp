@@ -6,7 +6,7 @@
 
 #include "files/header_array/description.h"
 #include "files/header_array/find_header.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 
 namespace yarv {
 namespace {

@@ -4,7 +4,7 @@
 #include "files/records/labelling_records.h"
 #include "files/records/record.h"
 #include "files/records/vector_records.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 
 namespace yarv {
 namespace {

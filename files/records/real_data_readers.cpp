@@ -6,7 +6,7 @@
 #include "files/internal/read_failure.h"
 #include "files/records/real_data_parts.h"
 #include "files/records/vector_records.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 
 namespace yarv {
 namespace {

@@ -2,7 +2,7 @@
 #include <new>
 #include <vector>
 
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "frame/common/zgpostsim1.h"
 #include "statements/internal/transfer.h"
 
