@@ -7,7 +7,6 @@
 #include "files/header_array/header_echo.h"
 #include "files/records/checker.h"
 #include "files/records/vector_records.h"
-#include "frame/frame.h"
 
 namespace yarv {
 namespace {
@@ -45,10 +44,7 @@ void putcv(int unit, std::string_view header, ConstTexts texts, int first, int c
 
 void put_strings(int unit, std::string_view header, std::span<const std::string> texts, int length,
                  std::string_view long_name, Status& status) {
-  // The strings are laid out at their length here, not by the caller: no memory for that is the writer's
-  // allocation failure.
-  TextArray fixed;
-  if (!fixed.try_assign(texts, std::max(length, 1))) return fail_allocation(Routine("PUTCV", status));
+  const TextArray fixed(texts, std::max(length, 1));
   putcv(unit, header, fixed, 1, static_cast<int>(texts.size()), length, long_name, status);
 }
 

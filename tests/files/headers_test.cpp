@@ -1,7 +1,6 @@
 #include <functional>
 
 #include "tests/files/header_file_test.h"
-#include "tests/support/address_space_limit.h"
 
 namespace yarv::test::header_files {
 namespace {
@@ -19,24 +18,6 @@ TEST_F(Descriptions, Version1HeadersByteForByte) {
                                    tagged_words({1, 2, 2}) + "a  bcd", "FLOW", description("2R", {1, 2}),
                                    tagged_words({1, 1, 2, 1, 1, 1, 2, bits(1.0f), bits(2.0f)})));
   EXPECT_EQ(records[1].size(), 92u);
-}
-
-// The writer lays the strings out at the length asked for; when there is no memory for that, it reports its own
-// allocation failure and writes nothing of the header.
-TEST_F(Descriptions, NoMemoryForTheStringsIsTheWritersAllocationFailure) {
-#ifdef YARV_UNDER_ADDRESS_SANITIZER
-  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
-#endif
-  const Records records = written_by([&](int unit) {
-    const AddressSpaceLimit limit;
-    ASSERT_TRUE(limit.set());
-    // Two strings of 256 MiB each, more than the limit leaves.
-    put_strings(unit, "REG", std::array<std::string, 2>{"a", "b"}, 1 << 28, "regions", status);
-  });
-  EXPECT_EQ(status.text(), "E-Insufficient memory");
-  EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 5014.)"));
-  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: PUTCV)"));
-  EXPECT_THAT(records, Not(::testing::Contains("REG ")));
 }
 
 TEST_F(Descriptions, Version2HeaderByteForByte) {
