@@ -41,7 +41,8 @@ void write_strings(int unit, std::string_view write_type, std::string_view ha_he
     return;
   }
   if (!write_header_record(unit, b4_header, routine)) return;
-  const TextArray array(texts, length);
+  TextArray array;
+  if (!array.try_assign(texts, length)) return fail_allocation(routine);
   wr1c1b(unit, array, 1, static_cast<int>(texts.size()), status);
 }
 

@@ -7,6 +7,7 @@
 #include "closure/equations_file.h"
 #include "closure/model_headers.h"
 #include "files/files.h"
+#include "frame/frame.h"
 
 namespace yarv {
 namespace {
@@ -42,7 +43,11 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
     if (rhmdv2(unit, write_type, "STNM", false, status) < 0 || routine.failed()) return sets;
     posfil(unit, "STNM", status);
     if (routine.failed()) return sets;
-    TextArray names(room_for(unit, amount, 12), 12);
+    TextArray names;
+    if (!names.try_allocate(room_for(unit, amount, 12), 12)) {
+      fail_allocation(routine);
+      return sets;
+    }
     sets.sets = r1c1bd(unit, "MMNST - local to this routine", names, 1, status);
     if (routine.failed()) return sets;
     const int sizes_amount = rhmdv2(unit, write_type, "STSZ", false, status);
@@ -60,7 +65,11 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
     if (labels_amount < 0 || routine.failed()) return sets;
     posfil(unit, "STLB", status);
     if (routine.failed()) return sets;
-    TextArray labels(room_for(unit, labels_amount, 80), 80);
+    TextArray labels;
+    if (!labels.try_allocate(room_for(unit, labels_amount, 80), 80)) {
+      fail_allocation(routine);
+      return sets;
+    }
     const int label_count = r1c1bd(unit, "MMNST - local to this routine", labels, 1, status);
     if (routine.failed()) return sets;
     file_tsteqi(label_count, sets.sets, "E 1 120", status);
@@ -119,7 +128,10 @@ ElementsRead qvhmel(int unit, std::string_view write_type, const SetsRead& sets,
   if (write_type == "4b") {
     posfil(unit, "ELST", status);
     if (routine.failed()) return elements;
-    statuses = TextArray(room_for(unit, amount, 1), 1);
+    if (!statuses.try_allocate(room_for(unit, amount, 1), 1)) {
+      fail_allocation(routine);
+      return elements;
+    }
     count = r1c1bd(unit, "MMNST", statuses, 1, status);
   } else {
     // A "ha" header has a description record before its data: read in the "4b" layout the statuses would be

@@ -30,7 +30,8 @@ void wrvctp(int unit, std::string_view write_type, char which, std::span<const c
   }
   if (write_type == "4b") {
     if (!OutputRecord().text("VCTP").write(unit, routine)) return;
-    const TextArray fixed(texts, 1);
+    TextArray fixed;
+    if (!fixed.try_assign(texts, 1)) return fail_allocation(routine);
     wr1c1b(unit, fixed, 1, n, status);
     return routine.trace();
   }

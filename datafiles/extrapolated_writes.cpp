@@ -6,6 +6,7 @@
 #include "datafiles/internal/logical_files.h"
 #include "exprs/exprs.h"
 #include "files/files.h"
+#include "frame/frame.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw2.h"
@@ -305,7 +306,8 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
   const Routine& routine = walk.routine;
   Status& status = routine.status();
   const int nsol = write.extrapolate ? walk.nmstsl : 1;
-  std::vector<float> values(static_cast<std::size_t>(std::max<std::int64_t>((nsol + 1) * nval, 1)));
+  std::vector<float> values;
+  if (!make_work_vector(routine, values, std::max<std::int64_t>((nsol + 1) * nval, 1))) return;
   std::string long_name;
   const auto at = [&](int k, std::int64_t i) -> float& { return values[static_cast<std::size_t>((k - 1) * nval + i)]; };
   for (int k = 1; k <= nsol; ++k) {
@@ -384,7 +386,8 @@ void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, 
   const int rows = std::max(1, dims[0]);
   const int columns = std::max(1, dims[1]);
   if (mapping) {
-    TextArray strings(std::int64_t{rows} * columns, 12);
+    TextArray strings;
+    if (!strings.try_allocate(std::int64_t{rows} * columns, 12)) return fail_allocation(routine);
     const StringsRead read = getcvn(from, write.header, strings, 1, status);
     if (routine.failed()) return;
     if (read.count != rows * columns) return routine.internal_error("E-Unexpected number of strings read");
@@ -396,7 +399,8 @@ void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, 
     putcv(walk.output_unit, write.header, strings, 1, read.count, 12, read.long_name, status);
     return routine.trace();
   }
-  std::vector<int> values(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+  std::vector<int> values;
+  if (!make_work_vector(routine, values, std::int64_t{rows} * columns)) return;
   const std::string long_name = getisc(from, write.header, values, {{rows, columns}}, {rows, columns}, status);
   if (routine.failed()) return;
   qvseha("on", status);

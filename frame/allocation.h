@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -84,6 +86,21 @@ bool keep_values(const Routine& routine, const Array<T>& array, std::int64_t cou
   }
   if (count > 0) std::ranges::copy(array.slice(1, count), kept.begin());
   return true;
+}
+
+// A work vector of `size` copies of `value`, for a size from the data or the model. When there is no memory for
+// it, that is the routine's allocation failure; the vector is then empty.
+template <class T>
+bool make_work_vector(const Routine& routine, std::vector<T>& vector, std::int64_t size, const T& value = T{}) {
+  try {
+    vector.assign(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)), value);
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  std::vector<T>().swap(vector);
+  fail_allocation(routine);
+  return false;
 }
 
 // Returns arrays and variables to their initial state, for the reset of a module.

@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "frame/allocation.h"
 #include "frame/common/zgdebg.h"
 #include "frame/names.h"
 #include "frame/routine.h"
@@ -64,8 +65,12 @@ std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::str
   const Routine routine("QVCDA", status);
   action = trimmed(action);
   if (action == "first" || action == "all") {
-    search = {.hashtable = std::vector<int>(slots_per_name * names.size(), empty_slot),
-              .may_continue = action == "all"};
+    search = {.may_continue = action == "all"};
+    const std::int64_t slots = static_cast<std::int64_t>(slots_per_name * names.size());
+    if (!make_work_vector(routine, search.hashtable, slots, empty_slot)) {
+      search = {};
+      return std::nullopt;
+    }
   } else if (action != "continue" || !search.may_continue) {
     routine.internal_error(action == "continue" ? "E-PreviousAction problem"
                                                 : concat("E-Unexpected Action: ", action));

@@ -6,6 +6,7 @@
 #include "closure/closure.h"
 #include "datafiles/datafiles.h"
 #include "files/files.h"
+#include "frame/frame.h"
 #include "frame/common/cplog6.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
@@ -179,8 +180,7 @@ void Turn::bound_values(int csno, const Copies& at, std::string_view label, std:
   const int csdif = dqinc1::csdif(csno);
   if (csdif < 0) return routine_.internal_error(csdif_error);
   const std::size_t n = static_cast<std::size_t>(cp_.ncomp);
-  pre.assign(n, 0.0f);
-  post.assign(n, 0.0f);
+  if (!make_work_vector(routine_, pre, cp_.ncomp) || !make_work_vector(routine_, post, cp_.ncomp)) return;
   for (std::size_t j = 0; j < n && ok(); ++j) {
     const int k = (*list)[j];
     if (csdif == 0 || point_.current) pre[j] = value_in(dqinc4::rcmem, at.current, k, routine_);
@@ -195,7 +195,7 @@ void Turn::bound_values(int csno, const Copies& at, std::string_view label, std:
   if (ok() && csdif > 0 && point_.levels)
     multistep::zgcplv(csno, *list, cp_.ncomp, pre, 0, routine_.status());
   if (ok() && csdif > 0 && from_subinterval_start()) {
-    start.assign(n, 0.0f);
+    if (!make_work_vector(routine_, start, cp_.ncomp)) return;
     multistep::levels_before_subinterval(csno, *list, cp_.ncomp, start, routine_);
   }
 }
@@ -409,18 +409,17 @@ int Turn::run() {
   if (!list) return 0;
   var_list_ = *list;
   const std::size_t n = static_cast<std::size_t>(ncomp);
-  x_pre_.assign(n, 0.0f);
-  x_post_.assign(n, 0.0f);
-  e_pre_.assign(n, 0.0f);
-  e_post_.assign(n, 0.0f);
+  if (!make_work_vector(routine_, x_pre_, ncomp) || !make_work_vector(routine_, x_post_, ncomp) ||
+      !make_work_vector(routine_, e_pre_, ncomp) || !make_work_vector(routine_, e_post_, ncomp)) {
+    return 0;
+  }
   if (point_.levels) {
     multistep::zgcplv(var_cs, var_list_, cp_.ncomp, x_pre_, 0, routine_.status());
     if (ok()) multistep::zgcplv(exp_cs, {}, cp_.ncomp, e_pre_, 0, routine_.status());
     if (!ok()) return 0;
   }
   if (from_subinterval_start()) {
-    x_start_.assign(n, 0.0f);
-    e_start_.assign(n, 0.0f);
+    if (!make_work_vector(routine_, x_start_, ncomp) || !make_work_vector(routine_, e_start_, ncomp)) return 0;
     multistep::levels_before_subinterval(var_cs, var_list_, cp_.ncomp, x_start_, routine_);
     if (ok()) multistep::levels_before_subinterval(exp_cs, {}, cp_.ncomp, e_start_, routine_);
     if (!ok()) return 0;

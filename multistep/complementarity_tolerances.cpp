@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cmdfile/cmdfile.h"
+#include "frame/frame.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/complementarities.h"
 
@@ -121,7 +122,7 @@ void take_statement(int statement, Kind kind, Settings& settings, const Routine&
 void zgcpbt(bool command_file_used, Status& status) {
   const Routine routine("ZGCPBT", status);
   Settings settings;
-  settings.each.resize(static_cast<std::size_t>(std::max(dqcomp::numcp, 0)));
+  if (!make_work_vector(routine, settings.each, dqcomp::numcp)) return;
   if (command_file_used) {
     Kind kind = kBoth;
     for (int statement = next_statement(kind); statement != 0; statement = next_statement(kind)) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "frame/frame.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/solution_file.h"
 #include "statements/statements.h"
@@ -210,8 +211,10 @@ bool prepare(Tables& tables, const Routine& routine) {
   const auto index = [](int i) { return static_cast<std::size_t>(i); };
   std::size_t longest = 0;
   std::int64_t largest = 0;
-  tables.eqmark.assign(index(tables.numeq + 1), -1);
-  tables.eqkey.assign(index(tables.numeq + 1), "");
+  if (!make_work_vector(routine, tables.eqmark, tables.numeq + 1, -1) ||
+      !make_work_vector(routine, tables.eqkey, tables.numeq + 1)) {
+    return false;
+  }
   for (int j = 1; j <= tables.numeq; ++j) {
     if (dqinc1::eqstat(j) == 'c') {
       tables.eqmark[index(j)] = 0;
@@ -221,8 +224,10 @@ bool prepare(Tables& tables, const Routine& routine) {
     tables.eqkey[index(j)] = upper(trunceq(upper(dqinc1::eqnam(j).view(), kKeyLength)), kKeyLength);
     longest = std::max(longest, eqname(j).size());
   }
-  tables.vsize.assign(index(tables.numvc + 1), 0);
-  tables.vmark.assign(index(tables.numvc + 1), -1);
+  if (!make_work_vector(routine, tables.vsize, tables.numvc + 1) ||
+      !make_work_vector(routine, tables.vmark, tables.numvc + 1, -1)) {
+    return false;
+  }
   for (int n = 1; n <= tables.numvc; ++n) {
     tables.vsize[index(n)] = zgcvsiz(ArrayKind::variable, n, status);
     if (routine.failed()) return false;
@@ -236,7 +241,7 @@ bool prepare(Tables& tables, const Routine& routine) {
   }
   tables.name_width = std::max(15, static_cast<int>(longest) + 1);
   tables.size_width = std::max(5, static_cast<int>(std::to_string(std::max<std::int64_t>(largest, 100)).size()) + 1);
-  tables.description.assign(index(tables.numvc + 1), "?");
+  if (!make_work_vector(routine, tables.description, tables.numvc + 1, std::string("?"))) return false;
   for (int n = 1; n <= tables.numvc; ++n) {
     if (tables.vmark[index(n)] != 0) continue;
     for (int c = 1; c <= dqinc1::numcs; ++c) {

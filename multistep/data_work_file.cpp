@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "frame/frame.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgslc1.h"
 #include "frame/common/zgun1.h"
@@ -87,7 +88,8 @@ void zgwdwk(const SimulationSetup& setup, Status& status) {
       if (routine.failed()) return;
       continue;
     }
-    std::vector<float> work(static_cast<std::size_t>(std::max(count, 1)));
+    std::vector<float> work;
+    if (!make_work_vector(routine, work, std::max<std::int64_t>(count, 1))) return;
     fgtr7c(source, coefficient_header(csno), work, {sizes, kOnes7, sizes}, false, status);
     if (routine.failed()) return;
     wr7rm(zgun1.dwkun, "dir", record, sizes, work, kOnes7, sizes, record_words, status);

@@ -3,6 +3,7 @@
 
 #include "closure/closure.h"
 #include "files/files.h"
+#include "frame/frame.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/mslave.h"
 #include "frame/common/zglg1.h"
@@ -59,7 +60,8 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, con
     wrptr(unit, "SHCK", "ha", "Shocked components (condensed only)", numcvc, shcomp.slice(1, std::max(numcvc, 1)),
           dqinc5::tshlst, list(dqinc5::shlst), status);
   }
-  std::vector<float> shocks(static_cast<std::size_t>(std::max(dqinc5::mmshk, 1)));
+  std::vector<float> shocks;
+  if (!status.failed()) make_work_vector(routine, shocks, std::max(dqinc5::mmshk, 1));
   if (!status.failed()) {
     const int read = read_shock_values(zgun1.swkun, accurate_run ? "SHCI" : "SHOC", shocks, routine);
     if (!status.failed() && read != dqinc5::tshock) routine.internal_error("E-N1/TSHOCK problem");

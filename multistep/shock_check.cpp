@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "closure/closure.h"
+#include "frame/frame.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/shsolcheck1.h"
 #include "frame/common/shsolcheck2.h"
@@ -23,7 +24,8 @@ namespace multistep {
 std::vector<float> shocks_of_stretch(int unit, std::span<const int> shocked, std::span<const char> types,
                                      double start, double length, Status& status) {
   const Routine routine("ZGCPSI", status);
-  std::vector<float> values(static_cast<std::size_t>(std::max(dqinc5::mmshk, 1)));
+  std::vector<float> values;
+  if (!make_work_vector(routine, values, std::max(dqinc5::mmshk, 1))) return {};
   const int count = read_shock_values(unit, "SHOC", values, routine);
   if (status.failed()) return {};
   values.resize(static_cast<std::size_t>(count));
@@ -97,7 +99,8 @@ std::vector<char> marks(std::span<const int> counts, std::span<const int> list, 
   const int numcvc = dqinc1::numcvc;
   std::int64_t total = 0;
   for (int v = 1; v <= numcvc; ++v) total += dqinc1::cvcncp(v);
-  std::vector<char> marked(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 'n');
+  std::vector<char> marked;
+  if (!make_work_vector(routine, marked, std::max<std::int64_t>(total, 1), 'n')) return marked;
   const std::vector<int> none{0};
   ssltc('y', 'n', counts, list.empty() ? std::span<const int>(none) : list, dqinc1::cvcncp.slice(1, numcvc), total,
         numcvc, marked, 1, routine.status());
@@ -180,7 +183,7 @@ void zgcshs(std::string_view action, const SubintervalFractions& fractions, Stat
   // The shocks that the results must match.
   std::vector<float> shocks;
   if (complete || accurate_run) {
-    shocks.resize(static_cast<std::size_t>(std::max(dqinc5::mmshk, 1)));
+    if (!make_work_vector(routine, shocks, std::max(dqinc5::mmshk, 1))) return;
     const int count = read_shock_values(unit, complete ? "SHOC" : "SHCI", shocks, routine);
     if (status.failed()) return;
     shocks.resize(static_cast<std::size_t>(count));

@@ -1,5 +1,6 @@
 // The result of a subinterval, column by column: extrapolated from its calculations (or the one calculation's
 // result), compounded into the column's cumulative result and passed on through the subtotal work files.
+#include "frame/frame.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog8.h"
 #include "frame/common/zglg1.h"
@@ -45,7 +46,8 @@ void load_total_from_pnsun(const Routine& routine) {
 
 // Passes over the subtotals' entries of PNSUN to the total's.
 void skip_subtotals_on_pnsun(const Routine& routine) {
-  std::vector<float> values(static_cast<std::size_t>(dqinc5::mbncol), 0.0f);
+  std::vector<float> values;
+  if (!make_work_vector(routine, values, dqinc5::mbncol)) return;
   for (int entry = 1; entry <= dqinc5::nsubto && !routine.failed(); ++entry) {
     const EntryKey key = read_entry_key(zgun1.pnsun, true, routine);
     if (routine.failed()) return;
@@ -92,7 +94,8 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   // extrapolated one instead of being taken as the cumulative result: that running result starts afresh at the
   // first pass of every subinterval, so taken alone it would drop the earlier subintervals of the simulation (in
   // the first subinterval the combination copies it, which is the same).
-  std::vector<float> work(static_cast<std::size_t>(dqinc5::mbncol), 0.0f);
+  std::vector<float> work;
+  if (!make_work_vector(routine, work, dqinc5::mbncol)) return;
   if (nmstsl == 1) {
     for (int i = 1; i <= tbcol; ++i) work[static_cast<std::size_t>(i - 1)] = dqinc5::mstsol(i, column, 1);
   } else {

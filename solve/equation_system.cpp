@@ -64,7 +64,8 @@ void write_levels_information(const Routine& routine, bool on_solution_file, boo
   int longest = 0;
   if (!levels_texts(routine, texts, longest)) return;
   if (on_solution_file) {
-    const TextArray array(texts, 80);
+    TextArray array;
+    if (!array.try_assign(texts, 80)) return fail_allocation(routine);
     putcv(zgun1.slnun, "VCLE", array, 1, dqinc1::numvc, longest, kLevelsLongName, routine.status());
     if (routine.failed()) return;
   }
@@ -75,7 +76,8 @@ void write_levels_information(const Routine& routine, bool on_solution_file, boo
         if (dqinc1::vcstat(v) == 'c') texts[static_cast<std::size_t>(kept++)] = texts[static_cast<std::size_t>(v - 1)];
       }
     }
-    const TextArray array(texts, 80);
+    TextArray array;
+    if (!array.try_assign(texts, 80)) return fail_allocation(routine);
     putcv(zgun1.eqsun, "VCLE", array, 1, dqinc1::numcvc, longest, kLevelsLongName, routine.status());
   }
   routine.trace();

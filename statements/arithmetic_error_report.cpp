@@ -3,6 +3,7 @@
 
 #include "exprs/exprs.h"
 #include "files/files.h"
+#include "frame/frame.h"
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgdebg.h"
 #include "manref/manref.h"
@@ -184,8 +185,10 @@ std::vector<int> objects_of_statement(TokenRecords statement, const Routine& rou
     routine.internal_error("E-Did not find assignment operator");
     return {};
   }
-  std::vector<bool> coefficients(static_cast<std::size_t>(dqinc1::numcs));
-  std::vector<bool> variables(static_cast<std::size_t>(dqinc1::numvc));
+  std::vector<bool> coefficients;
+  std::vector<bool> variables;
+  if (!make_work_vector(routine, coefficients, dqinc1::numcs) || !make_work_vector(routine, variables, dqinc1::numvc))
+    return {};
   zbtoix(*tokens, "rv", coefficients, status);
   if (!status.failed()) zbtoix(*tokens, "mp", coefficients, status);
   if (!status.failed() && !submatrix) zbtoix(*tokens, "vv", variables, status);

@@ -4,6 +4,7 @@
 #include "datafiles/internal/logical_files.h"
 #include "datafiles/naming/naming.h"
 #include "files/files.h"
+#include "frame/frame.h"
 #include "frame/common/mslave.h"
 #include "frame/common/psimmod1.h"
 #include "frame/common/zgdebg.h"
@@ -28,7 +29,11 @@ bool extra_file_needed(const DataFileSettings& settings) {
 
 // The stems that "intermediate file" statements give, by row.
 Array<std::string> read_stems(const Naming& naming) {
-  Array<std::string> stems(dqinc5::mmnfl);
+  Array<std::string> stems;
+  if (!stems.try_allocate({dqinc5::mmnfl})) {
+    fail_allocation(naming.routine);
+    return stems;
+  }
   while (const std::optional<FileStatement> statement = next_file_statement("intermediate file", naming)) {
     if (!stems(statement->row).empty()) {
       refuse_statement(

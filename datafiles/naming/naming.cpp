@@ -4,6 +4,7 @@
 
 #include "datafiles/internal/logical_files.h"
 #include "files/files.h"
+#include "frame/frame.h"
 #include "frame/common/mslave.h"
 #include "frame/common/niouf.h"
 #include "frame/common/zgun1.h"
@@ -160,7 +161,8 @@ void zgoadf(DataFileSettings& settings, DataFileUnits& files, Status& status) {
   dqinc5::afn.fill({});
   dqinc5::flntru.fill(0);
 
-  naming::Naming naming{routine, settings, files, qvcmdf(), {}, Array<std::string>(dqinc5::mmnfl)};
+  naming::Naming naming{routine, settings, files, qvcmdf(), {}, {}};
+  if (!naming.given_names.try_allocate({dqinc5::mmnfl})) return fail_allocation(routine);
   if (naming.command_file) naming.root = zgcmrt2(mslave::isslave ? mslave::mastercmffile : qvbas1::cmdfil);
   if (dqinc5::numfl > 0 || settings.termrd) {
     naming::open_original_files(naming);

@@ -8,6 +8,7 @@
 #include "files/header_array/header_sizes.h"
 #include "files/records/checker.h"
 #include "files/records/vector_records.h"
+#include "frame/frame.h"
 
 namespace yarv {
 namespace {
@@ -251,7 +252,13 @@ TextArray get_strings(int unit, std::string_view header, Status& status) {
   const Routine routine("GETCVN", status);
   const std::optional<MatrixSize> size = find_strings(unit, header, routine);
   if (!size) return {};
-  TextArray texts(size->rows, size->columns);
+  // The strings are held here rather than where the caller wants them: no memory for them is this reader's
+  // allocation failure.
+  TextArray texts;
+  if (!texts.try_allocate(size->rows, size->columns)) {
+    fail_allocation(routine);
+    return {};
+  }
   getcvc(unit, header, texts, 1, size->rows, size->columns, status);
   if (routine.failed()) return {};
   return texts;

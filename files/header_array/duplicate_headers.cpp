@@ -1,10 +1,12 @@
 #include "files/header_array/duplicate_headers.h"
 
 #include <map>
+#include <new>
 #include <vector>
 
 #include "files/header_array/description.h"
 #include "files/header_array/find_header.h"
+#include "frame/frame.h"
 
 namespace yarv {
 namespace {
@@ -93,7 +95,12 @@ void clnwhf(int unit, std::string_view disposition, Status& status) {
     clseq(unit, "delete", status);
     return routine.trace();
   }
-  const std::vector<std::string> headers = lsthd2(unit, status);
+  std::vector<std::string> headers;
+  try {
+    headers = lsthd2(unit, status);
+  } catch (const std::bad_alloc&) {
+    return fail_allocation(routine);
+  }
   if (!status.failed() && !duphd(headers, status) && !status.failed()) apply_duplicate_policy(unit, status);
   if (!status.failed()) clseq(unit, disposition, status);
   routine.trace();

@@ -4,6 +4,7 @@
 #include "files/records/labelling_records.h"
 #include "files/records/record.h"
 #include "files/records/vector_records.h"
+#include "frame/frame.h"
 
 namespace yarv {
 namespace {
@@ -150,8 +151,11 @@ void writeseteltinfo(int unit, std::string_view header, int version, const Dimen
   int blocks = 0;
   for (std::size_t i = 0; i < labels.arguments.size(); ++i) {
     if (!opens_block(labels, i)) continue;
-    const TextArray names = sizes[i] == 0 ? TextArray(1, held_length)
-                                          : TextArray(labels.names_of(labels.arguments[i], sizes[i]), held_length);
+    TextArray names;
+    if (sizes[i] == 0 ? !names.try_allocate(1, held_length)
+                      : !names.try_assign(labels.names_of(labels.arguments[i], sizes[i]), held_length)) {
+      return fail_allocation(routine);
+    }
     xmpwcb(unit, names, 1, sizes[i], widths.element_name_length, status);
     if (routine.failed()) return;
     ++blocks;

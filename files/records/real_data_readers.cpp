@@ -6,6 +6,7 @@
 #include "files/internal/read_failure.h"
 #include "files/records/real_data_parts.h"
 #include "files/records/vector_records.h"
+#include "frame/frame.h"
 
 namespace yarv {
 namespace {
@@ -112,8 +113,11 @@ struct Nonzeros {
 std::optional<Nonzeros> read_nonzeros(int unit, const Routine& routine) {
   const auto announced = read_sparse_head(unit, routine);
   if (!announced) return std::nullopt;
-  const auto room = static_cast<std::size_t>(std::max(*announced, 1));
-  Nonzeros nonzeros{std::vector<int>(room), std::vector<float>(room)};
+  const int room = std::max(*announced, 1);
+  Nonzeros nonzeros;
+  if (!make_work_vector(routine, nonzeros.positions, room) || !make_work_vector(routine, nonzeros.values, room)) {
+    return std::nullopt;
+  }
   const int count = rd1irb(unit, nonzeros.positions, nonzeros.values, 1, routine.status());
   if (routine.failed()) return std::nullopt;
   // The runs were to replace the head's count with their own total; a head and runs that disagree are

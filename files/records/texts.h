@@ -61,6 +61,10 @@ class TextArray {
   TextArray(std::int64_t size, int length);                   // all blank
   TextArray(std::span<const std::string> texts, int length);  // each cut or blank-padded
 
+  // The same for sizes from outside: false, and nothing held, when there is no memory for them.
+  [[nodiscard]] bool try_allocate(std::int64_t size, int length);
+  [[nodiscard]] bool try_assign(std::span<const std::string> texts, int length);
+
   operator Texts() { return {characters_.begin(), size_, length_}; }
   operator ConstTexts() const { return {characters_.begin(), size_, length_}; }
 

@@ -48,7 +48,11 @@ Array<ElementName> read_fixed_names(TableReader& table) {
   if (numst > 0) table.integers("ELAD", elad, numst);
   const std::int64_t total = count_fixed_names();
   if (!table.require("the number of element names", total, 0, table.most_entries() / kNameLength)) return {};
-  Array<ElementName> names(std::max<std::int64_t>(total, 1));
+  Array<ElementName> names;
+  if (!names.try_allocate({std::max<std::int64_t>(total, 1)})) {
+    fail_allocation(table.routine());
+    return names;
+  }
   zgtpei.tpstel = static_cast<int>(total);
   table.names("STEL", names, zgtpei.tpstel, "set element");
   for (int set = 1; set <= numst; ++set) {

@@ -88,7 +88,11 @@ void TableReader::letters(std::string_view header, Array<char>& column, int coun
 }
 
 void TableReader::flags(std::string_view header, Array<bool>& column, int count, std::string_view allowed) {
-  Array<char> answers(count);
+  Array<char> answers;
+  if (!answers.try_allocate({count})) {
+    if (ok()) fail_allocation(routine_);
+    return;
+  }
   letters(header, answers, count, allowed);
   for (int row = 1; row <= count; ++row) column(row) = answers(row) == 'y';
 }

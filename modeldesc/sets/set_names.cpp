@@ -1,5 +1,6 @@
 // The element names of a set, by the way in which its statement defines them.
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "exprs/exprs.h"
@@ -133,8 +134,15 @@ void ranked_names(const SetBuild& set) {
   if (record.istem != "d" && record.istem != "u") {
     return set.routine.internal_error(concat("E-Unexpected ISTEM value for Set Ranked:", record.istem));
   }
-  zgstrnk(dqinc4::rcmem.slice(1, ssz(record.isin)), record.istem == "d", elad(record.isin),
-          elad(record.setno));
+  // The ranking takes two work vectors of the ranked set's size: without memory for them the names are not
+  // filled, and the set statement ends on the allocation failure.
+  try {
+    zgstrnk(dqinc4::rcmem.slice(1, ssz(record.isin)), record.istem == "d", elad(record.isin),
+            elad(record.setno));
+  } catch (const std::bad_alloc&) {
+    qvaerr(iostat::allocation_failed, set.routine.status());
+    set.routine.trace();
+  }
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ void put_solution_strings(int unit, std::string_view write_type, std::string_vie
   if (status.failed()) return;
   if (write_type == "4b") {
     if (!write_name_record(unit, header, routine)) return;
-    const TextArray texts(values, length);
+    TextArray texts;
+    if (!texts.try_assign(values, length)) return fail_allocation(routine);
     wr1c1b(unit, texts, 1, static_cast<int>(values.size()), status);
     return;
   }

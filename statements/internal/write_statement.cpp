@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <new>
 #include <vector>
 
+#include "frame/frame.h"
 #include "frame/common/zgpostsim1.h"
 #include "statements/internal/transfer.h"
 
@@ -116,6 +118,11 @@ void write_mapping_names(const Transfer& transfer, std::span<const int> values) 
   if (!check_mapping_values(transfer, values)) return;
   const int first_name = dqinc5::elad(transfer.statement.mapping->codomain);
   std::vector<ElementName> names;
+  try {
+    names.reserve(values.size());
+  } catch (const std::bad_alloc&) {
+    return fail_allocation(transfer.routine);
+  }
   for (const int value : values) names.push_back(dqinc3::stel(first_name + value - 1));
   if (transfer.medium == Medium::header_array) {
     putcv(transfer.unit, transfer.header, names, 1, static_cast<int>(names.size()), ElementName::size(),

@@ -11,6 +11,7 @@
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
 #include "tests/cmdfile/command_run.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test {
 namespace {
@@ -104,6 +105,26 @@ TEST(NamingDataFiles, FillsTheTableAndLeavesOnlyTheOutputFiles) {
   EXPECT_THAT(read_file("report"), HasSubstr("Lfile 2 =     HA   input   DATA\nFile 2 = data.har\n"));
   EXPECT_THAT(read_file("report"),
               HasSubstr("HA   updated MORE\nFile 5 = more.upd\nNumber of IOU files = 5\n"));
+}
+
+// The names as the Command file gives them have a row for every file the model may have. When there is no
+// memory for that table, the naming reports its own allocation failure and the run ends the orderly way.
+TEST(NamingDataFiles, ReportsAFailedAllocationOfItsTableAsItsOwn) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  DataFileRun run(kInputs + kUpdated);
+  dqinc5::mmnfl = 1 << 26;  // rows for 2 GiB of names, more than the limit leaves
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    run.name_files();
+  }
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  EXPECT_THAT(run.terminal(), HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGOADF)"));
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("ARRAY")));
+  EXPECT_EQ(read_file("data.har"), run.data_contents);
 }
 
 TEST(NamingDataFiles, FaultyStatementsAreRefusedAndHarmNoFile) {

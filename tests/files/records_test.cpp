@@ -15,6 +15,25 @@ Records heads(Records records, std::size_t bytes) {
   return records;
 }
 
+// Texts whose number comes from outside are held whole, blank-padded and cut to their length, or, when no
+// memory can hold them, not at all: the caller then reports its own allocation failure.
+TEST(TextArrays, TextsOfASizeFromOutsideAreHeldWholeOrNotAtAll) {
+  TextArray texts;
+  ASSERT_TRUE(texts.try_assign(std::vector<std::string>{"ab", "cdefg"}, 3));
+  EXPECT_EQ(texts.size(), 2);
+  EXPECT_EQ(texts[0], "ab ");
+  EXPECT_EQ(texts[1], "cde");
+  const std::pair<std::int64_t, int> refused[] = {{std::int64_t{1} << 40, 2}, {-1, 4}, {2, -1}};
+  for (const auto& [size, length] : refused) {
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(texts.try_allocate(size, length));
+    EXPECT_EQ(texts.size(), 0);
+  }
+  ASSERT_TRUE(texts.try_allocate(2, 4));
+  EXPECT_EQ(texts.size(), 2);
+  EXPECT_EQ(texts[1], "    ");
+}
+
 TEST_F(RecordLayer, FieldsArePackedBetweenTwoLengths) {
   with_file("new", [](int unit) {
     EXPECT_EQ(OutputRecord().text("ab", 3).integer(-2).real(1.0f).logical(true).write(unit), iostat::ok);

@@ -1,6 +1,7 @@
 #include "modeldesc/modeldesc.h"
 #include "multistep/complementarities.h"
 #include "tests/cmdfile/command_run.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test {
 namespace {
@@ -30,6 +31,29 @@ class ToleranceRun : public CommandRun {
 };
 
 constexpr float d = 0.00002f;
+
+// The marks of what the statements have set are kept for every complementarity; when there is no memory for them,
+// that is the routine's allocation failure and no tolerance changes.
+TEST(ComplementarityTolerances, NoMemoryForTheMarksIsTheRoutinesAllocationFailure) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  ToleranceRun run("complementarity tolerance = 0.001 ;");
+  dqcomp::numcp = 1 << 30;  // 3 GiB of marks, more than the limit leaves
+  run.take_terminal();
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    zgcpbt(true, run.status);
+  }
+  dqcomp::numcp = 2;
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCPBT)\n   (E-Insufficient memory)"));
+  EXPECT_EQ(dqcomp::cpeactol(1), -1.0f);
+  EXPECT_EQ(dqcomp::cpbactol(2), -1.0f);
+}
 
 TEST(ComplementarityTolerances, NamedSettingsWinWhateverTheirOrder) {
   const struct {

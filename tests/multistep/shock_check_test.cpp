@@ -10,11 +10,13 @@
 #include "multistep/internal/shock_check.h"
 #include "multistep/multistep.h"
 #include "tests/solve/small_system.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test {
 namespace {
 
 using ::testing::FloatNear;
+using ::testing::IsEmpty;
 
 // x1 (percentage change): component 1 endogenous, 2 shocked by 10, 3 exogenous; the backsolved b; x2 (change)
 // shocked by 4. The results vector holds x1(1..3), b, x2.
@@ -152,6 +154,30 @@ TEST_F(ShockCheck, RefusesAZeroLevelAndUnknownMoments) {
   status.clear();
   zgcshs("later", {}, status);
   EXPECT_THAT(std::string(status.text()), HasSubstr("E-Unexpected WhenCalled:later"));
+}
+
+// The shocks are read into a vector with room for every shock of the model; when there is no memory for it,
+// the routine that reads them reports its own allocation failure.
+TEST_F(ShockCheck, NoMemoryForTheShocksIsTheReadersAllocationFailure) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  const int room = dqinc5::mmshk;
+  dqinc5::mmshk = 1 << 29;  // 2 GiB of shocks, more than the limit leaves
+  take_terminal();
+  std::vector<float> shares{1.0f};
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    shares = multistep::shocks_of_stretch(zgun1.swkun, std::vector<int>{1, 1}, std::vector<char>{'p', 'c'}, 0.0,
+                                          0.5, status);
+  }
+  dqinc5::mmshk = room;
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_THAT(shares, IsEmpty());
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCPSI)\n   (E-Insufficient memory)"));
 }
 
 // The lists of the SWK file are written with the echo of headers off; the echo comes back after them, and a list

@@ -8,6 +8,7 @@
 #include "multistep/internal/pointer_lists.h"
 #include "multistep/internal/subtotal_files.h"
 #include "tests/multistep/results_fixture.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test {
 namespace {
@@ -216,6 +217,36 @@ TEST_F(SubintervalExtrapolation, AnXacRetainedListOfAnotherLengthIsRefused) {
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPEXT)\n   (E-FoudnTSXLSTValue problem)"));
   EXPECT_THAT(shown, Not(HasSubstr("RDCNDL")));
   EXPECT_THAT(shown, Not(HasSubstr("entries differ")));
+}
+
+// The subinterval's result of a column needs a vector of every column of the model; when there is no memory for
+// it, the extrapolation reports its own allocation failure and the cumulative result stays as it was.
+TEST_F(SubintervalExtrapolation, NoMemoryForTheSubintervalsResultIsItsAllocationFailure) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  calculations("euler", {2, 4});
+  zglg1.ens_open = zglg1.pns_open = false;
+  dqinc5::nsubto = 0;
+  zgpf1.ksint = 1;
+  zgpf1.kmstsl = 3;
+  dqinc1::isextp = true;
+  results(1, {1.0f, 1.0f, 1.0f, 1.0f});
+  const std::vector<float> before = cumulative();
+  take_terminal();
+  const int columns = dqinc5::mbncol;
+  dqinc5::mbncol = 1 << 29;  // 2 GiB of results, more than the limit leaves
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    zgpext(1, context, setup, status);
+  }
+  dqinc5::mbncol = columns;
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPEXT)\n   (E-Insufficient memory)"));
+  EXPECT_EQ(cumulative(), before);
 }
 
 TEST_F(SubintervalExtrapolation, StepsAreListedForTheReportedComponents) {

@@ -8,6 +8,7 @@
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgun1.h"
 #include "tests/multistep/results_fixture.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test {
 namespace {
@@ -535,6 +536,28 @@ TEST_F(UpdatedData, WithoutExtrapolationTheFirstCalculationIsCopied) {
   update();
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_EQ(independent("VAL1"), "4.0,5.0");  // 2 + 8/4 and 3 + 8/4
+}
+
+// The buffer of a record holds the values of every calculation. When there is no memory for it, the update
+// reports its own allocation failure, as it reports any other.
+TEST_F(UpdatedData, NoMemoryForTheValuesOfARecordIsTheUpdatesAllocationFailure) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  write_versions({2.0f, 3.0f});
+  write_section('y');
+  take_terminal();
+  dqinc5::ssz(1) = 1 << 27;  // room for four times 2^27 values: 2 GiB, more than the limit leaves
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    update();
+  }
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = terminal();
+  EXPECT_THAT(said, HasSubstr("%% Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGUDEX)"));
+  EXPECT_THAT(said, Not(HasSubstr("ARRAY")));
 }
 
 TEST_F(UpdatedData, AnExtrapolatedValueOutOfRangeEndsTheUpdate) {
