@@ -10,9 +10,8 @@
 
 namespace yarv {
 
-// On the pass that builds subset `ssno`, gives it room in dqinc6::ssmp unless it has some already. The second
-// form is part of its caller, whose trace line it writes.
-void reserve_subset_mapping(int ssno, int litsn, Status& status);
+// On the pass that builds subset `ssno`, gives it room in dqinc6::ssmp unless it has some already. Part of its
+// caller, whose trace line it writes.
 void reserve_subset_mapping(int ssno, int litsn, const Routine& routine);
 
 // On that pass, checks that the subset's statement has filled the room with positions in the big set. Part of

@@ -118,10 +118,6 @@ std::optional<std::vector<int>> positions_left(const Routine& routine, int whole
 
 }  // namespace
 
-void reserve_subset_mapping(int ssno, int litsn, Status& status) {
-  reserve_subset_mapping(ssno, litsn, Routine("RESERVE_SUBSET_MAPPING", status));
-}
-
 void reserve_subset_mapping(int ssno, int litsn, const Routine& routine) {
   Status& status = routine.status();
   if (!auxiliary_value_ok(routine, "a subset number", ssno, 1, numss)) return;

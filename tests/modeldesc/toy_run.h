@@ -59,7 +59,7 @@ class ToyRun : public RunTest {
     if (dqinc5::sttp(dqinc5::ssltsn(ssno)) == 'i') {
       zgiss("zg", context, ssno, status);
     } else {
-      reserve_subset_mapping(ssno, dqinc5::ssltsn(ssno), status);
+      reserve_subset_mapping(ssno, dqinc5::ssltsn(ssno), Routine("ZGPROG", status));
       zgniss("zg", context, ssno, status);
     }
     return !status.failed();
