@@ -333,6 +333,42 @@ TEST_F(Formatter, StatusValueTexts) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "   A fatal error has occurred while running this program."), 2);
 }
 
+TEST_F(Formatter, EveryRunTimeLibraryTextAndValuesWithout) {
+  const struct {
+    int value;
+    const char* text;  // empty: nothing is written
+  } cases[] = {{5001, "Tried formatted or unf read from opposite file type"},
+               {5008, "Tried to read past end-of-file record"},
+               {5016, "Attempted to read more data than exists in a record"},
+               {-1, "end-of-file condition occurred"},
+               {-2, "end-of-record condition occurred (?nonadvancing read?)"},
+               {0, ""},
+               {-3, ""},
+               {5002, ""}};
+  for (const auto& c : cases) {
+    qvtios(c.value);
+    const std::string expected =
+        *c.text ? concat("  \n %% Run-time library error message is:\n ", c.text, "\n  \n") : std::string();
+    EXPECT_EQ(take_terminal(), expected) << c.value;
+  }
+  // In this build no allocation value means "already allocated", and only 1 means "not allocated".
+  for (const int value : {1001, 165}) {
+    reset_all_state();
+    status.clear();
+    qvaerr(value, status);
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << value;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << value;
+  }
+  for (const int value : {1003, 166, 0}) {
+    reset_all_state();
+    status.clear();
+    qvderr(value, status);
+    EXPECT_EQ(status.text(), "E-Deallocation error") << value;
+    EXPECT_THAT(take_terminal(), HasSubstr(" %% Error deallocating memory.\n")) << value;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << value;
+  }
+}
+
 TEST_F(Formatter, ConsistencyChecks) {
   tstlei(3, 3, "E 1 110", status);
   tsteqi(3, 3, "E 1 110", status);
