@@ -114,6 +114,17 @@ TEST_F(Formatter, ReportsOfFailedInputAndOutputKeepTheirStatusWhenTheyCannotBeWr
   }
 }
 
+TEST_F(Formatter, AMemoryFailureReportThatCannotBeWrittenStopsThere) {
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  qvaerr(iostat::allocation_failed, status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, Not(HasSubstr("Not enough memory for the array")));
+  EXPECT_THAT(shown, Not(HasSubstr("IOSTAT value is 5014")));
+  EXPECT_THAT(traced_routines(shown), ElementsAre("QVTOW", "QVTOG", "QVAERR"));
+}
+
 TEST_F(Formatter, EachDestinationHasItsOwnWidthAndLayout) {
   const int unit = new_unit("", status);
   ASSERT_TRUE(opseq2(unit, "wide.txt", "new", "formatted", 132, status));
