@@ -52,6 +52,7 @@ std::string_view status_value_text(int status_value) {
 void report_memory_failure(const Routine& routine, std::string_view message, int status_value) {
   routine.say(message);
   routine.say(" (IOSTAT value is %i.)", status_value);
+  if (routine.status().failed()) return;
   if (!library_text(status_value).empty()) qvtios(status_value);
 }
 

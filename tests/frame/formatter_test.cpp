@@ -114,6 +114,17 @@ TEST_F(Formatter, ReportsOfFailedInputAndOutputKeepTheirStatusWhenTheyCannotBeWr
   }
 }
 
+TEST_F(Formatter, AMemoryFailureReportThatCannotBeWrittenStopsThere) {
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  qvaerr(iostat::allocation_failed, status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, Not(HasSubstr("Not enough memory for the array")));
+  EXPECT_THAT(shown, Not(HasSubstr("IOSTAT value is 5014")));
+  EXPECT_THAT(traced_routines(shown), ElementsAre("QVTOW", "QVTOG", "QVAERR"));
+}
+
 TEST_F(Formatter, EachDestinationHasItsOwnWidthAndLayout) {
   const int unit = new_unit("", status);
   ASSERT_TRUE(opseq2(unit, "wide.txt", "new", "formatted", 132, status));
@@ -331,6 +342,42 @@ TEST_F(Formatter, StatusValueTexts) {
   const std::vector<std::string> lines = lines_of(take_terminal());
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "   " + std::string(56, '%')), 4);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "   A fatal error has occurred while running this program."), 2);
+}
+
+TEST_F(Formatter, EveryRunTimeLibraryTextAndValuesWithout) {
+  const struct {
+    int value;
+    const char* text;  // empty: nothing is written
+  } cases[] = {{5001, "Tried formatted or unf read from opposite file type"},
+               {5008, "Tried to read past end-of-file record"},
+               {5016, "Attempted to read more data than exists in a record"},
+               {-1, "end-of-file condition occurred"},
+               {-2, "end-of-record condition occurred (?nonadvancing read?)"},
+               {0, ""},
+               {-3, ""},
+               {5002, ""}};
+  for (const auto& c : cases) {
+    qvtios(c.value);
+    const std::string expected =
+        *c.text ? concat("  \n %% Run-time library error message is:\n ", c.text, "\n  \n") : std::string();
+    EXPECT_EQ(take_terminal(), expected) << c.value;
+  }
+  // In this build no allocation value means "already allocated", and only 1 means "not allocated".
+  for (const int value : {1001, 165}) {
+    reset_all_state();
+    status.clear();
+    qvaerr(value, status);
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << value;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << value;
+  }
+  for (const int value : {1003, 166, 0}) {
+    reset_all_state();
+    status.clear();
+    qvderr(value, status);
+    EXPECT_EQ(status.text(), "E-Deallocation error") << value;
+    EXPECT_THAT(take_terminal(), HasSubstr(" %% Error deallocating memory.\n")) << value;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << value;
+  }
 }
 
 TEST_F(Formatter, ConsistencyChecks) {
