@@ -29,8 +29,9 @@ void zgolhs(int nz, int n, std::span<int> eqrow_span, std::span<int> eqcol_span,
     if (p < 1 || p > n) return routine.internal_error("E-Row permutation out of range");
     keep[2 * n + p] = i;
   }
-  const lu::From1<int> iptrd = keep.from(4 * n + 1);
-  const lu::From1<int> iptro = keep.from(5 * n + 2);
+  // A matrix of order 0 may come with no KEEP at all, which has no sections to point into.
+  const lu::From1<int> iptrd = n > 0 ? keep.from(4 * n + 1) : keep;
+  const lu::From1<int> iptro = n > 0 ? keep.from(5 * n + 2) : keep;
   for (int j = 1; j <= n; ++j) {
     const int column = keep[n + j];
     if (column < 1 || column > n) return routine.internal_error("E-Column permutation out of range");
