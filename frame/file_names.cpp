@@ -1,6 +1,7 @@
 #include "frame/file_names.h"
 
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "frame/machine.h"
@@ -23,9 +24,13 @@ constexpr std::string_view regular_kinds[] = {"sbt", "for", "axs", "axt", "dxs",
                                               "inf", "bcv", "cwk", "swk", "pwk", "ewk", "uwk", "dwk", "iwk",
                                               "xac", "ud3", "ud4", "ud5", "ud6", "ud7", "ud8", "ud9", "inx"};
 
-bool name_is_taken(const std::string& name) {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+// Nothing when the file system cannot say (a name too long for it, a directory that cannot be searched).
+std::optional<bool> name_is_taken(const std::string& name) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(name, error);
+  if (status.type() == std::filesystem::file_type::not_found) return false;
+  if (error) return std::nullopt;
+  return true;
 }
 
 // The absolute name with all links followed, even a last one that leads to no file yet.
@@ -65,9 +70,10 @@ bool same_file(std::string_view a, std::string_view b) {
   return a == b || std::filesystem::equivalent(a, b, error) || resolved(a) == resolved(b);
 }
 
-// A relative name is taken as given: a name that begins with a point (".x", "..x", "." alone), an empty step
-// ("a//b") and a ".." after a ".." of the directory are joined as they stand rather than refused as program
-// errors, and a ".." step drops one directory level.
+// A relative name is taken as given: a name that begins with a point (".x", "..x", "." alone) and a ".." after
+// a ".." of the directory, or above its root, are joined as they stand rather than refused as program errors,
+// and a ".." step drops one directory level. An empty step ("a//b") is passed over, where taking the rest as a
+// name from the root would leave the directory.
 std::string qvflpn(std::string_view directory, std::string_view relative_name, Status& status) {
   const Routine routine("QVFLPN", status);
   std::string_view rest = trimmed(relative_name);
@@ -106,13 +112,16 @@ std::string qvcfe(std::string_view file_name, std::string_view new_extension) {
 }
 
 std::string qvtmn2(std::string_view suffix, std::string_view name_to_avoid) {
+  std::string stem_name = concat("qvxxx", trimmed(suffix));
   for (int number = 1; number <= 99; ++number) {
     std::string name = concat(number < 10 ? "qvxx" : "qvx", std::to_string(number), trimmed(suffix));
-    if (!icceq2(name, name_to_avoid) && !name_is_taken(name)) return name;
+    if (icceq2(name, name_to_avoid)) continue;
+    const std::optional<bool> taken = name_is_taken(name);
+    if (!taken) return stem_name;
+    if (!*taken) return name;
   }
   // A name that is taken is never returned: a caller that creates the file would replace another's file.
-  std::string stem_name = concat("qvxxx", trimmed(suffix));
-  if (!name_is_taken(stem_name)) return stem_name;
+  if (name_is_taken(stem_name) != true) return stem_name;
   return concat("qv", nd_random_number::random_str_ch19(), trimmed(suffix));
 }
 

@@ -70,7 +70,7 @@ void qvlfrp(Status& status) {
 void qvfnrp(std::string_view label, int unit, Status& status) {
   if (!qvrpt().on) return;
   if (connection(unit)) return report_line(concat(label, " = ", file_name_of(unit)));
-  if (!status.failed() && !qvistp()) report_failed_inquiry(Routine("QVFNRP", status), unit);
+  if (!status.failed()) report_failed_inquiry(Routine("QVFNRP", status), unit);
 }
 
 // Built for "unix" only (qvwopsys), so there is no other system to refuse. The files go through the file

@@ -8,7 +8,7 @@
 
 namespace yarv {
 
-// The operating-system word: "unix".
+// The operating-system word: "unix", for the program is built for Unix only ('/' separates directories).
 std::string_view qvwopsys();
 
 // The value of an environment variable; empty when it is blank or not set.

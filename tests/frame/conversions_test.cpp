@@ -151,10 +151,12 @@ TEST_F(Conversions, FullPathNames) {
                             {"/home/u", "./../x", "/home/x"},
                             {"/home/u", ".hidden", "/home/u/.hidden"},
                             {"/", "x", "/x"},
-                            {"/a", "../../x", "/../x"}};
+                            {"/a", "../../x", "/../x"},
+                            {"/home/u", "a//b", "/home/u/a/b"}};
   for (const auto& c : cases) EXPECT_EQ(qvflpn(c[0], c[1], status), c[2]);
-  qvflpn("/a", std::string(510, 'x'), status);
+  EXPECT_EQ(qvflpn("/a", std::string(510, 'x'), status), "");
   EXPECT_EQ(status.text(), "E-Output name too long");
+  EXPECT_THAT(terminal(), HasSubstr("Length 513 of output name is larger than the allowed maximum of 512."));
 }
 
 TEST_F(Conversions, DefaultSuffixesOfFileKinds) {

@@ -626,6 +626,104 @@ TEST_F(Group16, WithoutRegionsEveryBlockReportsNoEntries) {
   EXPECT_TRUE(at_section_after_equations());
 }
 
+// The transport blocks and the factor-income prices, each built alone on two margins. Margin m is supply m + 3
+// and endowment j supply j, in a SUPPLIES of 7.
+class Group15 : public Group16 {
+ protected:
+  Group15() {
+    yarv_c6::ssdaac();
+    resize_sets({{MARGINS, 2}});
+    yarv_c0::ssalac(true, status);
+    describe_system();
+    C00345(1) = 5.0f;
+    C00345(2) = 0.0f;
+    VTSUPPSHR(1, 1) = 0.25f;
+    VTSUPPSHR(2, 1) = 0.5f;
+    VTSUPPSHR(1, 2) = 0.0f;
+    VTSUPPSHR(2, 2) = 0.75f;
+  }
+
+  void build(std::string_view routine) {
+    for (const equation::Group* group : equation::described_groups()) {
+      for (const equation::Block& item : group->blocks) {
+        const auto* block = std::get_if<equation::Computed>(&item);
+        if (block == nullptr || block->source.routine != routine) continue;
+        equation::BlockRun run(block->source, context.axsun, shock_file, status);
+        ASSERT_TRUE(run.begin(true, 'y')) << routine;
+        block->compute(run);
+        ASSERT_FALSE(status.failed()) << routine << status.text();
+        return;
+      }
+    }
+    FAIL() << routine;
+  }
+
+  // The right-hand side formed as the blocks are built, with one column of a variable exogenous.
+  void exogenous(int variable, int column) {
+    if (!right_hand_side_formed) form_right_hand_side();
+    right_hand_side_formed = dqinc1::fmrhsc = true;
+    for (char& mark : dqinc5::shenv) mark = 'n';
+    dqinc5::shenv(dqinc1::colbf(variable) + column, 1) = 'x';
+  }
+
+  bool right_hand_side_formed = false;
+};
+
+TEST_F(Group15, TransportAndFactorIncomeBlocksKeepTheirConstantsAndDropTheirZeros) {
+  struct Case {
+    std::string_view name;
+    std::function<void()> set_up;
+    std::string_view routine;
+    std::pair<int, int> block;  // equation, variable
+    std::vector<Entry> entries;
+  };
+  const std::vector<Entry> constants{{1.0f, 1, 4}, {1.0f, 2, 5}, {1.0f, 3, 11}, {1.0f, 4, 12}};
+  const Case cases[] = {
+      {"C00345 at atm", [] {}, "S00577", {63, 107}, {{5.0f, 1, 1}}},
+      {"C00345 at atm, zeros kept", [] { dqinc1::kzc = true; }, "S00577", {63, 107},
+       {{5.0f, 1, 1}, {0.0f, 2, 2}}},
+      {"-VTSUPPSHR at pm", [] {}, "S00582", {64, 5}, {{-0.25f, 1, 4}, {-0.5f, 2, 5}, {-0.75f, 2, 12}}},
+      {"-VTSUPPSHR at pm, zeros kept", [] { dqinc1::kzc = true; }, "S00582", {64, 5},
+       {{-0.25f, 1, 4}, {-0.0f, 1, 11}, {-0.5f, 2, 5}, {-0.75f, 2, 12}}},
+      {"1 at pm", [] {}, "S00584", {67, 5}, constants},
+      {"-1 at pm", [] {}, "S00588", {69, 5},
+       {{-1.0f, 1, 1}, {-1.0f, 2, 2}, {-1.0f, 3, 3}, {-1.0f, 4, 8}, {-1.0f, 5, 9}, {-1.0f, 6, 10}}},
+      {"1 at ps", [] {}, "S00589", {69, 13},
+       {{1.0f, 1, 1}, {1.0f, 2, 2}, {1.0f, 3, 3}, {1.0f, 4, 8}, {1.0f, 5, 9}, {1.0f, 6, 10}}},
+      {"-1 at to, to(2,1) exogenous",
+       [this] { exogenous(40, 2); },
+       "S00590", {69, 40}, {{-1.0f, 1, 1}, {-1.0f, 3, 3}, {-1.0f, 4, 8}, {-1.0f, 5, 9}, {-1.0f, 6, 10}}},
+      {"1 at pm, pm(4,1) exogenous",
+       [this] { exogenous(5, 4); },
+       "S00584", {67, 5}, {{1.0f, 2, 5}, {1.0f, 3, 11}, {1.0f, 4, 12}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set_up();
+    zgmnz::eqnz = 0;
+    build(c.routine);
+    EXPECT_TRUE(same_entries(block(c.block.first, c.block.second), c.entries));
+    dqinc1::kzc = dqinc1::fmrhsc = false;
+  }
+}
+
+// Without margins the transport equations have no rows; without regions only the demand for transport keeps its
+// entries.
+TEST_F(Group15, TransportRowsFollowTheMarginsAndTheRegions) {
+  for (const auto& [set, entries] : {std::pair{MARGINS, 0}, std::pair{REGIONS, 1}}) {
+    SCOPED_TRACE(set);
+    yarv_c6::ssdaac();
+    resize_sets({{MARGINS, 2}, {REGIONS, 2}});
+    resize_sets({{set, 0}});
+    yarv_c0::ssalac(true, status);
+    describe_system();
+    if (dqinc5::ssz(MARGINS) > 0) C00345(1) = 5.0f;
+    zgmnz::eqnz = 0;
+    for (const std::string_view routine : {"S00577", "S00582", "S00584"}) build(routine);
+    EXPECT_EQ(zgmnz::eqnz, entries);
+  }
+}
+
 TEST_F(Equations, ShockedColumnsGoToTheRightHandSideAndExogenousOnesAreDropped) {
   using namespace dqinc5;
   dqinc1::fmrhsc = true;
