@@ -515,5 +515,52 @@ TEST_F(TradeAndWelfare, AnInputElasticityOfOneLeavesNoActivityEntries) {
   }
 }
 
+// The private demand at the initial prices puts every good's row of a region into that region's pop column, and an
+// income elasticity of 1 leaves its row empty; a share that is not a number is not zero and stays.
+TEST_F(TradeAndWelfare, DemandRowsOfARegionMeetInItsPopColumnAndNaNsStay) {
+  for (int r = 1; r <= 2; ++r) {
+    for (int i = 1; i <= 3; ++i) EYEV(i, r) = 0.5f * static_cast<float>(i + r);
+  }
+  EYEV(2, 1) = 1.0f;
+  VXW(2, 2) = std::nanf("");
+  for (const bool keep_zeros : {false, true}) {
+    SCOPED_TRACE(keep_zeros);
+    zgmnz::eqnz = 0;
+    dqinc1::kzc = keep_zeros;
+    run_block("S00925");
+    run_block("S00913");
+    std::vector<Entry> pop;
+    for (int r = 1; r <= 2; ++r) {
+      for (int i = 1; i <= 3; ++i) {
+        if (keep_zeros || EYEV(i, r) != 1.0f) pop.emplace_back(EYEV(i, r) - 1.0f, i + 3 * (r - 1), r);
+      }
+    }
+    EXPECT_EQ(block(138, 30), pop);
+    const std::vector<Entry> vxwfob = block(134, 133);
+    ASSERT_EQ(vxwfob.size(), 6u);
+    EXPECT_EQ(vxwfob[3], Entry(-(VXW(1, 2) / 100), 4, 4));
+    EXPECT_TRUE(std::isnan(std::get<0>(vxwfob[4])));
+    EXPECT_EQ(std::get<1>(vxwfob[4]), 5);
+    EXPECT_EQ(std::get<2>(vxwfob[4]), 5);
+  }
+}
+
+// Without goods the trade balance and demand of goods have no rows, and the welfare elasticity's sum over the
+// goods is a zero in every region, left out unless zeros are kept.
+TEST_F(TradeAndWelfare, WithoutGoodsOnlyTheWelfareElasticityHasRows) {
+  dqinc5::ssz(GOODS) = 0;
+  for (const bool keep_zeros : {false, true}) {
+    SCOPED_TRACE(keep_zeros);
+    zgmnz::eqnz = 0;
+    dqinc1::kzc = keep_zeros;
+    for (const std::string_view name : {"S00913", "S00914", "S00925", "S00932"}) run_block(name);
+    EXPECT_TRUE(block(134, 133).empty());
+    EXPECT_TRUE(block(134, 134).empty());
+    EXPECT_TRUE(block(138, 30).empty());
+    const std::vector<Entry> ypev = block(140, 179);
+    EXPECT_EQ(ypev, keep_zeros ? (std::vector<Entry>{{0.0f, 1, 1}, {0.0f, 2, 2}}) : std::vector<Entry>{});
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

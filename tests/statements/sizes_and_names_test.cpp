@@ -141,6 +141,34 @@ TEST_F(Names, ComponentsAreNamedByTheirElements) {
   EXPECT_THAT(terminal(), HasSubstr("ThisName=price, cmpno=7, ThisSize=6"));
 }
 
+// A variable over 3 named and 4 unnamed elements, the first argument fastest; a number past the last is a fault
+// of the program, reported with the array's name, size, number and kind before the box.
+TEST_F(Names, ComponentNumbersOfAVariableRunFirstArgumentFastest) {
+  dqinc5::ssz(NUM) = 4;
+  dqinc1::vcstn(dqinc1::vcstnp(PRICE) + 1) = NUM;
+  const std::pair<int, std::string> cases[] = {
+      {1, "price(food,1)"}, {5, "price(cars,2)"}, {12, "price(gas,4)"}, {0, "price(COM,NUM)"}};
+  for (const auto& [component, name] : cases) {
+    EXPECT_EQ(zgcvac(NameTable::variable, PRICE, component, false, status), name) << component;
+  }
+  EXPECT_EQ(zgcvac(NameTable::variable, PRICE, 5, true, status), R"(price("cars",2))");
+  EXPECT_TRUE(status.blank()) << status.text();
+
+  EXPECT_EQ(zgcvac(NameTable::variable, PRICE, 13, false, status), "");
+  EXPECT_EQ(status.text(), "E-CMPNO out of range");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string shown = take_terminal();
+  const auto first = shown.find("ThisName=price, cmpno=13, ThisSize=12\n");
+  ASSERT_NE(first, std::string::npos) << shown;
+  const auto second = shown.find("CSVCNO=1, CSVCTP=va\n", first);
+  ASSERT_NE(second, std::string::npos) << shown;
+  EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: ZGCVAC)", second), std::string::npos) << shown;
+
+  status.clear();
+  EXPECT_EQ(zgcvac(NameTable::variable, PRICE, -1, false, status), "");
+  EXPECT_EQ(status.text(), "E-Unexpected Cmpno");
+}
+
 // The elements of a component take at most 100 characters; the text of one more is refused, not cut.
 TEST_F(Names, AComponentWhoseElementsTakeMoreThan100CharactersIsRefused) {
   const std::vector<int> sets(7, COM);
@@ -194,6 +222,20 @@ TEST_F(Names, BacksolvedVariablesFindTheirSetsAfterThoseOfEarlierOnes) {
   std::ranges::copy(std::array{2, 1}, bvcnin.begin());
   std::ranges::copy(std::array{COM, COM, REG}, bvcstn.begin());
   EXPECT_EQ(zgcvac(NameTable::backsolved_variable, 2, 2, false, status), "second(eu)");
+}
+
+// The third backsolved variable's sets follow the three of the first two.
+TEST_F(Names, TheThirdBacksolvedVariableTakesTheSetsAfterTheFirstTwo) {
+  using namespace dqinc1;
+  allbvc(numbvc = 3, status);
+  allbvs(5, status);
+  std::ranges::copy(std::array{"first", "second", "third"}, bvcnam.begin());
+  std::ranges::copy(std::array{2, 1, 2}, bvcnin.begin());
+  std::ranges::copy(std::array{COM, COM, REG, REG, NUM}, bvcstn.begin());
+  EXPECT_EQ(zgcvac(NameTable::backsolved_variable, 3, 3, false, status), "third(usa,2)");
+  EXPECT_EQ(zgcvac(NameTable::backsolved_variable, 3, 0, false, status), "third(REG,NUM)");
+  EXPECT_EQ(zgcvac(NameTable::backsolved_variable, 2, 0, false, status), "second(REG)");
+  EXPECT_TRUE(status.blank()) << status.text();
 }
 
 }  // namespace
