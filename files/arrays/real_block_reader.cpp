@@ -40,6 +40,8 @@ RealHeader open_header(int unit, std::string_view header, const ArrayBlock& bloc
                        const Routine& routine) {
   Status& status = routine.status();
   RealHeader found;
+  // Header names compare without their trailing blanks, so a shorter name is the same name padded to four
+  // characters; only a longer one is the caller's fault.
   if (trimmed(header).size() > 4) {
     routine.internal_error("E-UNEXPECTED HEADER LENGTH");
     return found;

@@ -189,6 +189,54 @@ TEST_F(RealArrayReader, TheVectorReaderEchoesOrdinaryHeadersOnly) {
   }
 }
 
+// Labels come back only from an "RE" header read with labels wanted; an unlabelled header or a read that
+// passes over the labels gives them empty, with both flags false. A sparse header read into a block says so,
+// when the run asks, before its values are echoed.
+TEST_F(RealArrayReader, TheBlockReaderGivesLabelsOnlyWhenItHasThemAndWanted) {
+  const Dimensions7 shape = sizes({3, 1, 4});
+  const ArrayLabels labels = labels_for({3, 1, 4});
+  const struct {
+    bool labelled, wanted, sparse;
+  } cases[] = {{false, true, false}, {true, false, false}, {true, true, false}, {false, false, true},
+               {true, true, true}};
+  for (const auto& [labelled, wanted, sparse] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::tuple(labelled, wanted, sparse)));
+    qvbas1::writesparseha = sparse;
+    qvbas1::sparsehamaxfraction = sparse ? 1.0f : 0.0f;
+    qvbas1::echosparseheaderreadswrites = true;
+    std::vector<float> values = counting(shape, 3);
+    write(shape, values, labelled ? &labels : nullptr);
+    std::vector<float> target(12, -1.0f);
+    const std::size_t before = terminal().size();
+    with_file("old", [&](int unit) {
+      header = fgr7ce(unit, "ABCD", target, ArrayBlock::whole(sizes({3, 4})),
+                      {.echo = true, .labels_wanted = wanted}, status);
+    });
+    ASSERT_TRUE(status.blank()) << terminal();
+    EXPECT_EQ(target, values);
+    EXPECT_EQ(header.sizes, shape);
+    EXPECT_EQ(header.storage, sparse ? "SPSE" : "FULL");
+    if (labelled && wanted) {
+      EXPECT_EQ(header.labels.coefficient, "COEF");
+      EXPECT_EQ(header.labels.stel, labels.stel);
+    } else {
+      EXPECT_FALSE(header.labels.trailing_ones);
+      EXPECT_FALSE(header.labels.element_information);
+      EXPECT_EQ(header.labels.coefficient, "");
+      EXPECT_TRUE(header.labels.arguments.empty());
+      EXPECT_TRUE(header.labels.stel.empty());
+    }
+    const std::string written = terminal().substr(before);
+    const std::size_t announced = written.find(R"( [Reading sparse header "ABCD".])");
+    const std::size_t echoed = written.find(R"((Read real array, size 3x1x4, header "ABCD".))");
+    EXPECT_NE(echoed, std::string::npos) << written;
+    EXPECT_EQ(announced != std::string::npos, sparse) << written;
+    if (sparse) {
+      EXPECT_LT(announced, echoed);
+    }
+  }
+}
+
 // A "2R" matrix goes column by column from the start position on, and only where there is room.
 TEST_F(RealArrayReader, AMatrixGoesIntoTheVectorFromItsStart) {
   with_file("new", [&](int unit) {

@@ -55,6 +55,26 @@ TEST_F(Units, AUnitWithoutAFileIsReportedAsAskedAndOnlyOnce) {
   EXPECT_EQ(terminal(), "  [QVFLATUN. " + line);
 }
 
+// The details of a unit: its description when it has one in the pool, and the file connected to it, if any.
+TEST_F(Units, TheDetailsOfAUnitNameItsDescriptionAndItsFile) {
+  const int unit = open_unit("details.txt", "new");
+  take_terminal();
+  qvtun(unit);
+  EXPECT_EQ(take_terminal(), "   [Unit is TEST  ]\n   File is: details.txt\n  \n");
+  const int unnamed = new_unit("", status);
+  ASSERT_TRUE(opseq2(unnamed, "unnamed.txt", "new", "formatted", 0, status));
+  take_terminal();
+  qvtun(unnamed);
+  EXPECT_EQ(take_terminal(), "   File is: unnamed.txt\n  \n");
+  close_and_free(unit, "keep", status);
+  qvtun(unit);
+  EXPECT_EQ(take_terminal(), "   [Unit is TEST  ]\n");
+  qvtun(300);
+  EXPECT_EQ(take_terminal(), "");
+  close_and_free(unnamed, "keep", status);
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
 // "begin" frees every unit and clears its temporary-copy mark; the width and description of a unit stay until
 // the unit is handed out again, which sets them afresh.
 TEST_F(Units, BeginFreesEveryUnitAndKeepsWidthAndDescription) {
