@@ -119,6 +119,7 @@ ModeAndUnit qvsti() { return {letter(stored_input), integer(stored_input_unit)};
 
 void qvssti(char mode, int unit, Status& status) {
   if (mode != 'u' && mode != 'a' && mode != 'n') {
+    // An unknown mode is not stored: qvsti then never finds a letter it cannot read.
     return Routine("QVSSTI", status).internal_error("E-Unexpected ISSTI");
   }
   letter(stored_input) = mode;

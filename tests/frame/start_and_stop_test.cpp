@@ -301,6 +301,62 @@ TEST_F(StartAndStop, SummaryCountsTheWarningsInNineCharacters) {
   }
 }
 
+// Start-up gives every switch its value; the positions that no setting uses keep '?'.
+TEST_F(StartAndStop, RunSettingsAfterStartUp) {
+  start({});
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_TRUE(qvrec());
+  EXPECT_EQ(qvapn(), ' ');
+  EXPECT_TRUE(qvfprt());
+  EXPECT_FALSE(qvcmdf());
+  EXPECT_FALSE(qvsil());
+  EXPECT_EQ(qvsti().mode, 'n');
+  EXPECT_TRUE(qvtlf());
+  EXPECT_FALSE(qvsif().on);
+  EXPECT_TRUE(qvclf().convert);
+  EXPECT_TRUE(qvclf().report);
+  EXPECT_EQ(qveha(), "on");
+  EXPECT_TRUE(qvefo());
+  EXPECT_TRUE(qveci());
+  EXPECT_EQ(qvlog().mode, 'b');  // the temporary LOG file is open
+  EXPECT_FALSE(qvistp());
+  EXPECT_FALSE(qvrpt().on);
+  EXPECT_EQ(qvprn(), "ZGPROG");
+  EXPECT_EQ(qvpvi(), 41000);
+  EXPECT_TRUE(status.blank()) << status.text();
+  const std::pair<int, char> letters[] = {{3, 'n'},  {16, 'd'}, {18, 'n'}, {20, 'n'}, {22, 'n'},
+                                          {25, 'n'}, {27, 'G'}, {28, '6'}, {38, ' '}};
+  for (const auto& [position, expected] : letters) {
+    EXPECT_EQ(settings::letter(static_cast<settings::Position>(position)), expected) << position;
+  }
+  for (const int unused : {4, 6, 24, 29, 30, 39, 128}) {
+    EXPECT_EQ(settings::letter(static_cast<settings::Position>(unused)), '?') << unused;
+  }
+}
+
+TEST_F(StartAndStop, ProgramVersionAndNameAsStored) {
+  EXPECT_EQ(qvpvi(), 1);  // not yet set
+  const std::pair<const char*, const char*> names[] = {
+      {"abc", "ABC"}, {"abcdefghij", "ABCDEFGH"}, {"Mixed_1z", "MIXED_1Z"}};
+  for (const auto& [given, stored] : names) {
+    qvsprn(given);
+    EXPECT_EQ(qvprn(), stored) << given;
+  }
+  qvsprn("abc");
+  EXPECT_EQ(std::string_view(&settings::letter(settings::program_name), 8), "ABC     ");
+}
+
+TEST_F(StartAndStop, ConversionOfForeignBinaryFormsIsReportedOnlyWhenAsked) {
+  const std::tuple<bool, bool, char, bool, bool> cases[] = {
+      {true, true, 'Y', true, true}, {true, false, 'y', true, false}, {false, true, 'n', false, false}};
+  for (const auto& [convert, report, letter, read_convert, read_report] : cases) {
+    qvsclf(convert, report);
+    EXPECT_EQ(settings::letter(settings::convert_binary_form), letter);
+    EXPECT_EQ(qvclf().convert, read_convert) << letter;
+    EXPECT_EQ(qvclf().report, read_report) << letter;
+  }
+}
+
 TEST_F(StartAndStop, EchoOfHeaderArraysTakesOnlyItsThreeWords) {
   qvseha("local", status);
   EXPECT_EQ(qveha(), "local");

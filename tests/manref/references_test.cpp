@@ -408,5 +408,24 @@ TEST_F(ManualReference, OldFormPrintsTheOldText) {
   EXPECT_EQ(status.text(), "E-Old manual reference string too long");
 }
 
+// The old text may hold 79 characters; one character more is refused before anything is printed, and
+// the topic id is never looked up.
+TEST_F(ManualReference, OldFormLimitIsSeventyNineCharacters) {
+  use_qvmanref = false;
+  const std::string longest = concat("[", std::string(77, 'x'), "]");
+  manreftt("no-such-topic", concat(longest, "    "), status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  // One line of 81 characters, which the terminal's width of 80 columns breaks before its last two.
+  const std::string line = concat("   ", longest);
+  EXPECT_EQ(terminal(), concat(line.substr(0, 80), "\n ", line.substr(80), "\n"));
+  EXPECT_FALSE(qvrefinitialised);
+  take_terminal();
+  manreftt("no-such-topic", concat(longest, "y"), status);
+  EXPECT_EQ(status.text(), "E-Old manual reference string too long");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(terminal(), HasSubstr("ROUTINE: MANREFTT"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("[xxx")));
+}
+
 }  // namespace
 }  // namespace yarv::test
