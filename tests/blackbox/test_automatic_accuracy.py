@@ -72,6 +72,21 @@ class AutomaticAccuracy(unittest.TestCase):
                     self.assertLess(output.index("+++>  Redoing subinterval number 1."),
                                     output.index("+++>  Beginning subinterval number 2."))
 
+    def test_the_times_of_a_subinterval_are_reported_only_when_there_are_several(self):
+        for subintervals, reported in ((1, []), (2, ["1", "2"])):
+            with self.subTest(subintervals=subintervals):
+                example = ExampleRun(self)
+                command_file = example.directory / "tariff_cut.cmf"
+                command_file.write_text(command_file.read_text().replace(
+                    "steps = 2 4 6 ;", f"steps = 2 4 6 ;\nsubintervals = {subintervals} ;"))
+                result = example.run("tariff_cut.cmf")
+                output = result.stdout
+                self.assertEqual(result.returncode, 0, output[-3000:])
+                self.assertIn("[CPU for equations is", output)
+                self.assertEqual(re.findall(r"\[CPU for subinterval number (\d+) is \S+ seconds\.\]", output), reported)
+                self.assertEqual(re.findall(r"Elapsed time for subinterval number (\d+) is:", output), reported)
+                self.assertNotIn("Redoing subinterval", output)
+
     def test_a_rejected_later_subinterval_is_cut_back_to_its_heading(self):
         example, result = self.run_automatic("-aaflsi=2")
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
