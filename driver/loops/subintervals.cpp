@@ -124,6 +124,8 @@ Phase end_attempt(Run& run) {
   // An attempt that was given up part-way has left nothing to extrapolate.
   const bool abandoned = !run.context.range.contsi;
   if (!abandoned && updated_data_wanted(run)) produce_updated_data(run);
+  // Also without updated data, an abandoned attempt has no end-of-subinterval states to summarise: it stopped
+  // part-way, before all its calculations had left their values, and it is redone (or the run stops below).
   if (cplog1.accurate_run && run.context.range.contsi) {
     YARV_CALL(zgfnlv("post", errmes));
     process_complementarities(run, "end-subint");

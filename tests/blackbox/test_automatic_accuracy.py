@@ -51,6 +51,42 @@ class AutomaticAccuracy(unittest.TestCase):
         self.assertEqual(output.count("+++>  Redoing subinterval number"), 1)
         self.assertIn("Accuracy for subinterval 1 is sufficient", output)
 
+    def test_the_hook_after_the_update_rejects_the_subinterval_once_and_only_under_automatic_accuracy(self):
+        hook = "[CONTSI,RTSIOK set false after ZGUDEX (command line).]"
+        for automatic, fired in ((True, 1), (False, 0)):
+            with self.subTest(automatic=automatic):
+                if automatic:
+                    example, result = self.run_automatic("-csifludexsi=1")
+                else:
+                    example = ExampleRun(self)
+                    command_file = example.directory / "tariff_cut.cmf"
+                    command_file.write_text(command_file.read_text().replace(
+                        "steps = 2 4 6 ;", "steps = 2 4 6 ;\nsubintervals = 2 ;"))
+                    result = example.run("tariff_cut.cmf", ("-csifludexsi=1",))
+                output = result.stdout
+                self.assertEqual(result.returncode, 0, output[-3000:])
+                self.assertEqual(output.count(hook), fired)
+                self.assertEqual(output.count("+++>  Redoing subinterval number"), fired)
+                if fired:
+                    self.assertLess(output.index(hook), output.index("+++>  Redoing subinterval number 1."))
+                    self.assertLess(output.index("+++>  Redoing subinterval number 1."),
+                                    output.index("+++>  Beginning subinterval number 2."))
+
+    def test_the_times_of_a_subinterval_are_reported_only_when_there_are_several(self):
+        for subintervals, reported in ((1, []), (2, ["1", "2"])):
+            with self.subTest(subintervals=subintervals):
+                example = ExampleRun(self)
+                command_file = example.directory / "tariff_cut.cmf"
+                command_file.write_text(command_file.read_text().replace(
+                    "steps = 2 4 6 ;", f"steps = 2 4 6 ;\nsubintervals = {subintervals} ;"))
+                result = example.run("tariff_cut.cmf")
+                output = result.stdout
+                self.assertEqual(result.returncode, 0, output[-3000:])
+                self.assertIn("[CPU for equations is", output)
+                self.assertEqual(re.findall(r"\[CPU for subinterval number (\d+) is \S+ seconds\.\]", output), reported)
+                self.assertEqual(re.findall(r"Elapsed time for subinterval number (\d+) is:", output), reported)
+                self.assertNotIn("Redoing subinterval", output)
+
     def test_a_rejected_later_subinterval_is_cut_back_to_its_heading(self):
         example, result = self.run_automatic("-aaflsi=2")
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])

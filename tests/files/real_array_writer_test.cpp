@@ -57,6 +57,21 @@ TEST_F(RealArrayWriter, DebugSwitchesMakeSmallerBlocksThatReadBack) {
   }
 }
 
+// A lowered block dimension keeps the run length found for the unlowered one: 7 indices of dimension 7 become
+// 7 of dimension 3, not the 79 that would fill a block of 10 x 10 values.
+TEST_F(RealArrayWriter, LoweredBlocksKeepTheirRunLength) {
+  const Dimensions7 shape = sizes({10, 10, 10, 1, 1, 1, 13});
+  zgdebg::debg(216) = true;
+  const Records records = write(shape, counting(shape));
+  ASSERT_EQ(records.size(), 3 + 2 * 26u);
+  EXPECT_EQ(records[3].substr(8, 32), words({1, 10, 1, 10, 1, 7, 1, 1}));
+  EXPECT_EQ(records[4].size(), 8 + 4 * 700u);
+  EXPECT_EQ(records[5].substr(8, 56), words({1, 10, 1, 10, 8, 10, 1, 1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(records[7].substr(8, 56), words({1, 10, 1, 10, 1, 7, 1, 1, 1, 1, 1, 1, 2, 2}));
+  EXPECT_EQ(records.back().substr(0, 8), tagged_words({1}));
+  for (const Reader reader : kReaders) EXPECT_EQ(read(reader, shape), counting(shape));
+}
+
 TEST_F(RealArrayWriter, SparseFormHoldsPositionsOfNonzeros) {
   const Records records = write(sizes({2, 5}), {1, -0.0f, 0, 0, 0, 0, NAN, 0, 0, 2});
   ASSERT_EQ(records.size(), 4u);
