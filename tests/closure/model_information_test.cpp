@@ -79,11 +79,6 @@ TEST(ModelInformation, AnEquationsFileLeavesOutPostSimulationSetsAndRenumbersThe
   EXPECT_THAT(headers, Not(testing::Contains(testing::StartsWith("VCST "))));
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 TEST(ModelInformation, AFourByteFileHoldsTheSameArraysUnderItsOwnHeaders) {
   ClosureRun run("cpu = yes ;");
@@ -270,11 +265,6 @@ TEST(PointerListHeaders, FourByteCountsOfMoreVariablesAreRefusedAsTheFiles) {
   close_and_free(unit, "keep", run.status);
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 class VariableHeaders : public RunTest {};
 

@@ -305,11 +305,6 @@ TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
   EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + entries), (std::vector<int>{1, 3, 4, 6}));
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // Levels from the ORIG_LEVEL constants: q at 0, y (change) and t (percentage change) as given.
 void give_levels(std::string_view t_level = "100", std::string_view y_level = "100") {
@@ -393,11 +388,6 @@ TEST(ShockConversion, RefusesWhatTheLevelsDoNotAllow) {
   }
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 TEST(ServantShocks, ComeBackFromTheWorkFileThatTheMasterWrote) {
   using namespace dqinc1;
@@ -480,11 +470,6 @@ TEST(ServantShocks, AWorkFileWithoutTheValuesIsRefusedByTheServantsReader) {
   EXPECT_THAT(terminal, Not(HasSubstr("ZGRSHV"))) << terminal;
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 std::size_t occurrences(const std::string& text, std::string_view part) {
   std::size_t count = 0;

@@ -328,11 +328,6 @@ TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
   }
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // w is given no type; a simulation of two passes cannot shock it.
 TEST(TerminalShocks, AVariableWithoutATypeIsShockedOnlyInASingleStep) {
@@ -382,11 +377,6 @@ TEST(SimulationShocks, AVariableWithoutATypeStopsAMultiStepRunInAnyMode) {
   }
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // Without the sets and the variables' arguments a bracketed word cannot be taken; in recovery mode the
 // words after it still are.
@@ -408,11 +398,6 @@ TEST(TerminalShocks, WithoutArgumentInformationBracketedWordsAreNotTaken) {
   EXPECT_THAT(run.terminal(), HasSubstr("Set,subset and/or variable argument info is not available."));
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // A command letter stands alone on its line: one after a leading blank, or followed by another word, is no
 // command of its own.
@@ -459,11 +444,6 @@ TEST(TerminalShocks, TheNewtonVariableNeedsRoomForItsShock) {
   }
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // The components that may be chosen are listed compactly in lines that fit the terminal: fifteen numbers of
 // three digits fill a line of 78 characters, and no line is broken again by the formatter.

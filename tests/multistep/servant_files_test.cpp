@@ -224,11 +224,6 @@ TEST_F(ServantFiles, AServantReadsEveryHeaderOfTheSetFileAndItsReaderRefusesName
   }
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // A master with one servant, for calculation 3, that is at work.
 class MasterWithServant : public ResultsTest {
@@ -469,11 +464,6 @@ TEST_F(MasterWithServant, TakesOnlyTheOutputOfItsOwnJobFromAServantThatEndedWell
   EXPECT_EQ(zgbas1::maxresidrat2wholesim, 0.2f);
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 class SlaveJob : public ResultsTest {
  protected:
@@ -599,11 +589,6 @@ TEST_F(SlaveJob, RefusesAFlagThatIsNeitherOneNorZero) {
   EXPECT_EQ(status.text(), "E-Unexpected value for PIV2LH2Valid");
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 TEST(ServantProcesses, TellTheProcessorTimeThatAProcessHasUsed) {
   const long long before = multistep::process_cpu_ticks(static_cast<int>(getpid()));
@@ -615,11 +600,6 @@ TEST(ServantProcesses, TellTheProcessorTimeThatAProcessHasUsed) {
   EXPECT_EQ(multistep::process_cpu_ticks(0), -1);
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // The master takes a servant's results only after an exit with code 0; every other end is told apart.
 TEST(ServantProcesses, TellHowAProcessEnded) {

@@ -374,11 +374,6 @@ TEST_F(LuFile, RandomlyDamagedFilesAreRefusedOrSafeToUse) {
   }
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // MA28 factors of the matrix of the fixture, written to an LU file, read back and solved with.
 class Ma28LuFile : public LuFile {

@@ -724,11 +724,6 @@ TEST_F(StepSolver, ARedoneSubintervalTakesItsFirstStepBack) {
   EXPECT_THAT(terminal(), Not(HasSubstr("Calculating the LU decomposition")));
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // With MA28 the steps of an Euler run solve their systems whether or not the assembled entries are kept for
 // refinement and the residual check, and the later steps refactorise with the pivots of the first.
@@ -843,11 +838,6 @@ TEST_F(StepSolver, MA28RefactorisationReportsItsTimeWhetherOrNotItSucceeds) {
   EXPECT_THAT(output, Not(HasSubstr("unsuccessful")));
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // An LU file saved at the first step of a run serves the first step of a later run with either package, and
 // the later steps of that run refactorise with the pivots read from it: both runs give the same bits.
@@ -893,11 +883,6 @@ TEST_F(StepSolver, TheStepsAfterAnLuFileReuseItsPivots) {
   }
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // The slow insertion of new entries (debug switch 108) gives the pivot information the fast modification
 // gives: the same solutions, bit for bit, inside a block and above the blocks, in this step and the next.
@@ -942,11 +927,6 @@ TEST_F(StepSolver, TheSlowInsertionOfNewEntriesModifiesAsTheFastOneDoes) {
   }
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // With "ma48 use_original" the published MA48A and MA48B factorise: the steps of an Euler run give the
 // solutions of the adapted routines, the later steps reusing the pivots; a store too small for the published
@@ -1001,11 +981,6 @@ TEST_F(StepSolver, AFailedReuseRestoresTheLhsFromThePivotStructure) {
   EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // Without the entry of x1 in E2 the MA28 analysis finds two diagonal blocks, x1 alone and x2 with x3; debug
 // switch 2 reports them after the analysis (the larger first, in lower block triangular form), and debug
@@ -1028,11 +1003,6 @@ TEST_F(StepSolver, TheMa28BlocksAreReportedAfterTheAnalysis) {
   EXPECT_THAT(output, HasSubstr("[End of info about diagonal and off-diagonal blocks.] ----"));
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // A new entry below the diagonal blocks cannot be given a place in the kept pivot information: it is refused,
 // with the class it was found in, before anything of the store or of KEEP has moved.
@@ -1062,11 +1032,6 @@ TEST_F(StepSolver, ANewEntryBelowTheBlocksIsRefusedBeforeAnythingMoves) {
   reset_all_state();
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // When the factorisation data behind the image moves up for new entries above the blocks and the row array is
 // too short for it, the row and coefficient arrays are grown to exactly the length the move needs; the column
@@ -1113,11 +1078,6 @@ TEST_F(StepSolver, MovingTheFactorDataGrowsTheRowArrayToExactlyTheReach) {
   reset_all_state();
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // The factors of a redone subinterval's first step are read back from the PWK file in the order written; a
 // section whose KEEP mark is not "IKP1" is refused as a fault of the program, under its own status, and the
@@ -1148,11 +1108,6 @@ TEST_F(StepSolver, TheFirstStepFactorsAreRefusedWithoutTheirKeepMark) {
   }
 }
 
-}  // namespace
-}  // namespace yarv::test
-
-namespace yarv::test {
-namespace {
 
 // The factors read back for a redone subinterval's first step must be as many as their row indices.
 TEST_F(StepSolver, TheFirstStepFactorsMustMatchTheirRowIndices) {
