@@ -66,6 +66,7 @@ void read_subinterval(int unit, ServantJob& job, const Routine& routine) {
 
 void read_rest(int unit, int rows, ServantJob& job, const Routine& routine) {
   Status& status = routine.status();
+  // The token that the servant's output carries back to the master, which takes results with no other.
   mslave::thisslavejobtoken = get_job_token(unit, status);
   if (routine.failed()) return;
   if (mslave::thisslavejobtoken.size() != kTokenLength) {
@@ -125,6 +126,8 @@ void write_slave_job_file(std::string_view name, int kmstsl, const JobSettings& 
     return;
   }
   put_string(unit, "MCMF", qvbas1::cmdfil, 512, "Master Command file name", status);
+  // The job's token travels back in the servant's output, so that the master takes results only from the
+  // servant it gave this job.
   put_job_token(unit, mslave::slavejobtoken.at(static_cast<std::size_t>(kmstsl)), status);
   put_integer(unit, "LNZ1", settings.lhsnz1, "LHSNZ1", status);
   if (!status.failed()) {
@@ -156,7 +159,12 @@ void write_slave_job_file(std::string_view name, int kmstsl, const JobSettings& 
   }
   put_integer(unit, "P2L2", zgpiv2lh2.piv2lh2valid ? 1 : 0,
               "PIV2LH2Valid - true if value is 1, false if value is 0", status);
-  close_and_free(unit, "keep", status);
+  if (status.failed()) {
+    close_and_free(unit, "keep", status);
+  } else {
+    clnwhf(unit, "keep", status);
+    free_unit(unit, status);
+  }
   routine.trace();
 }
 

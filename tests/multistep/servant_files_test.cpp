@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "files/files.h"
+#include "frame/common/cplog1.h"
 #include "frame/common/cplog4.h"
 #include "frame/common/mslave.h"
 #include "frame/common/psimmod1.h"
@@ -15,6 +16,7 @@
 #include "frame/common/zgtpei.h"
 #include "frame/common/zgtpsi.h"
 #include "frame/common/zgpf1.h"
+#include "frame/common/zgpiv2lh2.h"
 #include "multistep/internal/servant_job_files.h"
 #include "multistep/internal/servant_processes.h"
 #include "multistep/internal/one_line_files.h"
@@ -495,11 +497,18 @@ TEST_F(SlaveJob, GivesTheServantItsSubintervalSettingsAndFirstStep) {
   write(3);
   for (int i = 1; i <= 3; ++i) dqinc5::cumcol(i, 1) = 0.0f;
   ServantJob job;
+  job.fractions = {.done = -1.0, .length = -2.0, .end = -3.0};
   zgrjsl("psp1", job, status);
   EXPECT_TRUE(job.dopostsimpass1);
   EXPECT_EQ(mslave::thisslaveksint, 0);  // not read by this part
   zgrjsl("cmffile", job, status);
   EXPECT_EQ(mslave::mastercmffile, "master.cmf");
+  // Neither part reads the subinterval or its place in the simulation.
+  EXPECT_EQ(mslave::thisslaveksint, 0);
+  EXPECT_EQ(mslave::thisslaveksinta, 0);
+  EXPECT_EQ(job.fractions.done, -1.0);
+  EXPECT_EQ(job.fractions.length, -2.0);
+  EXPECT_EQ(job.fractions.end, -3.0);
   zgrjsl("rest", job, status);
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_EQ(mslave::thisslaveksint, 2);
@@ -568,6 +577,34 @@ TEST_F(SlaveJob, AJobFileThatCannotBeWrittenIsTracedByTheRoutineThatPreparesTheJ
     EXPECT_EQ(said.substr(last, said.find(')', last) + 1 - last), "(ERROR RETURN FROM ROUTINE: ZGWFSL)") << said;
     EXPECT_EQ(said.find("(ERROR RETURN FROM ROUTINE: ZGWFSL)"), last) << said;
     EXPECT_THAT(said, Not(HasSubstr("WRSL"))) << said;
+  }
+}
+
+// The master's switches arrive as it had them, each way round; MA28 or no reuse of pivots sends no LHSNZ1.
+TEST_F(SlaveJob, CarriesTheMastersSwitchesEachWayRound) {
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    status.clear();
+    cplog1.accurate_run = on;
+    zgpiv2lh2.piv2lh2valid = on;
+    const multistep::JobSettings settings{.ksint = 1, .attempt = 1, .fractions = {0.0, 1.0, 1.0},
+                                          .lhsnz1 = on ? 5 : 0, .use48 = on, .lhs_sizes = {1, 2, 3}};
+    std::filesystem::remove(mslave::thisslavejobfile);
+    mslave::slavejobtoken[1] = random_token();
+    multistep::write_slave_job_file(mslave::thisslavejobfile, 1, settings, Routine("ZGWFSL", status));
+    ASSERT_FALSE(status.failed()) << status.text();
+    cplog1.accurate_run = !on;
+    zgpiv2lh2.piv2lh2valid = !on;
+    take_first_step_pivot_entries(-1);
+    ServantJob job;
+    job.use48 = !on;
+    zgrjsl("rest", job, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(cplog1.accurate_run, on);
+    EXPECT_EQ(zgpiv2lh2.piv2lh2valid, on);
+    EXPECT_EQ(job.use48, on);
+    EXPECT_EQ(job.lhsnz1, on ? 5 : 0);
+    EXPECT_EQ(first_step_pivot_entries(), on ? 5 : 0);
   }
 }
 
