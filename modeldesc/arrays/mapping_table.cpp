@@ -9,14 +9,26 @@ ArrayGroup columns() {
   return {mfdomain, mfcodomain, mfneededforzgordq, mfneededhere, mfpostsim, mfvalueschecked};
 }
 
+// "d" keeps the first mmnmf entries: all six are copied aside before anything is freed, so that a failure of
+// a copy leaves the table and mmnmf as they were.
 void grow_columns(const Routine& routine, int capacity) {
-  Status& status = routine.status();
-  const auto grow = [&](auto&... column) {
-    ((status.failed() ? void() : column.resize(capacity, status)), ...);
+  const int kept_count = std::max(mmnmf, 0);
+  Array<int> domains, codomains;
+  Array<char> needed_for, needed_here, postsim, checked;
+  const auto keep = [&](const auto& column, auto& kept) {
+    if (!column.allocated()) return true;  // freeing it reports that
+    return keep_values(routine, column, std::min<std::int64_t>(kept_count, column.size()), kept);
   };
-  mmnmf = capacity;
-  grow(mfdomain, mfcodomain, mfneededforzgordq, mfneededhere, mfpostsim, mfvalueschecked);
-  if (status.failed()) routine.fail_as_reported();
+  if (!keep(mfdomain, domains) || !keep(mfcodomain, codomains) || !keep(mfneededforzgordq, needed_for) ||
+      !keep(mfneededhere, needed_here) || !keep(mfpostsim, postsim) || !keep(mfvalueschecked, checked))
+    return;
+  if (!free_group(routine, columns()) || !allocate_group(routine, columns(), capacity, mmnmf)) return;
+  std::ranges::copy(domains, mfdomain.begin());
+  std::ranges::copy(codomains, mfcodomain.begin());
+  std::ranges::copy(needed_for, mfneededforzgordq.begin());
+  std::ranges::copy(needed_here, mfneededhere.begin());
+  std::ranges::copy(postsim, mfpostsim.begin());
+  std::ranges::copy(checked, mfvalueschecked.begin());
 }
 
 }  // namespace
@@ -34,7 +46,7 @@ int findmfnumber(int domain, int codomain, char needed_for) {
 void zbalmf(std::string_view action, int capacity, Status& status) {
   const Routine routine("ZBALMF", status);
   if (!same_text(action, "p") && capacity <= mmnmf) return;
-  if (same_text(action, "d") && mfdomain.allocated()) return grow_columns(routine, capacity);
+  if (same_text(action, "d")) return grow_columns(routine, capacity);
   steer_group(routine, same_text(action, "dnc") ? "d" : action, columns(), capacity, mmnmf);
 }
 

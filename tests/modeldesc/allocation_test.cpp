@@ -228,6 +228,60 @@ TEST_F(Allocation, AKeepingAllocatorWithoutRoomForItsCopyFreesNothing) {
   }
 }
 
+// The columns of the mapping table are all copied aside before any is freed: without memory for a copy, the
+// table keeps its columns, its entries and its capacity.
+TEST_F(Allocation, TheMappingTableWithoutRoomForItsCopyKeepsItsCapacity) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  using namespace zbzgcom1;
+  constexpr int kLarge = 1 << 27;  // half a GiB of domains, more than the limit leaves
+  zbalmf("p", 1, status);
+  mfcodomain(1) = 3;
+  mfdomain.allocate(kLarge, status);
+  ASSERT_EQ(take_status(), "");
+  mmnmf = kLarge;
+  mfdomain(kLarge) = 9;
+  take_terminal();
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    zbalmf("d", kLarge + 1, status);
+  }
+  EXPECT_EQ(take_status(), "E-Insufficient memory");
+  EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBALMF)"));
+  EXPECT_EQ(mmnmf, kLarge);
+  ASSERT_EQ(mfdomain.size(), kLarge);
+  EXPECT_EQ(mfdomain(kLarge), 9);
+  EXPECT_THAT(mfcodomain, ElementsAre(3));
+  mfdomain.release();
+}
+
+// Growing keeps every column's entries; a column that is missing is reported as freeing something not allocated.
+TEST_F(Allocation, TheMappingTableGrowsKeepingAllSixColumns) {
+  using namespace zbzgcom1;
+  zbalmf("p", 2, status);
+  mfdomain(2) = 4;
+  mfcodomain(2) = 5;
+  for (Array<char>* column : {&mfneededforzgordq, &mfneededhere, &mfpostsim, &mfvalueschecked}) (*column)(2) = 'y';
+  zbalmf("d", 3, status);
+  ASSERT_EQ(take_status(), "");
+  EXPECT_EQ(mmnmf, 3);
+  EXPECT_EQ(mfdomain(2), 4);
+  EXPECT_EQ(mfcodomain(2), 5);
+  for (const Array<char>* column : {&mfneededforzgordq, &mfneededhere, &mfpostsim, &mfvalueschecked}) {
+    ASSERT_EQ(column->size(), 3);
+    EXPECT_EQ((*column)(2), 'y');
+  }
+  mfpostsim.release();
+  take_terminal();
+  zbalmf("d", 4, status);
+  EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
+  EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 1.)"));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBALMF)"));
+}
+
 TEST_F(Allocation, SimulationArrays) {
   using namespace dqinc5;
   mmsbt = 1;
