@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "cmdfile/menus/help_pages.h"
+#include "cmdfile/menus/menu_dialogue.h"
 #include "frame/common/zgchel.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgdspi.h"
@@ -333,6 +334,40 @@ TEST(OptionHelp, HeadingsAndTextsFitTheScreen) {
       EXPECT_LE(qvbhm(page.heading_code, page.title, 79)[1].size(), 79u) << page.title;
       for (const std::string& line : lines_of(page.text)) EXPECT_LE(line.size(), 69u) << line;
     }
+  }
+}
+
+// The DEB dialogue starts from all switches off; a number out of range is ignored in recovery mode and fatal
+// otherwise.
+TEST(DebugDialogue, SetsTheListedSwitchesAndIgnoresOthersOnlyInRecoveryMode) {
+  struct Case {
+    bool recovery;
+    std::string_view answers;
+    std::string_view reason;
+    std::vector<int> set;
+  };
+  const Case cases[] = {
+      {true, "0\n", "", {}},
+      {true, "3\n5 401 9\n", "", {5, 9}},
+      {false, "3\n5 401 9\n", no_recovery, {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    CommandRun run;
+    qvsrec(c.recovery);
+    zgdebg::debg(7) = true;
+    run.type(c.answers);
+    qvdbsl(run.status);
+    EXPECT_EQ(run.status.text(), c.reason) << run.terminal();
+    std::vector<int> set;
+    for (int k = 1; k <= zgdebg::switch_count; ++k) {
+      if (zgdebg::debg(k)) set.push_back(k);
+    }
+    EXPECT_EQ(set, c.set);
+    EXPECT_THAT(run.terminal(), HasSubstr("Enter the list of DEBUG numbers:"));
+    EXPECT_EQ(run.lines_with("DEBUG option number 401 is invalid and has been ignored.").size(),
+              c.answers.size() > 2 ? 1u : 0u);
+    EXPECT_EQ(run.lines_with("ROUTINE: QVDBSL)").size(), c.reason.empty() ? 0u : 1u);
   }
 }
 
