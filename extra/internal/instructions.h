@@ -34,4 +34,7 @@ struct SubsetInstruction {
 void zbcdst(int unit, const SetInstruction& set, Status& status);
 void zbcdss(int unit, const SubsetInstruction& subset, Status& status);
 
+// Write the key record "tr" and the data record of row `tr` of the run's transfer table.
+void zbcdtr(int unit, int tr, Status& status);
+
 }  // namespace yarv

@@ -222,6 +222,42 @@ TEST(ExtraStatements, SetAndSubsetInstructionsAreReadBack) {
   EXPECT_EQ(exs.status.text(), "");
 }
 
+TEST(ExtraStatements, TransferInstructionsHoldTheirTableRow) {
+  Instructions exs;
+  dqinc5::alltr(2, exs.status);
+  const struct {
+    std::string header;
+    int from;
+    int to;
+    char if_exists;
+  } rows[] = {{" % r", 2, -2, 'n'}, {"ABCD", 1, 3, 'y'}};
+  for (int tr = 1; const auto& [header, from, to, if_exists] : rows) {
+    dqinc5::trhd(tr) = header;
+    dqinc5::trfln1(tr) = from;
+    dqinc5::trfln2(tr) = to;
+    dqinc5::trifheaderexists(tr) = if_exists;
+    zbcdtr(exs.unit, tr++, exs.status);
+  }
+  ASSERT_EQ(exs.status.text(), "");
+  close_and_free(exs.unit, "keep", exs.status);
+  // Each instruction is its 6-byte key record and its 17-byte data record, each between two length markers.
+  ASSERT_EQ(std::filesystem::file_size("run.exs"), 2u * (14 + 25));
+  const int unit = new_unit("TEST", exs.status);
+  ASSERT_TRUE(opseq2(unit, "run.exs", "old", "unformatted", 0, exs.status));
+  for (const auto& [header, from, to, if_exists] : rows) {
+    InputRecord key(unit);
+    EXPECT_EQ(key.text(6), "    tr");
+    InputRecord data(unit);
+    EXPECT_EQ(data.text(8), concat("    ", header));
+    EXPECT_EQ(data.integer(), from);
+    EXPECT_EQ(data.integer(), to);
+    EXPECT_EQ(data.character(), if_exists);
+    EXPECT_TRUE(data.ok());
+    EXPECT_EQ(data.remaining(), 0);
+  }
+  EXPECT_EQ(exs.status.text(), "");
+}
+
 TEST(ExtraStatements, InconsistentSubsetsAreInternalErrors) {
   Instructions exs;
   dqinc5::numss = 1;

@@ -52,6 +52,7 @@ TEST(ExtraTransfers, AreRecordedAndWritten) {
     EXPECT_EQ(record.integer(), 1);
     EXPECT_EQ(record.integer(), to);
     EXPECT_EQ(record.character(), if_exists);
+    EXPECT_EQ(record.remaining(), 0) << "the data record holds 17 bytes";
     InputRecord end(zgun1.exsun);
     EXPECT_EQ(end.text(6), "    dn");
   }

@@ -78,7 +78,11 @@ TEST_F(MappingReads, TooManySubsetMapsAndFaultsOfTheParser) {
   deep.subset_maps = {1, 2, 3, 4, 5, 6, 7};
   EXPECT_EQ(written(deep, {}), "");
   EXPECT_EQ(status.text(), "E-Too many set mappings");
-  EXPECT_THAT(take_terminal(), HasSubstr("argument values in the set PART requires 7 subset maps."));
+  EXPECT_THAT(take_terminal(),
+              HasSubstr("\n  At present subset nesting level when reading a mapping\n   BY_ELEMENTS is at most 6. "
+                        "Read of values of MAP for\n    argument values in the set PART requires 7 subset maps.\n"
+                        "   Cannot read this - suggest adding subset statements\n to reduce number of subset maps.\n"
+                        "  \n   (ERROR RETURN FROM ROUTINE: ZBCD3T)\n   (E-Too many set mappings)\n"));
   status.clear();
   deep.subset_maps.pop_back();
   EXPECT_EQ(written(deep, {}).size(), 57u + 24);
