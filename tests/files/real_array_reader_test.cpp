@@ -208,9 +208,10 @@ TEST_F(RealArrayReader, TheBlockReaderGivesLabelsOnlyWhenItHasThemAndWanted) {
     write(shape, values, labelled ? &labels : nullptr);
     std::vector<float> target(12, -1.0f);
     const std::size_t before = terminal().size();
+    const bool labels_wanted = wanted;
     with_file("old", [&](int unit) {
       header = fgr7ce(unit, "ABCD", target, ArrayBlock::whole(sizes({3, 4})),
-                      {.echo = true, .labels_wanted = wanted}, status);
+                      {.echo = true, .labels_wanted = labels_wanted}, status);
     });
     ASSERT_TRUE(status.blank()) << terminal();
     EXPECT_EQ(target, values);
