@@ -4,7 +4,7 @@
 namespace yarv::settings {
 
 // Positions in QVRCON.
-enum Position {
+enum Position : int {  // a fixed type: every position of the store is a value, named or not
   recovery = 1,
   program_kind = 2,
   reserved = 3,
