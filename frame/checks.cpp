@@ -27,23 +27,37 @@ bool code_is_usable(const Routine& routine, std::string_view code) {
 
 enum class Culprit { program, file };
 
+// The two pieces of a report, and its values: two integers, or two texts.
+struct Report {
+  std::string_view piece1;
+  std::string_view piece2;
+};
+
+void write_report(const Report& report, std::int64_t a, std::int64_t b, Status& status) {
+  qvto2(report.piece1, report.piece2, " ", " ", a, b, status);
+}
+
+void write_report(const Report& report, std::string_view a, std::string_view b, Status& status) {
+  qvto2(report.piece1, report.piece2, a, b, 0, 0, status);
+}
+
 template <class Value>
-void check(const Routine& routine, bool passed, std::string_view report, Value a, Value b,
-           std::string_view code, Culprit culprit = Culprit::program) {
+void check(const Routine& routine, bool passed, const Report& report, Value a, Value b, std::string_view code,
+           Culprit culprit = Culprit::program) {
   if (!code_is_usable(routine, code) || passed) return;
-  routine.say(report, a, b);
+  if (!routine.status().failed()) write_report(report, a, b, routine.status());
   if (routine.failed()) return;
   if (culprit == Culprit::program) return routine.internal_error(dcdev(code));
   say_file_is_damaged(routine.status());
   routine.fail(dcdev(code));
 }
 
-constexpr std::string_view unequal_integers =
-    R"(\n \%\% Two unequal integers should have been equal.\n  Their values are %i and %i.\n)";
-constexpr std::string_view greater_integer =
-    R"(\n \%\% One integer with value %i\b  should not have been greater than %i.\n)";
-constexpr std::string_view unequal_texts =
-    R"(\n \%\% Unequal character variables should have been equal.\n  Their values are \b'%t' and \b'%t'.\n)";
+constexpr Report unequal_integers{R"(\n \%\% Two unequal integers should have been equal.)",
+                                  R"(\n  Their values are %i and %i.\n)"};
+constexpr Report greater_integer{R"(\n \%\% One integer with value %i)",
+                                 R"(\b  should not have been greater than %i.\n)"};
+constexpr Report unequal_texts{R"(\n \%\% Unequal character variables should have been equal.)",
+                               R"(\n  Their values are \b'%t' and \b'%t'.\n)"};
 
 void compare_texts(const Routine& routine, std::string_view a, std::string_view b, std::string_view code,
                    Culprit culprit) {

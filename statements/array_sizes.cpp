@@ -147,9 +147,12 @@ std::int64_t zbdfor(std::span<const int> indices, std::span<const int> sizes, St
     if (!routine.failed()) routine.fail("E-NOT YET IMPLEMENTED");
     return 0;
   }
-  // In 64 bits, so that an array of more than 2**31 elements cannot give a wrapped position.
-  std::int64_t offset = 0;
-  for (std::size_t k = indices.size(); k-- > 0;) offset = offset * sizes[k] + indices[k] - 1;
+  if (indices.empty()) return 1;
+  // In 64 bits, so that an array of more than 2**31 elements cannot give a wrapped position. The size of the
+  // last dimension does not enter the position and is not read.
+  std::size_t k = indices.size() - 1;
+  std::int64_t offset = indices[k] - 1;
+  while (k-- > 0) offset = offset * sizes[k] + indices[k] - 1;
   return offset + 1;
 }
 

@@ -437,6 +437,9 @@ TEST_F(Formatter, ReportsOfChecksThatCannotBeWrittenAreTracedThroughTheirWriter)
       {[](Status& s) { tstlei(1, 2, "X 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2"}},
       {[](Status& s) { tsteqc("ab", "ab  ", "E 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTEQC"}},
       {[](Status& s) { incpar(5, 3, "MMNZ", s); }, {"QVTOW", "QVTOG", "QVTO2", "INCPAR"}},
+      {[](Status& s) { tsteqi(1, 2, "E 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTEQI"}},
+      {[](Status& s) { tstlei(5, 3, "E 2 450", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTLEI"}},
+      {[](Status& s) { tsteqc("a", "b", "E 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTEQC"}},
   };
   for (const auto& [check, trace] : cases) {
     status.clear();

@@ -96,8 +96,16 @@ TEST_F(Sizes, MappingValuesGetRoomForTheDomainsThatThisProgramNeeds) {
 TEST_F(Sizes, PositionsAreColumnMajor) {
   EXPECT_EQ(zbvccl(std::array{3, 2}, std::array{4, 5}, status), 7);
   EXPECT_EQ(zbvccl(std::array{1, 1, 1, 1, 2}, std::array{2, 3, 4, 5, 6}, status), 121);
+  // The size of the last dimension is never read: a caller may leave it out.
+  EXPECT_EQ(zbvccl(std::array{2, 3, 4}, std::array{5, 6}, status), 2 + 5 * (2 + 6 * 3));
+  EXPECT_EQ(zbvccl(std::span<const int>{}, std::span<const int>{}, status), 1);
+  EXPECT_EQ(status.text(), "");
+  take_terminal();
   EXPECT_EQ(zbvccl(std::array<int, 11>{}, std::array<int, 11>{}, status), 0);
   EXPECT_EQ(status.text(), "E-NOT YET IMPLEMENTED");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("\n  Not implemented for N = 11.\n"));
+  EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"ZBDFOR", "ZBVCCL"}));
 }
 
 // The reports before these refusals are written through qvto2 and qvto1, so a LOG that cannot take them shows
