@@ -1,6 +1,7 @@
 #include "datafiles/run_files.h"
 
 #include <filesystem>
+#include <string>
 
 #include "datafiles/coefficient_files.h"
 #include "files/files.h"
@@ -110,7 +111,15 @@ class FileCloser {
     }
     const bool keep = !zgdebg::debg(kDebugDeleteEquations);
     announce(zgun1.eqsun, keep ? "New Equations file is" : "Deleted new Equations file");
+    const std::string name = file_name_of(zgun1.eqsun);
     close(zglg1.equations_open, zgun1.eqsun, keep ? "keep" : "delete");
+    // A complete Equations file serves later runs whatever ends this one, so it takes its name now: the way
+    // out after a failure would otherwise drop it, as it drops the results that are not finished.
+    if (keep) {
+      Status own;
+      commit_result_file(name, own);
+      note(own);
+    }
   }
 
   void close_old_slc_file() {

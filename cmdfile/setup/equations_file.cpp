@@ -60,6 +60,9 @@ void create_equations_file(Setup& setup) {
   const std::optional<std::string> name = file_name_value("equations file =", setup.status);
   result.new_equations_file = name && !mslave::isslave;
   if (result.new_equations_file) {
+    // Created as a result file: it takes its name, replacing a file that has it, at the end of the run and only
+    // when it is complete, so that a run that fails before then leaves the earlier file as it was, and no
+    // partial one.
     open_on_equations_unit(*name, "res", setup);
     setup.call(qviefn, 0, zgun1.eqsun, "New Equations file is");
     setup.call(qvfnrp, "equations file", zgun1.eqsun);

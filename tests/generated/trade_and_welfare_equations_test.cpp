@@ -284,6 +284,7 @@ TEST_F(TradeAndWelfare, AFailingBlockEndsItsGroup) {
   const std::size_t failing = echo.find("Equation 'QWLDOUTU'\n     Submatrix for variable 'pm'\n");
   ASSERT_NE(failing, std::string::npos) << echo;
   EXPECT_THAT(echo.substr(failing), Not(HasSubstr("Submatrix for variable 'pim'")));
+  EXPECT_THAT(echo.substr(failing), Not(HasSubstr("Number of nonzeros")));  // a failed block logs no count
   EXPECT_THAT(echo, Not(HasSubstr("Equation 'TRADEBAL_i'")));
   EXPECT_FALSE(block(133, 5).empty());  // its rows were handed over
   EXPECT_TRUE(block(133, 8).empty());
