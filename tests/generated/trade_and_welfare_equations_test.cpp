@@ -284,6 +284,9 @@ TEST_F(TradeAndWelfare, AFailingBlockEndsItsGroup) {
   const std::size_t failing = echo.find("Equation 'QWLDOUTU'\n     Submatrix for variable 'pm'\n");
   ASSERT_NE(failing, std::string::npos) << echo;
   EXPECT_THAT(echo.substr(failing), Not(HasSubstr("Submatrix for variable 'pim'")));
+  // The blocks before it report their nonzeros; the failing block reports the division instead.
+  EXPECT_THAT(echo.substr(0, failing), HasSubstr("(Number of nonzeros is "));
+  EXPECT_THAT(echo.substr(failing), Not(HasSubstr("nonzeros")));
   EXPECT_THAT(echo, Not(HasSubstr("Equation 'TRADEBAL_i'")));
   EXPECT_FALSE(block(133, 5).empty());  // its rows were handed over
   EXPECT_TRUE(block(133, 8).empty());
