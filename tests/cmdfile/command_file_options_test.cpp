@@ -182,6 +182,34 @@ TEST(CommandFileOptions, ValuesReachTheirSettings) {
   }
 }
 
+// The statements on what the run does confirm themselves each on a line of its own, in the order in which they
+// are taken, whatever their order in the Command file.
+TEST(CommandFileOptions, WhatTheRunDoesIsConfirmedLineByLineInItsOwnOrder) {
+  OptionsRun run(
+      "servants = 2 ; postsim = no ; arithmetic problems = warn ; initialise coefficients = 1.5E0 ; "
+      "auto_shocks = no ; randomize = yes ; levels results = no ; "
+      "statements to shock variable with none exogenous are ok = yes ; ssl = all ; sui = no ; rqf = 4 ; "
+      "assertions = warn ; nas = yes ; eaa = no ; cpu = yes ; simulation = no ;");
+  run.apply();
+  EXPECT_EQ(run.status.text(), "");
+  // A line of the form "\n (%t.)" shows as an empty line and the text, each behind the blank of the terminal.
+  const auto confirmed = [](std::string_view text) { return concat("  \n  (", text, ".)\n"); };
+  const std::string expected =
+      confirmed("Not doing a simulation") + confirmed("Reporting CPU times") +
+      confirmed("Not echoing all activity") + confirmed("Doing no assertions") +
+      " (Will only warn about assertion failures.)\n" + confirmed("Requiring 4 figures accuracy") +
+      confirmed("Not saving updated formula(initial) data") +
+      confirmed(R"("Shock <x> = select from .." ok even if <x> has none exogenous)") +
+      confirmed("Will not put levels results on Solution file") + confirmed("Randomizing at the start") +
+      confirmed("Will not appply any automatic shocks") + confirmed("Will initialise all coefficients to 1.5E0") +
+      confirmed("Arithmetic problems will not be fatal") + confirmed("Will NOT do postsim processing") +
+      confirmed("Will be a master program with 2 servants");
+  EXPECT_EQ(run.terminal(), expected);
+  EXPECT_TRUE(run.options.no_simulation);
+  EXPECT_EQ(run.options.ssl, 'a');
+  EXPECT_TRUE(run.options.no_postsim);
+}
+
 TEST(CommandFileOptions, RefusesBadStatementsAndAppliesNoLaterOne) {
   // Only the first 80 characters of the subtotals value are shown: it ends in "w".
   const std::string long_value = std::string(79, 'x') + "w";

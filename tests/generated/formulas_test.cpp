@@ -270,6 +270,64 @@ TEST_F(Formulas, ZeroDenominatorsOfTheDemandAndValueAddedShares) {
   EXPECT_THAT(values(PMSHR), ElementsAre(0.5f, 1, 0.5f, 0.5f));
 }
 
+// The shares of private and government demand: 0/0 takes the default in force, any other quotient by zero is 1
+// and the first one met (the first index fastest) is recorded with the indices of its element.
+TEST_F(Formulas, ZeroDenominatorsOfTheConsumptionAndGovernmentShares) {
+  constexpr float zdz = 7;
+  const struct {
+    int statement;
+    const Array<float, 2>& target;
+    std::vector<float> expected;
+    std::string_view failure;  // recorded_failure() after the statement
+  } cases[] = {
+      // A region whose private demands sum to zero with a nonzero demand, and one without any.
+      {231, CONSHR, {1, 1, zdz, zdz}, "i=1 r=1: 1/0, division 1"},
+      {246, GMSHR, {zdz, 1, 0, 2}, "i=2 s=1: 3/0, division 1"},
+      {256, XWCONSHR, {1, zdz, 0.125f, 0.125f}, "i=1 r=1: 1/0, division 1"},
+  };
+  make_model({{GOODS, 2}, {REGIONS, 2}});
+  dqinc1::zdzval = zdz;
+  assign(VPA, {1, -1, 0, 0});
+  assign(VIGA, {0, 3, 0, 2});
+  assign(VGA, {0, 0, 4, 1});
+  assign(EXPANSION, {4, 0, 2, 2});
+  assign(UELASPRIV, {0, 4});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    aritherror::reset();
+    // XWCONSHR divides shares of its own, not those that the first case computed.
+    if (c.statement == 256) CONSHR.fill(0.25f);
+    compute({c.statement});
+    EXPECT_THAT(values(c.target), ::testing::ElementsAreArray(c.expected));
+    EXPECT_EQ(recorded_failure(), c.failure);
+  }
+}
+
+// The own-price terms of APE: the diagonal is rewritten by its own statement, which divides ALPHA by CONSHR, also
+// on a pass that skips the statement for the whole array.
+TEST_F(Formulas, TheDiagonalOfTheOwnPriceTermsIsItsOwnStatement) {
+  constexpr float zdz = 7;
+  make_model({{GOODS, 2}, {REGIONS, 2}});
+  dqinc1::zdzval = zdz;
+  dqinc1::echo1 = true;
+  assign(CONSHR, {0, 0.5f, 0.5f, 0.5f});
+  assign(ALPHA, {0, 1, 1, 1});
+  APE.fill(9);
+  dqinc5::doig(263) = 'n';
+  run({formula(263), formula(264)});
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(blocks_consumed(), 2);
+  // Region 1 sums 0 * 0 + 0.5 * 1 = 0.5 and its first quotient is 0/0, region 2 sums 1.
+  EXPECT_THAT(values(APE), ElementsAre(0 - 0.5f - zdz, 9, 9, -0.5f, -1, 9, 9, -1));
+  EXPECT_THAT(terminal(), HasSubstr("ZERO DIVIDED BY ZERO operations was 1."));
+
+  // A nonzero ALPHA over the zero share fails: the quotient stands as 1.
+  ALPHA(1, 1) = 0.25f;
+  compute({263, 264});
+  EXPECT_THAT(values(APE), ElementsAre(-1, 0.75f, 0.75f, -0.5f, -1, 1, 1, -1));
+  EXPECT_EQ(recorded_failure(), "i=1 r=1: 0.25/0, division 1");
+}
+
 TEST_F(Formulas, ADivisionInsideASumRecordsTheIndexOfTheSum) {
   make_model({{REGIONS, 2}, {GOODS, 3}});
   assign(VGA, {1, 1, 2, 3, 5, 7});

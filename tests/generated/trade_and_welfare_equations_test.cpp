@@ -284,7 +284,9 @@ TEST_F(TradeAndWelfare, AFailingBlockEndsItsGroup) {
   const std::size_t failing = echo.find("Equation 'QWLDOUTU'\n     Submatrix for variable 'pm'\n");
   ASSERT_NE(failing, std::string::npos) << echo;
   EXPECT_THAT(echo.substr(failing), Not(HasSubstr("Submatrix for variable 'pim'")));
-  EXPECT_THAT(echo.substr(failing), Not(HasSubstr("Number of nonzeros")));  // a failed block logs no count
+  // The blocks before it report their nonzeros; the failing block reports the division instead.
+  EXPECT_THAT(echo.substr(0, failing), HasSubstr("(Number of nonzeros is "));
+  EXPECT_THAT(echo.substr(failing), Not(HasSubstr("nonzeros")));
   EXPECT_THAT(echo, Not(HasSubstr("Equation 'TRADEBAL_i'")));
   EXPECT_FALSE(block(133, 5).empty());  // its rows were handed over
   EXPECT_TRUE(block(133, 8).empty());
@@ -399,29 +401,39 @@ TEST_F(TradeAndWelfare, ZeroSumsKeepTheSignOfTheirOrderOfSubtraction) {
   EXPECT_EQ(pop[1], Entry(-(2.0f * 0.01f), 2, 2));
 }
 
-// The report itself is tested with the other guards above; here the record of the first zero denominator.
+// The report itself is tested with the other guards above; here the record of the first zero denominator, in the
+// pm and pim blocks of the value and the volume of world use, whose divisions are the first and the second of
+// their equation.
 TEST_F(TradeAndWelfare, AZeroGovernmentExpenditureRecordsTheRowThenTheInnerAndTheOuterIndex) {
+  const struct {
+    std::string_view routine;
+    int division, statement;
+  } cases[] = {{"S00829", 1, 622}, {"S00897", 1, 659}, {"S00898", 2, 659}};
   GOVEXP(2) = 0.0f;
-  const equation::Computed* computed = nullptr;
-  for (const equation::Group* group : own_groups()) {
-    for (const equation::Block& block : group->blocks) {
-      const auto* routine = std::get_if<equation::Computed>(&block);
-      if (routine != nullptr && routine->source.routine == "S00829") computed = routine;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    aritherror::reset();
+    const equation::Computed* computed = nullptr;
+    for (const equation::Group* group : own_groups()) {
+      for (const equation::Block& block : group->blocks) {
+        const auto* routine = std::get_if<equation::Computed>(&block);
+        if (routine != nullptr && routine->source.routine == c.routine) computed = routine;
+      }
     }
+    ASSERT_NE(computed, nullptr);
+    equation::BlockRun run(computed->source, context.axsun, shock_file, status);
+    run.merging = computed->merging;
+    ASSERT_TRUE(run.begin(true, 'y'));
+    computed->compute(run);
+    ASSERT_FALSE(status.failed()) << status.text();
+    // The first failure is the row i = 1, XX01 = 1 in region s = 2.
+    using namespace aritherror;
+    EXPECT_EQ(numactiveind, 3);
+    EXPECT_EQ(std::tuple(errorindname[0], errorindname[1], errorindname[2]), std::tuple("i", "XX01", "s"));
+    EXPECT_EQ(std::tuple(errorindval[0], errorindval[1], errorindval[2]), std::tuple(1, 1, 2));
+    EXPECT_EQ(std::tuple(errorindsetno[0], errorindsetno[1], errorindsetno[2]), std::tuple(GOODS, GOODS, REGIONS));
+    EXPECT_EQ(std::tuple(errordivno, errorrval2, currentigno), std::tuple(c.division, 0.0f, c.statement));
   }
-  ASSERT_NE(computed, nullptr);
-  equation::BlockRun run(computed->source, context.axsun, shock_file, status);
-  run.merging = computed->merging;
-  ASSERT_TRUE(run.begin(true, 'y'));
-  computed->compute(run);
-  ASSERT_FALSE(status.failed()) << status.text();
-  // VWLDOUTUSE(i), pm: the first failure is the row i = 1, XX01 = 1 in region s = 2.
-  using namespace aritherror;
-  EXPECT_EQ(numactiveind, 3);
-  EXPECT_EQ(std::tuple(errorindname[0], errorindname[1], errorindname[2]), std::tuple("i", "XX01", "s"));
-  EXPECT_EQ(std::tuple(errorindval[0], errorindval[1], errorindval[2]), std::tuple(1, 1, 2));
-  EXPECT_EQ(std::tuple(errorindsetno[0], errorindsetno[1], errorindsetno[2]), std::tuple(GOODS, GOODS, REGIONS));
-  EXPECT_EQ(std::tuple(errordivno, errorrval2, currentigno), std::tuple(1, 0.0f, 622));
 }
 
 // QWLDOUTU(i), pm and pim: the good's own share C00226 or C00227 at column (i,s), then the government's demand
