@@ -575,5 +575,148 @@ TEST_F(TradeAndWelfare, WithoutGoodsOnlyTheWelfareElasticityHasRows) {
   }
 }
 
+// CONT_EV_alleffir_T(i,r), pm and pim: the good's own share C00259 or C00260, then the government's demand over
+// every good XX01, divided by GOVEXP(r). A zero of either sign gives the quotient 1 in every row of its region; the
+// first one met, in region 1 at i = 1 and XX01 = 1, is recorded. One that is not a number divides and stays.
+TEST_F(TradeAndWelfare, AZeroGovernmentExpenditureInTheTaxContributionUsesOneForEveryRowOfItsRegion) {
+  int value = 0;
+  fill_distinct(VGA, value);
+  fill_distinct(IGTAX, value);
+  fill_distinct(EVSCALFACT, value);
+  for (float& share : GMSHR) share = 0.25f;
+  struct Case {
+    std::string_view routine;
+    int variable;
+    decltype(C00259)& own;
+    bool government_share;  // the term is multiplied by GMSHR, else by 1 - GMSHR
+    int division;
+    int (*column)(int good, int region);
+  };
+  const Case cases[] = {
+    {"S01032", 5, C00259, false, 1, [](int good, int region) { return 3 + good + 7 * (region - 1); }},
+    {"S01033", 8, C00260, true, 2, [](int good, int region) { return good + 3 * (region - 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    fill_distinct(c.own, value);
+    const float share = c.government_share ? 0.25f : 0.75f;
+    for (const bool not_a_number : {false, true}) {
+      SCOPED_TRACE(not_a_number);
+      GOVEXP(1) = not_a_number ? std::nanf("") : 0.0f;
+      GOVEXP(2) = not_a_number ? 2.0f : -0.0f;
+      aritherror::numactiveind = 0;
+      aritherror::errordivno = 0;
+      zgmnz::eqnz = 0;
+      const equation::Computed* computed = find_block(c.routine);
+      ASSERT_NE(computed, nullptr);
+      equation::BlockRun run(computed->source, context.axsun, shock_file, status);
+      run.merging = computed->merging;
+      ASSERT_TRUE(run.begin(true, 'y'));
+      computed->compute(run);
+      ASSERT_FALSE(status.failed()) << status.text();
+      const std::vector<Entry> row = row_of(179, c.variable, 1);
+      ASSERT_EQ(row.size(), 3u);
+      if (not_a_number) {
+        EXPECT_EQ(aritherror::numactiveind, 0);
+        for (const Entry& entry : row) EXPECT_TRUE(std::isnan(std::get<0>(entry)));
+        EXPECT_FALSE(std::isnan(std::get<0>(row_of(179, c.variable, 4)[0])));
+        continue;
+      }
+      using namespace aritherror;
+      EXPECT_EQ(numactiveind, 3);
+      EXPECT_EQ(std::tuple(errorindname[0], errorindname[1], errorindname[2]), std::tuple("r", "i", "XX01"));
+      EXPECT_EQ(std::tuple(errorindval[0], errorindval[1], errorindval[2]), std::tuple(1, 1, 1));
+      EXPECT_EQ(std::tuple(errorindsetno[0], errorindsetno[1], errorindsetno[2]),
+                std::tuple(REGIONS, GOODS, GOODS));
+      EXPECT_EQ(std::tuple(errordivno, errorrval1, errorrval2),
+                std::tuple(c.division, -(0.01f * EVSCALFACT(1) * IGTAX(1, 1) * VGA(1, 1)), 0.0f));
+      // Rows 1 and 4: good 1 of regions 1 and 2, each sum term the quotient 1 times the share.
+      for (const auto& [row_number, region] : {std::pair{1, 1}, {4, 2}}) {
+        EXPECT_EQ(row_of(179, c.variable, row_number),
+                  (std::vector<Entry>{{c.own(1, region) + share, row_number, c.column(1, region)},
+                                      {share, row_number, c.column(2, region)},
+                                      {share, row_number, c.column(3, region)}}));
+      }
+    }
+  }
+}
+
+// CONT_EV_alleffir_T(i,r): the terms of one row that fall on one column are added where the first surviving one
+// was placed; a term left out as zero places nothing.
+TEST_F(TradeAndWelfare, TheTaxContributionOfAGoodAddsTheTermsThatMeetInOneColumn) {
+  int value = 0;
+  fill_distinct(EVSCALFACT, value);
+  fill_distinct(PTAX, value);
+  fill_distinct(IFTAX, value);
+  fill_distinct(IPTAX, value);
+  fill_distinct(EP, value);
+  fill_distinct(SIGMA_HOME, value);
+  const auto scaled = [](int r, float tax) { return -(0.01f * EVSCALFACT(r) * tax); };
+
+  // s01036, qo: PTAX(i,r) at qo(i,r), then IFTAX(i,j,r) at qo(j,r), good i being producer i and supply i + 3.
+  PTAX(4, 1) = 0.0f;  // row 1 then opens with the IFTAX term of j = 1
+  run_block("S01036");
+  EXPECT_EQ(row_of(179, 14, 1), (std::vector<Entry>{{scaled(1, IFTAX(1, 1, 1)), 1, 4},
+                                                    {scaled(1, IFTAX(1, 2, 1)), 1, 5},
+                                                    {scaled(1, IFTAX(1, 3, 1)), 1, 6},
+                                                    {scaled(1, IFTAX(1, 4, 1)), 1, 7}}));
+  EXPECT_EQ(row_of(179, 14, 2), (std::vector<Entry>{{scaled(1, PTAX(5, 1)) + scaled(1, IFTAX(2, 2, 1)), 2, 5},
+                                                    {scaled(1, IFTAX(2, 1, 1)), 2, 4},
+                                                    {scaled(1, IFTAX(2, 3, 1)), 2, 6},
+                                                    {scaled(1, IFTAX(2, 4, 1)), 2, 7}}));
+
+  // s01042, pp: EP(i,k,r) at pp(k,r), then SIGMA_HOME(i) at pp(i,r), which cancel in row 1 and leave a zero.
+  EP(1, 1, 1) = -SIGMA_HOME(1);
+  const auto demand = [&](int i, int r, float factor) { return -(0.01f * EVSCALFACT(r) * IPTAX(i, r) * factor); };
+  for (const bool keep_zeros : {false, true}) {
+    SCOPED_TRACE(keep_zeros);
+    zgmnz::eqnz = 0;
+    dqinc1::kzc = keep_zeros;
+    run_block("S01042");
+    std::vector<Entry> expected{{demand(1, 1, EP(1, 2, 1)), 1, 2}, {demand(1, 1, EP(1, 3, 1)), 1, 3}};
+    if (keep_zeros) expected.insert(expected.begin(), Entry(0.0f, 1, 1));  // the store keeps it only then
+    EXPECT_EQ(row_of(179, 56, 1), expected);
+    EXPECT_EQ(row_of(179, 56, 5)[1], Entry(demand(2, 2, EP(2, 2, 2)) + demand(2, 2, SIGMA_HOME(2)), 5, 5));
+  }
+  dqinc1::kzc = false;
+
+  // s01051: 1 at CNTalleffir(i,r), good i being input i, in every row.
+  zgmnz::eqnz = 0;
+  run_block("S01051");
+  EXPECT_EQ(block(179, 214), (std::vector<Entry>{{1, 1, 1}, {1, 2, 2}, {1, 3, 3}, {1, 4, 7}, {1, 5, 8},
+                                                 {1, 6, 9}}));
+}
+
+// s01038 with one region: the export tax XTAXD(i,1,1) and the import tax MTAX(i,1,1) both fall on qxs(i,1,1).
+TEST_F(TradeAndWelfare, WithOneRegionBothTradeTaxesOfAGoodMeetInOneEntry) {
+  dqinc5::ssz(REGIONS) = 1;
+  EVSCALFACT(1) = 3.0f;
+  XTAXD(1, 1, 1) = 2.0f;
+  MTAX(1, 1, 1) = 5.0f;
+  MTAX(2, 1, 1) = 7.0f;  // XTAXD(2,1,1) is 0: only the import tax
+  run_block("S01038");
+  EXPECT_EQ(block(179, 25), (std::vector<Entry>{{-(0.01f * 3.0f * 2.0f) + -(0.01f * 3.0f * 5.0f), 1, 1},
+                                                {-(0.01f * 3.0f * 7.0f), 2, 2}}));
+}
+
+// s01044, s01046, s01048 and s01050: one value at aosec(j), aoall(j,r), afsec(j) and afall(i,j,r), left out in all
+// four where the elasticity of producer j is 1.
+TEST_F(TradeAndWelfare, TheActivityEntriesOfTheTaxContributionAreEqualAndLeftOutTogether) {
+  int value = 0;
+  fill_distinct(EVSCALFACT, value);
+  fill_distinct(IFTAX, value);
+  for (float& sigma : SIGMA_INPUTS) sigma = 3.0f;
+  SIGMA_INPUTS(2) = 1.0f;
+  for (const std::string_view name : {"S01044", "S01046", "S01048", "S01050"}) run_block(name);
+  // Row 5: good 2 of region 2.
+  const float first = -(0.01f * EVSCALFACT(2) * IFTAX(2, 1, 2) * (3.0f - 1.0f));
+  const float third = -(0.01f * EVSCALFACT(2) * IFTAX(2, 3, 2) * (3.0f - 1.0f));
+  const float fourth = -(0.01f * EVSCALFACT(2) * IFTAX(2, 4, 2) * (3.0f - 1.0f));
+  EXPECT_EQ(row_of(179, 72, 5), (std::vector<Entry>{{first, 5, 1}, {third, 5, 3}, {fourth, 5, 4}}));
+  EXPECT_EQ(row_of(179, 74, 5), (std::vector<Entry>{{first, 5, 5}, {third, 5, 7}, {fourth, 5, 8}}));
+  EXPECT_EQ(row_of(179, 79, 5), row_of(179, 72, 5));
+  EXPECT_EQ(row_of(179, 81, 5), (std::vector<Entry>{{first, 5, 14}, {third, 5, 20}, {fourth, 5, 23}}));
+}
+
 }  // namespace
 }  // namespace yarv::test
