@@ -27,7 +27,9 @@ bool killed(int end) {
 }
 
 // The command as it is shown: the program's name in double quotes (unless it has them already), then the
-// other words. The servant itself is started from the words as they are.
+// other words. The servant itself is started from the words as they are. It is the command that is really
+// started, so it has no "start", window title and "/min" in front, whatever the build's compiler code: only a
+// Windows command shell knows them, and this program is built for Unix and starts its servants without a shell.
 std::string shown_command(const std::vector<std::string>& words) {
   std::string line;
   for (const std::string& word : words) line += line.empty() ? qvadqn(word) : " " + word;
@@ -82,7 +84,9 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
     // A servant that has ended without its Running file will never create it.
     if (running || servant_ended(kmstsl) || ++retries >= kLooksForRunningFile) break;
   }
-  if (!running) running = mslave::isslavejobrunning(kmstsl, status);
+  // A servant may have announced itself just before its process ended; one that the master has looked for 101
+  // times in vain is not looked for again.
+  if (!running && retries < kLooksForRunningFile) running = mslave::isslavejobrunning(kmstsl, status);
   if (running) {
     if (zgdebg::debg(205)) {
       routine.say(

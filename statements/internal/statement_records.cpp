@@ -127,15 +127,19 @@ void read_long_name(int unit, int length, DataStatement& statement, const Routin
   statement.long_name = text == kNoLongName ? "" : text.str();
 }
 
+// The subset maps belong, in order, to the arguments that range over a set rather than stand at an element.
 void check_subset_counts(const DataStatement& statement, const Routine& routine) {
   std::int64_t total = 0;
+  std::int64_t owned = 0;
   for (std::size_t k = 0; k < statement.sets.size(); ++k) {
     if (statement.elements[k] > 0 && statement.nssmap[k] != 0) {
       return refuse_damaged_files(routine, "E-IEINT,NSSMAP error");
     }
     total += std::abs(std::int64_t{statement.nssmap[k]});
+    if (statement.elements[k] == 0) owned += std::abs(std::int64_t{statement.nssmap[k]});
   }
-  tsteqi(total, std::ssize(statement.subsets), "E 1 123", routine.status());
+  file_tsteqi(total, std::ssize(statement.subsets), "E 1 123", routine.status());
+  if (!routine.status().failed()) file_tsteqi(owned, std::ssize(statement.subsets), "E 1 154", routine.status());
   if (routine.status().failed()) routine.fail_as_reported();
 }
 

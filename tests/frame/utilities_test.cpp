@@ -300,6 +300,20 @@ TEST_F(Utilities, SeedingsAtDifferentClockCountsGiveDifferentNumbers) {
   EXPECT_GE(first, 0);
 }
 
+TEST_F(Utilities, SleepsLastTheWholeSecondsOfTheirMilliseconds) {
+  struct Case {
+    int milliseconds;
+    double seconds;
+  };
+  for (const Case& c : {Case{999, 0.0}, Case{1500, 1.0}}) {
+    const auto start = std::chrono::steady_clock::now();
+    qvjobs::qvsleep(c.milliseconds);
+    const std::chrono::duration<double> slept = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(slept.count(), c.seconds) << c.milliseconds;
+    EXPECT_LT(slept.count(), c.seconds + 0.4) << c.milliseconds;
+  }
+}
+
 TEST(MemoryEstimate, SearchBracketsThenBisects) {
   constexpr std::int64_t megabyte = 1048576 / 4;  // in reals
   const struct {

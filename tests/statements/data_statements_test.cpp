@@ -441,6 +441,9 @@ TEST_F(DataStatements, AnEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
 TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
   std::vector<int> sixty_one_maps{0, 0, FARM, REG, 61, 0, 61};
   sixty_one_maps.resize(68, 1);
+  // Sixty maps are allowed; these do not lead from FARM to COM.
+  std::vector<int> sixty_maps{0, 0, FARM, REG, 60, 0, 60};
+  sixty_maps.resize(67, 1);
   const std::pair<Statement, const char*> cases[] = {
       {{.igtype = "xx"}, "E-Unexpected IGTYPE:xx"},
       {{.ig = 5}, "E-IG out of range"},
@@ -456,7 +459,11 @@ TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
       {{.actp = "c", .selection = {4, 0}}, "E-IEINT out of range"},
       {{.actp = "c", .selection = {1}}, "E-Read error"},
       {{.actp = "S", .selection = sixty_one_maps}, "E-MXMPSK too small"},
+      {{.actp = "S", .selection = sixty_maps}, "E-Not a subset"},
       {{.actp = "S", .selection = {3, 0, FARM, REG, 1, 0, 1, 1}}, "E-IEINT,NSSMAP error"},
+      {{.actp = "S", .selection = {0, 0, FARM, REG, 1, 0, 2, 1, 1}}, "E--TYPE: 1  POSITION: 123"},
+      // The map of an argument at a (negative) element belongs to no argument, even in a read not done now.
+      {{.actp = "S", .inread = "n", .selection = {-1, 0, FARM, REG, 1, 0, 1, 1}}, "E--TYPE: 1  POSITION: 154"},
       {{.actp = "S", .selection = {0, 0, 9, REG, 1, 0, 1, 1}}, "E-Set number out of range"},
       {{.actp = "S", .selection = {0, 0, ONE, REG, 1, 0, 1, 2}}, "E-Not a subset"},
       {{.actp = "S", .selection = {0, 0, FARM, REG, 1, 0, 1, 7}}, "E-Not a subset"}};
