@@ -197,8 +197,9 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
     int job = 1;
     if (kept_pivots) {
       // The pivot-reuse comparison has read the permutations of the kept pivot information into KEEP. They
-      // are not read here: the comparison then wrote the new pivot structure over it, followed only by bare
-      // headers, the one of this analysis' pivot section first, so the kept section is no longer on the file.
+      // are not read here: the comparison then wrote the new pivot structure, followed by the bare header of
+      // this analysis' pivot section, and named that section in pivath; a later pass's kept section, under
+      // "PIV2", was written over. pivath no longer names the kept section, and the one it names is empty.
       job = 2;
       routine.say("Calling MA48AG with JOB=2");
       if (routine.failed()) return false;

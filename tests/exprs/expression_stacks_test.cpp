@@ -205,6 +205,52 @@ TEST_F(Rewriters, ADivisionByAKnownZeroStopsWithTheStacksUnchanged) {
   EXPECT_EQ(status.text(), "E-Zero raised to the power zero is undefined");
 }
 
+// The checks of a binary operator and its two values, in their order: each refusal is an internal error
+// (the notice of a fatal error first), except that of zero raised to the power zero.
+TEST_F(Rewriters, BinaryOperatorsThatDoNotFitTheirValuesAreRefused) {
+  struct Value {
+    char type, ec;
+    std::string_view word;
+  };
+  const struct {
+    std::vector<Value> values;
+    std::string_view op;
+    int right_length;  // replaces the right value's length when not -2
+    std::string_view reason;
+    bool internal;
+  } cases[] = {
+      {{{'r', 't', "C1"}, {'r', 't', "C2"}}, "XX", -2, "E-UNEXPECTED OPERATION [2]:XX", true},
+      // One value, of a type that no operator takes: the count is checked first.
+      {{{'q', 't', "C1"}}, "*", -2, "E-TOO FEW VALUES ON STACK", true},
+      {{{'r', 't', "C1"}, {'l', 't', "C2"}}, "*", -2, "E-Unexpected value types", true},
+      {{{'r', 'q', "C1"}, {'r', 't', "C2"}}, "R+", -2, "E-unexpected expression complexity", true},
+      {{{'l', 't', "C1"}, {'l', 'w', "C2"}}, "AND", -2, "E-Unexpected EC for AND", true},
+      {{{'l', 'w', "C1"}, {'l', 't', "C2"}}, "OR", -2, "", false},
+      {{{'r', 't', "C1"}, {'z', 't', "Z2"}}, "SM", -2, "E-length error", true},
+      {{{'r', 't', "C1"}, {'r', 't', "C2"}}, "R-", -1, "E-LV error", true},
+      {{{'0', 't', ""}, {'0', 't', ""}}, "^", -2, "E-Zero raised to the power zero is undefined", false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    reset_all_state();
+    allocate();
+    for (const Value& v : each.values) value(v.type, v.ec, v.word);
+    if (each.right_length != -2) zbstack::velsk.at(zbstack::tpvtsk) = each.right_length;
+    operator_(each.op);
+    take_terminal();
+    int stop = 0;
+    zbrwob(each.op, stop, status);
+    EXPECT_EQ(status.text(), each.reason);
+    EXPECT_EQ(stop, 0);
+    const std::string lines = take_terminal();
+    EXPECT_EQ(lines.find("A fatal error has occurred") != std::string::npos, each.internal) << lines;
+    if (!each.reason.empty()) {
+      EXPECT_THAT(lines, testing::HasSubstr("(ERROR RETURN FROM ROUTINE: ZBRWOB)"));
+    }
+    status.clear();
+  }
+}
+
 // The lines shown before values of the wrong types are refused go through qvto2i first: a LOG that cannot
 // take them shows it in the trace.
 TEST_F(Rewriters, ValueTypesThatCannotBeShownAreTracedThroughTheirWriter) {

@@ -141,6 +141,11 @@ TEST_F(GamsAndSetWrites, AllSetsOfThePassGetHeadersOfTheirOwn) {
   EXPECT_THAT(get_strings(unit, "0005", status).trimmed_texts(), ElementsAre("USA", "EU", "ROW"));
   EXPECT_THAT(get_strings(unit, "0001", status).trimmed_texts(), ElementsAre("food", "manufactures"));
   EXPECT_FALSE(status.failed()) << status.text();
+  // The long name: "Set ", the name in 12 characters, a blank and the label.
+  std::vector<FixedText<12>> room(3);
+  qvrew(unit, status);
+  EXPECT_EQ(trimmed(getcvn(unit, "0005", room, 1, status).long_name), "Set REG          regions");
+  EXPECT_FALSE(status.failed()) << status.text();
   get_strings(unit, "0003", status);  // a set of the post-simulation pass
   EXPECT_TRUE(status.failed());
   close_and_free(unit, "keep", status);
