@@ -149,7 +149,9 @@ class GroupWriter {
     Status& status = routine_.status();
     if (slots_ == 0) write_counts();
     if (routine_.failed()) return;
-    putrv(zgun1.slnun, "CUMS", retained, 1, {nret_, 1},
+    const std::vector<float> padded = retained.empty() ? std::vector<float>{0.0f}
+                                                       : std::vector<float>(retained.begin(), retained.end());
+    putrm(zgun1.slnun, "CUMS", padded, {nret_, 1}, {nret_, 1},
           "Cumulative solution (cum-retained endogenous components only)", status);
     if (routine_.failed()) return;
     routine_.say(R"(\n (Final cumulative solution written to Solution file.))");
