@@ -129,6 +129,39 @@ TEST_F(SolutionFile, WithoutSubtotalsHoldsTheTotalOnly) {
   EXPECT_THAT(independent_values("run.sl4", "STLS"), ElementsAre("0", "3"));
 }
 
+// One slot has no STNL; the extra solutions alone are slots as subtotals are.
+TEST_F(SolutionFile, TheHeadersFollowTheNumberOfSlots) {
+  struct Case {
+    int subtotals;
+    char ssl;
+    std::vector<std::string> headers;
+    std::vector<std::string> descriptions;
+  };
+  const std::vector<std::string> one{"NS1A", "STLS", "001C", "001L", "001S", "CUMS", "STDS"};
+  const Case cases[] = {
+      {1, 'n', one, {"subtotal 1"}},
+      {0, 'l', one, {"Results from the 8-step solution"}},
+      {0, 'a', {"NS1A", "STLS", "001C", "001L", "001S", "002C", "002L", "002S", "CUMS", "STDS", "STNL"},
+       {"Results from the 4-step solution", "Results from the 8-step solution"}},
+  };
+  close_solution_file();
+  int run = 0;
+  for (const Case& c : cases) {
+    const std::string file = concat("slots", qvaitc(++run), ".sl4");
+    SCOPED_TRACE(file);
+    dqinc5::nsubto = c.subtotals;
+    ASSERT_TRUE(opflpn(zgun1.slnun, file, "new", "header", status));
+    zgcmst(c.ssl, status);
+    ASSERT_EQ(status.text(), "");
+    close_solution_file();
+    EXPECT_EQ(independent_headers(file), c.headers);
+    EXPECT_THAT(independent_values(file, "NS1A"), ElementsAre("1"));
+    EXPECT_EQ(independent_values(file, "STLS"),
+              (std::vector<std::string>{qvaitc(static_cast<int>(c.descriptions.size())), "3"}));
+    EXPECT_EQ(independent_values(file, "STDS"), c.descriptions);
+  }
+}
+
 TEST_F(SolutionFile, SubtotalsPackTwoToAGroupBeyond999) {
   zgdebg::debg(172) = true;  // the grouping of more than 999 subtotals, with a few
   zgcmst('l', status);
