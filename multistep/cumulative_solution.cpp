@@ -86,18 +86,18 @@ class SubtotalSource {
     third.text(4);
     const int entries = third.integer();
     if (third.failed(routine_)) return;
-    if (entries < 0 || entries > dqinc5::mmlist) return routine_.fail("E-Unexpected number of subtotal components");
     std::vector<int> counts(static_cast<std::size_t>(std::max(dqinc1::numcvc, 1)));
     const int counted = rd1i1b(unit, counts, 1, status);
     if (routine_.failed()) return;
     tsteqi(counted, dqinc1::numcvc, "E 2 460", status);
     if (routine_.failed()) return;
-    slot.list.assign(static_cast<std::size_t>(std::max(entries, 1)), 0);
+    // The list is read into room for the longest list of a subtotal; the count it holds must be the one announced.
+    slot.list.assign(static_cast<std::size_t>(std::max(dqinc5::mmlist, 1)), 0);
     const int listed = rd1i1b(unit, slot.list, 1, status);
     if (routine_.failed()) return;
     tsteqi(listed, entries, "E 2 470", status);
     if (routine_.failed()) return;
-    slot.list.resize(static_cast<std::size_t>(entries));
+    slot.list.resize(static_cast<std::size_t>(listed));
     counts.resize(static_cast<std::size_t>(dqinc1::numcvc));
     slot.counts = spread_counts(counts, routine_);
   }
@@ -149,7 +149,9 @@ class GroupWriter {
     Status& status = routine_.status();
     if (slots_ == 0) write_counts();
     if (routine_.failed()) return;
-    putrv(zgun1.slnun, "CUMS", retained, 1, {nret_, 1},
+    const std::vector<float> padded = retained.empty() ? std::vector<float>{0.0f}
+                                                       : std::vector<float>(retained.begin(), retained.end());
+    putrm(zgun1.slnun, "CUMS", padded, {nret_, 1}, {nret_, 1},
           "Cumulative solution (cum-retained endogenous components only)", status);
     if (routine_.failed()) return;
     routine_.say(R"(\n (Final cumulative solution written to Solution file.))");
@@ -290,6 +292,8 @@ Slot calculation_slot(int k, const std::vector<int>& flags, int nret, const Rout
 
 }  // namespace
 
+// The work arrays are vectors sized as the slots are read, not named arrays allocated up front: a lack of memory
+// throws, and the run's fatal exit reports it with the allocation error of qvaerr.
 void zgcmst(char ssl, Status& status) {
   const Routine routine("ZGCMST", status);
   if (ssl != 'a' && ssl != 'l' && ssl != 'n') return routine.fail(concat("E-Unexpected SSL: ", std::string(1, ssl)));
@@ -306,12 +310,12 @@ void zgcmst(char ssl, Status& status) {
     if (routine.failed()) return;
   }
 
-  // The retained components are those of CMND; their number is TCNDR wherever results are written.
+  // The retained components are those of CMND; TCNDR, set when the top of the Solution file was written, is
+  // their number, and every column must pack to it.
   const std::optional<RetainedComponents> components = read_retained_components(routine);
   if (!components) return;
-  const auto& [retained, flags] = *components;
-  const int nret = static_cast<int>(retained.total());
-  dqinc1::tcndr = nret;
+  const std::vector<int>& flags = components->flags;
+  const int nret = dqinc1::tcndr;
 
   const HeaderEchoOff echo_off(status);
   SubtotalSource source(routine);

@@ -724,6 +724,153 @@ TEST_F(Group15, TransportRowsFollowTheMarginsAndTheRegions) {
   }
 }
 
+// The import demand and the import tax of group 14. Margins 1 and 2 are goods 3 and 1, goods 1 to 3 are producers
+// 2, 3 and 1, and producer x is supply x + 3, so that the columns through the subsets do not follow the rows.
+class ImportBlocks : public Group15 {
+ protected:
+  ImportBlocks() {
+    const int margins = dqinc5::ssmpst(MARGINS_in_GOODS);
+    dqinc6::ssmp(margins) = 3;
+    dqinc6::ssmp(margins + 1) = 1;
+    const int goods = dqinc5::ssmpst(GOODS_in_PRODUCERS);
+    dqinc6::ssmp(goods) = 2;
+    dqinc6::ssmp(goods + 1) = 3;
+    dqinc6::ssmp(goods + 2) = 1;
+    fill_values();
+    FOBSHR(2, 1, 1) = 0.0f;
+    MTAX(3, 2, 2) = 0.0f;
+    INCOME(1) = 0.0f;
+    VTFSD_MSH(2, 1, 1, 1) = std::numeric_limits<float>::quiet_NaN();
+  }
+
+  void fill_values() {
+    int value = 0;
+    fill_distinct(SIGMA_SOURCE, value);  // 1 for good 1: its ams entries are zeros
+    fill_distinct(FOBSHR, value);
+    fill_distinct(TRNSHR, value);
+    fill_distinct(VTFSD_MSH, value);
+    fill_distinct(C00349, value);
+    fill_distinct(MTAX, value);
+    fill_distinct(INCOME, value);
+    fill_distinct(C00362, value);
+  }
+
+  static int supply(int i) { return std::array{5, 6, 4}[static_cast<std::size_t>(i - 1)]; }
+  static int good_of_margin(int m) { return m == 1 ? 3 : 1; }
+  static void keep(std::vector<Entry>& entries, float value, int row, int column) {
+    if (value != 0.0f || dqinc1::kzc) entries.emplace_back(value, row, column);
+  }
+
+  std::vector<Entry> built(std::string_view routine, int equation, int variable) {
+    zgmnz::eqnz = 0;
+    build(routine);
+    return block(equation, variable);
+  }
+};
+
+TEST_F(ImportBlocks, EntriesFollowTheRowsAndTheSubsets) {
+  using Row = std::function<void(std::vector<Entry>&, int i, int r, int s, int row)>;
+  struct Case {
+    std::string_view routine;
+    int variable;
+    Row row;
+  };
+  const auto share = [](int i, int r, int s) { return SIGMA_SOURCE(i) * FOBSHR(i, r, s); };
+  const auto margin = [](int i, int r, int s) { return SIGMA_SOURCE(i) * TRNSHR(i, r, s); };
+  const Case demand[] = {
+      {"S00549", 5, [&](auto& e, int i, int r, int s, int row) { keep(e, share(i, r, s), row, supply(i) + 7 * (r - 1)); }},
+      {"S00553", 71, [](auto& e, int i, int, int, int row) { keep(e, -(SIGMA_SOURCE(i) - 1.0f), row, row); }},
+      {"S00554", 100, [&](auto& e, int i, int r, int s, int row) { keep(e, -share(i, r, s), row, i + 3 * (r - 1)); }},
+      {"S00555", 101, [&](auto& e, int i, int r, int s, int row) { keep(e, -share(i, r, s), row, row); }},
+      {"S00558", 107,
+       [&](auto& e, int i, int r, int s, int row) {
+         for (int m = 1; m <= 2; ++m) keep(e, -(margin(i, r, s) * VTFSD_MSH(m, i, r, s)), row, good_of_margin(m));
+       }},
+      {"S00559", 108, [](auto& e, int i, int r, int s, int row) { keep(e, -(SIGMA_SOURCE(i) * C00349(i, r, s)), row, i); }},
+      {"S00560", 109, [](auto& e, int i, int r, int s, int row) { keep(e, -(SIGMA_SOURCE(i) * C00349(i, r, s)), row, r); }},
+      {"S00561", 110, [](auto& e, int i, int r, int s, int row) { keep(e, -(SIGMA_SOURCE(i) * C00349(i, r, s)), row, s); }},
+      {"S00562", 114,
+       [&](auto& e, int i, int r, int s, int row) {
+         for (int m = 1; m <= 2; ++m) keep(e, margin(i, r, s) * VTFSD_MSH(m, i, r, s), row, m);
+       }},
+  };
+  for (const Case& c : demand) {
+    SCOPED_TRACE(c.routine);
+    std::vector<Entry> expected;
+    for (int s = 1; s <= 2; ++s) {
+      for (int r = 1; r <= 2; ++r) {
+        for (int i = 1; i <= 3; ++i) c.row(expected, i, r, s, i + 3 * (r - 1) + 6 * (s - 1));
+      }
+    }
+    EXPECT_TRUE(same_entries(built(c.routine, 60, c.variable), expected));
+  }
+
+  // The tax rows: r outer and i inner.
+  const auto tax = [](int i, int r, int s) { return MTAX(i, r, s) * FOBSHR(i, r, s); };
+  const Case revenue[] = {
+      {"S00563", 5, [&](auto& e, int i, int r, int s, int) { keep(e, -tax(i, r, s), s, supply(i) + 7 * (r - 1)); }},
+      {"S00567", 100, [&](auto& e, int i, int r, int s, int) { keep(e, tax(i, r, s), s, i + 3 * (r - 1)); }},
+      {"S00568", 101,
+       [&](auto& e, int i, int r, int s, int) { keep(e, tax(i, r, s), s, i + 3 * (r - 1) + 6 * (s - 1)); }},
+  };
+  for (const Case& c : revenue) {
+    SCOPED_TRACE(c.routine);
+    std::vector<Entry> expected;
+    for (int s = 1; s <= 2; ++s) {
+      for (int r = 1; r <= 2; ++r) {
+        for (int i = 1; i <= 3; ++i) c.row(expected, i, r, s, s);
+      }
+    }
+    EXPECT_TRUE(same_entries(built(c.routine, 61, c.variable), expected));
+  }
+  EXPECT_TRUE(same_entries(built("S00566", 61, 50), {{100.0f * INCOME(2), 2, 2}}));
+  EXPECT_TRUE(same_entries(built("S00571", 61, 107), {{C00362(1, 1), 1, 3}, {C00362(2, 1), 1, 1},
+                                                      {C00362(1, 2), 2, 3}, {C00362(2, 2), 2, 1}}));
+}
+
+// Kept zeros: the change of sign of 1 - 1 is -0, and a zero income is 0.
+TEST_F(ImportBlocks, ZerosKeptKeepTheirSign) {
+  dqinc1::kzc = true;
+  const std::vector<Entry> ams = built("S00553", 60, 71);
+  ASSERT_EQ(ams.size(), 12u);
+  for (const auto& [value, row, column] : ams) {
+    EXPECT_EQ(row, column);
+    if ((row - 1) % 3 == 0) {
+      EXPECT_TRUE(value == 0.0f && std::signbit(value)) << row;
+    }
+  }
+  EXPECT_TRUE(same_entries(built("S00566", 61, 50), {{0.0f, 1, 1}, {100.0f * INCOME(2), 2, 2}}));
+  dqinc1::kzc = false;
+}
+
+// Without margins, and without goods, the rows are still handed over: empty, or with what is left.
+TEST_F(ImportBlocks, EmptySetsLeaveEmptyRows) {
+  for (const int set : {MARGINS, GOODS}) {
+    SCOPED_TRACE(set);
+    yarv_c6::ssdaac();
+    resize_sets({{MARGINS, 0}, {GOODS, set == GOODS ? 0 : 3}});
+    yarv_c0::ssalac(true, status);
+    describe_system();
+    fill_values();
+    INCOME(1) = 4.0f;
+    INCOME(2) = 0.5f;
+    // With the margins go the rows' margin entries; with the goods every row of the import demand.
+    for (const auto& [routine, equation, variable, over_margins] :
+         {std::tuple{"S00558", 60, 107, true}, {"S00562", 60, 114, true}, {"S00571", 61, 107, true},
+          {"S00549", 60, 5, false}, {"S00553", 60, 71, false}, {"S00554", 60, 100, false},
+          {"S00555", 60, 101, false}, {"S00559", 60, 108, false}, {"S00560", 60, 109, false},
+          {"S00561", 60, 110, false}, {"S00563", 61, 5, false}, {"S00567", 61, 100, false},
+          {"S00568", 61, 101, false}}) {
+      if (set == MARGINS && !over_margins) {
+        EXPECT_FALSE(built(routine, equation, variable).empty()) << routine;
+      } else {
+        EXPECT_TRUE(built(routine, equation, variable).empty()) << routine;
+      }
+    }
+    EXPECT_TRUE(same_entries(built("S00566", 61, 50), {{400.0f, 1, 1}, {50.0f, 2, 2}}));
+  }
+}
+
 TEST_F(Equations, ShockedColumnsGoToTheRightHandSideAndExogenousOnesAreDropped) {
   using namespace dqinc5;
   dqinc1::fmrhsc = true;

@@ -60,6 +60,7 @@ class SolutionFile : public ResultsTest {
     // pc(1) is not cumulatively retained.
     multistep::write_cnd_file({{1, 1, 0, 1}, {2}}, nullptr, Routine("TEST", status));
     dqinc5::tcnlst = 1;
+    dqinc1::tcndr = 3;  // as the top of the Solution file leaves it
 
     zgun1.ensun = open_unit("ensun", "new", "unformatted");
     zglg1.ens_open = true;
@@ -126,6 +127,39 @@ TEST_F(SolutionFile, WithoutSubtotalsHoldsTheTotalOnly) {
   close_solution_file();
   EXPECT_THAT(independent_headers("run.sl4"), ElementsAre("NS1A", "STLS", "CUMS"));
   EXPECT_THAT(independent_values("run.sl4", "STLS"), ElementsAre("0", "3"));
+}
+
+// One slot has no STNL; the extra solutions alone are slots as subtotals are.
+TEST_F(SolutionFile, TheHeadersFollowTheNumberOfSlots) {
+  struct Case {
+    int subtotals;
+    char ssl;
+    std::vector<std::string> headers;
+    std::vector<std::string> descriptions;
+  };
+  const std::vector<std::string> one{"NS1A", "STLS", "001C", "001L", "001S", "CUMS", "STDS"};
+  const Case cases[] = {
+      {1, 'n', one, {"subtotal 1"}},
+      {0, 'l', one, {"Results from the 8-step solution"}},
+      {0, 'a', {"NS1A", "STLS", "001C", "001L", "001S", "002C", "002L", "002S", "CUMS", "STDS", "STNL"},
+       {"Results from the 4-step solution", "Results from the 8-step solution"}},
+  };
+  close_solution_file();
+  int run = 0;
+  for (const Case& c : cases) {
+    const std::string file = concat("slots", qvaitc(++run), ".sl4");
+    SCOPED_TRACE(file);
+    dqinc5::nsubto = c.subtotals;
+    ASSERT_TRUE(opflpn(zgun1.slnun, file, "new", "header", status));
+    zgcmst(c.ssl, status);
+    ASSERT_EQ(status.text(), "");
+    close_solution_file();
+    EXPECT_EQ(independent_headers(file), c.headers);
+    EXPECT_THAT(independent_values(file, "NS1A"), ElementsAre("1"));
+    EXPECT_EQ(independent_values(file, "STLS"),
+              (std::vector<std::string>{qvaitc(static_cast<int>(c.descriptions.size())), "3"}));
+    EXPECT_EQ(independent_values(file, "STDS"), c.descriptions);
+  }
 }
 
 TEST_F(SolutionFile, SubtotalsPackTwoToAGroupBeyond999) {
@@ -361,6 +395,53 @@ TEST_F(SolutionFile, ASubtotalDefinitionOfAnotherNumberIsRefused) {
   EXPECT_THAT(shown, HasSubstr("Two unequal integers should have been equal."));
   EXPECT_THAT(shown, Not(HasSubstr("end of file")));
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCMST)"));
+}
+
+// The list of a subtotal's shocked components is read into room for MMLIST entries (4 here); it must hold as
+// many as its definition announces.
+TEST_F(SolutionFile, ASubtotalListOfAnotherLengthIsRefused) {
+  dqinc5::nsubto = 1;
+  struct Case {
+    int announced;
+    std::vector<int> list;
+    std::string reason;
+  };
+  for (const Case& c : {Case{1, {1, 2}, "E--TYPE: 2  POSITION: 470"}, Case{-1, {}, "E--TYPE: 2  POSITION: 470"},
+                        Case{3, {}, "E--TYPE: 2  POSITION: 470"}, Case{5, {1, 2, 1, 2, 1}, "E--TYPE: 3  POSITION: 240"}}) {
+    SCOPED_TRACE(c.announced);
+    status.clear();
+    const Routine routine("TEST", status);
+    qvrew(zgun1.sbtun, status);
+    EXPECT_TRUE(OutputRecord::tagged().integer(1).write(zgun1.sbtun, routine));
+    EXPECT_TRUE(OutputRecord::tagged().text("subtotal 1", 77).write(zgun1.sbtun, routine));
+    EXPECT_TRUE(OutputRecord::tagged().integer(c.announced).write(zgun1.sbtun, routine));
+    const std::vector<int> counts{1, 0, 0};
+    wr1i1b(zgun1.sbtun, counts, 1, 3, status);
+    const std::vector<int> list = c.list.empty() ? std::vector<int>{0} : c.list;
+    wr1i1b(zgun1.sbtun, list, 1, static_cast<int>(c.list.size()), status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    qvrew(zgun1.slnun, status);
+    take_terminal();
+    zgcmst('n', status);
+    EXPECT_EQ(status.text(), c.reason);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCMST)"));
+    EXPECT_THAT(shown, Not(HasSubstr("Subtotal 1 written")));
+  }
+}
+
+// TCNDR is the number of retained components that the top of the Solution file announced: every column must
+// pack to it, and the routine leaves it as it is.
+TEST_F(SolutionFile, TheRetainedResultsMustHaveTheAnnouncedNumber) {
+  dqinc5::nsubto = 0;
+  dqinc1::tcndr = 2;
+  zgcmst('n', status);
+  EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 110");
+  EXPECT_EQ(dqinc1::tcndr, 2);
+  EXPECT_THAT(take_terminal(), Not(HasSubstr("Final cumulative solution written")));
+  status.clear();
+  close_solution_file();
+  EXPECT_THAT(independent_headers("run.sl4"), Not(testing::Contains("CUMS")));
 }
 
 TEST_F(SolutionFile, VariableTypesCarryTheLongNameOfTheirKind) {
