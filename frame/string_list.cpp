@@ -1,6 +1,10 @@
 #include "frame/string_list.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "frame/end_of_run.h"
+#include "frame/messages.h"
 #include "frame/routine.h"
 
 namespace yarv::qv_list_str {
@@ -16,72 +20,97 @@ void require(bool rule_holds, std::string_view message) {
   qvstop(status);
 }
 
-void require_created(const List& list) { require(list.created, "list is not initialized"); }
+// The count says whether the list was created; a list that was only cleared, or was destroyed, has no table
+// to hold an entry either.
+const std::vector<Entry>& table_of(const List& list) {
+  require(list.count >= 0 && list.table, "list is not initialized");
+  return *list.table;
+}
+std::vector<Entry>& table_of(List& list) {
+  require(list.count >= 0 && list.table, "list is not initialized");
+  return *list.table;
+}
 
 // The offset of a position that may lie up to beyond_end entries after the last.
 int offset_of(const List& list, int position, std::string_view message, int beyond_end = 0) {
-  require_created(list);
-  require(position >= 1 && position <= list_str_size(list) + beyond_end, message);
+  table_of(list);
+  require(position >= 1 && position <= list.count + beyond_end, message);
   return position - 1;
 }
 
 }  // namespace
 
-List create_list_str(int capacity) {
-  List list{.created = true};
-  list.entries.reserve(static_cast<std::size_t>(std::max(capacity, 0)));
+// A table or entry that cannot be had throws std::bad_alloc, which ends the run as a lack of memory.
+List create_list_str(int capacity, std::string_view name) {
+  List list{.name = name, .count = 0, .table = std::vector<Entry>()};
+  list.table->reserve(static_cast<std::size_t>(std::max(capacity, 0)));
   return list;
 }
 
 void list_str_append(List& list, std::string_view text) {
-  list_str_insert(list, text, list_str_size(list) + 1);
+  list_str_insert(list, text, list.count + 1);
 }
 
 void list_str_insert(List& list, std::string_view text, int position) {
-  list.entries.insert(list.entries.begin() + offset_of(list, position, "entry out of bounds", 1),
-                      Entry(text));
+  const int offset = offset_of(list, position, "entry out of bounds", 1);
+  std::vector<Entry>& entries = table_of(list);
+  entries.insert(entries.begin() + offset, Entry(text));
+  ++list.count;
 }
 
 Entry list_str_get(const List& list, int position) {
-  return list.entries[offset_of(list, position, "list_get out of bounds")];
+  return table_of(list)[offset_of(list, position, "list_get out of bounds")];
 }
 
 void list_str_set(List& list, std::string_view text, int position) {
-  list.entries[offset_of(list, position, "xxx entry out of bounds")] = text;
+  table_of(list)[offset_of(list, position, "xxx entry out of bounds")] = text;
 }
 
 Entry list_str_top(const List& list) {
-  require_created(list);
-  return list.entries.empty() ? Entry() : list.entries.back();
+  const std::vector<Entry>& entries = table_of(list);
+  return entries.empty() ? Entry() : entries.back();
 }
 
 Entry list_str_pop(List& list) {
   const Entry top = list_str_top(list);
-  if (!list.entries.empty()) list.entries.pop_back();
+  if (list.count > 0) {
+    list.table->pop_back();
+    --list.count;
+  }
   return top;
 }
 
 void list_str_delete(List& list, int position) {
-  list.entries.erase(list.entries.begin() + offset_of(list, position, "entry out of bounds"));
+  const int offset = offset_of(list, position, "entry out of bounds");
+  std::vector<Entry>& entries = table_of(list);
+  entries.erase(entries.begin() + offset);
+  --list.count;
 }
 
 void list_str_clear(List& list) {
-  list.created = true;
-  list.entries.clear();
+  if (list.table) list.table->clear();
+  list.count = 0;
 }
 
-int list_str_size(const List& list) { return list.created ? static_cast<int>(list.entries.size()) : -1; }
+int list_str_size(const List& list) { return list.count; }
 
 void list_str_destroy(List& list) {
-  if (!list.created) terminal_line("WARNING: list is not in use check code for destructor");
-  list = {};
+  if (!list.table) {
+    // A bare line on the standard output, outside the messages of the run and its LOG.
+    constexpr std::string_view warning = " WARNING: list is not in use check code for destructor\n";
+    std::fwrite(warning.data(), 1, warning.size(), terminal::output);
+    std::fflush(terminal::output);
+    return;
+  }
+  list.table.reset();
 }
 
 std::string join_list_str(const List& list, char separator) {
+  const std::vector<Entry>& entries = table_of(list);
   std::string joined;
-  for (const Entry& entry : list.entries) {
-    if (&entry != &list.entries.front()) joined += separator;
-    joined += stripped(entry);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) joined += separator;
+    joined += stripped(entries[i]);
   }
   return joined;
 }

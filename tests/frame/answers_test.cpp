@@ -162,5 +162,57 @@ TEST_F(Answers, RealsFromATextUnit) {
   EXPECT_TRUE(status.blank());
 }
 
+// The item splitter's own messages, which the shock statements show, and where in the item each points.
+TEST_F(Answers, RepeatedRealItems) {
+  struct Case {
+    const char* item;
+    int position;
+    const char* message;
+  };
+  const Case faults[] = {{"*2", 1, R"(Expecting a (positive) integer before the "*".)"},
+                         {"12*", 3, R"(Expecting a real number after the "*".)"},
+                         {"-1*2", 1, R"(Expecting a (positive) integer before "*" but found "-1".)"},
+                         {"3*x", 3, R"(Expecting a real number but found "x".)"},
+                         {"2**", 3, R"(Expecting a real number but found "*".)"},
+                         {"x", 1, R"(Expecting a real number but found "x".)"}};
+  for (const Case& each : faults) {
+    const RepeatedValue<float> item = qvctmr(each.item);
+    EXPECT_FALSE(item.ok) << each.item;
+    EXPECT_EQ(item.position, each.position) << each.item;
+    EXPECT_EQ(item.message, each.message) << each.item;
+  }
+  const RepeatedValue<float> good = qvctmr("3*-1.5");
+  EXPECT_TRUE(good.ok);
+  EXPECT_EQ(good.repeat, 3);
+  EXPECT_EQ(good.value, -1.5f);
+}
+
+// Too many values are counted to the end of the line; a comma that starts a line is an item.
+TEST_F(Answers, ListFaultsAreMarkedInTheLine) {
+  const std::pair<const char*, const char*> faults[] = {
+      {"1 2 3 4 ", "\n 1 2 3 4\n       ?\n Expecting 3 integers but found (at least) 4.\n"},
+      {"1\n, 2 3", "\n , 2 3\n ?\n Expecting an integer.\n"}};
+  for (const auto& [text, report] : faults) {
+    use_stored_input(text);
+    std::vector<int> values(3);
+    qvinia(values, 1, 3, 1, status);
+    EXPECT_EQ(status.text(), "E-Unexpected input in non-recovery mode");
+    EXPECT_THAT(terminal(), HasSubstr(report)) << text;
+  }
+}
+
+// From a text unit a long line shows only the offending word; a short one keeps the marker under its tabs.
+TEST_F(Answers, TextUnitFaultsInRecoveryMode) {
+  write_file("data.txt", "1\t2\tx\n" + std::string(75, ' ') + "1 2 y\n");
+  const int unit = open_unit("data.txt", "old");
+  std::vector<int> values(3);
+  EXPECT_FALSE(qvini2(unit, "qv", values, 1, 3, 1, status));
+  EXPECT_FALSE(qvini2(unit, "qv", values, 1, 3, 1, status));
+  EXPECT_TRUE(status.blank());
+  EXPECT_THAT(terminal(), HasSubstr("\n 1 2 x\n     ?\n Expecting an integer.\n"));
+  EXPECT_THAT(terminal(), HasSubstr("\n y\n ?\n Expecting an integer.\n"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("Please input")));
+}
+
 }  // namespace
 }  // namespace yarv::test

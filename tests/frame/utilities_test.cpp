@@ -254,6 +254,65 @@ TEST_F(Utilities, StringListStopsWithAFailureWhenMisused) {
   EXPECT_THAT(terminal(), HasSubstr("list_get out of bounds"));
 }
 
+TEST_F(Utilities, StringListEntriesAreFiftyCharactersAndTheCountOutlivesTheTable) {
+  using namespace qv_list_str;
+  const std::string a50(50, 'a');
+  List list = create_list_str();
+  EXPECT_EQ(list.name, "UKNOWN");
+  EXPECT_EQ(create_list_str(5, "ROWS").name, "ROWS");
+  list_str_append(list, a50 + "0123456789");
+  list_str_insert(list, "b", 2);
+  list_str_insert(list, "  c", 1);
+  list_str_set(list, "d", 3);
+  EXPECT_EQ(list_str_get(list, 2).view(), a50);
+  EXPECT_EQ(join_list_str(list, '/'), "c/" + a50 + "/d");
+  for (int popped = 0; popped < 3; ++popped) list_str_pop(list);
+  EXPECT_EQ(list_str_top(list).view(), std::string(50, ' '));
+  EXPECT_EQ(list_str_pop(list).view(), std::string(50, ' '));
+  EXPECT_EQ(list_str_size(list), 0);
+  list_str_append(list, "e");
+  list_str_append(list, "f");
+  list_str_destroy(list);
+  EXPECT_EQ(list_str_size(list), 2);
+
+  // A list that was never created has no table, even after it was cleared: destroying it warns on the
+  // standard output alone.
+  const int log = open_unit("run.log", "new");
+  qvslog(true, log, 'b', status);
+  List never;
+  EXPECT_EQ(list_str_size(never), -1);
+  list_str_clear(never);
+  EXPECT_EQ(list_str_size(never), 0);
+  take_terminal();
+  terminal_line("before");
+  list_str_destroy(never);
+  EXPECT_EQ(take_terminal(), " before\n WARNING: list is not in use check code for destructor\n");
+  EXPECT_EQ(read_file("run.log"), " before\n");
+}
+
+TEST_F(Utilities, StringListMisuseStopsTheRun) {
+  using namespace qv_list_str;
+  const std::pair<void (*)(), const char*> cases[] = {
+      {[] { List never; list_str_append(never, "x"); }, "list is not initialized"},
+      {[] { List never; join_list_str(never, ','); }, "list is not initialized"},
+      {[] { List cleared; list_str_clear(cleared); list_str_append(cleared, "x"); }, "list is not initialized"},
+      {[] { List list = create_list_str(); list_str_insert(list, "x", 2); }, "entry out of bounds"},
+      {[] { List list = create_list_str(); list_str_append(list, "x"); list_str_delete(list, 2); },
+       "entry out of bounds"},
+      {[] { List list = create_list_str(); list_str_append(list, "x"); list_str_set(list, "y", 2); },
+       "xxx entry out of bounds"}};
+  for (const auto& [misuse, message] : cases) {
+    take_terminal();
+    try {
+      misuse();
+      ADD_FAILURE() << message << ": the run went on";
+    } catch (const OrderlyStop& stop) {
+      EXPECT_EQ(stop.exit_code, 4) << message;
+    }
+    EXPECT_THAT(terminal(), HasSubstr(concat("(E-", message, ")"))) << message;
+  }
+}
+
 TEST_F(Utilities, RandomSequences) {
   nd_random_number::s = {1, 2};
   EXPECT_EQ(nd_random_number::random_str_ch19(), "0000000000008388677");
