@@ -90,8 +90,9 @@ namespace {
 // The places of the manual, in the order they are tried.
 std::vector<std::string> manual_directories() {
   std::vector<std::string> directories;
-  // The software directory; a QVDIR that is not set names no place (it would make the name a file of the
-  // root folder).
+  // The software directory, read here when nothing earlier in the run has read it: no other routine of this
+  // program asks for it, so a directory looked at only once known would never be looked at. A QVDIR that is
+  // not set names no place (it would make the name a file of the root folder).
   if (std::string directory = getqvdir(); !directory.empty()) directories.push_back(std::move(directory));
   // The installation folder of the other platform; on this one it would be a relative name in the current
   // directory, so it is not tried.
@@ -107,6 +108,7 @@ std::optional<TopicTable> qvreadhtmmanrefs(Status& status) {
   const int unit = new_unit("MREFUN", status);
   if (routine.failed()) return std::nullopt;
   for (const std::string& directory : manual_directories()) {
+    // The full name is kept whole, not cut to a fixed width: a name cut short would name another file.
     fullnameqvhtmmanfile = qvflfn(directory, "qvmanual.htm", status);
     if (routine.failed()) return std::nullopt;
     // A folder of that name is not the manual.

@@ -84,6 +84,7 @@ TEST(ExtraFiles, FaultyOnesAreRefusedAndNotCounted) {
       {"xfile f x ;", " Expected actual file name, information or ';'."},
       {"xfile f ;\nxfile F ;", " This has already been used as a logical file name."},
       {"xfile 1f ;", " "},
+      {"xfile f \"" + std::string(41, 'a') + "\" ;", " Actual file names are restricted to 40 characters."},
   };
   for (const auto& [text, message] : cases) {
     FileRun run(text);

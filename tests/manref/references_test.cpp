@@ -303,6 +303,27 @@ TEST_F(ManualReference, NoManualWithoutAFileInTheSoftwareDirectory) {
   EXPECT_EQ(terminal(), "");
 }
 
+// The unit of the manual goes back to the pool whether the file is missing, corrupt or sound, and the file is
+// closed: the next unit handed out is the first of the pool again.
+TEST_F(ManualReference, TheManualsUnitGoesBackToThePool) {
+  const std::string sound = manual("20200905", "qvd9.7.4            4.2         Arithmetic problems");
+  const struct {
+    std::string text;  // empty: no manual
+    bool found;
+  } cases[] = {{"", false}, {"<html>\n", false}, {sound, true}};
+  for (const auto& [text, found] : cases) {
+    reset_all_state();
+    std::filesystem::remove("qvmanual.htm");
+    if (!text.empty()) write_file("qvmanual.htm", text);
+    EXPECT_EQ(qvreadhtmmanrefs(status).has_value(), found) << text;
+    EXPECT_TRUE(status.blank()) << status.text();
+    const int unit = new_unit("TEST", status);
+    EXPECT_EQ(unit, first_unit) << text;
+    EXPECT_EQ(connection(unit), nullptr) << text;
+    free_unit(unit, status);
+  }
+}
+
 TEST_F(ManualReference, TopicBlockEdges) {
   const auto read = [](const std::string& text) {
     std::istringstream lines(text);
