@@ -335,3 +335,34 @@ TEST(ClosureModification, ALineThatCannotBeWrittenNamesTheRoutinesOfTheCommand) 
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// "wx" and "wn" alone report every variable in order; with a list, each variable under its name as typed.
+TEST(ClosureModification, WhichComponentsReportsEachVariableAsAllSomeOrNone) {
+  struct Case {
+    std::string_view commands;
+    std::vector<std::string_view> shown;
+  };
+  const Case cases[] = {
+      {"sx p\nsxs q\n2\n1 3\nwx",
+       {"All of the 6 component(s) of 'p' are exogenous.\n",
+        "The following component(s) of 'q' are exogenous.\n  1, 3\n",
+        "None of the 2 component(s) of 'y' are exogenous.\n", "None of the 3 component(s) of 't' are exogenous.\n",
+        "None of the 1 component(s) of 'w' are exogenous.\n"}},
+      {"sxs q\n2\n1 3\nwn W Q",
+       {"All of the 1 component(s) of 'W' are endogenous.\n",
+        "The following component(s) of 'Q' are endogenous.\n  2, 4 - 6\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    TerminalRun run(dialogue(c.commands));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_TRUE(shown_in_order(run.terminal(), c.shown));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
