@@ -283,7 +283,11 @@ bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status) {
 }
 
 void write_environment_file(int unit, std::string_view description, Status& status) {
-  const Routine routine("FQESV", status);
+  write_environment_file(unit, description, Routine("FQESV", status));
+}
+
+void write_environment_file(int unit, std::string_view description, const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   const std::string_view write_type = qvbas1::programenvfilewritetype;
   wrcref(unit, qvprn(), write_type == "4b" ? "unformatted" : "header", status);

@@ -40,21 +40,24 @@ std::span<char> own_characters(int v) {
 }
 
 // enchv: all components of one variable get the character.
-void enchv(char character, bool report, std::string_view name, int v, const Routine& routine) {
+void enchv(char character, bool report, std::string_view name, int v, Status& status) {
+  const Routine routine("ENCHV ", status);
   using namespace dqinc1;
   const std::string_view word = character == 'x' ? "exogenous" : "endogenous";
   const std::span<char> own = own_characters(v);
   if (std::all_of(own.begin(), own.end(), [&](char c) { return c == character; })) {
     routine.say(R"(\n All %i component(s) of variable '%t'\x were already %t.)", cvcncp(v), name, word);
-    return;
+    return routine.trace();
   }
   std::fill(own.begin(), own.end(), character);
   excmp(v) = character == 'x' ? cvcncp(v) : 0;
   endcmp(v) = cvcncp(v) - excmp(v);
   if (report) routine.say(R"(\n All %i component(s) of variable '%t'\x set %t.)", cvcncp(v), name, word);
+  routine.trace();
 }
 
-void enswp(const std::vector<std::string>& words, const Routine& routine) {
+// enswp: the types of two whole variables are swapped.
+void swap_variables(const std::vector<std::string>& words, const Routine& routine) {
   using namespace dqinc1;
   if (words.size() < 2) {
     routine.say(R"(\nNo variables specified.)");
@@ -87,8 +90,15 @@ void enswp(const std::vector<std::string>& words, const Routine& routine) {
     return routine.say("(No change made.)");
   }
   const char first_character = own_characters(first)[0];
-  enchv(own_characters(second)[0], true, words[1], first, routine);
-  enchv(first_character, true, words[2], second, routine);
+  enchv(own_characters(second)[0], true, words[1], first, routine.status());
+  if (routine.failed()) return;
+  enchv(first_character, true, words[2], second, routine.status());
+}
+
+void enswp(const std::vector<std::string>& words, Status& status) {
+  const Routine routine("ENSWP ", status);
+  swap_variables(words, routine);
+  routine.trace();
 }
 
 // endec: which components of one variable are of the kind.
@@ -146,11 +156,13 @@ void save(const Routine& routine) {
   const std::string suffix = routine.failed() ? "" : qvsuf("env", status);
   if (zgun1.saveun == 0 && !status.failed()) zgun1.saveun = new_unit("SAVEUN", status);
   if (routine.failed()) return;
+  // Opened as a result of the run ("res", frame/result_files.h): the file takes its name at the good end of the
+  // run, as the run's other results do.
   const OpenResult opened = opapps(zgun1.saveun, "res", "unformatted", suffix, status);
   if (routine.failed()) return;
   if (!opened.opened) return routine.say("(Current closure NOT saved to an Environment file.)");
   rebuild_lists(status);
-  if (!status.failed()) write_environment_file(zgun1.saveun, "Environment", status);
+  if (!status.failed()) write_environment_file(zgun1.saveun, "Environment", routine);
   if (!status.failed()) clseq(zgun1.saveun, "keep", status);
   routine.say("(Environment saved.)");
 }
@@ -175,7 +187,8 @@ void set_listed(char letter, char character, std::string_view line, int position
 }
 
 // enhlp: the list of commands, or the detailed help of the commands named after the "?".
-void enhlp(std::string_view after_question, const Routine& routine) {
+void enhlp(std::string_view after_question, Status& status) {
+  const Routine routine("ENHLP ", status);
   struct Line {
     std::string_view format, text;
   };
@@ -205,7 +218,7 @@ void enhlp(std::string_view after_question, const Routine& routine) {
         routine.say(line.format, line.text);
       }
     }
-    return;
+    return routine.trace();
   }
   static const std::map<std::string, std::vector<Line>, std::less<>> kHelp = {
       {"sx",
@@ -274,8 +287,9 @@ void enhlp(std::string_view after_question, const Routine& routine) {
         {"      - Must have the correct numbers of exogenous and\\n%s", "        endogenous variables."}}},
       {"?", {}},
   };
+  // Each word is a command name as a whole: unlike the command itself, it is not cut to four characters.
   for (const std::string& name : names) {
-    const auto found = kHelp.find(lower_case(name.substr(0, 4)));
+    const auto found = kHelp.find(lower_case(name));
     if (found == kHelp.end()) {
       routine.say(R"(\n There is no command called '%t'.)", name);
       continue;
@@ -288,6 +302,7 @@ void enhlp(std::string_view after_question, const Routine& routine) {
       }
     }
   }
+  routine.trace();
 }
 
 }  // namespace
@@ -318,11 +333,11 @@ bool enmod(Status& status) {
     if (words.empty()) continue;
     const std::string command = lower_case(words[0].substr(0, 4));
     if (command[0] == '?') {
-      enhlp(std::string_view(typed).substr(typed.find('?') + 1), routine);
+      enhlp(std::string_view(typed).substr(typed.find('?') + 1), status);
     } else if (command == "sx" || command == "sn" || command == "sxs" || command == "sns") {
       set_listed(command.size() == 3 ? 's' : 'a', command[1], typed, qvgnwl(typed, 1)->end + 1, status);
     } else if (command == "sw") {
-      enswp(words, routine);
+      enswp(words, status);
     } else if (command == "wx" || command == "wn") {
       enwxn(command[1], words, status);
     } else if (command == "save") {

@@ -37,5 +37,7 @@ void fqesv(const ClosureSource& source, bool transpose, Status& status);
 
 // Writes the file-level headers and the closure of an Environment or LU file open on the unit.
 void write_environment_file(int unit, std::string_view description, Status& status);
+// The same as part of the routine that saves the file, which its failure names.
+void write_environment_file(int unit, std::string_view description, const Routine& routine);
 
 }  // namespace yarv::closure_internal

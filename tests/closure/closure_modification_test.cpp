@@ -49,6 +49,9 @@ TEST(ClosureModification, AQuestionMarkWithNamesGivesTheirDetailedHelpInOrder) {
       {"?  bogus f", {"There is no command called 'bogus'.", "Command: f    (for 'Finish')"}, {}},
       {"? ?", {}, {"There is no command", "The commands are:"}},
       {"? swap", {"There is no command called 'swap'."}, {"To SWAP"}},
+      {"? saveas SAVE",
+       {"There is no command called 'saveas'.", "To save a closure."},
+       {"There is no command called 'SAVE'"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -283,6 +286,81 @@ TEST(ClosureModification, InRecoveryModeTheDialogueGoesOnAndEachSaveKeepsItsClos
     again.read_closure();
     ASSERT_EQ(again.status.text(), "") << again.terminal();
     EXPECT_EQ(ClosureRun::counts(dqinc1::excmp), exogenous);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// A line of a command that cannot be written ends the dialogue, the error passing up through the routine that
+// wrote it and each of its callers once, in order.
+TEST(ClosureModification, ALineThatCannotBeWrittenNamesTheRoutinesOfTheCommand) {
+  const struct {
+    std::string_view commands, failing;
+    std::vector<std::string_view> routines;  // innermost first
+    std::string_view not_shown = {};
+  } cases[] = {
+      {"sw", "No variables specified.", {"ENSWP ", "ENMOD ", "ENINI "}},
+      {"sx p t w\nsw p q", "All 6 component(s) of variable 'p' set endogenous.",
+       {"ENCHV ", "ENSWP ", "ENMOD ", "ENINI "}, "variable 'q' set"},
+      {"sx p\nsw p p", "Both variables are all exogenous.", {"ENSWP ", "ENMOD ", "ENINI "}},
+      {"?", "The commands are:", {"ENHLP ", "ENMOD ", "ENINI "}, "COMMAND"},
+      {"? f sw", "To SWAP two variables.", {"ENHLP ", "ENMOD ", "ENINI "}, "(for 'SWap two variables')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commands);
+    const std::string commands(c.commands);
+    const FailedReading reading =
+        read_with_log_full_at<TerminalRun>([&] { return std::make_unique<TerminalRun>(dialogue(commands)); },
+                                           &TerminalRun::read_closure, c.failing);
+    const std::string& shown = reading.terminal;
+    EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW") << shown;
+    std::size_t at = 0;
+    for (const std::string_view routine : c.routines) {
+      const std::string line = concat("(ERROR RETURN FROM ROUTINE: ", routine, ")");
+      EXPECT_EQ(occurrences(shown, line), 1) << line << "\n" << shown;
+      const std::size_t found = shown.find(line);
+      EXPECT_TRUE(found != std::string::npos && found >= at) << line << "\n" << shown;
+      if (found != std::string::npos) at = found;
+    }
+    if (!c.not_shown.empty()) {
+      EXPECT_THAT(shown.substr(shown.find("Next command")), Not(HasSubstr(c.not_shown)));
+    }
+    EXPECT_THAT(shown, Not(HasSubstr("Giving up attempt")));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// "wx" and "wn" alone report every variable in order; with a list, each variable under its name as typed.
+TEST(ClosureModification, WhichComponentsReportsEachVariableAsAllSomeOrNone) {
+  struct Case {
+    std::string_view commands;
+    std::vector<std::string_view> shown;
+  };
+  const Case cases[] = {
+      {"sx p\nsxs q\n2\n1 3\nwx",
+       {"All of the 6 component(s) of 'p' are exogenous.\n",
+        "The following component(s) of 'q' are exogenous.\n  1, 3\n",
+        "None of the 2 component(s) of 'y' are exogenous.\n", "None of the 3 component(s) of 't' are exogenous.\n",
+        "None of the 1 component(s) of 'w' are exogenous.\n"}},
+      {"sxs q\n2\n1 3\nwn W Q",
+       {"All of the 1 component(s) of 'W' are endogenous.\n",
+        "The following component(s) of 'Q' are endogenous.\n  2, 4 - 6\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    TerminalRun run(dialogue(c.commands));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_TRUE(shown_in_order(run.terminal(), c.shown));
   }
 }
 

@@ -554,3 +554,74 @@ TEST_F(LuFaults, StatesOfTheHoldArraysAreChecked) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The layout that the analyse and the refactorise leave, as the solve and the LU file read it: the entry of
+// block 1 of KBLOCK holds the number of blocks after either routine, the permuted matrix fills the front of the
+// store column by column, the diagonal-block entries before the others, and the factors of each non-triangular
+// block begin after those of the block before it.
+TEST_F(LuFaults, KeepDescribesTheBlocksAndTheirFactors) {
+  const struct {
+    const char* name;
+    SparseMatrix a;
+  } cases[] = {
+      {"split", planted_matrix({4, 1, 1, 5, 3}, 2, 0.5, 11)},
+      {"one block", random_matrix(8, 3, 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SparseMatrix& a = c.a;
+    load_store(a, 2 * a.entries());
+    Factorisation lu(a);
+    lu.analyse(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(lu.info[0], 0);
+    const int n = a.n;
+    const lu::KeepLayout layout{n, n};
+    const auto keep = [&](std::int64_t k) { return lu.keep[static_cast<std::size_t>(k - 1)]; };
+    const int nb = keep(layout.kblock() + 3);
+    int orders = 0;
+    int triangular = 0;
+    for (int jb = 1; jb <= nb; ++jb) {
+      orders += keep(layout.nblock() + 3 * jb);
+      if (keep(layout.mblock() + 3 * jb) < 0) {
+        ++triangular;
+        EXPECT_EQ(keep(layout.mblock() + 3 * jb), -keep(layout.nblock() + 3 * jb));
+      }
+    }
+    EXPECT_EQ(orders, n);
+    if (std::string_view(c.name) == "split") {
+      EXPECT_GT(nb, 1);
+      EXPECT_GT(triangular, 0);
+    } else {
+      EXPECT_EQ(nb, 1);
+    }
+    // Diagonal-block entries first, then the others; the permuted matrix takes the first NE positions.
+    EXPECT_EQ(keep(layout.iptrd() + 1), 1);
+    EXPECT_EQ(keep(layout.iptrd() + n + 1), keep(layout.iptro() + 1));
+    EXPECT_EQ(keep(layout.iptro() + n + 1) - 1, a.entries());
+    EXPECT_EQ(lu.stats2.triangular_entries + lu.stats2.off_diagonal_entries + lu.info[8], a.entries());
+    lu.factorise(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(keep(layout.kblock() + 3), nb);
+    int previous_start = 1;
+    for (int jb = 2; jb <= nb; ++jb) {
+      const int start = keep(layout.kblock() + 3 * jb);
+      if (keep(layout.mblock() + 3 * jb) < 0) {
+        EXPECT_EQ(start, 0) << jb;
+        continue;
+      }
+      EXPECT_GT(start, previous_start) << jb;
+      previous_start = start;
+    }
+    const std::vector<float> b(static_cast<std::size_t>(n), 1.0f);
+    std::array<float, 3> error{};
+    int info1 = 0;
+    EXPECT_LT(relative_error(lu.solve(b, 1, false, error, info1), reference_solve(a, b, false)), 1e-4);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
