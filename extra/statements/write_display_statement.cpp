@@ -49,13 +49,13 @@ struct ActiveIndex {
 // The number of an index name in the table of index names of the extra statements, entered when new. The
 // table was allocated for the model's own index names only, so a full table grows here instead of stopping the
 // run with a parameter problem ("MMNIN declared locally in ZGPEAC") that no user could mend.
-int index_number(std::string_view name, Status& status) {
+int index_number(std::string_view name, const Routine& routine) {
+  Status& status = routine.status();
   const int found = gicfd(name, dqinc5::innam, 1, dqinc5::numin, status);
   if (found > 0 || status.failed()) return found;
   if (dqinc5::numin + 1 > dqinc5::mmnin) {
     std::vector<FixedText<12>> kept;
     for (int in = 1; in <= dqinc5::numin; ++in) kept.push_back(dqinc5::innam(in));
-    const Routine routine("ZBSMIX", status);
     if (!free_group_if_allocated(routine, {dqinc5::innam})) return 0;
     dqinc5::allin(std::max(16, 2 * dqinc5::mmnin), status);
     if (status.failed()) return 0;
@@ -282,8 +282,15 @@ struct WriteParser {
     return next;
   }
 
-  // One ALL quantifier, read from just after its "(". Returns false when a syntax error ended it.
+  // One ALL quantifier, read from just after its "(". Returns false when a syntax error or a failure ended it.
   bool quantifier() {
+    const Routine gq("ZBSGQ", status());
+    const bool read = read_quantifier();
+    gq.trace();
+    return read && ok();
+  }
+
+  bool read_quantifier() {
     static constexpr std::string_view kExpected[] = {"", "(", "ALL", ",", "index name", ",", "set name", ")"};
     for (int part = 2; part <= 7; ++part) {
       const Token token = zbsnt2(status());
@@ -324,7 +331,9 @@ struct WriteParser {
     return ok();
   }
 
+  // The index of a quantifier: checked, pushed on the stack and entered in the table of index names.
   void push_index(const Token& token) {
+    const Routine mix("ZBSMIX", status());
     const std::string name = token.text.substr(0, 12);
     if (!std::isalpha(static_cast<unsigned char>(token.text.front()))) {
       zbsse2(token.position, status());
@@ -334,13 +343,14 @@ struct WriteParser {
       zbsse2(token.position, status());
       if (ok()) say_both(routine, R"( Indices are limited to %i characters.)", 12);
     }
-    if (!ok()) return;
+    if (mix.failed()) return;
     if (std::any_of(stack.begin(), stack.end(), [&](const ActiveIndex& each) { return icceq2(each.name, name); }))
       semantic(token.position, R"( Index is already active.)");
+    if (mix.failed()) return;
     incpar(std::ssize(stack) + 1, kIndexStack, "MMINSK", status());
-    if (!ok()) return;
-    const int number = index_number(name, status());
-    if (!ok()) return;
+    if (mix.failed()) return;
+    const int number = index_number(name, mix);
+    if (mix.failed()) return;
     stack.push_back({name, number, 0});
   }
 

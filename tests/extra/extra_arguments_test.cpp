@@ -264,6 +264,20 @@ TEST(ExtraArguments, AnElementOfASetReadInTheRunGetsASubsetOfItsOwn) {
             (std::vector<std::string>{"st", "ss", "3t", "dn"}));
 }
 
+// The stack holds the indexes of seven quantifiers; an eighth is a parameter problem of the index check, traced
+// through it and through the quantifier that it reads.
+TEST(ExtraArguments, AnEighthQuantifierOverfillsTheIndexStack) {
+  const std::string seven = "xdisplay (all,a,REG) (all,b,REG) (all,c,REG) (all,d,REG) (all,e,REG) (all,f,REG) (all,g,REG)";
+  ArgumentRun full(seven + " V8(a,b,c,d,e,f,g) ;");
+  EXPECT_EQ(full.status.text(), kStopped);  // for its count of arguments only
+  EXPECT_THAT(full.terminal(), Not(HasSubstr("Parameter problem")));
+  ArgumentRun over(seven + " (all,h,REG) V8(a,b,c,d,e,f,g,h) ;");
+  EXPECT_EQ(over.status.text(), "E-Parameter value problem");
+  EXPECT_THAT(over.terminal(), HasSubstr("(Parameter problem with 'MMINSK'.)"));
+  EXPECT_EQ(traced_routines(over.terminal()),
+            (std::vector<std::string>{"INCPAR", "ZBSMIX", "ZBSGQ", "ZGPE3T", "ZGPEAC"}));
+}
+
 TEST(ExtraArguments, AnIndexNameKeepsItsNumberAcrossStatements) {
   ArgumentRun run("xdisplay (all,r,REG) V1(r) ;\nxdisplay (all,s,REG) (all,r,REG) V2(r,s) ;\n");
   ASSERT_EQ(run.status.text(), "") << run.terminal();

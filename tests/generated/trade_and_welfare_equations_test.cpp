@@ -718,5 +718,200 @@ TEST_F(TradeAndWelfare, TheActivityEntriesOfTheTaxContributionAreEqualAndLeftOut
   EXPECT_EQ(row_of(179, 81, 5), (std::vector<Entry>{{first, 5, 14}, {third, 5, 20}, {fourth, 5, 23}}));
 }
 
+
+// Group 25 alone, after the groups before it have stepped over their records.
+class PriceLinks : public TradeAndWelfare {
+ protected:
+  void run_group25() {
+    for (const equation::Group* group : equation::described_groups()) {
+      equation::run_group(*group, context, shock_file, status, {.compute = group->driver == "M00025"});
+      if (status.failed()) return;
+    }
+  }
+
+  // What the echo says of one equation, up to the next.
+  static std::string echo_of(const std::string& echo, std::string_view equation) {
+    const std::size_t start = echo.find(concat("Equation '", equation, "'"));
+    if (start == std::string::npos) return {};
+    return echo.substr(start, echo.find("Equation '", start + 1) - start);
+  }
+
+  static int count_of(const std::string& text, std::string_view part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+};
+
+// The margin is good 1 and the other goods 2 and 3; good p is supply p + 3 (GOODS 3, SUPPLIES 7, REGIONS 2). Rows
+// run with the region outer, so row (m,r) is m + n * (r - 1), n being the size of the row's set of goods.
+TEST_F(PriceLinks, TheRowsOfASubsetOfGoodsTakeTheirGoodsColumnsAndSharesAtTheGoodsPositions) {
+  int value = 0;
+  fill_distinct(C00342, value);  // 1 to 4
+  fill_distinct(C00343, value);  // 5 to 8
+  fill_distinct(SX_IRS, value);  // 9 to 20
+  fill_distinct(SM_IRS, value);  // 21 to 32
+  fill_distinct(SX_IR, value);   // 33 to 38
+  fill_distinct(SM_IR, value);   // 39 to 44
+  SM_IRS(1, 2, 1) = 0.0f;        // the margin bought by region 1 from region 2
+  SM_IR(2, 1) = SX_IR(2, 1);
+  run_group25();
+  ASSERT_FALSE(status.failed()) << status.text();
+  InputRecord record(context.axsun);
+  EXPECT_EQ(record.text(4), "BBSL");
+
+  // EXPPRICE_NMRG (199): C00342(m,r) at pm(m + 4, r), C00343(m,r) at tx(m + 1, r), 1 at px_ir(m + 1, r), and in
+  // row (1,2) SX_IRS(2,2,s) at txs(2,2,s) for both s.
+  EXPECT_EQ(block(199, 5), (std::vector<Entry>{{1, 1, 5}, {2, 2, 6}, {3, 3, 12}, {4, 4, 13}}));
+  EXPECT_EQ(block(199, 100), (std::vector<Entry>{{5, 1, 2}, {6, 2, 3}, {7, 3, 5}, {8, 4, 6}}));
+  EXPECT_EQ(row_of(199, 101, 3), (std::vector<Entry>{{SX_IRS(2, 2, 1), 3, 5}, {SX_IRS(2, 2, 2), 3, 11}}));
+  EXPECT_EQ(block(199, 233), (std::vector<Entry>{{1, 1, 2}, {1, 2, 3}, {1, 3, 5}, {1, 4, 6}}));
+
+  // IMPPRICE1_MARG (200), rows (1,1) and (1,2): -SM_IRS(1,s,r) at pm(4, s), SM_IRS(1,s,r) at tx(1,s) and at
+  // txs(1,s,r), ordered by s; the three entries of the zero share go together.
+  EXPECT_EQ(block(200, 5), (std::vector<Entry>{{-SM_IRS(1, 1, 1), 1, 4}, {-SM_IRS(1, 1, 2), 2, 4},
+                                               {-SM_IRS(1, 2, 2), 2, 11}}));
+  EXPECT_EQ(block(200, 100), (std::vector<Entry>{{SM_IRS(1, 1, 1), 1, 1}, {SM_IRS(1, 1, 2), 2, 1},
+                                                 {SM_IRS(1, 2, 2), 2, 4}}));
+  EXPECT_EQ(block(200, 101), (std::vector<Entry>{{SM_IRS(1, 1, 1), 1, 1}, {SM_IRS(1, 1, 2), 2, 7},
+                                                 {SM_IRS(1, 2, 2), 2, 10}}));
+  EXPECT_EQ(block(200, 234), (std::vector<Entry>{{1, 1, 1}, {1, 2, 4}}));
+
+  // IMPPRICE1_NMRG (201), row (1,2): good 2, supply 5.
+  EXPECT_EQ(row_of(201, 5, 3), (std::vector<Entry>{{-SM_IRS(2, 1, 2), 3, 5}, {-SM_IRS(2, 2, 2), 3, 12}}));
+  EXPECT_EQ(row_of(201, 100, 3), (std::vector<Entry>{{SM_IRS(2, 1, 2), 3, 2}, {SM_IRS(2, 2, 2), 3, 5}}));
+  EXPECT_EQ(row_of(201, 101, 3), (std::vector<Entry>{{SM_IRS(2, 1, 2), 3, 8}, {SM_IRS(2, 2, 2), 3, 11}}));
+  EXPECT_EQ(block(201, 234), (std::vector<Entry>{{1, 1, 2}, {1, 2, 3}, {1, 3, 5}, {1, 4, 6}}));
+
+  // c1_irEQ (204) over every good: SX_IR - SM_IR is -6, negated at px_i(i) and as it is at px_; row (2,1), where
+  // the two shares are equal, has neither.
+  EXPECT_EQ(block(204, 235), (std::vector<Entry>{{6, 1, 1}, {6, 3, 3}, {6, 4, 1}, {6, 5, 2}, {6, 6, 3}}));
+  EXPECT_EQ(block(204, 236), (std::vector<Entry>{{-6, 1, 1}, {-6, 3, 1}, {-6, 4, 1}, {-6, 5, 1}, {-6, 6, 1}}));
+}
+
+// With every share 0 only the constants 1 are left, unless zeros are kept; the price differences of c1_irEQ are
+// then -0 at px_i and +0 at px_. A share that is not a number stays.
+TEST_F(PriceLinks, ZeroSharesAreLeftOutUnlessKeptAndTheConstantsStay) {
+  for (const bool keep_zeros : {false, true}) {
+    SCOPED_TRACE(keep_zeros);
+    zgmnz::eqnz = 0;
+    qvrew(context.axsun, status);
+    posfil(context.axsun, "BEQS", status);
+    dqinc1::kzc = keep_zeros;
+    run_group25();
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(block(199, 233).size(), 4u);
+    EXPECT_EQ(block(200, 234), (std::vector<Entry>{{1, 1, 1}, {1, 2, 4}}));
+    EXPECT_EQ(block(201, 234).size(), 4u);
+    const std::vector<Entry> px_i = block(204, 235), px_ = block(204, 236);
+    EXPECT_EQ(block(200, 5).size(), keep_zeros ? 4u : 0u);
+    EXPECT_EQ(block(199, 101).size(), keep_zeros ? 8u : 0u);
+    ASSERT_EQ(px_i.size(), keep_zeros ? 6u : 0u);
+    ASSERT_EQ(px_.size(), px_i.size());
+    for (std::size_t k = 0; k < px_i.size(); ++k) {
+      EXPECT_EQ(px_i[k], Entry(0.0f, static_cast<int>(k) + 1, static_cast<int>(k) % 3 + 1));
+      EXPECT_TRUE(std::signbit(std::get<0>(px_i[k])));
+      EXPECT_EQ(px_[k], Entry(0.0f, static_cast<int>(k) + 1, 1));
+      EXPECT_FALSE(std::signbit(std::get<0>(px_[k])));
+    }
+  }
+
+  zgmnz::eqnz = 0;
+  dqinc1::kzc = false;
+  SM_IRS(1, 2, 2) = std::nanf("");
+  run_block("S01117");
+  run_block("S01118");
+  const std::vector<Entry> pm = block(200, 5), tx = block(200, 100);
+  ASSERT_EQ(pm.size(), 1u);
+  ASSERT_EQ(tx.size(), 1u);
+  EXPECT_TRUE(std::isnan(std::get<0>(pm[0])));
+  EXPECT_EQ(std::tuple(std::get<1>(pm[0]), std::get<2>(pm[0])), std::tuple(2, 11));
+  EXPECT_TRUE(std::isnan(std::get<0>(tx[0])));
+  EXPECT_EQ(std::tuple(std::get<1>(tx[0]), std::get<2>(tx[0])), std::tuple(2, 4));
+}
+
+// The constant 1 of a price goes to the right-hand side with a shocked column and is dropped with an exogenous one.
+TEST_F(PriceLinks, TheConstantOfAPriceMeetsTheStatusOfItsColumn) {
+  using namespace dqinc5;
+  dqinc1::fmrhsc = true;
+  const int columns = kColumnsApart * dqinc1::numvc;
+  mmsbt = nsubto = 0;
+  dmstsl = 1;
+  allmnc(columns, status);
+  allmnr(kRowsApart * kEquations, status);
+  all_mstsol(kRowsApart * kEquations, status);
+  for (int column = 1; column <= columns; ++column) {
+    shenv(column, 1) = 'n';
+    lhsmap(column) = column;
+  }
+  const int px_ir = dqinc1::colbf(233);
+  shenv(px_ir + 2, 1) = 'x';  // px_ir(2,1), of row (1,1)
+  shenv(px_ir + 6, 1) = 's';  // px_ir(3,2), of row (2,2)
+  xshock(px_ir + 6) = 4.0f;
+  run_block("S01116");
+  EXPECT_EQ(block(199, 233), (std::vector<Entry>{{1, 2, 3}, {1, 3, 5}}));
+  EXPECT_EQ(cumcol(dqinc1::rowbf(199) + 4, 1), 4.0f);
+  EXPECT_EQ(cumcol(dqinc1::rowbf(199) + 1, 1), 0.0f);
+}
+
+// An empty set of rows leaves its equations without rows; each of their blocks still reports its count and steps
+// over its records.
+TEST_F(PriceLinks, AnEmptySetOfRowsLeavesItsEquationsWithZeroCounts) {
+  const struct {
+    int set;
+    std::vector<std::string_view> empty;  // equations whose blocks have no rows
+    std::vector<int> numbers;
+  } cases[] = {
+      {REGIONS, {"EXPPRICE_NMRG", "IMPPRICE1_MARG", "IMPPRICE1_NMRG", "c1_irEQ"}, {199, 200, 201, 204}},
+      {NONMARGINS, {"EXPPRICE_NMRG", "IMPPRICE1_NMRG"}, {199, 201}},
+      {MARGINS, {"IMPPRICE1_MARG"}, {200}},
+  };
+  // The arrays are laid out anew on the sizes of the case, the shares not zero.
+  const auto allocate = [this](int set, int size) {
+    yarv_c6::ssdaac();
+    resize_sets({{set, size}});
+    yarv_c0::ssalac(true, status);
+    describe_system();
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+    int value = 0;
+    fill_distinct(C00342, value);
+    fill_distinct(C00343, value);
+    fill_distinct(SX_IRS, value);
+    fill_distinct(SM_IRS, value);
+    fill_distinct(SX_IR, value);
+  };
+  dqinc1::echo1 = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    const int size = dqinc5::ssz(c.set);
+    allocate(c.set, 0);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgmnz::eqnz = 0;
+    qvrew(context.axsun, status);
+    posfil(context.axsun, "BEQS", status);
+    take_terminal();
+    run_group25();
+    ASSERT_FALSE(status.failed()) << status.text();
+    InputRecord record(context.axsun);
+    EXPECT_EQ(record.text(4), "BBSL");
+    const std::string echo = take_terminal();
+    for (const std::string_view equation : c.empty) {
+      const std::string part = echo_of(echo, equation);
+      EXPECT_GT(count_of(part, "Submatrix for variable '"), 0) << equation;
+      EXPECT_EQ(count_of(part, "(Number of nonzeros is 0.)"), count_of(part, "Submatrix for variable '"))
+          << part;
+    }
+    for (const int equation : c.numbers) {
+      for (int k = 1; k <= zgmnz::eqnz; ++k) {
+        EXPECT_NE((zgmnz::eqrow(k) - 1) / kRowsApart + 1, equation);
+      }
+    }
+    EXPECT_THAT(echo_of(echo, "WRLDPRICE"), HasSubstr("(Number of nonzeros is 1.)"));  // px_ itself
+    allocate(c.set, size);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

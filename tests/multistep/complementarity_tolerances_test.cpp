@@ -112,5 +112,48 @@ TEST(ComplementarityTolerances, RefusesConflictsUnknownNamesAndBadValues) {
   }
 }
 
+// The refused statement is shown with its marker: at the value that is not a number, just before a name that is not
+// in the model, and at the start of a statement that sets again what is set already. "tolerance" statements are
+// taken first, so a "variable_tolerance" one for the same complementarity is the one refused in either order.
+TEST(ComplementarityTolerances, ShowsTheRefusedStatementWithItsMarker) {
+  const struct {
+    std::string input;
+    std::string_view refused;   // the statement shown
+    std::string_view marker;    // its line under the statement
+    std::string_view message;
+  } cases[] = {
+      {"complementarity tolerance = small ;", "complementarity tolerance = small ;",
+       "                            ?", "statement number 1 near\n       character number 29."},
+      {"complementarity expression_tolerance = 0.1 Quote ;", "complementarity expression_tolerance = 0.1 Quote ;",
+       "                                          ?", "statement number 1 near\n       character number 43."},
+      {"complementarity tolerance = 0.1 quota ; complementarity variable_tolerance = 0.2 quota ;",
+       "complementarity variable_tolerance = 0.2 quota ;", "?",
+       "statement number 2 near\n       character number 1."},
+      {"complementarity variable_tolerance = 0.2 quota ; complementarity tolerance = 0.1 quota ;",
+       "complementarity variable_tolerance = 0.2 quota ;", "?",
+       "statement number 1 near\n       character number 1."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    ToleranceRun run(c.input);
+    run.read();
+    EXPECT_TRUE(run.status.failed());
+    EXPECT_THAT(run.terminal(), HasSubstr(concat("\n  ", c.refused, "\n  ", c.marker, "\n")));
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.message)));
+  }
+}
+
+// The text that names what was set already is cut to 50 characters, here within a name of 20.
+TEST(ComplementarityTolerances, AConflictNamesAtMostFiftyCharacters) {
+  ToleranceRun run("complementarity expression_tolerance = 0.1 Bound_of_the_imports ;"
+                   " complementarity expression_tolerance = 0.2 bound_of_the_imports ;");
+  dqcomp::cpchar(2) = "BasBound_of_the_imports";
+  run.read();
+  run.expect_refusal("E-conflict in setting complementarity tolerance",
+                     "\n  Complementarity expression_tolerance for complementarity Bound_of_\n  has already been set.\n",
+                     "ZGCPBT");
+  EXPECT_EQ(dqcomp::cpeactol(2), 0.1f);  // by the first statement
+}
+
 }  // namespace
 }  // namespace yarv::test
