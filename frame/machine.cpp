@@ -38,9 +38,11 @@ constexpr std::pair<std::string_view, std::string_view> text_constants[] = {{"np
                                                                             {"max int", "2147483647"},
                                                                             {"min int", "-2147483647"}};
 
-// Four pieces, so that memory counts that is free but not contiguous. None of it is touched.
+// Four pieces, so that memory counts that is free but not contiguous. None of it is touched. Pieces of no
+// reals are empty arrays, which can always be had (and which mmap would refuse).
 bool can_allocate(std::int64_t reals) {
-  const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(reals / 4, 1) * chprl);
+  if (reals / 4 == 0) return true;
+  const auto bytes = static_cast<std::size_t>(reals / 4 * chprl);
   std::array<void*, 4> pieces;
   for (void*& piece : pieces)
     piece = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -45,6 +45,8 @@ bool check_map_is_permutation(const Routine& routine, int ne) {
   routine.say("Checking new EQCOL values are a permutation");
   std::vector<int> met(static_cast<std::size_t>(ne) + 1, 0);
   for (int i = 1; i <= ne; ++i) {
+    // A negative first value only marks that the analysis summed entries at one place; its magnitude is the
+    // position.
     const int k = std::abs(zgmnz::eqcol(i));
     if (k < 1 || k > ne) {
       routine.say("I=%i. EQCOL(I) is out of range", i);
@@ -170,6 +172,8 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   }
   int in_count = 0;
   for (int j = 1; j <= m; ++j) in_count += inside_in[static_cast<std::size_t>(j)];
+  // Every shift below rests on these counts, so counts that disagree with the comparison's, which only a fault
+  // of the program can give, are reported before anything moves.
   if (in_count != entries.inside || entries.all_above != (in_count == 0)) {
     routine.internal_error("E-InCount problem");
     return 0;
@@ -203,6 +207,8 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   // ---- the pivot information: image, map and KEEP ----
   const int blocks = map.blocks;
   int image_length = 0;
+  // With memory sharing the store was given back after the last solve, and may no longer hold the image of the
+  // last factorisation: it gets the largest sizes of the run back first.
   if (!restore_shared_store(routine, "ZGSIM3M")) return 0;
   zgsim5a(zgsim_state::pivath, m, ne, false, status, &image_length);
   if (routine.failed()) return 0;
@@ -211,6 +217,8 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
     return 0;
   }
   const int off_start = keep(layout.iptrd() + m + 1);
+  // The pointers read back index the structure and the image; pointers that do not fit them are a fault of the
+  // program, reported before they are used.
   if (keep(layout.iptro() + m + 1) - 1 != ne || image_length < ne || off_start < 1 || off_start > ne + 1) {
     routine.internal_error("E-Pivot information does not match the pivot structure");
     return 0;
@@ -231,6 +239,7 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
       zgmnz::zgsvramnz("ZGSIM3M", zgmnz::Grow::coefficients_and_rows, false, reach, compress, status);
       if (routine.failed()) return 0;
     }
+    // zgmnz::mmnz is the length of the row array, so a shorter array is a fault of the program.
     if (static_cast<std::int64_t>(zgmnz::eqrow.size()) < reach) {
       routine.internal_error("E-EQROW too short for the moved factors");
       return 0;
@@ -273,7 +282,9 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
       const int mapped = std::abs(zgmnz::eqcol(p));
       const int moved = mapped + (mapped < off_start ? diag_shift[static_cast<std::size_t>(j)]
                                                      : off_shift[static_cast<std::size_t>(j)]);
-      // Only the first entry of the map carries a sign (entries at one place are summed); it does not move.
+      // Only the first value of the map can be negative, when the analysis summed entries at one place (the
+      // refactorisation then adds the values instead of assigning them). Its magnitude is the position, which
+      // moves like any other; the sign is the mark and stays.
       zgmnz::eqcol(p + shift) = zgmnz::eqcol(p) < 0 ? -moved : moved;
       zgmnz::eqcoef(p + shift) = zgmnz::eqcoef(p);
       zgmnz::eqcol(row_list_start + p + shift) = zgmnz::eqcol(row_list_start + p);

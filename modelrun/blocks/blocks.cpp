@@ -64,7 +64,9 @@ bool BlockRun::begin(bool compute, char pass_flag) {
   if (routine.failed()) return false;
   const int v = source_.variable_number;
   offsets_ = {dqinc1::rowbf(source_.equation_number), dqinc1::colbf(v)};
-  // A row holds at most one entry per component, and the merge arrays need one place per component.
+  // A row holds at most one entry per component, and the merge arrays need one place per component. The driver
+  // sizes the buffers for the largest variable before the equations, so a shorter buffer is a fault of the
+  // program: it is reported here, as a whole, rather than at the first entry that would not fit.
   const int components = dqinc1::ncp(v);
   if (components > dqinc5b::ent.size() || (merging && components > dqinc5b::lrw.size())) {
     routine.internal_error("E-Row buffers are shorter than a variable");

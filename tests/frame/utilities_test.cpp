@@ -403,6 +403,12 @@ TEST_F(Utilities, MemoryEstimate) {
   EXPECT_GT(megabytes, 100);
   EXPECT_LE(megabytes, 8192);
   EXPECT_THAT(terminal(), HasSubstr("Mb of allocatable memory available\n  at the start.)"));
+  // The number is the estimate returned, in one decimal of a text of 9 characters, without its trailing blank.
+  Status own;
+  const std::string number = rtoch(megabytes, 1, 9, own);
+  ASSERT_EQ(number.back(), ' ');
+  EXPECT_THAT(terminal(), HasSubstr(concat("\n  (Are approx ", number.substr(0, number.size() - 1),
+                                           " Mb of allocatable memory available\n  at the start.)")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "files/files.h"
+#include "frame/common/e2wk.h"
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgmnz.h"
 #include "modelrun/blocks/blocks.h"
@@ -291,6 +292,21 @@ TEST_F(TradeAndWelfare, AFailingBlockEndsItsGroup) {
   EXPECT_FALSE(block(133, 5).empty());  // its rows were handed over
   EXPECT_TRUE(block(133, 8).empty());
   EXPECT_TRUE(block(134, 133).empty());
+}
+
+// A row that the store cannot count ends its routine at once: the rows after it are not built.
+TEST_F(TradeAndWelfare, AStoreThatIsFullStopsTheRoutineAtTheRowThatDidNotFit) {
+  const equation::Computed* computed = find_block("S00732");  // -1 at pm in each of the 6 rows of REALRETURN
+  ASSERT_NE(computed, nullptr);
+  zgmnz::eqnz = machine::max_int - 1;  // room in the count for the entry of row 1 only
+  e2wk.used = false;                   // entries past the store's capacity are only counted
+  equation::BlockRun run(computed->source, context.axsun, shock_file, status);
+  ASSERT_TRUE(run.begin(true, 'y'));
+  computed->compute(run);
+  EXPECT_EQ(status.text(), "E-MMNZ too large");
+  EXPECT_EQ(zgmnz::eqnz, machine::max_int);
+  EXPECT_EQ(occurrences(terminal(), "It seems that there are more than"), 1);
+  EXPECT_EQ(last_of_trace(3), (std::vector<std::string>{"ZGNZTL", "ZGANZ2", "S00732"}));
 }
 
 // An echo line that the LOG does not take fails the echo's own call and the routine that wrote it.

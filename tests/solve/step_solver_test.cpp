@@ -2,6 +2,7 @@
 // writer, the completion of the system and the step solver with the sparse LU.
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "files/files.h"
 #include "lu/lu.h"
@@ -29,11 +30,13 @@ namespace {
 
 constexpr float kTolerance = 1e-5f;
 
-// E1: 2 x1 + x2 - s = 0, E2: x1 + 3 x2 + x3 = 0, E3: x2 + 4 x3 - 2 s = 0, with s shocked.
+// E1: 2 x1 + x2 - s = 0, E2: x1 + 3 x2 + x3 = 0, E3: x2 + 4 x3 - 2 s = 0, with s shocked; or, where `base`
+// gives them, other equations of one fewer rows than the closure has columns, the last column shocked.
 class StepSolver : public SmallSystem {
  protected:
   void set_up(std::string_view closure = "nnns", int capacity = 200) {
-    describe(3, {1, 1, 1, 1}, closure);
+    const int columns = static_cast<int>(closure.size());
+    describe(columns - 1, std::vector<int>(closure.size(), 1), closure);
     using namespace dqinc1;
     numvc = numcvc;
     allvc(numvc, status);
@@ -45,8 +48,8 @@ class StepSolver : public SmallSystem {
     numbvc = numvc;
     pgdsim = docbc = fmrhsc = true;
     method = "euler";
-    dqinc5::allsh(4, status);
-    dqinc5::allbnc(5, status);
+    dqinc5::allsh(columns, status);
+    dqinc5::allbnc(columns + 1, status);
     dqinc5::all_sim1(dqinc5::mmnrow, status);
     dqinc5::allsrw(5 * dqinc5::mmnrow, status);
     zgmnz::allmnz2("p", capacity, capacity, capacity, status);
@@ -94,6 +97,12 @@ class StepSolver : public SmallSystem {
     std::vector<SystemEntry> entries{{1, 1, 2.0f * scale}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f},
                                      {2, 2, 3.0f * scale}, {2, 3, 1.0f}, {3, 2, 1.0f}, {3, 3, 4.0f},
                                      {3, 4, -2.0f * scale}};
+    if (!base.empty()) {
+      entries = base;
+      for (SystemEntry& entry : entries) {
+        if (entry.row == entry.column) entry.value *= scale;
+      }
+    }
     std::erase_if(entries, [&](const SystemEntry& entry) {
       return std::ranges::find(left_out, std::pair(entry.row, entry.column)) != left_out.end();
     });
@@ -106,12 +115,14 @@ class StepSolver : public SmallSystem {
 
   // The largest residual of the pass's equations with the step's solution and shock.
   float largest_residual(float shock) const {
-    std::vector<double> sums(4, 0.0);
+    std::vector<double> sums(static_cast<std::size_t>(dqinc1::totrow) + 1, 0.0);
     for (const SystemEntry& entry : lhs) {
-      const double x = entry.column == 4 ? shock : dqinc5::cumcol(entry.column, 1);
+      const double x = entry.column == dqinc1::totcol ? shock : dqinc5::cumcol(entry.column, 1);
       sums[static_cast<std::size_t>(entry.row)] += entry.value * x;
     }
-    return static_cast<float>(std::max({std::fabs(sums[1]), std::fabs(sums[2]), std::fabs(sums[3])}));
+    double largest = 0.0;
+    for (std::size_t row = 1; row < sums.size(); ++row) largest = std::max(largest, std::fabs(sums[row]));
+    return static_cast<float>(largest);
   }
 
   PassContext context;
@@ -120,6 +131,7 @@ class StepSolver : public SmallSystem {
   SimulationSetup setup;
   std::vector<SystemEntry> lhs;
   std::vector<std::pair<int, int>> left_out;  // (row, column) of the entries left out of every pass
+  std::vector<SystemEntry> base;              // the entries of every pass, the diagonal ones scaled
 };
 
 TEST_F(StepSolver, AJohansenStepSolvesItsSystemAndChecksItsResiduals) {
@@ -927,6 +939,67 @@ TEST_F(StepSolver, TheSlowInsertionOfNewEntriesModifiesAsTheFastOneDoes) {
   }
 }
 
+
+// The values of the pivot structure as debug switch 93 prints them after the modification.
+std::vector<float> printed_structure_values(const std::string& output) {
+  const std::string heading = "New EQCOEF values are:\n";
+  const auto at = output.find(heading);
+  if (at == std::string::npos) return {};
+  std::istringstream lines(output.substr(at + heading.size()));
+  std::vector<float> values;
+  for (std::string line; std::getline(lines, line) && line.find("lhsnzPivot=") == std::string::npos;) {
+    values.push_back(std::stof(line));
+  }
+  return values;
+}
+
+// E1: 2 x1 + x4, E2: 3 x2 + x4, E3: 4 x3 + x4, E4: 5 x4 - s, one triangular block. New entries of x3 in E1 and
+// E2 lie inside it, above its diagonal: both follow the old entry of their column in the pivot structure, in the
+// order in which they were recorded, whether the fast or the slow insertion places them, and the next step
+// reuses the extended structure.
+TEST_F(StepSolver, TwoNewEntriesOfOneColumnFollowItsOldEntryInTheOrderRecorded) {
+  const std::vector<std::vector<SystemEntry>> orders{{{1, 3, 0.5f}, {2, 3, 0.25f}}, {{2, 3, 0.25f}, {1, 3, 0.5f}}};
+  for (const std::vector<SystemEntry>& extra : orders) {
+    std::vector<float> fast;
+    for (const int debug : {0, 108}) {
+      SCOPED_TRACE(testing::Message() << "first E" << extra[0].row << ", debug " << debug);
+      base = {{1, 1, 2.0f}, {1, 4, 1.0f}, {2, 2, 3.0f}, {2, 4, 1.0f},
+              {3, 3, 4.0f}, {3, 4, 1.0f}, {4, 4, 5.0f}, {4, 5, -1.0f}};
+      set_up("nnnns");
+      if (debug != 0) zgdebg::debg(debug) = true;
+      zgdebg::debg(93) = true;  // prints the extended structure
+      zgdebg::debg(94) = true;  // checks that the map into the permuted matrix stays a permutation
+      solve_pass(1, 4);
+      solve_pass(2, 4);
+      solve_pass(3, 4, 1.1f, extra);
+      ASSERT_FALSE(status.failed()) << status.text();
+      EXPECT_LT(largest_residual(0.25f), kTolerance);
+      std::string output = terminal();
+      EXPECT_THAT(output, HasSubstr("[Calling MA48B with JOB=1 - partial reuse of pivots]"));
+      EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+      // Columns 1 to 3 hold one old entry each; the new ones come after that of column 3.
+      const std::vector<float> values = printed_structure_values(output);
+      ASSERT_EQ(values.size(), 9u) << output;
+      EXPECT_EQ(std::vector(values.begin() + 3, values.begin() + 5), (std::vector{extra[0].value, extra[1].value}));
+      EXPECT_EQ(zgsim_state::lhsnz_pivot, 9);
+      std::vector<float> solutions;
+      for (int i = 1; i <= 4; ++i) solutions.push_back(dqinc5::cumcol(i, 1));
+      solve_pass(4, 4, 0.9f, extra);
+      ASSERT_FALSE(status.failed()) << status.text();
+      EXPECT_LT(largest_residual(0.25f), kTolerance);
+      output = terminal();
+      EXPECT_THAT(output, HasSubstr("Calculating the LU decomposition reusing pivots"));
+      EXPECT_THAT(output, Not(HasSubstr("\" entries")));
+      for (int i = 1; i <= 4; ++i) solutions.push_back(dqinc5::cumcol(i, 1));
+      if (debug == 0) {
+        fast = solutions;
+      } else {
+        EXPECT_EQ(solutions, fast);
+      }
+      reset_all_state();
+    }
+  }
+}
 
 // With "ma48 use_original" the published MA48A and MA48B factorise: the steps of an Euler run give the
 // solutions of the adapted routines, the later steps reusing the pivots; a store too small for the published
