@@ -6,12 +6,13 @@ namespace {
 
 bool in(char type, std::string_view types) { return types.find(type) != std::string_view::npos; }
 
-// Shows the top value's records, then reports the fault.
+// Shows the top value's records, then reports the fault. A line that cannot be written is passed up instead.
 void dump_and_fail(std::string_view reason, const Routine& routine) {
   if (zbstack::tpvtsk >= 1) {
     for (int position = zbstack::tpvesk - zbstack::velsk.at(zbstack::tpvtsk) + 1; position <= zbstack::tpvesk;
          ++position) {
-      if (position >= 1) tell(R"(VESK(%i)="%t")", position, zbstack::vesk.at(position).view());
+      if (position >= 1) qvto1(R"(VESK(%i)="%t")", zbstack::vesk.at(position).view(), position, routine.status());
+      if (routine.failed()) return;
     }
   }
   routine.internal_error(reason);
@@ -30,9 +31,10 @@ void zbrwou(const OperatorCode& op, Status& status) {
   char& type = zbstack::vtsk.at(top);
   const std::string type_text(1, type);
   if (one_of(op, {"RP", "RN"}) && !in(type, "01r")) {
-    Status own;
-    qvtol("AreFixing", zbrw.arefixing != 0, own);
-    tell(R"(VT="%t", OP="%t")", type_text, op.view());
+    qvtol("AreFixing", zbrw.arefixing != 0, status);
+    if (routine.failed()) return;
+    qvto2(R"(VT="%t", OP="%t")", R"(\x)", type_text, op.view(), 0, 0, status);
+    if (routine.failed()) return;
     return dump_and_fail(concat("E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [2]:", type_text), routine);
   }
   if (one_of(op, {"VP", "VN"}) && !in(type, "vz")) {

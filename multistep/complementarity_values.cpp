@@ -14,6 +14,8 @@ namespace multistep {
 namespace {
 
 void copy_coefficient(int csno, bool updated, std::span<float> memory, int start, const Routine& routine) {
+  // The callers place the copies; a start outside the memory would make the view below undefined, so it is
+  // refused as the internal error it is.
   if (start < 1 || start > std::ssize(memory) + 1) return routine.internal_error("E-Bad start position");
   std::array<int, 1> scratch{};
   zgcuvtv(ArrayKind::coefficient, csno, updated, memory.subspan(static_cast<std::size_t>(start - 1)), scratch,
@@ -39,6 +41,7 @@ void zgcplv(int csno, std::span<const int> list, int count, std::span<float> des
   if (used < 0 || count < 0 || std::int64_t{used} + count > std::ssize(destination)) {
     return routine.internal_error("E-DRCMX too small");
   }
+  // A list shorter than the count would be read past its end: refused like a destination that is too short.
   if (!list.empty() && std::ssize(list) < count) return routine.internal_error("E-DRCMX too small");
   std::int64_t k = 0;  // values of prelev before the current variable
   for (int v = 1; v <= dqinc1::numvc; ++v) {
@@ -50,6 +53,8 @@ void zgcplv(int csno, std::span<const int> list, int count, std::span<float> des
     }
     for (int j = 1; j <= count; ++j) {
       const std::int64_t offset = list.empty() ? j : list[static_cast<std::size_t>(j - 1)];
+      // A component outside the variable would take another variable's levels value (or one past the
+      // end of prelev) without a word: an internal error instead.
       if (offset < 1 || offset > dqinc1::ncp(v) || k + offset > dqinc5::prelev.size()) {
         return routine.internal_error("E-Component out of range in PRELEV");
       }

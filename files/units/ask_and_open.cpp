@@ -1,5 +1,7 @@
 #include "files/units/ask_and_open.h"
 
+#include <algorithm>
+
 #include "files/units/open_file.h"
 
 namespace yarv {
@@ -15,10 +17,21 @@ std::optional<std::string> ask_for_name(const OpenRequest& request, const Routin
   } else {
     routine.say(R"(\n Input the full name (INCLUDING suffix) of this file.)");
   }
-  if (request.default_name) {
-    routine.say(R"(   Enter a CARRIAGE-RETURN to use the name \b   '%t'.)", *request.default_name);
-  }
   if (routine.status().failed()) return std::nullopt;
+  if (request.default_name) {
+    if (is_blank(*request.default_name)) {
+      routine.internal_error("E-Unexpected DEFNM");
+      return std::nullopt;
+    }
+    if (request.suffix && trimmed(*request.default_name).size() +
+                                  std::max<std::size_t>(trimmed(*request.suffix).size(), 1) >
+                              max_file_name_length) {
+      routine.internal_error("E-DEFNM plus SUFFIX too long");
+      return std::nullopt;
+    }
+    routine.say(R"(   Enter a CARRIAGE-RETURN to use the name \b   '%t'.)", *request.default_name);
+    if (routine.status().failed()) return std::nullopt;
+  }
   const std::string answer = qvincs(routine.status());
   if (routine.status().failed()) return std::nullopt;
   if (request.default_name) return is_blank(answer) ? std::string(*request.default_name) : answer;
@@ -34,7 +47,8 @@ std::string full_name(std::string_view name, const OpenRequest& request) {
   return concat(name, has_suffix ? "" : suffix);
 }
 
-// A name that is too long is refused: cutting it could lead to another file.
+// A name that is too long is refused: cutting it could lead to another file. A given name comes from the
+// Command file or the command line, so it too is refused as the user's error, not reported as the program's.
 bool length_is_valid(std::string_view candidate, std::string_view name, const Routine& routine) {
   if (name.size() <= max_file_name_length) return true;
   routine.fail(trimmed(candidate).size() > max_file_name_length ? "E-NAME too long" : "E-NAME plus SUFFIX too long");
@@ -69,10 +83,6 @@ OpenResult opsfl(int unit, const OpenRequest& first_request, Status& status) {
   OpenResult result;
   if (request.suffix && request.suffix->empty()) {
     routine.internal_error("E-Invalid SUFFIX");
-    return result;
-  }
-  if (!request.name && request.default_name && is_blank(*request.default_name)) {
-    routine.internal_error("E-Unexpected DEFNM");
     return result;
   }
   while (true) {

@@ -309,6 +309,68 @@ TEST_F(Rewriters, UnaryOperatorsThatDoNotFitAreRefusedAfterTheTopValue) {
   }
 }
 
+// A unary operator is dropped or written in front of its value, and its own records leave the operator stack
+// either way.
+TEST_F(Rewriters, UnaryOperatorsAreDroppedOrWrittenInFrontOfTheirValue) {
+  const struct {
+    char type, ec;
+    std::string_view word, op;
+    int operator_records;
+    std::string_view result;
+  } cases[] = {
+      {'r', 't', "C1", "RP", 1, "rt: C1 "},
+      {'v', 't', "V1", "VP", 1, "vt: V1 "},
+      {'0', 't', "", "RN", 1, "0t: "},
+      {'z', 'w', "", "VN", 1, "zw: "},
+      {'1', 't', "R1.0", "RN", 1, "rt: ORN R1.0 "},
+      {'r', 'w', "C1", "RN", 2, "rt: ORN ORN O( C1 O) "},
+      {'v', 's', "V1", "VN", 3, "vs: ORN V1 "},
+      {'v', 'w', "V1", "VN", 1, "vt: OVN O( V1 O) "},
+      {'l', 't', "C2", "NOT", 1, "lt: ONOT C2 "},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(concat(each.op, " on ", std::string(1, each.type), std::string(1, each.ec)));
+    reset_all_state();
+    allocate();
+    value('r', 't', "B1");  // a value below, which stays as it is
+    value(each.type, each.ec, each.word);
+    zbstack::opsk.at(++zbstack::tpopsk) = each.op;
+    const std::vector<TokenWord> store(static_cast<std::size_t>(each.operator_records),
+                                       TokenWord(concat("O", each.op)));
+    zbpsop(store, 1, each.operator_records + 1, status);
+    ASSERT_EQ(zbstack::tpoesk, each.operator_records);
+    zbrwou(each.op, status);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(top(), each.result);
+    EXPECT_EQ(zbstack::tpvesk, 1 + zbstack::velsk.at(2));
+    EXPECT_EQ(zbstack::vesk.at(1).str(), "B1");
+    EXPECT_EQ(zbstack::tpopsk, 0);
+    EXPECT_EQ(zbstack::tpoesk, 0);
+  }
+}
+
+// The lines shown before a real operator is refused for its value's type go through their writers: a LOG
+// that cannot take them is passed up with the trace, without the dump or the internal error.
+TEST_F(Rewriters, UnaryValueTypesThatCannotBeShownAreTracedThroughTheirWriter) {
+  value('v', 't', "V1");
+  operator_("RN");
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  zbrwou("RN", status);
+  EXPECT_TRUE(status.failed());
+  EXPECT_NE(status.text(), "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [2]:v");
+  const std::string lines = take_terminal();
+  const std::vector<std::string> traced = traced_routines(lines);
+  ASSERT_GE(traced.size(), 5u) << lines;
+  EXPECT_EQ(std::vector(traced.begin(), traced.begin() + 5),
+            (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "QVTOL", "ZBRWOU"}));
+  EXPECT_THAT(lines, testing::Not(testing::HasSubstr("VESK(")));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  EXPECT_EQ(zbstack::tpopsk, 1);  // the operator stays on its stack
+}
+
 TEST_F(Rewriters, GroupsAndUnaryOperators) {
   int first = 1;
   value('r', 'w', "C1");

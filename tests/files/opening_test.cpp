@@ -89,6 +89,66 @@ TEST_F(Opening, GivingUpIsAnErrorOnlyInBatchOrForAnEssentialFile) {
   EXPECT_EQ(status.text(), "E-Unexpected input in non-recovery mode");
 }
 
+// A default name that cannot be offered is the program's fault, found after the request for a name and before
+// the offer.
+TEST_F(Opening, ADefaultNameThatCannotBeOfferedIsAnInternalError) {
+  std::string long_name;  // 509 characters that name the file "ddd"
+  for (int k = 0; k < 253; ++k) long_name += "./";
+  long_name += "ddd";
+  const struct {
+    std::string_view default_name;
+    std::optional<std::string_view> suffix;
+    std::string_view reason;
+  } cases[] = {
+      {"  ", {}, "E-Unexpected DEFNM"},
+      {long_name, ".sl4", "E-DEFNM plus SUFFIX too long"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    qvbas1::qvinternalerroroccurred = false;
+    type("answer\n");
+    take_terminal();
+    const OpenResult result = opsfl(
+        unit, {.status_word = "new", .type = "formatted", .suffix = each.suffix, .default_name = each.default_name},
+        status);
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ(status.text(), each.reason);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    const std::string dialogue = take_terminal();
+    EXPECT_THAT(dialogue, HasSubstr("Input the full name"));
+    EXPECT_THAT(dialogue, Not(HasSubstr("CARRIAGE-RETURN")));
+    EXPECT_FALSE(file_exists("answer"));
+    status.clear();
+  }
+  // One character less fits: the default is offered and taken.
+  type("\n");
+  const OpenResult fits = opsfl(unit,
+                                {.status_word = "new", .type = "formatted", .suffix = ".sl", .default_name = long_name},
+                                status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(fits.name, long_name + ".sl");
+  EXPECT_TRUE(fits.opened);
+  EXPECT_TRUE(file_exists("ddd.sl"));
+  EXPECT_THAT(terminal(), HasSubstr("CARRIAGE-RETURN"));
+}
+
+// A given name that fails to open is not asked for again; a typed name that begins with a blank is refused.
+TEST_F(Opening, AGivenNameIsTriedOnceAndATypedOneMustNotBeginWithABlank) {
+  take_terminal();
+  EXPECT_FALSE(opflps(unit, "old", "header", "none", ".har", status).opened);
+  std::string dialogue = take_terminal();
+  EXPECT_EQ(dialogue.find("UNABLE TO OPEN EXISTING FILE 'none.har'"),
+            dialogue.rfind("UNABLE TO OPEN EXISTING FILE 'none.har'"));
+  EXPECT_THAT(dialogue, HasSubstr("UNABLE TO OPEN EXISTING FILE 'none.har'"));
+  EXPECT_THAT(dialogue, Not(HasSubstr("different file name")));
+  type(" lead\nn\n");
+  EXPECT_FALSE(opfile(unit, "old", "formatted", status).opened);
+  dialogue = take_terminal();
+  EXPECT_THAT(dialogue, HasSubstr(" lead\n  Filenames should not begin with a blank character.\n"));
+  EXPECT_THAT(dialogue, HasSubstr("Do you wish to enter a different file name?    [Y/n]"));
+  EXPECT_EQ(status.text(), "");
+}
+
 using FileServices = RunTest;
 
 TEST_F(FileServices, NamesAreTakenApart) {
