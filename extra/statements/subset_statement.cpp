@@ -102,7 +102,7 @@ struct SubsetParser {
           continue;
         }
         if (sttp(s) == 'i' && k > 1 && previous > 0 && place != previous + 1) {
-          return semantic(at, R"( This intertemporal set has a gap in its elements.)");
+          semantic(at, R"( This intertemporal set has a gap in its elements.)");
         }
         previous = place;
       }

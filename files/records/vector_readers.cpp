@@ -176,6 +176,9 @@ int xmrcbd(int unit, std::string_view size_name, Texts texts, int first, int len
 }
 
 int rd1irb(int unit, std::span<int> integers, std::span<float> reals, int first, Status& status) {
+  // Where the array has room for only some of the record's pairs, the reals taken are those of the same pairs,
+  // not the integers that follow them: the read is refused by the room check all the same, but what the
+  // arrays hold afterwards is what the record holds.
   const auto take = [&](InputRecord& record, std::size_t offset, std::size_t count, int present) {
     record.integers(integers.subspan(offset, count));
     record.skip((present - static_cast<std::int64_t>(count)) * machine::chpi);

@@ -68,10 +68,13 @@ void write_texts(int unit, bool tagged, ConstTexts texts, int first, int count, 
                  const Routine& routine) {
   const Run run{tagged, texts.size(), first, count};
   const Checker check(routine);
-  if (!slice_is_valid(run, check) || !check.at_most(1, length, "E 1 142") ||
-      !check.at_most(length, texts.length(), "E 1 145")) {
-    return;
+  if (!slice_is_valid(run, check)) return;
+  if (length < 1) {
+    // A length below 1 leaves only the routine's name in the trace, without the status.
+    tstlei(1, length, "E 1 142", routine.status());
+    return routine.trace();
   }
+  if (!check.at_most(length, texts.length(), "E 1 145")) return;
   const auto append = [&](OutputRecord& record, std::size_t offset, std::size_t here) {
     for (std::size_t i = offset; i < offset + here; ++i) {
       record.text({texts[static_cast<std::int64_t>(i)].data(), static_cast<std::size_t>(length)});

@@ -168,6 +168,29 @@ TEST_F(Loops, ModifiedEquationsGiveOneStepAndThenAnError) {
   EXPECT_EQ(errmes.text(), "E-LHS Structurally Singular");
 }
 
+// Each calculation's steps write versions 3 and 4 in turn, and its last step the version kept for the
+// extrapolation: 4 plus the number of the calculation.
+TEST_F(Loops, TheLastStepOfEachExtrapolatedCalculationWritesItsOwnVersion) {
+  steps = {1, 2, 3};
+  const auto& written = watch("m00029", [&] { return std::pair(zgpf1.kmstsl, run.context.files.wrfsno); });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(written, ElementsAre(std::pair(1, 5), std::pair(2, 3), std::pair(2, 6), std::pair(3, 3),
+                                   std::pair(3, 4), std::pair(3, 7)));
+}
+
+// Without final updates a single calculation updates after every step but its last.
+TEST_F(Loops, WithoutFinalUpdatesTheLastStepOfASingleCalculationIsNotUpdated) {
+  steps = {3};
+  on["zgpop"] = [&] { run.actions.final_updates = false; };
+  const auto& updates = watch_positions("m00029");
+  const auto& steps_ended = watch_positions("zgcdf:u");
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(updates, ElementsAre("1.1.1", "1.1.2"));
+  EXPECT_EQ(count("zgocuf"), 2);
+  EXPECT_THAT(steps_ended, ElementsAre("1.1.1", "1.1.2"));
+  EXPECT_EQ(count("zgeqb"), 3);
+}
+
 TEST_F(Loops, NewtonCorrectionsArePassesWithinOneEulerStep) {
   steps = {2};
   on["zgnewt"] = [&] {

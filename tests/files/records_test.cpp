@@ -172,6 +172,42 @@ TEST_F(VectorRecords, WithRoomForOneTextAnEmptyVectorCountsDownFromZero) {
   EXPECT_EQ(status.text(), "");
 }
 
+// A length of texts below 1 is traced by the routine's name alone; the other checks give the status too.
+TEST_F(VectorRecords, TextsCutToALengthTraceTheirFailedChecks) {
+  const std::vector<FixedText<4>> texts(3, "abcd");
+  const struct {
+    int first, count, length;
+    std::string_view code;
+    bool status_traced;
+  } cases[] = {{1, 2, 0, "E 1 142", false}, {1, 2, -3, "E 1 142", false}, {1, 2, 5, "E 1 145", true},
+               {4, 1, 2, "E 1 120", true}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.code);
+    status.clear();
+    take_terminal();
+    const Records records = written_by([&](int u) { xmpwcb(u, texts, each.first, each.count, each.length, status); });
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(status.text(), trimmed(dcdev(each.code)));
+    const std::string said = terminal();
+    const std::string trace = "(ERROR RETURN FROM ROUTINE: XMPWCB)\n";
+    ASSERT_THAT(said, HasSubstr(trace));
+    EXPECT_EQ(said.find(concat(trace, "   (", trimmed(dcdev(each.code)), ")")) != std::string::npos,
+              each.status_traced)
+        << said;
+  }
+}
+
+// A pair record with more pairs than the arrays hold is refused, and the pairs that fit are whole pairs.
+TEST_F(VectorRecords, PairsThatFitAreWholeWhenTheRestIsRefused) {
+  std::vector<int> positions(1);
+  std::vector<float> values(1);
+  const Records records{tagged_words({1, 2, 2, 5, 6, bits(0.5f), bits(0.25f)})};
+  EXPECT_EQ(outcome(records, [&](int unit) { rd1irb(unit, positions, values, 1, status); }),
+            trimmed(dcdev("E 3 240")));
+  EXPECT_THAT(positions, ElementsAre(5));
+  EXPECT_THAT(values, ElementsAre(0.5f));
+}
+
 TEST_F(VectorRecords, ReadBackAtAnyPosition) {
   const std::vector<float> reals = counting(sizes({9000}));
   std::vector<int> integers(9000);
