@@ -271,6 +271,61 @@ TEST_F(StartAndStop, ArithmeticWarningsAreCountedAndTheFirstTwentyShown) {
   }
 }
 
+// A flag still raised at the stop fails the run or warns, by the setting; the count of the problems reported
+// during the run follows only when they are warnings.
+TEST_F(StartAndStop, FlagRaisedAtTheStopDecidesTheStatus) {
+  const struct {
+    bool fatal;
+    const char* status;
+    int exit_code;
+    const char* heading;
+    const char* completion;
+  } cases[] = {{true, "E-Arithmetic problem", 1, "\n %% Have encountered the arithmetic problem:\n",
+                "(The program terminated with an error.)"},
+               {false, "W-Have been arithmetic problems", 0, "\n %%WARNING. Have encountered the arithmetic problem:\n",
+                "(The program has completed without error.)"}};
+  for (const auto& c : cases) {
+    start({});
+    qvbas1::arithmeticproblemfatal = c.fatal;
+    qvbas1::numberarithmeticproblemsfound = 3;
+    std::feraiseexcept(FE_DIVBYZERO);
+    EXPECT_EQ(stop(), c.exit_code);
+    EXPECT_EQ(status.text(), c.status);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr(concat(c.heading, "  division by zero\n"))) << c.status;
+    EXPECT_THAT(shown, HasSubstr(c.completion));
+    EXPECT_EQ(shown.find("arithmetic problems.") != std::string::npos, !c.fatal) << shown;
+    EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO), 0);
+  }
+  // An error that arrives stays.
+  start({});
+  status = "E-Own";
+  std::feraiseexcept(FE_OVERFLOW);
+  EXPECT_EQ(stop(), 1);
+  EXPECT_EQ(status.text(), "E-Own");
+}
+
+// A LOG-only run shows its closing summary on the terminal too, unless it is silent.
+TEST_F(StartAndStop, LogOnlyRunShowsItsSummaryUnlessSilent) {
+  for (const bool silent : {false, true}) {
+    start({});
+    const int unit = open_unit("run.log", "new");
+    qvplog(unit, status);
+    qvssil(silent);
+    qvslog(true, unit, 'l', status);
+    take_terminal();
+    EXPECT_EQ(stop(), 0);
+    const std::string shown = take_terminal();
+    EXPECT_EQ(shown.find("(The program has completed without error.)") != std::string::npos, !silent) << shown;
+    EXPECT_EQ(shown.find("(Output has also been written to log file '") != std::string::npos, !silent) << shown;
+    const std::string log = read_file("run.log");
+    EXPECT_THAT(log, HasSubstr("\n  (The program has completed without error.)\n")) << silent;
+    EXPECT_THAT(log, HasSubstr(" Total elapsed time is:"));
+    EXPECT_THAT(log, Not(HasSubstr("Output has also been written")));
+    EXPECT_THAT(lines_of(log).back(), ::testing::StartsWith("  This run ended at "));
+  }
+}
+
 TEST_F(StartAndStop, SummaryQuotesTheLastWarning) {
   const char* cases[][2] = {
       {"W-Have been duplicate headers", " (The last was:\n   'Have been duplicate headers')\n"},
