@@ -347,8 +347,8 @@ TEST(OptionHelp, TheStartUpHelpShowsOnePageOrSaysThereIsNone) {
     EXPECT_EQ(run.lines_with("End of help - Returned to main menu").size(), basic ? 1u : 0u);
     EXPECT_EQ(run.lines_with("Please enter help option").size(), c.line[0] == '\0' ? 3u : 0u);
     if (!basic) {
-      EXPECT_THAT(run.terminal(),
-                  HasSubstr(concat(" Either '", c.none, "' is not an option or no help is available yet.\n")));
+      EXPECT_THAT(run.terminal(), HasSubstr(concat(" Either '", c.none,
+                                                   "' is not an option or no help is available yet.\n")));
     }
   }
 }
@@ -360,7 +360,8 @@ TEST(OptionHelp, ThePauseLooksAtTheFirstCharacterOfTheAnswer) {
   qvhop("?", run.status);
   EXPECT_EQ(run.status.text(), "");
   EXPECT_EQ(pages_shown(run), "BAT BPR LOG");
-  EXPECT_THAT(run.terminal(), HasSubstr("\n  \n  " + std::string(77, '=') + "\n  \n"
+  EXPECT_THAT(run.terminal(), HasSubstr("\n  \n  " + std::string(77, '=') +
+                                        "\n  \n"
                                         "  Enter <Carriage Return> to continue HELP information, or\n"
                                         "  any other key to stop HELP information.\n"));
   EXPECT_EQ(run.lines_with("End of help - Returned to main menu").size(), 1u);
