@@ -5,6 +5,7 @@
 
 #include "closure/closure_and_shocks.h"
 #include "closure/pointer_lists.h"
+#include "exprs/exprs.h"
 #include "files/files.h"
 #include "modeldesc/modeldesc.h"
 
@@ -23,7 +24,7 @@ std::vector<int> fill_backsolved_table(const Routine& routine) {
     const char status = vcstat(v);
     if (status != 'c' && status != 'b') continue;
     if (++listed > bvcnam.size()) {
-      routine.internal_error("E - NUMBVC incorrect");
+      refuse_damaged_files(routine, "E - NUMBVC incorrect");
       return {};
     }
     bvcnin(listed) = vcnind(v);
@@ -32,7 +33,7 @@ std::vector<int> fill_backsolved_table(const Routine& routine) {
     exogenous.push_back(status == 'c' ? excmp(++condensed) : 0);
     for (int a = 0; a < vcnind(v); ++a) {
       if (++top > dbvcsn) {
-        routine.internal_error("E-DBVCSN error");
+        refuse_damaged_files(routine, "E-DBVCSN error");
         return {};
       }
       bvcstn(top) = vcstn(vcstnp(v) + a);
@@ -103,7 +104,6 @@ bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, 
   if (!write_line(unit, "#VARIABLES", routine) || !write_line(unit, edit_i(numbvc, 10), routine))
     return false;
   int top = 0;
-  int condensed = 0;
   std::int64_t list_position = 0;
   for (int i = 1; i <= numbvc; ++i) {
     const std::size_t at = static_cast<std::size_t>(i - 1);
@@ -126,7 +126,6 @@ bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, 
       if (!write_line(unit, sets, routine)) return false;
     }
     if (listed[at].status != 'c') continue;
-    ++condensed;
     // The exogenous list holds entries only for the partly exogenous variables.
     if (count <= 0 || count >= size) continue;
     const std::span<const int> components = dqinc5::exlst.slice(list_position + 1, count);

@@ -93,7 +93,8 @@ bool qvbbm(Status& status) {
   routine.say(" ");
   routine.say(" Enter <Carriage Return> to continue HELP information, or");
   routine.say(" any other key to stop HELP information.");
-  return !is_blank(routine.call(qvincs));
+  // Only the first character of the answer counts.
+  return padded(routine.call(qvincs), 1).front() != ' ';
 }
 
 void qvbhop(std::string_view code, bool all, Status& status) {

@@ -232,6 +232,13 @@ class Recipes(unittest.TestCase):
         self.assertEqual(codes["qxs"], "N")
         self.assertEqual([line for line in lines if line.startswith("#")],
                          ["#SETS", "#VARIABLES", "#VCSTAT", "#VCTP", "#SUBSETS", "#NCVARIABLES"])
+        # One status and one type for each variable of the table, 40 to a line.
+        count = int(lines[lines.index("#VARIABLES") + 1])
+        for heading, end in (("#VCSTAT", "#VCTP"), ("#VCTP", "#SUBSETS")):
+            block = lines[lines.index(heading) + 1:lines.index(end)]
+            self.assertEqual([len(line) for line in block],
+                             [40] * (count // 40) + ([count % 40] if count % 40 else []), heading)
+        self.assertLessEqual(set("".join(lines[lines.index("#VCSTAT") + 1:lines.index("#VCTP")])), {"c", "b"})
 
     def test_a_run_from_an_equations_and_lu_file_equals_a_run_from_the_data(self):
         reused = self.solution("reuse_equations")

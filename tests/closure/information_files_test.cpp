@@ -1,4 +1,6 @@
 // The Closure Information and Set/Variable Information files, line by line.
+#include <filesystem>
+
 #include "tests/closure/closure_run.h"
 
 namespace yarv::test {
@@ -47,6 +49,67 @@ TEST(InformationFiles, TheSetVariableInformationFileLeavesTheClosureOut) {
   EXPECT_THAT(lines, Contains("    2 q                        6     2 ?Variable q"));
   EXPECT_THAT(lines, Not(Contains("        0        0")));
   EXPECT_THAT(run.terminal(), HasSubstr("(Set/Variable Information file is 'info.txt'.)"));
+}
+
+// A backsolved variable has no exogenous components; a set line ends with its last non-blank column.
+TEST(InformationFiles, BackSolvedVariablesAndBlankLabels) {
+  ClosureRun run(kClosure);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  vcstat(5) = 'b';  // w, exogenous among the condensed variables, backsolved here
+  dqinc5::stlb(2) = "";
+  dqinc5::stlb(3) = "";
+  dqinc5::stelst(3) = ' ';
+  const std::vector<std::string> lines = written(run, "cli");
+  EXPECT_THAT(lines, Contains("    2 COM              3  k"));
+  EXPECT_THAT(lines, Contains("    3 SUB              2"));
+  EXPECT_THAT(lines, Contains("    5 w                        1     0 NVariable w"));
+  const auto vcstat_line = std::ranges::find(lines, "#VCSTAT");
+  ASSERT_NE(vcstat_line, lines.end());
+  EXPECT_EQ(*(vcstat_line + 1), "ccccb");
+  // SUB's elements are not known, so none follow its line.
+  const auto sub = std::ranges::find(lines, "    3 SUB              2");
+  ASSERT_NE(sub, lines.end());
+  EXPECT_EQ(*(sub + 1), "#VARIABLES");
+}
+
+TEST(InformationFiles, AFileThatCannotBeMadeStopsTheRun) {
+  ClosureRun run(kClosure);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  std::filesystem::create_directory("taken");
+  zgwcli("cli", "taken", run.status);
+  EXPECT_EQ(run.status.text(), "E-Unable to open Closure Info file");
+  EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWCLI)"));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+
+  run.status.clear();
+  zgwcli("xyz", "info.txt", run.status);
+  EXPECT_EQ(run.status.text(), "E-Unexpected ACTION xyz");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
+// Tables that hold more condensed and backsolved variables, or more of their argument sets, than the
+// Auxiliary files' counts say are refused as damaged files, not as a fault of the program.
+TEST(InformationFiles, TablesLargerThanTheirCountsAreRefused) {
+  const struct {
+    int variables;
+    int argument_sets;
+    const char* reason;
+  } cases[] = {{4, 6, "E - NUMBVC incorrect"}, {5, 5, "E-DBVCSN error"}};
+  for (const auto& c : cases) {
+    ClosureRun run(kClosure);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    bvcnam.release();
+    ASSERT_TRUE(bvcnam.try_allocate({c.variables}));
+    dbvcsn = c.argument_sets;
+    zgwcli("cli", "info.txt", run.status);
+    EXPECT_EQ(run.status.text(), c.reason);
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << c.reason;
+    EXPECT_THAT(run.terminal(), HasSubstr("The Auxiliary files are damaged."));
+    EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWCLI)"));
+  }
 }
 
 }  // namespace

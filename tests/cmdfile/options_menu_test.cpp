@@ -326,6 +326,69 @@ TEST(OptionHelp, TheStartUpKnowsOnlyTheBasicOptions) {
   EXPECT_THAT(run.terminal(), HasSubstr("Either 'eaa' is not an option or no help is available yet."));
 }
 
+TEST(OptionHelp, TheStartUpHelpShowsOnePageOrSaysThereIsNone) {
+  const struct {
+    const char* line;
+    const char* answers;
+    const char* pages;
+    const char* none;  // the code that has no help, if any
+  } cases[] = {{"batch", "", "BAT", nullptr},
+               {"klg", "", "", nullptr},
+               {"xyz", "", "", "xyz"},
+               {"", "\n\nsif\n", "SIF", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    MenuRun run;
+    run.type(c.answers);
+    qvhop(c.line, run.status);
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_EQ(pages_shown(run), c.pages);
+    const bool basic = c.none == nullptr;
+    EXPECT_EQ(run.lines_with("End of help - Returned to main menu").size(), basic ? 1u : 0u);
+    EXPECT_EQ(run.lines_with("Please enter help option").size(), c.line[0] == '\0' ? 3u : 0u);
+    if (!basic) {
+      EXPECT_THAT(run.terminal(), HasSubstr(concat(" Either '", c.none,
+                                                   "' is not an option or no help is available yet.\n")));
+    }
+  }
+}
+
+// Between pages only the first character of the answer decides: a blank goes on, anything else stops.
+TEST(OptionHelp, ThePauseLooksAtTheFirstCharacterOfTheAnswer) {
+  MenuRun run;
+  run.type("\n x\nq\n");
+  qvhop("?", run.status);
+  EXPECT_EQ(run.status.text(), "");
+  EXPECT_EQ(pages_shown(run), "BAT BPR LOG");
+  EXPECT_THAT(run.terminal(), HasSubstr("\n  \n  " + std::string(77, '=') +
+                                        "\n  \n"
+                                        "  Enter <Carriage Return> to continue HELP information, or\n"
+                                        "  any other key to stop HELP information.\n"));
+  EXPECT_EQ(run.lines_with("End of help - Returned to main menu").size(), 1u);
+}
+
+// The label stands from column 16 while the rule can still hold it, else from column 6 with nothing after it.
+TEST(OptionHelp, TheHeadingRuleHoldsTheLabel) {
+  const std::string long_title(60, 't');
+  const struct {
+    std::string_view code;
+    std::string_view title;
+    std::string rule;
+  } cases[] = {
+      {"RH2", "Report when this program writes Version 2 header arrays",
+       " " + std::string(14, '=') + " RH2  Report when this program writes Version 2 header arrays ="},
+      {"ABC", std::string_view(long_title).substr(0, 56),
+       " " + std::string(14, '=') + " ABC  " + long_title.substr(0, 56) + " "},
+      {"ABC", std::string_view(long_title).substr(0, 57), " ==== ABC  " + long_title.substr(0, 57) + " "},
+      {"ABC", long_title, " ==== ABC  " + long_title + " "}};
+  for (const auto& c : cases) {
+    const std::array<std::string, 3> heading = qvbhm(c.code, c.title, 79);
+    EXPECT_EQ(trimmed(heading[0]), "");
+    EXPECT_EQ(trimmed(heading[1]), trimmed(c.rule)) << c.title.size();
+    EXPECT_EQ(trimmed(heading[2]), "");
+  }
+}
+
 TEST(OptionHelp, HeadingsAndTextsFitTheScreen) {
   EXPECT_EQ(qvbhm("BAT", "Run in batch", 79)[1],
             " " + std::string(14, '=') + " BAT  Run in batch " + std::string(44, '='));

@@ -197,6 +197,36 @@ TEST_F(StartAndStop, StatusDecidesExitCodeReportAndDeletion) {
   }
 }
 
+// The stop says which named file it deletes, and where the answers typed were stored.
+TEST_F(StartAndStop, StopNamesTheFileItDeletesAndTheFileOfStoredAnswers) {
+  const struct {
+    const char* status;
+    const char* deleted;
+    const char* said;
+  } cases[] = {{"", "if-ok", "\n  \n (Ran ok so deleting specified file)\n (Specified file is if-ok\n"},
+               {"E-Bad", "if-error",
+                "\n  \n (Ran with error so deleting specified file)\n (Specified file is if-error\n"}};
+  for (const auto& c : cases) {
+    start({});
+    FileToDelete if_ok{true, open_unit("if-ok", "new"), "if-ok"},
+        if_error{true, open_unit("if-error", "new"), "if-error"};
+    qvdfro("so", if_ok, status);
+    qvdfro("se", if_error, status);
+    const int answers = open_unit("answers.sti", "new");
+    qvssif(true, answers);
+    take_terminal();
+    status = c.status;
+    stop();
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, ::testing::StartsWith(" (Inputs are stored on file 'answers.sti'.)\n")) << c.status;
+    EXPECT_THAT(shown, HasSubstr(c.said));
+    EXPECT_EQ(shown.find("deleting specified file"), shown.rfind("deleting specified file")) << shown;
+    EXPECT_FALSE(file_exists(c.deleted));
+    EXPECT_TRUE(file_exists("answers.sti"));
+    EXPECT_EQ(connection(answers), nullptr);
+  }
+}
+
 TEST_F(StartAndStop, FilesToDeleteAreSetQueriedAndCleared) {
   FileToDelete set{true, 77, std::string(600, 'n')}, asked;
   qvdfro("so", set, status);
@@ -268,6 +298,64 @@ TEST_F(StartAndStop, ArithmeticWarningsAreCountedAndTheFirstTwentyShown) {
   for (const char* text : {"There have been   25 arithmetic problems.", "to see the first    20 of these.",
                            "(There were        26 warnings.)", "'Have been arithmetic problems')"}) {
     EXPECT_THAT(terminal(), HasSubstr(text));
+  }
+}
+
+// A flag still raised at the stop fails the run or warns, by the setting; the count of the problems reported
+// during the run follows only when they are warnings.
+TEST_F(StartAndStop, FlagRaisedAtTheStopDecidesTheStatus) {
+  const struct {
+    bool fatal;
+    const char* status;
+    int exit_code;
+    const char* heading;
+    const char* completion;
+  } cases[] = {{true, "E-Arithmetic problem", 1, "\n %% Have encountered the arithmetic problem:\n",
+                "(The program terminated with an error.)"},
+               {false, "W-Have been arithmetic problems", 0,
+                "\n %%WARNING. Have encountered the arithmetic problem:\n",
+                "(The program has completed without error.)"}};
+  for (const auto& c : cases) {
+    start({});
+    qvbas1::arithmeticproblemfatal = c.fatal;
+    qvbas1::numberarithmeticproblemsfound = 3;
+    std::feraiseexcept(FE_DIVBYZERO);
+    EXPECT_EQ(stop(), c.exit_code);
+    EXPECT_EQ(status.text(), c.status);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr(concat(c.heading, "  division by zero\n"))) << c.status;
+    EXPECT_THAT(shown, HasSubstr(c.completion));
+    EXPECT_EQ(shown.find("arithmetic problems.") != std::string::npos, !c.fatal) << shown;
+    EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO), 0);
+  }
+  // An error that arrives stays.
+  start({});
+  status = "E-Own";
+  std::feraiseexcept(FE_OVERFLOW);
+  EXPECT_EQ(stop(), 1);
+  EXPECT_EQ(status.text(), "E-Own");
+}
+
+// A LOG-only run shows its closing summary on the terminal too, unless it is silent.
+TEST_F(StartAndStop, LogOnlyRunShowsItsSummaryUnlessSilent) {
+  for (const bool silent : {false, true}) {
+    start({});
+    const int unit = open_unit("run.log", "new");
+    qvplog(unit, status);
+    qvssil(silent);
+    qvslog(true, unit, 'l', status);
+    take_terminal();
+    EXPECT_EQ(stop(), 0);
+    const std::string shown = take_terminal();
+    EXPECT_EQ(shown.find("(The program has completed without error.)") != std::string::npos, !silent)
+        << shown;
+    EXPECT_EQ(shown.find("(Output has also been written to log file '") != std::string::npos, !silent)
+        << shown;
+    const std::string log = read_file("run.log");
+    EXPECT_THAT(log, HasSubstr("\n  (The program has completed without error.)\n")) << silent;
+    EXPECT_THAT(log, HasSubstr(" Total elapsed time is:"));
+    EXPECT_THAT(log, Not(HasSubstr("Output has also been written")));
+    EXPECT_THAT(lines_of(log).back(), ::testing::StartsWith("  This run ended at "));
   }
 }
 
