@@ -37,7 +37,7 @@ void apply_item(const VariableItem& item, char kind, bool modify, int statement,
                          .statement = statement,
                          .position = item.next};
   const ChoiceResult result = cai1v2(choice, status);
-  if (status.failed()) return;
+  if (routine.failed()) return;
   if (exogenous) {
     dqinc1::endcmp(item.variable) = count_of(item.variable, 'n');
   } else {
@@ -191,7 +191,7 @@ void apply_exogenous_or_endogenous(int statement, int position, char kind, bool 
       apply_values_on_file(statement, position, kind, modify, routine);
       return;
     }
-    if (status.failed()) return;
+    if (routine.failed()) return;
     // An item may name a variable by its levels name too.
     const VariableItem item = read_variable_item(statement, position, true, routine);
     // An argument list that selects no component (a subset that is empty in this database) changes nothing
@@ -199,7 +199,7 @@ void apply_exogenous_or_endogenous(int statement, int position, char kind, bool 
     // aggregation of the data ended as a fault of the program.
     if (routine.failed()) return;
     apply_item(item, kind, modify, statement, routine);
-    if (status.failed()) return;
+    if (routine.failed()) return;
     position = item.next;
   }
 }
@@ -286,7 +286,7 @@ void enincf(bool modify, Status& status) {
     } else {
       apply_swap(statement, position, routine);
     }
-    if (status.failed()) return;
+    if (routine.failed()) return;
   }
   if (report_unspecified(routine)) {
     routine.say(R"(\n ? Maybe put "rest endogenous ;" in Command file?\n)");

@@ -140,6 +140,10 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
     // word looked for after the one refused.
     EXPECT_THAT(run.terminal(), Not(HasSubstr("ROUTINE: ZGECMF)"))) << run.terminal();
     EXPECT_LE(occurrences(run.terminal(), "(ERROR RETURN FROM ROUTINE: CMEXWD)"), 1) << run.terminal();
+    // A refusal while the statements are applied is traced through the closure reader, once; the closure's
+    // checks after them are not its own.
+    const int traced = refusal.reason == "E - Error in batch mode" ? 0 : 1;
+    EXPECT_EQ(occurrences(run.terminal(), "(ERROR RETURN FROM ROUTINE: ENINCF)"), traced) << run.terminal();
   }
 }
 
