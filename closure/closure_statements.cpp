@@ -146,7 +146,7 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
   if (next_word == ";") {
     zgecmf(file_name, status);
     if (routine.failed()) return;
-    const TextValues text = read_text_values(file_name, "DRVECT locally in ENINCF", size, routine);
+    const TextValues text = read_text_values_of_size(file_name, "DRVECT locally in ENINCF", size, routine);
     if (status.failed()) return;
     if (!text.opened) return routine.fail("E-Closure values file not opened");
     if (text.count != size) {

@@ -306,11 +306,17 @@ TEST(ClosureStatements, TakeClosureValuesFromATextFile) {
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), (std::vector<int>{1, 3, 4, 6}));
 
-  ClosureRun wrong("exogenous q = zero value on file v.txt ;");
-  write_file("v.txt", "5 ;\n1 0 2 0 1\n");
-  wrong.read_closure();
-  EXPECT_EQ(wrong.status.text(), "E-Unexpected amount of data on closure values file");
-  EXPECT_THAT(wrong.terminal(), HasSubstr("Expected 6 values but found 5."));
+  // The amount of data is checked before the values are read: those of a file of the wrong size are not looked at.
+  for (const auto& [data, found] : {std::pair{"5 ;\n1 0 2 0 1\n", "5"}, std::pair{"5 ;\n1 0 x 0 1\n", "5"},
+                                    std::pair{"7 ;\n1 0 2 0 1 x 3\n", "7"}}) {
+    SCOPED_TRACE(data);
+    ClosureRun wrong("exogenous q = zero value on file v.txt ;");
+    write_file("v.txt", data);
+    wrong.read_closure();
+    EXPECT_EQ(wrong.status.text(), "E-Unexpected amount of data on closure values file");
+    EXPECT_THAT(wrong.terminal(), HasSubstr(concat("Expected 6 values but found ", found, ".")));
+    EXPECT_THAT(wrong.terminal(), Not(HasSubstr("Expecting one or more real numbers.")));
+  }
 }
 
 
