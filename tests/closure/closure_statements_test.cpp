@@ -1,4 +1,6 @@
 // The closure statements of the Command file against the pointer lists and statuses they leave.
+#include <limits>
+
 #include "tests/closure/closure_run.h"
 
 namespace yarv::test {
@@ -297,6 +299,47 @@ TEST(ClosureStatements, TakeClosureValuesFromAHeaderArrayFile) {
   EXPECT_EQ(excmp(2), 4);
   EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), (std::vector<int>{1, 3, 5, 6}));
   EXPECT_THAT(run.terminal(), HasSubstr("Current closure is valid"));
+}
+
+// The selector compares each value with 0; a value that is not a number is only nonzero. A header of fewer than
+// four characters is padded with blanks, and a selector that chooses nothing is told and is no error.
+TEST(ClosureStatements, SelectClosureComponentsByTheirValuesOnTheFile) {
+  const struct {
+    std::string statement;
+    std::string q;  // the characters of q's six components
+    std::string said;
+  } cases[] = {
+      {"exogenous q = zero value on file v.har header \"QV\" ; rest endogenous ;", "nxnnxn", ""},
+      {"exogenous q = nonzero value on file v.har header \"QV\" ; rest endogenous ;", "xnxxnx", ""},
+      {"exogenous q = positive value on file v.har header \"QV\" ; rest endogenous ;", "xnnnnx", ""},
+      {"exogenous q = NEGATIVE value on file v.har header \"QV\" ; rest endogenous ;", "nnnxnn", ""},
+      {"exogenous q = negative value on file v.har header \"QP\" ; rest endogenous ;", "nnnnnn",
+       "(No components of 'q' set exogenous.)"},
+      {"endogenous q = zero value on file v.har header \"QP\" ; rest exogenous ;", "xxxxxx",
+       "(No components of 'q' set endogenous.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    ClosureRun run(c.statement);
+    {
+      const WritingTestInputs writing;
+      const int unit = new_unit("TEST", run.status);
+      opflpn(unit, "v.har", "new", "header", run.status);
+      const std::vector<float> values{1, 0, std::numeric_limits<float>::quiet_NaN(), -1, 0, 3};
+      putrv(unit, "QV  ", values, 1, {3, 2}, "Values of q", run.status);
+      putrv(unit, "QP", std::vector<float>{1, 2, 3, 4, 5, 6}, 1, {3, 2}, "Positive values", run.status);
+      close_and_free(unit, "keep", run.status);
+      ASSERT_EQ(run.status.text(), "");
+    }
+    run.read_closure();
+    EXPECT_THAT(run.terminal(), HasSubstr("(Finished specifying closure.)"));
+    EXPECT_EQ(run.closure_characters().substr(6, 6), c.q);
+    if (!c.said.empty()) {
+      EXPECT_THAT(run.terminal(), HasSubstr(c.said));
+    }
+    EXPECT_EQ(excmp(2) + endcmp(2), 6);
+    EXPECT_EQ(excmp(2), std::ranges::count(c.q, 'x'));
+  }
 }
 
 TEST(ClosureStatements, TakeClosureValuesFromATextFile) {
