@@ -220,6 +220,8 @@ void apply_rest(int statement, int position, const Routine& routine) {
   }
 }
 
+// A side whose argument list selects no component is taken as it is, as an item of the other statements is
+// (no internal error), and the swap checks it against the other side.
 void apply_swap(int statement, int position, const Routine& routine) {
   Status& status = routine.status();
   const VariableItem left = read_variable_item(statement, position, true, routine);
