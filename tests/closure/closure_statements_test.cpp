@@ -168,6 +168,50 @@ TEST(ClosureStatements, TakeABracketedItemWithoutComponentsAsNoChange) {
   }
 }
 
+// Without closure statements every variable with components is listed, in columns from column 17; a variable
+// without components never is.
+TEST(ClosureStatements, ListTheVariablesWhoseComponentsHaveNoStatus) {
+  const std::string heading =
+      "  %% Some components of the following variables have\n"
+      "   not been specified exogenous or endogenous:\n"
+      "    Variable              Exog        Endog       Unspecified  Total\n";
+  const auto no_change = [] {};
+  const auto w_without_components = [] {
+    cvcncp(5) = 0;
+    ncp(5) = 0;
+    totcol -= 1;
+  };
+  const struct {
+    std::string text;
+    void (*change)();
+    std::string table;
+  } cases[] = {
+      {"", no_change,
+       heading +
+           "     p                      0           0           6           6\n"
+           "     q                      0           0           6           6\n"
+           "     y                      0           0           2           2\n"
+           "     t                      0           0           3           3\n"
+           "     w                      0           0           1           1\n"},
+      {"exogenous y q 1 ; endogenous t ;", w_without_components,
+       heading +
+           "     p                      0           0           6           6\n"
+           "     q                      1           0           5           6\n"},
+      // A name longer than 12 characters shows its first 12 only.
+      {"exogenous y t w q ;", [] { cvcnam(1) = "pricesofgoods"; },
+       heading + "     pricesofgood           0           0           6           6\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ClosureRun run(c.text);
+    c.change();
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E-not all variables specified exogenous or endogenous");
+    EXPECT_THAT(run.terminal(), HasSubstr(c.table + "  \n  ? Maybe put \"rest endogenous ;\" in Command file?\n"));
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("(Finished specifying closure.)")));
+  }
+}
+
 // A variable without components has all its components chosen, none of them.
 TEST(ClosureStatements, ChooseAllOfAVariableWithoutComponents) {
   ClosureRun run("exogenous y t w q(SUB,REG) ; rest endogenous ;");
