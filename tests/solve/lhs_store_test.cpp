@@ -34,7 +34,7 @@ TEST_F(LhsStore, HeadroomIsTheMidpointOfTheFirstProbeThatFits) {
   EXPECT_TRUE(std::ranges::all_of(zgmnz::eqcoef, [](float value) { return value == -246.123f; }));
 }
 
-// Under a limit of 256 MiB more than the process maps: 12 bytes an entry, so 22 million entries do not fit.
+// Under a limit of 256 MiB more than the process maps: 12 bytes an entry, so 22.4 million entries do not fit.
 TEST_F(LhsStore, ProbesThatDoNotFitOrOverflowAreTriedNoFurther) {
 #ifdef YARV_UNDER_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
@@ -47,14 +47,14 @@ TEST_F(LhsStore, ProbesThatDoNotFitOrOverflowAreTriedNoFurther) {
     int mmnz;
   } cases[] = {
       // 1.2 x N does not fit, 1.1 x N does: the store ends at 1.05 x N.
-      {19000000,
+      {19500000,
        "",
-       {"ALLMNZ2. Trying MMNZ=22800000, MMNZ1=22800000, MMNZ2=22800000", "(ALLMNZ2 - TRY 1 did not work)",
-        "ALLMNZ2. Trying MMNZ=20900000, MMNZ1=20900000, MMNZ2=20900000",
-        "ALLMNZ2. Trying (to be used) MMNZ=19950000, MMNZ1=19950000, MMNZ2=19950000",
-        "(Reallocated MMNZ=19950000, MMNZ1=19950000, MMNZ2=19950000)"},
+       {"ALLMNZ2. Trying MMNZ=23400000, MMNZ1=23400000, MMNZ2=23400000", "(ALLMNZ2 - TRY 1 did not work)",
+        "ALLMNZ2. Trying MMNZ=21450000, MMNZ1=21450000, MMNZ2=21450000",
+        "ALLMNZ2. Trying (to be used) MMNZ=20475000, MMNZ1=20475000, MMNZ2=20475000",
+        "(Reallocated MMNZ=20475000, MMNZ1=20475000, MMNZ2=20475000)"},
        {"TRY 2"},
-       19950000},
+       20475000},
       // 1.2 x N overflows and is passed over without a word; nothing else fits either.
       {1900000000,
        "E-Insufficient memory",
