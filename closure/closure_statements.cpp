@@ -37,7 +37,7 @@ void apply_item(const VariableItem& item, char kind, bool modify, int statement,
                          .statement = statement,
                          .position = item.next};
   const ChoiceResult result = cai1v2(choice, status);
-  if (status.failed()) return;
+  if (routine.failed()) return;
   if (exogenous) {
     dqinc1::endcmp(item.variable) = count_of(item.variable, 'n');
   } else {
@@ -146,7 +146,7 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
   if (next_word == ";") {
     zgecmf(file_name, status);
     if (routine.failed()) return;
-    const TextValues text = read_text_values(file_name, "DRVECT locally in ENINCF", size, routine);
+    const TextValues text = read_text_values_of_size(file_name, "DRVECT locally in ENINCF", size, routine);
     if (status.failed()) return;
     if (!text.opened) return routine.fail("E-Closure values file not opened");
     if (text.count != size) {
@@ -191,7 +191,7 @@ void apply_exogenous_or_endogenous(int statement, int position, char kind, bool 
       apply_values_on_file(statement, position, kind, modify, routine);
       return;
     }
-    if (status.failed()) return;
+    if (routine.failed()) return;
     // An item may name a variable by its levels name too.
     const VariableItem item = read_variable_item(statement, position, true, routine);
     // An argument list that selects no component (a subset that is empty in this database) changes nothing
@@ -199,7 +199,7 @@ void apply_exogenous_or_endogenous(int statement, int position, char kind, bool 
     // aggregation of the data ended as a fault of the program.
     if (routine.failed()) return;
     apply_item(item, kind, modify, statement, routine);
-    if (status.failed()) return;
+    if (routine.failed()) return;
     position = item.next;
   }
 }
@@ -220,6 +220,8 @@ void apply_rest(int statement, int position, const Routine& routine) {
   }
 }
 
+// A side whose argument list selects no component is taken as it is, as an item of the other statements is
+// (no internal error), and the swap checks it against the other side.
 void apply_swap(int statement, int position, const Routine& routine) {
   Status& status = routine.status();
   const VariableItem left = read_variable_item(statement, position, true, routine);
@@ -286,7 +288,7 @@ void enincf(bool modify, Status& status) {
     } else {
       apply_swap(statement, position, routine);
     }
-    if (status.failed()) return;
+    if (routine.failed()) return;
   }
   if (report_unspecified(routine)) {
     routine.say(R"(\n ? Maybe put "rest endogenous ;" in Command file?\n)");

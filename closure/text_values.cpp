@@ -5,8 +5,12 @@
 
 namespace yarv::closure_internal {
 
-TextValues read_text_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
-                            const Routine& routine, bool room_told_by_reader) {
+namespace {
+
+enum class WhenRead { fits, always, exact };
+
+TextValues read_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
+                       WhenRead when, const Routine& routine) {
   Status& status = routine.status();
   TextValues result;
   const bool echo = qveci();
@@ -27,8 +31,8 @@ TextValues read_text_values(const std::string& name, std::string_view capacity_n
     result.count = value_count(result.sizes);
     qvrew(unit, status);
   }
-  const bool fits = result.count <= limit;
-  if (!status.failed() && (fits || room_told_by_reader)) {
+  const bool fits = when == WhenRead::exact ? result.count == limit : result.count <= limit;
+  if (!status.failed() && (fits || when == WhenRead::always)) {
     // An array larger than the room is handed to the reader in the room alone, which it says is too small.
     const std::int64_t room = fits ? result.count : std::max<std::int64_t>(limit, 0);
     result.values.assign(static_cast<std::size_t>(std::max<std::int64_t>(room, 1)), 0.0f);
@@ -40,6 +44,19 @@ TextValues read_text_values(const std::string& name, std::string_view capacity_n
   close_and_free(unit, "keep", status.failed() ? closing : status);
   routine.trace();
   return result;
+}
+
+}  // namespace
+
+TextValues read_text_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
+                            const Routine& routine, bool room_told_by_reader) {
+  return read_values(name, capacity_name, limit, room_told_by_reader ? WhenRead::always : WhenRead::fits,
+                     routine);
+}
+
+TextValues read_text_values_of_size(const std::string& name, std::string_view capacity_name, std::int64_t size,
+                                    const Routine& routine) {
+  return read_values(name, capacity_name, size, WhenRead::exact, routine);
 }
 
 }  // namespace yarv::closure_internal

@@ -317,6 +317,8 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
   const std::string word = cmgnwc(statement, position, next, 0, status);
   if (caller.failed()) return item;
   const std::size_t bracket = word.find('(');
+  // The name is not cut at 25 characters: no name of a variable or levels coefficient is as long, so a longer
+  // one is unknown all the same, and the messages show it as written.
   item.name = word.substr(0, bracket);
   if (bracket == 0) {
     mark_statement(statement, position, status);

@@ -25,4 +25,9 @@ struct TextValues {
 TextValues read_text_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
                             const Routine& routine, bool room_told_by_reader = false);
 
+// The same for an array that must hold exactly `size` values: an array of another size is not read, and
+// `count` tells its size.
+TextValues read_text_values_of_size(const std::string& name, std::string_view capacity_name, std::int64_t size,
+                                    const Routine& routine);
+
 }  // namespace yarv::closure_internal

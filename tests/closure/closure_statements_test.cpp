@@ -1,4 +1,6 @@
 // The closure statements of the Command file against the pointer lists and statuses they leave.
+#include <limits>
+
 #include "tests/closure/closure_run.h"
 
 namespace yarv::test {
@@ -140,6 +142,10 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
     // word looked for after the one refused.
     EXPECT_THAT(run.terminal(), Not(HasSubstr("ROUTINE: ZGECMF)"))) << run.terminal();
     EXPECT_LE(occurrences(run.terminal(), "(ERROR RETURN FROM ROUTINE: CMEXWD)"), 1) << run.terminal();
+    // A refusal while the statements are applied is traced through the closure reader, once; the closure's
+    // checks after them are not its own.
+    const int traced = refusal.reason == "E - Error in batch mode" ? 0 : 1;
+    EXPECT_EQ(occurrences(run.terminal(), "(ERROR RETURN FROM ROUTINE: ENINCF)"), traced) << run.terminal();
   }
 }
 
@@ -159,6 +165,50 @@ TEST(ClosureStatements, TakeABracketedItemWithoutComponentsAsNoChange) {
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(said)));
     EXPECT_THAT(run.terminal(), HasSubstr("[ Closure is not yet valid."));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  }
+}
+
+// Without closure statements every variable with components is listed, in columns from column 17; a variable
+// without components never is.
+TEST(ClosureStatements, ListTheVariablesWhoseComponentsHaveNoStatus) {
+  const std::string heading =
+      "  %% Some components of the following variables have\n"
+      "   not been specified exogenous or endogenous:\n"
+      "    Variable              Exog        Endog       Unspecified  Total\n";
+  const auto no_change = [] {};
+  const auto w_without_components = [] {
+    cvcncp(5) = 0;
+    ncp(5) = 0;
+    totcol -= 1;
+  };
+  const struct {
+    std::string text;
+    void (*change)();
+    std::string table;
+  } cases[] = {
+      {"", no_change,
+       heading +
+           "     p                      0           0           6           6\n"
+           "     q                      0           0           6           6\n"
+           "     y                      0           0           2           2\n"
+           "     t                      0           0           3           3\n"
+           "     w                      0           0           1           1\n"},
+      {"exogenous y q 1 ; endogenous t ;", w_without_components,
+       heading +
+           "     p                      0           0           6           6\n"
+           "     q                      1           0           5           6\n"},
+      // A name longer than 12 characters shows its first 12 only.
+      {"exogenous y t w q ;", [] { cvcnam(1) = "pricesofgoods"; },
+       heading + "     pricesofgood           0           0           6           6\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ClosureRun run(c.text);
+    c.change();
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E-not all variables specified exogenous or endogenous");
+    EXPECT_THAT(run.terminal(), HasSubstr(c.table + "  \n  ? Maybe put \"rest endogenous ;\" in Command file?\n"));
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("(Finished specifying closure.)")));
   }
 }
 
@@ -295,6 +345,47 @@ TEST(ClosureStatements, TakeClosureValuesFromAHeaderArrayFile) {
   EXPECT_THAT(run.terminal(), HasSubstr("Current closure is valid"));
 }
 
+// The selector compares each value with 0; a value that is not a number is only nonzero. A header of fewer than
+// four characters is padded with blanks, and a selector that chooses nothing is told and is no error.
+TEST(ClosureStatements, SelectClosureComponentsByTheirValuesOnTheFile) {
+  const struct {
+    std::string statement;
+    std::string q;  // the characters of q's six components
+    std::string said;
+  } cases[] = {
+      {"exogenous q = zero value on file v.har header \"QV\" ; rest endogenous ;", "nxnnxn", ""},
+      {"exogenous q = nonzero value on file v.har header \"QV\" ; rest endogenous ;", "xnxxnx", ""},
+      {"exogenous q = positive value on file v.har header \"QV\" ; rest endogenous ;", "xnnnnx", ""},
+      {"exogenous q = NEGATIVE value on file v.har header \"QV\" ; rest endogenous ;", "nnnxnn", ""},
+      {"exogenous q = negative value on file v.har header \"QP\" ; rest endogenous ;", "nnnnnn",
+       "(No components of 'q' set exogenous.)"},
+      {"endogenous q = zero value on file v.har header \"QP\" ; rest exogenous ;", "xxxxxx",
+       "(No components of 'q' set endogenous.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    ClosureRun run(c.statement);
+    {
+      const WritingTestInputs writing;
+      const int unit = new_unit("TEST", run.status);
+      opflpn(unit, "v.har", "new", "header", run.status);
+      const std::vector<float> values{1, 0, std::numeric_limits<float>::quiet_NaN(), -1, 0, 3};
+      putrv(unit, "QV  ", values, 1, {3, 2}, "Values of q", run.status);
+      putrv(unit, "QP", std::vector<float>{1, 2, 3, 4, 5, 6}, 1, {3, 2}, "Positive values", run.status);
+      close_and_free(unit, "keep", run.status);
+      ASSERT_EQ(run.status.text(), "");
+    }
+    run.read_closure();
+    EXPECT_THAT(run.terminal(), HasSubstr("(Finished specifying closure.)"));
+    EXPECT_EQ(run.closure_characters().substr(6, 6), c.q);
+    if (!c.said.empty()) {
+      EXPECT_THAT(run.terminal(), HasSubstr(c.said));
+    }
+    EXPECT_EQ(excmp(2) + endcmp(2), 6);
+    EXPECT_EQ(excmp(2), std::ranges::count(c.q, 'x'));
+  }
+}
+
 TEST(ClosureStatements, TakeClosureValuesFromATextFile) {
   ClosureRun run("exogenous y t w q = nonzero value on file v.txt ; rest endogenous ;");
   write_file("v.txt", "3 2 ;\n1 -1\n0 0\n2 3\n");  // rows: component 1 is (1,1), 4 is (1,2)
@@ -302,11 +393,17 @@ TEST(ClosureStatements, TakeClosureValuesFromATextFile) {
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_EQ(ClosureRun::list(dqinc5::exlst, dqinc5::texlst), (std::vector<int>{1, 3, 4, 6}));
 
-  ClosureRun wrong("exogenous q = zero value on file v.txt ;");
-  write_file("v.txt", "5 ;\n1 0 2 0 1\n");
-  wrong.read_closure();
-  EXPECT_EQ(wrong.status.text(), "E-Unexpected amount of data on closure values file");
-  EXPECT_THAT(wrong.terminal(), HasSubstr("Expected 6 values but found 5."));
+  // The amount of data is checked before the values are read: those of a file of the wrong size are not looked at.
+  for (const auto& [data, found] : {std::pair{"5 ;\n1 0 2 0 1\n", "5"}, std::pair{"5 ;\n1 0 x 0 1\n", "5"},
+                                    std::pair{"7 ;\n1 0 2 0 1 x 3\n", "7"}}) {
+    SCOPED_TRACE(data);
+    ClosureRun wrong("exogenous q = zero value on file v.txt ;");
+    write_file("v.txt", data);
+    wrong.read_closure();
+    EXPECT_EQ(wrong.status.text(), "E-Unexpected amount of data on closure values file");
+    EXPECT_THAT(wrong.terminal(), HasSubstr(concat("Expected 6 values but found ", found, ".")));
+    EXPECT_THAT(wrong.terminal(), Not(HasSubstr("Expecting one or more real numbers.")));
+  }
 }
 
 

@@ -76,6 +76,20 @@ TEST(EnvironmentFile, ModifyAppliesTheClosureStatementsToTheFilesClosure) {
   EXPECT_TRUE(file_exists("new.en4"));
 }
 
+// Modified, a closure takes no "rest" statement, and components may be given the status they have already.
+TEST(EnvironmentFile, ModifyTakesNoRestStatementAndAcceptsAStatusGivenAgain) {
+  const auto [bytes, saved] = saved_environment(kClosure);
+  ClosureRun run("modify closure from environment file old ; exogenous y 1 ; exogenous y ; rest exogenous ;");
+  write_file("old.en4", bytes);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(lists_of(run), saved);
+  EXPECT_THAT(run.terminal(), HasSubstr("(1 of these components were already exogenous.)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("(2 of these components were already exogenous.)"));
+  EXPECT_TRUE(statement_taken(3));
+  EXPECT_FALSE(statement_taken(4));
+}
+
 TEST(EnvironmentFile, RefusesWhatCannotBeTakenOrSaved) {
   const auto [bytes, saved] = saved_environment(kClosure);
   const Refusal cases[] = {

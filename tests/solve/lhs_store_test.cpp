@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "frame/common/zgmnz.h"
 #include "solve/internal/integer_sizes.h"
 #include "solve/solve.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -29,6 +32,59 @@ TEST_F(LhsStore, HeadroomIsTheMidpointOfTheFirstProbeThatFits) {
   EXPECT_THAT(output, HasSubstr("ALLMNZ2. Trying (to be used) MMNZ=1100, MMNZ1=1100, MMNZ2=1100"));
   EXPECT_THAT(output, HasSubstr("(Reallocated MMNZ=1100, MMNZ1=1100, MMNZ2=1100)"));
   EXPECT_TRUE(std::ranges::all_of(zgmnz::eqcoef, [](float value) { return value == -246.123f; }));
+}
+
+// Under a limit of 256 MiB more than the process maps: 12 bytes an entry, so 22.4 million entries do not fit.
+TEST_F(LhsStore, ProbesThatDoNotFitOrOverflowAreTriedNoFurther) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  const struct {
+    int wanted;
+    std::string status;
+    std::vector<std::string> shown;
+    std::vector<std::string> not_shown;
+    int mmnz;
+  } cases[] = {
+      // 1.2 x N does not fit, 1.1 x N does: the store ends at 1.05 x N.
+      {19500000,
+       "",
+       {"ALLMNZ2. Trying MMNZ=23400000, MMNZ1=23400000, MMNZ2=23400000", "(ALLMNZ2 - TRY 1 did not work)",
+        "ALLMNZ2. Trying MMNZ=21450000, MMNZ1=21450000, MMNZ2=21450000",
+        "ALLMNZ2. Trying (to be used) MMNZ=20475000, MMNZ1=20475000, MMNZ2=20475000",
+        "(Reallocated MMNZ=20475000, MMNZ1=20475000, MMNZ2=20475000)"},
+       {"TRY 2"},
+       20475000},
+      // 1.2 x N overflows and is passed over without a word; nothing else fits either.
+      {1900000000,
+       "E-Insufficient memory",
+       {"ALLMNZ2. Trying MMNZ=2090000000, MMNZ1=2090000000, MMNZ2=2090000000", "(ALLMNZ2 - TRY 2 did not work)",
+        "(ALLMNZ2 - TRY 3 did not work)", "ALLMNZ2. Trying MMNZ=1900000000, MMNZ1=1900000000, MMNZ2=1900000000",
+        "Unable to allocate sufficient memory.", "(ERROR RETURN FROM ROUTINE: ALLMNZ2)"},
+       {"TRY 1", "MMNZ=2280000000", "(to be used)", "Reallocated"},
+       0},
+  };
+  for (const auto& each : cases) {
+    status.clear();
+    zgmnz::reset();
+    zgmnz::allmnz2("p", 1, 1, 1, status);
+    take_terminal();
+    {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      zgmnz::allmnz2("e", each.wanted, each.wanted, each.wanted, status);
+    }
+    const std::string output = take_terminal();
+    EXPECT_EQ(status.failed() ? status.text() : "", each.status) << each.wanted;
+    for (const std::string& line : each.shown) EXPECT_THAT(output, HasSubstr(line)) << each.wanted;
+    for (const std::string& text : each.not_shown) EXPECT_THAT(output, Not(HasSubstr(text))) << each.wanted;
+    EXPECT_FALSE(qvbas1::intarithproblem) << each.wanted;
+    if (each.status.empty()) {
+      EXPECT_EQ(sizes(), Sizes(each.mmnz, each.mmnz, each.mmnz, each.mmnz, each.mmnz));
+      EXPECT_EQ(zgmnz::eqcoef.size(), each.mmnz);
+    }
+  }
+  zgmnz::reset();
 }
 
 TEST_F(LhsStore, ExactSizesAndTheSmallestAsCapacity) {
