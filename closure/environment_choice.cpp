@@ -34,7 +34,7 @@ void complete_variable_tables(const Routine& routine) {
     const int count = vcnind(v);
     if (vcstat(v) == 'c') {
       ++condensed;
-      if (condensed > mmncvc) return routine.internal_error("E - NUMCVC incorrect");
+      if (condensed > mmncvc) return refuse_damaged_files(routine, "E - NUMCVC incorrect");
       cvcnin(condensed) = count;
       for (int k = 1; k <= count; ++k) {
         // The tables come from the Auxiliary files: too many argument sets is their damage, refused as such
@@ -58,8 +58,8 @@ void complete_variable_tables(const Routine& routine) {
     if (++listed <= mmnbvc) bvclvn(listed) = levels_name;
     if (vcstat(v) == 'c' && ++condensed <= mmncvc) cvclvn(condensed) = levels_name;
   }
-  if (condensed != numcvc) return routine.internal_error("E - NUMCVC incorrect");
-  if (listed != numbvc) return routine.internal_error("E - NUMBVC incorrect");
+  if (condensed != numcvc) return refuse_damaged_files(routine, "E - NUMCVC incorrect");
+  if (listed != numbvc) return refuse_damaged_files(routine, "E - NUMBVC incorrect");
 }
 
 // Every component exogenous ('x') or every one endogenous ('n'); both lists then have no entries.

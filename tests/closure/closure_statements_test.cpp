@@ -238,6 +238,24 @@ TEST(ClosureStatements, ReportAMappingOutsideTheSubsetMappingsAsAnInternalError)
                                         "   (ERROR RETURN FROM ROUTINE: ENINCF)"));
 }
 
+// The counts of condensed and backsolved variables come from the Auxiliary files, like the tables they count:
+// tables that disagree with them are the files' damage, not the program's fault.
+TEST(ClosureStatements, RefuseVariableTablesThatDisagreeWithTheirCountsAsDamagedFiles) {
+  const struct {
+    int* count;
+    const char* reason;
+  } cases[] = {{&numcvc, "E - NUMCVC incorrect"}, {&numbvc, "E - NUMBVC incorrect"}};
+  for (const auto& c : cases) {
+    ClosureRun run(kSquare);
+    ++*c.count;
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), c.reason);
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << c.reason;
+    EXPECT_THAT(run.terminal(), HasSubstr("The Auxiliary files are damaged."));
+    EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGEN  )\n   (E - NUM"));
+  }
+}
+
 // A subset declared only for the part of the Command file after the simulation is no link of a chain here.
 TEST(ClosureStatements, RefuseASubsetOfThePostSimulationPartInAnArgumentList) {
   ClosureRun run("exogenous q(SUB,REG) ; rest endogenous ;");
