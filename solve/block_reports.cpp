@@ -2,6 +2,7 @@
 #include "solve/internal/block_reports.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "frame/common/zgdebg.h"
@@ -20,6 +21,37 @@ constexpr int kDebugDiagonalEntries = 150;
 constexpr int kDebugPivotNames = 110;
 
 int keep(int k) { return dqinc5::ikeep1(k); }
+
+// Before a pivot is named: its equation row lies in the rows of an equation of the system, and its variable
+// column in the columns of a condensed variable that the variable table holds.
+bool pivot_is_known(const Routine& routine, int equation_row, int variable_column) {
+  std::int64_t rows = 0;
+  for (int e = 1; e <= dqinc1::numeq; ++e) {
+    if (dqinc1::eqstat(e) == 'c') rows += dqinc1::neq(e);
+  }
+  if (equation_row < 1 || equation_row > rows) {
+    routine.internal_error("E-Unknown equation block");
+    return false;
+  }
+  std::int64_t columns = 0;
+  int variable = 0;
+  for (int v = 1; v <= dqinc1::numcvc && variable == 0 && variable_column >= 1; ++v) {
+    columns += dqinc1::endcmp(v);
+    if (variable_column <= columns) variable = v;
+  }
+  if (variable == 0) {
+    routine.internal_error("E-Unknown CVC variable");
+    return false;
+  }
+  const int position = gicfd(dqinc1::cvcnam(variable).trimmed(), dqinc1::vcnam.slice(1, dqinc1::numvc), 1,
+                             dqinc1::numvc, routine.status());
+  if (routine.failed()) return false;
+  if (position == 0) {
+    routine.internal_error("E-Unknown variable");
+    return false;
+  }
+  return true;
+}
 
 // The blocks with the sizes of their kinds, and the equation and variable component of every pivot.
 void list_pivots(const Routine& routine, int n, int blocks, bool transposed) {
@@ -53,6 +85,7 @@ void list_pivots(const Routine& routine, int n, int blocks, bool transposed) {
     for (int j = first; j < first + size && !routine.failed(); ++j) {
       const int row = row_of_position[static_cast<std::size_t>(j)];
       const int column = keep(n + j);
+      if (!pivot_is_known(routine, transposed ? column : row, transposed ? row : column)) return;
       const std::string equation = qveqn0(transposed ? column : row, true, true, routine.status());
       if (routine.failed()) return;
       const std::string variable = eqdvlh(transposed ? row : column, dqinc1::endcmp.slice(1, dqinc1::numcvc),

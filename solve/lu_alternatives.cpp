@@ -93,7 +93,7 @@ class Scratch {
 bool factorise(const Routine& routine, int alternative, int n, int lhsnz, Result& result) {
   const bool ma48 = alternative != 3 && alternative != 4;
   using48 = ma48;
-  LuStep step{.n = n, .lhsnz = lhsnz, .transposed = alternative % 2 == 0};
+  LuStep step{.n = n, .lhsnz = lhsnz, .transposed = alternative % 2 == 0, .alternatives_test = true};
   const float start = qvcpu();
   LuOutcome outcome = LuOutcome::factorised;
   if (ma48) {
@@ -126,8 +126,6 @@ bool factorise(const Routine& routine, int alternative, int n, int lhsnz, Result
   } else {
     result.size = ma28f.minicn + copy_count;
     result.other_size = ma28f.minirn + copy_count;
-    routine.say("  [Min value of MMNZ1=MMNZ2 is %i and %t %i.]", result.size, "min value of MMNZ is",
-                result.other_size);
   }
   return !routine.failed();
 }
@@ -148,8 +146,11 @@ void start_lu_alternatives_test(bool transposed, const Routine& routine) {
 
 bool testing_lu_alternatives() { return testing; }
 
-void test_lu_alternatives(const Routine& routine, int n, int lhsnz) {
+void test_lu_alternatives(const Routine& routine, const LuStep& announced) {
   Status& status = routine.status();
+  const int n = announced.n;
+  const int lhsnz = announced.lhsnz;
+  if (!start_lu_work(routine, announced)) return;
   routine.say(R"(\n Comparing CPU times for LU decomposing LHS matrix\x\n  and its transpose using MA48 and MA28.\n%t.)",
               " Test MA48 with and without Markowitz so 6 solves in all");
   routine.say(R"( [Note that are not allowing reallocations of MMNZ.\x\n  Nor are we allowing compressions inside MA50AG, \n%t\n%t)",

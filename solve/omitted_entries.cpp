@@ -20,6 +20,7 @@ constexpr int kDebugAfterOmission = 20;
 void omit_entries_at(const std::vector<int>& positions, int& lhsnz, const Routine& routine) {
   std::vector<bool> listed(static_cast<std::size_t>(lhsnz) + 1, false);
   for (const int position : positions) {
+    // Mends unsafe input: a listed position outside the LHS would be marked outside the entries.
     if (position < 1 || position > lhsnz) {
       routine.say(" Position %i is not that of an LHS entry (LHSNZ=%i).", position, lhsnz);
       return routine.fail("E-Omit position out of range");
@@ -65,6 +66,8 @@ void omit_listed_entries(int& lhsnz, bool use48, const Routine& routine) {
   std::vector<int> count(1, 0);
   int iostat = read_list(unit, 1, count);
   std::vector<int> positions;
+  // Mends unsafe input: a count read from the file sizes the list that is read next; no more positions
+  // than entries can be omitted.
   if (iostat == 0 && (count[0] < 0 || count[0] > lhsnz)) {
     close_and_free(unit, "keep", status);
     routine.say(" The number of positions to omit, %i, is not between 0 and LHSNZ=%i.", count[0], lhsnz);

@@ -296,6 +296,7 @@ void LuClocks::report(const Routine& routine, std::string_view cpu_format, std::
 
 bool start_lu_work(const Routine& routine, const LuStep& step) {
   if (!lu::blas_ready(routine)) return false;
+  if (step.alternatives_test) return true;
   routine.say(R"(\n (Calculating the LU decomposition.))");
   routine.say(" [KSTEPA=%i, NPASSA=%i]", step.kstepa, step.npassa);
   if (zgmnz::numnwalnz > 0) {

@@ -171,6 +171,10 @@ bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
   fqnz2.minnz = std::max(fqnz2.minnz, ma28f.minirn + c);
   fqnz2.minnz1 = std::max(fqnz2.minnz1, c + ma28f.minicn);
   fqnz2.minnz2 = fqnz2.minnz1;
+  if (step.alternatives_test) {
+    routine.say("  [Min value of MMNZ1=MMNZ2 is %i and %t %i.]", c + ma28f.minicn, "min value of MMNZ is",
+                ma28f.minirn + c);
+  }
   raise_shared_sizes();
   say_times(routine, "MA28A", clocks);
   if (routine.failed()) return false;

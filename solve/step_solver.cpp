@@ -500,7 +500,10 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     dump_lhs_by_columns(routine, lhsnz, dqinc1::totrow);
     if (routine.failed()) return;
   }
-  if (testing_lu_alternatives()) return test_lu_alternatives(routine, dqinc1::totrow, lhsnz);
+  if (testing_lu_alternatives()) {
+    return test_lu_alternatives(routine, {.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass,
+                                          .npassa = context.npass, .fractions = step.fractions});
+  }
 
   // ---- the LU work, in cycles: a refactorisation that fails is followed by one new analysis, and a lack of
   // room by larger arrays and the same left-hand side ----

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/frame.h"
+#include "solve/internal/step_lu.h"
 
 namespace yarv {
 
@@ -13,8 +14,9 @@ void start_lu_alternatives_test(bool transposed, const Routine& routine);
 // True while the test is on: the LU work of the step is the test.
 bool testing_lu_alternatives();
 
-// Factorises the n x n left-hand side of lhsnz entries six ways, reports the times and minimum sizes and ends
-// the run. A step of the step solver's routine, whose trace line it writes.
-void test_lu_alternatives(const Routine& routine, int n, int lhsnz);
+// Announces the LU work of the step (its pass, number of passes and progress as given), then factorises the
+// n x n left-hand side of lhsnz entries six ways, reports the times and minimum sizes and ends the run. A step
+// of the step solver's routine, whose trace line it writes.
+void test_lu_alternatives(const Routine& routine, const LuStep& announced);
 
 }  // namespace yarv

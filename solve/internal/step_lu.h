@@ -35,6 +35,9 @@ struct LuStep {
   bool analysed = false;  // out: the factors come from a new analysis
   SubintervalFractions fractions;           // of the simulation, for the progress line of automatic accuracy
   const MemoryReport* report_memory = nullptr;  // after the arrays grew during a call; none: no report
+  // One of the factorisations of the test of LU alternatives: the LU work of the step was announced once,
+  // before the test, and an analysis with MA28 reports its minimum sizes as soon as it has them.
+  bool alternatives_test = false;
 };
 
 // The clocks of the LU work of a step, started with it; the reports of one stage with both times.

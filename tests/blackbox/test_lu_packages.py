@@ -83,6 +83,13 @@ class Packages(unittest.TestCase):
                          ["MMNZ=MMNZ1", "MMNZ=MMNZ1", "MMNZ1=MMNZ2", "MMNZ1=MMNZ2", "MMNZ=MMNZ1", "MMNZ=MMNZ1"])
         self.assertTrue(all(int(size[1]) > 0 and int(size[3]) > 0 for size in sizes))
         self.assertEqual(output.count("CPU for LU decomp"), 6)
+        # The LU work of the step is announced once, with the pass of the 4-pass simulation, before the test.
+        self.assertEqual(output.count("(Calculating the LU decomposition.)"), 1)
+        self.assertRegex(output, r"\(Calculating the LU decomposition\.\)\n  \[KSTEPA=1, NPASSA=4\]\n[\s\S]*"
+                                 r"Comparing CPU times for LU decomposing LHS matrix")
+        # Each analysis by MA28 gives its minimum sizes as soon as it has them, before its time.
+        self.assertEqual(len(re.findall(r"\n   \[Min value of MMNZ1=MMNZ2 is \d+ and min value of MMNZ is \d+\.\]\n"
+                                        r"  \[CPU time for MA28A is ", output)), 2)
         # The run ends after the first factorisations: no solve, no second step, no scratch file left.
         self.assertNotIn("Cumulative solution obtained", output)
         self.assertNotIn("pass number 2", output)

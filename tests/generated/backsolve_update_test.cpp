@@ -195,6 +195,47 @@ TEST_F(SolutionGroups, AZeroDenominatorGivesOneAndRecordsWhereItWasFirstMet) {
   EXPECT_EQ(aritherror::errordivno, 0);
 }
 
+// The government's spending in region 2 is zero: each routine that divides by it records the first place it met
+// the zero, with its active indexes in their order, their sets and the number of the division.
+TEST_F(SolutionGroups, TheGovernmentBacksolvesRecordTheirOwnIndexesAtAZeroSpending) {
+  struct Case {
+    std::string_view routine;
+    std::vector<std::pair<std::string, int>> indexes;  // name and set
+    std::vector<int> positions;
+    float sign;  // of the numerator, the spending on good 1
+  };
+  const std::vector<Case> cases{
+      {"S01203", {{"i", GOODS}, {"s", REGIONS}, {"XX01", GOODS}}, {1, 2, 1}, -1.0f},
+      {"S01207", {{"i", GOODS}, {"r", REGIONS}, {"XX01", GOODS}}, {1, 2, 1}, -1.0f},
+      {"S01208", {{"r", REGIONS}, {"i", GOODS}}, {2, 1}, 1.0f},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.routine);
+    make_model();
+    aritherror::reset();
+    c00035(2) = 0.0f;
+    compute(backsolve(item.routine));
+    ASSERT_EQ(aritherror::numactiveind, std::ssize(item.indexes));
+    for (std::size_t k = 0; k < item.indexes.size(); ++k) {
+      EXPECT_EQ(aritherror::errorindname[k], item.indexes[k].first) << k;
+      EXPECT_EQ(aritherror::errorindsetno[k], item.indexes[k].second) << k;
+      EXPECT_EQ(aritherror::errorindval[k], item.positions[k]) << k;
+    }
+    EXPECT_EQ(aritherror::errordivno, 1);
+    EXPECT_EQ(aritherror::errorrval1, item.sign * c00034(1, 2));
+    EXPECT_EQ(aritherror::errorrval2, 0.0f);
+  }
+  // With the quotient 1 in every term, the government's demands of region 2 follow from its prices alone.
+  make_model();
+  c00035(2) = 0.0f;
+  compute(backsolve("S01207"));
+  for (int i = 1; i <= size_of(GOODS); ++i) {
+    float sum = 0.0f;
+    for (int k = 1; k <= size_of(GOODS); ++k) sum += 1.0f * v00052(k, 2);
+    EXPECT_EQ(v00053(i, 2), -sum - (-v00030(2) - v00035(2) + v00052(i, 2))) << i;
+  }
+}
+
 TEST_F(SolutionGroups, AnEmptySetLeavesTheArrayAloneAndTheRecordsAreStillConsumed) {
   make_model();
   const std::vector<float> before = values(v00067);

@@ -34,6 +34,7 @@ class SmallSystem : public RunTest {
       eqnam(e) = "E" + std::to_string(e);
       eqstat(e) = 'c';
       eqnind(e) = 0;
+      neq(e) = 1;
     }
     numcvc = static_cast<int>(components.size());
     allcvc(numcvc, status);

@@ -464,6 +464,20 @@ TEST_F(StepSolver, TheBlocksOfTheAnalysisAreReportedUnderTheirDebugSwitches) {
   EXPECT_THAT(output, Not(HasSubstr("There are 2 diagonal blocks.")));
 }
 
+// A pivot whose condensed variable the variable table does not hold cannot be named: a fault of the program.
+TEST_F(StepSolver, APivotOfAVariableMissingFromTheVariableTableIsAnInternalError) {
+  set_up();
+  zgdebg::debg(110) = true;
+  dqinc1::vcnam(1) = "zz";
+  solve_pass(1, 1);
+  ASSERT_TRUE(status.failed());
+  EXPECT_EQ(status.text(), "E-Unknown variable");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("E-Unknown variable"));
+  EXPECT_THAT(output, HasSubstr("ZGSIM"));
+  EXPECT_THAT(output, Not(HasSubstr("Eq: ")));
+}
+
 TEST_F(StepSolver, TheRightHandSidesAndTheTracedColumnAreReportedBeforeTheSolve) {
   set_up();
   zgdebg::debg(24) = zgdebg::debg(206) = true;
