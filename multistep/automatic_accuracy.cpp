@@ -69,7 +69,10 @@ void say_not_sufficient(float accuracy, const Routine& routine) {
   routine.say(R"(\n Accuracy for subinterval %i not sufficient - \xaccuracy was %r percent.)", zgpf1.ksint, accuracy);
 }
 
-// The rejected attempt's report leaves the Extrapolation Accuracy file, from the offset at which it began.
+// The rejected attempt's report leaves the Extrapolation Accuracy file, from the offset at which it began. The
+// offset is noted as the report begins instead of found again by counting the subintervals' headings: with the
+// subtotals reported as well (debug switch 164) every column repeats the heading, so the N-th heading from the
+// top can lie in the report of an earlier subinterval, which would be cut away with the rejected one.
 void cut_back_xac_file(bool usable, bool reduced, double length, const Routine& routine) {
   Status& status = routine.status();
   Connection* file = connection(zgun1.slxun);
@@ -166,8 +169,8 @@ void log_acceptance(int unit, double done, const Routine& routine) {
 }
 
 void accept(bool path, float old_length, SubintervalFractions& fractions, const Routine& routine) {
-  // Mends a last subinterval of next to no length: an end short of 1 only by the rounding of the lengths (by
-  // less than the rounding of a single-precision 1) is the end of the simulation.
+  // Mends a last subinterval of next to no length: an end within 0.000005 of 1, where the -aafllast test and
+  // the shock check of the subinterval already take the subinterval as the last, is the end of the simulation.
   fractions.done = fractions.end >= kComplete ? 1.0 : fractions.end;
   const double done = fractions.done;
   const int aal_unit = zgaal2.exists ? open_aal_file(routine) : 0;
@@ -181,9 +184,11 @@ void accept(bool path, float old_length, SubintervalFractions& fractions, const 
   if (aal_unit != 0) log_acceptance(aal_unit, done, routine);
   if (routine.failed() || done >= 1.0) return;
   fractions.end = done + fractions.length;
-  // The same mend as above: a next end that falls short of 1 only by that rounding is taken as the end of the
-  // simulation now, so that the last subinterval reaches 1 exactly instead of stopping just short of it.
-  if (fractions.end >= kComplete) {
+  // The same mend as above: a next end that falls short of 1 by less than that is taken as the end of the
+  // simulation now, so that the last subinterval reaches 1 exactly instead of stopping just short of it (its
+  // results would then be taken as complete while missing that part of the shocks). A next end of exactly 1
+  // needs no mending: it keeps its length and is announced like any other.
+  if (fractions.end > 1.0 || (fractions.end >= kComplete && fractions.end < 1.0)) {
     fractions.end = 1.0;
     fractions.length = 1.0 - done;
     routine.say(" Subinterval length set at %r %s.", static_cast<float>(fractions.length),

@@ -137,7 +137,7 @@ bool modify_equations(const Routine& routine, int n, int& lhsnz, const std::vect
 // The run does exactly one Euler step with the modified equations.
 void change_run_to_one_step(const Routine& routine, int deficiency, int lhsnz) {
   orsng.modified = true;
-  zgpf1.npass = zgpf1.nsteps = 1;
+  zgpf1.npass = 1;
   dqinc1::method = "euler";
   zgpf1.nmstsl = 1;
   zgpf1.nsubint = 1;

@@ -272,7 +272,7 @@ bool enlarge_and_restore(const Routine& routine, StepState& step, int lhsnz) {
 // The LU work of a step with MA28, in cycles: the copy kept, the pivots reused or a new analysis, larger arrays
 // or the modified equations and the same left-hand side again. Ends with the block report and the pivot
 // records of a new analysis.
-bool factorise_with_ma28(const Routine& routine, const PassContext& context, StepState& step,
+bool factorise_with_ma28(const Routine& routine, PassContext& context, StepState& step,
                          const StepRequest& request, int& lhsnz) {
   for (;;) {
     if (!keep_ma28_copy(routine, lhsnz)) return false;
@@ -300,6 +300,7 @@ bool factorise_with_ma28(const Routine& routine, const PassContext& context, Ste
     }
     if (outcome == LuOutcome::modified) {
       lhsnz = lu.lhsnz;
+      context.npass = 1;
       nwnz.redo = true;
       continue;
     }
@@ -379,8 +380,10 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
 
 }  // namespace
 
-void zgsim(const PassContext& context, StepState& step, const StepRequest& given, Status& status) {
+void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, Status& status) {
   const Routine routine("ZGSIM", status);
+  // The modified equations of a structurally singular first step leave this step the only pass (NPASSA 1).
+  PassContext context = pass;
   StepRequest request = given;  // an LU file read at the first step chooses the scaling
   const bool reuse = zgpf1.reuse_pivots;
   const bool keep_adding =
@@ -553,6 +556,7 @@ void zgsim(const PassContext& context, StepState& step, const StepRequest& given
     if (outcome == LuOutcome::modified) {
       // The modified system is analysed afresh.
       lhsnz = lu.lhsnz;
+      context.npass = 1;
       decision = {};
       nwnz.redo = true;
       continue;

@@ -6,6 +6,7 @@
 #include "datafiles/datafiles.h"
 #include "frame/common/zgaal1.h"
 #include "frame/common/zgaal2.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
@@ -197,6 +198,38 @@ TEST_F(AutomaticAccuracy, TheLastSubintervalEndsTheSimulationExactly) {
   EXPECT_TRUE(judge().accepted);
   EXPECT_EQ(fractions.done, 1.0);
   EXPECT_THAT(take_terminal(), HasSubstr("(Now have completed the whole simulation.)"));
+}
+
+// A next subinterval that ends at exactly 1 is the last as it stands: its length is kept, and it is announced
+// only when it is longer than the one before.
+TEST_F(AutomaticAccuracy, ANextSubintervalEndingAtExactlyOneKeepsItsLength) {
+  struct Case {
+    bool doubling;  // debug switch 55 with 50 percent asked: the length doubles
+    double length;  // of the accepted subinterval, from done = 0
+    int good;       // of 10 results
+    std::string said;
+  };
+  for (const Case& c : {Case{false, 0.5, 8, ""}, Case{true, 1.0 / 3.0, 10, " Increasing subinterval length from "}}) {
+    SCOPED_TRACE(c.length);
+    zgdebg::debg(55) = c.doubling;
+    settings.percent = c.doubling ? 50.0f : 80.0f;
+    solution_accuracy(c.good);
+    fractions = {.done = 0.0, .length = c.length, .end = c.length};
+    const double next_length = c.doubling ? 2.0 * c.length : c.length;
+    ASSERT_EQ(c.length + next_length, 1.0);
+    EXPECT_TRUE(judge().accepted);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(fractions.done, c.length);
+    EXPECT_EQ(fractions.end, 1.0);
+    EXPECT_EQ(fractions.length, next_length);
+    const std::string out = take_terminal();
+    EXPECT_THAT(out, ::testing::Not(HasSubstr("hopefully the last subinterval")));
+    if (c.said.empty()) {
+      EXPECT_THAT(out, ::testing::Not(HasSubstr("subinterval length")));
+    } else {
+      EXPECT_THAT(out, HasSubstr(c.said));
+    }
+  }
 }
 
 TEST_F(AutomaticAccuracy, TheTestSwitchesForceOneRejectionEach) {

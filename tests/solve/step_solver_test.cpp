@@ -22,6 +22,7 @@
 #include "solve/internal/pivot_modify.h"
 #include "solve/internal/step_lu.h"
 #include "solve/internal/step_lu28.h"
+#include "solve/internal/singular_lhs.h"
 #include "tests/solve/small_system.h"
 #include "tests/support/nearly_full_log.h"
 
@@ -692,6 +693,12 @@ TEST_F(StepSolver, AStructurallySingularFirstStepSolvesTheModifiedEquations) {
   const std::string output = terminal();
   EXPECT_THAT(output, HasSubstr("Have modified the 1 equations above and will now"));
   EXPECT_THAT(output, HasSubstr("Note that program will only do one step and then stop."));
+  // The modified system is analysed as the only pass, of a calculation that keeps its number of steps.
+  const std::size_t modified = output.find("Note that program will only do one step");
+  ASSERT_NE(modified, std::string::npos);
+  EXPECT_THAT(output.substr(0, modified), HasSubstr("[KSTEPA=1, NPASSA=4]"));
+  EXPECT_THAT(output.substr(modified), HasSubstr("[KSTEPA=1, NPASSA=1]"));
+  EXPECT_EQ(zgpf1.nsteps, 4);
   EXPECT_NEAR(dqinc5::cumcol(1, 1), 0.0f, kTolerance);
   EXPECT_NEAR(dqinc5::cumcol(2, 1), -0.25f, kTolerance);  // the shock of the first of the 4 steps planned
   EXPECT_NEAR(dqinc5::cumcol(3, 1), 0.0f, kTolerance);
@@ -699,6 +706,44 @@ TEST_F(StepSolver, AStructurallySingularFirstStepSolvesTheModifiedEquations) {
   qvrew(zgun1.slnun, closing);
   EXPECT_THAT(get_strings(zgun1.slnun, "STSE", closing).trimmed_texts(), ElementsAre("E2"));
   EXPECT_THAT(get_strings(zgun1.slnun, "STSV", closing).trimmed_texts(), ElementsAre("x3"));
+}
+
+// A deficiency of two lists the variables and the equations; at a later step the analysis's failure stands, and
+// at the first step a system already modified in this cycle is an internal error. E2 and E3 hold only x1.
+TEST_F(StepSolver, AStructuralDeficiencyOfTwoIsListedAndASecondOneAtTheFirstStepIsAnInternalError) {
+  describe(4, {1, 1, 1, 1, 1}, "nnnns");
+  e2wk.unit = open_unit("store.e2k", "new", "unformatted");
+  e2wk.open = true;
+  const std::vector<SystemEntry> kept{{1, 1, 1.0f}, {2, 1, 1.0f}, {3, 1, 1.0f},
+                                      {4, 2, 1.0f}, {4, 3, 1.0f}, {4, 4, 1.0f}};
+  for (const SystemEntry& entry : kept) {
+    ASSERT_EQ(OutputRecord().real(entry.value).integer(entry.row).integer(entry.column).write(e2wk.unit), iostat::ok);
+  }
+  zgsim_state::info[9] = 2;
+  orsng.allowed = true;
+  struct Case {
+    bool first_step, modified_before;
+    std::string status;
+  };
+  for (const Case& c : {Case{false, false, "E-LHS structurally singular"},
+                        Case{true, true, "E-Structurally singular again"}}) {
+    SCOPED_TRACE(c.status);
+    status.clear();
+    orsng.modified = c.modified_before;
+    const Routine routine("ZGSIM", status);
+    routine.fail("E-LHS structurally singular");
+    take_terminal();
+    int lhsnz = static_cast<int>(kept.size());
+    EXPECT_FALSE(report_structural_singularity(4, lhsnz, c.first_step, false, routine));
+    EXPECT_EQ(status.text(), c.status);
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("Structural rank is 2. Hence rank deficiency is 2."));
+    EXPECT_THAT(output, HasSubstr("\n   to solve for the following 2 variables.\n"));
+    EXPECT_THAT(output, HasSubstr("\n    x3\n    x4\n"));
+    EXPECT_THAT(output, HasSubstr("The following 2 equations would not be used.\n   E2\n   E3\n"));
+    EXPECT_EQ(output.find("A fatal error has occurred") != std::string::npos, c.modified_before);
+    EXPECT_THAT(output, Not(HasSubstr("Have modified the")));
+  }
 }
 
 // With two calculations the first step of the second is solved with the factors of the first one's first step.
