@@ -146,6 +146,29 @@ TEST(PointerListHeaders, ComeBackInBothWriteTypesAndAreChecked) {
   }
 }
 
+// A list over the condensed and backsolved variables names a variable from their own table, not from that of
+// the condensed ones.
+TEST(PointerListHeaders, AComponentNamedTwiceIsToldWithItsVariablesName) {
+  ClosureRun run("cpu = yes ;");
+  dqinc1::numbvc = 6;
+  const std::vector<std::string_view> names{"back", "p", "q", "y", "t", "w"};
+  for (int b = 1; b <= 6; ++b) dqinc1::bvcnam(b) = names[b - 1];
+  const std::vector<int> sizes{1, 6, 6, 2, 3, 1};
+  const std::vector<int> counts{0, 0, 4, 2, 1, 1};
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "lists.har", "new", "header", run.status);
+  wrptr(unit, "SHCK", "ha", "Shocked", 6, counts, 5, std::vector<int>{1, 3, 3, 6, 2}, run.status);
+  qvrew(unit, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  std::vector<int> read_counts(6), read_list(10);
+  int entries = 0;
+  rptrd(unit, "SHCK", "ha", 6, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+  EXPECT_EQ(run.status.text(), "E-Component named twice in pointer list");
+  EXPECT_THAT(run.terminal(), HasSubstr("Component 3 of variable q is named twice at header 'SHCL'"));
+  run.status.clear();
+  close_and_free(unit, "keep", run.status);
+}
+
 // What the writer is given is checked before anything is written: the entries within the list, at least one
 // variable, and no more variables than counts.
 TEST(PointerListHeaders, TheWriterChecksTheListsItIsGiven) {
