@@ -41,6 +41,18 @@ void wrptr(int unit, std::string_view header, std::string_view write_type, std::
   routine.trace();
 }
 
+namespace {
+
+// Variable i (from 0) of a list over the condensed variables, or over the condensed and backsolved ones: the
+// number of variables tells which table names it. A list over other variables names it by its number.
+std::string variable_name(int variables, int i) {
+  if (variables == dqinc1::numcvc) return std::string(dqinc1::cvcnam(i + 1).trimmed());
+  if (variables == dqinc1::numbvc) return std::string(dqinc1::bvcnam(i + 1).trimmed());
+  return concat("number ", qvaitc(i + 1));
+}
+
+}  // namespace
+
 void rptrd(int unit, std::string_view header, std::string_view write_type, int variables,
            std::span<const int> sizes, std::span<int> counts, int& entries, std::span<int> list,
            std::string_view capacity_name, Status& status) {
@@ -113,8 +125,7 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
     std::vector<int> sorted(components.begin(), components.end());
     std::ranges::sort(sorted);
     if (const auto twice = std::ranges::adjacent_find(sorted); twice != sorted.end()) {
-      const std::string variable = i < dqinc1::numcvc ? std::string(dqinc1::cvcnam(i + 1).trimmed())
-                                                      : concat("number ", qvaitc(i + 1));
+      const std::string variable = variable_name(variables, i);
       routine.say(R"(\n Component %i of variable %t is named twice at header '%t' of file '%t'.)", *twice,
                   variable, list_name, file_name_of(unit));
       say_file_is_damaged(status);

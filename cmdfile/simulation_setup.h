@@ -25,7 +25,8 @@ struct SetupOverrides {
   bool udc_file = false;                          // -udc
 };
 
-// The letter of the method that the value of "-meth=" abbreviates; ' ' when it names none.
+// The letter of the method that the value of "-meth=" names by its first letter, in either case; ' ' when
+// that is the first letter of no method.
 char method_letter_of(std::string_view given);
 
 // Whether the value of "-steps=" is a list of one to max_calculations integers.

@@ -1,5 +1,7 @@
 // Runs that only describe a closure: the Solution file gets its top with zero results and the run ends. The
 // analysis of a policy closure first marks, in the shocks, how it differs from a base closure.
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "closure/closure.h"
@@ -47,6 +49,28 @@ struct BaseClosure {
   std::vector<float> shocks;
 };
 
+// What differs between the condensed variables of a file and those of the model, or nothing.
+std::string other_variables(const VariablesRead& on_file) {
+  const int numcvc = dqinc1::numcvc;
+  if (std::ssize(on_file.names) != numcvc) {
+    return concat("It has ", std::to_string(on_file.names.size()), " condensed variables, the model ",
+                  std::to_string(numcvc), ".");
+  }
+  for (int v = 1; v <= numcvc; ++v) {
+    const FixedText<15>& name = on_file.names[static_cast<std::size_t>(v - 1)];
+    const int size = on_file.sizes[static_cast<std::size_t>(v - 1)];
+    if (!icceq2(name.trimmed(), dqinc1::cvcnam(v).trimmed())) {
+      return concat("Its condensed variable ", std::to_string(v), " is '", name.trimmed(), "', the model's '",
+                    dqinc1::cvcnam(v).trimmed(), "'.");
+    }
+    if (size != dqinc1::cvcncp(v)) {
+      return concat("Its variable '", name.trimmed(), "' has ", std::to_string(size),
+                    " components, the model's ", std::to_string(dqinc1::cvcncp(v)), ".");
+    }
+  }
+  return "";
+}
+
 int open_base_file(const Routine& routine) {
   Status& status = routine.status();
   CommandValue statement;
@@ -63,7 +87,7 @@ int open_base_file(const Routine& routine) {
   const std::string suffix = qvsuf("sln", status);
   const int unit = new_unit("BASSLU", status);
   if (routine.failed()) return 0;
-  const OpenResult opened = opflps(unit, "old", "header", name, suffix, status);
+  const OpenResult opened = opflps(unit, "old", "unformatted", name, suffix, status);
   if (routine.failed() || !opened.opened) {
     free_unit(unit, status);
     if (!routine.failed()) routine.fail("E-Cannot open Base analyse-closure file");
@@ -78,8 +102,10 @@ BaseClosure read_base_closure(int unit, const Routine& routine) {
   FileClosure closure;
   rdensl(unit, false, std::max(dqinc5::mmlist, 1), false, closure, status);
   if (routine.failed()) return {};
-  if (std::ssize(closure.exogenous.counts) < dqinc1::numcvc) {
-    routine.internal_error("E-KCVC/NUMCVC problem");
+  // Its lists are taken apart with the model's sizes: a file whose condensed variables are not the model's
+  // would put components where they do not belong, or past the end of the lists.
+  if (const std::string problem = other_variables(closure.variables); !problem.empty()) {
+    refuse_damaged_file(routine, unit, "", {at_header(unit, "VARS"), problem}, "E-KCVC/NUMCVC problem");
     return {};
   }
   std::vector<int> counts(static_cast<std::size_t>(std::max(numbvc, 1)));
@@ -127,6 +153,13 @@ BaseClosure read_base_closure(int unit, const Routine& routine) {
   closure.exogenous.list.resize(static_cast<std::size_t>(closure.exogenous.entries));
   base.status = component_status(std::span(closure.exogenous.counts).first(static_cast<std::size_t>(condensed)),
                                  closure.exogenous.list, shocked_counts, shocked_list, routine);
+  if (routine.status().failed()) return {};
+  if (std::ssize(base.shocks) != std::count(base.status.begin(), base.status.end(), 's')) {
+    refuse_damaged_file(routine, unit, "",
+                        {at_header(unit, "SHCK"), "Its shocks are not one to each shocked component."},
+                        "E-Shocks of the closures do not add up");
+    return {};
+  }
   return base;
 }
 
@@ -178,7 +211,8 @@ void rebuild_policy_closure_shocks(const Routine& routine) {
     counts.push_back(static_cast<int>(shocked.size()));
     if (!shocked.empty() && std::ssize(shocked) < size) list.insert(list.end(), shocked.begin(), shocked.end());
   }
-  if (next_current != static_cast<std::size_t>(dqinc5::tshock) || next_base != base.shocks.size()) {
+  // The run's shocks are one to each of its shocked components, so that each is taken for its own component.
+  if (next_current != static_cast<std::size_t>(dqinc5::tshock)) {
     return routine.internal_error("E-Shocks of the closures do not add up");
   }
   incpar(std::ssize(list), dqinc5::mmlist, "MMLIST", status);

@@ -15,8 +15,8 @@ namespace yarv::setup_phases {
 
 namespace {
 
-// The first letter of the method's name. On the command line any abbreviation will do, but nothing else.
-// An unknown value is refused: taken by its first letter, it would silently make a run of Johansen's method.
+// The first letter of the method's name, from the command line as from the statement. A value whose first
+// letter is none of the methods' is refused: that letter would silently make a run of Johansen's method.
 char read_method_letter(Setup& setup) {
   const std::optional<std::string>& given = setup.request.overrides.method;
   if (!given) return letter_value("method =", "jemgpn", setup.status).value_or('g');
@@ -320,10 +320,8 @@ namespace yarv {
 
 char method_letter_of(std::string_view given) {
   const std::string word = lower_case(trimmed(given));
-  for (const std::string_view name : {"johansen", "euler", "midpoint", "midpt", "gragg", "newton", "path"}) {
-    if (!word.empty() && name.starts_with(word)) return name[0];
-  }
-  return ' ';
+  constexpr std::string_view letters = "jemgpn";
+  return !word.empty() && letters.find(word[0]) != std::string_view::npos ? word[0] : ' ';
 }
 
 bool steps_option_is_valid(std::string_view list) {

@@ -196,7 +196,7 @@ TEST_F(RunFrame, FaultyProgramOptionsEndWithCodeOne) {
       // Refused even by a run that does not simulate.
       {{"-cmf", "job.cmf", "-steps=x"}, R"((E-Expect up to 3 integers after "-steps=" on command line))"},
       {{"-cmf", "job.cmf", "-steps=2,4,6,8"}, R"((E-Expect up to 3 integers after "-steps=" on command line))"},
-      {{"-cmf", "job.cmf", "-meth=eulre"}, R"((E-Unexpected value after "-meth=" on command line))"},
+      {{"-cmf", "job.cmf", "-meth=ueler"}, R"((E-Unexpected value after "-meth=" on command line))"},
       {{"-cmf", "job.cmf", "-meth=path"}, R"((E-Unexpected value after "-meth=" on command line))"}};
   for (const auto& [arguments, reason] : cases) {
     const ProgramRun run = run_yarv(arguments);

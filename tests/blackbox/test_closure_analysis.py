@@ -1,10 +1,11 @@
 """Runs that describe a closure instead of simulating: the Solution and SLC files they leave, and the marked
 differences between a policy closure and its base."""
 
+import shutil
 import unittest
 
 from example_run import ExampleRun
-from header_array import read_file
+from header_array import Strings, read_file
 
 
 def shocks_by_component(solution):
@@ -110,6 +111,64 @@ class ClosureAnalysis(unittest.TestCase):
         self.assertEqual(shocks[("aoreg", 1)], 1.0)  # exogenous, with the base's shock
         self.assertFalse(any(name == "pop" for name, _ in shocks))  # endogenous now
         self.assertEqual(len(shocks), 3 + len([k for k in shocks if k[0] == "aoreg"]))
+        # The base file is read as a binary file; y, now shocked in all its components, has no list entries.
+        self.assertIn("(Opened, as binary, existing file 'base.sl4'.)", result.stdout)
+        headers = read_file(example.directory / "policy.sl4")
+        names = [name.strip() for name in headers["VARS"].values]
+        sizes, counts = list(headers["VNCP"].values), list(headers["SHCK"].values)
+        self.assertEqual(counts[names.index("y")], sizes[names.index("y")])
+        self.assertEqual(len(headers["SHCL"].values), sum(c for c, n in zip(counts, sizes) if 0 < c < n))
+
+    def test_a_policy_closure_equal_to_its_base_marks_only_the_components_shocked_in_both(self):
+        example = ExampleRun(self)
+        self.command_file(example, "base.cmf", "analyse-closure", "shock aoreg = uniform 1 ;")
+        self.assertEqual(example.run("base.cmf").returncode, 1)
+        self.command_file(example, "policy.cmf", "policy-closure-analyse", "base analyse-closure file = base ;",
+                          "shock aoreg = uniform 1 ;")
+        result = example.run("policy.cmf")
+        self.assertIn("(E-Solution contains closure and zero endogenous values)", result.stdout)
+        # The same components are shocked, each with the marker of a component shocked in both closures.
+        base = shocks_by_component(example.directory / "base.sl4")
+        self.assertEqual(shocks_by_component(example.directory / "policy.sl4"), dict.fromkeys(base, 333.0))
+        for header in ("SHCK", "SHCL"):
+            self.assertEqual(list(read_file(example.directory / "policy.sl4")[header].values),
+                             list(read_file(example.directory / "base.sl4")[header].values), header)
+
+    def test_a_base_file_of_other_variables_is_refused_as_the_files_fault(self):
+        example = ExampleRun(self)
+        self.command_file(example, "base.cmf", "analyse-closure", "shock aoreg = uniform 1 ;")
+        self.assertEqual(example.run("base.cmf").returncode, 1)
+
+        def without_last_variable(headers):
+            for name in ("VARS", "VNCP", "OREX", "ORND", "SHCK", "VCNM", "VCS0", "VCNI", "VCSP", "VCT0", "VCL0",
+                         "CMND", "PCUM"):
+                header = headers[name]
+                header.values = header.values[:-1]
+                if not isinstance(header, Strings):
+                    header.sizes = (len(header.values), 1)
+
+        def wider(headers):
+            # A wholly exogenous variable with more components than the model gives it.
+            names = [name.strip() for name in headers["VARS"].values]
+            v = names.index("pop")
+            for name in ("VNCP", "OREX"):
+                headers[name].values[v] += 5
+
+        cases = [(without_last_variable, "It has 173 condensed variables, the model 174."),
+                 (wider, "Its variable 'pop' has 7 components, the model's 2.")]
+        for change, reason in cases:
+            with self.subTest(reason):
+                shutil.copy(example.directory / "base.sl4", example.directory / "other.sl4")
+                with example.editing("other.sl4") as headers:
+                    change(headers)
+                self.command_file(example, "policy.cmf", "policy-closure-analyse",
+                                  "base analyse-closure file = other ;")
+                result = example.run("policy.cmf")
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn("%% The file 'other.sl4' is damaged.", result.stdout)
+                self.assertIn(reason, result.stdout)
+                self.assertIn("(E-KCVC/NUMCVC problem)", result.stdout)
+                self.assertNotIn("internal program error", result.stdout)
 
     def test_a_policy_closure_needs_its_base_file(self):
         example = ExampleRun(self)

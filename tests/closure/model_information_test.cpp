@@ -146,6 +146,29 @@ TEST(PointerListHeaders, ComeBackInBothWriteTypesAndAreChecked) {
   }
 }
 
+// A list over the condensed and backsolved variables names a variable from their own table, not from that of
+// the condensed ones.
+TEST(PointerListHeaders, AComponentNamedTwiceIsToldWithItsVariablesName) {
+  ClosureRun run("cpu = yes ;");
+  dqinc1::numbvc = 6;
+  const std::vector<std::string_view> names{"back", "p", "q", "y", "t", "w"};
+  for (int b = 1; b <= 6; ++b) dqinc1::bvcnam(b) = names[b - 1];
+  const std::vector<int> sizes{1, 6, 6, 2, 3, 1};
+  const std::vector<int> counts{0, 0, 4, 2, 1, 1};
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "lists.har", "new", "header", run.status);
+  wrptr(unit, "SHCK", "ha", "Shocked", 6, counts, 5, std::vector<int>{1, 3, 3, 6, 2}, run.status);
+  qvrew(unit, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  std::vector<int> read_counts(6), read_list(10);
+  int entries = 0;
+  rptrd(unit, "SHCK", "ha", 6, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+  EXPECT_EQ(run.status.text(), "E-Component named twice in pointer list");
+  EXPECT_THAT(run.terminal(), HasSubstr("Component 3 of variable q is named twice at header 'SHCL'"));
+  run.status.clear();
+  close_and_free(unit, "keep", run.status);
+}
+
 // What the writer is given is checked before anything is written: the entries within the list, at least one
 // variable, and no more variables than counts.
 TEST(PointerListHeaders, TheWriterChecksTheListsItIsGiven) {
@@ -263,6 +286,83 @@ TEST(PointerListHeaders, FourByteCountsOfMoreVariablesAreRefusedAsTheFiles) {
   EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RD1I1B)"));
   run.status.clear();
   close_and_free(unit, "keep", run.status);
+}
+
+// The condensed variables may all be without arguments (VCAR then holds no values), and a condensed equation
+// block may have no rows; only the kind 'b' writes the status of each variable.
+TEST(ModelInformation, VariablesWithoutArgumentsAndEmptyBlocksAreWritten) {
+  for (const char kind : {'c', 'b'}) {
+    SCOPED_TRACE(kind);
+    ClosureRun run("cpu = yes ;");
+    for (int v = 1; v <= 4; ++v) dqinc1::vcstat(v) = 'b';  // only w, without arguments, stays condensed
+    dqinc1::neq(2) = 0;
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "info.har", "new", "header", run.status);
+    zgwcva(kind, unit, "ha", true, run.status);
+    zgwcei(unit, true, run.status);
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const std::vector<std::string> headers = headers_read_back("info.har");
+    if (kind == 'c') {
+      EXPECT_THAT(headers, ElementsAre("VCNA VCNIND - number of arguments for variables (condensed only): 0",
+                                       "VCAR VCSTN - arguments for variables (condensed only): ",
+                                       "VCLB VCLB - labelling information for variables (condensed only): Variable w",
+                                       "EQNM Equation block names: E1,E2", "EQSZ Number of equations in each block: 6,0",
+                                       "EQNA Number of all quantifiers in each equation block: 2,1",
+                                       "EQAR Set numbers equation block quantifiers range over: 2,1,1",
+                                       "EQLB Equation block labelling information: Equation E1,Equation E2"));
+    } else {
+      EXPECT_THAT(headers, testing::IsSupersetOf({
+                               "VCNA VCNIND - number of arguments for variables (condensed+backsolved): 2,2,1,1,0",
+                               "VCST VCSTAT(NUMBVC) c=condensed b=backsolved [condensed+backsolve var only]: "
+                               "b,b,b,b,c",
+                           }));
+    }
+  }
+}
+
+// Tables that only a fault of the program could leave are refused as internal errors, with the trace of the
+// routine that finds them and of the writer that called it.
+TEST(ModelInformation, TablesThatCannotBeWrittenAreInternalErrors) {
+  const struct {
+    std::string_view expected;
+    std::function<void()> damage;
+    bool equations;  // written by zgwcei, else by zgwcva
+    char kind;
+    std::vector<std::string_view> traces;
+  } cases[] = {
+      {"E-Unexpected ACTION", [] {}, false, '?', {"ZGWCVA"}},
+      {"E-Unexpected TempNUMVC", [] { for (int v = 1; v <= 5; ++v) dqinc1::vcstat(v) = 'o'; }, false, 'b',
+       {"ZGWCVA"}},
+      {"E-Unexpected STPOSTSIM: x", [] { dqinc5::stpostsim(2) = 'x'; }, false, 'c', {"ZGORDS", "ZGWCVA"}},
+      {"E-Unexpected STPOSTSIM: x", [] { dqinc5::stpostsim(2) = 'x'; }, true, 'c', {"ZGORDS", "ZGWCEI"}},
+      {"E-Expected EQSZ > 0", [] { dqinc1::neq(2) = -1; }, true, 'c', {"ZGWCEI"}},
+      {"E-Expected EQSZ = 0", [] { dqinc1::eqstat(1) = 'o'; }, true, 'c', {"ZGWCEI"}},
+      {"E-Unexpected TempNUMEQ2", [] { dqinc1::eqstat(1) = dqinc1::eqstat(2) = 'b'; }, true, 'c', {"ZGWCEI"}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.expected);
+    ClosureRun run("cpu = yes ;");
+    each.damage();
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "info.har", "new", "header", run.status);
+    run.take_terminal();
+    if (each.equations) {
+      zgwcei(unit, true, run.status);
+    } else {
+      zgwcva(each.kind, unit, "ha", true, run.status);
+    }
+    EXPECT_EQ(run.status.text(), each.expected);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    const std::string shown = run.terminal();
+    for (const std::string_view name : each.traces) {
+      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", name, ")")), 1) << shown;
+    }
+    EXPECT_THAT(shown, Not(HasSubstr("WRVCAL")));
+    EXPECT_THAT(shown, Not(HasSubstr("WREQI")));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
 }
 
 

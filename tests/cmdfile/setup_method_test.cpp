@@ -54,6 +54,9 @@ TEST(SetupMethod, CommandFileAndCommandLineDecideTheCalculations) {
       {"steps = 2 4 6 ;", {.calculations = "23"}, "gragg 4 6 x1 ww", "[Doing 4 and 6-step solutions"},
       {"steps = 2 4 6 ;", {.calculations = "3"}, "gragg 6 x1 ww", "[Doing a single 6-step solution"},
       {"subint = 3 ;", {.method = "path"}, "path 1 x3 ww", "(Method is path.)"},
+      // On the command line, as in the statement, the first letter names the method.
+      {"steps = 2 4 ;", {.method = "garbag"}, "gragg 2 4 x1 ww", R"([Method is "garbag" (command line)])"},
+      {"steps = 2 ;", {.method = "Eulre"}, "euler 2 x1 ww", "(Doing a single 2-step euler solution.)"},
   };
   for (const auto& [text, overrides, expected, message] : cases) {
     SCOPED_TRACE(text);
@@ -198,7 +201,7 @@ TEST(SetupMethod, RefusesBadCommandLineOptions) {
   constexpr std::string_view bad_steps = "E-Expect up to 3 integers after \"-steps=\" on command line";
   const std::pair<SetupOverrides, Refusal> cases[] = {
       {{.method = "ragg"}, {two, bad_method, "Unknown method \"ragg\""}},
-      {{.method = "garbag"}, {two, bad_method, "Unknown method"}},
+      {{.method = "xgragg"}, {two, bad_method, "Unknown method \"xgragg\""}},
       {{.method = ""}, {two, bad_method, "Unknown method"}},
       {{.steps = "1,2,3,4"}, {two, bad_steps, ""}},
       {{.steps = "2;4"}, {two, bad_steps, ""}},

@@ -32,6 +32,28 @@ TEST_F(ProgramOptions, ReachTheirSettings) {
   EXPECT_EQ(overrides.accuracy_figures, 7);
 }
 
+// A method is named by the first letter of the value; only one that no method begins with is refused.
+TEST_F(ProgramOptions, TheMethodIsNamedByItsFirstLetter) {
+  const std::pair<std::string, bool> cases[] = {
+      {"eulre", true}, {"Gx", true}, {"n", true}, {"jo", true}, {"ueler", false}, {"path", false}};
+  for (const auto& [value, accepted] : cases) {
+    SCOPED_TRACE(value);
+    errmes.clear();
+    qvbas1::pgotherwordscommandline = {"-meth=" + value};
+    bool stopped = false;
+    try {
+      driver::read_program_options(run);
+    } catch (const OrderlyStop&) {
+      stopped = true;
+    }
+    EXPECT_EQ(stopped, !accepted);
+    EXPECT_EQ(errmes.text(), accepted ? "" : R"(E-Unexpected value after "-meth=" on command line)");
+    if (accepted) {
+      EXPECT_EQ(run.command_line.overrides.method, value);
+    }
+  }
+}
+
 TEST_F(ProgramOptions, DebugSwitchesOutliveTheOptionsMenu) {
   qvbas1::pgotherwordscommandline = {"-deb=26"};
   on["zgcop"] = zgdebg::reset;

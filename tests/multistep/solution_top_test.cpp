@@ -1,6 +1,7 @@
 // The top of the Solution file of a small model, read back by the project's independent reader.
 #include "frame/common/cpch1.h"
 #include "frame/common/cpin1.h"
+#include "frame/common/zganalpolclosure.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/cplog4.h"
 #include "frame/common/zgpf1.h"
@@ -222,6 +223,30 @@ TEST(SolutionTop, AFailedWriteIsReportedOnce) {
     EXPECT_EQ(reports, 1) << shown;
     EXPECT_EQ(shown.find("ROUTINE: ZGSSIM)"), shown.rfind("ROUTINE: ZGSSIM)")) << shown;
     EXPECT_NE(shown.find("ROUTINE: ZGSSIM)"), std::string::npos) << shown;
+  }
+}
+
+// The analysis of a policy closure needs the base file named in the Command file: without a Command file, or
+// without the statement, it stops before anything is asked or written.
+TEST(SolutionTop, APolicyClosureWithoutItsBaseFileStopsAtOnce) {
+  for (const bool command_file : {true, false}) {
+    SCOPED_TRACE(command_file);
+    SolutionTop run;
+    Status& status = run.status;
+    zganalpolclosure.on = true;
+    if (!command_file) qvscmf(false);
+    PassContext context;
+    zgssim("all", 'n', context, {}, status);
+    EXPECT_EQ(status.text(), "E-Base analyse-closure file not specified");
+    const std::string shown = run.take_terminal();
+    EXPECT_THAT(shown, HasSubstr("  %% Expect statement of the form \"base analyse-closure file = * ;\"\n"
+                                 "    but did not find one on the Command file.\n"));
+    EXPECT_THAT(shown, Not(HasSubstr("CUMULATIVELY-RETAINED")));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSSIM)"), 1) << shown;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    Status closing;
+    close_and_free(zgun1.slnun, "keep", closing);
+    EXPECT_FALSE(headers_read_back("sim.sl4").contains("VCNM"));
   }
 }
 

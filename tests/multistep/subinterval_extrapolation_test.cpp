@@ -359,6 +359,57 @@ TEST_F(SubintervalExtrapolation, AnEntryOfTheWrongLengthIsRefused) {
   EXPECT_EQ(status.text(), "E-N1/TBCOL problem");
 }
 
+// PNSUN holds an entry for each subtotal and one for the total (number 0), each marked with the last subinterval
+// it includes: zeros marked 0 from the first subinterval on, the results of ENSUN marked 2 at the third.
+TEST_F(SubintervalExtrapolation, PnsunEntriesAreMarkedWithTheSubintervalBefore) {
+  struct Entry {
+    int number, subinterval;
+    std::vector<float> values;
+  };
+  const auto pnsun_entries = [&](int count) {
+    std::vector<Entry> entries;
+    qvrew(zgun1.pnsun, status);
+    for (int k = 0; k < count; ++k) {
+      const multistep::EntryKey key = multistep::read_entry_key(zgun1.pnsun, true, Routine("TEST", status));
+      std::vector<float> values(kComponents + 1);
+      multistep::read_entry_values(zgun1.pnsun, values, multistep::kPnsunCountFailure, Routine("TEST", status));
+      values.pop_back();
+      entries.push_back({key.number, key.subinterval, values});
+    }
+    return entries;
+  };
+  const std::vector<float> zeros(kComponents, 0.0f);
+  for (const int subtotals : {1, 0}) {
+    SCOPED_TRACE(subtotals);
+    dqinc5::nsubto = subtotals;
+    zgpf1.ksint = 1;
+    zgceps(status);
+    std::vector<Entry> entries = pnsun_entries(subtotals + 1);
+    ASSERT_FALSE(status.failed()) << status.text();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      EXPECT_EQ(entries[k].number, k + 1 < entries.size() ? static_cast<int>(k) + 1 : 0);
+      EXPECT_EQ(entries[k].subinterval, 0);
+      EXPECT_EQ(entries[k].values, zeros);
+    }
+    qvrew(zgun1.ensun, status);
+    for (int number = 1; number <= subtotals + 1; ++number) {
+      const std::vector<float> values(kComponents + 1, static_cast<float>(number));
+      multistep::write_entry(zgun1.ensun, number <= subtotals ? number : 0, std::nullopt, values,
+                             Routine("TEST", status));
+    }
+    zgpf1.ksint = 3;
+    zgceps(status);
+    entries = pnsun_entries(subtotals + 1);
+    ASSERT_FALSE(status.failed()) << status.text();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      const int number = static_cast<int>(k) + 1;
+      EXPECT_EQ(entries[k].number, number <= subtotals ? number : 0);
+      EXPECT_EQ(entries[k].subinterval, 2);
+      EXPECT_EQ(entries[k].values, std::vector<float>(kComponents, static_cast<float>(number)));
+    }
+  }
+}
+
 TEST_F(SubintervalExtrapolation, EnsunOutOfOrderIsRefused) {
   calculations("euler", {2, 4});
   zgpf1.ksint = 2;
@@ -366,6 +417,7 @@ TEST_F(SubintervalExtrapolation, EnsunOutOfOrderIsRefused) {
   multistep::write_entry(zgun1.ensun, 0, std::nullopt, values, Routine("TEST", status));
   zgceps(status);
   EXPECT_EQ(status.text(), "E-Unexepcted SubtNoRead (ENSUN)");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
 }  // namespace
