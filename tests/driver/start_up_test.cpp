@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
 class RequiredFigures : public FakedRun, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(RequiredFigures, AreCutToTheMachinesFigures) {
-  const auto [asked, kept] = GetParam();
+  const int asked = GetParam().first;
+  const int kept = GetParam().second;
   on["zgcop"] = [this, asked] {
     run.options.command_file_used = true;
     run.options.reqf = asked;
