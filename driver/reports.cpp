@@ -36,6 +36,8 @@ void list_cumulative_solution(Run& run, std::string_view when) {
 void report_log_file(Run& run) {
   if (run.log_reported) return;
   run.log_reported = true;
+  // A LOG named on the command line and not opened yet is opened, and named, as the run stops.
+  if (command_line_log_pending) return;
   YARV_TRY(qvlfrp(errmes));
 }
 

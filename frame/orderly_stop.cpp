@@ -146,8 +146,12 @@ void qvstop(Status& status) {
   settle_file_to_delete(true, status);
   settle_file_to_delete(false, status);
   // A LOG named on the command line waits until the run's inputs are known, so that it replaces none of them;
-  // a run that stops before then would otherwise lose its output with the temporary LOG.
-  open_pending_log_at_stop();
+  // a run that stops before then would otherwise lose its output with the temporary LOG. The report file names
+  // the LOG that then holds the output: the temporary one is gone once copied.
+  if (command_line_log_pending) {
+    open_pending_log_at_stop();
+    qvlfrp(status);
+  }
   settle_result_files(status);
   write_summary(status);
   close_log(status);

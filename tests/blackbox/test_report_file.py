@@ -45,6 +45,39 @@ class ReportFile(unittest.TestCase):
                 self.assertEqual([line for line in lines if line.startswith("Log file")], [f"Log file = {log}"])
                 self.assertIn("Status = ok" if exit_code == 0 else "Status = error", lines)
 
+    # A LOG named on the command line is opened once the run's input files are known; a run that stops before
+    # then gives it the output as it stops, unless a file of that name that may be an input is in the way. The
+    # report file names the LOG that holds the output in the end.
+    EARLY_STOPS = {
+        "after the input files are known": ("debug options = 0 ;", None, "E-integer debug options expected"),
+        "before they are known, in place of a file that may be an input":
+            ("nonsense statement here ;", "precious\n", "E-Error in command file input"),
+    }
+
+    def test_names_the_log_that_holds_the_output_of_a_run_that_stops_before_opening_its_log(self):
+        for case, (statement, existing, status) in self.EARLY_STOPS.items():
+            with self.subTest(case):
+                example = ExampleRun(self)
+                command_file = example.directory / "coefficients.cmf"
+                command_file.write_text(command_file.read_text().replace("log file = yes ;", "") + statement + "\n")
+                if existing is not None:
+                    (example.directory / "run.log").write_text(existing)
+                result = subprocess.run([BUILD_DIRECTORY / "yarv", "-log", "run.log"], cwd=example.directory,
+                                        input="rpt\nreport.txt\ncmf\nb\ncoefficients.cmf\n",
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                        errors="replace", timeout=120)
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                lines = (example.directory / "report.txt").read_text().splitlines()
+                named = [line.removeprefix("Log file = ") for line in lines if line.startswith("Log file")]
+                self.assertEqual(len(named), 1, lines)
+                self.assertIn(f"Error = {status}", lines)
+                self.assertIn(f"({status})", (example.directory / named[0]).read_text(errors="replace"))
+                if existing is None:
+                    self.assertEqual(named[0], "run.log")
+                else:
+                    self.assertNotEqual(named[0], "run.log")
+                    self.assertEqual((example.directory / "run.log").read_text(), existing)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -595,6 +595,99 @@ TEST_F(Formulas, TheLastCondensationCoefficientsTakeTheSignOfAZeroFromHowTheirTe
   }
 }
 
+// Without producers the sum of C00322 is empty: the negation of 0 times the positive scale factor, -0. Without
+// endowments the first three targets of group 9 have no element, and their statements still pass the checks and
+// consume their records.
+TEST_F(Formulas, EmptySetsOfTheEndowmentTermsOfGroupNine) {
+  make_model({{REGIONS, 2}, {ENDOWMENTS, 2}, {PRODUCERS, 0}});
+  assign(EVSCALFACT, {2, 3});
+  C00322.fill(9);
+  compute({1201});
+  EXPECT_THAT(values(C00322), Each(0));
+  EXPECT_TRUE(std::ranges::all_of(values(C00322), [](float value) { return std::signbit(value); }));
+
+  make_model({{REGIONS, 2}, {ENDOWMENTS, 0}, {PRODUCERS, 3}});
+  SIGMA_ENDW.fill(2);
+  EVSCALFACT.fill(1);
+  run({formula(1199), formula(1201), formula(1203)});
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(blocks_consumed(), 3);
+  for (const auto* target : {&C00322, &C00323}) EXPECT_EQ(target->size(), 0);
+  EXPECT_EQ(C00321.size(), 0);
+}
+
+// The margins (subset 1) and the other goods (subset 2) read the flows of their own goods; the margins' own
+// coefficient is indexed by the margin itself. VXWD(g,j,p) is 100g + 10j + p.
+TEST_F(Formulas, TheMarginsAndTheOtherGoodsReadTheFlowsOfTheirOwnGoods) {
+  make_model({{REGIONS, 2}, {GOODS, 6}, {MARGINS, 2}, {NONMARGINS, 4}},
+             {{MARGINS_in_GOODS, {2, 5}}, {NONMARGINS_in_GOODS, {1, 3, 4, 6}}});
+  for (int g = 1; g <= 6; ++g) {
+    for (int j = 1; j <= 2; ++j) {
+      for (int p = 1; p <= 2; ++p) VXWD(g, j, p) = static_cast<float>(100 * g + 10 * j + p);
+    }
+  }
+  assign(VST, {1, 2, 3, 4});
+  compute({1219, 1223});
+  EXPECT_THAT(values(C00331), ElementsAre(-424, -1025, -446, -1047));
+  EXPECT_THAT(values(C00333), ElementsAre(-223, -623, -823, -1223, -243, -643, -843, -1243));
+}
+
+// Each region's scaled balance of margins and trade, with every term entering with its own sign: with a scale
+// factor of 100 (0.01 * 100 is 1 in single precision), -((-1 + (-3 - 7)) - (-3 - 5) - (-13)) = -10 for the first.
+TEST_F(Formulas, TheScaledBalanceOfARegionTakesItsTermsWithTheirSigns) {
+  make_model({{REGIONS, 2}, {GOODS, 1}, {MARGINS, 1}});
+  assign(VST, {1, 2});
+  assign(VXWD, {3, 5, 7, 11});
+  assign(VTMD, {13, 17});
+  EVSCALFACT.fill(100);
+  compute({1235});
+  EXPECT_THAT(values(C00339), ElementsAre(-10, -17));
+}
+
+// Both terms of a step are taken from the running sum in turn: 2**24 - 1 rounds back to 2**24, where taking the
+// pair 1 + 1 at once would reach 2**24 + 2.
+TEST_F(Formulas, TheTermsOfAStepAreTakenFromTheSumOneAfterTheOther) {
+  make_model({{REGIONS, 2}, {GOODS, 1}});
+  assign(VXMD, {16777216, 0, 1, 0});
+  assign(XTAXD, {0, 0, 1, 0});
+  compute({1207});
+  EXPECT_EQ(C00325(1, 1), 16777216);
+}
+
+// The statements after 1255 read C00349: what it already holds when 1255 is skipped on a pass, what it computes
+// otherwise.
+TEST_F(Formulas, TheReadersOfTheMarginTermsTakeItsValuesOfTheLastComputation) {
+  struct Case {
+    int statement;
+    std::vector<float> (*target)();
+    float held, computed;
+  };
+  make_model({{REGIONS, 2}, {GOODS, 2}, {MARGINS, 1}});
+  MSHRS.fill(3);
+  MTAX.fill(5);
+  VIWS.fill(7);
+  TRNSHR.fill(0.5f);
+  VTFSD_MSH.fill(8);
+  const Case cases[] = {{1275, [] { return values(C00359); }, 12, 24},
+                        {1283, [] { return values(C00363); }, 20, 40},
+                        {1285, [] { return values(C00364); }, 20, 40},
+                        {1287, [] { return values(C00365); }, 40, 80},
+                        {1293, [] { return values(C00368); }, 28, 56}};
+  for (const char flag : {'n', 'y'}) {
+    SCOPED_TRACE(flag);
+    C00349.fill(2);
+    dqinc5::doig(1255) = flag;
+    m00009(context, status);
+    ASSERT_TRUE(status.blank()) << status.text();
+    EXPECT_EQ(blocks_consumed(), 50);
+    EXPECT_THAT(values(C00349), Each(flag == 'n' ? 2 : 4));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.statement);
+      EXPECT_THAT(c.target(), Each(flag == 'n' ? c.held : c.computed));
+    }
+  }
+}
+
 TEST_F(Formulas, AGroupStopsAtTheFirstStatementThatFails) {
   make_model({});
   skarb(context.axsun, kBlocks - 1, status);
