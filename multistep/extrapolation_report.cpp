@@ -121,6 +121,8 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
   }
   ConvergenceTallies tallies;
   tallies.reset(machf);
+  tstlei(machf, kLastFigureIndex, "E 1 861", status);
+  if (routine.failed()) return;
 
   if (report.on_file()) {
     std::string heading = " ---> EXTRAPOLATION RESULTS.";

@@ -691,6 +691,13 @@ struct WriteParser {
           return true;
         }
         if (!is(")")) break;
+        // ALL quantifiers before the qualifier list of a write of all sets would have nothing to range over:
+        // such a statement is refused here, where its instruction would otherwise stop the run as an internal
+        // error.
+        if (result.type == 'S' && quantifiers_read > 0) {
+          syntax(token, R"( No quantifiers are allowed when writing all sets.)");
+          return false;
+        }
         state = result.type == 'S' ? 2 : 1;
         if (result.type == 'S') {
           // All sets go to a Header Array file only: the terminal and other files are refused here, not left to

@@ -119,6 +119,14 @@ TEST(ExtraWrites, FaultyOnesAreReported) {
       {"xwrite VFA to file out1 header \"ABCD\" ;\nxwrite VFA to file out1 header \"abcd\" ;",
        " Header 'abcd' has already been used on the WRITE file with\n   logical name 'out1                '.\n"},
       {"xdisplay VFA #a# #b# ;", " More than one lot of information given."},
+      {"xwrite (ALL, r, REG) (allsets) to file out1 ;", " No quantifiers are allowed when writing all sets."},
+      // A write of all sets to a file and another write to it exclude each other, in either order.
+      {"xwrite (allsets) to file out1 ;\nxwrite VFA to file out1 header \"ABCD\" ;",
+       " Cannot write again to this file since is an.\n   an earlier WRITE(ALLSETS) to this file."},
+      {"xwrite VFA to file out1 header \"ABCD\" ;\nxwrite (allsets) to file out1 ;",
+       " Cannot WRITE(ALLSETS) to this file since is\n   an earlier write to this same file."},
+      {"xwrite (allsets) to file out1 ;\nxwrite (allsets) to file out1 ;",
+       " Cannot WRITE(ALLSETS) to this file since is\n   an earlier write to this same file."},
       {"xpostsim (begin) ;\nxwrite VFA to file g ;",
        " Writes to a GAMS file are not allowed in the Postsim of a ZUV file."},
   };

@@ -202,6 +202,41 @@ TEST_F(SubintervalExtrapolation, LinesOfResultsJudgedZeroKeepTheirWidth) {
   for (std::size_t k = 1; k < zero_lines.size(); ++k) EXPECT_EQ(zero_lines[k].substr(91), "C0   ");
 }
 
+// Over more than one subinterval each retained component of the total keeps its accuracy record: the figures
+// and the code of the previous subinterval beside the least figures and the combined code so far.
+TEST_F(SubintervalExtrapolation, RetainedComponentsKeepTheirAccuracyOverSubintervals) {
+  dqinc5::allfga(kComponents, status);
+  dqinc5::allmv(kComponents, status);
+  const FixedText<6> untouched = dqinc5::vnfga(1);
+  zgpf1.nsubint = 2;
+  calculations("euler", {2, 4, 6});
+  // Subinterval 1: every retained component converges to machine accuracy (code 3, 6 figures, 6 levels figures).
+  extrapolate(1, {10.0f, 20.0f, 3.0f, 7.0f}, {4.0f, 5.0f, 1.0f, 2.0f});
+  for (int i = 2; i <= kComponents; ++i) EXPECT_EQ(dqinc5::vnfga(i).view(), "666633") << i;
+  // Subinterval 2: results judged zero (code 5, no figures); machine accuracy then zero combine into code 7.
+  zgpf1.ksint = 2;
+  zgpf1.kmstsl = 4;
+  for (int k = 1; k <= 3; ++k) {
+    for (int i = 1; i <= kComponents; ++i) {
+      dqinc5::mstsol(i, 1, k) = 1.0e-10f * static_cast<float>(k * i);
+      dqinc5::mstsol(i, 2, k) = 0.0f;
+    }
+  }
+  zgceps(status);
+  zgpext(2, context, setup, status);
+  zgpext(1, context, setup, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  for (int i = 2; i <= kComponents; ++i) {
+    const std::string record = dqinc5::vnfga(i).str();
+    EXPECT_EQ(record.substr(0, 3), "666") << i;
+    EXPECT_EQ(record.substr(4, 2), "37") << i;
+  }
+  // The first component of "pc" is not retained.
+  EXPECT_EQ(dqinc5::vnfga(1).view(), untouched.view());
+  // No component oscillated into divergence.
+  for (int i = 1; i <= kComponents; ++i) EXPECT_NE(dqinc5::mvxtpc(i), 'b') << i;
+}
+
 TEST_F(SubintervalExtrapolation, AnXacRetainedListOfAnotherLengthIsRefused) {
   calculations("euler", {2, 4});
   dqinc5::tsxlst = 2;
