@@ -110,6 +110,7 @@ void zgcbsl(int column, const PassContext& context, Status& status) {
         } else {
           qvto1(R"(\n Combining solutions for variables of\n%s)",
                 "  unspecified type is not yet implemented.", 0, status);
+          if (routine.failed()) return;
           return routine.fail("E-Not implemented");
         }
         if (qvapsc(false, component_namer(bvcno, component), "while combining multistep solutions", "  for",

@@ -4,6 +4,7 @@
 
 #include "frame/common/e2wk.h"
 #include "frame/common/mslave.h"
+#include "frame/common/rdti.h"
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zglg1.h"
@@ -172,6 +173,36 @@ TEST(SetupFiles, AccuracyAndDisplayFilesBeginWithTheirHeadings) {
               ::testing::StartsWith(" \n  Results shown in the extrapolation part of this file are\n"
                                     "   2-step,  4-step,  6-step  and extrapolated results.\n \n"
                                     " (Partial results from each step are also shown here.)\n"));
+}
+
+// A single calculation is not extrapolated: it has an Extrapolation Accuracy file only for the partial results of
+// its steps, which the file then begins with.
+TEST(SetupFiles, OneCalculationHasAnAccuracyFileOnlyForItsPartialResults) {
+  for (const bool partial_results : {false, true}) {
+    SCOPED_TRACE(partial_results);
+    SetupRun run("method = euler ; steps = 3 ; extrapolation accuracy file = yes ;");
+    zgdebg::debg(1) = partial_results;
+    run.set_up();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(zglg1.xac_open, partial_results);
+    if (!partial_results) {
+      EXPECT_THAT(run.files(), Not(HasSubstr(".xac")));
+      continue;
+    }
+    EXPECT_THAT(run.terminal(), HasSubstr("Extrapolation Accuracy file is"));
+    EXPECT_THAT(closed_text(zgun1.slxun),
+                ::testing::StartsWith(" \n (Partial results from each of the 3 steps are shown here.)\n"));
+  }
+}
+
+// The RDT file is tried under its name again and again; the run stops once 30 attempts have failed.
+TEST(SetupFiles, AnRdtFileThatCannotBeCreatedStopsTheRun) {
+  SetupRun run("steps = 2 4 6 ;");
+  std::filesystem::create_directory("sim.rdt");
+  run.set_up();
+  run.expect_refusal("E-Unable to open RDT file", "(E-Unable to open RDT file)", "ZGONDF");
+  EXPECT_FALSE(rdti.open);
+  EXPECT_FALSE(zgbas1::assertfailopen);
 }
 
 TEST(SetupFiles, ARunThatDoesNotSimulateReadsNoMethodAndMayWriteACvlFile) {

@@ -735,6 +735,152 @@ TEST_F(TradeAndWelfare, TheActivityEntriesOfTheTaxContributionAreEqualAndLeftOut
 }
 
 
+// Group 19 on its own, with every coefficient that its blocks read filled, the groups before it stepping over
+// their records.
+class WorldTrade : public TradeAndWelfare {
+ protected:
+  WorldTrade() {
+    int value = 0;
+    fill_distinct(GMSHR, value);
+    fill_distinct(C00173, value);
+    fill_distinct(VST, value);
+    fill_distinct(C00190, value);
+    fill_distinct(C00171, value);
+    fill_distinct(C00191, value);
+    fill_distinct(C00193, value);
+    fill_distinct(REGINV, value);
+    fill_distinct(GDP, value);
+    for (auto* array : {&C00331, &C00332, &C00333, &C00334}) fill_distinct(*array, value);
+    fill_distinct(VXWCOMMOD, value);
+    fill_distinct(VXWLD, value);
+    fill_distinct(C00377, value);
+    fill_distinct(C00378, value);
+    fill_distinct(C00349, value);
+    fill_distinct(C00379, value);
+    fill_distinct(VIWCOMMOD, value);
+    fill_distinct(VOW, value);
+    fill_distinct(VWOW, value);
+    fill_distinct(VGA, value);
+    fill_distinct(C00222, value);
+    fill_distinct(C00223, value);
+    fill_distinct(VFA, value);
+    fill_distinct(SIGMA_INPUTS, value);
+    fill_distinct(VPA, value);
+    fill_distinct(EY, value);
+    fill_distinct(EP, value);
+    fill_distinct(C00219, value);
+    fill_distinct(C00220, value);
+    fill_distinct(C00221, value);
+    fill_distinct(VWOU, value);
+    for (const equation::Group* group : own_groups()) {
+      if (group->driver != "M00019") continue;
+      for (const equation::Block& item : group->blocks) {
+        if (const auto* generic = std::get_if<equation::Generic>(&item)) {
+          blocks.emplace_back(generic->equation_number, generic->variable_number);
+        } else if (const auto* computed = std::get_if<equation::Computed>(&item)) {
+          blocks.emplace_back(computed->source.equation_number, computed->source.variable_number);
+        }
+      }
+    }
+  }
+
+  // From the records after "BEQS", with an empty store: every group up to 19, only 19 computing.
+  void run_to_group19() {
+    zgmnz::eqnz = 0;
+    posfil(context.axsun, "BEQS", status);
+    for (const equation::Group* group : equation::described_groups()) {
+      equation::run_group(*group, context, shock_file, status, {.compute = group->driver == "M00019"});
+      if (status.failed() || group->driver == "M00019") return;
+    }
+  }
+
+  // The groups after 19 step over their records, which must follow group 19's, to the end of the equations.
+  bool group19_consumed_its_records() {
+    bool after = false;
+    for (const equation::Group* group : equation::described_groups()) {
+      if (after) equation::run_group(*group, context, shock_file, status, {.compute = false});
+      if (status.failed()) return false;
+      after = after || group->driver == "M00019";
+    }
+    InputRecord record(context.axsun);
+    return record.text(4) == "BBSL";
+  }
+
+  std::vector<std::pair<int, int>> blocks;  // (equation, variable) of group 19's blocks, in call order
+};
+
+TEST_F(WorldTrade, EveryBlockIsCalledInItsPlace) {
+  ASSERT_EQ(blocks.size(), 60u);
+  run_to_group19();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(group19_consumed_its_records()) << status.text();
+  for (const auto& [equation, variable] : blocks) {
+    EXPECT_FALSE(block(equation, variable).empty()) << equation << ' ' << variable;
+  }
+  // The scalar world exports in VWLDEX, the equation's only row: the coefficient at the variable's only column.
+  EXPECT_EQ(block(108, 149), (std::vector<Entry>{{VXWLD(1), 1, 1}}));
+  // Equation 103 has no block in the group.
+  for (int k = 1; k <= zgmnz::eqnz; ++k) EXPECT_NE((zgmnz::eqrow(k) - 1) / kRowsApart + 1, 103);
+}
+
+// The blocks of a variable that is not needed add nothing and still consume their records; the others are as they
+// were. pm has a computed block in five of the equations; vxwfob two computed and two generic ones.
+TEST_F(WorldTrade, AVariableThatIsNotNeededLeavesOnlyItsOwnBlocksEmpty) {
+  dqinc1::echo1 = true;
+  run_to_group19();
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::map<std::pair<int, int>, std::vector<Entry>> all;
+  for (const std::pair<int, int>& key : blocks) all[key] = block(key.first, key.second);
+  const std::string echo = take_terminal();
+  EXPECT_EQ(occurrences(echo, " \n  Equation 'VREGEX_ir_NMRG'\n     Submatrix for variable 'pm'\n"), 1) << echo;
+  EXPECT_EQ(occurrences(echo, "Submatrix for variable 'vxwfob'"), 4);
+
+  for (const auto& [variable, name, skipped] : {std::tuple(5, "'pm'", 5), std::tuple(133, "'vxwfob'", 4)}) {
+    SCOPED_TRACE(name);
+    dqinc1::smnd = filled(dqinc1::numvc, 'y');
+    dqinc1::smnd(variable) = 'n';
+    run_to_group19();
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_TRUE(group19_consumed_its_records()) << status.text();
+    int empty = 0;
+    for (const std::pair<int, int>& key : blocks) {
+      if (key.second == variable) {
+        EXPECT_TRUE(block(key.first, key.second).empty()) << key.first;
+        ++empty;
+      } else {
+        EXPECT_EQ(block(key.first, key.second), all[key]) << key.first << ' ' << key.second;
+      }
+    }
+    EXPECT_EQ(empty, skipped);
+    const std::string skipping = take_terminal();
+    EXPECT_THAT(skipping, Not(HasSubstr(std::string("variable ") + name)));
+    EXPECT_EQ(occurrences(skipping, " \n  Equation '"), 11);  // the headers are the driver's, whatever is needed
+  }
+}
+
+// The last block of the group fails in its second row: the blocks before it have all counted their entries, and
+// the driver is traced after the generic routine.
+TEST_F(WorldTrade, AFailureInTheLastBlockIsTracedThroughTheDriver) {
+  run_to_group19();
+  ASSERT_FALSE(status.failed()) << status.text();
+  const int all = zgmnz::eqnz;
+  const int last = static_cast<int>(block(113, 152).size());  // v_use in VWLDOUTUSE, one entry a row
+  ASSERT_EQ(last, 3);
+  e2wk.used = false;  // entries past the store's capacity are only counted
+  zgmnz::eqnz = 0;
+  posfil(context.axsun, "BEQS", status);
+  const int before_last = all - last;
+  for (const equation::Group* group : equation::described_groups()) {
+    if (group->driver == "M00019") zgmnz::eqnz = machine::max_int - before_last - 1;
+    equation::run_group(*group, context, shock_file, status, {.compute = group->driver == "M00019"});
+    if (status.failed() || group->driver == "M00019") break;
+  }
+  EXPECT_EQ(status.text(), "E-MMNZ too large");
+  EXPECT_EQ(zgmnz::eqnz, machine::max_int);  // every earlier entry and the last block's first row
+  const std::vector<std::string> trace = last_of_trace(2);
+  EXPECT_EQ(trace, (std::vector<std::string>{"ZGCSM2", "M00019"}));
+}
+
 // Group 25 alone, after the groups before it have stepped over their records.
 class PriceLinks : public TradeAndWelfare {
  protected:

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "frame/common/cplog2.h"
 #include "tests/multistep/results_fixture.h"
 
@@ -83,6 +85,49 @@ TEST_F(StepAccumulation, AnUnknownTypeIsRefused) {
   calculation(1, 2, {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}});
   EXPECT_EQ(status.text(), "E-Not implemented");
   EXPECT_THAT(take_terminal(), HasSubstr("unspecified type is not yet implemented."));
+}
+
+// The report of an unknown type that cannot be written ends the routine with the write error.
+TEST_F(StepAccumulation, AnUnknownTypeWhoseReportFailsKeepsTheWriteError) {
+  use_method("euler", 2);
+  dqinc1::bvctp(2) = 'x';
+  pass(1, 1, {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  const int log = new_unit("TEST", status);
+  ASSERT_TRUE(opseq2(log, "run.log", "new", "formatted", 0, status));
+  close_and_free(log, "keep", status);
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  zgpf1.kpass = context.kpass = 2;
+  accumulate(1, {1.0f, 1.0f, 1.0f, 1.0f});
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCBSL)"));
+  EXPECT_THAT(said, Not(HasSubstr("Not implemented")));
+}
+
+// Each component is computed; an overflow is reported naming its component and, when arithmetic problems are
+// fatal, fails the routine once all the components are done. As warnings, the run goes on.
+TEST_F(StepAccumulation, AnOverflowIsReportedByComponentAndFailsAfterTheLastOne) {
+  for (const bool fatal : {true, false}) {
+    SCOPED_TRACE(fatal);
+    status = Status();
+    qvbas1::arithmeticproblemfatal = fatal;
+    use_method("euler", 2);
+    pass(1, 1, {{1.0f, 1.0f, 3.0e38f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    pass(1, 2, {{1.0f, 1.0f, 3.0e38f, 7.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
+    EXPECT_EQ(status.text(), fatal ? "E-Arithmetic problem encountered during routine ZGCBSL"
+                                   : "W-Arithmetic problem -  arithmetic overflow");
+    EXPECT_TRUE(std::isinf(dqinc5::mstsol(3, 1, 1)));
+    EXPECT_EQ(dqinc5::mstsol(4, 1, 1), 7.0f);  // the component after it
+    const std::string said = take_terminal();
+    EXPECT_EQ(occurrences(said, "while combining multistep solutions"), 1) << said;
+    EXPECT_EQ(occurrences(said, "  for ch."), 1) << said;
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGCBSL)"), fatal ? 1 : 0);
+  }
 }
 
 TEST_F(StepAccumulation, ReachingMinusOneHundredIsRemembered) {
