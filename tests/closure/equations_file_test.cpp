@@ -368,6 +368,25 @@ TEST(EquationsFile, HeadersOfA4bFileThatAreOnlyLookedFor) {
   }
 }
 
+// A file that does not say how it is written is read as written "4b".
+TEST(EquationsFile, AFileWithoutItsWriteTypeIsReadAs4b) {
+  ClosureRun run("cpu = yes ;");
+  int unit = new_unit("EQSUN", run.status);
+  opflpn(unit, "untyped.eq4", "new", "unformatted", run.status);
+  write_model_variables(unit, "4b", run.status);
+  wrsts(unit, "4b", true, false, run.status);
+  close_and_free(unit, "keep", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  unit = open_equations_file("untyped.eq4", "old", "", run.status);
+  const ModelInformationCounts model = rdneqsl(unit, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(model.variables, 5);
+  EXPECT_EQ(model.largest_variable, 6);
+  EXPECT_EQ(model.sets, 3);
+  EXPECT_EQ(model.argument_sets, -1);  // would be a missing header on a "ha" file
+  close_and_free(unit, "keep", run.status);
+}
+
 // A file without the variables is refused by the model-information reader itself, in either write type.
 TEST(EquationsFile, AFileWithoutItsVariablesIsRefusedByTheModelInformationReader) {
   for (const std::string_view write_type : {"ha", "4b"}) {
