@@ -92,13 +92,10 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
       part.next = set->next;
     }
     if (grouped || part.token.op == "BCE" || part.token.op == "BICE") {
-      // A grouped operator that ends the stretch has no condition to look at; looking past the stretch
-      // would refuse a stretch that is whole.
-      if (part.next <= last) {
-        const std::optional<StoredToken> following = read(part.next);
-        if (!following) return std::nullopt;
-        part.condition = following->kind == "op" && following->op == "BCOND";
-      }
+      // A grouped operation has its inside behind it, so one that ends the stretch is refused by the reader.
+      const std::optional<StoredToken> following = read(part.next);
+      if (!following) return std::nullopt;
+      part.condition = following->kind == "op" && following->op == "BCOND";
     }
     return part;
   } else if (kind == "rv") {

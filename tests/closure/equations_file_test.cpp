@@ -1,5 +1,6 @@
 // The Equations file: written from the store, checked, and read back bit for bit in both write types.
 #include <bit>
+#include <functional>
 #include <cmath>
 #include <tuple>
 
@@ -253,6 +254,137 @@ TEST(EquationsFile, ElementStatusesNotOnePerSetAreRefusedAsDamaged) {
     Status closing;
     close_and_free(unit, "keep", closing);
   }
+}
+
+// The equation blocks must be on a "ha" file; a "4b" file without them is read, with their amounts as absent.
+TEST(EquationsFile, EquationBlocksAreNeededOnAHaFileOnly) {
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    ClosureRun run("cpu = yes ;");
+    fill_store(full_matrix(), run.status);
+    int unit = open_equations_file("blocks.eq4", "new", write_type, run.status);
+    wrsts(unit, write_type, true, false, run.status);
+    if (write_type == "ha") zgwcva('c', unit, write_type, false, run.status);
+    wreq4(unit, write_type, 8, 18, 25, run.status);
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    unit = open_equations_file("blocks.eq4", "old", write_type, run.status);
+    const EquationsFileCounts counts = rdneq(unit, run.status);
+    if (write_type == "ha") {
+      EXPECT_EQ(run.status.text(), "E-Header not found");
+      EXPECT_THAT(run.terminal(), HasSubstr(R"(Header "EQNM" not found.)"));
+      EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RDNEQ)"));
+    } else {
+      EXPECT_EQ(run.status.text(), "") << run.terminal();
+      EXPECT_EQ(counts.rows, 8);
+      EXPECT_EQ(counts.columns, 18);
+      EXPECT_EQ(counts.nonzeros, 25);
+    }
+    EXPECT_EQ(counts.equation_names, -1);
+    EXPECT_EQ(counts.equation_arguments, 0);
+    EXPECT_FALSE(counts.equation_labels);
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
+// Headers of a "4b" file that are only looked for: what is missing, and what is not read for want of another.
+TEST(EquationsFile, HeadersOfA4bFileThatAreOnlyLookedFor) {
+  using closure_internal::write_integers;
+  using closure_internal::write_strings;
+  const std::vector<std::string> set_names{"REG", "COM", "SUB"};
+  const auto statuses = [](int count) { return std::vector<std::string>(static_cast<std::size_t>(count), "k"); };
+  const struct {
+    std::string_view what;
+    std::function<void(int, const Routine&)> write;
+    std::function<void(const ModelInformationCounts&)> check;
+  } cases[] = {
+      {"labels without argument sets",
+       [](int unit, const Routine& writer) {
+         write_strings(unit, "4b", "VCLB", "VCLB", std::vector<std::string>(5, "label"), 80, "labels", writer);
+       },
+       [](const ModelInformationCounts& m) {
+         EXPECT_EQ(m.argument_sets, -1);
+         EXPECT_FALSE(m.variable_labels);
+       }},
+      {"an element list without sizes",
+       [&](int unit, const Routine& writer) {
+         write_strings(unit, "4b", "ELST", "ELST", statuses(3), 1, "statuses", writer);
+       },
+       [](const ModelInformationCounts& m) {
+         EXPECT_FALSE(m.sets_found);
+         EXPECT_EQ(m.sets, 3);
+         EXPECT_TRUE(m.element_list);
+         EXPECT_EQ(m.element_names, 0);
+       }},
+      {"an element list without labels",
+       [&](int unit, const Routine& writer) {
+         write_integers(unit, "4b", "SSZ ", "STSZ", std::vector<int>(3, 2), "sizes", writer);
+         write_strings(unit, "4b", "ELST", "ELST", statuses(3), 1, "statuses", writer);
+       },
+       [](const ModelInformationCounts& m) {
+         EXPECT_FALSE(m.sets_found);
+         EXPECT_EQ(m.sets, 3);
+         EXPECT_TRUE(m.element_list);
+         EXPECT_EQ(m.element_names, 6);
+       }},
+      {"element names whatever the element list holds",
+       [&](int unit, const Routine& writer) {
+         write_strings(unit, "4b", "ELST", "ELST", statuses(1), 1, "statuses", writer);
+         write_strings(unit, "ha", "STEL", "STEL", std::vector<std::string>(4, "e"), 12, "names", writer);
+       },
+       [](const ModelInformationCounts& m) {
+         EXPECT_TRUE(m.element_list);
+         EXPECT_EQ(m.element_names, 4);
+       }},
+      {"subsets without their mappings",
+       [](int unit, const Routine& writer) {
+         write_integers(unit, "4b", "SSLS", "SSI1", std::vector<int>(2, 1), "subsets", writer);
+       },
+       [](const ModelInformationCounts& m) {
+         EXPECT_FALSE(m.subsets_found);
+         EXPECT_EQ(m.subset_amount, 2);
+         EXPECT_EQ(m.subset_mappings, -1);
+       }},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    ClosureRun run("cpu = yes ;");
+    int unit = open_equations_file("looked.eq4", "new", "4b", run.status);
+    write_model_variables(unit, "4b", run.status);
+    {
+      const Routine writer("TEST", run.status);
+      write_strings(unit, "4b", "STNM", "STNM", set_names, 12, "names", writer);
+      each.write(unit, writer);
+    }
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    unit = open_equations_file("looked.eq4", "old", "4b", run.status);
+    const ModelInformationCounts model = rdneqsl(unit, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(model.variables, 5);
+    each.check(model);
+    close_and_free(unit, "keep", run.status);
+  }
+}
+
+// A file that does not say how it is written is read as written "4b".
+TEST(EquationsFile, AFileWithoutItsWriteTypeIsReadAs4b) {
+  ClosureRun run("cpu = yes ;");
+  int unit = new_unit("EQSUN", run.status);
+  opflpn(unit, "untyped.eq4", "new", "unformatted", run.status);
+  write_model_variables(unit, "4b", run.status);
+  wrsts(unit, "4b", true, false, run.status);
+  close_and_free(unit, "keep", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  unit = open_equations_file("untyped.eq4", "old", "", run.status);
+  const ModelInformationCounts model = rdneqsl(unit, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(model.variables, 5);
+  EXPECT_EQ(model.largest_variable, 6);
+  EXPECT_EQ(model.sets, 3);
+  EXPECT_EQ(model.argument_sets, -1);  // would be a missing header on a "ha" file
+  close_and_free(unit, "keep", run.status);
 }
 
 // A file without the variables is refused by the model-information reader itself, in either write type.

@@ -210,6 +210,67 @@ TEST(CommandFileOptions, WhatTheRunDoesIsConfirmedLineByLineInItsOwnOrder) {
   EXPECT_TRUE(run.options.no_postsim);
 }
 
+// The complementarity statements confirm themselves in their own order, whatever their order in the file.
+TEST(CommandFileOptions, ComplementarityStatementsAreConfirmedLineByLineInTheirOwnOrder) {
+  OptionsRun run(
+      "complementarity approx_as_subtot = none ; complementarity subtotals = APprox ; "
+      "complementarity do_acc_run = no ; complementarity state/bound_error = fatal ; "
+      "complementarity redo_step_min_fraction = 0 ; complementarity redo_steps = no ; "
+      "complementarity steps_approx_run = 3 ; complementarity report_state_changes = no ; "
+      "complementarity do_approx_run = no ;");
+  cplog6.errors_fatal = false;
+  run.apply();
+  EXPECT_EQ(run.status.text(), "");
+  const auto confirmed = [](std::string_view text) { return concat("  \n  (", text, ".)\n"); };
+  const std::string expected =
+      confirmed("Will not do approx run for complementarities") +
+      confirmed("Not reporting state changes for complementarities") +
+      confirmed("Approximate run will use 3 Euler steps") +
+      confirmed("Will not redo steps if state changes during approx run") +
+      " (Complmentarities: redo_step_min_fraction set at 0.0000000.)\n" +
+      " (State/bound errors for complementarities will be fatal.)\n" +
+      confirmed("Will not do accurate run for complementarities") +
+      confirmed("Subtotals will be calculated on approximate run") +
+      confirmed("Approximate solution will not be a subtotal");
+  EXPECT_EQ(run.terminal(), expected);
+  const ComplementarityOptions& c = run.options.complementarity;
+  EXPECT_FALSE(c.approximate_run);
+  EXPECT_FALSE(c.report_state_changes);
+  EXPECT_EQ(c.approximate_run_steps, 3);
+  EXPECT_FALSE(cplog5.redo_steps);
+  EXPECT_EQ(c.redo_step_min_fraction, 0.0f);
+  EXPECT_TRUE(cplog6.errors_fatal);
+  EXPECT_TRUE(cplog7.no_accurate_run);
+  // Given, the subtotals statement wins over the approximate-run switch.
+  EXPECT_TRUE(cplog8.subtotals_on_approximate_run);
+  EXPECT_EQ(c.approximate_as_subtotal, 'n');
+}
+
+TEST(CommandFileOptions, WithoutItsStatementTheApproximateSolutionIsNoChosenSubtotal) {
+  for (const std::string text : {"", "complementarity do_approx_run = yes ;"}) {
+    SCOPED_TRACE(text);
+    OptionsRun run(text);
+    run.options.complementarity.approximate_as_subtotal = 'l';
+    cplog8.subtotals_on_approximate_run = false;
+    run.apply();
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_EQ(run.options.complementarity.approximate_as_subtotal, ' ');
+    EXPECT_TRUE(cplog8.subtotals_on_approximate_run);
+  }
+}
+
+// A refused fraction is kept in its setting all the same.
+TEST(CommandFileOptions, ARefusedRedoFractionStaysStored) {
+  for (const std::string value : {"-0.01", "0.95"}) {
+    SCOPED_TRACE(value);
+    OptionsRun run("complementarity redo_step_min_fraction = " + value + " ;");
+    run.apply();
+    run.expect_refusal("E-Unexpected redo_step_min_fraction",
+                       "\n  %% redo_step_min_fraction value must be between zero and 0.9.\n", "ZGOPCF");
+    EXPECT_EQ(run.options.complementarity.redo_step_min_fraction, std::stof(value));
+  }
+}
+
 TEST(CommandFileOptions, RefusesBadStatementsAndAppliesNoLaterOne) {
   // Only the first 80 characters of the subtotals value are shown: it ends in "w".
   const std::string long_value = std::string(79, 'x') + "w";

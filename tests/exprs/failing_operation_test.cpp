@@ -208,6 +208,7 @@ TEST_F(FailingOperation, StatementsOfTheWrongShapeAreRefused) {
        "divz", "bs", "E-ALL condition not allowed in eq/bs"},
       {statement([](B& b) {
          b.op("BFM").coefficient(M::Z).op(":=").group("VSUM", M::c, M::COM).group("VSUM", M::c, M::COM);
+         b.coefficient(M::C);
        }),
        "divz", "fm", "E-VSUM Index TKINDN is already on index stack"},
       {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM").op("EFM"); }),
@@ -242,7 +243,7 @@ TEST_F(FailingOperation, TheLocatorRunsOncePerRunAndOnlyChecks) {
 // The lines before the refusal of a repeated VSUM index list every index on the stack with its set.
 TEST_F(FailingOperation, ARepeatedSumIndexIsReportedWithTheIndexStack) {
   s.op("BFM").group("ALL", M::r, M::REG).coefficient(M::Z).op(":=").group("VSUM", M::c, M::COM);
-  s.group("VSUM", M::c, M::COM);
+  s.group("VSUM", M::c, M::COM).coefficient(M::C);
   take_terminal();
   EXPECT_FALSE(locate(s, "divz", 1));
   EXPECT_EQ(status.text(), "E-VSUM Index TKINDN is already on index stack");
@@ -309,6 +310,7 @@ TEST_F(FailingOperation, ConditionsAndSumsOfTheStatementShape) {
 
   StatementBuilder over_all(status);
   over_all.op("BFM").group("ALL", M::r, M::REG).coefficient(M::Z).op(":=").group("VSUM", M::r, M::REG);
+  over_all.coefficient(M::C);
   EXPECT_FALSE(locate(over_all, "divz", 1));
   EXPECT_EQ(status.text(), "E-VSUM Index TKINDN is already on index stack");
   status.clear();

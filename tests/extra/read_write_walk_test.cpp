@@ -138,7 +138,7 @@ TEST_F(ReadWriteWalk, StatementsOfTheWrongShape) {
       {{{"op:BREAD", 0}, {"ln", 3}}, "rd", "E-Expected AR, CS or ALL"},
       {{{"op:BDISP", 0}}, "rd", "E-Expected begin operator"},
       {{{"op:BREAD", 0}, {"ar", -3}}, "rd", "E-Unexpected CSNO"},
-      {{{"op:BDISP", 0}, {"op:ALL", 1}, {"op:ALL", 1}}, "ds", "E-Index is already active"},
+      {{{"op:BDISP", 0}, {"op:ALL", 1}, {"op:ALL", 1}, {"rv", 1}}, "ds", "E-Index is already active"},
       {{{"op:BDISP", 0}, {"ar", 5}, {"op:EREAD", 0}}, "ds", "E-Expected end operator"},
       {{{"op:BWRIT", 0}, {"op:xx", 0}}, "wr", "E-Unexpected TKOP for type of write: xx"},
       {{{"op:BREAD", 0}, {"ar", 5}, {"hd", 0}}, "rd", "E-Expecting a logical file name"},

@@ -94,6 +94,51 @@ TEST_F(RealArrayWriter, ChoosesTheFormByTheShareOfNonzeros) {
   EXPECT_EQ(storage_of(write(sizes({2}), {0, 0})), "FULL");
 }
 
+// The echo of the written header follows the echo flag; the line of a sparse header follows its own switch.
+TEST_F(RealArrayWriter, TheEchoFollowsItsFlagAndTheSparseLineItsSwitch) {
+  const std::string echo_line = R"((Written real array, size 2, header "ABCD".))";
+  const std::string sparse_line = R"([Writing sparse header "ABCD".])";
+  const struct {
+    std::vector<float> values;
+    bool echo, sparse_switch;
+    bool echoed, sparse_said;
+  } cases[] = {
+      {{1, 2}, false, true, false, false}, {{1, 2}, true, true, true, false},  {{0, 0}, false, true, false, true},
+      {{0, 0}, true, false, true, false},  {{0, 0}, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.values[0] << " echo " << c.echo << " switch " << c.sparse_switch);
+    qvbas1::echosparseheaderreadswrites = c.sparse_switch;
+    take_terminal();
+    with_file("new", [&](int unit) {
+      put7r(unit, "ABCD", c.values, ArrayBlock::whole(sizes({2})), "long name", c.echo, status);
+    });
+    EXPECT_EQ(status.text(), "");
+    const std::string shown = take_terminal();
+    EXPECT_EQ(shown.find(echo_line) != std::string::npos, c.echoed) << shown;
+    EXPECT_EQ(shown.find(sparse_line) != std::string::npos, c.sparse_said) << shown;
+    const Records records = records_of("a.har");
+    ASSERT_GE(records.size(), 3u);
+    EXPECT_EQ(records[1].substr(4, 2), "RL");  // never labelled
+    EXPECT_EQ(storage_of(records), c.values[0] == 0 ? "SPSE" : "FULL");
+  }
+}
+
+// An all-zero labelled array is sparse: its labelling stands between the description and a sparse data part
+// that has no value.
+TEST_F(RealArrayWriter, AnAllZeroLabelledArrayIsSparseWithItsLabels) {
+  const Dimensions7 shape = sizes({3, 2, 3});
+  ArrayLabels labels = trade_labels();
+  const Records records = write(shape, std::vector<float>(18, 0.0f), &labels);
+  ASSERT_EQ(records.size(), 7u) << terminal();
+  EXPECT_EQ(records[1].substr(4, 6), "RESPSE");
+  EXPECT_EQ(records[2].substr(0, 28), tagged_words({2, 1, 3}) + "TRADE       ");
+  EXPECT_EQ(records[3], tagged_words({1, 3, 3}) + "USA         EU          ROW         ");
+  EXPECT_EQ(records[4], tagged_words({1, 2, 2}) + "food        mnfc        ");
+  EXPECT_EQ(records[5], tagged_words({0, 4, 4}) + std::string(80, ' '));  // no nonzero value
+  EXPECT_EQ(records[6], tagged_words({1, 0, 0}));
+}
+
 // The number of values is multiplied out in single precision, and from 2^31 on an array is written in full:
 // 3 x 715827882 is 2^31 - 2, which single precision rounds to 2^31.
 TEST_F(RealArrayWriter, HugeArraysAreNeverSparse) {
