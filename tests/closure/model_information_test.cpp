@@ -79,6 +79,63 @@ TEST(ModelInformation, AnEquationsFileLeavesOutPostSimulationSetsAndRenumbersThe
   EXPECT_THAT(headers, Not(testing::Contains(testing::StartsWith("VCST "))));
 }
 
+// A set whose size is not known yet (negative) but whose names have their room among the others: the Solution file
+// keeps that room, its upper bound of names, in STEL; the Equations file leaves it out.
+TEST(ModelInformation, TheRoomOfASetOfUnknownSizeIsKeptInTheSolutionFileOnly) {
+  const struct {
+    bool equations_file;
+    const char* names;
+  } cases[] = {{false, "STEL STEL array: r1,r2,c1,c2,c3,c1,c3"}, {true, "STEL STEL array: r1,r2,c1,c2,c3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.equations_file);
+    ClosureRun run("cpu = yes ;");
+    dqinc5::ssz(3) = -1;  // SUB, with its upper bound 2 and its names from position 6
+    write_information(run, c.equations_file);
+    EXPECT_THAT(headers_read_back("info.har"),
+                testing::IsSupersetOf(std::vector<std::string>{"SSZ SSZ(NUMST) - sizes of the sets: 2,3,-1",
+                                                               c.names, "ELAD ELAD array: 1,3,6"}));
+  }
+}
+
+// What only a fault of the program can give is an internal error of the writer, or of the Header Array writer that
+// is handed more names than the element table holds. Flags too few for the sets are refused before any flag is
+// looked at, even though the two they hold are not 'y' or 'n' either.
+TEST(ModelInformation, TheWritersReportTablesThatDisagreeAsInternalErrors) {
+  using Write = std::function<void(int, Status&)>;
+  const Write set_names = [](int unit, Status& status) { wrsts(unit, "ha", true, true, status); };
+  const Write element_names = [](int unit, Status& status) { wrstel(unit, "ha", true, true, true, status); };
+  const Write subsets = [](int unit, Status& status) { wrssmp(unit, "ha", true, true, status); };
+  const Write solution_element_names = [](int unit, Status& status) {
+    wrstel(unit, "ha", true, false, true, status);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    Write write;
+    std::string status;
+    std::vector<std::string> trace;
+  } cases[] = {
+      {"set flags short", [] { dqinc5::stpostsim = Array<char>(2); }, set_names, "E-DimSTPostsim error", {"WRSTS"}},
+      {"set flags short", [] { dqinc5::stpostsim = Array<char>(2); }, element_names, "E-DimSTPostsim error",
+       {"WRSTEL"}},
+      {"set flags short", [] { dqinc5::stpostsim = Array<char>(2); }, subsets, "E-DimSTPostsim error", {"WRSSMP"}},
+      {"more names than the table", [] { dqinc5::ssz(2) = 9; }, solution_element_names,
+       std::string(trimmed(dcdev("E 1 140"))), {"TSTLEI", "XMPWCB", "PUTCV", "WRSTEL"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClosureRun run("cpu = yes ;");
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "info.har", "new", "header", run.status);
+    ASSERT_EQ(run.status.text(), "");
+    c.spoil();
+    run.take_terminal();
+    c.write(unit, run.status);
+    EXPECT_EQ(run.status.text(), c.status);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_EQ(traced_routines(run.terminal()), c.trace) << run.terminal();
+  }
+}
 
 TEST(ModelInformation, AFourByteFileHoldsTheSameArraysUnderItsOwnHeaders) {
   ClosureRun run("cpu = yes ;");
