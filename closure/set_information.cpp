@@ -185,9 +185,6 @@ void wrssmp(int unit, std::string_view write_type, bool postsim_valid, bool omit
     if (start < 1) continue;
     for (int e = 0; e < size; ++e) mapping.push_back(dqinc6::ssmp(start + e));
   }
-  if (!rebuild) {
-    for (int p = 1; p <= zgtpsi.nssmp; ++p) mapping.push_back(dqinc6::ssmp(p));
-  }
   write_strings(unit, write_type, "STTP", "STTP", types, 1,
                 "STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal)", routine);
   if (routine.failed()) return;
@@ -203,8 +200,11 @@ void wrssmp(int unit, std::string_view write_type, bool postsim_valid, bool omit
   write_integers(unit, write_type, "SSMS", "", starts,
                  "SSMPST(NUMSS) - Start position in SSMP of subset mappings", routine);
   if (routine.failed()) return;
-  write_integers(unit, write_type, "SSMP", "SSMP", mapping,
-                 "SSMP(NSSMP) - Values of subset mappings - starts at header SSMS", routine);
+  // Unless rebuilt, the values in use of the whole mapping array.
+  const std::span<const int> values = rebuild ? std::span<const int>(mapping) : std::span<const int>(dqinc6::ssmp);
+  const int count = rebuild ? static_cast<int>(mapping.size()) : zgtpsi.nssmp;
+  write_first_integers(unit, write_type, "SSMP", "SSMP", values, count,
+                       "SSMP(NSSMP) - Values of subset mappings - starts at header SSMS", routine);
   routine.trace();
 }
 

@@ -151,8 +151,8 @@ TEST(ModelInformation, TheRoomOfASetOfUnknownSizeIsKeptInTheSolutionFileOnly) {
   }
 }
 
-// What only a fault of the program can give is an internal error of the writer, or of the Header Array writer that
-// is handed more names than the element table holds. Flags too few for the sets are refused before any flag is
+// What only a fault of the program can give is an internal error of the writer, or of the writer of the data that
+// is handed more names than the element table holds or more mapping values than their array. Flags too few for the sets are refused before any flag is
 // looked at, even though the two they hold are not 'y' or 'n' either.
 TEST(ModelInformation, TheWritersReportTablesThatDisagreeAsInternalErrors) {
   using Write = std::function<void(int, Status&)>;
@@ -162,6 +162,8 @@ TEST(ModelInformation, TheWritersReportTablesThatDisagreeAsInternalErrors) {
   const Write solution_element_names = [](int unit, Status& status) {
     wrstel(unit, "ha", true, false, true, status);
   };
+  const Write solution_subsets = [](int unit, Status& status) { wrssmp(unit, "ha", true, false, status); };
+  const Write four_byte_subsets = [](int unit, Status& status) { wrssmp(unit, "4b", true, false, status); };
   const struct {
     const char* what;
     std::function<void()> spoil;
@@ -175,6 +177,10 @@ TEST(ModelInformation, TheWritersReportTablesThatDisagreeAsInternalErrors) {
       {"set flags short", [] { dqinc5::stpostsim = Array<char>(2); }, subsets, "E-DimSTPostsim error", {"WRSSMP"}},
       {"more names than the table", [] { dqinc5::ssz(2) = 9; }, solution_element_names,
        std::string(trimmed(dcdev("E 1 140"))), {"TSTLEI", "XMPWCB", "PUTCV", "WRSTEL"}},
+      {"more mapping values than the array", [] { zgtpsi.nssmp = static_cast<int>(dqinc6::ssmp.size()) + 1; }, solution_subsets,
+       std::string(trimmed(dcdev("E 1 140"))), {"TSTLEI", "XW1I2B", "PUTIV", "WRSSMP"}},
+      {"more mapping values than the array", [] { zgtpsi.nssmp = static_cast<int>(dqinc6::ssmp.size()) + 1; }, four_byte_subsets,
+       std::string(trimmed(dcdev("E 1 140"))), {"TSTLEI", "WR1I1B", "WRSSMP"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
