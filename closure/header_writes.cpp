@@ -23,13 +23,20 @@ bool known_write_type(std::string_view write_type, const Routine& routine) {
 void write_integers(int unit, std::string_view write_type, std::string_view ha_header,
                     std::string_view b4_header, std::span<const int> values, std::string_view long_name,
                     const Routine& routine) {
+  write_first_integers(unit, write_type, ha_header, b4_header, values, static_cast<int>(values.size()), long_name,
+                       routine);
+}
+
+void write_first_integers(int unit, std::string_view write_type, std::string_view ha_header,
+                          std::string_view b4_header, std::span<const int> values, int count,
+                          std::string_view long_name, const Routine& routine) {
   Status& status = routine.status();
   if (write_type == "ha") {
-    putiv(unit, ha_header, values, 1, {static_cast<int>(values.size()), 1}, long_name, status);
+    putiv(unit, ha_header, values, 1, {count, 1}, long_name, status);
     return;
   }
   if (!write_header_record(unit, b4_header, routine)) return;
-  wr1i1b(unit, values, 1, static_cast<int>(values.size()), status);
+  wr1i1b(unit, values, 1, count, status);
 }
 
 void write_strings(int unit, std::string_view write_type, std::string_view ha_header,

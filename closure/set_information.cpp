@@ -1,4 +1,6 @@
 // The set, element and subset information headers of Equations and Solution files.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ using namespace closure_internal;
 std::vector<int> sets_written(bool postsim_valid, bool omit_postsim, const Routine& routine) {
   std::vector<int> sets;
   const bool omit = postsim_valid && omit_postsim;
+  if (omit && dqinc5::stpostsim.size() < dqinc5::numst) {
+    routine.internal_error("E-DimSTPostsim error");
+    return {};
+  }
   for (int s = 1; s <= dqinc5::numst; ++s) {
     if (omit) {
       const char flag = dqinc5::stpostsim(s);
@@ -105,13 +111,14 @@ void wrstel(int unit, std::string_view write_type, bool postsim_valid, bool omit
       to_write += dqinc5::szub(s);
     }
   }
-  std::vector<std::string> names;
   std::vector<int> addresses;
   if (!any_omitted) {
-    if (to_write > dqinc3::stel.size()) return routine.internal_error("E-NumEltToWrite2 problem");
-    for (std::int64_t e = 1; e <= to_write; ++e) names.push_back(padded(dqinc3::stel(e).view(), 12));
+    // The first names of the element table; a count beyond the table is refused by the writer.
+    putcv(unit, "STEL", dqinc3::stel, 1, static_cast<int>(std::min<std::int64_t>(to_write, machine::max_int)), 12,
+          "STEL array", status);
     for (int s = 1; s <= dqinc5::numst; ++s) addresses.push_back(dqinc5::elad(s));
   } else {
+    std::vector<std::string> names;
     int next = 1;
     for (const int s : sets) {
       addresses.push_back(next);
@@ -124,8 +131,8 @@ void wrstel(int unit, std::string_view write_type, bool postsim_valid, bool omit
     if (static_cast<std::int64_t>(names.size()) != to_write) {
       return routine.internal_error("E-NumEltToWrite2 problem");
     }
+    put_strings(unit, "STEL", names, 12, "STEL array", status);
   }
-  put_strings(unit, "STEL", names, 12, "STEL array", status);
   if (routine.failed()) return;
   if (write_elad) {
     putiv(unit, "ELAD", addresses, 1, {static_cast<int>(addresses.size()), 1}, "ELAD array", status);
@@ -178,9 +185,6 @@ void wrssmp(int unit, std::string_view write_type, bool postsim_valid, bool omit
     if (start < 1) continue;
     for (int e = 0; e < size; ++e) mapping.push_back(dqinc6::ssmp(start + e));
   }
-  if (!rebuild) {
-    for (int p = 1; p <= zgtpsi.nssmp; ++p) mapping.push_back(dqinc6::ssmp(p));
-  }
   write_strings(unit, write_type, "STTP", "STTP", types, 1,
                 "STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal)", routine);
   if (routine.failed()) return;
@@ -196,8 +200,11 @@ void wrssmp(int unit, std::string_view write_type, bool postsim_valid, bool omit
   write_integers(unit, write_type, "SSMS", "", starts,
                  "SSMPST(NUMSS) - Start position in SSMP of subset mappings", routine);
   if (routine.failed()) return;
-  write_integers(unit, write_type, "SSMP", "SSMP", mapping,
-                 "SSMP(NSSMP) - Values of subset mappings - starts at header SSMS", routine);
+  // Unless rebuilt, the values in use of the whole mapping array.
+  const std::span<const int> values = rebuild ? std::span<const int>(mapping) : std::span<const int>(dqinc6::ssmp);
+  const int count = rebuild ? static_cast<int>(mapping.size()) : zgtpsi.nssmp;
+  write_first_integers(unit, write_type, "SSMP", "SSMP", values, count,
+                       "SSMP(NSSMP) - Values of subset mappings - starts at header SSMS", routine);
   routine.trace();
 }
 

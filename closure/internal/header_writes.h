@@ -17,6 +17,10 @@ bool known_write_type(std::string_view write_type, const Routine& routine);
 void write_integers(int unit, std::string_view write_type, std::string_view ha_header,
                     std::string_view b4_header, std::span<const int> values, std::string_view long_name,
                     const Routine& routine);
+// The first `count` values of an array; a count beyond it is refused by the writer of the data.
+void write_first_integers(int unit, std::string_view write_type, std::string_view ha_header,
+                          std::string_view b4_header, std::span<const int> values, int count,
+                          std::string_view long_name, const Routine& routine);
 void write_strings(int unit, std::string_view write_type, std::string_view ha_header,
                    std::string_view b4_header, std::span<const std::string> texts, int length,
                    std::string_view long_name, const Routine& routine);

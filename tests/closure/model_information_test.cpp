@@ -78,7 +78,124 @@ TEST(ModelInformation, AnEquationsFileLeavesOutPostSimulationSetsAndRenumbersThe
                        }));
   EXPECT_THAT(headers, Not(testing::Contains(testing::StartsWith("VCST "))));
 }
+// The Equations file leaves out post-simulation sets and subsets each on their own flags: with every set left out
+// the set headers are there without values; with only the subset left out the set headers are whole; a subset
+// that is kept names its sets by their places among the sets that are kept.
+TEST(ModelInformation, AnEquationsFileLeavesOutSetsAndSubsetsEachByItsOwnFlag) {
+  const struct {
+    const char* set_flags;
+    char subset_flag;
+    std::vector<std::string> headers;
+  } cases[] = {
+      {"yyy", 'y',
+       {"STNM STNAM(NUMST) - names of the sets: ", "SSZ SSZ(NUMST) - sizes of the sets: ",
+        "STLB STLB(NUMST) - labelling information for the sets: ",
+        "ELST STELST(NUMST) - whether sets have known elements (k means known): ", "STEL STEL array: ",
+        "ELAD ELAD array: ", "STTP STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal): ",
+        "SSLS SSLTSN(NUMSS) - Subsets. Small set numbers: ", "SSBS SSBGSN(NUMSS) - Subsets. Big set numbers: ",
+        "SSIO SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal: ",
+        "SSMS SSMPST(NUMSS) - Start position in SSMP of subset mappings: ",
+        "SSMP SSMP(NSSMP) - Values of subset mappings - starts at header SSMS: "}},
+      {"nnn", 'y',
+       {"STNM STNAM(NUMST) - names of the sets: REG,COM,SUB", "SSZ SSZ(NUMST) - sizes of the sets: 2,3,2",
+        "STLB STLB(NUMST) - labelling information for the sets: Set REG,Set COM,Set SUB",
+        "ELST STELST(NUMST) - whether sets have known elements (k means known): k,k,k",
+        "STEL STEL array: r1,r2,c1,c2,c3,c1,c3", "ELAD ELAD array: 1,3,6",
+        "STTP STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal): n,n,n",
+        "SSLS SSLTSN(NUMSS) - Subsets. Small set numbers: ", "SSBS SSBGSN(NUMSS) - Subsets. Big set numbers: ",
+        "SSIO SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal: ",
+        "SSMS SSMPST(NUMSS) - Start position in SSMP of subset mappings: ",
+        "SSMP SSMP(NSSMP) - Values of subset mappings - starts at header SSMS: "}},
+      {"ynn", 'n',
+       {"STNM STNAM(NUMST) - names of the sets: COM,SUB", "SSZ SSZ(NUMST) - sizes of the sets: 3,2",
+        "STLB STLB(NUMST) - labelling information for the sets: Set COM,Set SUB",
+        "ELST STELST(NUMST) - whether sets have known elements (k means known): k,k",
+        "STEL STEL array: c1,c2,c3,c1,c3", "ELAD ELAD array: 1,4",
+        "STTP STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal): n,n",
+        "SSLS SSLTSN(NUMSS) - Subsets. Small set numbers: 2", "SSBS SSBGSN(NUMSS) - Subsets. Big set numbers: 1",
+        "SSIO SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal: 0",
+        "SSMS SSMPST(NUMSS) - Start position in SSMP of subset mappings: 1",
+        "SSMP SSMP(NSSMP) - Values of subset mappings - starts at header SSMS: 1,3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set_flags);
+    ClosureRun run("cpu = yes ;");
+    for (int s = 1; s <= 3; ++s) dqinc5::stpostsim(s) = c.set_flags[s - 1];
+    dqinc5::sspostsim(1) = c.subset_flag;
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "info.har", "new", "header", run.status);
+    wrsts(unit, "ha", true, true, run.status);
+    wrstel(unit, "ha", true, true, true, run.status);
+    wrssmp(unit, "ha", true, true, run.status);
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(headers_read_back("info.har"), c.headers);
+  }
+}
 
+// A set whose size is not known yet (negative) but whose names have their room among the others: the Solution file
+// keeps that room, its upper bound of names, in STEL; the Equations file leaves it out.
+TEST(ModelInformation, TheRoomOfASetOfUnknownSizeIsKeptInTheSolutionFileOnly) {
+  const struct {
+    bool equations_file;
+    const char* names;
+  } cases[] = {{false, "STEL STEL array: r1,r2,c1,c2,c3,c1,c3"}, {true, "STEL STEL array: r1,r2,c1,c2,c3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.equations_file);
+    ClosureRun run("cpu = yes ;");
+    dqinc5::ssz(3) = -1;  // SUB, with its upper bound 2 and its names from position 6
+    write_information(run, c.equations_file);
+    EXPECT_THAT(headers_read_back("info.har"),
+                testing::IsSupersetOf(std::vector<std::string>{"SSZ SSZ(NUMST) - sizes of the sets: 2,3,-1",
+                                                               c.names, "ELAD ELAD array: 1,3,6"}));
+  }
+}
+
+// What only a fault of the program can give is an internal error of the writer, or of the writer of the data that
+// is handed more names than the element table holds or more mapping values than their array. Flags too few for the sets are refused before any flag is
+// looked at, even though the two they hold are not 'y' or 'n' either.
+TEST(ModelInformation, TheWritersReportTablesThatDisagreeAsInternalErrors) {
+  using Write = std::function<void(int, Status&)>;
+  const Write set_names = [](int unit, Status& status) { wrsts(unit, "ha", true, true, status); };
+  const Write element_names = [](int unit, Status& status) { wrstel(unit, "ha", true, true, true, status); };
+  const Write subsets = [](int unit, Status& status) { wrssmp(unit, "ha", true, true, status); };
+  const Write solution_element_names = [](int unit, Status& status) {
+    wrstel(unit, "ha", true, false, true, status);
+  };
+  const Write solution_subsets = [](int unit, Status& status) { wrssmp(unit, "ha", true, false, status); };
+  const Write four_byte_subsets = [](int unit, Status& status) { wrssmp(unit, "4b", true, false, status); };
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    Write write;
+    std::string status;
+    std::vector<std::string> trace;
+  } cases[] = {
+      {"set flags short", [] { dqinc5::stpostsim = Array<char>(2); }, set_names, "E-DimSTPostsim error", {"WRSTS"}},
+      {"set flags short", [] { dqinc5::stpostsim = Array<char>(2); }, element_names, "E-DimSTPostsim error",
+       {"WRSTEL"}},
+      {"set flags short", [] { dqinc5::stpostsim = Array<char>(2); }, subsets, "E-DimSTPostsim error", {"WRSSMP"}},
+      {"more names than the table", [] { dqinc5::ssz(2) = 9; }, solution_element_names,
+       std::string(trimmed(dcdev("E 1 140"))), {"TSTLEI", "XMPWCB", "PUTCV", "WRSTEL"}},
+      {"more mapping values than the array", [] { zgtpsi.nssmp = static_cast<int>(dqinc6::ssmp.size()) + 1; }, solution_subsets,
+       std::string(trimmed(dcdev("E 1 140"))), {"TSTLEI", "XW1I2B", "PUTIV", "WRSSMP"}},
+      {"more mapping values than the array", [] { zgtpsi.nssmp = static_cast<int>(dqinc6::ssmp.size()) + 1; }, four_byte_subsets,
+       std::string(trimmed(dcdev("E 1 140"))), {"TSTLEI", "WR1I1B", "WRSSMP"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClosureRun run("cpu = yes ;");
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "info.har", "new", "header", run.status);
+    ASSERT_EQ(run.status.text(), "");
+    c.spoil();
+    run.take_terminal();
+    c.write(unit, run.status);
+    EXPECT_EQ(run.status.text(), c.status);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_EQ(traced_routines(run.terminal()), c.trace) << run.terminal();
+  }
+}
 
 TEST(ModelInformation, AFourByteFileHoldsTheSameArraysUnderItsOwnHeaders) {
   ClosureRun run("cpu = yes ;");
@@ -107,6 +224,37 @@ TEST(ModelInformation, AFourByteFileHoldsTheSameArraysUnderItsOwnHeaders) {
   posfil(unit, "E002", run.status);
   EXPECT_EQ(r1c1bd(unit, "TEST", names, 1, run.status), 3);
   EXPECT_THAT(names.trimmed_texts(), ElementsAre("c1", "c2", "c3"));
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+}
+// The names of a set on a "4b" file go under E and its number in three digits, taken from the element table one
+// set after the other from its start, over the sets whose names are known: set 1000 cannot have a header of its
+// own, and the sets before it keep theirs.
+TEST(ModelInformation, AFourByteFileCannotNameTheElementsOfSet1000) {
+  ClosureRun run("cpu = yes ;");
+  Array<int> sizes(1000);
+  Array<char> statuses(1000);
+  for (int s = 1; s <= 1000; ++s) {
+    sizes(s) = s <= 3 ? dqinc5::ssz(s) : 0;
+    statuses(s) = s == 1 || s == 3 || s == 1000 ? 'k' : 'f';  // COM too is left without names
+  }
+  dqinc5::ssz = sizes;
+  dqinc5::stelst = statuses;
+  dqinc5::numst = 1000;
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "info.bin", "new", "unformatted", run.status);
+  run.take_terminal();
+  wrstel(unit, "4b", true, false, true, run.status);
+  EXPECT_EQ(run.status.text(), "E - too many sets");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to write header Eddd for set 1000"));
+  EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"WRSTEL"}) << shown;
+  run.status.clear();
+  TextArray names(3, 12);
+  posfil(unit, "E003", run.status);
+  EXPECT_EQ(r1c1bd(unit, "TEST", names, 1, run.status), 2);
+  EXPECT_THAT(names.trimmed_texts(), ElementsAre("c1", "c2", ""));  // the table's third and fourth names
+  EXPECT_FALSE(ps4bfs(unit, "E002", run.status));
   EXPECT_EQ(run.status.text(), "") << run.terminal();
 }
 

@@ -1,7 +1,9 @@
 // Equation groups 17 to 25 on the records that the build writes after "BEQS", on small sets with values chosen so
 // that the entries can be worked out by hand. The economics of their rows is tested on the synthetic databases by
 // tests/model/test_trade_and_welfare_equations.py.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -734,6 +736,187 @@ TEST_F(TradeAndWelfare, TheActivityEntriesOfTheTaxContributionAreEqualAndLeftOut
   EXPECT_EQ(row_of(179, 81, 5), (std::vector<Entry>{{first, 5, 14}, {third, 5, 20}, {fourth, 5, 23}}));
 }
 
+// CONT_EV_endwir(i,r) and CONT_EV_techr(r), the first two equations of group 24, on subset maps that are not the
+// identity and that give another supply when taken in the other order: endowments 1 and 2 swap places among the
+// inputs, inputs 2 and 3 among the supplies, so that endowments 1, 2, 3 are supplies 3, 1, 2; the margin is good 2.
+class EndowmentAndTechnology : public TradeAndWelfare {
+ protected:
+  EndowmentAndTechnology() {
+    const auto map = [](int subset, std::initializer_list<int> positions) {
+      int at = dqinc5::ssmpst(subset);
+      for (const int position : positions) dqinc6::ssmp(at++) = position;
+    };
+    map(ENDOWMENTS_in_INPUTS, {2, 1, 3});
+    map(INPUTS_in_SUPPLIES, {1, 3, 2, 4, 5, 6});
+    map(MARGINS_in_GOODS, {2});
+    fill();
+  }
+
+  static void fill() {
+    int value = 0;
+    fill_distinct(EVSCALFACT, value);
+    fill_distinct(VOA, value);
+    fill_distinct(VIMS, value);
+    fill_distinct(VVA, value);
+    fill_distinct(VDFA, value);
+    fill_distinct(VIFA, value);
+    fill_distinct(VFA, value);
+    fill_distinct(C00350, value);
+  }
+
+  void run_routines() {
+    for (const std::string_view name :
+         {"S01060", "S01061", "S01063", "S01064", "S01066", "S01067", "S01072", "S01076", "S01077"}) {
+      run_block(name);
+    }
+  }
+
+  static float scale(int r) { return 0.01f * EVSCALFACT(r); }
+  static constexpr int kSupplyOfEndowment[] = {0, 3, 1, 2};
+  static constexpr int kInputOfEndowment[] = {0, 2, 1, 3};
+};
+
+TEST_F(EndowmentAndTechnology, EntriesFollowTheSubsetMapsAndTheOrderOfTheLoops) {
+  run_routines();
+  std::vector<Entry> qo, pop, ams, aosec, aoall, avasec, afall, afeall, atm;
+  for (int r = 1; r <= 2; ++r) {
+    for (int i = 1; i <= 3; ++i) {
+      const int supply = kSupplyOfEndowment[i];
+      qo.emplace_back(-(scale(r) * VOA(supply, r)), i + 3 * (r - 1), supply + 7 * (r - 1));
+      pop.emplace_back(scale(r) * VOA(supply, r), i + 3 * (r - 1), r);
+    }
+    for (int s = 1; s <= 2; ++s) {
+      for (int i = 1; i <= 3; ++i) ams.emplace_back(-(scale(r) * VIMS(i, s, r)), r, i + 3 * (s - 1) + 6 * (r - 1));
+    }
+    for (int j = 1; j <= 4; ++j) {
+      aosec.emplace_back(-(scale(r) * VOA(3 + j, r)), r, j);  // producer j is supply 3 + j
+      aoall.emplace_back(-(scale(r) * VOA(3 + j, r)), r, j + 4 * (r - 1));
+      avasec.emplace_back(-(scale(r) * VVA(j, r)), r, j);
+      for (int i = 1; i <= 3; ++i) {
+        afall.emplace_back(-((VIFA(i, j, r) + VDFA(i, j, r)) * scale(r)), r, i + 3 * (j - 1) + 12 * (r - 1));
+        afeall.emplace_back(-(scale(r) * VFA(kInputOfEndowment[i], j, r)), r, i + 3 * (j - 1) + 12 * (r - 1));
+      }
+    }
+    atm.emplace_back(C00350(1, r), r, 2);
+  }
+  EXPECT_EQ(block(183, 14), qo);
+  EXPECT_EQ(block(183, 30), pop);
+  EXPECT_EQ(block(184, 71), ams);
+  EXPECT_EQ(block(184, 72), aosec);
+  EXPECT_EQ(block(184, 74), aoall);
+  EXPECT_EQ(block(184, 75), avasec);
+  EXPECT_EQ(block(184, 81), afall);
+  EXPECT_EQ(block(184, 88), afeall);
+  EXPECT_EQ(block(184, 107), atm);
+  for (std::size_t k = 0; k < qo.size(); ++k) EXPECT_EQ(std::get<0>(qo[k]), -std::get<0>(pop[k]));
+}
+
+// A zero scale factor leaves only the margins' entries in its row unless zeros are kept; a zero output value
+// takes aosec and aoall out together; VIFA and VDFA that cancel take out afall; a value that is not a number stays.
+TEST_F(EndowmentAndTechnology, ZerosAreLeftOutUnlessKeptAndValuesThatAreNotNumbersStay) {
+  EVSCALFACT(2) = 0.0f;
+  VOA(3 + 2, 1) = 0.0f;  // producer 2 in region 1
+  VIFA(3, 4, 1) = -VDFA(3, 4, 1);
+  VOA(kSupplyOfEndowment[2], 1) = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    bool keep;
+    std::size_t techr_row2, endwir_rows;  // entries in row 2 of CONT_EV_techr, rows of CONT_EV_endwir with entries
+    std::size_t aosec_row1, afall_row1;
+  } cases[] = {{false, 1, 3, 3, 11}, {true, 6 + 4 + 4 + 4 + 12 + 12 + 1, 6, 4, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keep);
+    dqinc1::kzc = c.keep;
+    zgmnz::eqnz = 0;
+    run_routines();
+    std::size_t row2 = 0;
+    for (const int variable : {71, 72, 74, 75, 81, 88, 107}) row2 += row_of(184, variable, 2).size();
+    EXPECT_EQ(row2, c.techr_row2);
+    EXPECT_EQ(row_of(184, 107, 2), (std::vector<Entry>{{C00350(1, 2), 2, 2}}));
+    EXPECT_EQ(block(183, 14).size(), c.endwir_rows);
+    EXPECT_EQ(block(183, 30).size(), c.endwir_rows);
+    const std::vector<Entry> aosec = row_of(184, 72, 1), aoall = row_of(184, 74, 1);
+    ASSERT_EQ(aosec.size(), c.aosec_row1);
+    ASSERT_EQ(aoall.size(), c.aosec_row1);
+    for (std::size_t k = 0; k < aosec.size(); ++k) {
+      EXPECT_EQ(std::get<0>(aosec[k]), std::get<0>(aoall[k]));
+      EXPECT_EQ(std::get<2>(aosec[k]), std::get<2>(aoall[k]));  // j, and (j,1) is j in region 1
+    }
+    EXPECT_EQ(c.keep, std::get<2>(aosec[1]) == 2);
+    const std::vector<Entry> afall = row_of(184, 81, 1);
+    ASSERT_EQ(afall.size(), c.afall_row1);
+    EXPECT_EQ(c.keep, std::get<2>(afall.back()) == 12);  // (3,4,1)
+    // Row (2,1) of CONT_EV_endwir: NaN at qo(1,1) and at pop(1).
+    const std::vector<Entry> qo = row_of(183, 14, 2), pop = row_of(183, 30, 2);
+    ASSERT_EQ(qo.size(), 1u);
+    ASSERT_EQ(pop.size(), 1u);
+    EXPECT_TRUE(std::isnan(std::get<0>(qo[0])));
+    EXPECT_EQ(std::get<2>(qo[0]), 1);
+    EXPECT_TRUE(std::isnan(std::get<0>(pop[0])));
+  }
+}
+
+// An empty set leaves the equations it ranges over without rows and the blocks that sum over it without entries;
+// every block of the group still reports its count and steps over its records.
+TEST_F(EndowmentAndTechnology, EmptySetsLeaveNoRowsOrEmptyRows) {
+  const struct {
+    std::map<int, int> sizes;
+    std::vector<int> empty;  // variables of the nine blocks that have no entry
+  } cases[] = {
+      {{{ENDOWMENTS, 0}}, {14, 30, 88}},
+      {{{REGIONS, 0}}, {14, 30, 71, 72, 74, 75, 81, 88, 107}},
+      {{{GOODS, 0}, {MARGINS, 0}}, {71, 81, 107}},  // the margins are goods
+      {{{PRODUCERS, 0}}, {72, 74, 75, 81, 88}},
+      {{{MARGINS, 0}}, {107}},
+  };
+  const std::vector<std::pair<int, int>> blocks{{183, 14}, {183, 30}, {184, 71}, {184, 72}, {184, 74},
+                                                {184, 75}, {184, 81}, {184, 88}, {184, 107}};
+  const auto allocate = [this](const std::map<int, int>& sizes) {
+    yarv_c6::ssdaac();
+    resize_sets(sizes);
+    yarv_c0::ssalac(true, status);
+    describe_system();
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+    fill();
+  };
+  dqinc1::echo1 = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sizes.begin()->first);
+    std::map<int, int> sizes;
+    for (const auto& item : c.sizes) sizes[item.first] = dqinc5::ssz(item.first);
+    allocate(c.sizes);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgmnz::eqnz = 0;
+    qvrew(context.axsun, status);
+    posfil(context.axsun, "BEQS", status);
+    take_terminal();
+    for (const equation::Group* group : equation::described_groups()) {
+      equation::run_group(*group, context, shock_file, status, {.compute = group->driver == "M00024"});
+      if (status.failed()) break;
+    }
+    ASSERT_FALSE(status.failed()) << status.text();
+    InputRecord record(context.axsun);
+    EXPECT_EQ(record.text(4), "BBSL");
+    const std::string echo = take_terminal();
+    for (const auto& [equation, variable] : blocks) {
+      const bool empty = std::ranges::find(c.empty, variable) != c.empty.end();
+      EXPECT_EQ(block(equation, variable).empty(), empty) << equation << ' ' << variable;
+    }
+    const std::size_t endwir = echo.find("Equation 'CONT_EV_endwir'\n");
+    ASSERT_NE(endwir, std::string::npos) << echo;
+    const bool no_rows = c.sizes.contains(ENDOWMENTS) || c.sizes.contains(REGIONS);
+    const std::string counts = no_rows ? "0" : "6";
+    const std::string endwir_echo =
+        concat("Equation 'CONT_EV_endwir'\n     Submatrix for variable 'qo'\n     (Number of nonzeros is ", counts,
+               ".)\n     Submatrix for variable 'pop'\n     (Number of nonzeros is ", counts,
+               ".)\n     Submatrix for variable 'ev_endowment'\n     (Number of nonzeros is ", counts, ".)\n");
+    EXPECT_EQ(echo.substr(endwir, endwir_echo.size()), endwir_echo);
+    const std::string techr = echo.substr(echo.find("Equation 'CONT_EV_techr'\n"));
+    EXPECT_EQ(occurrences(techr.substr(0, techr.find("Equation '", 1)), "(Number of nonzeros is "), 19);
+    allocate(sizes);
+  }
+}
 
 // Group 19 on its own, with every coefficient that its blocks read filled, the groups before it stepping over
 // their records.
