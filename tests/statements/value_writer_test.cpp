@@ -255,6 +255,17 @@ TEST_F(Copies, UpdatedValuesOfACoefficientWithoutThemAreRefused) {
   EXPECT_THAT(val(), ElementsAre(1, 2, 3, 4, 5, 6));
 }
 
+// One element chosen for an argument: only its components take their updated values.
+TEST_F(Copies, UpdatedValuesOfOneElementReplaceOnlyItsComponents) {
+  const Selection cars = select(COM, 2);
+  zgutca(VAL, &cars, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(val(), ElementsAre(1, 102, 3, 4, 105, 6));
+  const Selection gas_in_usa = select(COM, 3, REG, 1);
+  zgutca(VAL, &gas_in_usa, status);
+  EXPECT_THAT(val(), ElementsAre(1, 102, 103, 4, 105, 6));
+}
+
 TEST_F(ValueWriter, IntertemporalSubsetsShiftInsteadOfMapping) {
   dqinc5::sttp(FARM) = 'i';
   dqinc5::ssios(1) = 1;
