@@ -204,8 +204,8 @@ TEST_P(RoomInTheVector, IsCountedFromTheStartPosition) {
     EXPECT_EQ(status.text(), "");
   } else {
     EXPECT_EQ(status.text(), "E-DimOutArray is too small");
-    EXPECT_THAT(output, HasSubstr(concat("DimOutArray=", qvaitc(given.length), " and OutArrayStartPos=",
-                                         qvaitc(given.start))));
+    EXPECT_THAT(output, HasSubstr(concat("DimOutArray=", qvaitc(given.length),
+                                         " and OutArrayStartPos=", qvaitc(given.start))));
     EXPECT_THAT(output, HasSubstr(concat("So not enough room for array of size ", integer ? "3" : "6", ".")));
     const std::string own_line = "(ERROR RETURN FROM ROUTINE: ZGCUVTV)";
     ASSERT_THAT(output, HasSubstr(own_line));
@@ -219,7 +219,8 @@ TEST_P(RoomInTheVector, IsCountedFromTheStartPosition) {
 INSTANTIATE_TEST_SUITE_P(RealAndInteger, RoomInTheVector,
                          ::testing::Values(RoomForValues{VAL, 8, 3, true}, RoomForValues{VAL, 7, 3, false},
                                            RoomForValues{VAL, 6, 1, true}, RoomForValues{VAL, 9, 0, false},
-                                           RoomForValues{KIND, 4, 2, true}, RoomForValues{KIND, 3, 2, false}));
+                                           RoomForValues{KIND, 4, 2, true},
+                                           RoomForValues{KIND, 3, 2, false}));
 
 TEST_F(Copies, ACoefficientWithoutArgumentsIsOneValueBothWays) {
   std::vector<float> reals{-1.0f, -1.0f};
