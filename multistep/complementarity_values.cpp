@@ -14,12 +14,8 @@ namespace multistep {
 namespace {
 
 void copy_coefficient(int csno, bool updated, std::span<float> memory, int start, const Routine& routine) {
-  // The callers place the copies; a start outside the memory would make the view below undefined, so it is
-  // refused as the internal error it is.
-  if (start < 1 || start > std::ssize(memory) + 1) return routine.internal_error("E-Bad start position");
   std::array<int, 1> scratch{};
-  zgcuvtv(ArrayKind::coefficient, csno, updated, memory.subspan(static_cast<std::size_t>(start - 1)), scratch,
-          routine.status());
+  zgcuvtv(ArrayKind::coefficient, csno, updated, memory, start, scratch, 1, routine.status());
   routine.trace();
 }
 

@@ -121,7 +121,7 @@ void zgcmpv(Status& status) {
     const int size = zgcvsiz(ArrayKind::variable, vcno, status);
     if (routine.failed()) return;
     if (position + size > dqinc5::fulsol.size()) return routine.internal_error("E-FULSOL too short");
-    zgcuvtv(ArrayKind::variable, vcno, false, dqinc5::fulsol.slice(position + 1, size), {}, status);
+    zgcuvtv(ArrayKind::variable, vcno, false, dqinc5::fulsol.slice(position + 1, size), 1, {}, 1, status);
     if (routine.failed()) return;
     position += size;
   }

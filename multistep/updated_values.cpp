@@ -62,7 +62,7 @@ void zgucm567(int kmstsl, Status& status) {
     // copy's index check would stop the run without them.
     if (start > dqinc7::ducmemudx) return routine.internal_error("E-UCWKST beyond DUCMEMUDX");
     std::span<float> values = copy->slice(start, dqinc7::ducmemudx - start + 1);
-    zgcuvtv(ArrayKind::coefficient, csno, true, values, {}, status);
+    zgcuvtv(ArrayKind::coefficient, csno, true, values, 1, {}, 1, status);
     if (routine.failed()) return;
   }
 }

@@ -26,15 +26,17 @@ bool check_variable_copy(int vcno, bool updated, const Routine& routine) {
   return !updated;
 }
 
-template <class T>
-void copy_to_vector(std::span<T> values, std::span<T> vector, const Routine& routine) {
-  if (vector.size() < values.size()) {
-    routine.say("DimOutArray=%i and OutArrayStartPos=%i", vector.size(), 1);
-    routine.say(" So not enough room for array of size %i.", values.size());
-    if (routine.failed()) return;
+// The room is checked as the array writer checks it for a real array, and reported the same way.
+void copy_integers(std::span<const int> values, std::span<int> vector, int start, const Routine& routine) {
+  if (values.empty()) return;
+  const auto size = static_cast<std::int64_t>(vector.size());
+  if (start < 1 || std::ssize(values) + start - 1 > size) {
+    qvto2("DimOutArray=%i and OutArrayStartPos=%i", R"(\x)", " ", " ", size, start, routine.status());
+    if (!routine.status().failed())
+      qvto1(" So not enough room for array of size %i.", " ", std::ssize(values), routine.status());
     return routine.internal_error("E-DimOutArray is too small");
   }
-  std::copy(values.begin(), values.end(), vector.begin());
+  std::ranges::copy(values, vector.subspan(static_cast<std::size_t>(start - 1)).begin());
 }
 
 template <class T>
@@ -48,16 +50,18 @@ void copy_from_vector(std::span<const T> vector, std::string_view vector_name, s
 
 }  // namespace
 
-void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, std::span<int> integers,
-             Status& status) {
+void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, int real_start,
+             std::span<int> integers, int integer_start, Status& status) {
   const Routine routine("ZGCUVTV", status);
   if (!check_number(kind, number, routine)) return;
   if (kind == ArrayKind::variable && !check_variable_copy(number, updated, routine)) return;
   if (updated && !check_updated(number, routine)) return;
   const ModelArray array = current_array(kind, number, updated, routine);
   if (status.failed()) return;
-  if (array.integer) return copy_to_vector(array.integers, integers, routine);
-  copy_to_vector(array.reals, reals, routine);
+  if (array.integer) return copy_integers(array.integers, integers, integer_start, routine);
+  const ArrayBlock block{.dims = at_least_one(array.extents), .counts = array.extents};
+  wr7rbss({.values = array.reals, .block = block}, {.values = reals, .start = real_start}, status);
+  routine.trace();
 }
 
 void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::span<const int> integers,
@@ -71,6 +75,7 @@ void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::spa
 
 void zgutca(int csno, const Selection* selection, Status& status) {
   const Routine routine("ZGUTCA", status);
+  // The tables are looked up by the number: one outside them is refused before they are read.
   if (!check_number(ArrayKind::coefficient, csno, routine) || !check_updated(csno, routine)) return;
   const ModelArray current = current_array(ArrayKind::coefficient, csno, false, routine);
   if (status.failed()) return;
@@ -89,12 +94,12 @@ void ssritc(int csno, std::span<const float> reals, std::span<const int> integer
 }
 
 void ssctri(int csno, std::span<float> reals, std::span<int> integers, Status& status) {
-  zgcuvtv(ArrayKind::coefficient, csno, false, reals, integers, status);
+  zgcuvtv(ArrayKind::coefficient, csno, false, reals, 1, integers, 1, status);
   Routine("SSCTRI", status).trace();
 }
 
 void ssctu(int csno, std::span<float> reals, Status& status) {
-  zgcuvtv(ArrayKind::coefficient, csno, true, reals, {}, status);
+  zgcuvtv(ArrayKind::coefficient, csno, true, reals, 1, {}, 1, status);
   Routine("SSCTU", status).trace();
 }
 

@@ -7,14 +7,15 @@
 #include "statements/value_writer.h"
 
 // Copies between the model's arrays and flat vectors, in storage order. Only the vector of the
-// array's element type is used; to start further in, pass a subspan.
+// array's element type is used.
 namespace yarv {
 
-// Array (or, with `updated`, a coefficient's update array) to vector.
-void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, std::span<int> integers,
-             Status& status);
+// Array (or, with `updated`, a coefficient's update array) to vector, from the start position (from 1)
+// in the vector of the array's type on.
+void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, int real_start,
+             std::span<int> integers, int integer_start, Status& status);
 
-// Vector to array.
+// Vector to array; to start further in, pass a subspan.
 void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::span<const int> integers,
               Status& status);
 

@@ -6,7 +6,7 @@ namespace yarv {
 
 SetContext set_context(PassContext& context) {
   const auto copy_variable = [](int vcno, std::span<float> reals, Status& status) {
-    zgcuvtv(ArrayKind::variable, vcno, false, reals, {}, status);
+    zgcuvtv(ArrayKind::variable, vcno, false, reals, 1, {}, 1, status);
   };
   return {.axsun = context.axsun,
           .files = context.files,

@@ -59,6 +59,30 @@ TEST_F(Descriptions, TheVersionFollowsTheOptionAndARefusalWritesNothing) {
   }
 }
 
+// A version-1 description leaves the version-2 part as every version-1 header has it.
+TEST_F(Descriptions, Version1HeadersReadWithTheDefaultsOfTheLongerForm) {
+  const Records records = written_by([&](int unit) {
+    putrv(unit, "FLOW", std::array{1.0f, 2.0f}, 1, {1, 2}, "", status);
+  });
+  const auto read = [&](int unit) {
+    skip_record(unit);
+    const HaExtraInfo extra = rdr2ha(unit, status).extra;
+    EXPECT_EQ(extra.header_length, 4);
+    EXPECT_EQ(extra.long_name_length, 70);
+    EXPECT_EQ(extra.set_name_length, 12);
+    EXPECT_EQ(extra.coefficient_name_length, 12);
+    EXPECT_EQ(extra.element_name_length, 12);
+    EXPECT_EQ(extra.version, 1);
+    EXPECT_EQ(extra.full_header, "");
+    EXPECT_EQ(extra.bytes_per_element, -1);
+    EXPECT_EQ(extra.further_records, 0);
+    EXPECT_FALSE(extra.counts_known);
+    EXPECT_EQ(extra.number_of_sets, 0);
+    EXPECT_EQ(extra.number_of_elements, 0);
+  };
+  EXPECT_EQ(outcome(records, read), "");
+}
+
 TEST_F(Descriptions, ExtraRecordsOfLaterWritersArePassedOver) {
   Records records = version_2_header("ABCDEF");
   records[4] = tagged_words({2, 1});

@@ -417,5 +417,47 @@ TEST_F(Allocation, AScratchArrayIsFreedOncePerUse) {
   EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
 }
 
+// Each scratch array: a length of 0 gives an allocated empty array; a second allocation or a second release
+// is refused under the routine's own name, with the allocation's IOSTAT value.
+struct ScratchArray {
+  std::string_view allocator;
+  std::string_view releaser;
+  std::function<void(int, Status&)> allocate;
+  std::function<void(Status&)> release;
+  std::function<bool()> allocated_and_empty;
+  std::function<int()> length;
+};
+
+TEST_F(Allocation, EveryScratchArrayIsAllocatedAndFreedOncePerUse) {
+  const ScratchArray arrays[] = {
+      {"QVARW", "QVDRW", qvrwk::qvarw, qvrwk::qvdrw,
+       [] { return qvrwk::rwork.allocated() && qvrwk::rwork.size() == 0; }, [] { return qvrwk::drwork; }},
+      {"QVAIW", "QVDIW", qviwk::qvaiw, qviwk::qvdiw,
+       [] { return qviwk::iwork.allocated() && qviwk::iwork.size() == 0; }, [] { return qviwk::diwork; }},
+      {"QVACW", "QVDCW", qvcwk::qvacw, qvcwk::qvdcw,
+       [] { return qvcwk::cwork.allocated() && qvcwk::cwork.size() == 0; }, [] { return qvcwk::dcwork; }}};
+  for (const ScratchArray& array : arrays) {
+    SCOPED_TRACE(array.allocator);
+    array.allocate(0, status);
+    EXPECT_EQ(take_status(), "");
+    EXPECT_TRUE(array.allocated_and_empty());
+    EXPECT_EQ(array.length(), 0);
+    take_terminal();
+    array.allocate(2, status);
+    EXPECT_EQ(take_status(), "E-Insufficient memory");
+    std::string output = take_terminal();
+    EXPECT_THAT(output, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_THAT(output, HasSubstr("(IOSTAT value is 5014.)"));
+    EXPECT_THAT(output, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", array.allocator, ")")));
+    array.release(status);
+    EXPECT_EQ(take_status(), "");
+    array.release(status);
+    EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
+    output = take_terminal();
+    EXPECT_THAT(output, HasSubstr("Trying to deallocate something not allocated."));
+    EXPECT_THAT(output, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", array.releaser, ")")));
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -162,7 +162,7 @@ TEST_F(Copies, NothingIsCopiedWhenACheckFails) {
   expect_refusal("E-DimOutArray is too small");
   ssctu(SCALE, reals, status);
   expect_refusal("E-Invalid CSNO");
-  zgcuvtv(ArrayKind::variable, GONE, false, reals, integers, status);
+  zgcuvtv(ArrayKind::variable, GONE, false, reals, 1, integers, 1, status);
   expect_refusal("E-Variable not in condensed model");
   dqinc5::ssz(COM) = 2;
   ssctri(VAL, reals, integers, status);
@@ -170,6 +170,75 @@ TEST_F(Copies, NothingIsCopiedWhenACheckFails) {
   EXPECT_EQ(val()[0], 1.0f);
   EXPECT_EQ(reals[0], -1.0f);
   EXPECT_EQ(integers[0], -1);
+}
+
+// The values of an array go to the vector from the start position on. A vector with just enough room takes
+// them; one place less is refused with the vector's own length and start, from the routine that copies.
+struct RoomForValues {
+  int number;  // VAL has six real values, KIND three integer ones
+  int length;
+  int start;
+  bool accepted;
+};
+
+class RoomInTheVector : public Copies, public ::testing::WithParamInterface<RoomForValues> {};
+
+TEST_P(RoomInTheVector, IsCountedFromTheStartPosition) {
+  const RoomForValues& given = GetParam();
+  const bool integer = given.number == KIND;
+  std::vector<float> reals(integer ? 1 : given.length, -1.0f);
+  std::vector<int> integers(integer ? given.length : 1, -1);
+  zgcuvtv(ArrayKind::coefficient, given.number, false, reals, integer ? 1 : given.start, integers,
+          integer ? given.start : 1, status);
+  const std::string output = terminal();
+  std::vector<float> copied;
+  if (integer) {
+    copied.assign(integers.begin(), integers.end());
+  } else {
+    copied = reals;
+  }
+  std::vector<float> expected(static_cast<std::size_t>(given.length), -1.0f);
+  if (given.accepted) {
+    const std::vector<float> values = integer ? std::vector<float>{2, 1, 2} : val();
+    std::ranges::copy(values, expected.begin() + (given.start - 1));
+    EXPECT_EQ(status.text(), "");
+  } else {
+    EXPECT_EQ(status.text(), "E-DimOutArray is too small");
+    EXPECT_THAT(output, HasSubstr(concat("DimOutArray=", qvaitc(given.length),
+                                         " and OutArrayStartPos=", qvaitc(given.start))));
+    EXPECT_THAT(output, HasSubstr(concat("So not enough room for array of size ", integer ? "3" : "6", ".")));
+    const std::string own_line = "(ERROR RETURN FROM ROUTINE: ZGCUVTV)";
+    ASSERT_THAT(output, HasSubstr(own_line));
+    if (!integer) {
+      EXPECT_LT(output.find("(ERROR RETURN FROM ROUTINE: WR7RBSS)"), output.find(own_line));
+    }
+  }
+  EXPECT_EQ(copied, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealAndInteger, RoomInTheVector,
+                         ::testing::Values(RoomForValues{VAL, 8, 3, true}, RoomForValues{VAL, 7, 3, false},
+                                           RoomForValues{VAL, 6, 1, true}, RoomForValues{VAL, 9, 0, false},
+                                           RoomForValues{KIND, 4, 2, true},
+                                           RoomForValues{KIND, 3, 2, false}));
+
+TEST_F(Copies, ACoefficientWithoutArgumentsIsOneValueBothWays) {
+  std::vector<float> reals{-1.0f, -1.0f};
+  ssctri(SCALE, reals, {}, status);
+  EXPECT_THAT(reals, ElementsAre(0.5f, -1.0f));
+  const std::vector<float> given{2.5f, 7.0f};
+  ssritc(SCALE, given, {}, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(coefficients[SCALE].reals, ElementsAre(2.5f));
+}
+
+// A set without elements leaves an array without values: nothing is copied, and no room is needed.
+TEST_F(Copies, AnEmptySetNeedsNoRoom) {
+  dqinc5::ssz(REG) = 0;
+  coefficients[LATE] = {{0, 1, 1, 1, 1, 1, 1}, {}, {}};
+  zgcuvtv(ArrayKind::coefficient, LATE, false, {}, 1, {}, 1, status);
+  zg1datcv(ArrayKind::coefficient, LATE, {}, {}, status);
+  EXPECT_EQ(status.text(), "");
 }
 
 // Only a real coefficient updated during the simulation has updated values to take.
@@ -185,6 +254,17 @@ TEST_F(Copies, UpdatedValuesOfACoefficientWithoutThemAreRefused) {
     EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGUTCA)"));
   }
   EXPECT_THAT(val(), ElementsAre(1, 2, 3, 4, 5, 6));
+}
+
+// One element chosen for an argument: only its components take their updated values.
+TEST_F(Copies, UpdatedValuesOfOneElementReplaceOnlyItsComponents) {
+  const Selection cars = select(COM, 2);
+  zgutca(VAL, &cars, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(val(), ElementsAre(1, 102, 3, 4, 105, 6));
+  const Selection gas_in_usa = select(COM, 3, REG, 1);
+  zgutca(VAL, &gas_in_usa, status);
+  EXPECT_THAT(val(), ElementsAre(1, 102, 103, 4, 105, 6));
 }
 
 TEST_F(ValueWriter, IntertemporalSubsetsShiftInsteadOfMapping) {
