@@ -291,7 +291,8 @@ TEST_F(Ma28Test, RefactorisingReportsValuesOutsideThePatternZeroPivotsAndDuplica
   // One block of three rows, whose factors have one fill-in: (1, 3) is not among their entries.
   SparseMatrix cycle;
   cycle.n = 3;
-  for (const auto& [i, j] : {std::pair{1, 1}, {2, 2}, {3, 3}, {1, 2}, {2, 3}, {3, 1}}) cycle.add(i, j, i == j ? 4.0f : 1.0f);
+  const std::array<int, 2> cycle_entries[] = {{1, 1}, {2, 2}, {3, 3}, {1, 2}, {2, 3}, {3, 1}};
+  for (const auto& [i, j] : cycle_entries) cycle.add(i, j, i == j ? 4.0f : 1.0f);
   analyse(cycle);
   ASSERT_EQ(iflag, 0);
   ASSERT_EQ(ma28g.idisp[1], 7);
