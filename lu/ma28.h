@@ -117,7 +117,8 @@ void ma28bx(int n, int nz, std::span<float> a, int licn, std::span<const int> iv
             std::span<int> icn, std::span<int> ikeep, std::span<int> iw, std::span<float> w, int& iflag,
             Status& status);
 
-// Places the new values into the structure of the factors (zero where none falls), W1 their largest modulus.
+// Places the new values into the structure of the factors (zero where none falls), W1 the largest modulus of
+// the entries placed, duplicates summed.
 // IFLAG N+1 when duplicates were summed, -12 or -13 for a value out of range or outside the pattern.
 void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std::span<const int> jvect, int nz,
             std::span<const int> icn, std::span<const int> lenr, std::span<const int> lenrl,

@@ -73,7 +73,10 @@ void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std
       a[at] = values[k];
       filled[at] = 1;
     }
-    w1 = std::max(w1, std::fabs(values[k]));
+  }
+  // The largest entry as placed, duplicates summed.
+  for (int t = 0; t < used; ++t) {
+    if (filled[t]) w1 = std::max(w1, std::fabs(a[t]));
   }
   routine.trace();
 }
@@ -157,7 +160,9 @@ void ma28bx(int n, int nz, std::span<float> a, int licn, std::span<const int> iv
       ivect.size() < static_cast<std::size_t>(nz) || jvect.size() < static_cast<std::size_t>(nz) ||
       ikeep.size() < 5 * static_cast<std::size_t>(n) || w.size() < static_cast<std::size_t>(n) ||
       ma28g.idisp[0] < 1 || ma28g.idisp[1] > licn) {
-    return routine.fail("E-ma28bx: arrays or factors that do not fit");
+    // The arrays are checked here, where the routine would otherwise trust its caller: the pivot record is
+    // checked when it is read, so only a fault of the program gets this far.
+    return routine.internal_error("E-ma28bx: arrays or factors that do not fit");
   }
   std::span<const int> lenr = ikeep.subspan(0, n), ip = ikeep.subspan(n, n), iq = ikeep.subspan(2 * n, n);
   std::span<const int> lenrl = ikeep.subspan(3 * n, n), lenoff = ikeep.subspan(4 * n, n);

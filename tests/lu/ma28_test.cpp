@@ -280,11 +280,30 @@ TEST_F(Ma28Test, RefactorisingReportsValuesOutsideThePatternZeroPivotsAndDuplica
       const std::vector<float> x = solve({2.0f, 4.0f});  // [2 0; 1 3] x = (2, 4)
       EXPECT_FLOAT_EQ(x[0], 1.0f);
       EXPECT_FLOAT_EQ(x[1], 1.0f);
+      // The largest entry is the summed 1 + 2, not the larger of the two values given for it.
+      EXPECT_EQ(ma28h.themax, 3.0f);
+      EXPECT_EQ(w[1], 3.0f);
     }
     if (c.iflag == -10) {
       EXPECT_EQ(terminal(), "");
     }
   }
+  // One block of three rows, whose factors have one fill-in: (1, 3) is not among their entries.
+  SparseMatrix cycle;
+  cycle.n = 3;
+  const std::array<int, 2> cycle_entries[] = {{1, 1}, {2, 2}, {3, 3}, {1, 2}, {2, 3}, {3, 1}};
+  for (const auto& [i, j] : cycle_entries) cycle.add(i, j, i == j ? 4.0f : 1.0f);
+  analyse(cycle);
+  ASSERT_EQ(iflag, 0);
+  ASSERT_EQ(ma28g.idisp[1], 7);
+  take_terminal();
+  SparseMatrix outside = cycle;
+  outside.add(1, 3, 7.0f);
+  refactorise(outside);
+  EXPECT_EQ(iflag, -13);
+  EXPECT_THAT(terminal(), HasSubstr("\n  (Element 1, 3 was not in L/U pattern.)\n"));
+  EXPECT_EQ(ma28h.themax, 4.0f) << "the largest of the values placed before the fault";
+
   analyse(diagonal);
   ma28h.ndrop = 1;  // as after an analyse that dropped a fill-in value
   refactorise(diagonal);

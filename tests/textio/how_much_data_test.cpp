@@ -124,6 +124,15 @@ TEST_F(HowMuchDataLine, WrittenColumns) {
   EXPECT_THAT(write({.sizes = shape_of({2, 3})}, "sse"), ElementsAre());
 }
 
+// The shape goes out before the layout is looked at.
+TEST_F(HowMuchDataLine, AnUnknownLayoutIsRefusedAfterTheShape) {
+  EXPECT_THAT(write({.sizes = shape_of({2, 1, 3}), .show_shape = true}, "abc"),
+              ElementsAre(" ", " ! Showing this as an array of size 2x3"));
+  EXPECT_EQ(status.text(), "E-Unexpected DFTOPT");
+  EXPECT_THAT(write({.sizes = shape_of({2, 3})}, "abc"), ElementsAre());
+  EXPECT_EQ(status.text(), "E-Unexpected DFTOPT");
+}
+
 TEST_F(HowMuchDataLine, HeadingOfAGamsFile) {
   const Lines lines = written_by([&](int unit) { txtbgf("top", unit, status); });
   ASSERT_EQ(lines.size(), 9u);

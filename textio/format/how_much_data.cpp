@@ -48,6 +48,7 @@ void write_statement(const HowMuchDataRequest& request, std::string_view dftopt,
   const auto write = [&](std::string_view line) { routine.say_to('u', request.unit, R"(\n%t)", line); };
   const bool spreadsheet = is_spreadsheet(dftopt);
   if (request.show_shape) write(" ! Showing this as an array of size " + retained.size_text());
+  if (!is_layout(dftopt)) return routine.internal_error("E-Unexpected DFTOPT");
   if (retained.count > 1 && !spreadsheet) {
     write(concat(" ! (Entries are written one \"", dftopt == "col" ? "column" : "row", "\" at a time - maximum of ",
                  request.element_names && request.kind == 'r' ? "4" : "5", " per line.)"));
@@ -58,12 +59,11 @@ void write_statement(const HowMuchDataRequest& request, std::string_view dftopt,
   if (dftopt != "sse") write(statement(request, dftopt, retained));
 }
 
-std::string_view fault_in(const HowMuchDataRequest& request, std::string_view dftopt) {
+std::string_view fault_in(const HowMuchDataRequest& request) {
   const bool writing = request.action == 'w';
   if (!writing && request.action != 'r') return "E-Unexpected ACTTP";
   if (request.kind != 'r' && request.kind != 'i' && request.kind != 'c') return "E-Unexpected RQDTP";
   if (!request.sizes && (writing || request.unit == 0)) return "E-Unexpected KNOWSZ";
-  if (writing && !is_layout(dftopt)) return "E-Unexpected DFTOPT";
   return {};
 }
 
@@ -90,7 +90,7 @@ std::string RetainedDimensions::matrices_text() const {
 std::optional<RetainedDimensions> txphmd(const HowMuchDataRequest& request, std::string& dftopt,
                                          Status& status) {
   const Routine routine("TXPHMD", status);
-  if (const std::string_view fault = fault_in(request, dftopt); !fault.empty()) {
+  if (const std::string_view fault = fault_in(request); !fault.empty()) {
     routine.internal_error(fault);
     return std::nullopt;
   }
