@@ -34,6 +34,9 @@ void allocate_statement_tables(const AxsStart& axs, const ExtraStatementCounts& 
   using namespace dqinc5;
   const int spare = spare_rows(extras);
   const int sets = numst + spare + extras.nexst;
+  // Every extra statement, a file or a set as much as a transfer, takes a group of its own, so the groups
+  // have room for all of them beside the spare rows: with room for the transfers alone, a Command file
+  // with more extra sets and files than the spare rows stopped on a parameter problem with MMNIG.
   allocate_each({{dqinc1::allcmv, axs.variable_coefficients},
                  {allig, numig + extras.nexig + 2 * spare},
                  {allfm, numfm},

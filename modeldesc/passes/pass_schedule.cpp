@@ -251,7 +251,7 @@ void zgrftd(const PassRequest& request, Status& status) {
   if (zgprei.prelim && do_all()) return routine.internal_error("E-PRELIM/DOALLI problem");
   doig.fill('n');
   cscalc.fill('n');
-  if (first_step() && zgrcw2.initial != 'n' && numcs > 0) {
+  if (first_step() && zgrcw2.initial != 'n') {
     TableReader(request.axtun, routine).texts("CSRC", cscalc, numcs);
     if (status.failed()) return;
   }

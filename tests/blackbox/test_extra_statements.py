@@ -27,6 +27,26 @@ class ExtraStatements(unittest.TestCase):
         self.assertNotIn("extra.exs", example.files())
         self.assertNotIn("extra.inx", example.files())
 
+    def test_more_than_a_hundred_extra_sets_have_room(self):
+        # Each extra statement takes a statement group of its own, beyond the hundred groups kept spare.
+        example, result = self.run_with("".join(f"xset MANY{k} (m{k}) ;\n" for k in range(1, 121)))
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertNotIn("Parameter problem", result.stdout)
+        column = {name: header.values for name, header in read_file(example.directory / "extra.cvl").items()}
+        names = [name.strip() for name in column["STNM"]]
+        self.assertEqual(names[-120:], [f"MANY{k}" for k in range(1, 121)])
+
+    def test_the_table_sizes_count_the_files_that_extra_statements_add(self):
+        example, result = self.run_with('xfile (new) copy "copy.har" ;\n'
+                                        'xfile (new) other "other.har" ;\n'
+                                        'debug options = 81 ;\n')
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        sizes = re.search(r"\[NUMST=\d+, MMNST=\d+\].*?\[NUMTR=\d+, MMNTR=\d+\]", result.stdout, re.S)
+        self.assertIsNotNone(sizes, result.stdout[-3000:])
+        line = re.sub(r"\s*\n\s*", "", sizes[0])
+        self.assertRegex(line, r"\[NUMFL=5, MMNFL=\d+\]")
+        self.assertRegex(line, r"^\[NUMST=\d+, MMNST=\d+\] \[NUMSS=\d+, MMNSS=\d+\] \[NUMIG=\d+, MMNIG=\d+\]")
+
     def test_the_work_files_are_gone_after_a_run_without_extra_statements(self):
         # They are made for every Command file, and the run deletes them at its end.
         example, result = self.run_with("")

@@ -141,6 +141,14 @@ TEST(CommandFileOptions, ValuesReachTheirSettings) {
        }},
       {"set elements read style = flex ;", "flexible style", [&] { return !o.strict_element_names; }},
       {"writehav2 = if ;", "only if needed", [] { return qvbas1::writehav2char == 'y'; }},
+      {"writehav2 = always ;", "always write version 2", [] { return qvbas1::writehav2char == 'a'; }},
+      {"duplicate headers = ignore ;", "not even a warning  will be issued.)",
+       [] {
+         char policy = ' ', occurrence = ' ';
+         Status status;
+         qvdphs("?", policy, occurrence, 0, status);
+         return policy == 'i';
+       }},
       {"initialise coefficients = 1.5 ;", "coefficients to 1.5.)",
        [] { return zgincf.initialise && zgincf.value == 1.5f; }},
       {"arithmetic problems = warn ;", "not be fatal", [] { return !qvbas1::arithmeticproblemfatal; }},

@@ -54,6 +54,33 @@ TEST_F(PassSchedule, StepsComputeWhatEquationsUpdatesAndLevelsNeed) {
   EXPECT_EQ(schedule(later_step), "yyyyyyn");
 }
 
+TEST_F(PassSchedule, WithoutStatementsOnlyTheCoefficientsThePassNeedsAreMarked) {
+  model.variables = {{"x", {}, {3}, 5}, {"y", {}, {6}}};
+  model.coefficients[1].every_step = 'y';
+  define({});
+  dqinc1::smnd(2) = 'y';
+  EXPECT_EQ(schedule(first_step), "");
+  EXPECT_EQ(calculated(), "nynnyynnn");
+  EXPECT_EQ(schedule(later_step), "");
+  EXPECT_EQ(calculated(), "nynnnynnn");
+  EXPECT_EQ(schedule(preliminary), "");
+  EXPECT_EQ(calculated(), "nnnnnnnnn");
+}
+
+TEST_F(PassSchedule, TheFirstStepReadsTheRangeCheckedCoefficientsOfAnyModel) {
+  model.coefficients.clear();
+  define({});
+  EXPECT_EQ(schedule(first_step), "");
+  aux::Headers headers = model.table_headers();
+  headers.erase("CSRC");
+  restart();
+  model.write("toy");
+  aux::write_headers("toy.axt", headers);
+  ASSERT_TRUE(start()) << terminal();
+  EXPECT_EQ(schedule(later_step), "");
+  EXPECT_EQ(schedule(first_step), "E-HEADER NOT FOUND");
+}
+
 TEST_F(PassSchedule, RangeChecksNeedTheirCoefficientsOnTheFirstStep) {
   model.statements = {{"rd", {1}}, {"rd", {2}}};
   model.write("toy");
