@@ -39,8 +39,10 @@ int* qvhashpr(std::string_view name, std::span<const std::string_view> names, bo
               Status& status) {
   const Routine routine("QVHASHPR", status);
   std::vector<int>& table = search.hashtable;
-  // The hash is taken over the trimmed length, which keeps one blank of an all-blank name.
-  name = name.substr(0, zbsll(name));
+  // The hash is taken over the trimmed length, which keeps one blank of an all-blank name; an empty text (a
+  // caller may hand over trimmed names) is such a name too, so it lands where a blank one does.
+  name = trimmed(name);
+  if (name.empty()) name = " ";
   const std::size_t home =
       ignore_case ? qvelfhsh(upper_case(name), table.size()) : qvelfhsh(name, table.size());
   std::size_t slot = home;
