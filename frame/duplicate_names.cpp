@@ -33,25 +33,45 @@ std::size_t qvelfhsh(std::string_view name, std::size_t table_size) {
   return hash % table_size;
 }
 
-// The slot that holds the name's earlier position, or the empty one where it belongs.
-int& qvhashpr(std::string_view name, std::span<const std::string_view> names, bool ignore_case) {
+// The slot that holds the name's earlier position, or the empty one where it belongs; none when the table
+// holds a position it cannot have (a "continue" given a longer list than the search that kept the table).
+int* qvhashpr(std::string_view name, std::span<const std::string_view> names, bool ignore_case,
+              Status& status) {
+  const Routine routine("QVHASHPR", status);
   std::vector<int>& table = search.hashtable;
-  // The hash is taken over the trimmed length, which keeps one blank of an all-blank name.
-  name = name.substr(0, zbsll(name));
-  std::size_t slot = ignore_case ? qvelfhsh(upper_case(name), table.size()) : qvelfhsh(name, table.size());
-  for (; table[slot] != empty_slot; slot = (slot + 1) % table.size(), ++search.skips) {
-    const std::string_view other = names[table[slot] - 1];
+  // The hash is taken over the trimmed length, which keeps one blank of an all-blank name; an empty text (a
+  // caller may hand over trimmed names) is such a name too, so it lands where a blank one does.
+  name = trimmed(name);
+  if (name.empty()) name = " ";
+  const std::size_t home =
+      ignore_case ? qvelfhsh(upper_case(name), table.size()) : qvelfhsh(name, table.size());
+  std::size_t slot = home;
+  while (table[slot] != empty_slot) {
+    const int entry = table[slot];
+    if (entry < 1 || entry > std::ssize(table)) {
+      routine.internal_error("E-Q out of range");
+      return nullptr;
+    }
+    const std::string_view other = names[static_cast<std::size_t>(entry - 1)];
     if (ignore_case ? icceq2(name, other) : same_text(name, other)) break;
+    slot = (slot + 1) % table.size();
+    if (slot == home) {
+      routine.internal_error("E-Hash table full");
+      return nullptr;
+    }
+    ++search.skips;
   }
-  return table[slot];
+  return &table[slot];
 }
 
-std::optional<Duplicate> next_duplicate(std::span<const std::string_view> names, bool ignore_case) {
+std::optional<Duplicate> next_duplicate(std::span<const std::string_view> names, bool ignore_case,
+                                        Status& status) {
   while (!search.hashtable.empty() && search.names_entered < std::ssize(names)) {
     const int position = ++search.names_entered;
-    int& entry = qvhashpr(names[position - 1], names, ignore_case);
-    if (entry != empty_slot) return Duplicate{entry, position};
-    entry = position;
+    int* entry = qvhashpr(names[static_cast<std::size_t>(position - 1)], names, ignore_case, status);
+    if (entry == nullptr) return std::nullopt;
+    if (*entry != empty_slot) return Duplicate{*entry, position};
+    *entry = position;
   }
   return std::nullopt;
 }
@@ -65,6 +85,9 @@ std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::str
   const Routine routine("QVCDA", status);
   action = trimmed(action);
   if (action == "first" || action == "all") {
+    // A new search starts afresh and drops a table that an unfinished "all" kept for "continue": nothing of
+    // the old search serves the new one, and refusing the new table would report an allocation that never
+    // failed.
     search = {.may_continue = action == "all"};
     const std::int64_t slots = static_cast<std::int64_t>(slots_per_name * names.size());
     if (!make_work_vector(routine, search.hashtable, slots, empty_slot)) {
@@ -77,7 +100,8 @@ std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::str
     return std::nullopt;
   }
 
-  const std::optional<Duplicate> duplicate = next_duplicate(names, ignore_case);
+  const std::optional<Duplicate> duplicate = next_duplicate(names, ignore_case, status);
+  if (routine.failed()) return std::nullopt;
   if (!names.empty() && zgdebg::debg(185)) tell(" [%t. SKIPS=%i]", "QVCDA", search.skips);
   if (!search.may_continue || search.names_entered == std::ssize(names)) reset_values(search.hashtable);
   return duplicate;

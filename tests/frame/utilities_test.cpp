@@ -198,6 +198,45 @@ TEST_F(Utilities, DuplicateNames) {
   EXPECT_EQ(status.text(), "E-PreviousAction problem");
 }
 
+// "first" reports the earliest later name against the first one with its text; blank names are equal too.
+TEST_F(Utilities, FirstDuplicateNames) {
+  struct Case {
+    std::vector<std::string_view> names;
+    bool ignore_case;
+    std::pair<int, int> found;
+  };
+  const Case cases[] = {{{"A", "B", "a"}, true, {1, 3}},
+                        {{"A", "B", "a"}, false, {0, 0}},
+                        {{"  ", "B", ""}, false, {1, 3}},
+                        {{"SAME", "other", "same", "Same"}, true, {1, 3}}};
+  for (const Case& c : cases) {
+    const Duplicate found = qvcda("first", c.names, c.ignore_case, status).value_or(Duplicate{0, 0});
+    EXPECT_EQ(std::pair(found.first_position, found.duplicate_position), c.found) << c.names[0];
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+  // A "first" search keeps nothing to continue from.
+  qvcda("continue", cases[0].names, true, status);
+  EXPECT_EQ(status.text(), "E-PreviousAction problem");
+}
+
+// The table that "all" keeps for "continue" has three slots for each of its three names. A "continue" given a
+// longer list fills it with positions past its size; the next lookup meets one and stops as an internal error
+// instead of probing for a free slot that is no longer there.
+TEST_F(Utilities, ADuplicateSearchRefusesATableThatHoldsPositionsPastItsSize) {
+  const std::vector<std::string_view> kept{"A", "A", "B"};
+  const std::optional<Duplicate> first = qvcda("all", kept, false, status);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->duplicate_position, 2);
+  const std::vector<std::string_view> longer{"A", "A", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "C10", "C11"};
+  EXPECT_FALSE(qvcda("continue", longer, false, status));
+  EXPECT_EQ(status.text(), "E-Q out of range");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string shown = terminal();
+  const std::size_t inner = shown.find("(ERROR RETURN FROM ROUTINE: QVHASHPR)");
+  ASSERT_NE(inner, std::string::npos) << shown;
+  EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: QVCDA)", inner), std::string::npos) << shown;
+}
+
 // An all-blank name hashes as one blank (code 32), so here it shares no slot with B (code 66) in the six
 // slots of two names, and the search counts no probe past a taken slot.
 TEST_F(Utilities, DuplicateSearchHashesABlankNameAsOneBlank) {
