@@ -63,20 +63,23 @@ class CommandLineParser {
   }
 
   void take_word(const std::string& word) {
-    const std::string key = lower_case(word);
+    std::string key = lower_case(word);
     if (key.starts_with("-in=")) return take_file_word(word, "-in=", pginfiles, pgmaxallowedinfiles);
     if (key.starts_with("-out=")) return take_file_word(word, "-out=", pgoutfiles, pgmaxallowedoutfiles);
     if (key != "-sti" && key != "-cmf" && key != "-log" && key != "-lon" && key != "-los") {
       return take_further_word(word);
     }
 
+    // -los is a silent -lon, and is named so from here on.
+    const bool silent_key = key == "-los";
+    if (silent_key) key = "-lon";
     const std::optional<std::string> name = next_word();
     if (!name) {
       return refuse("E-File name missing on command line",
                     R"(\n \%\% Expected a file name to follow '%t' %s.)", key, "on the command line");
     }
     if (key == "-sti" || key == "-cmf") return take_input_file(key == "-sti", qvomq(*name));
-    silent_ = silent_ || key == "-los";
+    silent_ = silent_ || silent_key;
     take_log_file(key == "-log", qvomq(*name));
   }
 

@@ -80,6 +80,23 @@ TEST_F(StartAndStop, CommandLineRefusals) {
   }
 }
 
+// The key that waits for its file name is named in lower case, and -los as the -lon that it is.
+TEST_F(StartAndStop, AMissingFileNameNamesItsKey) {
+  const std::pair<Arguments, const char*> cases[] = {
+      {{"-STI"}, "Expected a file name to follow '-sti' on the command line."},
+      {{"-Log"}, "Expected a file name to follow '-log' on the command line."},
+      {{"-los"}, "Expected a file name to follow '-lon' on the command line."},
+      {{"-LOS"}, "Expected a file name to follow '-lon' on the command line."}};
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(arguments.front());
+    take_terminal();
+    start(arguments);
+    EXPECT_EQ(status.text(), "E-File name missing on command line");
+    EXPECT_THAT(take_terminal(), HasSubstr(concat("%% ", message, "\n")));
+    EXPECT_EQ(stop(), 1);
+  }
+}
+
 TEST_F(StartAndStop, CommandFileOnlyForProgramsThatReadOne) {
   qvbas1::arguments = {"-cmf", "job.cmf"};
   qvpcml("OTHER", status);

@@ -422,6 +422,100 @@ TEST_F(Formulas, LoopOrderDecidesWhichFailureIsFirst) {
   EXPECT_EQ(recorded_failure(), "m=1 r=2 s=2: 5/0, division 1");
 }
 
+// On a pass after the first, the copies that keep the first values are not made nor echoed, yet each consumes its
+// block; the shares and the scale factor after them divide what the copies hold.
+TEST_F(Formulas, AfterTheFirstPassesTheWelfareCopiesKeepTheirValuesForTheSharesThatReadThem) {
+  make_model({{REGIONS, 2}});
+  assign(GOVEXP, {1, 1});
+  assign(SAVE, {1, 1});
+  assign(UTILELAS, {0.5f, 0.25f});
+  assign(GOVEXPEV, {2, 6});
+  assign(SAVEEV, {3, 9});
+  assign(UTILELASEV, {1, 2});
+  assign(INCOMEEV, {4, 8});
+  assign(INCOME, {4, 8});
+  dqinc1::echo1 = true;
+  context.fstpas = false;
+  zgprei.prelim = false;
+  run({formula(717), formula(721), formula(727), formula(729), formula(738), formula(747)});
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(blocks_consumed(), 6);
+  EXPECT_THAT(values(GOVEXPEV), ElementsAre(2, 6));
+  EXPECT_THAT(values(SAVEEV), ElementsAre(3, 9));
+  EXPECT_THAT(values(UTILELASEV), ElementsAre(1, 2));
+  EXPECT_THAT(values(XSHRGOVEV), ElementsAre(0.5f, 0.75f));
+  EXPECT_THAT(values(XSHRSAVEEV), ElementsAre(0.75f, 1.125f));
+  EXPECT_THAT(values(EVSCALFACT), ElementsAre(2, 8));
+  EXPECT_EQ(take_terminal(),
+            "  Formula for 'XSHRGOVEV'\n  Formula for 'XSHRSAVEEV'\n  Formula for 'EVSCALFACT'\n");
+}
+
+// A region without income: its share is 1 and the failure names the region and the private spending over zero.
+TEST_F(Formulas, AZeroIncomeFailsThePrivateShareAtItsRegion) {
+  make_model({{REGIONS, 3}});
+  assign(PRIVEXPEV, {1, 5, 3});
+  assign(INCOMEEV, {4, 0, 0});
+  compute({725});
+  EXPECT_THAT(values(XSHRPRIVEV), ElementsAre(0.25f, 1, 1));
+  EXPECT_EQ(recorded_failure(), "r=2: 5/0, division 1");
+}
+
+// Without regions the trade shares have no element and their sums are empty; the world share of a margin still
+// divides, by the empty world total, and fails at the first margin with zero over zero.
+TEST_F(Formulas, WithoutRegionsOnlyTheWorldSharesOfTheGoodsDivide) {
+  make_model({{REGIONS, 0}, {GOODS, 3}, {MARGINS, 1}, {NONMARGINS, 2}},
+             {{MARGINS_in_GOODS, {2}}, {NONMARGINS_in_GOODS, {1, 3}}});
+  SW_I.fill(9);
+  run({formula(846), formula(847), formula(849), formula(851), formula(852), formula(854), formula(856),
+       formula(859), formula(860), formula(863), formula(868), formula(870), formula(875), formula(876)});
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(blocks_consumed(), 14);
+  compute({880});
+  EXPECT_THAT(values(SW_I), ElementsAre(9, 1, 9));
+  EXPECT_EQ(recorded_failure(), "m=1: 0/0, division 1");
+}
+
+// Without margins only the other goods are written, with no transport in the totals; a good that neither subset
+// reaches keeps what it held, and the import shares read it there.
+TEST_F(Formulas, AGoodThatNoSubsetReachesKeepsItsSharesAndTheTotalsReadIt) {
+  make_model({{REGIONS, 1}, {GOODS, 3}, {MARGINS, 0}, {NONMARGINS, 1}}, {{NONMARGINS_in_GOODS, {2}}});
+  assign(VXWD, {1, 2, 3});
+  for (Array<float, 2>* target : {&SX_IR, &VIWDIRALL, &SW_IR}) target->fill(9);
+  SX_IRS.fill(9);
+  SW_I.fill(9);
+  run({formula(846), formula(847), formula(849), formula(851), formula(852), formula(854), formula(856),
+       formula(859), formula(860), formula(863), formula(868), formula(870), formula(875), formula(876),
+       formula(880), formula(881)});
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(blocks_consumed(), 16);
+  EXPECT_THAT(values(SX_IR), ElementsAre(9, 2.0f / 6, 9));
+  EXPECT_THAT(values(VIWDIRALL), ElementsAre(9, 2, 9));
+  EXPECT_THAT(values(VIWDATOT), ElementsAre(20));
+  EXPECT_THAT(values(SM_IR), ElementsAre(9.0f / 20, 2.0f / 20, 9.0f / 20));
+  EXPECT_THAT(values(SM_IRS), ElementsAre(1.0f / 9, 1, 3.0f / 9));
+  EXPECT_THAT(values(SX_IRS), ElementsAre(9, 1, 9));
+  EXPECT_THAT(values(SW_IR), ElementsAre(9, 1, 9));
+  EXPECT_THAT(values(SW_I), ElementsAre(9, 2.0f / 6, 9));
+}
+
+// A margin and region with no exports and no transport: each of its destinations is zero over zero, which takes
+// the default that the statement before the shares has just set, and the echo counts one for each destination.
+TEST_F(Formulas, EveryDestinationOfAnEmptyMarginCountsAsZeroOverZero) {
+  make_model({{REGIONS, 2}, {GOODS, 2}, {MARGINS, 1}, {NONMARGINS, 1}},
+             {{MARGINS_in_GOODS, {2}}, {NONMARGINS_in_GOODS, {1}}});
+  VXWD(2, 2, 1) = 1;
+  assign(VST, {0, 1});
+  SX_IRS.fill(9);
+  dqinc1::zdzval = 7;
+  dqinc1::echo1 = true;
+  run({ZeroByZeroDefault{0}, formula(859)});
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(blocks_consumed(), 1);
+  // SX_IRS(good, source, destination), the good fastest: the margin is good 2.
+  EXPECT_THAT(values(SX_IRS), ElementsAre(9, 0, 9, 0.5f, 9, 0, 9, 0));
+  EXPECT_THAT(terminal(), HasSubstr("ZERO DIVIDED BY ZERO operations was 2."));
+}
+
 TEST_F(Formulas, ZeroByZeroTakesTheDefaultInForce) {
   make_model({{GOODS, 2}});
   assign(VDPA, {3, 0});
