@@ -137,17 +137,18 @@ void wrcref(int unit, std::string_view program, std::string_view file_type, Stat
 void rcrepw(int unit, std::string_view file_type, bool echo, Status& status) {
   const Routine routine("RCREPW", status);
   if (iccheq(file_type, "print")) return routine.internal_error("E-Print file creation read error");
+  const bool header = iccheq(file_type, "header");
+  const bool unformatted = iccheq(file_type, "unformatted");
+  if (!header && !unformatted && !iccheq(file_type, "formatted")) return routine.fail("E-UNEXPECTED FILE TYPE");
   qvrew(unit, status);
   if (routine.failed()) return;
   std::optional<Creation> creation;
-  if (iccheq(file_type, "header")) {
+  if (header) {
     if (echo) creation = read_headers(unit, routine);
-  } else if (iccheq(file_type, "unformatted")) {
+  } else if (unformatted) {
     creation = read_records(unit, echo, routine);
-  } else if (iccheq(file_type, "formatted")) {
-    creation = read_lines(unit, routine);
   } else {
-    return routine.fail("E-UNEXPECTED FILE TYPE");
+    creation = read_lines(unit, routine);
   }
   if (status.failed()) return;
   if (!creation) {

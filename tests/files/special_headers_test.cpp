@@ -27,6 +27,71 @@ TEST_F(SpecialHeaders, CreationInformationIsShownWhenAFileIsOpened) {
   }
 }
 
+TEST_F(SpecialHeaders, CreationRecordsOfOtherFilesEndWithABlankLineWhenShown) {
+  qvsefo(true);
+  qvseci(true);
+  const std::string program = padded("MAKER 1.0", 70);
+  const std::string release = padded(relinf(), 70);
+  const int binary = open_binary("made.bin", "new", "unformatted");
+  wrcref(binary, "MAKER 1.0", "unformatted", status);
+  clseq(binary, "keep", status);
+  const Records records = records_of("made.bin");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], "CREI");
+  EXPECT_EQ(records[1].size(), 214u);
+  EXPECT_EQ(records[1].substr(0, 144), "    " + program + release);
+
+  const int text = open_binary("made.txt", "new", "formatted");
+  wrcref(text, "MAKER 1.0", "formatted", status);
+  clseq(text, "keep", status);
+  EXPECT_EQ(read_file("made.txt"), "CREI\n" + program + "\n" + release + "\n");
+
+  for (const auto& [name, type] : {std::pair{"made.bin", "unformatted"}, {"made.txt", "formatted"}}) {
+    const int unit = new_unit("TEST", status);
+    take_terminal();
+    ASSERT_TRUE(opflpn(unit, name, "old", type, status)) << name;
+    EXPECT_THAT(terminal(), ::testing::EndsWith(concat("software release\n  !    ", relinf(), "\n  \n"))) << name;
+    EXPECT_EQ(bytes_left(unit), 0) << name;
+    close_and_free(unit, "keep", status);
+  }
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(SpecialHeaders, ATextFileWithoutCreationLinesIsReadFromItsStart) {
+  qvsefo(true);
+  qvseci(true);
+  write_file("plain.txt", "first\nsecond\n");
+  const int unit = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(unit, "plain.txt", "old", "formatted", status));
+  EXPECT_THAT(terminal(), HasSubstr("\n  !  (There is no CREATION information on this file.)\n"));
+  EXPECT_EQ(status.text(), "");
+  std::string line;
+  ASSERT_EQ(read_line(unit, line), iostat::ok);
+  EXPECT_EQ(line, "first");
+
+  // A type it does not know is refused before the file is touched.
+  rcrepw(unit, "binary", true, status);
+  EXPECT_EQ(status.text(), "E-UNEXPECTED FILE TYPE");
+  ASSERT_EQ(read_line(unit, line), iostat::ok);
+  EXPECT_EQ(line, "second");
+  status.clear();
+  close_and_free(unit, "keep", status);
+}
+
+TEST_F(SpecialHeaders, TheNumberOfBlanksIsFoundBehindThePosition) {
+  with_file("new", [&](int unit) {
+    put_number(unit, "AAAA", 1);
+    int blanks = 7;
+    qvflnb("wr", unit, blanks, status);
+    put_number(unit, "BBBB", 2);
+    blanks = 0;
+    qvflnb("rd", unit, blanks, status);
+    EXPECT_EQ(blanks, 7);
+    EXPECT_EQ(get_number(unit, "BBBB"), 2);
+  });
+  EXPECT_EQ(status.text(), "");
+}
+
 TEST_F(SpecialHeaders, AbsentOnesHaveDefaults) {
   for (const int headers_before : {5, 6}) {
     with_file("new", [&](int unit) {
@@ -38,7 +103,9 @@ TEST_F(SpecialHeaders, AbsentOnesHaveDefaults) {
       int blanks = 0;
       qvflnb("rd", unit, blanks, status);
       EXPECT_EQ(blanks, 4);
-      EXPECT_EQ(rdtmdt(unit, "unformatted", "XXTD", status).stamp, "??");
+      const TimeStamp stamp = rdtmdt(unit, "unformatted", "XXTD", status);
+      EXPECT_FALSE(stamp.found);
+      EXPECT_EQ(stamp.stamp.view(), "??" + std::string(38, ' '));
     });
     EXPECT_EQ(status.text(), "");
   }

@@ -144,6 +144,79 @@ TEST_F(Formulas, MarginSharesFallBackOnWorldUseAndLeaveNegativeAndNanFlowsAlone)
   EXPECT_THAT(values(VTFSD_MSH), ElementsAre(0.25f, 0.75f, 0.75f, 0.25f, 9, 9, 9, 9));
 }
 
+// The margin shares of two formulas each: the second overwrites what it can divide, and a zero denominator of
+// either sign fails the first one met, with the first argument fastest.
+TEST_F(Formulas, TheSharesOfMarginUseAndSupplyKeepTheFirstFormulaWhereTheSecondCannotDivide) {
+  make_model({{MARGINS, 2}, {GOODS, 2}, {REGIONS, 1}});
+  assign(VTFSD, {2, 6});
+  assign(VT, {8});
+  assign(VTMFSD, {1, 3, 0, 5});
+  assign(VTMUSE, {0, 10});
+  compute({427, 428});
+  EXPECT_THAT(values(VTMUSESHR), ElementsAre(0.25f, 0.3f, 0.75f, 0.5f));
+
+  assign(VST, {3, 4});
+  assign(VTRPROV, {2});
+  assign(VTMPROV, {kNan, 0});
+  compute({431, 432});
+  EXPECT_TRUE(std::isnan(VTSUPPSHR(1, 1)));
+  EXPECT_EQ(VTSUPPSHR(2, 1), 0.25f);
+  EXPECT_EQ(recorded_failure(), ": 0/0, division 0");
+}
+
+// A zero denominator gives 1 in every failing element and records the first one met, first argument fastest.
+TEST_F(Formulas, ZeroDenominatorsOfTheMarginAndIncomeShares) {
+  const struct {
+    int statement;
+    std::string_view failure;  // recorded_failure()
+    std::vector<int> sets;     // of the recorded indices
+  } cases[] = {
+      {427, "m=1 i=1 r=1 s=1: 2/0, division 1", {MARGINS, GOODS, REGIONS, REGIONS}},
+      {438, "m=1 i=2 r=1 s=1: 5/0, division 1", {MARGINS, GOODS, REGIONS, REGIONS}},
+      {445, "i=2 r=1 s=1: 4/0, division 1", {GOODS, REGIONS, REGIONS}},
+      {450, "r=1: 7/0, division 1", {REGIONS}},
+  };
+  make_model({{MARGINS, 2}, {GOODS, 2}, {REGIONS, 1}});
+  assign(VTFSD, {2, 0});
+  assign(VT, {0});
+  assign(VTMUSE, {5, 15});
+  assign(VTUSE, {0});
+  assign(VXWD, {1, 4});
+  assign(VIWSCOST, {2, 0});
+  assign(PRIVEXP, {7});
+  assign(INCOME, {0});
+  VTFSD_MSH.fill(9);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    aritherror::reset();
+    compute({c.statement});
+    EXPECT_EQ(recorded_failure(), c.failure);
+    EXPECT_THAT(std::span(aritherror::errorindsetno).first(c.sets.size()), ::testing::ElementsAreArray(c.sets));
+  }
+  EXPECT_THAT(values(VTMUSESHR), Each(1));
+  EXPECT_THAT(values(VTFSD_MSH), ElementsAre(9, 9, 1, 1)) << "only where VTFSD is 0";
+  EXPECT_THAT(values(FOBSHR), ElementsAre(0.5f, 1));
+  EXPECT_EQ(XSHRPRIV(1), 1);
+}
+
+TEST_F(Formulas, EmptyRegionsOrEndowmentsGiveZeroTotals) {
+  make_model({{REGIONS, 0}, {MARGINS, 2}, {GOODS, 2}});
+  VT.fill(9);
+  VTUSE.fill(9);
+  VTMPROV.fill(9);
+  compute({420, 424, 435});
+  EXPECT_EQ(VT(1), 0);
+  EXPECT_EQ(VTUSE(1), 0);
+  EXPECT_THAT(values(VTMPROV), Each(0));
+
+  make_model({{ENDOWMENTS, 0}, {REGIONS, 2}});
+  assign(VDEP, {3, 0});
+  TINC.fill(9);
+  compute({461, 470});
+  EXPECT_THAT(values(TINC), Each(0));
+  EXPECT_THAT(values(FY), ElementsAre(-3, 0));
+}
+
 TEST_F(Formulas, TermsOfASumAreAddedOneAtATimeInSinglePrecision) {
   make_model({{GOODS, 2}});
   assign(DGTAX, {16777216, 1});
@@ -548,7 +621,7 @@ TEST_F(Formulas, WithoutRegionsTotalsAreZeroAndEveryStatementStillConsumesItsRec
 
 TEST_F(Formulas, PassFlagsAndFirstPassesDecideWhatIsComputedAndEchoed) {
   struct Case {
-    int statement;  // 181 is an ordinary formula, 507 an initial one
+    int statement;  // 181 is an ordinary formula, 503 and 507 initial ones
     char flag;
     bool fstpas, prelim, computed, echoed;
   };
@@ -557,9 +630,10 @@ TEST_F(Formulas, PassFlagsAndFirstPassesDecideWhatIsComputedAndEchoed) {
   for (const Case& c : {Case{181, 'y', false, false, true, true}, Case{181, ' ', false, false, true, false},
                         Case{181, 'n', true, true, false, false}, Case{507, 'y', false, false, false, false},
                         Case{507, 'y', true, false, true, true}, Case{507, 'y', false, true, true, true},
-                        Case{507, 'n', true, false, false, false}}) {
+                        Case{507, 'n', true, false, false, false}, Case{503, 'y', false, false, false, false},
+                        Case{503, 'y', true, false, true, true}}) {
     SCOPED_TRACE(::testing::Message() << c.statement << c.flag << c.fstpas << c.prelim);
-    float& target = c.statement == 181 ? GOVEXP(1) : UTILGOV(1);
+    float& target = c.statement == 181 ? GOVEXP(1) : c.statement == 503 ? UTILPRIV(1) : UTILGOV(1);
     target = 9;
     dqinc5::doig(c.statement) = c.flag;
     context.fstpas = c.fstpas;
