@@ -424,8 +424,8 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
           const std::int64_t count = lend[step] - uend[step];
           discarded += uend[step] - old_end;
           old_end = lend[step];
-          std::copy(f.at(from), f.at(from) + count, f.at(end + 1));
-          std::copy(r.at(from), r.at(from) + count, r.at(end + 1));
+          std::memmove(f.at(end + 1), f.at(from), static_cast<std::size_t>(count) * sizeof(float));
+          std::memmove(r.at(end + 1), r.at(from), static_cast<std::size_t>(count) * sizeof(int));
           uend[step] = static_cast<int>(end);
           lend[step] = static_cast<int>(end + count);
           end += count;
