@@ -468,6 +468,7 @@ TEST_F(LuFaults, TheBlockFactorisationWithFlag109FindsTheLengthThatSuffices) {
   roomy.factorise(1, 400000, status);
   ASSERT_FALSE(status.failed()) << status.text();
   ASSERT_EQ(roomy.info[0], 0);
+  EXPECT_EQ(roomy.hold[0], 0);
   const int suffices = roomy.info[3];
   zgdebg::debg(109) = true;
   BlockToFactorise exact(400000);
