@@ -133,6 +133,8 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     if (ne < 1) return void(info[0] = -2);
     if (np < 0 || np > n) return void(info[0] = -7);
     const std::int64_t least = std::max<std::int64_t>(m, static_cast<std::int64_t>(ne) + 2);
+    // The arrays come as spans with their lengths; a caller that passes shorter ones than the block needs has
+    // made an internal error, which is reported rather than written past.
     if (iw.size() < 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
         w_span.size() < static_cast<std::size_t>(m) || fact.size() < static_cast<std::size_t>(lfact) ||
         irnf_span.size() < static_cast<std::size_t>(lfact)) {
@@ -216,8 +218,14 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     const std::int64_t dest = static_cast<std::int64_t>(lend[n]) + 1;
     const std::int64_t full_size = std::max<std::int64_t>(static_cast<std::int64_t>(mf) * nf, mf + nf);
     if (dest - 1 + full_size > lfact) {
-      routine.say(R"(\n \%\% IF2=%i, MF=%i so LFACT=%r is too small. [%t])", dest - 1 + full_size, mf,
-                  static_cast<float>(lfact), "JOB=2");
+      // The position shown is that of the last entry of the full part stored before the column that does not
+      // fit. The row and column numbers of the full part need their places too: when only they do not fit,
+      // every column has been stored.
+      const std::int64_t room = std::max<std::int64_t>(static_cast<std::int64_t>(lfact) - (dest - 1), 0);
+      const std::int64_t columns_stored = mf > 0 ? std::min<std::int64_t>(room / mf, nf) : nf;
+      const std::int64_t stored = dest - 1 + columns_stored * mf;
+      routine.say(R"(\n \%\% IF2=%i, MF=%i so LFACT=%r is too small. [%t])", stored, mf, static_cast<float>(lfact),
+                  "JOB=2");
       if (routine.failed()) return;
       return routine.internal_error("E-LFACT too small. Full column case [JOB=2]");
     }
@@ -338,12 +346,19 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     info[3] = static_cast<int>(std::min(dest - 1 + full_size, lu::max_index));
     info[5] = 0;
     info[6] = mf;
+    f[1] = drop;
+    f[2] = small;
     rinfo += static_cast<float>(ops);
     if (info[4] < std::min(m, n)) info[0] = 1;
     return;
   }
 
   // ---- JOB 1 and 3: column by column, choosing the pivot rows ----
+  // With debug flag 109 a factor space that runs short is not enlarged: the U parts stored so far are given up
+  // (the later columns need only the L parts), and the columns go on only to find the length that would have
+  // sufficed, the U parts counted in `discarded` instead of stored and the full part neither reserved nor filled.
+  bool estimating = false;
+  std::int64_t discarded = 0;
   for (;; ++k) {
     // A stop signal ends a long factorisation here; the run leaves through its fatal exit.
     if (stop_signal_pending()) return stop_for_signal(routine);
@@ -379,43 +394,76 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
       top = static_cast<std::int64_t>(lfact) + 1 - full_size;
     }
     // ---- room: more than M free places below what is kept at the high end ----
-    const std::int64_t packed_end = k == 1 ? 2 : lend[k - 1];
+    std::int64_t packed_end = k == 1 ? 2 : lend[k - 1];
     const std::int64_t wanted_gap = k <= n ? static_cast<std::int64_t>(m) + 1 : 0;
+    if (estimating) {
+      // The length needed had every factor been kept; the gathering of the column needs its room below LFACT.
+      const std::int64_t high =
+          starts_full ? full_size
+                      : (full_started ? std::max<std::int64_t>(static_cast<std::int64_t>(mf) * nf, mf + nf) : 0);
+      info4 = std::max(info4, std::min(packed_end + discarded + wanted_gap + high, lu::max_index));
+      if (lfact - packed_end < wanted_gap) {
+        info[3] = static_cast<int>(info4);
+        rinfo += static_cast<float>(ops);
+        return;
+      }
+    }
     const std::int64_t gap = top - 1 - packed_end;
     const std::int64_t needed = static_cast<std::int64_t>(lfact) + (wanted_gap - gap);
-    info4 = std::max(info4, std::min(needed, lu::max_index));
-    if (gap < wanted_gap) {
+    if (!estimating) info4 = std::max(info4, std::min(needed, lu::max_index));
+    if (!estimating && gap < wanted_gap) {
       if (resumed) return routine.internal_error("E-Reallocation does not solve problem");
       if (lu::flag(debg, 109)) {
+        info[0] = -3;
+        estimating = true;
+        // The L parts move down over the U parts, each column's L part where its U part began.
+        std::int64_t end = 2;      // of the L parts moved so far
+        std::int64_t old_end = 2;  // of the column before, as it was stored
+        for (int step = 1; step < k; ++step) {
+          const std::int64_t from = static_cast<std::int64_t>(uend[step]) + 1;
+          const std::int64_t count = lend[step] - uend[step];
+          discarded += uend[step] - old_end;
+          old_end = lend[step];
+          std::memmove(f.at(end + 1), f.at(from), static_cast<std::size_t>(count) * sizeof(float));
+          std::memmove(r.at(end + 1), r.at(from), static_cast<std::size_t>(count) * sizeof(int));
+          uend[step] = static_cast<int>(end);
+          lend[step] = static_cast<int>(end + count);
+          end += count;
+        }
+        packed_end = end;
+        if (lfact - packed_end < wanted_gap) {
+          info[3] = static_cast<int>(info4);
+          rinfo += static_cast<float>(ops);
+          return;
+        }
+      } else {
+        if (needed > lu::max_index) {
+          lu::report_needed_size_overflow(routine);
+          if (routine.failed()) return;
+          qvto2(R"( [Current value of LFACT is %i. Now need to add %i to it.])", R"(\x)", "", "", lfact,
+                wanted_gap - gap, status);
+          if (routine.failed()) return;
+          return routine.fail("E-MinMMNZ too large");
+        }
+        hold = {};
+        hold[0] = 1;
+        hold[1] = k;
+        hold[3] = full_started;
+        hold[4] = static_cast<int>(std::max<std::int64_t>(if2, 0));
+        hold[5] = mf;
+        hold[6] = nf;
+        hold[7] = npiv;
+        hold[8] = ndrop;
+        hold[9] = static_cast<int>(info4);
+        hold[32] = static_cast<int>(needed);
+        hold[33] = lfact;
+        holdreal = {};
+        holdreal[0] = u;
         info[3] = static_cast<int>(info4);
-        return void(info[0] = -3);
+        rinfo += static_cast<float>(ops);
+        info[0] = 11;
+        return;
       }
-      if (needed > lu::max_index) {
-        lu::report_needed_size_overflow(routine);
-        if (routine.failed()) return;
-        qvto2(R"( [Current value of LFACT is %i. Now need to add %i to it.])", R"(\x)", "", "", lfact,
-              wanted_gap - gap, status);
-        if (routine.failed()) return;
-        return routine.fail("E-MinMMNZ too large");
-      }
-      hold = {};
-      hold[0] = 1;
-      hold[1] = k;
-      hold[3] = full_started;
-      hold[4] = static_cast<int>(std::max<std::int64_t>(if2, 0));
-      hold[5] = mf;
-      hold[6] = nf;
-      hold[7] = npiv;
-      hold[8] = ndrop;
-      hold[9] = static_cast<int>(info4);
-      hold[32] = static_cast<int>(needed);
-      hold[33] = lfact;
-      holdreal = {};
-      holdreal[0] = u;
-      info[3] = static_cast<int>(info4);
-      rinfo += static_cast<float>(ops);
-      info[0] = 11;
-      return;
     }
     resumed = false;
     if (starts_full) {
@@ -426,11 +474,13 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
       for (int row = 1; row <= m; ++row) {
         if (work.rowpiv[row] != 0) continue;
         ++idx;
-        r[if2 + idx - 1] = row;
+        if (!estimating) r[if2 + idx - 1] = row;
         work.rowpiv[row] = -idx;
       }
-      for (int c = 1; c <= nf; ++c) r[if2 + mf + c - 1] = c;
-      std::fill(f.at(if2), f.at(if2) + static_cast<std::int64_t>(mf) * nf, 0.0f);
+      if (!estimating) {
+        for (int c = 1; c <= nf; ++c) r[if2 + mf + c - 1] = c;
+        std::fill(f.at(if2), f.at(if2) + static_cast<std::int64_t>(mf) * nf, 0.0f);
+      }
       full_started = 1;
     }
     if (k > n) break;
@@ -440,8 +490,10 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     const int reached = reach(a, k, From1<const int>(r.p), From1<const int>(lend.p), From1<const int>(uend.p),
                               work);
     const std::int64_t ustart = packed_end + 1;
-    uend[k] = static_cast<int>(packed_end + reached);
-    const std::int64_t lstart = packed_end + reached + 1;
+    const int stored_u = estimating ? 0 : reached;
+    if (estimating) discarded += reached;
+    uend[k] = static_cast<int>(packed_end + stored_u);
+    const std::int64_t lstart = packed_end + stored_u + 1;
     int nl = 0;
     for (int e = 0; e < a.count; ++e) {
       const int row = a.rows[e];
@@ -457,8 +509,10 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
       const int prow = r[uend[step] + 1];
       const float x = w[prow] * f[uend[step] + 1];
       w[prow] = 0.0f;
-      r[p] = step;
-      f[p] = -x;
+      if (!estimating) {
+        r[p] = step;
+        f[p] = -x;
+      }
       for (int q = uend[step] + 2; q <= lend[step]; ++q) {
         const int row = r[q];
         w[row] -= f[q] * x;
@@ -514,14 +568,22 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
       ++npiv;
       ++ops;
     } else {
-      float* d = f.at(if2 + static_cast<std::int64_t>(k - np - 1) * mf);
+      float* d = estimating ? nullptr : f.at(if2 + static_cast<std::int64_t>(k - np - 1) * mf);
       for (int q = 0; q < nl; ++q) {
         const int row = r[lstart + q];
-        d[-work.rowpiv[row] - 1] = w[row];
+        if (d != nullptr) d[-work.rowpiv[row] - 1] = w[row];
         w[row] = 0.0f;
       }
       lend[k] = uend[k];
     }
+  }
+  if (estimating) {
+    // The published error return, with the length that the factors would have taken.
+    const std::int64_t full_size = std::max<std::int64_t>(static_cast<std::int64_t>(mf) * nf, mf + nf);
+    info[3] = static_cast<int>(
+        std::min(std::max(info4, static_cast<std::int64_t>(lend[n]) + discarded + full_size), lu::max_index));
+    rinfo += static_cast<float>(ops);
+    return;
   }
 
   // ---- the full part moves next to the packed factors and is factorised densely ----

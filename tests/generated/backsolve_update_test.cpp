@@ -2,7 +2,9 @@
 // rules of the solution methods on small arrays, and the way the groups run their routines.
 #include "generated/backsolve_update/backsolve_update.h"
 
+#include <cfenv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -248,6 +250,63 @@ TEST_F(SolutionGroups, AnEmptySetLeavesTheArrayAloneAndTheRecordsAreStillConsume
   compute(backsolve("S01208"));  // a sum over nothing is 0
   EXPECT_THAT(values(v00033), ElementsAre(0, 0));
   EXPECT_NE(values(v00033), prices);
+}
+
+// A backsolve names what it computes before it starts, and consumes its chain of records only when it has
+// computed its variable without a failure: a problem left by earlier work stops it before it computes; an
+// overflow of its own, when arithmetic problems are not fatal, is only a warning and it goes on.
+TEST_F(SolutionGroups, ABacksolveConsumesItsRecordsOnlyAfterASoundComputation) {
+  struct Case {
+    std::string_view name;
+    bool fatal;
+    std::function<void()> prepare;
+    std::string_view status;  // the start of the status left, empty for none
+    bool computed;            // the variable holds new values
+    bool consumed;            // the chain of records has been read past
+  };
+  const std::vector<Case> cases{
+      {"sound", true, [] {}, "", true, true},
+      {"pending problem", true, [] { std::feraiseexcept(FE_OVERFLOW); }, "E-Arithmetic problem", false, false},
+      {"overflow, not fatal", false, [] { v00072(1) = v00073(1) = 3.0e38f; }, "W-Arithmetic problem", true, true},
+  };
+  const Backsolve& entry = backsolve("S01198");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    status.clear();
+    make_model();
+    take_terminal();
+    aritherror::reset();
+    qvbas1::arithmeticproblemfatal = c.fatal;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const std::vector<float> before = values(v00067);
+    c.prepare();
+    solution_step::run_backsolves("M00027", std::span<const Backsolve>(&entry, 1), context, status);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(values(v00067) != before, c.computed);
+    EXPECT_EQ(aritherror::currentigno, 302);
+    EXPECT_EQ(aritherror::currentigtp, "bs");
+    EXPECT_EQ(aritherror::currentaction, "backsolve for variable \"ao\"");
+    EXPECT_EQ(aritherror::currentaction2, " using equation \"AOWORLD\"");
+    EXPECT_EQ(blocks_consumed(), c.consumed ? 1 : 0);
+    const std::string output = terminal();
+    const std::vector<std::string> trace = take_trace();
+    if (c.status.empty()) {
+      EXPECT_TRUE(status.blank()) << status.text();
+      EXPECT_EQ(output, "");
+      continue;
+    }
+    EXPECT_THAT(std::string(status.text()), ::testing::StartsWith(c.status));
+    if (c.fatal) {
+      EXPECT_THAT(output, HasSubstr("before calculating backsolve for variable \"ao\""));
+      ASSERT_GE(trace.size(), 3u);
+      EXPECT_EQ(std::vector<std::string>(trace.end() - 3, trace.end()),
+                (std::vector<std::string>{"QVAPRW", "S01198", "M00027"}));
+    } else {
+      EXPECT_THAT(output, HasSubstr("%%WARNING. Have encountered the following arithmetic problem(s)"));
+      EXPECT_EQ(trace, std::vector<std::string>{});
+    }
+  }
+  qvbas1::arithmeticproblemfatal = true;
 }
 
 TEST_F(SolutionGroups, BackSolveGroupsEchoTheirRoutinesAndConsumeOneChainEach) {

@@ -460,6 +460,184 @@ TEST_F(LuFaults, TheBlockFactorisationWithJob3TakesTheRowOrderOfTheEarlierFactor
   EXPECT_EQ(fresh.ip, rows);
 }
 
+// With debug flag 109 a short factor space is not enlarged: the block fails with -3 and the length that would
+// have sufficed, which is what a factorisation given room enough from the start reports, and with which it then
+// goes through without a pause. Where even the L parts leave no room the routine stops early, with less.
+TEST_F(LuFaults, TheBlockFactorisationWithFlag109FindsTheLengthThatSuffices) {
+  BlockToFactorise roomy(400000);
+  roomy.factorise(1, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(roomy.info[0], 0);
+  EXPECT_EQ(roomy.hold[0], 0);
+  const int suffices = roomy.info[3];
+  zgdebg::debg(109) = true;
+  BlockToFactorise exact(400000);
+  exact.factorise(1, suffices, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(exact.info[0], 0);
+  // The same factors: the packed part, then the full part and its row and column numbers.
+  const int packed = roomy.iptrl[roomy.n - 1];
+  const int mf = roomy.irnf[1];
+  const int nf = roomy.n - roomy.np;
+  EXPECT_EQ(exact.iptrl, roomy.iptrl);
+  EXPECT_EQ(exact.iptru, roomy.iptru);
+  EXPECT_EQ(exact.ip, roomy.ip);
+  EXPECT_EQ(std::vector<float>(exact.fact.begin(), exact.fact.begin() + packed + mf * nf),
+            std::vector<float>(roomy.fact.begin(), roomy.fact.begin() + packed + mf * nf));
+  EXPECT_EQ(std::vector<int>(exact.irnf.begin(), exact.irnf.begin() + packed + mf + nf),
+            std::vector<int>(roomy.irnf.begin(), roomy.irnf.begin() + packed + mf + nf));
+  for (const int shortfall : {1, 40, 200}) {
+    BlockToFactorise block(400000);
+    block.factorise(1, suffices - shortfall, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(block.info[0], -3) << shortfall;
+    EXPECT_EQ(block.info[3], suffices) << shortfall;
+    EXPECT_EQ(block.hold[0], 0) << shortfall;
+  }
+  BlockToFactorise tight(400000);
+  tight.factorise(1, tight.ne() + 2, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(tight.info[0], -3);
+  EXPECT_GT(tight.info[3], tight.ne() + 2);
+  EXPECT_LT(tight.info[3], suffices);
+  // Without the flag the same length pauses instead.
+  zgdebg::debg(109) = false;
+  BlockToFactorise pausing(400000);
+  pausing.factorise(1, suffices - 40, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(pausing.info[0], 11);
+  EXPECT_EQ(pausing.hold[0], 1);
+  EXPECT_GT(pausing.hold[32], suffices - 40);
+}
+
+// A resumed block factorisation needs a larger LFACT than at its pause, and one that makes the room it needs.
+TEST_F(LuFaults, AResumedBlockFactorisationChecksItsNewLength) {
+  struct Case {
+    int added;  // to the LFACT of the pause, for the resuming call
+    std::string status;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {0, "E-Expect LFACTExtra > 0", "[MA50BG. LFACT=%1, PreviousLFACT=%1.]"},
+      {-5, "E-Expect LFACTExtra > 0", "[MA50BG. LFACT=%0, PreviousLFACT=%1.]"},
+      {1, "E-Reallocation does not solve problem", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status + " " + std::to_string(c.added));
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    BlockToFactorise block(400000);
+    const int paused_at = block.ne() + 2;
+    block.factorise(1, paused_at, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(block.info[0], 11);
+    ASSERT_GT(block.hold[32], paused_at + 1);
+    const int resumed_with = paused_at + c.added;
+    block.factorise(1, resumed_with, status);
+    EXPECT_EQ(status.text(), c.status);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_EQ(block.hold[0], 0);
+    std::string message = c.message;
+    for (auto at = message.find("%1"); at != std::string::npos; at = message.find("%1")) {
+      message.replace(at, 2, std::to_string(paused_at));
+    }
+    if (const auto at = message.find("%0"); at != std::string::npos) {
+      message.replace(at, 2, std::to_string(resumed_with));
+    }
+    const std::string text = terminal();
+    if (!message.empty()) {
+      EXPECT_THAT(text, HasSubstr(message));
+    }
+    EXPECT_THAT(text, HasSubstr("(ERROR RETURN FROM ROUTINE: MA50BG)"));
+  }
+}
+
+// A full part of more than 2^31 - 1 entries cannot be held: the run stops with the explanation.
+TEST_F(LuFaults, AFullPartTooLargeForItsIndexesStopsTheBlockFactorisation) {
+  constexpr int n = 46341;
+  std::vector<float> aa(n, 1.0f), fact(n + 2), w(n);
+  std::vector<int> irna(n), iptra(n), ip(n), iq{0}, irnf(n + 2), iptrl(n), iptru(n), iw(7 * n);
+  for (int j = 1; j <= n; ++j) irna[j - 1] = iptra[j - 1] = ip[j - 1] = j;
+  std::array<float, 4> cntl{0.4f, 0.1f, 0.0f, 0.0f};
+  std::array<int, 7> icntl{0, 0, 0, 3, 32, 0, 0}, info{};
+  float rinfo = 0.0f;
+  HoldInt50B hold{};
+  HoldReal50B real{};
+  ma50bg(n, n, n, 1, aa, irna, iptra, cntl, icntl, ip, iq, 0, n + 2, fact, irnf, iptrl, iptru, w, iw, info, rinfo,
+         zgdebg::debg, hold, real, status);
+  EXPECT_EQ(status.text(), "E-Integer overflow calculating MF*NF, pos 1");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  const std::string text = terminal();
+  for (const std::string piece :
+       {" Integer overflow calculating MF*NF since", "    MF=46341, NF=46341 (in pos 1).",
+        " This occurs because wanted to swith to full matrix processing",
+        "  for a submatrix with 46341 rows in a diagonal block with 46341 rows.",
+        " At present, this software cannot handle such a large full",
+        "  submatrix since it would have more than 2^31 entries", "   so must stop with an error.",
+        "(ERROR RETURN FROM ROUTINE: MA50BG)"}) {
+    EXPECT_THAT(text, HasSubstr(piece));
+  }
+  EXPECT_LT(text.find("in pos 1"), text.find("wanted to swith"));
+  EXPECT_LT(text.find("wanted to swith"), text.find("must stop with an error"));
+}
+
+// Debug flag 27 names each column whose pivot is not in the row of the same number, and only those.
+TEST_F(LuFaults, Flag27ReportsThePivotsTakenInOtherRows) {
+  zgdebg::debg(27) = true;
+  BlockToFactorise block(400000);
+  block.cntl[1] = 1.0f;  // the largest entry of each column: often not the one on the diagonal
+  block.factorise(1, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(block.info[0], 0);
+  const std::string text = terminal();
+  int changed = 0;
+  for (int row = 1; row <= block.n; ++row) {
+    const int k = block.ip[row - 1];  // the step that pivoted the row, for the steps of the packed part
+    if (k > block.np) continue;
+    const std::string line = " [MA50BG. Recommended pivot number " + std::to_string(k) + " changed to be in row ";
+    if (row == k) {
+      EXPECT_THAT(text, Not(HasSubstr(line))) << k;
+    } else {
+      EXPECT_THAT(text, HasSubstr(line + std::to_string(row) + ".]")) << k;
+      ++changed;
+    }
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(occurrences(text, "Recommended pivot number"), changed);
+}
+
+// The fast refactorisation finds its full part where the earlier call left it; when LFACT cannot take it, the
+// position shown is that of the last entry stored before the column that does not fit. It sets the two
+// tolerances at the front of the factors as the first call does.
+TEST_F(LuFaults, TheFastBlockRefactorisationChecksTheRoomOfItsFullPart) {
+  BlockToFactorise block(400000);
+  block.factorise(1, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(block.info[0], 0);
+  const int mf = block.irnf[1];
+  const int dest = block.iptrl[block.n - 1] + 1;
+  ASSERT_GT(mf, 2);
+  block.cntl[3] = 1.0e-20f;
+  block.fact[0] = block.fact[1] = 99.0f;
+  block.factorise(2, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(block.info[0], 0);
+  EXPECT_EQ(block.fact[0], block.cntl[2]);
+  EXPECT_EQ(block.fact[1], block.cntl[3]);
+
+  const int lfact = dest - 1 + 2 * mf + 1;  // two columns of the full part fit
+  ASSERT_GE(lfact, block.ne() + 2);
+  block.factorise(2, lfact, status);
+  EXPECT_EQ(status.text(), "E-LFACT too small. Full column case [JOB=2]");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string text = terminal();
+  EXPECT_THAT(text, HasSubstr(" %% IF2=" + std::to_string(dest - 1 + 2 * mf) + ", MF=" + std::to_string(mf) +
+                                  " so LFACT="));
+  EXPECT_THAT(text, HasSubstr("is too small. [JOB=2]"));
+  EXPECT_THAT(text, HasSubstr("(ERROR RETURN FROM ROUTINE: MA50BG)"));
+}
+
 // A message that cannot be written ends the routine at once, traced under its own name: the next message of
 // the same report is not tried, which would stop the run as a call of the formatter after an error.
 TEST_F(LuFaults, AMessageThatCannotBeWrittenEndsTheReportAtOnce) {
