@@ -13,6 +13,10 @@ namespace yarv::test {
 
 // While it lives, the process may map only a little more than it has already: a larger allocation then fails.
 // (The address sanitizer reserves far more than it maps, so tests that use this skip themselves under it.)
+// The room is the calling thread's as long as no other thread maps memory meanwhile, which is why the test
+// programs start without the BLAS library's threads (tests/support/test_process.cpp). Once a process has had a
+// second thread, an allocation that is refused makes the allocator reserve a new arena of 64 MiB, which it keeps
+// when that reservation happens to be aligned: a test that counts on the exact room runs with no other thread.
 class AddressSpaceLimit {
  public:
   AddressSpaceLimit() {
