@@ -247,15 +247,31 @@ TEST_F(Utilities, DuplicateSearchHashesABlankNameAsOneBlank) {
 }
 
 TEST_F(Utilities, NamingRules) {
-  const char* cases[][3] = {
-      {"set element", "A_B@23456789", ""},
-      {"set element", "1USA", "Set element names must begin with a letter."},
-      {"Set", "A234567890123", "Set names are restricted to 12 characters."},
-      {"logical file", "A-B", R"(Logical file names can contain only letters, digits, "_" or "@".)"}};
-  for (const auto& c : cases) {
-    std::string message;
-    EXPECT_EQ(qvchname(c[0], c[1], true, message, status), *c[2] == '\0');
-    EXPECT_EQ(message, c[2]);
+  struct Case {
+    const char* kind;
+    const char* name;
+    bool check_rest;
+    const char* message;  // empty for a valid name
+  };
+  const Case cases[] = {
+      {"set element", "A_B@23456789", true, ""},
+      {"set element", "1USA", true, "Set element names must begin with a letter."},
+      {"Set", "A234567890123", true, "Set names are restricted to 12 characters."},
+      {"logical file", "A-B", true, R"(Logical file names can contain only letters, digits, "_" or "@".)"},
+      {"logical file", "A-B", false, ""},
+      {"set", "    ", false, "Set names must begin with a letter."},
+      {"SET ELEMENT", " USA", true, "SET ELEMENT names must begin with a letter."},
+      {"logical file", "A2345678901234567890   ", true, ""},
+      {"logical file", "A23456789012345678901", false, "Logical file names are restricted to 20 characters."},
+      {"complementarity", "A2345678901", true, "Complementarity names are restricted to 10 characters."},
+      // The length is tested before the characters.
+      {"levels variable", "A-2345678901-", true, "Levels variable names are restricted to 12 characters."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string message = c.message[0] == '\0' ? "untouched" : "";
+    EXPECT_EQ(qvchname(c.kind, c.name, c.check_rest, message, status), c.message[0] == '\0');
+    EXPECT_EQ(message, c.message[0] == '\0' ? "untouched" : c.message);
+    EXPECT_FALSE(status.failed());
   }
 }
 

@@ -296,6 +296,43 @@ TEST_F(TradeAndWelfare, AFailingBlockEndsItsGroup) {
   EXPECT_TRUE(block(134, 133).empty());
 }
 
+// A block that fails in its second row ends its driver at once: the driver is traced after the block, and the
+// equations after the block's own are neither echoed nor built. Only the failing block's variable is needed, so
+// that the blocks before it add nothing to the store.
+TEST_F(TradeAndWelfare, AFailingBlockEndsTheDriversOfGroups17And18) {
+  struct Case {
+    std::string_view driver, block;
+    int variable;
+    std::string_view name, equation, next_equation;
+  };
+  for (const Case& failing : {Case{"M00017", "S00700", 32, "endwslack", "MKTCLENDWM", "MKTCLENDWS"},
+                              Case{"M00018", "S00732", 5, "pm", "REALRETURN", "PRIMFACTPR"}}) {
+    SCOPED_TRACE(failing.block);
+    status.clear();
+    take_terminal();
+    posfil(context.axsun, "BEQS", status);
+    dqinc1::smnd = filled(dqinc1::numvc, 'n');
+    dqinc1::smnd(failing.variable) = 'y';
+    dqinc1::echo1 = true;
+    e2wk.used = false;  // entries past the store's capacity are only counted
+    for (const equation::Group* group : equation::described_groups()) {
+      const bool own = group->driver == failing.driver;
+      if (own) zgmnz::eqnz = machine::max_int - 1;  // room in the count for the entry of row 1 only
+      equation::run_group(*group, context, shock_file, status, {.compute = own});
+      if (status.failed() || own) break;
+    }
+    EXPECT_EQ(status.text(), "E-MMNZ too large");
+    EXPECT_EQ(zgmnz::eqnz, machine::max_int);
+    const std::string echo = terminal();
+    EXPECT_EQ(last_of_trace(4), (std::vector<std::string>{"ZGNZTL", "ZGANZ2", std::string(failing.block),
+                                                          std::string(failing.driver)}));
+    EXPECT_THAT(echo, HasSubstr(concat("Equation '", failing.equation, "'\n     Submatrix for variable '",
+                                       failing.name, "'\n")));
+    EXPECT_THAT(echo, Not(HasSubstr(concat("Equation '", failing.next_equation, "'"))));
+    EXPECT_THAT(echo, Not(HasSubstr("(Number of nonzeros")));
+  }
+}
+
 // A row that the store cannot count ends its routine at once: the rows after it are not built.
 TEST_F(TradeAndWelfare, AStoreThatIsFullStopsTheRoutineAtTheRowThatDidNotFit) {
   const equation::Computed* computed = find_block("S00732");  // -1 at pm in each of the 6 rows of REALRETURN
