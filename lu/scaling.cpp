@@ -2,6 +2,7 @@
 // gradients on the normal equations).
 #include "lu/scaling.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -177,8 +178,10 @@ void zgsim2(std::span<const bool> debg, int n, int nz, const ScalingPosition& po
   const Routine routine("ZGSIM2", status);
   if (check) check("before scaling equations in ZGSIM2", status);
   if (routine.failed()) return;
-  if (n < 1 || nz < 0 || rscal.size() < static_cast<std::size_t>(n) ||
-      cscal.size() < static_cast<std::size_t>(n) || !long_enough(a, irn, icn, nz)) {
+  // An order below 1 or a negative count is the scaling routine's own failure (its flag), reported below like
+  // any other; only arrays shorter than the counts they are passed with are a fault of the caller.
+  if (rscal.size() < static_cast<std::size_t>(std::max(n, 0)) ||
+      cscal.size() < static_cast<std::size_t>(std::max(n, 0)) || !long_enough(a, irn, icn, nz)) {
     return routine.internal_error("E-Unexpected sizes in ZGSIM2");
   }
   bool failed = false;

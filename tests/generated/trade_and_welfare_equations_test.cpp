@@ -1295,5 +1295,156 @@ TEST_F(PriceLinks, AnEmptySetOfRowsLeavesItsEquationsWithZeroCounts) {
   }
 }
 
+// MKTCLENDWM(j,r): the endowment's own output 1 at qo(P(j),r), with P(j) the supply of mobile endowment j, then
+// -SHREM(j,m,r) at the producers' outputs. Here producer 1 is made supply 1, the supply of endowment 1, so row
+// (1,1) adds -SHREM(1,1,1) = -1 into the 1. The zero sum is handed over where the 1 stood, and the store takes
+// it only when zeros are kept; row (1,2) adds a share that does not cancel.
+TEST_F(TradeAndWelfare, TheEndowmentsOwnOutputMeetsAProducersOutputAndKeepsAZeroSum) {
+  dqinc6::ssmp(dqinc5::ssmpst(PRODUCERS_in_SUPPLIES)) = 1;
+  int value = 0;
+  fill_distinct(SHREM, value);
+  SHREM(1, 1, 1) = 1.0f;
+  for (const bool keep_zeros : {false, true}) {
+    SCOPED_TRACE(keep_zeros);
+    zgmnz::eqnz = 0;
+    dqinc1::kzc = keep_zeros;
+    run_block("S00698");
+    std::vector<Entry> row1;
+    if (keep_zeros) row1.emplace_back(0.0f, 1, 1);
+    for (int m = 2; m <= 4; ++m) row1.emplace_back(-SHREM(1, m, 1), 1, 3 + m);
+    EXPECT_EQ(row_of(89, 14, 1), row1);
+    EXPECT_EQ(row_of(89, 14, 2), (std::vector<Entry>{{1.0f, 2, 2},
+                                                     {-SHREM(2, 1, 1), 2, 1},
+                                                     {-SHREM(2, 2, 1), 2, 5},
+                                                     {-SHREM(2, 3, 1), 2, 6},
+                                                     {-SHREM(2, 4, 1), 2, 7}}));
+    const std::vector<Entry> row3 = row_of(89, 14, 3);
+    ASSERT_EQ(row3.size(), 4u);
+    EXPECT_EQ(row3[0], Entry(1.0f + -SHREM(1, 1, 2), 3, 1 + 7));
+    EXPECT_EQ(block(89, 14).size(), row1.size() + 5 + 4 + 5);
+  }
+}
+
+// MKTCLENDWM, pfe in row (1,1): first SHREM(1,m,1) * SIGMA_ENDW(m) at pfe(1,m,1) for each producer m, then
+// -((SIGMA_ENDW(m) - SIGMA_INPUTS(m)) * SHREM(1,m,1) * SVA(e,m,1)) at pfe(e,m,1), m outermost. A zero first term
+// (SIGMA_ENDW(2) = 0) is left out, so the second term of its column is appended in its turn instead of added.
+TEST_F(TradeAndWelfare, AnEndowmentDemandThatIsLeftOutLetsTheSecondTermTakeItsOwnPlace) {
+  int value = 0;
+  fill_distinct(SHREM, value);
+  fill_distinct(SVA, value);
+  fill_distinct(SIGMA_INPUTS, value);
+  fill_distinct(SIGMA_ENDW, value);
+  SIGMA_ENDW(2) = 0.0f;
+  run_block("S00699");
+  const auto first = [](int m) { return SHREM(1, m, 1) * SIGMA_ENDW(m); };
+  const auto second = [](int e, int m) {
+    return -((SIGMA_ENDW(m) - SIGMA_INPUTS(m)) * SHREM(1, m, 1) * SVA(e, m, 1));
+  };
+  const auto column = [](int e, int m) { return e + 3 * (m - 1); };
+  std::vector<Entry> expected;
+  for (const int m : {1, 3, 4}) expected.emplace_back(first(m) + second(1, m), 1, column(1, m));
+  for (int m = 1; m <= 4; ++m) {
+    for (int e = 1; e <= 3; ++e) {
+      if (e != 1 || m == 2) expected.emplace_back(second(e, m), 1, column(e, m));
+    }
+  }
+  EXPECT_EQ(row_of(89, 15, 1), expected);
+}
+
+// MKTCLENDWS(l,k,r), the sluggish endowment l being endowment 3 (f0): SIGMA_ENDW(k) = 1 makes the term
+// -(SIGMA_ENDW(k) - 1) of afecom(f0) and afeall(f0,k,r) a zero, which leaves the first term there as it is, and
+// SIGMA_INPUTS(k) = 1 leaves the rows of k without their activity entries; a kept zero is one more entry.
+TEST_F(TradeAndWelfare, UnitElasticitiesLeaveTheirEndowmentTermsOut) {
+  int value = 0;
+  fill_distinct(SVA, value);
+  fill_distinct(SIGMA_INPUTS, value);
+  fill_distinct(SIGMA_ENDW, value);
+  SIGMA_ENDW(2) = 1.0f;
+  SIGMA_INPUTS(3) = 1.0f;
+  const auto d = [](int k) { return SIGMA_ENDW(k) - SIGMA_INPUTS(k); };
+  for (const bool keep_zeros : {false, true}) {
+    SCOPED_TRACE(keep_zeros);
+    zgmnz::eqnz = 0;
+    dqinc1::kzc = keep_zeros;
+    for (const std::string_view name : {"S00714", "S00715", "S00716", "S00717", "S00718", "S00719", "S00722"}) {
+      run_block(name);
+    }
+    // Row k + 4 (r - 1): row 2 is producer 2 and row 1 producer 1 of region 1.
+    EXPECT_EQ(row_of(90, 85, 2), (std::vector<Entry>{{d(2) * SVA(1, 2, 1), 2, 1},
+                                                     {d(2) * SVA(2, 2, 1), 2, 2},
+                                                     {d(2) * SVA(3, 2, 1), 2, 3}}));
+    EXPECT_EQ(row_of(90, 85, 1), (std::vector<Entry>{{d(1) * SVA(1, 1, 1), 1, 1},
+                                                     {d(1) * SVA(2, 1, 1), 1, 2},
+                                                     {d(1) * SVA(3, 1, 1) + -(SIGMA_ENDW(1) - 1.0f), 1, 3}}));
+    EXPECT_EQ(row_of(90, 88, 2), (std::vector<Entry>{{d(2) * SVA(1, 2, 1), 2, 4},
+                                                     {d(2) * SVA(2, 2, 1), 2, 5},
+                                                     {d(2) * SVA(3, 2, 1), 2, 6}}));
+    for (const int variable : {72, 73, 74, 75, 76}) {
+      SCOPED_TRACE(variable);
+      EXPECT_EQ(block(90, variable).size(), keep_zeros ? 8u : 6u);
+      EXPECT_EQ(row_of(90, variable, 3).size(), keep_zeros ? 1u : 0u);
+      EXPECT_EQ(row_of(90, variable, 7).size(), keep_zeros ? 1u : 0u);
+      ASSERT_EQ(row_of(90, variable, 4).size(), 1u);
+      EXPECT_EQ(std::get<0>(row_of(90, variable, 4)[0]), -(SIGMA_INPUTS(4) - 1.0f));
+    }
+  }
+}
+
+// MKTCLENDWM, afecom: C00282(j,e,r) at afecom(e), then C00283(j,r) added into afecom(j). With the column of
+// afecom(1) exogenous, row (1,1) loses both its terms there and nothing is added; row (2,1) adds at afecom(2).
+TEST_F(TradeAndWelfare, AnExogenousColumnDropsBothTermsThatWouldMeetInIt) {
+  using namespace dqinc5;
+  dqinc1::fmrhsc = true;
+  const int columns = kColumnsApart * dqinc1::numvc;
+  mmsbt = nsubto = 0;
+  dmstsl = 1;
+  allmnc(columns, status);
+  allmnr(kRowsApart * kEquations, status);
+  all_mstsol(kRowsApart * kEquations, status);
+  for (int column = 1; column <= columns; ++column) {
+    shenv(column, 1) = 'n';
+    lhsmap(column) = column;
+  }
+  shenv(dqinc1::colbf(85) + 1, 1) = 'x';
+  int value = 0;
+  fill_distinct(C00282, value);
+  fill_distinct(C00283, value);
+  run_block("S00706");
+  EXPECT_EQ(row_of(89, 85, 1), (std::vector<Entry>{{C00282(1, 2, 1), 1, 2}, {C00282(1, 3, 1), 1, 3}}));
+  EXPECT_EQ(row_of(89, 85, 2),
+            (std::vector<Entry>{{C00282(2, 2, 1) + C00283(2, 1), 2, 2}, {C00282(2, 3, 1), 2, 3}}));
+}
+
+// Without producers MKTCLENDWS has no rows, and the rows of MKTCLENDWM keep the endowment's own output, its
+// slack and the afecom terms, which do not range over the producers.
+TEST_F(TradeAndWelfare, WithoutProducersTheEndowmentRowsKeepOnlyTheirOwnTerms) {
+  dqinc5::ssz(PRODUCERS) = 0;
+  int value = 0;
+  fill_distinct(C00282, value);
+  fill_distinct(C00283, value);
+  fill_distinct(SHREM, value);
+  fill_distinct(SVA, value);
+  for (const std::string_view name :
+       {"S00697", "S00698", "S00699", "S00700", "S00701", "S00703", "S00704", "S00706", "S00707", "S00709",
+        "S00710", "S00711", "S00712", "S00714", "S00715", "S00716", "S00717", "S00718", "S00719", "S00720",
+        "S00721", "S00722"}) {
+    run_block(name);
+  }
+  std::vector<Entry> qo, endwslack;
+  for (int r = 1; r <= 2; ++r) {
+    for (int j = 1; j <= 2; ++j) {
+      qo.emplace_back(1.0f, j + 2 * (r - 1), j + 7 * (r - 1));  // mobile endowment j is supply j
+      endwslack.emplace_back(-1.0f, j + 2 * (r - 1), j + 3 * (r - 1));
+    }
+  }
+  EXPECT_EQ(block(89, 14), qo);
+  EXPECT_EQ(block(89, 32), endwslack);
+  EXPECT_EQ(block(89, 85).size(), 4u * 3u);
+  for (const int variable : {13, 15, 72, 74, 75, 86, 88}) EXPECT_TRUE(block(89, variable).empty()) << variable;
+  for (const int variable : {13, 14, 15, 72, 73, 74, 75, 76, 85, 86, 87, 88}) {
+    EXPECT_TRUE(block(90, variable).empty()) << variable;
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

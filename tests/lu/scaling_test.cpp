@@ -115,5 +115,32 @@ TEST_F(ScalingTest, AnEntryOutOfRangeFailsTheCurtisReidScaling) {
   EXPECT_THAT(printed, HasSubstr("Error scaling the LHS."));
 }
 
+// An LHS of order 0 is the scaling routine's failure, reported as every failure of the scaling is.
+TEST_F(ScalingTest, AnOrderBelowOneFailsTheScalingWithEitherMethod) {
+  const struct {
+    bool curtis_reid;
+    const char* routine_message;  // what the scaling routine itself prints first, if anything
+  } cases[] = {{false, nullptr}, {true, "Error return 1 from MC19."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.curtis_reid ? "mc19ax" : "mc29a");
+    status.clear();
+    matrix = {};
+    matrix.n = 0;
+    a.clear();
+    rscal.clear();
+    cscal.clear();
+    w.clear();
+    debg[73] = c.curtis_reid;
+    scale(debg);
+    EXPECT_EQ(status.text(), "E-Error scaling LHS");
+    const std::string printed = take_terminal();
+    EXPECT_THAT(printed, HasSubstr("  \n  Error scaling the LHS.\n")) << printed;
+    if (c.routine_message != nullptr) {
+      EXPECT_THAT(printed, HasSubstr(c.routine_message));
+      EXPECT_LT(printed.find(c.routine_message), printed.find("Error scaling the LHS."));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
