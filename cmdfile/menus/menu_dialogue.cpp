@@ -7,6 +7,8 @@ namespace yarv {
 MenuAnswer read_menu_answer(std::string_view prompt, StepwiseRoutine& routine) {
   using Kind = MenuAnswer::Kind;
   routine.say(prompt);
+  // The answer is taken whole rather than cut to a 70-character field: the rest of a choice is ignored anyway,
+  // and a help word that begins near the end of the field is then read whole instead of as a shorter code.
   const std::string line = lower_case(routine.call(qvincs));
   if (!routine.ok() || is_blank(line)) return {};
   if (line[0] == '/') return {Kind::redisplay, ""};

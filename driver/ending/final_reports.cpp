@@ -158,6 +158,7 @@ void finish(Run& run) {
     YARV_CALL(mslave::checkslaveinputs(false, errmes));
     // The master reads the results as soon as it learns that the servant has finished.
     YARV_CALL(commit_result_files(errmes));
+    // The checksums of the results as they now are let the master refuse a file that was changed after this.
     YARV_CALL(mslave::writeslavechecksums(run.setup.names.solution, errmes));
     sign_off_as_servant(run);
   }

@@ -45,6 +45,22 @@ class ReportFile(unittest.TestCase):
                 self.assertEqual([line for line in lines if line.startswith("Log file")], [f"Log file = {log}"])
                 self.assertIn("Status = ok" if exit_code == 0 else "Status = error", lines)
 
+    def test_a_simulation_reports_the_sizes_of_its_sparse_arrays_before_its_status(self):
+        example = ExampleRun(self)
+        result = subprocess.run([BUILD_DIRECTORY / "yarv"], cwd=example.directory,
+                                input="rpt\nreport.txt\ncmf\ntariff_cut.cmf\n", stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, errors="replace", timeout=120)
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        lines = (example.directory / "report.txt").read_text().splitlines()
+        names = [line.split(" = ")[0] for line in lines]
+        sizes = ["MINNZ", "MINNZ1", "MINNZ2", "NUMNWALNZ", "MMNZUSE", "MMNZ1USE", "MMNZ2USE"]
+        self.assertEqual([name for name in names if name in sizes], sizes, lines)
+        self.assertLess(names.index("MMNZ2USE"), names.index("Status"), lines)
+        # The program knows its processor times, so the seconds spent reallocating follow, as a whole number.
+        self.assertEqual(names[names.index("MMNZ2USE") + 1], "TotalCPUForReallocatesMA48", lines)
+        self.assertTrue(all(lines[names.index(name)].split(" = ")[1].isdigit()
+                            for name in [*sizes, "TotalCPUForReallocatesMA48"]), lines)
+
     # A LOG named on the command line is opened once the run's input files are known; a run that stops before
     # then gives it the output as it stops, unless a file of that name that may be an input is in the way. The
     # report file names the LOG that holds the output in the end.

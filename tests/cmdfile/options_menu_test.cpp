@@ -159,6 +159,21 @@ TEST(OptionsMenu, TheExtraScreenSetsTheDisplayOptions) {
   EXPECT_THAT(run.terminal(), HasSubstr("Resetting display page length to its default value of 58"));
 }
 
+TEST(OptionsMenu, TheExtraScreenResetsANumberToItsDefaultAndAsksAgainAfterAWrongCode) {
+  MenuRun run;
+  run.answer_at_terminal("dto\ndpw\n150\ndpl\n40\n-dpw\n-\nxyz\n?xyz\n/\n\n\n");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.lines_with("Display page width changed to"), ElementsAre("Display page width changed to 150"));
+  EXPECT_THAT(run.lines_with("page width to its default"),
+              ElementsAre("Resetting display page width to its default value of 132"));
+  EXPECT_EQ(zgdspi.width, 132);
+  EXPECT_EQ(zgdspi.length, 40);
+  EXPECT_EQ(run.marked("TEXT FILE OPTIONS"), "DPL DPN") << "the slash shows the screen again";
+  EXPECT_THAT(run.lines_with("Invalid option code"), ElementsAre("Invalid option code", "Invalid option code"));
+  EXPECT_THAT(run.lines_with("Either"),
+              ElementsAre("Either 'xyz' is not an option or help is not available yet."));
+}
+
 TEST(BasicOptions, ALogFileTakesOverTheTemporaryLogAndALaterOneGetsItsOwnHeading) {
   MenuRun run;
   run.answer_at_terminal("log\nfirst.log\n-log\nlog\nsecond.log\n\n");

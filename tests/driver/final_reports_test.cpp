@@ -1,0 +1,83 @@
+// What the end of a simulation tells the user about its accuracy and its sparse-LU arrays.
+#include <limits>
+
+#include "frame/common/fqnz2.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgmnz.h"
+#include "tests/driver/faked_run.h"
+
+namespace yarv::test {
+namespace {
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+struct Ratios {
+  float first, second, third, largest;
+  const char* shown;
+};
+
+class LargestResidualRatio : public FakedRun, public ::testing::WithParamInterface<Ratios> {};
+
+TEST_P(LargestResidualRatio, IsTheLargestOfTheThreeCalculationsAndANaNLosesToAnyNumber) {
+  const Ratios ratios = GetParam();
+  on["zgerwa"] = [&] {
+    zgbas1::maxresidrat1wholesim = ratios.first;
+    zgbas1::maxresidrat2wholesim = ratios.second;
+    zgbas1::maxresidrat3wholesim = ratios.third;
+  };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(zgbas1::maxresidratwholesim, ratios.largest);
+  EXPECT_THAT(terminal(), HasSubstr(concat("\n  \n  Maximum residual ratio across whole simulation is ", ratios.shown,
+                                           "\n  \n")));
+  EXPECT_THAT(terminal(), Not(HasSubstr("from this servant")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulations, LargestResidualRatio,
+                         ::testing::Values(Ratios{2.0f, nan, 5.0f, 5.0f, "5.0000000"},
+                                           Ratios{nan, 3.0f, 1.0f, 3.0f, "3.0000000"},
+                                           Ratios{7.0f, 2.0f, nan, 7.0f, "7.0000000"}));
+
+struct SparseArrays {
+  const char* compressions;
+  int reallocations;
+  bool ma48;
+  const char* third_size;
+  bool reset_advice, reallocation_advice;
+};
+
+class AdviceOnSparseArrays : public FakedRun, public ::testing::WithParamInterface<SparseArrays> {};
+
+TEST_P(AdviceOnSparseArrays, FollowsTheCompressionsAndReallocations) {
+  const SparseArrays arrays = GetParam();
+  on["zgcdfe"] = [&] {
+    qvbas1::compressma48a = arrays.compressions;
+    run.options.use_ma48 = arrays.ma48;
+    zgmnz::numnwalnz = arrays.reallocations;
+    fqnz2.minnz = 120;
+    fqnz2.minnz1 = 110;
+    fqnz2.minnz2 = 90;
+  };
+  EXPECT_EQ(carry_out(), 0);
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr(concat("\n  \n  (Minimum values for successful completion seem to be:\n"
+                                      "    MMNZ=120, MMNZ1=110, MMNZ2=", arrays.third_size, ".)\n")))
+      << "without MA48 the third size is the second";
+  EXPECT_EQ(shown.find("(But if you reset these parameters,") != shown.npos, arrays.reset_advice);
+  const std::size_t advice = shown.find("%% ADVICE. During this run MMNZ,MMNZ1 were");
+  ASSERT_EQ(advice != shown.npos, arrays.reallocation_advice);
+  if (!arrays.reallocation_advice) return;
+  EXPECT_THAT(shown.substr(advice), HasSubstr("reallocated " + std::to_string(arrays.reallocations) +
+                                              " times. This may have\n     slowed down this run considerably.\n"));
+  const std::size_t last = shown.find("  [Be guided by the minimum values shown just above.]", advice);
+  ASSERT_NE(last, shown.npos);
+  EXPECT_LT(shown.find("\"start with mmnz = <value> ;\"", advice), last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, AdviceOnSparseArrays,
+                         ::testing::Values(SparseArrays{"no", 0, true, "90", false, false},
+                                           SparseArrays{"yes", 0, false, "110", true, false},
+                                           SparseArrays{"few", 2, true, "90", true, true},
+                                           SparseArrays{"no", 3, false, "110", false, true}));
+
+}  // namespace
+}  // namespace yarv::test
