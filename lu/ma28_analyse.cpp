@@ -191,6 +191,8 @@ void ma28ax(int n, int nz, std::span<float> a, int licn, std::span<int> irn, int
   if (nz < 1) return error_return(-9, "NZ NON POSITIVE = ", nz, true);
   if (licn < nz) return error_return(-10, "LICN TOO SMALL = ", licn, true);
   if (lirn < nz) return error_return(-11, "LIRN TOO SMALL = ", lirn, true);
+  // The arrays come as spans: one shorter than the length its caller gives would be overrun, which only a fault
+  // of the caller can cause; it is refused before anything is touched.
   if (a.size() < static_cast<std::size_t>(licn) || icn.size() < static_cast<std::size_t>(licn) ||
       irn.size() < static_cast<std::size_t>(lirn) || ikeep.size() < 5 * static_cast<std::size_t>(n) ||
       iw.size() < 8 * static_cast<std::size_t>(n) || w.size() < static_cast<std::size_t>(n)) {

@@ -282,6 +282,18 @@ TEST(ExtraSetDefinitions, AComplementByASetOfUnknownElementsWaitsForTheRun) {
   InputRecord relation(zgun1.exsun);
   relation.skip(4 + 4 + 1 + 4);
   EXPECT_EQ(relation.text(1), "C");
+  // L is a declared subset of A (relation 2), so the chain is that one relation.
+  InputRecord complement(zgun1.exsun);
+  ASSERT_EQ(complement.remaining(), 41 + 4);
+  EXPECT_EQ(complement.text(4), "    ");
+  EXPECT_EQ(complement.integer(), 1);
+  EXPECT_EQ(complement.integer(), 4);
+  EXPECT_EQ(complement.integer(), 1);
+  EXPECT_EQ(complement.integer(), kRelationsBefore);
+  EXPECT_EQ(complement.text(12), "S           ");
+  EXPECT_EQ(complement.text(12), "A           ");
+  EXPECT_EQ(complement.text(1), "n");
+  EXPECT_TRUE(complement.ok());
 }
 
 TEST(ExtraSetDefinitions, RankedSetsRecordWhatRanksThem) {

@@ -222,6 +222,51 @@ TEST(ExtraStatements, SetAndSubsetInstructionsAreReadBack) {
   EXPECT_EQ(exs.status.text(), "");
 }
 
+TEST(ExtraStatements, SetRecordsCarryTheLetterAndOperandsOfTheirDefinition) {
+  const struct {
+    int iscn;
+    int iecn;
+    char letter;
+    int first;
+    int second;
+  } cases[] = {{-100, -100, 'e', 0, 0}, {-130, -130, '=', 7, 8}, {-140, -140, 'p', 7, 8},
+               {-150, -150, 'e', 0, 0}, {-210, -210, 'r', 0, 0}, {-1, -1, ' ', 0, 0},
+               {-130, -140, ' ', 0, 0}, {2, 2, ' ', 0, 0}};
+  Instructions exs;
+  dqinc5::stnm(5) = "KU";
+  dqinc5::sttp(5) = 'n';
+  dqinc5::stelst(5) = 'u';
+  dqinc5::szub(5) = 2;
+  dqinc5::numst = 5;
+  for (const auto& c : cases) {
+    zbcdst(exs.unit, {.setno = 5, .iscn = c.iscn, .iecn = c.iecn, .isin = 7, .iein = 8, .stem = "u"}, exs.status);
+  }
+  ASSERT_EQ(exs.status.text(), "");
+  qvrew(exs.unit, exs.status);
+  for (const auto& c : cases) {
+    InputRecord key(exs.unit);
+    EXPECT_EQ(key.text(6), "    st");
+    InputRecord set(exs.unit);
+    ASSERT_EQ(set.remaining(), 75);
+    set.skip(4 + 4 + 12 + 4 + 1 + 1 + 1 + 4 + 4);
+    EXPECT_EQ(set.integer(), 7);
+    EXPECT_EQ(set.integer(), 8);
+    EXPECT_EQ(set.integer(), 0);
+    EXPECT_EQ(set.integer(), c.iscn);
+    EXPECT_EQ(set.integer(), c.iecn);
+    EXPECT_EQ(set.text(6), "u     ");
+    EXPECT_EQ(set.character(), c.letter) << c.iscn << " " << c.iecn;
+    EXPECT_EQ(set.integer(), c.first) << c.iscn << " " << c.iecn;
+    EXPECT_EQ(set.integer(), c.second) << c.iscn << " " << c.iecn;
+    EXPECT_EQ(set.integer(), 0);  // the flag, false
+    EXPECT_EQ(set.character(), 'n');
+    EXPECT_TRUE(set.ok());
+  }
+  // The complement of a set with unknown elements must be of such a set.
+  zbcdst(exs.unit, {.setno = 1, .iscn = -100, .iecn = -100}, exs.status);
+  EXPECT_EQ(exs.status.text(), "E-Expected simple KU set complement");
+}
+
 TEST(ExtraStatements, TransferInstructionsHoldTheirTableRow) {
   Instructions exs;
   dqinc5::alltr(2, exs.status);

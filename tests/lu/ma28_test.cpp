@@ -167,6 +167,55 @@ TEST_F(Ma28Test, DuplicatesAreSummedAndReported) {
   EXPECT_FLOAT_EQ(x[1], 1.0f);
 }
 
+// The largest modulus runs over every entry as given as well as over the sums of duplicates: 4 and -3 at one
+// position sum to 1, and the largest is still 4; the growth output carries it.
+TEST_F(Ma28Test, TheLargestEntryCountsDuplicatesBeforeAndAfterTheirSum) {
+  SparseMatrix matrix;
+  matrix.n = 2;
+  matrix.add(1, 1, 4.0f);
+  matrix.add(2, 2, 2.0f);
+  matrix.add(1, 1, -3.0f);
+  analyse(matrix);
+  EXPECT_EQ(iflag, -14);
+  EXPECT_EQ(ma28h.themax, 4.0f);
+  EXPECT_EQ(w[1], 4.0f);
+  EXPECT_THAT(terminal(), HasSubstr("\n  Duplicate element in position 1, 1 with value -3.0000000.\n"));
+  const std::vector<float> x = solve({1.0f, 2.0f});  // [1 0; 0 2] x = (1, 2)
+  EXPECT_FLOAT_EQ(x[0], 1.0f);
+  EXPECT_FLOAT_EQ(x[1], 1.0f);
+}
+
+// An entry out of range gives the heading once and two lines per entry, and stops before any factorisation;
+// a structurally singular matrix gives the rank line of the block triangularisation, then the analyse's own.
+TEST_F(Ma28Test, EntriesOutOfRangeAndStructuralSingularityGiveTheirLinesInOrder) {
+  SparseMatrix outside;
+  outside.n = 2;
+  outside.add(1, 1, 2.0f);
+  outside.add(2, 0, 5.0f);
+  outside.add(2, 2, 3.0f);
+  analyse(outside);
+  EXPECT_EQ(iflag, -12);
+  const std::string lines = take_terminal();
+  EXPECT_THAT(lines, HasSubstr("\n  Error return from MA28A because indices found out of range.\n"
+                               "  Element number 2 with value 5.0000000 is out of range with\n"
+                               "   indices 2 and 0.\n"));
+  EXPECT_EQ(lines.find("indices found"), lines.rfind("indices found")) << lines;
+  EXPECT_EQ(std::count(ikeep.begin(), ikeep.end(), 0), std::ssize(ikeep)) << "nothing was factorised";
+
+  SparseMatrix singular;  // rank 2 of 3: column 3 is empty
+  singular.n = 3;
+  singular.add(1, 1, 2.0f);
+  singular.add(2, 2, 2.0f);
+  singular.add(3, 1, 2.0f);
+  singular.add(3, 2, 2.0f);
+  analyse(singular);
+  EXPECT_EQ(iflag, -1);
+  EXPECT_EQ(mc23b.numnz, 2);
+  EXPECT_THAT(take_terminal(),
+              HasSubstr(" Error return from MC23A since   MATRIX IS STRUCTURALLY SINGULAR, RANK =      2\n"
+                        "  Error return from MA28A because    ERROR RETURN FROM MC23A/AD\n"));
+}
+
 TEST_F(Ma28Test, BadArgumentsAndEntriesAreReturnCodesWithTheirLines) {
   struct Case {
     int n;
