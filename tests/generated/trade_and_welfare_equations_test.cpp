@@ -1089,6 +1089,24 @@ TEST_F(WorldTrade, ThePrivateDemandOfAGoodMeetsItsOwnPriceElasticityInOneEntry) 
   EXPECT_EQ(row_of(113, 56, 3).size(), 6u);
 }
 
+// A zero government expenditure in region 1 fails the pm block of VWLDOUTUSE after its rows: each of its three
+// rows is handed over, those of region 1 with the quotient 1, and the group ends there.
+TEST_F(WorldTrade, AZeroGovernmentExpenditureEndsTheGroupAfterTheRowsOfWorldUse) {
+  GOVEXP(1) = 0.0f;
+  dqinc5::stnm(REGIONS) = "REGIONS";  // which the report of the failure names
+  dqinc5::stnm(GOODS) = "GOODS";
+  run_to_group19();
+  EXPECT_EQ(status.text(), "E-Division by zero");
+  EXPECT_EQ(last_of_trace(3), (std::vector<std::string>{"ZGIER", "S00829", "M00019"}));
+  const std::vector<Entry> pm = block(113, 5);
+  ASSERT_FALSE(pm.empty());
+  EXPECT_EQ(std::get<1>(pm.back()), 3);
+  // Row 1, good 1 of region 1: the own share, then the demand of good 1 with the quotient 1.
+  EXPECT_EQ(row_of(113, 5, 1).front(), Entry(C00222(1, 1) + 1.0f * (1.0f - GMSHR(1, 1)), 1, 4));
+  EXPECT_TRUE(block(113, 8).empty());
+  EXPECT_TRUE(block(113, 152).empty());
+}
+
 // Group 25 alone, after the groups before it have stepped over their records.
 class PriceLinks : public TradeAndWelfare {
  protected:
