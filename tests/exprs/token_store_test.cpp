@@ -203,6 +203,25 @@ TEST_F(TokenStore, ATokenBeyondTheLastPositionIsRefusedByItsReader) {
   }
 }
 
+// A character token ends at the last position that may be read, even where a continuation record follows it.
+TEST_F(TokenStore, ACharacterTokenEndsAtTheLastPosition) {
+  const std::vector<TokenWord> records{"fABC", "*DEF", "*GHI", "I5  "};
+  const struct {
+    int last;
+    std::string_view characters;
+  } cases[] = {{1, "ABC"}, {2, "ABCDEF"}, {3, "ABCDEFGHI"}, {4, "ABCDEFGHI"}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.last);
+    const std::optional<StoredToken> token = zbnxpt2(records, 1, each.last, 24, status);
+    ASSERT_TRUE(token) << status.text();
+    EXPECT_EQ(token->kind, "fn");
+    EXPECT_EQ(token->characters, each.characters);
+    EXPECT_EQ(token->count, std::ssize(each.characters));
+    EXPECT_EQ(token->next, 1 + std::ssize(each.characters) / 3);
+    EXPECT_EQ(token->integer, 0);
+  }
+}
+
 // The record array of the extra statements does not grow: a token that runs past its end is refused, after
 // the lines that give its start, its records and the array's size, and nothing is written.
 TEST_F(TokenStore, ATokenThatRunsPastTheEndOfTheRecordArrayIsRefused) {

@@ -145,6 +145,17 @@ TEST_F(SpecialHeaders, HistoryNamesTheMethodAndTheCommandFile) {
   qvbas1::cmdfil = std::string(60, 'c') + "d";
   EXPECT_THAT(history("slc", {}, ""),
               ElementsAre("This SLC file was created", "Command file was:", std::string(60, 'c'), "d"));
+  qvbas1::cmdfil = std::string(42, 'e');
+  EXPECT_THAT(history("eq4", {3}, "other"),
+              ElementsAre("This Equations file was created", "Command file was:", qvbas1::cmdfil));
+  // The longest name the command line takes fills eight lines and part of a ninth.
+  qvbas1::cmdfil = std::string(512, 'f');
+  const std::vector<std::string> longest = history("sl4", {4}, "midpt");
+  ASSERT_EQ(longest.size(), 14u - 2u);
+  EXPECT_EQ(longest[1], "A 4-step simulation using the midpoint method.");
+  EXPECT_EQ(longest[2], "Command file was:");
+  for (std::size_t k = 3; k < 11; ++k) EXPECT_EQ(longest[k], std::string(60, 'f')) << k;
+  EXPECT_EQ(longest[11], std::string(512 - 8 * 60, 'f'));
 }
 
 TEST_F(SpecialHeaders, HistoryOnATextFileIsCommentLines) {

@@ -491,23 +491,28 @@ TEST_F(TradeAndWelfare, AZeroGovernmentExpenditureRecordsTheRowThenTheInnerAndTh
   }
 }
 
-// QWLDOUTU(i), pm and pim: the good's own share C00226 or C00227 at column (i,s), then the government's demand
-// over every good j of region s, which meets the first term where j = i. Row 1 of region 1 has no share of its
-// own, so that its own column opens after the first term; row 2 of region 1 cancels to a zero entry.
+// VWLDOUTUSE(i) and QWLDOUTU(i), pm and pim: the good's own share (C00222, C00223, C00226 or C00227) at column
+// (i,s), then the government's demand over every good j of region s, which meets the first term where j = i. Row 1
+// of region 1 has no share of its own, so that its own column opens after the first term; row 2 of region 1
+// cancels to a zero entry.
 TEST_F(TradeAndWelfare, TheGovernmentDemandOfAGoodMeetsItsOwnShareAtItsOwnColumn) {
   int value = 0;
   fill_distinct(VGA, value);
   for (float& share : GMSHR) share = 0.25f;
   struct Case {
     std::string_view routine;
-    int variable;
+    int equation, variable;
     decltype(C00226)& own;
     bool government_share;  // the term is multiplied by GMSHR, else by 1 - GMSHR
     int (*column)(int good, int region);
   };
+  const auto pm_column = [](int good, int region) { return 3 + good + 7 * (region - 1); };
+  const auto pim_column = [](int good, int region) { return good + 3 * (region - 1); };
   const Case cases[] = {
-    {"S00897", 5, C00226, false, [](int good, int region) { return 3 + good + 7 * (region - 1); }},
-    {"S00898", 8, C00227, true, [](int good, int region) { return good + 3 * (region - 1); }},
+    {"S00829", 113, 5, C00222, false, pm_column},
+    {"S00830", 113, 8, C00223, true, pim_column},
+    {"S00897", 133, 5, C00226, false, pm_column},
+    {"S00898", 133, 8, C00227, true, pim_column},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
@@ -521,19 +526,19 @@ TEST_F(TradeAndWelfare, TheGovernmentDemandOfAGoodMeetsItsOwnShareAtItsOwnColumn
     zgmnz::eqnz = 0;
     dqinc1::kzc = false;
     run_block(c.routine);
-    EXPECT_EQ(row_of(133, c.variable, 1),
+    EXPECT_EQ(row_of(c.equation, c.variable, 1),
               (std::vector<Entry>{{c.own(1, 2) + term(1, 1, 2), 1, c.column(1, 2)},
                                   {term(1, 1, 1), 1, c.column(1, 1)},
                                   {term(1, 2, 1), 1, c.column(2, 1)},
                                   {term(1, 3, 1), 1, c.column(3, 1)},
                                   {term(1, 2, 2), 1, c.column(2, 2)},
                                   {term(1, 3, 2), 1, c.column(3, 2)}}));
-    EXPECT_EQ(row_of(133, c.variable, 2).size(), 5u);  // the cancelled entry is left out by the store
+    EXPECT_EQ(row_of(c.equation, c.variable, 2).size(), 5u);  // the cancelled entry is left out by the store
 
     zgmnz::eqnz = 0;
     dqinc1::kzc = true;
     run_block(c.routine);
-    const std::vector<Entry> row = row_of(133, c.variable, 2);
+    const std::vector<Entry> row = row_of(c.equation, c.variable, 2);
     ASSERT_EQ(row.size(), 6u);
     EXPECT_EQ(row[0], Entry(0.0f, 2, c.column(2, 1)));
     EXPECT_EQ(row[1], Entry(c.own(2, 2) + term(2, 2, 2), 2, c.column(2, 2)));
@@ -1099,6 +1104,44 @@ TEST_F(WorldTrade, AFailureInTheLastBlockIsTracedThroughTheDriver) {
   EXPECT_EQ(zgmnz::eqnz, machine::max_int);  // every earlier entry and the last block's first row
   const std::vector<std::string> trace = last_of_trace(2);
   EXPECT_EQ(trace, (std::vector<std::string>{"ZGCSM2", "M00019"}));
+}
+
+// VWLDOUTUSE(i), pp: -VPA(i,s) at pp(i,s), then -(VPA(i,s) * EP(i,k,s)) over every good k, which meets the first
+// term where k = i and is added to it there. A zero VPA(2,1) leaves row 2 without entries in region 1.
+TEST_F(WorldTrade, ThePrivateDemandOfAGoodMeetsItsOwnPriceElasticityInOneEntry) {
+  VPA(2, 1) = 0.0f;
+  run_block("S00836");
+  const auto pp = [](int good, int region) { return good + 3 * (region - 1); };
+  const auto own = [](int i, int s) { return -VPA(i, s) + -(VPA(i, s) * EP(i, i, s)); };
+  const auto cross = [](int i, int k, int s) { return -(VPA(i, s) * EP(i, k, s)); };
+  EXPECT_EQ(row_of(113, 56, 1), (std::vector<Entry>{{own(1, 1), 1, pp(1, 1)},
+                                                    {own(1, 2), 1, pp(1, 2)},
+                                                    {cross(1, 2, 1), 1, pp(2, 1)},
+                                                    {cross(1, 3, 1), 1, pp(3, 1)},
+                                                    {cross(1, 2, 2), 1, pp(2, 2)},
+                                                    {cross(1, 3, 2), 1, pp(3, 2)}}));
+  EXPECT_EQ(row_of(113, 56, 2), (std::vector<Entry>{{own(2, 2), 2, pp(2, 2)},
+                                                    {cross(2, 1, 2), 2, pp(1, 2)},
+                                                    {cross(2, 3, 2), 2, pp(3, 2)}}));
+  EXPECT_EQ(row_of(113, 56, 3).size(), 6u);
+}
+
+// A zero government expenditure in region 1 fails the pm block of VWLDOUTUSE after its rows: each of its three
+// rows is handed over, those of region 1 with the quotient 1, and the group ends there.
+TEST_F(WorldTrade, AZeroGovernmentExpenditureEndsTheGroupAfterTheRowsOfWorldUse) {
+  GOVEXP(1) = 0.0f;
+  dqinc5::stnm(REGIONS) = "REGIONS";  // which the report of the failure names
+  dqinc5::stnm(GOODS) = "GOODS";
+  run_to_group19();
+  EXPECT_EQ(status.text(), "E-Division by zero");
+  EXPECT_EQ(last_of_trace(3), (std::vector<std::string>{"ZGIER", "S00829", "M00019"}));
+  const std::vector<Entry> pm = block(113, 5);
+  ASSERT_FALSE(pm.empty());
+  EXPECT_EQ(std::get<1>(pm.back()), 3);
+  // Row 1, good 1 of region 1: the own share, then the demand of good 1 with the quotient 1.
+  EXPECT_EQ(row_of(113, 5, 1).front(), Entry(C00222(1, 1) + 1.0f * (1.0f - GMSHR(1, 1)), 1, 4));
+  EXPECT_TRUE(block(113, 8).empty());
+  EXPECT_TRUE(block(113, 152).empty());
 }
 
 // Group 25 alone, after the groups before it have stepped over their records.
