@@ -193,12 +193,26 @@ class FileCloser {
     if (usemvwk) close(mvwkop, mvwkun, work_files_);
     if (usesol1wk) close(sol1wkop, sol1wkun, work_files_);
     if (usemstsolwk) close(mstsolwkop, mstsolwkun, work_files_);
-    // A failed or stopped run leaves no work file either; the first error stays the one reported.
     if (iscndwkfil && work_files_ == "delete") {
-      Status own;
-      qvd1fl(cndwkfil, true, status_.failed() ? own : status_);
+      if (status_.failed()) {
+        // A failed or stopped run leaves no work file either; the first error stays the one reported.
+        Status own;
+        qvd1fl(cndwkfil, true, own);
+      } else {
+        delete_condensation_work_file();
+      }
     }
     if (usesimwk) close(simwkop, simwkun, work_files_);
+  }
+
+  void delete_condensation_work_file() {
+    const int unit = new_unit("CNDWKU", status_);
+    if (status_.failed()) return;
+    if (opflpn(unit, zgmemwf::cndwkfil, "old", "unformatted", status_)) {
+      close_and_free(unit, "delete", status_);
+    } else {
+      free_unit(unit, status_);
+    }
   }
 
   void delete_servant_directories() {

@@ -54,7 +54,12 @@ void write_slave_set_file(std::string_view name, const Routine& routine) {
   if (!status.failed()) {
     putcv(unit, "RDLN", ConstTexts(dqinc1::rdlnm.slice(1, std::max(numrd, 1))), 1, numrd, 70, "RDLNM", status);
   }
-  close_and_free(unit, "keep", status);
+  if (status.failed()) {
+    close_and_free(unit, "keep", status);
+  } else {
+    clnwhf(unit, "keep", status);
+    free_unit(unit, status);
+  }
   routine.trace();
 }
 

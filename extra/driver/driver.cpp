@@ -185,7 +185,10 @@ bool zgpeac(bool extras_allowed, int& numds, int eltun, Status& status) {
       routine.say(
           R"(\n Cannot have "extra" statements here.\x\n (These can only be allowed if you rerun Zuvel\n%s)",
           "  without selecting option NXS at the Code stage.)");
-      if (!routine.failed()) routine.fail("E-Extra statements not allowed");
+      if (!routine.failed()) {
+        status = "E-Extra statements not allowed";
+        routine.trace();
+      }
       return leave_by_error_path(), false;
     }
     ++numig;
@@ -198,8 +201,12 @@ bool zgpeac(bool extras_allowed, int& numds, int eltun, Status& status) {
   }
   zgpend(run.records_written, status);
   if (routine.failed()) return leave_by_error_path(), false;
-  if (!postsim_flags_are_valid(routine)) {
-    routine.internal_error("E-Bad ST/SSPOSTSIM - see earlier messages");
+  const bool flags_valid = postsim_flags_are_valid(routine);
+  if (routine.failed()) return false;
+  if (!flags_valid) {
+    status = "E-Bad ST/SSPOSTSIM - see earlier messages";
+    qvpger(0);
+    routine.trace();
     return false;
   }
   routine.say(R"(\n [Finished checking "extra" statements %t.]\n)", "on the Command file");

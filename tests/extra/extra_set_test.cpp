@@ -22,7 +22,7 @@ struct SetRun : CommandRun {
   // `cut` characters are taken off the end of the last statement, which then ends before its ";".
   explicit SetRun(std::string_view text, int cut = 0) : CommandRun(text) {
     qvcm::cmen(qvcm::ncm) -= cut;
-    dqinc5::allig(6, status);
+    dqinc5::allig(10, status);
     dqinc5::allrig(6, status);
     dqinc5::allst("p", 6, status);
     zgbas1::zgantermnsing(6, status);  // the set expressions, as the run allocates them
@@ -150,6 +150,41 @@ TEST(ExtraSets, ACopyOfASetTakesItsElementsAndIsASubsetBothWays) {
   EXPECT_EQ(dqinc5::ssltsn(2), 2);
   EXPECT_EQ(dqinc5::ssbgsn(2), 1);
   EXPECT_TRUE(run.written);
+}
+
+// A set and the subsets that its statement implies are post-simulation ones inside POSTSIM (BEGIN) ... (END).
+TEST(ExtraSets, APostsimSectionMarksItsSetsAndTheirImpliedSubsets) {
+  SetRun run("xset a (x, y) ;\nxpostsim (begin) ;\nxset b = a ;\nxpostsim (end) ;\nxset c = a ;");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(dqinc5::numst, 3);
+  ASSERT_EQ(dqinc5::numss, 4);
+  EXPECT_EQ((std::string{dqinc5::stpostsim(1), dqinc5::stpostsim(2), dqinc5::stpostsim(3)}), "nyn");
+  EXPECT_EQ((std::string{dqinc5::sspostsim(1), dqinc5::sspostsim(2), dqinc5::sspostsim(3), dqinc5::sspostsim(4)}),
+            "yynn");
+  // The copy b of a is a subset of a and a superset of it; so is c.
+  EXPECT_EQ((std::vector{dqinc5::ssltsn(1), dqinc5::ssbgsn(2), dqinc5::ssltsn(3), dqinc5::ssbgsn(4)}),
+            (std::vector{1, 1, 1, 1}));
+  EXPECT_TRUE(run.written);
+}
+
+// A faulty statement stops the run only once all are checked: a sound one between two faulty ones is entered
+// and has its instruction written.
+TEST(ExtraSets, ASoundSetBetweenFaultyOnesIsEnteredAndTheRunStopsAtTheEnd) {
+  SetRun run("xset s (a, ) ;\nxset t (x, y) ;\nxset u SIZE 0 ;");
+  EXPECT_EQ(run.status.text(), kStopped);
+  const std::string terminal = run.terminal();
+  EXPECT_THAT(terminal, HasSubstr("statement number 1 near"));
+  EXPECT_THAT(terminal, HasSubstr("\n Expecting a set element name.\n"));
+  EXPECT_THAT(terminal, HasSubstr("statement number 3 near"));
+  EXPECT_THAT(terminal, HasSubstr(" At present, size zero is not allowed."));
+  EXPECT_THAT(terminal, HasSubstr("Stopping because errors have been found in"));
+  ASSERT_EQ(dqinc5::numst, 1);
+  EXPECT_EQ(dqinc5::stnm(1).trimmed(), "t");
+  EXPECT_EQ(dqinc5::numig, 3);
+  Status own;
+  qvrew(zgun1.exsun, own);
+  ASSERT_EQ(own.text(), "");
+  EXPECT_EQ(SetRun::source_and_status(), "ff");
 }
 
 TEST(ExtraSets, AProductOfSetsOfListedElementsHasAllThePairs) {

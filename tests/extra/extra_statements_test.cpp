@@ -78,6 +78,48 @@ TEST(ExtraStatements, NeedEverySetMarkedAsOrdinaryOrPostsim) {
   EXPECT_EQ(run.status.text(), "E-Bad ST/SSPOSTSIM - see earlier messages");
 }
 
+// Both refusals leave by the driver's error path: its one trace line, and the status only for the caller.
+TEST(ExtraStatements, ARefusalOfTheDriverIsTracedByItsNameAlone) {
+  const struct {
+    std::string text;
+    bool allowed;
+    char flag;  // of set 1
+    std::string outcome;
+    std::string message;
+    bool internal;
+  } cases[] = {{"xdisplay VFA ;", false, 'n', "E-Extra statements not allowed",
+                "\n  Cannot have \"extra\" statements here.\n  (These can only be allowed if you rerun Zuvel\n"
+                "   without selecting option NXS at the Code stage.)\n",
+                false},
+               {"cpu = yes ;", true, '?', "E-Bad ST/SSPOSTSIM - see earlier messages",
+                "\n  %% STPOSTSIM(1)=\"?\" - bad value - STNAM here is \"REG\"\n", true}};
+  for (const auto& [text, allowed, flag, outcome, message, internal] : cases) {
+    ExtraRun run(text);
+    dqinc5::numst = 1;
+    dqinc5::stnm(1) = "REG";
+    dqinc5::stpostsim(1) = flag;
+    EXPECT_FALSE(run.check(allowed));
+    EXPECT_EQ(run.status.text(), outcome);
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr(message)) << terminal;
+    EXPECT_THAT(terminal, Not(HasSubstr(concat("(", outcome, ")")))) << terminal;
+    EXPECT_EQ(traced_routines(terminal), std::vector<std::string>{"ZGPEAC"}) << terminal;
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, internal) << text;
+    EXPECT_FALSE(std::filesystem::exists("sim.inx")) << text;
+  }
+}
+
+// A statement that another reader has taken is passed over, whatever its first word.
+TEST(ExtraStatements, AStatementAlreadyTakenIsPassedOver) {
+  ExtraRun run("xpostsim (begin) ;\nxpostsim (middle) ;");
+  qvcm::cmst(2) = -qvcm::cmst(2);
+  EXPECT_FALSE(run.check());
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(dqinc5::numig, 1);
+  EXPECT_EQ(zbsdec::dfpostsim, 'y');
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("middle")));
+}
+
 TEST(ExtraStatements, PostsimSectionsAreOpenedAndClosed) {
   const struct {
     std::string text;
