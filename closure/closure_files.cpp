@@ -204,9 +204,9 @@ bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status) {
   }
   const char file_kind = source.kind;
   if (source.kind == 'l' && !qvcmdf()) {
-    routine.say(R"(\n Do you want to use)");
-    routine.say(R"(\n    both the closure AND LU decomposition on this file%s)", "?  [B]");
-    routine.say(R"(\n               or just take the closure from this file%s)", "?  [c]");
+    routine.say(R"(\n Do you want to use\x\n    both the closure AND LU decomposition on this file%s)"
+                R"(\x\n               or just take the closure from this file%s)",
+                "?  [B]", "?  [c]");
     const char both = routine.failed() ? 'c' : ansck(" bc", status);
     if (routine.failed()) {
       Status closing;

@@ -231,13 +231,12 @@ ClosureSource enini(bool lu_allowed, Status& status) {
               "     are mentioned in this report.]");
   if (routine.failed()) return source;
   enecl(status);
-  routine.say(R"(\n End of Closure on Command file.\n)");
-  routine.say(R"(\n \%\% E-Environment not ok for using.\n)");
+  routine.say(R"(\n End of Closure on Command file.\n\x\n \%\% E-Environment not ok for using.\n)");
   if (routine.failed()) return source;
   ensum(status);
   if (totrow >= total) {
-    routine.say("NEQUAT=%i, NCOL=%i", totrow, total);
-    routine.say(R"(\n [That is why required number of exog is shown as %i.])", total - totrow);
+    routine.say(R"(NEQUAT=%i, NCOL=%i\x\n [That is why required number of exog is shown as %i.])", totrow, total,
+                total - totrow);
   }
   if (!routine.failed()) routine.fail("E - Error in batch mode");
   return source;
@@ -366,6 +365,8 @@ void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
     zgpf1.stop_after_closure = true;
     return;
   }
+  if (zgun1.saveun == 0) zgun1.saveun = new_unit("SAVEUN", status);
+  if (routine.failed()) return;
   fqesv(source, options.transpose, status);
   if (routine.failed()) return;
   if (!dqinc1::pgdsim && zgpf1.useeqf) {

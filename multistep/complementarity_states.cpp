@@ -281,6 +281,8 @@ int Turn::run() {
   cp_.bounds = text[0];
   cp_.lower_form = text[1];
   cp_.upper_form = text[2];
+  // The reading of the Table file does not check this letter, and a complementarity without any bound has no
+  // states to work out: another letter is refused before anything is printed or gathered.
   if (cp_.bounds != 'L' && cp_.bounds != 'U' && cp_.bounds != 'B') {
     routine_.internal_error(concat("E-Unexpected bounds letter ", std::string(1, cp_.bounds)));
     return 0;
@@ -592,7 +594,7 @@ void zgcpsc(std::string_view action, const ComplementarityOptions& options, cons
     call.offset = position;
     if (position > dqcomp::dcpcst) return routine.internal_error("E-DCPCST too small");
     const int components = Turn(c, *point, call, routine).run();
-    if (status.failed()) return;
+    if (routine.failed()) return;
     position += components;
   }
 

@@ -90,7 +90,13 @@ bool left_out(const Transfer& transfer, std::string_view header) {
 std::vector<std::string> headers_to_copy(const Routine& routine, const Transfer& transfer, int source,
                                          bool echo) {
   if (transfer.unread() || transfer.unwritten()) {
-    std::vector<std::string> headers = lsthd2(source, routine.status());
+    std::vector<std::string> headers;
+    try {
+      headers = lsthd2(source, routine.status());
+    } catch (const std::bad_alloc&) {
+      fail_allocation(routine);
+      return {};
+    }
     std::erase_if(headers, [&](const std::string& header) { return left_out(transfer, header); });
     return headers;
   }
@@ -123,7 +129,10 @@ void transfer_to_updated_file(const Routine& routine, const Transfer& transfer, 
   const bool at_end = opflpn(unit, afn(transfer.from, kUpdatedVersion).trimmed(), "wro", "header", status) &&
                       endseq(unit, "header", status);
   if (routine.failed()) return;
-  if (!at_end) return routine.fail("E-ENDSEQ failed");
+  if (!at_end) {
+    status = "E-ENDSEQ failed";
+    return routine.trace();
+  }
   if (!copy_headers(routine, transfer, source, unit, echo)) return;
   free_unit(unit, status);
   routine.trace();

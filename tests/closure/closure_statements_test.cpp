@@ -348,6 +348,24 @@ TEST(ClosureStatements, ListAnInvalidClosureByArgumentType) {
   EXPECT_THAT(listing, HasSubstr("End of Closure on Command file."));
 }
 
+// The end of the listing of an invalid closure and the verdict on it are one message; with no fewer equations
+// than components the required number of exogenous components is explained below the two counts.
+TEST(ClosureStatements, AnInvalidClosureEndsItsListingWithOneVerdict) {
+  for (const int rows : {8, 18, 20}) {
+    SCOPED_TRACE(rows);
+    ClosureRun run("exogenous y t q 1 3 ; rest endogenous ;");
+    totrow = rows;
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "E - Error in batch mode");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("End of Closure on Command file.\n  \n  %% E-Environment not ok for using.\n"));
+    const std::string explained = concat(" NEQUAT=", std::to_string(rows), ", NCOL=18\n",
+                                         "  [That is why required number of exog is shown as ",
+                                         std::to_string(18 - rows), ".]\n");
+    EXPECT_EQ(shown.find(explained) != std::string::npos, rows >= 18) << shown;
+  }
+}
+
 TEST(ClosureStatements, TakeClosureValuesFromAHeaderArrayFile) {
   ClosureRun run("exogenous y t w q = positive value on file v.har header \"QVAL\" ; rest endogenous ;");
   const WritingTestInputs writing;

@@ -407,6 +407,9 @@ TEST(EnvironmentChoice, AtTheTerminalTheClosureAloneIsTakenFromAnLuFile) {
   ASSERT_NE(banner, std::string::npos) << terminal;
   ASSERT_NE(question, std::string::npos) << terminal;
   EXPECT_LT(banner, question);
+  // The question is one message of three lines.
+  EXPECT_THAT(terminal, HasSubstr("Do you want to use\n     both the closure AND LU decomposition on this file?  [B]\n"
+                                  "                or just take the closure from this file?  [c]\n"));
   EXPECT_THAT(terminal, ::testing::Not(HasSubstr("(Will calculate LU decomposition of LHS matrix")));
   EXPECT_FALSE(zglg1.uselu);
   EXPECT_EQ(lists_of(run), saved);
@@ -422,6 +425,25 @@ TEST(EnvironmentChoice, AtTheTerminalAnInvalidClosureMayBeGivenUp) {
   EXPECT_THAT(run.terminal(), HasSubstr("to modify the current exogenous/endogenous split."));
   EXPECT_TRUE(zgpf1.stop_after_closure);
   EXPECT_EQ(ClosureRun::counts(excmp), (std::vector<int>{6, 6, 2, 3, 1}));
+}
+
+// The unit for saving files is taken once the closure is settled, whether or not anything is saved; a user who
+// gives up takes none.
+TEST(EnvironmentChoice, TheUnitForSavingIsTakenOnceTheClosureIsSettled) {
+  {
+    ClosureRun run(kClosure);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    ASSERT_NE(zgun1.saveun, 0);
+    run.take_terminal();
+    qvtun(zgun1.saveun);
+    EXPECT_THAT(run.terminal(), HasSubstr("[Unit is SAVEUN]"));
+  }
+  TerminalRun run("x\ng\n");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_TRUE(zgpf1.stop_after_closure);
+  EXPECT_EQ(zgun1.saveun, 0);
 }
 
 TEST(EnvironmentChoice, AtTheTerminalAClosureIsSavedOnRequest) {

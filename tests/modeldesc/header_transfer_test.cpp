@@ -1,4 +1,5 @@
 #include "frame/common/cplog1.h"
+#include "frame/common/cplog7.h"
 #include "tests/modeldesc/toy_run.h"
 
 namespace yarv::test {
@@ -81,6 +82,41 @@ TEST_F(HeaderTransfer, OtherPassesLeaveTheFilesAlone) {
   cplog1.approx_run = true;
   EXPECT_EQ(transfer("FREE", kInput, kOutput), "");
   EXPECT_EQ(files.lfnord, 0);
+}
+
+// The approximate run of a complementarity simulation transfers only when no accurate run follows it.
+TEST_F(HeaderTransfer, TheApproximateRunTransfersOnlyWhenItIsTheLast) {
+  cplog1.approx_run = true;
+  cplog7.no_accurate_run = true;
+  ASSERT_EQ(transfer("FREE", kInput, kOutput), "") << terminal();
+  EXPECT_THAT(headers_of("file2.har"), ElementsAre("OLD", "FREE"));
+}
+
+// Nothing left to copy: the new file is still closed and opened again at its end, so that later headers follow.
+TEST_F(HeaderTransfer, UnreadWithNothingLeftStillReopensTheNewFile) {
+  dqinc5::numtr = 1;
+  dqinc5::trfln2(1) = kOutput;
+  dqinc5::trhd(1) = "FREE";
+  aux::write_headers("file1.har", {{"READ", aux::integers({1})}, {"SETS", aux::strings({"a"})},
+                                   {"FREE", aux::integers({2})}, {"XXno", aux::integers({3})}});
+  ASSERT_EQ(transfer(" % r", kInput, kOutput), "") << terminal();
+  EXPECT_EQ(files.lfnowr, kOutput);
+  EXPECT_EQ(files.lffowr, 'h');
+  EXPECT_EQ(dqinc5::afs(kOutput, files.wrfsno), 'w');
+  ASSERT_EQ(transfer("FREE", kInput, kOutput), "") << terminal();
+  EXPECT_THAT(headers_of("file2.har"), ElementsAre("OLD", "FREE"));
+}
+
+// An updated file that cannot be opened at its end stops the transfer; the trace names the routine, and the
+// status is left for the end of the run to show.
+TEST_F(HeaderTransfer, AnUpdatedFileThatCannotBeOpenedStopsTheTransfer) {
+  dqinc5::afn(kInput, 2) = "missing.har";
+  take_terminal();
+  EXPECT_EQ(transfer("FREE", kInput, kUpdated), "E-ENDSEQ failed");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGTRHD)"));
+  EXPECT_THAT(shown, Not(HasSubstr("(E-ENDSEQ failed)")));
+  EXPECT_EQ(dqinc5::flntru(kInput), 0);
 }
 
 TEST_F(HeaderTransfer, BadFileNumbersAreRefused) {

@@ -84,6 +84,22 @@ TEST_F(ApproximateStep, TheClosureMustLeaveTheComplementarityItsFreedom) {
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
 }
 
+// The closure is checked once, at the end of the first step of the approximate run.
+TEST_F(ApproximateStep, TheClosureIsCheckedOnlyAfterTheFirstStep) {
+  dqinc1::excmp(EXP) = dqinc1::endcmp(EXP) = 1;
+  dqinc5::exlst(2) = 2;
+  dqinc5::texlst = 2;
+  for (const std::string_view action : {"end-step", "acc"}) {
+    SCOPED_TRACE(action);
+    zgpf1.kpass = action == "acc" ? 1 : 2;
+    status.clear();
+    take_terminal();
+    process(action);
+    EXPECT_NE(status.text(), "E-Problem with closure/shocks and complementarities");
+    EXPECT_THAT(terminal(), Not(HasSubstr("must be endogenous")));
+  }
+}
+
 TEST_F(ApproximateStep, APreSimulationStateThatDoesNotHoldIsWarnedAbout) {
   set_values({85, 50, 80}, {0.01f, 0}, {88, 50, 90}, {0.01f, 0});
   process("end-step");
@@ -251,6 +267,20 @@ TEST_F(ComplementarityStates, TheEndWritesEachComplementarityToTheSlcFile) {
               ElementsAre("STATE-PRE", "STATE-POST", "VAR-PRE", "VAR-POST", "EXP-PRE", "EXP-POST", "UB-PRE",
                           "UB-POST"));
   EXPECT_THAT(read.labels.names_of(read.labels.arguments[0], 2), ElementsAre("food", "gas"));
+}
+
+// A routine that fails under the complementarity's turn is traced up through the states' routine.
+TEST_F(ComplementarityStates, AFailedWriteOfTheInformationIsTracedThroughTheStates) {
+  options.approximate_run = true;
+  zgslc1.unit = new_unit("SLC", status);  // never opened
+  zgslc1.open = true;
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 100}, {0, -0.5f});
+  take_terminal();
+  process("end");
+  EXPECT_EQ(status.text(), "E-WRITE ERROR");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: PUT7RE)\n   (ERROR RETURN FROM ROUTINE: ZGCPSC)\n"));
+  EXPECT_EQ(shown.find("ZGCPSC"), shown.rfind("ZGCPSC")) << shown;
 }
 
 TEST_F(ComplementarityStates, WithoutAnApproximateRunAStateChangeOverTheSimulationHasNotWorked) {
