@@ -292,6 +292,25 @@ TEST_P(SlcFileEcho, OnlyTheMarksOfTheCurrentSlcFileAreEchoed) {
   EXPECT_EQ(qveha(), "on");
 }
 
+// Marks of calculated coefficients that do not fit the model stop the reading, with the routine in the trace,
+// whether they come from the current SLC file or from an old one.
+TEST_P(SlcFileEcho, MarksThatDoNotFitTheModelEndTheReadingWithItsTrace) {
+  const bool current = GetParam();
+  int unit = zgslc1.unit;
+  if (current) {
+    write("slc", "notstss");
+  } else {
+    unit = old_slc_file();
+  }
+  ++dqinc1::numcs;  // the file's CSCL has one mark fewer
+  take_terminal();
+  zgrwcv('r', 'b', unit, "a.slc", status);
+  EXPECT_EQ(status.text().substr(0, 2), "E-");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("ROUTINE: GETCVC"));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGRWCV)"), 1) << shown;
+}
+
 INSTANTIATE_TEST_SUITE_P(CurrentOrOld, SlcFileEcho, ::testing::Bool());
 
 TEST_F(CoefficientFiles, AnSlcFileOfAnotherModelIsRefusedBeforeItIsUsed) {
