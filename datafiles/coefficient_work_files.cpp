@@ -123,7 +123,7 @@ bool open_current_slc_file(int unit, std::string_view name, const Routine& routi
   if (!reopen(unit, name, "old", "E-Unable to re-open current SLC file", routine)) return false;
   routine.say(R"(\n (Reading pre-sim values from the current SLC file.))");
   read_calculated_marks(unit, status);
-  return !status.failed();
+  return !routine.failed();
 }
 
 // The file is left open at its end, for the headers that are still to come.

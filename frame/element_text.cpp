@@ -1,6 +1,7 @@
 #include "frame/element_text.h"
 
 #include "frame/array.h"
+#include "frame/text.h"
 
 namespace yarv {
 namespace {
@@ -9,6 +10,12 @@ template <class T>
 const T& entry(std::span<const T> table, std::int64_t position) {
   if (position < 1 || position > std::ssize(table)) stop_on_bad_index(position, std::ssize(table));
   return table[position - 1];
+}
+
+// A name as far as its trimmed length goes: a name that is all blank keeps one blank.
+std::string_view spelled(const FixedText<12>& name) {
+  const std::string_view text = name.view();
+  return text.substr(0, static_cast<std::size_t>(zbsll(text)));
 }
 
 }  // namespace
@@ -21,12 +28,11 @@ std::string qvses2(std::span<const int> sets, std::span<const int> elements, con
     const int set = entry(sets, i);
     const int element = entry(elements, i);
     if (element == 0) {
-      text += entry(tables.stnm, set).trimmed();
+      text += spelled(entry(tables.stnm, set));
     } else if (element < 0) {
       text += concat("%", std::to_string(++free_indices));
     } else if (entry(tables.stelst, set) == 'k') {
-      text += concat("\"", entry(tables.stel, std::int64_t{entry(tables.elad, set)} + element - 1).trimmed(),
-                     "\"");
+      text += concat("\"", spelled(entry(tables.stel, std::int64_t{entry(tables.elad, set)} + element - 1)), "\"");
     } else {
       text += std::to_string(element);
     }

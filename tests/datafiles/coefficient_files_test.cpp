@@ -1,5 +1,6 @@
 #include "datafiles/datafiles.h"
 #include "frame/common/psimmod1.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgpostsim1.h"
@@ -222,6 +223,50 @@ TEST_F(CoefficientFiles, WorkFilesBringBackEveryValue) {
   }
 }
 
+// Calls that the program never makes are internal errors, and nothing is moved: base values of the first
+// subinterval are on the SLC file, whichever file is named.
+TEST_F(CoefficientFiles, CallsThatTheProgramNeverMakesAreInternalErrors) {
+  const struct {
+    char action;
+    char kind;
+    int unit;
+    std::string_view reason;
+  } cases[] = {{'w', 'b', 0, "E-Should not be called here"},
+               {'w', 'b', -1, "E-Should not be called here"},
+               {'r', 'x', 0, "E-Unexpected CFHTP"},
+               {'x', 'x', 0, "E-Unexpected CFHTP"},
+               {'x', 'u', 0, "E-Unexpected ACT"},
+               {'x', 'b', 0, "E-Unexpected ACT"}};
+  zgun1.iwkun = open_unit("a.iwk", "new", "unformatted");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    zgrwcv(c.action, c.kind, c.unit < 0 ? zgslc1.unit : zgun1.iwkun, "a.iwk", status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRWCV)"));
+    EXPECT_EQ(connection(zgun1.iwkun)->size(), 0);
+  }
+}
+
+// Reading the Update Work file back deletes it, unless debug switch 124 keeps the work files.
+TEST_F(CoefficientFiles, TheUpdateWorkFileGoesOnceReadUnlessWorkFilesAreKept) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    zgdebg::debg(zgdebg::keep_work_files) = keep;
+    const int uwk = new_unit("UWUN", status);
+    zgrwcv('w', 'u', uwk, "a.uwk", status);
+    EXPECT_TRUE(zglg1.uwk_open && file_exists("a.uwk"));
+    zgrwcv('r', 'u', uwk, "a.uwk", status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    EXPECT_FALSE(zglg1.uwk_open);
+    EXPECT_EQ(file_exists("a.uwk"), keep);
+    EXPECT_EQ(connection(uwk), nullptr);
+  }
+}
+
 // The Update Work file is opened without an echo and the values move without the echo of headers; both echoes
 // come back after a move, and a file that cannot be made ends the run with both still off.
 TEST_F(CoefficientFiles, TheEchoesComeBackOnlyAfterTheUpdateWorkFileIsWritten) {
@@ -290,6 +335,25 @@ TEST_P(SlcFileEcho, OnlyTheMarksOfTheCurrentSlcFileAreEchoed) {
   EXPECT_EQ(shown.find("each of length 1 read. Header 'CSCL'", reading) != std::string::npos, current) << shown;
   EXPECT_THAT(shown, Not(HasSubstr("Header '0001'")));
   EXPECT_EQ(qveha(), "on");
+}
+
+// Marks of calculated coefficients that do not fit the model stop the reading, with the routine in the trace,
+// whether they come from the current SLC file or from an old one.
+TEST_P(SlcFileEcho, MarksThatDoNotFitTheModelEndTheReadingWithItsTrace) {
+  const bool current = GetParam();
+  int unit = zgslc1.unit;
+  if (current) {
+    write("slc", "notstss");
+  } else {
+    unit = old_slc_file();
+  }
+  ++dqinc1::numcs;  // the file's CSCL has one mark fewer
+  take_terminal();
+  zgrwcv('r', 'b', unit, "a.slc", status);
+  EXPECT_EQ(status.text().substr(0, 2), "E-");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("ROUTINE: GETCVC"));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGRWCV)"), 1) << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(CurrentOrOld, SlcFileEcho, ::testing::Bool());

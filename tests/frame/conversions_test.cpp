@@ -118,6 +118,54 @@ TEST_F(Conversions, Texts) {
   EXPECT_EQ(FixedText<3>("a").view(), "a  ");
 }
 
+TEST_F(Conversions, CaseTranslationAndCheckCodes) {
+  const struct {
+    std::string text;
+    std::string_view type;
+    std::string_view translated;
+    std::string_view reason;
+  } translations[] = {{"aB1_c", "upper", "AB1_C", ""},
+                      {"aB1_c", "UPPER  ", "AB1_C", ""},
+                      {"aB1_c", "lower", "ab1_c", ""},
+                      {"aB1_c", "LOWER", "ab1_c", ""},
+                      {"aB1_c", "Upper", "aB1_c", "E - Invalid TYPE of case translation"},
+                      {"aB1_c", "  ", "aB1_c", "E - Invalid TYPE of case translation"},
+                      {"aB1_c", "", "aB1_c", "E - Empty TYPE"},
+                      {"", "", "", ""},
+                      {"", "sideways", "", ""}};
+  for (auto [text, type, translated, reason] : translations) {
+    SCOPED_TRACE(concat(text, "/", type));
+    status.clear();
+    zbtrcs(text, type, status);
+    EXPECT_EQ(text, translated);
+    EXPECT_EQ(status.text(), reason);
+  }
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+
+  const std::pair<std::string_view, std::string_view> codes[] = {
+      {"", ""}, {"E", "E"}, {"W1", "W- TYPE:1"}, {"E 1", "E- TYPE: 1"}, {"E 1 110", "E--TYPE: 1  POSITION: 110"},
+      {"W 2 ", "W--TYPE: 2  POSITION: "}};
+  for (const auto& [code, description] : codes) EXPECT_EQ(dcdev(code), description) << code;
+
+  const std::pair<std::string, std::string_view> replaced[] = {
+      {"a b a  ", "a_b_a  "}, {"   ", "_  "}, {"", ""}};
+  for (auto [text, expected] : replaced) {
+    qvrcst(text, ' ', '_');
+    EXPECT_EQ(text, expected);
+  }
+  std::string name = "a.b.c";
+  qvrcst(name, '.', '/');
+  EXPECT_EQ(name, "a/b/c");
+
+  const CleanedText cleaned = qvrmcc("x\1y\tz\177\r", "\r", "");
+  EXPECT_EQ(cleaned.text, "x y z  ");
+  EXPECT_EQ(std::pair(cleaned.count, cleaned.first_position), std::pair(3, 2));
+  const CleanedText kept = qvrmcc("a\tb", "", "\t");
+  EXPECT_EQ(std::tuple(kept.text, kept.count, kept.first_position), std::tuple(std::string("a\tb"), 0, 0));
+  EXPECT_EQ(qvomq(R"("ab  )"), R"("ab  )");
+  EXPECT_EQ(qvomq(R"(" a"   )"), " a");
+}
+
 TEST_F(Conversions, WordsAndComments) {
   std::vector<std::string> words;
   const std::string line = "a=\t\"b; c\" d\"e;";
@@ -143,6 +191,13 @@ TEST_F(Conversions, ElementText) {
   EXPECT_EQ(qvses2(std::vector{1, 2, 1, 2, 2}, std::vector{2, 0, -1, 3, -7},
                    {sets, sizes, known, addresses, elements}, ','),
             R"(("USA",COMM,%1,3,%2))");
+  // A name that is all blank is shown as one blank.
+  const FixedText<12> blank_set[] = {"REG", "COMM", ""}, blank_element[] = {"EU", "USA", ""};
+  const int three_sizes[] = {3, 5, 1}, three_addresses[] = {1, 0, 0};
+  const char three_known[] = {'k', 'u', 'u'};
+  EXPECT_EQ(qvses2(std::vector{1, 3}, std::vector{3, 0},
+                   {blank_set, three_sizes, three_known, three_addresses, blank_element}, ':'),
+            R"((" ": ))");
 }
 
 TEST_F(Conversions, FullPathNames) {

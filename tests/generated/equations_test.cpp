@@ -707,6 +707,91 @@ TEST_F(Group15, TransportAndFactorIncomeBlocksKeepTheirConstantsAndDropTheirZero
   }
 }
 
+// The income-tax, sluggish-endowment and income blocks, on endowments 1 to 3 that are supplies 2, 3 and 1, and
+// the one sluggish endowment, endowment 3 and so supply 1, over four producers. PTAX(i,r) is 10r + i, VOA and
+// VOM that plus 100 and 200, REVSHR(3,j,r) 10r + j, INCOME 4 and 0 and INDTAX 1 and 0.
+TEST_F(Group15, IncomeAndEndowmentBlocksFollowTheSubsetsAndDropTheirZeros) {
+  const int endowments = dqinc5::ssmpst(ENDOWMENTS_in_INPUTS);
+  dqinc6::ssmp(endowments) = 2;
+  dqinc6::ssmp(endowments + 1) = 3;
+  dqinc6::ssmp(endowments + 2) = 1;
+  for (int r = 1; r <= 2; ++r) {
+    for (int i = 1; i <= 7; ++i) {
+      PTAX(i, r) = static_cast<float>(10 * r + i);
+      VOA(i, r) = PTAX(i, r) + 100;
+      VOM(i, r) = PTAX(i, r) + 200;
+    }
+    for (int j = 1; j <= 4; ++j) REVSHR(3, j, r) = static_cast<float>(10 * r + j);
+  }
+  PTAX(3, 2) = VOM(3, 2) = REVSHR(3, 2, 1) = 0.0f;
+  INCOME(1) = 4.0f;
+  INCOME(2) = 0.0f;
+  INDTAX(1) = 1.0f;
+  INDTAX(2) = 0.0f;
+  TRANSFORM.fill(9.0f);
+  TRANSFORM(3) = 2.0f;
+
+  // ENDW_SUPPLY has row j + 4(r - 1) for producer j: the four rows of a region meet in one column of pm, qo and
+  // endwslack.
+  const auto supply_rows = [](float value, bool own_column, int column_of_region_1, int region_stride) {
+    std::vector<Entry> entries;
+    for (int row = 1; row <= 8; ++row) {
+      entries.emplace_back(value, row, own_column ? row : column_of_region_1 + (row > 4 ? region_stride : 0));
+    }
+    return entries;
+  };
+  const std::vector<Entry> tax_at_supplies{{-12, 1, 2}, {-13, 1, 3}, {-11, 1, 1}, {-22, 2, 9}, {-21, 2, 8}};
+  struct Case {
+    std::string_view routine;
+    std::pair<int, int> block;  // equation, variable
+    std::vector<Entry> entries;
+  };
+  const Case cases[] = {
+      {"S00591", {70, 5}, tax_at_supplies},
+      {"S00592", {70, 14}, tax_at_supplies},
+      {"S00594", {70, 40}, {{112, 1, 2}, {113, 1, 3}, {111, 1, 1}, {122, 2, 9}, {123, 2, 10}, {121, 2, 8}}},
+      {"S00595", {70, 51}, {{400, 1, 1}}},
+      {"S00596", {71, 5}, {{1, 1, 1}, {1, 2, 8}}},
+      {"S00597", {71, 21}, {{-11, 1, 1}, {-13, 1, 3}, {-14, 1, 4}, {-21, 2, 5}, {-22, 2, 6}, {-23, 2, 7},
+                            {-24, 2, 8}}},
+      {"S00598", {72, 5}, supply_rows(-2, false, 1, 7)},
+      {"S00599", {72, 14}, supply_rows(-1, false, 1, 7)},
+      {"S00600", {72, 21}, supply_rows(2, true, 0, 0)},
+      {"S00602", {72, 32}, supply_rows(1, false, 3, 3)},
+      {"S00603", {73, 5}, {{-212, 1, 2}, {-213, 1, 3}, {-211, 1, 1}, {-222, 2, 9}, {-221, 2, 8}}},
+      {"S00604", {73, 14}, {{-212, 1, 2}, {-213, 1, 3}, {-211, 1, 1}, {-222, 2, 9}, {-221, 2, 8}}},
+      {"S00625", {76, 29}, {{3, 1, 1}}},
+      {"S00627", {76, 120}, {{-400, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    zgmnz::eqnz = 0;
+    build(c.routine);
+    EXPECT_TRUE(same_entries(block(c.block.first, c.block.second), c.entries));
+  }
+
+  // A zero TRANSFORM leaves out the entries that it makes, but not the constant of qo; kept, the zeros of the
+  // income blocks keep the sign they were computed with.
+  TRANSFORM(3) = 0.0f;
+  for (const auto& [routine, variable, entries] :
+       {std::tuple("S00598", 5, 0u), std::tuple("S00599", 14, 8u), std::tuple("S00600", 21, 0u)}) {
+    zgmnz::eqnz = 0;
+    build(routine);
+    EXPECT_EQ(block(72, variable).size(), entries) << routine;
+  }
+  dqinc1::kzc = true;
+  const Case kept[] = {{"S00595", {70, 51}, {{400, 1, 1}, {0.0f, 2, 2}}},
+                       {"S00625", {76, 29}, {{3, 1, 1}, {0.0f, 2, 2}}},
+                       {"S00627", {76, 120}, {{-400, 1, 1}, {-0.0f, 2, 2}}}};
+  for (const Case& c : kept) {
+    SCOPED_TRACE(c.routine);
+    zgmnz::eqnz = 0;
+    build(c.routine);
+    EXPECT_TRUE(same_entries(block(c.block.first, c.block.second), c.entries));
+  }
+  dqinc1::kzc = false;
+}
+
 // Without margins the transport equations have no rows; without regions only the demand for transport keeps its
 // entries.
 TEST_F(Group15, TransportRowsFollowTheMarginsAndTheRegions) {
