@@ -23,7 +23,9 @@ int phrase_words(std::string_view phrase) {
   return count;
 }
 
-// The text of a description without the line breaks and other control characters of the Command file.
+// The text of a description without the line breaks and other control characters of the Command file. The
+// blanks at either end are those that the store puts between the words "=", the description and ";", not
+// the user's: a description is measured against its room without them.
 std::string clean_description(std::string_view text) {
   std::string clean(stripped(text));
   for (char& c : clean) {

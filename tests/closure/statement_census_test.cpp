@@ -29,6 +29,20 @@ TEST(StatementCensus, FindsClosureAndShockStatementsWithoutTakingThem) {
   }
 }
 
+// A statement that a reader has already taken is not looked at, and stays taken.
+TEST(StatementCensus, LeavesTakenStatementsTakenAndPassesThemBy) {
+  const CommandRun run("exogenous pop ; rest endogenous ; shock pop = coefficient GROWTH ;");
+  const int shock = cmgnck("shock");
+  ASSERT_EQ(shock, 3);
+  const ClosureStatements found = zgclos();
+  EXPECT_TRUE(found.closure);
+  EXPECT_FALSE(found.shocks);
+  EXPECT_FALSE(found.shocks_need_data);
+  EXPECT_FALSE(statement_taken(1));
+  EXPECT_FALSE(statement_taken(2));
+  EXPECT_TRUE(statement_taken(shock));
+}
+
 TEST(StatementCensus, CountsSubtotalsOnlyForASimulation) {
   CommandRun run("subtotal pop = people ; cpu = yes ; subtotal tms = tariffs ;");
   EXPECT_EQ(zgcsbt(true, true, run.status), 2);

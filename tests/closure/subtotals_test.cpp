@@ -1,4 +1,6 @@
 // Subtotal statements against the SBT file, and the other variable-list statements.
+#include <numeric>
+
 #include "frame/common/cpch2.h"
 #include "frame/common/zglg1.h"
 #include "tests/closure/closure_run.h"
@@ -232,6 +234,75 @@ TEST(VariableLists, NameBacksolvedVariablesWhenAskedTo) {
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_EQ(counts, (std::vector<int>{2, 0, 0, 0, 0, 2}));
   EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + entries), (std::vector<int>{2, 5}));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The words of the lists: "%all" and "%none" replace the choice so far, "%macro" and "%scalar" (in any case)
+// take the variables without arguments, and a component may be named once only, over all statements.
+TEST(VariableLists, ReadTheWordsOfTheListInTheirOrder) {
+  const struct {
+    std::string statements;
+    std::string_view reason;
+    std::vector<int> counts;
+    std::string_view message = "";
+  } cases[] = {
+      {"XAC-retained q %ALL ;", "", {0, 4, 2, 3, 1}},
+      {"XAC-retained %all %None y ;", "", {0, 0, 2, 0, 0}},
+      {"XAC-retained %Scalar ;", "", {0, 0, 0, 0, 1}},
+      {"XAC-retained %MACRO ;", "", {0, 0, 0, 0, 1}},
+      {"XAC-retained y %mac ;", "E-Unknown % command", {}, "XAC-retained y %mac ;\n                ?\n"},
+      {"XAC-retained t 2 ; XAC-retained t 1 2 ;", "E-NOTNEW > 0 after CHAI1V called.", {},
+       "Some components of 't' have been specified more than once."},
+      {"XAC-retained q(\"c1\",\"r1\") q 1 ;", "E-NOTNEW > 0 after CHAI1V called.", {}, "more than once."},
+      {"XAC-retained q 1 q(\"c1\",\"r1\") ;", "E-NOTNEW > 0 after CLCMPA called.", {},
+       "Some components of 'q' have been specified more than once."},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.statements);
+    ShockRun run(expected.statements);
+    std::vector<int> counts(numcvc), list(12);
+    int entries = 0;
+    std::vector<char> chosen(totcol);
+    const ListRequest exogenous{.required_text = "exogenous",
+                                .keyword = "XAC-retained",
+                                .allowed_counts = excmp.slice(1, numcvc),
+                                .allowed_list = dqinc5::exlst.slice(1, dqinc5::exlst.size())};
+    const std::int64_t total = cmchss(exogenous, counts, entries, list, chosen, run.status).chosen;
+    EXPECT_EQ(run.status.text(), expected.reason);
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(expected.message)));
+    if (!expected.reason.empty()) continue;
+    EXPECT_EQ(counts, expected.counts);
+    EXPECT_EQ(total, std::accumulate(expected.counts.begin(), expected.counts.end(), 0));
+    EXPECT_THAT(run.terminal(), HasSubstr(concat("Total number (of components) chosen to\n    be XAC-retained is ",
+                                                 qvaitc(static_cast<int>(total)), ".")));
+  }
+}
+
+// A description may fill its room exactly; one without "=" is read as more variables.
+TEST(Subtotals, TakeADescriptionAsLongAsItsRoom) {
+  const std::string description(77, 'x');
+  ShockRun run("shock t = uniform 1 ; subtotal t = " + description + " ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(fquist("run.sl4", false, run.status), 1);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr(concat("(Subtotal description is\n  '", description, "\n '.)")));
+  EXPECT_THAT(sbt_records(), ElementsAre(concat("1 ", description, " | 0 0 0 3 0 |")));
+}
+
+TEST(Subtotals, ReadAStatementWithoutEqualsAsVariables) {
+  ShockRun run("shock t = uniform 1 ; subtotal t tariffs ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  fquist("run.sl4", false, run.status);
+  EXPECT_TRUE(run.status.failed());
+  EXPECT_THAT(run.terminal(), HasSubstr("subtotal t tariffs ;\n"));
+  EXPECT_THAT(run.terminal(), HasSubstr("'tariffs'"));
 }
 
 }  // namespace

@@ -99,6 +99,38 @@ TEST_F(LhsChecks, MoreEndogenousThanEquationsIsRefused) {
   EXPECT_EQ(status.text(), "E-NENDOG does not equal NEQUAT");
 }
 
+// One empty row alone stops the run before any factorisation, as the structure check's rows and columns show.
+TEST_F(LhsChecks, AnEmptyRowAloneIsRefused) {
+  describe(3, {1, 1, 1}, "nnn");
+  fill({{1, 1, 1.0f}, {3, 2, 2.0f}, {1, 3, 1.0f}});
+  sort_by_columns();
+  int lhsnz = zgmnz::eqnz;
+  fqflhm("zg", lhsnz, status);
+  EXPECT_EQ(status.text(), "E-One row or column of LHS matrix has no entries");
+  EXPECT_TRUE(zgsin1.singular);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("no coefficients shown:\n    E2\n"));
+  EXPECT_THAT(output, Not(HasSubstr("columns in the LHS Matrix")));
+  EXPECT_THAT(output, HasSubstr("(Total number of endogenous variables is 3.)\n"
+                                "   (Total number of nonzero entries\n    in the left hand side matrix is 3.)\n"));
+  EXPECT_THAT(output, HasSubstr("\n   LHS matrix must be structurally singular, because\n"
+                                "    at least one row or column contains no entries.\n"
+                                "   See above for detailed information about which row(s) and/or column(s).\n"));
+}
+
+TEST_F(LhsChecks, MoreEndogenousThanEquationsSaysWhyItStops) {
+  describe(2, {1, 1, 1}, "nnn");
+  fill({{1, 1, 1.0f}, {2, 2, 1.0f}, {1, 3, 1.0f}});
+  sort_by_columns();
+  int lhsnz = zgmnz::eqnz;
+  fqflhm("zg", lhsnz, status);
+  EXPECT_EQ(status.text(), "E-NENDOG does not equal NEQUAT");
+  EXPECT_FALSE(zgsin1.singular);
+  EXPECT_THAT(terminal(), HasSubstr("(Total number of endogenous variables is 3.)"));
+  EXPECT_THAT(terminal(), HasSubstr("  **STOP since NENDOG is not equal to the number of equations.\n"
+                                    "  DO NOT do LU decomposition.\n"));
+}
+
 TEST_F(LhsChecks, FailureReports) {
   std::array<int, 20> info{};
   const auto report = [&](std::string_view routine, int info1, int iflag = 0) {
@@ -134,6 +166,35 @@ TEST_F(LhsChecks, FailureReports) {
   EXPECT_EQ(report("ma48a", -9), "E--Problem detected in MA48A/MA48B");
   EXPECT_EQ(report("ma28a", 0, -7), "E--Problem detected in MA28A");
   EXPECT_EQ(report("ma48a", 0), "");
+}
+
+// Both MA28A arrays too short: each is named with the size it needs, and the status, cut to its 70 characters,
+// names both.
+TEST_F(LhsChecks, BothShortArraysOfMa28aAreNamed) {
+  fqiflg("zg",
+         {.routine = "ma28a",
+          .iflag = -3,
+          .kind = '1',
+          .size1 = 100,
+          .name1 = "MMNZ1 declared in main program",
+          .size2 = 90,
+          .name2 = "MMNZ declared in the main program",
+          .minicn = 150,
+          .minirn = 120},
+         status);
+  EXPECT_EQ(status.text(), "E-Must increase MMNZ1 declared in main program and/or MMNZ declared in");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("    (IFLAG returned from MA28A has the value -3.)\n"
+                                "  \n"
+                                "   The parameter MMNZ1 declared in main program must be increased\n"
+                                "    from its present value of 100 to 150.\n"
+                                "   However the value 150 may not be large enough to ensure completion of\n"));
+  EXPECT_THAT(output, HasSubstr("The parameter MMNZ declared in the main program must be increased\n"
+                                "    from its present value of 90 to 120.\n"
+                                "   However the value 120 may not be large enough to ensure completion of\n"));
+  EXPECT_THAT(output, Not(HasSubstr("multi-step")));
+  EXPECT_THAT(output, HasSubstr("In either case you must then recompile and relink\n"
+                                "    the program before running it again."));
 }
 
 }  // namespace
