@@ -610,6 +610,36 @@ TEST_F(TradeAndWelfare, TheOwnPriceTermOfThePrivateImportDemandIsAddedOrPlacedLa
                                                    {own(2, 1), 2, 2}}));
 }
 
+// QREGEX_ir_MARG and QREGEX_ir_NMRG(i,r): VXW(j,r) at qxw(j,r) and -VXWD(j,r,s) at qxs(j,r,s), with j the good
+// that is margin or non-margin i. The margin is good 3 here, the non-margins goods 2 and 3; VXW holds 1 to 6 and
+// VXWD 13 to 24. A zero export is left out unless zeros are kept; one that is not a number stays.
+TEST_F(TradeAndWelfare, TheExportRowsTakeTheGoodOfTheMarginOrNonMargin) {
+  dqinc6::ssmp(dqinc5::ssmpst(MARGINS_in_GOODS)) = 3;
+  VXW(2, 1) = 0.0f;
+  VXW(3, 2) = std::nanf("");
+  for (const bool keep_zeros : {false, true}) {
+    SCOPED_TRACE(keep_zeros);
+    zgmnz::eqnz = 0;
+    dqinc1::kzc = keep_zeros;
+    for (const std::string_view name : {"S00878", "S00880", "S00881", "S00882"}) run_block(name);
+    const std::vector<Entry> margin = block(124, 161), nonmargin = block(125, 161);
+    ASSERT_EQ(margin.size(), 2u);
+    EXPECT_EQ(margin[0], Entry(VXW(3, 1), 1, 3));
+    EXPECT_TRUE(std::isnan(std::get<0>(margin[1])));
+    EXPECT_EQ(std::tuple(std::get<1>(margin[1]), std::get<2>(margin[1])), std::tuple(2, 6));
+    std::vector<Entry> expected{{VXW(3, 1), 2, 3}, {VXW(2, 2), 3, 5}};
+    if (keep_zeros) expected.insert(expected.begin(), Entry(0.0f, 1, 2));
+    ASSERT_EQ(nonmargin.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<Entry>(nonmargin.begin(), nonmargin.end() - 1), expected);
+    EXPECT_TRUE(std::isnan(std::get<0>(nonmargin.back())));
+    EXPECT_EQ(std::tuple(std::get<1>(nonmargin.back()), std::get<2>(nonmargin.back())), std::tuple(4, 6));
+    // qxs(j,r,s) = j + 3 (r - 1) + 6 (s - 1), s ascending within the row.
+    EXPECT_EQ(block(124, 25), (std::vector<Entry>{{-VXWD(3, 1, 1), 1, 3}, {-VXWD(3, 1, 2), 1, 9},
+                                                  {-VXWD(3, 2, 1), 2, 6}, {-VXWD(3, 2, 2), 2, 12}}));
+    EXPECT_EQ(row_of(125, 25, 4), (std::vector<Entry>{{-VXWD(3, 2, 1), 4, 6}, {-VXWD(3, 2, 2), 4, 12}}));
+  }
+}
+
 // A government expenditure that is not a number divides like any other: no failure is recorded, and the entries
 // of its region are not numbers, which are not zero.
 TEST_F(TradeAndWelfare, AGovernmentExpenditureThatIsNotANumberIsNoDivisionByZero) {
