@@ -211,7 +211,7 @@ TEST_F(PassShocks, AFailedCheckEndsTheTraceOfItsRoutineWithTheStatus) {
     context.kpass = 1;
     zgpf1.nsteps = 2;
     zgpf1.kmstsl = 1;
-    const StepState step;
+    StepState step;
     if (c.routine == "ZGPRS") {
       zgprs(context, step, status);
     } else {
