@@ -56,6 +56,7 @@ bool read_subtotal_header(const Routine& routine, int unit, int& integer, std::s
 }
 
 void mark_subtotals(const Routine& routine) {
+  const Checker check(routine);
   const int unit = zgun1.sbtun;
   qvrew(unit, routine.status());
   if (routine.failed()) return;
@@ -63,8 +64,7 @@ void mark_subtotals(const Routine& routine) {
     int number = 0;
     std::string description;
     if (!read_subtotal_header(routine, unit, number, nullptr)) return;
-    tsteqi(number, t, "E 2 310", routine.status());
-    if (routine.failed()) return;
+    if (!check.equal(number, t, "E 2 310")) return;
     int ignored = 0;
     if (!read_subtotal_header(routine, unit, ignored, &description)) return;
     if (!read_subtotal_header(routine, unit, dqinc5::tsubli, nullptr)) return;
@@ -75,12 +75,10 @@ void mark_subtotals(const Routine& routine) {
     }
     const int counts = rd1i1b(unit, dqinc1::sbcomp, 1, routine.status());
     if (routine.failed()) return;
-    tsteqi(counts, dqinc1::numcvc, "E 2 460", routine.status());
-    if (routine.failed()) return;
+    if (!check.equal(counts, dqinc1::numcvc, "E 2 460")) return;
     const int listed = rd1i1b(unit, dqinc5::sblist, 1, routine.status());
     if (routine.failed()) return;
-    tsteqi(listed, dqinc5::tsubli, "E 2 470", routine.status());
-    if (routine.failed()) return;
+    if (!check.equal(listed, dqinc5::tsubli, "E 2 470")) return;
     for (int v = 1; v <= dqinc1::numcvc; ++v) {
       if (dqinc1::sbcomp(v) < 0 || dqinc1::sbcomp(v) > dqinc1::cvcncp(v)) {
         return routine.fail("E-Subtotal counts do not fit the variables");
@@ -88,8 +86,7 @@ void mark_subtotals(const Routine& routine) {
     }
     const int columns = walk_listed(per_variable(dqinc1::sbcomp), dqinc5::sblist,
                                     [&](int column, int) { dqinc5::shenv(column, kTotal + t) = 's'; });
-    tsteqi(columns, dqinc1::totcol, "E 1 345", routine.status());
-    if (routine.failed()) return;
+    if (!check.equal(columns, dqinc1::totcol, "E 1 345")) return;
   }
 }
 
@@ -122,10 +119,9 @@ void zgprs(const PassContext& context, const StepState& step, Status& status) {
   const Routine routine("ZGPRS", status);
   // The echo setting comes back at the normal end; after an error the echo stays off.
   const QuietHeaders quiet(status);
-  tstlei(dqinc1::totcol, dqinc5::mmncol, "E 1 123", status);
-  if (routine.failed()) return;
-  tstlei(dqinc1::totrow, dqinc5::mmnrow, "E 1 134", status);
-  if (routine.failed()) return;
+  const Checker check(routine);
+  if (!check.at_most(dqinc1::totcol, dqinc5::mmncol, "E 1 123")) return;
+  if (!check.at_most(dqinc1::totrow, dqinc5::mmnrow, "E 1 134")) return;
 
   // ---- exogenous columns, for the simulation and each subtotal ----
   for (int set = kTotal; set <= kTotal + dqinc5::nsubto; ++set) mark_exogenous(set);
@@ -146,8 +142,7 @@ void zgprs(const PassContext& context, const StepState& step, Status& status) {
     dqinc5::shenv(column, kTotal) = 's';
     if (needed) dqinc5::xshock(column) = dqinc5::shock(k);
   });
-  tsteqi(columns, dqinc1::totcol, "E 1 345", status);
-  if (routine.failed()) return;
+  if (!check.equal(columns, dqinc1::totcol, "E 1 345")) return;
 
   if (dqinc5::nsubto > 0) {
     mark_subtotals(routine);
@@ -163,8 +158,7 @@ void zgprs(const PassContext& context, const StepState& step, Status& status) {
       Array<float>& target = c == 2 ? dqinc5::xshoc2 : dqinc5::xshoc3;
       const int walked = walk_listed(per_variable(dqinc1::shcomp), dqinc5::shlst,
                                      [&](int column, int k) { target(column) = dqinc5::shock(k); });
-      tsteqi(walked, dqinc1::totcol, c == 2 ? "E 1 355" : "E 1 365", status);
-      if (routine.failed()) return;
+      if (!check.equal(walked, dqinc1::totcol, c == 2 ? "E 1 355" : "E 1 365")) return;
       for (int t = kTotal; t <= kTotal + dqinc5::nsubto; ++t) {
         for (int i = 1; i <= dqinc1::totrow; ++i) dqinc5::mstsol(i, t, c) = 0.0f;
       }
@@ -181,9 +175,7 @@ void zgprs(const PassContext& context, const StepState& step, Status& status) {
 }
 
 void zgpshk(const PassContext& context, const StepState& step, Status& status) {
-  const Routine routine("ZGPSHK", status);
   zgpshk(partition_of(context, step, zgpf1.kmstsl, zgpf1.nsteps), status);
-  routine.trace();
 }
 
 }  // namespace yarv

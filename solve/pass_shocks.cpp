@@ -81,7 +81,6 @@ void check_last_gragg_step(const Routine& routine, float x, std::string_view nam
     if (!zgdebg::debg(kDebugInsistOnGragg)) return routine.fail("E-Gragg not suitable this shock");
     count_warning();
     routine.status() = "W-Gragg not suitable this shock";
-    return;
   }
 }
 
@@ -184,8 +183,7 @@ void zgpshk(const ShockPartition& partition, Status& status) {
       dqinc5::shock(k) = static_cast<float>(y);
     }
   }
-  tsteqi(walked, dqinc5::tshock, "E 1 150", status);
-  routine.trace();
+  if (!Checker(routine).equal(walked, dqinc5::tshock, "E 1 150")) return;
 }
 
 void zgnwsh(std::string_view action, Status& status) {

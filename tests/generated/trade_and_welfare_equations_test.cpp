@@ -546,6 +546,105 @@ TEST_F(TradeAndWelfare, TheGovernmentDemandOfAGoodMeetsItsOwnShareAtItsOwnColumn
   }
 }
 
+// MKTCLIMP(i,r), pm and pim: the import price term C00235 or C00236 at the good's own column, then the
+// government's demand over every good XX01, divided by GOVEXP(r), which meets it where XX01 = i. Region 2 has no
+// government expenditure: its quotients are 1 and its first row records the failure. Row 1 of region 1 has no
+// term of its own, so that its own column opens in the order of the goods.
+TEST_F(TradeAndWelfare, TheGovernmentImportDemandMeetsTheImportPriceTermOfItsGood) {
+  int value = 0;
+  fill_distinct(VGA, value);
+  fill_distinct(SHRIGM, value);
+  for (float& share : GMSHR) share = 0.25f;
+  GOVEXP(2) = 0.0f;
+  struct Case {
+    std::string_view routine;
+    int variable;
+    decltype(C00235)& own;
+    bool government_share;  // the term is multiplied by GMSHR, else by 1 - GMSHR
+    int division;
+    int (*column)(int good, int region);
+  };
+  const Case cases[] = {
+    {"S00680", 5, C00235, false, 1, [](int good, int region) { return 3 + good + 7 * (region - 1); }},
+    {"S00681", 8, C00236, true, 2, [](int good, int region) { return good + 3 * (region - 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    fill_distinct(c.own, value);
+    c.own(1, 1) = 0.0f;
+    const auto share = [&](int t, int r) { return c.government_share ? GMSHR(t, r) : 1.0f - GMSHR(t, r); };
+    const auto term = [&](int i, int t, int r) { return (-(SHRIGM(i, r) * VGA(t, r)) / GOVEXP(r)) * share(t, r); };
+    aritherror::reset();
+    zgmnz::eqnz = 0;
+    run_block(c.routine);
+    EXPECT_EQ(row_of(88, c.variable, 1), (std::vector<Entry>{{term(1, 1, 1), 1, c.column(1, 1)},
+                                                             {term(1, 2, 1), 1, c.column(2, 1)},
+                                                             {term(1, 3, 1), 1, c.column(3, 1)}}));
+    EXPECT_EQ(row_of(88, c.variable, 2), (std::vector<Entry>{{c.own(2, 1) + term(2, 2, 1), 2, c.column(2, 1)},
+                                                             {term(2, 1, 1), 2, c.column(1, 1)},
+                                                             {term(2, 3, 1), 2, c.column(3, 1)}}));
+    EXPECT_EQ(row_of(88, c.variable, 5), (std::vector<Entry>{{c.own(2, 2) + 1.0f * share(2, 2), 5, c.column(2, 2)},
+                                                             {1.0f * share(1, 2), 5, c.column(1, 2)},
+                                                             {1.0f * share(3, 2), 5, c.column(3, 2)}}));
+    using namespace aritherror;
+    EXPECT_EQ(numactiveind, 3);
+    EXPECT_EQ(std::tuple(errorindname[0], errorindname[1], errorindname[2]), std::tuple("r", "i", "XX01"));
+    EXPECT_EQ(std::tuple(errorindval[0], errorindval[1], errorindval[2]), std::tuple(2, 1, 1));
+    EXPECT_EQ(std::tuple(errorindsetno[0], errorindsetno[1], errorindsetno[2]), std::tuple(REGIONS, GOODS, GOODS));
+    EXPECT_EQ(std::tuple(errordivno, errorrval1, errorrval2, currentigno),
+              std::tuple(c.division, -(SHRIGM(1, 2) * VGA(1, 2)), 0.0f, 542));
+  }
+}
+
+// MKTCLIMP(i,r), pp: -(SHRIPM(i,r) * EP(i,t,r)) at pp(t,r) for every good t, then -(SHRIPM(i,r) * SIGMA_HOME(i))
+// added at pp(i,r), or placed last where the first term there was a zero left out.
+TEST_F(TradeAndWelfare, TheOwnPriceTermOfThePrivateImportDemandIsAddedOrPlacedLast) {
+  int value = 0;
+  fill_distinct(SHRIPM, value);
+  fill_distinct(EP, value);
+  fill_distinct(SIGMA_HOME, value);
+  EP(2, 2, 1) = 0.0f;
+  const auto demand = [](int i, int t, int r) { return -(SHRIPM(i, r) * EP(i, t, r)); };
+  const auto own = [](int i, int r) { return -(SHRIPM(i, r) * SIGMA_HOME(i)); };
+  run_block("S00688");
+  EXPECT_EQ(row_of(88, 56, 1), (std::vector<Entry>{{demand(1, 1, 1) + own(1, 1), 1, 1},
+                                                   {demand(1, 2, 1), 1, 2},
+                                                   {demand(1, 3, 1), 1, 3}}));
+  EXPECT_EQ(row_of(88, 56, 2), (std::vector<Entry>{{demand(2, 1, 1), 2, 1},
+                                                   {demand(2, 3, 1), 2, 3},
+                                                   {own(2, 1), 2, 2}}));
+}
+
+// QREGEX_ir_MARG and QREGEX_ir_NMRG(i,r): VXW(j,r) at qxw(j,r) and -VXWD(j,r,s) at qxs(j,r,s), with j the good
+// that is margin or non-margin i. The margin is good 3 here, the non-margins goods 2 and 3; VXW holds 1 to 6 and
+// VXWD 13 to 24. A zero export is left out unless zeros are kept; one that is not a number stays.
+TEST_F(TradeAndWelfare, TheExportRowsTakeTheGoodOfTheMarginOrNonMargin) {
+  dqinc6::ssmp(dqinc5::ssmpst(MARGINS_in_GOODS)) = 3;
+  VXW(2, 1) = 0.0f;
+  VXW(3, 2) = std::nanf("");
+  for (const bool keep_zeros : {false, true}) {
+    SCOPED_TRACE(keep_zeros);
+    zgmnz::eqnz = 0;
+    dqinc1::kzc = keep_zeros;
+    for (const std::string_view name : {"S00878", "S00880", "S00881", "S00882"}) run_block(name);
+    const std::vector<Entry> margin = block(124, 161), nonmargin = block(125, 161);
+    ASSERT_EQ(margin.size(), 2u);
+    EXPECT_EQ(margin[0], Entry(VXW(3, 1), 1, 3));
+    EXPECT_TRUE(std::isnan(std::get<0>(margin[1])));
+    EXPECT_EQ(std::tuple(std::get<1>(margin[1]), std::get<2>(margin[1])), std::tuple(2, 6));
+    std::vector<Entry> expected{{VXW(3, 1), 2, 3}, {VXW(2, 2), 3, 5}};
+    if (keep_zeros) expected.insert(expected.begin(), Entry(0.0f, 1, 2));
+    ASSERT_EQ(nonmargin.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<Entry>(nonmargin.begin(), nonmargin.end() - 1), expected);
+    EXPECT_TRUE(std::isnan(std::get<0>(nonmargin.back())));
+    EXPECT_EQ(std::tuple(std::get<1>(nonmargin.back()), std::get<2>(nonmargin.back())), std::tuple(4, 6));
+    // qxs(j,r,s) = j + 3 (r - 1) + 6 (s - 1), s ascending within the row.
+    EXPECT_EQ(block(124, 25), (std::vector<Entry>{{-VXWD(3, 1, 1), 1, 3}, {-VXWD(3, 1, 2), 1, 9},
+                                                  {-VXWD(3, 2, 1), 2, 6}, {-VXWD(3, 2, 2), 2, 12}}));
+    EXPECT_EQ(row_of(125, 25, 4), (std::vector<Entry>{{-VXWD(3, 2, 1), 4, 6}, {-VXWD(3, 2, 2), 4, 12}}));
+  }
+}
+
 // A government expenditure that is not a number divides like any other: no failure is recorded, and the entries
 // of its region are not numbers, which are not zero.
 TEST_F(TradeAndWelfare, AGovernmentExpenditureThatIsNotANumberIsNoDivisionByZero) {

@@ -100,6 +100,22 @@ TEST_F(PassShocks, AHugeLastGraggStep) {
   restore_totals();
   zgpshk({.step = 1, .steps = 2}, status);
   EXPECT_EQ(status.text(), "W-Gragg not suitable this shock");
+
+  // Insisted on, the check goes on to the other calculations: with 2 and 4 steps V is about 500000 and 250000,
+  // with 8 about 125000, so the first two are reported.
+  status.clear();
+  zgpf1.nmstsl = 3;
+  dqinc5::mstsl(2) = 4;
+  dqinc5::mstsl(3) = 8;
+  restore_totals();
+  take_terminal();
+  zgpshk({.step = 1, .steps = 2}, status);
+  EXPECT_EQ(status.text(), "W-Gragg not suitable this shock");
+  const std::string output = terminal();
+  const std::string_view report = "That would result in a very large shock of";
+  std::size_t reports = 0;
+  for (std::size_t at = output.find(report); at != std::string::npos; at = output.find(report, at + 1)) ++reports;
+  EXPECT_EQ(reports, 2u) << output;
 }
 
 TEST_F(PassShocks, TheNewtonShock) {
@@ -170,6 +186,43 @@ TEST_F(PassShocks, FaultsOfTheTotalShocksAreTracedToThePassRoutine) {
   output = terminal();
   EXPECT_THAT(output, HasSubstr("Two unequal integers should have been equal."));
   EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPSHK)"));
+}
+
+// A failed check of the pass routine, or of the partition that the step solver asks for, ends that routine's
+// trace with the status, and the routine is traced once.
+TEST_F(PassShocks, AFailedCheckEndsTheTraceOfItsRoutineWithTheStatus) {
+  const struct {
+    std::string_view routine, code;
+    void (*fault)();
+  } cases[] = {
+      {"ZGPRS", "E 1 123", [] { dqinc1::totcol = dqinc5::mmncol + 1; }},
+      {"ZGPSHK", "E 1 150", [] { dqinc5::tshock = 1; }},  // one total shock for two shocked components
+  };
+  describe(2, {1, 1}, "ss");
+  dqinc5::allsh(4, status);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    status.clear();
+    dqinc1::totcol = 2;
+    dqinc5::tshock = 2;
+    c.fault();
+    take_terminal();
+    PassContext context;
+    context.kpass = 1;
+    zgpf1.nsteps = 2;
+    zgpf1.kmstsl = 1;
+    StepState step;
+    if (c.routine == "ZGPRS") {
+      zgprs(context, step, status);
+    } else {
+      zgpshk(context, step, status);
+    }
+    EXPECT_EQ(status.text(), dcdev(c.code));
+    const std::string output = terminal();
+    const std::string trace = concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")");
+    EXPECT_THAT(output, HasSubstr(concat(trace, "\n   (", dcdev(c.code), ")\n")));
+    EXPECT_EQ(output.find(trace), output.rfind(trace)) << output;
+  }
 }
 
 // A pass of Newton corrections only reads the total shocks as well; then only the Newton variable is shocked.
