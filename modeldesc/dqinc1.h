@@ -33,7 +33,7 @@ inline Array<char> csiufm;          // 'y': has updated values
 inline Array<char> cscalc;          // 'y': to be calculated on this pass (see zgrftd)
 inline Array<int> csvrp;            // position of its value restrictions in csvrst
 inline Array<char> cspostsim;       // 'y': a post-simulation coefficient
-inline Array<int> cspos;            // allocated with the table; nothing fills it
+inline Array<int> cspos;            // allocated by the program beside the table; nothing fills it
 
 // The argument sets of all coefficients, one list after another.
 inline int ncsstn = 0;

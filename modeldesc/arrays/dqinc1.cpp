@@ -26,8 +26,7 @@ ArrayGroup coefficient_table(std::int64_t rows) {
           cslb,
           csvrp,
           cspostsim,
-          csmptp,
-          cspos};
+          csmptp};
 }
 
 ArrayGroup read_table(std::int64_t rows) {
@@ -124,6 +123,7 @@ void reset() {
                                   condensed_table(), backsolved_table(), update_table()}) {
     discard_group(table);
   }
+  cspos.release();
   reset_items(numcs, mmncs, ncsstn, dcsstn, csstn, tpcsvr, dcsvrs, csvrst);
   reset_items(numvc, mmnvc, nvcstn, dvcstn, vcstn, dcsmvc, csmvc);
   reset_items(numeq, mmneq, neqstn, deqstn, eqstn);

@@ -20,6 +20,14 @@ void allocate_each(std::initializer_list<Allocation> tables, Status& status) {
   }
 }
 
+// The array that the program keeps beside the coefficient table; a failure is reported like an allocator's,
+// under the trace line of the program that calls this.
+void allocate_coefficient_positions(int capacity, Status& status) {
+  if (dqinc1::cspos.allocated() || !dqinc1::cspos.try_allocate({capacity})) {
+    qvaerr(iostat::allocation_failed, status);
+  }
+}
+
 template <void (*steered)(std::string_view, int, Status&)>
 void first_allocation(int capacity, Status& status) {
   steered("p", capacity, status);
@@ -47,6 +55,7 @@ void allocate_statement_tables(const AxsStart& axs, const ExtraStatementCounts& 
                  {zgbas1::zganumsetsingleton, sets},
                  {first_allocation<allss>, numss + spare + extras.nexss},
                  {dqinc1::allcs, dqinc1::numcs},
+                 {allocate_coefficient_positions, dqinc1::numcs},
                  {dqinc1::allcss, dqinc1::ncsstn},
                  {allwr, numwr + extras.nexwr},
                  {alltr, numtr + extras.nextr},

@@ -278,6 +278,7 @@ TEST_F(VectorRecords, SkippingFollowsTheCountDown) {
   });
   const std::pair<Records, std::string> cases[] = {
       {run({0}), dcdev("E 2 120")},
+      {run({-3}), dcdev("E 2 120")},
       {run({3, 1, 1}), dcdev("E 2 130")},
       {run({3, 2, 2}), dcdev("E 2 140")},
       {{"HEAD" + words({1})}, dcdev("E 2 115")},
@@ -288,6 +289,15 @@ TEST_F(VectorRecords, SkippingFollowsTheCountDown) {
     EXPECT_EQ(outcome(records, [&](int unit) { skarb(unit, 1, status); }), trimmed(expected));
   }
   EXPECT_EQ(outcome(run({1}), [&](int unit) { skarb(unit, 0, status); }), trimmed(dcdev("E 1 110")));
+}
+
+// A record too short for its counter is a read error, reported with the tag that was read.
+TEST_F(VectorRecords, SkippingReportsAReadErrorWithTheTag) {
+  EXPECT_EQ(outcome({tagged_words({2}), "HEADx"}, [&](int unit) { skarb(unit, 1, status); }), "E-Read error");
+  const std::string told = terminal();
+  EXPECT_THAT(told, ::testing::StartsWith(" 23700:tfilpb=\"HEAD\"\n"));
+  EXPECT_THAT(told, HasSubstr("error during read from unit number"));
+  EXPECT_THAT(told, ::testing::EndsWith("   (ERROR RETURN FROM ROUTINE: SKARB)\n   (E-Read error)\n"));
 }
 
 // The same count-down on binary files whose records carry no blank tag: a lone record, then three.

@@ -459,5 +459,58 @@ TEST_F(Allocation, EveryScratchArrayIsAllocatedAndFreedOncePerUse) {
   }
 }
 
+TEST_F(Allocation, ModelDescriptionAllocatorsTakeOnlyACapacity) {
+  using namespace dqinc1;
+  alloccinfo(0, -3, status);
+  EXPECT_EQ(dimeqoccinfo, 1);
+  EXPECT_EQ(dimvcoccinfo, 1);
+  EXPECT_THAT((std::vector{eqoccinfo.size(), vcoccinfo.size(), vcoccsinfo.size()}), ::testing::Each(1));
+
+  allcs(3, status);
+  ASSERT_EQ(take_status(), "");
+  EXPECT_EQ(mmncs, 3);
+  EXPECT_EQ(csnam.size(), 3);
+  EXPECT_EQ(ucwkst.size(), 4);
+  EXPECT_EQ(csdim.extents(), (Array<int, 2>::Extents{3, kMaxArguments}));
+  // The program allocates the positions beside the table itself.
+  EXPECT_FALSE(cspos.allocated());
+
+  // A second call finds its first array allocated; what it had stays.
+  allcs(5, status);
+  EXPECT_EQ(take_status(), "E-Insufficient memory");
+  EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(terminal(), HasSubstr("FROM ROUTINE: ALLCS)"));
+  EXPECT_EQ(mmncs, 5);
+  EXPECT_EQ(csnind.size(), 3);
+}
+
+TEST_F(Allocation, TablesOfTheLinearSystemHaveOneRowWhenItIsNotBuilt) {
+  using namespace dqinc1;
+  const struct {
+    bool linear_system, simulates;
+    std::vector<int> capacities;  // mmnvc, dvcstn, mmneq, deqstn, occurrences, mmncvc, mmnbvc, dcvcsn, dbvcsn
+  } cases[] = {{false, false, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+               {true, false, {6, 9, 3, 5, 8, 7, 2, 3, 1, 1}},
+               {true, true, {6, 9, 3, 5, 8, 7, 2, 3, 4, 11}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.linear_system << c.simulates);
+    reset_all_state();
+    numcs = 4;
+    numvc = 6, nvcstn = 9, numeq = 3, neqstn = 5, topeqoccinfo = 8, topvcoccinfo = 7, numcvc = 2, numbvc = 3;
+    pgdsim = c.simulates;
+    AxsStart axs;
+    axs.switches.linear_system = c.linear_system;
+    axs.condensed_arguments = 4;
+    axs.backsolved_arguments = 11;
+    allocate_model_tables(axs, {}, status);
+    ASSERT_EQ(take_status(), "") << terminal();
+    EXPECT_EQ((std::vector{mmnvc, dvcstn, mmneq, deqstn, dimeqoccinfo, dimvcoccinfo, mmncvc, mmnbvc, dcvcsn, dbvcsn}),
+              c.capacities);
+    EXPECT_EQ(vcnam.size(), c.capacities[0]);
+    EXPECT_EQ(bvcstn.size(), c.capacities[9]);
+    EXPECT_EQ(cspos.size(), 4);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -259,5 +259,59 @@ TEST(SolutionTop, IsWrittenOnceAndLeavesTheSetsForLater) {
   EXPECT_EQ(status.text(), "E-Top of Solution file written twice");
 }
 
+// With one calculation and no debugging the top asks for no XAC-retained components: the CND Work file holds
+// the cumulatively-retained ones alone, says so, and the count of XAC-retained entries stays as it was.
+TEST(SolutionTop, OneCalculationKeepsNoXacRetainedComponents) {
+  SolutionTop run("XAC-retained p ;\n");
+  Status& status = run.status;
+  cpin1.nmstsl = 1;
+  zgmemwf::slxoncndwk = true;
+  dqinc5::tsxlst = 5;
+  PassContext context;
+  zgssim("all", 'n', context, {}, status);
+  ASSERT_EQ(status.text(), "") << run.terminal();
+  EXPECT_FALSE(zgmemwf::slxoncndwk);
+  EXPECT_TRUE(zgmemwf::iscndwkfil);
+  EXPECT_EQ(dqinc5::tsxlst, 5);
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("XAC-retained")));
+  const auto work_file = headers_read_back("sim.cdk");
+  EXPECT_TRUE(work_file.contains("CMND"));
+  EXPECT_FALSE(work_file.contains("SLXR"));
+  EXPECT_FALSE(work_file.contains("SLXL"));
+}
+
+// "notstss" leaves the set headers out; "juststss" later writes them and nothing else.
+TEST(SolutionTop, TheSetHeadersComeWithTheirOwnCall) {
+  const struct {
+    std::vector<std::string_view> parts;
+    bool sets;
+  } cases[] = {{{"notstss"}, false}, {{"notstss", "juststss"}, true}, {{"all"}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parts.back());
+    SolutionTop run;
+    Status& status = run.status;
+    PassContext context;
+    for (const std::string_view part : c.parts) zgssim(part, 'n', context, {}, status);
+    ASSERT_EQ(status.text(), "") << run.terminal();
+    close_and_free(zgun1.slnun, "keep", status);
+    const auto headers = headers_read_back("sim.sl4");
+    EXPECT_TRUE(headers.contains("VCNM"));
+    EXPECT_EQ(occurrences(run.terminal(), "CUMULATIVELY-RETAINED ENDOGENOUS"), 1);
+    for (const char* header : {"STNM", "SSZ", "SIST", "STIM", "ELST", "STEL"}) {
+      EXPECT_EQ(headers.contains(header), c.sets) << header;
+    }
+  }
+}
+
+TEST(SolutionTop, AnotherActionIsAnInternalError) {
+  SolutionTop run;
+  Status& status = run.status;
+  PassContext context;
+  zgssim("ALL", 'n', context, {}, status);
+  EXPECT_EQ(status.text(), "E-Unexpected ACTION:ALL");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSSIM)"));
+}
+
 }  // namespace
 }  // namespace yarv::test
