@@ -361,6 +361,10 @@ void clseq(int unit, std::string_view disposition, Status& status) {
   if (stops()) return Routine("CLSEQ", status).trace();
   clfile(unit, disposition, status);
   if (stops()) return Routine("CLSEQ", status).trace();
+  // Nor is the Header-Array mark of a unit without a file cleared: such a unit reaches here only in clean-up or
+  // while the run is stopping, and it may have been given back, which took its mark with it; asking the pool about
+  // it would then draw an internal-error report (and its exit code) into a run that is failing or stopping. Every
+  // opening by file type sets the mark afresh.
   if (connected) qvbas1::setqvishafile(unit, false, status);
   if (!quiet) Routine("CLSEQ", status).trace();
 }

@@ -101,6 +101,75 @@ TEST_F(Units, BeginFreesEveryUnitAndKeepsWidthAndDescription) {
   EXPECT_EQ(description, "      ");
 }
 
+// qvunit serves only what needs no description: the actions of the pool's full interface are a program error
+// that leaves the pool as it was; the pool's own errors come back with qvunit's trace line after the pool's.
+TEST_F(Units, TheShortPoolInterfaceRefusesTheFullOnesActionsAndTracesThePoolsErrors) {
+  int unit = new_unit("KEPT", status);
+  for (const std::string_view action : {"desc", "tempcopy", "nottempc", "tempc?"}) {
+    SCOPED_TRACE(action);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    qvunit(action, unit, status);
+    EXPECT_EQ(status.text(), concat("E-Unexpected ACTION:", action));
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVUNIT)"));
+    EXPECT_THAT(terminal(), Not(HasSubstr("QVUNI2")));
+    Status own;
+    std::string description, mark;
+    qvuni2("desc", unit, description, own);
+    qvuni2("tempc?", unit, mark, own);
+    EXPECT_EQ(description, "KEPT  ");
+    EXPECT_EQ(mark, "n");
+    EXPECT_TRUE(own.blank()) << own.text();
+  }
+
+  status.clear();
+  qvbas1::qvinternalerroroccurred = false;
+  int none = 0;
+  qvunit("begin", none, status);
+  for (int k = first_unit; k <= last_unit; ++k) {
+    qvunit("new", unit, status);
+    ASSERT_EQ(unit, k);
+  }
+  std::string description;
+  qvuni2("desc", unit, description, status);
+  EXPECT_EQ(description, "      ");  // handed out with a blank description
+  take_terminal();
+  qvunit("new", unit, status);
+  EXPECT_EQ(status.text(), "E - No unit numbers left");
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVUNI2)\n   (E - No unit numbers left)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: QVUNIT)"));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+
+  // During clean-up a unit still goes back, and the error that is being passed up stays.
+  status = "E-Earlier";
+  int given_back = 60;
+  qvunit("end", given_back, status);
+  int bad = last_unit + 1;
+  qvunit("end", bad, status);
+  EXPECT_EQ(status.text(), "E-Earlier");
+  status.clear();
+  qvunit("new", unit, status);
+  EXPECT_EQ(unit, 60);
+}
+
+// While the run is stopping, a unit that has been given back is closed without a word of error: the check that
+// it has a file only says so, and its Header-Array mark, gone with it, is not asked for.
+TEST_F(Units, ClosingAUnitGivenBackWhileStoppingIsNoError) {
+  const int unit = open_unit("given-back", "new");
+  close_and_free(unit, "keep", status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  take_terminal();
+  qvsstp(true);
+  clseq(unit, "keep", status);
+  qvsstp(false);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  EXPECT_EQ(occurrences(terminal(), "There is no file connected to unit"), 1);
+  EXPECT_THAT(terminal(), Not(HasSubstr("ERROR")));
+}
+
 // The flag of a unit that no slot holds is an internal error, reported under each routine's own name.
 TEST_F(Units, HeaderArrayFlagOfAUnitNotInThePool) {
   const std::pair<std::string_view, std::function<void()>> cases[] = {

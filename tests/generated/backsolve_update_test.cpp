@@ -471,6 +471,101 @@ TEST_F(SolutionGroups, TheTwoStatementsOfVfmCoverTheirOwnEndowments) {
   EXPECT_THAT(take_trace(), ElementsAre("TSTLEI", "QVCVAR", "S01224"));
 }
 
+// The update of SAVE reports each arithmetic problem where it arose: one left by earlier work before the update,
+// with the statement's context not yet stored and the records still unread; one of its own change, here only a
+// warning, after which it goes on; one of the new values, once they already stand in the update array. An empty
+// set of regions leaves nothing to compute, and the records are still consumed.
+TEST_F(SolutionGroups, AnUpdateReportsEachArithmeticProblemWhereItArose) {
+  struct Case {
+    std::string_view name;
+    bool fatal;
+    std::function<void()> prepare;
+    std::string_view status;         // the start of the status left, empty for none
+    std::string_view text;           // in the report of the problem
+    std::vector<std::string> trace;  // its last lines
+    bool context;                    // the statement's context is stored
+    int consumed;                    // chains of records read past
+  };
+  const std::vector<Case> cases{
+      {"sound", true, [] {}, "", "", {}, true, 1},
+      {"pending problem", true, [] { std::feraiseexcept(FE_OVERFLOW); }, "E-Arithmetic problem",
+       " before calculating update of coefficient \"SAVE\"", {"QVAPRW", "S01211"}, false, 0},
+      {"overflow of the change, not fatal", false,
+       [] {
+         SAVE(1) = 3.0e38f;
+         v00001(1) = 1000.0f;
+       },
+       "W-Arithmetic problem", "%%WARNING. Have encountered the following arithmetic problem(s)", {}, true, 1},
+      {"overflow of the new value", true,
+       [] {
+         SAVE(1) = 3.0e38f;
+         v00001(1) = v00002(1) = 50.0f;
+       },
+       "E-Arithmetic error", "This occurred while completing update of coefficient \"SAVE\".", {"QVAPRW2", "S01211"},
+       true, 1},
+      {"no regions", true,
+       [this] {
+         resize_sets({{REGIONS, 0}});
+         for (const StorageCatalogue catalogue : {coefficient_arrays, update_arrays}) {
+           find_array(catalogue, 8)->release();
+           find_array(catalogue, 8)->allocate(status);
+         }
+       },
+       "", "", {}, true, 1},
+  };
+  const Update& entry = update("S01211");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    status.clear();
+    make_model();
+    take_terminal();
+    take_trace();
+    aritherror::reset();
+    qvbas1::arithmeticproblemfatal = c.fatal;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    c.prepare();
+    const std::vector<float> old = values(SAVE);
+    const std::vector<float> changes_before = values(yarv_u11::u00008);
+    const float psave = old.empty() ? 0.0f : v00001(1), q_saving = old.empty() ? 0.0f : v00002(1);
+    update_coefficient(entry, context, status);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(blocks_consumed(), c.consumed);
+    EXPECT_EQ(values(SAVE), old);  // the coefficient keeps the values of the pass
+    if (c.context) {
+      EXPECT_EQ(aritherror::currentigno, 50);
+      EXPECT_EQ(aritherror::currentigtp, "ud");
+      EXPECT_EQ(aritherror::currentaction, "update of coefficient \"SAVE\"");
+      EXPECT_EQ(aritherror::currentaction2, "at line 295 in the ZUV file");
+    } else {
+      EXPECT_EQ(aritherror::currentigno, 0);
+      EXPECT_EQ(aritherror::currentigtp, "");
+    }
+    if (c.consumed == 0) {
+      EXPECT_EQ(values(yarv_u11::u00008), changes_before);
+    }
+    if (c.consumed == 1 && !old.empty()) {
+      const float change = (psave / 100 + q_saving / 100) * old[0];
+      EXPECT_EQ(yarv_u11::u00008(1), old[0] + change);
+    }
+    const std::string output = terminal();
+    const std::vector<std::string> trace = take_trace();
+    if (c.status.empty()) {
+      EXPECT_TRUE(status.blank()) << status.text();
+      EXPECT_EQ(output, "");
+    } else {
+      EXPECT_THAT(std::string(status.text()), ::testing::StartsWith(c.status));
+      EXPECT_THAT(output, HasSubstr(c.text));
+    }
+    ASSERT_GE(trace.size(), c.trace.size());
+    EXPECT_EQ(std::vector<std::string>(trace.end() - static_cast<std::ptrdiff_t>(c.trace.size()), trace.end()),
+              c.trace);
+    if (c.trace.empty()) {
+      EXPECT_EQ(trace, std::vector<std::string>{});
+    }
+  }
+  qvbas1::arithmeticproblemfatal = true;
+}
+
 // A uniform change of every price by 10 per cent, with every quantity as it was.
 TEST_F(SolutionGroups, ANumeraireStepRaisesEveryValueByTheShockAndNoQuantity) {
   make_model();

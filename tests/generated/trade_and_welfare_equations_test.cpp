@@ -1059,6 +1059,252 @@ TEST_F(EndowmentAndTechnology, EmptySetsLeaveNoRowsOrEmptyRows) {
   }
 }
 
+// CONT_EV_tech_aor to EXPPRICE_MARG, the last eight equations of group 24, on subset maps that are not the identity:
+// endowments 1 and 2 swap places among the inputs, the two margins are goods 3 and 1 (so that the columns of atm
+// fall in the order of the margins, not in ascending order), goods 1, 2, 3 are producers 2, 3, 1 and producer j is
+// supply 3 + j, so that the margins' supplies are 4 and 5 only when the three maps are followed in turn.
+class TechnologyAndExportPrices : public TradeAndWelfare {
+ protected:
+  TechnologyAndExportPrices() {
+    allocate({{MARGINS, 2}});
+    const auto map = [](int subset, std::initializer_list<int> positions) {
+      int at = dqinc5::ssmpst(subset);
+      for (const int position : positions) dqinc6::ssmp(at++) = position;
+    };
+    map(ENDOWMENTS_in_INPUTS, {2, 1, 3});
+    map(MARGINS_in_GOODS, {3, 1});
+    map(GOODS_in_PRODUCERS, {2, 3, 1});
+  }
+
+  // The arrays laid out anew on the given sizes, every coefficient that the blocks read distinct and nonzero.
+  void allocate(const std::map<int, int>& sizes) {
+    yarv_c6::ssdaac();
+    resize_sets(sizes);
+    yarv_c0::ssalac(true, status);
+    describe_system();
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+    int value = 0;
+    fill_distinct(EVSCALFACT, value);
+    fill_distinct(VOA, value);
+    fill_distinct(VFA, value);
+    fill_distinct(VVA, value);
+    fill_distinct(VDFA, value);
+    fill_distinct(VIFA, value);
+    fill_distinct(VIMS, value);
+    fill_distinct(VDEP, value);
+    fill_distinct(SX_IRS, value);
+    fill_distinct(C00340, value);
+    fill_distinct(C00341, value);
+    fill_distinct(C00354, value);
+  }
+
+  void run_routines() {
+    for (const std::string_view name : {"S01082", "S01084", "S01089", "S01091", "S01097", "S01099", "S01104",
+                                        "S01106", "S01107", "S01109", "S01110", "S01111", "S01112"}) {
+      run_block(name);
+    }
+  }
+
+  static float scale(int r) { return 0.01f * EVSCALFACT(r); }
+  static constexpr int kGoodOfMargin[] = {0, 3, 1};
+  static constexpr int kSupplyOfMargin[] = {0, 4, 5};  // margin 1: good 3, producer 1; margin 2: good 1, producer 2
+  static constexpr int kInputOfEndowment[] = {0, 2, 1, 3};
+
+  // Equation serial numbers.
+  static constexpr int kOutput = 185, kEndowment = 187, kValueAdded = 189, kInput = 191, kMargin = 193,
+                       kImport = 195, kCapital = 197, kExportPrice = 198;
+};
+
+TEST_F(TechnologyAndExportPrices, EntriesFollowTheSubsetMapsAndTheOrderOfTheLoops) {
+  run_routines();
+  std::vector<Entry> aosec, aoall, afeall, avasec, afall, atm, ams, kb, pop, pm, tx, txs, px_ir;
+  for (int r = 1; r <= 2; ++r) {
+    for (int j = 1; j <= 4; ++j) {
+      aosec.emplace_back(-(scale(r) * VOA(3 + j, r)), r, j);
+      aoall.emplace_back(-(scale(r) * VOA(3 + j, r)), r, j + 4 * (r - 1));
+      avasec.emplace_back(-(scale(r) * VVA(j, r)), r, j);
+      for (int i = 1; i <= 3; ++i) {
+        afeall.emplace_back(-(scale(r) * VFA(kInputOfEndowment[i], j, r)), r, i + 3 * (j - 1) + 12 * (r - 1));
+        afall.emplace_back(-((VIFA(i, j, r) + VDFA(i, j, r)) * scale(r)), r, i + 3 * (j - 1) + 12 * (r - 1));
+      }
+    }
+    for (int m = 1; m <= 2; ++m) atm.emplace_back(C00354(m, r), r, kGoodOfMargin[m]);
+    for (int s = 1; s <= 2; ++s) {
+      for (int i = 1; i <= 3; ++i) ams.emplace_back(-(scale(r) * VIMS(i, s, r)), r, i + 3 * (s - 1) + 6 * (r - 1));
+    }
+    kb.emplace_back(scale(r) * VDEP(r), r, r);
+    pop.emplace_back(-(scale(r) * VDEP(r)), r, r);
+    for (int m = 1; m <= 2; ++m) {
+      const int row = m + 2 * (r - 1), good = kGoodOfMargin[m];
+      pm.emplace_back(C00340(m, r), row, kSupplyOfMargin[m] + 7 * (r - 1));
+      tx.emplace_back(C00341(m, r), row, good + 3 * (r - 1));
+      for (int s = 1; s <= 2; ++s) txs.emplace_back(SX_IRS(good, r, s), row, good + 3 * (r - 1) + 6 * (s - 1));
+      px_ir.emplace_back(1.0f, row, good + 3 * (r - 1));
+    }
+  }
+  EXPECT_EQ(block(kOutput, 72), aosec);
+  EXPECT_EQ(block(kOutput, 74), aoall);
+  EXPECT_EQ(block(kEndowment, 88), afeall);
+  EXPECT_EQ(block(kValueAdded, 75), avasec);
+  EXPECT_EQ(block(kInput, 81), afall);
+  EXPECT_EQ(block(kMargin, 107), atm);
+  EXPECT_EQ(block(kImport, 71), ams);
+  EXPECT_EQ(block(kCapital, 22), kb);
+  EXPECT_EQ(block(kCapital, 30), pop);
+  EXPECT_EQ(block(kExportPrice, 5), pm);
+  EXPECT_EQ(block(kExportPrice, 100), tx);
+  EXPECT_EQ(block(kExportPrice, 101), txs);
+  EXPECT_EQ(block(kExportPrice, 233), px_ir);
+  for (int r = 1; r <= 2; ++r) EXPECT_EQ(std::get<0>(kb[r - 1]), -std::get<0>(pop[r - 1]));
+}
+
+// A zero scale factor empties its row of every entry but the margins'; a zero output value takes aosec and aoall
+// out together, VIFA and VDFA that cancel take out afall, a zero share a txs entry and a zero C00340 the pm entry of
+// its row; the constant 1 of px_ir stays in every row. All of them come back when zeros are kept. A depreciation
+// that is not a number stays in kb and pop.
+TEST_F(TechnologyAndExportPrices, ZerosAreLeftOutUnlessKeptAndTheConstantStays) {
+  EVSCALFACT(2) = 0.0f;
+  VOA(3 + 2, 1) = 0.0f;  // producer 2 in region 1
+  VIFA(3, 4, 1) = -VDFA(3, 4, 1);
+  SX_IRS(kGoodOfMargin[1], 1, 2) = 0.0f;
+  C00340(2, 1) = 0.0f;
+  VDEP(1) = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    bool keep;
+    std::size_t row2;  // entries of region 2 in the blocks that the scale factor weights
+    std::size_t aosec_row1, afall_row1, txs_row1, pm;
+  } cases[] = {{false, 0, 3, 11, 1, 3}, {true, 4 + 4 + 12 + 4 + 12 + 6 + 1 + 1, 4, 12, 2, 4}};
+  const std::pair<int, int> scaled[] = {{kOutput, 72},  {kOutput, 74}, {kEndowment, 88}, {kValueAdded, 75},
+                                        {kInput, 81},   {kImport, 71}, {kCapital, 22},   {kCapital, 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keep);
+    dqinc1::kzc = c.keep;
+    zgmnz::eqnz = 0;
+    run_routines();
+    std::size_t row2 = 0;
+    for (const auto& [equation, variable] : scaled) {
+      for (const Entry& entry : row_of(equation, variable, 2)) {
+        ++row2;
+        EXPECT_EQ(std::get<0>(entry), 0.0f);
+        EXPECT_EQ(std::signbit(std::get<0>(entry)), variable != 22) << variable;  // kb alone is not negated
+      }
+    }
+    EXPECT_EQ(row2, c.row2);
+    EXPECT_EQ(row_of(kMargin, 107, 2), (std::vector<Entry>{{C00354(1, 2), 2, 3}, {C00354(2, 2), 2, 1}}));
+
+    const std::vector<Entry> aosec = row_of(kOutput, 72, 1), aoall = row_of(kOutput, 74, 1);
+    ASSERT_EQ(aosec.size(), c.aosec_row1);
+    ASSERT_EQ(aoall.size(), c.aosec_row1);
+    for (std::size_t k = 0; k < aosec.size(); ++k) {
+      EXPECT_EQ(std::get<0>(aosec[k]), std::get<0>(aoall[k]));
+      EXPECT_EQ(std::get<2>(aosec[k]), std::get<2>(aoall[k]));  // j, and (j,1) is j in region 1
+    }
+    EXPECT_EQ(c.keep, std::get<2>(aosec[1]) == 2);
+    const std::vector<Entry> afall = row_of(kInput, 81, 1);
+    ASSERT_EQ(afall.size(), c.afall_row1);
+    EXPECT_EQ(c.keep, std::get<2>(afall.back()) == 12);  // (3,4,1)
+
+    const std::vector<Entry> txs = row_of(kExportPrice, 101, 1);
+    ASSERT_EQ(txs.size(), c.txs_row1);
+    EXPECT_EQ(txs.front(), Entry(SX_IRS(3, 1, 1), 1, 3));
+    EXPECT_EQ(block(kExportPrice, 5).size(), c.pm);
+    EXPECT_EQ(block(kExportPrice, 233).size(), 4u);
+
+    for (const int variable : {22, 30}) {
+      const std::vector<Entry> row1 = row_of(kCapital, variable, 1);
+      ASSERT_EQ(row1.size(), 1u);
+      EXPECT_TRUE(std::isnan(std::get<0>(row1[0]))) << variable;
+    }
+  }
+}
+
+// The constant 1 of px_ir goes to the right-hand side with a shocked column and is dropped with an exogenous one,
+// like every other entry of the row.
+TEST_F(TechnologyAndExportPrices, TheConstantOfTheExportPriceMeetsTheStatusOfItsColumn) {
+  using namespace dqinc5;
+  dqinc1::fmrhsc = true;
+  const int columns = kColumnsApart * dqinc1::numvc;
+  mmsbt = nsubto = 0;
+  dmstsl = 1;
+  allmnc(columns, status);
+  allmnr(kRowsApart * kEquations, status);
+  all_mstsol(kRowsApart * kEquations, status);
+  for (int column = 1; column <= columns; ++column) {
+    shenv(column, 1) = 'n';
+    lhsmap(column) = column;
+  }
+  const int px_ir = dqinc1::colbf(233), tx = dqinc1::colbf(100);
+  shenv(px_ir + 3, 1) = 'x';  // px_ir(3,1), of row (1,1)
+  shenv(tx + 3, 1) = 'x';     // tx(3,1), of the same row
+  shenv(px_ir + 4, 1) = 's';  // px_ir(1,2), of row (2,2)
+  xshock(px_ir + 4) = 4.0f;
+  run_block("S01110");
+  run_block("S01112");
+  EXPECT_EQ(block(kExportPrice, 233), (std::vector<Entry>{{1, 2, 1}, {1, 3, 6}}));
+  EXPECT_EQ(block(kExportPrice, 100), (std::vector<Entry>{{C00341(2, 1), 2, 1}, {C00341(1, 2), 3, 6},
+                                                           {C00341(2, 2), 4, 4}}));
+  EXPECT_EQ(cumcol(dqinc1::rowbf(kExportPrice) + 4, 1), 4.0f);
+  EXPECT_EQ(cumcol(dqinc1::rowbf(kExportPrice) + 1, 1), 0.0f);
+}
+
+// An empty set leaves the equations that range over it without rows and the blocks that sum over it without
+// entries; every block still reports its count and steps over its records, so group 25 finds its own.
+TEST_F(TechnologyAndExportPrices, EmptySetsLeaveNoRowsOrEmptyRows) {
+  const std::vector<std::pair<int, int>> blocks{{kOutput, 72},     {kOutput, 74},      {kEndowment, 88},
+                                                {kValueAdded, 75}, {kInput, 81},       {kMargin, 107},
+                                                {kImport, 71},     {kCapital, 22},     {kCapital, 30},
+                                                {kExportPrice, 5}, {kExportPrice, 100}, {kExportPrice, 101},
+                                                {kExportPrice, 233}};
+  const struct {
+    int set;
+    std::vector<int> empty;               // variables of the blocks above that have no entry
+    std::vector<std::string_view> zeros;  // equations all of whose blocks count no entry
+  } cases[] = {
+      {REGIONS, {72, 74, 88, 75, 81, 107, 71, 22, 30, 5, 100, 101, 233},
+       {"CONT_EV_tech_aor", "CONT_EV_tech_afer", "CONT_EV_tech_avar", "CONT_EV_tech_afr", "CONT_EV_tech_atrr",
+        "CONT_EV_tech_amsr", "CONT_EV_kbr", "EXPPRICE_MARG"}},
+      {PRODUCERS, {72, 74, 88, 75, 81}, {}},
+      {MARGINS, {107, 5, 100, 101, 233}, {"EXPPRICE_MARG"}},
+  };
+  const auto echo_of = [](const std::string& echo, std::string_view equation) {
+    const std::size_t start = echo.find(concat("Equation '", equation, "'\n"));
+    if (start == std::string::npos) return std::string();
+    return echo.substr(start, echo.find("Equation '", start + 1) - start);
+  };
+  dqinc1::echo1 = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    const int size = dqinc5::ssz(c.set);
+    allocate({{c.set, 0}});
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgmnz::eqnz = 0;
+    qvrew(context.axsun, status);
+    posfil(context.axsun, "BEQS", status);
+    take_terminal();
+    for (const equation::Group* group : equation::described_groups()) {
+      equation::run_group(*group, context, shock_file, status, {.compute = group->driver == "M00024"});
+      if (status.failed()) break;
+    }
+    ASSERT_FALSE(status.failed()) << status.text();
+    InputRecord record(context.axsun);
+    EXPECT_EQ(record.text(4), "BBSL");
+    const std::string echo = take_terminal();
+    for (const auto& [equation, variable] : blocks) {
+      const bool empty = std::ranges::find(c.empty, variable) != c.empty.end();
+      EXPECT_EQ(block(equation, variable).empty(), empty) << equation << ' ' << variable;
+    }
+    for (const std::string_view equation : c.zeros) {
+      const std::string part = echo_of(echo, equation);
+      EXPECT_GT(occurrences(part, "Submatrix for variable '"), 0) << equation;
+      EXPECT_EQ(occurrences(part, "(Number of nonzeros is 0.)"), occurrences(part, "Submatrix for variable '"))
+          << part;
+    }
+    allocate({{c.set, size}});
+  }
+}
+
 // Group 19 on its own, with every coefficient that its blocks read filled, the groups before it stepping over
 // their records.
 class WorldTrade : public TradeAndWelfare {
