@@ -278,6 +278,8 @@ LuOutcome factorise_step28(const Routine& routine, LuStep& step, bool analyse_af
     if (routine.failed()) return outcome;
     qvaprw("during call to MA28B", "", status);
     if (routine.failed()) return outcome;
+    // Entries at one position were summed, as the analysis sums them: the factors are those of the summed
+    // matrix, so the pivots were reused with success.
     if (iflag == -14) iflag = 0;
     if (iflag == 0) {
       int c = 0;

@@ -156,6 +156,10 @@ Phase share_first_step(Run& run) {
     if (run.context.kpass == 1) take_over_job(run);
     return Phase::backsolve;
   }
+  // Only the first pass of calculation 1 is shared with the servants. A master at a later pass of calculation 1
+  // does that calculation itself: it leaves a calculation given to a servant after the first pass, except in an
+  // approximate complementarity run and in the post-simulation job, which it does whole. No servant runs an
+  // approximate complementarity run, so the master does calculation 1 of that run too.
   if (!first_pass_of_attempt(run) || cplog1.approx_run) return Phase::backsolve;
   if (mslave::ismaster) start_servants(run);
   if (run.repmastservelapsed) {
