@@ -171,8 +171,7 @@ void show_menu(const MenuChoice& choice, bool lists, const Routine& routine) {
 
 bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
   const Routine routine("CHSS", status);
-  if (choice.letters.empty() || choice.letters.size() > 19 ||
-      choice.letters.find_first_not_of("amn1fsLw") != std::string_view::npos) {
+  if (choice.letters.empty() || choice.letters.find_first_not_of("amn1fsLw") != std::string_view::npos) {
     routine.internal_error("E--UNEXPECTED CHOICE IN GLOBANSCHOICE");
     return false;
   }
@@ -180,6 +179,9 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
   const bool lists = choice.letters.find('L') != std::string_view::npos;
   // The answers are the letters in their order, and a blank (for L) when lists are offered.
   const std::string answers = concat(choice.letters, lists ? " " : "");
+  constexpr int most_answers = 20;
+  tstlei(std::ssize(answers), most_answers, "E 1 133", status);
+  if (routine.failed()) return false;
   while (true) {
     if (verbose)
       routine.say(R"(\n   CHOICE OF WHICH %t VARIABLES YOU WANT\x\n                TO BE %t.)", choice.from,

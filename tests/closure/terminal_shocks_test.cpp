@@ -523,3 +523,33 @@ TEST(TerminalShocks, WhichListsTheComponentsInLinesThatFitTheTerminal) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The menu takes at most 20 answers: its letters, and the blank that stands for L when L is one of them.
+TEST(TerminalShocks, TheMenuTakesAtMostTwentyAnswers) {
+  const struct {
+    std::string_view letters, error;
+  } cases[] = {
+      {"amn1fswamn1fswamn1fs", ""},
+      {"Lamn1fswamn1fswamn1f", "E--TYPE: 1  POSITION: 133"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    TerminalShockRun run("n\n");
+    std::vector<char> allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
+    std::vector<char> chosen(allowed.size(), '?');
+    const bool done =
+        closure_internal::chss({.from = "exogenous", .to = "shocked", .letters = c.letters, .allowed = allowed},
+                               chosen, run.status);
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    EXPECT_EQ(done, c.error.empty()) << run.terminal();
+    if (c.error.empty()) {
+      EXPECT_THAT(chosen, testing::Each('n'));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
