@@ -164,4 +164,11 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
   return result;
 }
 
+ChoiceResult chai1v(const ComponentChoice& choice, Status& status) {
+  const Routine routine("CHAI1V", status);
+  const ChoiceResult result = cai1v2(choice, status);
+  routine.trace();
+  return result;
+}
+
 }  // namespace yarv::closure_internal

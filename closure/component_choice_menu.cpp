@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "closure/internal/component_choice.h"
 #include "closure/internal/component_menu.h"
 #include "closure/internal/condensed_variables.h"
+#include "frame/common/sh0x.h"
 #include "modeldesc/modeldesc.h"
 #include "statements/statements.h"
 
@@ -23,7 +25,8 @@ int allowed_count(std::span<const char> allowed, int v) {
 
 }  // namespace
 
-void whichc(std::string_view from, std::span<const char> allowed, const Routine& routine) {
+void whichc(std::string_view from, std::span<const char> allowed, Status& status) {
+  const Routine routine("WHICHC", status);
   const std::int64_t total = std::count(allowed.begin(), allowed.end(), 'y');
   routine.say(R"(\n  TOTAL NUMBER OF %t VARIABLES IS %i.\x\n    THEY ARE AS FOLLOWS:\n\x)", from, total);
   for (int v = 1; v <= variable_count() && !routine.failed(); ++v) {
@@ -42,8 +45,9 @@ void whichc(std::string_view from, std::span<const char> allowed, const Routine&
     for (std::size_t c = 0; c < own.size(); ++c) {
       if (own[c] == 'y') list.push_back(static_cast<int>(c) + 1);
     }
-    prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, routine.status());
+    prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
   }
+  routine.trace();
 }
 
 namespace {
@@ -52,7 +56,12 @@ namespace {
 bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Status& status) {
   const Routine routine("CHFEW", status);
   int choosable = 0;
-  for (int v = 1; v <= variable_count(); ++v) choosable += allowed_count(choice.allowed, v) > 0 ? 1 : 0;
+  std::vector<int> allowed_counts;
+  for (int v = 1; v <= variable_count(); ++v) {
+    allowed_counts.push_back(allowed_count(choice.allowed, v));
+    choosable += allowed_counts.back() > 0 ? 1 : 0;
+  }
+  std::vector<int> counts(allowed_counts.size(), 0);
   int number = 1;
   if (!just_one) {
     routine.say(R"(\n  Type in the NUMBER of %t vector variables you\x\n   wish to be %t.)", choice.from,
@@ -83,31 +92,37 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Stat
       routine.say(" '%t' is not one of the variables.", name);
       return refuse();
     }
-    const std::span<const char> allowed = own_allowed(choice.allowed, v);
-    const std::span<char> own = chosen.subspan(static_cast<std::size_t>(components_before(v)), allowed.size());
-    if (std::find(allowed.begin(), allowed.end(), 'y') == allowed.end()) {
-      routine.say(R"(\n No components of '%t' are %t.)", name, choice.from);
+    const std::string own_name = condensed_variable_name(v).substr(0, 15);
+    if (allowed_count(choice.allowed, v) == 0 && variable_size(v) > 0 &&
+        !(choice.to == "shocked" && sh0x.none_exogenous_ok)) {
+      // As the marking of the components refuses it; the refusal is this routine's.
+      routine.say(R"(\n No components of '%t' are %t.)", own_name, choice.from);
       routine.say(" Hence none can be chosen to be %t.", choice.to);
-      routine.say(" (No change made to components of '%t'.)", name);
+      routine.say(" (No change made to components of '%t'.)", own_name);
       routine.say(R"(\n   No components of '%t' are %t.)", name, choice.to);
       return refuse();
     }
-    if (std::find(own.begin(), own.end(), 'y') != own.end()) {
+    const ComponentChoice marking{.variable = v,
+                                  .all = true,
+                                  .new_character = 'y',
+                                  .mark = '*',
+                                  .required_text = choice.from,
+                                  .new_text = choice.to,
+                                  .allowed = choice.allowed,
+                                  .allowed_counts = allowed_counts,
+                                  .status_list = chosen,
+                                  .new_counts = counts,
+                                  .may_ask_again = true};
+    const ChoiceResult result = chai1v(marking, status);
+    if (routine.failed()) return false;
+    if (result.chosen == 0) {
+      routine.say(R"(\n   No components of '%t' are %t.)", name, choice.to);
+      return refuse();
+    }
+    if (result.already > 0) {
       routine.say(R"(\n   This is a repetition since vector '%t' has\n\x    already been chosen to be %t.)",
                   name, choice.to);
       return refuse();
-    }
-    std::vector<int> list;
-    for (std::size_t c = 0; c < own.size(); ++c) {
-      own[c] = allowed[c];
-      if (own[c] == 'y') list.push_back(static_cast<int>(c) + 1);
-    }
-    if (list.size() == own.size()) {
-      routine.say(R"( (All components of '%t' chosen to be\b %t.))", name, choice.to);
-    } else {
-      routine.say(R"( (The following components of '%t' have been chosen to be\b %t :)", name, choice.to);
-      if (routine.failed()) return false;
-      prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
     }
   }
   return !routine.failed();
@@ -156,8 +171,7 @@ void show_menu(const MenuChoice& choice, bool lists, const Routine& routine) {
 
 bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
   const Routine routine("CHSS", status);
-  if (choice.letters.empty() || choice.letters.size() > 19 ||
-      choice.letters.find_first_not_of("amn1fsLw") != std::string_view::npos) {
+  if (choice.letters.empty() || choice.letters.find_first_not_of("amn1fsLw") != std::string_view::npos) {
     routine.internal_error("E--UNEXPECTED CHOICE IN GLOBANSCHOICE");
     return false;
   }
@@ -165,6 +179,9 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
   const bool lists = choice.letters.find('L') != std::string_view::npos;
   // The answers are the letters in their order, and a blank (for L) when lists are offered.
   const std::string answers = concat(choice.letters, lists ? " " : "");
+  constexpr int most_answers = 20;
+  tstlei(std::ssize(answers), most_answers, "E 1 133", status);
+  if (routine.failed()) return false;
   while (true) {
     if (verbose)
       routine.say(R"(\n   CHOICE OF WHICH %t VARIABLES YOU WANT\x\n                TO BE %t.)", choice.from,
@@ -178,7 +195,7 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
       if (answer == ' ') answer = 'L';
     }
     if (answer == 'w') {
-      whichc(choice.from, choice.allowed, routine);
+      whichc(choice.from, choice.allowed, status);
       routine.say(R"(\n You will now be asked again to choose the\x\n      %t variables.)", choice.to);
       if (routine.failed()) return false;
       continue;

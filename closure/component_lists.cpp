@@ -45,7 +45,7 @@ ChoiceResult mark(const ListChoice& lists, int v, bool all, std::span<const int>
                                 .status_list = lists.status_list,
                                 .new_counts = lists.counts,
                                 .may_ask_again = true};
-  return cai1v2(marking, routine.status());
+  return chai1v(marking, routine.status());
 }
 
 }  // namespace
@@ -133,9 +133,11 @@ void chasl(char letter, std::string_view line, int position, const ListChoice& l
     const int v = find_condensed_variable(text, false);
     if (v == 0) {
       // The marking of the components refuses a name that is no variable, and its refusal starts the trace.
+      const Routine choosing("CHAI1V", status);
       const Routine marking("CAI1V2", status);
       marking.say(" '%t' is not one of the variables.", text);
       if (!qvrec() && !status.failed()) marking.fail("E-Unexpected input in non-recovery mode");
+      choosing.trace();
       if (routine.failed()) return;
       continue;
     }
@@ -265,7 +267,7 @@ bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
     if (alone == "m") {
       chsvs({}, lists, routine);
     } else if (alone == "w") {
-      whichc(choice.from, choice.allowed, routine);
+      whichc(choice.from, choice.allowed, status);
     } else if (alone == "c") {
       chwch(lists, routine);
     } else if (alone == "f") {

@@ -134,13 +134,15 @@ std::optional<std::vector<int>> rdcmp(int expected, Status& status) {
 std::optional<std::vector<int>> ask_components(std::string_view name, int choosable, std::string_view to,
                                                const Routine& routine) {
   Status& status = routine.status();
-  routine.say(R"(\n Type in the NUMBER of components of '%t' you\x wish to set %t.)", name, to);
-  const int count = routine.failed() ? 0 : qvbet(1, choosable, status);
-  routine.say(R"(\n Type in the %i ACTUAL COMPONENT(S) of '%t' you\x wish to set %t.)", count, name, to);
-  if (routine.failed()) return std::nullopt;
-  const Routine reading("CHGCN", status);
+  const Routine asking("CHGCN", status);
+  asking.say(R"(\n Type in the NUMBER of components of '%t' you\x wish to set %t.)", name, to);
+  if (asking.failed()) return std::nullopt;
+  const int count = qvbet(1, choosable, status);
+  if (asking.failed()) return std::nullopt;
+  asking.say(R"(\n Type in the %i ACTUAL COMPONENT(S) of '%t' you\x wish to set %t.)", count, name, to);
+  if (asking.failed()) return std::nullopt;
   std::optional<std::vector<int>> components = rdcmp(count, status);
-  reading.trace();
+  asking.trace();
   return components;
 }
 
@@ -187,20 +189,22 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
       const char answer = ansck("asnw", status);
       if (routine.failed()) return false;
       if (answer == 'w') {
+        const Routine listing("AVLC", status);
         if (choosable == size && (from == " " || from == "original")) {
-          routine.say(R"(\n Variable '%t' has %i components.\n)", name, size);
+          listing.say(R"(\n Variable '%t' has %i components.\n)", name, size);
         } else if (choosable == size) {
-          routine.say(R"(\n All %i components of variable '%t' are\x\n     %t.\n)", size, name, from);
+          listing.say(R"(\n All %i components of variable '%t' are\x\n     %t.\n)", size, name, from);
         } else {
-          routine.say(R"(\n Just %i of the %i components of variable '%t' are\x\n   %t. These are components numbered:)",
+          listing.say(R"(\n Just %i of the %i components of variable '%t' are\x\n   %t. These are components numbered:)",
                       choosable, size, name, from);
           std::vector<int> list;
           for (int c = 1; c <= size; ++c) {
             if (may_choose(c)) list.push_back(c);
           }
           prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
-          routine.say(" ");
+          listing.say(" ");
         }
+        listing.trace();
         routine.say(R"( Now enter a response  (a/s/n) \x for variable '%t'.)", name);
         continue;
       }
@@ -227,7 +231,7 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
                                       .status_list = status_list,
                                       .new_counts = counts,
                                       .may_ask_again = true};
-        const ChoiceResult result = cai1v2(marking, status);
+        const ChoiceResult result = chai1v(marking, status);
         if (routine.failed()) return false;
         if (result.done) break;
         std::fill(own.begin(), own.end(), other);

@@ -126,6 +126,8 @@ void qvssti(char mode, int unit, Status& status) {
   if (mode != 'n') integer(stored_input_unit) = unit;
 }
 
+// The LOG mode is 'n' from the start and only qvslog changes it, to 'l', 'b' or 'n': no other letter can be
+// found here, so there is nothing to refuse (and the line writers need not ask what to do with one).
 ModeAndUnit qvlog() { return {letter(log_mode), integer(log_unit)}; }
 
 void qvslog(bool on, int unit, char mode, Status& status) {

@@ -36,4 +36,7 @@ struct ChoiceResult {
 // choice that may be asked again in recovery mode.
 ChoiceResult cai1v2(const ComponentChoice& choice, Status& status);
 
+// chai1v: the same, for the choices made at the terminal (the menu and the command mode).
+ChoiceResult chai1v(const ComponentChoice& choice, Status& status);
+
 }  // namespace yarv::closure_internal

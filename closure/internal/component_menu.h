@@ -33,7 +33,7 @@ struct MenuChoice {
 };
 
 // whichc: lists, variable by variable, the components that may be chosen.
-void whichc(std::string_view from, std::span<const char> allowed, const Routine& routine);
+void whichc(std::string_view from, std::span<const char> allowed, Status& status);
 
 // What the "a" and "s" commands of the command mode work on: the components given the character in the status
 // list over all components of the condensed variables, among those that may be chosen.

@@ -1,5 +1,6 @@
 // Shocks chosen through the menu and typed at the terminal (answers from a Stored-input file).
 #include "closure/internal/component_menu.h"
+#include "frame/common/sh0x.h"
 #include "tests/closure/closure_run.h"
 
 namespace yarv::test {
@@ -114,6 +115,13 @@ TEST(TerminalShocks, ComponentsThatAreNotExogenousCannotBeShocked) {
        "  Hence none can be chosen to be shocked.\n  (No change made to components of 'p'.)\n"},
       {"1\nzz\n", "E - Error in non-recovery mode", " zz\n  'zz' is not one of the variables.\n"},
       {"f\n2\nt\nt\n", "E - Error in non-recovery mode", "This is a repetition since vector 't' has"},
+      // The second naming marks the components again, and says so, before it is refused.
+      {"f\n2\nt\nt\n", "E - Error in non-recovery mode",
+       "  (All components of 't' chosen to be shocked.)\n  \n  (3 of these components were already shocked.)\n"},
+      // The marking names the variable as the model has it, whatever the case it was typed in.
+      {"1\nP\n", "E - Error in non-recovery mode",
+       "  No components of 'p' are exogenous.\n  Hence none can be chosen to be shocked.\n"
+       "  (No change made to components of 'p'.)\n"},
       {"s\ns\n1\n2\n", "E-Unexpected input in non-recovery mode",
        "[this is component number 2] is not exogenous\n   and so it cannot be chosen to be shocked."},
       // q has 6 components, of which 4 may be shocked: no more than those 4 can be asked for.
@@ -148,6 +156,40 @@ TEST(TerminalShocks, ARefusedNameIsTracedFromTheRoutineThatAskedForIt) {
     EXPECT_EQ(run.status.text(), "E - Error in non-recovery mode") << run.terminal();
     EXPECT_THAT(traced_routines(run.terminal()), ElementsAre("CHFEW", "CHSS", "ZGSHK"));
   }
+}
+
+// An error while a variable's components are asked for or marked is traced through the routines that did
+// each step.
+TEST(TerminalShocks, AnErrorInAVariablesComponentsIsTracedThroughEachStep) {
+  const struct {
+    std::string_view answers, error;
+    std::vector<std::string> traced;
+  } cases[] = {
+      {"s\ns\n5\n", "E-INVALID INPUT IN NON-RECOVERY MODE", {"QVBET", "CHGCN", "CHSOME", "CHSS", "ZGSHK"}},
+      {"s\ns\n1\n2\n", "E-Unexpected input in non-recovery mode",
+       {"CAI1V2", "CHAI1V", "CHSOME", "CHSS", "ZGSHK"}},
+      {"L\na zz\n", "E-Unexpected input in non-recovery mode",
+       {"CAI1V2", "CHAI1V", "CHASL", "CHSSL", "CHSS", "ZGSHK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalShockRun run(c.answers);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    EXPECT_EQ(traced_routines(run.terminal()), c.traced) << run.terminal();
+  }
+}
+
+// Where statements may shock a variable without exogenous components, naming one chooses none of its
+// components, which the menu then refuses.
+TEST(TerminalShocks, NamingAVariableWithoutExogenousComponentsChoosesNone) {
+  TerminalShockRun run("1\np\n");
+  sh0x.none_exogenous_ok = true;
+  run.read_shocks();
+  EXPECT_EQ(run.status.text(), "E - Error in non-recovery mode") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("  (Zero components of 'p' have been chosen to be shocked.)\n  \n"
+                                        "    No components of 'p' are shocked.\n"));
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("Hence none can be chosen")));
 }
 
 TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
@@ -453,7 +495,7 @@ TEST(TerminalShocks, WhichListsTheComponentsInLinesThatFitTheTerminal) {
   const std::size_t first_of_v = allowed.size() - 200;
   for (int c = 101; c < 200; c += 2) allowed[first_of_v + static_cast<std::size_t>(c) - 1] = 'y';
   run.take_terminal();
-  closure_internal::whichc("exogenous", allowed, Routine("TEST", run.status));
+  closure_internal::whichc("exogenous", allowed, run.status);
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   const std::string terminal = run.terminal();
   const std::string header = "Just 50 of the 200 components of 'v' -- namely components:\n";
@@ -477,6 +519,36 @@ TEST(TerminalShocks, WhichListsTheComponentsInLinesThatFitTheTerminal) {
   std::string expected;
   for (int c = 101; c < 200; c += 2) expected += concat(expected.empty() ? "" : ", ", std::to_string(c));
   EXPECT_EQ(joined, expected);
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The menu takes at most 20 answers: its letters, and the blank that stands for L when L is one of them.
+TEST(TerminalShocks, TheMenuTakesAtMostTwentyAnswers) {
+  const struct {
+    std::string_view letters, error;
+  } cases[] = {
+      {"amn1fswamn1fswamn1fs", ""},
+      {"Lamn1fswamn1fswamn1f", "E--TYPE: 1  POSITION: 133"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    TerminalShockRun run("n\n");
+    std::vector<char> allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
+    std::vector<char> chosen(allowed.size(), '?');
+    const bool done =
+        closure_internal::chss({.from = "exogenous", .to = "shocked", .letters = c.letters, .allowed = allowed},
+                               chosen, run.status);
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    EXPECT_EQ(done, c.error.empty()) << run.terminal();
+    if (c.error.empty()) {
+      EXPECT_THAT(chosen, testing::Each('n'));
+    }
+  }
 }
 
 }  // namespace

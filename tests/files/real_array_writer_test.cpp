@@ -83,6 +83,37 @@ TEST_F(RealArrayWriter, SparseFormHoldsPositionsOfNonzeros) {
   EXPECT_EQ(write(sizes({3 * 3997}), counting(sizes({3 * 3997}), 3)).back().substr(0, 16), tagged_words({1, 3997, 1}));
 }
 
+// The sparse data part is written with the number of nonzeros counted before: a count that does not hold is
+// found after its head record is on the file.
+TEST_F(RealArrayWriter, SparseDataWithAWrongCountOfNonzerosIsRefusedAfterItsHead) {
+  const std::vector<float> values{1, -0.0f, 2, 0, 0, 0, 0, 0, 0, 0};
+  const RealSelection selection{values, ArrayBlock::whole(sizes({10}))};
+  EXPECT_EQ(count_nonzeros(selection, status), 2);
+  with_file("new", [&](int unit) { write_sparse_data(unit, selection, 1, status); });
+  EXPECT_EQ(status.text(), "E-Bad NUMNZThisHA count");
+  EXPECT_THAT(terminal(), HasSubstr("Bad count of non-zero values. Found 2 but expected 1."));
+  const Records records = records_of("a.har");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], tagged_words({1, 4, 4}) + std::string(80, ' '));
+}
+
+// A copy without gaps fills the destination from its start position in the order of the walk, and needs
+// room for all of it there.
+TEST_F(RealArrayWriter, ACopyWithoutGapsNeedsRoomFromItsStart) {
+  const std::vector<float> values = counting(sizes({2, 3}));
+  const RealSelection selection{values, ArrayBlock::whole(sizes({2, 3}))};
+  std::vector<float> room(10, -1);
+  wr7rbss(selection, {room, 5}, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(room, ElementsAre(-1, -1, -1, -1, values[0], values[1], values[2], values[3], values[4], values[5]));
+  std::vector<float> short_room(9, -1);
+  wr7rbss(selection, {short_room, 5}, status);
+  EXPECT_EQ(status.text(), "E-DimOutArray is too small");
+  EXPECT_THAT(terminal(), HasSubstr("DimOutArray=9 and OutArrayStartPos=5"));
+  EXPECT_THAT(terminal(), HasSubstr("So not enough room for array of size 6."));
+  EXPECT_THAT(short_room, testing::Each(-1.0f));
+}
+
 TEST_F(RealArrayWriter, ChoosesTheFormByTheShareOfNonzeros) {
   EXPECT_EQ(storage_of(write(sizes({10}), {1, 2, 3, 4, 0, 0, 0, 0, 0, 0})), "SPSE");
   EXPECT_EQ(storage_of(write(sizes({10}), {1, 2, 3, 4, 5, 0, 0, 0, 0, 0})), "FULL");
