@@ -1,8 +1,11 @@
 // The solves with the factors of one block (ma50c) and through the block triangular form (ma48d), on factors
 // written out by hand, and the trace of one column that debug flag 24 switches on.
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
