@@ -12,6 +12,8 @@ char checked_flag(char flag, int number, std::string_view number_name,
   return '\0';
 }
 
+// A number beyond the table, which no caller passes, reads as a flag that is neither y nor n and is reported as
+// a fault, instead of reaching past the table.
 char flag_of(const Array<char>& table, int number) { return number <= table.size() ? table(number) : '?'; }
 int set_of(const Array<int>& table, int number) { return number <= table.size() ? table(number) : 0; }
 

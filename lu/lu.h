@@ -89,6 +89,7 @@ struct X0impdr {
 };
 inline X0impd x0impd;
 inline X0impdr x0impdr;
+inline const StateReset x0impd_reset{[] { reset_values(x0impd, x0impdr); }};
 
 // ---- Controls ---------------------------------------------------------------------------------------------
 
