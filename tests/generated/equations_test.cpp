@@ -980,5 +980,112 @@ TEST_F(Equations, ShockedColumnsGoToTheRightHandSideAndExogenousOnesAreDropped) 
   EXPECT_EQ(cumcol(dqinc1::rowbf(3) + 2, 1), 0.0f);
 }
 
+// RORGLOBAL (51) and GLOBALINV (52) for several values of the integer INVEST_RULE C: the integer part first, as a
+// real, then times the coefficient, the sign, and the division; zeros are left out.
+TEST_F(Equations, TheInvestmentRuleEntriesForEachValueOfTheRule) {
+  VDEP(1) = 2.0f;
+  VDEP(2) = 3.0f;
+  GLOBINV(1) = 7.0f;
+  for (const int c : {0, 1, 3, -2}) {
+    SCOPED_TRACE(c);
+    INVEST_RULE(1) = c;
+    const float rule = static_cast<float>(c), rest = static_cast<float>(1 - c);
+    const auto kept = [](std::vector<Entry> entries) {
+      std::erase_if(entries, [](const Entry& entry) { return std::get<0>(entry) == 0.0f; });
+      return entries;
+    };
+    status.clear();
+    zgmnz::eqnz = 0;
+    qvrew(context.axsun, status);
+    posfil(context.axsun, "BEQS", status);
+    run_described_groups();
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(block(51, 22), kept({{-(rest * VDEP(1)) / NETINV(1), 1, 1}, {-(rest * VDEP(2)) / NETINV(2), 2, 2}}));
+    EXPECT_EQ(block(51, 42), kept({{-rest, 1, 1}, {-rest, 2, 1}}));
+    EXPECT_EQ(block(51, 92), kept({{rule, 1, 1}, {rule, 2, 2}}));
+    EXPECT_EQ(block(51, 94), kept({{(rest * REGINV(1)) / NETINV(1), 1, 1}, {(rest * REGINV(2)) / NETINV(2), 2, 2}}));
+    EXPECT_EQ(block(51, 97), kept({{-rule, 1, 1}, {-rule, 2, 1}}));
+    EXPECT_EQ(block(52, 22), kept({{(rule * VDEP(1)) / 7.0f, 1, 1}, {(rule * VDEP(2)) / 7.0f, 1, 2}}));
+    EXPECT_EQ(block(52, 42), kept({{rule, 1, 1}}));
+    EXPECT_EQ(block(52, 92), kept({{-(rest * NETINV(1)) / 7.0f, 1, 1}, {-(rest * NETINV(2)) / 7.0f, 1, 2}}));
+    EXPECT_EQ(block(52, 94), kept({{-(rule * REGINV(1)) / 7.0f, 1, 1}, {-(rule * REGINV(2)) / 7.0f, 1, 2}}));
+    EXPECT_EQ(block(52, 97), kept({{rest, 1, 1}}));
+  }
+  EXPECT_EQ(block(51, 92).size(), 2u);  // the last rule, -2, leaves nothing out
+}
+
+// KELDRUN (50): 1 at qo of the supply that capital good l is, through the capital, endowment and input subsets,
+// in every row (l,k), whatever the zero rule; the row goes over without it when the column is exogenous.
+TEST_F(Equations, TheCapitalRowsTakeTheirSupplyThroughThreeSubsets) {
+  dqinc5::ssz(CAPITAL) = 2;
+  dqinc6::ssmp(dqinc5::ssmpst(CAPITAL_in_ENDOWMENTS)) = 2;  // capital 1 is endowment 2, capital 2 endowment 1
+  dqinc6::ssmp(dqinc5::ssmpst(CAPITAL_in_ENDOWMENTS) + 1) = 1;
+  dqinc6::ssmp(dqinc5::ssmpst(ENDOWMENTS_in_INPUTS) + 1) = 3;  // endowment 2 is input 3
+  dqinc6::ssmp(dqinc5::ssmpst(INPUTS_in_SUPPLIES) + 2) = 5;   // input 3 is supply 5
+  const equation::Computed* keldrun = nullptr;
+  for (const equation::Group* group : equation::described_groups()) {
+    for (const equation::Block& item : group->blocks) {
+      const auto* routine = std::get_if<equation::Computed>(&item);
+      if (routine != nullptr && routine->source.routine == "S00509") keldrun = routine;
+    }
+  }
+  ASSERT_NE(keldrun, nullptr);
+  const auto run_keldrun = [&] {
+    zgmnz::eqnz = 0;
+    equation::BlockRun run(keldrun->source, context.axsun, shock_file, status);
+    ASSERT_TRUE(run.begin(true, 'y'));
+    keldrun->compute(run);
+    ASSERT_FALSE(status.failed()) << status.text();
+  };
+  run_keldrun();
+  EXPECT_EQ(block(50, 14), (std::vector<Entry>{{1.0f, 1, 5}, {1.0f, 2, 1}, {1.0f, 3, 12}, {1.0f, 4, 8}}));
+
+  using namespace dqinc5;
+  dqinc1::fmrhsc = true;
+  const int columns = kColumnsApart * dqinc1::numvc;
+  mmsbt = nsubto = 0;
+  dmstsl = 1;
+  allmnc(columns, status);
+  allmnr(kRowsApart * kEquations, status);
+  all_mstsol(kRowsApart * kEquations, status);
+  for (int column = 1; column <= columns; ++column) {
+    shenv(column, 1) = 'n';
+    lhsmap(column) = column;
+  }
+  shenv(dqinc1::colbf(14) + 12, 1) = 'x';
+  run_keldrun();
+  EXPECT_EQ(block(50, 14), (std::vector<Entry>{{1.0f, 1, 5}, {1.0f, 2, 1}, {1.0f, 4, 8}}));
+  for (int column = 1; column <= dqinc1::ncp(14); ++column) shenv(dqinc1::colbf(14) + column, 1) = 'x';
+  run_keldrun();
+  EXPECT_TRUE(block(50, 14).empty());
+}
+
+// Without capital goods KELDRUN has no rows, and its qo block still tells its count; without regions either.
+TEST_F(Equations, TheCapitalRowsOfAnEmptySetTellANonzeroCountOfZero) {
+  dqinc1::echo1 = true;
+  dqinc5::ssz(CAPITAL) = 0;
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(at_section_after_equations());
+  EXPECT_TRUE(block(50, 14).empty());
+  EXPECT_THAT(take_terminal(),
+              HasSubstr("Equation 'KELDRUN'\n     Submatrix for variable 'qo'\n     (Number of nonzeros is 0.)"));
+
+  dqinc5::ssz(CAPITAL) = 1;
+  dqinc5::ssz(REGIONS) = 0;
+  for (const equation::Group* group : equation::described_groups()) {
+    for (const equation::Block& item : group->blocks) {
+      const auto* routine = std::get_if<equation::Computed>(&item);
+      if (routine == nullptr || routine->source.routine != "S00509") continue;
+      zgmnz::eqnz = 0;
+      equation::BlockRun run(routine->source, context.axsun, shock_file, status);
+      ASSERT_TRUE(run.begin(true, 'y'));
+      routine->compute(run);
+    }
+  }
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(zgmnz::eqnz, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test

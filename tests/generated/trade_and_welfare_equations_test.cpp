@@ -3,6 +3,7 @@
 // tests/model/test_trade_and_welfare_equations.py.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -1832,6 +1833,144 @@ TEST_F(TradeAndWelfare, WithoutProducersTheEndowmentRowsKeepOnlyTheirOwnTerms) {
   for (const int variable : {13, 14, 15, 72, 73, 74, 75, 76, 85, 86, 87, 88}) {
     EXPECT_TRUE(block(90, variable).empty()) << variable;
   }
+}
+
+// CNT_EV_cgdsr(r) and CONT_EV_endwr(r), with endowment i at input 2i and input k at supply k + 1, so that endowment
+// i is supply 2i + 1. Every entry is 0.01 * EVSCALFACT(r) taken first, times the coefficient value or difference.
+class SavingAndEndowmentContributions : public TradeAndWelfare {
+ protected:
+  SavingAndEndowmentContributions() {
+    for (int i = 1; i <= 3; ++i) dqinc6::ssmp(dqinc5::ssmpst(ENDOWMENTS_in_INPUTS) + i - 1) = 2 * i;
+    for (int k = 1; k <= 6; ++k) dqinc6::ssmp(dqinc5::ssmpst(INPUTS_in_SUPPLIES) + k - 1) = k + 1;
+    int value = 0;
+    fill_distinct(SAVE, value);
+    fill_distinct(NETINV, value);
+    fill_distinct(VDEP, value);
+    fill_distinct(VOA, value);
+    EVSCALFACT(1) = 0.75f;
+    EVSCALFACT(2) = 1.3f;
+  }
+
+  void run_blocks() {
+    for (const std::string_view name : {"S01052", "S01053", "S01054", "S01056", "S01057", "S01058"}) {
+      run_block(name);
+    }
+  }
+
+  static int supply_of(int endowment) { return 2 * endowment + 1; }
+  static float scale(int r) { return 0.01f * EVSCALFACT(r); }
+};
+
+TEST_F(SavingAndEndowmentContributions, EntriesFollowTheSubsetMapsAndTheOrderOfTheProducts) {
+  run_blocks();
+  for (int r = 1; r <= 2; ++r) {
+    SCOPED_TRACE(r);
+    const float e = scale(r);
+    EXPECT_EQ(row_of(181, 1, r), (std::vector<Entry>{{e * SAVE(r), r, r}}));
+    EXPECT_EQ(row_of(181, 23, r), (std::vector<Entry>{{-(e * NETINV(r)), r, r}}));
+    EXPECT_EQ(row_of(181, 155, r), (std::vector<Entry>{{-((SAVE(r) - NETINV(r)) * e), r, 1}}));
+    std::vector<Entry> qo;
+    float sum = 0.0f;
+    for (int i = 1; i <= 3; ++i) {
+      const int p = supply_of(i);
+      qo.emplace_back(-(e * VOA(p, r)), r, p + 7 * (r - 1));
+      sum = sum - VOA(p, r);
+    }
+    EXPECT_EQ(row_of(182, 14, r), qo);
+    EXPECT_EQ(row_of(182, 22, r), (std::vector<Entry>{{e * VDEP(r), r, r}}));
+    const std::vector<Entry> pop = row_of(182, 30, r);
+    ASSERT_EQ(pop.size(), 1u);
+    EXPECT_EQ(pop[0], Entry(-((sum + VDEP(r)) * e), r, r));
+    // The pop entry balances the qo and kb entries of its row, up to rounding.
+    float others = e * VDEP(r);
+    for (const Entry& entry : qo) others += std::get<0>(entry);
+    EXPECT_NEAR(std::get<0>(pop[0]), -others, 1e-4f * std::abs(others));
+  }
+}
+
+// A zero entry (-0 included) is left out unless zeros are kept; a value that is not a number always stays.
+TEST_F(SavingAndEndowmentContributions, ZerosAreLeftOutUnlessKeptAndNaNsStay) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* what;
+    std::function<void()> set;
+    bool keep_zeros;
+    std::vector<std::pair<int, int>> expected;  // equation, variable: the blocks that have an entry in row 2
+  } cases[] = {
+      {"saving equal to net investment", [] { SAVE(2) = NETINV(2); }, false, {{181, 1}, {181, 23}, {182, 14},
+                                                                            {182, 22}, {182, 30}}},
+      {"saving equal to net investment, zeros kept", [] { SAVE(2) = NETINV(2); }, true,
+       {{181, 1}, {181, 23}, {181, 155}, {182, 14}, {182, 22}, {182, 30}}},
+      {"a zero scale factor", [] { EVSCALFACT(2) = 0.0f; }, false, {}},
+      {"a zero scale factor, zeros kept", [] { EVSCALFACT(2) = 0.0f; }, true,
+       {{181, 1}, {181, 23}, {181, 155}, {182, 14}, {182, 22}, {182, 30}}},
+      {"a scale factor that is not a number", [nan] { EVSCALFACT(2) = nan; }, false,
+       {{181, 1}, {181, 23}, {181, 155}, {182, 14}, {182, 22}, {182, 30}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set();
+    dqinc1::kzc = c.keep_zeros;
+    zgmnz::eqnz = 0;
+    run_blocks();
+    std::vector<std::pair<int, int>> found;
+    for (const auto& [equation, variable] : std::vector<std::pair<int, int>>{
+             {181, 1}, {181, 23}, {181, 155}, {182, 14}, {182, 22}, {182, 30}}) {
+      const std::vector<Entry> row = row_of(equation, variable, 2);
+      if (row.empty()) continue;
+      found.emplace_back(equation, variable);
+      for (const Entry& entry : row) {
+        const float value = std::get<0>(entry);
+        if (std::isnan(EVSCALFACT(2))) {
+          EXPECT_TRUE(std::isnan(value)) << equation << ' ' << variable;
+        } else if (EVSCALFACT(2) == 0.0f || variable == 155) {
+          EXPECT_EQ(value, 0.0f) << equation << ' ' << variable;
+        } else {
+          EXPECT_NE(value, 0.0f) << equation << ' ' << variable;
+        }
+      }
+    }
+    EXPECT_EQ(found, c.expected);
+    EXPECT_EQ(row_of(181, 1, 1).size(), 1u);  // row 1 keeps its entries
+    EVSCALFACT(2) = 1.3f;
+    int value = 0;
+    fill_distinct(SAVE, value);
+  }
+}
+
+// Without endowments each row of the qo block is empty and the pop entry is -(VDEP(r) * e); without regions
+// neither equation has a row.
+TEST_F(SavingAndEndowmentContributions, EmptySetsLeaveNoRowsOrEmptyRows) {
+  dqinc5::ssz(ENDOWMENTS) = 0;
+  run_blocks();
+  EXPECT_TRUE(block(182, 14).empty());
+  EXPECT_EQ(block(182, 30), (std::vector<Entry>{{-(VDEP(1) * scale(1)), 1, 1}, {-(VDEP(2) * scale(2)), 2, 2}}));
+  EXPECT_EQ(block(182, 22).size(), 2u);
+  zgmnz::eqnz = 0;
+  dqinc5::ssz(REGIONS) = 0;
+  run_blocks();
+  EXPECT_EQ(zgmnz::eqnz, 0);
+}
+
+// With the single component of pxwwld exogenous its block has no entries; the other blocks keep theirs.
+TEST_F(SavingAndEndowmentContributions, AnExogenousWorldPriceIndexLeavesItsBlockEmpty) {
+  using namespace dqinc5;
+  dqinc1::fmrhsc = true;
+  const int columns = kColumnsApart * dqinc1::numvc;
+  mmsbt = nsubto = 0;
+  dmstsl = 1;
+  allmnc(columns, status);
+  allmnr(kRowsApart * kEquations, status);
+  all_mstsol(kRowsApart * kEquations, status);
+  for (int column = 1; column <= columns; ++column) {
+    shenv(column, 1) = 'n';
+    lhsmap(column) = column;
+  }
+  shenv(dqinc1::colbf(155) + 1, 1) = 'x';
+  run_blocks();
+  EXPECT_TRUE(block(181, 155).empty());
+  EXPECT_EQ(block(181, 1).size(), 2u);
+  EXPECT_EQ(block(181, 23).size(), 2u);
 }
 
 }  // namespace

@@ -82,6 +82,36 @@ TEST_F(Allocation, NewPoolsHoldTheInitialValue) {
   EXPECT_THAT(rcmem, ElementsAre(-2.9f, -2.9f, -2.9f));
 }
 
+// Every coefficient pool is filled on "p", "d" and a growing "?", the integer pools with the value truncated toward
+// zero, and only while the run asks for an initial value.
+TEST_F(Allocation, EveryPoolTakesTheInitialValueTruncatedForIntegers) {
+  const struct {
+    Zgincf initial;
+    float real;
+    int integer;
+  } cases[] = {{{true, 2.9f}, 2.9f, 2}, {{true, -2.9f}, -2.9f, -2}, {{false, 2.9f}, 0.0f, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.initial.value);
+    SCOPED_TRACE(c.initial.initialise);
+    reset_all_state();
+    zgincf = c.initial;
+    dqinc4::allrcm("p", 2, status);
+    dqinc4::allicm("?", 2, status);
+    psimmod2::allrcmps("p", 1, status);
+    psimmod2::allrcmps("d", 2, status);
+    psimmod2::allicmps("p", 1, status);
+    psimmod2::allicmps("d", 2, status);
+    ASSERT_EQ(take_status(), "");
+    EXPECT_THAT(dqinc4::rcmem, ElementsAre(c.real, c.real));
+    EXPECT_THAT(psimmod2::rcmemps, ElementsAre(c.real, c.real));
+    EXPECT_THAT(dqinc4::icmem, ElementsAre(c.integer, c.integer));
+    EXPECT_THAT(psimmod2::icmemps, ElementsAre(c.integer, c.integer));
+    // The updated values have no fill.
+    dqinc7::allucm("p", 2, status);
+    EXPECT_THAT(dqinc7::ucmem, ElementsAre(0.0f, 0.0f));
+  }
+}
+
 TEST_F(Allocation, WorkMemoriesGrowByHalfAndKeepTheirContents) {
   using namespace dqinc3;
   allel("p", 1000, status);

@@ -30,6 +30,20 @@ TEST_F(Subsets, ByElementsFollowTheSmallSetsOrderAndIgnoreCase) {
   EXPECT_THAT(terminal(), HasSubstr("SSMAP agrees"));
 }
 
+// Mappings lie back to back in the order in which their subsets are placed.
+TEST_F(Subsets, ALaterMappingStartsAfterTheWordsInUse) {
+  const std::vector<std::string> ten{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+  model.sets = {{"TEN", ten}, {"ALSO", ten}, {"BIG", {"p1", "p2", "p3", "p4", "p5", "p6", "p7"}},
+                {"SMALL", {"p2", "p5", "p7"}}};
+  model.subsets = {{2, 1}, {4, 3}};
+  ASSERT_TRUE(build_all()) << terminal();
+  EXPECT_EQ(ssmpst(1), 1);
+  EXPECT_EQ(ssmpst(2), 11);
+  EXPECT_EQ(zgtpsi.nssmp, 13);
+  EXPECT_THAT(dqinc6::ssmp.slice(11, 3), ElementsAre(2, 5, 7));
+  EXPECT_THAT(mapping(1), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
+}
+
 TEST_F(Subsets, AMissingElementIsNamed) {
   model.sets = {{"BIG", {"a", "b"}}, {"SMALL", {"z", "a", "Y"}}};
   model.subsets = {{2, 1}};
