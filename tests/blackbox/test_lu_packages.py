@@ -73,6 +73,9 @@ class Packages(unittest.TestCase):
             # statements, options, calculations (by their passes) that say it, the switch named
             ("", ["-likeserv1"], [7], "LikeServ1"),
             ("", ["-likeserv2"], [5, 7], "LikeServ2"),
+            # With both, the first switch rules, in whichever order they are given.
+            ("", ["-likeserv1", "-likeserv2"], [7], "LikeServ1"),
+            ("", ["-likeserv2", "-likeserv1"], [7], "LikeServ1"),
             ("", [], [], "LikeServ"),
             ("M28 = yes ;\n", ["-likeserv2"], [], "LikeServ"),
             ("NRP = yes ;\n", ["-likeserv1"], [], "LikeServ"),
