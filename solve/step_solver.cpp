@@ -111,6 +111,8 @@ bool gather_condensed_arguments(const Routine& routine) {
   int top = 0;
   for (int v = 1; v <= dqinc1::numvc; ++v) {
     if (dqinc1::vcstat(v) != 'c') continue;
+    // The table has room for the condensed variables counted when it was allocated: a status list with more
+    // stops here, before an entry would be written past its end.
     if (++condensed > dqinc1::cvcnin.size()) {
       routine.internal_error("E-More condensed variables than NUMCVC");
       return false;

@@ -153,7 +153,8 @@ bool read_servant_option(Run& run, const Option& option) {
   if (option.name == "serv1" || option.name == "serv2") {
     run.command_line.servants = option.name.back() - '0';
   } else if (option.name == "likeserv1" || option.name == "likeserv2") {
-    run.command_line.like_servant = option.name.back() - '0';
+    // Two switches in one number: with both, the step solver follows likeserv1, whichever came first.
+    if (run.command_line.like_servant != 1) run.command_line.like_servant = option.name.back() - '0';
   } else if (option.name.starts_with("servant")) {
     const int kmstsl = option.name.size() > 7 ? option.name[7] - '0' : 0;
     if (kmstsl < 1 || kmstsl > max_calculations) fail(run, "E-Unexpected -servantx on command line");

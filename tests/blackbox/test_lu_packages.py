@@ -65,6 +65,38 @@ class Packages(unittest.TestCase):
         for value28, value48 in zip(results["ma28"], results["ma48"]):
             self.assertAlmostEqual(value28, value48, delta=1e-5 * largest)
 
+    def test_the_servant_switches_start_the_chosen_calculations_at_the_first_pivots(self):
+        # Gragg with 2 4 6 steps: calculations of 3, 5 and 7 passes. A servant switch says so at the second
+        # pass of each calculation it starts afresh: -likeserv1 only in the last, -likeserv2 in each after the
+        # first; with MA28 or without reuse of pivots it says nothing.
+        cases = [
+            # statements, options, calculations (by their passes) that say it, the switch named
+            ("", ["-likeserv1"], [7], "LikeServ1"),
+            ("", ["-likeserv2"], [5, 7], "LikeServ2"),
+            # With both, the first switch rules, in whichever order they are given.
+            ("", ["-likeserv1", "-likeserv2"], [7], "LikeServ1"),
+            ("", ["-likeserv2", "-likeserv1"], [7], "LikeServ1"),
+            ("", [], [], "LikeServ"),
+            ("M28 = yes ;\n", ["-likeserv2"], [], "LikeServ"),
+            ("NRP = yes ;\n", ["-likeserv1"], [], "LikeServ"),
+        ]
+        for statements, options, saying, switch in cases:
+            with self.subTest(statements=statements, options=options):
+                example = ExampleRun(self, "tiny")
+                output = self.run_example(example, "servant", "method = gragg ;\nsteps = 2 4 6 ;\n" + statements,
+                                          options)
+                said = []
+                for passes in (3, 5, 7):
+                    second = output.split(f"--->  Beginning pass number 2 of {passes}-pass calculation.")[1]
+                    second = second.split("--->  Beginning pass number 3")[0]
+                    count = second.count(f" {switch}")
+                    self.assertLessEqual(count, 1)
+                    if count:
+                        said.append(passes)
+                        self.assertIn(f"  {switch} set so starting this KMSTSL at PIV1, LH1\n", second)
+                self.assertEqual(said, saying)
+                self.assertEqual(output.count("set so starting this KMSTSL at PIV1, LH1"), len(saying))
+
     def test_the_test_of_lu_alternatives_factorises_six_ways_and_ends_the_run(self):
         example = ExampleRun(self, "small")
         before = example.files()

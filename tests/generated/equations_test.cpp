@@ -110,6 +110,21 @@ class Equations : public EquationTest {
     }
   }
 
+  // The computed block of that routine, with the Auxiliary Statement file at its records: the blocks before it
+  // only consume theirs.
+  const equation::Computed* at_records_of(std::string_view routine) {
+    qvrew(context.axsun, status);
+    posfil(context.axsun, "BEQS", status);
+    for (const equation::Group* group : equation::described_groups()) {
+      for (const equation::Block& item : group->blocks) {
+        const auto* block = std::get_if<equation::Computed>(&item);
+        if (block != nullptr && block->source.routine == routine) return block;
+        equation::run_group({group->driver, std::span(&item, 1)}, context, shock_file, status, {.compute = false});
+      }
+    }
+    return nullptr;
+  }
+
   // The next record is the marker of the section after the equations.
   bool at_section_after_equations() {
     InputRecord record(context.axsun);
@@ -457,6 +472,88 @@ TEST_F(Equations, AFailingInvestmentOrUtilityBlockHandsOverItsRowsAndStopsTheGro
     }
     EXPECT_EQ(block(c.block.first, c.block.second), c.entries);
     EXPECT_TRUE(block(c.not_built.first, c.not_built.second).empty());
+  }
+}
+
+// A zero GLOBINV in the price of capital goods: every quotient becomes 1, the first failing division is
+// recorded with its indices, all rows still reach the store and the block ends with the division report. In
+// SAVEPRICE the -1 of the diagonal and the 1 of the same column merge into a zero, which the store leaves out
+// unless zeros are kept.
+TEST_F(Equations, AZeroGlobalInvestmentGivesOnesAndEndsTheBlockWithTheDivisionReport) {
+  struct Case {
+    std::string_view routine;
+    bool keep_zeros;
+    std::pair<int, int> block;
+    std::vector<Entry> entries;
+    std::vector<std::pair<std::string, int>> indices;  // recorded name and value of each active index
+    float numerator;
+    int statement;
+  };
+  const Case cases[] = {
+      // -NETINV(r) / GLOBINV at pcgds(r), in the single row of PRICGDS.
+      {"S00523", false, {53, 23}, {{1.0f, 1, 1}, {1.0f, 1, 2}}, {{"r", 1}}, -3.0f, 383},
+      // -1 at pcgds(r), then -(NETINV(s) - SAVE(s)) / GLOBINV at pcgds(s).
+      {"S00526", false, {54, 23}, {{1.0f, 1, 2}, {1.0f, 2, 1}}, {{"r", 1}, {"s", 1}}, -2.0f, 385},
+      {"S00526", true, {54, 23}, {{0.0f, 1, 1}, {1.0f, 1, 2}, {0.0f, 2, 2}, {1.0f, 2, 1}}, {{"r", 1}, {"s", 1}},
+       -2.0f, 385},
+  };
+  zgbas1::numheadassertfailwritten = 9999;  // no room left for the values of the arrays
+  for (const Case& c : cases) {
+    SCOPED_TRACE(concat(c.routine, c.keep_zeros ? " zeros kept" : ""));
+    NETINV(1) = 3.0f;
+    NETINV(2) = 7.0f;
+    SAVE(1) = 1.0f;
+    GLOBINV(1) = 0.0f;
+    dqinc1::kzc = c.keep_zeros;
+    status.clear();
+    zgmnz::eqnz = 0;
+    aritherror::reset();
+    const equation::Computed* computed = at_records_of(c.routine);
+    ASSERT_NE(computed, nullptr);
+    ASSERT_FALSE(status.failed()) << status.text();
+    equation::BlockRun run(computed->source, context.axsun, shock_file, status);
+    run.merging = computed->merging;
+    ASSERT_TRUE(run.begin(true, 'y'));
+    computed->compute(run);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(block(c.block.first, c.block.second), c.entries);
+    run.finish();
+    EXPECT_EQ(status.text(), "E-Division by zero");
+    const std::string report = take_terminal();
+    EXPECT_THAT(report, HasSubstr("Division by zero when this is not allowed."));
+    EXPECT_THAT(report, HasSubstr(concat("ROUTINE: ", c.routine)));
+    EXPECT_THAT(report, HasSubstr(R"(submatrix for variable "pcgds",)"));
+    using namespace aritherror;
+    ASSERT_EQ(numactiveind, static_cast<int>(c.indices.size()));
+    for (std::size_t k = 0; k < c.indices.size(); ++k) {
+      EXPECT_EQ(std::tuple(errorindname[k], errorindval[k], errorindsetno[k]),
+                std::tuple(c.indices[k].first, c.indices[k].second, REGIONS));
+    }
+    EXPECT_EQ(std::tuple(errorrval1, errorrval2, errordivno, currentigno),
+              std::tuple(c.numerator, 0.0f, 1, c.statement));
+  }
+  dqinc1::kzc = false;
+}
+
+// A NaN GLOBINV is no zero denominator: the quotients are NaN and reach the store, and nothing is recorded.
+TEST_F(Equations, ANaNGlobalInvestmentIsDividedBy) {
+  GLOBINV(1) = std::numeric_limits<float>::quiet_NaN();
+  for (const auto& [routine, equation_number, entries] : {std::tuple{"S00523", 53, 2u}, std::tuple{"S00526", 54, 4u}}) {
+    SCOPED_TRACE(routine);
+    zgmnz::eqnz = 0;
+    aritherror::reset();
+    const equation::Computed* computed = at_records_of(routine);
+    ASSERT_NE(computed, nullptr);
+    equation::BlockRun run(computed->source, context.axsun, shock_file, status);
+    run.merging = computed->merging;
+    ASSERT_TRUE(run.begin(true, 'y'));
+    computed->compute(run);
+    run.finish();
+    ASSERT_FALSE(status.failed()) << status.text();
+    const std::vector<Entry> found = block(equation_number, 23);
+    ASSERT_EQ(found.size(), entries);
+    for (const auto& [value, row, column] : found) EXPECT_TRUE(std::isnan(value)) << row << " " << column;
+    EXPECT_EQ(std::tuple(aritherror::numactiveind, aritherror::errordivno), std::tuple(0, 0));
   }
 }
 
