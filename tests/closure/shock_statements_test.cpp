@@ -231,6 +231,33 @@ TEST(ShockStatements, DropZeroShocksUnlessAllAreZero) {
   EXPECT_THAT(none.terminal(), Not(HasSubstr("nonzero shocks")));
 }
 
+// A Newton variable of more than one component is shocked in its first component, which takes a place in the
+// shocked list after the entries of the variables before it; a list without that place stops the run.
+TEST(ShockStatements, ANewtonVariableOfSeveralComponentsNeedsAPlaceInTheShockedList) {
+  for (const int room : {5, 4}) {
+    SCOPED_TRACE(room);
+    ClosureRun run(concat(kClosure, "shock q(SUB,REG) = 1 2 3 4 ;"));
+    dqinc5::mmlist = room;  // the shocked list alone is made short; the others keep room to spare
+    dqinc5::shlst = Array<int>(room);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    cvcnam(3) = "$del_Newton";  // y, of two components
+    PassContext context;
+    RunOptions options;
+    options.newton = true;
+    zgshk(true, 0, context, options, run.status);
+    if (room == 5) {
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 4, 1, 0, 0}));
+      EXPECT_EQ(ClosureRun::list(dqinc5::shlst, dqinc5::tshlst), (std::vector<int>{1, 3, 4, 6, 1}));
+      EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{1, 2, 3, 4, 0}));
+      continue;
+    }
+    EXPECT_EQ(run.status.text(), "E-Parameter value problem") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr("(Current value is 4 but should be at least 5.)"));
+  }
+}
+
 // Debug switch 97 keeps the zero shocks in the lists and the values.
 TEST(ShockStatements, DebugSwitch97KeepsZeroShocks) {
   ShockRun run("shock t = 0 1 0 ; shock y = 0 2 ;");
