@@ -96,7 +96,10 @@ void add_newton_variable(const Routine& routine) {
   ++dqinc5::tshock;
   shcomp(v) = 1;
   if (cvcncp(v) > 1) {
-    // Its one shocked component is component 1, placed among the list entries of the variables before it.
+    // Its one shocked component is component 1, placed among the list entries of the variables before it, so
+    // that the shocked list stays a sound pointer list; the list must have room for the entry.
+    incpar(std::int64_t{dqinc5::tshlst} + 1, dqinc5::mmlist, "MMLIST", status);
+    if (routine.failed()) return;
     const int offset = pointer_list_offset(v, cvcncp.slice(1, numcvc), shcomp.slice(1, numcvc));
     for (int k = dqinc5::tshlst; k > offset; --k) dqinc5::shlst(k + 1) = dqinc5::shlst(k);
     dqinc5::shlst(offset + 1) = 1;

@@ -1,5 +1,6 @@
 // The shock statements against the shocked lists and the shock values they leave.
 #include "frame/common/sh0x.h"
+#include "frame/common/zgdebg.h"
 #include "tests/closure/closure_run.h"
 
 namespace yarv::test {
@@ -228,6 +229,67 @@ TEST(ShockStatements, DropZeroShocksUnlessAllAreZero) {
   EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 0, 3, 0}));
   EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{0, 0, 0}));
   EXPECT_THAT(none.terminal(), Not(HasSubstr("nonzero shocks")));
+}
+
+// A Newton variable of more than one component is shocked in its first component, which takes a place in the
+// shocked list after the entries of the variables before it; a list without that place stops the run.
+TEST(ShockStatements, ANewtonVariableOfSeveralComponentsNeedsAPlaceInTheShockedList) {
+  for (const int room : {5, 4}) {
+    SCOPED_TRACE(room);
+    ClosureRun run(concat(kClosure, "shock q(SUB,REG) = 1 2 3 4 ;"));
+    dqinc5::mmlist = room;  // the shocked list alone is made short; the others keep room to spare
+    dqinc5::shlst = Array<int>(room);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    cvcnam(3) = "$del_Newton";  // y, of two components
+    PassContext context;
+    RunOptions options;
+    options.newton = true;
+    zgshk(true, 0, context, options, run.status);
+    if (room == 5) {
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 4, 1, 0, 0}));
+      EXPECT_EQ(ClosureRun::list(dqinc5::shlst, dqinc5::tshlst), (std::vector<int>{1, 3, 4, 6, 1}));
+      EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{1, 2, 3, 4, 0}));
+      continue;
+    }
+    EXPECT_EQ(run.status.text(), "E-Parameter value problem") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr("(Current value is 4 but should be at least 5.)"));
+  }
+}
+
+// Debug switch 97 keeps the zero shocks in the lists and the values.
+TEST(ShockStatements, DebugSwitch97KeepsZeroShocks) {
+  ShockRun run("shock t = 0 1 0 ; shock y = 0 2 ;");
+  zgdebg::debg(97) = true;
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 2, 3, 0}));
+  EXPECT_EQ(dqinc5::tshlst, 0);
+  EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{0, 2, 0, 1, 0}));
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("nonzero shocks")));
+}
+
+// The work file is written only in a run that simulates, and the values behind "SHCI" end it.
+TEST(ShockStatements, TheWorkFileIsWrittenOnlyWhenSimulatingAndEndsWithTheSecondValues) {
+  for (const bool simulating : {false, true}) {
+    SCOPED_TRACE(simulating);
+    ShockRun run("shock t = 1 2 3 ;");
+    pgdsim = simulating;
+    zgun1.swkun = new_unit("SWK", run.status);
+    opflpn(zgun1.swkun, "run.swk", "new", "unformatted", run.status);
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    if (!simulating) {
+      qvrew(zgun1.swkun, run.status);
+      EXPECT_EQ(bytes_left(zgun1.swkun), 0);
+      continue;
+    }
+    std::vector<float> values(dqinc5::mmshk);
+    EXPECT_EQ(read_shock_values(zgun1.swkun, "SHCI", values, Routine("TEST", run.status)), 3);
+    EXPECT_EQ(std::vector<float>(values.begin(), values.begin() + 3), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(bytes_left(zgun1.swkun), 0);
+  }
 }
 
 TEST(ShockStatements, AWorkFileThatCannotBeWrittenEndsTheShocksWithOneTraceLine) {

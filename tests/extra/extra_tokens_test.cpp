@@ -270,6 +270,32 @@ TEST(ExtraTokens, AFaultOfTheReaderIsNoticedInTheInformationFileToo) {
   }
 }
 
+// A syntax error reported up to three characters beyond the statement's end is marked at its last character and
+// marks the statement and the extra statements faulty; one further out is a fault of the caller.
+TEST(ExtraTokens, AnErrorJustBeyondTheStatementIsMarkedAtItsEnd) {
+  for (const int beyond : {1, 3, 4}) {
+    SCOPED_TRACE(beyond);
+    CommandRun run("xset PS ;");
+    start_reading(1, 5);
+    zbsdec::qvok = true;
+    pflgl.allok = true;
+    run.take_terminal();
+    zbsse2(qvcm::cmen(1) + beyond, run.status);
+    const std::string shown = run.take_terminal();
+    if (beyond == 4) {
+      EXPECT_EQ(run.status.text(), "E-CMCHPS is out of range");
+      EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+      continue;
+    }
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_THAT(shown, HasSubstr("\n  xset PS ;\n          ?\n"));
+    EXPECT_THAT(shown, HasSubstr("Syntax error in Command file statement number 1 near"));
+    EXPECT_THAT(shown, HasSubstr("character number 9."));
+    EXPECT_FALSE(zbsdec::qvok);
+    EXPECT_FALSE(pflgl.allok);
+  }
+}
+
 TEST(ExtraTokens, AKeywordIsDemandedInAnyLetterCase) {
   CommandRun run("xset FromFile , ;");
   start_reading(1, 5);

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "tests/files/header_file_test.h"
 
 namespace yarv::test::real_arrays {
@@ -71,6 +73,47 @@ TEST_F(TextHeader, DirectAccessFiles) {
     EXPECT_EQ(status.text(), layout == "ha" ? "E-ChLRead is too large" : "E-LLDAF,MAXL problem");
     status.clear();
   }
+}
+
+// A record that cannot be read or written is named by its number before the report of the failed transfer.
+TEST_F(TextHeader, AFailedDirectAccessTransferNamesItsRecord) {
+  const int direct = new_unit("DIRECT", status);
+  ASSERT_TRUE(opdir(direct, "direct", "new", "unformatted", {.characters = 8}, status));
+  zbptrc(direct, 1, "one", status);
+  zbptrc(direct, 2, "second", status);
+  ASSERT_EQ(status.text(), "");
+  take_terminal();
+  const struct {
+    std::string_view routine, line, report, status;
+    std::function<void()> transfer;
+  } cases[] = {
+      {"ZBGTRC", "[Attempting to read record number 3 of direct access file.]", "error during read", "E-Read error",
+       [&] {
+         std::string line(8, '?');
+         zbgtrc(direct, 3, line, status);
+       }},
+      {"ZBPTRC", "[Attempting to write record number 0 of direct access file.]", "ERROR during write",
+       "E-WRITE ERROR",
+       [&] { zbptrc(direct, 0, "none", status); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    status.clear();
+    c.transfer();
+    EXPECT_TRUE(status.failed());
+    const std::string shown = take_terminal();
+    // On a line of its own after a blank one, then the report of the failure, whose status is passed up.
+    const std::size_t named = shown.find(concat(" \n  ", c.line, "\n"));
+    ASSERT_NE(named, std::string::npos) << shown;
+    EXPECT_LT(named, shown.find(c.report)) << shown;
+    EXPECT_EQ(status.text(), c.status);
+    EXPECT_THAT(shown, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")"))) << shown;
+  }
+  std::string line(8, '?');
+  status.clear();
+  zbgtrc(direct, 2, line, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(line, "second  ");
 }
 
 TEST_F(TextHeader, RefusesDamagedSizes) {

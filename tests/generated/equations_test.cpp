@@ -5,10 +5,13 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 
 #include "files/files.h"
@@ -123,6 +126,17 @@ class Equations : public EquationTest {
       }
     }
     return nullptr;
+  }
+
+  // The computed block of the routine named.
+  static const equation::Computed& computed_block(std::string_view routine) {
+    for (const equation::Group* group : equation::described_groups()) {
+      for (const equation::Block& item : group->blocks) {
+        const auto* block = std::get_if<equation::Computed>(&item);
+        if (block != nullptr && block->source.routine == routine) return *block;
+      }
+    }
+    throw std::invalid_argument(std::string(routine));
   }
 
   // The next record is the marker of the section after the equations.
@@ -585,6 +599,144 @@ TEST_F(Equations, TheRegionalPriceIndexKeepsTheShareInARowWhoseDivisionFailed) {
   EXPECT_EQ(std::tuple(numactiveind, errorindname[0], errorindval[0], errorindname[1], errorindval[1]),
             std::tuple(2, std::string("r"), 2, std::string("i"), 1));
   EXPECT_EQ(std::tuple(errorrval1, errorrval2, errordivno, currentigno), std::tuple(-(0.25f * 4), 0.0f, 1, 488));
+}
+
+// The capital and investment-goods blocks of group 13 divide each row by one denominator: REGINV(r), or the sum
+// D(r) of VOA over the capital goods of the region. A zero denominator puts 1 into every entry of its row and
+// records the row's first entry (h = 1); the rows after it are built as usual. The investment good is producer
+// 1, supply 4; the capital goods are endowments 1 and 2, supplies 1 and 2.
+TEST_F(Equations, CapitalBlocksDivideEachRowByOneDenominator) {
+  struct Case {
+    std::string_view routine;
+    int equation, variable;
+    int h_set;              // the set recorded for "h", 0 when nothing fails
+    float numerator;        // `aritherror::errorrval1` when something fails
+    std::vector<Entry> entries;
+  };
+  const Case cases[] = {
+      {"S00493", 44, 14, INVGOODS, -3.0f, {{-2.0f / 4, 1, 4}, {1.0f, 2, 11}}},
+      {"S00495", 45, 13, INVGOODS, -3.0f, {{-2.0f / 4, 1, 4}, {1.0f, 2, 11}}},
+      // D(1) = 1 + 3; every VOA of region 2 is 0, so its row fails at h = 1 with the numerator -0.
+      {"S00489", 42, 14, CAPITAL, -0.0f, {{-1.0f / 4, 1, 1}, {-3.0f / 4, 1, 2}, {1.0f, 2, 8}, {1.0f, 2, 9}}},
+      {"S00491", 43, 13, CAPITAL, -0.0f, {{-1.0f / 4, 1, 1}, {-3.0f / 4, 1, 2}, {1.0f, 2, 8}, {1.0f, 2, 9}}},
+  };
+  resize_sets({{CAPITAL, 2}});
+  VOA.fill(0.0f);
+  VOA(4, 1) = 2.0f;
+  VOA(4, 2) = 3.0f;
+  VOA(1, 1) = 1.0f;
+  VOA(2, 1) = 3.0f;
+  REGINV(1) = 4.0f;
+  REGINV(2) = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    zgmnz::eqnz = 0;
+    aritherror::reset();
+    const equation::Computed& computed = computed_block(c.routine);
+    equation::BlockRun run(computed.source, context.axsun, shock_file, status);
+    ASSERT_TRUE(run.begin(true, 'y'));
+    computed.compute(run);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(block(c.equation, c.variable), c.entries);
+    using namespace aritherror;
+    EXPECT_EQ(std::tuple(numactiveind, errorindname[0], errorindsetno[0], errorindval[0], errorindname[1],
+                         errorindsetno[1], errorindval[1]),
+              std::tuple(2, std::string("r"), REGIONS, 2, std::string("h"), c.h_set, 1));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(errorrval1), std::bit_cast<std::uint32_t>(c.numerator));
+    EXPECT_EQ(std::tuple(errorrval2, errordivno), std::tuple(0.0f, 1));
+  }
+}
+
+// Without investment goods or capital goods no entry is formed, so a zero denominator is no error; a NaN one is
+// no error either, and its quotients are kept.
+TEST_F(Equations, CapitalBlocksWithoutEntriesOrWithANaNDenominatorRecordNothing) {
+  REGINV.fill(0.0f);
+  VOA.fill(0.0f);
+  const auto run_block = [this](std::string_view name) {
+    zgmnz::eqnz = 0;
+    aritherror::reset();
+    const equation::Computed& computed = computed_block(name);
+    equation::BlockRun run(computed.source, context.axsun, shock_file, status);
+    ASSERT_TRUE(run.begin(true, 'y'));
+    computed.compute(run);
+    ASSERT_FALSE(status.failed()) << status.text();
+  };
+  resize_sets({{INVGOODS, 0}, {CAPITAL, 0}});
+  for (const auto& [name, equation, variable] :
+       {std::tuple{"S00493", 44, 14}, {"S00495", 45, 13}, {"S00489", 42, 14}, {"S00491", 43, 13}}) {
+    SCOPED_TRACE(name);
+    run_block(name);
+    EXPECT_TRUE(block(equation, variable).empty());
+    EXPECT_EQ(aritherror::numactiveind, 0);
+  }
+  resize_sets({{INVGOODS, 1}});
+  REGINV(1) = std::numeric_limits<float>::quiet_NaN();
+  REGINV(2) = 2.0f;
+  VOA(4, 2) = 1.0f;
+  run_block("S00495");
+  const std::vector<Entry> entries = block(45, 13);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(std::isnan(std::get<0>(entries[0])));
+  EXPECT_EQ(std::tuple(std::get<1>(entries[0]), std::get<2>(entries[0])), std::tuple(1, 4));
+  EXPECT_EQ(entries[1], Entry(-1.0f / 2, 2, 11));
+  EXPECT_EQ(aritherror::numactiveind, 0);
+}
+
+// The cost shares STC(i,j,r) go to afall and afeall at (i,j,r) and to afecom at i in every row (j,r); a zero share
+// is left out of its own row only. KEND's entry -(1 - INVKERATIO(r)) is -0 for a ratio of 1 and is then kept
+// only with the zeros.
+TEST_F(Equations, CostShareBlocksAndTheCapitalStockAtTheEnd) {
+  for (int r = 1; r <= 2; ++r) {
+    for (int j = 1; j <= 4; ++j) {
+      for (int k = 1; k <= 3; ++k) STC(k, j, r) = static_cast<float>(k + 10 * j + 100 * r);
+    }
+  }
+  STC(2, 1, 1) = 0.0f;  // the goods and the endowments are both inputs 1 to 3 here
+  INVKERATIO(1) = 1.0f;
+  INVKERATIO(2) = 0.25f;
+  const auto run_block = [this](std::string_view name) {
+    zgmnz::eqnz = 0;
+    const equation::Computed& computed = computed_block(name);
+    equation::BlockRun run(computed.source, context.axsun, shock_file, status);
+    ASSERT_TRUE(run.begin(true, 'y'));
+    computed.compute(run);
+    ASSERT_FALSE(status.failed()) << status.text();
+  };
+  const auto row = [this](int variable, int number) {
+    std::vector<Entry> entries;
+    for (const Entry& entry : block(41, variable)) {
+      if (std::get<1>(entry) == number) entries.push_back(entry);
+    }
+    return entries;
+  };
+  // Row (1,1) = 1 and row (1,2) = 5; afall and afeall number (k,j,r) as k + ((j - 1) + (r - 1) * 4) * 3.
+  struct Case {
+    std::string_view routine;
+    int variable;
+    std::vector<Entry> row_1, row_5;
+  };
+  const Case cases[] = {
+      {"S00483", 81, {{111, 1, 1}, {113, 1, 3}}, {{211, 5, 13}, {212, 5, 14}, {213, 5, 15}}},
+      {"S00484", 85, {{111, 1, 1}, {113, 1, 3}}, {{211, 5, 1}, {212, 5, 2}, {213, 5, 3}}},
+      {"S00487", 88, {{111, 1, 1}, {113, 1, 3}}, {{211, 5, 13}, {212, 5, 14}, {213, 5, 15}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    run_block(c.routine);
+    EXPECT_EQ(row(c.variable, 1), c.row_1);
+    EXPECT_EQ(row(c.variable, 5), c.row_5);
+    EXPECT_EQ(block(41, c.variable).size(), 23u);
+  }
+  run_block("S00499");
+  EXPECT_EQ(block(47, 22), (std::vector<Entry>{{-0.75f, 2, 2}}));
+  dqinc1::kzc = true;
+  run_block("S00499");
+  const std::vector<Entry> kept = block(47, 22);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0], Entry(-0.0f, 1, 1));
+  EXPECT_TRUE(std::signbit(std::get<0>(kept[0])));
+  run_block("S00484");
+  EXPECT_EQ(row(85, 1), (std::vector<Entry>{{111, 1, 1}, {0, 1, 2}, {113, 1, 3}}));
 }
 
 // Group 16 alone, the groups before it only consuming their records.
