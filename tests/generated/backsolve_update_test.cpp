@@ -471,6 +471,64 @@ TEST_F(SolutionGroups, TheTwoStatementsOfVfmCoverTheirOwnEndowments) {
   EXPECT_THAT(take_trace(), ElementsAre("TSTLEI", "QVCVAR", "S01224"));
 }
 
+// The savings' utilities change by the difference of a quantity and the population, the savings first, in percent
+// of their own value: equal terms leave them alone, a difference of 100 doubles them and one of -100 takes them
+// to 0, so a swapped pair of terms shows. Every region has its own values.
+TEST_F(SolutionGroups, TheSavingsUtilitiesMoveByTheSavingsLessThePopulation) {
+  struct Case {
+    std::string_view routine;
+    Array<float, 1>& savings;       // the minuend
+    std::vector<float> minuend, pop;  // by region
+    std::vector<float> factor;      // of the new value to the old, by region
+  };
+  const std::vector<Case> cases{
+      {"S01247", v00002, {3.0f, 103.5f}, {3.0f, 3.5f}, {1.0f, 2.0f}},
+      {"S01247", v00002, {3.5f, 0.0f}, {103.5f, 0.0f}, {0.0f, 1.0f}},
+      {"S01251", v00177, {7.0f, 96.0f}, {7.0f, -4.0f}, {1.0f, 2.0f}},
+      {"S01251", v00177, {-4.0f, 50.0f}, {96.0f, -50.0f}, {0.0f, 2.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    make_model();
+    const Update& entry = update(c.routine);
+    for (int r = 1; r <= 2; ++r) {
+      c.savings(r) = c.minuend[r - 1];
+      v00030(r) = c.pop[r - 1];
+    }
+    const std::vector<float> before = values_of(*find_array(coefficient_arrays, entry.csno));
+    ASSERT_EQ(before.size(), 2U);
+    update_coefficient(entry, context, status);
+    ASSERT_TRUE(status.blank()) << status.text();
+    const std::vector<float> after = values_of(*find_array(update_arrays, entry.csno));
+    for (int r = 0; r < 2; ++r) EXPECT_EQ(after[r], c.factor[r] * before[r]) << "region " << r + 1;
+    qvrew(context.axsun, status);
+  }
+}
+
+// With no change of their own the margin flows move by the price of their margin alone, by the same factor on
+// every route and for every good.
+TEST_F(SolutionGroups, MarginFlowsWithoutAChangeOfTheirOwnMoveByTheirMarginsPrice) {
+  make_model();
+  for (float& element : v00105) element = 0.0f;
+  v00114(1) = 50.0f;
+  v00114(2) = -100.0f;
+  const std::vector<float> before = values(VTMFSD);
+  update_coefficient(update("S01242"), context, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  int k = 0;
+  for (int s = 1; s <= size_of(REGIONS); ++s) {
+    for (int r = 1; r <= size_of(REGIONS); ++r) {
+      for (int i = 1; i <= size_of(GOODS); ++i) {
+        const float old_first = before[k++], old_second = before[k++];
+        EXPECT_EQ(yarv_u11::u00086(1, i, r, s), old_first + 0.5f * old_first) << i << r << s;
+        EXPECT_EQ(yarv_u11::u00086(2, i, r, s), 0.0f) << i << r << s;
+        EXPECT_NE(old_second, 0.0f);
+      }
+    }
+  }
+  EXPECT_EQ(k, static_cast<int>(before.size()));
+}
+
 // The update of SAVE reports each arithmetic problem where it arose: one left by earlier work before the update,
 // with the statement's context not yet stored and the records still unread; one of its own change, here only a
 // warning, after which it goes on; one of the new values, once they already stand in the update array. An empty
