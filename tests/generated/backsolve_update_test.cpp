@@ -252,6 +252,59 @@ TEST_F(SolutionGroups, AnEmptySetLeavesTheArrayAloneAndTheRecordsAreStillConsume
   EXPECT_NE(values(v00033), prices);
 }
 
+// With every set of one element each backsolve computes one value, and each of its sums is its one term.
+TEST_F(SolutionGroups, OneElementSetsLeaveEachSumItsOneTerm) {
+  make_model();
+  for (int set = 1; set <= kSets; ++set) resize_sets({{set, 1}});
+  for (int subset = 1; subset <= kSets; ++subset) dqinc6::ssmp(dqinc5::ssmpst(subset)) = 1;
+  float value = 0.25f;
+  for (const StorageCatalogue catalogue : {coefficient_arrays, variable_arrays}) {
+    release_all(catalogue);
+    for (const StoredArray& array : catalogue) {
+      array.allocate(status);
+      ASSERT_FALSE(status.failed()) << array.number;
+      for (float& element : array.view().reals) element = value = std::fmod(value * 5.7f + 1.3f, 7.0f) - 2.0f;
+    }
+  }
+  struct Case {
+    std::string_view routine;
+    Array<float, 2>* variable;  // or, when null, the one-dimensional one below
+    Array<float, 1>* vector;
+    std::function<float()> expected;
+  };
+  const std::vector<Case> cases{
+      {"S01179", nullptr, &v00190,
+       [] { return (v00014(1, 1) - v00030(1)) * (0.01f * EVSCALFACT(1) * PTAX(1, 1)); }},
+      {"S01188", &v00063, nullptr,
+       [] {
+         return -(SVA(1, 1, 1) * v00088(1, 1, 1)) -
+                (C00261(1, 1) * v00087(1) + (SVA(1, 1, 1) * v00085(1) + -(SVA(1, 1, 1) * v00015(1, 1, 1)) +
+                                             C00261(1, 1) * v00086(1)));
+       }},
+      {"S01177", nullptr, &v00192,
+       [] {
+         return -(C00305(1, 1, 1) * v00088(1, 1, 1)) -
+                (C00303(1, 1) * v00086(1) +
+                 (C00302(1, 1) * v00085(1) +
+                  (C00301(1) * v00076(1) +
+                   (C00299(1) * v00030(1) +
+                    (C00298(1, 1, 1) * v00015(1, 1, 1) + (C00297(1, 1) * v00014(1, 1) + C00296(1, 1) * v00013(1, 1))) +
+                    C00300(1, 1) * v00072(1) + C00301(1) * v00073(1) + C00300(1, 1) * v00074(1, 1) +
+                    C00300(1, 1) * v00075(1)))) +
+                 C00304(1) * v00087(1));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    const float before = c.variable ? (*c.variable)(1, 1) : (*c.vector)(1);
+    compute(backsolve(c.routine));
+    const float found = c.variable ? (*c.variable)(1, 1) : (*c.vector)(1);
+    EXPECT_EQ(c.variable ? c.variable->size() : c.vector->size(), 1);
+    EXPECT_NE(found, before);
+    EXPECT_EQ(found, c.expected());
+  }
+}
+
 // A backsolve names what it computes before it starts, and consumes its chain of records only when it has
 // computed its variable without a failure: a problem left by earlier work stops it before it computes; an
 // overflow of its own, when arithmetic problems are not fatal, is only a warning and it goes on.
