@@ -252,6 +252,59 @@ TEST_F(SolutionGroups, AnEmptySetLeavesTheArrayAloneAndTheRecordsAreStillConsume
   EXPECT_NE(values(v00033), prices);
 }
 
+// With every set of one element each backsolve computes one value, and each of its sums is its one term.
+TEST_F(SolutionGroups, OneElementSetsLeaveEachSumItsOneTerm) {
+  make_model();
+  for (int set = 1; set <= kSets; ++set) resize_sets({{set, 1}});
+  for (int subset = 1; subset <= kSets; ++subset) dqinc6::ssmp(dqinc5::ssmpst(subset)) = 1;
+  float value = 0.25f;
+  for (const StorageCatalogue catalogue : {coefficient_arrays, variable_arrays}) {
+    release_all(catalogue);
+    for (const StoredArray& array : catalogue) {
+      array.allocate(status);
+      ASSERT_FALSE(status.failed()) << array.number;
+      for (float& element : array.view().reals) element = value = std::fmod(value * 5.7f + 1.3f, 7.0f) - 2.0f;
+    }
+  }
+  struct Case {
+    std::string_view routine;
+    Array<float, 2>* variable;  // or, when null, the one-dimensional one below
+    Array<float, 1>* vector;
+    std::function<float()> expected;
+  };
+  const std::vector<Case> cases{
+      {"S01179", nullptr, &v00190,
+       [] { return (v00014(1, 1) - v00030(1)) * (0.01f * EVSCALFACT(1) * PTAX(1, 1)); }},
+      {"S01188", &v00063, nullptr,
+       [] {
+         return -(SVA(1, 1, 1) * v00088(1, 1, 1)) -
+                (C00261(1, 1) * v00087(1) + (SVA(1, 1, 1) * v00085(1) + -(SVA(1, 1, 1) * v00015(1, 1, 1)) +
+                                             C00261(1, 1) * v00086(1)));
+       }},
+      {"S01177", nullptr, &v00192,
+       [] {
+         return -(C00305(1, 1, 1) * v00088(1, 1, 1)) -
+                (C00303(1, 1) * v00086(1) +
+                 (C00302(1, 1) * v00085(1) +
+                  (C00301(1) * v00076(1) +
+                   (C00299(1) * v00030(1) +
+                    (C00298(1, 1, 1) * v00015(1, 1, 1) + (C00297(1, 1) * v00014(1, 1) + C00296(1, 1) * v00013(1, 1))) +
+                    C00300(1, 1) * v00072(1) + C00301(1) * v00073(1) + C00300(1, 1) * v00074(1, 1) +
+                    C00300(1, 1) * v00075(1)))) +
+                 C00304(1) * v00087(1));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    const float before = c.variable ? (*c.variable)(1, 1) : (*c.vector)(1);
+    compute(backsolve(c.routine));
+    const float found = c.variable ? (*c.variable)(1, 1) : (*c.vector)(1);
+    EXPECT_EQ(c.variable ? c.variable->size() : c.vector->size(), 1);
+    EXPECT_NE(found, before);
+    EXPECT_EQ(found, c.expected());
+  }
+}
+
 // A backsolve names what it computes before it starts, and consumes its chain of records only when it has
 // computed its variable without a failure: a problem left by earlier work stops it before it computes; an
 // overflow of its own, when arithmetic problems are not fatal, is only a warning and it goes on.
@@ -469,6 +522,64 @@ TEST_F(SolutionGroups, TheTwoStatementsOfVfmCoverTheirOwnEndowments) {
   update_coefficient(update("S01224"), context, status);
   EXPECT_EQ(status.text(), trimmed(dcdev("E 1 220")));
   EXPECT_THAT(take_trace(), ElementsAre("TSTLEI", "QVCVAR", "S01224"));
+}
+
+// The savings' utilities change by the difference of a quantity and the population, the savings first, in percent
+// of their own value: equal terms leave them alone, a difference of 100 doubles them and one of -100 takes them
+// to 0, so a swapped pair of terms shows. Every region has its own values.
+TEST_F(SolutionGroups, TheSavingsUtilitiesMoveByTheSavingsLessThePopulation) {
+  struct Case {
+    std::string_view routine;
+    Array<float, 1>& savings;       // the minuend
+    std::vector<float> minuend, pop;  // by region
+    std::vector<float> factor;      // of the new value to the old, by region
+  };
+  const std::vector<Case> cases{
+      {"S01247", v00002, {3.0f, 103.5f}, {3.0f, 3.5f}, {1.0f, 2.0f}},
+      {"S01247", v00002, {3.5f, 0.0f}, {103.5f, 0.0f}, {0.0f, 1.0f}},
+      {"S01251", v00177, {7.0f, 96.0f}, {7.0f, -4.0f}, {1.0f, 2.0f}},
+      {"S01251", v00177, {-4.0f, 50.0f}, {96.0f, -50.0f}, {0.0f, 2.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    make_model();
+    const Update& entry = update(c.routine);
+    for (int r = 1; r <= 2; ++r) {
+      c.savings(r) = c.minuend[r - 1];
+      v00030(r) = c.pop[r - 1];
+    }
+    const std::vector<float> before = values_of(*find_array(coefficient_arrays, entry.csno));
+    ASSERT_EQ(before.size(), 2U);
+    update_coefficient(entry, context, status);
+    ASSERT_TRUE(status.blank()) << status.text();
+    const std::vector<float> after = values_of(*find_array(update_arrays, entry.csno));
+    for (int r = 0; r < 2; ++r) EXPECT_EQ(after[r], c.factor[r] * before[r]) << "region " << r + 1;
+    qvrew(context.axsun, status);
+  }
+}
+
+// With no change of their own the margin flows move by the price of their margin alone, by the same factor on
+// every route and for every good.
+TEST_F(SolutionGroups, MarginFlowsWithoutAChangeOfTheirOwnMoveByTheirMarginsPrice) {
+  make_model();
+  for (float& element : v00105) element = 0.0f;
+  v00114(1) = 50.0f;
+  v00114(2) = -100.0f;
+  const std::vector<float> before = values(VTMFSD);
+  update_coefficient(update("S01242"), context, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  int k = 0;
+  for (int s = 1; s <= size_of(REGIONS); ++s) {
+    for (int r = 1; r <= size_of(REGIONS); ++r) {
+      for (int i = 1; i <= size_of(GOODS); ++i) {
+        const float old_first = before[k++], old_second = before[k++];
+        EXPECT_EQ(yarv_u11::u00086(1, i, r, s), old_first + 0.5f * old_first) << i << r << s;
+        EXPECT_EQ(yarv_u11::u00086(2, i, r, s), 0.0f) << i << r << s;
+        EXPECT_NE(old_second, 0.0f);
+      }
+    }
+  }
+  EXPECT_EQ(k, static_cast<int>(before.size()));
 }
 
 // The update of SAVE reports each arithmetic problem where it arose: one left by earlier work before the update,
