@@ -23,7 +23,7 @@ OF_THE_RUN = {"XXTD", "XXWT", "WDIR", "CMDL", "CMDF", "CMFN"}
 class WriteTypes(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        paths = {}
+        paths, slc_paths = {}, {}
         for write_type, statements in (("ha", EXTRA), ("4b", EXTRA + "debug options = 184 ;\n")):
             example = ExampleRun(ForTheClass(cls), "medium")
             command_file = example.directory / "sim.cmf"
@@ -32,12 +32,23 @@ class WriteTypes(unittest.TestCase):
             if result.returncode != 0:
                 raise AssertionError(result.stdout[-3000:])
             paths[write_type] = example.directory / "sim.sl4"
+            slc_paths[write_type] = example.directory / "sim.slc"
         cls.ha_path, cls.b4_path = paths["ha"], paths["4b"]
+        cls.slc_paths = slc_paths
 
     def test_the_files_are_of_their_write_types(self):
         self.assertFalse(is_4b_file(self.ha_path))
         self.assertTrue(is_4b_file(self.b4_path))
         self.assertEqual(read_4b_solution(self.b4_path)["XXWT"].values, ["4b"])
+
+    def test_the_slc_file_has_its_history_and_descriptions_under_either_write_type(self):
+        for write_type, path in self.slc_paths.items():
+            with self.subTest(write_type):
+                self.assertFalse(is_4b_file(path))
+                slc = read_file(path)
+                self.assertIn("XXHS", slc)
+                self.assertEqual(slc["XXWT"].values, ["ha"])
+        self.assertNotIn("XXHS", read_4b_solution(self.b4_path))
 
     def test_every_header_of_both_files_holds_the_same_values(self):
         ha, b4 = read_file(self.ha_path), read_4b_solution(self.b4_path)

@@ -252,6 +252,7 @@ TEST_P(ComplementaritySubintervals, RunEachSubintervalApproximatelyAndThenAccura
   const auto& solves = watch("zgeqb", [&] { return (cplog1.approx_run ? "~" : "") + position(); });
   EXPECT_EQ(carry_out(), 0);
   EXPECT_EQ(solves, given.solves);
+  EXPECT_EQ(count("zgbpre"), 1);  // the accurate run has the sets of the approximate one
   EXPECT_EQ(count("ssalac"), given.reinitialisations);
   EXPECT_EQ(count("zgcppr:accurate"), given.accurate_run ? 2 : 0);
   EXPECT_EQ(count("zgcmst"), 1);

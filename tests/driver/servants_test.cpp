@@ -120,6 +120,30 @@ TEST_F(Servant, DoesOnlyItsOwnCalculation) {
   EXPECT_THAT(terminal(), HasSubstr("So are skipping subinterval number 2."));
 }
 
+// A servant of a later subinterval still makes the preliminary pass of the first, for the sets, and then
+// leaves the rest of it; it says so before the pass (its notice ends in the period of the format after the
+// one of its text).
+TEST_F(Servant, OfTheSecondSubintervalMakesOnlyThePreliminaryPassOfTheFirst) {
+  on["zgrjsl:ksint"] = [] { mslave::thisslaveksint = 2; };
+  const auto& preliminary = watch("zgbpre", [&] { return position(); });
+  const auto& solves = watch("zgeqb", [&] { return position(); });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(preliminary, ElementsAre("1.1.0"));
+  EXPECT_THAT(solves, ElementsAre("2.2.2"));
+  const std::string shown = terminal();
+  const std::size_t notice =
+      shown.find("Is a servant but will do preliminary pass\n    and then skip rest of subinterval number 1..\n");
+  ASSERT_NE(notice, std::string::npos) << shown;
+  const std::size_t pass = shown.find("Beginning the preliminary pass");
+  const std::size_t skip = shown.find(
+      "Is a servant, only doing subinterval number 2.\n  So are skipping rest of subinterval number 1.");
+  EXPECT_LT(notice, pass);
+  EXPECT_LT(pass, skip);
+  EXPECT_NE(skip, std::string::npos) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("So are skipping subinterval number")));
+  EXPECT_THAT(shown, Not(HasSubstr("Beginning subinterval number 1.")));
+}
+
 TEST_F(Servant, TellsTheMasterAboutAValueOutOfRange) {
   on["m00029"] = [&] { run.context.range = {.in_range = false, .contsi = false}; };
   EXPECT_EQ(carry_out(), 0);
