@@ -89,7 +89,14 @@ void qvtd1fl(std::string_view name, std::string_view method, Status& status) {
   const QuietOpenings quiet;
   const int unit = new_unit("DELFIL", status);
   if (routine.failed()) return;
-  if (opflpn(unit, name, "old", "formatted", status)) clseq(unit, "delete", status);
+  if (opflpn(unit, name, "old", "formatted", status)) {
+    // A file that will not go (an immutable one, a folder without write access) shows in its being there
+    // still, which qvd1fl tests after each attempt; so the close is made in clean-up mode, with a status that
+    // already holds an error, and adds no error report and no trace to a deletion that may go on quietly.
+    Status quiet;
+    quiet = "E-File may stay";
+    clseq(unit, "delete", quiet);
+  }
   free_unit(unit, status);
   routine.trace();
 }

@@ -193,6 +193,23 @@ TEST_F(FileServices, CopyAndDeleteTakeNamesLiterally) {
   }
 }
 
+// A file that stays after every attempt is left quietly, or, when asked, reported once at the end.
+TEST_F(FileServices, AFileThatStaysIsReportedOnlyWhenAsked) {
+  write_file("kept", "contents");
+  if (std::system("chattr +i kept 2>/dev/null") != 0) GTEST_SKIP() << "no immutable files here";
+  take_terminal();
+  qvd1fl("kept", false, status);
+  const std::string quiet = take_terminal();
+  qvd1fl("kept", true, status);
+  const std::string reported = take_terminal();
+  const std::string reported_status(status.text());
+  ASSERT_EQ(std::system("chattr -i kept"), 0);
+  EXPECT_EQ(quiet, "");
+  EXPECT_EQ(reported,
+            "  \n  Unable to delete file \"kept\"\n  \n   (ERROR RETURN FROM ROUTINE: QVD1FL)\n   (E-Unable to delete file)\n");
+  EXPECT_EQ(reported_status, "E-Unable to delete file");
+}
+
 TEST_F(FileServices, ProgramsAreRunWithoutAShell) {
   qvsyst(std::array<std::string, 2>{"touch", "one; two"}, status);
   EXPECT_THAT(list_directory(), ElementsAre("one; two"));

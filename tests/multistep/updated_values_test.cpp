@@ -37,6 +37,20 @@ TEST_F(UpdatedValues, LieBackToBackWithTheirTotalLast) {
   EXPECT_THAT(ucwkst.slice(1, 4), ElementsAre(1, 0, 5, 8));
 }
 
+// Without updated coefficients every start is 0 and so is the total; without run-time sets nothing is laid out.
+TEST_F(UpdatedValues, NoUpdatedCoefficientLeavesEveryStartAtZero) {
+  dqinc5::ssz(1) = 4;
+  csiufm.fill('n');
+  ucwkst.fill(7);
+  zgucwkst(status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(ucwkst.slice(1, 4), ElementsAre(0, 0, 0, 0));
+  zgtpri.runtss = false;
+  csiufm.fill('y');
+  zgucwkst(status);
+  EXPECT_THAT(ucwkst.slice(1, 4), ElementsAre(0, 0, 0, 0));
+}
+
 TEST_F(UpdatedValues, MoreThanAnIntegerCountsAreRefused) {
   dqinc5::ssz(1) = 1 << 30;
   zgucwkst(status);
