@@ -1,7 +1,5 @@
-#include <unistd.h>
 
 #include <csignal>
-#include <cstring>
 #include <exception>
 #include <new>
 
@@ -11,30 +9,9 @@
 
 namespace {
 
-// OpenBLAS starts a server thread for each processor, and maps a work buffer for each, as soon as it is
-// loaded, before main, unless OPENBLAS_NUM_THREADS says otherwise: the LU calls it single-threaded from its own
-// team, so those threads would only take memory and fail the start under a memory limit. This runs before any
-// library is initialised, and starts the program again, once, with OPENBLAS_NUM_THREADS=1 added; where that
-// cannot be done the run goes on as it is.
-constexpr char blas_threads_setting[] = "OPENBLAS_NUM_THREADS=1";
-constexpr std::size_t most_environment_entries = 4096;
-
-void start_with_single_threaded_blas(int, char** argv, char** environment) {
-  static char* entries[most_environment_entries + 2];
-  std::size_t count = 0;
-  entries[count++] = const_cast<char*>(blas_threads_setting);
-  for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::strcmp(*entry, blas_threads_setting) == 0) return;
-    if (std::strncmp(*entry, "OPENBLAS_NUM_THREADS=", 21) == 0) continue;
-    if (count == most_environment_entries) return;
-    entries[count++] = *entry;
-  }
-  entries[count] = nullptr;
-  execve("/proc/self/exe", argv, entries);
-}
-
+// Before any library is initialised: see frame/blas_threads.h.
 [[gnu::used, gnu::section(".preinit_array")]] void (*const single_threaded_blas)(int, char**, char**) =
-    start_with_single_threaded_blas;
+    yarv::start_with_single_threaded_blas;
 
 // The last resort, for an exception from the fatal-exit path itself.
 [[noreturn]] void run_to_its_stop() {

@@ -6,6 +6,7 @@
 #include "frame/arithmetic.h"
 #include "frame/array.h"
 #include "frame/array_utilities.h"
+#include "frame/blas_threads.h"
 #include "frame/checks.h"
 #include "frame/clock.h"
 #include "frame/connection.h"
