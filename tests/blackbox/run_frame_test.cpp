@@ -62,6 +62,26 @@ TEST_F(RunFrame, RunWithoutCommandFileStopsBeforeAnyStatement) {
   EXPECT_THAT(run.output, Not(HasSubstr("CHOICE OF ECONOMIC ENVIRONMENT")));
 }
 
+// The Stored-input file of the command line is open, and the run in batch, before the banner: a wrong answer
+// then ends the run instead of being asked again.
+TEST_F(RunFrame, StoredInputFileOfTheCommandLineIsTakenBeforeTheBanner) {
+  copy_example();
+  write_file("answers.sti", "zzz\n\n");
+  const ProgramRun run = run_yarv({"-sti", "answers.sti"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.output, ContainsRegex("\\(Processing command line options\\.\\)\n.*"
+                                        "\\(Opening Stored-input file 'answers\\.sti'\\)\n.*"
+                                        " Taking inputs from a Stored-input file\n.*"
+                                        "<yarv 16-MAR-2017 \\(a Zuvel-generated program\\)>"));
+  EXPECT_THAT(run.output, HasSubstr(" zzz\n"));
+  EXPECT_THAT(run.output, HasSubstr("   (E-Unexpected input in non-recovery mode)\n"));
+  std::size_t questions = 0;
+  for (std::size_t at = run.output.find("Your selection >"); at != std::string::npos;
+       at = run.output.find("Your selection >", at + 1))
+    ++questions;
+  EXPECT_EQ(questions, 1U);
+}
+
 // The help of a program option ends with its last line; that of a basic run option with a blank line.
 TEST_F(RunFrame, HelpOnAnOptionEndsWhereItsPageEnds) {
   const ProgramRun run = run_yarv({}, "?cpu\n?nir\n?bat\n");

@@ -94,3 +94,12 @@ class FormulaPasses(unittest.TestCase):
         self.assert_in_order(output, "initial values of VIGM GE 0 fails", 'VIGM("good2","region1")',
                              "E-Coeff out of range")
         self.assertEqual(output.count("Test that initial values of"), 1)
+
+    def test_the_coefficient_file_is_written_before_the_range_check_stops_the_run(self):
+        example = ExampleRun(self)
+        overwrite(example, "VIGM", -0.001, 2, 0)
+        output = self.output_of(example, 1, "range test initial values = yes ;")
+        self.assert_in_order(output, "[CPU for reads, formulas etc is", "Elapsed time for reads, formulas etc is:",
+                             "(Writing the Coefficient Values (CVL) file.)",
+                             "Values of at least one coefficient are not in the required range. (See the earlier"
+                             " message.)", "E-Coeff out of range")

@@ -212,6 +212,7 @@ TEST_F(Sets, ProductNames) {
   } cases[] = {
       {{"usa", "eu"}, {"food", "mnfcs"}, {"usa_food", "eu_food", "usa_mnfcs", "eu_mnfcs"}},
       {{"abcdef"}, {"mnfcs"}, {"abcdef_mnfcs"}},
+      {{"abcdef"}, {"mnfcsx"}, {"R1abcd_C1mnf"}},
       {{"usa"}, {"agriculture"}, {"usa_C1agricu"}},
       {{"northland", "r2x"}, {"oil"}, {"R1northl_oil", "R2x_oil"}},
       {{"northland"}, {"a", "b", "agriculture"}, {"R1nort_C1a", "R1nort_C2b", "R1nort_C3agr"}},
@@ -222,6 +223,23 @@ TEST_F(Sets, ProductNames) {
     ASSERT_TRUE(build_all()) << terminal();
     EXPECT_EQ(names(3), each.expected);
   }
+}
+
+TEST_F(Sets, ShortenedProductNamesThatClashNameTheLaterPairAndAllNamesAreWritten) {
+  // Element 10 cut to six characters, R10abc, repeats element 1, whose name already starts with its R1.
+  Names regions{"r10abcde"};
+  for (char c = 'b'; c <= 'i'; ++c) regions.push_back(std::string(8, c));
+  regions.push_back("abcdefgh");
+  model.sets = {{"reg", regions}, {"COMM", {"mnfcs"}}, product(1, 2)};
+  EXPECT_FALSE(build_all());
+  EXPECT_EQ(status.text(), "E-Product not set up");
+  EXPECT_THAT(terminal(), HasSubstr("element \"abcdefgh\" (number 10) of first"));
+  EXPECT_THAT(terminal(), HasSubstr("element \"mnfcs\" (number 1) of second set.]"));
+  const Names written = names(3);
+  ASSERT_EQ(written.size(), 10U);
+  EXPECT_EQ(written.front(), "R10abc_mnfcs");
+  EXPECT_EQ(written[1], "R2bbbb_mnfcs");
+  EXPECT_EQ(written.back(), "R10abc_mnfcs");
 }
 
 TEST_F(Sets, ProductNamesThatClashAreRefusedEvenUnshortened) {
