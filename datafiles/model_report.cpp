@@ -80,6 +80,9 @@ bool totals_fit(const Census& census, const Routine& routine) {
   return true;
 }
 
+// The component counts are summed in double precision and rounded to single precision only when shown: a sum
+// kept in single precision stops counting exactly above 2**24 components, and its drift could change the
+// number of millions that the report prints.
 void print_report(const Census& census, const Routine& routine) {
   const auto text = [&](double count) { return qvrpsize(static_cast<float>(count), routine.status()); };
   const auto contents = [&](const Tally& variables, const Tally& equations) {

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "tests/statements/toy_model.h"
 
 namespace yarv::test {
@@ -168,6 +170,32 @@ TEST_F(Copies, NothingIsCopiedWhenACheckFails) {
   ssctri(VAL, reals, integers, status);
   expect_refusal("E-Array of VAL has other sizes than its sets");
   EXPECT_EQ(val()[0], 1.0f);
+  EXPECT_EQ(reals[0], -1.0f);
+  EXPECT_EQ(integers[0], -1);
+}
+
+// A number outside the coefficient table is refused before any array is looked for, by the copier and then
+// by the routine that called it, each with its own trace line; the vector keeps its contents.
+TEST_F(Copies, NumbersOutsideTheTableAreRefused) {
+  std::vector<float> reals(6, -1.0f);
+  std::vector<int> integers(3, -1);
+  const std::function<void(int)> copies[] = {
+      [&](int csno) { ssctri(csno, reals, integers, status); },
+      [&](int csno) { ssctu(csno, reals, status); },
+  };
+  const char* names[] = {"SSCTRI", "SSCTU"};
+  for (std::size_t k = 0; k < std::size(copies); ++k) {
+    for (const int csno : {0, dqinc1::numcs + 1}) {
+      copies[k](csno);
+      EXPECT_EQ(status.text(), "E - csno out of range") << names[k] << " " << csno;
+      const std::string output = terminal();
+      EXPECT_THAT(output, HasSubstr("ZGCUVTV")) << names[k];
+      EXPECT_THAT(output, HasSubstr(names[k])) << csno;
+      EXPECT_LT(output.find("ZGCUVTV"), output.rfind(names[k])) << names[k];
+      EXPECT_THAT(output, Not(HasSubstr("not updated"))) << names[k];
+      next_case();
+    }
+  }
   EXPECT_EQ(reals[0], -1.0f);
   EXPECT_EQ(integers[0], -1);
 }
