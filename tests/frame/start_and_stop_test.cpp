@@ -290,6 +290,18 @@ TEST_F(StartAndStop, FatalArithmeticProblems) {
   EXPECT_EQ(stop(), 1);
 }
 
+// A statement's own report sets the status; the reporter keeps it and only adds its name to the trace.
+TEST_F(StartAndStop, FatalProblemInAStatementKeepsTheStatementReportStatus) {
+  std::feraiseexcept(FE_DIVBYZERO);
+  const auto report = [](Status& report_status) { report_status = "E-Statement report"; };
+  EXPECT_TRUE(qvapw3(report, "here", "", true, status));
+  EXPECT_EQ(status.text(), "E-Statement report");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Arithmetic error report"));
+  EXPECT_THAT(shown, ::testing::Not(HasSubstr("This problem occurred")));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: QVAPW3)"), 1) << shown;
+}
+
 // The component is named within the 128 characters of the second location text, prefix included.
 TEST_F(StartAndStop, ArithmeticProblemNamesAComponentInAtMost128Characters) {
   qvbas1::arithmeticproblemfatal = false;
