@@ -15,13 +15,13 @@
 #include "files/files.h"
 #include "frame/common/zgmnz.h"
 #include "modelrun/blocks/blocks.h"
-#include "tests/generated/model_fixture.h"
+#include "tests/generated/equation_fixture.h"
 #include "tests/support/sandbox.h"
 
 namespace yarv::test {
 namespace {
 
-class EquationHomogeneity : public ModelTest, public ::testing::WithParamInterface<const char*> {
+class EquationHomogeneity : public EquationRunTest, public ::testing::WithParamInterface<const char*> {
  protected:
   // Writes the data of the database and puts the model into the state in which a pass builds the equations.
   void load(const std::string& size, bool with_entries = false) {
@@ -52,12 +52,7 @@ class EquationHomogeneity : public ModelTest, public ::testing::WithParamInterfa
     }
     smnd = filled(numvc, 'y');
     dqinc5b::allmco1(widest, status);
-    zgmnz::minmmnz = 2'000'000;
-    zgmnz::eqcoef = Array<float>(zgmnz::minmmnz);
-    zgmnz::eqrow = zgmnz::eqcol = Array<int>(zgmnz::minmmnz);
-    zgmnz::eqnz = 0;
-    context.axsun = open_unit(build_path("yarv.axs"), "old", "unformatted");
-    posfil(context.axsun, "BEQS", status);
+    open_equation_records(2'000'000);
   }
 
   // The equation of a row of the system, and the row within it.
@@ -74,8 +69,6 @@ class EquationHomogeneity : public ModelTest, public ::testing::WithParamInterfa
   }
 
   DescribedData data;
-  PassContext context;
-  ShockEntryFile shock_file;
 };
 
 TEST_P(EquationHomogeneity, EveryAssembledRowAllowsBothMoves) {

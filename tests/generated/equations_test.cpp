@@ -77,29 +77,13 @@ class Equations : public EquationTest {
 
     describe_system();
     dqinc5b::allmco1(64, status);
-    zgmnz::minmmnz = 4000;
-    zgmnz::eqcoef = Array<float>(zgmnz::minmmnz);
-    zgmnz::eqrow = zgmnz::eqcol = Array<int>(zgmnz::minmmnz);
-    zgmnz::eqnz = 0;
-    context.axsun = open_unit(build_path("yarv.axs"), "old", "unformatted");
-    posfil(context.axsun, "BEQS", status);
+    open_equation_records(4000);
   }
 
   std::vector<Entry> stored() const {
     std::vector<Entry> entries;
     for (int k = 1; k <= std::min(zgmnz::eqnz, zgmnz::minmmnz); ++k) {
       entries.emplace_back(zgmnz::eqcoef(k), zgmnz::eqrow(k), zgmnz::eqcol(k));
-    }
-    return entries;
-  }
-
-  // The entries of one block, as (value, row in the equation, column in the variable).
-  std::vector<Entry> block(int equation, int variable) const {
-    std::vector<Entry> entries;
-    for (const auto& [value, row, column] : stored()) {
-      if ((row - 1) / kRowsApart + 1 == equation && (column - 1) / kColumnsApart + 1 == variable) {
-        entries.emplace_back(value, row - dqinc1::rowbf(equation), column - dqinc1::colbf(variable));
-      }
     }
     return entries;
   }
@@ -116,8 +100,7 @@ class Equations : public EquationTest {
   // The computed block of that routine, with the Auxiliary Statement file at its records: the blocks before it
   // only consume theirs.
   const equation::Computed* at_records_of(std::string_view routine) {
-    qvrew(context.axsun, status);
-    posfil(context.axsun, "BEQS", status);
+    restart_equations();
     for (const equation::Group* group : equation::described_groups()) {
       for (const equation::Block& item : group->blocks) {
         const auto* block = std::get_if<equation::Computed>(&item);
@@ -138,15 +121,6 @@ class Equations : public EquationTest {
     }
     throw std::invalid_argument(std::string(routine));
   }
-
-  // The next record is the marker of the section after the equations.
-  bool at_section_after_equations() {
-    InputRecord record(context.axsun);
-    return record.text(4) == "BBSL";
-  }
-
-  PassContext context;
-  ShockEntryFile shock_file;
 };
 
 TEST_F(Equations, EveryGroupFillsOnlyItsOwnBlocksAndConsumesItsRecords) {
@@ -259,9 +233,7 @@ TEST_F(Equations, ZeroProfitsSplitsTheCostOfEachGoodBetweenItsDomesticAndImporte
                         {"afcom", 78, {{4, 6, 1}, {8, 6, 2}, {2, 6, 3}}}};
   for (const bool keep_zeros : {false, true}) {
     dqinc1::kzc = keep_zeros;
-    zgmnz::eqnz = 0;
-    qvrew(context.axsun, status);
-    posfil(context.axsun, "BEQS", status);
+    restart_equations();
     run_described_groups();
     ASSERT_FALSE(status.failed()) << status.text();
     for (const Case& c : cases) {
@@ -303,9 +275,7 @@ TEST_F(Equations, TheInvestmentRuleWeighsTheTwoAllocationsOfInvestment) {
   EXPECT_EQ(saveprice[1], Entry(-69.0f / 5, 1, 2));
 
   INVEST_RULE(1) = 1;  // expected rates of return are equal everywhere
-  zgmnz::eqnz = 0;
-  qvrew(context.axsun, status);
-  posfil(context.axsun, "BEQS", status);
+  restart_equations();
   run_described_groups();
   EXPECT_TRUE(block(51, 42).empty());
   EXPECT_EQ(block(51, 92), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f, 2, 2}}));
@@ -322,9 +292,7 @@ TEST_F(Equations, TheUtilityOfTheRegionWeighsItsDistributionParametersByLogarith
   EXPECT_TRUE(block(83, 116).empty());
   EXPECT_EQ(block(83, 29), (std::vector<Entry>{{-0.5f, 1, 1}, {-0.5f, 2, 2}}));
   UTILPRIV(1) = 2.0f;
-  zgmnz::eqnz = 0;
-  qvrew(context.axsun, status);
-  posfil(context.axsun, "BEQS", status);
+  restart_equations();
   run_described_groups();
   EXPECT_EQ(block(83, 116), (std::vector<Entry>{{-(std::log(2.0f) * 3.0f), 1, 1}}));
 }
@@ -333,9 +301,7 @@ TEST_F(Equations, ZerosAreLeftOutUnlessKept) {
   // s00396, pm in TPCRATIO: -DPTAX, which is 0 here.
   m00011(context, shock_file, status);
   EXPECT_TRUE(block(18, 5).empty());
-  qvrew(context.axsun, status);
-  posfil(context.axsun, "BEQS", status);
-  zgmnz::eqnz = 0;
+  restart_equations();
   dqinc1::kzc = true;
   m00011(context, shock_file, status);
   EXPECT_EQ(block(18, 5).size(), 6u);
@@ -406,9 +372,7 @@ TEST_F(Equations, ForbiddenOperationsEndTheGroupWithTheArithmeticErrorReport) {
   GOVEXP(1) = 4.0f;
   UTILPRIV(2) = -1.0f;  // the logarithm of s00657, dppriv in UTILITY
   status.clear();
-  zgmnz::eqnz = 0;
-  qvrew(context.axsun, status);
-  posfil(context.axsun, "BEQS", status);
+  restart_equations();
   run_described_groups();
   EXPECT_EQ(status.text(), "E-loge of zero or of a negative number");
   report = take_terminal();
@@ -468,9 +432,7 @@ TEST_F(Equations, AFailingInvestmentOrUtilityBlockHandsOverItsRowsAndStopsTheGro
     INVEST_RULE(1) = 0;
     c.set_up();
     status.clear();
-    zgmnz::eqnz = 0;
-    qvrew(context.axsun, status);
-    posfil(context.axsun, "BEQS", status);
+    restart_equations();
     aritherror::reset();
     run_described_groups();
     EXPECT_EQ(status.text(), c.reason);
@@ -520,7 +482,6 @@ TEST_F(Equations, AZeroGlobalInvestmentGivesOnesAndEndsTheBlockWithTheDivisionRe
     GLOBINV(1) = 0.0f;
     dqinc1::kzc = c.keep_zeros;
     status.clear();
-    zgmnz::eqnz = 0;
     aritherror::reset();
     const equation::Computed* computed = at_records_of(c.routine);
     ASSERT_NE(computed, nullptr);
@@ -554,7 +515,6 @@ TEST_F(Equations, ANaNGlobalInvestmentIsDividedBy) {
   GLOBINV(1) = std::numeric_limits<float>::quiet_NaN();
   for (const auto& [routine, equation_number, entries] : {std::tuple{"S00523", 53, 2u}, std::tuple{"S00526", 54, 4u}}) {
     SCOPED_TRACE(routine);
-    zgmnz::eqnz = 0;
     aritherror::reset();
     const equation::Computed* computed = at_records_of(routine);
     ASSERT_NE(computed, nullptr);
@@ -743,27 +703,8 @@ TEST_F(Equations, CostShareBlocksAndTheCapitalStockAtTheEnd) {
 class Group16 : public Equations {
  protected:
   void run_group16() {
-    for (const equation::Group* group : equation::described_groups()) {
-      const bool built = group->driver == "M00016";
-      equation::run_group(*group, context, shock_file, status, {.compute = built});
-      if (status.failed() || built) return;
-    }
-  }
-
-  // Every column endogenous unless marked otherwise, with the right-hand side formed as the blocks are built.
-  void form_right_hand_side() {
-    using namespace dqinc5;
-    dqinc1::fmrhsc = true;
-    const int columns = kColumnsApart * dqinc1::numvc;
-    mmsbt = nsubto = 0;
-    dmstsl = 1;
-    allmnc(columns, status);
-    allmnr(kRowsApart * kEquations, status);
-    all_mstsol(kRowsApart * kEquations, status);
-    for (int column = 1; column <= columns; ++column) {
-      shenv(column, 1) = 'n';
-      lhsmap(column) = column;
-    }
+    const auto is_16 = [](const equation::Group& group) { return group.driver == "M00016"; };
+    run_groups(is_16, is_16);
   }
 
   // The same values bit for bit, a NaN matching any NaN.
@@ -831,9 +772,7 @@ TEST_F(Group16, TheDivisionsAndLogarithmsMeetZerosAndNaNs) {
     XSHRGOV.fill(0.5f);
     c.set_up();
     status.clear();
-    zgmnz::eqnz = 0;
-    qvrew(context.axsun, status);
-    posfil(context.axsun, "BEQS", status);
+    restart_equations();
     aritherror::reset();
     run_group16();
     EXPECT_EQ(status.text(), c.reason);
@@ -1207,17 +1146,7 @@ TEST_F(ImportBlocks, EmptySetsLeaveEmptyRows) {
 
 TEST_F(Equations, ShockedColumnsGoToTheRightHandSideAndExogenousOnesAreDropped) {
   using namespace dqinc5;
-  dqinc1::fmrhsc = true;
-  const int columns = kColumnsApart * dqinc1::numvc;
-  mmsbt = nsubto = 0;
-  dmstsl = 1;
-  allmnc(columns, status);
-  allmnr(kRowsApart * kEquations, status);
-  all_mstsol(kRowsApart * kEquations, status);
-  for (int column = 1; column <= columns; ++column) {
-    shenv(column, 1) = 'n';
-    lhsmap(column) = column;
-  }
+  form_right_hand_side();
   const int pop1 = dqinc1::colbf(30) + 1, pop2 = pop1 + 1;
   shenv(pop1, 1) = 's';
   xshock(pop1) = 2.0f;
@@ -1244,9 +1173,7 @@ TEST_F(Equations, TheInvestmentRuleEntriesForEachValueOfTheRule) {
       return entries;
     };
     status.clear();
-    zgmnz::eqnz = 0;
-    qvrew(context.axsun, status);
-    posfil(context.axsun, "BEQS", status);
+    restart_equations();
     run_described_groups();
     ASSERT_FALSE(status.failed()) << status.text();
     EXPECT_EQ(block(51, 22), kept({{-(rest * VDEP(1)) / NETINV(1), 1, 1}, {-(rest * VDEP(2)) / NETINV(2), 2, 2}}));
@@ -1290,17 +1217,7 @@ TEST_F(Equations, TheCapitalRowsTakeTheirSupplyThroughThreeSubsets) {
   EXPECT_EQ(block(50, 14), (std::vector<Entry>{{1.0f, 1, 5}, {1.0f, 2, 1}, {1.0f, 3, 12}, {1.0f, 4, 8}}));
 
   using namespace dqinc5;
-  dqinc1::fmrhsc = true;
-  const int columns = kColumnsApart * dqinc1::numvc;
-  mmsbt = nsubto = 0;
-  dmstsl = 1;
-  allmnc(columns, status);
-  allmnr(kRowsApart * kEquations, status);
-  all_mstsol(kRowsApart * kEquations, status);
-  for (int column = 1; column <= columns; ++column) {
-    shenv(column, 1) = 'n';
-    lhsmap(column) = column;
-  }
+  form_right_hand_side();
   shenv(dqinc1::colbf(14) + 12, 1) = 'x';
   run_keldrun();
   EXPECT_EQ(block(50, 14), (std::vector<Entry>{{1.0f, 1, 5}, {1.0f, 2, 1}, {1.0f, 4, 8}}));

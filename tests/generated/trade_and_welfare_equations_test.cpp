@@ -91,32 +91,11 @@ class TradeAndWelfare : public EquationTest {
     zgbas1::assertfailunit = new_unit("TEST", status);
     EXPECT_TRUE(opflpn(zgbas1::assertfailunit, "fail.har", "new", "header", status));
     dqinc5b::allmco1(64, status);
-    zgmnz::minmmnz = 20000;
-    zgmnz::eqcoef = Array<float>(zgmnz::minmmnz);
-    zgmnz::eqrow = zgmnz::eqcol = Array<int>(zgmnz::minmmnz);
-    zgmnz::eqnz = 0;
-    context.axsun = open_unit(build_path("yarv.axs"), "old", "unformatted");
-    posfil(context.axsun, "BEQS", status);
+    open_equation_records(20000);
   }
 
   // The groups before 17 only step over their records; they are tested in equations_test.cpp.
-  void run_all_groups() {
-    for (const equation::Group* group : equation::described_groups()) {
-      equation::run_group(*group, context, shock_file, status, {.compute = is_own(*group)});
-      if (status.failed()) return;
-    }
-  }
-
-  std::vector<Entry> block(int equation, int variable) const {
-    std::vector<Entry> entries;
-    for (int k = 1; k <= std::min(zgmnz::eqnz, zgmnz::minmmnz); ++k) {
-      const int row = zgmnz::eqrow(k), column = zgmnz::eqcol(k);
-      if ((row - 1) / kRowsApart + 1 == equation && (column - 1) / kColumnsApart + 1 == variable) {
-        entries.emplace_back(zgmnz::eqcoef(k), row - dqinc1::rowbf(equation), column - dqinc1::colbf(variable));
-      }
-    }
-    return entries;
-  }
+  void run_all_groups() { run_groups(is_own); }
 
   // The entries of one row of a block.
   std::vector<Entry> row_of(int equation, int variable, int row) const {
@@ -152,9 +131,6 @@ class TradeAndWelfare : public EquationTest {
     const std::vector<std::string> trace = take_trace();
     return {trace.end() - static_cast<std::ptrdiff_t>(std::min(count, trace.size())), trace.end()};
   }
-
-  PassContext context;
-  ShockEntryFile shock_file;
 };
 
 TEST_F(TradeAndWelfare, TheGroupsDriveInOrderAndConsumeAllTheirRecords) {
@@ -164,8 +140,7 @@ TEST_F(TradeAndWelfare, TheGroupsDriveInOrderAndConsumeAllTheirRecords) {
                                                      "M00023", "M00024", "M00025"}));
   run_all_groups();
   ASSERT_FALSE(status.failed()) << status.text() << terminal();
-  InputRecord record(context.axsun);
-  EXPECT_EQ(record.text(4), "BBSL");
+  EXPECT_TRUE(at_section_after_equations());
 }
 
 TEST_F(TradeAndWelfare, EveryEntryLiesInsideItsEquationAndItsVariable) {
@@ -278,10 +253,7 @@ TEST_F(TradeAndWelfare, AFailingBlockEndsItsGroup) {
   dqinc1::echo1 = true;
   dqinc5::stnm(REGIONS) = "REGIONS";  // which the report of the failure names
   dqinc5::stnm(GOODS) = "GOODS";
-  for (const equation::Group* group : equation::described_groups()) {
-    equation::run_group(*group, context, shock_file, status, {.compute = group->driver >= "M00021"});
-    if (status.failed()) break;
-  }
+  run_groups([](const equation::Group& group) { return group.driver >= "M00021"; });
   EXPECT_EQ(status.text(), "E-Division by zero");
   const std::string echo = terminal();
   EXPECT_EQ(last_of_trace(3), (std::vector<std::string>{"ZGIER", "S00897", "M00021"}));
@@ -411,8 +383,7 @@ TEST_F(TradeAndWelfare, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
   dqinc1::echo1 = true;
   run_all_groups();
   ASSERT_FALSE(status.failed()) << status.text();
-  InputRecord record(context.axsun);
-  EXPECT_EQ(record.text(4), "BBSL");
+  EXPECT_TRUE(at_section_after_equations());
   for (int equation = 88; equation <= kEquations; ++equation) EXPECT_TRUE(block(equation, 5).empty()) << equation;
   EXPECT_FALSE(block(98, 100).empty());  // tx in REGDEMPRICE, after the pm block of the same equation
   const std::string echo = take_terminal();
@@ -1029,17 +1000,11 @@ TEST_F(EndowmentAndTechnology, EmptySetsLeaveNoRowsOrEmptyRows) {
     for (const auto& item : c.sizes) sizes[item.first] = dqinc5::ssz(item.first);
     allocate(c.sizes);
     ASSERT_FALSE(status.failed()) << status.text();
-    zgmnz::eqnz = 0;
-    qvrew(context.axsun, status);
-    posfil(context.axsun, "BEQS", status);
+    restart_equations();
     take_terminal();
-    for (const equation::Group* group : equation::described_groups()) {
-      equation::run_group(*group, context, shock_file, status, {.compute = group->driver == "M00024"});
-      if (status.failed()) break;
-    }
+    run_groups([](const equation::Group& group) { return group.driver == "M00024"; });
     ASSERT_FALSE(status.failed()) << status.text();
-    InputRecord record(context.axsun);
-    EXPECT_EQ(record.text(4), "BBSL");
+    EXPECT_TRUE(at_section_after_equations());
     const std::string echo = take_terminal();
     for (const auto& [equation, variable] : blocks) {
       const bool empty = std::ranges::find(c.empty, variable) != c.empty.end();
@@ -1225,17 +1190,7 @@ TEST_F(TechnologyAndExportPrices, ZerosAreLeftOutUnlessKeptAndTheConstantStays) 
 // like every other entry of the row.
 TEST_F(TechnologyAndExportPrices, TheConstantOfTheExportPriceMeetsTheStatusOfItsColumn) {
   using namespace dqinc5;
-  dqinc1::fmrhsc = true;
-  const int columns = kColumnsApart * dqinc1::numvc;
-  mmsbt = nsubto = 0;
-  dmstsl = 1;
-  allmnc(columns, status);
-  allmnr(kRowsApart * kEquations, status);
-  all_mstsol(kRowsApart * kEquations, status);
-  for (int column = 1; column <= columns; ++column) {
-    shenv(column, 1) = 'n';
-    lhsmap(column) = column;
-  }
+  form_right_hand_side();
   const int px_ir = dqinc1::colbf(233), tx = dqinc1::colbf(100);
   shenv(px_ir + 3, 1) = 'x';  // px_ir(3,1), of row (1,1)
   shenv(tx + 3, 1) = 'x';     // tx(3,1), of the same row
@@ -1280,17 +1235,11 @@ TEST_F(TechnologyAndExportPrices, EmptySetsLeaveNoRowsOrEmptyRows) {
     const int size = dqinc5::ssz(c.set);
     allocate({{c.set, 0}});
     ASSERT_FALSE(status.failed()) << status.text();
-    zgmnz::eqnz = 0;
-    qvrew(context.axsun, status);
-    posfil(context.axsun, "BEQS", status);
+    restart_equations();
     take_terminal();
-    for (const equation::Group* group : equation::described_groups()) {
-      equation::run_group(*group, context, shock_file, status, {.compute = group->driver == "M00024"});
-      if (status.failed()) break;
-    }
+    run_groups([](const equation::Group& group) { return group.driver == "M00024"; });
     ASSERT_FALSE(status.failed()) << status.text();
-    InputRecord record(context.axsun);
-    EXPECT_EQ(record.text(4), "BBSL");
+    EXPECT_TRUE(at_section_after_equations());
     const std::string echo = take_terminal();
     for (const auto& [equation, variable] : blocks) {
       const bool empty = std::ranges::find(c.empty, variable) != c.empty.end();
@@ -1359,10 +1308,8 @@ class WorldTrade : public TradeAndWelfare {
   void run_to_group19() {
     zgmnz::eqnz = 0;
     posfil(context.axsun, "BEQS", status);
-    for (const equation::Group* group : equation::described_groups()) {
-      equation::run_group(*group, context, shock_file, status, {.compute = group->driver == "M00019"});
-      if (status.failed() || group->driver == "M00019") return;
-    }
+    const auto is_19 = [](const equation::Group& group) { return group.driver == "M00019"; };
+    run_groups(is_19, is_19);
   }
 
   // The groups after 19 step over their records, which must follow group 19's, to the end of the equations.
@@ -1373,8 +1320,7 @@ class WorldTrade : public TradeAndWelfare {
       if (status.failed()) return false;
       after = after || group->driver == "M00019";
     }
-    InputRecord record(context.axsun);
-    return record.text(4) == "BBSL";
+    return at_section_after_equations();
   }
 
   std::vector<std::pair<int, int>> blocks;  // (equation, variable) of group 19's blocks, in call order
@@ -1494,10 +1440,7 @@ TEST_F(WorldTrade, AZeroGovernmentExpenditureEndsTheGroupAfterTheRowsOfWorldUse)
 class PriceLinks : public TradeAndWelfare {
  protected:
   void run_group25() {
-    for (const equation::Group* group : equation::described_groups()) {
-      equation::run_group(*group, context, shock_file, status, {.compute = group->driver == "M00025"});
-      if (status.failed()) return;
-    }
+    run_groups([](const equation::Group& group) { return group.driver == "M00025"; });
   }
 
   // What the echo says of one equation, up to the next.
@@ -1528,8 +1471,7 @@ TEST_F(PriceLinks, TheRowsOfASubsetOfGoodsTakeTheirGoodsColumnsAndSharesAtTheGoo
   SM_IR(2, 1) = SX_IR(2, 1);
   run_group25();
   ASSERT_FALSE(status.failed()) << status.text();
-  InputRecord record(context.axsun);
-  EXPECT_EQ(record.text(4), "BBSL");
+  EXPECT_TRUE(at_section_after_equations());
 
   // EXPPRICE_NMRG (199): C00342(m,r) at pm(m + 4, r), C00343(m,r) at tx(m + 1, r), 1 at px_ir(m + 1, r), and in
   // row (1,2) SX_IRS(2,2,s) at txs(2,2,s) for both s.
@@ -1565,9 +1507,7 @@ TEST_F(PriceLinks, TheRowsOfASubsetOfGoodsTakeTheirGoodsColumnsAndSharesAtTheGoo
 TEST_F(PriceLinks, ZeroSharesAreLeftOutUnlessKeptAndTheConstantsStay) {
   for (const bool keep_zeros : {false, true}) {
     SCOPED_TRACE(keep_zeros);
-    zgmnz::eqnz = 0;
-    qvrew(context.axsun, status);
-    posfil(context.axsun, "BEQS", status);
+    restart_equations();
     dqinc1::kzc = keep_zeros;
     run_group25();
     ASSERT_FALSE(status.failed()) << status.text();
@@ -1604,17 +1544,7 @@ TEST_F(PriceLinks, ZeroSharesAreLeftOutUnlessKeptAndTheConstantsStay) {
 // The constant 1 of a price goes to the right-hand side with a shocked column and is dropped with an exogenous one.
 TEST_F(PriceLinks, TheConstantOfAPriceMeetsTheStatusOfItsColumn) {
   using namespace dqinc5;
-  dqinc1::fmrhsc = true;
-  const int columns = kColumnsApart * dqinc1::numvc;
-  mmsbt = nsubto = 0;
-  dmstsl = 1;
-  allmnc(columns, status);
-  allmnr(kRowsApart * kEquations, status);
-  all_mstsol(kRowsApart * kEquations, status);
-  for (int column = 1; column <= columns; ++column) {
-    shenv(column, 1) = 'n';
-    lhsmap(column) = column;
-  }
+  form_right_hand_side();
   const int px_ir = dqinc1::colbf(233);
   shenv(px_ir + 2, 1) = 'x';  // px_ir(2,1), of row (1,1)
   shenv(px_ir + 6, 1) = 's';  // px_ir(3,2), of row (2,2)
@@ -1659,14 +1589,11 @@ TEST_F(PriceLinks, AnEmptySetOfRowsLeavesItsEquationsWithZeroCounts) {
     const int size = dqinc5::ssz(c.set);
     allocate(c.set, 0);
     ASSERT_FALSE(status.failed()) << status.text();
-    zgmnz::eqnz = 0;
-    qvrew(context.axsun, status);
-    posfil(context.axsun, "BEQS", status);
+    restart_equations();
     take_terminal();
     run_group25();
     ASSERT_FALSE(status.failed()) << status.text();
-    InputRecord record(context.axsun);
-    EXPECT_EQ(record.text(4), "BBSL");
+    EXPECT_TRUE(at_section_after_equations());
     const std::string echo = take_terminal();
     for (const std::string_view equation : c.empty) {
       const std::string part = echo_of(echo, equation);
@@ -1783,17 +1710,7 @@ TEST_F(TradeAndWelfare, UnitElasticitiesLeaveTheirEndowmentTermsOut) {
 // afecom(1) exogenous, row (1,1) loses both its terms there and nothing is added; row (2,1) adds at afecom(2).
 TEST_F(TradeAndWelfare, AnExogenousColumnDropsBothTermsThatWouldMeetInIt) {
   using namespace dqinc5;
-  dqinc1::fmrhsc = true;
-  const int columns = kColumnsApart * dqinc1::numvc;
-  mmsbt = nsubto = 0;
-  dmstsl = 1;
-  allmnc(columns, status);
-  allmnr(kRowsApart * kEquations, status);
-  all_mstsol(kRowsApart * kEquations, status);
-  for (int column = 1; column <= columns; ++column) {
-    shenv(column, 1) = 'n';
-    lhsmap(column) = column;
-  }
+  form_right_hand_side();
   shenv(dqinc1::colbf(85) + 1, 1) = 'x';
   int value = 0;
   fill_distinct(C00282, value);
@@ -1955,17 +1872,7 @@ TEST_F(SavingAndEndowmentContributions, EmptySetsLeaveNoRowsOrEmptyRows) {
 // With the single component of pxwwld exogenous its block has no entries; the other blocks keep theirs.
 TEST_F(SavingAndEndowmentContributions, AnExogenousWorldPriceIndexLeavesItsBlockEmpty) {
   using namespace dqinc5;
-  dqinc1::fmrhsc = true;
-  const int columns = kColumnsApart * dqinc1::numvc;
-  mmsbt = nsubto = 0;
-  dmstsl = 1;
-  allmnc(columns, status);
-  allmnr(kRowsApart * kEquations, status);
-  all_mstsol(kRowsApart * kEquations, status);
-  for (int column = 1; column <= columns; ++column) {
-    shenv(column, 1) = 'n';
-    lhsmap(column) = column;
-  }
+  form_right_hand_side();
   shenv(dqinc1::colbf(155) + 1, 1) = 'x';
   run_blocks();
   EXPECT_TRUE(block(181, 155).empty());
