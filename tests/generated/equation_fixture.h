@@ -104,7 +104,7 @@ class EquationTest : public EquationRunTest {
   }
 
   // The entries of one block, as (value, row in the equation, column in the variable), in the order stored.
-  static std::vector<Entry> block(int equation, int variable) {
+  std::vector<Entry> block(int equation, int variable) const {
     std::vector<Entry> entries;
     for (int k = 1; k <= std::min(zgmnz::eqnz, zgmnz::minmmnz); ++k) {
       const int row = zgmnz::eqrow(k), column = zgmnz::eqcol(k);
