@@ -7,17 +7,23 @@ namespace {
 
 using Entries = std::vector<std::tuple<int, int, float>>;
 
-class LhsChecks : public SmallSystem {};
+class LhsChecks : public SmallSystem {
+ protected:
+  // The stored entries sorted by columns and checked; returns the number of entries left on the LHS.
+  int check_lhs() {
+    sort_by_columns();
+    int lhsnz = zgmnz::eqnz;
+    fqflhm("zg", lhsnz, status);
+    return lhsnz;
+  }
+};
 
 // x1 has two components, the second exogenous; x2 is exogenous; x3 is endogenous.
 TEST_F(LhsChecks, OnlyEndogenousColumnsRemainRenumberedWithoutGaps) {
   describe(2, {2, 1, 1}, "nxxn");
   fill({{1, 1, 1.0f}, {2, 2, 5.0f}, {1, 3, 6.0f}, {2, 4, 2.0f}, {1, 4, 3.0f}});
-  sort_by_columns();
-  int lhsnz = zgmnz::eqnz;
-  fqflhm("zg", lhsnz, status);
+  zgmnz::eqnz = check_lhs();
   ASSERT_FALSE(status.failed()) << status.text();
-  zgmnz::eqnz = lhsnz;
   EXPECT_EQ(store(), (Entries{{1, 1, 1.0f}, {2, 2, 2.0f}, {1, 2, 3.0f}}));
   EXPECT_EQ(std::tuple(dqinc5::colptr(1), dqinc5::colptr(2), dqinc5::colptr(3)), std::tuple(1, 2, 4));
   EXPECT_THAT(terminal(), HasSubstr("(Total number of endogenous variables is 2.)"));
@@ -29,18 +35,14 @@ TEST_F(LhsChecks, AllEndogenousKeepsEveryEntry) {
   fill({{2, 2, 4.0f}, {1, 1, 1.0f}, {2, 1, 2.0f}});
   sort_by_columns();
   const Entries before = store();
-  int lhsnz = zgmnz::eqnz;
-  fqflhm("zg", lhsnz, status);
-  EXPECT_EQ(lhsnz, 3);
+  EXPECT_EQ(check_lhs(), 3);
   EXPECT_EQ(store(), before);
 }
 
 TEST_F(LhsChecks, EmptyRowsAndColumnsAreNamedAndRefused) {
   describe(3, {1, 1, 1}, "nnn");
   fill({{1, 1, 1.0f}, {3, 3, 2.0f}, {1, 3, 1.0f}});
-  sort_by_columns();
-  int lhsnz = zgmnz::eqnz;
-  fqflhm("zg", lhsnz, status);
+  check_lhs();
   EXPECT_EQ(status.text(), "E-One row or column of LHS matrix has no entries");
   EXPECT_TRUE(zgsin1.singular);
   const std::string output = terminal();
@@ -70,9 +72,7 @@ TEST_F(LhsChecks, RowsAndColumnsOfZerosAreReported) {
   zgmnz::eqrow(k) = 2;
   zgmnz::eqcol(k) = 2;
   zgmnz::eqcoef(k) = 0.0f;
-  sort_by_columns();
-  int lhsnz = zgmnz::eqnz;
-  fqflhm("zg", lhsnz, status);
+  check_lhs();
   EXPECT_EQ(status.text(), "");
   const std::string output = terminal();
   EXPECT_THAT(output, HasSubstr("   In the endogenous part of each of the following equations, the\n"
@@ -90,22 +90,11 @@ TEST_F(LhsChecks, RowsAndColumnsOfZerosAreReported) {
           "   This means the LHS Matrix is numerically singular, and may be structurally\n singular.\n"));
 }
 
-TEST_F(LhsChecks, MoreEndogenousThanEquationsIsRefused) {
-  describe(2, {1, 1, 1}, "nnn");
-  fill({{1, 1, 1.0f}, {2, 2, 1.0f}, {1, 3, 1.0f}});
-  sort_by_columns();
-  int lhsnz = zgmnz::eqnz;
-  fqflhm("zg", lhsnz, status);
-  EXPECT_EQ(status.text(), "E-NENDOG does not equal NEQUAT");
-}
-
 // One empty row alone stops the run before any factorisation, as the structure check's rows and columns show.
 TEST_F(LhsChecks, AnEmptyRowAloneIsRefused) {
   describe(3, {1, 1, 1}, "nnn");
   fill({{1, 1, 1.0f}, {3, 2, 2.0f}, {1, 3, 1.0f}});
-  sort_by_columns();
-  int lhsnz = zgmnz::eqnz;
-  fqflhm("zg", lhsnz, status);
+  check_lhs();
   EXPECT_EQ(status.text(), "E-One row or column of LHS matrix has no entries");
   EXPECT_TRUE(zgsin1.singular);
   const std::string output = terminal();
@@ -118,12 +107,10 @@ TEST_F(LhsChecks, AnEmptyRowAloneIsRefused) {
                                 "   See above for detailed information about which row(s) and/or column(s).\n"));
 }
 
-TEST_F(LhsChecks, MoreEndogenousThanEquationsSaysWhyItStops) {
+TEST_F(LhsChecks, MoreEndogenousThanEquationsIsRefusedAndSaysWhyItStops) {
   describe(2, {1, 1, 1}, "nnn");
   fill({{1, 1, 1.0f}, {2, 2, 1.0f}, {1, 3, 1.0f}});
-  sort_by_columns();
-  int lhsnz = zgmnz::eqnz;
-  fqflhm("zg", lhsnz, status);
+  check_lhs();
   EXPECT_EQ(status.text(), "E-NENDOG does not equal NEQUAT");
   EXPECT_FALSE(zgsin1.singular);
   EXPECT_THAT(terminal(), HasSubstr("(Total number of endogenous variables is 3.)"));
