@@ -8,6 +8,7 @@
 #include "frame/common/cplog6.h"
 #include "frame/common/cplog9.h"
 #include "frame/common/zgrcw1.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/zgslc1.h"
 #include "multistep/internal/complementarity_values.h"
 #include "tests/multistep/complementarity_model.h"
@@ -67,6 +68,28 @@ TEST_F(ApproximateStep, NoRedoWhenTheStepIsTooShortOrRedoingIsSwitchedOff) {
   process("end-step");
   EXPECT_FALSE(cplog2.redo_step);
   EXPECT_EQ(status.text(), "");
+}
+
+// A crossing at the very end of the step asks for no redo; under switch 187 a redone step without a state
+// change is accepted instead of being lengthened.
+TEST_F(ApproximateStep, NoRedoForACrossingAtTheEndNorAfterARedoUnderSwitch187) {
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 100.01f}, {0, 0});
+  process("end-step");
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(terminal(), HasSubstr("State change from 2 to 3 during this step."));
+  EXPECT_GE(cpdbl1.step_ratio, 0.999);
+  EXPECT_FALSE(cplog2.redo_step);
+
+  take_terminal();
+  zgdebg::debg(187) = true;
+  cplog2.redo_step = true;
+  cplog3.lengthen_step = true;
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 99}, {0, 0});
+  process("end-step");
+  ASSERT_EQ(status.text(), "");
+  EXPECT_FALSE(cplog2.redo_step);
+  EXPECT_FALSE(cplog3.lengthen_step);
+  EXPECT_THAT(terminal(), Not(HasSubstr("No state change when redoing this step.")));
 }
 
 TEST_F(ApproximateStep, TheClosureMustLeaveTheComplementarityItsFreedom) {
