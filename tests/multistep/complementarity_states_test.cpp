@@ -477,6 +477,23 @@ TEST_F(BothBounds, AtALowerBoundGivenByAVariableTheDifferenceIsShocked) {
               HasSubstr("[Total numbers in post-sim states 1,2 and 3 are\n     1, 0 and 1 respectively.]"));
 }
 
+// Within the first step one component falls below its lower bound and the other passes the upper one: the
+// earlier crossing, at 3/5 of the step by the lower bound (5 - 2 to 1 - 3), sets the length of the redone step.
+TEST_F(BothBounds, TheEarliestCrossingOfEitherBoundSetsTheRedoneStep) {
+  cpdbl2.cpslen = 0.5;
+  cplog5.redo_steps = true;
+  multistep::StateCall call{.action = "end-step", .euler_step = 1};
+  multistep::zgcps1(complementarity(), call, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(terminal(), HasSubstr("State change from 2 to 1 during this step."));
+  EXPECT_THAT(terminal(), HasSubstr("State change from 2 to 3 during this step."));
+  EXPECT_THAT(terminal(), HasSubstr(" [Complementarity RANGE. Numbers initially in states\n"
+                                    "   1, 2 and 3 are 0, 2 and 0 respectively.]"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("post-sim states")));
+  EXPECT_TRUE(cplog2.redo_step);
+  EXPECT_NEAR(cpdbl1.step_ratio, 0.6 + double{0.0001f}, 1e-7);
+}
+
 TEST_F(BothBounds, TheDummyMustNotHaveBeenShocked) {
   dqinc5::sbset1(6) = 'y';
   multistep::StateCall call{.action = "acc"};
