@@ -415,6 +415,9 @@ TEST(ShockConversion, TurnsLevelsChangesAndRatesIntoShocks) {
       // 40 moved by the change 5 is 45, so 10% more is a change of 4.5.
       {"shock y 1 = 5 ; apercent_change y 1 = 10 ;", "100", "40", {9.5f}},
       {"shock y 1 = 5 ; achange y 1 = 3 ;", "100", "40", {8}},
+      // The earlier shock of component 2 is the second of t's shocks: 100 moved by 20% is 120, so 12 is 10%,
+      // and 1.2 * 1.1 is 1.32.
+      {"shock t 1 2 = 10 20 ; achange t 2 = 12 ;", "100", "100", {10, 32}},
       {"shock y 1 = 0.5 ; apercent_change y 1 = 10 ;", "100", "0.5", {0.6f}},
   };
   for (const auto& expected : cases) {

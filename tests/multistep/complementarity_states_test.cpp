@@ -8,6 +8,7 @@
 #include "frame/common/cplog6.h"
 #include "frame/common/cplog9.h"
 #include "frame/common/zgrcw1.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/zgslc1.h"
 #include "multistep/internal/complementarity_values.h"
 #include "tests/multistep/complementarity_model.h"
@@ -67,6 +68,28 @@ TEST_F(ApproximateStep, NoRedoWhenTheStepIsTooShortOrRedoingIsSwitchedOff) {
   process("end-step");
   EXPECT_FALSE(cplog2.redo_step);
   EXPECT_EQ(status.text(), "");
+}
+
+// A crossing at the very end of the step asks for no redo; under switch 187 a redone step without a state
+// change is accepted instead of being lengthened.
+TEST_F(ApproximateStep, NoRedoForACrossingAtTheEndNorAfterARedoUnderSwitch187) {
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 100.01f}, {0, 0});
+  process("end-step");
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(terminal(), HasSubstr("State change from 2 to 3 during this step."));
+  EXPECT_GE(cpdbl1.step_ratio, 0.999);
+  EXPECT_FALSE(cplog2.redo_step);
+
+  take_terminal();
+  zgdebg::debg(187) = true;
+  cplog2.redo_step = true;
+  cplog3.lengthen_step = true;
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 99}, {0, 0});
+  process("end-step");
+  ASSERT_EQ(status.text(), "");
+  EXPECT_FALSE(cplog2.redo_step);
+  EXPECT_FALSE(cplog3.lengthen_step);
+  EXPECT_THAT(terminal(), Not(HasSubstr("No state change when redoing this step.")));
 }
 
 TEST_F(ApproximateStep, TheClosureMustLeaveTheComplementarityItsFreedom) {
@@ -452,6 +475,23 @@ TEST_F(BothBounds, AtALowerBoundGivenByAVariableTheDifferenceIsShocked) {
           "[Are 1 changing from state 2 to state 1, and\n        1 changing from state 2 to state 3.]"));
   EXPECT_THAT(terminal(),
               HasSubstr("[Total numbers in post-sim states 1,2 and 3 are\n     1, 0 and 1 respectively.]"));
+}
+
+// Within the first step one component falls below its lower bound and the other passes the upper one: the
+// earlier crossing, at 3/5 of the step by the lower bound (5 - 2 to 1 - 3), sets the length of the redone step.
+TEST_F(BothBounds, TheEarliestCrossingOfEitherBoundSetsTheRedoneStep) {
+  cpdbl2.cpslen = 0.5;
+  cplog5.redo_steps = true;
+  multistep::StateCall call{.action = "end-step", .euler_step = 1};
+  multistep::zgcps1(complementarity(), call, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(terminal(), HasSubstr("State change from 2 to 1 during this step."));
+  EXPECT_THAT(terminal(), HasSubstr("State change from 2 to 3 during this step."));
+  EXPECT_THAT(terminal(), HasSubstr(" [Complementarity RANGE. Numbers initially in states\n"
+                                    "   1, 2 and 3 are 0, 2 and 0 respectively.]"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("post-sim states")));
+  EXPECT_TRUE(cplog2.redo_step);
+  EXPECT_NEAR(cpdbl1.step_ratio, 0.6 + double{0.0001f}, 1e-7);
 }
 
 TEST_F(BothBounds, TheDummyMustNotHaveBeenShocked) {

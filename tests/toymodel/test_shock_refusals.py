@@ -80,6 +80,28 @@ class RefusedShockStatements(unittest.TestCase):
                 traced = re.findall(r"\(ERROR RETURN FROM ROUTINE: (\w+) *\)", output)
                 self.assertEqual(traced, FOUND_ELSEWHERE.get(reason, []) + ["CMCHSH", "ZGSHK", "ZGPROG"])
 
+    def test_a_zero_level_of_a_levels_coefficient_is_named_by_its_component(self):
+        # q takes its levels from the coefficient XM_L, here 0 for food: a final level of 0 there is no move,
+        # one of 5 cannot be reached by a percentage change.
+        run = ToyRun(self)
+        write_file(run.directory / "data.har", [
+            RealArray("VALS", [2], [100.0, 40.0], "Value of sales at domestic prices", [GOODS], "V"),
+            RealArray("QUAN", [2], [0.0, 40.0], "Quantities", [GOODS], "XM_L"),
+            RealArray("CEXP", [2], [0.0, 0.0], "Minus the rent per unit of the world price", [GOODS], "EXPV"),
+        ])
+        closure = "method = johansen ;\nexogenous p q ;\nrest endogenous ;\n"
+        result = run.run(closure + 'final_level q("food") = 0 ; change q("cloth") = 4 ;\n')
+        self.assertIn(" Final Level values:\n   0.0000000\n Shock values (percent changes):\n   0.0000000\n",
+                      result.stdout)
+        self.assertIn(" Change values:\n   4.0000000\n Shock values (percent changes):\n   10.000000\n",
+                      result.stdout)
+        result = run.run(closure + 'final_level q("food") = 5 ;\n')
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn('  %% Coefficient "XM_L" corresponding to linear variable "q".\n'
+                      '   Original levels value of XM_L("food") is zero.\n'
+                      "   Cannot move to levels value 5.0000000 via a percentage-change shock.\n", result.stdout)
+        self.assertIn("(E-LEVEL not possible via %-change shock)", result.stdout)
+
     def test_a_slice_that_fits_is_taken(self):
         result = self.run_case({}, 'shock p = file shocks.har header "SLCS" slice "b" ;')
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
