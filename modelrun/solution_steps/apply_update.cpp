@@ -90,6 +90,8 @@ void qvcvar(const Dimensions7& dims, std::span<float> array, float value, const 
   for (std::size_t k = 0; k < counts.size(); ++k) check(1, counts[k], 2, k);
   for (std::size_t k = 0; k < counts.size(); ++k) check(std::int64_t{starts[k]} + counts[k] - 1, dims[k], 3, k);
   if (status.failed()) return routine.fail_as_reported();
+  // The array comes with its own length, which the declared extents alone cannot show: an array shorter than
+  // its extents is the caller's fault, refused as internal before anything is stored, rather than written past.
   if (std::ssize(array) < element_count(dims)) return routine.internal_error("E-Array smaller than its extents");
 
   Dimensions7 stride;
