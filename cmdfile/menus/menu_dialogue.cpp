@@ -9,8 +9,10 @@ MenuAnswer read_menu_answer(std::string_view prompt, StepwiseRoutine& routine) {
   routine.say(prompt);
   // The answer is taken whole rather than cut to a 70-character field: the rest of a choice is ignored anyway,
   // and a help word that begins near the end of the field is then read whole instead of as a shorter code.
+  // Only the field decides whether the answer is blank: what stands beyond it does not keep the menu open.
+  constexpr std::size_t answer_field = 70;
   const std::string line = lower_case(routine.call(qvincs));
-  if (!routine.ok() || is_blank(line)) return {};
+  if (!routine.ok() || is_blank(std::string_view(line).substr(0, answer_field))) return {};
   if (line[0] == '/') return {Kind::redisplay, ""};
   if (line[0] == '?') return {Kind::help, line.substr(1)};
   const bool select = line[0] != '-';

@@ -122,6 +122,22 @@ TEST(OptionsMenu, AWrongAnswerFromAFileEndsTheRun) {
   }
 }
 
+// An answer is read in a field of 70 characters; what stands beyond a blank field does not count.
+TEST(OptionsMenu, AnAnswerWhoseFieldIsBlankFinishesTheMenu) {
+  for (const std::size_t blanks : {70u, 69u}) {
+    SCOPED_TRACE(blanks);
+    MenuRun run;
+    run.answer_from_file(std::string(blanks, ' ') + "nsm\n");
+    if (blanks == 70) {
+      EXPECT_EQ(run.status.text(), "") << run.terminal();
+      EXPECT_THAT(run.terminal(), Not(HasSubstr("Invalid option code")));
+    } else {
+      run.expect_refusal(no_recovery, "Invalid option code", "ZGCOP");
+    }
+    EXPECT_FALSE(run.options.no_simulation);
+  }
+}
+
 TEST(OptionsMenu, ASecondStoredInputFileIsRefusedAndTheFirstKeepsItsName) {
   for (const char* code : {"sti", "asi"}) {
     SCOPED_TRACE(code);
