@@ -53,6 +53,18 @@ bool failed_with(Oseq::Failure kind, int error_number = 0) {
   return false;
 }
 
+// A name that cannot even be looked up (a component too long, a folder on the way that cannot be searched)
+// is described as a failed inquiry, and it is not tried again: every attempt would look it up the same way.
+// A name that leads nowhere is no failure of the inquiry; the opening says what it finds.
+bool inquiry_failed(const std::string& name) {
+  struct stat facts {};
+  if (lstat(name.c_str(), &facts) == 0 || errno == ENOENT || errno == ENOTDIR) return false;
+  failed_with(Oseq::none, errno);
+  oseq.oinqerr = true;
+  attempt_error = 0;
+  return true;
+}
+
 bool is_standard_stream(const struct stat& file) {
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     struct stat stream {};
@@ -159,6 +171,7 @@ bool try_to_open(int unit, const std::string& name, Opening opening, Connection:
   using Access = Connection::Access;
   const bool creating = opening == Opening::replacing || opening == Opening::exclusive;
   if (name.find('\0') != std::string::npos) return failed_with(Oseq::none, EINVAL);
+  if (inquiry_failed(name)) return false;
   if (opening == Opening::result) return open_result(unit, name, form);
   if (opening == Opening::replacing && !make_way_for(name, routine)) return false;
 
@@ -213,6 +226,8 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
     routine.internal_error("E-Unexpected STATUS or FORM");
     return false;
   }
+  // Files are connected only to the pool's units: a file opened on any other number would be reported as open
+  // while no unit holds it.
   if (unit < first_unit || unit > last_unit) {
     routine.internal_error("E - LUNIT does not exist");
     return false;
