@@ -192,6 +192,32 @@ TEST_F(Units, NewReplacesAnExistingFile) {
   EXPECT_THAT(terminal(), HasSubstr("(Existing file 'a.txt' has been deleted.)"));
 }
 
+// A formatted file's requested record length, within 80 and the system's longest record, is its unit's width (at
+// most 999); without a request the width stays as it was.
+TEST_F(Units, ARequestedRecordLengthSetsTheWidthOfTheUnit) {
+  const struct {
+    const char* word;
+    const char* form;
+    int requested, used, width;
+  } cases[] = {{"new", "formatted", 40, 80, 80},      {"nwk", "formatted", 5000, 5000, 999},
+               {"new", "formatted", 0, 0, 123},       {"new", "formatted", 40000, 32000, 999},
+               {"old", "formatted", 300, 300, 300},   {"new", "unformatted", 500, 0, 123}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.word << " " << c.form << " " << c.requested);
+    write_file("f.txt", "line\n");
+    int unit = new_unit("", status);
+    qvunit("w123", unit, status);
+    ASSERT_TRUE(opseq2(unit, "f.txt", c.word, c.form, c.requested, status));
+    EXPECT_EQ(qvwide(unit, status), c.width);
+    if (std::string_view(c.form) == "formatted") {
+      EXPECT_EQ(record_length_used(c.requested), c.used);
+    }
+    EXPECT_EQ(read_file("f.txt"), std::string_view(c.word) == "old" ? "line\n" : "");
+    close_and_free(unit, "keep", status);
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
 TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
   for (const char* name : {"in-use", "read-only", "taken"}) write_file(name, "data");
   open_unit("in-use", "old");
