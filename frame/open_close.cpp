@@ -53,18 +53,6 @@ bool failed_with(Oseq::Failure kind, int error_number = 0) {
   return false;
 }
 
-// A name that cannot even be looked up (a component too long, a folder on the way that cannot be searched)
-// is described as a failed inquiry, and it is not tried again: every attempt would look it up the same way.
-// A name that leads nowhere is no failure of the inquiry; the opening says what it finds.
-bool inquiry_failed(const std::string& name) {
-  struct stat facts {};
-  if (lstat(name.c_str(), &facts) == 0 || errno == ENOENT || errno == ENOTDIR) return false;
-  failed_with(Oseq::none, errno);
-  oseq.oinqerr = true;
-  attempt_error = 0;
-  return true;
-}
-
 bool is_standard_stream(const struct stat& file) {
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     struct stat stream {};
@@ -171,7 +159,9 @@ bool try_to_open(int unit, const std::string& name, Opening opening, Connection:
   using Access = Connection::Access;
   const bool creating = opening == Opening::replacing || opening == Opening::exclusive;
   if (name.find('\0') != std::string::npos) return failed_with(Oseq::none, EINVAL);
-  if (inquiry_failed(name)) return false;
+  // The name is looked up by the opening itself, and a lookup that fails tells only that the file is not there:
+  // a name that the system refuses (a part of it too long, a folder on the way that cannot be searched) is a
+  // failed opening with the system's error number, so oseq.oinqerr stays unset.
   if (opening == Opening::result) return open_result(unit, name, form);
   if (opening == Opening::replacing && !make_way_for(name, routine)) return false;
 

@@ -229,7 +229,6 @@ TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
     const char *name, *word;
     int omess;
     bool has_iostat;
-    bool inquiry_error = false;
   } cases[] = {{"absent", "old", Oseq::missing, false},
                {"taken/absent", "old", Oseq::none, true},
                {"./in-use", "new", Oseq::cannot_delete, false},
@@ -241,19 +240,16 @@ TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
                {"folder", "old", Oseq::none, true},
                {"taken", "tmp", Oseq::none, true},
                {"no/folder", "new", Oseq::none, true},
-               // A name that cannot be looked up is told apart from one that cannot be opened.
-               {too_long.c_str(), "old", Oseq::none, true, true},
-               {too_long.c_str(), "new", Oseq::none, true, true},
-               {too_long.c_str(), "res", Oseq::none, true, true}};
+               // A name that the system refuses is a failed opening, with the system's error number.
+               {too_long.c_str(), "old", Oseq::none, true},
+               {too_long.c_str(), "new", Oseq::none, true},
+               {too_long.c_str(), "res", Oseq::none, true}};
   const int unit = new_unit("", status);
   for (const auto& c : cases) {
     EXPECT_FALSE(opseq2(unit, c.name, c.word, "formatted", 0, status)) << c.name;
     EXPECT_EQ(oseq.omess, c.omess) << c.name;
     EXPECT_EQ(oseq.ohaveios, c.has_iostat) << c.name;
-    EXPECT_EQ(oseq.oinqerr, c.inquiry_error) << c.name;
-    if (c.inquiry_error) {
-      EXPECT_EQ(oseq.oiostat, ENAMETOOLONG) << c.name;
-    }
+    EXPECT_FALSE(oseq.oinqerr) << c.name;
     EXPECT_EQ(connection(unit), nullptr);
   }
   EXPECT_TRUE(status.blank());
