@@ -159,6 +159,9 @@ bool try_to_open(int unit, const std::string& name, Opening opening, Connection:
   using Access = Connection::Access;
   const bool creating = opening == Opening::replacing || opening == Opening::exclusive;
   if (name.find('\0') != std::string::npos) return failed_with(Oseq::none, EINVAL);
+  // The name is looked up by the opening itself, and a lookup that fails tells only that the file is not there:
+  // a name that the system refuses (a part of it too long, a folder on the way that cannot be searched) is a
+  // failed opening with the system's error number, so oseq.oinqerr stays unset.
   if (opening == Opening::result) return open_result(unit, name, form);
   if (opening == Opening::replacing && !make_way_for(name, routine)) return false;
 
@@ -213,6 +216,8 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
     routine.internal_error("E-Unexpected STATUS or FORM");
     return false;
   }
+  // Files are connected only to the pool's units: a file opened on any other number would be reported as open
+  // while no unit holds it.
   if (unit < first_unit || unit > last_unit) {
     routine.internal_error("E - LUNIT does not exist");
     return false;

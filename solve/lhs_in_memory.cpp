@@ -60,7 +60,10 @@ bool read_entries(const Routine& routine, int first, int last) {
   return true;
 }
 
-// 2 × EQNZ + TOTROW (or 2 × EQNZ), which must be a valid array length.
+// 2 × EQNZ + TOTROW (or 2 × EQNZ), which must be a valid array length. It is worked out in 64 bits, not with the
+// checked integer operation: that one gives 1 while the overflow flag is up, and a run whose formulas overflowed
+// with arithmetic problems only warned about (which leaves the flag up) would stop here on an overflow of the
+// nonzeros that did not happen.
 bool room_target(const Routine& routine, const OrganiseRequest& request, std::int64_t& target) {
   const std::int64_t rows = zgdebg::debg(kDebugNoRowsInTarget) ? 0 : request.totrow;
   target = 2 * static_cast<std::int64_t>(zgmnz::eqnz) + rows;

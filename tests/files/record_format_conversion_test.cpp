@@ -60,6 +60,36 @@ TEST_F(RecordFormat, AForeignFileIsReadThroughATemporaryCopy) {
   EXPECT_THAT(list_directory(), ElementsAre("a.har", "own"));
 }
 
+// With the test of foreign binary files on, an existing binary file of the other layout is not opened, and the
+// failure says which layout it has; a text file or a file of this program's own layout is opened.
+TEST_F(RecordFormat, AnOpeningRefusesABinaryFileOfTheOtherLayout) {
+  write_records("own", {"ABCD", std::string(100, 'b')});
+  ASSERT_TRUE(qvtclf("fuj", "own", "lah", "other", true, status));
+  const struct {
+    bool test_on;
+    const char *name, *form;
+    bool opened;
+    int omess;
+  } cases[] = {{true, "other", "unformatted", false, Oseq::lahey_binary},
+               {true, "own", "unformatted", true, Oseq::none},
+               {true, "other", "formatted", true, Oseq::none},
+               {false, "other", "unformatted", true, Oseq::none}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.test_on << " " << c.name << " " << c.form);
+    qvstlf(c.test_on);
+    const int unit = new_unit("", status);
+    EXPECT_EQ(opseq(unit, c.name, "old", c.form, 0, status), c.opened);
+    EXPECT_EQ(oseq.omess, c.omess);
+    EXPECT_EQ(connection(unit) != nullptr, c.opened);
+    if (c.opened) {
+      close_and_free(unit, "keep", status);
+    } else {
+      free_unit(unit, status);
+    }
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
 TEST_F(RecordFormat, ADamagedFileLeavesNoCopy) {
   const std::pair<std::string, std::string> cases[] = {
       {"\xFD\x10HEAD\x18", "E-Could not do file conversion"},

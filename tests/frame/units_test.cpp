@@ -192,17 +192,45 @@ TEST_F(Units, NewReplacesAnExistingFile) {
   EXPECT_THAT(terminal(), HasSubstr("(Existing file 'a.txt' has been deleted.)"));
 }
 
+// A formatted file's requested record length, within 80 and the system's longest record, is its unit's width (at
+// most 999); without a request the width stays as it was.
+TEST_F(Units, ARequestedRecordLengthSetsTheWidthOfTheUnit) {
+  const struct {
+    const char* word;
+    const char* form;
+    int requested, used, width;
+  } cases[] = {{"new", "formatted", 40, 80, 80},      {"nwk", "formatted", 5000, 5000, 999},
+               {"new", "formatted", 0, 0, 123},       {"new", "formatted", 40000, 32000, 999},
+               {"old", "formatted", 300, 300, 300},   {"new", "unformatted", 500, 0, 123}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.word << " " << c.form << " " << c.requested);
+    write_file("f.txt", "line\n");
+    int unit = new_unit("", status);
+    qvunit("w123", unit, status);
+    ASSERT_TRUE(opseq2(unit, "f.txt", c.word, c.form, c.requested, status));
+    EXPECT_EQ(qvwide(unit, status), c.width);
+    if (std::string_view(c.form) == "formatted") {
+      EXPECT_EQ(record_length_used(c.requested), c.used);
+    }
+    EXPECT_EQ(read_file("f.txt"), std::string_view(c.word) == "old" ? "line\n" : "");
+    close_and_free(unit, "keep", status);
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
 TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
   for (const char* name : {"in-use", "read-only", "taken"}) write_file(name, "data");
   open_unit("in-use", "old");
   fs::permissions("read-only", fs::perms::owner_read);
   fs::create_directory("folder");
   fs::create_symlink("/dev/null", "device");
+  const std::string too_long(300, 'n');
   const struct {
     const char *name, *word;
     int omess;
     bool has_iostat;
   } cases[] = {{"absent", "old", Oseq::missing, false},
+               {"taken/absent", "old", Oseq::none, true},
                {"./in-use", "new", Oseq::cannot_delete, false},
                {"read-only", "new", Oseq::cannot_delete, false},
                {"folder", "new", Oseq::cannot_delete, false},
@@ -211,12 +239,17 @@ TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
                {"/proc/sys/kernel/hostname", "new", Oseq::cannot_delete, false},
                {"folder", "old", Oseq::none, true},
                {"taken", "tmp", Oseq::none, true},
-               {"no/folder", "new", Oseq::none, true}};
+               {"no/folder", "new", Oseq::none, true},
+               // A name that the system refuses is a failed opening, with the system's error number.
+               {too_long.c_str(), "old", Oseq::none, true},
+               {too_long.c_str(), "new", Oseq::none, true},
+               {too_long.c_str(), "res", Oseq::none, true}};
   const int unit = new_unit("", status);
   for (const auto& c : cases) {
     EXPECT_FALSE(opseq2(unit, c.name, c.word, "formatted", 0, status)) << c.name;
     EXPECT_EQ(oseq.omess, c.omess) << c.name;
     EXPECT_EQ(oseq.ohaveios, c.has_iostat) << c.name;
+    EXPECT_FALSE(oseq.oinqerr) << c.name;
     EXPECT_EQ(connection(unit), nullptr);
   }
   EXPECT_TRUE(status.blank());

@@ -131,6 +131,17 @@ TEST_F(LhsInMemory, RoomBeyondTheLargestArrayIsRefused) {
   EXPECT_EQ(zgmnz::mmnz, 100);
 }
 
+// An integer overflow of a formula that was only warned about is not taken for an overflow of the room.
+TEST_F(LhsInMemory, AnOverflowOfAFormulaIsNoOverflowOfTheRoom) {
+  add_entries(130);
+  qvbas1::intarithproblem = true;
+  zgcmnz(request, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(terminal(), Not(HasSubstr("Integer overflow")));
+  EXPECT_GE(zgmnz::minmmnz, 310);
+  EXPECT_EQ(order_in_store().size(), 130u);
+}
+
 // The entries in memory are put aside (and the memory reported) before the room is worked out.
 TEST_F(LhsInMemory, TheOverflowIsFoundAfterTheEntriesInMemoryWereKept) {
   zgdebg::debg(95) = true;
