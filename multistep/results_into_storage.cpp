@@ -32,6 +32,8 @@ void zgetsp(Status& status) {
     if (routine.failed()) return;
     if (dqinc1::vcwkst(vcno) != expected_start) return routine.internal_error("E-VCWKST/SimResStart problem");
     if (stat != 'B') {
+      // ENDSOL is laid out from the same statuses and sizes; should it fall short all the same, the run reports
+      // the fault of the program in order instead of stopping on an index outside it.
       if (next_result - 1 + size > dqinc5::endsol.size()) return routine.internal_error("E-ENDSOL too short");
       zg1datcv(ArrayKind::variable, vcno, dqinc5::endsol.slice(next_result, size), {}, status);
       if (routine.failed()) return;

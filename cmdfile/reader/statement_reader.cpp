@@ -200,6 +200,8 @@ void store(const std::vector<std::string>& statements, Status& status) {
 void leave_character_count(const std::vector<std::string>& statements, Status& status) {
   std::int64_t characters = 0;
   for (const std::string& statement : statements) characters += std::ssize(statement);
+  // The positions in the store are 32-bit: a file whose statements would need more characters is refused here
+  // rather than counted past the largest position.
   incpar(characters, machine::max_int, "MMCMCH", status);
   if (!status.failed()) qvcm::cmst(1) = static_cast<int>(characters);
 }

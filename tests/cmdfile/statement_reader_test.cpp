@@ -28,6 +28,9 @@ TEST(StatementReader, StoresStatementsInNormalForm) {
         "end ;",
         "NIR = yes ;"}},
       {"verb desc = all   on one line ;", {"verbal description = all on one line ;"}},
+      {"verbal description =\nfirst text\nsecond text\nend ;",
+       {"verbal description =first text\x01second text\x01"
+        "end ;"}},
   };
   for (const auto& [text, stored] : cases) {
     SCOPED_TRACE(text);

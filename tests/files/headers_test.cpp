@@ -323,6 +323,45 @@ TEST_F(WholeHeaders, EveryTypeReadsBackAndIsEchoed) {
                           "   (3 character strings, each of length 4 read. Header 'TEXT')"));
 }
 
+// A read is echoed when the echo is on or local, and never for a header that begins with "XX" in either case.
+TEST_F(WholeHeaders, TheEchoOfAReadFollowsTheSettingAndSparesSpecialHeaders) {
+  const Records records = written_by([&](int unit) {
+    put_number(unit, "ONE", 1);
+    put_number(unit, "xxNO", 2);
+    put_number(unit, "XxN2", 3);
+  });
+  const std::string echo = "   (Integer matrix with 1 rows and 1 columns read. Header 'ONE')\n";
+  const std::pair<std::string_view, std::string> cases[] = {{"on", echo}, {"local", echo}, {"off", ""}};
+  for (const auto& [setting, expected] : cases) {
+    qvseha(setting, status);
+    std::vector<int> values;
+    EXPECT_EQ(outcome(records,
+                      [&](int unit) {
+                        for (const std::string_view name : {"ONE", "xxNO", "XxN2"})
+                          values.push_back(get_number(unit, name));
+                      }),
+              "");
+    EXPECT_THAT(values, ElementsAre(1, 2, 3));
+    EXPECT_EQ(terminal(), expected) << setting;
+  }
+}
+
+// A real header asked for as integers is the caller's mistake about the file, not the program's fault.
+TEST_F(WholeHeaders, RealsAskedForAsIntegersAreRefusedWithoutTheInternalErrorNotice) {
+  const Records records = written_by([&](int unit) {
+    putrv(unit, "REAL", counting(sizes({12})), 1, {4, 3}, "", status);
+  });
+  std::vector<int> integers(100);
+  EXPECT_EQ(outcome(records,
+                    [&](int unit) {
+                      getisc(unit, "REAL", integers, {{10, 10}, 1, 1}, {4, 3}, status);
+                    }),
+            "E-Expected integer data, found real data");
+  EXPECT_THAT(terminal(), HasSubstr("\n  Expected integer data, found real data\n   at header 'REAL'.\n"));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: GETISC)"));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+}
+
 TEST_F(WholeHeaders, StringsAreCutToTheLengthGivenWithinTheirDeclaredLength) {
   const std::array<std::string, 2> names{"abcd", "efgh"};
   const TextArray held(names, 4);

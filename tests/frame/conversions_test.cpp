@@ -184,6 +184,17 @@ TEST_F(Conversions, WordsAndComments) {
   }
 }
 
+// The length left counts the blanks before the comment; a doubled "!" at the end of the line is one "!".
+TEST_F(Conversions, TheLengthLeftBeforeAComment) {
+  const std::pair<std::string, int> cases[] = {{"!x", 0},   {"ab  ! c", 4}, {"!!!x", 1},
+                                               {"ab!!", 3}, {"a!!b  ", 5},  {"no comment  ", 12}};
+  for (const auto& [line, expected] : cases) {
+    std::string text = line;
+    EXPECT_EQ(qvisex(text), expected) << line;
+    EXPECT_EQ(std::ssize(text), expected) << line;
+  }
+}
+
 TEST_F(Conversions, ElementText) {
   const FixedText<12> sets[] = {"REG", "COMM"}, elements[] = {"EU", "USA"};
   const int sizes[] = {2, 5}, addresses[] = {1, 0};

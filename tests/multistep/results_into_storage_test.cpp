@@ -1,0 +1,92 @@
+#include <map>
+#include <vector>
+
+#include "files/files.h"
+#include "modeldesc/modeldesc.h"
+#include "multistep/step_results.h"
+#include "statements/statements.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+// Sets COM (3) and REG (2); variables, in number order:
+//   xc(COM) condensed, xB(REG) of status "B", xs(REG) substituted out, xo omitted, xb backsolved (1).
+constexpr int COM = 1, REG = 2;
+constexpr int XC = 1, XBIG = 2, XS = 3, XO = 4, XB = 5;
+
+class ResultsIntoStorage : public RunTest, protected ModelStorage {
+ protected:
+  ResultsIntoStorage() {
+    dqinc5::allst("p", dqinc5::numst = 2, status);
+    dqinc5::stnm(COM) = "COM";
+    dqinc5::stnm(REG) = "REG";
+    dqinc5::ssz(COM) = 3;
+    dqinc5::ssz(REG) = 2;
+    dqinc1::allvc(dqinc1::numvc = 5, status);
+    const char* names[] = {"xc", "xB", "xs", "xo", "xb"};
+    const char stats[] = {'c', 'B', 's', 'o', 'b'};
+    const int sets[] = {COM, REG, REG, REG, 0};
+    dqinc1::allvcs(4, status);
+    for (int v = 1; v <= 5; ++v) {
+      dqinc1::vcnam(v) = names[v - 1];
+      dqinc1::vcstat(v) = stats[v - 1];
+      dqinc1::vcnind(v) = sets[v - 1] == 0 ? 0 : 1;
+      dqinc1::vcstnp(v) = v <= 4 ? v : 4;
+      if (v <= 4) dqinc1::vcstn(v) = sets[v - 1];
+      variables[v] = std::vector<float>(static_cast<std::size_t>(v == XC ? 3 : v == XB ? 1 : 2), -1.0f);
+    }
+    install_model_storage(*this);
+    // The results of xc, then of xb; the value after them is never taken.
+    dqinc5::endsol = Array<float>(5);
+    for (int i = 1; i <= 5; ++i) dqinc5::endsol(i) = 10.0f * static_cast<float>(i);
+    EXPECT_EQ(status.text(), "");
+  }
+
+  ModelArray ssctp(int, Status&) override { return {}; }
+  ModelArray ssutp(int, Status&) override { return {}; }
+  ModelArray ssvtp(int vcno, Status&) override {
+    std::vector<float>& values = variables[vcno];
+    Dimensions7 extents = kOnes7;
+    extents[0] = static_cast<int>(values.size());
+    return {dqinc1::kMaxArguments, extents, false, values, {}};
+  }
+
+  std::map<int, std::vector<float>> variables;
+};
+
+// The variable of status "B" moves the expected start by its size but takes no results; the substituted and
+// the omitted variables move nothing.
+TEST_F(ResultsIntoStorage, OnlyCondensedAndBacksolvedVariablesTakeResults) {
+  zgvcwkst(status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(std::vector(dqinc1::vcwkst.begin(), dqinc1::vcwkst.begin() + 5), ElementsAre(1, 4, 0, 0, 6));
+  zgetsp(status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(variables[XC], ElementsAre(10.0f, 20.0f, 30.0f));
+  EXPECT_THAT(variables[XBIG], ElementsAre(-1.0f, -1.0f));
+  EXPECT_THAT(variables[XS], ElementsAre(-1.0f, -1.0f));
+  EXPECT_THAT(variables[XO], ElementsAre(-1.0f, -1.0f));
+  EXPECT_THAT(variables[XB], ElementsAre(40.0f));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+}
+
+// A start that does not follow from the sizes of the variables before it is a fault of the program.
+TEST_F(ResultsIntoStorage, AStartThatDisagreesWithTheSizesIsAnInternalError) {
+  const std::pair<int, int> cases[] = {{XC, 2}, {XBIG, 3}, {XB, 4}};
+  for (const auto& [vcno, start] : cases) {
+    status.clear();
+    zgvcwkst(status);
+    dqinc1::vcwkst(vcno) = start;
+    zgetsp(status);
+    EXPECT_EQ(status.text(), "E-VCWKST/SimResStart problem") << vcno;
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  }
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGETSP)"));
+  // The variables before the faulty start have their results; those after it are left alone.
+  EXPECT_THAT(variables[XC], ElementsAre(10.0f, 20.0f, 30.0f));
+  EXPECT_THAT(variables[XB], ElementsAre(-1.0f));
+}
+
+}  // namespace
+}  // namespace yarv::test
