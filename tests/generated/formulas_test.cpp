@@ -199,9 +199,9 @@ TEST_F(Formulas, ZeroDenominatorsOfTheMarginAndIncomeShares) {
   EXPECT_EQ(XSHRPRIV(1), 1);
 }
 
-// The shares of domestic use, output and private demand: a zero denominator gives 1 whatever the numerator and
-// records the first failing element, with the index of the good in its own set even where the output row is
-// reached through two subset maps.
+// The shares of domestic use, output and private demand: a zero denominator gives 1 whatever the numerator
+// and records the first failing element, with the index of the good in its own set even where the output row
+// is reached through two subset maps.
 TEST_F(Formulas, ZeroDenominatorsOfTheDomesticOutputAndPrivateDemandShares) {
   const struct {
     int statement;
@@ -230,7 +230,8 @@ TEST_F(Formulas, ZeroDenominatorsOfTheDomesticOutputAndPrivateDemandShares) {
     aritherror::reset();
     compute({c.statement});
     EXPECT_EQ(recorded_failure(), c.failure);
-    EXPECT_THAT(std::span(aritherror::errorindsetno).first(c.sets.size()), ::testing::ElementsAreArray(c.sets));
+    EXPECT_THAT(std::span(aritherror::errorindsetno).first(c.sets.size()),
+                ::testing::ElementsAreArray(c.sets));
   }
   EXPECT_THAT(values(SHRDFM),
               ElementsAre(0.75f, 1, 0.75f, 1, 0.75f, 1, 0.75f, 0.375f, 0.75f, 0.375f, 0.75f, 0.375f));
@@ -240,8 +241,8 @@ TEST_F(Formulas, ZeroDenominatorsOfTheDomesticOutputAndPrivateDemandShares) {
   EXPECT_THAT(values(EYEV), ElementsAre(0.75f, 1.25f, -0.25f, 0.25f));
 }
 
-// Gross domestic product adds spending, investment supply, exports and transport, and takes the imports away; the
-// world use of a good adds private, government and firms' use region by region.
+// Gross domestic product adds spending, investment supply, exports and transport, and takes the imports away;
+// the world use of a good adds private, government and firms' use region by region.
 TEST_F(Formulas, GrossDomesticProductAndWorldUse) {
   // Good 1 is input 2; the investment good is producer 2, which is supply 3.
   make_model({{REGIONS, 2}, {GOODS, 2}, {MARGINS, 1}, {INPUTS, 2}, {PRODUCERS, 2}, {SUPPLIES, 3}},
@@ -251,7 +252,7 @@ TEST_F(Formulas, GrossDomesticProductAndWorldUse) {
   assign(VOA, {0, 0, 5, 0, 0, 50});
   assign(VXWD, {1, 1, 2, 2, 3, 3, 4, 4});  // (i,r,s)
   assign(VST, {7, 70});
-  assign(VIWS, {1, 0, 0, 2, 3, 0, 0, 4});  // (i,s,r)
+  assign(VIWS, {1, 0, 0, 2, 3, 0, 0, 4});                   // (i,s,r)
   assign(VFA, {0.5f, 0.25f, 0.125f, 0.0625f, 1, 2, 4, 8});  // (input,j,r)
   compute({583, 607});
   EXPECT_THAT(values(GDP), ElementsAre(1 + 2 + 100 + 200 + 5 + (1 + 1 + 3 + 3) + 7 - (1 + 2),
@@ -260,7 +261,8 @@ TEST_F(Formulas, GrossDomesticProductAndWorldUse) {
                                         2 + 200 + (0.5f + 0.125f) + 20 + 2000 + (1 + 4)));
 }
 
-// Totals over an empty set are 0; without goods the product of a region is its investment supply and transport.
+// Totals over an empty set are 0; without goods the product of a region is its investment supply and
+// transport.
 TEST_F(Formulas, WorldAndRegionTotalsOverAnEmptySet) {
   make_model({{REGIONS, 0}, {GOODS, 2}});
   for (Array<float, 1>* total : {&VENDWWLD, &VXWLD, &VXWCOMMOD, &VIWCOMMOD, &VWOW, &VWOU}) total->fill(9);
