@@ -331,6 +331,25 @@ TEST_F(AuxiliaryFiles, TheElementNamesMustFitInMemoryAndOnTheFile) {
   }
 }
 
+// A model without coefficients, sets, files, reads, transfers or writes needs none of their headers; those of
+// the subsets and of the updated files it needs all the same.
+TEST_F(AuxiliaryFiles, AnEmptyModelReadsOnlyTheHeadersEveryModelHas) {
+  model = {};
+  aux::Headers headers = model.table_headers();
+  for (const std::string_view unused :
+       {"CSNM", "CSMT", "STNM", "SZUB", "STPS", "FLSM", "FLSP", "RDFN", "RDLN", "WRFN", "WRVL"}) {
+    ASSERT_EQ(headers.erase(std::string(unused)), 1u) << unused;
+  }
+  EXPECT_EQ(outcome(model.start_part(), headers), "");
+  for (const std::string needed : {"SSLS", "SSPS", "FLUS"}) {
+    SCOPED_TRACE(needed);
+    aux::Headers without = headers;
+    without.erase(needed);
+    EXPECT_EQ(outcome(model.start_part(), without), "E-HEADER NOT FOUND");
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRXT1)"));
+  }
+}
+
 // The element addresses are read for the element file even when the model has no sets.
 TEST_F(AuxiliaryFiles, AModelWithoutSetsStillNeedsItsElementAddresses) {
   model = {};
