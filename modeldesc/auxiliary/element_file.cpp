@@ -14,6 +14,8 @@ namespace {
 using namespace dqinc5;
 
 constexpr int kNameLength = static_cast<int>(ElementName::size());
+// The most names whose list of 12 characters each still fits in a 32-bit count of bytes.
+constexpr std::int64_t kMostNames = 357913941;
 
 int create_element_file(const Routine& routine) {
   Status& status = routine.status();
@@ -45,8 +47,13 @@ std::int64_t count_fixed_names() {
 
 // Reads the names of the sets with fixed elements, which must hold the block of every set that has one.
 Array<ElementName> read_fixed_names(TableReader& table) {
-  if (numst > 0) table.integers("ELAD", elad, numst);
+  table.integers("ELAD", elad, numst);
+  if (!table.ok()) return {};
   const std::int64_t total = count_fixed_names();
+  if (total > kMostNames) {
+    fail_allocation(table.routine());
+    return {};
+  }
   if (!table.require("the number of element names", total, 0, table.most_entries() / kNameLength)) return {};
   Array<ElementName> names;
   if (!names.try_allocate({std::max<std::int64_t>(total, 1)})) {
@@ -88,6 +95,7 @@ int zgrfe(int axtun, Status& status) {
   if (status.failed()) return 0;
   copy_fixed_names(routine, axtun, eltun);
   if (!status.failed()) return eltun;
+  // The run stops on this failure, and no one after it knows the file.
   delete_element_file(eltun, status);
   return 0;
 }

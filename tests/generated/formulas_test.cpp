@@ -199,6 +199,89 @@ TEST_F(Formulas, ZeroDenominatorsOfTheMarginAndIncomeShares) {
   EXPECT_EQ(XSHRPRIV(1), 1);
 }
 
+// The shares of domestic use, output and private demand: a zero denominator gives 1 whatever the numerator
+// and records the first failing element, with the index of the good in its own set even where the output row
+// is reached through two subset maps.
+TEST_F(Formulas, ZeroDenominatorsOfTheDomesticOutputAndPrivateDemandShares) {
+  const struct {
+    int statement;
+    std::string_view failure;  // recorded_failure()
+    std::vector<int> sets;     // of the recorded indices
+  } cases[] = {
+      {518, "i=2 j=1 r=1: 3/0, division 1", {GOODS, PRODUCERS, REGIONS}},
+      {526, "i=1 r=2: 4/0, division 1", {GOODS, REGIONS}},
+      {600, "i=2 r=2: 12/0, division 1", {GOODS, REGIONS}},
+      {703, "i=1 r=2: 1/0, division 1", {GOODS, REGIONS}},
+  };
+  // Good 1 is producer 2, which is supply 3; good 2 is producer 3, which is supply 2.
+  make_model({{REGIONS, 2}, {GOODS, 2}, {PRODUCERS, 3}, {SUPPLIES, 4}},
+             {{GOODS_in_PRODUCERS, {2, 3}}, {PRODUCERS_in_SUPPLIES, {4, 3, 2}}});
+  VDFM.fill(3);
+  assign(VDM, {4, 0, 4, 8});
+  VOM.fill(2);
+  VOM(3, 2) = 0;
+  assign(VXWD, {1, 2, 3, 4, 5, 6, 7, 8});  // (i,r,s), i fastest
+  assign(VXMD, {1, 1, 1, 0, 1, 1, 1, 0});
+  assign(CONSHREV, {0.5f, 0.5f, 0.5f, 0.5f});
+  assign(EXPANSION, {1, 3, 0, 0});
+  assign(ALPHA, {0.25f, 0.75f, 0.25f, 0.75f});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    aritherror::reset();
+    compute({c.statement});
+    EXPECT_EQ(recorded_failure(), c.failure);
+    EXPECT_THAT(std::span(aritherror::errorindsetno).first(c.sets.size()),
+                ::testing::ElementsAreArray(c.sets));
+  }
+  EXPECT_THAT(values(SHRDFM),
+              ElementsAre(0.75f, 1, 0.75f, 1, 0.75f, 1, 0.75f, 0.375f, 0.75f, 0.375f, 0.75f, 0.375f));
+  EXPECT_THAT(values(SHRDM), ElementsAre(2, 0, 1, 4));
+  EXPECT_THAT(values(PW_PM), ElementsAre(3, 4, 5, 1));
+  // Region 2, 1 standing for the reciprocal: ((0 + 0.75*0)*1 + 0.25) - 0.5, ((0 + 0.25*0)*1 + 0.75) - 0.5.
+  EXPECT_THAT(values(EYEV), ElementsAre(0.75f, 1.25f, -0.25f, 0.25f));
+}
+
+// Gross domestic product adds spending, investment supply, exports and transport, and takes the imports away;
+// the world use of a good adds private, government and firms' use region by region.
+TEST_F(Formulas, GrossDomesticProductAndWorldUse) {
+  // Good 1 is input 2; the investment good is producer 2, which is supply 3.
+  make_model({{REGIONS, 2}, {GOODS, 2}, {MARGINS, 1}, {INPUTS, 2}, {PRODUCERS, 2}, {SUPPLIES, 3}},
+             {{GOODS_in_INPUTS, {2, 1}}, {INVGOODS_in_PRODUCERS, {2}}, {PRODUCERS_in_SUPPLIES, {1, 3}}});
+  assign(VPA, {1, 2, 10, 20});
+  assign(VGA, {100, 200, 1000, 2000});
+  assign(VOA, {0, 0, 5, 0, 0, 50});
+  assign(VXWD, {1, 1, 2, 2, 3, 3, 4, 4});  // (i,r,s)
+  assign(VST, {7, 70});
+  assign(VIWS, {1, 0, 0, 2, 3, 0, 0, 4});                   // (i,s,r)
+  assign(VFA, {0.5f, 0.25f, 0.125f, 0.0625f, 1, 2, 4, 8});  // (input,j,r)
+  compute({583, 607});
+  EXPECT_THAT(values(GDP), ElementsAre(1 + 2 + 100 + 200 + 5 + (1 + 1 + 3 + 3) + 7 - (1 + 2),
+                                       10 + 20 + 1000 + 2000 + 50 + (2 + 2 + 4 + 4) + 70 - (3 + 4)));
+  EXPECT_THAT(values(VWOU), ElementsAre(1 + 100 + (0.25f + 0.0625f) + 10 + 1000 + (2 + 8),
+                                        2 + 200 + (0.5f + 0.125f) + 20 + 2000 + (1 + 4)));
+}
+
+// Totals over an empty set are 0; without goods the product of a region is its investment supply and
+// transport.
+TEST_F(Formulas, WorldAndRegionTotalsOverAnEmptySet) {
+  make_model({{REGIONS, 0}, {GOODS, 2}});
+  for (Array<float, 1>* total : {&VENDWWLD, &VXWLD, &VXWCOMMOD, &VIWCOMMOD, &VWOW, &VWOU}) total->fill(9);
+  compute({573, 596, 594, 598, 605, 607});
+  for (Array<float, 1>* total : {&VENDWWLD, &VXWLD, &VXWCOMMOD, &VIWCOMMOD, &VWOW, &VWOU}) {
+    EXPECT_THAT(values(*total), Each(0));
+  }
+
+  make_model({{REGIONS, 2}, {GOODS, 0}, {MARGINS, 1}});
+  for (Array<float, 1>* total : {&VXWREGION, &VIWREGION, &VPAREGEV, &UELASPRIVEV, &GDP}) total->fill(9);
+  assign(VOA, {5, 50});
+  assign(VST, {7, 70});
+  compute({561, 565, 699, 706, 583});
+  for (Array<float, 1>* total : {&VXWREGION, &VIWREGION, &VPAREGEV, &UELASPRIVEV}) {
+    EXPECT_THAT(values(*total), Each(0));
+  }
+  EXPECT_THAT(values(GDP), ElementsAre(12, 120));
+}
+
 TEST_F(Formulas, EmptyRegionsOrEndowmentsGiveZeroTotals) {
   make_model({{REGIONS, 0}, {MARGINS, 2}, {GOODS, 2}});
   VT.fill(9);

@@ -313,6 +313,53 @@ TEST_F(AuxiliaryFiles, DamagedTableFilesAreRefused) {
   }
 }
 
+// The element file takes the names of the sets with fixed elements: more of them than a 32-bit count of their
+// bytes can hold is a failure to allocate, fewer that the file cannot hold make the files damaged.
+TEST_F(AuxiliaryFiles, TheElementNamesMustFitInMemoryAndOnTheFile) {
+  const struct {
+    int size;  // of the first set; one more name belongs to another set
+    std::string_view status;
+  } cases[] = {{357913941, "E-Insufficient memory"}, {357913940, kBadValue}, {2, ""}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.size);
+    aux::Headers headers = model.table_headers();
+    headers["SZUB"].integers[0] = each.size;
+    EXPECT_EQ(outcome(model.start_part(), headers), each.status);
+    EXPECT_EQ(terminal().find("(IOSTAT value is 5014.)") != std::string::npos,
+              each.status == "E-Insufficient memory");
+    EXPECT_THAT(list_directory(), ElementsAre("toy.axs", "toy.axt"));
+  }
+}
+
+// A model without coefficients, sets, files, reads, transfers or writes needs none of their headers; those of
+// the subsets and of the updated files it needs all the same.
+TEST_F(AuxiliaryFiles, AnEmptyModelReadsOnlyTheHeadersEveryModelHas) {
+  model = {};
+  aux::Headers headers = model.table_headers();
+  for (const std::string_view unused :
+       {"CSNM", "CSMT", "STNM", "SZUB", "STPS", "FLSM", "FLSP", "RDFN", "RDLN", "WRFN", "WRVL"}) {
+    ASSERT_EQ(headers.erase(std::string(unused)), 1u) << unused;
+  }
+  EXPECT_EQ(outcome(model.start_part(), headers), "");
+  for (const std::string needed : {"SSLS", "SSPS", "FLUS"}) {
+    SCOPED_TRACE(needed);
+    aux::Headers without = headers;
+    without.erase(needed);
+    EXPECT_EQ(outcome(model.start_part(), without), "E-HEADER NOT FOUND");
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRXT1)"));
+  }
+}
+
+// The element addresses are read for the element file even when the model has no sets.
+TEST_F(AuxiliaryFiles, AModelWithoutSetsStillNeedsItsElementAddresses) {
+  model = {};
+  aux::Headers headers = model.table_headers();
+  ASSERT_EQ(headers.at("ELAD").integers.size(), 0u);
+  headers.erase("ELAD");
+  EXPECT_EQ(outcome(model.start_part(), headers), "E-HEADER NOT FOUND");
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRFE)"));
+}
+
 // A number that nothing checked would end the test through a bad index or a huge allocation.
 TEST_F(AuxiliaryFiles, NoIntegerOfTheTableFileCanDerailStartUp) {
   int refused = 0;
