@@ -82,18 +82,26 @@ class FullFormReader {
     return false;
   }
 
+  // A record too short for the block's values fails as a read; what follows them is not looked at.
+  static std::vector<float> block_values(InputRecord& record, std::int64_t count) {
+    std::vector<float> values(static_cast<std::size_t>(count));
+    record.reals(values);
+    return values;
+  }
+
   bool read_values(std::int64_t count, BlockCursor& cursor, std::span<float> array) {
     InputRecord record = next_record();
     const int krec = record.integer();
-    if (!in_sequence(record, krec) || !holds_exactly(record, count, routine_)) return false;
-    store_values(record, count, cursor, array);
+    const std::vector<float> values = block_values(record, count);
+    if (!in_sequence(record, krec)) return false;
+    cursor.scatter<float>(values, array);
     return true;
   }
 
-  // A direct-access record is padded after its values.
   bool take_rest(InputRecord& record, std::int64_t count, BlockCursor& cursor, std::span<float> array) const {
-    if (record.remaining() < 4 * count && !holds_exactly(record, count, routine_)) return false;
-    store_values(record, count, cursor, array);
+    const std::vector<float> values = block_values(record, count);
+    if (!readable(record)) return false;
+    cursor.scatter<float>(values, array);
     return true;
   }
 

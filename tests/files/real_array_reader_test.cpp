@@ -300,10 +300,23 @@ TEST_F(DamagedRealArray, FullForm) {
   expect_refused(good, 5, 3, 7998, "E-Block ranges lie outside the array");
   expect_refused(good, 6, 1, 2, "E-NREC not as expected");
 
-  for (const std::size_t length : {8u, 16u}) {
+  // The last values record short of its one value, and with one value more: the readers of the full form read
+  // the values of the block as far as the record has them, the reader through subsets wants the record exact.
+  const std::string_view exact = "E-Record length does not agree with its number of values";
+  for (const auto& [length, block, vector] : {std::tuple{8u, "E-Read error", "E--READ ERROR"}, {16u, "", ""}}) {
     Records records = good;
     records.back().resize(length);
-    expect_refused(records, "E-Record length does not agree");
+    write_records("a.har", records);
+    for (const auto& [reader, reason] : {std::pair{Reader::block, std::string_view(block)},
+                                         {Reader::mapped, exact},
+                                         {Reader::vector, std::string_view(vector)}}) {
+      SCOPED_TRACE(::testing::PrintToString(std::tuple(length, reason)));
+      const std::vector<float> values = read(reader, shape);
+      EXPECT_EQ(status.text(), reason) << terminal();
+      if (reason.empty()) {
+        EXPECT_EQ(values, counting(shape));
+      }
+    }
   }
   Records first_block_only(good.begin(), good.begin() + 5);
   expect_refused(first_block_only, "E--END OF FILE DURING READ");
@@ -435,6 +448,15 @@ TEST_F(RealArrayReader, ReadsAChainFromADirectAccessFile) {
   status.clear();
   rd7rm(unit, 9, array, sizes({4}), kOnes7, status);
   EXPECT_THAT(terminal(), HasSubstr("%% Error reading record number 9."));
+
+  // A block of six values, which a record of 20 words cannot hold after the counter and the ranges.
+  ASSERT_EQ(write_direct(unit, 5, words({3, 7, 6, 1, 1, 1, 1, 1, 1})), iostat::ok);
+  ASSERT_EQ(write_direct(unit, 6, words({2, 1, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})), iostat::ok);
+  status.clear();
+  std::vector<float> room_for_six(6);
+  rd7rm(unit, 5, room_for_six, sizes({6}), kOnes7, status);
+  EXPECT_EQ(status.text(), "E-Read error");
+  EXPECT_THAT(terminal(), HasSubstr("%% Error reading record number 6."));
 }
 
 TEST_F(RealArrayReader, SliceOfOneElement) {

@@ -269,6 +269,47 @@ TEST_F(PrintedTables, APageBreakThatCannotBeWrittenStopsAtItsFirstLine) {
   }
 }
 
+// Two lines are left on the page and at least two rows are kept together: a row within a block stays on the
+// page unless the rows after it would spill over, fewer than two, onto the next one. The first row of a block
+// needs room for the block heading as well.
+TEST_F(PrintedTables, ARowStaysOnThePageUnlessTooFewRowsWouldFollowIt) {
+  printer.form.code = 2;
+  printer.headings.top = {{"Page %1 top"}, 1};
+  const struct {
+    int row, rows_after, lines_used;
+    bool breaks;
+  } cases[] = {{10, 5, 38, false}, {10, 3, 38, true}, {10, 2, 38, true}, {10, 1, 38, false},
+               {10, 0, 39, false}, {10, 0, 40, true}, {1, 9, 36, false}, {1, 9, 37, true}};
+  for (const auto& [row, rows_after, lines_used, breaks] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::tuple(row, rows_after, lines_used)));
+    printer.pages.page = 0;
+    PageState state{.lines_used = lines_used,
+                    .body_limit = 40,
+                    .row1 = 1,
+                    .last_row = row + rows_after,
+                    .ncols = 1,
+                    .column_width = 9,
+                    .nclast = 1,
+                    .block = {.first = 1, .last = 1}};
+    const int checked_row = row;
+    const Lines lines = written_by([&](int unit) {
+      printer.unit = unit;
+      chknpg(checked_row, state, printer, status);
+    });
+    EXPECT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(state.request, breaks ? PageRequest::new_page : PageRequest::check);
+    EXPECT_EQ(printer.pages.page, breaks ? 1 : 0);
+    if (breaks) {
+      EXPECT_EQ(state.lines_used, 1 + 1 + 2);
+      EXPECT_THAT(lines, Contains("Page 1 top"));
+    } else if (row == 1) {
+      EXPECT_EQ(lines, (Lines{" ", "  COLUMN               1", "  ROW"}));
+    } else {
+      EXPECT_THAT(lines, SizeIs(0));
+    }
+  }
+}
+
 TEST_F(PrintedTables, HeadingLinesReplacePlaceholdersAndPlaceGroups) {
   const std::vector<std::string> texts{"12", "x"};
   const std::pair<const char*, std::string> cases[] = {
