@@ -61,7 +61,8 @@ void zgrdsetexpinfo(int numst, int unit, Status& status) {
 void zgwrsetexpinfo(int numst, int unit, Status& status) {
   const auto write_vector = [&](std::string_view header, const Array<int>& values, int count,
                                 std::string_view long_name) {
-    if (!status.failed()) putiv(unit, header, values, 1, {count, 1}, long_name, status);
+    if (!status.failed())
+      putim(unit, header, values, {static_cast<int>(values.size()), 1}, {count, 1}, long_name, status);
   };
   const int terms = static_cast<int>(inttot(numst, ntermssetexp, status));
   const int singletons = static_cast<int>(inttot(numst, numsetsingleton, status));

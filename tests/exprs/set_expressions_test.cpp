@@ -35,8 +35,8 @@ TEST_F(SetExpressionData, GrowthKeepsTheContents) {
   EXPECT_EQ(status.text(), "E-Expect to be increasing size");
 }
 
-// The stacks start small under the debug switch, so that their growth is exercised; a stack regrown to its own
-// size is a fault of the caller and keeps what it holds.
+// The stacks start small under the debug switch, so that their growth is exercised; a stack regrown to its
+// own size is a fault of the caller and keeps what it holds.
 TEST_F(SetExpressionData, StacksStartAtTheirSizesAndGrowOnlyToLargerOnes) {
   for (const bool small : {true, false}) {
     SCOPED_TRACE(small);
@@ -95,6 +95,19 @@ TEST_F(SetExpressionData, WrittenHeadersReadBack) {
   EXPECT_THAT(ntermssetexp, ElementsAre(0, 3));
   EXPECT_THAT(setexparray, ElementsAre(1, -3, -21));
   EXPECT_EQ(setsingletonarray(1).str(), "row");
+}
+
+// A list of terms longer than its array is refused by the matrix writer, which the trace names before this
+// routine.
+TEST_F(SetExpressionData, AWriteThatFailsIsTracedThroughTheMatrixWriter) {
+  zgantermnsing(2, status);
+  zgasetexparray(3, status);
+  zgasetsingletonarray(1, status);
+  ntermssetexp(2) = 4;
+  zgwrsetexpinfo(2, open_unit("table", "new", "unformatted"), status);
+  EXPECT_TRUE(status.failed());
+  EXPECT_THAT(traced_routines(take_terminal()),
+              ElementsAre("TSTLEI", "XW2I2B", "PUTIS", "PUTIM", "ZGWRSetExpInfo"));
 }
 
 TEST_F(SetExpressionData, AFileWithoutExpressionsIsAccepted) {
