@@ -311,6 +311,7 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
   std::string long_name;
   const auto at = [&](int k, std::int64_t i) -> float& { return values[static_cast<std::size_t>((k - 1) * nval + i)]; };
   for (int k = 1; k <= nsol; ++k) {
+    qvseha(dqinc1::echo1 ? "on" : "off", status);
     const RealHeader read = gtrvad(walk.calculation_units[static_cast<std::size_t>(k - 1)], write.header, values,
                                    static_cast<int>((k - 1) * nval + 1), dqinc1::echo1, status);
     if (routine.failed()) return;
@@ -359,6 +360,7 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
     if (routine.failed()) return;
   }
   const bool echo = dqinc1::echo1 || walk.ksint == 1 || walk.last_subinterval();
+  qvseha(echo ? "on" : "off", status);
   if (to.form == 'h' || to.psout) {
     const ArrayLabels labels = labels_of(write);
     const std::string name = read_long_name(write, long_name);

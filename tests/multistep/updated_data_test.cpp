@@ -399,6 +399,31 @@ TEST_F(UpdatedData, OnlyTheOpeningOfAFinalVersionIsEchoed) {
   }
 }
 
+// The writes of real data are echoed in the first and the last subinterval, whatever echo the run had before;
+// in a subinterval between them they follow the echo of the calculations' reads, which is off here.
+TEST_F(UpdatedData, TheWritesOfRealDataAreEchoedInTheFirstAndLastSubintervals) {
+  const struct {
+    int ksint;
+    int nsubint;
+    bool echoed;
+  } cases[] = {{1, 1, true}, {1, 3, true}, {2, 3, false}, {3, 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ksint << " of " << c.nsubint);
+    zgpf1.ksint = c.ksint;
+    zgpf1.nsubint = c.nsubint;
+    write_versions({2.0f, 3.0f});
+    write_section('y');
+    qvseha("off", status);
+    take_terminal();
+    update();
+    ASSERT_EQ(status.text(), "") << terminal();
+    const std::string said = take_terminal();
+    EXPECT_EQ(said.find(R"((Written real array, size 2, header "VAL1".))") != std::string::npos, c.echoed) << said;
+    EXPECT_THAT(said, Not(HasSubstr(R"((Read real array, size 2, header "VAL1".))")));
+    close_and_free(zgun1.axsun, "keep", status);
+  }
+}
+
 // What a record of the section holds comes from the Auxiliary Statement file: a value it cannot hold is refused
 // as the file's fault.
 TEST_F(UpdatedData, ADamagedRecordOfADataFileIsRefused) {
