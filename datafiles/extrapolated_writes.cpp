@@ -230,6 +230,7 @@ TextArrayRequest text_request(const Walk& walk, const WriteRecord& write, const 
           .dftopt = text.layout,
           .separator = ',',
           .record_length = text.record_length,
+          .plain = walk.options.no_element_labels,
           .element_names = true,
           .sets = as_dimensions(write.subsets),
           .elements = as_dimensions(write.single),

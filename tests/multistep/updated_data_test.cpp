@@ -318,6 +318,29 @@ TEST_F(UpdatedData, TextDataGetTheirValuesAsText) {
   }
 }
 
+// The values on a text data file are labelled with their elements unless the run asks for no element labels.
+TEST_F(UpdatedData, TextDataAreLabelledUnlessNoElementLabelsAreAsked) {
+  dqinc1::allrd(1, status);
+  settings.termup = true;
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "no element labels" : "element labels");
+    options.no_element_labels = plain;
+    write_versions({2.0f, 3.0f});
+    std::filesystem::remove("data.v2");
+    write_text_section(kData, kData);
+    update();
+    ASSERT_EQ(status.text(), "") << terminal();
+    close_and_free(zgun1.axsun, "keep", status);
+    std::ifstream text("data.v2");
+    const std::string written(std::istreambuf_iterator<char>(text), {});
+    ASSERT_THAT(written, HasSubstr(" 2  real ;"));
+    ASSERT_THAT(written, HasSubstr(" 2  integer ;"));
+    // The elements are named only in the labels; the values and the headings hold no element name.
+    EXPECT_EQ(written.find("r1") != std::string::npos, !plain) << written;
+    EXPECT_EQ(written.find("r2") != std::string::npos, !plain) << written;
+  }
+}
+
 // The heading of an array on a text data file comes before its values are looked for: a coefficient of neither
 // type gets its heading alone, and one that the model does not have has its heading before the refusal.
 TEST_F(UpdatedData, AnArrayOnATextFileHasItsHeadingBeforeItsValues) {
