@@ -275,6 +275,28 @@ TEST_F(UpdatedData, AWriteOverASubsetMustHaveConsistentMappings) {
   }
 }
 
+// Of a mapping's entries at most 60 are read, so that a record that announces more holds no more than 60; a
+// record that holds fewer than it announces is refused.
+TEST_F(UpdatedData, AWriteOverASubsetReadsAtMostSixtyMappingEntries) {
+  std::vector<int> sixty{0, 2, 70, 70};  // the whole subset, subset 2, 70 entries mapped and announced
+  sixty.insert(sixty.end(), 60, 2);
+  for (const auto& [fixed, refused] : std::vector<std::pair<std::vector<int>, bool>>{
+           {sixty, false}, {{0, 2, 3, 3, 2, 2}, true}}) {
+    SCOPED_TRACE(fixed.size());
+    write_subset_section(fixed);
+    update();
+    EXPECT_EQ(status.failed(), refused) << status.text() << terminal();
+    if (!refused) {
+      EXPECT_NEAR(std::stod(independent("VAL1")), 3.0, 1e-5);
+    }
+    Status ignored;
+    close_and_free(zgun1.axsun, "keep", ignored);
+    for (int k = 0; k < 4; ++k) clseq(zgun1.uxun[static_cast<std::size_t>(k)], "keep", ignored);
+    status = Status();
+    take_terminal();
+  }
+}
+
 // The final version of a text data file, and of the data read from the terminal, is a text file with the
 // extrapolated reals and the integers of calculation 1, each array under its heading.
 TEST_F(UpdatedData, TextDataGetTheirValuesAsText) {
@@ -474,6 +496,28 @@ TEST_F(UpdatedData, ADamagedRecordOfADataFileIsRefused) {
     for (const int unit : zgun1.uxun) clseq(unit, "delete", ignored);
     close_and_free(zgun1.axsun, "keep", ignored);
     status = Status();
+  }
+}
+
+// The record that follows "wm" is read before the form of the data file is looked at: outside a data file a
+// damaged one is refused for what it holds.
+TEST_F(UpdatedData, TheRecordAfterAMappingsKeyIsReadFirst) {
+  const struct {
+    std::string_view kind;
+    std::string_view refusal;
+  } cases[] = {{"wm", "E-Expect WRMAPC2=c but found x"}, {"wr", "E-Unexpected WRFLTP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    open_section();
+    write(key(c.kind));
+    write(OutputRecord::tagged().text("x"));
+    close_section();
+    update();
+    EXPECT_EQ(status.text(), c.refusal);
+    Status ignored;
+    close_and_free(zgun1.axsun, "keep", ignored);
+    status = Status();
+    take_terminal();
   }
 }
 
