@@ -400,7 +400,7 @@ void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, 
     if (!strings.try_allocate(std::int64_t{rows} * columns, 12)) return fail_allocation(routine);
     const StringsRead read = getcvn(from, write.header, strings, 1, status);
     if (routine.failed()) return;
-    if (read.count != rows * columns) return routine.internal_error("E-Unexpected number of strings read");
+    if (read.count != rows * columns) return refuse_damaged_files(routine, "E-Unexpected number of strings read");
     qvseha("on", status);
     if (to.form == 't') {
       if (walk.fwrite) write_text_strings(walk, strings, read.count);

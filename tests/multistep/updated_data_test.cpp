@@ -521,6 +521,34 @@ TEST_F(UpdatedData, TheRecordAfterAMappingsKeyIsReadFirst) {
   }
 }
 
+// A mapping is copied whole from the first calculation: a version that holds another number of its strings is
+// refused as damaged, like any other file of the run that does not hold what the model says.
+TEST_F(UpdatedData, AMappingOfTheWrongLengthIsRefused) {
+  for (int k = 1; k <= 3; ++k) {
+    const int unit = new_unit("CALC", status);
+    opflpn(unit, dqinc5::afn(kData, k + 4).str(), "new", "header", status);
+    put_strings(unit, "MAP1", std::vector<std::string>{"r1"}, 12, "a mapping", status);
+    close_and_free(unit, "keep", status);
+  }
+  const int final_version = new_unit("FINAL", status);
+  opflpn(final_version, dqinc5::afn(kData, 2).str(), "new", "header", status);
+  close_and_free(final_version, "keep", status);
+  open_section();
+  write(key("sf").integer(kData).integer(kData).text("h"));
+  write(key("wm"));
+  write(OutputRecord::tagged().text("c"));
+  write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
+            .text("MAP1").text("    ").integer(0).text("i").logical(false).text("COUNT", 15).logical(false)
+            .text("y").text("row").text(" ").integer(1).text("n").text("", 80));
+  write(OutputRecord::tagged());
+  close_section();
+  ASSERT_FALSE(status.failed()) << status.text();
+  update();
+  EXPECT_EQ(status.text(), "E-Unexpected number of strings read");
+  EXPECT_THAT(take_terminal(), HasSubstr("The Auxiliary files are damaged."));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+}
+
 // Element names that cannot be read from the first calculation's version are not written.
 TEST_F(UpdatedData, ElementNamesThatCannotBeReadAreNotWritten) {
   dqinc5::allst("d", 1, status);
