@@ -49,20 +49,23 @@ struct Destination {
   bool to_unit() const { return !psim || (pswr && form == 'h'); }
 };
 
-WriteRecord read_record(Walk& walk, bool mapping) {
+// The record that follows "wm": a mapping is written whole, as strings.
+void read_mapping_mark(const Walk& walk) {
   const Routine& routine = walk.routine;
   const int unit = walk.axsun;
-  if (mapping) {
-    InputRecord mark(unit);
-    mark.text(4);
-    const char letter = mark.character();
-    if (mark.failed(routine)) return {};
-    if (letter != 'c') {
-      refuse_damaged_record(routine, unit,
-                            concat("E-Expect WRMAPC2=c but found ", printable(std::string(1, letter))));
-      return {};
-    }
+  InputRecord mark(unit);
+  mark.text(4);
+  const char letter = mark.character();
+  if (mark.failed(routine)) return;
+  if (letter != 'c') {
+    refuse_damaged_record(routine, unit, concat("E-Expect WRMAPC2=c but found ", printable(std::string(1, letter))));
   }
+}
+
+// The write record and its long name.
+WriteRecord read_record(const Walk& walk) {
+  const Routine& routine = walk.routine;
+  const int unit = walk.axsun;
   WriteRecord write;
   InputRecord record(unit);
   record.text(4);
@@ -95,6 +98,13 @@ WriteRecord read_record(Walk& walk, bool mapping) {
   names.text(4);
   write.long_name = names.text(std::clamp(long_name_length, 0, 70));
   if (names.failed(routine)) return {};
+  return write;
+}
+
+// The record of the elements, subsets and mappings of a write of part of the coefficient.
+void read_parts(const Walk& walk, WriteRecord& write) {
+  const Routine& routine = walk.routine;
+  const int unit = walk.axsun;
   write.subsets = write.sets;
   if (write.form == 'c' || write.form == 'S') {
     InputRecord fixed(unit);
@@ -107,27 +117,24 @@ WriteRecord read_record(Walk& walk, bool mapping) {
       for (int j = 0; j < write.nind; ++j) write.subsets[static_cast<std::size_t>(j)] = fixed.integer();
       for (int j = 0; j < write.nind; ++j) mapped[static_cast<std::size_t>(j)] = fixed.integer();
       mappings = fixed.integer();
-      // At most 60 of the mapping's entries follow; none is needed here.
+      // The mapping's entries follow; at most 60 of them are read, and none is used here.
+      for (int k = 0; k < std::min(mappings, 60); ++k) fixed.integer();
     }
-    if (fixed.failed(routine)) return {};
+    if (fixed.failed(routine)) return;
     std::int64_t mapped_total = 0;
     for (int j = 0; j < write.nind; ++j) {
       const auto k = static_cast<std::size_t>(j);
       if (write.form == 'S' && elements[k] >= 1 && mapped[k] != 0) {
         refuse_damaged_record(routine, unit, "E-IEINT,NSSMAP error");
-        return {};
+        return;
       }
       mapped_total += std::abs(static_cast<std::int64_t>(mapped[k]));
       if (elements[k] >= 1) write.single[k] = elements[k];
     }
-    if (write.form == 'S') {
-      file_tsteqi(mapped_total, mappings, "E 1 123", routine.status());
-      if (routine.failed()) return {};
-    }
+    if (write.form == 'S') file_tsteqi(mapped_total, mappings, "E 1 123", routine.status());
   } else if (write.form != 's') {
     refuse_damaged_record(routine, unit, "E-Unexpected ACTP");
   }
-  return write;
 }
 
 Dimensions7 extents_of(const WriteRecord& write, const Routine& routine) {
@@ -230,6 +237,7 @@ TextArrayRequest text_request(const Walk& walk, const WriteRecord& write, const 
           .dftopt = text.layout,
           .separator = ',',
           .record_length = text.record_length,
+          .plain = walk.options.no_element_labels,
           .element_names = true,
           .sets = as_dimensions(write.subsets),
           .elements = as_dimensions(write.single),
@@ -311,6 +319,7 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
   std::string long_name;
   const auto at = [&](int k, std::int64_t i) -> float& { return values[static_cast<std::size_t>((k - 1) * nval + i)]; };
   for (int k = 1; k <= nsol; ++k) {
+    qvseha(dqinc1::echo1 ? "on" : "off", status);
     const RealHeader read = gtrvad(walk.calculation_units[static_cast<std::size_t>(k - 1)], write.header, values,
                                    static_cast<int>((k - 1) * nval + 1), dqinc1::echo1, status);
     if (routine.failed()) return;
@@ -359,6 +368,7 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
     if (routine.failed()) return;
   }
   const bool echo = dqinc1::echo1 || walk.ksint == 1 || walk.last_subinterval();
+  qvseha(echo ? "on" : "off", status);
   if (to.form == 'h' || to.psout) {
     const ArrayLabels labels = labels_of(write);
     const std::string name = read_long_name(write, long_name);
@@ -390,7 +400,7 @@ void copy_integers(Walk& walk, const WriteRecord& write, const Destination& to, 
     if (!strings.try_allocate(std::int64_t{rows} * columns, 12)) return fail_allocation(routine);
     const StringsRead read = getcvn(from, write.header, strings, 1, status);
     if (routine.failed()) return;
-    if (read.count != rows * columns) return routine.internal_error("E-Unexpected number of strings read");
+    if (read.count != rows * columns) return refuse_damaged_files(routine, "E-Unexpected number of strings read");
     qvseha("on", status);
     if (to.form == 't') {
       if (walk.fwrite) write_text_strings(walk, strings, read.count);
@@ -446,12 +456,16 @@ bool set_postsim_flags(const Walk& walk, const WriteRecord& write, Destination& 
 void write_coefficient(Walk& walk, bool mapping) {
   const Routine& routine = walk.routine;
   Status& status = routine.status();
+  if (mapping) read_mapping_mark(walk);
+  if (status.failed()) return;
   if (walk.wrfltp != 'h' && walk.wrfltp != 't') return refuse_damaged_files(routine, "E-Unexpected WRFLTP");
-  WriteRecord write = read_record(walk, mapping);
+  WriteRecord write = read_record(walk);
   if (status.failed()) return;
   Destination to{.unit = walk.output_unit, .form = walk.wrfltp};
   if (!set_postsim_flags(walk, write, to)) return;
   if (walk.wrfltp == 'h' && trimmed(dqinc5::fludh1(walk.wrfn).view()).empty()) dqinc5::fludh1(walk.wrfn) = write.header;
+  read_parts(walk, write);
+  if (status.failed()) return;
   // Values set by initial formulas go, in the last subinterval, to the updated formula-initial data file
   // when it is asked for. Before it they go to the output of the data file, when one is open: a lone
   // calculation, whose last pass wrote the data already, has none. (Mends a failure: such a record would

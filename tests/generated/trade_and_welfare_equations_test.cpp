@@ -354,6 +354,64 @@ TEST_F(TradeAndWelfare, TermsThatMeetInAColumnAreAddedWhereTheFirstPlacedIt) {
   EXPECT_EQ(std::get<2>(row[0]), 1 + 3 * 1);  // qxs(1,2,1): the first term comes first
 }
 
+// The GDP volume of region 2 meets its exports and imports at qxs(j,2,2): one entry there, the sum of the two
+// terms, placed where the exports put it; a term that is zero (and not kept) leaves the other alone, placed in
+// its own turn, and two zeros leave nothing unless zeros are kept.
+TEST_F(TradeAndWelfare, TheGdpVolumeAddsTheTradeTermsThatMeetInOneColumn) {
+  // Row 2: the exports -VXWD(j,2,s) at qxs(j,2,s), columns 4 5 6 (s = 1) and 10 11 12 (s = 2), then the imports
+  // VIWS(j,s,2) at qxs(j,s,2), columns 7 8 9 and 10 11 12.
+  const std::vector<int> sum_first{4, 5, 6, 10, 11, 12, 7, 8, 9};
+  const struct {
+    float exports;  // VXWD(1,2,2)
+    float imports;  // VIWS(1,2,2)
+    bool keep_zeros;
+    std::vector<int> columns;
+    float value;  // at qxs(1,2,2), column 10
+  } cases[] = {{0.0f, 5.0f, false, {4, 5, 6, 11, 12, 7, 8, 9, 10}, 5.0f},
+               {0.0f, 0.0f, false, {4, 5, 6, 11, 12, 7, 8, 9}, 0.0f},
+               {0.0f, 0.0f, true, sum_first, 0.0f},
+               {4.0f, 4.0f, true, sum_first, 0.0f},
+               {4.0f, 0.0f, false, sum_first, -4.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.exports << " " << c.imports << " " << c.keep_zeros);
+    VXWD(1, 2, 2) = c.exports;
+    VIWS(1, 2, 2) = c.imports;
+    dqinc1::kzc = c.keep_zeros;
+    zgmnz::eqnz = 0;
+    run_block("S00787");
+    const std::vector<Entry> row = row_of(102, 25, 2);
+    std::vector<int> columns;
+    for (const Entry& entry : row) columns.push_back(std::get<2>(entry));
+    ASSERT_EQ(columns, c.columns);
+    for (const Entry& entry : row) {
+      if (std::get<2>(entry) == 10) {
+        EXPECT_EQ(std::get<0>(entry), c.value);
+      }
+    }
+    // qxs(3,2,2), where the last export and the last import meet.
+    EXPECT_EQ(std::get<0>(row[std::ranges::find(columns, 12) - columns.begin()]), -VXWD(3, 2, 2) + VIWS(3, 2, 2));
+  }
+}
+
+// The export rows (i,r) of a margin and of a non-margin take the good of i through their own maps: row i + (r - 1)
+// times the size of the subset, pm at the supply of that good, tx and vxwfob at the good itself.
+TEST_F(TradeAndWelfare, TheExportValueRowsFollowTheMapOfTheirSubset) {
+  dqinc6::ssmp(dqinc5::ssmpst(MARGINS_in_GOODS)) = 3;  // the margin is good 3; the non-margins are goods 2 and 3
+  C00331(1, 2) = 1.5f;
+  C00332(1, 2) = 2.5f;
+  C00333(1, 2) = 3.5f;
+  C00334(1, 2) = 4.5f;
+  for (const std::string_view name : {"S00795", "S00798", "S00800", "S00801", "S00803", "S00805"}) run_block(name);
+  // pm(j,r) is column j + 3 + 7 (r - 1): the producers follow the three endowments among the seven supplies.
+  EXPECT_EQ(block(104, 5), (std::vector<Entry>{{1.5f, 2, 6 + 7}}));
+  EXPECT_EQ(block(104, 100), (std::vector<Entry>{{2.5f, 2, 3 + 3}}));
+  EXPECT_EQ(block(104, 133), (std::vector<Entry>{{VXW(3, 1), 1, 3}, {VXW(3, 2), 2, 6}}));
+  EXPECT_EQ(block(105, 5), (std::vector<Entry>{{3.5f, 3, 5 + 7}}));  // i = 1 of region 2 is row 3: good 2
+  EXPECT_EQ(block(105, 100), (std::vector<Entry>{{4.5f, 3, 2 + 3}}));
+  EXPECT_EQ(block(105, 133), (std::vector<Entry>{{VXW(2, 1), 1, 2}, {VXW(3, 1), 2, 3}, {VXW(2, 2), 3, 5},
+                                                 {VXW(3, 2), 4, 6}}));
+}
+
 TEST_F(TradeAndWelfare, AQuotientOfUtilitiesThatIsNotPositiveStopsItsRoutineAtOnce) {
   UTILGOVEV(2) = -1.0f;  // ln(UTILGOVEV / UTILGOV) in EV_DECOMPOSITION and ln(UTILGOVEV) in INCOME_EQUIV
   run_all_groups();

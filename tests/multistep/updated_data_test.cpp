@@ -275,6 +275,28 @@ TEST_F(UpdatedData, AWriteOverASubsetMustHaveConsistentMappings) {
   }
 }
 
+// Of a mapping's entries at most 60 are read, so that a record that announces more holds no more than 60; a
+// record that holds fewer than it announces is refused.
+TEST_F(UpdatedData, AWriteOverASubsetReadsAtMostSixtyMappingEntries) {
+  std::vector<int> sixty{0, 2, 70, 70};  // the whole subset, subset 2, 70 entries mapped and announced
+  sixty.insert(sixty.end(), 60, 2);
+  for (const auto& [fixed, refused] : std::vector<std::pair<std::vector<int>, bool>>{
+           {sixty, false}, {{0, 2, 3, 3, 2, 2}, true}}) {
+    SCOPED_TRACE(fixed.size());
+    write_subset_section(fixed);
+    update();
+    EXPECT_EQ(status.failed(), refused) << status.text() << terminal();
+    if (!refused) {
+      EXPECT_NEAR(std::stod(independent("VAL1")), 3.0, 1e-5);
+    }
+    Status ignored;
+    close_and_free(zgun1.axsun, "keep", ignored);
+    for (int k = 0; k < 4; ++k) clseq(zgun1.uxun[static_cast<std::size_t>(k)], "keep", ignored);
+    status = Status();
+    take_terminal();
+  }
+}
+
 // The final version of a text data file, and of the data read from the terminal, is a text file with the
 // extrapolated reals and the integers of calculation 1, each array under its heading.
 TEST_F(UpdatedData, TextDataGetTheirValuesAsText) {
@@ -315,6 +337,29 @@ TEST_F(UpdatedData, TextDataGetTheirValuesAsText) {
     }
     EXPECT_THAT(counts, ElementsAre(4, 5));
     close_and_free(zgun1.axsun, "keep", status);
+  }
+}
+
+// The values on a text data file are labelled with their elements unless the run asks for no element labels.
+TEST_F(UpdatedData, TextDataAreLabelledUnlessNoElementLabelsAreAsked) {
+  dqinc1::allrd(1, status);
+  settings.termup = true;
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "no element labels" : "element labels");
+    options.no_element_labels = plain;
+    write_versions({2.0f, 3.0f});
+    std::filesystem::remove("data.v2");
+    write_text_section(kData, kData);
+    update();
+    ASSERT_EQ(status.text(), "") << terminal();
+    close_and_free(zgun1.axsun, "keep", status);
+    std::ifstream text("data.v2");
+    const std::string written(std::istreambuf_iterator<char>(text), {});
+    ASSERT_THAT(written, HasSubstr(" 2  real ;"));
+    ASSERT_THAT(written, HasSubstr(" 2  integer ;"));
+    // The elements are named only in the labels; the values and the headings hold no element name.
+    EXPECT_EQ(written.find("r1") != std::string::npos, !plain) << written;
+    EXPECT_EQ(written.find("r2") != std::string::npos, !plain) << written;
   }
 }
 
@@ -399,6 +444,31 @@ TEST_F(UpdatedData, OnlyTheOpeningOfAFinalVersionIsEchoed) {
   }
 }
 
+// The writes of real data are echoed in the first and the last subinterval, whatever echo the run had before;
+// in a subinterval between them they follow the echo of the calculations' reads, which is off here.
+TEST_F(UpdatedData, TheWritesOfRealDataAreEchoedInTheFirstAndLastSubintervals) {
+  const struct {
+    int ksint;
+    int nsubint;
+    bool echoed;
+  } cases[] = {{1, 1, true}, {1, 3, true}, {2, 3, false}, {3, 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ksint << " of " << c.nsubint);
+    zgpf1.ksint = c.ksint;
+    zgpf1.nsubint = c.nsubint;
+    write_versions({2.0f, 3.0f});
+    write_section('y');
+    qvseha("off", status);
+    take_terminal();
+    update();
+    ASSERT_EQ(status.text(), "") << terminal();
+    const std::string said = take_terminal();
+    EXPECT_EQ(said.find(R"((Written real array, size 2, header "VAL1".))") != std::string::npos, c.echoed) << said;
+    EXPECT_THAT(said, Not(HasSubstr(R"((Read real array, size 2, header "VAL1".))")));
+    close_and_free(zgun1.axsun, "keep", status);
+  }
+}
+
 // What a record of the section holds comes from the Auxiliary Statement file: a value it cannot hold is refused
 // as the file's fault.
 TEST_F(UpdatedData, ADamagedRecordOfADataFileIsRefused) {
@@ -427,6 +497,56 @@ TEST_F(UpdatedData, ADamagedRecordOfADataFileIsRefused) {
     close_and_free(zgun1.axsun, "keep", ignored);
     status = Status();
   }
+}
+
+// The record that follows "wm" is read before the form of the data file is looked at: outside a data file a
+// damaged one is refused for what it holds.
+TEST_F(UpdatedData, TheRecordAfterAMappingsKeyIsReadFirst) {
+  const struct {
+    std::string_view kind;
+    std::string_view refusal;
+  } cases[] = {{"wm", "E-Expect WRMAPC2=c but found x"}, {"wr", "E-Unexpected WRFLTP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    open_section();
+    write(key(c.kind));
+    write(OutputRecord::tagged().text("x"));
+    close_section();
+    update();
+    EXPECT_EQ(status.text(), c.refusal);
+    Status ignored;
+    close_and_free(zgun1.axsun, "keep", ignored);
+    status = Status();
+    take_terminal();
+  }
+}
+
+// A mapping is copied whole from the first calculation: a version that holds another number of its strings is
+// refused as damaged, like any other file of the run that does not hold what the model says.
+TEST_F(UpdatedData, AMappingOfTheWrongLengthIsRefused) {
+  for (int k = 1; k <= 3; ++k) {
+    const int unit = new_unit("CALC", status);
+    opflpn(unit, dqinc5::afn(kData, k + 4).str(), "new", "header", status);
+    put_strings(unit, "MAP1", std::vector<std::string>{"r1"}, 12, "a mapping", status);
+    close_and_free(unit, "keep", status);
+  }
+  const int final_version = new_unit("FINAL", status);
+  opflpn(final_version, dqinc5::afn(kData, 2).str(), "new", "header", status);
+  close_and_free(final_version, "keep", status);
+  open_section();
+  write(key("sf").integer(kData).integer(kData).text("h"));
+  write(key("wm"));
+  write(OutputRecord::tagged().text("c"));
+  write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
+            .text("MAP1").text("    ").integer(0).text("i").logical(false).text("COUNT", 15).logical(false)
+            .text("y").text("row").text(" ").integer(1).text("n").text("", 80));
+  write(OutputRecord::tagged());
+  close_section();
+  ASSERT_FALSE(status.failed()) << status.text();
+  update();
+  EXPECT_EQ(status.text(), "E-Unexpected number of strings read");
+  EXPECT_THAT(take_terminal(), HasSubstr("The Auxiliary files are damaged."));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
 }
 
 // Element names that cannot be read from the first calculation's version are not written.
