@@ -285,6 +285,50 @@ TEST_F(Equations, TheTaxOnIntermediateUseAndTheDomesticDemandOfFirms) {
   EXPECT_EQ(block(32, 72), aosec);
 }
 
+// Empty sets leave rows without entries, and every block still reads its records.
+TEST_F(Equations, GroupTwelveOnEmptySets) {
+  const auto entries_of = [&](int equation) {
+    const std::vector<Entry> all = stored();
+    return std::count_if(all.begin(), all.end(), [&](const Entry& entry) {
+      return (std::get<1>(entry) - 1) / kRowsApart + 1 == equation;
+    });
+  };
+  for (const int empty : {REGIONS, GOODS}) {
+    SCOPED_TRACE(empty);
+    resize_sets({{REGIONS, 2}, {GOODS, 3}});
+    resize_sets({{empty, 0}});
+    // The arrays take the sizes of their sets.
+    yarv_c6::ssdaac();
+    yarv_c0::ssalac(true, status);
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+    describe_system();
+    int value = 0;
+    fill_distinct(C00228, value);
+    fill_distinct(C00230, value);
+    fill_distinct(SIGMA_HOME, value);
+    for (int j = 1; j <= 4; ++j) SIGMA_INPUTS(j) = static_cast<float>(j);
+    status.clear();
+    zgmnz::eqnz = 0;
+    qvrew(context.axsun, status);
+    posfil(context.axsun, "BEQS", status);
+    // Only group 12 is built; the others read their records.
+    equation::run_group(*equation::described_groups()[0], context, shock_file, status, {.compute = false});
+    m00012(context, shock_file, status);
+    run_described_groups(false, 2);
+    ASSERT_FALSE(status.failed()) << status.text() << terminal();
+    EXPECT_TRUE(at_section_after_equations());
+    EXPECT_EQ(entries_of(32), 0);  // INDDOM has no rows
+    EXPECT_TRUE(block(29, 5).empty());
+    if (empty == REGIONS) {
+      for (const int equation : {29, 33, 34, 37, 39, 40}) EXPECT_EQ(entries_of(equation), 0) << equation;
+    } else {
+      EXPECT_EQ(block(29, 13).size(), 8u);  // ps runs over the producers
+    }
+  }
+}
+
 // The first entry of INDDOM finds the store full: the group stops there, after the trace of the routine.
 TEST_F(Equations, AFailureInTheDomesticDemandOfFirmsEndsGroupTwelve) {
   for (int j = 1; j <= 4; ++j) SIGMA_INPUTS(j) = static_cast<float>(j);  // so that s00431 has entries
