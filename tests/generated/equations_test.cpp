@@ -205,6 +205,123 @@ TEST_F(Equations, TermsThatMeetInAColumnAreAddedWhereTheFirstPlacedIt) {
   EXPECT_EQ(block(39, 40)[5], Entry(-1.0f, 6, 12));
 }
 
+// TIURATIO (29) and INDDOM (32). A good i is producer i and supply i + 3, so pm(i,r) and qo(j,r) are columns
+// i + 3 + 7(r - 1) and j + 3 + 7(r - 1); an INDDOM row (i,j,r) is i + 3(j - 1) + 12(r - 1).
+TEST_F(Equations, TheTaxOnIntermediateUseAndTheDomesticDemandOfFirms) {
+  int value = 100;
+  fill_distinct(C00228, value);
+  fill_distinct(IFTAX, value);
+  FMSHR.fill(0.25f);
+  for (int j = 1; j <= 4; ++j) SIGMA_INPUTS(j) = static_cast<float>(j);  // 1 makes the technical changes 0
+  INCOME(1) = 0.0f;
+  INCOME(2) = 3.0f;
+  dqinc1::echo1 = true;
+  m00011(context, shock_file, status);
+  take_terminal();
+  m00012(context, shock_file, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+
+  std::vector<std::string> echoed;
+  for (const std::string& line : lines_of(take_terminal())) {
+    if (const std::size_t at = line.find(" Equation '"); at != std::string::npos) echoed.push_back(line.substr(at));
+  }
+  EXPECT_THAT(echoed, ElementsAre(" Equation 'TIURATIO'", " Equation 'INDDOM'", " Equation 'MPFACTPRICE'",
+                                  " Equation 'SPFACTPRICE'", " Equation 'TFURATIO'", " Equation 'OUTPUTPRICES'",
+                                  " Equation 'TOUTRATIO'"));
+
+  std::vector<Entry> pm, afall_row_2, pm_inddom, qo, aosec;
+  for (int r = 1; r <= 2; ++r) {
+    for (int i = 1; i <= 3; ++i) pm.emplace_back(C00228(i, r), r, i + 3 + 7 * (r - 1));
+  }
+  for (int j = 2; j <= 4; ++j) {  // j = 1 gives zeros
+    for (int i = 1; i <= 3; ++i) {
+      afall_row_2.emplace_back(-((SIGMA_INPUTS(j) - 1) * IFTAX(i, j, 2)), 2, i + 3 * (j - 1) + 12);
+    }
+  }
+  for (int r = 1; r <= 2; ++r) {
+    for (int j = 1; j <= 4; ++j) {
+      for (int i = 1; i <= 3; ++i) {
+        const int row = i + 3 * (j - 1) + 12 * (r - 1);
+        pm_inddom.emplace_back(SIGMA_HOME(i) - (1 - FMSHR(i, j, r)) * (SIGMA_HOME(i) - SIGMA_INPUTS(j)), row,
+                               i + 3 + 7 * (r - 1));
+        qo.emplace_back(-1.0f, row, j + 3 + 7 * (r - 1));
+        if (j > 1) aosec.emplace_back(-(SIGMA_INPUTS(j) - 1), row, j);
+      }
+    }
+  }
+  EXPECT_EQ(block(29, 5), pm);
+  EXPECT_EQ(block(29, 46), (std::vector<Entry>{{100.0f * 3.0f, 2, 2}}));  // nothing for INCOME(1) = 0
+  std::vector<Entry> afall = block(29, 81);
+  std::erase_if(afall, [](const Entry& entry) { return std::get<1>(entry) != 2; });
+  EXPECT_EQ(afall, afall_row_2);
+  EXPECT_EQ(block(32, 5), pm_inddom);
+  EXPECT_EQ(block(32, 14), qo);
+  EXPECT_EQ(block(32, 72), aosec);
+}
+
+// Empty sets leave rows without entries, and every block still reads its records.
+TEST_F(Equations, GroupTwelveOnEmptySets) {
+  const auto entries_of = [&](int equation) {
+    const std::vector<Entry> all = stored();
+    return std::count_if(all.begin(), all.end(), [&](const Entry& entry) {
+      return (std::get<1>(entry) - 1) / kRowsApart + 1 == equation;
+    });
+  };
+  for (const int empty : {REGIONS, GOODS}) {
+    SCOPED_TRACE(empty);
+    resize_sets({{REGIONS, 2}, {GOODS, 3}});
+    resize_sets({{empty, 0}});
+    // The arrays take the sizes of their sets.
+    yarv_c6::ssdaac();
+    yarv_c0::ssalac(true, status);
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+    describe_system();
+    int value = 0;
+    fill_distinct(C00228, value);
+    fill_distinct(C00230, value);
+    fill_distinct(SIGMA_HOME, value);
+    for (int j = 1; j <= 4; ++j) SIGMA_INPUTS(j) = static_cast<float>(j);
+    status.clear();
+    zgmnz::eqnz = 0;
+    qvrew(context.axsun, status);
+    posfil(context.axsun, "BEQS", status);
+    // Only group 12 is built; the others read their records.
+    equation::run_group(*equation::described_groups()[0], context, shock_file, status, {.compute = false});
+    m00012(context, shock_file, status);
+    run_described_groups(false, 2);
+    ASSERT_FALSE(status.failed()) << status.text() << terminal();
+    EXPECT_TRUE(at_section_after_equations());
+    EXPECT_EQ(entries_of(32), 0);  // INDDOM has no rows
+    EXPECT_TRUE(block(29, 5).empty());
+    if (empty == REGIONS) {
+      for (const int equation : {29, 33, 34, 37, 39, 40}) EXPECT_EQ(entries_of(equation), 0) << equation;
+    } else {
+      EXPECT_EQ(block(29, 13).size(), 8u);  // ps runs over the producers
+    }
+  }
+}
+
+// The first entry of INDDOM finds the store full: the group stops there, after the trace of the routine.
+TEST_F(Equations, AFailureInTheDomesticDemandOfFirmsEndsGroupTwelve) {
+  for (int j = 1; j <= 4; ++j) SIGMA_INPUTS(j) = static_cast<float>(j);  // so that s00431 has entries
+  dqinc1::echo1 = true;
+  m00011(context, shock_file, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  zgmnz::eqnz = machine::max_int;  // nothing before s00431 keeps an entry on these values
+  m00012(context, shock_file, status);
+  EXPECT_EQ(status.text(), "E-MMNZ too large");
+  const std::string shown = take_terminal();
+  EXPECT_TRUE(shown.ends_with("ROUTINE: S00431)\n   (ERROR RETURN FROM ROUTINE: M00012)\n")) << shown;
+  const std::size_t inddom = shown.find("Equation 'INDDOM'");
+  ASSERT_NE(inddom, std::string::npos) << shown;
+  EXPECT_THAT(shown.substr(inddom), HasSubstr("variable 'pm'"));
+  EXPECT_THAT(shown.substr(inddom), Not(HasSubstr("variable 'pim'")));
+  EXPECT_THAT(shown, Not(HasSubstr("MPFACTPRICE")));
+}
+
 // ZEROPROFITS (41), row (2,2) = 6: the goods' shares FMSHR of imports 1/4, 1 and 0 take the price of the
 // domestic good pm, of the imports pim, or of both; the cost shares STC of the inputs are 4, 8 and 2. Row (1,1)
 // has shares of 0, which leave out every entry but the one of ps.

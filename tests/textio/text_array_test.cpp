@@ -127,6 +127,33 @@ TEST_F(TextArrays, ValueEdit) {
                           "   12345678.      -1234.5000", " "));
 }
 
+TEST_F(TextArrays, ArraysWithoutValuesSayNoMore) {
+  const std::tuple<std::initializer_list<int>, std::string, Lines> cases[] = {
+      {{2, 0}, "row", {" ! (Is no data to show.)"}},
+      {{2, 0, 3}, "col", {" ! (This array is shown as 3 matrices - each of size 2x0.)", " ! (Is no data to show.)"}},
+      // A plain spreadsheet tells of its matrices before its "how much data" line only.
+      {{2, 0, 3}, "sso", {" ! (Is no data to show.)"}},
+  };
+  for (const auto& [sizes, layout, lines] : cases) {
+    EXPECT_EQ(write(whole(sizes, layout), std::vector<float>{}), lines) << layout;
+  }
+}
+
+TEST_F(TextArrays, ArraysOfMoreThanTwoDimensionsAreWrittenMatrixByMatrix) {
+  const Lines lines = write(whole({2, 3, 4}), one_to<float>(24));
+  ASSERT_EQ(lines.size(), 1u + 4 * 6);
+  EXPECT_EQ(lines[0], " ! (This array is shown as 4 matrices - each of size 2x3.)");
+  for (int matrix = 1; matrix <= 4; ++matrix) {
+    const auto first = lines.begin() + 1 + (matrix - 1) * 6;
+    EXPECT_EQ(first[0], with_rule(concat(" ! The (%1, %2, ", qvaitc(matrix), ") submatrix with %1=1-2, %2=1-3.")));
+    EXPECT_EQ(first[5], " ");
+  }
+  EXPECT_THAT(Lines(lines.end() - 5, lines.end()),
+              ElementsAre(" ", " !%2=      1              2               3",
+                          "   19.000000       21.000000       23.000000     !%1=1",
+                          "   20.000000       22.000000       24.000000     !%1=2", " "));
+}
+
 TEST_F(TextArrays, RealsLabelledByName) {
   TextArrayRequest request = named({3, 2, 2}, {kReg, kCom, kCom}, "col");
   const Lines lines = write(request, one_to<float>(12));

@@ -37,7 +37,8 @@ struct PackedValues {
 
 // These return false, without an error status, when nothing was or could be transferred.
 
-// The block of a real array.
+// The block of a real array. Its values pass through a vector made to their number, so no work vector's
+// capacity limits them.
 bool rwr7tx(TextArrayRequest& request, std::span<float> array, Status& status);
 
 // Packed reals: the block's counts are their shape, and its declared sizes are not looked at.
