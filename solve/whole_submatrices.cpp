@@ -91,9 +91,10 @@ void zgsim3sm(std::span<const SubmatrixPair> pairs, bool transposed, int& lhsnz,
     const Range lhs_columns = transposed ? rows : columns;
     routine.say(R"([New submatrix is of size %i by %i.]\x\n [Eq: %t. Var: %t.])", rows.count, columns.count,
                 dqinc1::eqnam(pair.equation).trimmed(), name);
-    // A variable that occurs once in an equation could fill only the positions its arguments reach; the whole
-    // submatrix, a superset of those, is added in every case: the model tables keep which variables occur in
-    // which equations, but not the equations' quantifiers and their sizes, over which those positions run.
+    // A variable that occurs once in an equation could fill only the positions its arguments reach, which the
+    // occurrence's arguments (VOIN and VOSI) would tell. The Auxiliary files of this model list none: every
+    // submatrix has 0 occurrences, so that part is never taken, and the whole submatrix, a superset of those
+    // positions, is added in every case, which is safe for any file.
     const int nocc = occurrences(pair.equation, variable);
     if (nocc < 0) return routine.internal_error("E-Did not find submatrix");
     if (nocc != 1) routine.say("[NOCC=%i so not SpecialCase.]", nocc);
