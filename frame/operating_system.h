@@ -31,7 +31,7 @@ std::optional<OsVersion> qvosversion();
 std::optional<std::string> qvgetcurrentdirectory(std::size_t room);
 std::optional<std::string> qvgetprogrampathname();
 
-// True when something other than a directory has that name; true for a directory.
+// True when something other than a directory has that name; false for a directory.
 bool qvfileexists(std::string_view name);
 bool qvdirexists(std::string_view name);
 
