@@ -50,6 +50,8 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
   float* rhs = rhs_span.data() - 1;
   float* x = x_span.data() - 1;
   int* iw = iw_span.data() - 1;
+  // The formatter's status is never tested, nor blanked again: after a message that could not be written, the
+  // formatter stops the run at the next one.
   Status messages;
 
   auto sub = [](std::span<float> s, std::int64_t first, std::int64_t count) {
@@ -128,12 +130,9 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
         if (job == 2) break;
         const float om2 = omega1 + omega2;
         qvto2rb("MA48C. OM2=%r.", R"(\x)", om2, 0.0f, messages);
-        messages.clear();
         qvto2rb("MA48C. OMEGA(1)=%r, OMEGA(2)=%r.", R"(\x)", omega1, omega2, messages);
-        messages.clear();
         if (1.0f + om2 <= 1.0f) {
           qvto2rb("OM2=%r is small - have converged.", R"(\x)", om2, 0.0f, messages);
-          messages.clear();
           estimate = true;
           break;
         }
@@ -143,7 +142,6 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
             omega2 = kept_omega2;
             std::copy(w + 3 * neq + 1, w + 3 * neq + 1 + nvar, x + 1);
             qvto1("MA48C. K=%i. Reject latest solution.", " ", k, messages);
-            messages.clear();
             --k;
           }
           estimate = true;
@@ -208,7 +206,6 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
   std::copy(x + 1, x + 1 + nvar, w + 1);
   if (job > 2) {
     qvto1(" [Number of iterations in MA48C was %i.]", " ", k - 1, messages);
-    messages.clear();
   }
   if (!trans) {
     for (int i = 1; i <= n; ++i) x[keep[m + i]] = w[i];

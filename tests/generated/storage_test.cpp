@@ -145,6 +145,59 @@ TEST_F(Storage, VariableAllocationStopsAtASetThatIsNotMadeYet) {
   EXPECT_FALSE(yarv_v1::v00015.allocated());
 }
 
+TEST_F(Storage, VariableAllocationStopsAtTheFirstVariableThatCannotHaveItsArray) {
+  struct Case {
+    const char* what;
+    std::map<int, int> sizes;
+    int known_variables;
+    const char* outcome;
+    std::vector<std::string> trace;
+    int last_allocated;
+    const char* report;
+  };
+  for (const Case& c : {
+           Case{"too many elements", {{GOODS, 40000}, {REGIONS, 40000}}, kVariables, "E-Insufficient memory",
+                {"SSALVC    "}, 2, "(IOSTAT value is 5014.)"},
+           Case{"size beyond the integers", {{GOODS, 65536}, {REGIONS, 65536}}, kVariables,
+                "E-One array too large", {"ZGTARSZ", "ZGCVSIZ", "SSALVC    "}, 2, "larger than 2147483647"},
+           Case{"set not made", {{PRODUCERS, -1}}, kVariables, "E-Set size should not be negative",
+                {"ZGCVSIZ", "SSALVC    "}, 14, "Set size should not be negative"},
+           Case{"short variable table", {}, 199, "E - vcno out of range", {"ZGCVSIZ", "SSALVC    "}, 199,
+                "vcno out of range"},
+       }) {
+    yarv_v4::ssdavc();
+    status.clear();
+    dqinc5::ssz.fill(1);
+    resize_sets(c.sizes);
+    dqinc1::numvc = c.known_variables;
+    yarv_v3::ssalvc(status);
+    EXPECT_EQ(status.text(), c.outcome) << c.what;
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr(c.report)) << c.what;
+    EXPECT_EQ(take_trace(), c.trace) << c.what;
+    for (const StoredArray& array : variable_arrays) {
+      EXPECT_EQ(array.allocated(), array.number <= c.last_allocated) << c.what << ": VCNO " << array.number;
+    }
+  }
+}
+
+TEST_F(Storage, VariableArraysThatExistAreLeftAsTheyAreButStillQueried) {
+  yarv_v3::ssalvc(status);
+  yarv_v1::v00003.fill(4.0f);
+  resize_sets({{GOODS, 5}});
+  yarv_v3::ssalvc(status);
+  EXPECT_TRUE(status.blank());
+  EXPECT_EQ(terminal(), "");
+  EXPECT_EQ(shape(storage.ssvtp(3, status)), Shape({3, 2}));
+  EXPECT_THAT(values(yarv_v1::v00003), Each(4.0f));
+
+  // The size query comes before the test of whether the array exists.
+  dqinc1::numvc = 2;
+  yarv_v3::ssalvc(status);
+  EXPECT_EQ(status.text(), "E - vcno out of range");
+  EXPECT_THAT(values(yarv_v1::v00003), Each(4.0f));
+}
+
 TEST_F(Storage, NumbersWithoutAnArrayAreErrors) {
   struct Case {
     ModelArray (*look_up)(int, Status&);
