@@ -118,8 +118,9 @@ bool endseq(int unit, std::string_view kind, Status& status) {
   while (result == iostat::ok) result = file.skip_record();
   if (result == iostat::end_of_file) result = complete_last_line(file);
   if (result == iostat::ok) return true;
-  qvrerr(unit, result, status);
-  routine.fail_as_reported();
+  report(R"(\n  **STOP since error during read from unit number %i.)", R"(\n     (IOSTAT value is %i.))", unit,
+         result);
+  routine.fail("E-Read error");
   return false;
 }
 

@@ -124,6 +124,7 @@ void qvaptf(int unit, std::string_view source, Status& status) {
   if (!routine.failed()) {
     opened ? copy_lines(source_unit, unit, routine) : routine.fail("E-Unable to open old text file");
   }
+  if (opened) clseq(source_unit, "keep", status);
   free_unit(source_unit, status);
 }
 

@@ -480,8 +480,15 @@ TEST_F(Units, EndOfABinaryFileMustBeAWholeRecord) {
   EXPECT_TRUE(endseq(unit, "header", status));
   qvbsp(unit, 1, status);
   EXPECT_EQ(connection(unit)->position(), 10);
-  EXPECT_FALSE(endseq(open_unit("cut", "old", "unformatted"), "header", status));
+  const int cut = open_unit("cut", "old", "unformatted");
+  take_terminal();
+  EXPECT_FALSE(endseq(cut, "header", status));
   EXPECT_EQ(status.text(), "E-Read error");
+  // The read error names the unit and its I/O status, and nothing more, before the routine's trace.
+  EXPECT_THAT(lines_of(terminal()),
+              ElementsAre("  ", concat("   **STOP since error during read from unit number ", qvaitc(cut), "."),
+                          "      (IOSTAT value is 5017.)", "  ", "   (ERROR RETURN FROM ROUTINE: ENDSEQ)",
+                          "   (E-Read error)"));
 }
 
 TEST_F(Units, FileNameLineIsSplitWhenLong) {
