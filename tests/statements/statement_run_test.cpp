@@ -295,5 +295,27 @@ TEST_F(StatementFrame, IntegerOperationsFlagOverflow) {
   EXPECT_EQ(qvintop('+', 1, 1), 1);
 }
 
+// An operand within a billion either way is added or subtracted directly; one beyond goes through qvintop, which
+// gives 1 once an overflow has been flagged. The flag is set before each case, so the route shows in the result.
+TEST_F(StatementFrame, OnlyOperandsBeyondABillionAreCheckedForOverflow) {
+  const struct {
+    char operation;
+    int a, b;
+    int result;
+  } cases[] = {{'-', 1, 1000000000, -999999999},   {'-', 1, -1000000000, 1000000001},
+               {'-', 1, 1000000001, 1},            {'-', 1, 1500000000, 1},
+               {'-', 1, -1000000001, 1},           {'-', 1500000000, 1, 1},
+               {'+', 1000000000, -1000000000, 0},  {'+', -1000000001, 1, 1}};
+  for (const auto& c : cases) {
+    qvbas1::intarithproblem = true;
+    const int result = c.operation == '-' ? checked_subtract(c.a, c.b) : checked_add(c.a, c.b);
+    EXPECT_EQ(result, c.result) << c.a << c.operation << c.b;
+  }
+  // Without an earlier overflow the checked route gives the exact difference and raises nothing.
+  qvbas1::intarithproblem = false;
+  EXPECT_EQ(checked_subtract(1, 1500000000), -1499999999);
+  EXPECT_FALSE(qvbas1::intarithproblem);
+}
+
 }  // namespace
 }  // namespace yarv::test
