@@ -43,8 +43,9 @@ void zgcofl(int unit, int& open_file, char open_form, const DataFileOpening& ope
   // A text file that statements read as a spreadsheet keeps the longest of those lines as its record length,
   // and the writers hand it on; it is used for the file rather than refused as an inconsistency, which would
   // stop a sound write.
-  const bool opened =
-      opsfpn(unit, opening.name, writing ? "wro" : "old", type, opening.record_length, status);
+  const std::string_view mode = writing ? "wro" : "old";
+  const bool opened = opening.form == 'h' ? opflpn(unit, opening.name, mode, type, status)
+                                          : opsfpn(unit, opening.name, mode, type, opening.record_length, status);
   if (routine.failed()) return;
   if (!opened) return routine.fail("E-New file not opened");
   open_file = opening.file;
