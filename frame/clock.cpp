@@ -99,7 +99,7 @@ std::string qvrelaps2(std::initializer_list<std::string_view> texts, const Clock
     report_line(concat("TotalElapsedSeconds = ", std::to_string(seconds)));
   }
 
-  for (const std::string_view line : lines.first(lines.size() - 1)) terminal_line(line);
+  for (const std::string_view line : lines.first(lines.size() - 1)) terminal_line(trimmed(line));
   if (lead.size() + time.size() > line_width) {
     terminal_line(lead);
     terminal_line(concat("  ", time));
