@@ -1,6 +1,7 @@
 #include "modeldesc/work_file_swapping.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "files/files.h"
 #include "frame/common/zgmemwf.h"
@@ -99,12 +100,11 @@ void move_step_solutions(const Routine& routine, WorkFile::Direction direction, 
   for (int column = 0; column <= mmsbt; ++column) file.move(lstsol.slice(column * length + 1, length), count);
 }
 
-// Frees fulsol and cpmsol, and gives lstsol, if the method has one, a new length.
-bool renew_step_solutions(const Routine& routine, std::string_view method, int lstsol_length) {
-  dall_sol1(routine.status());
-  if (!routine.status().failed() && keeps_last_step(method)) {
+// Gives lstsol, if the method has one, a new length.
+bool renew_last_step(const Routine& routine, std::string_view method, int length) {
+  if (keeps_last_step(method)) {
     dall_lstsol();
-    all_lstsol(lstsol_length, routine.status());
+    all_lstsol(length, routine.status());
   }
   return !routine.failed();
 }
@@ -121,14 +121,20 @@ void move_accuracy_codes(const Routine& routine, WorkFile::Direction direction) 
   if (zgmemwf::usefgawk) tvnfga = WorkFile(routine, zgmemwf::fgawkun, direction).move(vnfga, tvnfga);
 }
 
-void move_simulation_arrays(const Routine& routine, WorkFile::Direction direction, int columns) {
-  const WorkFile file(routine, zgmemwf::simwkun, direction);
-  if (tlval > 0) {
-    for (Array<float>* values : {&prelev, &pstlev, &prelvi, &pstlvi})
-      file.move(*values, tlval, "E-NHERE,TLVAL problem");
-  }
+// The simulation arrays go to their work file in three parts, each written just before its arrays are shrunk
+// or freed and read just after they are allocated again.
+void move_levels(const WorkFile& file) {
+  if (tlval <= 0) return;
+  for (Array<float>* values : {&prelev, &pstlev, &prelvi, &pstlvi})
+    file.move(*values, tlval, "E-NHERE,TLVAL problem");
+}
+
+void move_cumulative_solutions(const WorkFile& file) {
   file.move(endsol, tbcol, kWrongColumnLength);
   file.move(pndsol, tbcol, kWrongColumnLength);
+}
+
+void move_column_arrays(const WorkFile& file, int columns) {
   const std::string_view mismatch = "E-NHERE,TOTCOL problem";
   file.move(lhsmap, columns, mismatch);
   file.move(cpfsol, columns, mismatch);
@@ -177,14 +183,19 @@ void zgwdsol1(int count, std::string_view method, Status& status) {
   if (!zgmemwf::usesol1wk) return;
   const Routine routine("ZGWDSOL1", status);
   move_step_solutions(routine, WorkFile::writing, count, method);
-  if (!status.failed()) renew_step_solutions(routine, method, 1);
+  if (status.failed()) return;
+  dall_sol1(status);
+  if (!routine.failed()) renew_last_step(routine, method, 1);
 }
 
 void zgarsol1(bool read_back, std::string_view method, Status& status) {
   const Routine routine("ZGARSOL1", status);
-  if (!zgmemwf::usesol1wk || !renew_step_solutions(routine, method, mbncol)) return;
+  if (!zgmemwf::usesol1wk) return;
+  dall_sol1(status);
+  if (routine.failed()) return;
   all_sol1(mbncol, status);
-  if (!routine.failed() && read_back) move_step_solutions(routine, WorkFile::reading, tbcol, method);
+  if (routine.failed() || !renew_last_step(routine, method, mbncol)) return;
+  if (read_back) move_step_solutions(routine, WorkFile::reading, tbcol, method);
 }
 
 void zgwmvk(Status& status) { move_summary(Routine("ZGWMVK", status), WorkFile::writing); }
@@ -221,20 +232,32 @@ void zgarfga(bool read_back, Status& status) {
 void zgwdsimwk(int columns, bool write, Status& status) {
   if (!zgmemwf::usesimwk) return;
   const Routine routine("ZGWDSIMWK", status);
-  if (write) move_simulation_arrays(routine, WorkFile::writing, columns);
-  if (status.failed()) return;
+  std::optional<WorkFile> file;
+  if (write) {
+    file.emplace(routine, zgmemwf::simwkun, WorkFile::writing);
+    move_levels(*file);
+    if (status.failed()) return;
+  }
   alllva(1, status);
-  if (!routine.failed() && free_group(routine, {endsol, pndsol})) free_group(routine, spared_columns());
+  if (routine.failed()) return;
+  if (write) move_cumulative_solutions(*file);
+  if (status.failed() || !free_group(routine, {endsol, pndsol})) return;
+  if (write) move_column_arrays(*file, columns);
+  if (!status.failed()) free_group(routine, spared_columns());
 }
 
 void zgarsimwk(int columns, Status& status) {
   if (!zgmemwf::usesimwk) return;
   const Routine routine("ZGARSIMWK", status);
+  const WorkFile file(routine, zgmemwf::simwkun, WorkFile::reading);
+  if (status.failed()) return;
   alllva(std::max(tlval, 1), status);
-  if (routine.failed() || !allocate_group(routine, {endsol, pndsol}, mbncol) ||
-      !allocate_group(routine, spared_columns(), mmncol))
-    return;
-  move_simulation_arrays(routine, WorkFile::reading, columns);
+  if (routine.failed()) return;
+  move_levels(file);
+  if (status.failed() || !allocate_group(routine, {endsol, pndsol}, mbncol)) return;
+  move_cumulative_solutions(file);
+  if (status.failed() || !allocate_group(routine, spared_columns(), mmncol)) return;
+  move_column_arrays(file, columns);
 }
 
 }  // namespace yarv::dqinc5

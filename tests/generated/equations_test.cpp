@@ -322,6 +322,65 @@ TEST_F(Equations, AFailureInTheDomesticDemandOfFirmsEndsGroupTwelve) {
   EXPECT_THAT(shown, Not(HasSubstr("MPFACTPRICE")));
 }
 
+// s00462, afeall in TFURATIO, row 1: C00280(i,j,1) at afeall(i,j,1) over all endowments, then
+// -((SIGMA_ENDW(j) - 1) * ETAX(k,j,1)) at the mobile endowments 1 and 2 and at the sluggish one 3. ETAX is 2, so
+// the second and third terms give 0 for j = 1, -2, -4 and 1 for j = 2, 3, 4. afeall(i,j,1) is column
+// i + (j - 1) * 3. A term whose value is zero is left out of its column unless zeros are kept; the column's entry
+// stays where its first value placed it; a column dropped as 'x' gets nothing from any term.
+TEST_F(Equations, TheTermsOfTheEndowmentChangesMeetInOneEntryPerColumn) {
+  const float sigma[] = {1.0f, 2.0f, 3.0f, 0.5f};
+  for (int j = 1; j <= 4; ++j) {
+    SIGMA_ENDW(j) = sigma[j - 1];
+    for (int i = 1; i <= 3; ++i) {
+      ETAX(i, j, 1) = 2.0f;
+      C00280(i, j, 1) = static_cast<float>(10 * j + i);
+    }
+  }
+  C00280(2, 1, 1) = 0.0f;  // all three values of afeall(2,1,1) are zeros
+  C00280(1, 3, 1) = 0.0f;  // afeall(1,3,1) gets its first value from the second term
+  C00280(3, 2, 1) = 4.0f;  // 4 + -2 at afeall(3,2,1)
+  C00280(1, 2, 1) = 2.0f;  // 2 + -2 cancels to a zero at afeall(1,2,1)
+  const std::vector<Entry> without_zeros = {{11, 1, 1}, {13, 1, 3}, {20, 1, 5}, {2, 1, 6}, {28, 1, 8},
+                                            {29, 1, 9}, {42, 1, 10}, {43, 1, 11}, {44, 1, 12}, {-4, 1, 7}};
+  struct Case {
+    std::string_view name;
+    bool keep_zeros;
+    int dropped;  // the column marked 'x', 0 for none
+    std::vector<Entry> row_1;
+  };
+  std::vector<Entry> without_column_11 = without_zeros;
+  std::erase(without_column_11, Entry(43, 1, 11));
+  const Case cases[] = {
+      {"zeros left out", false, 0, without_zeros},
+      {"zeros kept", true, 0,
+       {{11, 1, 1}, {0, 1, 2}, {13, 1, 3}, {0, 1, 4}, {20, 1, 5}, {2, 1, 6}, {-4, 1, 7}, {28, 1, 8}, {29, 1, 9},
+        {42, 1, 10}, {43, 1, 11}, {44, 1, 12}}},
+      {"a column dropped", false, 11, without_column_11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dqinc1::kzc = c.keep_zeros;
+    if (c.dropped != 0) {
+      form_right_hand_side();
+      dqinc5::shenv(dqinc1::colbf(88) + c.dropped, 1) = 'x';
+    }
+    zgmnz::eqnz = 0;
+    const equation::Computed& computed = computed_block("S00462");
+    ASSERT_TRUE(computed.merging);
+    equation::BlockRun run(computed.source, context.axsun, shock_file, status);
+    run.merging = computed.merging;
+    ASSERT_TRUE(run.begin(true, 'y'));
+    computed.compute(run);
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::vector<Entry> row_1;
+    for (const Entry& entry : block(37, 88)) {
+      if (std::get<1>(entry) == 1) row_1.push_back(entry);
+    }
+    EXPECT_EQ(row_1, c.row_1);
+  }
+  dqinc1::kzc = dqinc1::fmrhsc = false;
+}
+
 // ZEROPROFITS (41), row (2,2) = 6: the goods' shares FMSHR of imports 1/4, 1 and 0 take the price of the
 // domestic good pm, of the imports pim, or of both; the cost shares STC of the inputs are 4, 8 and 2. Row (1,1)
 // has shares of 0, which leave out every entry but the one of ps.
