@@ -107,7 +107,20 @@ void zgoreq(Status& status) {
   const int rows = totrow;
   const int columns = totcol;
   const int nonzeros = zgmnz::eqnz;
+  const std::string_view write_type = qvbas1::programeqfilewritetype;
+  // The model information first: sets, variables, equations and subsets, without post-simulation sets. It is
+  // not yet this routine's own work: a failure there is traced by the caller, and the closing of the run's
+  // files deletes the unfinished file.
+  wrsts(unit, write_type, true, true, status);
+  if (!status.failed()) wrstel(unit, write_type, true, true, true, status);
+  if (!status.failed()) zgwcva('c', unit, write_type, true, status);
+  if (!status.failed()) zgwcei(unit, true, status);
+  if (!status.failed()) wrssmp(unit, write_type, true, true, status);
+  if (status.failed()) return;
   EquationsMatrixFindings found;
+  // VCTP and the checksums are written with the matrix, under its rule that a failed write deletes the file,
+  // and the file counts as complete only after them, so that none is kept without them; a file kept for a
+  // row without entries has them too.
   {
     Status inner;
     const Routine writing("ZGOREQ", inner);
@@ -115,13 +128,6 @@ void zgoreq(Status& status) {
     writing.say(R"(\nIn the coefficient matrix for all the equations\x\n total number of rows is %i,)", rows);
     writing.say(R"( total number of columns is %i, and\x\n total number of nonzero entries is %i.)", columns,
                 nonzeros);
-    const std::string_view write_type = qvbas1::programeqfilewritetype;
-    // The model information first: sets, variables, equations and subsets, without post-simulation sets.
-    if (!inner.failed()) wrsts(unit, write_type, true, true, inner);
-    if (!inner.failed()) wrstel(unit, write_type, true, true, true, inner);
-    if (!inner.failed()) zgwcva('c', unit, write_type, true, inner);
-    if (!inner.failed()) zgwcei(unit, true, inner);
-    if (!inner.failed()) wrssmp(unit, write_type, true, true, inner);
     if (!inner.failed()) found = eqrcz2_equations(rows, columns, inner);
     if (!inner.failed()) wreq4(unit, write_type, rows, columns, nonzeros, inner);
     if (!inner.failed()) {

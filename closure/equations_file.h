@@ -69,7 +69,7 @@ void wrvctp(int unit, std::string_view write_type, char which, std::span<const c
 
 // Writes the equation system of the run to the Equations file on zgun1.eqsun once per run: the model
 // information headers, the check and the system headers. A row without entries keeps the file and stops the
-// run with "E-One row is zero"; any other failure deletes the file.
+// run with "E-One row is zero"; any other failure after the model information deletes the file.
 void zgoreq(Status& status);
 
 // Reads the equation system of an existing Equations file into the store (zgmnz::eqcoef, eqrow, eqcol,

@@ -166,7 +166,7 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
   }
 
   // ---- all entries of the pass in the store, with the room of the factorisation ----
-  zgcmnz({.simulating = dqinc1::pgdsim, .save_equations = equations_file_now, .using_ma48 = options.use_ma48,
+  zgcmnz({.simulating = dqinc1::pgdsim, .save_equations = save_equations, .using_ma48 = options.use_ma48,
           .cpu_report = zgpf1.report_cpu, .totrow = dqinc1::totrow, .report_memory = step.report_memory},
          status);
   if (routine.failed()) return;

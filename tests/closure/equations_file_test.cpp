@@ -458,6 +458,29 @@ TEST(EquationsFile, AFailedWriteOfTheVariablesIsReportedOnce) {
   }
 }
 
+// The model information comes before the writing of the system itself: a failed write there says nothing of
+// the system, names none of its routines and leaves the file to the closing of the run's files.
+TEST(EquationsFile, AFailedWriteOfTheModelInformationIsLeftToTheCaller) {
+  ClosureRun run("cpu = yes ;");
+  fill_store(full_matrix(), run.status);
+  int unit = open_equations_file("eqs.eq4", "new", "ha", run.status);
+  close_and_free(unit, "keep", run.status);
+  unit = open_equations_file("eqs.eq4", "old", "ha", run.status);  // read only: every write fails
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  run.take_terminal();
+  zgoreq(run.status);
+  EXPECT_TRUE(run.status.failed());
+  const std::string told = run.terminal();
+  EXPECT_THAT(told, HasSubstr("ERROR during write to unit"));
+  EXPECT_THAT(told, HasSubstr("(ERROR RETURN FROM ROUTINE: WRSTS"));
+  EXPECT_THAT(told, Not(HasSubstr("ROUTINE: ZGOREQ")));
+  EXPECT_THAT(told, Not(HasSubstr("(Writing the Equations file.)")));
+  EXPECT_THAT(told, Not(HasSubstr("(Equations file deleted.)")));
+  EXPECT_FALSE(zglg1.equations_complete);
+  Status closing;
+  close_and_free(unit, "keep", closing);
+}
+
 TEST(EquationsFile, ANegativeVersionNumberIsRefusedByTheConversionAndTheFileDeleted) {
   ClosureRun run("cpu = yes ;");
   fill_store(full_matrix(), run.status);

@@ -436,6 +436,57 @@ TEST_F(TradeAndWelfare, AZeroUtilityElasticityIsReportedAfterTheLastRow) {
   EXPECT_EQ(block(147, 30), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f / UTILELASEV(2), 2, 2}}));
 }
 
+// The second division of INCOME_EQUIV, at yev, records its own number and numerator, and its quotient is 1
+// like the first one's, not -1.
+TEST_F(TradeAndWelfare, TheSecondZeroUtilityElasticityQuotientIsOneAndRecordsItsOwnDivision) {
+  UTILELASEV(1) = 0.0f;
+  run_block("S00962");
+  EXPECT_EQ(std::tuple(aritherror::errordivno, aritherror::errorrval1, aritherror::errorrval2),
+            std::tuple(2, -1.0f, 0.0f));
+  EXPECT_EQ(block(147, 178), (std::vector<Entry>{{1.0f, 1, 1}, {-1.0f / UTILELASEV(2), 2, 2}}));
+}
+
+// Entries of region 1 that come out as zero, in INCOME_EQUIV and EVREG: left out, or kept with their sign
+// when zeros are kept.
+TEST_F(TradeAndWelfare, ZeroWelfareEntriesAreLeftOutUnlessKept) {
+  const struct {
+    std::string_view routine;
+    int equation, variable;
+    std::function<void()> change;
+  } cases[] = {
+      {"S00963", 148, 178, [] { INCOMEEV(1) = 0.0f; }},
+      {"S00957", 147, 116, [] { UTILPRIVEV(1) = 1.0f; }},
+      {"S00958", 147, 117, [] { DPARGOV(1) = 0.0f; }},
+  };
+  for (const auto& c : cases) {
+    for (const bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(c.routine) + (keep ? " kept" : ""));
+      zgmnz::eqnz = 0;
+      c.change();
+      dqinc1::kzc = keep;
+      run_block(c.routine);
+      const std::vector<Entry> first = row_of(c.equation, c.variable, 1);
+      ASSERT_EQ(first.size(), keep ? 1u : 0u);
+      if (keep) {
+        EXPECT_EQ(std::get<0>(first[0]), 0.0f);
+        EXPECT_TRUE(std::signbit(std::get<0>(first[0])));  // the negation of +0
+      }
+      EXPECT_EQ(row_of(c.equation, c.variable, 2).size(), 1u);
+    }
+  }
+}
+
+// The logarithm is taken before the factor that multiplies it, so a zero factor does not spare it its guard.
+TEST_F(TradeAndWelfare, AZeroDistributionParameterDoesNotSpareTheLogarithmItsGuard) {
+  DPARPRIV(1) = 0.0f;
+  UTILPRIVEV(1) = -1.0f;
+  run_all_groups();
+  EXPECT_EQ(status.text(), "E-loge of zero or of a negative number");
+  EXPECT_EQ(last_of_trace(3), (std::vector<std::string>{"ZGIER", "S00957", "M00022"}));
+  EXPECT_EQ(std::tuple(aritherror::errorlogeno, aritherror::errorrval1), std::tuple(1, -1.0f));
+  EXPECT_EQ(block(147, 116), std::vector<Entry>{});  // its first row is not handed over
+}
+
 TEST_F(TradeAndWelfare, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
   dqinc1::smnd(5) = 'n';  // pm, which six equations of group 18 alone have
   dqinc1::echo1 = true;

@@ -500,6 +500,32 @@ TEST_F(StepSolver, AStoreTooSmallGrowsAndTheStepIsSolved) {
   EXPECT_LT(largest_residual(1.0f), kTolerance);
 }
 
+// The entries that come back from the work file are those of the Equations file in every pass of a run that
+// saves one, also when the file itself is written elsewhere or was written already.
+TEST_F(StepSolver, EntriesBroughtBackAreNamedByWhetherTheRunSavesAnEquationsFile) {
+  const struct {
+    bool saves;
+    std::string_view wording;
+  } cases[] = {
+      {true, "  [Organising the 7 nonzeros on Equations file into memory.]"},
+      {false, "  [Organising LHS into memory - are 7 nonzeros.]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saves);
+    reset_all_state();
+    status = Status();
+    step = StepState();
+    set_up("nnns", 4);
+    setup.new_equations_file = c.saves;
+    zglg1.equations_complete = c.saves;
+    solve_pass(1, 1);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr(std::string(c.wording) + "\n")) << output;
+    EXPECT_LT(largest_residual(1.0f), kTolerance);
+  }
+}
+
 TEST_F(StepSolver, AStructurallySingularSystemNamesItsVariablesAndEquations) {
   set_up();
   zgpf1.kpass = context.kpass = 1;
