@@ -269,17 +269,50 @@ TEST_F(TradeAndWelfare, AFailingBlockEndsItsGroup) {
   EXPECT_TRUE(block(134, 133).empty());
 }
 
+// Group 20 with the echo on: each equation's line, then the lines of its own blocks, computed or generic, in the
+// order of their variables; the equations come in their numbers' order. Without the echo none of it is written.
+TEST_F(TradeAndWelfare, GroupTwentyEchoesEachEquationBeforeItsBlocks) {
+  const auto is_20 = [](const equation::Group& group) { return group.driver == "M00020"; };
+  dqinc1::echo1 = true;
+  run_groups(is_20);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string echo = take_terminal();
+  // PREGEX_r(r): VXW(i,r) at pxw(i,r), 3 goods in 2 regions, and VXWREGION(r) at p_exp_region(r), all nonzero.
+  EXPECT_THAT(echo, HasSubstr("  \n  Equation 'PREGEX_r'\n     Submatrix for variable 'pxw'\n"
+                              "     (Number of nonzeros is 6.)\n     Submatrix for variable 'p_exp_region'\n"
+                              "     (Number of nonzeros is 2.)\n  \n  Equation 'PWLDEX_i'\n"));
+  std::vector<std::string> equations;
+  for (std::size_t at = echo.find("Equation '"); at != std::string::npos; at = echo.find("Equation '", at + 1)) {
+    const std::size_t name = at + std::string_view("Equation '").size();
+    equations.push_back(echo.substr(name, echo.find('\'', name) - name));
+  }
+  EXPECT_EQ(equations, (std::vector<std::string>{"PREGEX_ir_MARG", "PREGEX_ir_NMRG", "PREGEX_r", "PWLDEX_i",
+                                                 "PWLDEX", "PREGIM_is", "PREGIM_s", "PWLDIM_i", "PWLDOUT",
+                                                 "PWLDUSE", "QREGEX_ir_MARG", "QREGEX_ir_NMRG", "QREGEX_r",
+                                                 "QWLDEX_i", "QWLDEX", "QREGIM_is", "QREGIM_s", "QWLDIM_i"}));
+  EXPECT_EQ(occurrences(echo, "Submatrix for variable '"), 50);
+
+  dqinc1::echo1 = false;
+  posfil(context.axsun, "BEQS", status);
+  run_groups(is_20);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(take_terminal(), "");
+  EXPECT_TRUE(at_section_after_equations());
+}
+
 // A block that fails in its second row ends its driver at once: the driver is traced after the block, and the
-// equations after the block's own are neither echoed nor built. Only the failing block's variable is needed, so
-// that the blocks before it add nothing to the store.
-TEST_F(TradeAndWelfare, AFailingBlockEndsTheDriversOfGroups17And18) {
+// blocks and equations after it are neither echoed nor built. Only the failing block's variable is needed, so
+// that the blocks before it add nothing to the store. In group 20 the failing block is the first of its equation.
+TEST_F(TradeAndWelfare, AFailingBlockEndsTheDriversOfGroups17To20) {
   struct Case {
     std::string_view driver, block;
     int variable;
     std::string_view name, equation, next_equation;
   };
+  C00331(1, 1) = C00331(1, 2) = 1.0f;  // pm in PREGEX_ir_MARG: one entry in each of its two rows
   for (const Case& failing : {Case{"M00017", "S00700", 32, "endwslack", "MKTCLENDWM", "MKTCLENDWS"},
-                              Case{"M00018", "S00732", 5, "pm", "REALRETURN", "PRIMFACTPR"}}) {
+                              Case{"M00018", "S00732", 5, "pm", "REALRETURN", "PRIMFACTPR"},
+                              Case{"M00020", "S00845", 5, "pm", "PREGEX_ir_MARG", "PREGEX_ir_NMRG"}}) {
     SCOPED_TRACE(failing.block);
     status.clear();
     take_terminal();

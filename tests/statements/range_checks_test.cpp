@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "frame/common/cplog4.h"
+#include "frame/common/zgbas1.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw1.h"
@@ -15,7 +16,7 @@ class RangeChecks : public ToyModel {
   RangeChecks() { context.kpass = context.kattmp = zgpf1.kmstsl = 1; }
 
   void check(char when, std::string_view relation, std::string_view bound, std::string_view name = "val",
-             const std::vector<int>& sets = {COM, REG}) {
+             const std::vector<int>& sets = {COM, REG}, bool no_initial_test = false) {
     next_case();
     context.range = {};
     context.initial_values_in_range = true;
@@ -28,7 +29,7 @@ class RangeChecks : public ToyModel {
             .integer(static_cast<int>(sets.size()))
             .integers(sets)
             .text(name, 12)
-            .logical(false));
+            .logical(no_initial_test));
     rewind();
     zgpcuv(context, val(), status);
     EXPECT_TRUE(all_records_consumed());
@@ -99,6 +100,49 @@ TEST_F(RangeChecks, InitialValuesAreTestedOnlyInTheFirstPass) {
   check('s', "GT", "10");
   EXPECT_EQ(terminal(), "");
   EXPECT_TRUE(context.initial_values_in_range);
+}
+
+// The flag against testing initial values leaves the updated ones tested.
+TEST_F(RangeChecks, ACheckWithoutInitialTestStillTestsUpdatedValues) {
+  zgrcw2.initial = 'y';
+  zgrcw2.updated = 'b';
+  check('s', "GT", "10", "val", {COM, REG}, true);
+  EXPECT_EQ(terminal(), "");
+  EXPECT_EQ(zgrcw1.initial_warnings, 0);
+  EXPECT_TRUE(context.initial_values_in_range);
+  EXPECT_TRUE(context.range.contsi);
+  check('u', "GT", "10", "val", {COM, REG}, true);
+  EXPECT_EQ(zgrcw1.updated_warnings, 1);
+  EXPECT_FALSE(context.range.in_range);
+  EXPECT_THAT(terminal(), HasSubstr("%% Test that updated values of val GT 10 fails since"));
+}
+
+// The summary at the end names the kinds of values that had warnings, and then the assertions.
+TEST_F(RangeChecks, TheSummaryCountsTheWarningsOfEveryKindAndThoseOfAssertions) {
+  zgrcw1.initial_warnings = 2;
+  zgrcw1.updated_warnings = 1;
+  zgbas1::naswn = 4;
+  zgbas1::assertfailfilename = "fails.har";
+  zgerwa(status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(lines_of(take_terminal()),
+            (std::vector<std::string>{"  ",
+                                      "  %%WARNING. There have been 3 range-check warnings.",
+                                      "   [Search for '%% Test that ' in your log",
+                                      "     file to see the first few of each type of these warnings.]",
+                                      "   These warnings relate to the following types of values:",
+                                      "  Initial Updated",
+                                      "  ",
+                                      "  %%WARNING. There have been 4 warnings that an assertion failed.",
+                                      R"(   [Search for "%% Assertion " or "%% This assertion")",
+                                      "  in your log file to see the first few of these warnings.]",
+                                      "  The values of the Coefficients and Variables involved in",
+                                      "   these assertion failures are in Header Array file",
+                                      R"(   "fails.har".)"}));
+  zgirwa();
+  zgbas1::naswn = 0;
+  zgerwa(status);
+  EXPECT_EQ(take_terminal(), "");
 }
 
 TEST_F(RangeChecks, FaultyRecordsAreRefused) {
