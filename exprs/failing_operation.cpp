@@ -253,6 +253,8 @@ bool Walk::part_in_state_1() {
         if (!status.failed()) qvto1("INPOS=%i", " ", last + 1, status);
         for (int entry = 1; entry <= last && !status.failed(); ++entry) {
           const int set = zbstack::stnisk.at(entry);
+          // The entries below the walk's own hold no set (0 here); a number outside the set table shows no name
+          // rather than reading past the table.
           const std::string_view name =
               set >= 1 && set <= std::ssize(tables_.stnm) ? tables_.stnm[set - 1].view() : std::string_view();
           qvto2i("INNISK(%i)=%i", R"(\x)", entry, zbstack::innisk.at(entry), status);
@@ -295,6 +297,7 @@ bool Walk::part_in_state_1() {
     return !routine_.failed();
   }
   if (kind != "rv" && kind != "vv" && kind != "$p") return fail("E-Invalid token type", false);
+  // The report keeps every variable, so a variable is typed real like a coefficient, a constant or $POS.
   if (!push_words() || !push_value('r', 't', next_ - pos_)) return false;
   if (left_side_) {
     left_side_ = false;

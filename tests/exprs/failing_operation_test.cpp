@@ -350,6 +350,53 @@ TEST_F(FailingOperation, TheEndChecksShowWhatIsLeft) {
   EXPECT_EQ(trace.find("ZBRWOV2"), trace.rfind("ZBRWOV2")) << trace;
 }
 
+// Errors of the walk itself, each with what a reader of the report sees: the status, whether the program
+// took it for its own fault (the internal-error box) and the line written before it, if any.
+TEST_F(FailingOperation, TheWalkNamesWhereTheStatementLostItsShape) {
+  const auto statement = [this](auto add) {
+    StatementBuilder built(status);
+    add(built.op("BFM").coefficient(M::Z).op(":="));
+    return built;
+  };
+  using B = StatementBuilder;
+  const struct {
+    StatementBuilder statement;
+    std::string_view reason;
+    bool program_error;
+    std::string_view line;
+  } cases[] = {
+      {statement([](B& b) { b.op("(").coefficient(M::C).op("EFM"); }), "E-Invalid use of an operation", false,
+       "\n  [TOPOP=\"(\"]\n"},
+      {statement([](B& b) { b.op(")").coefficient(M::C).op("EFM"); }), "E-Invalid operator for state 1: )", false,
+       ""},
+      {statement([](B& b) { b.set(M::COM).op("EFM"); }), "E-Invalid token type", false, ""},
+      {statement([](B& b) { b.coefficient(M::C).coefficient(M::W).op("EFM"); }), "E-Expected OP in state 2", true,
+       ""},
+      {statement([](B& b) {
+         b.op("BCE").op("BCOND").index(M::c).coefficient(M::C).op("ECOND").coefficient(M::W).op("ECE").op("EFM");
+       }),
+       "E-Expected IN", true, ""},
+      {statement([](B& b) {
+         b.op("BCE").op("BCOND").index(M::c).op("IN").coefficient(M::C).op("ECOND").coefficient(M::W).op("ECE");
+         b.op("EFM");
+       }),
+       "E-Expected set", true, ""},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    take_terminal();
+    EXPECT_FALSE(locate(each.statement, "divz", 1));
+    EXPECT_EQ(status.text(), each.reason);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, each.program_error);
+    const std::string lines = take_terminal();
+    if (!each.line.empty()) {
+      EXPECT_THAT(lines, HasSubstr(each.line));
+    }
+    EXPECT_THAT(lines, testing::EndsWith(concat("   (ERROR RETURN FROM ROUTINE: ZBRWOV2)\n   (", each.reason, ")\n")));
+    status.clear();
+  }
+}
+
 TEST_F(FailingOperation, ARasMatrixCallEndsTheSearch) {
   formula().call("RAS_MATRIX", [](StatementBuilder& b) { b.coefficient(M::C).op("/").coefficient(M::W); });
   s.op("EFM");
