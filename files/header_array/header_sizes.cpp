@@ -55,6 +55,7 @@ bool file_holds_data(int unit, const Description& description, const Routine& ro
 HeaderSizes hahmd7(int unit, std::string_view header, const SizeQuery& query, Status& status) {
   const Routine routine("HAHMD7", status);
   if (query.find && !find_needed_header(unit, header, routine)) return {};
+  // The description reader has made sure that a 1C header has two dimensions (its code E 3 230).
   const std::optional<Description> description = read_description(unit, header, routine);
   if (!description) return {};
   if (query.backspace) qvbsp(unit, description->records() + 1, status);
@@ -89,6 +90,9 @@ std::optional<Description> fndarr(int unit, std::string_view header, Status& sta
   if (routine.failed() || !found) return std::nullopt;
   std::optional<Description> description = read_description(unit, header, routine);
   if (!description) return std::nullopt;
+  // The description reader has refused a storage method other than FULL and sizes of the wrong sign for a
+  // header of type 2I, 2R or 1C, with its own codes: only the types that it accepts and this routine does not
+  // remain to be refused here.
   if (description->type == "RE" || description->type == "RL") {
     routine.fail("E-UNEXPECTED DATA TYPE");
     return std::nullopt;
