@@ -70,8 +70,8 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
                 left.name, right.name);
     routine.say(" This is because the number of swap components (%i) of %s",
                 static_cast<std::int64_t>(components[0].size()), " on the left hand side");
-    routine.say(" is not equal to the number (%i) on the right hand side.%s",
-                static_cast<std::int64_t>(components[1].size()), " ");
+    routine.say(" is not equal to the number (%i) on the right hand side.",
+                static_cast<std::int64_t>(components[1].size()));
     return fail();
   }
   char first_type = ' ';
