@@ -6,6 +6,7 @@ namespace yarv::test {
 namespace {
 
 using ::testing::Contains;
+using ::testing::Each;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
 using ::testing::SizeIs;
@@ -102,6 +103,28 @@ TEST_F(DisplayAction, ScalarsAndEmptySets) {
   EXPECT_EQ(zgdspi.lines_used, 10 + 3 + 5 + 5);
   EXPECT_THAT(lines, SizeIs(4 + 5 + 5));
   EXPECT_THAT(Lines(lines.begin(), lines.begin() + 5), ElementsAre(" ", " ", " ", " ", StartsWith("+++")));
+}
+
+// The notice of an empty set on a page of its own fills the page with blank lines up to its footer, and the
+// page and the lines written are handed back.
+TEST_F(DisplayAction, TheNoticeOfAnEmptySetOnAPageOfItsOwnEndsWithTheFooter) {
+  zgdspl.new_page_each = true;
+  DisplayedPart empty = whole;
+  empty.counts = shape_of({3, 0});
+  const Lines lines = display(x, empty);
+  ASSERT_FALSE(status.failed()) << status.text();
+  // With a set shown empty the display is of a part.
+  const std::string naming = "Page 1 of Display of the X(REG,COM) part of";
+  // The form feed, the header of four lines, the notice of five, 58 - 9 - 3 blank lines and the footer of two.
+  ASSERT_THAT(lines, SizeIs(1 + 4 + 5 + 46 + 2));
+  EXPECT_EQ(lines.front(), "\f");
+  EXPECT_THAT(Lines(lines.begin() + 1, lines.begin() + 5),
+              ElementsAre(naming, " 'X(REG,COM)'. This part is of size 3x0.", "the label of X", std::string(76, '-')));
+  EXPECT_EQ(lines[7], "  (There is no data to show since one of the sets is empty.)");
+  EXPECT_THAT(Lines(lines.begin() + 10, lines.begin() + 56), Each(" "));
+  EXPECT_THAT(Lines(lines.end() - 2, lines.end()), ElementsAre(std::string(76, '-'), naming));
+  EXPECT_EQ(zgdspi.page, 1);
+  EXPECT_EQ(zgdspi.lines_used, 4 + 5);
 }
 
 // The notice of an empty set on a page of its own stops at its page break when that cannot be written.
