@@ -21,7 +21,10 @@ using namespace verbal_description;
 
 bool allocate_lines(int count, const Routine& routine) {
   desc.allocate(count, routine.status());
-  if (routine.failed()) return false;
+  if (routine.status().failed()) {
+    routine.fail_as_reported();
+    return false;
+  }
   mmdesc = count;
   numdes = 0;
   return true;
@@ -105,7 +108,8 @@ void fqvdcf(const MethodLine& method, Status& status) {
     routine.say(R"(\n Verbal description missing.)");
     return routine.fail("E-no verbal description");
   }
-  // "verbal description =" and the text up to the closing ";"; blanks after "=" are not part of it.
+  // "verbal description =" and the text up to the closing ";", as stored: words on the line of the "=" keep
+  // the blank that the store puts before each word, and the next line keeps its leading blanks.
   const std::string_view stored = statement_text(statement);
   int after_second = 0;
   cmgnwc(statement, 1, after_second, 1, status);
@@ -114,8 +118,7 @@ void fqvdcf(const MethodLine& method, Status& status) {
   while (equals < stored.size() && stored[equals] == ' ') ++equals;
   if (equals >= stored.size() || stored[equals] != '=') return routine.internal_error("E-expected =");
   if (stored.back() != ';') return routine.internal_error("E-expected ;");
-  std::string_view text = stored.substr(equals + 1, stored.size() - equals - 2);
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  const std::string_view text = stored.substr(equals + 1, stored.size() - equals - 2);
 
   const int line_count = 1 + static_cast<int>(std::count(text.begin(), text.end(), line_break_mark));
   if (!allocate_lines(text.empty() ? 4 : line_count + 3, routine)) return;

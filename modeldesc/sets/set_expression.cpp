@@ -70,6 +70,10 @@ class Evaluator {
   bool take_terms() {
     const int end = place_.start + ntermssetexp(request_.setno);
     for (int position = place_.start; position < end; ++position) {
+      const int term = setexparray(position);
+      // A one-element operand takes the next name whichever operand or operator is due, so that one out of
+      // place is first checked against the names there are.
+      if ((term == 0 || term <= kSingletonBase) && !next_singleton()) return false;
       if (!(operand_due_ ? take_operand(position) : take_operator(position))) return false;
     }
     return !operand_due_ || damaged("E-Expect STATE=2 at end of expression");
@@ -135,14 +139,20 @@ class Evaluator {
     return request_.just_do_size || store_.read(routine_, dqinc5::elad(set), block_of(topsetexpstack));
   }
 
-  bool push_singleton(int position) {
+  // The names and their counts come from the Auxiliary Table file. A name beyond those of this set would be
+  // one of the next set's, so that too refuses the file.
+  bool next_singleton() {
     const int entry = place_.singletons_before + ++singletons_seen_;
-    if (entry > dimsetsingletonarray || singletons_seen_ > numsetsingleton(request_.setno)) {
-      routine_.say("SingletonPos=%i, DimSetSingletonArray=%i", entry, dimsetsingletonarray);
-      return internal_error("E-DimSetSingletonArray problem");
-    }
+    if (entry <= dimsetsingletonarray && singletons_seen_ <= numsetsingleton(request_.setno)) return true;
+    routine_.say("SingletonPos=%i, DimSetSingletonArray=%i", entry, dimsetsingletonarray);
+    return damaged("E-DimSetSingletonArray problem");
+  }
+
+  bool push_singleton(int position) const {
     if (!push_operand(1, position)) return false;
-    if (!request_.just_do_size) block_of(topsetexpstack)[0] = setsingletonarray(entry);
+    if (!request_.just_do_size) {
+      block_of(topsetexpstack)[0] = setsingletonarray(place_.singletons_before + singletons_seen_);
+    }
     return true;
   }
 
@@ -165,6 +175,7 @@ class Evaluator {
       return internal_error(std::string("E-When JustDoSize is true, do not expect ") + symbol);
     const std::int64_t size =
         std::int64_t{setexpsizestack(a)} + (symbol == '+' ? 1 : -1) * std::int64_t{setexpsizestack(b)};
+    // A size that a 32-bit integer cannot hold is refused, as its caller refuses a negative one.
     if (std::abs(size) > machine::max_int) return internal_error("E-SSZ(SETNO) problem");
     setexpsizestack(a) = static_cast<int>(size);
     return true;

@@ -11,7 +11,6 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from database_files import BUILD_DIRECTORY, REPOSITORY, built_database
-from equation_system import names
 from example_run import example_files
 from header_array import read_solution_file
 from solution_file import Solution
@@ -210,10 +209,11 @@ class CommandFileExamples(unittest.TestCase):
         text = f"verbal description = Region 2 cuts its tariff\n{second}\n{long_line}\n{letters}\nlast ;\n"
         cut = 'shock t_import_src("good1","region1","region2") = -1 ;\n'
         solution, output = self.simulation("description", cut + text)
-        lines = [line.rstrip() for line in names(read_solution_file(solution)["VDSC"])]
-        # The next line is broken first, at its last blank within 79 characters; its first part joins the "=" line.
+        lines = [line.rstrip() for line in read_solution_file(solution)["VDSC"].values]
+        # The next line is broken first, at its last blank within 79 characters; its first part joins the "=" line,
+        # whose words keep the blank in front of them.
         at = second.rindex(" ", 0, 79)
-        joined = "Region 2 cuts its tariff" + second[:at]
+        joined = " Region 2 cuts its tariff" + second[:at]
         self.assertGreater(len(joined), 79)
         broken = long_line.rindex(" ", 0, 79)
         self.assertEqual(lines[:7], [joined[:79], second[at + 1:], long_line[:broken], long_line[broken + 1:],
@@ -223,7 +223,7 @@ class CommandFileExamples(unittest.TestCase):
         self.assertIn("VERBAL DESCRIPTION IS AS FOLLOWS:\n  \n " + joined[:79], output)
         # With nothing after the "=", no part of a long first line is lost.
         solution, _ = self.simulation("description_below", f"{cut}verbal description =\n{long_line}\nlast ;\n")
-        lines = [line.rstrip() for line in names(read_solution_file(solution)["VDSC"])]
+        lines = [line.rstrip() for line in read_solution_file(solution)["VDSC"].values]
         self.assertEqual(lines[:3], [long_line[:broken], long_line[broken + 1:], "last"])
 
 

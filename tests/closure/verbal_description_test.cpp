@@ -22,7 +22,11 @@ TEST(VerbalDescription, TakesTheLinesOfTheCommandFileAndAddsTheMethodAndTheFile)
   } cases[] = {
       {"verbal description = Region 2 cuts its tariff ;",
        {"euler", kSteps},
-       {"Region 2 cuts its tariff", "[Solution method is euler. Steps = 2,4,6.]", "[CMF file: sim.cmf]"}},
+       {" Region 2 cuts its tariff", "[Solution method is euler. Steps = 2,4,6.]", "[CMF file: sim.cmf]"}},
+      // The text starts right after the "=": the first line below it keeps its indent, as every other line.
+      {"verbal description =\n   Indented\n   too ;",
+       {"euler", kSteps},
+       {"   Indented", "   too", "[Solution method is euler. Steps = 2,4,6.]", "[CMF file: sim.cmf]"}},
       {"verbal description =\nFirst line\n  second line ;",
        {"gragg", kSteps, 3},
        {"First line", "  second line", "[Solution method is gragg. Steps = 2,4,6. 3 subintervals.]",
@@ -32,7 +36,7 @@ TEST(VerbalDescription, TakesTheLinesOfTheCommandFileAndAddsTheMethodAndTheFile)
        {"", "[Solution method is euler. Steps = 2,4,6. Automatic accuracy.]", "[CMF file: sim.cmf]"}},
       {"verbal description = " + std::string(90, 'v') + " ;",
        {"euler", std::span(kSteps).first(1)},
-       {std::string(79, 'v'), "[Solution method is euler. Steps = 2.]", "[CMF file: sim.cmf]"}},
+       {" " + std::string(78, 'v'), "[Solution method is euler. Steps = 2.]", "[CMF file: sim.cmf]"}},
   };
   for (const auto& expected : cases) {
     SCOPED_TRACE(expected.text);
@@ -42,6 +46,43 @@ TEST(VerbalDescription, TakesTheLinesOfTheCommandFileAndAddsTheMethodAndTheFile)
     EXPECT_EQ(description(), expected.lines);
     EXPECT_THAT(run.terminal(), HasSubstr("VERBAL DESCRIPTION IS AS FOLLOWS:"));
   }
+}
+
+// The name of the Command file is laid over as many lines as it needs after "[CMF file: ", with "]" after it;
+// a description from the Command file has room for two such lines after its method line.
+TEST(VerbalDescription, NamesTheCommandFileWhenItsLinesFit) {
+  const auto name_of = [](std::size_t length) { return std::string(length - 4, 'n') + ".cmf"; };
+  const struct {
+    std::size_t name_length;
+    std::vector<std::string> file_lines;
+  } cases[] = {
+      {68, {"[CMF file: " + name_of(68), "]"}},
+      {69, {"[CMF file: " + name_of(69).substr(0, 68), "f]"}},
+      {146, {"[CMF file: " + name_of(146).substr(0, 68), name_of(146).substr(68) + "]"}},
+      {147, {}},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.name_length);
+    CommandRun run("verbal description =\none\ntwo\nthree ;", name_of(expected.name_length));
+    fqvdcf({"euler", kSteps}, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(verbal_description::mmdesc, 6);
+    std::vector<std::string> lines{"one", "two", "three", "[Solution method is euler. Steps = 2,4,6.]"};
+    lines.insert(lines.end(), expected.file_lines.begin(), expected.file_lines.end());
+    EXPECT_EQ(description(), lines);
+  }
+}
+
+// The method line is cut at 79 characters, closing bracket and all.
+TEST(VerbalDescription, CutsALongMethodLine) {
+  const std::vector<int> many{100000001, 200000002, 300000003};
+  CommandRun run("verbal description = ;");
+  fqvdcf({"gragg", many, 12, false}, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::string full = "[Solution method is gragg. Steps = 100000001,200000002,300000003. 12 subintervals.]";
+  ASSERT_GT(full.size(), 79u);
+  EXPECT_EQ(description(), (std::vector<std::string>{"", full.substr(0, 79), "[CMF file: sim.cmf]"}));
+  EXPECT_EQ(verbal_description::mmdesc, 4);
 }
 
 TEST(VerbalDescription, IsRequiredOnceInACommandFile) {
@@ -61,6 +102,16 @@ TEST(VerbalDescription, IsTypedAtTheTerminalUpToTheEndLine) {
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_EQ(description(), (std::vector<std::string>{"A tariff cut", "  **end",
                                                      "[Solution method is johansen. Steps = 2.]"}));
+}
+
+// "**end" on the first line leaves room for the method line alone.
+TEST(VerbalDescription, TypedAsNothingKeepsTheMethodLineAlone) {
+  CommandRun run;
+  run.type("**end\n");
+  vbdsc({"euler", std::span(kSteps).first(1), 1, false}, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(verbal_description::mmdesc, 1);
+  EXPECT_EQ(description(), (std::vector<std::string>{"[Solution method is euler. Steps = 2.]"}));
 }
 
 // A typed line is read as 79 characters: what stands beyond them is lost, also after "**end".

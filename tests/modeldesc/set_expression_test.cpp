@@ -84,6 +84,9 @@ TEST_F(SetExpression, FailedTestsNameTheirOperands) {
     EXPECT_EQ(status.text(), each.status);
     EXPECT_THAT(terminal(), HasSubstr("expression for set \"RESULT\"."));
     EXPECT_THAT(terminal(), HasSubstr(each.message));
+    EXPECT_THAT(terminal(), HasSubstr(each.status == "E-Sets not disjoint"
+                                          ? R"( Maybe use operator "UNION" here instead of "+"?)"
+                                          : R"( Maybe use relative complement operator "\" here instead of "-"?)"));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   }
 }
@@ -103,6 +106,37 @@ TEST_F(SetExpression, MalformedExpressionsAreRefused) {
   for (const auto& [terms, expected] : cases) {
     evaluate(terms);
     EXPECT_EQ(status.text(), expected);
+  }
+}
+
+// A one-element operand takes the next of the set's names even where an operator is due, so a third one, with
+// two names, is one too many before it is one out of place; and a set never takes the names of the next set.
+TEST_F(SetExpression, OneElementOperandsBeyondTheirNamesRefuseTheFile) {
+  const struct {
+    std::vector<int> other, result;
+    std::string_view line;
+  } cases[] = {
+      {{First}, {First, Union, Second, -23}, "SingletonPos=4, DimSetSingletonArray=3"},
+      {{First}, {First, Union, Second, 0}, "SingletonPos=4, DimSetSingletonArray=3"},
+      {{First, Union, Second}, {First}, "SingletonPos=2, DimSetSingletonArray=3"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.line);
+    model.sets = {{"A", {"a", "b", "c"}},
+                  {"B", {"d", "C", "b"}},
+                  {"C", {"c"}},
+                  {"EMPTY"},
+                  aux::expression_set("OTHER", each.other, {"other"}),
+                  aux::expression_set("RESULT", each.result, {"x", "b"})};
+    restart();
+    model.write("toy");
+    bool ok = start();
+    for (int set = 1; ok && set <= kResult; ++set) ok = build_set(set);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(status.text(), "E-DimSetSingletonArray problem");
+    EXPECT_THAT(terminal(), HasSubstr(each.line));
+    EXPECT_THAT(terminal(), HasSubstr("The Auxiliary files are damaged."));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   }
 }
 
