@@ -11,6 +11,12 @@
 namespace yarv {
 namespace {
 
+// What the file holds does not fit together.
+void refuse_file(const Routine& routine, std::string_view reason) {
+  say_file_is_damaged(routine.status());
+  routine.fail(reason);
+}
+
 void say_incompatible(const Routine& routine) {
   routine.say(R"(\n The BCV file you are reading is not compatible %s.)", "the model Auxiliary files");
 }
@@ -148,7 +154,7 @@ int zgrtb1(int unit, int nstf, Status& status) {
   const int statuses = total_of(unit, "ELST", status);
   if (routine.failed() || !subsets_are_sound(nstf, routine)) return 0;
   if (statuses != nstf) {
-    routine.internal_error("E-N1/NUMSTF problem");
+    refuse_file(routine, "E-N1/NUMSTF problem");
     return 0;
   }
   read_column(unit, "ELST", dqinc5::stelst, nstf, status);
@@ -158,7 +164,7 @@ int zgrtb1(int unit, int nstf, Status& status) {
   const std::int64_t names = named_element_count(nstf);
   const std::int64_t room = connection(unit)->size() / static_cast<std::int64_t>(ElementName::size());
   if (names > std::min<std::int64_t>(room, dqinc3::kMaxNames - 1)) {
-    routine.internal_error("E-NEltExpect too large");
+    refuse_file(routine, "E-NEltExpect too large");
     return 0;
   }
   qvseha(dqinc1::echo1 ? "on" : "off", status);
@@ -170,7 +176,7 @@ void zgszub(char action, int nstf, Status& status) {
   if (action != 'e') return routine.internal_error(concat("E-Unexpected ACTION ", std::string(1, action)));
   if (nstf < dqinc5::numst) return routine.internal_error("E-NUMST,NUMSTF problem");
   for (int set = 1; set <= nstf; ++set) {
-    if (dqinc5::elad(set) < dqinc5::ssz(set)) return routine.internal_error("E-SZUBF/SSZ problem");
+    if (dqinc5::elad(set) < dqinc5::ssz(set)) return refuse_file(routine, "E-SZUBF/SSZ problem");
     dqinc5::szub(set) = dqinc5::ssz(set);
   }
   dqinc5::numst = nstf;

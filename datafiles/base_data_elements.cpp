@@ -15,6 +15,12 @@ using dqinc5::numst;
 using dqinc5::ssz;
 using dqinc5::stelst;
 
+// What the file holds does not fit together.
+void refuse_file(const Routine& routine, std::string_view reason) {
+  say_file_is_damaged(routine.status());
+  routine.fail(reason);
+}
+
 // The headers of a file of write type "4b" have no descriptions.
 struct BaseFile {
   int unit;
@@ -39,7 +45,7 @@ bool read_element_statuses(const BaseFile& file) {
   const TextArray statuses = get_strings(file.unit, "ELST", file.status());
   if (file.routine.failed()) return false;
   if (statuses.length() != 1) {
-    file.routine.internal_error("E-NCRead problem");
+    refuse_file(file.routine, "E-NCRead problem");
     return false;
   }
   if (!check.equal(statuses.size(), numst, "E 1 110")) return false;
@@ -52,9 +58,9 @@ bool compute_addresses(const Routine& routine) {
   for (int set = 1; set <= numst; ++set) {
     const bool named = stelst(set) == element_code::kKnown;
     if (ssz(set) < 0) {
-      routine.internal_error("E-Expect STSZ at least zero");
+      refuse_file(routine, "E-Expect STSZ at least zero");
     } else if (!named && stelst(set) != element_code::kNone) {
-      routine.internal_error(concat("E-Unexpected STELST:", std::string(1, stelst(set))));
+      refuse_file(routine, concat("E-Unexpected STELST:", std::string(1, stelst(set))));
     }
     if (routine.status().failed() || !Checker(routine).at_most(next, machine::max_int, "E 1 120"))
       return false;
@@ -75,16 +81,16 @@ bool names_fit(int found, const Routine& routine) {
   const std::int64_t expected = named_element_count(numst);
   if (found < expected) {
     routine.say("NEltExpect=%i, NEltFound=%i", expected, found);
-    routine.internal_error("E-NEltExpect too large");
+    refuse_file(routine, "E-NEltExpect too large");
   } else if (found > dqinc3::mmel) {
     routine.say("MMEL=%i, NEltFound=%i", dqinc3::mmel, found);
-    routine.internal_error("E-MMEL not large enough");
+    refuse_file(routine, "E-MMEL not large enough");
   }
   for (int set = 1; set <= numst && !routine.status().failed(); ++set) {
     if (!has_named_elements(set) || elad(set) <= 0 || std::int64_t{elad(set)} + ssz(set) - 1 <= found)
       continue;
     routine.say("Set number %i", set);
-    routine.internal_error("E-Not room for elements of set in STEL");
+    refuse_file(routine, "E-Not room for elements of set in STEL");
   }
   return !routine.status().failed();
 }
@@ -110,7 +116,7 @@ bool read_names_of_set(int set, const BaseFile& file) {
   Status& status = file.status();
   if (set > 999) {
     file.routine.say("Unable to write header Eddd for set %i", set);
-    file.routine.internal_error("E - too many sets ");
+    refuse_file(file.routine, "E - too many sets ");
     return false;
   }
   if (!file.has("E" + numbered_header(set).substr(1))) return false;

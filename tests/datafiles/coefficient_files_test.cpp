@@ -411,7 +411,7 @@ TEST_F(CoefficientFiles, TheElementStatusesOfADescribedFileAreReadByTheReaderOfS
   };
   const Case cases[] = {{{}, "E-HEADER NOT FOUND", "There is no header 'ELST' on the file.", false},
                         {std::vector<std::string>(static_cast<std::size_t>(dqinc5::numst), "kk"),
-                         "E-NCRead problem", "RDSTE2", true}};
+                         "E-NCRead problem", "does not fit together: it may be damaged.", false}};
   for (const Case& c : cases) {
     status.clear();
     qvbas1::qvinternalerroroccurred = false;
@@ -432,7 +432,7 @@ TEST_F(CoefficientFiles, TheElementStatusesOfADescribedFileAreReadByTheReaderOfS
     const std::string shown = terminal().substr(before.size());
     EXPECT_THAT(shown, HasSubstr(c.shown));
     // A missing header is the reader's to report, not the size query's.
-    EXPECT_THAT(shown, HasSubstr(c.internal ? "RDSTE2" : "GETCVN"));
+    EXPECT_THAT(shown, HasSubstr(c.statuses.empty() ? "GETCVN" : "RDSTE2"));
     EXPECT_THAT(shown, Not(HasSubstr("HAHMD7")));
     clnwhf(reread, "delete", status);
   }
