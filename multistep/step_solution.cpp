@@ -32,6 +32,10 @@ class ClassWalk {
   int next_ = 0;
 };
 
+// FULSOL is sized from the same statuses and counts as the layouts below, so one that is too short is the
+// program's fault: it is reported in order rather than written past. The same holds for the checks of its room
+// in zgspdv and zgcmpv, and for the count of values read back from the current-step subtotals file, which this
+// run wrote itself.
 void check_solution_lengths(const Routine& routine) {
   if (dqinc5::fulsol.size() < std::max(dqinc1::totcol, dqinc5::tbcol)) {
     routine.internal_error("E-FULSOL too short");
