@@ -1,8 +1,10 @@
+#include <functional>
 #include <numeric>
 
 #include "frame/common/zgmnz.h"
 #include "solve/internal/store_growth.h"
 #include "solve/solve.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -108,6 +110,92 @@ TEST_F(StoreGrowth, TheOpeningOfTheWorkFileIsEchoedWhenOpeningsAre) {
     EXPECT_EQ(occurrences(take_terminal(), "(Opened new binary file 'qvxxx.w5k'.)"), echo ? 2 : 0);
     EXPECT_EQ(qvefo(), echo);
   }
+}
+
+
+// Where the work file cannot be created, the call ends there: nothing is given back, no other name is tried.
+TEST_F(StoreGrowth, AWorkFileThatCannotBeCreatedEndsTheCall) {
+  qvbas1::zgmnzworkfile = "missing/run.w5k";
+  const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+      {"ZGSVRAMNZ", [&] { zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::all, false, 25, compress_on, status); }},
+      {"ZGSVRAEQCOL", [&] { zgmnz::zgsvraeqcol(6, status); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    status.clear();
+    fill_store(10, 10, 10);
+    call();
+    EXPECT_EQ(status.text(), "E-Unable to open work file");
+    const std::string output = take_terminal();
+    EXPECT_EQ(occurrences(output, "UNABLE TO CREATE NEW FILE 'missing/run.w5k'"), 1);
+    EXPECT_EQ(occurrences(output, "UNABLE TO CREATE NEW FILE"), 1);
+    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: " + name + ")"));
+    EXPECT_THAT(output, Not(HasSubstr("Opened new")));
+    EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(10, 10, 10));
+    expect_contents_kept(10, 10, 10);
+    EXPECT_TRUE(list_directory().empty());
+  }
+}
+
+// An array to be given back that is not there is a fault of the program: the call ends with the report, its
+// work file removed.
+TEST_F(StoreGrowth, AnArrayThatIsNotThereWhenItIsGivenBackEndsTheCall) {
+  const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+      {"ZGSVRAMNZ", [&] { zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::all, false, 25, compress_on, status); }},
+      {"ZGSVRAEQCOL", [&] { zgmnz::zgsvraeqcol(0, status); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    status.clear();
+    fill_store(10, 10, 10);
+    zgmnz::eqcol.release();
+    call();
+    EXPECT_EQ(status.text(), "E-Trying to deallocate something not allocated");
+    const std::string output = take_terminal();
+    EXPECT_THAT(output, HasSubstr("Trying to deallocate something not allocated."));
+    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: " + name + ")"));
+    EXPECT_THAT(output, Not(HasSubstr("MMNZ")));
+    EXPECT_TRUE(list_directory().empty());
+  }
+}
+
+// No try fits: the analysis goes on with its arrays as they were and compression on, any other caller stops.
+TEST_F(StoreGrowth, WhenNoTryFitsOnlyTheAnalysisGoesOn) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  constexpr int kHuge = 1 << 28;  // a GiB of values, more than the limit leaves
+  qvbas1::increasemmnzratema48 = "medium";
+  for (const std::string caller : {"ma48ag", "ZGSIM3"}) {
+    SCOPED_TRACE(caller);
+    const bool analysis = caller == "ma48ag";
+    status.clear();
+    fill_store(10, 10, 10);
+    qvbas1::compressma48a = "no";
+    zgmnz::numnwalnz = 0;
+    {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      zgmnz::zgsvramnz(caller, zgmnz::Grow::all, true, kHuge, compress_on, status);
+    }
+    const std::string output = take_terminal();
+    EXPECT_EQ(status.text(), analysis ? "" : "E-Insufficient memory");
+    EXPECT_EQ(compress_on, analysis);
+    EXPECT_EQ(qvbas1::compressma48a, analysis ? "yes" : "no");
+    EXPECT_EQ(zgmnz::numnwalnz, 0);
+    EXPECT_THAT(output, HasSubstr("(ZGSVRAMNZ - TRY 1 did not work)"));
+    EXPECT_EQ(occurrences(output, "INFORMATION. Could not increase MMNZ etc because\n      of insufficient memory."),
+              analysis ? 1 : 0);
+    EXPECT_TRUE(list_directory().empty());
+    if (analysis) {
+      EXPECT_THAT(output, HasSubstr("[ZGSVRAMNZ. Reallocated MMNZ=10, MMNZ1=10, MMNZ2=10.]"));
+      EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(10, 10, 10));
+      expect_contents_kept(10, 10, 10);
+    } else {
+      EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSVRAMNZ)"));
+    }
+  }
+#endif
 }
 
 }  // namespace
