@@ -113,6 +113,24 @@ TEST_F(StoreGrowth, TheOpeningOfTheWorkFileIsEchoedWhenOpeningsAre) {
 }
 
 
+// Arrays longer than one record of the work file come back whole; the column array shortened to its own
+// length is still rewritten, and says so.
+TEST_F(StoreGrowth, LongArraysAndAnUnchangedLengthComeBackWhole) {
+  fill_store(20000, 20000, 20000);
+  zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::all, false, 20001, compress_on, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(20001, 20001, 20001));
+  expect_contents_kept(20000, 20000, 20000);
+  EXPECT_EQ(zgmnz::eqcoef(20001), -123.123f);
+  take_terminal();
+  zgmnz::zgsvraeqcol(20001, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(zgmnz::mmnz2, 20001);
+  expect_contents_kept(20000, 20000, 20000);
+  EXPECT_THAT(take_terminal(), HasSubstr("[ZGSVRAEQCOL. Reallocating MMNZ2 from 20001 down to 20001.]"));
+  EXPECT_TRUE(list_directory().empty());
+}
+
 // Where the work file cannot be created, the call ends there: nothing is given back, no other name is tried.
 TEST_F(StoreGrowth, AWorkFileThatCannotBeCreatedEndsTheCall) {
   qvbas1::zgmnzworkfile = "missing/run.w5k";
@@ -193,6 +211,56 @@ TEST_F(StoreGrowth, WhenNoTryFitsOnlyTheAnalysisGoesOn) {
       expect_contents_kept(10, 10, 10);
     } else {
       EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSVRAMNZ)"));
+    }
+  }
+#endif
+}
+
+
+// Near the largest integer the rate is lowered for the rest of the run, once, with the reason; "slow" asks for
+// exactly the minimum.
+TEST_F(StoreGrowth, TheRateIsLoweredNearTheLargestInteger) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  struct Case {
+    std::string rate;
+    int new_min;
+    std::string lowered;
+    std::string first_try;
+  };
+  // 0.98 of the largest integer is about 2104533975: 1.3 x 1700000000 passes it, 1.2 x 1700000000 does not.
+  const std::vector<Case> cases = {
+      {"veryfast", 1700000000, "medium", "Trying MMNZ=2040000128,"},
+      {"fast", 1700000000, "medium", "Trying MMNZ=2040000128,"},
+      {"medium", 1800000000, "slow", "Trying MMNZ=1800000000,"},
+      {"veryfast", 1800000000, "slow", "Trying MMNZ=1800000000,"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.rate + " " + std::to_string(each.new_min));
+    qvbas1::increasemmnzratema48 = each.rate;
+    std::string output;
+    for (int call = 1; call <= 2; ++call) {
+      status.clear();
+      fill_store(10, 10, 10);
+      {
+        const AddressSpaceLimit limit;
+        ASSERT_TRUE(limit.set());
+        zgmnz::zgsvramnz("ZGSIM3", zgmnz::Grow::all, true, each.new_min, compress_on, status);
+      }
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(qvbas1::increasemmnzratema48, each.lowered);
+      output = take_terminal();
+      EXPECT_EQ(occurrences(output, "Are setting INCREASE_MMNZ"), call == 1 ? 1 : 0) << output;
+      EXPECT_EQ(occurrences(output, concat("to \"", each.lowered, "\" since new minimum value ",
+                                           std::to_string(each.new_min), " for MMNZ\n")),
+                call == 1 ? 1 : 0);
+      EXPECT_EQ(occurrences(output, "is close to the largest value 2147483647 allowed."), call == 1 ? 1 : 0);
+      EXPECT_EQ(occurrences(output, "[TopicID:qvd5.5.2.2]"), call == 1 ? 1 : 0);
+      EXPECT_THAT(output, HasSubstr(each.first_try));
+      if (each.lowered == "slow") {
+        EXPECT_EQ(occurrences(output, "Trying MMNZ="), 1);
+      }
     }
   }
 #endif
