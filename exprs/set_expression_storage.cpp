@@ -24,6 +24,9 @@ void regrow(const Routine& routine, std::string_view when_missing, int capacity,
             First& first, Others&... others) {
   if (!first.allocated()) return routine.internal_error(when_missing);
   if (capacity <= capacity_variable) return routine.internal_error("E-Expect to be increasing size");
+  // Each array is made at its new length before its old one is given back, so a failed allocation leaves it as
+  // it was, contents and all, rather than unallocated under a capacity that still names its old length. The
+  // capacity changes only when every array of the group has the new length.
   Status& status = routine.status();
   first.resize(capacity, status);
   ((status.failed() ? void() : others.resize(capacity, status)), ...);

@@ -39,10 +39,16 @@ std::int64_t times(std::int64_t value, float factor) {
   return static_cast<std::int64_t>(static_cast<float>(value) * factor);
 }
 
+bool name_is_taken(const std::string& name) {
+  std::error_code unused;
+  return std::filesystem::exists(std::filesystem::symlink_status(name, unused));
+}
+
 // The work file lives for one call and is created afresh, never over a file that exists: a file of the
 // run's name that is already there (left by a run that was killed, say) is neither truncated nor deleted at
 // the end; another name is taken. A name that is taken is passed over before it is tried, so that no failure
-// to create is reported for what the run handles itself.
+// to create is reported for what the run handles itself. A name that is still free after its creation failed
+// (a folder that is missing or closed to writing) ends the call: another name is not tried for it.
 class WorkFile {
  public:
   bool open(const Routine& routine) {
@@ -50,13 +56,14 @@ class WorkFile {
     if (routine.failed()) return false;
     std::string name = qvbas1::zgmnzworkfile.empty() ? std::string(kDefaultName) : qvbas1::zgmnzworkfile;
     for (int tried = 1; tried <= kNamesTried; ++tried) {
-      std::error_code unused;
-      const bool taken = std::filesystem::exists(std::filesystem::symlink_status(name, unused));
-      if (!taken && opflpn(unit_, name, "tmp", "unformatted", routine.status())) {
-        open_ = true;
-        return true;
+      if (!name_is_taken(name)) {
+        if (opflpn(unit_, name, "tmp", "unformatted", routine.status())) {
+          open_ = true;
+          return true;
+        }
+        if (routine.failed()) return false;
+        if (!name_is_taken(name)) break;
       }
-      if (routine.failed()) return false;
       name = qvtmn2(".w5k", name);
     }
     routine.fail("E-Unable to open work file");
@@ -111,6 +118,24 @@ void release_saved(const Saved& saved) {
   if (saved.coefficients) eqcoef.release();
   if (saved.rows) eqrow.release();
   if (saved.columns) eqcol.release();
+}
+
+// Gives back the arrays whose contents are on the work file, in the order they were saved; one that is not
+// there is reported and ends the call.
+template <class T>
+bool give_back(const Routine& routine, Array<T>& array) {
+  if (!array.allocated()) {
+    qvderr(1, routine.status());
+    routine.fail_as_reported();
+    return false;
+  }
+  array.release();
+  return true;
+}
+
+bool give_back_saved(const Routine& routine, const Saved& saved) {
+  return (!saved.coefficients || give_back(routine, eqcoef)) && (!saved.rows || give_back(routine, eqrow)) &&
+         (!saved.columns || give_back(routine, eqcol));
 }
 
 bool read_back(const Routine& routine, int unit, const Saved& saved, const std::array<std::int64_t, 3>& old) {
@@ -230,7 +255,7 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
   if (!routine.failed() && saved.rows) wr1i1(file.unit(), eqrow, 1, static_cast<int>(old[0]), status);
   if (!routine.failed() && saved.columns) wr1i1(file.unit(), eqcol, 1, static_cast<int>(old[2]), status);
   if (routine.failed()) return;
-  release_saved(saved);
+  if (!give_back_saved(routine, saved)) return;
 
   std::int64_t previous = -1;
   bool grown = false;
@@ -322,7 +347,7 @@ void zgsvraeqcol(std::int64_t new_length, Status& status) {
   if (!file.open(routine)) return;
   wr1i1(file.unit(), eqcol, 1, static_cast<int>(new_length), status);
   if (routine.failed()) return;
-  eqcol.release();
+  if (!give_back(routine, eqcol)) return;
   routine.say("  [%t. Reallocating MMNZ2 from %i down to %i.]", "ZGSVRAEQCOL", original, new_length);
   if (routine.failed()) return;
   if (!eqcol.try_allocate({new_length})) {

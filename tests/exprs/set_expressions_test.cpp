@@ -1,4 +1,5 @@
 #include "exprs/exprs.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/auxiliary_writer.h"
 #include "tests/support/run_test.h"
 
@@ -118,6 +119,42 @@ TEST_F(SetExpressionData, AFileWithoutExpressionsIsAccepted) {
   EXPECT_EQ(status.text(), "");
   EXPECT_THAT(ntermssetexp, ElementsAre(0, 0));
   EXPECT_EQ(dimsetexparray, 1);
+}
+
+
+// A regrowth that cannot have its memory keeps the stack as it was.
+TEST_F(SetExpressionData, AFailedRegrowthKeepsTheStackAsItWas) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  constexpr int kHuge = 1 << 27;  // 512 MiB of integers, more than the limit leaves
+  zgasetexpstack(true, status);
+  setexpeltstack(1) = "first";
+  setexpeltstack(2) = "second";
+  setexpstartstack(2) = 7;
+  take_terminal();
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    zgrasetexpeltstack(kHuge, status);
+  }
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRASetExpEltStack)"));
+  EXPECT_EQ(dimsetexpeltstack, 2);
+  ASSERT_EQ(setexpeltstack.size(), 2);
+  EXPECT_EQ(setexpeltstack(1).str(), "first");
+  EXPECT_EQ(setexpeltstack(2).str(), "second");
+  status.clear();
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    zgrasetexpstack(kHuge, status);
+  }
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_EQ(dimsetexpstack, 2);
+  ASSERT_EQ(setexpstartstack.size(), 2);
+  EXPECT_EQ(setexpstartstack(2), 7);
+#endif
 }
 
 }  // namespace

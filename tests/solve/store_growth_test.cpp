@@ -1,8 +1,10 @@
+#include <functional>
 #include <numeric>
 
 #include "frame/common/zgmnz.h"
 #include "solve/internal/store_growth.h"
 #include "solve/solve.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -108,6 +110,160 @@ TEST_F(StoreGrowth, TheOpeningOfTheWorkFileIsEchoedWhenOpeningsAre) {
     EXPECT_EQ(occurrences(take_terminal(), "(Opened new binary file 'qvxxx.w5k'.)"), echo ? 2 : 0);
     EXPECT_EQ(qvefo(), echo);
   }
+}
+
+
+// Arrays longer than one record of the work file come back whole; the column array shortened to its own
+// length is still rewritten, and says so.
+TEST_F(StoreGrowth, LongArraysAndAnUnchangedLengthComeBackWhole) {
+  fill_store(20000, 20000, 20000);
+  zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::all, false, 20001, compress_on, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(20001, 20001, 20001));
+  expect_contents_kept(20000, 20000, 20000);
+  EXPECT_EQ(zgmnz::eqcoef(20001), -123.123f);
+  take_terminal();
+  zgmnz::zgsvraeqcol(20001, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(zgmnz::mmnz2, 20001);
+  expect_contents_kept(20000, 20000, 20000);
+  EXPECT_THAT(take_terminal(), HasSubstr("[ZGSVRAEQCOL. Reallocating MMNZ2 from 20001 down to 20001.]"));
+  EXPECT_TRUE(list_directory().empty());
+}
+
+// Where the work file cannot be created, the call ends there: nothing is given back, no other name is tried.
+TEST_F(StoreGrowth, AWorkFileThatCannotBeCreatedEndsTheCall) {
+  qvbas1::zgmnzworkfile = "missing/run.w5k";
+  const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+      {"ZGSVRAMNZ", [&] { zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::all, false, 25, compress_on, status); }},
+      {"ZGSVRAEQCOL", [&] { zgmnz::zgsvraeqcol(6, status); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    status.clear();
+    fill_store(10, 10, 10);
+    call();
+    EXPECT_EQ(status.text(), "E-Unable to open work file");
+    const std::string output = take_terminal();
+    EXPECT_EQ(occurrences(output, "UNABLE TO CREATE NEW FILE 'missing/run.w5k'"), 1);
+    EXPECT_EQ(occurrences(output, "UNABLE TO CREATE NEW FILE"), 1);
+    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: " + name + ")"));
+    EXPECT_THAT(output, Not(HasSubstr("Opened new")));
+    EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(10, 10, 10));
+    expect_contents_kept(10, 10, 10);
+    EXPECT_TRUE(list_directory().empty());
+  }
+}
+
+// An array to be given back that is not there is a fault of the program: the call ends with the report, its
+// work file removed.
+TEST_F(StoreGrowth, AnArrayThatIsNotThereWhenItIsGivenBackEndsTheCall) {
+  const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+      {"ZGSVRAMNZ", [&] { zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::all, false, 25, compress_on, status); }},
+      {"ZGSVRAEQCOL", [&] { zgmnz::zgsvraeqcol(0, status); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    status.clear();
+    fill_store(10, 10, 10);
+    zgmnz::eqcol.release();
+    call();
+    EXPECT_EQ(status.text(), "E-Trying to deallocate something not allocated");
+    const std::string output = take_terminal();
+    EXPECT_THAT(output, HasSubstr("Trying to deallocate something not allocated."));
+    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: " + name + ")"));
+    EXPECT_THAT(output, Not(HasSubstr("MMNZ")));
+    EXPECT_TRUE(list_directory().empty());
+  }
+}
+
+// No try fits: the analysis goes on with its arrays as they were and compression on, any other caller stops.
+TEST_F(StoreGrowth, WhenNoTryFitsOnlyTheAnalysisGoesOn) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  constexpr int kHuge = 1 << 28;  // a GiB of values, more than the limit leaves
+  qvbas1::increasemmnzratema48 = "medium";
+  for (const std::string caller : {"ma48ag", "ZGSIM3"}) {
+    SCOPED_TRACE(caller);
+    const bool analysis = caller == "ma48ag";
+    status.clear();
+    fill_store(10, 10, 10);
+    qvbas1::compressma48a = "no";
+    zgmnz::numnwalnz = 0;
+    {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      zgmnz::zgsvramnz(caller, zgmnz::Grow::all, true, kHuge, compress_on, status);
+    }
+    const std::string output = take_terminal();
+    EXPECT_EQ(status.text(), analysis ? "" : "E-Insufficient memory");
+    EXPECT_EQ(compress_on, analysis);
+    EXPECT_EQ(qvbas1::compressma48a, analysis ? "yes" : "no");
+    EXPECT_EQ(zgmnz::numnwalnz, 0);
+    EXPECT_THAT(output, HasSubstr("(ZGSVRAMNZ - TRY 1 did not work)"));
+    EXPECT_EQ(occurrences(output, "INFORMATION. Could not increase MMNZ etc because\n      of insufficient memory."),
+              analysis ? 1 : 0);
+    EXPECT_TRUE(list_directory().empty());
+    if (analysis) {
+      EXPECT_THAT(output, HasSubstr("[ZGSVRAMNZ. Reallocated MMNZ=10, MMNZ1=10, MMNZ2=10.]"));
+      EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(10, 10, 10));
+      expect_contents_kept(10, 10, 10);
+    } else {
+      EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSVRAMNZ)"));
+    }
+  }
+#endif
+}
+
+
+// Near the largest integer the rate is lowered for the rest of the run, once, with the reason; "slow" asks for
+// exactly the minimum.
+TEST_F(StoreGrowth, TheRateIsLoweredNearTheLargestInteger) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  struct Case {
+    std::string rate;
+    int new_min;
+    std::string lowered;
+    std::string first_try;
+  };
+  // 0.98 of the largest integer is about 2104533975: 1.3 x 1700000000 passes it, 1.2 x 1700000000 does not.
+  const std::vector<Case> cases = {
+      {"veryfast", 1700000000, "medium", "Trying MMNZ=2040000128,"},
+      {"fast", 1700000000, "medium", "Trying MMNZ=2040000128,"},
+      {"medium", 1800000000, "slow", "Trying MMNZ=1800000000,"},
+      {"veryfast", 1800000000, "slow", "Trying MMNZ=1800000000,"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.rate + " " + std::to_string(each.new_min));
+    qvbas1::increasemmnzratema48 = each.rate;
+    std::string output;
+    for (int call = 1; call <= 2; ++call) {
+      status.clear();
+      fill_store(10, 10, 10);
+      {
+        const AddressSpaceLimit limit;
+        ASSERT_TRUE(limit.set());
+        zgmnz::zgsvramnz("ZGSIM3", zgmnz::Grow::all, true, each.new_min, compress_on, status);
+      }
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(qvbas1::increasemmnzratema48, each.lowered);
+      output = take_terminal();
+      EXPECT_EQ(occurrences(output, "Are setting INCREASE_MMNZ"), call == 1 ? 1 : 0) << output;
+      EXPECT_EQ(occurrences(output, concat("to \"", each.lowered, "\" since new minimum value ",
+                                           std::to_string(each.new_min), " for MMNZ\n")),
+                call == 1 ? 1 : 0);
+      EXPECT_EQ(occurrences(output, "is close to the largest value 2147483647 allowed."), call == 1 ? 1 : 0);
+      EXPECT_EQ(occurrences(output, "[TopicID:qvd5.5.2.2]"), call == 1 ? 1 : 0);
+      EXPECT_THAT(output, HasSubstr(each.first_try));
+      if (each.lowered == "slow") {
+        EXPECT_EQ(occurrences(output, "Trying MMNZ="), 1);
+      }
+    }
+  }
+#endif
 }
 
 }  // namespace
