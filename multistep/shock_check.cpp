@@ -238,6 +238,8 @@ void zgcshs(std::string_view action, const SubintervalFractions& fractions, Stat
     }
     if (state != 'c') continue;
     ++cv;
+    // The condensed variables are those of status 'c', so there are no more of them than the table has: one more
+    // is the program's fault, reported in order rather than read past the table.
     if (cv > numcvc) return routine.internal_error("E-NUMCVC problem");
     const std::string_view name = dqinc1::cvcnam(cv).trimmed();
     const bool compared = exogenous.counts[static_cast<std::size_t>(cv - 1)] > 0 && dqinc1::excmp(cv) > 0;
