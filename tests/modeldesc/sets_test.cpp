@@ -4,6 +4,7 @@
 #include "frame/common/zgtpei.h"
 #include "frame/common/zgtpsi.h"
 #include "tests/modeldesc/toy_run.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test {
 namespace {
@@ -296,6 +297,39 @@ TEST_F(Sets, RankedByACoefficientOrAVariable) {
 
   model.sets[1] = ranked(3, "u");
   EXPECT_FALSE(build_all());
+}
+
+// Without memory for its work vectors the ranking stores no name and fails under its own name.
+TEST_F(Sets, ARankingWithoutRoomForItsWorkVectorsStoresNothing) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  constexpr std::int64_t kLarge = std::int64_t{1} << 27;  // half a GiB of values, more than the limit leaves
+  Array<float> values;
+  values.allocate(kLarge, status);
+  dqinc3::allel("p", 2, status);
+  ASSERT_EQ(status.text(), "");
+  dqinc3::stel(1) = "a";
+  dqinc3::stel(2) = "b";
+  take_terminal();
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    zgstrnk(values, false, 1, 2, status);
+  }
+  values.release();
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  status.clear();
+  EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSTRNK)"));
+  EXPECT_EQ(dqinc3::stel(2), "b");
+
+  const std::vector<float> three{2, 3, 1};
+  dqinc3::allel("d", 6, status);
+  for (int at = 1; at <= 3; ++at) dqinc3::stel(at) = std::string(1, static_cast<char>('a' + at - 1));
+  zgstrnk(three, true, 1, 4, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(dqinc3::stel.slice(4, 3), ElementsAre("b", "a", "c"));
 }
 
 TEST_F(Sets, EachSetIsBuiltOnItsOwnPassOnly) {
