@@ -69,7 +69,7 @@ void copy_names(const SetBuild& set) {
 void product_names(const SetBuild& set) {
   const Routine& routine = set.routine;
   const SetRecord& record = set.record;
-  if (record.setcnd != 'p') return routine.internal_error("E-Expect SETCND");
+  if (record.setcnd != 'p') return refuse_damaged_files(routine, "E-Expect SETCND");
   if (!require_named_set(routine, record.setno1) || !require_named_set(routine, record.setno2)) return;
   const auto factor = [](int number) { return ProductFactor{stnm(number), elad(number), ssz(number)}; };
   const ProductOutcome outcome =
@@ -84,9 +84,9 @@ void product_names(const SetBuild& set) {
 
 void condition_names(const SetBuild& set) {
   const SetRecord& record = set.record;
-  if (!record.iscomp || std::string_view("=rp").find(record.setcnd) != std::string_view::npos) {
-    return set.routine.internal_error("E-Expect SETCND");
-  }
+  if (!record.iscomp) return set.routine.internal_error("E-Expect SETCND");
+  if (std::string_view("=rp").find(record.setcnd) != std::string_view::npos)
+    return refuse_damaged_files(set.routine, "E-Expect SETCND");
   if (!require_named_set(set.routine, record.setno1)) return;
   std::ranges::transform(dqinc6::ssmp.slice(ssmpst(record.setno2), ssz(record.setno)),
                          names_of(record.setno).begin(),

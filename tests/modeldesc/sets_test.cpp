@@ -392,6 +392,27 @@ TEST_F(Sets, DamagedStatementsAreRefused) {
   }
 }
 
+// Names made from other sets when the statement sized the set in another way would not fit its block.
+TEST_F(Sets, NamesOfAKindThatTheDefinitionDoesNotGiveAreRefused) {
+  const aux::Set cases[] = {
+      {.name = "S", .elst = 'p', .setno1 = 1, .setno2 = 1},
+      {.name = "S", .elst = 'F', .setcnd = 'p', .setno1 = 1, .setno2 = 1, .iscomp = true},
+      {.name = "S", .elst = 'F', .setcnd = '=', .setno1 = 1, .setno2 = 1, .iscomp = true},
+  };
+  for (const aux::Set& statement : cases) {
+    SCOPED_TRACE(statement.setcnd);
+    model.sets = {{"A", {"a"}}, numbered("t", 1, 1)};
+    ASSERT_TRUE(load() && build_set(1));
+    model.sets[1] = statement;
+    dqinc5::stnm(2) = statement.name;
+    take_terminal();
+    EXPECT_FALSE(build_set(2));
+    EXPECT_EQ(status.text(), "E-Expect SETCND");
+    EXPECT_THAT(terminal(), HasSubstr("The Auxiliary files are damaged."));
+    EXPECT_THAT(terminal(), Not(HasSubstr("internal program error")));
+  }
+}
+
 // A field that nothing checked would end the test through a bad index.
 TEST_F(Sets, NoByteOfAStatementCanDerailTheSetsPass) {
   model.coefficients = {{"GDP", {1}}};
