@@ -99,7 +99,7 @@ class PresetRun : public ClosureRun {
  public:
   explicit PresetRun(std::vector<std::array<int, 4>> complementarities, std::string_view text = "cpu = yes ;")
       : ClosureRun(text) {
-    dqcomp::zgalcp("p", std::max<int>(std::ssize(complementarities), 1), status);
+    dqcomp::zgalcp("p", std::max(static_cast<int>(complementarities.size()), 1), status);
     dqcomp::numcp = static_cast<int>(complementarities.size());
     cvcnam(5) = vcnam(5) = "$del_Comp";
     constexpr std::array kEntries{7, 4, 9, 11};
