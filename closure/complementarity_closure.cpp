@@ -42,7 +42,9 @@ void zgcpbc(Status& status) {
   for (int i = 1; i <= dqcomp::numcp; ++i) {
     for (const auto& [entry, exogenous] : {std::pair{7, true}, {4, false}, {9, false}, {11, false}}) {
       const int w = dqcomp::cpint(entry, i);
-      if (w == 0 && entry > 7) continue;
+      // Entries 9 and 11 name no variable when they are 0 or less: the Table file's reader accepts either for
+      // a complementarity without such a variable.
+      if (w <= 0 && entry > 7) continue;
       if (w < 1 || w > numvc) return routine.internal_error("E-Comp variable not found in condensed");
       if (vcstat(w) != 'c') {
         routine.say(R"(\%\% System-initiated variables associated with\n%t.)",

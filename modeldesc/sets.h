@@ -42,8 +42,9 @@ struct SetStatementHead {
 // Looks ahead at the next set statement, leaving the unit where it was.
 SetStatementHead zgrsti(int unit, Status& status);
 
-// Stores from position `new_elad` on the names from `ranked_elad` on, in the order of their values.
-void zgstrnk(std::span<const float> values, bool descending, int ranked_elad, int new_elad);
+// Stores from position `new_elad` on the names from `ranked_elad` on, in the order of their values. Without
+// memory for its two work vectors it stores nothing and fails.
+void zgstrnk(std::span<const float> values, bool descending, int ranked_elad, int new_elad, Status& status);
 
 // One factor of a product set.
 struct ProductFactor {

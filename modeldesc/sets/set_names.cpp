@@ -1,6 +1,5 @@
 // The element names of a set, by the way in which its statement defines them.
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "exprs/exprs.h"
@@ -70,7 +69,7 @@ void copy_names(const SetBuild& set) {
 void product_names(const SetBuild& set) {
   const Routine& routine = set.routine;
   const SetRecord& record = set.record;
-  if (record.setcnd != 'p') return routine.internal_error("E-Expect SETCND");
+  if (record.setcnd != 'p') return refuse_damaged_files(routine, "E-Expect SETCND");
   if (!require_named_set(routine, record.setno1) || !require_named_set(routine, record.setno2)) return;
   const auto factor = [](int number) { return ProductFactor{stnm(number), elad(number), ssz(number)}; };
   const ProductOutcome outcome =
@@ -85,9 +84,9 @@ void product_names(const SetBuild& set) {
 
 void condition_names(const SetBuild& set) {
   const SetRecord& record = set.record;
-  if (!record.iscomp || std::string_view("=rp").find(record.setcnd) != std::string_view::npos) {
-    return set.routine.internal_error("E-Expect SETCND");
-  }
+  if (!record.iscomp) return set.routine.internal_error("E-Expect SETCND");
+  if (std::string_view("=rp").find(record.setcnd) != std::string_view::npos)
+    return refuse_damaged_files(set.routine, "E-Expect SETCND");
   if (!require_named_set(set.routine, record.setno1)) return;
   std::ranges::transform(dqinc6::ssmp.slice(ssmpst(record.setno2), ssz(record.setno)),
                          names_of(record.setno).begin(),
@@ -134,15 +133,9 @@ void ranked_names(const SetBuild& set) {
   if (record.istem != "d" && record.istem != "u") {
     return set.routine.internal_error(concat("E-Unexpected ISTEM value for Set Ranked:", record.istem));
   }
-  // The ranking takes two work vectors of the ranked set's size: without memory for them the names are not
-  // filled, and the set statement ends on the allocation failure.
-  try {
-    zgstrnk(dqinc4::rcmem.slice(1, ssz(record.isin)), record.istem == "d", elad(record.isin),
-            elad(record.setno));
-  } catch (const std::bad_alloc&) {
-    qvaerr(iostat::allocation_failed, set.routine.status());
-    set.routine.trace();
-  }
+  zgstrnk(dqinc4::rcmem.slice(1, ssz(record.isin)), record.istem == "d", elad(record.isin), elad(record.setno),
+          set.routine.status());
+  set.routine.trace();
 }
 
 }  // namespace
@@ -162,9 +155,14 @@ bool fill_names(const SetBuild& set) {
   return !set.routine.status().failed();
 }
 
-void zgstrnk(std::span<const float> values, bool descending, int ranked_elad, int new_elad) {
-  std::vector<int> order(values.size());
-  qvrank(descending, values, order);
+void zgstrnk(std::span<const float> values, bool descending, int ranked_elad, int new_elad, Status& status) {
+  const Routine routine("ZGSTRNK", status);
+  const std::int64_t count = std::ssize(values);
+  std::vector<float> keys;
+  std::vector<int> order;
+  if (!make_work_vector(routine, keys, count) || !make_work_vector(routine, order, count)) return;
+  std::ranges::copy(values, keys.begin());
+  qvqsort(descending, keys, order);
   for (const int position : order) dqinc3::stel(new_elad++) = dqinc3::stel(ranked_elad + position - 1);
 }
 

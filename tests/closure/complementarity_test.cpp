@@ -1,4 +1,7 @@
 // The closure and shocks rebuilt from the complementarity code lists, and the preset variables.
+#include <array>
+
+#include "closure/internal/environment_choice.h"
 #include "tests/closure/closure_run.h"
 
 namespace yarv::test {
@@ -88,6 +91,98 @@ TEST(Complementarity, PresetsItsVariablesBeforeTheClosureStatements) {
   condensed_out.read_closure();
   EXPECT_EQ(condensed_out.status.text(), "E-Complementarity variable condensed out");
   EXPECT_THAT(condensed_out.terminal(), HasSubstr(R"(But variable "z" is not in the condensed system.)"));
+}
+
+// The fixture's variables p(6), q(6), y(2), t(3) and w(1), w standing for "$del_Comp"; each complementarity
+// is its entries 7, 4, 9 and 11.
+class PresetRun : public ClosureRun {
+ public:
+  explicit PresetRun(std::vector<std::array<int, 4>> complementarities, std::string_view text = "cpu = yes ;")
+      : ClosureRun(text) {
+    dqcomp::zgalcp("p", std::max(static_cast<int>(complementarities.size()), 1), status);
+    dqcomp::numcp = static_cast<int>(complementarities.size());
+    cvcnam(5) = vcnam(5) = "$del_Comp";
+    constexpr std::array kEntries{7, 4, 9, 11};
+    for (int i = 1; i <= dqcomp::numcp; ++i) {
+      const std::array<int, 4>& entries = complementarities[static_cast<std::size_t>(i - 1)];
+      for (std::size_t k = 0; k < kEntries.size(); ++k) dqcomp::cpint(kEntries[k], i) = entries[k];
+    }
+    std::ranges::fill(dqinc5::sbset1, 'z');
+    for (int v = 1; v <= numcvc; ++v) excmp(v) = endcmp(v) = 9;
+    take_terminal();
+  }
+
+  std::string preset() {
+    closure_internal::zgcpbc(status);
+    return std::string(status.text());
+  }
+  static std::string messages(std::string_view shown) {
+    std::string found;
+    for (std::size_t at = shown.find("variable \""); at != std::string_view::npos;
+         at = shown.find("variable \"", at + 1)) {
+      const std::size_t end = shown.find('.', at);
+      found += concat(shown.substr(at + 10, end - at - 10), ";");
+    }
+    return found;
+  }
+};
+
+TEST(Complementarity, PresetsEachVariableInTurnAndTheLastSettingStands) {
+  const struct {
+    std::vector<std::array<int, 4>> complementarities;
+    std::string shown, closure;
+    std::vector<int> exogenous, endogenous;
+  } cases[] = {
+      {{}, "", std::string(18, 'u'), {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+      {{{3, 1, 0, 0}},
+       "$del_Comp\"\n   automatically set exogenous;y\"\n   automatically set exogenous;"
+       "p\"\n   automatically set endogenous;",
+       "nnnnnnuuuuuuxxuuux",
+       {0, 0, 2, 0, 1},
+       {6, 0, 0, 0, 0}},
+      {{{3, 1, -1, -1}, {1, 4, 2, 0}},
+       "$del_Comp\"\n   automatically set exogenous;y\"\n   automatically set exogenous;"
+       "p\"\n   automatically set endogenous;p\"\n   automatically set exogenous;"
+       "t\"\n   automatically set endogenous;q\"\n   automatically set endogenous;",
+       "xxxxxxnnnnnnxxnnnx",
+       {6, 0, 2, 0, 1},
+       {0, 6, 0, 3, 0}},
+  };
+  for (const auto& each : cases) {
+    PresetRun run(each.complementarities);
+    ASSERT_EQ(run.preset(), "") << run.terminal();
+    EXPECT_EQ(PresetRun::messages(run.terminal()), each.shown);
+    EXPECT_EQ(run.closure_characters(), each.closure);
+    EXPECT_EQ(ClosureRun::counts(excmp), each.exogenous);
+    EXPECT_EQ(ClosureRun::counts(endcmp), each.endogenous);
+  }
+}
+
+TEST(Complementarity, PresetRefusals) {
+  PresetRun without_command_file({{3, 1, 0, 0}});
+  qvscmf(false);
+  EXPECT_EQ(without_command_file.preset(), "E-Command file must be used");
+  EXPECT_THAT(
+      without_command_file.terminal(),
+      HasSubstr("A Command file must be used when there are\n   Complementarity statements in the model."));
+  EXPECT_EQ(without_command_file.closure_characters(), std::string(18, 'z'));
+
+  PresetRun none_without_command_file({});
+  qvscmf(false);
+  EXPECT_EQ(none_without_command_file.preset(), "");
+  EXPECT_EQ(none_without_command_file.terminal(), "");
+  EXPECT_EQ(none_without_command_file.closure_characters(), std::string(18, 'u'));
+
+  PresetRun backsolved({{3, 1, 0, 0}});
+  vcstat(1) = 'b';
+  EXPECT_EQ(backsolved.preset(), "E-Complementarity variable condensed out");
+  EXPECT_THAT(backsolved.terminal(), HasSubstr(R"(But variable "p" is not in the condensed system.)"));
+
+  for (const auto& [capacity, expected] : {std::pair{18, ""}, {17, "E-DSSET not large enough"}}) {
+    PresetRun sized({});
+    ASSERT_TRUE(dqinc5::sbset1.try_allocate({capacity}));
+    EXPECT_EQ(sized.preset(), expected);
+  }
 }
 
 }  // namespace

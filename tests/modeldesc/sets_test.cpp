@@ -4,6 +4,7 @@
 #include "frame/common/zgtpei.h"
 #include "frame/common/zgtpsi.h"
 #include "tests/modeldesc/toy_run.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test {
 namespace {
@@ -298,6 +299,39 @@ TEST_F(Sets, RankedByACoefficientOrAVariable) {
   EXPECT_FALSE(build_all());
 }
 
+// Without memory for its work vectors the ranking stores no name and fails under its own name.
+TEST_F(Sets, ARankingWithoutRoomForItsWorkVectorsStoresNothing) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  constexpr std::int64_t kLarge = std::int64_t{1} << 27;  // half a GiB of values, more than the limit leaves
+  Array<float> values;
+  values.allocate(kLarge, status);
+  dqinc3::allel("p", 2, status);
+  ASSERT_EQ(status.text(), "");
+  dqinc3::stel(1) = "a";
+  dqinc3::stel(2) = "b";
+  take_terminal();
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    zgstrnk(values, false, 1, 2, status);
+  }
+  values.release();
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  status.clear();
+  EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSTRNK)"));
+  EXPECT_EQ(dqinc3::stel(2), "b");
+
+  const std::vector<float> three{2, 3, 1};
+  dqinc3::allel("d", 6, status);
+  for (int at = 1; at <= 3; ++at) dqinc3::stel(at) = std::string(1, static_cast<char>('a' + at - 1));
+  zgstrnk(three, true, 1, 4, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(dqinc3::stel.slice(4, 3), ElementsAre("b", "a", "c"));
+}
+
 TEST_F(Sets, EachSetIsBuiltOnItsOwnPassOnly) {
   model.sets = {numbered("p", 1, 2), numbered("q", 1, 1)};
   model.sets[0].postsim = 'y';
@@ -355,6 +389,27 @@ TEST_F(Sets, DamagedStatementsAreRefused) {
     status.clear();
     zgst(statements(damaged), status);
     EXPECT_EQ(status.text(), expected);
+  }
+}
+
+// Names made from other sets when the statement sized the set in another way would not fit its block.
+TEST_F(Sets, NamesOfAKindThatTheDefinitionDoesNotGiveAreRefused) {
+  const aux::Set cases[] = {
+      {.name = "S", .elst = 'p', .setno1 = 1, .setno2 = 1},
+      {.name = "S", .elst = 'F', .setcnd = 'p', .setno1 = 1, .setno2 = 1, .iscomp = true},
+      {.name = "S", .elst = 'F', .setcnd = '=', .setno1 = 1, .setno2 = 1, .iscomp = true},
+  };
+  for (const aux::Set& statement : cases) {
+    SCOPED_TRACE(statement.setcnd);
+    model.sets = {{"A", {"a"}}, numbered("t", 1, 1)};
+    ASSERT_TRUE(load() && build_set(1));
+    model.sets[1] = statement;
+    dqinc5::stnm(2) = statement.name;
+    take_terminal();
+    EXPECT_FALSE(build_set(2));
+    EXPECT_EQ(status.text(), "E-Expect SETCND");
+    EXPECT_THAT(terminal(), HasSubstr("The Auxiliary files are damaged."));
+    EXPECT_THAT(terminal(), Not(HasSubstr("internal program error")));
   }
 }
 
