@@ -113,9 +113,10 @@ void switch_to_accurate_run(CalculationPlan& plan, const Routine& routine) {
 void zgcppr(std::string_view which, int attempt, const RunOptions& options, CalculationPlan& plan,
             Status& status) {
   const Routine routine("ZGCPPR", status);
-  if (which == "approx") {
+  // The words are told apart by their first 6 and 8 letters.
+  if (which.substr(0, 6) == "approx") {
     switch_to_approximate_run(attempt, options, plan, routine);
-  } else if (which == "accurate") {
+  } else if (which.substr(0, 8) == "accurate") {
     switch_to_accurate_run(plan, routine);
   } else {
     return routine.internal_error("E-Unexpected WHICHZGCPPR");

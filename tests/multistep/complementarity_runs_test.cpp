@@ -92,9 +92,23 @@ TEST_F(ComplementarityRuns, RefusesWhatComplementaritiesCannotWorkWith) {
   EXPECT_EQ(status.text(), "E-Ignoring levels results not allowed with complementarities");
   EXPECT_THAT(terminal(), HasSubstr(R"(Remove "levels results = no ;" statement from CMF file.)"));
 
-  status.clear();
+  for (const std::string_view which : {"approach", "accurat", ""}) {
+    status.clear();
+    zgcppr(which, 1, options, plan, status);
+    EXPECT_EQ(status.text(), "E-Unexpected WHICHZGCPPR") << which;
+  }
+}
+
+// Only the first letters of the word count: 6 for "approx", 8 for "accurate".
+TEST_F(ComplementarityRuns, TheRunIsToldByTheFirstLettersOfTheWord) {
   zgcppr("approximate", 1, options, plan, status);
-  EXPECT_EQ(status.text(), "E-Unexpected WHICHZGCPPR");
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(dqinc1::method, "euler");
+  EXPECT_EQ(dqinc5::mstsl(1), 12);
+  zgcppr("accurately", 1, options, plan, status);
+  EXPECT_EQ(status.text(), "");
+  expect_user_settings();
+  EXPECT_THAT(terminal(), HasSubstr(" ===> Beginning accurate complementarity calculation."));
 }
 
 struct Redo {
