@@ -65,7 +65,8 @@ void switch_to_approximate_run(int attempt, const RunOptions& options, Calculati
       if (routine.failed()) return;
       return routine.fail("E-Using old Eq/BCV not allowed with complementarities");
     }
-    if (!dolevl.wanted) {
+    // Levels results are off after "levels results = no ;", as well as in a run that cannot produce them.
+    if (!dolevl.wanted || !options.levels_results) {
       qvto2(R"(\n \%\% You must calculate levels results \n%s.)",
             R"(\n  Remove "levels results = no ;" statement from CMF file.)",
             "   when model contains complementarities", " ", 0, 0, routine.status());

@@ -92,6 +92,15 @@ TEST_F(ComplementarityRuns, RefusesWhatComplementaritiesCannotWorkWith) {
   EXPECT_EQ(status.text(), "E-Ignoring levels results not allowed with complementarities");
   EXPECT_THAT(terminal(), HasSubstr(R"(Remove "levels results = no ;" statement from CMF file.)"));
 
+  // The Command file's statement switches them off too, in a run that could produce them.
+  status.clear();
+  dolevl.wanted = true;
+  options.levels_results = false;
+  zgcppr("approx", 1, options, plan, status);
+  EXPECT_EQ(status.text(), "E-Ignoring levels results not allowed with complementarities");
+  EXPECT_EQ(zgpf1.nmstsl, 3);
+  options.levels_results = true;
+
   for (const std::string_view which : {"approach", "accurat", ""}) {
     status.clear();
     zgcppr(which, 1, options, plan, status);
