@@ -65,7 +65,8 @@ void switch_to_approximate_run(int attempt, const RunOptions& options, Calculati
       if (routine.failed()) return;
       return routine.fail("E-Using old Eq/BCV not allowed with complementarities");
     }
-    if (!dolevl.wanted) {
+    // Levels results are off after "levels results = no ;", as well as in a run that cannot produce them.
+    if (!dolevl.wanted || !options.levels_results) {
       qvto2(R"(\n \%\% You must calculate levels results \n%s.)",
             R"(\n  Remove "levels results = no ;" statement from CMF file.)",
             "   when model contains complementarities", " ", 0, 0, routine.status());
@@ -113,9 +114,10 @@ void switch_to_accurate_run(CalculationPlan& plan, const Routine& routine) {
 void zgcppr(std::string_view which, int attempt, const RunOptions& options, CalculationPlan& plan,
             Status& status) {
   const Routine routine("ZGCPPR", status);
-  if (which == "approx") {
+  // The words are told apart by their first 6 and 8 letters.
+  if (which.substr(0, 6) == "approx") {
     switch_to_approximate_run(attempt, options, plan, routine);
-  } else if (which == "accurate") {
+  } else if (which.substr(0, 8) == "accurate") {
     switch_to_accurate_run(plan, routine);
   } else {
     return routine.internal_error("E-Unexpected WHICHZGCPPR");

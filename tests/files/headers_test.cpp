@@ -43,6 +43,9 @@ TEST_F(Descriptions, TheVersionFollowsTheOptionAndARefusalWritesNothing) {
                         {'y', std::string(41, 'H'), 1, 0, "E-Header too long"},
                         {'y', "ABCD", 1025, 0, "E-LongName too long"},
                         {'y', "    AB", 1, 0, "E-First 4 characters in header are blank"},
+                        {'a', "    AB", 1, 0, "E-First 4 characters in header are blank"},
+                        {'n', "    AB", 1, 0, "E-Cannot write version 2 header here"},
+                        {'n', "", 1, 0, "E-First 4 characters in header are blank"},
                         {'a', "ABCD", 1, 0, "E-Unexpected DataType: 3X", "3X"},
                         {'x', "ABCDE", 1, 2},
                         {'x', "ABCD", 1, 0, "E-Unexpected value of WriteHAV2Char: x"}};
@@ -56,6 +59,43 @@ TEST_F(Descriptions, TheVersionFollowsTheOptionAndARefusalWritesNothing) {
     EXPECT_EQ(records.empty(), c.version == 0);
     if (c.version == 0) continue;
     outcome(records, [&](int unit) { EXPECT_EQ(fndarr(unit, c.header, status).value().long_name, long_name); });
+  }
+}
+
+// Under 'n' the refusal says which of the four measures needs version 2; under 'y' each gives version 2.
+TEST_F(Descriptions, ARefusedVersion2HeaderSaysWhatIsTooLong) {
+  struct Case {
+    std::string header;
+    std::size_t long_name;
+    int set_name, element_name;
+    std::string_view reason;
+  };
+  const Case cases[] = {{"ABCDE", 1, 12, 12, "header is too long"},
+                        {"ABCD", 71, 13, 13, "long name is too long"},
+                        {"ABCD", 70, 13, 13, "one set name is too long"},
+                        {"ABCD", 70, 12, 13, "one set element name is too long"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Description description{.type = "RE", .long_name = std::string(c.long_name, 'n'), .ndim = 7};
+    description.extra.set_name_length = c.set_name;
+    description.extra.element_name_length = c.element_name;
+    qvbas1::writehav2char = 'n';
+    take_terminal();
+    EXPECT_TRUE(written_by([&](int unit) { EXPECT_EQ(writer2ha7(unit, c.header, description, status), 0); })
+                    .empty());
+    EXPECT_EQ(status.text(), "E-Cannot write version 2 header here");
+    EXPECT_THAT(terminal(), HasSubstr(concat(" %% Cannot write this header since ", c.reason, ".\n")));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    status.clear();
+    qvbas1::writehav2char = 'y';
+    const Records records =
+        written_by([&](int unit) { EXPECT_EQ(writer2ha7(unit, c.header, description, status), 2); });
+    ASSERT_EQ(records.size(), 9u);
+    EXPECT_EQ(records[0], c.header.substr(0, 4));
+    EXPECT_EQ(records[2], tagged_words({5, static_cast<int>(c.header.size()), static_cast<int>(c.long_name),
+                                        c.set_name, c.element_name, 12}));
+    EXPECT_EQ(records[5], "    " + c.header);
+    EXPECT_EQ(records[7], "    " + std::string(c.long_name, 'n'));
   }
 }
 

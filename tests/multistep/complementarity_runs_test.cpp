@@ -92,9 +92,32 @@ TEST_F(ComplementarityRuns, RefusesWhatComplementaritiesCannotWorkWith) {
   EXPECT_EQ(status.text(), "E-Ignoring levels results not allowed with complementarities");
   EXPECT_THAT(terminal(), HasSubstr(R"(Remove "levels results = no ;" statement from CMF file.)"));
 
+  // The Command file's statement switches them off too, in a run that could produce them.
   status.clear();
+  dolevl.wanted = true;
+  options.levels_results = false;
+  zgcppr("approx", 1, options, plan, status);
+  EXPECT_EQ(status.text(), "E-Ignoring levels results not allowed with complementarities");
+  EXPECT_EQ(zgpf1.nmstsl, 3);
+  options.levels_results = true;
+
+  for (const std::string_view which : {"approach", "accurat", ""}) {
+    status.clear();
+    zgcppr(which, 1, options, plan, status);
+    EXPECT_EQ(status.text(), "E-Unexpected WHICHZGCPPR") << which;
+  }
+}
+
+// Only the first letters of the word count: 6 for "approx", 8 for "accurate".
+TEST_F(ComplementarityRuns, TheRunIsToldByTheFirstLettersOfTheWord) {
   zgcppr("approximate", 1, options, plan, status);
-  EXPECT_EQ(status.text(), "E-Unexpected WHICHZGCPPR");
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(dqinc1::method, "euler");
+  EXPECT_EQ(dqinc5::mstsl(1), 12);
+  zgcppr("accurately", 1, options, plan, status);
+  EXPECT_EQ(status.text(), "");
+  expect_user_settings();
+  EXPECT_THAT(terminal(), HasSubstr(" ===> Beginning accurate complementarity calculation."));
 }
 
 struct Redo {

@@ -487,6 +487,16 @@ class Quota(unittest.TestCase):
         self.assertNotIn("Beginning approximate", result.stdout)
         self.assertFalse((run.directory / "sim.sl4").exists())
 
+    def test_levels_results_cannot_be_switched_off(self):
+        run = ToyRun(self)
+        result = run.run(GRAGG + 'levels results = no ;\nshock f("food") = 20 ;\n')
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("%% You must calculate levels results\n    when model contains complementarities.\n"
+                      '   Remove "levels results = no ;" statement from CMF file.\n', result.stdout)
+        self.assertIn("(E-Ignoring levels results not allowed with complementarities)", result.stdout)
+        self.assertNotIn("Beginning approximate", result.stdout)
+        self.assertFalse((run.directory / "sim.sl4").exists())
+
 
 if __name__ == "__main__":
     unittest.main()
