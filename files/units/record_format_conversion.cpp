@@ -138,6 +138,8 @@ class Converter {
         terminal_line(line);
       }
     }
+    // A length field of the Lahey format holds less than 2^30 with its own bytes counted: a longer record is
+    // no record of these files, and could not be written in that format.
     if (length > kLongestLaheyRecord && length <= input_.left()) return not_of_format();
     const std::string leading = leading_field(to_, length);
     if (!write(leading)) return false;
