@@ -126,7 +126,8 @@ TEST(CommandFileOptions, AYesOrNoIsKnownByItsFirstLetter) {
   }
 }
 
-// A statement that fails stops the routine: the complementarity statements, later in the order, are not taken.
+// A statement that fails stops the routine: the complementarity statements, later in the order, are not
+// taken.
 TEST(CommandFileOptions, ABadDisplayWidthLeavesTheComplementaritySettingsAsTheyWere) {
   OptionsRun run("complementarity redo_steps = no ; display width = 69 ;");
   cplog5.redo_steps = true;

@@ -128,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                    .exit_code = 4,
                    .status = "E-Expect NEWTCA > 0",
                    // The box of an internal error comes before the program's trace line.
-                   .shown = "attach that ZIP file to your email.)\n   %%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%\n"
-                            "  \n  \n   (ERROR RETURN FROM ROUTINE: ZGPROG)\n   (E-Expect NEWTCA > 0)\n"},
+                   .shown = concat("attach that ZIP file to your email.)\n   ", std::string(56, '%'), "\n  \n  \n",
+                                   "   (ERROR RETURN FROM ROUTINE: ZGPROG)\n   (E-Expect NEWTCA > 0)\n")},
         OwnFailure{.name = "ShockCheckProblemIsAnInternalError",
                    .arrange = [](FatalExit&) { shsolcheck1 = {.found = true, .error = 0.5f, .count = 2}; },
                    .exit_code = 4,
