@@ -623,9 +623,14 @@ TEST(EquationsFile, ANumberOfRowsWithoutItsBlankTagIsRefused) {
 // first count that differs refuses the file at its header: no check is made after the refusal.
 TEST(EquationsFile, TheFirstMatrixCountThatDiffersRefusesTheFileAtItsHeader) {
   const struct {
-    int row_numbers, pointers;  // missing at their headers
+    int row_numbers, pointers;  // missing at their headers (a pointer below 0: one too many)
     std::string_view header;
-  } cases[] = {{1, 0, "RPOS"}, {0, 1, "CPTR"}, {1, 1, "RPOS"}};
+    std::string_view count;
+  } cases[] = {{1, 0, "RPOS", "One integer with value 18  should not have been greater than 17."},
+               {0, 1, "CPTR", "One integer with value 18  should not have been greater than 17."},
+               {1, 1, "RPOS", "One integer with value 18  should not have been greater than 17."},
+               // Within the room for the pointers, one too many is counted like one too few.
+               {0, -1, "CPTR", "One integer with value 19  should not have been greater than 18."}};
   for (const auto& bad : cases) {
     SCOPED_TRACE(::testing::Message() << bad.row_numbers << " " << bad.pointers);
     std::string bytes;
@@ -659,7 +664,7 @@ TEST(EquationsFile, TheFirstMatrixCountThatDiffersRefusesTheFileAtItsHeader) {
     const std::string shown = run.terminal();
     EXPECT_EQ(run.status.text(), bad.row_numbers > 0 ? dcdev("E 2 120") : dcdev("E 4 130"));
     EXPECT_THAT(shown, HasSubstr("What the file 'bad.eq4' holds does not fit together: it may be damaged."));
-    EXPECT_THAT(shown, HasSubstr("One integer with value 18  should not have been greater than 17."));
+    EXPECT_THAT(shown, HasSubstr(std::string(bad.count)));
     EXPECT_THAT(shown, HasSubstr(concat("(At header '", bad.header, "', before byte")));
     EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: TSTLEI)"), 1) << shown;
     EXPECT_EQ(occurrences(shown, "should not have been greater than"), 1) << shown;
