@@ -201,7 +201,9 @@ void rdeq4(int unit, Status& status) {
   std::int64_t nonzeros = 0;
   std::int64_t row_numbers = 0;
   std::int64_t pointers = 0;
-  const std::span<int> pointer_room = dqinc5::colptr.slice(1, columns);
+  // The pointers are read into the room for the columns of the run, so that a file with more of them than the
+  // model has columns is told by their count, as one with fewer is.
+  const std::span<int> pointer_room = dqinc5::colptr.slice(1, dqinc5::colptr.size() - 1);
   // The row numbers are counted against the values before the column pointers are read.
   if (write_type == "4b") {
     posfil(unit, "NONZ", status);

@@ -85,7 +85,7 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
     const StringsRead strings = getcvn(unit, "VARS", read.names, 1, status);
     if (routine.failed()) return read;
     count = strings.count;
-    if (strings.count > 0 && strings.length != 15) {
+    if (strings.length != 15) {
       refuse_damaged_file(routine, unit, "",
                           {at_header(unit, "VARS"), "Its variable names are not 15 characters long."},
                           "E-NCRead/LLVC problem");

@@ -129,6 +129,19 @@ class ClosureFiles(unittest.TestCase):
         headers = read_file(example.directory / "eqs.eq4")
         for name in ("MODL", "VARS", "VNCP", "NROW", "NONZ", "RPOS", "CPTR", "STNM", "EQNM", "VCTP"):
             self.assertIn(name, headers)
+        # The long names of the system's headers, the last two cut short at 70 characters.
+        for name, long_name in (
+            ("MODL", "Model name, version number and model identifier"),
+            ("VARS", "Names of the variables (condensed only)"),
+            ("VNCP", "Number of components of variables at header VARS"),
+            ("NROW", "Number of rows in the condensed system of equations"),
+            ("NONZ", "Nonzero entries in the condensed system of equations"),
+            ("RPOS", "Row numbers for the nonzero entries in the condensed system of equatio"),
+            ("CPTR", "Column pointers into arrays of nonzeros and rows atheaders NONZ and RP"),
+        ):
+            self.assertEqual(headers[name].long_name.rstrip(), long_name, name)
+        # The version number is stored as its digits, with no blanks before them.
+        self.assertEqual(list(headers["MODL"].values)[1], "1")
         pointers = list(headers["CPTR"].values)
         rows = headers["NROW"].values[0]
         self.assertEqual(pointers, sorted(pointers))

@@ -548,13 +548,89 @@ TEST(EquationsFile, ARowOrAColumnPointerOutOfRangeStopsTheReading) {
   }
 }
 
+// A column without entries has its pointer equal to the next one's; the file that holds it reads back as
+// written, the pointer past the last column set to the entries that follow.
+TEST(EquationsFile, AColumnWithoutEntriesIsAccepted) {
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    std::string bytes;
+    std::vector<int> pointers;
+    {
+      ClosureRun run("cpu = yes ;");
+      std::vector<Entry> entries;
+      for (int column = 1; column <= totcol; ++column) {
+        if (column != 3) entries.push_back({column % totrow + 1, column, 1.0f});
+      }
+      fill_store(entries, run.status);
+      for (int column = 1; column <= totcol + 1; ++column) {
+        dqinc5::colptr(column) = column <= 3 ? column : column - 1;
+      }
+      pointers = column_pointers();
+      const int unit = open_equations_file("empty.eq4", "new", write_type, run.status);
+      wreq4(unit, write_type, totrow, totcol, zgmnz::eqnz, run.status);
+      close_and_free(unit, "keep", run.status);
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      bytes = read_file("empty.eq4");
+    }
+    ClosureRun run("cpu = yes ;");
+    write_file("empty.eq4", bytes);
+    zgmnz::allmnz2("p", 100, 100, 100, run.status);
+    dqinc5::colptr(totcol + 1) = -1;
+    const int unit = open_equations_file("empty.eq4", "old", write_type, run.status);
+    rdeq4(unit, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(column_pointers(), pointers);
+    EXPECT_EQ(zgmnz::eqnz, totcol - 1);
+    EXPECT_EQ(zgmnz::eqcol(3), 4);
+    close_and_free(unit, "keep", run.status);
+  }
+}
+
+// On a "4b" file the number of rows follows its header record in a record of its own, which opens with four
+// blanks like every data record: one that does not is refused.
+TEST(EquationsFile, ANumberOfRowsWithoutItsBlankTagIsRefused) {
+  std::string bytes;
+  {
+    ClosureRun run("cpu = yes ;");
+    qvbas1::programeqfilewritetype = "4b";
+    fill_store(full_matrix(), run.status);
+    const int unit = open_equations_file("tag.eq4", "new", "4b", run.status);
+    zgoreq(run.status);
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    bytes = read_file("tag.eq4");
+  }
+  EXPECT_EQ(bytes.find("VNCP"), std::string::npos);
+  // The header record: its length, "NROW" and its length again; then the next record's length and its tag.
+  const std::size_t header = bytes.find("NROW");
+  ASSERT_NE(header, std::string::npos);
+  ASSERT_EQ(bytes.substr(header + 12, 4), "    ");
+  bytes.replace(header + 12, 4, "xxxx");
+  ClosureRun run("cpu = yes ;");
+  write_file("tag.eq4", bytes);
+  zgmnz::allmnz2("p", 100, 100, 100, run.status);
+  const int unit = open_equations_file("tag.eq4", "old", "4b", run.status);
+  rdeq4(unit, run.status);
+  EXPECT_EQ(run.status.text(), dcdev("E 2 115"));
+  EXPECT_THAT(run.terminal(),
+              HasSubstr("What the file 'tag.eq4' holds does not fit together: it may be damaged."));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  run.status.clear();
+  close_and_free(unit, "keep", run.status);
+}
+
 // The row numbers are counted when they have been read, the column pointers when they have been read, and the
 // first count that differs refuses the file at its header: no check is made after the refusal.
 TEST(EquationsFile, TheFirstMatrixCountThatDiffersRefusesTheFileAtItsHeader) {
   const struct {
-    int row_numbers, pointers;  // missing at their headers
+    int row_numbers, pointers;  // missing at their headers (a pointer below 0: one too many)
     std::string_view header;
-  } cases[] = {{1, 0, "RPOS"}, {0, 1, "CPTR"}, {1, 1, "RPOS"}};
+    std::string_view count;
+  } cases[] = {{1, 0, "RPOS", "One integer with value 18  should not have been greater than 17."},
+               {0, 1, "CPTR", "One integer with value 18  should not have been greater than 17."},
+               {1, 1, "RPOS", "One integer with value 18  should not have been greater than 17."},
+               // Within the room for the pointers, one too many is counted like one too few.
+               {0, -1, "CPTR", "One integer with value 19  should not have been greater than 18."}};
   for (const auto& bad : cases) {
     SCOPED_TRACE(::testing::Message() << bad.row_numbers << " " << bad.pointers);
     std::string bytes;
@@ -588,7 +664,7 @@ TEST(EquationsFile, TheFirstMatrixCountThatDiffersRefusesTheFileAtItsHeader) {
     const std::string shown = run.terminal();
     EXPECT_EQ(run.status.text(), bad.row_numbers > 0 ? dcdev("E 2 120") : dcdev("E 4 130"));
     EXPECT_THAT(shown, HasSubstr("What the file 'bad.eq4' holds does not fit together: it may be damaged."));
-    EXPECT_THAT(shown, HasSubstr("One integer with value 18  should not have been greater than 17."));
+    EXPECT_THAT(shown, HasSubstr(std::string(bad.count)));
     EXPECT_THAT(shown, HasSubstr(concat("(At header '", bad.header, "', before byte")));
     EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: TSTLEI)"), 1) << shown;
     EXPECT_EQ(occurrences(shown, "should not have been greater than"), 1) << shown;

@@ -538,6 +538,15 @@ TEST_F(VariableHeaders, AreToldByTheReaderOfTheNames) {
        {"(i) there are 3 strings on the file but", "vector of total size 2,",
         "(ERROR RETURN FROM ROUTINE: GETCVC)\n   (E-INSUFFICIENT MEMORY TO READ DATA)\n"
         "   (ERROR RETURN FROM ROUTINE: GETCVN)\n   (ERROR RETURN FROM ROUTINE: RDVARS)"}},
+      // Names of another width are refused, however many there are.
+      {{{"VARS", aux::strings({"p", "q", "y"}, 12)}, {"VNCP", aux::integers({2, 3, 1})}},
+       3,
+       "E-NCRead/LLVC problem",
+       {"Its variable names are not 15 characters long.", "(ERROR RETURN FROM ROUTINE: RDVARS)"}},
+      {{{"VARS", aux::strings({}, 12)}, {"VNCP", aux::integers({})}},
+       3,
+       "E-NCRead/LLVC problem",
+       {"Its variable names are not 15 characters long.", "(ERROR RETURN FROM ROUTINE: RDVARS)"}},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.expected);

@@ -102,6 +102,41 @@ TEST(CommandFileOptions, YesAndNoReachTheRightSwitchInTheRightSense) {
   }
 }
 
+// Only the first letter of the answer counts, in either case.
+TEST(CommandFileOptions, AYesOrNoIsKnownByItsFirstLetter) {
+  const struct {
+    std::string answer;
+    bool refinement;
+    std::string confirmation;
+  } cases[] = {
+      {"YES", false, "(Not doing iterative refinement of solutions.)"},
+      {"y", false, "(Not doing iterative refinement of solutions.)"},
+      {"yEs", false, "(Not doing iterative refinement of solutions.)"},
+      {"N", true, "(Doing iterative refinement of solutions.)"},
+      {"No", true, "(Doing iterative refinement of solutions.)"},
+  };
+  for (const auto& [answer, refinement, confirmation] : cases) {
+    SCOPED_TRACE(answer);
+    OptionsRun run("NIR = " + answer + " ;");
+    zgpf1.iterative_refinement = !refinement;
+    run.apply();
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_EQ(zgpf1.iterative_refinement, refinement);
+    EXPECT_EQ(run.lines_with("iterative refinement"), std::vector<std::string>{confirmation});
+  }
+}
+
+// A statement that fails stops the routine: the complementarity statements, later in the order, are not
+// taken.
+TEST(CommandFileOptions, ABadDisplayWidthLeavesTheComplementaritySettingsAsTheyWere) {
+  OptionsRun run("complementarity redo_steps = no ; display width = 69 ;");
+  cplog5.redo_steps = true;
+  run.apply();
+  run.expect_refusal("E-Unexpected input in non-recovery mode", "between 70 and 200", "ZGOPCF");
+  EXPECT_TRUE(cplog5.redo_steps);
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("redo")));
+}
+
 TEST(CommandFileOptions, ValuesReachTheirSettings) {
   RunOptions o;
   const ComplementarityOptions& c = o.complementarity;

@@ -119,6 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
                          t.on["zgudex"] = [&t] { t.run.context.range.in_range = false; };
                        },
                    .status = "E-Updated value out of range"},
+        OwnFailure{.name = "NewtonCorrectionWithoutOneDueIsAnInternalError",
+                   .arrange =
+                       [](FatalExit& t) {
+                         t.steps = {2};
+                         t.on["zgnewt"] = [&t] { t.run.step.newton = {.mode = 'n', .corrections = 0}; };
+                       },
+                   .exit_code = 4,
+                   .status = "E-Expect NEWTCA > 0",
+                   // The box of an internal error comes before the program's trace line.
+                   .shown = concat("attach that ZIP file to your email.)\n   ", std::string(56, '%'), "\n  \n  \n",
+                                   "   (ERROR RETURN FROM ROUTINE: ZGPROG)\n   (E-Expect NEWTCA > 0)\n")},
         OwnFailure{.name = "ShockCheckProblemIsAnInternalError",
                    .arrange = [](FatalExit&) { shsolcheck1 = {.found = true, .error = 0.5f, .count = 2}; },
                    .exit_code = 4,
