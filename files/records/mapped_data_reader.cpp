@@ -1,4 +1,5 @@
 #include "files/internal/read_failure.h"
+#include <algorithm>
 #include <vector>
 
 #include "files/records/real_data_parts.h"
@@ -158,9 +159,12 @@ class MappedReader {
     return tag_is_blank();
   }
 
+  // A record too short for its values fails as a read; what follows them is not looked at.
   bool store(InputRecord& record, std::int64_t count, BlockCursor& cursor) {
-    if (!holds_exactly(record, count, routine_)) return false;
-    store_values(record, count, cursor, array_);
+    std::vector<float> values(static_cast<std::size_t>(count));
+    record.reals(values);
+    if (record.failed(routine_)) return false;
+    cursor.scatter<float>(values, array_);
     done_ += count;
     return true;
   }
@@ -179,12 +183,13 @@ class MappedReader {
       if (total != nonzeros_) return refuse("E-NTOT/NumNZThisHA problem");
       krec_ = std::int64_t{krec} + 1;
     }
-    if (!check_record(krec, count) || !holds_exactly(record, 2 * std::int64_t{count}, routine_)) return false;
-    positions_.resize(static_cast<std::size_t>(count));
+    if (!check_record(krec, count)) return false;
+    // A count below 0 stands for no pair; the pairs that are then missing are refused as the walk needs them.
+    positions_.resize(static_cast<std::size_t>(std::max(count, 0)));
     values_.resize(positions_.size());
     record.integers(positions_);
     record.reals(values_);
-    return true;
+    return !record.failed(routine_);
   }
 
   bool all_nonzeros_used(std::size_t left_over) const {

@@ -71,17 +71,6 @@ bool BlockRanges::continues(const Dimensions7& sizes, std::int64_t done, const R
   return false;
 }
 
-bool holds_exactly(const InputRecord& record, std::int64_t fields, const Routine& routine) {
-  if (record.remaining() == 4 * fields) return true;
-  routine.fail("E-Record length does not agree with its number of values");
-  return false;
-}
-
-void store_values(InputRecord& record, std::int64_t count, BlockCursor& cursor, std::span<float> array) {
-  std::vector<float> values(static_cast<std::size_t>(count));
-  record.reals(values);
-  cursor.scatter<float>(values, array);
-}
 
 std::optional<int> read_sparse_head(int unit, const Routine& routine) {
   InputRecord record(unit);

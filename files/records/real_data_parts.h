@@ -38,11 +38,6 @@ struct BlockRanges {
   [[nodiscard]] bool continues(const Dimensions7& sizes, std::int64_t done, const Routine& routine) const;
 };
 
-// Whether what is left of the record is exactly that many 4-byte fields.
-[[nodiscard]] bool holds_exactly(const InputRecord& record, std::int64_t fields, const Routine& routine);
-
-// Stores the record's next reals at the cursor's next places.
-void store_values(InputRecord& record, std::int64_t count, BlockCursor& cursor, std::span<float> array);
 
 // Reads the record that opens the sparse form, and returns the number of nonzero values.
 std::optional<int> read_sparse_head(int unit, const Routine& routine);

@@ -300,15 +300,14 @@ TEST_F(DamagedRealArray, FullForm) {
   expect_refused(good, 5, 3, 7998, "E-Block ranges lie outside the array");
   expect_refused(good, 6, 1, 2, "E-NREC not as expected");
 
-  // The last values record short of its one value, and with one value more: the readers of the full form read
-  // the values of the block as far as the record has them, the reader through subsets wants the record exact.
-  const std::string_view exact = "E-Record length does not agree with its number of values";
+  // The last values record short of its one value, and with one value more: every reader takes the values of
+  // the block as far as the record has them, fails on a record too short and ignores what follows them.
   for (const auto& [length, block, vector] : {std::tuple{8u, "E-Read error", "E--READ ERROR"}, {16u, "", ""}}) {
     Records records = good;
     records.back().resize(length);
     write_records("a.har", records);
     for (const auto& [reader, reason] : {std::pair{Reader::block, std::string_view(block)},
-                                         {Reader::mapped, exact},
+                                         {Reader::mapped, std::string_view(block)},
                                          {Reader::vector, std::string_view(vector)}}) {
       SCOPED_TRACE(::testing::PrintToString(std::tuple(length, reason)));
       const std::vector<float> values = read(reader, shape);
