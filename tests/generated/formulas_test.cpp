@@ -953,9 +953,48 @@ TEST_F(Formulas, EmptySetsOfGroupSevenLeaveTheTermsOutsideTheSums) {
   EXPECT_THAT(values(C00221), Each(0));
   EXPECT_THAT(values(C00233), Each(0));
   EXPECT_THAT(values(C00222), ElementsAre(0, 0)) << "0 - (1 - GMSHR) * (0 * VGA)";
-  EXPECT_THAT(values(C00224), ElementsAre(6, -2)) << "-0 - (1 - GMSHR) * VGA";
+  EXPECT_THAT(values(C00224), ElementsAre(6, -2)) << "0 - (1 - GMSHR) * VGA";
   EXPECT_THAT(values(C00226), ElementsAre(-6, 2)) << "0 + (1 - GMSHR) * VGA";
   EXPECT_EQ(C00269.size(), 0);
+}
+
+// In group 7 a minus-sum that further terms follow takes its terms away from 0, and the terms after it go on from
+// there: with terms that are all zero it stays at +0, and so does the coefficient when what follows is a zero
+// (a -0 added, a +0 taken away). A minus-sum that is the whole expression ends at -0.
+TEST_F(Formulas, AMinusSumThatFurtherTermsFollowGoesOnFromPlusZero) {
+  struct Case {
+    int statement;
+    std::vector<float> (*target)();
+    bool negative_zero;
+  };
+  make_model({{GOODS, 2}, {REGIONS, 2}, {PRODUCERS, 3}, {INPUTS, 3}, {SUPPLIES, 4}});
+  for (auto* input : {&VFA, &IFTAX, &SHRIFM}) input->fill(0);
+  FMSHR.fill(0.25f);
+  for (auto* input : {&VGA, &SHRIGM, &IGTAX, &VOA}) input->fill(0);
+  for (auto* input : {&C00177, &C00210, &C00211}) input->fill(-0.0f);
+  GMSHR.fill(0.25f);
+  SIGMA_HOME.fill(2);
+  SIGMA_INPUTS.fill(0.5f);
+  EVSCALFACT.fill(1);
+  for (const Case& c : {Case{1005, [] { return values(C00224); }, false},
+                        Case{1007, [] { return values(C00225); }, false},
+                        Case{1027, [] { return values(C00235); }, false},
+                        Case{1033, [] { return values(C00238); }, false},
+                        Case{1041, [] { return values(C00242); }, false},
+                        Case{1045, [] { return values(C00244); }, false},
+                        Case{1047, [] { return values(C00245); }, false},
+                        Case{1075, [] { return values(C00259); }, false},
+                        Case{1017, [] { return values(C00230); }, true},
+                        Case{1025, [] { return values(C00234); }, true}}) {
+    SCOPED_TRACE(c.statement);
+    compute({c.statement});
+    const std::vector<float> result = c.target();
+    ASSERT_FALSE(result.empty());
+    for (const float value : result) {
+      EXPECT_EQ(value, 0);
+      EXPECT_EQ(std::signbit(value), c.negative_zero);
+    }
+  }
 }
 
 // The first seven formulas of group 7 read the flows of the goods through the map of the goods into the inputs as it
