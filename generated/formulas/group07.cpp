@@ -58,30 +58,30 @@ void s00208(StatementRun&) {
   }
 }
 
-// C00224(i,j) = -sum(p in PRODUCERS: (1 - FMSHR(i,p,j)) * VFA(i,p,j)) - (1 - GMSHR(i,j)) * VGA(i,j)
+// C00224(i,j) = sum(p in PRODUCERS: -((1 - FMSHR(i,p,j)) * VFA(i,p,j))) - (1 - GMSHR(i,j)) * VGA(i,j)
 void s00209(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       const int i_in_inputs = position(i, GOODS_in_INPUTS);
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum1 += (1.0f - FMSHR(i, p, j)) * VFA(i_in_inputs, p, j);
+        sum1 += -((1.0f - FMSHR(i, p, j)) * VFA(i_in_inputs, p, j));
       }
-      C00224(i, j) = -sum1 - (1.0f - GMSHR(i, j)) * VGA(i, j);
+      C00224(i, j) = sum1 - (1.0f - GMSHR(i, j)) * VGA(i, j);
     }
   }
 }
 
-// C00225(i,j) = -sum(p in PRODUCERS: VFA(i,p,j) * FMSHR(i,p,j)) - VGA(i,j) * GMSHR(i,j)
+// C00225(i,j) = sum(p in PRODUCERS: -(VFA(i,p,j) * FMSHR(i,p,j))) - VGA(i,j) * GMSHR(i,j)
 void s00210(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       const int i_in_inputs = position(i, GOODS_in_INPUTS);
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum1 += VFA(i_in_inputs, p, j) * FMSHR(i, p, j);
+        sum1 += -(VFA(i_in_inputs, p, j) * FMSHR(i, p, j));
       }
-      C00225(i, j) = -sum1 - VGA(i, j) * GMSHR(i, j);
+      C00225(i, j) = sum1 - VGA(i, j) * GMSHR(i, j);
     }
   }
 }
@@ -215,16 +215,16 @@ void s00219(StatementRun&) {
   }
 }
 
-// C00235(i,j) = -sum(p in PRODUCERS: (SIGMA_HOME(i) - SIGMA_INPUTS(p)) * SHRIFM(i,p,j) *
-//     (1 - FMSHR(i,p,j))) - (1 - GMSHR(i,j)) * ((SIGMA_HOME(i) - 1) * SHRIGM(i,j))
+// C00235(i,j) = sum(p in PRODUCERS: -((SIGMA_HOME(i) - SIGMA_INPUTS(p)) * SHRIFM(i,p,j) *
+//     (1 - FMSHR(i,p,j)))) - (1 - GMSHR(i,j)) * ((SIGMA_HOME(i) - 1) * SHRIGM(i,j))
 void s00220(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum1 += (SIGMA_HOME(i) - SIGMA_INPUTS(p)) * SHRIFM(i, p, j) * (1.0f - FMSHR(i, p, j));
+        sum1 += -((SIGMA_HOME(i) - SIGMA_INPUTS(p)) * SHRIFM(i, p, j) * (1.0f - FMSHR(i, p, j)));
       }
-      C00235(i, j) = -sum1 - (1.0f - GMSHR(i, j)) * ((SIGMA_HOME(i) - 1.0f) * SHRIGM(i, j));
+      C00235(i, j) = sum1 - (1.0f - GMSHR(i, j)) * ((SIGMA_HOME(i) - 1.0f) * SHRIGM(i, j));
     }
   }
 }
@@ -258,17 +258,17 @@ void s00222(StatementRun&) {
   }
 }
 
-// C00238(i,j) = -sum(p in PRODUCERS: (SIGMA_HOME(i) - SIGMA_INPUTS(p)) *
-//     (0.01 * EVSCALFACT(j) * IFTAX(i,p,j)) * (1 - FMSHR(i,p,j))) + C00177(i,j)
+// C00238(i,j) = sum(p in PRODUCERS: -((SIGMA_HOME(i) - SIGMA_INPUTS(p)) *
+//     (0.01 * EVSCALFACT(j) * IFTAX(i,p,j)) * (1 - FMSHR(i,p,j)))) + C00177(i,j)
 void s00223(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum1 += (SIGMA_HOME(i) - SIGMA_INPUTS(p)) * (0.01f * EVSCALFACT(j) * IFTAX(i, p, j)) *
-            (1.0f - FMSHR(i, p, j));
+        sum1 += -((SIGMA_HOME(i) - SIGMA_INPUTS(p)) * (0.01f * EVSCALFACT(j) * IFTAX(i, p, j)) *
+            (1.0f - FMSHR(i, p, j)));
       }
-      C00238(i, j) = -sum1 + C00177(i, j);
+      C00238(i, j) = sum1 + C00177(i, j);
     }
   }
 }
@@ -315,7 +315,7 @@ void s00226(StatementRun&) {
   }
 }
 
-// C00242(i,j) = -sum(p in GOODS: 0.01 * EVSCALFACT(j) * IFTAX(p,i,j) * (SIGMA_INPUTS(i) - 1)) - 0.01 *
+// C00242(i,j) = sum(p in GOODS: -(0.01 * EVSCALFACT(j) * IFTAX(p,i,j) * (SIGMA_INPUTS(i) - 1))) - 0.01 *
 //     EVSCALFACT(j) * VOA(i,j)
 void s00227(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
@@ -323,9 +323,9 @@ void s00227(StatementRun&) {
       const int i_in_supplies = position(i, PRODUCERS_in_SUPPLIES);
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(GOODS); ++p) {
-        sum1 += 0.01f * EVSCALFACT(j) * IFTAX(p, i, j) * (SIGMA_INPUTS(i) - 1.0f);
+        sum1 += -(0.01f * EVSCALFACT(j) * IFTAX(p, i, j) * (SIGMA_INPUTS(i) - 1.0f));
       }
-      C00242(i, j) = -sum1 - 0.01f * EVSCALFACT(j) * VOA(i_in_supplies, j);
+      C00242(i, j) = sum1 - 0.01f * EVSCALFACT(j) * VOA(i_in_supplies, j);
     }
   }
 }
@@ -346,29 +346,29 @@ void s00228(StatementRun&) {
   }
 }
 
-// C00244(i,j) = -sum(p in PRODUCERS: (SIGMA_INPUTS(p) - 1) * (0.01 * EVSCALFACT(j) * IFTAX(i,p,j))) +
+// C00244(i,j) = sum(p in PRODUCERS: -((SIGMA_INPUTS(p) - 1) * (0.01 * EVSCALFACT(j) * IFTAX(i,p,j)))) +
 //     C00210(i,j)
 void s00229(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum1 += (SIGMA_INPUTS(p) - 1.0f) * (0.01f * EVSCALFACT(j) * IFTAX(i, p, j));
+        sum1 += -((SIGMA_INPUTS(p) - 1.0f) * (0.01f * EVSCALFACT(j) * IFTAX(i, p, j)));
       }
-      C00244(i, j) = -sum1 + C00210(i, j);
+      C00244(i, j) = sum1 + C00210(i, j);
     }
   }
 }
 
-// C00245(i,j) = -sum(p in GOODS: 0.01 * EVSCALFACT(j) * IFTAX(p,i,j) * (SIGMA_INPUTS(i) - 1)) + C00211(i,j)
+// C00245(i,j) = sum(p in GOODS: -(0.01 * EVSCALFACT(j) * IFTAX(p,i,j) * (SIGMA_INPUTS(i) - 1))) + C00211(i,j)
 void s00230(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(PRODUCERS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(GOODS); ++p) {
-        sum1 += 0.01f * EVSCALFACT(j) * IFTAX(p, i, j) * (SIGMA_INPUTS(i) - 1.0f);
+        sum1 += -(0.01f * EVSCALFACT(j) * IFTAX(p, i, j) * (SIGMA_INPUTS(i) - 1.0f));
       }
-      C00245(i, j) = -sum1 + C00211(i, j);
+      C00245(i, j) = sum1 + C00211(i, j);
     }
   }
 }
@@ -557,18 +557,18 @@ void s00243(StatementRun&) {
   }
 }
 
-// C00259(i,j) = -sum(p in PRODUCERS: (SIGMA_HOME(i) - SIGMA_INPUTS(p)) *
-//     (0.01 * EVSCALFACT(j) * IFTAX(i,p,j)) * (1 - FMSHR(i,p,j))) - (1 - GMSHR(i,j)) *
+// C00259(i,j) = sum(p in PRODUCERS: -((SIGMA_HOME(i) - SIGMA_INPUTS(p)) *
+//     (0.01 * EVSCALFACT(j) * IFTAX(i,p,j)) * (1 - FMSHR(i,p,j)))) - (1 - GMSHR(i,j)) *
 //     (0.01 * EVSCALFACT(j) * IGTAX(i,j) * (SIGMA_HOME(i) - 1))
 void s00244(StatementRun&) {
   for (int j = 1; j <= size_of(REGIONS); ++j) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       float sum1 = 0.0f;
       for (int p = 1; p <= size_of(PRODUCERS); ++p) {
-        sum1 += (SIGMA_HOME(i) - SIGMA_INPUTS(p)) * (0.01f * EVSCALFACT(j) * IFTAX(i, p, j)) *
-            (1.0f - FMSHR(i, p, j));
+        sum1 += -((SIGMA_HOME(i) - SIGMA_INPUTS(p)) * (0.01f * EVSCALFACT(j) * IFTAX(i, p, j)) *
+            (1.0f - FMSHR(i, p, j)));
       }
-      C00259(i, j) = -sum1 - (1.0f - GMSHR(i, j)) * (0.01f * EVSCALFACT(j) * IGTAX(i, j) *
+      C00259(i, j) = sum1 - (1.0f - GMSHR(i, j)) * (0.01f * EVSCALFACT(j) * IGTAX(i, j) *
           (SIGMA_HOME(i) - 1.0f));
     }
   }

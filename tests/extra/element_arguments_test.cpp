@@ -130,6 +130,30 @@ TEST(ElementArguments, PostSimulationOnesAreSeenOnlyInPostSimulationStatements) 
   EXPECT_EQ(run.element("r1", 2).setno, 6);
 }
 
+// A relation that a post-simulation statement added does not make an ordinary one-element set a subset for an
+// ordinary statement: that statement declares a relation of its own, which the next one then follows.
+TEST(ElementArguments, OrdinaryStatementsDoNotFollowPostSimulationRelations) {
+  ElementRun run;
+  EXPECT_EQ(run.element("r1", 2).setno, 6);
+  zbsdec::currentpostsim = 'y';
+  EXPECT_EQ(run.element("r1", 3).setno, 6);
+  ASSERT_EQ(numss, 2);
+  EXPECT_EQ(sspostsim(2), 'y');
+  zbsdec::currentpostsim = 'n';
+  const ElementArgument ordinary = run.element("r1", 3);
+  EXPECT_EQ(ordinary.pos, 1);
+  EXPECT_EQ(ordinary.setno, 6);
+  ASSERT_EQ(numss, 3);
+  EXPECT_EQ(ssltsn(3), 6);
+  EXPECT_EQ(ssbgsn(3), 3);
+  EXPECT_EQ(sspostsim(3), 'n');
+  EXPECT_EQ(igtp(numig).view(), "ss");
+  EXPECT_EQ(run.element("r1", 3).setno, 6);
+  EXPECT_EQ(numss, 3);
+  EXPECT_EQ(numst, 6);
+  EXPECT_EQ(numig, 4);
+}
+
 // A table too small for a new one-element set, or for its group, is a parameter problem traced through ZBSCEN.
 TEST(ElementArguments, NoRoomForANewOneElementSetIsTracedThroughTheChecker) {
   for (const std::string_view capacity : {"MMNST", "MMNIG"}) {
@@ -145,6 +169,47 @@ TEST(ElementArguments, NoRoomForANewOneElementSetIsTracedThroughTheChecker) {
     EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSCEN)"));
     EXPECT_EQ(numst, 5);
   }
+}
+
+// The relation that stands for the element needs room in the relation table and the group list, also when the
+// one-element set exists already.
+TEST(ElementArguments, NoRoomForTheRelationOfAnElementIsTracedThroughTheChecker) {
+  const struct {
+    std::string_view capacity;
+    bool existing_set;
+  } cases[] = {{"MMNSS", false}, {"MMNSS", true}, {"MMNIG", true}};
+  for (const auto& [capacity, existing_set] : cases) {
+    SCOPED_TRACE(::testing::Message() << capacity << existing_set);
+    ElementRun run;
+    if (existing_set) {
+      ASSERT_EQ(run.element("r1", 2).setno, 6);
+    }
+    if (capacity == "MMNSS") mmnss = numss;
+    if (capacity == "MMNIG") mmnig = numig;
+    const ElementArgument found = run.element("r1", 3);
+    EXPECT_EQ(found.pos, 0);
+    EXPECT_EQ(found.setno, 0);
+    EXPECT_EQ(run.status.text(), "E-Parameter value problem");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr(concat("(Parameter problem with '", capacity, "'.)")));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSCEN)"));
+    EXPECT_EQ(numst, 6);
+    EXPECT_EQ(numss, existing_set ? 1 : 0);
+  }
+}
+
+// An intertemporal set refuses an element with the manual reference after the message.
+TEST(ElementArguments, AnIntertemporalSetRefusesWithTheManualReference) {
+  ElementRun run;
+  run.element("t1", 5);
+  EXPECT_EQ(run.status.text(), "");
+  const std::string shown = run.terminal();
+  const auto message = shown.find("allowed as arguments.");
+  const auto reference = shown.find("4.2.4");
+  ASSERT_NE(message, std::string::npos) << shown;
+  ASSERT_NE(reference, std::string::npos) << shown;
+  EXPECT_LT(message, reference) << shown;
+  EXPECT_EQ(shown.find("ERROR RETURN"), std::string::npos) << shown;
 }
 
 }  // namespace

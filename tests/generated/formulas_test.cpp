@@ -939,6 +939,123 @@ TEST_F(Formulas, TheReadersOfTheMarginTermsTakeItsValuesOfTheLastComputation) {
   }
 }
 
+// Group 7 without producers: every sum over them is zero and the rest of each formula is still evaluated, while
+// the endowment taxes of an empty set of mobile endowments store nothing; every statement consumes its block.
+TEST_F(Formulas, EmptySetsOfGroupSevenLeaveTheTermsOutsideTheSums) {
+  make_model({{GOODS, 2}, {PRODUCERS, 0}, {MOBILE, 0}});
+  assign(GMSHR, {0.25f, 0.5f});
+  assign(VGA, {-8, 4});
+  for (auto* target : {&C00221, &C00233}) target->fill(9);
+  C00224.fill(9);
+  m00007(context, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(blocks_consumed(), 50);
+  EXPECT_THAT(values(C00221), Each(0));
+  EXPECT_THAT(values(C00233), Each(0));
+  EXPECT_THAT(values(C00222), ElementsAre(0, 0)) << "0 - (1 - GMSHR) * (0 * VGA)";
+  EXPECT_THAT(values(C00224), ElementsAre(6, -2)) << "0 - (1 - GMSHR) * VGA";
+  EXPECT_THAT(values(C00226), ElementsAre(-6, 2)) << "0 + (1 - GMSHR) * VGA";
+  EXPECT_EQ(C00269.size(), 0);
+}
+
+// In group 7 a minus-sum that further terms follow takes its terms away from 0, and the terms after it go on from
+// there: with terms that are all zero it stays at +0, and so does the coefficient when what follows is a zero
+// (a -0 added, a +0 taken away). A minus-sum that is the whole expression ends at -0.
+TEST_F(Formulas, AMinusSumThatFurtherTermsFollowGoesOnFromPlusZero) {
+  struct Case {
+    int statement;
+    std::vector<float> (*target)();
+    bool negative_zero;
+  };
+  make_model({{GOODS, 2}, {REGIONS, 2}, {PRODUCERS, 3}, {INPUTS, 3}, {SUPPLIES, 4}});
+  for (auto* input : {&VFA, &IFTAX, &SHRIFM}) input->fill(0);
+  FMSHR.fill(0.25f);
+  for (auto* input : {&VGA, &SHRIGM, &IGTAX, &VOA}) input->fill(0);
+  for (auto* input : {&C00177, &C00210, &C00211}) input->fill(-0.0f);
+  GMSHR.fill(0.25f);
+  SIGMA_HOME.fill(2);
+  SIGMA_INPUTS.fill(0.5f);
+  EVSCALFACT.fill(1);
+  for (const Case& c : {Case{1005, [] { return values(C00224); }, false},
+                        Case{1007, [] { return values(C00225); }, false},
+                        Case{1027, [] { return values(C00235); }, false},
+                        Case{1033, [] { return values(C00238); }, false},
+                        Case{1041, [] { return values(C00242); }, false},
+                        Case{1045, [] { return values(C00244); }, false},
+                        Case{1047, [] { return values(C00245); }, false},
+                        Case{1075, [] { return values(C00259); }, false},
+                        Case{1017, [] { return values(C00230); }, true},
+                        Case{1025, [] { return values(C00234); }, true}}) {
+    SCOPED_TRACE(c.statement);
+    compute({c.statement});
+    const std::vector<float> result = c.target();
+    ASSERT_FALSE(result.empty());
+    for (const float value : result) {
+      EXPECT_EQ(value, 0);
+      EXPECT_EQ(std::signbit(value), c.negative_zero);
+    }
+  }
+}
+
+// The first seven formulas of group 7 read the flows of the goods through the map of the goods into the inputs as it
+// stands when they run.
+TEST_F(Formulas, GroupSevenReadsTheFlowsOfTheGoodsThroughTheirCurrentMap) {
+  make_model({{GOODS, 2}, {INPUTS, 4}, {PRODUCERS, 1}}, {{GOODS_in_INPUTS, {3, 1}}});
+  assign(VFA, {1, 2, 3, 4});
+  SIGMA_INPUTS.fill(3);
+  FMSHR.fill(0);
+  for (auto* input : {&GMSHR, &VGA}) input->fill(0);
+  compute({999, 1005, 1009});
+  EXPECT_THAT(values(C00221), ElementsAre(-6, -2));
+  EXPECT_THAT(values(C00224), ElementsAre(-3, -1));
+  EXPECT_THAT(values(C00226), ElementsAre(9, 3));
+  dqinc6::ssmp(dqinc5::ssmpst(GOODS_in_INPUTS)) = 4;
+  dqinc6::ssmp(dqinc5::ssmpst(GOODS_in_INPUTS) + 1) = 2;
+  compute({999, 1005, 1009});
+  EXPECT_THAT(values(C00221), ElementsAre(-8, -4));
+  EXPECT_THAT(values(C00224), ElementsAre(-4, -2));
+  EXPECT_THAT(values(C00226), ElementsAre(12, 6));
+}
+
+// An infinite government demand makes the two formulas that multiply it by a literal zero NaN, and only them; the
+// invalid operation is an arithmetic problem of their statements, a warning here, and the group goes on.
+TEST_F(Formulas, GroupSevenFormsItsZeroProductsOfAnInfiniteDemand) {
+  make_model({});
+  qvbas1::arithmeticproblemfatal = false;
+  assign(VGA, {std::numeric_limits<float>::infinity()});
+  for (auto* input : {&VFA, &FMSHR}) input->fill(0.5f);
+  GMSHR.fill(0.5f);
+  SIGMA_INPUTS.fill(2);
+  m00007(context, status);
+  EXPECT_EQ(status.text(), "W-Arithmetic problem -  invalid operation");
+  EXPECT_EQ(blocks_consumed(), 50);
+  EXPECT_TRUE(std::isnan(C00222(1, 1)));
+  EXPECT_TRUE(std::isnan(C00223(1, 1)));
+  EXPECT_EQ(C00224(1, 1), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(C00226(1, 1), std::numeric_limits<float>::infinity());
+}
+
+// A statement of group 7 that this pass skips keeps its values and only its block is passed over; the other
+// forty-nine are computed and echoed.
+TEST_F(Formulas, GroupSevenSkipsOneStatementAndComputesTheOthers) {
+  make_model({});
+  dqinc1::echo1 = true;
+  VGA.fill(4);
+  GMSHR.fill(0.25f);
+  for (auto* target : {&C00225, &C00226}) target->fill(9);
+  dqinc5::doig(1007) = 'n';
+  m00007(context, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(blocks_consumed(), 50);
+  EXPECT_EQ(C00225(1, 1), 9);
+  EXPECT_EQ(C00226(1, 1), 3) << "0 + (1 - 0.25) * 4";
+  const std::string shown = take_terminal();
+  EXPECT_EQ(shown.find("Formula for 'C00225'"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  Formula for 'C00221'\n  Formula for 'C00222'\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  Formula for 'C00224'\n  Formula for 'C00226'\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  Formula for 'C00270'\n"), std::string::npos) << shown;
+}
+
 TEST_F(Formulas, AGroupStopsAtTheFirstStatementThatFails) {
   make_model({});
   skarb(context.axsun, kBlocks - 1, status);
