@@ -568,6 +568,22 @@ TEST_F(Formulas, AZeroFactorOfAnInfinityIsAnArithmeticProblemOfItsStatement) {
   EXPECT_EQ(blocks_consumed(), 1);
 }
 
+// A warning is no failure: the group goes on with the next statement, which computes and consumes its block, and the
+// warning comes back in the status.
+TEST_F(Formulas, AWarningLetsTheGroupGoOnWithTheNextStatement) {
+  make_model({{REGIONS, 1}, {GOODS, 2}});
+  assign(EVSCALFACT, {1});
+  assign(VGA, {2, 6});
+  qvbas1::arithmeticproblemfatal = false;
+  IGTAX(2, 1) = std::numeric_limits<float>::infinity();
+  run({formula(923), formula(899)});
+  EXPECT_EQ(status.text(), "W-Arithmetic problem -  invalid operation");
+  EXPECT_TRUE(std::isnan(C00183(1)));
+  EXPECT_EQ(C00171(1), -8.0f);
+  EXPECT_EQ(aritherror::currentaction, "formula for coefficient \"C00171\"");
+  EXPECT_EQ(blocks_consumed(), 2);
+}
+
 TEST_F(Formulas, LoopOrderDecidesWhichFailureIsFirst) {
   make_model({{REGIONS, 2}, {GOODS, 2}, {MARGINS, 2}}, {{MARGINS_in_GOODS, {2, 1}}});
   VXWD(1, 1, 2) = 3;  // margin 2, region 1: first in storage order

@@ -2022,5 +2022,176 @@ TEST_F(SavingAndEndowmentContributions, AnExogenousWorldPriceIndexLeavesItsBlock
   EXPECT_EQ(block(181, 23).size(), 2u);
 }
 
+// The price equations of group 20 that have routines of their own, on subset maps that are not the identity: the
+// two margins are goods 3 and 1, the non-margin good 2, goods 1, 2, 3 are producers 2, 3, 1 and producer j is
+// supply 3 + j, so that a margin's supply comes out right only when its three maps are followed in turn.
+class WorldPrices : public TradeAndWelfare {
+ protected:
+  WorldPrices() { lay_out(2); }
+
+  void lay_out(int margins) {
+    yarv_c6::ssdaac();
+    resize_sets({{MARGINS, margins}, {NONMARGINS, 1}});
+    yarv_c0::ssalac(true, status);
+    describe_system();
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+    int value = 0;
+    for (auto* array : {&VXWD, &VIWS, &FOBSHR, &C00349}) fill_distinct(*array, value);
+    for (auto* array : {&VXW, &C00224, &C00331, &C00332, &C00333, &C00334}) fill_distinct(*array, value);
+    fill_distinct(C00377, value);
+    const auto map = [](int subset, std::initializer_list<int> positions) {
+      int at = dqinc5::ssmpst(subset);
+      for (const int position : positions) dqinc6::ssmp(at++) = position;
+    };
+    map(MARGINS_in_GOODS, {3, 1});
+    map(NONMARGINS_in_GOODS, {2});
+    map(GOODS_in_PRODUCERS, {2, 3, 1});
+  }
+
+  void run_routines() {
+    for (const std::string_view name : {"S00845", "S00846", "S00847", "S00848", "S00849", "S00850", "S00851",
+                                        "S00852", "S00859", "S00860", "S00861", "S00862", "S00864", "S00874"}) {
+      run_block(name);
+    }
+  }
+
+  static constexpr int kGoodOfMargin[] = {0, 3, 1};
+  static constexpr int kGoodOfNonMargin[] = {0, 2};
+  static int supply(int good) {
+    constexpr int producer[] = {0, 2, 3, 1};
+    return 3 + producer[good];
+  }
+  static int pm(int good, int r) { return supply(good) + 7 * (r - 1); }
+
+  // Equation serial numbers.
+  static constexpr int kMargins = 114, kNonMargins = 115, kImports = 119, kWorldUse = 123;
+};
+
+TEST_F(WorldPrices, EntriesFollowTheSubsetMapsAndTheOrderOfTheLoops) {
+  run_routines();
+  struct Exports {
+    int equation;
+    const int* good_of;
+    int rows;
+    Array<float, 2>& price;
+    Array<float, 2>& subsidy;
+  };
+  for (const Exports& e : {Exports{kMargins, kGoodOfMargin, 2, C00331, C00332},
+                           Exports{kNonMargins, kGoodOfNonMargin, 1, C00333, C00334}}) {
+    SCOPED_TRACE(e.equation);
+    std::vector<Entry> pm_entries, tx, txs, pxw;
+    for (int r = 1; r <= 2; ++r) {
+      for (int i = 1; i <= e.rows; ++i) {
+        const int row = i + e.rows * (r - 1), good = e.good_of[i];
+        pm_entries.emplace_back(e.price(i, r), row, pm(good, r));
+        tx.emplace_back(e.subsidy(i, r), row, good + 3 * (r - 1));
+        for (int s = 1; s <= 2; ++s) txs.emplace_back(VXWD(good, r, s), row, good + 3 * (r - 1) + 6 * (s - 1));
+        pxw.emplace_back(VXW(good, r), row, good + 3 * (r - 1));
+      }
+    }
+    EXPECT_EQ(block(e.equation, 5), pm_entries);
+    EXPECT_EQ(block(e.equation, 100), tx);
+    EXPECT_EQ(block(e.equation, 101), txs);
+    EXPECT_EQ(block(e.equation, 147), pxw);
+  }
+  // Row 3 of the margins' equation is margin 1 of region 2: good 3, producer 1, supply 4, in the second region.
+  EXPECT_EQ(block(kMargins, 5)[2], Entry(C00331(1, 2), 3, 7 + 4));
+
+  std::vector<Entry> pm_entries, tx, txs, atm, ats, use;
+  for (int s = 1; s <= 2; ++s) {
+    for (int i = 1; i <= 3; ++i) {
+      const int row = i + 3 * (s - 1);
+      for (int r = 1; r <= 2; ++r) {
+        const float share = VIWS(i, r, s) * FOBSHR(i, r, s);
+        pm_entries.emplace_back(-share, row, pm(i, r));
+        tx.emplace_back(share, row, i + 3 * (r - 1));
+        txs.emplace_back(share, row, i + 3 * (r - 1) + 6 * (s - 1));
+      }
+      for (int m = 1; m <= 2; ++m) atm.emplace_back(C00377(m, i, s), row, kGoodOfMargin[m]);
+      for (int r = 1; r <= 2; ++r) ats.emplace_back(VIWS(i, r, s) * C00349(i, r, s), row, r);
+    }
+  }
+  for (int i = 1; i <= 3; ++i) {
+    for (int r = 1; r <= 2; ++r) use.emplace_back(C00224(i, r), i, pm(i, r));
+  }
+  EXPECT_EQ(block(kImports, 5), pm_entries);
+  EXPECT_EQ(block(kImports, 100), tx);
+  EXPECT_EQ(block(kImports, 101), txs);
+  EXPECT_EQ(block(kImports, 107), atm);
+  EXPECT_EQ(block(kImports, 109), ats);
+  EXPECT_EQ(block(kWorldUse, 5), use);
+}
+
+// A zero share makes the pm entry of the imports a negative zero and the tx entry a positive one: both are left
+// out, and both are kept as they are when zeros are kept. A share that is not a number is entered. An exogenous
+// column takes the entry of a one-entry row, which is then handed over empty.
+TEST_F(WorldPrices, ZerosAreLeftOutUnlessKeptNaNsStayAndExogenousColumnsDrop) {
+  VIWS(1, 1, 1) = 0.0f;
+  FOBSHR(2, 1, 1) = std::numeric_limits<float>::quiet_NaN();
+  C00331(2, 1) = 0.0f;
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    dqinc1::kzc = keep;
+    zgmnz::eqnz = 0;
+    run_routines();
+    const std::vector<Entry> pm_row = row_of(kImports, 5, 1), tx_row = row_of(kImports, 100, 1);
+    ASSERT_EQ(pm_row.size(), keep ? 2u : 1u);
+    ASSERT_EQ(tx_row.size(), pm_row.size());
+    if (keep) {
+      EXPECT_EQ(std::get<0>(pm_row[0]), 0.0f);
+      EXPECT_TRUE(std::signbit(std::get<0>(pm_row[0])));
+      EXPECT_FALSE(std::signbit(std::get<0>(tx_row[0])));
+      EXPECT_EQ(std::get<2>(pm_row[0]), pm(1, 1));
+    }
+    EXPECT_EQ(pm_row.back(), Entry(-(VIWS(1, 2, 1) * FOBSHR(1, 2, 1)), 1, pm(1, 2)));
+    const std::vector<Entry> nan_row = row_of(kImports, 5, 2);
+    ASSERT_EQ(nan_row.size(), 2u);
+    EXPECT_TRUE(std::isnan(std::get<0>(nan_row[0])));
+    EXPECT_EQ(row_of(kMargins, 5, 2).size(), keep ? 1u : 0u);
+  }
+
+  dqinc1::kzc = false;
+  VIWS(1, 1, 1) = 1.0f;
+  form_right_hand_side();
+  dqinc5::shenv(dqinc1::colbf(147) + kGoodOfMargin[1], 1) = 'x';  // pxw(3,1), of margin row (1,1)
+  dqinc5::shenv(dqinc1::colbf(109) + 2, 1) = 'x';                // ats(2), in every row of the imports
+  zgmnz::eqnz = 0;
+  run_routines();
+  EXPECT_EQ(block(kMargins, 147), (std::vector<Entry>{{VXW(1, 1), 2, 1}, {VXW(3, 2), 3, 6}, {VXW(1, 2), 4, 4}}));
+  const std::vector<Entry> ats = block(kImports, 109);
+  ASSERT_EQ(ats.size(), 6u);
+  for (const Entry& entry : ats) EXPECT_EQ(std::get<2>(entry), 1);
+}
+
+// Without margins the margins' equation has no rows, and each of its blocks still reports its count of 0 and steps
+// over its records; the imports keep their rows, whose atm entries are all gone.
+TEST_F(WorldPrices, WithoutMarginsOnlyTheMarginBlocksAreEmpty) {
+  lay_out(0);
+  dqinc1::echo1 = true;
+  take_terminal();
+  run_groups([](const equation::Group& group) { return group.driver == "M00020"; });
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(at_section_after_equations());
+  for (const int variable : {5, 100, 101, 147}) {
+    EXPECT_TRUE(block(kMargins, variable).empty()) << variable;
+    EXPECT_FALSE(block(kNonMargins, variable).empty()) << variable;
+  }
+  EXPECT_TRUE(block(kImports, 107).empty());
+  EXPECT_EQ(block(kImports, 109).size(), 12u);
+  const std::string echo = take_terminal();
+  const std::size_t start = echo.find("Equation 'PREGEX_ir_MARG'\n");
+  ASSERT_NE(start, std::string::npos) << echo;
+  const std::string margins =
+      "Equation 'PREGEX_ir_MARG'\n"
+      "     Submatrix for variable 'pm'\n     (Number of nonzeros is 0.)\n"
+      "     Submatrix for variable 'tx'\n     (Number of nonzeros is 0.)\n"
+      "     Submatrix for variable 'txs'\n     (Number of nonzeros is 0.)\n"
+      "     Submatrix for variable 'pxw'\n     (Number of nonzeros is 0.)\n";
+  EXPECT_EQ(echo.substr(start, margins.size()), margins);
+  EXPECT_LT(echo.find("Equation 'PREGEX_ir_NMRG'\n", start), echo.find("Submatrix", start + margins.size()));
+}
+
 }  // namespace
 }  // namespace yarv::test
