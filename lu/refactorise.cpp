@@ -77,6 +77,8 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
     if (routine.failed()) return;
     return routine.internal_error("E-Unexpected JOB");
   }
+  // The arrays are the caller's spans: one shorter than the layout needs would be read or written beyond
+  // its end.
   if (keep_span.size() < static_cast<std::size_t>(ma48_keep_size(m, n)) ||
       iw.size() < static_cast<std::size_t>(ma48_iw_size(m, n)) || w.size() < static_cast<std::size_t>(m) ||
       jcn_span.size() < static_cast<std::size_t>(ne)) {
@@ -87,6 +89,8 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
   const From1<const int> jcn(jcn_span);
   const int nb = keep[layout.kblock() + 3];
   const std::int64_t permuted = static_cast<std::int64_t>(keep[layout.iptro() + n + 1]) - 1;
+  // The block count and the end of the permuted matrix index KEEP and the store; a KEEP read from an LU file
+  // has been checked by its reader, so only a fault of the program gives values out of range.
   if (nb < 1 || nb > n || permuted < 1 || permuted > ne) {
     return routine.internal_error("E-KEEP does not hold an analyse of this LHS");
   }
@@ -127,6 +131,7 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
     const bool summed = jcn[1] < 0;
     for (int k = 1; k <= ne; ++k) {
       const int p = k == 1 ? std::abs(jcn[1]) : jcn[k];
+      // A place outside the permuted matrix would be written outside it.
       if (p < 1 || p > permuted) return routine.internal_error("E-The map of MA48BG is not that of the analyse");
       if (!std::isfinite(value[k])) {
         const auto [input_row, input_column] =
@@ -141,7 +146,7 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
     if (!summed) {
       for (int k = 1; k <= ne; ++k) value[jcn[k]] = value[ne + k];
     } else {
-      std::fill(value.at(1), value.at(1) + permuted, 0.0f);
+      std::fill(value.at(1), value.at(1) + ne, 0.0f);
       value[-jcn[1]] = value[ne + 1];
       for (int k = 2; k <= ne; ++k) value[jcn[k]] += value[ne + k];
     }
@@ -213,6 +218,8 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
         for (int p = start; p < start + neb; ++p) rows_now[p] += first - 1;
         for (int j = first; j < first + nc; ++j) keep[layout.iptrd() + j] += start - 1;
       };
+      // The rows are already in pivot order: the identity over all NR rows of the block (more than NC only
+      // for a matrix of one block that is not square, which the published refactorise passes here).
       for (int r = 1; r <= nr; ++r) iw[first - 1 + r - 1] = r;
       if (lu::flag(debg, 114)) {
         qvto2(" [%t. Calling MA50BG, JB=%i, NR=%i.]", R"(\x)", "MA48BG", "", jb, nr, status);
@@ -249,6 +256,8 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
           if (routine.failed()) return;
           return finish();
         }
+        // The length needed is counted in 64 bits; one beyond 32-bit indices stops the run with the
+        // explanation that the block factorisation gives for its own overflow of the needed length.
         if (needed > lu::max_index) {
           lu::report_needed_size_overflow(routine);
           if (routine.failed()) return;
@@ -267,6 +276,7 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
       const std::int64_t nf = nc - np;
       const std::int64_t last_pointer = keep[layout.iptrl() + first + nc - 1];
       const std::int64_t c = last_pointer + mf * mf - 2;
+      // The statistics are integers of the report: capped at the largest one.
       zgma48b1.total_factor_entries = static_cast<int>(
           std::min<std::int64_t>(zgma48b1.total_factor_entries + c, lu::max_index));
       const bool new_largest = c > zgma48b1.largest_block_entries;
@@ -306,6 +316,8 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
         print.error_return("MA48B/BD", -6, {});
         return finish();
       }
+      // -7 itself (a count of packed columns outside the block) comes only of a KEEP that no analyse made:
+      // its factors are as unusable as those of a matrix that does not fit the earlier factorisation.
       if (info5[0] <= -7) {
         info[0] = -7;
         print.error_return("MA48B/BD", -7, {});

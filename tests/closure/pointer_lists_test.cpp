@@ -1,5 +1,7 @@
 // The two forms of a set of components and the operations between them.
 #include "closure/pointer_lists.h"
+
+#include <functional>
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -74,6 +76,68 @@ TEST_F(PointerLists, OppositeCopyAndEmptyLists) {
   EXPECT_EQ(single, (std::vector<int>{0, 0, 0, 1, 0}));
   EXPECT_EQ(single_entries, 0);
   EXPECT_EQ(pointer_list_offset(5, kSizes, counts), 1);
+}
+
+// The count of a variable without components is not compared: it has no positions to count.
+TEST_F(PointerLists, AVariableWithoutComponentsIsPassedOver) {
+  EXPECT_EQ(pointer_list("xxxnnxnxnx", 'x', {3, 7, 0, 1, 2}).second, (std::vector<int>{2, 4}));
+  EXPECT_EQ(status.text(), "");
+}
+
+// Each failure names the routine that found it, then the routines it passes through.
+TEST_F(PointerLists, FailuresNameTheirRoutines) {
+  const std::vector<int> counts{3, 0, 0, 1, 2};
+  const std::vector<int> list{2, 4};
+  struct Case {
+    const char* what;
+    std::function<void(Status&)> call;
+    const char* status_text;
+    std::vector<std::string> lines;  // in this order on the terminal
+  };
+  const std::vector<Case> cases{
+      {"a status list shorter than the range",
+       [&](Status& s) {
+         std::string characters(kTotal - 1, '.');
+         ssltc('x', 'n', counts, list, kSizes, kTotal, kVariables, characters, 1, s);
+       },
+       "POSITION: 110",
+       {"should not have been greater than 9.", "ROUTINE: TSTLEI)", "ROUTINE: SSLTC2)", "ROUTINE: SSLTC )"}},
+      {"a list too short for the listed components",
+       [&](Status& s) {
+         std::vector<int> short_list(1);
+         int entries = 0;
+         ssctl('x', std::span<const char>("xxxnnxnxnx", kTotal), 1, kVariables, kSizes, counts, short_list,
+               "MMLIST", entries, s);
+       },
+       "E-Parameter value problem",
+       {"(Parameter problem with 'MMLIST'.)", "(Current value is 1 but should be at least 2.)",
+        "ROUTINE: INCPAR)", "ROUTINE: SSCTL )"}},
+      {"an opposite list too short",
+       [&](Status& s) {
+         std::vector<int> work(4), opposite_counts(kVariables), short_list(1);
+         int entries = 0;
+         opptr(kVariables, kSizes, counts, list, opposite_counts, entries, short_list, work, s);
+       },
+       "E-Parameter value problem",
+       {"(Parameter problem with 'MMLIST'.)", "(Current value is 1 but should be at least 2.)",
+        "ROUTINE: INCPAR)", "ROUTINE: OPPTR )"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvbas1::qvinternalerroroccurred = false;
+    Status s;
+    c.call(s);
+    ASSERT_TRUE(s.failed());
+    EXPECT_THAT(std::string(s.text()), HasSubstr(c.status_text));
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    const std::string shown = take_terminal();
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const std::size_t found = shown.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << shown;
+      at = found + line.size();
+    }
+  }
 }
 
 // A component named twice in A is a faulty list, not a fault of the program.

@@ -11,6 +11,7 @@
 #include "frame/common/zgmnz.h"
 #include "frame/open_close.h"
 #include "frame/unit_pool.h"
+#include "lu/keep_layout.h"
 #include "tests/lu/lu_matrices.h"
 #include "tests/support/run_test.h"
 
@@ -195,6 +196,44 @@ TEST_F(LuFaults, DuplicatesAreRefusedWhereTheMatrixSplitsAndSummedElsewhere) {
   }
 }
 
+// Where the analyse summed duplicates, the refactorise clears the places of all the entries before it sums
+// their new values into them: what the factors do not take of those places holds zeros, not old values (the
+// LU file keeps the store up to twice the number of entries).
+TEST_F(LuFaults, TheRefactoriseClearsThePlacesOfSummedEntries) {
+  SparseMatrix a;
+  a.n = 3;
+  for (int i = 1; i <= 3; ++i) a.add(i, i, 2.0f);
+  for (int k = 0; k < 40; ++k) a.add(2, 2, 0.25f);
+  load_store(a, 4 * a.entries());
+  Factorisation lu(a);
+  lu.icntl[5] = 100;  // one block, so the duplicates are summed
+  lu.analyse(1, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_LT(zgmnz::eqcol(1), 0);
+  lu.factorise(1, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(lu.info_b[0], 0);
+  const lu::KeepLayout layout{a.n, a.n};
+  const auto keep = [&](std::int64_t k) { return lu.keep[static_cast<std::size_t>(k - 1)]; };
+  ASSERT_EQ(keep(layout.kblock() + 3), 1);
+  const std::int64_t permuted = keep(layout.iptro() + a.n + 1) - 1;
+  EXPECT_EQ(permuted, 3);
+  // The factors of the one block: the packed part, then the full part.
+  const std::int64_t last_l = keep(layout.iptrl() + a.n);
+  const std::int64_t mf = zgmnz::eqrow(permuted + 2);
+  const std::int64_t nf = a.n - keep(layout.mblock() + 3);
+  const std::int64_t end = permuted + last_l + std::max(mf * nf, mf + nf);
+  ASSERT_LT(end, a.entries());
+  for (std::int64_t p = end + 1; p <= a.entries(); ++p) EXPECT_EQ(zgmnz::eqcoef(p), 0.0f) << "position " << p;
+  // The values' copy after them is untouched, and the sum is the one factorised.
+  EXPECT_EQ(zgmnz::eqcoef(a.entries() + a.entries()), 0.25f);
+  const std::vector<float> b{2.0f, 12.0f, 2.0f};
+  std::array<float, 3> error{};
+  int info1 = 0;
+  const std::vector<float> x = lu.solve(b, 1, false, error, info1);
+  EXPECT_EQ(x, (std::vector<float>{1.0f, 1.0f, 1.0f}));
+}
+
 TEST_F(LuFaults, EntriesOutOfRangeOrNotFinite) {
   struct Case {
     int row, col;
@@ -281,6 +320,87 @@ TEST_F(LuFaults, ArgumentsOfTheAnalyse) {
   lu.analyse(2, status);
   EXPECT_FALSE(status.failed());
   EXPECT_EQ(lu.info[0], -5);
+}
+
+// The work array of the refactorise is taken before its arguments are checked: an order it cannot have is a
+// failed allocation, not an internal error, even with arguments that are wrong as well.
+TEST_F(LuFaults, TheRefactoriseTakesItsWorkArrayBeforeItChecksItsArguments) {
+  std::vector<int> keep(8), iw(8), info(ma48_info_size);
+  std::vector<float> cntl(ma48_cntl_size), w(8), rinfo(ma48_rinfo_size);
+  std::vector<int> icntl(ma48_icntl_size);
+  CountingGrowth growth;
+  for (const int m : {0, 4}) {
+    SCOPED_TRACE(m);
+    status.clear();
+    int job = 81;
+    ma48bg(m, 1 << 30, 0, job, {}, keep, cntl, icntl, w, iw, info, rinfo, zgdebg::debg, growth.function(),
+           status);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_EQ(job, 1);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: MA48BG)"));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  }
+  // One less than 2^30 is an order whose checks come next.
+  status.clear();
+  int job = 1;
+  ma48bg(0, (1 << 30) - 1, 0, job, {}, keep, cntl, icntl, w, iw, info, rinfo, zgdebg::debg, growth.function(),
+         status);
+  EXPECT_EQ(status.text(), "E-Expect M and N > 0");
+}
+
+// Debug flags 31 and 33 make the refactorise fail before it touches a block, each for its own kind of call.
+TEST_F(LuFaults, DebugFlagsForceTheRefactoriseToFail) {
+  struct Case {
+    int job;
+    int flag;
+    bool fails;
+    const char* message;
+  };
+  const std::vector<Case> cases{
+      {2, 31, true, "DEBG(31). Pretending MA48BG failed (JOB=2)"},
+      {81, 33, true, "DEBG(33). Pretending MA48BG failed (ReuseJob1)"},
+      {1, 31, false, "DEBG(31)"},
+      {1, 33, false, "DEBG(33)"},
+      {81, 31, false, "DEBG(31)"},
+      {2, 33, false, "DEBG(33)"},
+  };
+  const SparseMatrix a = planted_matrix({1, 5, 1, 4}, 2, 0.5, 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "JOB " << c.job << ", flag " << c.flag);
+    status.clear();
+    load_store(a, 40 * a.entries());
+    Factorisation lu(a);
+    lu.analyse(1, status);
+    lu.factorise(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const std::vector<int> keep = lu.keep;
+    const Zgma48b1 factorised = zgma48b1;
+    ASSERT_GT(factorised.largest_block, 0);
+    zgma48b1 = {7, 8, 9, 10};
+    for (int k = 0; k < a.entries(); ++k) zgmnz::eqcoef(k + 1) = a.values[k];
+    zgdebg::debg(c.flag) = true;
+    int job = c.job;
+    take_terminal();
+    ma48bg(a.n, a.n, a.entries(), job, std::span<const int>(zgmnz::eqcol.data(), a.entries()), lu.keep, lu.cntl,
+           lu.icntl, lu.w, lu.iw, lu.info_b, lu.rinfo_b, zgdebg::debg, lu.growth.function(), status);
+    zgdebg::debg(c.flag) = false;
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(job, c.job == 81 ? 1 : c.job);
+    EXPECT_EQ(lu.info_b[0], c.fails ? -7 : 0);
+    EXPECT_EQ(take_terminal().find(c.message) != std::string::npos, c.fails);
+    if (c.fails) {
+      // No block was touched: KEEP and the statistics of the blocks are as they were.
+      EXPECT_EQ(lu.keep, keep);
+      EXPECT_EQ(zgma48b1.total_factor_entries, 7);
+      EXPECT_EQ(zgma48b1.largest_block_input, 10);
+    } else {
+      EXPECT_EQ(zgma48b1.total_factor_entries, factorised.total_factor_entries);
+      EXPECT_EQ(zgma48b1.largest_block, factorised.largest_block);
+      EXPECT_EQ(zgma48b1.largest_block_input, factorised.largest_block_input);
+    }
+  }
 }
 
 TEST_F(LuFaults, GivenPermutationsAreFollowed) {

@@ -141,6 +141,53 @@ TEST_F(LuGrowth, PausesOfTheFactorisationChangeNothing) {
   }
 }
 
+// A store enlarged only to the length asked for makes the block factorisation pause again: each pause says
+// the length it had and the length it needs, and is one enlargement, with the increase rate unless debug flag
+// 128 is set; debug flag 178 sums them up at the end.
+TEST_F(LuGrowth, EachPauseOfTheFactorisationIsOneMessageAndOneEnlargement) {
+  const SparseMatrix a = random_matrix(400, 6, 5);
+  Factorisation roomy(a);
+  const Snapshot large = factorise(a, 40 * a.entries(), roomy);
+  for (const int flag : {0, 128, 178}) {
+    SCOPED_TRACE(flag);
+    if (flag != 0) zgdebg::debg(flag) = true;
+    Factorisation small(a);
+    load_store(a, 40 * a.entries());
+    small.analyse(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgmnz::eqrow.resize(2 * a.entries(), status);
+    zgmnz::eqcoef.resize(2 * a.entries(), status);
+    take_terminal();
+    small.factorise(1, status);
+    if (flag != 0) zgdebg::debg(flag) = false;
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_GE(small.growth.calls, 2);
+    const std::string shown = take_terminal();
+    std::size_t at = 0;
+    std::int64_t length = 2 * a.entries();
+    for (int k = 0; k < small.growth.calls; ++k) {
+      const std::string pause = "[Exit from MA50BG since must increase MMNZ and MMNZ1\n    from " +
+                                std::to_string(length) + " to at least " + std::to_string(small.growth.needed[k]) +
+                                ".]";
+      const std::size_t found = shown.find(pause, at);
+      ASSERT_NE(found, std::string::npos) << pause << "\n" << shown;
+      at = found + pause.size();
+      EXPECT_EQ(small.growth.use_rates[k], flag == 128 ? 0 : 1);
+      length = small.growth.needed[k];
+    }
+    EXPECT_EQ(shown.find("[Exit from MA50BG", at), std::string::npos);
+    const std::string summary = " There were " + std::to_string(small.growth.calls) +
+                                " reallocations of MMNZ etc in MA48BG via routine ZGSVRAMNZ.";
+    EXPECT_EQ(shown.find(summary) != std::string::npos, flag == 178) << shown;
+    EXPECT_EQ(shown.find("  CPU time for these reallocations was ") != std::string::npos, flag == 178);
+    std::vector<int> rows;
+    std::vector<float> values;
+    meaningful_factors(small.keep, a.n, rows, values);
+    EXPECT_EQ(rows, large.rows);
+    EXPECT_EQ(values, large.values);
+  }
+}
+
 TEST_F(LuGrowth, FactorsAndSolutionsAreTheSameForAnyNumberOfThreads) {
   // Dense enough for a large dense block, whose update runs in parallel, as does the assembly of its columns in a
   // refactorisation.
