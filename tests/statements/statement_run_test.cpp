@@ -153,6 +153,37 @@ TEST_F(StatementFrame, ProblemInAnUpdateSavesThatUpdatesObjectsOnce) {
   EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0001").details.long_name, "Values of VAL");
 }
 
+// The objects of an update come from the Auxiliary Table file: one that is no coefficient or variable of the
+// model is damage of that file, found after the objects before it have been saved.
+TEST_F(StatementFrame, AnUpdateListingNoCoefficientOrVariableRefusesTheFiles) {
+  using namespace dqinc1;
+  const struct {
+    int object;
+    const char* reason;
+  } cases[] = {{0, "E-Unexpected ThisCVNO=0"},
+               {LATE + 1, "E - csno out of range"},
+               {-(GONE + 1), "E - vcno out of range"}};
+  allud(numud = 1, status);
+  alludcvi(2, status);
+  udlscn(1) = udcvi(1) = VAL;
+  udncvi(1) = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.object);
+    next_case();
+    udcvi(2) = c.object;
+    const int written = zgbas1::numheadassertfailwritten;
+    zgier(kProblemInUpdate, VAL, status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    const std::string report = terminal();
+    EXPECT_THAT(report, HasSubstr("The Auxiliary files are damaged."));
+    EXPECT_THAT(report, HasSubstr("ROUTINE: ZGIER"));
+    EXPECT_THAT(report, Not(HasSubstr("End of arithmetic error report")));
+    EXPECT_EQ(zgbas1::numheadassertfailwritten, written + 1);
+  }
+  EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0003").details.long_name, "Values of VAL");
+}
+
 TEST_F(StatementFrame, ValuesFileStopsAtItsLastHeader) {
   zgbas1::numheadassertfailwritten = 9998;
   aritherror::currentigtp = "fm";
