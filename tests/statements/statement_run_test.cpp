@@ -170,6 +170,7 @@ TEST_F(StatementFrame, AnUpdateListingNoCoefficientOrVariableRefusesTheFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.object);
     next_case();
+    qvbas1::qvinternalerroroccurred = false;
     udcvi(2) = c.object;
     const int written = zgbas1::numheadassertfailwritten;
     zgier(kProblemInUpdate, VAL, status);
@@ -301,6 +302,36 @@ TEST_F(UnshownStatement, StatementThatCannotBeWrittenBackEndsTheReportWithItsFau
   EXPECT_THAT(report, Not(HasSubstr("End of arithmetic error report")));
   EXPECT_EQ(std::ranges::count(lines_of(report), "   (ERROR RETURN FROM ROUTINE: ZGIER)"), 1) << report;
   EXPECT_EQ(zgbas1::numheadassertfailwritten, 0);
+}
+
+// A stored statement whose record counts more items than it holds: whether or not the rest of the file could
+// hold them, the report ends there, with the file refused as damaged.
+class ShortStoredStatement : public ToyModel {};
+
+TEST_F(ShortStoredStatement, CountBeyondTheItemsOfTheRecordRefusesTheFile) {
+  const struct {
+    int total;
+    const char* reason;
+  } cases[] = {{5, "E--TYPE: 4  POSITION: 260"},
+               {10, "E-nrec/nrec2 problem"},
+               {1000, "E--TYPE: 1  POSITION: 220"}};
+  aritherror::currentigtp = "fm";
+  open_values_file();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.total);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    context.axsun = open_unit(concat("records", std::to_string(c.total)), "new", "unformatted");
+    add(OutputRecord::tagged().integer(1).integer(c.total).integer(2).text("OBFM").text("OEFM"));
+    next_case();
+    zgier(kProblemInStatement, context.axsun, status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    const std::string report = terminal();
+    EXPECT_THAT(report, HasSubstr("it may be damaged"));
+    EXPECT_THAT(report, Not(HasSubstr("Expression being evaluated is:")));
+    EXPECT_EQ(std::ranges::count(lines_of(report), "   (ERROR RETURN FROM ROUTINE: ZGIER)"), 1) << report;
+  }
 }
 
 TEST_F(StatementFrame, IntegerOperationsFlagOverflow) {
