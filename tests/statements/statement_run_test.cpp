@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "frame/common/zgdebg.h"
 #include "tests/statements/toy_model.h"
 
 namespace yarv::test {
@@ -95,6 +96,52 @@ TEST_F(StatementFrame, EachErrorCodeHasItsStatusAndOperand) {
     EXPECT_THAT(terminal(), HasSubstr(c.shown));
   }
 }
+
+// The statement has no square root: the report says so, with the operation's number under debug switch 45,
+// and goes on with the whole statement. The active indices are counted in words before they are listed. One
+// report to a run, as in a run, which stops after it.
+struct LackedOperationCase {
+  int indices;
+  bool debug;
+  const char* count_line;
+};
+
+class LackedOperation : public StatementFrame, public ::testing::WithParamInterface<LackedOperationCase> {};
+
+TEST_P(LackedOperation, IsNamedAndTheActiveIndicesAreCounted) {
+  const LackedOperationCase& c = GetParam();
+  aritherror::currentigtp = "fm";
+  aritherror::errorsqrtno = 1;
+  aritherror::errorrval1 = -9.0f;
+  zgdebg::debg(45) = c.debug;
+  if (c.indices == 1) record_active_indices({{"i", COM, 2}});
+  if (c.indices == 2) record_active_indices({{"i", COM, 2}, {"r", REG, 1}});
+  zgier(31, context.axsun, status);
+  EXPECT_EQ(status.text(), "E-square root of a negative number");
+  const std::string report = terminal();
+  EXPECT_THAT(report, HasSubstr("    Attempt to take square root of a negative number.\n"
+                                "     This occurred first when:\n"));
+  EXPECT_THAT(report, HasSubstr("    value of square root argument is -9.0000000\n"));
+  EXPECT_EQ(report.find("active ind") != std::string::npos, c.count_line != nullptr);
+  if (c.count_line != nullptr) {
+    EXPECT_THAT(report, HasSubstr(c.count_line));
+  }
+  EXPECT_EQ(report.find(R"(    index "i" from set "COM", value "cars" (element 2))") != std::string::npos,
+            c.indices > 0);
+  EXPECT_EQ(report.find(R"(    index "r" from set "REG", value "usa" (element 1))") != std::string::npos,
+            c.indices == 2);
+  EXPECT_THAT(report, HasSubstr(" [Extra info about the error not found in ZBRWOV2]\n"));
+  EXPECT_EQ(report.find(" [ErrorSqrtNo=1]\n") != std::string::npos, c.debug);
+  EXPECT_THAT(report, Not(HasSubstr("Suppressing the fatal error")));
+  EXPECT_THAT(report, Not(HasSubstr("Expression for the function argument is:")));
+  EXPECT_THAT(report, HasSubstr("Expression being evaluated is:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LackedOperation,
+    ::testing::Values(LackedOperationCase{0, false, nullptr},
+                      LackedOperationCase{1, true, "    (There is 1 active index)\n"},
+                      LackedOperationCase{2, false, "    (There are 2 active indices)\n"}));
 
 // The report's heading belongs to the codes above the check codes; an unknown code below them has none.
 TEST_F(StatementFrame, UnknownErrorCodeHasTheHeadingOnlyAboveTheCheckCodes) {
