@@ -439,6 +439,28 @@ TEST_F(StepSolver, ModifiedPivotsThatAreRefusedOrFailEndInANewAnalysis) {
   EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=9.]"));
 }
 
+// A refactorisation with a modified pivot set that fails also takes the LHS back from the pivot structure,
+// which the modification has extended by the new entries; under debug switch 54 it is checked against the
+// entries of the step.
+TEST_F(StepSolver, AFailedPartialReuseRestoresTheExtendedLhsFromThePivotStructure) {
+  set_up();
+  solve_pass(1, 3);
+  solve_pass(2, 3, 1.0f, {{1, 3, 0.5f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  zgdebg::debg(38) = true;  // the refactorisation pretends to fail
+  zgdebg::debg(54) = true;
+  solve_pass(3, 3, 1.3f, {{1, 3, 0.5f}, {3, 1, 0.25f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+  const std::string output = terminal();
+  const std::size_t failed = output.find("(For information only - reusing pivots unsuccessful. INFO(1) = -7.)");
+  ASSERT_NE(failed, std::string::npos) << output;
+  EXPECT_THAT(output.substr(0, failed), HasSubstr("[Calling MA48B with JOB=1 - partial reuse of pivots]"));
+  const std::string after = output.substr(failed);
+  EXPECT_THAT(after, HasSubstr(" [DEBG(54). Checked restored LHS is ok]"));
+  EXPECT_THAT(after, HasSubstr("[Calling MA48AG with LHSNZ=9.]"));
+}
+
 // Without the entry of x1 in E2 the analysis finds two diagonal blocks: x1 alone, then x2 and x3 together.
 TEST_F(StepSolver, TheBlocksOfTheAnalysisAreReportedUnderTheirDebugSwitches) {
   set_up();
