@@ -486,6 +486,7 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
       if (zgdebg::debg(kDebugReallocation)) routine.say(" [ZGSIM. Need to increase MMNZ etc found in MA48B.]");
       return LuOutcome::need_more_room;
     }
+    // The report knows the refactorise, adapted or published, by its five-letter name.
     fqiflg("zg", failure_of("ma48b"), status);
     if (routine.failed()) return outcome;
   }

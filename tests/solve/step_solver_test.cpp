@@ -8,6 +8,7 @@
 #include "lu/lu.h"
 #include "frame/common/e2wk.h"
 #include "frame/common/fqnz2.h"
+#include "frame/common/cd9077.h"
 #include "frame/common/zg48or.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/nwnz.h"
@@ -1368,6 +1369,41 @@ TEST_F(StepSolver, PivotRecordsThatFailAreTracedByTheStepSolverAlone) {
     status.clear();
     reset_all_state();
   }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The published refactorise that finds the store too small for the factors is reported as a failure when
+// arrays may not be enlarged at run time; the store keeps its size.
+TEST_F(StepSolver, ThePublishedRefactoriseShortOfRoomFailsWhenArraysMayNotGrow) {
+  set_up("nnns", 21);
+  zg48or.use_original = true;
+  cd9077.can_grow = false;
+  solve_pass(1, 2);
+  EXPECT_EQ(status.text(), "E-Must increase MMNZ1 declared in the main program");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("[Calling MA48B.]"));
+  EXPECT_THAT(output, HasSubstr("(INFO(1) returned from MA48B has the value -3.)"));
+  EXPECT_THAT(output, Not(HasSubstr("Redoing simulation")));
+  EXPECT_EQ(zgmnz::mmnz, 21);
+}
+
+// The smallest size of the store for the factors is told after a new analysis, not after a refactorisation
+// that only reuses the pivots.
+TEST_F(StepSolver, TheSmallestSizeForTheFactorsIsToldOnlyAfterANewAnalysis) {
+  set_up();
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(terminal(), testing::ContainsRegex(R"(\(Minimum size of MMNZ and MMNZ1 to allow LU decomposition by MA48 is [0-9]+\.\))"));
+  solve_pass(2, 2, 1.5f);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("(Calculating the LU decomposition reusing pivots.)"));
+  EXPECT_THAT(output, Not(HasSubstr("Minimum size of MMNZ and MMNZ1")));
 }
 
 }  // namespace
