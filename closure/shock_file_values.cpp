@@ -68,7 +68,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   const int value_position = request.position;
   std::string file_name = cmgnwc(request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
-  zgecmf(file_name, status);
+  const CommandFileRoot root = zgcmrt();
+  qvreps("cmf", root.found, root.root, file_name, status);
   if (routine.failed()) return std::nullopt;
   const int after_name = position;
   std::string word = cmgnwc(request.statement, position, position, 0, status);
