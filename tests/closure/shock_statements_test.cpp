@@ -222,6 +222,37 @@ TEST(ShockStatements, ReadATextFileOfShocks) {
   EXPECT_THAT(short_file.terminal(), HasSubstr(R"(Expected 3 values on shock file "s.txt" but found 2.)"));
 }
 
+// Sizes of 1 on the file may stand anywhere among the sizes of the variable's sets; the sizes of 2 or more
+// must be those of its sets, in their order.
+TEST(ShockStatements, MatchTheSizesOfAFileWithThoseOfTheVariableUpToSizesOfOne) {
+  const struct {
+    std::string_view file;
+    bool taken;
+  } cases[] = {
+      {"3 2 ;\n1 4\n2 5\n3 6\n", true},
+      {"3 1 2 ;\n1\n2\n3\n4\n5\n6\n", true},
+      {"1 3 2 ;\n1 2 3\n4 5 6\n", true},
+      {"3 2 1 ;\n1 4\n2 5\n3 6\n", true},
+      {"6 ;\n1 2 3 4 5 6\n", true},
+      {"2 3 ;\n1 2 3\n4 5 6\n", false},
+      {"2 1 3 ;\n1\n2\n3\n4\n5\n6\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ShockRun run("shock q = select from file s.txt ;");
+    write_file("s.txt", c.file);
+    run.read_shocks();
+    if (c.taken) {
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{1, 3, 4, 6}));
+    } else {
+      EXPECT_EQ(run.status.text(), "E-Error reading shocks");
+      EXPECT_THAT(run.terminal(), HasSubstr("Expecting data of size 3x2 but found\n"));
+      EXPECT_THAT(run.terminal(), HasSubstr("qvd3.5.8"));
+    }
+  }
+}
+
 TEST(ShockStatements, DropZeroShocksUnlessAllAreZero) {
   ShockRun some("shock t = 0 1 0 ; shock y = 0 2 ;");
   some.read_shocks();
