@@ -261,6 +261,35 @@ TEST_F(Formulas, GrossDomesticProductAndWorldUse) {
                                         2 + 200 + (0.5f + 0.125f) + 20 + 2000 + (1 + 4)));
 }
 
+// Exports and output at world prices are written in two halves, the margins' rows and the other goods' rows;
+// with one half empty the other is still written and the rows of the empty half keep what they held.
+TEST_F(Formulas, ExportsAndWorldOutputWithoutMarginsOrWithoutTheOtherGoods) {
+  const struct {
+    std::vector<int> margins, others;  // their goods
+    std::vector<float> vxw, vow;
+  } cases[] = {
+      {{}, {1, 3}, {1, 9, 3}, {1 + 10 * 2, 9, 3 + 30 * 2}},
+      {{2}, {}, {9, 2 + 5, 9}, {9, 2 + 20 * 2 + 5, 9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.margins.size());
+    make_model({{REGIONS, 1}, {GOODS, 3}, {MARGINS, static_cast<int>(c.margins.size())},
+                {NONMARGINS, static_cast<int>(c.others.size())}},
+               {{MARGINS_in_GOODS, c.margins}, {NONMARGINS_in_GOODS, c.others}});
+    assign(VXWD, {1, 2, 3});
+    assign(VDM, {10, 20, 30});
+    PW_PM.fill(2);
+    VST.fill(5);
+    VXW.fill(9);
+    VOW.fill(9);
+    run({formula(558), formula(559), formula(602), formula(603)});
+    ASSERT_TRUE(status.blank()) << status.text();
+    EXPECT_EQ(blocks_consumed(), 4);
+    EXPECT_THAT(values(VXW), ::testing::ElementsAreArray(c.vxw));
+    EXPECT_THAT(values(VOW), ::testing::ElementsAreArray(c.vow));
+  }
+}
+
 // Totals over an empty set are 0; without goods the product of a region is its investment supply and
 // transport.
 TEST_F(Formulas, WorldAndRegionTotalsOverAnEmptySet) {
