@@ -554,6 +554,20 @@ TEST(EnvironmentChoice, TheChoiceVariableByVariableIsTheMenusOnlyWay) {
                                     "variable 'w'.\n a\n  (All components of 'w' chosen"));
     EXPECT_EQ(occurrences(terminal, "\n  w\n"), 1) << terminal;
   }
+  {
+    // In recovery mode a refused component is asked for again, without naming the variable again.
+    TerminalRun run("p\nn\ns\n1\n7\ns\n4\n1 3-4, 6\na\na\na\n\n\n0.1\n");
+    qvsrec(true);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr("Component number 7 chosen is out of range."));
+    EXPECT_THAT(terminal, HasSubstr("  Please enter the information for variable 'q' again.\n  Begin by entering "
+                                    "again the response (a/s/n/w) for this variable.\n s\n"))
+        << terminal;
+    EXPECT_EQ(occurrences(terminal, "\n  q\n"), 1) << terminal;
+    EXPECT_THAT(terminal, HasSubstr("there are 10 exogenous and 8 endogenous."));
+  }
   // Every variable answered "n": none is exogenous, which is no choice; the menu begins again.
   TerminalRun none("p\nn\nn\nn\nn\nn\n");
   none.read_closure();
