@@ -32,10 +32,9 @@ int read_terminal_line(std::string& line) {
   line.clear();
   for (int c; (c = std::fgetc(terminal::input)) != '\n'; line += static_cast<char>(c)) {
     if (c != EOF) continue;
-    const bool interrupted = std::ferror(terminal::input) && errno == EINTR;
+    const int error = std::ferror(terminal::input) ? (errno != 0 ? errno : EIO) : iostat::ok;
     std::clearerr(terminal::input);
-    // Any other error would come again at every try, so it ends the input as an end of file does.
-    if (interrupted) return EINTR;
+    if (error != iostat::ok) return error;
     if (line.empty()) return iostat::end_of_file;
     break;
   }
@@ -60,9 +59,10 @@ void switch_to_terminal(const Routine& routine, int unit) {
 void handle_failed_read(const Routine& routine, ModeAndUnit source, int result) {
   if (result != iostat::end_of_file) {
     routine.say(R"(\n Error reading your input.)");
-    // Mends an endless loop: a Stored-input file that cannot be read now will not do better at the next try,
-    // so even in recovery mode it is not asked again.
-    if (!qvrec() || source.mode != 'n') return routine.fail(unexpected_input);
+    // Mends an endless loop: a Stored-input file that cannot be read now, or a terminal whose read failed other
+    // than by an interruption, will not do better at the next try, so even in recovery mode it is not asked
+    // again.
+    if (!qvrec() || source.mode != 'n' || result != EINTR) return routine.fail(unexpected_input);
     routine.say(R"(\n Please input it again.)");
     return routine.trace();
   }
@@ -117,6 +117,17 @@ void clean_line(const Routine& routine, char mode, std::string& line) {
   line = cleaned.text;
 }
 
+// Answers are stored through the formatter, as they are echoed. A line longer than the file's lines, which only
+// a line read whole (below) can be, is written as it stands: the formatter would wrap it into two answers.
+void store_answer(const Routine& routine, int unit, const std::string& line) {
+  Status& status = routine.status();
+  const int width = qvwide(unit, status);
+  if (routine.failed()) return;
+  if (std::ssize(trimmed(line)) <= width) return routine.say_to('f', unit, "%t", line);
+  const int written = write_line(unit, trimmed(line));
+  if (written != iostat::ok) qvwerr(unit, written, status);
+}
+
 // Mends lost data: a line is taken whole, not to the first 512 characters of a read buffer, so that what lies
 // beyond them makes the line too long (here, or for the number readers of a text unit) instead of being
 // dropped without a word.
@@ -143,11 +154,7 @@ std::optional<std::string> read_interactive_line(const Routine& routine) {
     clean_line(routine, source.mode, line);
     if (status.failed()) break;
     routine.say("%t", line);
-    // Stored without the formatter, which would wrap a long answer into two.
-    if (const OptionalUnit store = qvsif(); store.on && !status.failed()) {
-      const int written = write_line(store.unit, is_blank(line) ? " " : trimmed(line));
-      if (written != iostat::ok) qvwerr(store.unit, written, status);
-    }
+    if (const OptionalUnit store = qvsif(); store.on && !status.failed()) store_answer(routine, store.unit, line);
     if (!routine.failed()) return line;
   }
   return std::nullopt;

@@ -376,9 +376,12 @@ TEST_F(RunFrame, CurrentDirectoryLongerThanAFileNameIsNotKnown) {
   }
 }
 
-TEST_F(RunFrame, ClosedInputIsAnEndOfFile) {
+// A standard input that cannot be read is an input error, not its end, and is not asked again.
+TEST_F(RunFrame, ClosedInputIsAnInputError) {
   const ProgramRun run = run_in_shell(R"(timeout 10 "$0" <&- | tail -n 20)");
-  EXPECT_THAT(run.output, HasSubstr("(E--END OF FILE DURING READ)"));
+  EXPECT_THAT(run.output, HasSubstr("  Error reading your input.\n"));
+  EXPECT_THAT(run.output, HasSubstr("(E-Unexpected input in non-recovery mode)"));
+  EXPECT_THAT(run.output, Not(HasSubstr("END OF FILE")));
 }
 
 }  // namespace

@@ -76,6 +76,48 @@ TEST_F(Answers, IncompleteStoredInputIsCompletedFromTheTerminal) {
   EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
 }
 
+// A terminal that cannot be read is not taken for one at its end, and is not asked again in either mode.
+TEST_F(Answers, AFailedReadOfTheTerminalIsAnInputError) {
+  for (const bool recovery : {false, true}) {
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    qvsrec(recovery);
+    std::FILE* const unreadable = std::fopen("typed", "w");
+    terminal::input = unreadable;
+    qvincs(status);
+    terminal::input = stdin;
+    std::fclose(unreadable);
+    EXPECT_EQ(status.text(), "E-Unexpected input in non-recovery mode") << recovery;
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("\n  Error reading your input.\n")) << recovery;
+    EXPECT_THAT(shown, Not(HasSubstr("end of file"))) << recovery;
+    EXPECT_THAT(shown, Not(HasSubstr("Please input it again."))) << recovery;
+    EXPECT_THAT(traced_routines(shown), ElementsAre("QVINC2", "QVINCS")) << recovery;
+  }
+}
+
+// Answers go to the file of stored answers through the formatter; one longer than the file's lines stays
+// one line.
+TEST_F(Answers, StoredAnswersAreWrittenThroughTheFormatter) {
+  const std::string long_answer(300, 'x');
+  const std::string long_line = long_answer + " ! " + std::string(300, 'c');
+  use_stored_input("", 'a');
+  type(long_line + "\nnext\n");
+  EXPECT_EQ(qvincs(status), long_answer);
+  EXPECT_EQ(qvincs(status), "next");
+  EXPECT_EQ(read_file("run.sti"), long_line + "\nnext\n");
+
+  use_stored_input("");
+  write_file("answers.sif", "");
+  qvssif(true, open_unit("answers.sif", "old"));  // opened for reading only
+  qvssti('n', 0, status);
+  type("first\n");
+  qvincs(status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_THAT(traced_routines(terminal()), ElementsAre("QVTOW", "QVTOG", "QVINC2", "QVINCS"));
+}
+
 TEST_F(Answers, IntegerLists) {
   for (const char* text : {"7 7 -2", "7\n\n7, -2 ! done", "2*7 0*9\n-2,"}) {
     use_stored_input(text);
