@@ -25,6 +25,9 @@ std::string skip1ha(int unit, Status& status) {
     labelling.skip(4);
     const int name_lists = labelling.integer();
     if (labelling.failed(routine)) return {};
+    // An array without arguments announces no blocks of element names, and a skip of no blocks at all is a
+    // calling error of skarb (its check of at least one): the call is left out, so that such a sound header is
+    // passed over like any other instead of ending the run as an internal error.
     if (name_lists > 0) skarb(unit, name_lists, status);
   }
   if (description.storage == "SPSE" && !status.failed()) {

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 
 #include "datafiles/datafiles.h"
 #include "files/files.h"
@@ -389,6 +390,25 @@ TEST_F(NamedDataFiles, TheApproximateRunPassesOverSpecialHeadersBeforeTheTransfe
   EXPECT_THAT(headers_of("sim.upd"), ElementsAre("xxab", "XXCD", "MOVE", "XXCR", "XXCD", "XXCP", "XXHS"));
 }
 
+// A transfer without arguments has a labelling record that announces no blocks of element names; passing over
+// it leaves the file at the next header, as over any other.
+TEST_F(NamedDataFiles, TheApproximateRunPassesOverATransferWithoutArguments) {
+  opflpn(files.wrun, "sim.upd", "wro", "header", status);
+  const ArrayLabels scalar{.coefficient = "ONE"};
+  put7re(files.wrun, "ONE", std::array{2.0f}, ArrayBlock::whole({1, 1, 1, 1, 1, 1, 1}), &scalar, "", false,
+         status);
+  putiv(files.wrun, "NEXT", std::array{1}, 1, {1, 1}, "", status);
+  putiv(files.wrun, "GONE", std::array{1}, 1, {1, 1}, "", status);
+  clseq(files.wrun, "keep", status);
+  ASSERT_EQ(status.text(), "");
+  dqinc5::flntru(DATA) = 2;
+  files.wrfsno = 2;
+  cplog1.approx_run = cplog7.no_accurate_run = true;
+  zgocuf(settings, files, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(headers_of("sim.upd"), ElementsAre("ONE", "NEXT", "XXCR", "XXCD", "XXCP", "XXHS"));
+}
+
 // Where the final updated file is taken up, and whether the creation information and history go there: at its
 // end outside the approximate complementarity run (at its start when it has no header yet), after its transfers
 // (none here, so over everything) when no accurate run follows, at its end and without them when one does.
@@ -410,6 +430,42 @@ TEST_F(NamedDataFiles, TheFinalFileIsTakenUpWhereThePhaseOfTheRunSays) {
     zgocuf(settings, files, status);
     ASSERT_EQ(status.text(), "");
     EXPECT_EQ(headers_of("sim.upd"), c.after);
+  }
+}
+
+// Each file that cannot be prepared fails the preparation with its own status, traced through ZGOCUF; a file met
+// while it was being taken up stays connected for the fatal exit to close.
+TEST(PreparingUpdateFiles, AFileThatCannotBePreparedFailsThePreparation) {
+  struct Case {
+    const char* what;
+    int version;
+    std::function<void()> spoil;
+    bool approx_run;
+    const char* status;
+    std::vector<std::string> trace;
+    bool connected;
+  };
+  const std::vector<Case> cases{
+      {"final file gone", 2, [] { std::filesystem::remove("sim.upd"); }, false, "E-WRO header file not opened",
+       {"(ERROR RETURN FROM ROUTINE: ZGOCUF)"}, false},
+      {"intermediate file barred", 5, [] { std::filesystem::create_directory("sim.ud5"); }, false,
+       "E-Unable to open a header update file", {"(ERROR RETURN FROM ROUTINE: ZGOCUF)"}, false},
+      {"fewer headers than transfers", 2, [] { dqinc5::flntru(DATA) = 2; }, true, "E--END OF FILE DURING READ",
+       {"(ERROR RETURN FROM ROUTINE: SKIP1HA)", "(ERROR RETURN FROM ROUTINE: ZGOCUF)"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataFileRun run(kInputs + kUpdated);
+    run.name_files();
+    run.write_numbers("sim.upd", {"MOVE"});
+    run.take_terminal();
+    c.spoil();
+    cplog1.approx_run = cplog7.no_accurate_run = c.approx_run;
+    run.files.wrfsno = c.version;
+    zgocuf(run.settings, run.files, run.status);
+    EXPECT_EQ(run.status.text(), c.status);
+    EXPECT_EQ(run.lines_with("ROUTINE: "), c.trace) << run.terminal();
+    EXPECT_EQ(connection(run.files.wrun) != nullptr, c.connected);
   }
 }
 

@@ -524,6 +524,26 @@ TEST_F(SolutionGroups, TheTwoStatementsOfVfmCoverTheirOwnEndowments) {
   EXPECT_THAT(take_trace(), ElementsAre("TSTLEI", "QVCVAR", "S01224"));
 }
 
+// An endowment that is both mobile and sluggish takes the change of the second statement, written over that of the
+// first; one that is neither keeps the zero change and so its value.
+TEST_F(SolutionGroups, AnEndowmentInBothSubsetsOfVfmTakesTheSecondStatement) {
+  make_model();
+  dqinc6::ssmp(dqinc5::ssmpst(ENDWS_COMM_in_ENDOWMENTS)) = 1;
+  const Array<float, 3> before = VFM;
+  update_coefficient(update("S01224"), context, status);
+  ASSERT_TRUE(status.blank()) << terminal();
+  EXPECT_EQ(blocks_consumed(), 2);
+  for (int r = 1; r <= size_of(REGIONS); ++r) {
+    for (int j = 1; j <= size_of(PRODUCERS); ++j) {
+      const float sluggish = (v00016(1, j, r) / 100 + v00021(1, j, r) / 100) * before(1, j, r);
+      const float mobile = (v00016(1, j, r) / 100 + v00005(map(7, map(5, 1)), r) / 100) * before(1, j, r);
+      ASSERT_NE(sluggish, mobile);
+      EXPECT_EQ(yarv_u11::u00021(1, j, r), sluggish + before(1, j, r));
+      EXPECT_EQ(yarv_u11::u00021(2, j, r), before(2, j, r));
+    }
+  }
+}
+
 // The savings' utilities change by the difference of a quantity and the population, the savings first, in percent
 // of their own value: equal terms leave them alone, a difference of 100 doubles them and one of -100 takes them
 // to 0, so a swapped pair of terms shows. Every region has its own values.

@@ -111,6 +111,20 @@ TEST_F(Storage, ArraysBeyondTheLimitsAreRefused) {
   }
 }
 
+// The update arrays are made in the order of their coefficients: one that cannot be had stops the rest, and those
+// before it stay. Only VTMFSD, margins by goods by two regions, is beyond the limit of elements here.
+TEST_F(Storage, AnUpdateArrayThatCannotBeHadStopsTheLaterOnes) {
+  resize_sets({{REGIONS, 1000}, {GOODS, 1}, {MARGINS, 1100}});
+  yarv_u3::ssaluc(status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_THAT(terminal(), HasSubstr("5014"));
+  EXPECT_THAT(take_trace(), ElementsAre("SSALUC1   ", "SSALUC"));
+  for (const StoredArray& array : update_arrays) {
+    EXPECT_EQ(array.allocated(), array.number < 86) << "CSNO " << array.number;
+  }
+  EXPECT_EQ(shape(storage.ssutp(79, status)), Shape({1000}));
+}
+
 TEST_F(Storage, NewSetSizesTakeEffectOnlyAfterFreeing) {
   const auto allocate = [&] {
     yarv_u3::ssaluc(status);
