@@ -350,7 +350,11 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     if (routine.failed()) return;
     info[3] = std::max({info[3], scratch_info[3], la + 1});
   }
-  if (info[0] == -6 || info[0] == -7) return;  // a block ended the call
+  // A block ended the call: INFO(4) is the length needed so far, and never below the NE entries as given.
+  if (info[0] == -6 || info[0] == -7) {
+    info[3] = std::max(info[3], ne);
+    return;
+  }
   info[3] = static_cast<int>(std::max<std::int64_t>(info[3], 2 * std::int64_t{ne}));
   if (info[0] == -3) print.error_return("MA48B/BD", -3, {la, info[3]});
   if (info[0] != -3 && info[0] >= 0) print.refactorise_leaving(m, n, keep, info, rinfo, a, irn, icntl[7] != 0);

@@ -153,7 +153,7 @@ void PublishedPrinting::analyse_entering(int m, int n, int ne, int job, std::int
 // The permuted matrix by blocks: for each block, the columns of its diagonal block; then the off-diagonal
 // entries by column. At level 3 only the first column of each of the first 10 blocks.
 void PublishedPrinting::blocks(int m, int n, std::span<const int> keep, std::span<const int> irn,
-                               std::span<const float> a, bool with_values) const {
+                               std::span<const float> a, bool with_values, bool announced) const {
   const int u = listing_unit_;
   const KeepLayout layout{m, n};
   const From1<const int> k(keep);
@@ -174,7 +174,7 @@ void PublishedPrinting::blocks(int m, int n, std::span<const int> keep, std::spa
     }
     line(u, text);
   };
-  if (!everything_) line(u, " Only first column of up to 10 blocks printed");
+  if (!everything_ && announced) line(u, " Only first column of up to 10 blocks printed");
   line(u, " Diagonal blocks");
   int first = 1;
   for (int b = 1; b <= nb; ++b) {
@@ -337,7 +337,7 @@ void PublishedPrinting::refactorise_entering(int m, int n, int ne, int job, std:
     }
   }
   line(u, " Indices for permuted matrix by blocks");
-  blocks(m, n, keep, irn, {}, false);
+  blocks(m, n, keep, irn, {}, false, false);
   integers(" JCN (MAP) =", map.first(static_cast<std::size_t>(ne)), 6);
   keep_contents(m, n, keep, true, held_back);
 }
@@ -353,7 +353,7 @@ void PublishedPrinting::refactorise_leaving(int m, int n, std::span<const int> k
   line(u, concat(" INFO(4:6) = ", i_(6, info[3]), i_(6, info[4]), i_(6, info[5])));
   line(u, concat(" RINFO     =", field("%12.1f", static_cast<double>(rinfo[0]))));
   line(u, " Permuted matrix by blocks");
-  blocks(m, n, keep, irn, a, true);
+  blocks(m, n, keep, irn, a, true, false);
   factors(m, n, keep, irn, a);
   keep_contents(m, n, keep, true, held_back);
 }

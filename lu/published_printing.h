@@ -58,8 +58,10 @@ class PublishedPrinting {
   void integers(std::string_view heading, std::span<const int> values, int indent, int first = 10) const;
   // The heading followed on its line by the first reals, five to a line, then lines indented by indent.
   void reals(std::string_view heading, std::span<const float> values, int indent) const;
+  // With `announced`, level 3 says first that it shows only the first column of up to 10 blocks (the analyse and
+  // the solve say so; the refactorise does not).
   void blocks(int m, int n, std::span<const int> keep, std::span<const int> irn, std::span<const float> a,
-              bool with_values) const;
+              bool with_values, bool announced = true) const;
   void factors(int m, int n, std::span<const int> keep, std::span<const int> irn, std::span<const float> a) const;
   void keep_contents(int m, int n, std::span<const int> keep, bool factors, bool held_back) const;
 

@@ -336,6 +336,8 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
         f0 += std::max(mf * nf, mf + nf) + last_pointer;
         if (info5[0] == 1 && info[0] != -3) info[0] = 2;
       }
+      // INFO(4) grows with each block, so that a call that a later block ends gives the length needed so far.
+      info[3] = static_cast<int>(std::min(info4, lu::max_index));
       info[4] += info5[4];
       info[5] += info5[5];
       rinfo[0] += rinfo5;

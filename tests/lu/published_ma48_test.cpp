@@ -462,6 +462,61 @@ TEST_F(PublishedMa48, ATriangularBlockIsTestedAndFactorisedOnlyWhenItsDiagonalHa
   }
 }
 
+// A JOB 2 call that a triangular block ends gives in INFO(4) the length needed by the blocks before it, and
+// never less than the NE entries given, also when the analyse summed duplicates into fewer places.
+TEST_F(PublishedMa48, AJob2CallEndedByABlockGivesTheLengthNeededSoFar) {
+  SparseMatrix bidiagonal;  // every block triangular
+  bidiagonal.n = 4;
+  for (int j = 1; j <= 4; ++j) {
+    bidiagonal.add(j, j, 2.0f);
+    if (j < 4) bidiagonal.add(j + 1, j, 1.0f);
+  }
+  // blocks of orders 4, 1, 5 and 1 in that order: a general block before a triangular one
+  const SparseMatrix planted = planted_matrix({1, 5, 1, 4}, 3, 0.3, 9);
+  for (const bool general_first : {false, true}) {
+    SCOPED_TRACE(general_first);
+    SparseMatrix matrix = general_first ? planted : bidiagonal;
+    matrix.add(matrix.rows[1], matrix.cols[1], 0.5f);  // a duplicate: one place fewer than entries
+    const int ne = matrix.entries();
+    load(matrix, 40 * ne);
+    analyse(matrix.n, matrix.n, ne);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(info[0], 1);
+    const lu::KeepLayout layout{matrix.n, matrix.n};
+    const auto at = [&](std::int64_t index) { return keep[static_cast<std::size_t>(index - 1)]; };
+    const int nb = at(layout.kblock() + 3);
+    int first = 1, triangular = 0, general_before = 0;
+    for (int jb = 1; jb <= nb && triangular == 0; ++jb) {
+      if (at(layout.mblock() + 3 * jb) < 0) {
+        triangular = first;
+      } else {
+        ++general_before;
+      }
+      first += at(layout.nblock() + 3 * jb);
+    }
+    ASSERT_GT(triangular, 0);
+    ASSERT_EQ(general_before > 0, general_first);
+    factorise(matrix.n, ne, 1, matrix.values);
+    ASSERT_EQ(info_b[0], 0);
+    const int whole = info_b[3];
+    // the diagonal entry of the triangular block, through the map of the analyse
+    const int place = at(layout.iptrd() + triangular);
+    std::vector<float> zero_diagonal = matrix.values;
+    for (int k = 0; k < ne; ++k) {
+      if ((k == 0 ? std::abs(jcn[0]) : jcn[static_cast<std::size_t>(k)]) == place) zero_diagonal[k] = 0.0f;
+    }
+    factorise(matrix.n, ne, 2, zero_diagonal);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info_b[0], -7);
+    if (general_first) {
+      EXPECT_GT(info_b[3], ne);
+      EXPECT_LE(info_b[3], whole);
+    } else {
+      EXPECT_EQ(info_b[3], ne);
+    }
+  }
+}
+
 // An order too large for the work vector of the column permutation stops the run as an error, with the
 // published message, before anything else is done.
 TEST_F(PublishedMa48, AnOrderBeyondTheWorkVectorStopsTheRunAsAnError) {
@@ -771,6 +826,9 @@ TEST_F(PublishedMa48, ThePrintingGoesToTheUnitsByItsLevel) {
       for (const std::string_view piece : {" IPTRL =", " IPTRU =", " KBLOCK (position of beginning of block) ="}) {
         EXPECT_THAT(on_entry, HasSubstr(piece));
       }
+      // Only the analyse announces that level 3 shows the first column of each block; the refactorise does not.
+      EXPECT_THAT(text.substr(entering), Not(HasSubstr("Only first column")));
+      EXPECT_THAT(text.substr(entering), HasSubstr(" Diagonal blocks\n Block     1\n Column"));
     }
     if (c.level == 2) {
       // A duplicate is given "with indices", an entry out of range "are" its indices.

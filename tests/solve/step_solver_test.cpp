@@ -848,6 +848,62 @@ TEST_F(StepSolver, MA28StepsSolveAndReuseThePivotsWithAndWithoutTheKeptCopy) {
   }
 }
 
+// A store too small for the MA28 analysis of a system with much fill: with the entries kept for refinement and
+// the residual check the arrays are enlarged and the step is redone; without them the run ends with the sizes
+// it needs and the advice to start with them.
+TEST_F(StepSolver, MA28WithoutRoomRedoesTheStepOnlyWithTheKeptCopy) {
+  constexpr int n = 60;
+  base.clear();
+  unsigned seed = 12345;
+  for (int i = 1; i <= n; ++i) {
+    base.push_back({i, i, 20.0f});
+    std::vector<int> taken{i};
+    for (int k = 0; k < 8; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      const int j = 1 + static_cast<int>((seed >> 16) % n);
+      if (std::ranges::find(taken, j) != taken.end()) continue;
+      taken.push_back(j);
+      base.push_back({i, j, 1.0f});
+    }
+  }
+  base.push_back({n, n + 1, -1.0f});
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "copy kept" : "no copy");
+    set_up(std::string(n, 'n') + "s", 100);
+    options.use_ma48 = false;
+    zgpf1.iterative_refinement = zgpf1.warn_equations = kept;
+    solve_pass(1, 1);
+    const std::string output = terminal();
+    // (each line of the terminal begins with a blank)
+    const std::string advice = "You need to increase MMNZ and MMNZ1 to at least\n     " +
+                               std::to_string(nwnz.new_mmnz) + " and " + std::to_string(nwnz.new_mmnz1) +
+                               " respectively.\n     Use \"start with MMNZ\" and \"start with MMNZ1\".";
+    if (kept) {
+      ASSERT_FALSE(status.failed()) << status.text() << output;
+      // Each cycle that found too little room is followed by one with larger arrays and its number.
+      ASSERT_GE(nwnz.allocations, 2);
+      for (int allocation = 2; allocation <= nwnz.allocations; ++allocation) {
+        EXPECT_THAT(output, HasSubstr("\n  (Redoing simulation with MMNZ allocation number " +
+                                      std::to_string(allocation) + ".)\n"));
+      }
+      EXPECT_THAT(output, Not(HasSubstr("allocation number " + std::to_string(nwnz.allocations + 1))));
+      EXPECT_GE(zgmnz::numnwalnz, nwnz.allocations - 1);
+      EXPECT_LT(largest_residual(1.0f), kTolerance);
+      EXPECT_THAT(output, Not(HasSubstr("You need to increase")));
+    } else {
+      EXPECT_EQ(status.text(), "E-Must increase MMNZ or MMNZ1");
+      EXPECT_THAT(output, Not(HasSubstr("Redoing simulation")));
+      EXPECT_THAT(output, HasSubstr(advice));
+      EXPECT_THAT(output, HasSubstr("[TopicID:qvd3.13.3]"));
+      EXPECT_THAT(output, HasSubstr(" [If you were using iterative refinement or warning\n    about equations not "
+                                    "satisfied well, the\n     software would increase these automatically for you.]"));
+      EXPECT_EQ(nwnz.allocations, 1);
+    }
+    reset_all_state();
+    status.clear();
+  }
+}
+
 // An entry outside the pattern of the first analysis makes the refactorisation fail; the step is analysed
 // afresh from its own entries, and the next step reuses the new pivots.
 TEST_F(StepSolver, MA28NewEntryOutsideThePatternLeadsToANewAnalysis) {
