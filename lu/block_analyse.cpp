@@ -83,15 +83,16 @@ struct Elimination {
   int packed = 0;    // entries of the packed factors so far
   int resume_kind = 0;
   int given = 1;     // with the column order given: the next entry of it
+  int step = 0;      // pivot steps begun, as the trace numbers them
 
   void save(HoldInt50A& h) const {
     h[1] = nord, h[2] = mord, h[3] = bottom, h[4] = dispc, h[5] = dispr, h[6] = nea;
-    h[7] = pivot_row, h[8] = pivot_col, h[9] = packed, h[10] = given;
+    h[7] = pivot_row, h[8] = pivot_col, h[9] = packed, h[10] = given, h[11] = step;
     h[27] = h[30] = h[31] = h[35] = h[48] = 0;
   }
   void restore(const HoldInt50A& h) {
     nord = h[1], mord = h[2], bottom = h[3], dispc = h[4], dispr = h[5], nea = h[6];
-    pivot_row = h[7], pivot_col = h[8], packed = h[9], given = h[10];
+    pivot_row = h[7], pivot_col = h[8], packed = h[9], given = h[10], step = h[11];
   }
 };
 
@@ -921,6 +922,8 @@ void finish_block(BlockAnalyse& b, std::span<int> iq, std::span<int> ip, int& np
     count_warning();
     status = "W-May have integer overflow calculating INFO(4) in MA50AG";
   }
+  // Worked out in 64 bits and held at the largest index: a sum wrapped past 2^31 - 1 would hand the
+  // factorisation a length too small, or negative, for its factors.
   info[3] = static_cast<int>(std::min(info4, lu::max_index));
   info[6] = static_cast<int>(mf);
   // Columns not ordered follow the ordered ones in their own order, rows likewise before the empty rows.
@@ -1001,7 +1004,8 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
       c = e.pivot_col;
       e.resume_kind = 0;
     } else {
-      const int step = e.nord + 1;
+      // The steps are counted from 1 whatever the columns ordered as empty or null before them.
+      const int step = ++e.step;
       if (lu::flag(debg, 122)) {
         std::printf("%s [MA50AG. Finding pivot number %9d in block of size %9d.]\n", step == 1 ? " " : "+", step, n);
         std::fflush(stdout);

@@ -486,6 +486,34 @@ TEST_F(LuFaults, TheDensityTestIsMadeInTheOrderWritten) {
   EXPECT_EQ(np, 1);
 }
 
+// Debug flag 122 numbers the pivot steps from 1, the first line beginning with a blank, however many columns
+// were ordered before them: here column 2 is empty and is ordered at once, and two pivot steps follow.
+TEST_F(LuFaults, TheTraceOfThePivotStepsNumbersThemFromOne) {
+  constexpr int m = 3, n = 3, ne = 4, la = 40;
+  std::vector<float> a{1.0f, 2.0f, 3.0f, 4.0f};
+  a.resize(la);
+  std::vector<int> irn{1, 2, 2, 3};
+  irn.resize(la);
+  std::vector<int> jcn(la), work(5 * m + 4 * n), iq{1, 3, 3}, ip(m);
+  const std::array<float, 4> cntl{1.0f, 0.1f, 0.0f, 0.0f};
+  const std::array<int, 7> icntl{0, 0, 0, 0, 32, 0, 0};
+  std::array<int, 7> info{};
+  HoldInt50A hold{};
+  HoldReal50A real{};
+  int np = -1;
+  float rinfo = 0.0f, cpu = 0.0f;
+  BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+  zgdebg::debg(122) = true;
+  testing::internal::CaptureStdout();
+  ma50ag(m, n, ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu, status);
+  const std::string trace = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(info[0], 1);  // rank deficient
+  EXPECT_EQ(trace,
+            "  [MA50AG. Finding pivot number         1 in block of size         3.]\n"
+            "+ [MA50AG. Finding pivot number         2 in block of size         3.]\n");
+}
+
 // One block given straight to the block factorisation: columns of a matrix of order 120 with a strong diagonal
 // and a few entries of like size, so that the threshold leaves several rows to choose from.
 struct BlockToFactorise {
