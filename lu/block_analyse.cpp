@@ -754,7 +754,6 @@ bool start_block(BlockAnalyse& b, int ne, std::span<int> iq_span, std::span<cons
   if (m < 1 || n < 1) return refuse(-1);
   if (ne < 1) return refuse(-2);
   if (b.la_ < ne) return refuse(-3);
-  if (pivoting == 2 && icntl[3] != 1) return refuse(-6);
   // With the column order given, it stands in IFIRST and is kept.
   std::fill(w.jfirst.at(1), w.jfirst.at(1) + 5 * static_cast<std::size_t>(m), 0);
   if (pivoting != 2) std::fill(w.ifirst.at(1), w.ifirst.at(1) + n, 0);
@@ -782,6 +781,7 @@ bool start_block(BlockAnalyse& b, int ne, std::span<int> iq_span, std::span<cons
       w.lenc[j] = kept;
     }
   }
+  if (pivoting == 2 && icntl[3] != 1) return refuse(-6);
   // The row file, with duplicates refused.
   const From1<int> ipv(ip_span);
   for (int j = 1; j <= n; ++j) {
