@@ -137,6 +137,11 @@ class BlockAnalyse {
   std::vector<float> pivot_values_;
   // The rows of the pivot column but the pivot row, while the step updates the columns.
   NumberSet in_pivot_column_;
+  // The drop tolerance CNTL(3) (0 when none): an updated entry of smaller modulus leaves its column and row,
+  // and is counted in INFO(6).
+  float drop_ = 0.0f;
+  int* dropped_ = nullptr;
+  int dropped_in_step_ = 0;
   // For the row at each place of the pivot column, the columns of the pivot row that are fill in it, in the
   // pivot row's order: the columns' update finds them, and the rows' update appends them.
   std::vector<std::vector<int>> fill_of_row_;
@@ -279,6 +284,38 @@ class BlockAnalyse {
     remove_entry(table, jcn_, nullptr, start, w_.lenr[i], off);
     --w_.lenr[i];
   }
+  // With a drop tolerance, the entries of column j that the step updated (the first `updated` of its len, those
+  // whose rows are marked as rows of the pivot column) and that fall below it leave the column and their rows.
+  // The others close up in their order, so that the order within the column does not depend on how the
+  // update reached its entries.
+  void drop_small_updates(int j, int start, int updated, int& len) {
+    if (!(drop_ > 0.0f)) return;
+    int kept = 0;
+    for (int off = 0; off < len; ++off) {
+      const int p = start + off;
+      const int i = irn_[p];
+      if (off < updated && w_.mark[i] != 0 && std::fabs(a_[p]) < drop_) {
+        drop_from_row(i, j);
+        if (map_.built()) map_.column(j)[map_.row(i)] = ActiveColumnMap::absent;
+        ++*dropped_;
+        ++dropped_in_step_;
+        continue;
+      }
+      if (kept != off) {
+        a_[start + kept] = a_[p];
+        irn_[start + kept] = i;
+      }
+      ++kept;
+    }
+    if (kept == len) return;
+    free_places(irn_, start + kept, start + len);
+    len = kept;
+    column_index_.drop(j);
+    if (map_.built()) {
+      std::uint16_t* const place = map_.column(j);
+      for (int off = 0; off < len; ++off) place[map_.row(irn_[start + off])] = static_cast<std::uint16_t>(off);
+    }
+  }
   void drop_short_row(int i) {
     if (w_.lenr[i] >= long_lines.short_line || row_index_.table(i) == nullptr) return;
     row_index_.drop(i);
@@ -380,9 +417,10 @@ class BlockAnalyse {
     }
     if (fill_of_row_.size() < static_cast<std::size_t>(lc)) fill_of_row_.resize(static_cast<std::size_t>(lc));
     for (int k = 0; k < lc; ++k) fill_of_row_[k].clear();
+    dropped_in_step_ = 0;
     const int fills = map_.built() ? update_columns_mapped(r, c, lc, lr, pivot) : update_columns(r, c, lc, lr, pivot);
     update_rows(r, c, lc, lr);
-    e_.nea += fills - (lc + lr - 1);
+    e_.nea += fills - (lc + lr - 1) - dropped_in_step_;
     // ---- the pivot's positions; the changed columns and rows back into the lists ----
     w_.lenc[c] = -(++e_.nord);
     w_.lenr[r] = -(++e_.mord);
@@ -434,6 +472,7 @@ class BlockAnalyse {
         --len;
       }
       const float multiplier = arj / pivot;
+      const int updated = len;
       int found = 0;
       if (look_up(table, len, lc)) {
         for (int p = iq_[c]; p < iq_[c] + lc; ++p) {
@@ -470,6 +509,7 @@ class BlockAnalyse {
         }
         fills += column_fills;
       }
+      drop_small_updates(j, start, updated, len);
       for (int p = iq_[c]; p < iq_[c] + lc; ++p) {
         const int i = irn_[p];
         if (w_.mark[i] < 0) w_.mark[i] = -w_.mark[i];
@@ -536,6 +576,7 @@ class BlockAnalyse {
         --len;
       }
       const float multiplier = arj / pivot;
+      const int updated = len;
       int found = 0;
       for (int k = 0; k < others; ++k) {
         const int q = place[pivot_local_[k]];
@@ -557,6 +598,7 @@ class BlockAnalyse {
         }
         fills += column_fills;
       }
+      drop_small_updates(j, start, updated, len);
       w_.lenc[j] = len;
     }
     return fills;
@@ -962,6 +1004,8 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
     return routine.internal_error("E-Work arrays of MA50AG too short");
   }
   BlockAnalyse b(m, n, arrays, iq, ip, routine);
+  b.drop_ = cntl[2];
+  b.dropped_ = &info[5];
   Controls k;
   k.u = std::clamp(cntl[1], 0.0f, 1.0f);
   k.small = cntl[3];

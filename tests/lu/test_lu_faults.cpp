@@ -514,6 +514,54 @@ TEST_F(LuFaults, TheTraceOfThePivotStepsNumbersThemFromOne) {
             "+ [MA50AG. Finding pivot number         2 in block of size         3.]\n");
 }
 
+// With a drop tolerance, an entry that the elimination makes small leaves the active matrix and is counted. The
+// columns are taken in their order, rows 1, 2, 3 preferred in that order: the pivot (1, 1) leaves 1/1024 at
+// (2, 2), so with the tolerance column 2 and row 2 are empty and the block is rank deficient. So whether the
+// active part is scanned, indexed or mapped.
+TEST_F(LuFaults, TheBlockAnalyseDropsUpdatedEntriesBelowTheDropTolerance) {
+  LongLines scanned;
+  scanned.map_density = 2.0;
+  LongLines indexed = scanned;
+  indexed.long_line = 0;
+  indexed.longer_than_pivot = 0;
+  indexed.short_line = 0;
+  LongLines mapped;
+  mapped.map_density = 0.0;
+  mapped.map_store_percent = 1000000;
+  for (const LongLines& lines : {scanned, indexed, mapped}) {
+    for (const float tolerance : {0.0f, 0.01f}) {
+      SCOPED_TRACE(tolerance);
+      long_lines = lines;
+      constexpr int m = 3, n = 3, ne = 5, la = 40;
+      std::vector<float> a{1.0f, 1.0f, 1.0f, 1.0f + 1.0f / 1024.0f, 1.0f};
+      a.resize(la);
+      std::vector<int> irn{1, 2, 1, 2, 3};
+      irn.resize(la);
+      std::vector<int> jcn(la), work(5 * m + 4 * n), iq{1, 3, 5}, ip{1, 2, 3};
+      for (int k = 1; k <= n; ++k) work[5 * m + k - 1] = k;  // the column order
+      const std::array<float, 4> cntl{1.0f, 0.1f, tolerance, 0.0f};
+      const std::array<int, 7> icntl{0, 0, 0, 1, 32, 0, 2};
+      std::array<int, 7> info{};
+      HoldInt50A hold{};
+      HoldReal50A real{};
+      int np = -1;
+      float rinfo = 0.0f, cpu = 0.0f;
+      BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+      ma50ag(m, n, ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu, status);
+      ASSERT_EQ(status.text(), "");
+      const bool drops = tolerance > 0.0f;
+      EXPECT_EQ(info[0], drops ? 1 : 0);
+      EXPECT_EQ(info[4], drops ? 2 : 3);  // the rank
+      EXPECT_EQ(info[5], drops ? 1 : 0);  // the entries dropped
+      // The full part: row 3 with column 3, or row 2 alone, empty.
+      EXPECT_EQ(info[6], 1);
+      EXPECT_EQ(np, drops ? 3 : 2);
+      EXPECT_EQ(ip[1], drops ? 3 : 2) << "row 2 is last when it is empty";
+    }
+  }
+  EXPECT_GT(long_lines.mapped, 0);
+}
+
 // One block given straight to the block factorisation: columns of a matrix of order 120 with a strong diagonal
 // and a few entries of like size, so that the threshold leaves several rows to choose from.
 struct BlockToFactorise {
