@@ -101,7 +101,7 @@ struct Controls {
   float u = 0.0f;        // pivot threshold
   float small = 0.0f;    // entries of at most this modulus are zero
   int pivoting = 0;      // ICNTL(7): 0 Markowitz, 1 diagonal, 2 columns in the order given
-  int search_limit = 0;  // columns with a candidate searched before the best so far is taken
+  int search_limit = 0;  // columns searched before the best candidate so far is taken
   float density = 0.0f;  // CNTL(1): the density of the active matrix at which the block goes full
   int row_limit = 0;     // and the most rows it may then have
 };
@@ -732,15 +732,13 @@ class PivotSearch {
         return Search::again;
       }
       const float threshold = std::max(k_.u * largest, k_.small);
-      bool candidate = false;
       for (int p = start; p < start + len; ++p) {
         const int i = b_.irn_[p];
         const float value = std::fabs(b_.a_[p]);
         if (value < threshold || (k_.pivoting == 1 && i != j)) continue;
-        candidate = true;
         consider(static_cast<std::int64_t>(w_.lenr[i] - 1) * (count - 1), value / largest, i, j, r, c);
       }
-      if (candidate) ++examined_;
+      ++examined_;  // with diagonal pivots, also a column whose diagonal is not acceptable
       if (good_enough(count) || limit_reached()) break;
     }
     return Search::pivot;

@@ -562,6 +562,31 @@ TEST_F(LuFaults, TheBlockAnalyseDropsUpdatedEntriesBelowTheDropTolerance) {
   EXPECT_GT(long_lines.mapped, 0);
 }
 
+// A limited search with diagonal pivots counts every column it searches, also one without an acceptable
+// diagonal: with a limit of two, columns 4 (no diagonal) and 3 (diagonal of cost 2) are searched, and (3, 3) is
+// the first pivot, though column 2, searched next, would have had a diagonal of cost 1.
+TEST_F(LuFaults, TheLimitedSearchCountsEveryColumnSearched) {
+  constexpr int m = 4, n = 4, ne = 8, la = 80;
+  // Columns 1 to 4 hold rows {3, 4}, {2, 1}, {3, 1} and {2, 3}.
+  std::vector<float> a(la, 0.0f);
+  std::fill(a.begin(), a.begin() + ne, 1.0f);
+  std::vector<int> irn{3, 4, 2, 1, 3, 1, 2, 3};
+  irn.resize(la);
+  std::vector<int> jcn(la), work(5 * m + 4 * n), iq{1, 3, 5, 7}, ip(m);
+  const std::array<float, 4> cntl{1.0f, 0.1f, 0.0f, 0.0f};
+  const std::array<int, 7> icntl{0, 0, 0, 2, 32, 0, 1};
+  std::array<int, 7> info{};
+  HoldInt50A hold{};
+  HoldReal50A real{};
+  int np = -1;
+  float rinfo = 0.0f, cpu = 0.0f;
+  BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+  ma50ag(m, n, ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(iq[0], 3);
+  EXPECT_EQ(ip[2], 1);
+}
+
 // One block given straight to the block factorisation: columns of a matrix of order 120 with a strong diagonal
 // and a few entries of like size, so that the threshold leaves several rows to choose from.
 struct BlockToFactorise {
