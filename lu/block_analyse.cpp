@@ -83,15 +83,16 @@ struct Elimination {
   int packed = 0;    // entries of the packed factors so far
   int resume_kind = 0;
   int given = 1;     // with the column order given: the next entry of it
+  int step = 0;      // pivot steps begun, as the trace numbers them
 
   void save(HoldInt50A& h) const {
     h[1] = nord, h[2] = mord, h[3] = bottom, h[4] = dispc, h[5] = dispr, h[6] = nea;
-    h[7] = pivot_row, h[8] = pivot_col, h[9] = packed, h[10] = given;
+    h[7] = pivot_row, h[8] = pivot_col, h[9] = packed, h[10] = given, h[11] = step;
     h[27] = h[30] = h[31] = h[35] = h[48] = 0;
   }
   void restore(const HoldInt50A& h) {
     nord = h[1], mord = h[2], bottom = h[3], dispc = h[4], dispr = h[5], nea = h[6];
-    pivot_row = h[7], pivot_col = h[8], packed = h[9], given = h[10];
+    pivot_row = h[7], pivot_col = h[8], packed = h[9], given = h[10], step = h[11];
   }
 };
 
@@ -100,7 +101,7 @@ struct Controls {
   float u = 0.0f;        // pivot threshold
   float small = 0.0f;    // entries of at most this modulus are zero
   int pivoting = 0;      // ICNTL(7): 0 Markowitz, 1 diagonal, 2 columns in the order given
-  int search_limit = 0;  // columns with a candidate searched before the best so far is taken
+  int search_limit = 0;  // columns searched before the best candidate so far is taken
   float density = 0.0f;  // CNTL(1): the density of the active matrix at which the block goes full
   int row_limit = 0;     // and the most rows it may then have
 };
@@ -136,6 +137,11 @@ class BlockAnalyse {
   std::vector<float> pivot_values_;
   // The rows of the pivot column but the pivot row, while the step updates the columns.
   NumberSet in_pivot_column_;
+  // The drop tolerance CNTL(3) (0 when none): an updated entry of smaller modulus leaves its column and row,
+  // and is counted in INFO(6).
+  float drop_ = 0.0f;
+  int* dropped_ = nullptr;
+  int dropped_in_step_ = 0;
   // For the row at each place of the pivot column, the columns of the pivot row that are fill in it, in the
   // pivot row's order: the columns' update finds them, and the rows' update appends them.
   std::vector<std::vector<int>> fill_of_row_;
@@ -278,6 +284,38 @@ class BlockAnalyse {
     remove_entry(table, jcn_, nullptr, start, w_.lenr[i], off);
     --w_.lenr[i];
   }
+  // With a drop tolerance, the entries of column j that the step updated (the first `updated` of its len, those
+  // whose rows are marked as rows of the pivot column) and that fall below it leave the column and their rows.
+  // The others close up in their order, so that the order within the column does not depend on how the
+  // update reached its entries.
+  void drop_small_updates(int j, int start, int updated, int& len) {
+    if (!(drop_ > 0.0f)) return;
+    int kept = 0;
+    for (int off = 0; off < len; ++off) {
+      const int p = start + off;
+      const int i = irn_[p];
+      if (off < updated && w_.mark[i] != 0 && std::fabs(a_[p]) < drop_) {
+        drop_from_row(i, j);
+        if (map_.built()) map_.column(j)[map_.row(i)] = ActiveColumnMap::absent;
+        ++*dropped_;
+        ++dropped_in_step_;
+        continue;
+      }
+      if (kept != off) {
+        a_[start + kept] = a_[p];
+        irn_[start + kept] = i;
+      }
+      ++kept;
+    }
+    if (kept == len) return;
+    free_places(irn_, start + kept, start + len);
+    len = kept;
+    column_index_.drop(j);
+    if (map_.built()) {
+      std::uint16_t* const place = map_.column(j);
+      for (int off = 0; off < len; ++off) place[map_.row(irn_[start + off])] = static_cast<std::uint16_t>(off);
+    }
+  }
   void drop_short_row(int i) {
     if (w_.lenr[i] >= long_lines.short_line || row_index_.table(i) == nullptr) return;
     row_index_.drop(i);
@@ -379,9 +417,10 @@ class BlockAnalyse {
     }
     if (fill_of_row_.size() < static_cast<std::size_t>(lc)) fill_of_row_.resize(static_cast<std::size_t>(lc));
     for (int k = 0; k < lc; ++k) fill_of_row_[k].clear();
+    dropped_in_step_ = 0;
     const int fills = map_.built() ? update_columns_mapped(r, c, lc, lr, pivot) : update_columns(r, c, lc, lr, pivot);
     update_rows(r, c, lc, lr);
-    e_.nea += fills - (lc + lr - 1);
+    e_.nea += fills - (lc + lr - 1) - dropped_in_step_;
     // ---- the pivot's positions; the changed columns and rows back into the lists ----
     w_.lenc[c] = -(++e_.nord);
     w_.lenr[r] = -(++e_.mord);
@@ -433,6 +472,7 @@ class BlockAnalyse {
         --len;
       }
       const float multiplier = arj / pivot;
+      const int updated = len;
       int found = 0;
       if (look_up(table, len, lc)) {
         for (int p = iq_[c]; p < iq_[c] + lc; ++p) {
@@ -469,6 +509,7 @@ class BlockAnalyse {
         }
         fills += column_fills;
       }
+      drop_small_updates(j, start, updated, len);
       for (int p = iq_[c]; p < iq_[c] + lc; ++p) {
         const int i = irn_[p];
         if (w_.mark[i] < 0) w_.mark[i] = -w_.mark[i];
@@ -535,6 +576,7 @@ class BlockAnalyse {
         --len;
       }
       const float multiplier = arj / pivot;
+      const int updated = len;
       int found = 0;
       for (int k = 0; k < others; ++k) {
         const int q = place[pivot_local_[k]];
@@ -556,6 +598,7 @@ class BlockAnalyse {
         }
         fills += column_fills;
       }
+      drop_small_updates(j, start, updated, len);
       w_.lenc[j] = len;
     }
     return fills;
@@ -689,15 +732,13 @@ class PivotSearch {
         return Search::again;
       }
       const float threshold = std::max(k_.u * largest, k_.small);
-      bool candidate = false;
       for (int p = start; p < start + len; ++p) {
         const int i = b_.irn_[p];
         const float value = std::fabs(b_.a_[p]);
         if (value < threshold || (k_.pivoting == 1 && i != j)) continue;
-        candidate = true;
         consider(static_cast<std::int64_t>(w_.lenr[i] - 1) * (count - 1), value / largest, i, j, r, c);
       }
-      if (candidate) ++examined_;
+      ++examined_;  // with diagonal pivots, also a column whose diagonal is not acceptable
       if (good_enough(count) || limit_reached()) break;
     }
     return Search::pivot;
@@ -753,7 +794,6 @@ bool start_block(BlockAnalyse& b, int ne, std::span<int> iq_span, std::span<cons
   if (m < 1 || n < 1) return refuse(-1);
   if (ne < 1) return refuse(-2);
   if (b.la_ < ne) return refuse(-3);
-  if (pivoting == 2 && icntl[3] != 1) return refuse(-6);
   // With the column order given, it stands in IFIRST and is kept.
   std::fill(w.jfirst.at(1), w.jfirst.at(1) + 5 * static_cast<std::size_t>(m), 0);
   if (pivoting != 2) std::fill(w.ifirst.at(1), w.ifirst.at(1) + n, 0);
@@ -781,6 +821,7 @@ bool start_block(BlockAnalyse& b, int ne, std::span<int> iq_span, std::span<cons
       w.lenc[j] = kept;
     }
   }
+  if (pivoting == 2 && icntl[3] != 1) return refuse(-6);
   // The row file, with duplicates refused.
   const From1<int> ipv(ip_span);
   for (int j = 1; j <= n; ++j) {
@@ -921,6 +962,8 @@ void finish_block(BlockAnalyse& b, std::span<int> iq, std::span<int> ip, int& np
     count_warning();
     status = "W-May have integer overflow calculating INFO(4) in MA50AG";
   }
+  // Worked out in 64 bits and held at the largest index: a sum wrapped past 2^31 - 1 would hand the
+  // factorisation a length too small, or negative, for its factors.
   info[3] = static_cast<int>(std::min(info4, lu::max_index));
   info[6] = static_cast<int>(mf);
   // Columns not ordered follow the ordered ones in their own order, rows likewise before the empty rows.
@@ -959,6 +1002,8 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
     return routine.internal_error("E-Work arrays of MA50AG too short");
   }
   BlockAnalyse b(m, n, arrays, iq, ip, routine);
+  b.drop_ = cntl[2];
+  b.dropped_ = &info[5];
   Controls k;
   k.u = std::clamp(cntl[1], 0.0f, 1.0f);
   k.small = cntl[3];
@@ -1001,7 +1046,8 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
       c = e.pivot_col;
       e.resume_kind = 0;
     } else {
-      const int step = e.nord + 1;
+      // The steps are counted from 1 whatever the columns ordered as empty or null before them.
+      const int step = ++e.step;
       if (lu::flag(debg, 122)) {
         std::printf("%s [MA50AG. Finding pivot number %9d in block of size %9d.]\n", step == 1 ? " " : "+", step, n);
         std::fflush(stdout);

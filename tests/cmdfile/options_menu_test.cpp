@@ -298,6 +298,30 @@ TEST(BasicOptions, ReportFileAndFilesToDelete) {
   EXPECT_THAT(report, HasSubstr("\nRelease = 11.4.004   October 2016>\nSTI file = run.sti\n"));
 }
 
+// SH2 takes N, A or Y in either case, a blank answer meaning Y, and RH2 then reports the setting; a second DRO
+// asks for no file.
+TEST(BasicOptions, VersionTwoHeadersAreSetAndReported) {
+  const struct {
+    const char* answer;
+    char setting;
+    const char* report;
+  } cases[] = {{"", 'y', "Only writing V2 header arrays if needed"},
+               {"A", 'a', "Always writing V2 header arrays"},
+               {"n", 'n', "Never writing V2 header arrays"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    MenuRun run;
+    write_file("flag", "");
+    run.answer_at_terminal(concat("sh2\n", c.answer, "\nrh2\ndro\nflag\ndro\n\n"));
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(qvbas1::writehav2char, c.setting);
+    EXPECT_THAT(run.lines_with("WriteHAV2Char"), ElementsAre("Set WriteHAV2Char=" + std::string(1, c.setting)));
+    EXPECT_THAT(run.lines_with("V2 header arrays"), ElementsAre(c.report));
+    EXPECT_THAT(run.lines_with("FILE TO DELETE IF RUN OK"), ElementsAre("FILE TO DELETE IF RUN OK"));
+    EXPECT_THAT(run.lines_with("DRO already chosen"), ElementsAre("DRO already chosen"));
+  }
+}
+
 // The codes in the headings of the help pages shown.
 std::string pages_shown(const MenuRun& run) {
   std::string codes;

@@ -486,6 +486,107 @@ TEST_F(LuFaults, TheDensityTestIsMadeInTheOrderWritten) {
   EXPECT_EQ(np, 1);
 }
 
+// Debug flag 122 numbers the pivot steps from 1, the first line beginning with a blank, however many columns
+// were ordered before them: here column 2 is empty and is ordered at once, and two pivot steps follow.
+TEST_F(LuFaults, TheTraceOfThePivotStepsNumbersThemFromOne) {
+  constexpr int m = 3, n = 3, ne = 4, la = 40;
+  std::vector<float> a{1.0f, 2.0f, 3.0f, 4.0f};
+  a.resize(la);
+  std::vector<int> irn{1, 2, 2, 3};
+  irn.resize(la);
+  std::vector<int> jcn(la), work(5 * m + 4 * n), iq{1, 3, 3}, ip(m);
+  const std::array<float, 4> cntl{1.0f, 0.1f, 0.0f, 0.0f};
+  const std::array<int, 7> icntl{0, 0, 0, 0, 32, 0, 0};
+  std::array<int, 7> info{};
+  HoldInt50A hold{};
+  HoldReal50A real{};
+  int np = -1;
+  float rinfo = 0.0f, cpu = 0.0f;
+  BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+  zgdebg::debg(122) = true;
+  testing::internal::CaptureStdout();
+  ma50ag(m, n, ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu, status);
+  const std::string trace = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(info[0], 1);  // rank deficient
+  EXPECT_EQ(trace,
+            "  [MA50AG. Finding pivot number         1 in block of size         3.]\n"
+            "+ [MA50AG. Finding pivot number         2 in block of size         3.]\n");
+}
+
+// With a drop tolerance, an entry that the elimination makes small leaves the active matrix and is counted. The
+// columns are taken in their order, rows 1, 2, 3 preferred in that order: the pivot (1, 1) leaves 1/1024 at
+// (2, 2), so with the tolerance column 2 and row 2 are empty and the block is rank deficient. So whether the
+// active part is scanned, indexed or mapped.
+TEST_F(LuFaults, TheBlockAnalyseDropsUpdatedEntriesBelowTheDropTolerance) {
+  LongLines scanned;
+  scanned.map_density = 2.0;
+  LongLines indexed = scanned;
+  indexed.long_line = 0;
+  indexed.longer_than_pivot = 0;
+  indexed.short_line = 0;
+  LongLines mapped;
+  mapped.map_density = 0.0;
+  mapped.map_store_percent = 1000000;
+  for (const LongLines& lines : {scanned, indexed, mapped}) {
+    for (const float tolerance : {0.0f, 0.01f}) {
+      SCOPED_TRACE(tolerance);
+      long_lines = lines;
+      constexpr int m = 3, n = 3, ne = 5, la = 40;
+      std::vector<float> a{1.0f, 1.0f, 1.0f, 1.0f + 1.0f / 1024.0f, 1.0f};
+      a.resize(la);
+      std::vector<int> irn{1, 2, 1, 2, 3};
+      irn.resize(la);
+      std::vector<int> jcn(la), work(5 * m + 4 * n), iq{1, 3, 5}, ip{1, 2, 3};
+      for (int k = 1; k <= n; ++k) work[5 * m + k - 1] = k;  // the column order
+      const std::array<float, 4> cntl{1.0f, 0.1f, tolerance, 0.0f};
+      const std::array<int, 7> icntl{0, 0, 0, 1, 32, 0, 2};
+      std::array<int, 7> info{};
+      HoldInt50A hold{};
+      HoldReal50A real{};
+      int np = -1;
+      float rinfo = 0.0f, cpu = 0.0f;
+      BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+      ma50ag(m, n, ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu, status);
+      ASSERT_EQ(status.text(), "");
+      const bool drops = tolerance > 0.0f;
+      EXPECT_EQ(info[0], drops ? 1 : 0);
+      EXPECT_EQ(info[4], drops ? 2 : 3);  // the rank
+      EXPECT_EQ(info[5], drops ? 1 : 0);  // the entries dropped
+      // The full part: row 3 with column 3, or row 2 alone, empty.
+      EXPECT_EQ(info[6], 1);
+      EXPECT_EQ(np, drops ? 3 : 2);
+      EXPECT_EQ(ip[1], drops ? 3 : 2) << "row 2 is last when it is empty";
+    }
+  }
+  EXPECT_GT(long_lines.mapped, 0);
+}
+
+// A limited search with diagonal pivots counts every column it searches, also one without an acceptable
+// diagonal: with a limit of two, columns 4 (no diagonal) and 3 (diagonal of cost 2) are searched, and (3, 3) is
+// the first pivot, though column 2, searched next, would have had a diagonal of cost 1.
+TEST_F(LuFaults, TheLimitedSearchCountsEveryColumnSearched) {
+  constexpr int m = 4, n = 4, ne = 8, la = 80;
+  // Columns 1 to 4 hold rows {3, 4}, {2, 1}, {3, 1} and {2, 3}.
+  std::vector<float> a(la, 0.0f);
+  std::fill(a.begin(), a.begin() + ne, 1.0f);
+  std::vector<int> irn{3, 4, 2, 1, 3, 1, 2, 3};
+  irn.resize(la);
+  std::vector<int> jcn(la), work(5 * m + 4 * n), iq{1, 3, 5, 7}, ip(m);
+  const std::array<float, 4> cntl{1.0f, 0.1f, 0.0f, 0.0f};
+  const std::array<int, 7> icntl{0, 0, 0, 2, 32, 0, 1};
+  std::array<int, 7> info{};
+  HoldInt50A hold{};
+  HoldReal50A real{};
+  int np = -1;
+  float rinfo = 0.0f, cpu = 0.0f;
+  BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+  ma50ag(m, n, ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(iq[0], 3);
+  EXPECT_EQ(ip[2], 1);
+}
+
 // One block given straight to the block factorisation: columns of a matrix of order 120 with a strong diagonal
 // and a few entries of like size, so that the threshold leaves several rows to choose from.
 struct BlockToFactorise {

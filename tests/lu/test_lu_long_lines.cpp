@@ -22,10 +22,12 @@ struct Result {
 
 class LuLongLines : public RunTest {
  protected:
-  Result analyse_and_factorise(const SparseMatrix& a, const LongLines& controls, std::int64_t length) {
+  Result analyse_and_factorise(const SparseMatrix& a, const LongLines& controls, std::int64_t length,
+                               float drop_tolerance = 0.0f) {
     long_lines = controls;
     load_store(a, length);
     Factorisation lu(a);
+    lu.cntl[2] = drop_tolerance;
     lu.growth.margin_percent = 25;
     lu.analyse(1, status);
     EXPECT_FALSE(status.failed()) << status.text();
@@ -72,6 +74,7 @@ TEST_F(LuLongLines, TheIndexedAnalyseGivesThePlainResults) {
     LongLines indexed;
     int length;  // of the store, in entries of the matrix
     const char* compress;
+    float drop_tolerance = 0.0f;
   };
   const std::vector<Case> cases{
       {"few long lines", long_lines_matrix(3000, 2, 3, 3, 1500, 7), LongLines{}, 30, "no"},
@@ -83,14 +86,20 @@ TEST_F(LuLongLines, TheIndexedAnalyseGivesThePlainResults) {
       {"mapped, ties", with_ties(random_matrix(1500, 3, 5)), mapped, 30, "no"},
       {"mapped late, compressed", random_matrix(1500, 3, 4), mapped_late, 3, "yes"},
       {"mapped late, long lines", long_lines_matrix(3000, 2, 3, 3, 1500, 7), mapped_late, 30, "no"},
+      {"low limits, dropping", long_lines_matrix(2000, 2, 2, 2, 600, 9), low, 30, "no", 0.05f},
+      {"mapped, dropping", random_matrix(1500, 3, 4), mapped, 30, "no", 0.05f},
+      {"mapped, dropping, paused", random_matrix(1500, 3, 4), mapped, 2, "no", 0.05f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     qvbas1::compressma48a = c.compress;
-    const Result reference = analyse_and_factorise(c.a, plain, c.length * static_cast<std::int64_t>(c.a.entries()));
+    const std::int64_t length = c.length * static_cast<std::int64_t>(c.a.entries());
+    const Result reference = analyse_and_factorise(c.a, plain, length, c.drop_tolerance);
     EXPECT_EQ(long_lines.indexed, 0);
     EXPECT_EQ(long_lines.mapped, 0);
-    const Result indexed = analyse_and_factorise(c.a, c.indexed, c.length * static_cast<std::int64_t>(c.a.entries()));
+    // With a drop tolerance the analyse drops entries (INFO(6)) whichever way it reaches them.
+    EXPECT_EQ(reference.info[5] > 0, c.drop_tolerance > 0.0f);
+    const Result indexed = analyse_and_factorise(c.a, c.indexed, length, c.drop_tolerance);
     if (c.indexed.map_store_percent > 100) {
       EXPECT_GT(long_lines.mapped, 0);
     }
