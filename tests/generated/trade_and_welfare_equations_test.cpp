@@ -2224,6 +2224,25 @@ TEST_F(TradeAndWelfare, TheDecompositionAddsSalesAndExportsIntoTheColumnsOfTheSh
   EXPECT_EQ(row_of(150, 5, 2).size(), 6u);
 }
 
+// The decomposition at qo(k, r): the output taxes open the columns of the supplies; a zero one (not kept) leaves
+// its column to the first endowment income that falls on it, placed in its own turn after the others, and the
+// producers' shares C00286 add into the columns 4 to 7 of the producers.
+TEST_F(TradeAndWelfare, TheDecompositionOpensAColumnOfOutputAtItsFirstTermThatIsKept) {
+  EVSCALFACT(1) = 100.0f;
+  for (int k = 1; k <= 7; ++k) PTAX(k, 1) = static_cast<float>(k);
+  PTAX(2, 1) = 0.0f;
+  for (int g = 1; g <= 3; ++g) VOA(g, 1) = 10.0f * static_cast<float>(g);
+  for (int j = 1; j <= 4; ++j) C00286(j, 1) = 0.5f * static_cast<float>(j);
+  run_block("S00973");
+  const float e = 0.01f * EVSCALFACT(1);
+  std::vector<Entry> expected;
+  for (const int k : {1, 3}) expected.emplace_back(-(e * PTAX(k, 1)) + -(e * VOA(k, 1)), 1, k);
+  for (int k = 4; k <= 7; ++k) expected.emplace_back(-(e * PTAX(k, 1)) + C00286(k - 3, 1), 1, k);
+  expected.emplace_back(-(e * VOA(2, 1)), 1, 2);
+  EXPECT_EQ(row_of(150, 14, 1), expected);
+  EXPECT_EQ(row_of(150, 14, 2), std::vector<Entry>{});  // region 2 has no taxes, incomes or shares
+}
+
 // The logarithms of the quotients of utilities, dppriv to dpsave: a zero denominator makes the entry the product
 // times 0 and is reported with its first row once all rows are done; a quotient that is not above zero is
 // reported at once, even after a zero denominator, and its row is not handed over; a quotient that is not a
