@@ -385,9 +385,10 @@ void cmchsh(bool auto_shocks, int own_coefficients, Status& status) {
     for (; k < kKeywords.size() && statement == 0; ++k) statement = take_first_statement({kKeywords[k].word});
     if (statement == 0) break;
     const Keyword& keyword = kKeywords[k - 1];
-    if (!headed[k - 1] && !keyword.title.empty() && !status.failed()) {
+    if (!headed[k - 1] && !keyword.title.empty()) {
       qvto1(concat(R"(\n )", keyword.title, R"(\n%s\n)"), " " + std::string(keyword.title.size(), '-'), 0,
             status);
+      if (routine.failed()) break;
     }
     headed[k - 1] = true;
     if (!any) start(shocks, auto_shocks, routine);

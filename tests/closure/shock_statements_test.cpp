@@ -761,6 +761,21 @@ TEST(ShockStatements, TakeTheStatementsOfOneKeywordBeforeThoseOfTheNext) {
   EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatEq(), std::vector<float>{1, 5, 2, 3}));
 }
 
+// A heading that the LOG does not take ends the shocks, traced through this routine once, whether it is the
+// heading of the first statement taken or of a later one.
+TEST(ShockStatements, AHeadingThatCannotBeWrittenEndsTheShocksWithOneTraceLine) {
+  for (const std::string_view text : {"change y 1 = 5 ;", "shock t 1 = 2 ; change y 1 = 5 ;"}) {
+    SCOPED_TRACE(text);
+    const std::string shocks(text);
+    const FailedReading reading = read_with_log_full_at<ShockRun>(
+        [&] { return std::make_unique<ShockRun>(shocks); }, &ShockRun::read_shocks, " CHANGE STATEMENTS");
+    EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: QVTO1)"), 1u) << reading.terminal;
+    EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: CMCHSH)"), 1u) << reading.terminal;
+    EXPECT_LT(reading.terminal.find("QVTO1)"), reading.terminal.find("CMCHSH)")) << reading.terminal;
+  }
+}
+
 // A statement whose values do not fit the room of the shock array says how much it needs.
 TEST(ShockStatements, RefuseAStatementWhoseValuesHaveNoRoom) {
   WideShockRun run("shock v = uniform 1 ;", 30);
