@@ -1,4 +1,5 @@
 // The shock statements against the shocked lists and the shock values they leave.
+#include <functional>
 #include <regex>
 
 #include "frame/common/sh0x.h"
@@ -773,6 +774,36 @@ TEST(ShockStatements, AHeadingThatCannotBeWrittenEndsTheShocksWithOneTraceLine) 
     EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: QVTO1)"), 1u) << reading.terminal;
     EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: CMCHSH)"), 1u) << reading.terminal;
     EXPECT_LT(reading.terminal.find("QVTO1)"), reading.terminal.find("CMCHSH)")) << reading.terminal;
+  }
+}
+
+// A message of the shock statements that the LOG does not take ends them with the write error, traced through
+// this routine once.
+TEST(ShockStatements, AMessageThatCannotBeWrittenEndsTheShocksWithOneTraceLine) {
+  const struct {
+    std::string_view text;
+    std::function<void()> set;
+    std::string_view failing;
+  } cases[] = {
+      {"shock t 1 = 2 ;", [] { cvcnam(5) = "$del_Comp"; }, " (Complementarity variable"},
+      {"cpu = yes ;", [] { zgclospluszeros.on = true; }, " [No shock statements so put in one shock of zero.]"},
+      {"cpu = yes ;", [] {}, R"(There are no "shock" statements)"},
+      {"shock p = uniform 1 ;", [] { sh0x.none_exogenous_ok = true; }, " Hence none can be chosen to be shocked."},
+      {"shock p = select from 1 2 3 4 5 6 ;", [] { sh0x.none_exogenous_ok = true; }, " are exogenous, so none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    const FailedReading reading = read_with_log_full_at<ShockRun>(
+        [&] {
+          auto run = std::make_unique<ShockRun>(c.text);
+          c.set();
+          return run;
+        },
+        &ShockRun::read_shocks, c.failing);
+    EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: CMCHSH)"), 1u) << reading.terminal;
+    EXPECT_LT(reading.terminal.find("(ERROR RETURN FROM ROUTINE: QVTOW)"),
+              reading.terminal.find("(ERROR RETURN FROM ROUTINE: CMCHSH)"));
   }
 }
 
