@@ -2243,6 +2243,28 @@ TEST_F(TradeAndWelfare, TheDecompositionOpensAColumnOfOutputAtItsFirstTermThatIs
   EXPECT_EQ(row_of(150, 14, 2), std::vector<Entry>{});  // region 2 has no taxes, incomes or shares
 }
 
+// With one region the export and import taxes of a good meet at qxs(i,1,1), and the exports of a good add into
+// its export subsidy's share at tx(i,1): one entry per good, the first term first.
+TEST_F(TradeAndWelfare, TheDecompositionOfASingleRegionAddsItsTradeTermsOfAGoodIntoOneEntry) {
+  dqinc5::ssz(REGIONS) = 1;
+  EVSCALFACT(1) = 100.0f;
+  for (int i = 1; i <= 3; ++i) {
+    XTAXD(i, 1, 1) = static_cast<float>(i);
+    MTAX(i, 1, 1) = 0.5f * static_cast<float>(i);
+    C00336(i, 1) = 0.25f * static_cast<float>(i);
+  }
+  run_block("S00978");
+  run_block("S00998");
+  const float e = 0.01f * EVSCALFACT(1);
+  std::vector<Entry> qxs, tx;
+  for (int i = 1; i <= 3; ++i) {
+    qxs.emplace_back(-(e * XTAXD(i, 1, 1)) + -(e * MTAX(i, 1, 1)), 1, i);
+    tx.emplace_back(C00336(i, 1) + -(e * VXWD(i, 1, 1)), 1, i);
+  }
+  EXPECT_EQ(block(150, 25), qxs);
+  EXPECT_EQ(block(150, 100), tx);
+}
+
 // The logarithms of the quotients of utilities, dppriv to dpsave: a zero denominator makes the entry the product
 // times 0 and is reported with its first row once all rows are done; a quotient that is not above zero is
 // reported at once, even after a zero denominator, and its row is not handed over; a quotient that is not a
