@@ -273,7 +273,8 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
     if (!(sh0x.none_exogenous_ok && select_from)) {
       routine.say(R"(\n No components of '%t' are %t.)", item.name, "exogenous");
       routine.say(" Hence none can be chosen to be %t.", "shocked");
-      return routine.fail("E-Invalid shock statement");
+      if (!routine.failed()) routine.fail("E-Invalid shock statement");
+      return;
     }
     routine.say(R"(\%\% For information only. No components of variable '%t')", item.name);
     routine.say("  are exogenous, so none will be shocked.");
@@ -385,9 +386,10 @@ void cmchsh(bool auto_shocks, int own_coefficients, Status& status) {
     for (; k < kKeywords.size() && statement == 0; ++k) statement = take_first_statement({kKeywords[k].word});
     if (statement == 0) break;
     const Keyword& keyword = kKeywords[k - 1];
-    if (!headed[k - 1] && !keyword.title.empty() && !status.failed()) {
+    if (!headed[k - 1] && !keyword.title.empty()) {
       qvto1(concat(R"(\n )", keyword.title, R"(\n%s\n)"), " " + std::string(keyword.title.size(), '-'), 0,
             status);
+      if (routine.failed()) break;
     }
     headed[k - 1] = true;
     if (!any) start(shocks, auto_shocks, routine);
@@ -406,10 +408,11 @@ void cmchsh(bool auto_shocks, int own_coefficients, Status& status) {
       if (!status.failed()) routine.fail("E-No shock statements");
     }
   }
-  // Every failure above has written this routine's trace line.
-  const bool failed_before = status.failed();
+  // The trace line of a failure that no step above has traced (a message that could not be written), before
+  // the shock file is closed; then that of a failure to close it.
+  routine.trace();
   close_shock_file(shocks.file, status);
-  if (!failed_before) routine.trace();
+  routine.trace();
 }
 
 }  // namespace yarv::closure_internal

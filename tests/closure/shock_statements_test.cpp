@@ -1,5 +1,10 @@
 // The shock statements against the shocked lists and the shock values they leave.
+#include <functional>
+#include <regex>
+
 #include "frame/common/sh0x.h"
+#include "frame/common/zganalpolclosure.h"
+#include "frame/common/zgclospluszeros.h"
 #include "frame/common/zgdebg.h"
 #include "tests/closure/closure_run.h"
 
@@ -590,6 +595,159 @@ TEST(ShockStatements, ShockTheComplementarityVariableByOneUnlessAutomaticShocksA
     ASSERT_EQ(run.status.text(), "") << run.terminal();
     EXPECT_THAT(run.terminal(), Not(HasSubstr("automatically shocked")));
     EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 0, 1, 0}));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// A run on the model with the variable v of `wide` components, all exogenous, after the shocks were read.
+struct WideShockRun : ClosureRun {
+  WideShockRun(std::string_view shocks, int wide)
+      : ClosureRun(concat("exogenous y t w q(SUB,REG) v ; rest endogenous ;\n", shocks), wide) {
+    read_closure();
+    EXPECT_EQ(status.text(), "") << terminal();
+    take_terminal();
+    PassContext context;
+    zgshk(true, 0, context, RunOptions{}, status);
+  }
+};
+
+// Each merged value of an additional or target statement is echoed up to the tenth; the eleventh brings one
+// notice, and the committed values are still all merged.
+TEST(ShockStatements, EchoTenMergedValuesOfAStatementAndThenSayItNoLongerDoes) {
+  const struct {
+    std::string_view later, echo, notice;
+    float value;
+  } cases[] = {
+      {"ashock v = uniform 2 ;", R"((Accumulated shock for component number %i of variable "v" is 3.0200000.))",
+       "[Will No longer echo accumulated shock values for this shock statement.  Have already echoed 10 values.]",
+       3.02f},
+      {"tshock v = uniform 2 ;",
+       R"((Target shock of 2.0000000 for component number %i of variable "v" overrides other shock to this.))",
+       "[Will no longer echo target shock values for this shock statement.  Have already echoed 10 values.]", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.later);
+    WideShockRun run(concat("shock v = uniform 1 ; ", c.later), 12);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    // The messages as one text: each line break, with the blanks that begin the next line, as one blank.
+    const std::string terminal = std::regex_replace(run.terminal(), std::regex("\n +"), " ");
+    const auto echo_of = [&](int component) {
+      std::string line(c.echo);
+      line.replace(line.find("%i"), 2, std::to_string(component));
+      return line;
+    };
+    EXPECT_THAT(terminal, HasSubstr(echo_of(1)));
+    EXPECT_THAT(terminal, HasSubstr(echo_of(10)));
+    EXPECT_THAT(terminal, Not(HasSubstr(echo_of(11))));
+    EXPECT_EQ(occurrences(terminal, c.notice), 1u) << terminal;
+    EXPECT_LT(terminal.find(echo_of(10)), terminal.find(c.notice));
+    const std::vector<float> shocks = ClosureRun::shocks();
+    ASSERT_EQ(shocks.size(), 12u);
+    EXPECT_THAT(shocks, testing::Each(testing::FloatEq(c.value)));
+  }
+}
+
+// The plain statements are taken keyword after keyword: a change statement before a shock statement in the file
+// is taken after it, under its heading.
+TEST(ShockStatements, TakeTheStatementsOfOneKeywordBeforeThoseOfTheNext) {
+  ShockRun run("change y 1 = 5 ; shock t 1 = 2 ; percent_change t 2 = 3 ; shock q 1 = 1 ;");
+  give_levels();
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::string terminal = run.terminal();
+  const std::size_t t = terminal.find("components of 't' have been chosen");
+  const std::size_t q = terminal.find("components of 'q' have been chosen");
+  const std::size_t change = terminal.find(" CHANGE STATEMENTS\n");
+  const std::size_t percent_change = terminal.find(" PERCENT_CHANGE STATEMENTS\n");
+  ASSERT_NE(percent_change, std::string::npos) << terminal;
+  EXPECT_LT(t, q);
+  EXPECT_LT(q, change);
+  EXPECT_LT(change, terminal.find("components of 'y' have been chosen"));
+  EXPECT_LT(terminal.find("components of 'y' have been chosen"), percent_change);
+  EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatEq(), std::vector<float>{1, 5, 2, 3}));
+}
+
+// A heading that the LOG does not take ends the shocks, traced through this routine once, whether it is the
+// heading of the first statement taken or of a later one.
+TEST(ShockStatements, AHeadingThatCannotBeWrittenEndsTheShocksWithOneTraceLine) {
+  for (const std::string_view text : {"change y 1 = 5 ;", "shock t 1 = 2 ; change y 1 = 5 ;"}) {
+    SCOPED_TRACE(text);
+    const std::string shocks(text);
+    const FailedReading reading = read_with_log_full_at<ShockRun>(
+        [&] { return std::make_unique<ShockRun>(shocks); }, &ShockRun::read_shocks, " CHANGE STATEMENTS");
+    EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: QVTO1)"), 1u) << reading.terminal;
+    EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: CMCHSH)"), 1u) << reading.terminal;
+    EXPECT_LT(reading.terminal.find("QVTO1)"), reading.terminal.find("CMCHSH)")) << reading.terminal;
+  }
+}
+
+// A message of the shock statements that the LOG does not take ends them with the write error, traced through
+// this routine once.
+TEST(ShockStatements, AMessageThatCannotBeWrittenEndsTheShocksWithOneTraceLine) {
+  const struct {
+    std::string_view text;
+    std::function<void()> set;
+    std::string_view failing;
+  } cases[] = {
+      {"shock t 1 = 2 ;", [] { cvcnam(5) = "$del_Comp"; }, " (Complementarity variable"},
+      {"cpu = yes ;", [] { zgclospluszeros.on = true; }, " [No shock statements so put in one shock of zero.]"},
+      {"cpu = yes ;", [] {}, R"(There are no "shock" statements)"},
+      {"shock p = uniform 1 ;", [] { sh0x.none_exogenous_ok = true; }, " Hence none can be chosen to be shocked."},
+      {"shock p = select from 1 2 3 4 5 6 ;", [] { sh0x.none_exogenous_ok = true; }, " are exogenous, so none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    const FailedReading reading = read_with_log_full_at<ShockRun>(
+        [&] {
+          auto run = std::make_unique<ShockRun>(c.text);
+          c.set();
+          return run;
+        },
+        &ShockRun::read_shocks, c.failing);
+    EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: CMCHSH)"), 1u) << reading.terminal;
+    EXPECT_LT(reading.terminal.find("(ERROR RETURN FROM ROUTINE: QVTOW)"),
+              reading.terminal.find("(ERROR RETURN FROM ROUTINE: CMCHSH)"));
+  }
+}
+
+// A statement whose values do not fit the room of the shock array says how much it needs.
+TEST(ShockStatements, RefuseAStatementWhoseValuesHaveNoRoom) {
+  WideShockRun run("shock v = uniform 1 ;", 30);
+  EXPECT_EQ(run.status.text(), "E-Parameter value problem");
+  // The chosen 30 and as many values after them, with the 40 of the array.
+  EXPECT_THAT(run.terminal(), HasSubstr("\n  (Need room in SHOCK array for at least 60 numbers.)\n"));
+  EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: CMCHSH)"));
+}
+
+// Without shock statements, a run that only analyses the closure shocks the first exogenous component of the
+// first variable that has one by zero; a variable of one component has no entry in the shocked list.
+TEST(ShockStatements, ShockOneComponentByZeroWhenAnAnalysisOfTheClosureHasNoShockStatements) {
+  {
+    ShockRun run("cpu = yes ;");
+    zgclospluszeros.on = true;
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(" [No shock statements so put in one shock of zero.]\n"));
+    EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 1, 0, 0, 0}));
+    EXPECT_EQ(ClosureRun::list(dqinc5::shlst, dqinc5::tshlst), std::vector<int>{1});
+    EXPECT_THAT(ClosureRun::shocks(), testing::ElementsAre(0.0f));
+  }
+  {
+    ShockRun run("cpu = yes ;");
+    zganalpolclosure.on = true;
+    for (const int v : {2, 3, 4}) excmp(v) = 0;
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 0, 0, 1}));
+    EXPECT_EQ(dqinc5::tshlst, 0);
+    EXPECT_THAT(ClosureRun::shocks(), testing::ElementsAre(0.0f));
   }
 }
 

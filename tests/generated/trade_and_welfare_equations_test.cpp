@@ -2195,3 +2195,128 @@ TEST_F(WorldPrices, WithoutMarginsOnlyTheMarginBlocksAreEmpty) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+using namespace model;
+
+// The welfare decomposition of region r, pm: the shares C00335(i,r) open the columns of the goods' supplies
+// pm(i + 3, r); the margin's sales to transport then add into the column of good 1, the exports of region r to
+// itself into those of its own goods, and its exports to region 2 open columns of their own. Every term is
+// scaled by 0.01 * EVSCALFACT(r), formed first.
+TEST_F(TradeAndWelfare, TheDecompositionAddsSalesAndExportsIntoTheColumnsOfTheShares) {
+  EVSCALFACT(1) = 50.0f;
+  EVSCALFACT(2) = 3.0f;
+  for (int r = 1; r <= 2; ++r) {
+    for (int i = 1; i <= 3; ++i) C00335(i, r) = 0.25f * static_cast<float>(i + 3 * r);
+  }
+  C00335(2, 1) = 0.0f;  // its column is opened by the export that meets it
+  run_block("S00969");
+  const float e = 0.01f * EVSCALFACT(1);
+  const std::vector<Entry> expected{{C00335(1, 1) + -(e * VST(1, 1)) + e * VXWD(1, 1, 1), 1, 4},
+                                    {C00335(3, 1) + e * VXWD(3, 1, 1), 1, 6},
+                                    {e * VXWD(2, 1, 1), 1, 5},
+                                    {e * VXWD(1, 2, 1), 1, 11},
+                                    {e * VXWD(2, 2, 1), 1, 12},
+                                    {e * VXWD(3, 2, 1), 1, 13}};
+  EXPECT_EQ(row_of(150, 5, 1), expected);
+  EXPECT_EQ(row_of(150, 5, 2).size(), 6u);
+}
+
+// The decomposition at qo(k, r): the output taxes open the columns of the supplies; a zero one (not kept) leaves
+// its column to the first endowment income that falls on it, placed in its own turn after the others, and the
+// producers' shares C00286 add into the columns 4 to 7 of the producers.
+TEST_F(TradeAndWelfare, TheDecompositionOpensAColumnOfOutputAtItsFirstTermThatIsKept) {
+  EVSCALFACT(1) = 100.0f;
+  for (int k = 1; k <= 7; ++k) PTAX(k, 1) = static_cast<float>(k);
+  PTAX(2, 1) = 0.0f;
+  for (int g = 1; g <= 3; ++g) VOA(g, 1) = 10.0f * static_cast<float>(g);
+  for (int j = 1; j <= 4; ++j) C00286(j, 1) = 0.5f * static_cast<float>(j);
+  run_block("S00973");
+  const float e = 0.01f * EVSCALFACT(1);
+  std::vector<Entry> expected;
+  for (const int k : {1, 3}) expected.emplace_back(-(e * PTAX(k, 1)) + -(e * VOA(k, 1)), 1, k);
+  for (int k = 4; k <= 7; ++k) expected.emplace_back(-(e * PTAX(k, 1)) + C00286(k - 3, 1), 1, k);
+  expected.emplace_back(-(e * VOA(2, 1)), 1, 2);
+  EXPECT_EQ(row_of(150, 14, 1), expected);
+  EXPECT_EQ(row_of(150, 14, 2), std::vector<Entry>{});  // region 2 has no taxes, incomes or shares
+}
+
+// With one region the export and import taxes of a good meet at qxs(i,1,1), and the exports of a good add into
+// its export subsidy's share at tx(i,1): one entry per good, the first term first.
+TEST_F(TradeAndWelfare, TheDecompositionOfASingleRegionAddsItsTradeTermsOfAGoodIntoOneEntry) {
+  dqinc5::ssz(REGIONS) = 1;
+  EVSCALFACT(1) = 100.0f;
+  for (int i = 1; i <= 3; ++i) {
+    XTAXD(i, 1, 1) = static_cast<float>(i);
+    MTAX(i, 1, 1) = 0.5f * static_cast<float>(i);
+    C00336(i, 1) = 0.25f * static_cast<float>(i);
+  }
+  run_block("S00978");
+  run_block("S00998");
+  const float e = 0.01f * EVSCALFACT(1);
+  std::vector<Entry> qxs, tx;
+  for (int i = 1; i <= 3; ++i) {
+    qxs.emplace_back(-(e * XTAXD(i, 1, 1)) + -(e * MTAX(i, 1, 1)), 1, i);
+    tx.emplace_back(C00336(i, 1) + -(e * VXWD(i, 1, 1)), 1, i);
+  }
+  EXPECT_EQ(block(150, 25), qxs);
+  EXPECT_EQ(block(150, 100), tx);
+}
+
+// The logarithms of the quotients of utilities, dppriv to dpsave: a zero denominator makes the entry the product
+// times 0 and is reported with its first row once all rows are done; a quotient that is not above zero is
+// reported at once, even after a zero denominator, and its row is not handed over; a quotient that is not a
+// number passes both guards and its entry stays.
+TEST_F(TradeAndWelfare, TheDecompositionGuardsItsQuotientsOfUtilities) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  {
+    UTILPRIV(1) = 0.0f;
+    UTILPRIV(2) = -0.0f;
+    run_all_groups();
+    EXPECT_EQ(status.text(), "E-Division by zero");
+    EXPECT_EQ(last_of_trace(3), (std::vector<std::string>{"ZGIER", "S01005", "M00022"}));
+    EXPECT_EQ(std::tuple(aritherror::errordivno, aritherror::errorrval1, aritherror::errorrval2,
+                         aritherror::numactiveind, aritherror::errorindval[0]),
+              std::tuple(1, UTILPRIVEV(1), 0.0f, 1, 1));
+    EXPECT_EQ(aritherror::errorindname[0], "r");
+    EXPECT_EQ(block(150, 116), std::vector<Entry>{});  // both rows handed over, their zeros left out
+  }
+  {
+    restart_equations();
+    status.clear();
+    UTILPRIV(1) = 7.0f;
+    UTILPRIV(2) = 8.0f;
+    UTILGOV(1) = 0.0f;
+    UTILGOV(2) = -UTILGOVEV(2);
+    run_all_groups();
+    EXPECT_EQ(status.text(), "E-loge of zero or of a negative number");
+    EXPECT_EQ(last_of_trace(3), (std::vector<std::string>{"ZGIER", "S01006", "M00022"}));
+    EXPECT_EQ(std::tuple(aritherror::errorlogeno, aritherror::errorrval1, aritherror::errorindval[0]),
+              std::tuple(2, -1.0f, 2));
+    EXPECT_EQ(block(150, 116).size(), 2u);
+    EXPECT_EQ(block(150, 117), std::vector<Entry>{});  // row 1 was zero, row 2 not handed over
+  }
+  {
+    restart_equations();
+    status.clear();
+    UTILGOV(1) = 9.0f;
+    UTILGOV(2) = 10.0f;
+    UTILSAVE(2) = nan;
+    // The ordered test of the logarithm's guard raises the invalid-operation flag for a NaN, which the check
+    // after the rows counts as a warning here.
+    qvbas1::arithmeticproblemfatal = false;
+    run_all_groups();
+    ASSERT_FALSE(status.failed()) << status.text();
+    const std::vector<Entry> dpsave = block(150, 118);
+    ASSERT_EQ(dpsave.size(), 2u);
+    const float first = 0.01f * UTILELASEV(1) * INCOMEEV(1) * DPARSAVE(1) * std::log(UTILSAVEEV(1) / UTILSAVE(1));
+    EXPECT_EQ(dpsave[0], Entry(first, 1, 1));
+    EXPECT_TRUE(std::isnan(std::get<0>(dpsave[1])));
+    EXPECT_EQ(std::get<2>(dpsave[1]), 2);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
