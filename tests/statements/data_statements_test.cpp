@@ -502,5 +502,30 @@ TEST_F(DataStatements, MappingsOnTextFilesTakeTheFormOfTheirRecord) {
   }
 }
 
+// An integer coefficient goes to a Header Array file through the writer of a matrix declared by its counts, for
+// a whole array and for a part gathered from it; the trace names that writer when its echo cannot be written.
+TEST_F(DataStatements, IntegerHeadersAreWrittenAsDeclaredMatrices) {
+  open_unit("run.log", "new");
+  const struct {
+    const char* actp;
+    std::vector<int> selection;
+  } cases[] = {{"s", {}}, {"S", {0, FARM, 1, 1, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.actp);
+    status.clear();
+    close_files();
+    qvseha("on", status);
+    qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed()) << status.text();
+    terminal();
+    execute({.igtype = "wr", .actp = c.actp, .csno = KIND, .sets = {COM}, .header = "KIND",
+             .selection = c.selection});
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    const std::vector<std::string> traced = traced_routines(terminal());
+    ASSERT_GE(traced.size(), 3u);
+    EXPECT_THAT(std::vector(traced.end() - 3, traced.end()), ElementsAre("PUTIS", "PUTIM", "ZGSCRS"));
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
