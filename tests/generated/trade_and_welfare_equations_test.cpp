@@ -1287,7 +1287,6 @@ TEST_F(WelfareContributions, TheContributionItselfAndZeroTerms) {
 // without producers its rows hold only the output tax of qo, the afecom entries and the 1; every block still
 // reports its count and steps over its records.
 TEST_F(WelfareContributions, EmptySetsLeaveNoRowsOrShortRows) {
-  const std::vector<int> alleffir{13, 14, 15, 72, 74, 75, 85, 86, 88, 214};
   const struct {
     int set;
     std::vector<std::pair<int, int>> empty;  // blocks without an entry
