@@ -143,8 +143,9 @@ void write_packed_integers(const Transfer& transfer, std::span<int> packed) {
   const DataStatement& statement = transfer.statement;
   if (statement.mapping && statement.mapping->as_names) return write_mapping_names(transfer, packed);
   if (transfer.medium != Medium::header_array) return write_text(transfer, packed);
-  putiv(transfer.unit, transfer.header, packed, 1, transfer.matrix_size(), long_name_of_write(statement),
-        transfer.status());
+  const MatrixSize counts = transfer.matrix_size();
+  putim(transfer.unit, transfer.header, packed, {std::max(counts.rows, 1), std::max(counts.columns, 1)},
+        counts, long_name_of_write(statement), transfer.status());
   transfer.routine.trace();
 }
 

@@ -991,6 +991,340 @@ TEST_F(TradeAndWelfare, TheActivityEntriesOfTheTaxContributionAreEqualAndLeftOut
   EXPECT_EQ(row_of(179, 81, 5), (std::vector<Entry>{{first, 5, 14}, {third, 5, 20}, {fourth, 5, 23}}));
 }
 
+// CNT_WEV_dpar, CONT_EV_pop and CONT_EV_alleffir_E, the first equations of group 23 with generated blocks, on
+// distinct values; the groups before it only step over their records.
+class WelfareContributions : public TradeAndWelfare {
+ protected:
+  static constexpr int kPreferences = 152, kPopulation = 153, kEndowmentTaxes = 178;
+
+  WelfareContributions() { fill(); }
+
+  // The sets resized, the coefficients allocated anew and filled as at the start.
+  void allocate(int set, int size) {
+    yarv_c6::ssdaac();
+    resize_sets({{set, size}});
+    yarv_c0::ssalac(true, status);
+    describe_system();
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+    fill();
+  }
+
+  static void fill() {
+    int value = 0;
+    for (auto* array : {&INCOMEEV, &UTILELASEV, &UTILPRIVEV, &UTILGOVEV, &UTILSAVEEV, &UTILPRIV, &UTILGOV,
+                        &UTILSAVE, &DPARPRIV, &DPARGOV, &DPARSAVE, &GOVEXP}) {
+      fill_distinct(*array, value);
+    }
+    fill_distinct(EVSCALFACT, value);
+    fill_distinct(ETAX, value);
+    fill_distinct(PTAX, value);
+    fill_distinct(SVA, value);
+    fill_distinct(C00261, value);
+    fill_distinct(C00321, value);
+    fill_distinct(C00322, value);
+    for (int j = 1; j <= size_of(PRODUCERS); ++j) {
+      SIGMA_INPUTS(j) = 0.25f * static_cast<float>(j) + 0.625f;
+      SIGMA_ENDW(j) = 0.75f * static_cast<float>(j) + 1.25f;
+    }
+  }
+
+  static bool is_23(const equation::Group& group) { return group.driver == "M00023"; }
+  void run_group_23() { run_groups(is_23, is_23); }
+
+  // The tax term of endowment i in producer j of region r: the scale of the region first.
+  static float t(int i, int j, int r) { return 0.01f * EVSCALFACT(r) * ETAX(i, j, r); }
+};
+
+// The logarithms of the utility quotients in CNT_WEV_dpar: a zero denominator is recorded at its first row,
+// gives the logarithm 0 and is reported after the last row; a quotient that is not above zero is reported at
+// once, even after a zero denominator, and its row is not handed over. Zeros are kept, so that every row
+// handed over shows.
+TEST_F(WelfareContributions, TheUtilityQuotientsOfThePreferenceContributionHaveTheirGuards) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::string_view division = "E-Division by zero",
+                         logarithm = "E-loge of zero or of a negative number";
+  const struct {
+    std::string_view name;
+    std::function<void()> change;
+    std::string_view routine;
+    int variable;
+    std::string_view text;
+    int operation;          // `aritherror::errordivno`, or `aritherror::errorlogeno` for a logarithm
+    int region;             // the index "r" recorded
+    float value;            // `aritherror::errorrval1`
+    std::vector<int> rows;  // of the failing block, handed over
+  } cases[] = {
+      {"UTILPRIV(2) = 0", [] { UTILPRIV(2) = 0.0f; }, "S01011", 116, division, 1, 2, UTILPRIVEV(2), {1, 2}},
+      {"UTILPRIV(1) = UTILPRIV(2) = -0",
+       [] {
+         UTILPRIV(1) = -0.0f;
+         UTILPRIV(2) = 0.0f;
+       },
+       "S01011",
+       116,
+       division,
+       1,
+       1,
+       UTILPRIVEV(1),
+       {1, 2}},
+      {"UTILGOVEV(2) < 0",
+       [] { UTILGOVEV(2) = -3.0f; },
+       "S01012",
+       117,
+       logarithm,
+       2,
+       2,
+       -3.0f / UTILGOV(2),
+       {1}},
+      {"UTILGOVEV(1) = -0", [] { UTILGOVEV(1) = -0.0f; }, "S01012", 117, logarithm, 2, 1, -0.0f, {}},
+      {"UTILSAVE(1) = 0, UTILSAVEEV(2) < 0",
+       [] {
+         UTILSAVE(1) = 0.0f;
+         UTILSAVEEV(2) = -1.0f;
+       },
+       "S01013",
+       118,
+       logarithm,
+       3,
+       2,
+       -1.0f / UTILSAVE(2),
+       {1}},
+      {"UTILSAVE(2) = 0 under a NaN",
+       [] {
+         UTILSAVE(2) = 0.0f;
+         UTILSAVEEV(2) = std::numeric_limits<float>::quiet_NaN();
+       },
+       "S01013",
+       118,
+       division,
+       3,
+       2,
+       nan,
+       {1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto utilities = std::tuple(UTILPRIV, UTILGOV, UTILSAVE, UTILPRIVEV, UTILGOVEV, UTILSAVEEV);
+    status.clear();
+    restart_equations();
+    take_trace();
+    take_terminal();
+    dqinc1::kzc = true;
+    dqinc1::echo1 = true;
+    c.change();
+    run_group_23();
+    const std::string echo = terminal();
+    EXPECT_EQ(status.text(), c.text);
+    EXPECT_EQ(last_of_trace(3), (std::vector<std::string>{"ZGIER", std::string(c.routine), "M00023"}));
+    const bool is_log = c.text == logarithm;
+    EXPECT_EQ(is_log ? aritherror::errorlogeno : aritherror::errordivno, c.operation);
+    EXPECT_EQ(std::tuple(aritherror::numactiveind, aritherror::errorindval[0], aritherror::errorindsetno[0]),
+              std::tuple(1, c.region, static_cast<int>(REGIONS)));
+    EXPECT_EQ(same_text(aritherror::errorindname[0], "r"), true);
+    if (std::isnan(c.value)) {
+      EXPECT_TRUE(std::isnan(aritherror::errorrval1));
+    } else {
+      EXPECT_EQ(aritherror::errorrval1, c.value);
+      EXPECT_EQ(std::signbit(aritherror::errorrval1), std::signbit(c.value));
+    }
+    if (!is_log) {
+      EXPECT_EQ(aritherror::errorrval2, 0.0f);
+    }
+    std::vector<int> rows;
+    for (const Entry& entry : block(kPreferences, c.variable)) rows.push_back(std::get<1>(entry));
+    EXPECT_EQ(rows, c.rows);
+    // The rows with a zero denominator hold the product times the logarithm 0.
+    if (!is_log) {
+      EXPECT_EQ(std::get<0>(block(kPreferences, c.variable).back()), 0.0f);
+    }
+    // A failing block logs no count of its nonzeros, and nothing after it in the group runs.
+    const std::size_t own = echo.rfind("Submatrix for variable '");
+    ASSERT_NE(own, std::string::npos) << echo;
+    EXPECT_THAT(echo.substr(own), Not(HasSubstr("nonzeros")));
+    EXPECT_THAT(echo, Not(HasSubstr("Equation 'CONT_EV_pop'")));
+    EXPECT_TRUE(block(kPopulation, 30).empty());
+    std::tie(UTILPRIV, UTILGOV, UTILSAVE, UTILPRIVEV, UTILGOVEV, UTILSAVEEV) = utilities;
+  }
+}
+
+// The preference rows hold a NaN that the guards let pass, and drop the entry of a quotient 1
+// unless zeros are kept; the population rows are the scaled incomes.
+TEST_F(WelfareContributions, PreferenceAndPopulationEntriesWorkedOutByHand) {
+  UTILPRIV(1) = std::numeric_limits<float>::quiet_NaN();
+  UTILSAVEEV(2) = UTILSAVE(2);
+  // The NaN passes the ordered test of the logarithm's guard, which flags it as an invalid operation; that is
+  // counted as a warning here, so that the rows after it show.
+  qvbas1::arithmeticproblemfatal = false;
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    restart_equations();
+    dqinc1::kzc = keep;
+    run_group_23();
+    ASSERT_FALSE(status.failed()) << status.text() << terminal();
+    const std::vector<Entry> private_rows = block(kPreferences, 116);
+    ASSERT_EQ(private_rows.size(), 2u);
+    EXPECT_TRUE(std::isnan(std::get<0>(private_rows[0])));
+    EXPECT_EQ(private_rows[1],
+              Entry(0.01f * UTILELASEV(2) * INCOMEEV(2) * DPARPRIV(2) * std::log(UTILPRIVEV(2) / UTILPRIV(2)),
+                    2, 2));
+    const std::vector<Entry> saving_rows = block(kPreferences, 118);
+    ASSERT_EQ(saving_rows.size(), keep ? 2u : 1u);
+    EXPECT_EQ(saving_rows[0],
+              Entry(0.01f * UTILELASEV(1) * INCOMEEV(1) * DPARSAVE(1) * std::log(UTILSAVEEV(1) / UTILSAVE(1)),
+                    1, 1));
+    if (keep) {
+      EXPECT_EQ(saving_rows[1], Entry(0.0f, 2, 2));
+    }
+    const float income2 = INCOMEEV(2);
+    EXPECT_EQ(block(kPopulation, 30),
+              (std::vector<Entry>{{-(0.01f * INCOMEEV(1)), 1, 1}, {-(0.01f * income2), 2, 2}}));
+  }
+}
+
+// CONT_EV_alleffir_E with input 1 at supply 4, where producer 1 is, so that the output tax of endowment 1 and
+// the producer tax of producer 1 meet in one column of qo; the terms that meet in a column of qo, pfe, afecom
+// or afeall are added where the first of them placed its entry.
+TEST_F(WelfareContributions, TheEndowmentTaxTermsThatMeetInAColumnAreAdded) {
+  dqinc6::ssmp(dqinc5::ssmpst(INPUTS_in_SUPPLIES)) = 4;
+  PTAX(4, 1) = 0.0f;       // row (1,1) of qo then opens with the term of producer 1
+  C00321(2, 2, 1) = 0.0f;  // row (2,1) of afecom then takes its own column last, from C00322
+  run_group_23();
+  ASSERT_FALSE(status.failed()) << status.text();
+  // qo: -(E(r) * PTAX(q(i),r)) at qo(q(i),r), then -t(i,j,r) at qo(j + 3,r).
+  EXPECT_EQ(row_of(kEndowmentTaxes, 14, 1),
+            (std::vector<Entry>{
+                {-t(1, 1, 1), 1, 4}, {-t(1, 2, 1), 1, 5}, {-t(1, 3, 1), 1, 6}, {-t(1, 4, 1), 1, 7}}));
+  const float ptax = -(0.01f * EVSCALFACT(2) * PTAX(4, 2));
+  EXPECT_EQ(
+      row_of(kEndowmentTaxes, 14, 4),
+      (std::vector<Entry>{
+          {ptax + -t(1, 1, 2), 4, 11}, {-t(1, 2, 2), 4, 12}, {-t(1, 3, 2), 4, 13}, {-t(1, 4, 2), 4, 14}}));
+  EXPECT_EQ(row_of(kEndowmentTaxes, 14, 2)[0], Entry(-(0.01f * EVSCALFACT(1) * PTAX(2, 1)), 2, 2));
+  // pfe, row (2,1): t * K77 at pfe(2,j,1), then -((t * (K77 - K72)) * SVA(k,j,1)) at pfe(k,j,1), j outer.
+  std::vector<Entry> pfe;
+  for (int j = 1; j <= 4; ++j) pfe.emplace_back(t(2, j, 1) * SIGMA_ENDW(j), 2, 2 + 3 * (j - 1));
+  for (int j = 1; j <= 4; ++j) {
+    for (int k = 1; k <= 3; ++k) {
+      const float term = -((t(2, j, 1) * (SIGMA_ENDW(j) - SIGMA_INPUTS(j))) * SVA(k, j, 1));
+      if (k == 2) {
+        std::get<0>(pfe[static_cast<std::size_t>(j - 1)]) += term;
+      } else {
+        pfe.emplace_back(term, 2, k + 3 * (j - 1));
+      }
+    }
+  }
+  EXPECT_EQ(row_of(kEndowmentTaxes, 15, 2), pfe);
+  // afeall, row (2,1): (t * (K77 - K72)) * SVA(k,j,1) at afeall(k,j,1), then -((K77 - 1) * t) added at
+  // afeall(2,j,1).
+  std::vector<Entry> afeall;
+  for (int j = 1; j <= 4; ++j) {
+    for (int k = 1; k <= 3; ++k) {
+      afeall.emplace_back((t(2, j, 1) * (SIGMA_ENDW(j) - SIGMA_INPUTS(j))) * SVA(k, j, 1), 2,
+                          k + 3 * (j - 1));
+    }
+  }
+  for (int j = 1; j <= 4; ++j) {
+    std::get<0>(afeall[static_cast<std::size_t>(3 * (j - 1) + 1)]) += -((SIGMA_ENDW(j) - 1.0f) * t(2, j, 1));
+  }
+  EXPECT_EQ(row_of(kEndowmentTaxes, 88, 2), afeall);
+  // afecom: C00321(i,k,r) at afecom(k), then C00322(i,r) added at afecom(i).
+  EXPECT_EQ(row_of(kEndowmentTaxes, 85, 1),
+            (std::vector<Entry>{
+                {C00321(1, 1, 1) + C00322(1, 1), 1, 1}, {C00321(1, 2, 1), 1, 2}, {C00321(1, 3, 1), 1, 3}}));
+  EXPECT_EQ(row_of(kEndowmentTaxes, 85, 2),
+            (std::vector<Entry>{{C00321(2, 1, 1), 2, 1}, {C00321(2, 3, 1), 2, 3}, {C00322(2, 1), 2, 2}}));
+  // ps, aosec, aoall, avasec and afesec, row (3,2), which is row 6.
+  std::vector<Entry> ps, aosec, aoall, afesec;
+  for (int j = 1; j <= 4; ++j) {
+    const float activity = -((SIGMA_INPUTS(j) - 1.0f) * t(3, j, 2));
+    ps.emplace_back(-(t(3, j, 2) * SIGMA_INPUTS(j)), 6, j + 3 + 7);
+    aosec.emplace_back(activity, 6, j);
+    aoall.emplace_back(activity, 6, j + 4);
+    afesec.emplace_back(
+        (((SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * C00261(j, 2)) - (SIGMA_ENDW(j) - 1.0f)) * t(3, j, 2), 6, j);
+  }
+  EXPECT_EQ(row_of(kEndowmentTaxes, 13, 6), ps);
+  EXPECT_EQ(row_of(kEndowmentTaxes, 72, 6), aosec);
+  EXPECT_EQ(row_of(kEndowmentTaxes, 74, 6), aoall);
+  EXPECT_EQ(row_of(kEndowmentTaxes, 75, 6), aosec);
+  EXPECT_EQ(row_of(kEndowmentTaxes, 86, 6), afesec);
+}
+
+// CNTalleffir takes its 1 at the input that endowment i is, whatever keep-zero says, and none where its
+// column is exogenous and not shocked; a region whose scale is 0 keeps only the afecom entries and the 1, and
+// an input elasticity of 1 leaves out the equal activity entries of its producer together.
+TEST_F(WelfareContributions, TheContributionItselfAndZeroTerms) {
+  {
+    int at = dqinc5::ssmpst(ENDOWMENTS_in_INPUTS);
+    for (const int position : {2, 1, 3}) dqinc6::ssmp(at++) = position;
+  }
+  EVSCALFACT(2) = 0.0f;
+  SIGMA_INPUTS(3) = 1.0f;
+  form_right_hand_side();
+  dqinc5::shenv(dqinc1::colbf(214) + 2, 1) = 'x';  // CNTalleffir(2,1), that endowment 1 of region 1 has
+  run_group_23();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(block(kEndowmentTaxes, 214),
+            (std::vector<Entry>{{1, 2, 1}, {1, 3, 3}, {1, 4, 8}, {1, 5, 7}, {1, 6, 9}}));
+  for (const int variable : {13, 14, 15, 72, 74, 75, 86, 88}) {
+    EXPECT_FALSE(row_of(kEndowmentTaxes, variable, 1).empty()) << variable;
+    for (int row = 4; row <= 6; ++row)
+      EXPECT_TRUE(row_of(kEndowmentTaxes, variable, row).empty()) << variable;
+  }
+  for (const int variable : {72, 74, 75}) {
+    std::vector<int> columns;
+    for (const Entry& entry : row_of(kEndowmentTaxes, variable, 1)) columns.push_back(std::get<2>(entry));
+    EXPECT_EQ(columns, (std::vector<int>{1, 2, 4})) << variable;
+  }
+  EXPECT_EQ(row_of(kEndowmentTaxes, 85, 5),
+            (std::vector<Entry>{
+                {C00321(2, 1, 2), 5, 1}, {C00321(2, 2, 2) + C00322(2, 2), 5, 2}, {C00321(2, 3, 2), 5, 3}}));
+}
+
+// Empty sets: without regions no equation here has a row, without endowments CONT_EV_alleffir_E has none, and
+// without producers its rows hold only the output tax of qo, the afecom entries and the 1; every block still
+// reports its count and steps over its records.
+TEST_F(WelfareContributions, EmptySetsLeaveNoRowsOrShortRows) {
+  const struct {
+    int set;
+    std::vector<std::pair<int, int>> empty;  // blocks without an entry
+    std::vector<std::pair<int, int>> kept;   // blocks with entries
+  } cases[] = {
+      {REGIONS, {{152, 116}, {152, 117}, {152, 118}, {153, 30}, {178, 13}, {178, 85}, {178, 214}}, {}},
+      {ENDOWMENTS,
+       {{178, 13}, {178, 14}, {178, 85}, {178, 88}, {178, 214}},
+       {{152, 116}, {152, 118}, {153, 30}}},
+      {PRODUCERS,
+       {{178, 13}, {178, 15}, {178, 72}, {178, 74}, {178, 75}, {178, 86}, {178, 88}},
+       {{178, 14}, {178, 85}, {178, 214}, {152, 117}}},
+  };
+  dqinc1::echo1 = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    const int size = dqinc5::ssz(c.set);
+    allocate(c.set, 0);
+    ASSERT_FALSE(status.failed()) << status.text();
+    restart_equations();
+    take_terminal();
+    run_groups(is_23);
+    ASSERT_FALSE(status.failed()) << status.text() << terminal();
+    EXPECT_TRUE(at_section_after_equations());
+    for (const auto& [equation, variable] : c.empty)
+      EXPECT_TRUE(block(equation, variable).empty()) << variable;
+    for (const auto& [equation, variable] : c.kept)
+      EXPECT_FALSE(block(equation, variable).empty()) << variable;
+    if (c.set == PRODUCERS) {
+      EXPECT_EQ(row_of(178, 14, 2), (std::vector<Entry>{{-(0.01f * EVSCALFACT(1) * PTAX(2, 1)), 2, 2}}));
+    }
+    const std::string echo = take_terminal();
+    EXPECT_THAT(echo, HasSubstr("Equation 'CONT_EV_alleffir_E'\n     Submatrix for variable 'ps'\n"
+                                "     (Number of nonzeros is 0.)\n"));
+    allocate(c.set, size);
+  }
+}
+
 // CONT_EV_endwir(i,r) and CONT_EV_techr(r), the first two equations of group 24, on subset maps that are not the
 // identity and that give another supply when taken in the other order: endowments 1 and 2 swap places among the
 // inputs, inputs 2 and 3 among the supplies, so that endowments 1, 2, 3 are supplies 3, 1, 2; the margin is good 2.

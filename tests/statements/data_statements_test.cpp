@@ -502,5 +502,84 @@ TEST_F(DataStatements, MappingsOnTextFilesTakeTheFormOfTheirRecord) {
   }
 }
 
+// An integer coefficient goes to a Header Array file through the writer of a matrix declared by its counts, for
+// a whole array and for a part gathered from it; the trace names that writer when its echo cannot be written.
+TEST_F(DataStatements, IntegerHeadersAreWrittenAsDeclaredMatrices) {
+  open_unit("run.log", "new");
+  const struct {
+    const char* actp;
+    std::vector<int> selection;
+  } cases[] = {{"s", {}}, {"S", {0, FARM, 1, 1, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.actp);
+    status.clear();
+    close_files();
+    qvseha("on", status);
+    qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed()) << status.text();
+    terminal();
+    execute({.igtype = "wr", .actp = c.actp, .csno = KIND, .sets = {COM}, .header = "KIND",
+             .selection = c.selection});
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    const std::vector<std::string> traced = traced_routines(terminal());
+    ASSERT_GE(traced.size(), 3u);
+    EXPECT_THAT(std::vector(traced.end() - 3, traced.end()), ElementsAre("PUTIS", "PUTIM", "ZGSCRS"));
+  }
+}
+
+// In the first pass of the approximate complementarity run a write to a Header Array file, which the accurate run
+// makes, needs WTALLS to be skipped; a write to a text file is made.
+TEST_F(DataStatements, TheApproximateRunLeavesHeaderArrayWritesOnlyWithWtalls) {
+  cplog1.approx_run = true;
+  execute({.igtype = "wr"});
+  EXPECT_EQ(status.text(), "E-Expect WTALLS to be true");
+  EXPECT_EQ(traced_routines(terminal()), std::vector<std::string>{"ZGSCRS"});
+  EXPECT_EQ(context.files.lfnowr, 0);
+  status.clear();
+  run({.igtype = "wr", .flno = TEXT, .file_kind = "t"});
+  close_files();
+  EXPECT_THAT(read_file("data.txt"), HasSubstr("3 2  real row_order;"));
+}
+
+// An integer coefficient of three arguments is written whole as real numbers, after a line that says so; a part
+// of it is refused; a display shows it as integers.
+TEST_F(DataStatements, IntegersOfThreeDimensionsAreWrittenWholeAsRealsAndDisplayedAsIntegers) {
+  const Statement cube{.csno = CUBE, .sets = {COM, REG, NUM}, .flno = TEXT, .file_kind = "t"};
+  Statement write = cube;
+  write.igtype = "wr";
+  run(write);
+  close_files();
+  EXPECT_THAT(terminal(), HasSubstr(" !  [Writing values of this integer coefficient as real numbers.]"));
+  EXPECT_THAT(read_file("data.txt"), HasSubstr("12.0"));
+
+  write.actp = "c";
+  write.selection = {0, 0, 1};
+  execute(write);
+  EXPECT_EQ(status.text(), "E-Only simple write of int coeff of dim 3 plus allowed");
+  EXPECT_THAT(terminal(), Not(HasSubstr("[Writing values of this integer coefficient")));
+
+  status.clear();
+  Statement display = cube;
+  display.igtype = "ds";
+  run(display);
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, Not(HasSubstr("real numbers")));
+  EXPECT_THAT(shown, Not(HasSubstr("12.0")));
+  EXPECT_THAT(shown, HasSubstr("12"));
+}
+
+// With the echo on, a write of one set names the set's statement; a write of all sets has no line of its own,
+// only that of the writer of all sets.
+TEST_F(DataStatements, OnlyAWriteOfOneSetIsEchoed) {
+  dqinc1::echo1 = true;
+  run({.igtype = "wr", .cstp = "s", .csno = -REG, .sets = {}});
+  EXPECT_THAT(terminal(), HasSubstr("Writing elements of set 'VAL'"));
+  run({.igtype = "wr", .cstp = "S", .csno = -1, .sets = {}});
+  const std::string said = terminal();
+  EXPECT_THAT(said, HasSubstr("(Writing all sets with known elements.)"));
+  EXPECT_THAT(said, Not(HasSubstr("Writing elements")));
+  EXPECT_THAT(said, Not(HasSubstr("Writing 'VAL'")));
+}
+
 }  // namespace
 }  // namespace yarv::test
