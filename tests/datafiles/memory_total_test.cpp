@@ -1,0 +1,100 @@
+// The memory estimates as they are reported: the tables of the model and the total of a run.
+#include "datafiles/datafiles.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgpf1.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using MemoryReport = RunTest;
+
+// Three files take 3717 bytes and a statement group 7, so that the groups bring the tables to a given size.
+TEST_F(MemoryReport, TablesOfTheModelAreGivenInKilobytesUpToAMillionBytes) {
+  zgdebg::debg(96) = true;
+  struct Case {
+    int groups;
+    int writes;
+    float bytes;
+    const char* amount;
+    const char* unit;
+  };
+  for (const Case& c : {Case{142326, 0, 999999.0f, "approximately 976.56", "KB (kilobytes)."},
+                        Case{142325, 1, 1000000.0f, "approximately 0.95", "MB (megabytes)."}}) {
+    SCOPED_TRACE(c.amount);
+    zgmem2(false, {}, {.nexwr = c.writes, .nexig = c.groups}, status);
+    EXPECT_EQ(zgmemwf::tmem2, c.bytes);
+    EXPECT_THAT(terminal(), HasSubstr(c.amount));
+    EXPECT_THAT(terminal(), HasSubstr(c.unit));
+    EXPECT_EQ(status.text(), "");
+    take_terminal();
+  }
+}
+
+TEST_F(MemoryReport, LargeTotalsLoseADecimal) {
+  struct Case {
+    float megabytes;
+    const char* text;
+  };
+  for (const Case& c : {Case{9999.99f, "9999.99"}, Case{10000.0f, "10000.0"}, Case{123456.7f, "123456.7"},
+                        Case{1.0e9f, "**********"}}) {
+    EXPECT_EQ(zgr2dnc(c.megabytes, "F", 10, c.megabytes < 10000.0f ? 2 : 1, 0, status), c.text);
+  }
+  EXPECT_EQ(zgr2dnc(12345.0f, "ES", 12, 3, 0, status), "1.234E+04");
+  EXPECT_EQ(zgr2dnc(1.0f, "F", 4, 1, 2, status), "");
+  EXPECT_EQ(status.text(), "E-ndecimal+nexponents too big");
+  EXPECT_THAT(terminal(), HasSubstr("ZGR2DNC"));
+}
+
+// 1 MB of coefficients, simulating in one subinterval; the left-hand side grows to 2^18 entries each.
+class MemoryTotal : public RunTest {
+ protected:
+  MemoryTotal() {
+    dqinc1::pgdsim = true;
+    zgpf1.nsubint = 1;
+    zgmemwf::coeffmem = zgmemwf::formulasmem = 1 << 20;
+  }
+
+  void report(const LhsSizes& current) {
+    zgtmem({.use_ma48 = false, .current = current, .largest = {1 << 18, 1 << 18, 1 << 18}}, status);
+  }
+};
+
+TEST_F(MemoryTotal, WordingFollowsTheSharingOfTheLeftHandSide) {
+  struct Case {
+    bool shared_lhs;
+    bool work_files;  // of the coefficients and of the solutions
+    LhsSizes current;
+    std::vector<const char*> lines;
+  };
+  const std::vector<Case> cases = {
+      {false, false, {1, 1, 1},
+       {"Total memory currently used for all arrays is approximately 1.00 megabytes.",
+        "[This does NOT include memory related to MMNZ, MMNZ1 and MMNZ2. The\n   associated arrays are not"}},
+      {false, false, {4, 5, 6},
+       {"Total memory currently used for all arrays",
+        "[This includes memory relating to current values:\n    MMNZ=4, MMNZ1=5 and MMNZ2=6.]"}},
+      // Sharing is asked for, but the solutions are not on work files: the total without sharing.
+      {true, false, {1, 1, 1},
+       {"Total memory estimate for all arrays is approximately 4.00 megabytes.", "MMNZ=262144"}},
+      {true, true, {1, 1, 1},
+       {"Total memory estimate for all arrays is approximately 3.00 megabytes.",
+        "[If memory sharing was not being used, this would be approx 4.00 megabytes.]",
+        "[Total size of work files used to share memory is about        4.4 MB.]"}},
+  };
+  for (const Case& c : cases) {
+    zgmemwf::nzshm = c.shared_lhs;
+    zgmemwf::csshm = zgmemwf::usesol1wk = zgmemwf::usemstsolwk = c.work_files;
+    zgdebg::debg(96) = c.work_files;
+    report(c.current);
+    SCOPED_TRACE(terminal());
+    for (const char* line : c.lines) EXPECT_THAT(terminal(), HasSubstr(line));
+    EXPECT_EQ(terminal().find("If memory sharing") != std::string::npos, c.work_files);
+    EXPECT_EQ(status.text(), "");
+    take_terminal();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
