@@ -218,6 +218,38 @@ TEST_F(PrintedTables, BadTablesAreRefused) {
   EXPECT_EQ(printer.error_text, "E-Page length too small");
 }
 
+// A row or column shown beyond its set would take the label of the next set's first element ("food" after
+// the three regions, "only" after the two goods): the table is refused before that line, as a fault of its
+// caller. The column labels are formed before the block's heading, so that case writes nothing at all.
+TEST_F(PrintedTables, ALabelBeyondItsSetIsRefused) {
+  const std::vector<float> values{1, 2, 3, 4, 5, 6};
+  struct Case {
+    int first_row;
+    int first_column;
+    const char* reason;
+    std::size_t lines;      // written before the refusal
+    const char* last_line;  // the last of them
+  };
+  const Case cases[] = {
+      {2, 1, "E-ROWINT problem", 6, "   3 ROW              2.00      5.00      7.00"},
+      {1, 2, "E-Column label out of range", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    status.clear();
+    printer.form.first_row = c.first_row;
+    printer.form.first_column = c.first_column;
+    const Lines lines = table(
+        {.reals = values, .dim1 = 3, .dim2 = 2, .nrows = 3, .ncols = 2, .row_set = kReg, .col_set = kCom});
+    EXPECT_EQ(status.text(), c.reason);
+    ASSERT_THAT(lines, SizeIs(c.lines));
+    if (c.lines > 0) {
+      EXPECT_EQ(lines.back(), c.last_line);
+    }
+    EXPECT_THAT(lines, Each(Not(HasSubstr("4 food"))));
+  }
+}
+
 // A block that is neither the last one with its row totals nor the row totals alone has no column headings
 // in the form of the row totals; the page check says so once in the trace.
 TEST_F(PrintedTables, ABlockThatFitsNoHeadingIsRefused) {

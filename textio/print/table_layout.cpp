@@ -106,6 +106,7 @@ class TableLayout {
                            static_cast<std::size_t>(col - 1) * static_cast<std::size_t>(table_.dim1)];
   }
 
+  // A set number beyond the set tables has no kind to read; such a dimension is shown by numbers.
   bool labelled(int set, bool no_labels) const {
     return printer_.use_labels && set >= 1 && !no_labels && set <= std::ssize(printer_.tables.stelst) &&
            printer_.tables.stelst[static_cast<std::size_t>(set - 1)] == 'k';
@@ -121,6 +122,8 @@ class TableLayout {
     for (int c = block.first; c <= block.last; ++c) {
       const int shown = c - table_.col1 + printer_.form.first_column;
       const std::int64_t position = std::int64_t{tables.elad[set]} + shown - 1;
+      // A column beyond the set would take the label of an element of the next set, or one past the names:
+      // only a fault of the caller asks for it, so it is refused rather than shown under a wrong name.
       if (shown > tables.ssz[set] || position < 1 || position > std::ssize(tables.stel)) {
         routine_.internal_error("E-Column label out of range");
         return {};

@@ -11,6 +11,7 @@ constexpr int kLabelWidth = 17;
 constexpr std::size_t kLineLength = 200;
 constexpr int kLabelLength = 12;
 
+// A set number beyond the set tables has no kind to read; such a dimension is shown by numbers.
 bool has_labels(int set, bool no_labels, bool use_labels, const SetTablesView& tables) {
   return use_labels && set > 0 && !no_labels && set <= std::ssize(tables.stelst) &&
          tables.stelst[static_cast<std::size_t>(set - 1)] == 'k';
@@ -42,6 +43,8 @@ std::string wr2drs(int row, int row_set, bool no_labels, bool use_labels, const 
     return concat("     ", edit_i(row, 5), std::string(kLabelWidth - 10, ' '));
   }
   const auto set = static_cast<std::size_t>(row_set - 1);
+  // A row beyond the set would take the label of an element of the next set, or one past the names: only a
+  // fault of the caller asks for it, so it is refused rather than shown under a wrong name.
   if (row > tables.ssz[set]) {
     routine.internal_error("E-ROWINT problem");
     return {};
