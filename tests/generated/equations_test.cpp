@@ -707,6 +707,26 @@ TEST_F(Equations, ANaNGlobalInvestmentIsDividedBy) {
   }
 }
 
+// With the right-hand side formed as the blocks are built, an exogenous column is left out even where its entry
+// is the placeholder of a failed division; the failure is still recorded and reported.
+TEST_F(Equations, AnExogenousColumnDropsTheDivisionPlaceholder) {
+  form_right_hand_side();
+  dqinc5::shenv(dqinc1::colbf(23) + 1, 1) = 'x';  // pcgds(1)
+  NETINV(1) = 3.0f;
+  GLOBINV(1) = 0.0f;
+  zgbas1::numheadassertfailwritten = 9999;  // no room left for the values of the arrays
+  const equation::Computed* computed = at_records_of("S00523");
+  ASSERT_NE(computed, nullptr);
+  equation::BlockRun run(computed->source, context.axsun, shock_file, status);
+  ASSERT_TRUE(run.begin(true, 'y'));
+  computed->compute(run);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(block(53, 23), (std::vector<Entry>{{1.0f, 1, 2}}));
+  run.finish();
+  EXPECT_EQ(status.text(), "E-Division by zero");
+  EXPECT_EQ(std::tuple(aritherror::errorrval1, aritherror::errordivno), std::tuple(-3.0f, 1));
+}
+
 // The price index's quotient is only a factor of its entries, so the entries built from the placeholder keep
 // the rest of the product.
 TEST_F(Equations, TheRegionalPriceIndexKeepsTheShareInARowWhoseDivisionFailed) {
