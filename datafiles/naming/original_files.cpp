@@ -138,11 +138,17 @@ bool ask_and_open(int row, Naming& naming) {
 }
 
 bool open_given(int row, const Naming& naming) {
-  if (dqinc5::afn(row, kOriginal).blank()) {
+  const bool blank = dqinc5::afn(row, kOriginal).blank();
+  if (blank && dqinc5::flstat(row) != 'a') {
     refuse_unnamed(row, naming.routine);
     return false;
   }
   naming.routine.say(R"(\n (Data file with logical name '%t'))", dqinc5::fllnam(row));
+  if (blank) {
+    naming.routine.say(R"(\n [AFN(%i,%i) is blank.])", row, kOriginal);
+    refuse_damaged_files(naming.routine, "E-AFN problem");
+    return false;
+  }
   if (mslave::isslave) return false;
   const bool opened = open_named(row, naming);
   if (!opened && !naming.failed()) naming.routine.fail("E-File not opened");

@@ -392,6 +392,17 @@ TEST(NamingDataFiles, ATypedNameThatFailsOutsideRecoveryModeEndsTheRunInTheOpene
   }
 }
 
+// The model fixes the name of a file, and the Auxiliary files hold it: when it is blank they are damaged, and no
+// statement of the Command file could help.
+TEST(NamingDataFiles, AFixedNameThatIsBlankIsTheAuxiliaryFilesFault) {
+  DataFileRun run(kInputs);
+  dqinc5::flstat(PARM) = 'a';
+  run.name_files();
+  run.expect_refusal("E-AFN problem", "The Auxiliary files are damaged.", "ZGOADF");
+  EXPECT_THAT(run.terminal(), HasSubstr("(Data file with logical name 'PARM')\n  \n  [AFN(3,1) is blank.]"));
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("No name has been given")));
+}
+
 // A servant takes the root of file names from the master's Command file, whose name the Slave Job file holds.
 TEST(NamingDataFiles, AServantReadsTheMastersCommandFileNameAsPartOfTheNaming) {
   for (const bool readable : {true, false}) {
