@@ -1,6 +1,7 @@
 // The input and updated data files of a run, each in its nine versions (dqinc5::afn).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "frame/frame.h"
@@ -21,6 +22,9 @@ struct DataFileSettings {
   bool ufidat = false;         // their updated values are written to a file (option SUI) ...
   bool ufireq = false;         // ... because the user asked, not just for the post-simulation job
   std::string ufinam;          // that file's name, set by zgoadf
+  // In a servant run: reads the name of the master's Command file from the Slave Job file into
+  // mslave::mastercmffile, for the root name that file names are made from.
+  std::function<void(Status&)> read_master_command_file;
 };
 
 // The file of the updated formula-initial data, once this run has created it (zgudex, in the last subinterval).

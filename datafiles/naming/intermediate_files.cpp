@@ -94,7 +94,8 @@ void reject_blank_stem(const Naming& naming) {
   naming.routine.say(" Please enter your answer again.");
 }
 
-// Each of the checks of a stem is false when the stem has been rejected, with or without a failure.
+// Each of the checks of a stem is false when the stem has been rejected, with or without a failure. The
+// versions are kept off the input files: each is tried by creating it, and deleted once it has served.
 bool name_versions(int row, std::string_view stem, const Naming& naming) {
   for (int version = kFirstStep; version <= kLast; ++version) {
     const std::string name = concat(trimmed(stem), qvsuf(concat("ud", qvaitc(version)), naming.status()));

@@ -71,6 +71,8 @@ std::optional<std::string> file_name_statement(std::string_view keywords, const 
   return value.text;
 }
 
+// A name too long for the table is refused rather than cut, as the openers refuse one: cut, it could lead to
+// another file.
 void set_name(int row, int version, std::string_view name, const Naming& naming) {
   if (trimmed(name).size() > max_file_name_length) return naming.routine.fail("E-NAME too long");
   dqinc5::afn(row, version) = name;
@@ -155,15 +157,21 @@ void zgoadf(DataFileSettings& settings, DataFileUnits& files, Status& status) {
       return routine.fail("E-Suffix lengths not equal");
   }
   if (routine.failed()) return;
+  const bool command_file = qvcmdf();
+  if (command_file && mslave::isslave && settings.read_master_command_file) {
+    settings.read_master_command_file(status);
+    if (routine.failed()) return;
+  }
+  const CommandFileRoot root =
+      command_file ? zgcmrt2(mslave::isslave ? mslave::mastercmffile : qvbas1::cmdfil) : CommandFileRoot{};
   files.lfnord = files.lfnowr = 0;
   files.lffowr = ' ';
   if (settings.termrd && !logical_files::has_extra_row("E 1 110", routine)) return;
   dqinc5::afn.fill({});
   dqinc5::flntru.fill(0);
 
-  naming::Naming naming{routine, settings, files, qvcmdf(), {}, {}};
+  naming::Naming naming{routine, settings, files, command_file, root, {}};
   if (!naming.given_names.try_allocate({dqinc5::mmnfl})) return fail_allocation(routine);
-  if (naming.command_file) naming.root = zgcmrt2(mslave::isslave ? mslave::mastercmffile : qvbas1::cmdfil);
   if (dqinc5::numfl > 0 || settings.termrd) {
     naming::open_original_files(naming);
     if (!status.failed()) naming::name_updated_files(naming);

@@ -22,11 +22,16 @@ bool takes_part(int row, const Naming& naming) {
          (!is_new(row) || (naming.settings.wrrun && !mslave::isslave));
 }
 
+// An input file of a row that takes part in the run, as named, even after a converted copy stands for it.
+void note_given_name(int row, Naming& naming) {
+  if (dqinc5::fltyp(row) != "old" || dqinc5::afn(row, kOriginal).blank()) return;
+  naming.given_names(row) = dqinc5::afn(row, kOriginal).str();
+  input_data_files.push_back(naming.given_names(row));
+}
+
 void take_name(int row, std::string_view name, Naming& naming) {
   set_name(row, kOriginal, name, naming);
-  if (dqinc5::fltyp(row) != "old") return;
-  naming.given_names(row) = trimmed(name);
-  input_data_files.push_back(naming.given_names(row));
+  if (!naming.failed()) note_given_name(row, naming);
 }
 
 void read_file_statements(Naming& naming) {
@@ -39,7 +44,7 @@ void read_file_statements(Naming& naming) {
           "E-Original file name specified twice", naming);
     }
     if (dqinc5::fltyp(row) != "wuv") {
-      take_name(row, statement->name, naming);
+      set_name(row, kOriginal, statement->name, naming);
       continue;
     }
     naming.routine.say(R"(\n \%\% For information only. Logical file '%t'\x is only to hold updated)",
@@ -57,14 +62,16 @@ void refuse_unnamed(int row, const Routine& routine) {
   routine.fail("E-One data file not named");
 }
 
-// Creating a new file destroys what has its name, so this comes first and looks at the later rows too.
+// A new file is checked before it is created, against the input files of later rows too: the opener would
+// refuse to create it under an input's name, with a message that names neither logical file. An input file is
+// checked once it is open.
 bool name_is_free_of_conflict(int row, const Naming& naming) {
   const auto name_of = [&](int r) {
-    return is_new(r) ? dqinc5::afn(r, kOriginal).str() : naming.given_names(r);
+    return naming.given_names(r).empty() ? dqinc5::afn(r, kOriginal).str() : naming.given_names(r);
   };
   for (int other = 1; other <= dqinc5::numfl; ++other) {
     if (is_new(other) == is_new(row) || !same_file(name_of(row), name_of(other))) continue;
-    if (is_new(other) && other > row) continue;  // found when that row's turn comes
+    if (other > row && (is_new(other) || !takes_part(other, naming))) continue;  // found at that row's turn
     naming.routine.say(
         R"(\n \%\% The same name has been given for files with\x\n  logical names '%t' and '%t'.)",
         dqinc5::fllnam(std::max(row, other)), dqinc5::fllnam(std::min(row, other)));
@@ -83,12 +90,17 @@ int record_length_for(int row) {
 }
 
 bool open_named(int row, const Naming& naming) {
-  if (!name_is_free_of_conflict(row, naming)) return false;
+  if (is_new(row) && !name_is_free_of_conflict(row, naming)) return false;
   const int record_length = record_length_for(row);
   const std::string_view status_word = is_new(row) ? "res" : dqinc5::fltyp(row).trimmed();
   const bool opened = opsfpn(unit_for(row, naming), dqinc5::afn(row, kOriginal), status_word,
                              logical_files::file_type(row), record_length, naming.status());
   if (naming.routine.failed()) return false;
+  if (opened && !is_new(row) && !name_is_free_of_conflict(row, naming)) {
+    Status own;  // the run fails on the clash; the input is only let go, a converted copy with it
+    clseq(unit_for(row, naming), "keep", own);
+    return false;
+  }
   if (opened && record_length > 0) dqinc5::flrls(row) = record_length_used(record_length);
   return opened;
 }
@@ -118,18 +130,25 @@ bool ask_and_open(int row, Naming& naming) {
     if (naming.failed()) return false;
     if (terminal_allowed) routine.say(R"(\n Unable to open this.)");
     if (routine.failed()) return false;
-  } while (qvdfnm(naming.status()));
+  } while (terminal_allowed ? qvdfnm(naming.status())
+                            : ask_again_after_failed_opening(header_array ? "OPFILE" : "", naming.status()));
   if (!routine.failed())
     routine.fail(header_array ? "E-Unable to open original data file" : "E-File not opened");
   return false;
 }
 
 bool open_given(int row, const Naming& naming) {
-  if (dqinc5::afn(row, kOriginal).blank()) {
+  const bool blank = dqinc5::afn(row, kOriginal).blank();
+  if (blank && dqinc5::flstat(row) != 'a') {
     refuse_unnamed(row, naming.routine);
     return false;
   }
   naming.routine.say(R"(\n (Data file with logical name '%t'))", dqinc5::fllnam(row));
+  if (blank) {
+    naming.routine.say(R"(\n [AFN(%i,%i) is blank.])", row, kOriginal);
+    refuse_damaged_files(naming.routine, "E-AFN problem");
+    return false;
+  }
   if (mslave::isslave) return false;
   const bool opened = open_named(row, naming);
   if (!opened && !naming.failed()) naming.routine.fail("E-File not opened");
@@ -187,7 +206,9 @@ void open_original_files(Naming& naming) {
   input_data_files.clear();  // so far the new files have counted as input too
   read_file_statements(naming);
   for (int row = 1; row <= dqinc5::numfl && !naming.failed(); ++row) {
-    if (takes_part(row, naming) && dqinc5::flstat(row) == 'a') take_name(row, dqinc5::flanam(row), naming);
+    if (!takes_part(row, naming)) continue;
+    if (dqinc5::flstat(row) == 'a') set_name(row, kOriginal, dqinc5::flanam(row), naming);
+    if (!naming.failed()) note_given_name(row, naming);
   }
   for (int row = 1; row <= dqinc5::numfl && !naming.failed(); ++row) {
     if (takes_part(row, naming)) open_original_file(row, naming);

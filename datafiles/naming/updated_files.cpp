@@ -66,7 +66,10 @@ void say_extra_unnamed(std::string_view data, const Routine& routine) {
   routine.say(R"(\n \%\% No name has been given to the \xfile to hold updated versions of\n%s.)", data);
 }
 
-// Checks a name; false when it has been rejected, with or without a failure.
+// Checks a name; false when it has been rejected, with or without a failure. The files of the terminal data
+// and of the initial formulas are kept off the input files too, since creating either would replace one. A
+// name that an earlier row has is refused before the file is tried and listed in the report file, so that the
+// report lists no file that the run refused.
 bool name_is_acceptable(const UpdatedFile& file, const Naming& naming) {
   if (const int input = input_row_named(file.name, naming)) {
     say_input_would_be_overwritten(file.name, file.logical_name, input, naming);
@@ -107,7 +110,7 @@ bool settle_name(UpdatedFile& file, const Naming& naming) {
           can_write_file(naming.units.wrun, file.name, file.header_array ? "header" : "formatted", status))
         return true;
     }
-    if (status.failed() || naming.command_file || !qvdfnm(status)) break;
+    if (status.failed() || naming.command_file || !ask_again_after_failed_opening("OPFILE", status)) break;
   }
   if (!naming.routine.failed()) naming.routine.fail("E-Unable to open updated data file");
   return false;

@@ -156,7 +156,7 @@ void open_data_files(Run& run) {
   files.fiupd = switches.switch15;
   files.ufireq = run.options.save_updated_initial_data;
   files.ufidat = files.ufireq || psimmod1::dopostsimpass1;
-  if (mslave::isslave && qvcmdf()) YARV_CALL(zgrjsl("cmffile", run.servant_job, errmes));
+  files.read_master_command_file = [&job = run.servant_job](Status& status) { zgrjsl("cmffile", job, status); };
   run.data_files_named = true;
   YARV_CALL(zgoadf(files, run.context.files, errmes));
   // A Display file named like a data file was not created: zgntds names the clash, and a name that reaches

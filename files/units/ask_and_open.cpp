@@ -155,4 +155,11 @@ bool qvdfnm(Status& status) {
   return !routine.failed() && again;
 }
 
+bool ask_again_after_failed_opening(std::string_view wrapper, Status& status) {
+  if (qvrec()) return qvdfnm(status);
+  Routine("OPSFL ", status).fail(not_recovering);
+  if (!wrapper.empty()) Routine(wrapper, status).trace();
+  return false;
+}
+
 }  // namespace yarv

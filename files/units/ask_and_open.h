@@ -40,4 +40,9 @@ std::optional<std::string> ask_for_file_name(Status& status);
 // Asks whether to try another name.
 bool qvdfnm(Status& status);
 
+// After a failed opening of a name from ask_for_file_name: asks whether to try another one, in recovery mode;
+// outside it, fails as opsfl does, with the trace line of the wrapper that the caller stands for (as "OPFILE";
+// none when it stands for opsfl itself).
+bool ask_again_after_failed_opening(std::string_view wrapper, Status& status);
+
 }  // namespace yarv

@@ -328,6 +328,102 @@ TEST(NamingDataFiles, AConvertedCopyStandsForItsFileUntilTheRunEnds) {
   EXPECT_TRUE(file_exists("foreign.har"));
 }
 
+// A logical file that the run does not read: its name is no input of the run, and no new file's turn comes
+// before it is compared with that file. A new file that the run does not write is still compared.
+TEST(NamingDataFiles, OnlyTheFilesThatTheRunReadsAreKeptOffItsOutputs) {
+  const struct {
+    std::string input;
+    bool parm_read;
+    bool writes;
+    std::string reason;
+    std::string data_updated;
+  } cases[] = {
+      {"file DATA = data.har ; file PARM = p.har ; file OUT = out.har ;"
+       "updated file DATA = p.har ; updated file MORE = more.upd ;",
+       false, true, "", "p.har"},
+      {"file DATA = data.har ; file PARM = x.har ; file OUT = x.har ;" + kUpdated, false, true, "", "sim.upd"},
+      {"file DATA = data.har ; file PARM = x.har ; file OUT = x.har ;" + kUpdated, true, true,
+       "E-File name conflict", ""},
+      {"file DATA = data.har ; file PARM = parm.har ; file OUT = data.har ;" + kUpdated, true, false,
+       "E-File name conflict", ""},
+  };
+  for (const auto& [input, parm_read, writes, reason, data_updated] : cases) {
+    SCOPED_TRACE(input);
+    DataFileRun run(input);
+    write_file("x.har", run.data_contents);
+    dqinc5::flsm(PARM) = parm_read;
+    run.settings.wrrun = writes;
+    run.name_files();
+    EXPECT_EQ(run.status.text(), reason) << run.terminal();
+    EXPECT_EQ(read_file("data.har"), run.data_contents);
+    EXPECT_EQ(afn(DATA, 2), data_updated);
+  }
+}
+
+// An input file is compared with the new files once it is open; a new file before it is created.
+TEST(NamingDataFiles, AnInputFileIsOpenedBeforeItsNameIsComparedWithTheNewFiles) {
+  DataFileRun run("file OUT = data.har ; file DATA = data.har ; file PARM = parm.har ;");
+  run.settings.wrrun = false;
+  qvsefo(true);
+  run.name_files();
+  run.expect_refusal("E-File name conflict", "logical names 'DATA' and 'OUT'.", "ZGOADF");
+  const std::string terminal = run.terminal();
+  const std::size_t heading = terminal.find("(Data file with logical name 'DATA')");
+  const std::size_t opened = terminal.find("data.har", heading);
+  ASSERT_NE(heading, std::string::npos) << terminal;
+  EXPECT_LT(opened, terminal.find("The same name has been given")) << terminal;
+  EXPECT_EQ(read_file("data.har"), run.data_contents);
+}
+
+// Outside recovery mode a name typed for a file that cannot be opened or created ends the run as the opener
+// that asks for a name does; no question of another try.
+TEST(NamingDataFiles, ATypedNameThatFailsOutsideRecoveryModeEndsTheRunInTheOpener) {
+  const std::string typed[] = {"out.har\ngone\n", "out.har\ndata.har\nparm.har\nno/where\n"};
+  for (const std::string& answers : typed) {
+    SCOPED_TRACE(answers);
+    DataFileRun run;
+    qvsrec(false);
+    run.type(answers);
+    run.name_files();
+    run.expect_refusal("E-Unexpected input in non-recovery mode", "Input the full name", "ZGOADF");
+    EXPECT_EQ(run.lines_with("ROUTINE: OPSFL )").size(), 1u) << run.terminal();
+    EXPECT_EQ(run.lines_with("ROUTINE: OPFILE)").size(), 1u);
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("QVDFNM")));
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("Do you wish to enter a different file name?")));
+  }
+}
+
+// The model fixes the name of a file, and the Auxiliary files hold it: when it is blank they are damaged, and no
+// statement of the Command file could help.
+TEST(NamingDataFiles, AFixedNameThatIsBlankIsTheAuxiliaryFilesFault) {
+  DataFileRun run(kInputs);
+  dqinc5::flstat(PARM) = 'a';
+  run.name_files();
+  run.expect_refusal("E-AFN problem", "The Auxiliary files are damaged.", "ZGOADF");
+  EXPECT_THAT(run.terminal(), HasSubstr("(Data file with logical name 'PARM')\n  \n  [AFN(3,1) is blank.]"));
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("No name has been given")));
+}
+
+// A servant takes the root of file names from the master's Command file, whose name the Slave Job file holds.
+TEST(NamingDataFiles, AServantReadsTheMastersCommandFileNameAsPartOfTheNaming) {
+  for (const bool readable : {true, false}) {
+    DataFileRun run(kInputs + kUpdated);
+    mslave::isslave = true, mslave::thisslavekmstsl = 2;
+    run.settings.read_master_command_file = [readable](Status& status) {
+      if (readable) mslave::mastercmffile = "master.cmf";
+      if (!readable) Routine("ZGRJSL", status).fail("E-Unable to open Slave Job file");
+    };
+    run.name_files();
+    if (readable) {
+      EXPECT_EQ(run.status.text(), "") << run.terminal();
+      EXPECT_EQ(afn(EXTRA, 6), "master-QVXXX5.ud6");
+    } else {
+      run.expect_refusal("E-Unable to open Slave Job file", "ROUTINE: ZGRJSL", "ZGOADF");
+      EXPECT_EQ(run.files.rdun, zgun1.rdun);
+    }
+  }
+}
+
 class NamedDataFiles : public ::testing::Test, protected DataFileRun {
  protected:
   NamedDataFiles() : DataFileRun(kInputs + kUpdated) { name_files(); }
