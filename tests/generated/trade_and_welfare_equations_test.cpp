@@ -534,6 +534,40 @@ TEST_F(TradeAndWelfare, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
   EXPECT_THAT(echo, Not(HasSubstr("variable 'pm'")));
 }
 
+// qo, which the three market-clearing equations of group 17 have, is not needed: each of its blocks only steps
+// over its records, the blocks after it in the same equation are still built, and the file ends where it must.
+// With the driver switch off nothing is echoed or built and every record is still consumed.
+TEST_F(TradeAndWelfare, GroupSeventeenStepsOverTheBlocksItDoesNotBuild) {
+  dqinc1::echo1 = true;
+  const auto is_17 = [](const equation::Group& group) { return group.driver == "M00017"; };
+  dqinc1::smnd(14) = 'n';
+  run_groups(is_17);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(at_section_after_equations());
+  for (int equation = 88; equation <= 90; ++equation) EXPECT_TRUE(block(equation, 14).empty()) << equation;
+  EXPECT_EQ(block(88, 41).size(), 6u);  // the constant of q_imports, after qo in MKTCLIMP
+  std::string echo = take_terminal();
+  EXPECT_THAT(echo, Not(HasSubstr("variable 'qo'")));
+  // In each equation the block of ps, then that of the variable after qo.
+  for (const auto& [equation, after_qo] : {std::pair<std::string_view, std::string_view>{"MKTCLIMP", "pop"},
+                                           {"MKTCLENDWM", "pfe"}, {"MKTCLENDWS", "pfe"}}) {
+    const std::size_t start = echo.find(concat("Equation '", equation, "'\n"));
+    ASSERT_NE(start, std::string::npos) << equation;
+    const std::string next = concat("Submatrix for variable 'ps'\n     (Number of nonzeros is 0.)\n     Submatrix for "
+                                    "variable '", after_qo, "'");
+    EXPECT_LT(echo.find(next, start), echo.find("Equation '", start + 1)) << equation;
+  }
+
+  restart_equations();
+  run_groups([](const equation::Group&) { return false; });
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(at_section_after_equations());
+  EXPECT_EQ(zgmnz::eqnz, 0);
+  echo = take_terminal();
+  EXPECT_THAT(echo, Not(HasSubstr("Equation '")));
+  EXPECT_THAT(echo, Not(HasSubstr("Submatrix")));
+}
+
 // Sums whose terms are taken away from 0 one by one: the entry is the plain sum, but a zero entry, which is kept
 // here, carries the sign of that order.
 TEST_F(TradeAndWelfare, ZeroSumsKeepTheSignOfTheirOrderOfSubtraction) {

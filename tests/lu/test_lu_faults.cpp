@@ -961,6 +961,60 @@ namespace {
 // block 1 of KBLOCK holds the number of blocks after either routine, the permuted matrix fills the front of the
 // store column by column, the diagonal-block entries before the others, and the factors of each non-triangular
 // block begin after those of the block before it.
+// Debug flags 114, 137 and 117 trace each block that the refactorise factorises, in that order: the call, the
+// size of its factors (which add up to the total of the statistics, the largest named as it is met), its rows and
+// full rows, its fill, and its time. A triangular block is only tested and is not traced.
+TEST_F(LuFaults, DebugFlagsTraceEachFactorisedBlock) {
+  const SparseMatrix a = planted_matrix({4, 1, 1, 5, 3}, 2, 0.5, 11);
+  load_store(a, 40 * a.entries());
+  Factorisation lu(a);
+  lu.analyse(1, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  for (const int flag : {114, 117, 137}) zgdebg::debg(flag) = true;
+  lu.factorise(1, status);
+  for (const int flag : {114, 117, 137}) zgdebg::debg(flag) = false;
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string shown = take_terminal();
+  const lu::KeepLayout layout{a.n, a.n};
+  const auto keep = [&](std::int64_t k) { return lu.keep[static_cast<std::size_t>(k - 1)]; };
+  std::size_t at = 0;
+  int total = 0, largest = 0, largest_block = 0, traced = 0;
+  for (int jb = 1; jb <= keep(layout.kblock() + 3); ++jb) {
+    const int order = keep(layout.nblock() + 3 * jb);
+    const std::string block = std::to_string(jb);
+    if (keep(layout.mblock() + 3 * jb) < 0) {
+      EXPECT_EQ(shown.find("JB=" + block + ","), std::string::npos);
+      EXPECT_EQ(shown.find("Block " + block + ","), std::string::npos);
+      continue;
+    }
+    ++traced;
+    const std::string size = std::to_string(order);
+    const std::string call = concat("  [MA48BG. Calling MA50BG, JB=", block, ", NR=", size, ".]\n");
+    const std::string factors = concat(" MA48B. Number of nonzeros in LU decomp of block ", block, " is ");
+    at = shown.find(call, at);
+    ASSERT_NE(at, std::string::npos) << call << shown;
+    ASSERT_EQ(shown.compare(at + call.size(), factors.size(), factors), 0) << shown;
+    const int entries = std::stoi(shown.substr(at + call.size() + factors.size()));
+    total += entries;
+    const std::size_t end = shown.find(" seconds\n", at);
+    const std::string trace = shown.substr(at, end - at);
+    EXPECT_THAT(trace, HasSubstr(concat(" MA48B. Number of rows for block is ", size, ". Number of full rows is ")));
+    EXPECT_THAT(trace, HasSubstr(" MA48B. Original block is "));
+    EXPECT_THAT(trace, HasSubstr(concat(" MA48BG. Block ", block, ", size ", size, " (non-triangular). CPU=")));
+    const std::string new_largest =
+        concat(" MA48B. New largest. [Block number ", block, ", LuNz this block is ", std::to_string(entries), ".]");
+    EXPECT_EQ(trace.find(new_largest) != std::string::npos, entries > largest) << trace;
+    if (entries > largest) largest = entries, largest_block = jb;
+    at = end;
+  }
+  EXPECT_GE(traced, 2);
+  EXPECT_LT(traced, keep(layout.kblock() + 3));
+  EXPECT_EQ(total, zgma48b1.total_factor_entries);
+  EXPECT_EQ(largest, zgma48b1.largest_block_entries);
+  EXPECT_EQ(largest_block, zgma48b1.largest_block);
+}
+
 TEST_F(LuFaults, KeepDescribesTheBlocksAndTheirFactors) {
   const struct {
     const char* name;
