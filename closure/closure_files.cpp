@@ -330,7 +330,7 @@ bool open_and_write(std::string_view name, std::string_view suffix, std::string_
     if (!routine.failed()) opened = opflps(zgun1.saveun, "res", "unformatted", name, suffix, status);
   }
   if (routine.failed() || !opened.opened) return false;
-  write_environment_file(zgun1.saveun, description, status);
+  write_environment_file(zgun1.saveun, description, routine);
   if (!status.failed()) return true;
   clseq(zgun1.saveun, "delete", status);
   routine.trace();

@@ -598,5 +598,15 @@ TEST(EnvironmentChoice, AnUnknownCommandOrAnInvalidFinishFailsOutsideRecoveryMod
   }
 }
 
+// A save that fails while the file is written deletes the part written and names the saving routine once.
+TEST(EnvironmentFile, ASaveThatFailsWhileWritingDeletesTheFileAndTracesOnce) {
+  ClosureRun run(concat(kClosure, "save environment file broken ;\n"));
+  qvbas1::programenvfilewritetype = "xx";
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "E-Unexpected WriteType:xx");
+  EXPECT_EQ(occurrences(run.terminal(), "(ERROR RETURN FROM ROUTINE: FQESV)"), 1) << run.terminal();
+  EXPECT_FALSE(file_exists("broken.en4"));
+}
+
 }  // namespace
 }  // namespace yarv::test
