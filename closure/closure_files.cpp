@@ -282,10 +282,6 @@ bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status) {
   return !status.failed();
 }
 
-void write_environment_file(int unit, std::string_view description, Status& status) {
-  write_environment_file(unit, description, Routine("FQESV", status));
-}
-
 void write_environment_file(int unit, std::string_view description, const Routine& routine) {
   Status& status = routine.status();
   using namespace dqinc1;
