@@ -282,10 +282,6 @@ bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status) {
   return !status.failed();
 }
 
-void write_environment_file(int unit, std::string_view description, Status& status) {
-  write_environment_file(unit, description, Routine("FQESV", status));
-}
-
 void write_environment_file(int unit, std::string_view description, const Routine& routine) {
   Status& status = routine.status();
   using namespace dqinc1;
@@ -330,7 +326,7 @@ bool open_and_write(std::string_view name, std::string_view suffix, std::string_
     if (!routine.failed()) opened = opflps(zgun1.saveun, "res", "unformatted", name, suffix, status);
   }
   if (routine.failed() || !opened.opened) return false;
-  write_environment_file(zgun1.saveun, description, status);
+  write_environment_file(zgun1.saveun, description, routine);
   if (!status.failed()) return true;
   clseq(zgun1.saveun, "delete", status);
   routine.trace();

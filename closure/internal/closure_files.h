@@ -35,9 +35,8 @@ bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status);
 // decomposition. `transpose`: the transpose of the left-hand side is decomposed.
 void fqesv(const ClosureSource& source, bool transpose, Status& status);
 
-// Writes the file-level headers and the closure of an Environment or LU file open on the unit.
-void write_environment_file(int unit, std::string_view description, Status& status);
-// The same as part of the routine that saves the file, which its failure names.
+// Writes the file-level headers and the closure of an Environment or LU file open on the unit, as part of the
+// routine that saves the file, which its failure names.
 void write_environment_file(int unit, std::string_view description, const Routine& routine);
 
 }  // namespace yarv::closure_internal

@@ -525,6 +525,16 @@ TEST(EnvironmentChoice, AnLuFileInUseGivesTheClosureAndItsHarwellParameter) {
   ClosureRun refused("use lu file old ;");
   refused.read_closure();
   EXPECT_EQ(refused.status.text(), "E-Cannot use LU file");
+  // An LU file in use cannot be saved again, and then the Environment file named with it is not saved either.
+  ClosureRun saving("use lu file old ; save environment file other ; save lu file new ;");
+  write_file("old.lu4", bytes);
+  pgdsim = true;
+  zgpf1.useeqf = true;
+  saving.read_closure();
+  EXPECT_EQ(saving.status.text(), "E-Cannot save LU file if using one") << saving.terminal();
+  EXPECT_THAT(saving.terminal(), HasSubstr("Cannot save an LU file when are using one."));
+  EXPECT_FALSE(file_exists("other.en4"));
+  EXPECT_FALSE(file_exists("new.lu4"));
 }
 
 TEST(EnvironmentChoice, AtTheTerminalTheExogenousComponentsAreChosenVariableByVariable) {
@@ -596,6 +606,16 @@ TEST(EnvironmentChoice, AnUnknownCommandOrAnInvalidFinishFailsOutsideRecoveryMod
     run.read_closure();
     EXPECT_EQ(run.status.text(), "E - Error in non-recovery mode");
   }
+}
+
+// A save that fails while the file is written deletes the part written and names the saving routine once.
+TEST(EnvironmentFile, ASaveThatFailsWhileWritingDeletesTheFileAndTracesOnce) {
+  ClosureRun run(concat(kClosure, "save environment file broken ;\n"));
+  qvbas1::programenvfilewritetype = "xx";
+  run.read_closure();
+  EXPECT_EQ(run.status.text(), "E-Unexpected WriteType:xx");
+  EXPECT_EQ(occurrences(run.terminal(), "(ERROR RETURN FROM ROUTINE: FQESV)"), 1) << run.terminal();
+  EXPECT_FALSE(file_exists("broken.en4"));
 }
 
 }  // namespace

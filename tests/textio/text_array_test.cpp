@@ -221,6 +221,48 @@ TEST_F(TextArrays, ReadsWhatPeopleWrite) {
   EXPECT_THAT(read<int>(whole({1, 3})), ElementsAre(1, 2, 3));
 }
 
+// A file's vector fills a row or a column of the room alike, and each row of a spreadsheet begins on a new line.
+TEST_F(TextArrays, IntegersFillTheRoomByTheFilesShape) {
+  write_file("data.txt", "10 integer;\n1 2 3 4 5 6 7 8 9 10\n");
+  EXPECT_EQ(read<int>(whole({1, 10})), one_to<int>(10));
+  EXPECT_EQ(read<int>(whole({10, 1})), one_to<int>(10));
+  write_file("data.txt", "2 3 integer spreadsheet;\n1,2,3,7,8\n4,5,6\n");
+  EXPECT_THAT(read<int>(whole({2, 3})), ElementsAre(1, 4, 2, 5, 3, 6));
+  EXPECT_TRUE(status.blank()) << terminal();
+}
+
+// A record length of 80 holds 6 integers of a spreadsheet row; with none the row stays on one line.
+TEST_F(TextArrays, IntegerSpreadsheetRowsKeepWithinTheRecordLength) {
+  TextArrayRequest request = whole({1, 7}, "sso");
+  request.record_length = 80;
+  EXPECT_THAT(write(request, one_to<int>(7)),
+              ElementsAre("          1,         2,         3,         4,         5,         6,",
+                          "          7,"));
+  request.record_length = 0;
+  EXPECT_THAT(write(request, one_to<int>(7)),
+              ElementsAre("          1,         2,         3,         4,         5,         6,         7,"));
+}
+
+TEST_F(TextArrays, TerminalInputOfAnIntegerVectorIsPromptedOnce) {
+  type("1 2 3\n");
+  TextArrayRequest request = whole({1, 3});
+  std::vector<int> integers(3);
+  EXPECT_TRUE(rwi2tx(request, integers, status));
+  EXPECT_THAT(integers, ElementsAre(1, 2, 3));
+  EXPECT_EQ(occurrences(terminal(), "Please input the"), 1) << terminal();
+  EXPECT_THAT(terminal(), HasSubstr("Please input the 3 integers."));
+}
+
+// Labels go on numbering from line to line of a long vector; only the first label line has a blank line before it.
+TEST_F(TextArrays, ALongLabelledIntegerVectorHasALabelLineForEachLine) {
+  EXPECT_THAT(write(named({12}, {kUnnamed}, "row"), one_to<int>(12)),
+              ElementsAre(" ", " !            #1          #2          #3          #4          #5",
+                          "               1           2           3           4           5",
+                          " !            #6          #7          #8          #9         #10",
+                          "               6           7           8           9          10",
+                          " !           #11         #12", "              11          12"));
+}
+
 TEST_F(TextArrays, RefusesDataThatDoNotFit) {
   qvsrec(false);
   const std::pair<std::string, std::string> cases[] = {

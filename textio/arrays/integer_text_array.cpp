@@ -34,6 +34,8 @@ bool write_sheet(const TextArrayRequest& request, const RetainedDimensions& shap
   const int rows = shape.count == 1 ? 1 : shape.sizes[0];
   const int columns = shape.sizes[shape.count == 1 ? 0 : 1];
   for (int row = 0; row < rows; ++row) {
+    // The rows stop at the first that could not be written, which is reported once: rows written after it
+    // would stand in the place of the lost one.
     if (!txwiss(request.unit, values, {1 + row, columns, rows}, request.record_length, request.separator, status)) {
       return false;
     }
