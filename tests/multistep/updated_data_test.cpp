@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "files/files.h"
+#include "frame/common/psimmod1.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgun1.h"
 #include "tests/multistep/results_fixture.h"
@@ -549,6 +550,74 @@ TEST_F(UpdatedData, AMappingOfTheWrongLengthIsRefused) {
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
 }
 
+// A mapping of a text data file is copied from the first calculation as its strings, one on a line, after the
+// line that tells how many there are and how long.
+TEST_F(UpdatedData, AMappingOnATextFileIsWrittenAsItsStrings) {
+  dqinc1::allrd(1, status);
+  settings.termup = true;
+  for (int k = 1; k <= 3; ++k) {
+    const int unit = new_unit("CALC", status);
+    opflpn(unit, dqinc5::afn(kData, k + 4).str(), "new", "header", status);
+    put_strings(unit, "MAP1", std::vector<std::string>{"r2", k == 1 ? "r1" : "other"}, 12, "a mapping", status);
+    close_and_free(unit, "keep", status);
+  }
+  std::filesystem::remove("data.v2");
+  open_section();
+  write(key("sf").integer(kData).integer(kData).text("t"));
+  write(key("wm"));
+  write(OutputRecord::tagged().text("c"));
+  write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
+            .text("MAP1").text("    ").integer(0).text("i").logical(false).text("COUNT", 15).logical(false)
+            .text("y").text("row").text(" ").integer(1).text("n").text("", 80));
+  write(OutputRecord::tagged());
+  close_section();
+  dqinc1::rdtxor(1) = 'r';
+  dqinc1::rdlnm(1) = "The mapping";
+  update();
+  ASSERT_EQ(status.text(), "") << terminal();
+  std::ifstream text("data.v2");
+  const std::string written(std::istreambuf_iterator<char>(text), {});
+  EXPECT_THAT(written, HasSubstr(" ! [The mapping]")) << written;
+  EXPECT_THAT(written, HasSubstr("2 strings length 12 ;\nr2\nr1\n")) << written;
+  EXPECT_THAT(written, Not(HasSubstr("other"))) << written;
+}
+
+// Before the post-simulation job, the data it carries are read from the extra file: where each record says they
+// came from must agree with the file they are written to.
+TEST_F(UpdatedData, TheDataCarriedToThePostSimulationJobMustComeFromTheirFile) {
+  psimmod1::dopostsimpass1 = true;
+  const struct {
+    int wrfn;  // 0: the extra file
+    int flno;
+    char inread;
+    std::string_view refusal;
+  } cases[] = {{kData, 2, 'y', "E-Expect WRFN=FLNO here"},
+               {kData, kData, 'n', R"(E-Expect INREAD="y" or "f" here)"},
+               {0, kData, 'y', "E-expect FLNO=-1 here"},
+               {0, -1, 'f', R"(E-Expect INREAD="n" here)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    write_versions({2.0f, 3.0f}, 2);
+    write_versions({2.0f, 3.0f});
+    open_section();
+    write(key("sf").integer(0).integer(c.wrfn).text("h"));
+    write(key("wr"));
+    write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(c.flno).integer(0).text("n")
+              .text("VAL1").text("    ").integer(0).text("r").logical(false).text("VALUE", 15).logical(false)
+              .text(std::string(1, c.inread)).text("row").text(" ").integer(1).text("y").text("", 80));
+    write(OutputRecord::tagged());
+    close_section();
+    take_terminal();
+    update();
+    EXPECT_EQ(status.text(), c.refusal);
+    EXPECT_THAT(take_terminal(), HasSubstr("The Auxiliary files are damaged."));
+    Status ignored;
+    close_and_free(zgun1.axsun, "keep", ignored);
+    for (int k = 0; k < 4; ++k) clseq(zgun1.uxun[static_cast<std::size_t>(k)], "keep", ignored);
+    status = Status();
+  }
+}
+
 // Element names that cannot be read from the first calculation's version are not written.
 TEST_F(UpdatedData, ElementNamesThatCannotBeReadAreNotWritten) {
   dqinc5::allst("d", 1, status);
@@ -648,6 +717,44 @@ TEST_F(UpdatedData, AnArithmeticProblemIsReportedWithItsValues) {
   EXPECT_THAT(said, HasSubstr("  of VALUE(r1)."));
   EXPECT_THAT(said, HasSubstr("NMSTSL=3. First 2 results are"));
   EXPECT_THAT(said, HasSubstr("Third result is"));
+}
+
+// A problem in a later component: with two calculations the two results and the extrapolated one are shown;
+// with three, also the figures agreeing and the values of the component before it.
+TEST_F(UpdatedData, AnArithmeticProblemInALaterComponentShowsTheComponentBefore) {
+  const struct {
+    int nmstsl;
+    float first, second;  // the first two calculations' values of component 2; the third is 3.0e38
+    std::vector<std::string> shown, not_shown;
+  } cases[] = {
+      {2, -3.0e38f, 3.0e38f,
+       {R"(** Arith prob with comp 2 of Coefficient "VALUE")", "  of VALUE(r2).", "NMSTSL=2. Results are ",
+        "Extrapolated result is "},
+       {"NMSTSL=3.", "Third result is", "figures agree, code", "previous comp"}},
+      {3, 3.0e38f, -3.0e38f,
+       {R"(** Arith prob with comp 2 of Coefficient "VALUE")", "  of VALUE(r2).", "NMSTSL=3. First 2 results are ",
+        "Third result is ", "figures agree, code ", "Last 2 results for previous comp are 0.50000000 and 0.50000000.",
+        "Extrapolated result for previous comp is "},
+       {"NMSTSL=2.", "comp 1 of"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nmstsl);
+    zgpf1.nmstsl = c.nmstsl;
+    zgdebg::debg(44) = true;
+    write_versions({}, kData, {{0.5f, c.first}, {0.5f, c.second}, {0.5f, 3.0e38f}});
+    write_section('y', "GE", false);
+    context_.range = {};
+    take_terminal();
+    update();
+    EXPECT_EQ(status.text(), "E-Arithmetic problem encountered during routine ZGUDEX");
+    const std::string said = take_terminal();
+    for (const std::string& line : c.shown) EXPECT_THAT(said, HasSubstr(line)) << said;
+    for (const std::string& line : c.not_shown) EXPECT_THAT(said, Not(HasSubstr(line))) << said;
+    Status ignored;
+    close_and_free(zgun1.axsun, "keep", ignored);
+    for (int k = 0; k < 4; ++k) clseq(zgun1.uxun[static_cast<std::size_t>(k)], "keep", ignored);
+    status = Status();
+  }
 }
 
 TEST_F(UpdatedData, WithoutExtrapolationTheFirstCalculationIsCopied) {
