@@ -183,8 +183,8 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
       std::fill(own.begin(), own.end(), other);
       continue;
     }
+    routine.say(" %t", name);
     while (true) {
-      routine.say(" %t", name);
       if (routine.failed()) return false;
       const char answer = ansck("asnw", status);
       if (routine.failed()) return false;
@@ -230,7 +230,8 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
                                       .allowed_counts = allowed_counts,
                                       .status_list = status_list,
                                       .new_counts = counts,
-                                      .may_ask_again = true};
+                                      .may_ask_again = true,
+                                      .caller_fails = true};
         const ChoiceResult result = chai1v(marking, status);
         if (routine.failed()) return false;
         if (result.done) break;

@@ -73,13 +73,21 @@ void set_all(char status_character) {
   for (std::int64_t p = 1; p <= total_components(); ++p) dqinc5::sbset1(p) = status_character;
 }
 
-// The exogenous components chosen variable by variable; the rest are endogenous.
+// The exogenous components chosen variable by variable, among all components, through the menu with its one
+// way of choosing; the rest are endogenous.
 bool choose_exogenous_at_terminal(const Routine& routine) {
   using namespace dqinc1;
   Status& status = routine.status();
   const std::int64_t total = total_components();
   const std::span<char> status_list = dqinc5::sbset1.slice(1, total);
-  if (!chsome(" ", "exogenous", 'x', 'n', status_list, status)) return false;
+  const std::vector<char> every(static_cast<std::size_t>(total), 'y');
+  std::vector<char> chosen(static_cast<std::size_t>(total), 'n');
+  if (!chss({.from = " ", .to = "exogenous", .letters = "s", .allowed = every, .arguments_known = false}, chosen,
+            status)) {
+    routine.trace();
+    return false;
+  }
+  std::transform(chosen.begin(), chosen.end(), status_list.begin(), [](char c) { return c == 'y' ? 'x' : 'n'; });
   std::int64_t position = 0;
   for (int v = 1; v <= numcvc; ++v) {
     const auto own =

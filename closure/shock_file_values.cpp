@@ -24,7 +24,11 @@ bool shape_fits(const ValueRequest& request, const Dimensions7& sizes, std::stri
   Dimensions7 expected_sizes = kOnes7;
   for (std::size_t k = 0; k < sets.size() && k < expected_sizes.size(); ++k)
     expected_sizes[k] = dqinc5::ssz(sets[k]);
-  const SizeMatch match = qvchmd2(expected_sizes, static_cast<int>(sets.size()), sizes, what, status);
+  // Every one of the seven sizes found counts, wherever a size of 1 stands among them. Those after the last
+  // size that is not 1 are left out only to keep the size text short: they are 1 already.
+  int found_dimensions = 7;
+  while (found_dimensions > 0 && sizes[static_cast<std::size_t>(found_dimensions - 1)] == 1) --found_dimensions;
+  const SizeMatch match = qvchmd2(expected_sizes, found_dimensions, sizes, what, status);
   if (routine.failed()) return false;
   if (match.same_up_to_ones) return true;
   qvmanref::manreftt("qvd3.5.8", R"( [See section 5.8 of QVD-3.]\n)", status);
@@ -68,7 +72,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   const int value_position = request.position;
   std::string file_name = cmgnwc(request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
-  zgecmf(file_name, status);
+  const CommandFileRoot root = zgcmrt();
+  qvreps("cmf", root.found, root.root, file_name, status);
   if (routine.failed()) return std::nullopt;
   const int after_name = position;
   std::string word = cmgnwc(request.statement, position, position, 0, status);

@@ -236,10 +236,13 @@ bool Display::simple(const StatementPart& part, int position) {
   return text.empty() || place(text);
 }
 
-// A coefficient number below 1 stands for the statement being reported, with or without arguments.
+// A coefficient number below 1 stands for the statement being reported, with or without arguments. Only the
+// report of a failing statement has such a statement; the writer of extra statements has none.
 bool Display::coefficient_text(int number, std::string& text) {
   if (number >= 1) {
     text = name_in(tables_.csnam, number);
+  } else if (caller_ == "zuvel") {
+    return fail("E-unexpected currentIGTP with tkint<0");
   } else if (same_text(statement_type_, "as")) {
     text = "Assertion";
   } else if (same_text(statement_type_, "st")) {

@@ -84,10 +84,11 @@ void judge_faces(std::string_view when, char kind, std::span<const int> data, st
   if (mmfig > kLastFigureIndex) return routine.internal_error("E-LMMFIG too small");
   if (mmfig < kCountedFigures) return routine.internal_error("E-MMFIG to small");
 
+  // face_number's failure is traced under this routine's name already.
   const int variables = face_number(solution, status);
-  if (routine.failed()) return;
+  if (status.failed()) return;
   const int data_face = kind == 'b' ? face_number(data, status) : kNoFace;
-  if (routine.failed()) return;
+  if (status.failed()) return;
   if (present(variables) && present(data_face)) {
     routine.say(R"(\n Variable accuracy "face" number is %i (out of 10).\x\n Data accuracy "face" number is %i (out of 10).\n)",
                 variables, data_face);

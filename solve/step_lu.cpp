@@ -463,9 +463,10 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
       clocks.report(routine, "  [CPU time for (unsuccessful) MA48B is %r seconds.]",
                     "  Elapsed time for (unsuccessful) MA48B is:");
       if (routine.failed()) return outcome;
-      // Entries summed into one place by the analyse leave fewer places than entries.
+      // Entries summed into one place by the analyse leave fewer places than entries: the pivot structure
+      // cannot give them back one by one, and the entries kept before the refactorisation are taken instead.
       const bool one_place_each = dqinc5::ikeep1(5 * n + 1 + n + 1) - 1 == step.lhsnz;
-      if (decision.modify_pivot_info || !one_place_each) {
+      if (!one_place_each) {
         kept.restore(n);
         if (zgdebg::debg(kDebugCheckRestoredLhs)) discard_lhs_dump(routine);
         if (routine.failed()) return outcome;
@@ -485,6 +486,7 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
       if (zgdebg::debg(kDebugReallocation)) routine.say(" [ZGSIM. Need to increase MMNZ etc found in MA48B.]");
       return LuOutcome::need_more_room;
     }
+    // The report knows the refactorise, adapted or published, by its five-letter name.
     fqiflg("zg", failure_of("ma48b"), status);
     if (routine.failed()) return outcome;
   }

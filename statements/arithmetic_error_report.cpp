@@ -160,11 +160,13 @@ std::vector<FixedText<4>> read_stored_statement(int unit, const Routine& routine
   }
   const int count = rhmd1v2(unit, true, true, routine.status());
   if (routine.failed()) return {};
-  if (count >= 0 && count <= bytes_left(unit) / 4) {
-    std::vector<FixedText<4>> statement(static_cast<std::size_t>(count));
-    const int count_read = rd1c1b(unit, statement, 1, routine.status());
-    if (routine.failed() || count_read == count) return statement;
+  if (count < 0 || count > bytes_left(unit) / 4) {
+    refuse_damaged_record(routine, unit, "E-nrec/nrec2 problem");
+    return {};
   }
+  std::vector<FixedText<4>> statement(static_cast<std::size_t>(count));
+  const int count_read = rd1c1b(unit, statement, 1, routine.status());
+  if (routine.failed() || count_read == count) return statement;
   routine.internal_error("E-nrec/nrec2 problem");
   return {};
 }

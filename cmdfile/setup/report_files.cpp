@@ -92,7 +92,8 @@ std::string open_rdt_file(Setup& setup) {
 void open_assertion_file(Setup& setup) {
   std::string ending = "-assert-arith-fail";
   if (mslave::isslave) {
-    if (mslave::thisslavekmstsl != 2 && mslave::thisslavekmstsl != 3) {
+    // Debug switch 145 gives the first calculation to a servant as well; its file ends in "-ms1".
+    if (mslave::thisslavekmstsl < 1 || mslave::thisslavekmstsl > 3) {
       return setup.internal_error("E-Unexpected ThisSlaveKMSTSL value");
     }
     ending += "-ms" + qvaitc(mslave::thisslavekmstsl);

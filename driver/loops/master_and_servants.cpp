@@ -47,6 +47,8 @@ std::optional<Phase> servant_checks_before_pass(Run& run) {
   if (zgpf1.kmstsl > mslave::thisslavekmstsl)
     internal_error(run, "E-Should not get here with servant program");
   pause_for_debugging(run, concat("Is servant doing KMSTSL=", qvaitc(zgpf1.kmstsl), "."));
+  // The look for a stop at the start of a pass belongs to the pause of debug switch 142, as the pass loop has
+  // it; without the switch the look before each update (role_checks_before_update) finds the master's word.
   if (debg(142) && told_to_stop(run)) return Phase::final_reports;
   return {};
 }

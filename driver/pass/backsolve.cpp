@@ -48,6 +48,14 @@ void prepare_subtotal_files(Run& run) {
   if (!zglg1.ens_open) internal_error(run, "E-Expect ENSOP true here");
 }
 
+// The approximate run keeps the subtotals of its current step for a redo of that step; every backsolve, and
+// every pass that combines the calculations, starts the file afresh.
+void rewind_step_subtotals(Run& run) {
+  if (cplog1.approx_run && cplog8.subtotals_on_approximate_run && run.setup.step_subtotals.produced) {
+    YARV_CALL(qvrew(run.setup.step_subtotals.unit, errmes));
+  }
+}
+
 void combine_column(Run& run, int column) {
   if (zgmemwf::usefgawk) {
     dqinc5::tvnfga = dqinc5::tbcol;
@@ -105,6 +113,7 @@ void backsolve_column(Run& run, int column, Timer& timer) {
 Phase backsolve(Run& run) {
   if (combining_pass()) {
     prepare_subtotal_files(run);
+    rewind_step_subtotals(run);
     for_each_column(run, [&](int column) { combine_column(run, column); });
     return dqinc1::isextp ? Phase::test_for_another_pass : Phase::next_calculation;
   }
@@ -115,9 +124,7 @@ Phase backsolve(Run& run) {
   if (zgpf1.nsubint > 1) say(run, " (Subinterval number %i.)", zgpf1.ksint);
   stamp_time(run, "BACKSOLVE");
   if (zgmemwf::vcshm) YARV_CALL(yarv_v3::ssalvc(errmes));
-  if (cplog1.approx_run && cplog8.subtotals_on_approximate_run && run.setup.step_subtotals.produced) {
-    YARV_CALL(qvrew(run.setup.step_subtotals.unit, errmes));
-  }
+  rewind_step_subtotals(run);
   for_each_column(run, [&](int column) { backsolve_column(run, column, timer); });
   if (zgpf1.report_cpu) {
     say(run, " [CPU for backsolve is %r seconds.]", timer.cpu_seconds());

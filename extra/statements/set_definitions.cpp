@@ -95,8 +95,7 @@ int SetParser::definition_step(const Token& token) {
         if (operator_of(next) == 0) return 42;
         if (first_set > 0 && stelst(first_set) == 'u')
           semantic(token.position, kUnknownInExpression, "element names.", stnm(first_set));
-        else if (first_set > 0 && sttp(first_set) == 'i')
-          semantic(token.position, kIntertemporalInExpression);
+        if (ok() && first_set > 0 && sttp(first_set) == 'i') semantic(token.position, kIntertemporalInExpression);
         if (!ok()) return 0;
         result.definition = 'e';
         return add_term(first_set, 1) ? 52 : 0;
@@ -254,7 +253,8 @@ void SetParser::ranking(const Token& token) {
   const ModelName found = zbsmcv(token.text, status());
   if (!ok()) return;
   const bool outside_postsim = zbsdec::currentpostsim != 'y';
-  // The one argument of a coefficient or variable must range over the ranked set.
+  // The one argument of a coefficient or variable must range over the ranked set. An unknown ranked set has
+  // been reported already, and there is no entry to name in a second message.
   const auto check_argument = [&](std::string_view what, int arguments, int argument_set) {
     if (arguments == 1) {
       if (argument_set != first_set && first_set > 0) {
@@ -342,10 +342,10 @@ int SetParser::expression_set(const Token& token) {
   const Token next = peek();
   if (!ok()) return 0;
   if (set > 0) {
-    if (sttp(set) == 'i') {
-      semantic(token.position, kIntertemporalInExpression);
-    } else if (is_end(next) && terms.size() == 2 && terms[0] > 0 && terms[1] == kMinus &&
-               sttp(terms[0]) == 'n' && sttp(set) == 'n' && stelst(terms[0]) != 'u' && stelst(set) == 'u') {
+    if (sttp(set) == 'i') semantic(token.position, kIntertemporalInExpression);
+    if (!ok()) return 0;
+    if (is_end(next) && terms.size() == 2 && terms[0] > 0 && terms[1] == kMinus && sttp(terms[0]) == 'n' &&
+        sttp(set) == 'n' && stelst(terms[0]) != 'u' && stelst(set) == 'u') {
       complement = true;
     } else if (stelst(set) == 'u') {
       semantic(token.position, kUnknownInExpression, "element names.", stnm(set));

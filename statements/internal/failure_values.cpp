@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "exprs/exprs.h"
 #include "frame/common/zgbas1.h"
+#include "modeldesc/modeldesc.h"
 #include "statements/internal/array_lookup.h"
 #include "statements/value_writer.h"
 
@@ -25,13 +27,15 @@ SavedValues save_failure_values(std::span<const int> objects, std::string_view s
   int& written = zgbas1::numheadassertfailwritten;
   const int first = written + 1;
   for (const int object : objects) {
-    if (object == 0) {
-      routine.internal_error("E-Unexpected ThisCVNO=0");
-      return {};
-    }
     const ArrayKind kind = object > 0 ? ArrayKind::coefficient : ArrayKind::variable;
     const int number = object > 0 ? object : -std::max(object, machine::min_int);
-    if (!check_number(kind, number, routine)) return {};
+    // The lists of updates and assertions are the Auxiliary Table file's.
+    if (object == 0 || number > (object > 0 ? dqinc1::numcs : dqinc1::numvc)) {
+      refuse_damaged_files(routine, object == 0  ? "E-Unexpected ThisCVNO=0"
+                                    : object > 0 ? "E - csno out of range"
+                                                 : "E - vcno out of range");
+      return {};
+    }
     const std::string_view name = trimmed(describe_array(kind, number).name);
     if (written >= kMostHeaders) {
       routine.say(R"( [Sorry unable to write values of "%t" - have run out of headers])", name);

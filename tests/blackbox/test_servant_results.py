@@ -77,6 +77,36 @@ class ServantResults(unittest.TestCase):
                         self.assertEqual(with_them[name], without[name], f"{result} {name}")
                 self.assertFalse([p for p in example.directory.iterdir() if "-ms" in p.name and p.is_dir()])
 
+    def test_servants_may_take_the_first_calculation(self):
+        # Debug switch 145 gives the servants the calculations before the last: with two of them, 1 and 2. The
+        # master then solves only the first step of calculation 1, for all calculations.
+        examples = {"master": ExampleRun(self, "tiny"), "alone": ExampleRun(self, "tiny")}
+        with_servants(examples["master"], 2)
+        with_servants(examples["alone"], 0)
+        runs = {"master": self.start(examples["master"], ["-deb=145"], False),
+                "alone": self.start(examples["alone"], [], False)}
+        outputs = {}
+        for name, (run, output) in runs.items():
+            run.wait(timeout=300)
+            output.seek(0)
+            outputs[name] = output.read()
+            self.assertEqual(run.returncode, 0, outputs[name][-3000:])
+        for k in (1, 2):
+            self.assertIn(f"[Servant to do multi-step calculation {k} started", outputs["master"])
+        self.assertIn("[Skipping rest of first multi-step calc since will be done by a servant.]", outputs["master"])
+        with_them = values(examples["master"].directory / "tariff_cut.sl4")
+        without = values(examples["alone"].directory / "tariff_cut.sl4")
+        self.assertEqual(with_them.keys(), without.keys())
+        # The servant of calculation 1 starts from the first step's pivots, as a run alone does not: the results
+        # agree to rounding.
+        for name in with_them:
+            self.assertEqual(len(with_them[name].values), len(without[name].values), name)
+            for a, b in zip(with_them[name].values, without[name].values):
+                if isinstance(a, float):
+                    self.assertAlmostEqual(a, b, delta=1e-9 * max(1.0, abs(b)), msg=name)
+                else:
+                    self.assertEqual(a, b, name)
+
 
 if __name__ == "__main__":
     unittest.main()

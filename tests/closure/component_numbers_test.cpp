@@ -51,5 +51,44 @@ TEST(ComponentNumbers, AComponentThatCannotBeNamedIsTracedThroughTheColumnsRouti
   EXPECT_LT(said.find("QVCTA2"), said.find("EQDVLH"));
 }
 
+TEST(ComponentNumbers, PositionsComeBackFirstArgumentFastestAndNumbersOutsideTheVariableAreRefused) {
+  ClosureRun run("exogenous y t w q(SUB,REG) ; rest endogenous ;");
+  const std::vector<int> sizes{3, 2};
+  struct Case {
+    int component;
+    std::vector<int> positions;
+    std::string_view status;
+  };
+  for (const Case& c : std::vector<Case>{{1, {1, 1}, ""},
+                                         {4, {1, 2}, ""},
+                                         {6, {3, 2}, ""},
+                                         {0, {}, "E-Argument out of range"},
+                                         {-4, {}, "E-Argument out of range"},
+                                         {7, {}, "E-CMPNO too big"}}) {
+    Status status;
+    std::vector<int> positions(2, 0);
+    run.take_terminal();
+    qvcnta(c.component, sizes, positions, status);
+    EXPECT_EQ(status.text(), c.status) << c.component;
+    if (c.status.empty()) {
+      EXPECT_EQ(positions, c.positions) << c.component;
+    }
+    if (c.component == 7) {
+      EXPECT_THAT(run.terminal(), HasSubstr("CMPNO=7, NARG=2, N1="));
+    }
+  }
+}
+
+TEST(ComponentNumbers, ListsOfSetNamesAreSeparatedByBlanksWithoutASeparator) {
+  ClosureRun run("exogenous y t w q(SUB,REG) ; rest endogenous ;");
+  const std::vector<int> sets{1, 2};
+  const std::string first(dqinc5::stnm(1).trimmed());
+  const std::string second(dqinc5::stnm(2).trimmed());
+  EXPECT_EQ(qvagst(sets, ""), concat("(", first, " ", second, ")"));
+  EXPECT_EQ(qvagst(sets, ";:"), concat("(", first, ";", second, ")"));
+  EXPECT_EQ(qvagst(std::span(sets).first(1), ","), concat("(", first, ")"));
+  EXPECT_EQ(qvagst({}, ","), "");
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -548,12 +548,54 @@ TEST(EnvironmentChoice, AtTheTerminalTheExogenousComponentsAreChosenVariableByVa
   EXPECT_EQ(lists_of(run), saved);
 }
 
+// The choice variable by variable is the menu's one way of choosing: it is headed and totalled as every menu
+// choice is, each variable is named once however often its answer is asked for, and a closure with no
+// exogenous component is refused and asked for again.
+TEST(EnvironmentChoice, TheChoiceVariableByVariableIsTheMenusOnlyWay) {
+  {
+    TerminalRun run("p\nn\ns\n4\n1 3-4, 6\na\na\nw\na\n\n\n0.1\n");
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr("\n    CHOICE OF WHICH   VARIABLES YOU WANT\n                 TO BE exogenous.\n"))
+        << terminal;
+    EXPECT_THAT(terminal, HasSubstr("\n   Total number (of components) chosen to\n    be exogenous is 10.\n"));
+    EXPECT_THAT(terminal, HasSubstr("Variable 'w' has 1 components.\n  \n  Now enter a response  (a/s/n)  for "
+                                    "variable 'w'.\n a\n  (All components of 'w' chosen"));
+    EXPECT_EQ(occurrences(terminal, "\n  w\n"), 1) << terminal;
+  }
+  {
+    // In recovery mode a refused component is asked for again, without naming the variable again.
+    TerminalRun run("p\nn\ns\n1\n7\ns\n4\n1 3-4, 6\na\na\na\n\n\n0.1\n");
+    qvsrec(true);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr("Component number 7 chosen is out of range."));
+    EXPECT_THAT(terminal, HasSubstr("  Please enter the information for variable 'q' again.\n  Begin by entering "
+                                    "again the response (a/s/n/w) for this variable.\n s\n"))
+        << terminal;
+    EXPECT_EQ(occurrences(terminal, "\n  q\n"), 1) << terminal;
+    EXPECT_THAT(terminal, HasSubstr("there are 10 exogenous and 8 endogenous."));
+  }
+  // Every variable answered "n": none is exogenous, which is no choice; the menu begins again.
+  TerminalRun none("p\nn\nn\nn\nn\nn\n");
+  none.read_closure();
+  EXPECT_TRUE(none.status.failed());
+  const std::string terminal = none.terminal();
+  EXPECT_THAT(terminal, HasSubstr("be exogenous is 0.\n This is not a valid choice since there must be at least "
+                                  "one.\n    Please choose again.\n"))
+      << terminal;
+  EXPECT_EQ(occurrences(terminal, "CHOICE OF WHICH   VARIABLES YOU WANT"), 2) << terminal;
+}
+
 TEST(EnvironmentChoice, ComponentsTypedWronglyFailTheChoiceOutsideRecoveryMode) {
   struct Case {
     std::string_view typed, error, shown;
   };
   // q has 6 components, of which 2 are asked for. The reader of the numbers refuses what it cannot read; the
-  // marking of the components refuses numbers outside the variable.
+  // marking of the components refuses numbers outside the variable. Either way the choice of the variable's
+  // components is what fails.
   const Case cases[] = {
       {"1 1", "E - Error in non-recovery mode", " 1 1\n    ?\n  Number 1 is duplicated.\n"},
       {"2-1", "E - Error in non-recovery mode",
@@ -561,8 +603,8 @@ TEST(EnvironmentChoice, ComponentsTypedWronglyFailTheChoiceOutsideRecoveryMode) 
       {"1 2 3", "E - Error in non-recovery mode", "\n  Expected 2 integers but found 3.\n"},
       {"1,,2", "E - Error in non-recovery mode", " 1,,2\n   ?\n  Expecting an integer.\n"},
       {"1 x", "E - Error in non-recovery mode", " Expecting an integer."},
-      {"0 2", "E-Unexpected input in non-recovery mode", "Component number 0 chosen is out of range."},
-      {"7 1", "E-Unexpected input in non-recovery mode", "Component number 7 chosen is out of range."},
+      {"0 2", "E - Error in non-recovery mode", "Component number 0 chosen is out of range."},
+      {"7 1", "E - Error in non-recovery mode", "Component number 7 chosen is out of range."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

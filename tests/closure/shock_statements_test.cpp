@@ -149,6 +149,13 @@ TEST(ShockStatements, SettleTheShockFileNameBeforeItsHeader) {
     run.read_shocks();
     EXPECT_EQ(run.status.text(), "E-<cmf> replacement not allowed here");
     EXPECT_THAT(run.terminal(), Not(HasSubstr("Incorrect syntax")));
+    // The replacement is a step of the shock routine: its error passes from the replacing routine straight up.
+    const std::string terminal = run.terminal();
+    const std::size_t replacing = terminal.find("(ERROR RETURN FROM ROUTINE: QVREPS");
+    ASSERT_NE(replacing, std::string::npos) << terminal;
+    const std::size_t next = terminal.find("(ERROR RETURN FROM ROUTINE: ", replacing + 1);
+    ASSERT_NE(next, std::string::npos) << terminal;
+    EXPECT_EQ(terminal.substr(next, 34), "(ERROR RETURN FROM ROUTINE: CMCHSH") << terminal;
   }
 }
 
@@ -218,6 +225,37 @@ TEST(ShockStatements, ReadATextFileOfShocks) {
   write_file("s.txt", "2 ;\n1 2\n");
   short_file.read_shocks();
   EXPECT_THAT(short_file.terminal(), HasSubstr(R"(Expected 3 values on shock file "s.txt" but found 2.)"));
+}
+
+// Sizes of 1 on the file may stand anywhere among the sizes of the variable's sets; the sizes of 2 or more
+// must be those of its sets, in their order.
+TEST(ShockStatements, MatchTheSizesOfAFileWithThoseOfTheVariableUpToSizesOfOne) {
+  const struct {
+    std::string_view file;
+    bool taken;
+  } cases[] = {
+      {"3 2 ;\n1 4\n2 5\n3 6\n", true},
+      {"3 1 2 ;\n1\n2\n3\n4\n5\n6\n", true},
+      {"1 3 2 ;\n1 2 3\n4 5 6\n", true},
+      {"3 2 1 ;\n1 4\n2 5\n3 6\n", true},
+      {"6 ;\n1 2 3 4 5 6\n", true},
+      {"2 3 ;\n1 2 3\n4 5 6\n", false},
+      {"2 1 3 ;\n1\n2\n3\n4\n5\n6\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ShockRun run("shock q = select from file s.txt ;");
+    write_file("s.txt", c.file);
+    run.read_shocks();
+    if (c.taken) {
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{1, 3, 4, 6}));
+    } else {
+      EXPECT_EQ(run.status.text(), "E-Error reading shocks");
+      EXPECT_THAT(run.terminal(), HasSubstr("Expecting data of size 3x2 but found\n"));
+      EXPECT_THAT(run.terminal(), HasSubstr("qvd3.5.8"));
+    }
+  }
 }
 
 TEST(ShockStatements, DropZeroShocksUnlessAllAreZero) {
@@ -595,6 +633,58 @@ TEST(ShockStatements, ShockTheComplementarityVariableByOneUnlessAutomaticShocksA
     ASSERT_EQ(run.status.text(), "") << run.terminal();
     EXPECT_THAT(run.terminal(), Not(HasSubstr("automatically shocked")));
     EXPECT_EQ(ClosureRun::counts(shcomp), (std::vector<int>{0, 0, 0, 1, 0}));
+  }
+}
+
+// The values read are echoed after the statement: a title for the plain forms other than "shock", one line for
+// three or more equal values, else the values themselves.
+TEST(ShockStatements, EchoTheValuesOfEachStatement) {
+  const struct {
+    std::string_view text, echoed, not_echoed;
+  } cases[] = {
+      {"shock q = uniform 2 ;", "\n   All 4 are equal to 2.0000000.\n", "2.0000000       2.0000000"},
+      {"shock y = uniform 2 ;", "\n   2.0000000       2.0000000\n", "are equal"},
+      {"shock t = 3*1.5 ;", "\n   All 3 are equal to 1.5000000.\n", "1.5000000       1.5000000"},
+      {"change y = 1 2 ;", "\n Change values:\n   1.0000000       2.0000000\n", "are equal"},
+      {"ashock y = 1 2 ;", "\n   1.0000000       2.0000000\n", "values:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ShockRun run(c.text);
+    give_levels();
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.echoed)));
+    EXPECT_THAT(run.terminal(), Not(HasSubstr(std::string(c.not_echoed))));
+  }
+}
+
+// More than 200 values are echoed only when they are all equal, or with debug flag 168.
+TEST(ShockStatements, EchoMoreThanTwoHundredValuesOnlyWhenEqualOrAsked) {
+  const struct {
+    std::string_view shocks;
+    bool flag_168;
+    std::string_view echoed, not_echoed;
+  } cases[] = {
+      {"shock v = uniform 3 ;", false, "\n   All 201 are equal to 3.0000000.\n", "Values not echoed"},
+      {"shock v = 200*1 2 ;", false, "\n   [Values not echoed - more than 200 of them]\n", "1.0000000       1.0000000"},
+      {"shock v = 200*1 2 ;", true, "1.0000000\n   2.0000000\n", "Values not echoed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shocks);
+    ClosureRun run(concat("exogenous y t w q(SUB,REG) v ; rest endogenous ;\n", c.shocks), 201);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    dqinc5::shock.release();
+    dqinc5::allsh(500, run.status);
+    zgdebg::debg(168) = c.flag_168;
+    run.take_terminal();
+    PassContext context;
+    zgshk(true, 0, context, RunOptions{}, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.echoed)));
+    EXPECT_THAT(run.terminal(), Not(HasSubstr(std::string(c.not_echoed))));
+    EXPECT_EQ(dqinc5::tshock, 201);
   }
 }
 

@@ -373,6 +373,18 @@ TEST(OptionHelp, EachProgramCodeHasItsPageAndTheOthersAreNoOptionHere) {
   }
 }
 
+// A help request without a code asks for one, as often as the answer is blank, before any page is shown.
+TEST(OptionHelp, AProgramHelpRequestWithoutACodeAsksForOneFirst) {
+  MenuRun run;
+  run.type("\n\nnwt\n");
+  zghop("", run.status);
+  EXPECT_EQ(run.status.text(), "");
+  EXPECT_EQ(pages_shown(run), "NWT");
+  const std::string output = run.terminal();
+  EXPECT_EQ(run.lines_with("Please enter help option").size(), 3u);
+  EXPECT_LT(output.rfind("Please enter help option"), output.find("==== NWT"));
+}
+
 TEST(OptionHelp, TheStartUpKnowsOnlyTheBasicOptions) {
   MenuRun run;
   qvhop("log", run.status);

@@ -430,5 +430,26 @@ TEST(SetupFiles, AServantTakesOverItsMastersFiles) {
   EXPECT_TRUE(zglg1.sbt_open && !zglg1.exs_open && !zgslc1.open);
 }
 
+// Debug switch 145 gives calculation 1 to a servant too; each servant's file of failed assertions is its own.
+TEST(SetupFiles, AServantNamesItsAssertionFileAfterItsCalculation) {
+  for (const int calculation : {1, 2, 3}) {
+    SetupRun run("steps = 2 4 6 ; method = euler ; solution file = s ;");
+    using namespace mslave;
+    isslave = true;
+    thisslavekmstsl = calculation;
+    thisslaveoutputfile = "out";
+    thisslavelogfile = "out.log";
+    const std::pair<std::string&, const char*> given[] = {
+        {thisslaveslcinfofile, "m.slc"}, {thisslavepwkfile, "m.pwk"}, {thisslaveiwkfile, "m.iwk"},
+        {thisslavepnsfile, "m.pns"},     {thisslaveensfile, "m.ens"}, {thisslavesbtfile, "m.sbt"}};
+    for (const auto& [variable, name] : given) std::filesystem::copy_file("model.axt", variable = name);
+    std::filesystem::copy_file("model.axt", "out.swk");
+    run.set_up();
+    ASSERT_EQ(run.status.text(), "") << calculation << run.terminal();
+    EXPECT_EQ(zgbas1::assertfailfilename, concat("out-assert-arith-fail-ms", qvaitc(calculation), ".har"));
+    EXPECT_TRUE(zgbas1::assertfailopen) << calculation;
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -13,6 +13,9 @@ TEST(StatementAccess, HandsOutEachStatementOnceByWholeWords) {
   EXPECT_EQ(cmgnck("exogenous"), 0);
   EXPECT_EQ(cmgnck(""), 2);
   EXPECT_EQ(cmrfpc(2, 11), "accuracy = yes ;");
+
+  CommandRun again("exo a ; automatic accuracy = yes ;");
+  EXPECT_EQ(cmgnck("Automatic Accuracy"), 2);
 }
 
 TEST(StatementAccess, WalksTheWordsOfAStatement) {
@@ -48,6 +51,24 @@ TEST(StatementAccess, MarksThePlaceOfAnErrorInALongStatement) {
   }
   cmsep("sm", 2, statement_start(2) - 1, run.status);
   EXPECT_EQ(run.status.text(), "E-CMCHPS is out of range");
+}
+
+TEST(StatementAccess, TakesAPlaceJustPastTheEndAsTheLastCharacter) {
+  CommandRun run("nir = no ; exogenous a ;");
+  const int start = statement_start(2);
+  const int end = qvcm::cmen(2);
+  cmsep("sm", 2, end + 3, run.status);
+  const std::vector<std::string> lines = lines_of(run.take_terminal());
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2], std::string(end - start + 2, ' ') + "?");
+  EXPECT_THAT(lines[3], HasSubstr("Semantic error in Command file statement number 2 near"));
+  EXPECT_THAT(lines[4], HasSubstr("character number " + qvaitc(end - start + 1) + "."));
+  EXPECT_EQ(run.status.text(), "");
+
+  cmsep("sm", 2, end + 4, run.status);
+  EXPECT_EQ(run.status.text(), "E-CMCHPS is out of range");
+  EXPECT_THAT(run.terminal(), HasSubstr(concat(" %% START=", qvaitc(start), ", END=", qvaitc(end), "\n")));
+  EXPECT_THAT(run.terminal(), HasSubstr(concat(" but CMCHPS=", qvaitc(end + 4), "\n")));
 }
 
 TEST(StatementAccess, ReadsOptionValues) {
@@ -117,6 +138,23 @@ TEST(StatementAccess, PutsTheRootOfTheCommandFileIntoNames) {
   qvbas1::cmdfil = "sim.txt";
   zgecmf(name, run.status);
   run.expect_refusal("E-<cmf> replacement not allowed here", "does not end with \".cmf\"", "QVREPS");
+}
+
+TEST(StatementAccess, ReplacesAKeyOnlyWhereThatIsAllowed) {
+  Sandbox sandbox;
+  Status status;
+  std::string text = "\"sim.sl4\"";
+  qvreps("cmf", false, "root", text, status);
+  EXPECT_EQ(text, "sim.sl4");
+  text = "\"<X>a<x\"";
+  qvreps("x", true, "b  ", text, status);
+  EXPECT_EQ(text, "ba<x");
+  EXPECT_EQ(status.text(), "");
+
+  text = "<x>.har";
+  qvreps("x", false, "b", text, status);
+  EXPECT_EQ(status.text(), "E-REPOK is false");
+  EXPECT_THAT(sandbox.terminal(), Not(HasSubstr("not allowed")));
 }
 
 TEST(StatementAccess, CountsExtraStatementsWithTheirImpliedSubsets) {

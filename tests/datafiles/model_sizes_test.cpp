@@ -1,6 +1,7 @@
 // Sizing the model: its tables, the model report and the memory estimates.
 #include <limits>
 
+#include "datafiles/megabytes.h"
 #include "datafiles/datafiles.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmemwf.h"
@@ -124,6 +125,15 @@ TEST_F(SizeTexts, AreShortAndTruncated) {
   EXPECT_EQ(zgr2dnc(1.0e12f, "F", 10, 1, 0, status), "**********");
   zgr2dnc(1.0f, "X", 10, 1, 0, status);
   EXPECT_EQ(status.text(), "E-illegal formattype");
+}
+
+TEST_F(SizeTexts, MegabytesHaveTwoDecimalsBelowTenThousandAndOneFrom) {
+  EXPECT_EQ(amount_text(9999.99f, status), "9999.99");
+  EXPECT_EQ(amount_text(10000.0f, status), "10000.0");
+  EXPECT_EQ(amount_text(9876543.0f, status), "9876543.0");
+  EXPECT_EQ(amount_text(98765432.0f, status), "98765432.0");
+  EXPECT_EQ(amount_text(987654321.0f, status), "**********");
+  EXPECT_EQ(status.text(), "");
 }
 
 using StatementTables = RunTest;

@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MasterDivision,
                                            Division{{1, 2, 3}, 1, "", {"1.1.1", "1.2.1", "1.2.2"}, 1},
                                            Division{{2, 4}, 2, "", {"1.1.1", "1.1.2"}, 1},
                                            Division{{2, 3}, 1, "-deb=145", {"1.1.1", "1.2.1", "1.2.2", "1.2.3"}, 1},
+                                           Division{{1, 2, 3}, 1, "-deb=145", {"1.1.1", "1.3.1", "1.3.2", "1.3.3"}, 1},
+                                           Division{{1, 2, 3}, 2, "-deb=145", {"1.1.1", "1.3.1", "1.3.2", "1.3.3"}, 2},
                                            Division{{2}, 1, "", {"1.1.1", "1.1.2"}, 0},
                                            Division{{1, 2}, 1, "-shm", {"1.1.1", "1.2.1", "1.2.2"}, 0}));
 
@@ -65,6 +67,43 @@ TEST_F(Master, StopsItsServantsAndRedoesTheSubintervalWhenOneGivesUp) {
   EXPECT_THAT(calls_from("zgmwsf"), HasSubstr("zgmwsf zgcssf zgcssf zgmwsf zgcdf:u "));
   EXPECT_EQ(count("zgstsl"), 4);
   EXPECT_EQ(count("zgrslo"), 2);
+}
+
+// A coefficient of the master's own calculation out of its range: the subinterval is redone, and the servants
+// still at work are told to stop first.
+TEST_F(Master, StopsItsServantsWhenItsOwnValueIsOutOfRange) {
+  steps = {2, 4, 6};
+  automatic_accuracy = true;
+  ask_for_servants(2);
+  on["m00029"] = [&] {
+    if (run.context.kattmp == 1 && zgpf1.kmstsl == 1 && run.context.kpass == 1)
+      run.context.range = {.in_range = false, .contsi = false};
+  };
+  on["zgacok"] = [&] {
+    run.attempt.verdict.accepted = run.context.range.in_range;
+    if (run.attempt.verdict.accepted) run.step.fractions.done = 1.0;
+  };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(calls_from("m00029"), HasSubstr("m00029 zgcssf zgcssf zgmwsf zgcdf:u "));
+  EXPECT_EQ(count("zgstsl"), 4);
+  EXPECT_THAT(terminal(), HasSubstr(" [Master about to redo subint. Waiting for servants to finish.]\n"
+                                    "  [Master telling servant doing multi-step calculation 2 to stop ASAP.]\n"
+                                    "  [Master telling servant doing multi-step calculation 3 to stop ASAP.]\n"));
+}
+
+// Debug switch 142 halts the master at each pass and before each update, until a line is typed.
+TEST_F(Master, WaitsForALineAtEachPassWithDebugSwitch142) {
+  steps = {1, 2, 3};
+  ask_for_servants(2);
+  qvbas1::pgotherwordscommandline = {"-deb=142"};
+  type(std::string(40, '\n'));
+  EXPECT_EQ(carry_out(), 0);
+  const std::string shown = terminal();
+  const std::size_t pass = shown.find("Is master. C/R to continue\n");
+  const std::size_t update = shown.find("Is master. Check the servants before update. C/R to continue\n");
+  EXPECT_NE(pass, std::string::npos) << shown;
+  EXPECT_NE(update, std::string::npos) << shown;
+  EXPECT_LT(pass, update);
 }
 
 // Only the end of the step is a place to jump to: any other word is a fault of the program.
@@ -143,6 +182,27 @@ TEST_F(Servant, OfTheSecondSubintervalMakesOnlyThePreliminaryPassOfTheFirst) {
   EXPECT_THAT(shown, Not(HasSubstr("So are skipping subinterval number")));
   EXPECT_THAT(shown, Not(HasSubstr("Beginning subinterval number 1.")));
 }
+
+// With debug switch 142 a servant halts at each pass of its calculation and looks for a stop there too; without
+// it, it looks only before each update.
+class ServantHalting : public Servant, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ServantHalting, LooksForAStopAtEachPassOnlyWithDebugSwitch142) {
+  const bool halting = GetParam();
+  if (halting) qvbas1::pgotherwordscommandline.emplace_back("-deb=142");
+  type(std::string(40, '\n'));
+  const auto& looks = watch("zgslst", [&] { return position(); });
+  EXPECT_EQ(carry_out(), 0);
+  if (halting) {
+    EXPECT_THAT(looks, ElementsAre("3.2.1", "3.2.1", "3.2.2", "3.2.2")) << terminal();
+    EXPECT_THAT(terminal(), HasSubstr("Is servant doing KMSTSL=2. C/R to continue\n"));
+  } else {
+    EXPECT_THAT(looks, ElementsAre("3.2.1", "3.2.2"));
+    EXPECT_THAT(terminal(), Not(HasSubstr("C/R to continue")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, ServantHalting, ::testing::Bool());
 
 TEST_F(Servant, TellsTheMasterAboutAValueOutOfRange) {
   on["m00029"] = [&] { run.context.range = {.in_range = false, .contsi = false}; };

@@ -103,6 +103,56 @@ TEST_F(CondensedDisplay, ACoefficientNumberBelowOneWithoutArgumentsIsTheStatemen
   EXPECT_EQ(status.text(), "");
   shown(s, "fm");
   EXPECT_EQ(status.text(), "E-unexpected currentIGTP with tkint<0");
+  // The writer of extra statements has no statement being reported, whatever the kind given.
+  model.stelst.assign(2, 'f');
+  for (const std::string_view statement_type : {"as", "st"}) {
+    SCOPED_TRACE(statement_type);
+    status.clear();
+    take_terminal();
+    const std::vector<TokenWord>& records = s.records();
+    zbcndm2("zuvel", records, 1, static_cast<int>(records.size()), "TER", 0, model.tables(), statement_type,
+            status);
+    EXPECT_EQ(status.text(), "E-unexpected currentIGTP with tkint<0");
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("= Z")));
+  }
+}
+
+// Brackets cycle through their three shapes, however deep; a sum over an index pointer reads as a sum
+// whatever the grouped operator; an element is found from its set's element address.
+TEST_F(CondensedDisplay, BracketsPointersAndElementPositions) {
+  model.elad = {1, 11};
+  model.stel.clear();
+  for (int element = 1; element <= 14; ++element) {
+    model.stel.emplace_back(concat("el", std::to_string(element)));
+  }
+  const struct {
+    std::vector<std::string_view> grouped;  // a grouped operator over index pointer 3 of REG, around C
+    std::string_view expected;
+  } cases[] = {
+      {{}, "{[({C})]} + {C} / X(\"el13\")"},
+      {{"RSUM"}, "SUM(*03,REG,C)"},
+      {{"VSUM"}, "SUM(*03,REG,C)"},
+      {{"RPROD"}, "SUM(*03,REG,C)"},
+      {{"MAXS"}, "SUM(*03,REG,C)"},
+      {{"MINS"}, "SUM(*03,REG,C)"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.expected);
+    StatementBuilder statement{status};
+    if (each.grouped.empty()) {
+      statement.op("(").op("(").op("(").op("(").coefficient(M::C).op(")").op(")").op(")").op(")");
+      statement.op("R+").op("(").coefficient(M::C).op(")").op("/").coefficient(M::X).element(3, M::COM);
+    } else {
+      statement.op(each.grouped.front()).token("i*", 3, "").set(M::REG).coefficient(M::C).op("ESUM");
+    }
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(shown(statement), concat("       ", each.expected, "\n  \n"));
+    EXPECT_EQ(status.text(), "");
+  }
+  // Markers alone give no text, and no line.
+  s.op("BFM").op("BEQ").op("EEQ").op("EFM");
+  EXPECT_EQ(shown(s), "");
+  EXPECT_EQ(status.text(), "");
 }
 
 // INF and BOT write to the INF file of the extra statements, not to the unit passed, which only FIL uses.

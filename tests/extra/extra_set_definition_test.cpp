@@ -236,6 +236,7 @@ TEST(ExtraSetDefinitions, ExpressionsOfKnownSetsAreWorkedOutAtOnce) {
     std::vector<int> terms;
   } cases[] = {
       {"xset S = A UNION B ;", {"a", "b", "c", "d"}, {{1, S}, {2, S}}, {1, -3, 2}},
+      {"xset S = A UNION B UNION C ;", {"a", "b", "c", "d"}, {{1, S}, {2, S}, {3, S}}, {1, -3, 2, -3, 3}},
       {"xset S = A + \"x\" ;", {"a", "b", "c", "x"}, {{1, S}}, {1, -5, -21}},
       {"xset S = A intersect B ;", {"c"}, {{S, 1}, {S, 2}}, {1, -4, 2}},
       {"xset S = A - C ;", {"b", "c"}, {{S, 1}}, {1, -6, 3}},
@@ -388,6 +389,40 @@ TEST(ExtraSetDefinitions, FaultyDefinitionsAreReportedAndNotEntered) {
     EXPECT_EQ(dqinc5::numst, kSetsBefore + std::ranges::count(text, '\n')) << text;
     EXPECT_EQ(dqinc5::numss, kRelationsBefore) << text;
     EXPECT_FALSE(run.written);
+  }
+}
+
+// A model's own intertemporal set of unknown elements breaks two rules of set expressions, and each is
+// reported, whether it comes first or later in the expression.
+TEST(ExtraSetDefinitions, AnIntertemporalSetOfUnknownElementsIsReportedForBothReasons) {
+  for (const std::string text : {"xset S = M + A ;", "xset S = A + M ;"}) {
+    CommandRun run(concat("xset A (a, b) ;\n", text));
+    dqinc5::allig(10, run.status);
+    dqinc5::allrig(10, run.status);
+    dqinc5::allst("p", 6, run.status);
+    zgbas1::zgantermnsing(6, run.status);
+    zgbas1::zgasetexpstack(true, run.status);
+    dqinc5::allss("p", 6, run.status);
+    dqinc5::allfl(4, run.status);
+    ASSERT_EQ(run.status.text(), "");
+    dqinc5::numst = 1;
+    dqinc5::stnm(1) = "M";
+    dqinc5::sttp(1) = 'i';
+    dqinc5::stelst(1) = 'u';
+    dqinc5::szub(1) = 3;
+    dqinc5::stpostsim(1) = 'n';
+    int displays = 0;
+    EXPECT_FALSE(zgpeac(true, displays, open_element_file(run.status), run.status));
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr(" Sets in set expression statements must have element names.\n"
+                                    "    But this set 'M' has unknown elements.\n"))
+        << text << terminal;
+    EXPECT_THAT(terminal, HasSubstr(" Intertemporal sets are not allowed in SET statements\n"
+                                    "   of the form \"set1 = set2 <etc> ;\".\n"))
+        << text << terminal;
+    EXPECT_EQ(dqinc5::numst, 2) << text;
+    EXPECT_EQ(dqinc5::numss, 0) << text;
   }
 }
 

@@ -253,6 +253,9 @@ TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
        "Command file)."},
       {"xset (intertemporal) t (t1 - t3) ;\nxset t2 = t ;",
        " Intertemporal sets are only allowed in SET statements"},
+      {"xset (intertemporal) t (t1 - t3) ;\nxset (intertemporal) t2 = t ;",
+       " Set statments of the form \"SET (INTERTEMPORAL) set1 = set2 ;\"\n"
+       "    where set2 is an intertemporal set are not allowed."},
   };
   for (const auto& [text, message] : cases) {
     SetRun run(text);

@@ -47,10 +47,12 @@ TEST_F(StartAndStop, CommandLineResults) {
   EXPECT_THAT(qvbas1::pgotherwordscommandline, ElementsAre("-p1=a b", "-stix"));
   EXPECT_THAT(handled, ElementsAre("sti", "batch"));  // the LOG waits for the inputs
   EXPECT_TRUE(command_line_log_pending);
+  EXPECT_THAT(take_terminal(), HasSubstr(" LenThisWord for word '-p1=a b' is 7 [2]\n"));
 
   start({"-cmf", "job.cmf", "-los", "%CMF"});
   EXPECT_EQ(qvbas1::logfil, "job.log");
   EXPECT_TRUE(qvsil() && qvbas1::loncml);
+  EXPECT_EQ(qvlog().mode, 'l');
 
   start({"-cmf", "job.cmf", "-p2=x y"});
   EXPECT_THAT(qvbas1::pgotherwordscommandline, ElementsAre("-p2=x y"));
@@ -78,6 +80,51 @@ TEST_F(StartAndStop, CommandLineRefusals) {
     EXPECT_EQ(status.text(), reason);
     EXPECT_EQ(stop(), 1);
   }
+}
+
+// Each refusal says first what it found on the command line.
+TEST_F(StartAndStop, CommandLineRefusalsSayWhatTheyFound) {
+  const struct {
+    Arguments arguments;
+    std::string_view reason, message;
+  } cases[] = {
+      {{"-lon", "x.log", "-los", "y.log"}, "E-Repeated key on command line",
+       R"(%% "-lon" appears twice on the command line.)"},
+      {{"-sti", "a", "-STI", "b"}, "E-Repeated key on command line",
+       R"(%% "-sti" appears twice on the command line.)"},
+      {{"-lon", "a", "-log", "b"}, "E-log and lon both on command line",
+       R"(%% Both "-log" and "-lon" appear on the command line.)"},
+      {{"-sti", "a", "-cmf", "b"}, "E-sti and cmf both on command line",
+       R"(%% Both "-sti" and "-cmf" appear on the command line.)"},
+      {{"-log", "#CMF.txt"}, R"(E-Need "-cmf" first)",
+       R"(%% "-log #CMF.txt" can only appear after "-cmf" part of the command line.)"},
+      {{"-lon", "%sti"}, R"(E-Need "-sti" first)",
+       R"(%% "-log %sti" can only appear after "-sti" part of the command line.)"},
+      {{"-In=x"}, "E-No -in=<filename> allowed on the Command line here", "%% Found -In=x on the Command line"},
+      {{"-out=y"}, "E-No -out=<filename> allowed on the Command line here", "%% Found -out=y on the Command line"},
+      {{"a", "b", "c"}, "E-Too many extra words on the Command line", "%% Found c on the Command line"},
+      {{"-p1=\"a"}, "E-Did not find matching \" after -p1=\"a",
+       R"(%% Processing command line. Did not find matching " after -p1="a.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    take_terminal();
+    start(c.arguments);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_THAT(take_terminal(), HasSubstr(concat(" ", c.message, "\n")));
+    EXPECT_EQ(stop(), 1);
+  }
+}
+
+// Without words the command line leaves the run as it was: not silent, nothing named, no basic option.
+TEST_F(StartAndStop, AnEmptyCommandLineNamesNothing) {
+  start({});
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_FALSE(qvsil());
+  EXPECT_FALSE(qvbas1::sticml || qvbas1::cmfcml || qvbas1::logcml || qvbas1::loncml);
+  EXPECT_TRUE(qvbas1::pgotherwordscommandline.empty());
+  EXPECT_THAT(handled, ElementsAre());
+  EXPECT_EQ(qvlog().mode, 'b');
 }
 
 // The key that waits for its file name is named in lower case, and -los as the -lon that it is.

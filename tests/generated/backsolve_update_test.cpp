@@ -238,6 +238,49 @@ TEST_F(SolutionGroups, TheGovernmentBacksolvesRecordTheirOwnIndexesAtAZeroSpendi
   }
 }
 
+// The government's import demands by good: a zero spending gives each of the two quotients 1, and the first
+// one met names the good, the region and the good summed over; the price of the people is multiplied by 0, so
+// that a population that is not a number still spoils the demands of its region.
+TEST_F(SolutionGroups, TheGovernmentImportBacksolveTakesOneOverAZeroSpendingAndKeepsItsZeroFactor) {
+  make_model();
+  aritherror::reset();
+  c00035(2) = 0.0f;
+  compute(backsolve("S01163"));
+  ASSERT_EQ(aritherror::numactiveind, 3);
+  const std::vector<std::pair<std::string, int>> indexes{{"i", GOODS}, {"r", REGIONS}, {"XX01", GOODS}};
+  const std::vector<int> positions{1, 2, 1};
+  for (std::size_t k = 0; k < indexes.size(); ++k) {
+    EXPECT_EQ(aritherror::errorindname[k], indexes[k].first) << k;
+    EXPECT_EQ(aritherror::errorindsetno[k], indexes[k].second) << k;
+    EXPECT_EQ(aritherror::errorindval[k], positions[k]) << k;
+  }
+  EXPECT_EQ(aritherror::errordivno, 1);
+  EXPECT_EQ(aritherror::errorrval2, 0.0f);
+  const auto supplied = [](int good) { return map(PRODUCERS_in_SUPPLIES, map(GOODS_in_PRODUCERS, good)); };
+  for (int i = 1; i <= size_of(GOODS); ++i) {
+    float imported = 0.0f;
+    float domestic = 0.0f;
+    for (int k = 1; k <= size_of(GOODS); ++k) {
+      imported += 1.0f * (1.0f - GMSHR(k, 2)) * v00005(supplied(k), 2);
+      domestic += 1.0f * GMSHR(k, 2) * v00008(k, 2);
+    }
+    const float tax = 0.01f * IGTAX(i, 2) * EVSCALFACT(2);
+    const float expected =
+        -imported + (1.0f - GMSHR(i, 2)) * (tax * (SIGMA_HOME(i) - 1.0f)) * v00005(supplied(i), 2) -
+        (SIGMA_HOME(i) - GMSHR(i, 2) * (SIGMA_HOME(i) - 1.0f)) * tax * v00008(i, 2) - domestic +
+        tax * 0.0f * v00030(2) + tax * v00035(2);
+    EXPECT_EQ(v00206(i, 2), expected) << i;
+  }
+
+  make_model();
+  v00030(1) = kNan;
+  compute(backsolve("S01163"));
+  for (int i = 1; i <= size_of(GOODS); ++i) {
+    EXPECT_TRUE(std::isnan(v00206(i, 1))) << i;
+    EXPECT_FALSE(std::isnan(v00206(i, 2))) << i;
+  }
+}
+
 TEST_F(SolutionGroups, AnEmptySetLeavesTheArrayAloneAndTheRecordsAreStillConsumed) {
   make_model();
   const std::vector<float> before = values(v00067);

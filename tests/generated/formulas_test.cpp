@@ -87,6 +87,26 @@ class Formulas : public ModelTest {
     }
   }
 
+  // A formula whose inputs are all zeros, with the sign of the zeros it must give.
+  struct SignedZero {
+    int statement;
+    std::vector<float> (*target)();
+    bool negative_zero;
+  };
+
+  void expect_signed_zeros(std::initializer_list<SignedZero> cases) {
+    for (const SignedZero& c : cases) {
+      SCOPED_TRACE(c.statement);
+      compute({c.statement});
+      const std::vector<float> result = c.target();
+      ASSERT_FALSE(result.empty());
+      for (const float value : result) {
+        EXPECT_EQ(value, 0);
+        EXPECT_EQ(std::signbit(value), c.negative_zero);
+      }
+    }
+  }
+
   void run(const std::vector<Step>& steps) { run_group({"GROUP", steps}, context, status); }
 
   int blocks_consumed() {
@@ -261,6 +281,35 @@ TEST_F(Formulas, GrossDomesticProductAndWorldUse) {
                                         2 + 200 + (0.5f + 0.125f) + 20 + 2000 + (1 + 4)));
 }
 
+// Exports and output at world prices are written in two halves, the margins' rows and the other goods' rows;
+// with one half empty the other is still written and the rows of the empty half keep what they held.
+TEST_F(Formulas, ExportsAndWorldOutputWithoutMarginsOrWithoutTheOtherGoods) {
+  const struct {
+    std::vector<int> margins, others;  // their goods
+    std::vector<float> vxw, vow;
+  } cases[] = {
+      {{}, {1, 3}, {1, 9, 3}, {1 + 10 * 2, 9, 3 + 30 * 2}},
+      {{2}, {}, {9, 2 + 5, 9}, {9, 2 + 20 * 2 + 5, 9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.margins.size());
+    make_model({{REGIONS, 1}, {GOODS, 3}, {MARGINS, static_cast<int>(c.margins.size())},
+                {NONMARGINS, static_cast<int>(c.others.size())}},
+               {{MARGINS_in_GOODS, c.margins}, {NONMARGINS_in_GOODS, c.others}});
+    assign(VXWD, {1, 2, 3});
+    assign(VDM, {10, 20, 30});
+    PW_PM.fill(2);
+    VST.fill(5);
+    VXW.fill(9);
+    VOW.fill(9);
+    run({formula(558), formula(559), formula(602), formula(603)});
+    ASSERT_TRUE(status.blank()) << status.text();
+    EXPECT_EQ(blocks_consumed(), 4);
+    EXPECT_THAT(values(VXW), ::testing::ElementsAreArray(c.vxw));
+    EXPECT_THAT(values(VOW), ::testing::ElementsAreArray(c.vow));
+  }
+}
+
 // Totals over an empty set are 0; without goods the product of a region is its investment supply and
 // transport.
 TEST_F(Formulas, WorldAndRegionTotalsOverAnEmptySet) {
@@ -349,11 +398,6 @@ TEST_F(Formulas, ASumThatTakesItsTermsAwayKeepsTheSignOfAnExactZero) {
 // ends at -0 for terms that are all zero; one inside a larger expression takes its terms away from 0 and ends at
 // +0, so that negating it gives -0 and subtracting a zero from it leaves +0.
 TEST_F(Formulas, AMinusSumInsideALargerExpressionTakesItsTermsAway) {
-  struct Case {
-    int statement;
-    std::vector<float> (*target)();
-    bool negative_zero;
-  };
   make_model({{GOODS, 2}, {REGIONS, 2}, {ENDOWMENTS, 3}, {PRODUCERS, 3}, {INPUTS, 5}, {SUPPLIES, 6},
               {ENDWS_COMM, 1}, {MOBILE, 2}});
   for (auto* input : {&ETAX, &SVA}) input->fill(0);
@@ -362,22 +406,13 @@ TEST_F(Formulas, AMinusSumInsideALargerExpressionTakesItsTermsAway) {
   SIGMA_INPUTS.fill(0.5f);
   SIGMA_ENDW.fill(3);
   EVSCALFACT.fill(1);
-  for (const Case& c : {Case{1109, [] { return values(C00276); }, true},
-                        Case{1117, [] { return values(C00280); }, true},
-                        Case{1121, [] { return values(C00282); }, true},
-                        Case{1125, [] { return values(C00284); }, true},
-                        Case{1137, [] { return values(C00290); }, false},
-                        Case{1169, [] { return values(C00306); }, true},
-                        Case{1173, [] { return values(C00308); }, true}}) {
-    SCOPED_TRACE(c.statement);
-    compute({c.statement});
-    const std::vector<float> result = c.target();
-    ASSERT_FALSE(result.empty());
-    for (const float value : result) {
-      EXPECT_EQ(value, 0);
-      EXPECT_EQ(std::signbit(value), c.negative_zero);
-    }
-  }
+  expect_signed_zeros({{1109, [] { return values(C00276); }, true},
+                       {1117, [] { return values(C00280); }, true},
+                       {1121, [] { return values(C00282); }, true},
+                       {1125, [] { return values(C00284); }, true},
+                       {1137, [] { return values(C00290); }, false},
+                       {1169, [] { return values(C00306); }, true},
+                       {1173, [] { return values(C00308); }, true}});
 }
 
 TEST_F(Formulas, ForbiddenDivisionGivesOneAndTheFirstIsRecorded) {
@@ -832,34 +867,20 @@ TEST_F(Formulas, TheLastCondensationCoefficientsComeInPairsOfNegations) {
 // Where each term is taken away from the running sum, a sum of zeros ends at +0; where the terms are added and the
 // finished sum negated, it ends at -0. The two forms differ from one coefficient to the next.
 TEST_F(Formulas, TheLastCondensationCoefficientsTakeTheSignOfAZeroFromHowTheirTermsEnter) {
-  struct Case {
-    int statement;
-    std::vector<float> (*target)();
-    bool negative_zero;
-  };
   make_model({{REGIONS, 2}, {GOODS, 3}, {MARGINS, 2}});
   for (auto* input : {&VIWS, &TRNSHR, &C00349}) input->fill(0);
   VTFSD_MSH.fill(0);
-  for (const Case& c : {Case{1295, [] { return values(C00369); }, true},
-                        Case{1297, [] { return values(C00370); }, true},
-                        Case{1299, [] { return values(C00371); }, true},
-                        Case{1301, [] { return values(C00372); }, false},
-                        Case{1303, [] { return values(C00373); }, false},
-                        Case{1305, [] { return values(C00374); }, false},
-                        Case{1307, [] { return values(C00375); }, false},
-                        Case{1309, [] { return values(C00376); }, false},
-                        Case{1311, [] { return values(C00377); }, true},
-                        Case{1313, [] { return values(C00378); }, true},
-                        Case{1315, [] { return values(C00379); }, true}}) {
-    SCOPED_TRACE(c.statement);
-    compute({c.statement});
-    const std::vector<float> result = c.target();
-    ASSERT_FALSE(result.empty());
-    for (const float value : result) {
-      EXPECT_EQ(value, 0);
-      EXPECT_EQ(std::signbit(value), c.negative_zero);
-    }
-  }
+  expect_signed_zeros({{1295, [] { return values(C00369); }, true},
+                       {1297, [] { return values(C00370); }, true},
+                       {1299, [] { return values(C00371); }, true},
+                       {1301, [] { return values(C00372); }, false},
+                       {1303, [] { return values(C00373); }, false},
+                       {1305, [] { return values(C00374); }, false},
+                       {1307, [] { return values(C00375); }, false},
+                       {1309, [] { return values(C00376); }, false},
+                       {1311, [] { return values(C00377); }, true},
+                       {1313, [] { return values(C00378); }, true},
+                       {1315, [] { return values(C00379); }, true}});
 }
 
 // Without producers the sum of C00322 is empty: the negation of 0 times the positive scale factor, -0. Without
@@ -978,11 +999,6 @@ TEST_F(Formulas, EmptySetsOfGroupSevenLeaveTheTermsOutsideTheSums) {
 // there: with terms that are all zero it stays at +0, and so does the coefficient when what follows is a zero
 // (a -0 added, a +0 taken away). A minus-sum that is the whole expression ends at -0.
 TEST_F(Formulas, AMinusSumThatFurtherTermsFollowGoesOnFromPlusZero) {
-  struct Case {
-    int statement;
-    std::vector<float> (*target)();
-    bool negative_zero;
-  };
   make_model({{GOODS, 2}, {REGIONS, 2}, {PRODUCERS, 3}, {INPUTS, 3}, {SUPPLIES, 4}});
   for (auto* input : {&VFA, &IFTAX, &SHRIFM}) input->fill(0);
   FMSHR.fill(0.25f);
@@ -992,25 +1008,16 @@ TEST_F(Formulas, AMinusSumThatFurtherTermsFollowGoesOnFromPlusZero) {
   SIGMA_HOME.fill(2);
   SIGMA_INPUTS.fill(0.5f);
   EVSCALFACT.fill(1);
-  for (const Case& c : {Case{1005, [] { return values(C00224); }, false},
-                        Case{1007, [] { return values(C00225); }, false},
-                        Case{1027, [] { return values(C00235); }, false},
-                        Case{1033, [] { return values(C00238); }, false},
-                        Case{1041, [] { return values(C00242); }, false},
-                        Case{1045, [] { return values(C00244); }, false},
-                        Case{1047, [] { return values(C00245); }, false},
-                        Case{1075, [] { return values(C00259); }, false},
-                        Case{1017, [] { return values(C00230); }, true},
-                        Case{1025, [] { return values(C00234); }, true}}) {
-    SCOPED_TRACE(c.statement);
-    compute({c.statement});
-    const std::vector<float> result = c.target();
-    ASSERT_FALSE(result.empty());
-    for (const float value : result) {
-      EXPECT_EQ(value, 0);
-      EXPECT_EQ(std::signbit(value), c.negative_zero);
-    }
-  }
+  expect_signed_zeros({{1005, [] { return values(C00224); }, false},
+                       {1007, [] { return values(C00225); }, false},
+                       {1027, [] { return values(C00235); }, false},
+                       {1033, [] { return values(C00238); }, false},
+                       {1041, [] { return values(C00242); }, false},
+                       {1045, [] { return values(C00244); }, false},
+                       {1047, [] { return values(C00245); }, false},
+                       {1075, [] { return values(C00259); }, false},
+                       {1017, [] { return values(C00230); }, true},
+                       {1025, [] { return values(C00234); }, true}});
 }
 
 // The first seven formulas of group 7 read the flows of the goods through the map of the goods into the inputs as it

@@ -8,6 +8,7 @@
 #include "lu/lu.h"
 #include "frame/common/e2wk.h"
 #include "frame/common/fqnz2.h"
+#include "frame/common/cd9077.h"
 #include "frame/common/zg48or.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/nwnz.h"
@@ -437,6 +438,28 @@ TEST_F(StepSolver, ModifiedPivotsThatAreRefusedOrFailEndInANewAnalysis) {
   EXPECT_THAT(output, HasSubstr("[Calling MA48B with JOB=1 - partial reuse of pivots]"));
   EXPECT_THAT(output, HasSubstr("(For information only - reusing pivots unsuccessful. INFO(1) = -7.)"));
   EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=9.]"));
+}
+
+// A refactorisation with a modified pivot set that fails also takes the LHS back from the pivot structure,
+// which the modification has extended by the new entries; under debug switch 54 it is checked against the
+// entries of the step.
+TEST_F(StepSolver, AFailedPartialReuseRestoresTheExtendedLhsFromThePivotStructure) {
+  set_up();
+  solve_pass(1, 3);
+  solve_pass(2, 3, 1.0f, {{1, 3, 0.5f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  zgdebg::debg(38) = true;  // the refactorisation pretends to fail
+  zgdebg::debg(54) = true;
+  solve_pass(3, 3, 1.3f, {{1, 3, 0.5f}, {3, 1, 0.25f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_LT(largest_residual(1.0f / 3.0f), kTolerance);
+  const std::string output = terminal();
+  const std::size_t failed = output.find("(For information only - reusing pivots unsuccessful. INFO(1) = -7.)");
+  ASSERT_NE(failed, std::string::npos) << output;
+  EXPECT_THAT(output.substr(0, failed), HasSubstr("[Calling MA48B with JOB=1 - partial reuse of pivots]"));
+  const std::string after = output.substr(failed);
+  EXPECT_THAT(after, HasSubstr(" [DEBG(54). Checked restored LHS is ok]"));
+  EXPECT_THAT(after, HasSubstr("[Calling MA48AG with LHSNZ=9.]"));
 }
 
 // Without the entry of x1 in E2 the analysis finds two diagonal blocks: x1 alone, then x2 and x3 together.
@@ -1402,6 +1425,41 @@ TEST_F(StepSolver, PivotRecordsThatFailAreTracedByTheStepSolverAlone) {
     status.clear();
     reset_all_state();
   }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The published refactorise that finds the store too small for the factors is reported as a failure when
+// arrays may not be enlarged at run time; the store keeps its size.
+TEST_F(StepSolver, ThePublishedRefactoriseShortOfRoomFailsWhenArraysMayNotGrow) {
+  set_up("nnns", 21);
+  zg48or.use_original = true;
+  cd9077.can_grow = false;
+  solve_pass(1, 2);
+  EXPECT_EQ(status.text(), "E-Must increase MMNZ1 declared in the main program");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("[Calling MA48B.]"));
+  EXPECT_THAT(output, HasSubstr("(INFO(1) returned from MA48B has the value -3.)"));
+  EXPECT_THAT(output, Not(HasSubstr("Redoing simulation")));
+  EXPECT_EQ(zgmnz::mmnz, 21);
+}
+
+// The smallest size of the store for the factors is told after a new analysis, not after a refactorisation
+// that only reuses the pivots.
+TEST_F(StepSolver, TheSmallestSizeForTheFactorsIsToldOnlyAfterANewAnalysis) {
+  set_up();
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(terminal(), testing::ContainsRegex(R"(\(Minimum size of MMNZ and MMNZ1 to allow LU decomposition by MA48 is [0-9]+\.\))"));
+  solve_pass(2, 2, 1.5f);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("(Calculating the LU decomposition reusing pivots.)"));
+  EXPECT_THAT(output, Not(HasSubstr("Minimum size of MMNZ and MMNZ1")));
 }
 
 }  // namespace

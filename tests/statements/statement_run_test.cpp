@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "frame/common/zgdebg.h"
 #include "tests/statements/toy_model.h"
 
 namespace yarv::test {
@@ -96,6 +97,52 @@ TEST_F(StatementFrame, EachErrorCodeHasItsStatusAndOperand) {
   }
 }
 
+// The statement has no square root: the report says so, with the operation's number under debug switch 45,
+// and goes on with the whole statement. The active indices are counted in words before they are listed. One
+// report to a run, as in a run, which stops after it.
+struct LackedOperationCase {
+  int indices;
+  bool debug;
+  const char* count_line;
+};
+
+class LackedOperation : public StatementFrame, public ::testing::WithParamInterface<LackedOperationCase> {};
+
+TEST_P(LackedOperation, IsNamedAndTheActiveIndicesAreCounted) {
+  const LackedOperationCase& c = GetParam();
+  aritherror::currentigtp = "fm";
+  aritherror::errorsqrtno = 1;
+  aritherror::errorrval1 = -9.0f;
+  zgdebg::debg(45) = c.debug;
+  if (c.indices == 1) record_active_indices({{"i", COM, 2}});
+  if (c.indices == 2) record_active_indices({{"i", COM, 2}, {"r", REG, 1}});
+  zgier(31, context.axsun, status);
+  EXPECT_EQ(status.text(), "E-square root of a negative number");
+  const std::string report = terminal();
+  EXPECT_THAT(report, HasSubstr("    Attempt to take square root of a negative number.\n"
+                                "     This occurred first when:\n"));
+  EXPECT_THAT(report, HasSubstr("    value of square root argument is -9.0000000\n"));
+  EXPECT_EQ(report.find("active ind") != std::string::npos, c.count_line != nullptr);
+  if (c.count_line != nullptr) {
+    EXPECT_THAT(report, HasSubstr(c.count_line));
+  }
+  EXPECT_EQ(report.find(R"(    index "i" from set "COM", value "cars" (element 2))") != std::string::npos,
+            c.indices > 0);
+  EXPECT_EQ(report.find(R"(    index "r" from set "REG", value "usa" (element 1))") != std::string::npos,
+            c.indices == 2);
+  EXPECT_THAT(report, HasSubstr(" [Extra info about the error not found in ZBRWOV2]\n"));
+  EXPECT_EQ(report.find(" [ErrorSqrtNo=1]\n") != std::string::npos, c.debug);
+  EXPECT_THAT(report, Not(HasSubstr("Suppressing the fatal error")));
+  EXPECT_THAT(report, Not(HasSubstr("Expression for the function argument is:")));
+  EXPECT_THAT(report, HasSubstr("Expression being evaluated is:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LackedOperation,
+    ::testing::Values(LackedOperationCase{0, false, nullptr},
+                      LackedOperationCase{1, true, "    (There is 1 active index)\n"},
+                      LackedOperationCase{2, false, "    (There are 2 active indices)\n"}));
+
 // The report's heading belongs to the codes above the check codes; an unknown code below them has none.
 TEST_F(StatementFrame, UnknownErrorCodeHasTheHeadingOnlyAboveTheCheckCodes) {
   aritherror::currentigtp = "fm";
@@ -151,6 +198,38 @@ TEST_F(StatementFrame, ProblemInAnUpdateSavesThatUpdatesObjectsOnce) {
   EXPECT_THAT(terminal(), HasSubstr("This occurred while completing"));
   EXPECT_EQ(zgbas1::numheadassertfailwritten, 2);
   EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0001").details.long_name, "Values of VAL");
+}
+
+// The objects of an update come from the Auxiliary Table file: one that is no coefficient or variable of the
+// model is damage of that file, found after the objects before it have been saved.
+TEST_F(StatementFrame, AnUpdateListingNoCoefficientOrVariableRefusesTheFiles) {
+  using namespace dqinc1;
+  const struct {
+    int object;
+    const char* reason;
+  } cases[] = {{0, "E-Unexpected ThisCVNO=0"},
+               {LATE + 1, "E - csno out of range"},
+               {-(GONE + 1), "E - vcno out of range"}};
+  allud(numud = 1, status);
+  alludcvi(2, status);
+  udlscn(1) = udcvi(1) = VAL;
+  udncvi(1) = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.object);
+    next_case();
+    qvbas1::qvinternalerroroccurred = false;
+    udcvi(2) = c.object;
+    const int written = zgbas1::numheadassertfailwritten;
+    zgier(kProblemInUpdate, VAL, status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    const std::string report = terminal();
+    EXPECT_THAT(report, HasSubstr("The Auxiliary files are damaged."));
+    EXPECT_THAT(report, HasSubstr("ROUTINE: ZGIER"));
+    EXPECT_THAT(report, Not(HasSubstr("End of arithmetic error report")));
+    EXPECT_EQ(zgbas1::numheadassertfailwritten, written + 1);
+  }
+  EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0003").details.long_name, "Values of VAL");
 }
 
 TEST_F(StatementFrame, ValuesFileStopsAtItsLastHeader) {
@@ -270,6 +349,36 @@ TEST_F(UnshownStatement, StatementThatCannotBeWrittenBackEndsTheReportWithItsFau
   EXPECT_THAT(report, Not(HasSubstr("End of arithmetic error report")));
   EXPECT_EQ(std::ranges::count(lines_of(report), "   (ERROR RETURN FROM ROUTINE: ZGIER)"), 1) << report;
   EXPECT_EQ(zgbas1::numheadassertfailwritten, 0);
+}
+
+// A stored statement whose record counts more items than it holds: whether or not the rest of the file could
+// hold them, the report ends there, with the file refused as damaged.
+class ShortStoredStatement : public ToyModel {};
+
+TEST_F(ShortStoredStatement, CountBeyondTheItemsOfTheRecordRefusesTheFile) {
+  const struct {
+    int total;
+    const char* reason;
+  } cases[] = {{5, "E--TYPE: 4  POSITION: 260"},
+               {10, "E-nrec/nrec2 problem"},
+               {1000, "E--TYPE: 1  POSITION: 220"}};
+  aritherror::currentigtp = "fm";
+  open_values_file();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.total);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    context.axsun = open_unit(concat("records", std::to_string(c.total)), "new", "unformatted");
+    add(OutputRecord::tagged().integer(1).integer(c.total).integer(2).text("OBFM").text("OEFM"));
+    next_case();
+    zgier(kProblemInStatement, context.axsun, status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    const std::string report = terminal();
+    EXPECT_THAT(report, HasSubstr("it may be damaged"));
+    EXPECT_THAT(report, Not(HasSubstr("Expression being evaluated is:")));
+    EXPECT_EQ(std::ranges::count(lines_of(report), "   (ERROR RETURN FROM ROUTINE: ZGIER)"), 1) << report;
+  }
 }
 
 TEST_F(StatementFrame, IntegerOperationsFlagOverflow) {
