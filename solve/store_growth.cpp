@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "frame/allocation.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
 #include "manref/manref.h"
@@ -122,20 +123,12 @@ void release_saved(const Saved& saved) {
 
 // Gives back the arrays whose contents are on the work file, in the order they were saved; one that is not
 // there is reported and ends the call.
-template <class T>
-bool give_back(const Routine& routine, Array<T>& array) {
-  if (!array.allocated()) {
-    qvderr(1, routine.status());
-    routine.fail_as_reported();
-    return false;
-  }
-  array.release();
-  return true;
-}
-
 bool give_back_saved(const Routine& routine, const Saved& saved) {
-  return (!saved.coefficients || give_back(routine, eqcoef)) && (!saved.rows || give_back(routine, eqrow)) &&
-         (!saved.columns || give_back(routine, eqcol));
+  ArrayGroup group;
+  if (saved.coefficients) group.emplace_back(eqcoef);
+  if (saved.rows) group.emplace_back(eqrow);
+  if (saved.columns) group.emplace_back(eqcol);
+  return free_group(routine, group);
 }
 
 bool read_back(const Routine& routine, int unit, const Saved& saved, const std::array<std::int64_t, 3>& old) {
@@ -347,7 +340,7 @@ void zgsvraeqcol(std::int64_t new_length, Status& status) {
   if (!file.open(routine)) return;
   wr1i1(file.unit(), eqcol, 1, static_cast<int>(new_length), status);
   if (routine.failed()) return;
-  if (!give_back(routine, eqcol)) return;
+  if (!free_group(routine, {eqcol})) return;
   routine.say("  [%t. Reallocating MMNZ2 from %i down to %i.]", "ZGSVRAEQCOL", original, new_length);
   if (routine.failed()) return;
   if (!eqcol.try_allocate({new_length})) {
