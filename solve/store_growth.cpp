@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "files/files.h"
-#include "frame/allocation.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
 #include "manref/manref.h"
