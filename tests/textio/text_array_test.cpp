@@ -128,15 +128,14 @@ TEST_F(TextArrays, ValueEdit) {
 }
 
 TEST_F(TextArrays, ArraysWithoutValuesSayNoMore) {
-  const std::tuple<std::initializer_list<int>, std::string, Lines> cases[] = {
-      {{2, 0}, "row", {" ! (Is no data to show.)"}},
-      {{2, 0, 3}, "col", {" ! (This array is shown as 3 matrices - each of size 2x0.)", " ! (Is no data to show.)"}},
-      // A plain spreadsheet tells of its matrices before its "how much data" line only.
-      {{2, 0, 3}, "sso", {" ! (Is no data to show.)"}},
-  };
-  for (const auto& [sizes, layout, lines] : cases) {
+  // The sizes are an argument of each call: a list kept in a table would not outlive the line that made it.
+  const auto expect_lines = [&](std::initializer_list<int> sizes, const std::string& layout, const Lines& lines) {
     EXPECT_EQ(write(whole(sizes, layout), std::vector<float>{}), lines) << layout;
-  }
+  };
+  expect_lines({2, 0}, "row", {" ! (Is no data to show.)"});
+  expect_lines({2, 0, 3}, "col", {" ! (This array is shown as 3 matrices - each of size 2x0.)", " ! (Is no data to show.)"});
+  // A plain spreadsheet tells of its matrices before its "how much data" line only.
+  expect_lines({2, 0, 3}, "sso", {" ! (Is no data to show.)"});
 }
 
 TEST_F(TextArrays, ArraysOfMoreThanTwoDimensionsAreWrittenMatrixByMatrix) {
