@@ -11,12 +11,6 @@
 namespace yarv {
 namespace {
 
-// What the file holds does not fit together.
-void refuse_file(const Routine& routine, std::string_view reason) {
-  say_file_is_damaged(routine.status());
-  routine.fail(reason);
-}
-
 void say_incompatible(const Routine& routine) {
   routine.say(R"(\n The BCV file you are reading is not compatible %s.)", "the model Auxiliary files");
 }
@@ -154,7 +148,7 @@ int zgrtb1(int unit, int nstf, Status& status) {
   const int statuses = total_of(unit, "ELST", status);
   if (routine.failed() || !subsets_are_sound(nstf, routine)) return 0;
   if (statuses != nstf) {
-    refuse_file(routine, "E-N1/NUMSTF problem");
+    refuse_damaged_file("E-N1/NUMSTF problem", routine);
     return 0;
   }
   read_column(unit, "ELST", dqinc5::stelst, nstf, status);
@@ -164,7 +158,7 @@ int zgrtb1(int unit, int nstf, Status& status) {
   const std::int64_t names = named_element_count(nstf);
   const std::int64_t room = connection(unit)->size() / static_cast<std::int64_t>(ElementName::size());
   if (names > std::min<std::int64_t>(room, dqinc3::kMaxNames - 1)) {
-    refuse_file(routine, "E-NEltExpect too large");
+    refuse_damaged_file("E-NEltExpect too large", routine);
     return 0;
   }
   qvseha(dqinc1::echo1 ? "on" : "off", status);
@@ -176,7 +170,7 @@ void zgszub(char action, int nstf, Status& status) {
   if (action != 'e') return routine.internal_error(concat("E-Unexpected ACTION ", std::string(1, action)));
   if (nstf < dqinc5::numst) return routine.internal_error("E-NUMST,NUMSTF problem");
   for (int set = 1; set <= nstf; ++set) {
-    if (dqinc5::elad(set) < dqinc5::ssz(set)) return refuse_file(routine, "E-SZUBF/SSZ problem");
+    if (dqinc5::elad(set) < dqinc5::ssz(set)) return refuse_damaged_file("E-SZUBF/SSZ problem", routine);
     dqinc5::szub(set) = dqinc5::ssz(set);
   }
   dqinc5::numst = nstf;

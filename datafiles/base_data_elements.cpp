@@ -15,12 +15,6 @@ using dqinc5::numst;
 using dqinc5::ssz;
 using dqinc5::stelst;
 
-// What the file holds does not fit together.
-void refuse_file(const Routine& routine, std::string_view reason) {
-  say_file_is_damaged(routine.status());
-  routine.fail(reason);
-}
-
 // The headers of a file of write type "4b" have no descriptions.
 struct BaseFile {
   int unit;
@@ -45,7 +39,7 @@ bool read_element_statuses(const BaseFile& file) {
   const TextArray statuses = get_strings(file.unit, "ELST", file.status());
   if (file.routine.failed()) return false;
   if (statuses.length() != 1) {
-    refuse_file(file.routine, "E-NCRead problem");
+    refuse_damaged_file("E-NCRead problem", file.routine);
     return false;
   }
   if (!check.equal(statuses.size(), numst, "E 1 110")) return false;
@@ -58,9 +52,9 @@ bool compute_addresses(const Routine& routine) {
   for (int set = 1; set <= numst; ++set) {
     const bool named = stelst(set) == element_code::kKnown;
     if (ssz(set) < 0) {
-      refuse_file(routine, "E-Expect STSZ at least zero");
+      refuse_damaged_file("E-Expect STSZ at least zero", routine);
     } else if (!named && stelst(set) != element_code::kNone) {
-      refuse_file(routine, concat("E-Unexpected STELST:", std::string(1, stelst(set))));
+      refuse_damaged_file(concat("E-Unexpected STELST:", std::string(1, stelst(set))), routine);
     }
     if (routine.status().failed() || !Checker(routine).at_most(next, machine::max_int, "E 1 120"))
       return false;
@@ -81,16 +75,16 @@ bool names_fit(int found, const Routine& routine) {
   const std::int64_t expected = named_element_count(numst);
   if (found < expected) {
     routine.say("NEltExpect=%i, NEltFound=%i", expected, found);
-    refuse_file(routine, "E-NEltExpect too large");
+    refuse_damaged_file("E-NEltExpect too large", routine);
   } else if (found > dqinc3::mmel) {
     routine.say("MMEL=%i, NEltFound=%i", dqinc3::mmel, found);
-    refuse_file(routine, "E-MMEL not large enough");
+    refuse_damaged_file("E-MMEL not large enough", routine);
   }
   for (int set = 1; set <= numst && !routine.status().failed(); ++set) {
     if (!has_named_elements(set) || elad(set) <= 0 || std::int64_t{elad(set)} + ssz(set) - 1 <= found)
       continue;
     routine.say("Set number %i", set);
-    refuse_file(routine, "E-Not room for elements of set in STEL");
+    refuse_damaged_file("E-Not room for elements of set in STEL", routine);
   }
   return !routine.status().failed();
 }
@@ -116,7 +110,7 @@ bool read_names_of_set(int set, const BaseFile& file) {
   Status& status = file.status();
   if (set > 999) {
     file.routine.say("Unable to write header Eddd for set %i", set);
-    refuse_file(file.routine, "E - too many sets ");
+    refuse_damaged_file("E - too many sets ", file.routine);
     return false;
   }
   if (!file.has("E" + numbered_header(set).substr(1))) return false;

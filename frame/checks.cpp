@@ -48,8 +48,7 @@ void check(const Routine& routine, bool passed, const Report& report, Value a, V
   if (!routine.status().failed()) write_report(report, a, b, routine.status());
   if (routine.failed()) return;
   if (culprit == Culprit::program) return routine.internal_error(dcdev(code));
-  say_file_is_damaged(routine.status());
-  routine.fail(dcdev(code));
+  refuse_damaged_file(dcdev(code), routine);
 }
 
 constexpr Report unequal_integers{R"(\n \%\% Two unequal integers should have been equal.)",
@@ -92,6 +91,11 @@ void note_header_found(int unit, std::string_view header) {
 }
 
 void say_file_is_damaged(Status& status) { say_file_is_damaged(last_read.unit, status); }
+
+void refuse_damaged_file(std::string_view reason, const Routine& routine) {
+  say_file_is_damaged(routine.status());
+  routine.fail(reason);
+}
 
 void say_file_is_damaged(int unit, Status& status) {
   const Routine routine("CHKFIL", status);

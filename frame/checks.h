@@ -8,6 +8,8 @@
 
 namespace yarv {
 
+class Routine;
+
 // The code, such as "E 1 110", tells the checks of one routine apart.
 void tsteqi(std::int64_t a, std::int64_t b, std::string_view code, Status& status);
 void tstlei(std::int64_t a, std::int64_t b, std::string_view code, Status& status);
@@ -24,6 +26,9 @@ void file_tsteqc(std::string_view a, std::string_view b, std::string_view code, 
 void say_file_is_damaged(Status& status);
 // The same line for the file of a unit, at the place where that file stands.
 void say_file_is_damaged(int unit, Status& status);
+// What a file holds does not fit together: the file's fault, which may be damaged, not the program's. Says so and
+// fails the routine with the reason.
+void refuse_damaged_file(std::string_view reason, const Routine& routine);
 
 // What the line of say_file_is_damaged names: the unit of each record read, and each header found.
 void note_record_read(int unit);

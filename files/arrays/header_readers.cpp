@@ -131,8 +131,7 @@ bool fits_in_array(std::string_view header, const Description& on_file, const Ma
   routine.say(R"(  matrix in (ii) to at least %i rows and %i columns.\x)", rows, columns);
   advise_larger_parameters(routine);
   // The room follows from what the caller expects of the file: one that holds more is the one at fault.
-  say_file_is_damaged(routine.status());
-  routine.fail(no_room);
+  refuse_damaged_file(no_room, routine);
   return false;
 }
 
@@ -148,8 +147,7 @@ bool fits_in_vector(std::string_view header, const Description& on_file, std::in
   routine.say("  vector in (ii) to at least %i.", needed);
   advise_larger_parameters(routine);
   // The room follows from what the caller expects of the file: one that holds more is the one at fault.
-  say_file_is_damaged(routine.status());
-  routine.fail(no_room);
+  refuse_damaged_file(no_room, routine);
   return false;
 }
 

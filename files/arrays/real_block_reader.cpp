@@ -90,8 +90,7 @@ void read_values(int unit, const Description& found, std::span<float> array, con
   if (routine.failed()) return;
   // The sizes in the data records disagree with the description: the file is damaged.
   if (sizes != found.sizes) {
-    say_file_is_damaged(routine.status());
-    return routine.fail("E-Size mismatch");
+    return refuse_damaged_file("E-Size mismatch", routine);
   }
   cursor->scatter<float>(packed, array);
 }

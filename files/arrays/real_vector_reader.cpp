@@ -20,8 +20,7 @@ void report_no_room(const Description& found, std::string_view header, std::size
               R"(\n    There is not enough room allocated in memory.\n%t)",
               length, start, "    [Is the amount of data at this header as expected?]");
   // The room follows from what the caller expects; the file that holds more is the one at fault.
-  say_file_is_damaged(routine.status());
-  routine.fail("E-Insufficient room allocated in memory");
+  refuse_damaged_file("E-Insufficient room allocated in memory", routine);
 }
 
 bool read_values(int unit, const Description& found, std::span<float> vector, int start,

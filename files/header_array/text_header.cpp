@@ -75,11 +75,9 @@ std::optional<Text> read_line_records(int unit, const TextTransfer& transfer, co
   if (sizes.failed(routine)) return std::nullopt;
   // The count and width are the file's: lines wider than the program takes are its fault.
   if (transfer.action == "4btod" && transfer.lldaf < text.width) {
-    say_file_is_damaged(routine.status());
-    routine.fail("E-LLDAF,MAXL problem");
+    refuse_damaged_file("E-LLDAF,MAXL problem", routine);
   } else if (text.width > kMmline) {
-    say_file_is_damaged(routine.status());
-    routine.fail("E-MMLINE is too small");
+    refuse_damaged_file("E-MMLINE is too small", routine);
   } else if (count < 0 || text.width < 1) {
     routine.fail("E-UNEXPECTED SIZE OF DATA");
   }

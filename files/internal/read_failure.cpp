@@ -16,9 +16,4 @@ bool failed_with_short_report(int unit, const InputRecord& record, const Routine
   return true;
 }
 
-void refuse_damaged_file(std::string_view reason, const Routine& routine) {
-  say_file_is_damaged(routine.status());
-  routine.fail(reason);
-}
-
 }  // namespace yarv

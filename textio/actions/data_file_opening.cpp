@@ -13,8 +13,7 @@ std::string zgcfn(const Array<FixedText<512>, 2>& afn, int file, int version, St
   } else if (afn(file, version).blank()) {
     // The logical file comes from a statement of the Auxiliary files.
     routine.say(R"(\n [AFN(%i,%i) is blank.])", file, version);
-    say_file_is_damaged(routine.status());
-    routine.fail("E-AFN problem");
+    refuse_damaged_file("E-AFN problem", routine);
   } else {
     return afn(file, version).str();
   }
