@@ -118,6 +118,7 @@ void qvtlog(std::string_view program, Status& status) {
   const int unit = new_unit("", status);
   if (routine.failed()) return;
   const std::string directory = servant_directory();
+  qvsefo(false);
   bool opened = !directory.empty() && open_under_free_name(unit, directory, status);
   if (!opened && !status.failed()) opened = open_under_free_name(unit, "", status);
   if (!opened) {
@@ -135,6 +136,7 @@ void qvtlog(std::string_view program, Status& status) {
     terminal_line("   (The program writes its files there: run it in a directory you can write to.)");
     return routine.fail("E-Unable to open temporary log file");
   }
+  qvsefo(true);
   qvslog(true, unit, 'b', status);
   write_log_heading(unit, program, status);
   routine.trace();

@@ -166,6 +166,19 @@ TEST_F(StartAndStop, TemporaryLogNeverTakesAnExistingName) {
   for (const std::string& name : list_directory()) EXPECT_EQ(read_file(name), "keep");
 }
 
+// The first free number names the temporary LOG, and file openings are echoed once it is open, whatever the
+// setting was before.
+TEST_F(StartAndStop, TemporaryLogTakesTheFirstFreeNumberAndLeavesOpeningsEchoed) {
+  write_file("qvxx1.log", "keep");
+  qvsefo(false);
+  qvtlog("program", status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_TRUE(qvefo());
+  EXPECT_EQ(qvlog().mode, 'b');
+  EXPECT_EQ(connection(qvlog().unit)->path(), "qvxx2.log");
+  EXPECT_EQ(read_file("qvxx1.log"), "keep");
+}
+
 TEST_F(StartAndStop, UnusableDirectoryFailsAtOnce) {
   std::filesystem::remove(directory());
   start({});
