@@ -86,6 +86,16 @@ class UpdatedData : public ResultsTest {
   }
   static OutputRecord key(std::string_view kind) { return OutputRecord::tagged().text(kind, 2); }
 
+  // The record of one write to a data file and the tagged record after it: `name` at `header`, of `type`, from
+  // file `flno`; `form` is "s", or "S" for a write over a subset; `wanted` and `extrapolated` are "y" or "n".
+  void write_form(std::string_view form, int flno, std::string_view header, std::string_view type,
+                  std::string_view name, std::string_view wanted, std::string_view extrapolated) {
+    write(OutputRecord::tagged().text(form).integer(0).integer(1).integer(1).integer(flno).integer(0).text("n")
+              .text(header, 4).text("    ").integer(0).text(type).logical(false).text(name, 15).logical(false)
+              .text(wanted).text("row").text(" ").integer(1).text(extrapolated).text("", 80));
+    write(OutputRecord::tagged());
+  }
+
   // The end of the section, and the file opened again for reading.
   void close_section() {
     write(key("ef").text("d"));
@@ -104,11 +114,7 @@ class UpdatedData : public ResultsTest {
     if (!extra) write(key("cv").text(relation, 2).text("0", 20));
     const auto coefficient = [&](std::string_view name, std::string_view header, char type, char extrapolated) {
       write(key("wr"));
-      write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
-                .text(header, 4).text("    ").integer(0).text(std::string(1, type)).logical(false).text(name, 15)
-                .logical(false).text(extra ? "n" : "y").text("row").text(" ").integer(1).text(std::string(1, extrapolated))
-                .text("", 80));
-      write(OutputRecord::tagged());
+      write_form("s", kData, header, std::string(1, type), name, extra ? "n" : "y", std::string(1, extrapolated));
     };
     coefficient("VALUE", "VAL1", 'r', extrapolate);
     if (!extra) coefficient("COUNT", "CNT1", 'i', 'n');
@@ -141,10 +147,7 @@ class UpdatedData : public ResultsTest {
     open_section();
     write(key("sf").integer(kData).integer(kData).text("h"));
     write(key("wr"));
-    write(OutputRecord::tagged().text("S").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
-              .text("VAL1").text("    ").integer(0).text("r").logical(false).text("VALUE", 15).logical(false)
-              .text("y").text("row").text(" ").integer(1).text("y").text("", 80));
-    write(OutputRecord::tagged());
+    write_form("S", kData, "VAL1", "r", "VALUE", "y", "y");
     OutputRecord fields = OutputRecord::tagged();
     for (const int field : fixed) fields.integer(field);
     write(fields);
@@ -160,10 +163,7 @@ class UpdatedData : public ResultsTest {
     for (const auto& [name, header, type, extrapolated] :
          {std::tuple{"VALUE", "VAL1", "r", "y"}, std::tuple{"COUNT", "CNT1", "i", "n"}}) {
       write(key("wr"));
-      write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(flno).integer(0).text("n")
-                .text(header, 4).text("    ").integer(0).text(type).logical(false).text(name, 15).logical(false)
-                .text("y").text("row").text(" ").integer(1).text(extrapolated).text("", 80));
-      write(OutputRecord::tagged());
+      write_form("s", flno, header, type, name, "y", extrapolated);
     }
     close_section();
     dqinc1::rdtxor(1) = 'r';
@@ -377,10 +377,7 @@ TEST_F(UpdatedData, AnArrayOnATextFileHasItsHeadingBeforeItsValues) {
     open_section();
     write(key("sf").integer(kData).integer(kData).text("t"));
     write(key("wr"));
-    write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
-              .text("VAL1").text("    ").integer(0).text(type).logical(false).text(name, 15).logical(false)
-              .text("y").text("row").text(" ").integer(1).text("y").text("", 80));
-    write(OutputRecord::tagged());
+    write_form("s", kData, "VAL1", type, name, "y", "y");
     close_section();
     dqinc1::rdtxor(1) = 'r';
     dqinc1::rdlnm(1) = "Values of the data";
@@ -538,10 +535,7 @@ TEST_F(UpdatedData, AMappingOfTheWrongLengthIsRefused) {
   write(key("sf").integer(kData).integer(kData).text("h"));
   write(key("wm"));
   write(OutputRecord::tagged().text("c"));
-  write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
-            .text("MAP1").text("    ").integer(0).text("i").logical(false).text("COUNT", 15).logical(false)
-            .text("y").text("row").text(" ").integer(1).text("n").text("", 80));
-  write(OutputRecord::tagged());
+  write_form("s", kData, "MAP1", "i", "COUNT", "y", "n");
   close_section();
   ASSERT_FALSE(status.failed()) << status.text();
   update();
@@ -566,10 +560,7 @@ TEST_F(UpdatedData, AMappingOnATextFileIsWrittenAsItsStrings) {
   write(key("sf").integer(kData).integer(kData).text("t"));
   write(key("wm"));
   write(OutputRecord::tagged().text("c"));
-  write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(kData).integer(0).text("n")
-            .text("MAP1").text("    ").integer(0).text("i").logical(false).text("COUNT", 15).logical(false)
-            .text("y").text("row").text(" ").integer(1).text("n").text("", 80));
-  write(OutputRecord::tagged());
+  write_form("s", kData, "MAP1", "i", "COUNT", "y", "n");
   close_section();
   dqinc1::rdtxor(1) = 'r';
   dqinc1::rdlnm(1) = "The mapping";
@@ -602,10 +593,7 @@ TEST_F(UpdatedData, TheDataCarriedToThePostSimulationJobMustComeFromTheirFile) {
     open_section();
     write(key("sf").integer(0).integer(c.wrfn).text("h"));
     write(key("wr"));
-    write(OutputRecord::tagged().text("s").integer(0).integer(1).integer(1).integer(c.flno).integer(0).text("n")
-              .text("VAL1").text("    ").integer(0).text("r").logical(false).text("VALUE", 15).logical(false)
-              .text(std::string(1, c.inread)).text("row").text(" ").integer(1).text("y").text("", 80));
-    write(OutputRecord::tagged());
+    write_form("s", c.flno, "VAL1", "r", "VALUE", std::string(1, c.inread), "y");
     close_section();
     take_terminal();
     update();
