@@ -113,14 +113,6 @@ std::vector<std::string> lsthd2(int unit, Status& status) {
     headers.push_back(next->header);
   }
   if (status.failed()) {
-    // Where the damage is, for the user who has to mend or replace the file.
-    const std::string file = file_name_of(unit);
-    if (headers.empty()) {
-      routine.say(R"( (The file '%t' is damaged before its first header.))", file);
-    } else {
-      routine.say(R"( (The file '%t' is damaged after header '%t', the %i-th on it.))", file, headers.back(),
-                  headers.size());
-    }
     routine.trace();
     return headers;
   }
