@@ -353,6 +353,7 @@ TEST(ExtraSetDefinitions, FaultyDefinitionsAreReportedAndNotEntered) {
     std::string message;
   } cases[] = {
       {"xset D (b) ;\nxset S = A - D ;", " Set 'D' is not a subset of set 'A'."},
+      {"xset K SIZE 2 ;\nxset S = A - K ;", " Set 'K' is not a subset of set 'A'."},
       {"xset S = (A + \"x\" ;", " Bracket mismatch problem in set expression."},
       {"xset S = A + \"x\") ;", "Is no earlier matching \"(\""},
       {"xset S = A + L ;", " Sets in set expression statements must have element names."},
