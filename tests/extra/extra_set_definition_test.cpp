@@ -354,6 +354,9 @@ TEST(ExtraSetDefinitions, FaultyDefinitionsAreReportedAndNotEntered) {
   } cases[] = {
       {"xset D (b) ;\nxset S = A - D ;", " Set 'D' is not a subset of set 'A'."},
       {"xset K SIZE 2 ;\nxset S = A - K ;", " Set 'K' is not a subset of set 'A'."},
+      // The type of the new set is checked before its expression is recorded or worked out.
+      {"xset (intertemporal) S = A UNION B ;",
+       " Intertemporal sets must have fixed elements or intertemporal elements."},
       {"xset S = (A + \"x\" ;", " Bracket mismatch problem in set expression."},
       {"xset S = A + \"x\") ;", "Is no earlier matching \"(\""},
       {"xset S = A + L ;", " Sets in set expression statements must have element names."},
