@@ -221,6 +221,8 @@ TEST(ExtraSets, CopiesAndProductsOfOtherSetsTakeTheirElementStatus) {
       {"xset (intertemporal) t (t1 - t3) ;\nxset (non_intertemporal) t2 = t ;", 'f', 3, -130, 1, 1, 0, "?f"},
       {"xset a (x, y) ;\nxset l SIZE 3 ;\nxset c = a x l ;", 'u', 6, -140, 1, 2, 0, "pu"},
       {"xset l SIZE 3 ;\nxset a (x, y) ;\nxset c = l x a ;", 'u', 6, -140, 1, 2, 0, "pu"},
+      // 10^10 elements: more than an integer holds.
+      {"xset l SIZE 100000 ;\nxset m SIZE 100000 ;\nxset c = l x m ;", 'u', 2147483647, -140, 1, 2, 0, "pu"},
   };
   for (const auto& [text, stelst, size, iscn, isin, iein, relations, source_and_status] : cases) {
     SetRun run(text);
