@@ -56,6 +56,7 @@ void read_omitted_actions(RunOptions& options, StepwiseRoutine& routine) {
   yes_no("NWR", options.no_writes, "Doing no writes", "Doing writes", status);
   yes_no("NUD", options.no_updates, "Not doing the final updates", "Doing the final updates", status);
   yes_no("NAS", options.no_assertions, "Doing no assertions", "Doing assertions", status);
+  if (!routine.ok()) return;
   zgbas1::doasch = options.no_assertions ? 'n' : 'y';
   choose("assertions =", zgbas1::doasch,
          {{'y', 'y', "(Assertion failures will be treated as fatal.)"},

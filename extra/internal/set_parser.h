@@ -43,7 +43,11 @@ struct SetParser {
   std::vector<std::string> singletons;
   int depth = 0;                               // of brackets in a set expression
   bool complement = false;                     // A - B, where the elements of B are known only in the run
-  std::vector<std::pair<int, int>> relations;  // (small, big), entered when the statement is complete
+  // (small, big): the subset relations that the definition implies. They are entered in the subset table only
+  // when the statement is complete and sound, so that a statement refused after its definition (a ranked set
+  // followed by more than its ";") leaves the table as it found it, as every refused statement must, and is
+  // reported as the user's error, not as an internal one.
+  std::vector<std::pair<int, int>> relations;
 
   Status& status() const { return routine.status(); }
   bool ok() const { return !status().failed(); }

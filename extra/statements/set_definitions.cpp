@@ -225,6 +225,8 @@ int SetParser::product_of(const Token& token) {
   result.iein = second;
   if (!zbsdec::qvok || first <= 0 || second <= 0) return 20;
   result.source = 'p';
+  // The product of two sizes need not fit an integer; it is worked out in 64 bits, and a size beyond the
+  // largest integer is taken as the largest rather than wrapped round to some other size.
   szub(st) = static_cast<int>(
       std::clamp<std::int64_t>(std::int64_t{szub(first)} * szub(second), 0, machine::max_int));
   sttp(st) = 'n';

@@ -355,8 +355,13 @@ TEST(CommandFileOptions, AfterAnErrorTheSettingsDerivedFromLaterStatementsAreNot
   run.options.svi_file = {true, "given.svi"};
   zgchel.sets = 'y';
   run.options.complementarity.approximate_as_subtotal = 'l';
+  // Without an "assertions" statement NAS would decide how assertion failures are treated.
+  run.options.no_assertions = true;
+  zgbas1::doasch = 'w';
   run.apply();
   EXPECT_EQ(run.status.text(), "E-NSC/NSE statements no longer available");
+  EXPECT_EQ(zgbas1::doasch, 'w');
+  EXPECT_TRUE(run.options.no_assertions);
   EXPECT_EQ(run.options.terminal_write_order, "abc");
   EXPECT_FALSE(run.options.terminal_writes_all_steps);
   EXPECT_TRUE(run.options.svi_file.wanted);

@@ -245,6 +245,9 @@ TEST(ExtraSetDefinitions, ExpressionsOfKnownSetsAreWorkedOutAtOnce) {
       {"xset S = (A UNION B) INTERSECT B ;", {"c", "d"}, {{S, 2}}, {-1, 1, -3, 2, -2, -4, 2}},
       {"xset S = A - C - \"b\" ;", {"c"}, {{S, 1}}, {1, -6, 3, -6, -21}},
       {"xset S = \"x\" + \"y\" ;", {"x", "y"}, {}, {-21, -5, -22}},
+      // A set first and only "\\" or "-" outside the brackets: a subset of that set.
+      {"xset S = A \\ (B UNION C) ;", {"b"}, {{S, 1}}, {1, -7, -1, 2, -3, 3, -2}},
+      {"xset S = (A UNION B) - C ;", {"b", "c", "d"}, {}, {-1, 1, -3, 2, -2, -6, 3}},
   };
   for (const auto& [text, names, relations, terms] : cases) {
     DefinitionRun run(text);
@@ -353,6 +356,10 @@ TEST(ExtraSetDefinitions, FaultyDefinitionsAreReportedAndNotEntered) {
     std::string message;
   } cases[] = {
       {"xset D (b) ;\nxset S = A - D ;", " Set 'D' is not a subset of set 'A'."},
+      {"xset K SIZE 2 ;\nxset S = A - K ;", " Set 'K' is not a subset of set 'A'."},
+      // The type of the new set is checked before its expression is recorded or worked out.
+      {"xset (intertemporal) S = A UNION B ;",
+       " Intertemporal sets must have fixed elements or intertemporal elements."},
       {"xset S = (A + \"x\" ;", " Bracket mismatch problem in set expression."},
       {"xset S = A + \"x\") ;", "Is no earlier matching \"(\""},
       {"xset S = A + L ;", " Sets in set expression statements must have element names."},
@@ -390,6 +397,18 @@ TEST(ExtraSetDefinitions, FaultyDefinitionsAreReportedAndNotEntered) {
     EXPECT_EQ(dqinc5::numss, kRelationsBefore) << text;
     EXPECT_FALSE(run.written);
   }
+}
+
+// A set defined by a condition is refused at once: what follows the condition is not read.
+TEST(ExtraSetDefinitions, AConditionalSetIsRefusedBeforeTheRestIsRead) {
+  DefinitionRun run("xset S = (ALL, c, A: RK(c) > 0) ) junk ;\nxset S2 = NOSUCH ;");
+  EXPECT_EQ(run.status.text(), kStopped);
+  const std::string terminal = run.terminal();
+  EXPECT_THAT(terminal, HasSubstr(" At present, sets defined by a condition are not")) << terminal;
+  EXPECT_THAT(terminal, Not(HasSubstr("Expecting"))) << terminal;
+  // The next statement is checked as usual.
+  EXPECT_THAT(terminal, HasSubstr(" Unknown set.")) << terminal;
+  EXPECT_EQ(dqinc5::numst, kSetsBefore);
 }
 
 // A model's own intertemporal set of unknown elements breaks two rules of set expressions, and each is

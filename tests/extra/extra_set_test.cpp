@@ -207,6 +207,40 @@ TEST(ExtraSets, AProductOfSetsOfListedElementsHasAllThePairs) {
   EXPECT_EQ(dqinc5::numss, 0);
 }
 
+// A copy or a product whose sets do not all have listed elements keeps their status; a copy of a set of the
+// other type is no subset of it.
+TEST(ExtraSets, CopiesAndProductsOfOtherSetsTakeTheirElementStatus) {
+  const struct {
+    std::string text;
+    char stelst;
+    int size;
+    int iscn, isin, iein;
+    int relations;
+    std::string source_and_status;
+  } cases[] = {
+      {"xset (intertemporal) t (t1 - t3) ;\nxset (non_intertemporal) t2 = t ;", 'f', 3, -130, 1, 1, 0, "?f"},
+      {"xset a (x, y) ;\nxset l SIZE 3 ;\nxset c = a x l ;", 'u', 6, -140, 1, 2, 0, "pu"},
+      {"xset l SIZE 3 ;\nxset a (x, y) ;\nxset c = l x a ;", 'u', 6, -140, 1, 2, 0, "pu"},
+      // 10^10 elements: more than an integer holds.
+      {"xset l SIZE 100000 ;\nxset m SIZE 100000 ;\nxset c = l x m ;", 'u', 2147483647, -140, 1, 2, 0, "pu"},
+  };
+  for (const auto& [text, stelst, size, iscn, isin, iein, relations, source_and_status] : cases) {
+    SetRun run(text);
+    ASSERT_EQ(run.status.text(), "") << text << run.terminal();
+    const int st = static_cast<int>(std::ranges::count(text, '\n')) + 1;
+    ASSERT_EQ(dqinc5::numst, st) << text;
+    EXPECT_EQ(dqinc5::sttp(st), 'n') << text;
+    EXPECT_EQ(dqinc5::stelst(st), stelst) << text;
+    EXPECT_EQ(dqinc5::szub(st), size) << text;
+    EXPECT_EQ(dqinc5::stiscn(st), iscn) << text;
+    EXPECT_EQ(dqinc5::stiecn(st), iscn) << text;
+    EXPECT_EQ(dqinc5::stisin(st), isin) << text;
+    EXPECT_EQ(dqinc5::stiein(st), iein) << text;
+    EXPECT_EQ(dqinc5::numss, relations) << text;
+    EXPECT_EQ(SetRun::source_and_status(), source_and_status) << text;
+  }
+}
+
 TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
   const struct {
     std::string text;
@@ -247,6 +281,9 @@ TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
       {"xset s = nosuch ;", " Unknown set."},
       {"xset a (x) ;\nxset s = a x ;", "Expecting second set name as part of set product statement."},
       {"xset a (x) ;\nxset s = a x nosuch ;", " Unknown set."},
+      {"xset a (x_y, x) ;\nxset b (z, y_z) ;\nxset c = a x b ;",
+       " Unable to allocate names for elements of Set product.\n  [Problem occurs with element \"x\" (number 2) of "
+       "first\n    set, and element \"y_z\" (number 2) of second set.]"},
       {"xset s = ; ", "Expecting first set name as part of set complement statement."},
       {"xset s = (ALL, c, COM: c > 0) ;",
        " At present, sets defined by a condition are not\n   allowed in \"extra\" statements (that is, those on a "
