@@ -8,17 +8,14 @@ namespace qvcm {
 
 void qvalcm(std::string_view action, int statements, int characters, Status& status) {
   const Routine routine("QVALCM", status);
-  if (action != "p" && action != "d") return routine.internal_error(concat("E-Unexpected ACTION: ", action));
-  if (action == "d" && !cmst.allocated()) qvderr(1, status);
-  if (action == "p" && cmst.allocated()) qvaerr(iostat::allocation_failed, status);
-  if (status.failed()) return routine.fail_as_reported();
-
+  if (same_text(action, "d")) {
+    if (!free_group(routine, {cmst, cmen, cmch})) return;
+  } else if (!same_text(action, "p")) {
+    return routine.internal_error("E-Unexpected ACTION");
+  }
   mmcm = statements;
   mmcmch = characters;
-  cmst.allocate(mmcm, status);
-  if (!status.failed()) cmen.allocate(mmcm, status);
-  if (!status.failed()) cmch.allocate(mmcmch, status);
-  if (status.failed()) routine.fail_as_reported();
+  if (allocate_group(routine, {cmst, cmen}, mmcm)) allocate_group(routine, {cmch}, mmcmch);
 }
 
 void reset() { reset_values(cmflines, ncm, mmcm, mmcmch, cmst, cmen, cmch); }

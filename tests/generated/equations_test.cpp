@@ -499,6 +499,52 @@ TEST_F(Equations, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
   EXPECT_THAT(echo, Not(HasSubstr("variable 'pm'")));
 }
 
+// Each equation of group 11 is named before the submatrices of its blocks, also where every block is generic.
+TEST_F(Equations, TheEchoNamesEachEquationOfGroupElevenBeforeItsBlocks) {
+  dqinc1::echo1 = true;
+  m00011(context, shock_file, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string echo = take_terminal();
+  const std::vector<std::pair<std::string, int>> equations = {
+      {"GOVU", 5},     {"GHHLDDOM", 5},     {"TGCRATIO", 7}, {"PHHLDINDEX", 2},
+      {"PRIVATEU", 4}, {"UTILELASPRIV", 4}, {"TPDSHIFT", 2}, {"TPMSHIFT", 2},
+      {"TPCRATIO", 10}, {"PCOMPRICE", 5},   {"PHHLDDOM", 6}};
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < equations.size(); ++k) {
+    const auto& [name, blocks] = equations[k];
+    const std::size_t start = echo.find(" Equation '" + name + "'\n", at);
+    ASSERT_NE(start, std::string::npos) << name;
+    const std::size_t end =
+        k + 1 < equations.size() ? echo.find(" Equation '" + equations[k + 1].first + "'\n", start) : echo.size();
+    ASSERT_NE(end, std::string::npos) << name;
+    const std::string_view lines = std::string_view(echo).substr(start, end - start);
+    EXPECT_EQ(occurrences(lines, "Submatrix for variable '"), blocks) << name;
+    EXPECT_EQ(occurrences(lines, "(Number of nonzeros is"), blocks) << name;
+    at = end;
+  }
+  EXPECT_EQ(occurrences(echo, " Equation '"), 11);
+}
+
+// With the right-hand side formed, no block of group 11 gives an entry to an exogenous column of pm, while the
+// same blocks fill every column of pm that is endogenous.
+TEST_F(Equations, ExogenousColumnsOfPmGetNoEntryFromGroupEleven) {
+  form_right_hand_side();
+  dqinc1::kzc = true;  // so that every block of pm would have entries
+  const std::vector<int> equations_with_pm = {3, 8, 9, 18, 19, 20};
+  m00011(context, shock_file, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  for (const int equation : equations_with_pm) EXPECT_FALSE(block(equation, 5).empty()) << equation;
+  const std::size_t pim_entries = block(3, 8).size();
+  ASSERT_GT(pim_entries, 0u);
+
+  for (int c = 1; c <= dqinc1::ncp(5); ++c) dqinc5::shenv(dqinc1::colbf(5) + c, 1) = 'x';
+  restart_equations();
+  m00011(context, shock_file, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  for (const int equation : equations_with_pm) EXPECT_TRUE(block(equation, 5).empty()) << equation;
+  EXPECT_EQ(block(3, 8).size(), pim_entries);
+}
+
 TEST_F(Equations, WithoutTheDriverSwitchNothingIsBuiltOrEchoed) {
   dqinc1::echo1 = true;
   run_described_groups(false);
@@ -544,6 +590,7 @@ TEST_F(Equations, ForbiddenOperationsEndTheGroupWithTheArithmeticErrorReport) {
   EXPECT_THAT(report, HasSubstr("ROUTINE: S00365"));
   EXPECT_THAT(report, HasSubstr("ROUTINE: M00011"));
   EXPECT_EQ(block(3, 5).size(), 6u);  // every row was handed over first
+  EXPECT_TRUE(block(3, 8).empty());   // and s00366, the next block, was not called
 
   GOVEXP(1) = 4.0f;
   UTILPRIV(2) = -1.0f;  // the logarithm of s00657, dppriv in UTILITY

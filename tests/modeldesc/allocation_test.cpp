@@ -1,6 +1,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <tuple>
 
 #include "frame/common/zgincf.h"
 #include "modeldesc/modeldesc.h"
@@ -310,6 +311,29 @@ TEST_F(Allocation, TheMappingTableGrowsKeepingAllSixColumns) {
   EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
   EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 1.)"));
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBALMF)"));
+}
+
+// Growing the mapping values from 8 to 11 with 5 in use keeps those 5 and fills the rest; the table's columns are
+// left as they are, with nothing reported, by a "d" that does not ask for more than they hold.
+TEST_F(Allocation, KeepingAllocatorsKeepWhatIsInUseAndOnlyGrow) {
+  using namespace zbzgcom1;
+  zgallmfval("p", 8, status);
+  for (int k = 1; k <= 8; ++k) mfvaluesarray(k) = 10 + k;
+  topmfvaluesarray = 5;
+  zgallmfval("d", 11, status);
+  ASSERT_EQ(take_status(), "");
+  EXPECT_THAT(mfvaluesarray, ElementsAre(11, 12, 13, 14, 15, -1, -1, -1, -1, -1, -1));
+  EXPECT_EQ(std::tuple(dimmfvaluesarray, topmfvaluesarray), std::tuple(11, 5));
+
+  zbalmf("p", 3, status);
+  mfdomain(3) = 7;
+  take_terminal();
+  for (const int capacity : {3, 2, 0}) {
+    zbalmf("d", capacity, status);
+    EXPECT_EQ(take_status(), "") << capacity;
+    EXPECT_EQ(std::tuple(mmnmf, mfdomain.size(), mfdomain(3)), std::tuple(3, 3, 7)) << capacity;
+  }
+  EXPECT_EQ(take_terminal(), "");
 }
 
 TEST_F(Allocation, SimulationArrays) {
