@@ -71,15 +71,17 @@ TEST_P(MasterRoleDropped, SaysWhyItRunsWithoutServants) {
   EXPECT_EQ(count("makeslaveworkdir"), 0);
   EXPECT_EQ(count("zgstsl"), 0);
   // The reason is too long for the first line: the terminal's wrap moves it to the next.
-  EXPECT_THAT(terminal(), HasSubstr("  \n  %% INFORMATION. Ignoring servants statement in Command\n  " + example.reason))
-      << terminal();
+  const std::string notice =
+      "  \n  %% INFORMATION. Ignoring servants statement in Command\n  " + example.reason;
+  EXPECT_THAT(terminal(), HasSubstr(notice)) << terminal();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, MasterRoleDropped,
     ::testing::Values(
         NoServants{false, {1}, "", "file since are not doing a simulation.  [Will not be a master.]\n"},
-        NoServants{true, {2}, "", "file since only doing 1 multi-step calculation.\n    [Will not be a master.]\n"},
+        NoServants{true, {2}, "",
+                   "file since only doing 1 multi-step calculation.\n    [Will not be a master.]\n"},
         NoServants{true, {1, 2}, "-shm", "file since are sharing memory. [Will not be a master.]\n"}));
 
 TEST_F(Master, StopsItsServantsAndRedoesTheSubintervalWhenOneGivesUp) {

@@ -120,7 +120,8 @@ TEST_F(WorkFileArrays, RefusesWhatItCannotWriteAndSizesNotExpected) {
   EXPECT_THAT(back, ElementsAre(1.0f, 2.0f, 0.0f));
 }
 
-// A record longer than the file's is a write that fails: the report names that record, and the chain ends there.
+// A record longer than the file's is a write that fails: the report names that record, and the chain
+// ends there.
 TEST_F(WorkFileArrays, ReportsTheRecordThatCouldNotBeWritten) {
   const Dimensions7 sizes{400, 1, 1, 1, 1, 1, 1};
   const std::vector<float> values = counting(400);
