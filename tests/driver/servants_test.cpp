@@ -50,6 +50,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, MasterDivision,
                                            Division{{2}, 1, "", {"1.1.1", "1.1.2"}, 0},
                                            Division{{1, 2}, 1, "-shm", {"1.1.1", "1.2.1", "1.2.2"}, 0}));
 
+struct NoServants {
+  bool simulates;
+  std::vector<int> steps;
+  std::string option;
+  std::string reason;
+};
+
+class MasterRoleDropped : public Master, public ::testing::WithParamInterface<NoServants> {};
+
+// A run that asked for servants but has no work for them goes on alone, and says why.
+TEST_P(MasterRoleDropped, SaysWhyItRunsWithoutServants) {
+  const NoServants& example = GetParam();
+  simulates = example.simulates;
+  steps = example.steps;
+  ask_for_servants(2);
+  if (!example.option.empty()) qvbas1::pgotherwordscommandline = {example.option};
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_FALSE(mslave::ismaster);
+  EXPECT_EQ(count("makeslaveworkdir"), 0);
+  EXPECT_EQ(count("zgstsl"), 0);
+  // The reason is too long for the first line: the terminal's wrap moves it to the next.
+  const std::string notice =
+      "  \n  %% INFORMATION. Ignoring servants statement in Command\n  " + example.reason;
+  EXPECT_THAT(terminal(), HasSubstr(notice)) << terminal();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, MasterRoleDropped,
+    ::testing::Values(
+        NoServants{false, {1}, "", "file since are not doing a simulation.  [Will not be a master.]\n"},
+        NoServants{true, {2}, "",
+                   "file since only doing 1 multi-step calculation.\n    [Will not be a master.]\n"},
+        NoServants{true, {1, 2}, "-shm", "file since are sharing memory. [Will not be a master.]\n"}));
+
 TEST_F(Master, StopsItsServantsAndRedoesTheSubintervalWhenOneGivesUp) {
   steps = {2, 4, 6};
   automatic_accuracy = true;

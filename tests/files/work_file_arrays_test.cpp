@@ -120,5 +120,20 @@ TEST_F(WorkFileArrays, RefusesWhatItCannotWriteAndSizesNotExpected) {
   EXPECT_THAT(back, ElementsAre(1.0f, 2.0f, 0.0f));
 }
 
+// A record longer than the file's is a write that fails: the report names that record, and the chain
+// ends there.
+TEST_F(WorkFileArrays, ReportsTheRecordThatCouldNotBeWritten) {
+  const Dimensions7 sizes{400, 1, 1, 1, 1, 1, 1};
+  const std::vector<float> values = counting(400);
+  wr7rm(unit, "dir", 7, sizes, values, kOnes7, sizes, 2 * kRecordWords, status);
+  EXPECT_TRUE(status.failed());
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr(" Writing to record number 8.\n"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: WR7RM)"));
+  EXPECT_LT(shown.find("Writing to record number 8."), shown.find("WR7RM")) << shown;
+  // The header, for two blocks of up to 380 values, went to the file before the first block failed.
+  EXPECT_THAT(words(7, 3), ElementsAre(3, 7, 400));
+}
+
 }  // namespace
 }  // namespace yarv::test
