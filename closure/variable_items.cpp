@@ -211,11 +211,9 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
     if (fail && !status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
     return std::nullopt;
   }
-  // The chains of all arguments share one work list of 200 relations, each chain after the one before; the
-  // search stops at the first relation that would not fit.
+  // The chains of all arguments share one work list of 200 relations, each chain after the one before.
   chained += std::ssize(*chain);
-  incpar(std::min<std::int64_t>(chained, kChainRoom + 1), kChainRoom, "DSMAP declared in subroutine CLCMPA",
-         status);
+  check_chain_room(chained, kChainRoom, "DSMAP declared in subroutine CLCMPA", status);
   if (routine.failed()) return std::nullopt;
   const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
   // clcma1: the positions in the variable's own set, through the chain of subsets.

@@ -22,12 +22,6 @@ const WalkedArguments::Index* active_index(const WalkedArguments& walked, int in
   return found == walked.active.end() ? nullptr : &*found;
 }
 
-// The search stops at the first relation that would not fit in the list, so a chain that is too long is
-// reported as needing one place more than the list has.
-void check_chain_room(std::int64_t needed, int room, std::string_view name, Status& status) {
-  incpar(std::min<std::int64_t>(needed, room + 1), room, name, status);
-}
-
 }  // namespace
 
 void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Status& status) {

@@ -69,7 +69,7 @@ struct Finder {
       if (as_subset) {
         const auto chain = zbsmis(set, expected, postsim == 'n', numss);
         if (!chain) continue;
-        incpar(std::ssize(*chain), kChainCapacity, "MSSDEC declared locally in ZBSCEN", status());
+        check_chain_room(std::ssize(*chain), kChainCapacity, "MSSDEC declared locally in ZBSCEN", status());
         if (status().failed()) return 0;
       }
       if (holds_element(set)) return set;

@@ -1,5 +1,6 @@
 #include "extra/subset_chains.h"
 
+#include <algorithm>
 #include <set>
 
 #include "modeldesc/modeldesc.h"
@@ -14,7 +15,7 @@ namespace {
 // itself) is the one step that may stay at a set: the enumeration takes the first such relation of a set other
 // than the small set when it meets it, and the chains through the relations after it then carry it. The chain
 // comes back whole in a vector that grows: a caller that copies it into a list of fixed room checks its length
-// there (incpar with the list's name), and a path that grows past such a room on its way to a dead end is no
+// there under the list's name, and a path that grows past such a room on its way to a dead end is no
 // error.
 struct ChainSearch {
   int small;
@@ -53,6 +54,12 @@ std::optional<std::vector<int>> zbsmis(int small, int big, bool skip_postsim, in
   ChainSearch search{small, big, skip_postsim, known};
   if (!search.reaches_big_from(small)) return std::nullopt;
   return search.chain;
+}
+
+void check_chain_room(std::int64_t needed, int room, std::string_view name, Status& status) {
+  const Routine routine("ZBSMNS", status);
+  incpar(std::min<std::int64_t>(needed, std::int64_t{room} + 1), room, name, status);
+  routine.trace();
 }
 
 }  // namespace yarv

@@ -123,7 +123,7 @@ class ValueWriter {
     block_.counts[k] = dqinc5::ssz(set);
     chain_lengths_[k] = static_cast<int>(chain->size()) * (dqinc5::sttp(set) == 'n' ? 1 : -1);
     chains_.insert(chains_.end(), chain->begin(), chain->end());
-    incpar(std::ssize(chains_), kMaxSubsetMaps, "DSSDECN local to ZGWCVVA", status_);
+    check_chain_room(std::ssize(chains_), kMaxSubsetMaps, "DSSDECN local to ZGWCVVA", status_);
     routine_.trace();
   }
 

@@ -95,7 +95,7 @@ void zbcdss(int unit, const SubsetInstruction& subset, Status& status) {
     const int complemented = stiein(small);
     const auto chain = zbsmis(complemented, big, subset.postsim == 'n', nssbfi);
     if (!chain) return routine.internal_error("E-Not subset");
-    incpar(std::ssize(*chain), kChainCapacity, "DSSDEC declared locally in ZBCDSS", status);
+    check_chain_room(std::ssize(*chain), kChainCapacity, "DSSDEC declared locally in ZBCDSS", status);
     if (routine.failed()) return;
     if (!OutputRecord::tagged()
              .integer(big)

@@ -171,6 +171,7 @@ TEST_F(ArgumentRanges, TheChainOfAOneElementSetHasRoomForTwoHundredRelations) {
     const std::string terminal = take_terminal();
     EXPECT_THAT(terminal, HasSubstr(list));
     EXPECT_THAT(terminal, HasSubstr(values));
+    EXPECT_THAT(terminal, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZBCD3T)"));
     status.clear();
   }
 }

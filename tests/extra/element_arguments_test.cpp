@@ -198,6 +198,40 @@ TEST(ElementArguments, NoRoomForTheRelationOfAnElementIsTracedThroughTheChecker)
   }
 }
 
+// The chain from a one-element set up to the expected set is looked at in a list of 200 relations: a longer
+// one is refused at the first relation that does not fit, however long it is.
+TEST(ElementArguments, TheChainOfAOneElementSubsetHasRoomForTwoHundredRelations) {
+  const struct {
+    int length;
+    std::string_view status;
+  } cases[] = {{200, ""}, {201, "E-Parameter value problem"}, {250, "E-Parameter value problem"}};
+  for (const auto& [length, refusal] : cases) {
+    SCOPED_TRACE(length);
+    ElementRun run;
+    ASSERT_EQ(run.element("r1", 2).setno, 6);
+    // S@r1 (6) in RUN (2), then RUN in set 100, 100 in 101, ... and the last of them in RUN2 (3).
+    ssltsn = Array<int>(length);
+    ssbgsn = Array<int>(length);
+    sspostsim = Array<char>(length);
+    sspostsim.fill('n');
+    for (int relation = 1; relation <= length; ++relation) {
+      ssltsn(relation) = relation == 1 ? 6 : relation == 2 ? 2 : 97 + relation;
+      ssbgsn(relation) = relation == 1 ? 2 : relation == length ? 3 : 98 + relation;
+    }
+    numss = mmnss = length;
+    const ElementArgument found = run.element("r1", 3);
+    EXPECT_EQ(run.status.text(), refusal);
+    EXPECT_EQ(found.setno, refusal.empty() ? 6 : 0);
+    EXPECT_EQ(numss, length);
+    const std::string shown = run.terminal();
+    if (refusal.empty()) continue;
+    EXPECT_THAT(shown, HasSubstr("(Parameter problem with 'MSSDEC declared locally in ZBSCEN'.)"));
+    EXPECT_THAT(shown, HasSubstr("(Current value is 200 but should be at least 201.)"));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZBSCEN)"))
+        << shown;
+  }
+}
+
 // An intertemporal set refuses an element with the manual reference after the message.
 TEST(ElementArguments, AnIntertemporalSetRefusesWithTheManualReference) {
   ElementRun run;

@@ -345,6 +345,49 @@ TEST(ExtraStatements, TransferInstructionsHoldTheirTableRow) {
   EXPECT_EQ(exs.status.text(), "");
 }
 
+// The chain from the complemented set up to the big set is looked at in a list of 200 relations: a longer one
+// is refused at the first relation that does not fit, however long it is.
+TEST(ExtraStatements, TheChainOfAComplementHasRoomForTwoHundredRelations) {
+  const struct {
+    int length;
+    std::string_view status;
+  } cases[] = {{200, ""}, {201, "E-Parameter value problem"}, {250, "E-Parameter value problem"}};
+  for (const auto& [length, refusal] : cases) {
+    SCOPED_TRACE(length);
+    Instructions exs;
+    using namespace dqinc5;
+    // Set 5 KU is the complement of SUB (2) in REG (1); relation 1 is KU in REG. SUB is in set 100, 100 in
+    // 101, ... and the last of them in REG.
+    stnm(5) = "KU";
+    sttp(5) = 'n';
+    stelst(5) = 'u';
+    stiscn(5) = stiecn(5) = -100;
+    stisin(5) = 1;
+    stiein(5) = 2;
+    numst = 5;
+    numss = nssbfi = length + 1;
+    ssltsn = Array<int>(numss);
+    ssbgsn = Array<int>(numss);
+    sspostsim = Array<char>(numss);
+    sspostsim.fill('n');
+    ssltsn(1) = 5;
+    ssbgsn(1) = 1;
+    for (int relation = 2; relation <= numss; ++relation) {
+      ssltsn(relation) = relation == 2 ? 2 : 97 + relation;
+      ssbgsn(relation) = relation == numss ? 1 : 98 + relation;
+    }
+    exs.take_terminal();
+    zbcdss(exs.unit, {.ssno = 1, .kind = 'C'}, exs.status);
+    EXPECT_EQ(exs.status.text(), refusal);
+    if (refusal.empty()) continue;
+    const std::string shown = exs.take_terminal();
+    EXPECT_THAT(shown, HasSubstr("(Parameter problem with 'DSSDEC declared locally in ZBCDSS'.)"));
+    EXPECT_THAT(shown, HasSubstr("(Current value is 200 but should be at least 201.)"));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZBCDSS)"))
+        << shown;
+  }
+}
+
 TEST(ExtraStatements, InconsistentSubsetsAreInternalErrors) {
   Instructions exs;
   dqinc5::numss = 1;

@@ -130,6 +130,41 @@ TEST_F(ValueWriter, RefusesWhatItCannotWrite) {
   EXPECT_THAT(terminal(), HasSubstr(" Can only write integer coefficients upto 2 dimensions - this coefficient has 3"));
 }
 
+// The chains of subsets of all arguments go into one list of 60 relations: one that does not fit is refused at
+// the first relation that does not, however long the chains are.
+TEST_F(ValueWriter, TheChainsOfTheArgumentsShareAListOfSixtyRelations) {
+  const struct {
+    int first, second;  // lengths of the chains from ONE up to COM and from NUM up to REG
+  } cases[] = {{61, 0}, {70, 0}, {40, 30}};
+  for (const auto& [first, second] : cases) {
+    SCOPED_TRACE(::testing::Message() << first << " and " << second);
+    next_case();
+    using namespace dqinc5;
+    numss = first + second;
+    ssltsn = Array<int>(numss);
+    ssbgsn = Array<int>(numss);
+    sspostsim = Array<char>(numss);
+    sspostsim.fill('n');
+    // From the small set through sets phantom, phantom + 1, ... up to the big set.
+    const auto chain = [](int start, int length, int small, int big, int phantom) {
+      for (int k = 1; k <= length; ++k) {
+        ssltsn(start + k) = k == 1 ? small : phantom + k - 2;
+        ssbgsn(start + k) = k == length ? big : phantom + k - 1;
+      }
+    };
+    chain(0, first, ONE, COM, 100);
+    chain(first, second, NUM, REG, 300);
+    const Selection selection{{ONE, second == 0 ? REG : NUM}, {}, false, numss};
+    zgwcvva({.number = VAL, .selection = &selection}, status);
+    EXPECT_EQ(status.text(), "E-Parameter value problem");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("(Parameter problem with 'DSSDECN local to ZGWCVVA'.)"));
+    EXPECT_THAT(shown, HasSubstr("(Current value is 60 but should be at least 61.)"));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZGWCVVA)"))
+        << shown;
+  }
+}
+
 TEST_F(ValueWriter, TerminalGetsCommentsAndValues) {
   zgwcvv({.number = VAL, .write_to = WriteTo::ter, .unit = 77, .comment_lines = true}, status);
   EXPECT_EQ(status.text(), "");
