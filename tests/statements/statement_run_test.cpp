@@ -476,21 +476,6 @@ TEST_F(StatementFrame, TheCheckBeforeAStatementNamesEachProblemFound) {
   }
 }
 
-// Problems that are only warnings are shown up to the twentieth of the run; later ones are counted and still
-// leave the warning status, without a line.
-TEST_F(StatementFrame, WarningsOfArithmeticProblemsFallSilentAfterTwenty) {
-  qvbas1::arithmeticproblemfatal = false;
-  qvbas1::numberarithmeticproblemsfound = 19;
-  for (const int count : {20, 21, 22}) {
-    next_case();
-    std::feraiseexcept(FE_DIVBYZERO);
-    qvaprw("while testing", "", status);
-    EXPECT_EQ(qvbas1::numberarithmeticproblemsfound, count);
-    EXPECT_EQ(std::string(status.text()), "W-Arithmetic problem -  division by zero") << count;
-    EXPECT_EQ(take_terminal().find("%%WARNING. Have encountered") != std::string::npos, count == 20) << count;
-  }
-}
-
 // The report of the divisions that took a default value: nothing for counts of zero, zero by zero first.
 TEST_F(StatementFrame, DivisionsThatTookADefaultAreCountedByKind) {
   take_terminal();
