@@ -28,11 +28,14 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
     print.error_return("MA48C/CD", -6, {job});
     return void(info[0] = -6);
   }
-  // Work arrays shorter than the solve needs would be written beyond their end: such a call is refused as one
-  // with a bad order, before anything is touched.
+  // Arrays shorter than the solve needs would be written beyond their end: such a call is refused as one with a
+  // bad order, before anything is touched. The right-hand side needs its own length; the solution of the
+  // transposed system needs room for the larger order, in which the block solve works.
   const std::size_t larger = static_cast<std::size_t>(std::max(m, n));
-  if (w_span.size() < (job == 1 ? 2 : 4) * larger || iw_span.size() < larger || rhs_span.size() < larger ||
-      x_span.size() < larger) {
+  const std::size_t rhs_length = static_cast<std::size_t>(trans ? n : m);
+  const std::size_t x_length = trans ? larger : static_cast<std::size_t>(n);
+  if (w_span.size() < (job == 1 ? 2 : 4) * larger || iw_span.size() < larger || rhs_span.size() < rhs_length ||
+      x_span.size() < x_length) {
     return void(info[0] = -1);
   }
   info[0] = 0;

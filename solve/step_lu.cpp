@@ -368,6 +368,9 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
   if (decision.full_analysis) {
     bool singular = false;
     if (!analyse(analysis, step, decision.kept_pivots, outcome, singular)) {
+      // An analysis that found the factor space too short has left KEEP unfinished (its blocks need not be
+      // formed yet), so neither the test of debug switch 46 nor the reports of the blocks look at it: the step
+      // is analysed again at once in the enlarged arrays, and they follow that analysis.
       if (outcome == LuOutcome::need_more_room && zgmnz::mmnz < 2 * step.lhsnz) {
         routine.internal_error("E-MMNZ,LHNZOR problem");
       }

@@ -639,6 +639,76 @@ TEST_F(PublishedMa48, MatricesThatAreNotSquareAreAnalysedAsOneBlockOfTheirRank) 
   }
 }
 
+// A matrix that is not square is solved with a right-hand side of its own length and a solution of N entries
+// (the transposed system: of the larger order, the room of its block solve). Nothing beyond them is touched.
+TEST_F(PublishedMa48, AMatrixThatIsNotSquareIsSolvedInArraysOfItsOwnLengths) {
+  const int n = 9;
+  const SparseMatrix square = random_matrix(n, 3, 41);
+  std::vector<std::map<int, float>> tall = rows_of(square, n);
+  tall.push_back(tall[5]);
+  std::vector<std::map<int, float>> wide = rows_of(square, n);
+  wide[1][n + 1] = 3.0f;
+  wide[4][n + 2] = -1.0f;
+  std::vector<double> x_true(static_cast<std::size_t>(n + 2), 0.0);
+  for (int j = 0; j < n; ++j) x_true[static_cast<std::size_t>(j)] = 0.5 + 0.25 * j;
+  constexpr float kGuard = -123.0f;
+  struct Case {
+    const char* name;
+    std::vector<std::map<int, float>> rows;
+    int columns;
+    bool trans;
+  };
+  for (const Case& c : {Case{"overdetermined", tall, n, false}, Case{"underdetermined", wide, n + 2, false},
+                        Case{"underdetermined, transposed", wide, n + 2, true}}) {
+    SCOPED_TRACE(c.name);
+    const SparseMatrix matrix = from_rows(c.columns, c.rows);
+    const int m = static_cast<int>(c.rows.size());
+    load(matrix, 20 * matrix.entries());
+    analyse(m, c.columns, matrix.entries());
+    ASSERT_EQ(info[0], 0);
+    factorise(m, c.columns, matrix.entries(), 1, matrix.values);
+    ASSERT_EQ(info_b[0], 0);
+    // Without TRANS b = A x; with it b = A' y for y = (1, 2, ..., M), and the solution is y.
+    std::vector<float> b;
+    std::vector<double> y(static_cast<std::size_t>(m));
+    for (int i = 0; i < m; ++i) y[static_cast<std::size_t>(i)] = 1.0 + i;
+    if (c.trans) {
+      b.assign(static_cast<std::size_t>(c.columns), 0.0f);
+      std::vector<double> sum(b.size(), 0.0);
+      for (int k = 0; k < matrix.entries(); ++k) {
+        sum[static_cast<std::size_t>(matrix.cols[k] - 1)] +=
+            static_cast<double>(matrix.values[k]) * y[static_cast<std::size_t>(matrix.rows[k] - 1)];
+      }
+      b.assign(sum.begin(), sum.end());
+    } else {
+      b = product(matrix, m, x_true);
+    }
+    const std::size_t rhs_length = b.size();
+    const std::size_t x_length = c.trans ? static_cast<std::size_t>(std::max(m, c.columns))
+                                         : static_cast<std::size_t>(c.columns);
+    std::vector<float> rhs_room = b, x_room(x_length, 0.0f);
+    rhs_room.push_back(kGuard);
+    x_room.push_back(kGuard);
+    const std::size_t larger = static_cast<std::size_t>(std::max(m, c.columns));
+    std::vector<float> work(2 * larger);
+    std::vector<int> iwork(larger);
+    std::array<float, 3> error{};
+    std::array<int, ma48_info_size> solve_info{};
+    solve_info[0] = 99;
+    ma48c(m, c.columns, c.trans, 1, la, a, irn, keep, cntl, icntl, std::span(rhs_room).first(rhs_length),
+          std::span(x_room).first(x_length), error, work, iwork, solve_info);
+    EXPECT_EQ(solve_info[0], 0);
+    EXPECT_EQ(rhs_room.back(), kGuard);
+    EXPECT_EQ(x_room.back(), kGuard);
+    if (c.trans) {
+      for (int i = 0; i < m; ++i) EXPECT_NEAR(x_room[static_cast<std::size_t>(i)], y[static_cast<std::size_t>(i)], 1e-3) << i;
+    } else {
+      x_room.resize(static_cast<std::size_t>(c.columns));
+      EXPECT_LT(relative_residual(matrix, m, x_room, b), 1e-5);
+    }
+  }
+}
+
 // Columns held back (ICNTL(8) with IW(j) = 0) stand last in their block, in their order, and give pivots only
 // after every other column; KEEP(LBLOCK+JB) counts them. The factors still solve the matrix, and with no
 // column held back the analyse and the factors are those of the plain path.

@@ -426,5 +426,75 @@ TEST_F(StatementFrame, OnlyOperandsBeyondABillionAreCheckedForOverflow) {
   EXPECT_FALSE(qvbas1::intarithproblem);
 }
 
+// The check before a statement names the problems that the flags show, in a fixed order, with an integer
+// overflow last; a fatal one stops with them, a warning leaves them in the status and goes on.
+TEST_F(StatementFrame, TheCheckBeforeAStatementNamesEachProblemFound) {
+  const struct {
+    bool overflow, division, invalid, integer;
+    const char* list;
+  } cases[] = {
+      {false, false, false, false, ""},
+      {true, false, true, false, " arithmetic overflow, invalid operation"},
+      {false, true, false, false, " division by zero"},
+      {true, true, true, false, " arithmetic overflow, division by zero, invalid operation"},
+      {false, false, false, true, "integer overflow"},
+      {false, true, false, true, " division by zero, integer overflow"},
+  };
+  for (const bool fatal : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.list);
+      next_case();
+      qvbas1::arithmeticproblemfatal = fatal;
+      qvbas1::intarithproblem = c.integer;
+      std::feclearexcept(FE_ALL_EXCEPT);
+      if (c.overflow) std::feraiseexcept(FE_OVERFLOW);
+      if (c.division) std::feraiseexcept(FE_DIVBYZERO);
+      if (c.invalid) std::feraiseexcept(FE_INVALID);
+      const int found = qvbas1::numberarithmeticproblemsfound;
+      qvaprw(R"( before calculating formula for coefficient "SCALE")", "at line 20 in the ZUV file", status);
+      const std::string said = take_terminal();
+      EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID));
+      if (std::string_view(c.list).empty()) {
+        EXPECT_EQ(status.text(), "");
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(qvbas1::numberarithmeticproblemsfound, found);
+        continue;
+      }
+      EXPECT_EQ(qvbas1::numberarithmeticproblemsfound, found + 1);
+      // The status keeps what its width holds.
+      EXPECT_EQ(std::string(status.text()),
+                (std::string(fatal ? "E-" : "W-") + "Arithmetic problem - " + c.list).substr(0, 70));
+      // Each line shown begins with a blank.
+      EXPECT_THAT(said, HasSubstr(std::string(fatal ? "%% Have" : "%%WARNING. Have") +
+                                  " encountered the following arithmetic problem(s)\n    " + c.list + "\n"));
+      EXPECT_THAT(said, HasSubstr(R"(before calculating formula for coefficient "SCALE")"));
+      EXPECT_THAT(said, HasSubstr("at line 20 in the ZUV file"));
+      EXPECT_THAT(said, HasSubstr("[See section 7.4 of QVD-9 about arithmetic problems.]"));
+      EXPECT_EQ(said.find("(ERROR RETURN FROM ROUTINE: QVAPRW)") != std::string::npos, fatal);
+      EXPECT_THAT(said, Not(HasSubstr("Arithmetic error report")));
+    }
+  }
+}
+
+// The report of the divisions that took a default value: nothing for counts of zero, zero by zero first.
+TEST_F(StatementFrame, DivisionsThatTookADefaultAreCountedByKind) {
+  take_terminal();
+  zbedz(0, 0.25f, 0, 2.0f, status);
+  EXPECT_EQ(take_terminal(), "");
+  zbedz(3, 0.25f, 2, 2.0f, status);
+  EXPECT_EQ(status.text(), "");
+  const std::string said = take_terminal();
+  const std::size_t zero = said.find("(Number of ZERO DIVIDED BY ZERO operations was 3.)\n    ( Default value used");
+  const std::size_t nonzero = said.find("< Number of NONZERO DIVIDED BY ZERO operations was 2. >");
+  ASSERT_NE(zero, std::string::npos) << said;
+  ASSERT_NE(nonzero, std::string::npos) << said;
+  EXPECT_LT(zero, nonzero);
+  EXPECT_THAT(said, HasSubstr("< Default value used was 2.0000000. >"));
+  zbedz(0, 0.25f, 1, 2.0f, status);
+  const std::string nonzero_only = take_terminal();
+  EXPECT_THAT(nonzero_only, HasSubstr("< Number of NONZERO DIVIDED BY ZERO operations was 1. >"));
+  EXPECT_THAT(nonzero_only, Not(HasSubstr("(Number of ZERO DIVIDED BY ZERO")));
+}
+
 }  // namespace
 }  // namespace yarv::test
