@@ -322,6 +322,7 @@ TEST_F(FindingHeaders, SubscriptTextsOfSubmatrices) {
     Dimensions7 sizes;
     std::string text;
     std::string reason;
+    bool program_error = false;  // the reason is also reported as a fault of the program
   };
   const Case cases[] = {
       {3, {1, -1, 4}, {3, 5, 1}, "(1-3, %1, 4)", ""},
@@ -329,11 +330,21 @@ TEST_F(FindingHeaders, SubscriptTextsOfSubmatrices) {
       {1, {7}, {1}, "(7)", ""},
       {2, {1, 2}, {1, -1}, "", "E-Unexpected N value"},
       {2, {1, -2}, {1, -1}, "(1, %1)", ""},
-      {0, {1}, {1}, "", "E-Expected ACDIM at least 1"}};
+      {2, {2000000000, 3}, {2000000000, 0}, "(2000000000-3999999999, 0)", ""},
+      {0, {1}, {1}, "", "E-Expected ACDIM at least 1", true}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
     status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
     EXPECT_EQ(qvcpsz(c.ndim, c.firsts, c.sizes, status), c.text);
     EXPECT_EQ(status.text(), c.reason) << c.text;
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.program_error);
+    if (c.reason.empty()) {
+      EXPECT_EQ(terminal(), "");
+    } else {
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVCPSZ)"));
+    }
   }
 }
 

@@ -1240,6 +1240,75 @@ TEST_F(Group15, TransportRowsFollowTheMarginsAndTheRegions) {
   }
 }
 
+// Group 15 through its driver with one set empty: the echo names every equation in order and gives each block
+// its count; the blocks that sum over an empty set, or whose rows run over one, count no entries, the others
+// keep theirs, and the groups after it find their records.
+TEST_F(Group15, TheIncomeAndEndowmentBlocksOfAnEmptySetCountNoEntries) {
+  const std::vector<std::string_view> all{"S00591", "S00592", "S00594", "S00595", "S00596", "S00597", "S00598",
+                                          "S00599", "S00600", "S00602", "S00603", "S00604", "S00625", "S00627"};
+  const struct {
+    std::map<int, int> sizes;
+    std::set<std::string_view> empty;
+  } cases[] = {
+      {{{REGIONS, 0}}, {all.begin(), all.end()}},
+      {{{ENDOWMENTS, 0}, {ENDWS_COMM, 0}, {MOBILE, 0}},
+       {"S00591", "S00592", "S00594", "S00596", "S00597", "S00598", "S00599", "S00600", "S00602", "S00603",
+        "S00604"}},
+      {{{PRODUCERS, 0}}, {"S00597", "S00598", "S00599", "S00600", "S00602"}},
+      {{{ENDWS_COMM, 0}}, {"S00596", "S00597", "S00598", "S00599", "S00600", "S00602"}},
+  };
+  const equation::Group& group15 = *equation::described_groups()[4];
+  ASSERT_EQ(group15.driver, "M00015");
+  dqinc1::echo1 = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.empty.size());
+    yarv_c6::ssdaac();
+    resize_sets({{REGIONS, 2}, {ENDOWMENTS, 3}, {PRODUCERS, 4}, {ENDWS_COMM, 1}, {MOBILE, 2}});
+    resize_sets(c.sizes);
+    yarv_c0::ssalac(true, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    describe_system();
+    for (auto* array : {&PTAX, &VOA, &VOM}) array->fill(3.0f);
+    REVSHR.fill(0.5f);
+    TRANSFORM.fill(2.0f);
+    INCOME.fill(4.0f);
+    INDTAX.fill(1.0f);
+    restart_equations();
+    take_terminal();
+    const auto is_15 = [](const equation::Group& group) { return group.driver == "M00015"; };
+    run_groups(is_15, is_15);
+    ASSERT_FALSE(status.failed()) << status.text();
+    run_described_groups(false, 5);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_TRUE(at_section_after_equations());
+    const std::string echo = take_terminal();
+    std::size_t at = 0;
+    for (const equation::Block& item : group15.blocks) {
+      if (const auto* start = std::get_if<equation::EquationStart>(&item)) {
+        at = echo.find(concat("Equation '", start->name, "'\n"), at);
+        ASSERT_NE(at, std::string::npos) << start->name << '\n' << echo;
+        continue;
+      }
+      const std::string_view submatrix = "     Submatrix for variable '";
+      at = echo.find(submatrix, at);
+      ASSERT_NE(at, std::string::npos) << echo;
+      const auto* computed = std::get_if<equation::Computed>(&item);
+      if (computed != nullptr) {
+        EXPECT_EQ(echo.substr(at + submatrix.size(), computed->source.variable.size() + 2),
+                  concat(computed->source.variable, "'\n"));
+      }
+      const std::string_view count = "     (Number of nonzeros is ";
+      at = echo.find(count, at);
+      ASSERT_NE(at, std::string::npos) << echo;
+      at += count.size();
+      if (computed != nullptr && std::ranges::find(all, computed->source.routine) != all.end()) {
+        EXPECT_EQ(echo.substr(at, 3) == "0.)", c.empty.contains(computed->source.routine))
+            << computed->source.routine << ' ' << echo.substr(at, 8);
+      }
+    }
+  }
+}
+
 // The import demand and the import tax of group 14. Margins 1 and 2 are goods 3 and 1, goods 1 to 3 are producers
 // 2, 3 and 1, and producer x is supply x + 3, so that the columns through the subsets do not follow the rows.
 class ImportBlocks : public Group15 {

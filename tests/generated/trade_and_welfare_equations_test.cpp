@@ -2686,5 +2686,192 @@ TEST_F(TradeAndWelfare, TheDecompositionGuardsItsQuotientsOfUtilities) {
   }
 }
 
+// The blocks of the decomposition with one term per entry, in region 2 with every coefficient distinct: each term
+// at the column of its variable, the goods being inputs 4 to 6 so that afall reads VFA at the good's input, and the
+// producers supplies 4 to 7. An input elasticity of one leaves afall only its value of the inputs.
+TEST_F(TradeAndWelfare, TheDecompositionPlacesEachTermAtTheColumnOfItsVariable) {
+  for (int k = 0; k < 3; ++k) dqinc6::ssmp(dqinc5::ssmpst(GOODS_in_INPUTS) + k) = 4 + k;
+  int value = 0;
+  fill_distinct(EVSCALFACT, value);
+  fill_distinct(SAVE, value);
+  fill_distinct(DGTAX, value);
+  fill_distinct(DPTAX, value);
+  fill_distinct(C00285, value);
+  fill_distinct(DFTAX, value);
+  fill_distinct(VDEP, value);
+  fill_distinct(NETINV, value);
+  fill_distinct(IPTAX, value);
+  fill_distinct(SIGMA_HOME, value);
+  fill_distinct(VIMS, value);
+  fill_distinct(IFTAX, value);
+  fill_distinct(SIGMA_INPUTS, value);
+  fill_distinct(VFA, value);
+  fill_distinct(C00350, value);
+  fill_distinct(VTMD, value);
+  SIGMA_INPUTS(2) = 1.0f;
+  const float e = 0.01f * EVSCALFACT(2);
+  std::vector<Entry> qgd, qpd, ps, qfd, atpm, ams, afall;
+  for (int i = 1; i <= 3; ++i) {
+    qgd.emplace_back(-(e * DGTAX(i, 2)), 2, i + 3);
+    qpd.emplace_back(-(e * DPTAX(i, 2)), 2, i + 3);
+    atpm.emplace_back((e * IPTAX(i, 2)) * SIGMA_HOME(i), 2, i + 3);
+  }
+  for (int j = 1; j <= 4; ++j) ps.emplace_back(C00285(j, 2), 2, 3 + j + 7);
+  for (int j = 1; j <= 4; ++j) {
+    for (int i = 1; i <= 3; ++i) {
+      qfd.emplace_back(-(e * DFTAX(i, j, 2)), 2, i + 3 * (j - 1) + 12);
+      const float tax = -((e * IFTAX(i, j, 2)) * (SIGMA_INPUTS(j) - 1.0f));
+      afall.emplace_back(j == 2 ? -(e * VFA(3 + i, j, 2)) : tax - e * VFA(3 + i, j, 2), 2, i + 3 * (j - 1) + 12);
+    }
+  }
+  for (int s = 1; s <= 2; ++s) {
+    for (int i = 1; i <= 3; ++i) ams.emplace_back(-(e * VIMS(i, s, 2)), 2, i + 3 * (s - 1) + 6);
+  }
+  const struct {
+    std::string_view routine;
+    int variable;
+    std::vector<Entry> row;
+  } cases[] = {
+      {"S00967", 1, {{e * SAVE(2), 2, 2}}},
+      {"S00968", 4, qgd},
+      {"S00971", 10, qpd},
+      {"S00972", 13, ps},
+      {"S00975", 18, qfd},
+      {"S00976", 22, {{e * VDEP(2), 2, 2}}},
+      {"S00977", 23, {{-(e * NETINV(2)), 2, 2}}},
+      {"S00983", 62, atpm},
+      {"S00984", 71, ams},
+      {"S00993", 81, afall},
+      {"S01000", 107, {{C00350(1, 2), 2, 1}}},
+      {"S01004", 114, {{e * VTMD(1, 2), 2, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    run_block(c.routine);
+    EXPECT_EQ(row_of(150, c.variable, 2), c.row);
+    EXPECT_EQ(row_of(150, c.variable, 1).size(), c.row.size());
+  }
+}
+
+// The exports of region r to itself at txs(i,r,r): the two terms are the same product with opposite signs, and
+// they meet in the column the first one opened, before the imports from region 2; with zeros kept, a zero export
+// gives two zero terms that still make one entry.
+TEST_F(TradeAndWelfare, TheDecompositionCancelsTheOwnExportsOfARegionInOneEntry) {
+  EVSCALFACT(1) = 7.0f;
+  VXWD(1, 1, 1) = 0.0f;
+  dqinc1::kzc = true;
+  run_block("S00999");
+  const float e = 0.01f * EVSCALFACT(1);
+  std::vector<Entry> expected{{0.0f, 1, 1}, {0.0f, 1, 2}, {0.0f, 1, 3}};
+  for (int i = 1; i <= 3; ++i) expected.emplace_back(e * VXWD(i, 1, 2), 1, i + 6);
+  for (int i = 1; i <= 3; ++i) expected.emplace_back(-(e * VXWD(i, 2, 1)), 1, i + 3);
+  const std::vector<Entry> row = row_of(150, 101, 1);
+  EXPECT_EQ(row, expected);
+  ASSERT_EQ(row.size(), 9u);
+  for (int k = 0; k < 3; ++k) EXPECT_FALSE(std::signbit(std::get<0>(row[k]))) << k;
+  EXPECT_EQ(row_of(150, 101, 2).size(), 9u);
+}
+
+// Utilities of the decomposition's logarithms: equal ones give the logarithm 0, whose entry is left out unless
+// zeros are kept; a zero denominator makes the entry the product times 0 in the same way; a quotient that comes
+// out as zero is not above zero and stops the routine at its row.
+TEST_F(TradeAndWelfare, TheDecompositionsLogarithmOfEqualUtilitiesIsAZero) {
+  UTILSAVEEV(1) = UTILSAVE(1);
+  UTILPRIV(1) = 0.0f;
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    zgmnz::eqnz = 0;
+    dqinc1::kzc = keep;
+    for (const std::string_view name : {"S01005", "S01007"}) run_block(name);
+    for (const int variable : {116, 118}) {
+      const std::vector<Entry> first = row_of(150, variable, 1);
+      EXPECT_EQ(first, keep ? (std::vector<Entry>{{0.0f, 1, 1}}) : std::vector<Entry>{}) << variable;
+      EXPECT_EQ(row_of(150, variable, 2).size(), 1u) << variable;
+    }
+  }
+  restart_equations();
+  dqinc1::kzc = false;
+  UTILPRIV(1) = 1.0f;
+  UTILGOVEV(2) = 1e-30f;  // a logarithm of its own in INCOME_EQUIV, but a quotient that comes out as zero here
+  UTILGOV(2) = 1e30f;
+  run_all_groups();
+  EXPECT_EQ(status.text(), "E-loge of zero or of a negative number");
+  EXPECT_EQ(last_of_trace(3), (std::vector<std::string>{"ZGIER", "S01006", "M00022"}));
+  EXPECT_EQ(std::tuple(aritherror::errorlogeno, aritherror::errorrval1, aritherror::errorindval[0]),
+            std::tuple(2, 0.0f, 2));
+  EXPECT_EQ(block(150, 117).size(), 1u);  // row 1 only
+}
+
+// Without regions the decomposition has no rows; without goods (and so without margins) the blocks over goods
+// have rows without entries and the others keep theirs. Every block still reports its count with echo on and
+// steps over its records, so the section after the equations follows.
+TEST_F(TradeAndWelfare, EmptySetsLeaveTheDecompositionNoRowsOrEmptyRows) {
+  const std::vector<std::pair<std::string_view, int>> over_goods{
+      {"qgd", 4},  {"pm", 5},    {"qpd", 10}, {"qfd", 18}, {"qxs", 25}, {"atpm", 62},
+      {"ams", 71}, {"afall", 81}, {"tx", 100}, {"txs", 101}, {"atm", 107}, {"pt", 114}};
+  const std::vector<std::pair<std::string_view, int>> others{
+      {"psave", 1}, {"ps", 13}, {"qo", 14}, {"kb", 22}, {"pcgds", 23}, {"dppriv", 116}, {"dpgov", 117},
+      {"dpsave", 118}};
+  const struct {
+    std::map<int, int> sizes;
+    bool regions;
+  } cases[] = {{{{GOODS, 0}, {MARGINS, 0}, {NONMARGINS, 0}}, true}, {{{REGIONS, 0}}, false}};
+  dqinc1::echo1 = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.regions);
+    yarv_c6::ssdaac();
+    resize_sets(c.sizes);
+    yarv_c0::ssalac(true, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    describe_system();
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+    int value = 0;
+    for (auto* array : {&EVSCALFACT, &SAVE, &VDEP, &NETINV, &INCOMEEV, &UTILELASEV, &UTILPRIVEV, &UTILGOVEV,
+                        &UTILSAVEEV, &UTILPRIV, &UTILGOV, &UTILSAVE, &DPARPRIV, &DPARGOV, &DPARSAVE}) {
+      fill_distinct(*array, value);
+    }
+    fill_distinct(PTAX, value);
+    fill_distinct(C00285, value);
+    restart_equations();
+    take_terminal();
+    run_groups([](const equation::Group& group) { return group.driver == "M00022"; });
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_TRUE(at_section_after_equations());
+    for (const auto& [name, variable] : over_goods) EXPECT_TRUE(block(150, variable).empty()) << name;
+    for (const auto& [name, variable] : others) EXPECT_EQ(block(150, variable).empty(), !c.regions) << name;
+    const std::string echo = take_terminal();
+    std::size_t at = echo.find("Equation 'EV_DECOMPOSITION'\n");
+    ASSERT_NE(at, std::string::npos) << echo;
+    for (const std::string_view variable : {"psave", "qgd", "pm", "qpd", "ps", "qo", "qfd", "kb", "pcgds", "qxs",
+                                            "atpm", "ams", "afall", "tx", "txs", "atm", "pt", "dppriv", "dpgov",
+                                            "dpsave"}) {
+      const bool empty = !c.regions || std::ranges::find_if(over_goods, [variable](const auto& block) {
+                                         return block.first == variable;
+                                       }) != over_goods.end();
+      const std::string line = concat("     Submatrix for variable '", variable, "'\n     (Number of nonzeros is ");
+      at = echo.find(line, at);
+      ASSERT_NE(at, std::string::npos) << variable << '\n' << echo;
+      at += line.size();
+      EXPECT_EQ(echo.substr(at, 3) == "0.)", empty) << variable << ' ' << echo.substr(at, 8);
+    }
+  }
+}
+
+// With the right-hand side formed and every component of psave marked x, its rows keep no entries.
+TEST_F(TradeAndWelfare, TheDecompositionDropsTheColumnsOfTheShockedPriceOfSaving) {
+  EVSCALFACT(1) = EVSCALFACT(2) = 1.0f;
+  SAVE(1) = SAVE(2) = 3.0f;
+  run_block("S00967");
+  EXPECT_EQ(block(150, 1).size(), 2u);
+  restart_equations();
+  form_right_hand_side();
+  dqinc5::shenv(dqinc1::colbf(1) + 1, 1) = 'x';
+  dqinc5::shenv(dqinc1::colbf(1) + 2, 1) = 'x';
+  run_block("S00967");
+  EXPECT_TRUE(block(150, 1).empty());
+}
+
 }  // namespace
 }  // namespace yarv::test
