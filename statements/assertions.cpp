@@ -65,6 +65,9 @@ void zgasf2(std::string_view label, bool& holds, Status& status) {
 void zgasfcv(int igno, std::string_view label, Status& status) {
   const Routine routine("ZGASFCV", status);
   const std::span<const int> entries = objects_of_statement(igno);
+  // A statement that owns no entries has no first entry: the entry at its place is the next statement's, which
+  // would be taken for this one's marker (and beyond the table for the last statement). It is told as a
+  // statement without information.
   if (entries.empty() || entries.front() != dqinc5::kAssertionMark) {
     routine.say(R"( \%\%  [Unable to write values - the formula is NOT\n)"
                 "     an assertion OR no information yet in csrig()]");

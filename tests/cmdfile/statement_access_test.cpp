@@ -126,6 +126,24 @@ TEST(StatementAccess, RefusesBadOptionValues) {
                      "CMPSOC");
 }
 
+// The root is the name without a final ".cmf" in any case of letters; a name of at most four characters, or one
+// with another ending, has no root.
+TEST(StatementAccess, TheRootOfACommandFileNameIsFoundOnlyBeforeAFinalCmf) {
+  const struct {
+    std::string_view name;
+    bool found;
+    std::string_view root;
+  } cases[] = {{"model.CMF", true, "model"}, {"a.cmf   ", true, "a"},   {" x.Cmf", true, " x"},
+               {"model.cmfx", false, ""},    {"cmf", false, ""},        {".cmf", false, ""},
+               {"model.cmf.txt", false, ""}, {"", false, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandFileRoot root = zgcmrt2(c.name);
+    EXPECT_EQ(root.found, c.found);
+    EXPECT_EQ(root.root, c.root);
+  }
+}
+
 TEST(StatementAccess, PutsTheRootOfTheCommandFileIntoNames) {
   EXPECT_EQ(zgcmrt2("dir/model.CMF  ").root, "dir/model");
   for (const char* name : {"model.cmfx", "cmf", ".cmf"}) EXPECT_FALSE(zgcmrt2(name).found) << name;

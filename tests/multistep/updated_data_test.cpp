@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include "files/files.h"
+#include "frame/common/cplog4.h"
 #include "frame/common/psimmod1.h"
 #include "frame/common/zgdebg.h"
+#include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
 #include "tests/multistep/results_fixture.h"
 #include "tests/support/address_space_limit.h"
@@ -781,6 +783,95 @@ TEST_F(UpdatedData, AnExtrapolatedValueOutOfRangeEndsTheUpdate) {
   update();
   EXPECT_EQ(status.text(), "E-Extrap value out of range");
   EXPECT_FALSE(context_.range.in_range);
+  EXPECT_THAT(terminal(), HasSubstr("  Extrapolated values of at least one coefficient are\n   not in the required range.\n"
+                                    "  (See the earlier message(s) referring to \"test that extrapolated value\".)\n"));
+}
+
+// Which of the calculations' versions of a data file are kept when the file is finished ("ef" asks for their
+// deletion here): the last one with SUP 'l', all of them with SUP 'a' or debug option 173.
+TEST_F(UpdatedData, TheCalculationsVersionsAreKeptAsAsked) {
+  const struct {
+    char sup;
+    bool debug173;
+    std::string_view marks;  // of versions 5, 6 and 7
+  } cases[] = {{'n', false, "ddd"}, {'l', false, "ddk"}, {'a', false, "kkk"}, {'n', true, "kkk"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(std::string(1, c.sup), c.debug173 ? " with 173" : ""));
+    options.sup = c.sup;
+    zgdebg::debg(173) = c.debug173;
+    write_versions({2.0f, 3.0f});
+    write_section('y');
+    update();
+    ASSERT_FALSE(status.failed()) << status.text() << terminal();
+    for (int version = 5; version <= 7; ++version) {
+      const char mark = c.marks[static_cast<std::size_t>(version - 5)];
+      EXPECT_EQ(dqinc5::afs(kData, version), mark) << version;
+      EXPECT_EQ(file_exists(concat("data.v", qvaitc(version))), mark == 'k') << version;
+    }
+    close_and_free(zgun1.axsun, "keep", status);
+  }
+}
+
+// The figures of accuracy asked for are held within 0 and the figures the machine gives.
+TEST_F(UpdatedData, TheFiguresAskedForAreClipped) {
+  const struct {
+    int asked, held;
+  } cases[] = {{9, 6}, {-1, 0}, {4, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    dqinc1::reqf = c.asked;
+    write_versions({2.0f, 3.0f});
+    write_section('y');
+    update();
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(dqinc1::reqf, c.held);
+    close_and_free(zgun1.axsun, "keep", status);
+  }
+}
+
+// Only three calculations are judged: with two, nothing is tallied and no summary is printed; with three and a
+// single data file, its own summary is printed and the summary of all updated data is not.
+TEST_F(UpdatedData, OnlyThreeCalculationsAreSummarised) {
+  for (const int nmstsl : {2, 3}) {
+    SCOPED_TRACE(nmstsl);
+    zgpf1.nmstsl = nmstsl;
+    write_versions({2.0f, 3.0f});
+    write_section('y');
+    take_terminal();
+    update();
+    ASSERT_FALSE(status.failed()) << status.text();
+    const std::string said = take_terminal();
+    EXPECT_EQ(occurrences(said, "NEXT SUMMARY IS FOR UPDATED DATA FROM LOGICAL FILE data"), nmstsl == 3 ? 1 : 0)
+        << said;
+    EXPECT_THAT(said, Not(HasSubstr("NEXT SUMMARY IS FOR ALL UPDATED DATA")));
+    EXPECT_EQ(updated_data_accuracy::all.count[3], nmstsl == 3 ? 2 : 0);
+    EXPECT_EQ(updated_data_accuracy::all.by_figures[6], nmstsl == 3 ? 2 : 0);
+    close_and_free(zgun1.axsun, "keep", status);
+  }
+}
+
+// A range test must be followed by the write it tests.
+TEST_F(UpdatedData, ARangeTestBeforeAnythingButAWriteIsRefused) {
+  write_versions({2.0f, 3.0f});
+  open_section();
+  write(key("sf").integer(kData).integer(kData).text("h"));
+  write(key("cv").text("GE", 2).text("0", 20));
+  write(key("sn").integer(1).text("CNT1", 4));
+  close_section();
+  update();
+  EXPECT_EQ(status.text(), "E-Expect write after cv");
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGUDEX)"));
+}
+
+// A value out of range with automatic accuracy on: the update finishes and asks for the subinterval again.
+TEST_F(UpdatedData, AValueOutOfRangeUnderAutomaticAccuracyAsksForTheSubintervalAgain) {
+  zgrcw1.automatic_accuracy = cplog4.automatic_accuracy = true;
+  write_versions({-2.0f, 3.0f});
+  write_section('y');
+  update();
+  EXPECT_EQ(status.text(), "");
+  EXPECT_FALSE(context_.range.contsi);
+  EXPECT_THAT(terminal(), Not(HasSubstr("not in the required range")));
 }
 
 TEST_F(UpdatedData, OneCalculationLeavesTheDataAsTheLastPassWroteThem) {

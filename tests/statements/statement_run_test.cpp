@@ -328,6 +328,45 @@ TEST_F(StatementFrame, AssertionWithoutAListOfObjectsSavesNothing) {
   EXPECT_EQ(zgbas1::numheadassertfailwritten, 0);
 }
 
+// The values of an assertion are the objects after its marker: one header is named alone, a statement without
+// the marker (or without entries of its own, before an assertion's) gets the line that it has none, and the marker
+// alone writes nothing.
+TEST_F(StatementFrame, TheValuesOfAnAssertionAreTheObjectsAfterItsMarker) {
+  constexpr int kAssertionMark = dqinc5::kAssertionMark;
+  const struct {
+    const char* what;
+    std::vector<int> counts, entries;
+    std::string_view closing;
+    bool unable;
+    int headers;
+  } cases[] = {
+      {"one object", {1, 1, 2, 1}, {VAL, SCALE, kAssertionMark, SCALE, VAL},
+       "  [Have written coeff/var values to header \"0001\"\n   of file \"fail.har\".]", false, 1},
+      {"two objects", {1, 1, 3, 1}, {VAL, SCALE, kAssertionMark, VAL, SCALE, VAL},
+       "  [Have written coeff/var values to headers \"0001\" to \"0002\"\n   of file \"fail.har\".]", false, 2},
+      {"no marker", {1, 1, 1, 1}, {VAL, SCALE, SCALE, VAL}, "", true, 0},
+      {"no entries before an assertion", {1, 1, 0, 2}, {VAL, SCALE, kAssertionMark, VAL}, "", true, 0},
+      {"the marker alone", {1, 1, 1, 1}, {VAL, SCALE, kAssertionMark, VAL}, "", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    next_case();
+    zgbas1::numheadassertfailwritten = 0;
+    std::ranges::copy(c.counts, dqinc5::ncsrig.slice(1, std::ssize(c.counts)).begin());
+    std::ranges::copy(c.entries, dqinc5::csrig.slice(1, std::ssize(c.entries)).begin());
+    zgasfcv(3, "positive", status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const std::string said = terminal();
+    EXPECT_EQ(said.find("Unable to write values") != std::string::npos, c.unable) << said;
+    EXPECT_EQ(zgbas1::numheadassertfailwritten, c.headers);
+    if (c.closing.empty()) {
+      EXPECT_THAT(said, Not(HasSubstr("Have written"))) << said;
+    } else {
+      EXPECT_THAT(said, HasSubstr(c.closing)) << said;
+    }
+  }
+}
+
 // The same formula with an element beyond its set in the stored form, which cannot be written back.
 class UnshownStatement : public ToyModel {
  protected:
