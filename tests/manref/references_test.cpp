@@ -425,10 +425,9 @@ TEST_F(ManualReference, AnIdIsFoundOnlyAsItStands) {
     status.clear();
   }
 
-  local_manual = TopicTable{.date = 20200905,
-                            .rows = {{"other", "1", "Another topic"},
-                                     {"qvd9.7.4", "4.2", "First"},
-                                     {"qvd9.7.4", "5.3", "Second"}}};
+  local_manual = TopicTable{
+      .date = 20200905,
+      .rows = {{"other", "1", "Another topic"}, {"qvd9.7.4", "4.2", "First"}, {"qvd9.7.4", "5.3", "Second"}}};
   EXPECT_EQ(qvfindhtmmanrefid("qvd9.7.4", status), 2);
   EXPECT_EQ(qvfindhtmmanrefid("qvd9.7", status), 0);
   EXPECT_EQ(status.text(), "E-HTM_ManRef identifier not found:qvd9.7");
