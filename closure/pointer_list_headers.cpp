@@ -80,7 +80,7 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
     getimc(unit, header, counts.first(variables), {variables, 1}, {variables, 1}, status);
     MatrixRead read_list;
     if (!status.failed()) read_list = getivn(unit, list_name, list, 1, status);
-    if (!status.failed() && read_list.size.columns != 1 && read_list.size.rows * read_list.size.columns > 0) {
+    if (!status.failed() && read_list.size.columns != 1) {
       say_file_is_damaged(status);
       return routine.fail("E-Expect NCREAD=1");
     }

@@ -414,6 +414,47 @@ TEST(PointerListHeaders, HeaderArrayCountsAreFoundAndReadAsOneColumn) {
   close_and_free(unit, "keep", run.status);
 }
 
+// The list of an 'ha' pointer list is one column, also when it has no entries: a list header of another number
+// of columns is refused as the file's, however few values it holds.
+TEST(PointerListHeaders, AHeaderArrayListOfOtherThanOneColumnIsRefused) {
+  const std::vector<int> counts{0, 6, 2, 0, 1};
+  const std::vector<int> sizes{6, 6, 2, 3, 1};
+  const struct {
+    MatrixSize list_size;
+    std::string_view expected;
+  } cases[] = {
+      {{0, 1}, ""},
+      {{0, 2}, "E-Expect NCREAD=1"},
+      {{1, 0}, "E-Expect NCREAD=1"},
+      {{1, 2}, "E-Expect NCREAD=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(qvaitc(c.list_size.rows), "x", qvaitc(c.list_size.columns)));
+    ClosureRun run("cpu = yes ;");
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "lists.har", "new", "header", run.status);
+    putiv(unit, "OREX", counts, 1, {5, 1}, "Exogenous components", run.status);
+    putiv(unit, "OREL", std::vector<int>{1, 2}, 1, c.list_size, "LIST for Exogenous components", run.status);
+    qvrew(unit, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    run.take_terminal();
+    std::vector<int> read_counts(5), read_list(10, -1);
+    int entries = -1;
+    rptrd(unit, "OREX", "ha", 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+    EXPECT_EQ(run.status.text(), c.expected) << run.terminal();
+    if (c.expected.empty()) {
+      EXPECT_EQ(entries, 0);
+      EXPECT_EQ(read_counts, counts);
+    } else {
+      EXPECT_THAT(run.terminal(), HasSubstr("(What the file 'lists.har' holds does not fit together"));
+      EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RPTRD)"));
+      EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    }
+    run.status.clear();
+    close_and_free(unit, "keep", run.status);
+  }
+}
+
 // In '4b' the counts are read into room for the variables asked for: more on the file is the file's fault, told
 // as such and not as too small a capacity of the lists ("MMLIST").
 TEST(PointerListHeaders, FourByteCountsOfMoreVariablesAreRefusedAsTheFiles) {

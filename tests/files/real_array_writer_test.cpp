@@ -208,6 +208,52 @@ TEST_F(RealArrayWriter, LabelsOfVersion2CutNoSetName) {
   EXPECT_EQ(header.labels.stel, labels.stel);
 }
 
+// A set's names go into as many records as they need, (mmrlch - 4) / 12 names to a record in version 1 and
+// (mmrlch - 4) / 40 in version 2; a set without elements still has its one record, with no names.
+TEST_F(RealArrayWriter, ElementNameBlocksTakeTheRecordsTheirSetNeeds) {
+  struct Run {
+    int krec, count, here;
+  };
+  const struct {
+    char version2;
+    int size;
+    std::size_t first_block;  // the record after the labelling record
+    std::vector<Run> runs;
+  } cases[] = {
+      {'n', 0, 3, {{1, 0, 0}}},
+      {'n', 2499, 3, {{1, 2499, 2499}}},
+      {'n', 2500, 3, {{2, 2500, 2499}, {1, 2500, 1}}},
+      {'a', 749, 10, {{1, 749, 749}}},
+      {'a', 750, 10, {{2, 750, 749}, {1, 750, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(std::string(1, c.version2), " ", qvaitc(c.size)));
+    qvbas1::writehav2char = c.version2;
+    ArrayLabels labels{.coefficient = "X", .arguments = {{"S", 'k', 0, 1}}};
+    for (int e = 1; e <= c.size; ++e) labels.stel.push_back(concat("e", qvaitc(e)));
+    const Dimensions7 shape = sizes({c.size});
+    const Records records = write(shape, std::vector<float>(static_cast<std::size_t>(c.size), 1.0f), &labels);
+    ASSERT_TRUE(status.blank()) << terminal();
+    ASSERT_GT(records.size(), c.first_block + c.runs.size()) << terminal();
+    // The labelling record announces one block.
+    EXPECT_EQ(records[c.first_block - 1].substr(0, 8), tagged_words({1}));
+    const std::size_t width = c.version2 == 'n' ? 12 : qvaitc(c.size).size() + 1;
+    int named = 0;
+    for (std::size_t r = 0; r < c.runs.size(); ++r) {
+      const Run& run = c.runs[r];
+      const std::string& record = records[c.first_block + r];
+      EXPECT_EQ(record.substr(0, 16), tagged_words({run.krec, run.count, run.here})) << r;
+      EXPECT_EQ(record.size(), 16 + run.here * width) << r;
+      if (run.here > 0) {
+        EXPECT_EQ(trimmed(record.substr(16, width)), concat("e", qvaitc(named + 1))) << r;
+      }
+      named += run.here;
+    }
+    EXPECT_EQ(named, c.size);
+    status.clear();
+  }
+}
+
 // The coefficient-name length of a version-2 description is the name's length without trailing blanks: 0
 // for an unlabelled array and for a labelled one without a coefficient name.
 TEST_F(RealArrayWriter, Version2CarriesTheCoefficientNameLength) {

@@ -404,6 +404,36 @@ TEST_F(ManualReference, RowsOfAListAreKeptByteForByte) {
               ::testing::Contains(concat(R"(   [See Chapter 2 of the Morvane Manual, ")", signs, R"(".][TopicID:signs])")));
 }
 
+// An id is found as it stands, trailing blanks aside: letter case and leading blanks count, and an id is not
+// found in a longer one that begins with it. A local manual that repeats an id gives its first row.
+TEST_F(ManualReference, AnIdIsFoundOnlyAsItStands) {
+  qvimanrefs(status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  const int row = qvfindmanrefid("qvd9.7.4", status);
+  ASSERT_GT(row, 0);
+  const struct {
+    std::string_view id;
+    int row;  // 0: not found
+  } cases[] = {{"qvd9.7.4   ", row}, {"QVD9.7.4", 0}, {" qvd9.7.4", 0}, {"qvd9.7.", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(qvfindmanrefid(c.id, status), c.row);
+    EXPECT_EQ(status.text(), c.row == 0 ? concat("E-ManRef identifier not found:", c.id) : "");
+    if (c.row == 0) {
+      EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVFindManRefID)"));
+    }
+    status.clear();
+  }
+
+  local_manual = TopicTable{
+      .date = 20200905,
+      .rows = {{"other", "1", "Another topic"}, {"qvd9.7.4", "4.2", "First"}, {"qvd9.7.4", "5.3", "Second"}}};
+  EXPECT_EQ(qvfindhtmmanrefid("qvd9.7.4", status), 2);
+  EXPECT_EQ(qvfindhtmmanrefid("qvd9.7", status), 0);
+  EXPECT_EQ(status.text(), "E-HTM_ManRef identifier not found:qvd9.7");
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVFindHTMManRefID)"));
+}
+
 TEST_F(ManualReference, UnknownTopicIsAnInternalError) {
   manreftt("QVD9.7.4", "[old]", status);
   EXPECT_EQ(status.text(), "E-ManRef identifier not found:QVD9.7.4");
