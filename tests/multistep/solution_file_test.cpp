@@ -198,6 +198,8 @@ TEST_F(SolutionFile, HoldsTheLevelsResults) {
   wrlsl4(status);
   close_solution_file();
   EXPECT_THAT(independent_headers("run.sl4"), ElementsAre("LV61", "LVOK", "LEVB", "LEVA"));
+  // LV61 only marks that levels results follow: a header of no values.
+  EXPECT_THAT(independent_values("run.sl4", "LV61"), ::testing::IsEmpty());
   EXPECT_THAT(independent_values("run.sl4", "LVOK"), ElementsAre("y", "n", "n", "y"));
   EXPECT_THAT(independent_reals("run.sl4", "LEVB"), ElementsAre(10.0, 20.0, 30.0));
   EXPECT_THAT(independent_reals("run.sl4", "LEVA"), ElementsAre(11.0, 22.0, 33.0));
