@@ -184,7 +184,7 @@ inline int machf = 0;        // most figures of accuracy that can be asked for
 inline int reqf = 0;         // figures of accuracy required of the extrapolation
 inline int ascpv = 0;
 inline int scpvoc = 0;  // 1 once a cumulative percentage change has reached -100
-inline int tcndr = 0;   // endogenous components of the condensed and backsolved variables
+inline int tcndr = 0;   // cumulatively-retained components of the condensed and backsolved variables
 
 // Each allocates one table or list, which must not exist yet, and records its capacity.
 void allcs(int capacity, Status& status);
