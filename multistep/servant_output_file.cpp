@@ -49,6 +49,7 @@ void zgwslo(Status& status) {
     if (!routine.failed()) routine.fail("E-Unable to open Slave Output file");
     return;
   }
+  // The job's token comes first, so that the master takes these results only for the job it gave.
   multistep::put_job_token(unit, mslave::thisslavejobtoken, status);
   if (!status.failed()) {
     putrm(unit, "MSTS", results_of(k), declared_results(), {dqinc5::tbcol, dqinc5::nsubto + 1},
@@ -79,8 +80,12 @@ void zgrslo(int kmstsl, Status& status) {
     if (!routine.failed()) routine.fail("E-Servant job has not ended well");
     return;
   }
-  mslave::checkslavechecksums(kmstsl, status);
-  if (routine.failed()) return;
+  // A Slave Output file that is not there is told as such by the open below; its checksum is looked for only
+  // when there is a file to check.
+  if (qvflexst(mslave::slavefiles[kmstsl].output)) {
+    mslave::checkslavechecksums(kmstsl, status);
+    if (routine.failed()) return;
+  }
   const int unit = new_unit(kUnit, status);
   if (routine.failed()) return;
   if (!opflpn(unit, mslave::slavefiles[kmstsl].output, "old", "header", status)) {

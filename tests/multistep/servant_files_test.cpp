@@ -438,6 +438,7 @@ TEST_F(MasterWithServant, TakesOnlyTheOutputOfItsOwnJobFromAServantThatEndedWell
       {"E-Damaged Slave Output file", [&] { write_output(kComponents + 1, token); }},
       {"E-Damaged servant Solution file",
        [&] { std::ofstream(mslave::slavefiles[3].solution) << "another"; }},
+      {"E-Unable to open Slave Output file", [&] { fs::remove(mslave::slavefiles[3].output); }},
   };
   mslave::slaveend[3] = exited_well;
   for (const auto& [refusal, change] : unchecked) {
