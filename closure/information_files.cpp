@@ -125,12 +125,14 @@ bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, 
       top += std::max(bvcnin(i) - 7, 0);
       if (!write_line(unit, sets, routine)) return false;
     }
-    if (listed[at].status != 'c') continue;
+    // Only the closure's file reads the exogenous list: the other is written before the closure is chosen, when
+    // the counts need not have a list to match them.
+    if (!closure || listed[at].status != 'c') continue;
     // The exogenous list holds entries only for the partly exogenous variables.
     if (count <= 0 || count >= size) continue;
     const std::span<const int> components = dqinc5::exlst.slice(list_position + 1, count);
     list_position += count;
-    if (closure && !write_exogenous_runs(unit, components, routine)) return false;
+    if (!write_exogenous_runs(unit, components, routine)) return false;
   }
   if (numbvc == 0) return true;
   std::string statuses;

@@ -51,6 +51,19 @@ TEST(InformationFiles, TheSetVariableInformationFileLeavesTheClosureOut) {
   EXPECT_THAT(run.terminal(), HasSubstr("(Set/Variable Information file is 'info.txt'.)"));
 }
 
+// Written before the closure is chosen, the Set/Variable Information file does not depend on the exogenous list:
+// counts that call q partly exogenous while the list is not there yet give the same file.
+TEST(InformationFiles, TheSetVariableInformationFileNeedsNoExogenousList) {
+  ClosureRun run(kClosure);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const std::vector<std::string> with_list = written(run, "svi");
+  ASSERT_EQ(excmp(2), 4);  // q, 4 of its 6 components
+  dqinc5::exlst.release();
+  EXPECT_EQ(written(run, "svi"), with_list);
+  EXPECT_THAT(with_list, Contains("    2 q                        6     2 ?Variable q"));
+}
+
 // A backsolved variable has no exogenous components; a set line ends with its last non-blank column.
 TEST(InformationFiles, BackSolvedVariablesAndBlankLabels) {
   ClosureRun run(kClosure);

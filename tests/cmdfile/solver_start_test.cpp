@@ -1,6 +1,7 @@
 #include "frame/common/newti.h"
 #include "frame/common/newtl.h"
 #include "frame/common/zg48or.h"
+#include "frame/common/zgmemwf.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgprei.h"
 #include "frame/common/zgstmnz.h"
@@ -28,6 +29,35 @@ TEST(StartSizes, AreCompletedForTheChosenRoutines) {
     zgsnz(routines != ma28, run.status);
     EXPECT_EQ((std::vector{zgstmnz.mmnz, zgstmnz.mmnz1, zgstmnz.mmnz2}), completed) << text;
     EXPECT_EQ(run.lines_with("(Starting with MMNZ=").size(), !text.empty());
+  }
+}
+
+// The report names the sizes the run will start with; the original routines set MMNZ2 themselves, so a statement
+// for it is reported as ignored, and only then.
+TEST(StartSizes, ReportTheSizesAndAnIgnoredMmnz2) {
+  const std::string both = "start with mmnz2 = 500 ; start with mmnz1 = 300 ;";
+  const struct {
+    std::string text;
+    bool original;
+    bool shared;
+    std::string report;
+    bool ignored;
+  } cases[] = {
+      {both, true, false, "(Starting with MMNZ=300, MMNZ1=300, MMNZ2=300.)", true},
+      {both, false, true, "(Will start with MMNZ=300, MMNZ1=300, MMNZ2=500.)", false},
+      {"start with mmnz = 40 ;", true, false, "(Starting with MMNZ=40, MMNZ1=40, MMNZ2=40.)", false},
+  };
+  for (const auto& c : cases) {
+    CommandRun run(c.text);
+    zg48or.use_original = c.original;
+    zgmemwf::nzshm = c.shared;
+    zgsnz(true, run.status);
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_EQ(run.lines_with("with MMNZ="), std::vector{c.report}) << c.text;
+    // The line is one character too long for the terminal, so its end wraps.
+    EXPECT_EQ(run.lines_with(R"((Ignoring "start with mmnz2" statement since are using original MA48 rou)").size(),
+              c.ignored ? 1u : 0u)
+        << run.terminal();
   }
 }
 
