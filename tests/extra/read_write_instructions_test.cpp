@@ -173,5 +173,52 @@ TEST_F(ReadWriteInstructions, AMappingWriteAndAWriteOfASet) {
   EXPECT_EQ(written[7].substr(67, 1), "n");
 }
 
+TEST_F(ReadWriteInstructions, ASubsetMapRecordListsTheChainsArgumentAfterArgument) {
+  InstructionDescription display{.type = "ds", .statement = 5, .array = 1, .form = 'S', .arguments = 2};
+  display.argument_values = {0, 0};
+  display.range_sets = {4, 2};
+  display.subset_map_counts = {-2, 0};
+  display.subset_maps = {7, 9};
+  write_read_write_instruction(display, unit, status);
+  ASSERT_EQ(status.text(), "");
+  const std::vector<std::string> written = records();
+  ASSERT_EQ(written.size(), 4u);
+  const std::string& record = written[3];
+  ASSERT_EQ(record.size(), 12u + 12 * 2 + 4 * 2);
+  EXPECT_EQ(record.substr(0, 4), "    ");
+  const int expected[] = {0, 0, 4, 2, -2, 0, 2, 7, 9, 0};
+  for (std::size_t at = 0; at < std::size(expected); ++at) {
+    EXPECT_EQ(integer_at(record, 4 + 4 * at), expected[at]) << "int " << at;
+  }
+}
+
+TEST_F(ReadWriteInstructions, AReadOfAHeldOutCoefficientWithArgumentsStopsBeforeItsArgumentRecord) {
+  dqinc1::csow(1) = true;
+  const struct {
+    char form;
+    std::string_view reason;
+    std::size_t records;
+  } cases[] = {{'c', "E-Routine should not be called", 3}, {'s', "", 3}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.form);
+    file_name = concat("held", std::string(1, each.form), ".exs");
+    unit = open_unit(file_name, "new", "unformatted");
+    InstructionDescription read{.type = "rd", .statement = 6, .array = 1, .form = each.form};
+    read.arguments = each.form == 'c' ? 2 : 0;
+    read.file = 1, read.file_kind = 'h', read.header = "ABCD", read.logical_files = 2;
+    write_read_write_instruction(read, unit, status);
+    EXPECT_EQ(status.text(), each.reason);
+    status.clear();
+    const std::vector<std::string> written = records();
+    ASSERT_EQ(written.size(), each.records);
+    EXPECT_EQ(written[2].substr(30, 8), "ABCDABCD");
+    EXPECT_EQ(integer_at(written[2], 25), 1);  // second file: the file itself
+    EXPECT_EQ(integer_at(written[2], 43), 1);  // held out
+  }
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Subroutine 'ZBCDFA' should not be called in this setting."));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBCDFA)\n   (ERROR RETURN FROM ROUTINE: ZBCD3T)"));
+}
+
 }  // namespace
 }  // namespace yarv::test

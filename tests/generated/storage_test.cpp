@@ -151,6 +151,29 @@ TEST_F(Storage, NewSetSizesTakeEffectOnlyAfterFreeing) {
   EXPECT_TRUE(status.blank());
 }
 
+TEST_F(Storage, FreeingTheVariablesBeforeAnyAllocationOrTwiceDoesNothingAndALaterLookupSeesTheNewArray) {
+  yarv_v4::ssdavc();
+  EXPECT_FALSE(storage.ssvtp(1, status).allocated());
+  yarv_v3::ssalvc(status);
+  yarv_v4::ssdavc();
+  yarv_v4::ssdavc();
+  for (const StoredArray& array : variable_arrays) EXPECT_FALSE(array.allocated()) << "VCNO " << array.number;
+  EXPECT_FALSE(storage.ssvtp(1, status).allocated());
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(terminal(), "");
+  EXPECT_TRUE(take_trace().empty());
+
+  yarv_v3::ssalvc(status);
+  for (const auto& [vcno, expected, storage_of] :
+       {std::tuple{1, Shape{2}, yarv_v1::v00001.data()}, {15, Shape{5, 6, 2}, yarv_v1::v00015.data()},
+        {229, Shape{4, 3, 2, 2}, yarv_v1::v00229.data()}}) {
+    const ModelArray array = storage.ssvtp(vcno, status);
+    EXPECT_EQ(shape(array), expected) << vcno;
+    EXPECT_EQ(array.reals.data(), storage_of) << vcno;
+  }
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
 TEST_F(Storage, VariableAllocationStopsAtASetThatIsNotMadeYet) {
   resize_sets({{PRODUCERS, -1}});
   yarv_v3::ssalvc(status);

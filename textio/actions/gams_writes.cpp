@@ -79,6 +79,8 @@ bool write_values(int unit, const NamedValues& values, const Dimensions7& sizes,
 void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo, Status& status) {
   const Routine routine("ZGWRIG", status);
   if (values.type != 'r' && values.type != 'i') return routine.internal_error("E-Unexpected DATTP");
+  // The checks of the count, the dimensions, the set numbers' range and the sizes guard the unchecked indexing
+  // of the spans below against a caller's fault; a sound caller never meets them.
   if (values.narg < 0 || values.narg > 7) return routine.internal_error("E-Unexpected NARG");
   Dimensions7 sizes = kOnes7;
   std::int64_t declared = 1;
@@ -114,6 +116,8 @@ void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bo
 
 void zgwseg(int unit, int set, const SetTablesView& tables, Status& status) {
   const Routine routine("ZGWSEG", status);
+  // The set number's range and the place of its names are checked to guard the unchecked indexing of the spans
+  // below against a caller's fault.
   if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
   const char element_status = tables.stelst[static_cast<std::size_t>(set - 1)];
   if (element_status != 'k')

@@ -44,6 +44,8 @@ bool header_is_taken(std::string_view header, int set, const SetDetailsView& det
 void zgwse(char form, int unit, int set, const SetTablesView& tables, std::string_view header,
            std::string_view long_name, Status& status) {
   const Routine routine("ZGWSE", status);
+  // The set number's range and the place of its names are checked to guard the unchecked indexing of the spans
+  // below against a caller's fault.
   if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
   const char element_status = tables.stelst[static_cast<std::size_t>(set - 1)];
   if (element_status != 'k')
@@ -72,6 +74,7 @@ void zgwase(char form, int unit, bool first_pass, bool postsim_pass3, const SetT
   routine.say(R"(\n (Writing all sets with known elements.))");
   if (routine.failed()) return;
   if (form != 'h') return routine.internal_error("E-Unexpected FLFORM");
+  // Guards the unchecked indexing of the spans below against a caller's fault.
   const auto count = static_cast<std::size_t>(details.numst);
   if (details.numst < 0 || tables.stelst.size() < count || tables.stnm.size() < count ||
       details.stlb.size() < count || details.stelhd.size() < count || details.stpostsim.size() < count) {
