@@ -151,8 +151,11 @@ std::optional<std::string> read_interactive_line(const Routine& routine) {
       continue;
     }
     prompt = true;
+    // A tab or a Control-Z at the end is read as a blank but still counts in the length of the answer.
+    const int significant_length = zbsll(line);
     clean_line(routine, source.mode, line);
     if (status.failed()) break;
+    line.resize(static_cast<std::size_t>(significant_length));
     routine.say("%t", line);
     if (const OptionalUnit store = qvsif(); store.on && !status.failed()) store_answer(routine, store.unit, line);
     if (!routine.failed()) return line;
@@ -177,7 +180,7 @@ std::optional<std::string> qvinc2(int unit, Status& status) {
   while (std::optional<std::string> line =
              unit == 0 ? read_interactive_line(routine) : read_text_unit_line(routine, unit)) {
     if (is_blank(*line)) return "";
-    line->resize(trimmed(*line).size());
+    if (unit != 0) line->resize(trimmed(*line).size());
     const int length = qvisex(*line);
     if (length == 0) continue;
     if (unit != 0 || length <= longest_answer) return std::string(trimmed(*line));

@@ -33,6 +33,9 @@ TEST_F(Answers, BadLinesStopTheRun) {
   const std::pair<std::string, const char*> cases[] = {
       {std::string(500, 'a') + "!" + std::string(100, 'c'), ""},
       {std::string(501, 'a'), "E-Terminal input too long"},
+      {std::string(500, 'a') + "\t", "E-Terminal input too long"},
+      {std::string(500, 'a') + "\x1a", "E-Terminal input too long"},
+      {std::string(499, 'a') + "\t", ""},
       {"a\7b\n", "E-Control character in Stored-input file/terminal input"},
       {"a\x1az\n", "E-Control character in Stored-input file/terminal input"},
       {"! only a comment\n", "E--END OF FILE DURING READ"}};
