@@ -108,6 +108,9 @@ std::string lu_factor_fault(int n, int nz, int lunz, std::span<const int> irn_sp
     return "the pointers of the diagonal blocks are out of range";
   if (!are_pointers(keep.from(layout.iptro() + 1), n, f))
     return "the pointers of the off-diagonal blocks are out of range";
+  // The entries of the diagonal blocks come first, then the others: together the columns take every entry once.
+  if (keep[layout.iptrd() + 1] != 1 || keep[layout.iptrd() + n + 1] != keep[layout.iptro() + 1])
+    return "the pointers do not take each entry of the permuted matrix once";
   for (std::int64_t k = 1; k <= f; ++k) {
     if (irn[k] < 1 || irn[k] > n) return "a row index of the permuted matrix is out of range";
   }

@@ -11,6 +11,8 @@ namespace yarv {
 void zgolhs(int nz, int n, std::span<int> eqrow_span, std::span<int> eqcol_span, std::span<int> keep_span,
             Status& status) {
   const Routine routine("ZGOLHS", status);
+  // The sizes, and every index taken from KEEP or the store, are checked before they are used: one out of range
+  // could only come from a fault of the program, and would otherwise read or write outside the arrays.
   if (nz < 0 || n < 0 || eqrow_span.size() < 2 * static_cast<std::size_t>(nz) ||
       eqcol_span.size() < static_cast<std::size_t>(nz) ||
       (n > 0 && keep_span.size() < 6 * static_cast<std::size_t>(n) + 2)) {

@@ -227,6 +227,52 @@ TEST(ExtraWrites, TheLocationStoresABlankLongNameAsSuchAndRefusesAnUnknownKindOr
   }
 }
 
+// Where a clause ends: a read at its header, so that a LONGNAME after it is the caller's; a write of all sets
+// after the file name, whatever follows; a write without HEADER at the token after the file name, which it
+// leaves to the caller.
+TEST(ExtraWrites, TheLocationEndsWhereItsKindEnds) {
+  const struct {
+    char kind;
+    std::vector<Token> tokens;
+    bool consumed;  // the last token
+    int state;
+    std::string_view header;
+    std::string_view message;  // the only message, or none
+  } cases[] = {
+      {'r', {{'n', 1, "from"}, {'n', 1, "file"}, {'n', 1, "IN1"}, {'n', 1, "header"}, {'q', 1, "ABCD"}}, true, 5,
+       "ABCD", ""},
+      {'S', {{'n', 1, "to"}, {'n', 1, "file"}, {'n', 1, "out1"}, {'n', 1, "header"}}, false, 4, "    ", ""},
+      {'w', {{'n', 1, "to"}, {'n', 1, "file"}, {'n', 1, "out1"}, {'o', 1, ";"}}, false, 4, "    ",
+       " Header not specified but file is Header Array file."},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.kind);
+    WriteRun run("xfile in1 ;");
+    Location location{.kind = each.kind};
+    units1.infun = 0;  // the run has closed its INF work file: messages go to the terminal alone
+    run.take_terminal();
+    for (std::size_t k = 0; k < each.tokens.size(); ++k) {
+      Token token = each.tokens[k];
+      token.position = zbsdec::last;  // in the statement read last, where a report can show it
+      const LocationStep step = zbsloc(location, token, run.status);
+      const bool last = k + 1 == each.tokens.size();
+      EXPECT_FALSE(step.error) << k;
+      EXPECT_EQ(step.complete, last) << k;
+      EXPECT_EQ(step.consumed, !last || each.consumed) << k;
+    }
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_EQ(location.kind, each.kind);
+    EXPECT_EQ(location.state, each.state);
+    EXPECT_EQ(location.file, each.kind == 'r' ? 3 : 1);
+    EXPECT_EQ(location.header, each.header);
+    if (each.message.empty()) {
+      EXPECT_EQ(run.terminal(), "");
+    } else {
+      EXPECT_THAT(run.lines_with("Header"), ElementsAre(each.message.substr(1))) << run.terminal();
+    }
+  }
+}
+
 TEST(ExtraWrites, OfCoefficientsWithSomeValuesAreWarnedAbout) {
   WriteRun run("xdisplay SOME ;");
   EXPECT_EQ(run.status.text(), R"(W-Only some values assigned to coefficient in "extra" write/display)");

@@ -238,6 +238,14 @@ TEST_F(LuFile, DamagedFactorsAreRefusedBeforeTheyAreUsed) {
        "off-diagonal blocks are out"},
       {"diagonal pointer out of range", [&](std::vector<int>& k) { k[4 * n + 2] = 1 << 30; },
        "diagonal blocks are out"},
+      {"first entry outside the diagonal blocks left out",
+       [&](std::vector<int>& k) {
+         // IPTRO(j) is k[5n + j]: the columns up to the first with such entries start one later.
+         int j = 1;
+         while (j < n && k[5 * n + j] == k[5 * n + j + 1]) k[5 * n + j++] += 1;
+         k[5 * n + j] += 1;
+       },
+       "do not take each entry of the permuted matrix once"},
       {"factor pointer out of range",
        [&](std::vector<int>& k) {
          for (int j = 0; j < n; ++j) k[2 * n + j] += 1 << 28;  // every IPTRU entry
