@@ -192,6 +192,40 @@ TEST_F(Formatter, LineWriterRefusesWhatItCannotWrite) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// A terminal line copied to a LOG of 80 characters a record: with the blank of the terminal layout it holds 79
+// characters at most. Control characters show as "?" on the terminal and in the LOG, and a blank line is one
+// blank after the layout's own.
+TEST_F(Formatter, TerminalLinesInTheLogKeepToItsWidth) {
+  const int log = open_unit("run.log", "new");
+  qvslog(true, log, 'l', status);
+  const struct {
+    char layout;
+    std::string line;
+    std::string_view reason;
+    std::string logged;  // the LOG's new line
+  } cases[] = {{'x', run('a', 79), "", " " + run('a', 79)},
+               {'x', run('a', 80), "E - Character string too long", ""},
+               {'a', run('a', 80), "", run('a', 80)},
+               {'a', run('a', 81), "E - Character string too long", ""},
+               {'x', "a\tb  ", "", " a?b"},
+               {'x', "   ", "", "  "},
+               {'a', "", "", " "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Status own;
+    qvtow('t', 0, c.layout, c.line, own);
+    EXPECT_EQ(own.text(), c.reason);
+    const Lines logged = lines_of(read_file("run.log"));
+    if (c.reason.empty()) {
+      ASSERT_FALSE(logged.empty());
+      EXPECT_EQ(logged.back(), c.logged);
+    } else {
+      EXPECT_THAT(logged, Not(Contains(HasSubstr(c.line))));  // only the report of the refusal
+    }
+  }
+  EXPECT_EQ(terminal().find(run('a', 79)), std::string::npos);  // mode 'l': nothing on the terminal
+}
+
 TEST_F(Formatter, LogModeSetterKeepsTheUnitItWasGiven) {
   qvslog(true, 60, 'z', status);
   EXPECT_EQ(status.text(), "E-Unexpected OUTCH");

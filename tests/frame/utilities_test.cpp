@@ -130,6 +130,33 @@ TEST_F(Utilities, SubsetPositionsAndSearches) {
   EXPECT_EQ(iarfd(5, list, 2, 3, status), 4);
 }
 
+// A subset smaller than its set takes its elements from the list and moves the list position past them; a subset
+// as large as the set is all of it and takes none; a subset larger than its set changes nothing.
+TEST_F(Utilities, SubsetMappingsMoveTheListPositionPastTheSubsetsOwnEntries) {
+  const std::vector list{4, 2, 3};
+  const struct {
+    int subset_size;
+    std::vector<int> positions;  // cntpos over a set of 5, from list position 0
+    std::vector<int> marked;     // vlset with the value 7 on a vector of zeros
+    int list_position;           // after each
+  } cases[] = {{2, {0, 2, 0, 1, 0}, {0, 7, 0, 7, 0}, 2},
+               {5, {1, 2, 3, 4, 5}, {7, 7, 7, 7, 7}, 0},
+               {6, {-1, -1, -1, -1, -1}, {0, 0, 0, 0, 0}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.subset_size);
+    std::vector<int> positions(5, -1);
+    int position = 0;
+    cntpos(5, c.subset_size, list, position, positions);
+    EXPECT_EQ(positions, c.positions);
+    EXPECT_EQ(position, c.list_position);
+    std::vector<int> marked(5, 0);
+    position = 0;
+    vlset(5, c.subset_size, 7, list, position, marked);
+    EXPECT_EQ(marked, c.marked);
+    EXPECT_EQ(position, c.list_position);
+  }
+}
+
 TEST_F(Utilities, NameSearchesTakeTheNameToItsTrimmedLength) {
   const std::vector<FixedText<12>> names{"FOOD", "USA", "", "EU"};
   const std::pair<std::string_view, int> cases[] = {

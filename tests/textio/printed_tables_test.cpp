@@ -342,6 +342,48 @@ TEST_F(PrintedTables, ARowStaysOnThePageUnlessTooFewRowsWouldFollowIt) {
   }
 }
 
+// A page break within a block: after the footer, the new page repeats the block heading below its header, with
+// the part heading shown only from the line after those printed once. On the terminal, without pauses or a
+// footer, the break is a single blank line.
+TEST_F(PrintedTables, APageBreakWithinABlockRepeatsTheBlockHeading) {
+  printer.form.code = 2;
+  printer.headings.top = {{"Page %1 top"}, 1};
+  printer.headings.part = {{"once", "row %2 of %4 to %5", "last"}, 3};
+  printer.print_once = 1;
+  const std::string labels = " No. Name     food";
+  const auto full_page = [&] {
+    return PageState{.lines_used = 40,
+                     .body_limit = 40,
+                     .print_all = false,
+                     .row1 = 1,
+                     .last_row = 9,
+                     .ncols = 1,
+                     .column_width = 9,
+                     .nclast = 1,
+                     .block = {.first = 1, .last = 1, .labels = labels}};
+  };
+  printer.headings.bottom = {{"bottom %1"}, 1};
+  PageState state = full_page();
+  const Lines lines = written_by([&](int unit) {
+    printer.unit = unit;
+    chknpg(5, state, printer, status);
+  });
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(lines, (Lines{" ", " ", "bottom 0", "\f", "Page 1 top", " ", "row 5 of 1 to 1", "last", " ",
+                          "  COLUMN               1", "  ROW", labels}));
+  EXPECT_EQ(state.lines_used, 1 + 3 + 1 + 2 + 1);
+  EXPECT_EQ(state.request, PageRequest::new_page);
+
+  printer.unit = 0;
+  printer.headings.bottom.count = 0;
+  state = full_page();
+  take_terminal();
+  chknpg(5, state, printer, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(take_terminal(), concat("  \n Page 2 top\n  \n row 5 of 1 to 1\n last\n  \n   COLUMN               1\n",
+                                    "   ROW\n ", labels, "\n"));
+}
+
 TEST_F(PrintedTables, HeadingLinesReplacePlaceholdersAndPlaceGroups) {
   const std::vector<std::string> texts{"12", "x"};
   const std::pair<const char*, std::string> cases[] = {
