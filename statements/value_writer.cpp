@@ -43,6 +43,8 @@ class ValueWriter {
     if (!status_.failed()) select();
     if (!status_.failed()) check_start_position();
     if (status_.failed()) return;
+    // An integer coefficient asked for in an array of reals is converted as if IntegersAsReals were set: taking
+    // the integer way there would copy nothing and still report success, leaving the caller's array as it was.
     const bool as_integers =
         array_.integer && !request_.integers_as_reals && !is_array_destination(request_.write_to);
     // An integer coefficient that cannot be written is refused before its values are looked for.

@@ -111,6 +111,44 @@ TEST_F(Storage, ArraysBeyondTheLimitsAreRefused) {
   }
 }
 
+// The store is split after coefficient 300: each half allocates its own numbers and names itself in the trace of a
+// failure; a number outside the store is refused by the dispatcher alone, before any size query.
+TEST_F(Storage, EachHalfAllocatesItsOwnCoefficientsAndNumbersOutsideTheStoreAreRefusedAtOnce) {
+  for (const int csno : {300, 301}) yarv_c5::ssal1c(true, true, csno, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(yarv_c11::c00300.extents(), (Array<float, 2>::Extents{6, 2}));  // PRODUCERS, REGIONS
+  EXPECT_EQ(yarv_c12::c00301.extents(), (Array<float, 1>::Extents{2}));     // REGIONS
+  const struct {
+    int csno;
+    const char* outcome;
+    std::vector<std::string> trace;
+  } cases[] = {{300, "E-Insufficient memory", {"SSAL1C1   ", "SSAL1C"}},
+               {301, "E-Insufficient memory", {"SSAL1C2   ", "SSAL1C"}},
+               {0, "E-Unexpected CSNO", {"SSAL1C"}},
+               {380, "E-Unexpected CSNO", {"SSAL1C"}}};
+  for (const auto& c : cases) {
+    status.clear();
+    yarv_c5::ssal1c(true, true, c.csno, status);
+    EXPECT_EQ(status.text(), c.outcome) << c.csno;
+    EXPECT_EQ(take_trace(), c.trace) << c.csno;
+  }
+}
+
+// A set without elements gives the coefficients over it allocated arrays without elements, which a second
+// allocation finds allocated; an integer coefficient takes the initial value truncated.
+TEST_F(Storage, ASetWithoutElementsStillGivesAnAllocatedArray) {
+  resize_sets({{REGIONS, 0}, {ENDOWMENTS, 3}});
+  zgincf = {.initialise = true, .value = 2.75f};
+  for (const int csno : {8, 7, 83}) yarv_c5::ssal1c(true, true, csno, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_TRUE(yarv_c11::c00008.allocated());
+  EXPECT_EQ(yarv_c11::c00008.size(), 0);
+  EXPECT_THAT(values(yarv_c11::c00007), ElementsAre(2, 2, 2));
+  EXPECT_THAT(values(yarv_c11::c00083), ElementsAre(2));
+  yarv_c5::ssal1c(true, true, 8, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+}
+
 // The update arrays are made in the order of their coefficients: one that cannot be had stops the rest, and those
 // before it stay. Only VTMFSD, margins by goods by two regions, is beyond the limit of elements here.
 TEST_F(Storage, AnUpdateArrayThatCannotBeHadStopsTheLaterOnes) {

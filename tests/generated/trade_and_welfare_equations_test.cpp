@@ -534,6 +534,47 @@ TEST_F(TradeAndWelfare, AVariableThatIsNotNeededOnlyConsumesItsRecords) {
   EXPECT_THAT(echo, Not(HasSubstr("variable 'pm'")));
 }
 
+// pop has a block in four equations of group 21 (QWLDOUTU, GOVUSHD, PRIVDMNDSEV and PRIVATEUEV), computed or
+// generic. When it is not needed all four only consume their records, and every other block of the group is built
+// as before; a variable with several blocks in the group (del_balance, ypev) gets each of them on its own.
+TEST_F(TradeAndWelfare, APopulationThatIsNotNeededLeavesEachOfItsGroup21BlocksEmpty) {
+  constexpr int kPop = 30, kFirst = 132, kLast = 143;
+  const auto is_21 = [](const equation::Group& group) { return group.driver == "M00021"; };
+  const auto group_blocks = [&] {
+    std::map<std::pair<int, int>, std::vector<Entry>> blocks;
+    for (int equation = kFirst; equation <= kLast; ++equation) {
+      for (int variable = 1; variable <= dqinc1::numvc; ++variable) {
+        if (std::vector<Entry> entries = block(equation, variable); !entries.empty()) {
+          blocks.emplace(std::pair{equation, variable}, std::move(entries));
+        }
+      }
+    }
+    return blocks;
+  };
+  int value = 0;
+  fill_distinct(EY, value);  // the coefficients of the computed pop and ypev blocks, zero so far
+  fill_distinct(EYEV, value);
+  fill_distinct(VPA, value);
+  fill_distinct(XWCONSHREV, value);
+  run_groups(is_21);
+  ASSERT_FALSE(status.failed()) << status.text();
+  auto built = group_blocks();
+  for (const int equation : {133, 137, 138, 139}) EXPECT_TRUE(built.contains({equation, kPop})) << equation;
+  for (const int equation : {135, 136}) EXPECT_TRUE(built.contains({equation, 171})) << equation;
+  for (const int equation : {138, 139, 140, 143}) EXPECT_TRUE(built.contains({equation, 179})) << equation;
+  // del_balance(r) on the left of TRADEBALANCE and 100 * del_balance(r) on the right of DTBALRATIO.
+  EXPECT_EQ(built.at({135, 171}), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f, 2, 2}}));
+  EXPECT_EQ(built.at({136, 171}), (std::vector<Entry>{{-100.0f, 1, 1}, {-100.0f, 2, 2}}));
+
+  restart_equations();
+  dqinc1::smnd(kPop) = 'n';
+  run_groups(is_21);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(at_section_after_equations());
+  std::erase_if(built, [](const auto& item) { return item.first.second == kPop; });
+  EXPECT_EQ(group_blocks(), built);
+}
+
 // qo, which the three market-clearing equations of group 17 have, is not needed: each of its blocks only steps
 // over its records, the blocks after it in the same equation are still built, and the file ends where it must.
 // With the driver switch off nothing is echoed or built and every record is still consumed.

@@ -172,6 +172,107 @@ TEST_F(ValueWriter, TerminalGetsCommentsAndValues) {
   EXPECT_THAT(terminal(), HasSubstr("6.0000"));
 }
 
+// The default long name of a variable is its name, " #" and its label, cut to 70 characters, with a "#" after
+// the last character that is not blank, or in place of the 70th.
+TEST_F(ValueWriter, TheDefaultLongNameOfAVariableClosesItsLabelWithAHash) {
+  const struct {
+    std::size_t label_length;  // of a label of letters "x"
+    std::string_view ends_with;
+    std::size_t length;
+  } cases[] = {{0, "price ##", 8}, {12, " #xxxxxxxxxxxx#", 20}, {61, "xx#", 69}, {62, "xx#", 70}, {63, "xx#", 70},
+               {80, "xx#", 70}};
+  for (const auto& [label_length, ends_with, length] : cases) {
+    SCOPED_TRACE(label_length);
+    next_case();
+    dqinc1::vclb(PRICE) = std::string(label_length, 'x');
+    const int unit = open_header_file(concat("names", std::to_string(label_length), ".har"), "new");
+    zgwcvv({.kind = ArrayKind::variable, .number = PRICE, .unit = unit, .header = "P"}, status);
+    ASSERT_EQ(status.text(), "");
+    const std::string long_name = read_reals(unit, "P").details.long_name;
+    EXPECT_EQ(trimmed(long_name).size(), length) << long_name;
+    EXPECT_TRUE(trimmed(long_name).ends_with(ends_with)) << long_name;
+    EXPECT_TRUE(long_name.starts_with("price #")) << long_name;
+    close_and_free(unit, "keep", status);
+  }
+}
+
+// A coefficient without arguments is one value with every size 1; a set without elements leaves no values, yet
+// the work arrays of the text and display writers still have one element.
+TEST_F(ValueWriter, ItemsWithoutArgumentsOrWithAnEmptySet) {
+  const int unit = open_header_file("sizes.har", "new");
+  zgwcvv({.number = SCALE, .unit = unit, .header = "SCAL"}, status);
+  ASSERT_EQ(status.text(), "");
+  const FoundReals scale = read_reals(unit, "SCAL");
+  EXPECT_EQ(scale.details.sizes, kOnes7);
+  EXPECT_THAT(scale.values, ElementsAre(0.5f));
+
+  dqinc5::ssz(REG) = 0;
+  coefficients[VAL] = {{3, 0, 1, 1, 1, 1, 1}, {}, {}};
+  const int text = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(text, "empty.txt", "new", "formatted", status));
+  for (const WriteTo write_to : {WriteTo::txt, WriteTo::ter}) {
+    zgwcvv({.number = VAL, .write_to = write_to, .unit = text}, status);
+    EXPECT_EQ(status.text(), "");
+  }
+  zgwcvv({.number = VAL, .unit = unit, .header = "NONE"}, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(read_reals(unit, "NONE").details.total(), 0);
+}
+
+// The short entry writes whole arrays to files and the screen only.
+TEST_F(ValueWriter, TheShortEntryRefusesTheArrayDestinations) {
+  std::vector<float> out(6, -1.0f);
+  for (const auto& [write_to, name] : {std::pair{WriteTo::arr_gaps, "arr-gaps"}, {WriteTo::arr_nogaps, "arr-nogaps"}}) {
+    next_case();
+    zgwcvv({.number = VAL, .write_to = write_to, .out_array = out}, status);
+    EXPECT_EQ(status.text(), concat("E-Invalid WriteTo value for ZGWCVV: ", name));
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("internal program error"));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWCVV)"));
+    EXPECT_THAT(shown, Not(HasSubstr("ZGWCVVA")));
+  }
+  EXPECT_THAT(out, ::testing::Each(-1.0f));
+}
+
+// A variable has no updated values: that is refused before any of the argument sets is looked at. A local set
+// that is the argument's own set needs no subset relation, even when none may be used.
+TEST_F(ValueWriter, ArgumentSetsAreLookedAtOnlyForWhatMayBeWritten) {
+  const Selection no_sets{{0, 0}, {}, true, 0};
+  zgwcvva({.kind = ArrayKind::variable, .number = PRICE, .updated_values = true, .selection = &no_sets}, status);
+  EXPECT_EQ(status.text(), "E-Invalid call with WriteUpdatedValues true");
+
+  next_case();
+  std::vector<float> out(7, -1.0f);
+  const Selection own_sets{{COM, REG}, {}, true, 0};
+  zgwcvva({.number = VAL, .write_to = WriteTo::arr_nogaps, .selection = &own_sets, .out_array = out}, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(out, ElementsAre(1, 2, 3, 4, 5, 6, -1));
+
+  // Two elements of a subset of the first argument and one element of the second: two values, one after another.
+  const Selection farm_in_usa = select(FARM, 0, REG, 1);
+  zgwcvva({.number = VAL, .write_to = WriteTo::arr_nogaps, .selection = &farm_in_usa, .out_array = out}, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(out, ElementsAre(3, 1, 3, 4, 5, 6, -1));
+}
+
+// Integer values asked for in an array of reals arrive there converted, whether or not the conversion was asked for.
+TEST_F(ValueWriter, AnArrayOfRealsReceivesTheValuesOfAnIntegerCoefficient) {
+  coefficients[KIND].integers = {7, 8, 9};
+  const Selection farm = select(FARM, 0);
+  for (const bool integers_as_reals : {false, true}) {
+    SCOPED_TRACE(integers_as_reals);
+    std::vector<float> out(3, -1.0f);
+    zgwcvva({.number = KIND,
+             .write_to = WriteTo::arr_nogaps,
+             .integers_as_reals = integers_as_reals,
+             .selection = &farm,
+             .out_array = out},
+            status);
+    EXPECT_EQ(status.text(), "");
+    EXPECT_THAT(out, ElementsAre(9, 7, -1));  // KIND(gas), KIND(food)
+  }
+}
+
 TEST_F(Copies, OnlyTheVectorOfTheArraysTypeIsUsed) {
   std::vector<float> reals(6, -1.0f);
   std::vector<int> integers(3, -1);
