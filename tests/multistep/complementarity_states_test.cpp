@@ -70,6 +70,38 @@ TEST_F(ApproximateStep, NoRedoWhenTheStepIsTooShortOrRedoingIsSwitchedOff) {
   EXPECT_EQ(status.text(), "");
 }
 
+// The limits on the step length are single-precision numbers compared with the double-precision length: a
+// length of exactly 1e-5 (in double) lies above the single 0.00001 and is redone, and under switch 189 a
+// length of 1e-4 lies above the single 0.0001.
+TEST_F(ApproximateStep, TheShortestStepsRedoneAreMeasuredAgainstSinglePrecisionLimits) {
+  const struct {
+    double length;
+    bool switch_189;
+    bool redone;
+  } cases[] = {
+      {1e-5, false, true},
+      {static_cast<double>(0.00001f), false, false},
+      {0.00005, false, true},
+      {0.00005, true, false},
+      {static_cast<double>(0.0001f), true, false},
+      {1e-4, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << (c.switch_189 ? " under 189" : ""));
+    status.clear();
+    cplog2.redo_step = false;
+    cplog3.lengthen_step = true;
+    cpdbl2.cpslen = c.length;
+    zgdebg::debg(189) = c.switch_189;
+    process("end-step");
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(cplog2.redo_step, c.redone);
+    // A step that is not redone leaves the redo flags and the smallest fraction as the step left them.
+    EXPECT_EQ(cplog3.lengthen_step, !c.redone);
+    EXPECT_DOUBLE_EQ(cpdbl1.step_ratio, 2.0 / 3.0 + (c.redone ? double{0.0001f} : 0.0));
+  }
+}
+
 // A crossing at the very end of the step asks for no redo; under switch 187 a redone step without a state
 // change is accepted instead of being lengthened.
 TEST_F(ApproximateStep, NoRedoForACrossingAtTheEndNorAfterARedoUnderSwitch187) {
