@@ -79,6 +79,11 @@ bool free_or_earlier_log(const std::string& name) {
 
 }  // namespace
 
+bool pending_log_may_take_output() {
+  return command_line_log_pending && qvlog().mode == temporary_log_mode() &&
+         (input_files_noted || free_or_earlier_log(std::string(trimmed(qvbas1::logfil))));
+}
+
 void open_pending_log_at_stop() {
   if (!command_line_log_pending) return;
   command_line_log_pending = false;

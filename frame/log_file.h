@@ -20,6 +20,10 @@ inline const StateReset command_line_log_pending_reset{[] { command_line_log_pen
 // a file of that name is there which may be one of the inputs not yet known (anything but an earlier LOG).
 void open_pending_log_at_stop();
 
+// Whether the stop would take the temporary LOG to the LOG named on the command line (unless it then cannot be
+// opened), as open_pending_log_at_stop decides.
+bool pending_log_may_take_output();
+
 // The mode of the temporary LOG: 'l' (no terminal) in a silent run and while it stands in for a LOG named
 // with -lon or -los, else 'b'.
 char temporary_log_mode(bool silent);

@@ -15,8 +15,9 @@ void zgrcmf(bool count_only, Status& status) {
 
   routine.say(R"(\n There is at least one error in your Command file.)");
   if (const ModeAndUnit log = qvlog(); log.mode != 'n' && !status.failed()) {
-    // A LOG named on the command line gets the output of the temporary one at the stop.
-    if (command_line_log_pending) {
+    // A LOG named on the command line gets the output of the temporary one at the stop, unless the stop keeps
+    // it in the temporary one (then named as the LOG unit's file).
+    if (pending_log_may_take_output()) {
       write_file_name_line(0, trimmed(qvbas1::logfil), "To see the error(s), look at the LOG file");
     } else {
       qviefn(0, log.unit, "To see the error(s), look at the LOG file", status);

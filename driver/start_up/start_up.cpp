@@ -45,11 +45,14 @@ void report_pivot_strategy(Run& run) {
 }
 
 void choose_options(Run& run) {
-  // The end of the menu clears the debug switches; those of the command line are meant for the whole run.
+  // The end of the menu clears the debug switches; those of the command line are meant for the whole run. All
+  // but switch 130, which would let the Command file choose the method "path": the table of its statements is
+  // built once the menu has cleared the switches, so that a run never offers that method.
+  constexpr int path_method_switch = 130;
   const Array<bool> from_command_line = debg;
   YARV_CALL(zgcop(run.options, program_identification, errmes));
   for (int number = 1; number <= zgdebg::switch_count; ++number) {
-    if (from_command_line(number)) debg(number) = true;
+    if (from_command_line(number) && number != path_method_switch) debg(number) = true;
   }
   if (run.options.newton) newtl.ask_each_step = newtl.menu_option = true;
 }

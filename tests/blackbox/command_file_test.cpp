@@ -50,6 +50,20 @@ TEST_F(CommandFileProgram, AsksAgainForWhereOutputGoesWhenTheAnswerIsBlank) {
   EXPECT_THAT(read_file("run.log"), HasSubstr("%% Unknown keyword 'nonsense'"));
 }
 
+// The method "path" is not one that a run offers, whatever debug switches the command line sets.
+TEST_F(CommandFileProgram, RefusesThePathMethodAlsoWithTheDebugSwitchOfTheCommandLine) {
+  write_file("path.cmf", "method = path ;\n");
+  for (const std::vector<std::string>& switches : {std::vector<std::string>{}, {"-deb=130"}}) {
+    std::vector<std::string> arguments = {"-cmf", "path.cmf"};
+    arguments.insert(arguments.end(), switches.begin(), switches.end());
+    const ProgramRun run = run_yarv(arguments);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.output, HasSubstr("%% Unexpected input 'path'"));
+    EXPECT_THAT(run.output, HasSubstr("(E-Error in command file input)"));
+    EXPECT_THAT(run.output, Not(HasSubstr("Method is path")));
+  }
+}
+
 TEST_F(CommandFileProgram, ChecksTheFileAfterItsParametersArePutIn) {
   write_file("open.cmf", "method = <p1> ;\n");
   const ProgramRun run = run_yarv({"-cmf", "open.cmf", "-p1=guess", "-newcmf=filled"});

@@ -315,11 +315,15 @@ TEST_F(RunFrame, LogFileNeverReplacesTheProgramOrTheRunsInputs) {
   EXPECT_EQ(read_file("data.har"), data);
   EXPECT_THAT(run.output, HasSubstr("Did not replace the file 'data.har' with the LOG"));
   EXPECT_THAT(run.output, HasSubstr("(Output has also been written to log file 'qvxx1.log'.)"));
+  // The faults of the Command file are to be looked for where they are kept.
+  EXPECT_THAT(run.output, HasSubstr("(To see the error(s), look at the LOG file 'qvxx1.log'.)"));
+  EXPECT_THAT(run.output, Not(HasSubstr("look at the LOG file 'data.har'")));
   fs::remove("qvxx1.log");
   for (int repeat = 0; repeat < 2; ++repeat) {
     run = run_program("./yarv", {"-cmf", "faulty.cmf", "-log", "faulty.log"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_THAT(run.output, HasSubstr("(Output has also been written to log file 'faulty.log'.)"));
+    EXPECT_THAT(run.output, HasSubstr("(To see the error(s), look at the LOG file 'faulty.log'.)"));
     EXPECT_THAT(read_file("faulty.log"), HasSubstr("Unknown keyword 'nonsense'"));
     EXPECT_FALSE(file_exists("qvxx1.log"));
   }

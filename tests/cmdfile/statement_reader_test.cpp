@@ -70,6 +70,9 @@ TEST(StatementReader, ReportsEveryFaultyStatement) {
     EXPECT_EQ(run.lines_with("%%"), errors);
     run.expect_refusal("E-Error in command file input", "There is at least one error in your Command file.",
                        "ZGRCMF");
+    // Without a LOG file there is none to point to.
+    ASSERT_EQ(qvlog().mode, 'n');
+    EXPECT_THAT(run.lines_with("LOG file"), ElementsAre());
   }
 }
 
