@@ -144,6 +144,7 @@ std::int64_t zbdfor(std::span<const int> indices, std::span<const int> sizes, St
   if (indices.size() > max_dimensions) {
     const Routine routine("ZBDFOR", status);
     qvto1(R"(\n Not implemented for N = %i.)", " ", static_cast<std::int64_t>(indices.size()), status);
+    // A message that cannot be written ends the routine with the writer's status, as any failed call does.
     if (!routine.failed()) routine.fail("E-NOT YET IMPLEMENTED");
     return 0;
   }

@@ -99,6 +99,10 @@ TEST_F(Sizes, PositionsAreColumnMajor) {
   // The size of the last dimension is never read: a caller may leave it out.
   EXPECT_EQ(zbvccl(std::array{2, 3, 4}, std::array{5, 6}, status), 2 + 5 * (2 + 6 * 3));
   EXPECT_EQ(zbvccl(std::span<const int>{}, std::span<const int>{}, status), 1);
+  // Ten dimensions are the most: index 2 of every dimension of size 2 is 1 + (1 + 2 + ... + 512).
+  std::array<int, 10> twos{};
+  twos.fill(2);
+  EXPECT_EQ(zbvccl(twos, twos, status), 1024);
   EXPECT_EQ(status.text(), "");
   take_terminal();
   EXPECT_EQ(zbvccl(std::array<int, 11>{}, std::array<int, 11>{}, status), 0);
