@@ -366,7 +366,7 @@ void one_zero_shock(const Routine& routine) {
     dqinc5::shock(1) = 0.0f;
     dqinc5::tshock = 1;
     routine.say(" [No shock statements so put in one shock of zero.]");
-    routine.say(" ");
+    if (!routine.failed()) qvto(" ", routine.status());
     return;
   }
   routine.internal_error("E-Did not find exogenous component");

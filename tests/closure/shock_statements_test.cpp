@@ -807,6 +807,55 @@ TEST(ShockStatements, AMessageThatCannotBeWrittenEndsTheShocksWithOneTraceLine) 
   }
 }
 
+// The blank line that closes the shocks, after the last statement or after the one shock of zero, is a line of
+// its own: a LOG that cannot take it ends the shocks with the trace of that line's writer, then this routine's.
+TEST(ShockStatements, AClosingBlankLineThatCannotBeWrittenIsTracedByItsWriter) {
+  const struct {
+    std::string_view text;
+    std::function<void()> set;
+    std::string_view before;  // the end of the line just before the blank one
+  } cases[] = {
+      {"shock t 1 = 2 ;", [] {}, "2.0000000\n"},
+      {"cpu = yes ;", [] { zgclospluszeros.on = true; }, "shock of zero.]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::int64_t room = 0;
+    {
+      ShockRun sound(c.text);
+      c.set();
+      const int unit = new_unit("TEST", sound.status);
+      opseq2(unit, "sound.log", "new", "formatted", 0, sound.status);
+      qvslog(true, unit, 'b', sound.status);
+      sound.read_shocks();
+      qvslog(false, 0, 'n', sound.status);
+      close_and_free(unit, "keep", sound.status);
+      ASSERT_EQ(sound.status.text(), "") << sound.terminal();
+      const std::string log = read_file("sound.log");
+      const std::size_t at = log.find(c.before);
+      ASSERT_NE(at, std::string::npos) << log;
+      room = static_cast<std::int64_t>(at + c.before.size());
+    }
+    ShockRun run(c.text);
+    c.set();
+    {
+      const NearlyFullLog log(room, run.status);
+      ASSERT_EQ(run.status.text(), "");
+      run.read_shocks();
+    }
+    const std::string terminal = run.terminal();
+    EXPECT_EQ(run.status.text(), "E-WRITE ERROR in QVTOW") << terminal;
+    const std::size_t writer = terminal.find("(ERROR RETURN FROM ROUTINE: QVTOW)");
+    const std::size_t shape = terminal.find("(ERROR RETURN FROM ROUTINE: QVTO)");
+    const std::size_t shocks = terminal.find("(ERROR RETURN FROM ROUTINE: CMCHSH)");
+    ASSERT_NE(shape, std::string::npos) << terminal;
+    EXPECT_LT(writer, shape) << terminal;
+    EXPECT_LT(shape, shocks) << terminal;
+    EXPECT_EQ(occurrences(terminal, "(ERROR RETURN FROM ROUTINE: QVTO)"), 1u) << terminal;
+    EXPECT_EQ(occurrences(terminal, "(ERROR RETURN FROM ROUTINE: CMCHSH)"), 1u) << terminal;
+  }
+}
+
 // A statement whose values do not fit the room of the shock array says how much it needs.
 TEST(ShockStatements, RefuseAStatementWhoseValuesHaveNoRoom) {
   WideShockRun run("shock v = uniform 1 ;", 30);
