@@ -200,8 +200,8 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
 
   const bool dumped = compare && zgdebg::debg(kDebugLhsDump);
   if (dumped) {
-    write_lhs_dump(lhsnz, m, status);
-    if (routine.failed()) return decision;
+    write_lhs_dump(routine, lhsnz, m);
+    if (status.failed()) return decision;
   }
   if (compare) {
     decision.kept_pivots = zgdebg::debg(kDebugKeptPivots);

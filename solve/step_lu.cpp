@@ -251,8 +251,8 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
 
 bool analysis_writes_pivot_section() { return zgdebg::debg(kDebugAnalysisWritesPivots); }
 
-void write_lhs_dump(int lhsnz, int m, Status& status) {
-  const Routine routine("ZGSIM3", status);
+void write_lhs_dump(const Routine& routine, int lhsnz, int m) {
+  Status& status = routine.status();
   const int unit = new_unit("OLH", status);
   if (routine.failed()) return;
   if (!opseq2(unit, kLhsDumpName, "new", "unformatted", 0, status)) {

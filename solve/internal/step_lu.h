@@ -51,8 +51,9 @@ struct LuClocks {
 bool analysis_writes_pivot_section();
 
 // Debug switch 54: the step's LHS as the pivot-reuse decision found it, on the file "zgxxx.olh" (values,
-// rows, column pointers), kept until the refactorisation tells whether the reuse succeeded.
-void write_lhs_dump(int lhsnz, int m, Status& status);
+// rows, column pointers), kept until the refactorisation tells whether the reuse succeeded. Part of the
+// pivot-reuse decision, whose trace line it writes.
+void write_lhs_dump(const Routine& routine, int lhsnz, int m);
 // Deletes it when no comparison with the restored LHS follows ("E-OLH not reopened" when it is not there).
 void discard_lhs_dump(const Routine& routine);
 

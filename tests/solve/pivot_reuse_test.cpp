@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgun1.h"
@@ -220,6 +222,25 @@ TEST_F(PivotReuse, BlocksWithNewEntriesAreReportedOnlyWhileTheyCanBePlaced) {
         << output;
     EXPECT_EQ(lhsnz, static_cast<int>(c.entries.size()));  // the step's own entries, for a new analysis
   }
+}
+
+// Under debug switch 54 the step's LHS is first written to "zgxxx.olh". When that file cannot be made (here a
+// directory holds its name), the comparison stops before anything is moved, with the comparison's trace line
+// written once.
+TEST_F(PivotReuse, ALhsDumpThatCannotBeMadeStopsTheComparisonWithOneTraceLine) {
+  step(1, pattern);
+  std::filesystem::create_directories("zgxxx.olh/in the way");
+  zgdebg::debg(54) = true;
+  fill(pattern);
+  mc20a(3, zgmnz::eqnz, status);
+  lhsnz = zgmnz::eqnz;
+  take_terminal();
+  zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1}, lhsnz, lhsnz1, status);
+  EXPECT_EQ(status.text(), "E-OLH not open");
+  const std::string shown = terminal();
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
+  EXPECT_EQ(lhsnz, 4);
+  EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}}));
 }
 
 TEST_F(PivotReuse, NothingIsComparedWithoutReuse) {
