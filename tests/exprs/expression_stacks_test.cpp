@@ -91,6 +91,52 @@ TEST_F(ExpressionStacks, TheCapacityPassedAsTheFallbackRetriesAtTheNewSize) {
   EXPECT_EQ(zbstack::mosk.elements().size(), 3u);
 }
 
+// The function stacks: the re-display's names, and the rewriter's names with a count and a type character each.
+// A second allocation of either group is refused as a failed one, under the group's own name; a regrowth keeps
+// every array of the group.
+TEST_F(ExpressionStacks, TheFunctionStacksAreAllocatedOnceAndRegrownWithTheirContents) {
+  zbdqim::zbafsk("p", 10000, 10000, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(zbdqim::mmfsk, 10000);
+  EXPECT_EQ(zbdqim::fnsk.elements().size(), 10000u);
+  zbdqim::fnsk.at(10000) = "LOGE";
+  zbdqim::zbafsk("p", 20, 20, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_EQ(zbdqim::mmfsk, 20);
+  EXPECT_EQ(zbdqim::fnsk.at(10000), "LOGE");
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBAFSK)"));
+  status.clear();
+
+  EXPECT_FALSE(zbdqim::allocated_fnskzbrwof());
+  zbdqim::zbafskzbrwof("p", 100, 100, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_TRUE(zbdqim::allocated_fnskzbrwof());
+  EXPECT_EQ(zbdqim::mmfskzbrwof, 100);
+  EXPECT_EQ(zbdqim::fnskzbrwof.elements().size(), 100u);
+  EXPECT_EQ(zbdqim::fnnaskzbrwof.elements().size(), 100u);
+  EXPECT_EQ(zbdqim::fnvtskzbrwof.elements().size(), 100u);
+  for (int k = 1; k <= 100; ++k) {
+    zbdqim::fnskzbrwof.at(k) = concat("F", std::to_string(k));
+    zbdqim::fnnaskzbrwof.at(k) = k;
+    zbdqim::fnvtskzbrwof.at(k) = static_cast<char>('a' + k % 26);
+  }
+  zbdqim::tpfskzbrwof = 100;
+  zbdqim::zbafskzbrwof("d", 303, 303, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(zbdqim::mmfskzbrwof, 303);
+  EXPECT_EQ(zbdqim::tpfskzbrwof, 100);
+  EXPECT_EQ(zbdqim::fnnaskzbrwof.elements().size(), 303u);
+  EXPECT_EQ(zbdqim::fnvtskzbrwof.elements().size(), 303u);
+  for (int k = 1; k <= 100; ++k) {
+    EXPECT_EQ(zbdqim::fnskzbrwof.at(k), concat("F", std::to_string(k)));
+    EXPECT_EQ(zbdqim::fnnaskzbrwof.at(k), k);
+    EXPECT_EQ(zbdqim::fnvtskzbrwof.at(k), static_cast<char>('a' + k % 26));
+  }
+  zbdqim::zbafskzbrwof("p", 100, 100, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBAFSKZBRWOF)"));
+}
+
 // The words of an operator go onto the operator elements, regrowing them to twice the need when they are full;
 // its count is noted against it and the count of an operator below it stays.
 TEST_F(ExpressionStacks, TheWordsOfAnOperatorArePushedWithTheirCount) {
