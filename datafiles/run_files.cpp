@@ -171,7 +171,10 @@ class FileCloser {
     close(zglg1.ewk_open, zgun1.ewkun, "delete");
     close(zglg1.uwk_open, zgun1.uwun, work_files_);
     close(e2wk.open, e2wk.unit, "delete");
-    close(zglg1.sbt_open, zgun1.sbtun, work_files_);
+    // A servant's SBT file is the copy of its master's that the servant only reads: the checks of the
+    // job's files, the servant's own at its end and its master's after it, find it as the master wrote
+    // it. The master deletes it with the servant's directory.
+    close(zglg1.sbt_open, zgun1.sbtun, mslave::isslave ? "keep" : work_files_);
     close(zglg1.pns_open, zgun1.pnsun, "delete");
     close(zglg1.ens_open, zgun1.ensun, work_files_);
     close(zglg1.uselu, zgun1.envun, "keep");

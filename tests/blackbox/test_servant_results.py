@@ -6,18 +6,24 @@ import unittest
 from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun
 from servant_runs import on_one_core, values, with_servants
+from solution_file import Solution
+
+# A second shock and a subtotal over the first: a servant reads the subtotal definitions from its master's file.
+SUBTOTAL = 'shock aoreg("region1") = 2 ;\nsubtotal t_import_src = the tariff cut ;\n'
 
 
 class ServantResults(unittest.TestCase):
     # A servant starts its calculation with the pivots of the first step; -likeserv1 and -likeserv2 make a run
     # without servants do the same, so that both reach the very same numbers.
     CASES = [
-        # servants, database, subintervals, on one core, steps, automatic accuracy
-        (1, "tiny", 1, True, "2 4 6", False),
-        (2, "small", 2, False, "2 4 6", False),
-        (1, "small", 2, False, "2 4 6", False),
-        (2, "tiny", 1, False, "2 4", False),  # one servant is enough for two calculations
-        (1, "tiny", 2, False, "2 4 6", True),  # the first subinterval is redone, with new servants
+        # servants, database, subintervals, on one core, steps, automatic accuracy, subtotal
+        (1, "tiny", 1, True, "2 4 6", False, False),
+        (2, "small", 2, False, "2 4 6", False, False),
+        (1, "small", 2, False, "2 4 6", False, False),
+        (2, "tiny", 1, False, "2 4", False, False),  # one servant is enough for two calculations
+        (1, "tiny", 2, False, "2 4 6", True, False),  # the first subinterval is redone, with new servants
+        (2, "tiny", 1, False, "2 4 6", False, True),
+        (1, "tiny", 2, False, "2 4 6", False, True),
     ]
 
     def start(self, example, options, one_core):
@@ -33,9 +39,10 @@ class ServantResults(unittest.TestCase):
     def test_servants_give_the_results_of_a_run_without_them(self):
         # All runs at once: a master spends most of its time waiting for its servants.
         started = []
-        for servants, size, subintervals, one_core, steps, automatic in self.CASES:
+        for servants, size, subintervals, one_core, steps, automatic, subtotal in self.CASES:
             examples = {"master": ExampleRun(self, size), "alone": ExampleRun(self, size)}
             statements = "automatic accuracy = yes ;\n" if automatic else ""
+            statements += SUBTOTAL if subtotal else ""
             with_servants(examples["master"], servants, subintervals, steps, statements)
             with_servants(examples["alone"], 0, subintervals, steps, statements)
             calculations = len(steps.split())
@@ -46,10 +53,10 @@ class ServantResults(unittest.TestCase):
                     "alone": self.start(examples["alone"], [*options, f"-likeserv{servants}"], one_core)}
             if automatic:
                 subintervals += 2  # the rejected attempt, and the shorter subintervals that follow
-            started.append(((servants, size, subintervals, one_core, calculations), examples, runs))
-        for (servants, size, subintervals, one_core, calculations), examples, runs in started:
+            started.append(((servants, size, subintervals, one_core, calculations, subtotal), examples, runs))
+        for (servants, size, subintervals, one_core, calculations, subtotal), examples, runs in started:
             with self.subTest(servants=servants, size=size, subintervals=subintervals, one_core=one_core,
-                              calculations=calculations):
+                              calculations=calculations, subtotal=subtotal):
                 outputs = {}
                 for name, (run, output) in runs.items():
                     run.wait(timeout=300)
@@ -75,6 +82,8 @@ class ServantResults(unittest.TestCase):
                     self.assertEqual(with_them.keys(), without.keys())
                     for name in with_them:
                         self.assertEqual(with_them[name], without[name], f"{result} {name}")
+                self.assertEqual(Solution(example.directory / "tariff_cut.sl4").subtotal_descriptions,
+                                 ["the tariff cut"] if subtotal else [])
                 self.assertFalse([p for p in example.directory.iterdir() if "-ms" in p.name and p.is_dir()])
 
     def test_servants_may_take_the_first_calculation(self):

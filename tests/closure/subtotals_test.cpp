@@ -55,6 +55,43 @@ TEST(Subtotals, SumOverTheShockedComponentsThatTheyName) {
                                          "3 Cumulative solution from approximate run | 0 2 0 3 0 | 1 3"));
 }
 
+// The cumulative solution of an approximate run is a subtotal of all shocked components, first or last; with
+// no statements and no such subtotal no SBT file is made.
+TEST(Subtotals, TheApproximateRunIsTheFirstOrLastSubtotal) {
+  const struct {
+    std::string statements;
+    char choice;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"", ' ', {}},
+      {"", 'f', {"1 Cumulative solution from approximate run | 0 0 0 3 0 |"}},
+      {"subtotal t 2 = second ;",
+       'f',
+       {"1 Cumulative solution from approximate run | 0 0 0 3 0 |", "2 second | 0 0 0 1 0 | 2"}},
+      {"subtotal t 2 = second ;",
+       'l',
+       {"1 second | 0 0 0 1 0 | 2", "2 Cumulative solution from approximate run | 0 0 0 3 0 |"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.statements, " '", std::string(1, c.choice), "'"));
+    ShockRun run("shock t = 1 2 3 ; " + c.statements);
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    cpch2.approx_subtotal = c.choice;
+    EXPECT_EQ(fquist("run.sl4", false, run.status), std::ssize(c.records));
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(file_exists("run.sbt"), !c.records.empty());
+    if (!c.records.empty()) {
+      EXPECT_EQ(sbt_records(), c.records);
+    }
+    if (c.choice != ' ') {
+      EXPECT_THAT(run.terminal(),
+                  HasSubstr(concat("\n  SUBTOTAL NUMBER ", qvaitc(c.choice == 'f' ? 1 : 2),
+                                   " will be the cumulative\n     solution from the approximate run.\n")));
+    }
+  }
+}
+
 TEST(Subtotals, RefuseWhatSumsOverNothingOrIsTooLong) {
   const Refusal cases[] = {
       {"shock t = uniform 1 ; subtotal p = endogenous ;", "E-Nothing summed over",
