@@ -223,7 +223,8 @@ class Scheduler {
         group.set_done(group.of_this_pass() && zgbas1::doasch != 'n' && has_its_values(group));
       } else if (group.is("wr")) {
         // The entry of a write of a variable is the variable's number, which says nothing about the
-        // coefficient of that number: such a write is left to the passes that carry out writes by their own rule.
+        // coefficient of that number: such a write is left to the passes that carry out writes by their
+        // own rule.
         const bool of_coefficient = group.write_number > numwr || wrvltp(group.write_number) != 'v';
         group.set_done(group.of_this_pass() && request_.writes.run && of_coefficient &&
                        marked(group.first()));
