@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "exprs/exprs.h"
+#include "files/files.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog1a.h"
 #include "frame/common/dolevl.h"
@@ -222,7 +223,8 @@ class Scheduler {
         group.set_done(group.of_this_pass() && zgbas1::doasch != 'n' && has_its_values(group));
       } else if (group.is("wr")) {
         // The entry of a write of a variable is the variable's number, which says nothing about the
-        // coefficient of that number: such a write is not done on a pass without the variables' results.
+        // coefficient of that number: such a write is left to the passes that carry out writes by their
+        // own rule.
         const bool of_coefficient = group.write_number > numwr || wrvltp(group.write_number) != 'v';
         group.set_done(group.of_this_pass() && request_.writes.run && of_coefficient &&
                        marked(group.first()));
@@ -248,6 +250,7 @@ void show_schedule(const Routine& routine) {
 
 void zgrftd(const PassRequest& request, Status& status) {
   const Routine routine("ZGRFTD", status);
+  const QuietHeaders quiet(status);
   if (zgprei.prelim && do_all()) return routine.internal_error("E-PRELIM/DOALLI problem");
   doig.fill('n');
   cscalc.fill('n');

@@ -212,5 +212,16 @@ TEST_F(PassSchedule, InconsistentStatementsAreRefused) {
   EXPECT_EQ(schedule(preliminary), "E-PRELIM/DOALLI problem");
 }
 
+TEST_F(PassSchedule, TheEchoOfHeadersComesBackOnlyAfterASoundPass) {
+  define({{"fm", {1}}});
+  for (const bool fails : {false, true}) {
+    qvseha("on", status);
+    zgdebg::debg(14) = fails;
+    EXPECT_EQ(schedule(preliminary), fails ? "E-PRELIM/DOALLI problem" : "n");
+    EXPECT_EQ(qveha(), fails ? "off" : "on") << fails;
+    status.clear();
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
