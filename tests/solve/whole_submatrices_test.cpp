@@ -40,9 +40,9 @@ class WholeSubmatrices : public SmallSystem {
     int at = 1;
     for (std::size_t e = 0; e < lists.size(); ++e) {
       eqnsubmat(static_cast<int>(e) + 1) = static_cast<int>(lists[e].size());
-      for (const auto& [variable, occurrences] : lists[e]) {
+      for (const auto& [variable, count] : lists[e]) {
         eqoccinfo(at) = variable;
-        eqoccinfo(at + 1) = occurrences;
+        eqoccinfo(at + 1) = count;
         eqoccinfo(at + 2) = 0;
         at += kSubmatrixEntries;
       }
