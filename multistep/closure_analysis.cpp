@@ -194,6 +194,8 @@ void rebuild_policy_closure_shocks(const Routine& routine) {
       float value = 0.0f;
       bool is_shocked = false;
       if (now == 's') {
+        // A component shocked in both closures is marked whatever its two shocks are, so that a policy
+        // closure equal to its base shows the marker at each of its shocked components.
         is_shocked = true;
         const float own = dqinc5::shock(static_cast<std::int64_t>(++next_current));
         value = before == 'n' ? kShockedButEndogenousInBase : before == 's' ? kShockedInBoth : own;
@@ -215,6 +217,8 @@ void rebuild_policy_closure_shocks(const Routine& routine) {
   if (next_current != static_cast<std::size_t>(dqinc5::tshock)) {
     return routine.internal_error("E-Shocks of the closures do not add up");
   }
+  // The rebuilt shocks fall on exogenous components only, for which the lists were sized: lists too short for
+  // them are a fault of the program, reported before they are overrun.
   incpar(std::ssize(list), dqinc5::mmlist, "MMLIST", status);
   if (!routine.failed()) incpar(std::ssize(shocks), dqinc5::mmshk, "MMSHK", status);
   if (routine.failed()) return;

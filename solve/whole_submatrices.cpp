@@ -34,11 +34,10 @@ Range variable_columns(int variable) {
   return {before + 1, dqinc1::endcmp(variable)};
 }
 
-// The number of occurrences of the variable (of the variable table) in the equation, 0 when the model
-// description records none; -1 when it records some but not this variable.
+// The number of occurrences of the variable (of the variable table) in the equation; -1 when the equation's
+// list of submatrices does not hold the variable.
 int occurrences(int equation, int variable) {
   const int submatrices = dqinc1::eqnsubmat(equation);
-  if (submatrices == 0) return 0;
   std::int64_t at = 1;
   for (int e = 1; e < equation; ++e) at += std::int64_t{dqinc1::kSubmatrixEntries} * dqinc1::eqnsubmat(e);
   for (int s = 0; s < submatrices; ++s, at += dqinc1::kSubmatrixEntries) {
@@ -78,7 +77,6 @@ void zgsim3sm(std::span<const SubmatrixPair> pairs, bool transposed, int& lhsnz,
       static_cast<std::int64_t>(std::min({zgmnz::eqcoef.size(), zgmnz::eqrow.size(), zgmnz::eqcol.size()}));
   int appended = 0;
   for (const SubmatrixPair& pair : pairs) {
-    if (!stored_ok) break;
     const std::string_view name = dqinc1::cvcnam(pair.variable).trimmed();
     int variable = 0;
     for (int v = 1; v <= dqinc1::numvc && variable == 0; ++v) {
@@ -101,6 +99,7 @@ void zgsim3sm(std::span<const SubmatrixPair> pairs, bool transposed, int& lhsnz,
     if (routine.failed()) return;
 
     // ---- every position of the submatrix that the store lacks ----
+    // Once the store is full nothing more is appended, but the later submatrices are still reported.
     const int before = appended;
     std::vector<bool> present(static_cast<std::size_t>(lhs_rows.count), false);
     for (int c = lhs_columns.first; c < lhs_columns.first + lhs_columns.count && stored_ok; ++c) {

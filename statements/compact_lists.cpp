@@ -60,6 +60,7 @@ bool prdshc(int first, int last, Line& line, Status& status) {
 // One run, list[first] to list[last]; returns how many of its numbers were written.
 int prseqc(std::span<const int> list, int first, int last, Line& line, const Routine& routine) {
   tstlei(0, first, "E 1 110", routine.status());
+  if (routine.status().failed()) return 0;
   tstlei(first, last, "E 1 120", routine.status());
   if (routine.status().failed()) return 0;
   if (last - first <= 1) {
@@ -79,8 +80,11 @@ CompactLine prcmpc(std::span<const int> list, int count, int offset, int width, 
   const Routine routine("PRCMPC", status);
   CompactLine result;
   tstlei(0, offset, "E 1 110", status);
+  if (routine.failed()) return result;
   tstlei(1, count, "E 1 120", status);
+  if (routine.failed()) return result;
   tstlei(std::int64_t{offset} + count, static_cast<std::int64_t>(list.size()), "E 1 130", status);
+  if (routine.failed()) return result;
   tstlei(1, width, "E 1 140", status);
   if (routine.failed()) return result;
   Line line{width, width, {}};

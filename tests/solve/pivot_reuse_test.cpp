@@ -119,6 +119,19 @@ TEST_F(PivotReuse, UnderItsSwitchANewEntryBringsInItsWholeSubmatrix) {
   numvc = numcvc;
   allvc(numvc, status);
   for (int v = 1; v <= numvc; ++v) vcnam(v) = cvcnam(v);
+  // The submatrices of E1 are x1 and x2, that of E2 is x2.
+  alloccinfo(3 * kSubmatrixEntries, 1, status);
+  topeqoccinfo = 3 * kSubmatrixEntries;
+  eqnsubmat(1) = 2;
+  eqnsubmat(2) = 1;
+  eqnsubmat(3) = 0;
+  for (int at = 1; const int variable : {1, 2, 2}) {
+    eqoccinfo(at) = variable;
+    eqoccinfo(at + 1) = 0;
+    eqoccinfo(at + 2) = 0;
+    at += kSubmatrixEntries;
+  }
+  ASSERT_FALSE(status.failed()) << status.text();
   zgdebg::debg(149) = true;
   const std::vector<SystemEntry> first{{1, 1, 2.0f}, {1, 2, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
   step(1, first, true);

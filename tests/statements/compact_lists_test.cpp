@@ -50,6 +50,24 @@ TEST_F(CompactLists, PrintsEachLineAfterABlankAndRefusesAWidthTooSmall) {
   EXPECT_EQ(status.text(), "E-No room to write next part");
 }
 
+// A width above the longest line is the longest line: the odd numbers to 399 take five lines of up to 200
+// characters, whatever wider width is asked for. (The formatter breaks each of them again at the terminal's width.)
+TEST_F(CompactLists, PrintLinesOfAtMostTwoHundredCharacters) {
+  std::vector<int> odd;
+  for (int n = 1; n <= 399; n += 2) odd.push_back(n);
+  const int count = static_cast<int>(odd.size());
+  ASSERT_EQ(lines(odd, 200).size(), 5u);
+  const auto printed = [&](int width) {
+    prcmp(0, odd, count, 0, width, status);
+    EXPECT_EQ(status.text(), "") << width;
+    return take_terminal();
+  };
+  const std::string at_200 = printed(200);
+  EXPECT_THAT(at_200, HasSubstr(" 101,"));  // the end of the first line
+  EXPECT_NE(printed(150), at_200);
+  for (const int width : {201, 500}) EXPECT_EQ(printed(width), at_200) << width;
+}
+
 // An empty list is a fault of the caller: the line composer's count check stops the run.
 TEST_F(CompactLists, RefuseAnEmptyList) {
   prcmp(0, std::vector<int>{1, 2}, 0, 0, 78, status);
@@ -58,6 +76,17 @@ TEST_F(CompactLists, RefuseAnEmptyList) {
   const std::string said = terminal();
   EXPECT_THAT(said, Not(HasSubstr(" 1, 2")));
   EXPECT_LT(said.find("PRCMPC"), said.find("PRCMP "));
+}
+
+// The checks of a line stop at the first that fails: its report and trace are the only ones.
+TEST_F(CompactLists, StopAtTheFirstFailedCheck) {
+  const std::vector<int> numbers{1, 2};
+  prcmpc(numbers, 0, 0, 0, status);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("POSITION: 120"));
+  const std::string said = terminal();
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: TSTLEI)"), 1) << said;
+  EXPECT_EQ(occurrences(said, "should not have been greater"), 1) << said;
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: PRCMPC)"), 1) << said;
 }
 
 }  // namespace
