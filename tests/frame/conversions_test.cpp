@@ -279,11 +279,10 @@ TEST_F(Conversions, TheTotalElapsedTimeGoesToTheReportFile) {
   qvsrpt(true, report);
   ClockReading start = qvielaps();
   start.monotonic_milliseconds -= 3725 * 1000;
-  for (const std::initializer_list<std::string_view> texts :
-       {std::initializer_list<std::string_view>{" Total elapsed time is:", " ", "", " "},
-        {"Total elapsed time is:"}, {" Total elapsed time is:", "Later"}, {"First", " Total elapsed time is:"}}) {
-    qvrelaps(texts, start, status);
-  }
+  qvrelaps({" Total elapsed time is:", " ", "", " "}, start, status);
+  qvrelaps({"Total elapsed time is:"}, start, status);
+  qvrelaps({" Total elapsed time is:", "Later"}, start, status);
+  qvrelaps({"First", " Total elapsed time is:"}, start, status);
   close_and_free(report, "keep", status);
   EXPECT_EQ(read_file("report"), "TotalElapsedSeconds = 3725\n");
   const std::string time = " 1 hours,  2 minutes,  5 seconds.\n";
