@@ -273,6 +273,25 @@ TEST_F(Conversions, ElapsedTime) {
               ::testing::MatchesRegex("at [0-9]{2}:[0-9]{2}:[0-9]{2} on [0-9]{2}-[A-Z]{3}-[0-9]{4}"));
 }
 
+// Only the run's total, with the other texts blank, also goes to the report file, as the seconds alone.
+TEST_F(Conversions, TheTotalElapsedTimeGoesToTheReportFile) {
+  const int report = open_unit("report", "new");
+  qvsrpt(true, report);
+  ClockReading start = qvielaps();
+  start.monotonic_milliseconds -= 3725 * 1000;
+  qvrelaps({" Total elapsed time is:", " ", "", " "}, start, status);
+  qvrelaps({"Total elapsed time is:"}, start, status);
+  qvrelaps({" Total elapsed time is:", "Later"}, start, status);
+  qvrelaps({"First", " Total elapsed time is:"}, start, status);
+  close_and_free(report, "keep", status);
+  EXPECT_EQ(read_file("report"), "TotalElapsedSeconds = 3725\n");
+  const std::string time = " 1 hours,  2 minutes,  5 seconds.\n";
+  EXPECT_EQ(take_terminal(), concat("  Total elapsed time is: ", time, " Total elapsed time is: ", time,
+                                    "  Total elapsed time is:\n Later ", time, " First\n  Total elapsed time is: ",
+                                    time));
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
 TEST_F(Conversions, MonthNames) {
   EXPECT_EQ(qvmnth("01", status), "JAN");
   EXPECT_EQ(qvmnth("12", status), "DEC");

@@ -189,6 +189,26 @@ TEST_F(Storage, NewSetSizesTakeEffectOnlyAfterFreeing) {
   EXPECT_TRUE(status.blank());
 }
 
+TEST_F(Storage, FreeingTheCoefficientsPassesOverThoseNotAllocatedAndLeavesEveryLookupNull) {
+  yarv_c6::ssdaac();
+  for (const int csno : {9, 86, 300, 301, 379}) yarv_c5::ssal1c(true, true, csno, status);
+  ASSERT_TRUE(storage.ssctp(301, status).allocated());
+  yarv_c6::ssdaac();
+  yarv_c6::ssdaac();
+  for (int csno = 1; csno <= 379; ++csno) {
+    EXPECT_FALSE(storage.ssctp(csno, status).allocated()) << "CSNO " << csno;
+  }
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(terminal(), "");
+  EXPECT_TRUE(take_trace().empty());
+
+  resize_sets({{MARGINS, 1}});
+  for (const int csno : {86, 379}) yarv_c5::ssal1c(true, true, csno, status);
+  EXPECT_EQ(shape(storage.ssctp(86, status)), Shape({1, 3, 2, 2}));
+  EXPECT_EQ(shape(storage.ssctp(379, status)), Shape({1, 3, 2}));
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
 TEST_F(Storage, FreeingTheVariablesBeforeAnyAllocationOrTwiceDoesNothingAndALaterLookupSeesTheNewArray) {
   yarv_v4::ssdavc();
   EXPECT_FALSE(storage.ssvtp(1, status).allocated());
