@@ -65,6 +65,9 @@ TEST_F(ConvergenceOverSubintervals, ReportsAnOscillatingComponentThatMovesFarFas
   ASSERT_FALSE(status.failed()) << status.text();
   const std::string out = take_terminal();
   EXPECT_THAT(out, HasSubstr("%%Convergence problem with pc(1)."));
+  // Each problem line is followed by the rates that made it one.
+  EXPECT_THAT(out, HasSubstr("  %%Convergence problem with pc(1).\n"
+                             "   [This subinterval moved by 400.00000. Previous average is 4.0000000.]\n"));
   EXPECT_THAT(out, HasSubstr("%%Convergence problem with ch."));        // a previous average of 0
   EXPECT_THAT(out, Not(HasSubstr("pc(2)")));
   EXPECT_EQ(dqinc5::mvsint(1), 2);
@@ -77,6 +80,10 @@ TEST_F(ConvergenceOverSubintervals, ReportsAnOscillatingComponentThatMovesFarFas
   EXPECT_EQ(status.text(), "W-Convergence problems");
   const std::string warnings = take_terminal();
   EXPECT_THAT(warnings, HasSubstr("One or more convergence problems have been reported;"));
+  EXPECT_THAT(warnings, ::testing::StartsWith(
+                            " %%WARNING. One or more convergence problems have been reported;\n"
+                            "  search for '%%Convergence problem' in your log file to see them.\n"
+                            "  %% pc(1) in subinterval number 2.\n"));
   EXPECT_THAT(warnings, HasSubstr("%% ch in subinterval number 2."));
 }
 
