@@ -73,7 +73,8 @@ void chasl(char letter, std::string_view line, int position, const ListChoice& l
   const Routine routine("CHASL", status);
   // Outside recovery mode a mistake ends the run (true); in recovery mode the next word is taken.
   const auto refused = [&]() {
-    if (qvrec() || status.failed()) return status.failed();
+    if (routine.failed()) return true;
+    if (qvrec()) return false;
     routine.fail("E-Unexpected input in non-recovery mode");
     return true;
   };
@@ -97,7 +98,7 @@ void chasl(char letter, std::string_view line, int position, const ListChoice& l
       }
       const std::optional<TypedArguments> typed =
           typed_arguments(line, static_cast<std::size_t>(word->start - 1) + bracket, !set_form, routine);
-      if (status.failed()) return;
+      if (routine.failed()) return;
       if (!typed) {
         routine.say(R"(\n Ignoring the rest of this input line.)");
         if (!refused()) routine.trace();
@@ -114,13 +115,16 @@ void chasl(char letter, std::string_view line, int position, const ListChoice& l
       const std::string name = text.substr(0, bracket);
       const int v = find_condensed_variable(name, false);
       if (v == 0) {
-        routine.say(R"(\n Unknown variable '%t'.)", name);
-        if (refused()) return;
+        // The turning of the arguments into components refuses a name that is no variable.
+        const Routine components_of("CLCMPA", status);
+        components_of.say(R"(\n Unknown variable '%t'.)", name);
+        if (!qvrec() && !status.failed()) components_of.fail("E-Unexpected input in non-recovery mode");
+        if (routine.failed()) return;
         continue;
       }
       const std::optional<std::vector<int>> components =
           argument_components(v, name, typed->arguments, 0, 0, !qvrec(), routine);
-      if (status.failed()) return;
+      if (routine.failed()) return;
       if (!components) continue;
       const ChoiceResult result = mark(lists, v, false, *components, routine);
       if (routine.failed()) return;
@@ -144,7 +148,7 @@ void chasl(char letter, std::string_view line, int position, const ListChoice& l
     if (letter == 's') {
       const std::optional<std::vector<int>> components =
           ask_components(text, lists.allowed_counts[static_cast<std::size_t>(v - 1)], lists.to, routine);
-      if (status.failed()) return;
+      if (routine.failed()) return;
       if (!components) {
         routine.say(" No change made to the variable '%t'.)", text);
         if (refused()) return;

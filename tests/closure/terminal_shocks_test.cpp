@@ -170,6 +170,11 @@ TEST(TerminalShocks, AnErrorInAVariablesComponentsIsTracedThroughEachStep) {
       {"s\ns\n1\n2\n", "E - Error in non-recovery mode", {"CHSOME", "CHSS", "ZGSHK"}},
       {"L\na zz\n", "E-Unexpected input in non-recovery mode",
        {"CAI1V2", "CHAI1V", "CHASL", "CHSSL", "CHSS", "ZGSHK"}},
+      // In a command, the arguments of a variable are turned into its components, which refuses an unknown
+      // name as well as arguments that do not fit; the components of an s command are asked for.
+      {"L\na zz(COM)\n", "E-Unexpected input in non-recovery mode", {"CLCMPA", "CHASL", "CHSSL", "CHSS", "ZGSHK"}},
+      {"L\na q(SUB)\n", "E-Unexpected input in non-recovery mode", {"CLCMPA", "CHASL", "CHSSL", "CHSS", "ZGSHK"}},
+      {"L\ns q\n9\n", "E-INVALID INPUT IN NON-RECOVERY MODE", {"QVBET", "CHGCN", "CHASL", "CHSSL", "CHSS", "ZGSHK"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answers);
