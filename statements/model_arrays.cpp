@@ -81,6 +81,8 @@ SubsetMaps run_subset_maps(const Dimensions7& counts, std::span<const int> subse
 }
 
 ModelArray allocated_array(ArrayKind kind, int number, bool updated, const Routine& routine) {
+  // The model's storage is installed at start-up, before any statement runs: none here is a fault of the
+  // program.
   if (installed_storage == nullptr) {
     routine.internal_error("E-No model storage is installed");
     return {};
