@@ -89,6 +89,8 @@ ModelArray allocated_array(ArrayKind kind, int number, bool updated, const Routi
   }
   const ModelArray array = ask_storage(kind, number, updated, routine.status());
   if (routine.failed() || !check_number(kind, number, routine)) return {};
+  // Every array of the model is allocated before a statement asks for it: one that is not is a fault of
+  // the program.
   if (!array.allocated()) {
     routine.internal_error(array_fault(kind, number, " is not allocated"));
   } else if (array.integer != describe_array(kind, number).integer) {
