@@ -94,6 +94,8 @@ void take_lists(const FileClosure& closure, const Routine& routine) {
     for (int k = 1; k <= from.entries; ++k) list(k) = from.list[static_cast<std::size_t>(k - 1)];
     entries = from.entries;
   };
+  // The readers were given MMLIST as the room of each list, so a longer list is a fault of the program;
+  // it would be copied past the end of the run's lists.
   if (closure.exogenous.entries > dqinc5::mmlist || closure.endogenous.entries > dqinc5::mmlist) {
     routine.internal_error("E-MMLIST too small");
     return;

@@ -14,6 +14,8 @@ EquationsMatrixFindings eqrcz2_equations(int rows, int columns, Status& status) 
   const int count = zgmnz::eqnz;
   for (int k = 1; k <= count; ++k) {
     const int row = zgmnz::eqrow(k);
+    // The rows were placed by this run's equation blocks: one outside the system is a fault of the program,
+    // and would be counted outside the tables of rows.
     if (row < 1 || row > rows) {
       routine.internal_error("E-Row outside the equation system");
       return found;

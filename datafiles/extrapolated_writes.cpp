@@ -487,6 +487,8 @@ void write_coefficient(Walk& walk, bool mapping) {
   const Dimensions7 dims = extents_of(write, routine);
   if (routine.failed()) return;
   const std::int64_t nval = value_count(dims);
+  // The values written are those of an array that the run holds, whose size was checked when it was
+  // allocated: a count below 0 or beyond that is a fault of the program.
   if (nval < 0 || nval >= kTooManyValues) return routine.internal_error("E-Too many values");
   // A text output gets the heading of the array first, whatever follows.
   TextLayout text;

@@ -104,6 +104,8 @@ bool refuse_changed_input(std::string_view name, const Routine& routine) {
   return true;
 }
 
+// An output opened over a file that the run reads would destroy that input while the run may still need it
+// (an updated data file given the name of the data, say): it is refused before anything is replaced.
 bool refuse_input_file(std::string_view name, const Routine& routine) {
   const std::string_view role = role_as_input(name);
   if (role.empty()) return false;

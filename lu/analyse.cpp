@@ -140,6 +140,7 @@ bool arguments_sound(const Routine& routine, const AnalyseCall& a) {
     if (!routine.failed()) routine.internal_error("E-Unexpected JOB");
     return false;
   }
+  // KEEP and IW are indexed by M and N: shorter ones from the caller would be written past their ends.
   if (a.keep_span.size() < static_cast<std::size_t>(ma48_keep_size(a.m, a.n)) ||
       a.iw_span.size() < static_cast<std::size_t>(ma48_iw_size(a.m, a.n))) {
     routine.internal_error("E-KEEP or IW of MA48AG too short");

@@ -996,6 +996,7 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
   const int state = hold[0];
   if (state < 0 || state > 2) return routine.internal_error("E-Unexpected value of HoldInt50A(1)");
   const std::size_t la = static_cast<std::size_t>(std::max(arrays.la, 0));
+  // The work arrays are indexed by M, N and LA: shorter ones from the caller would be written past.
   if (arrays.work.size() < 5 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
       arrays.a.size() < la || arrays.irn.size() < la || arrays.jcn.size() < la ||
       iq.size() < static_cast<std::size_t>(std::max(n, 0)) || ip.size() < static_cast<std::size_t>(std::max(m, 0))) {

@@ -27,6 +27,7 @@ void zgcsp(int n, int nz1, std::span<const float> val1, std::span<const int> row
   const Routine routine("ZGCSP", status);
   if (nz1 < nz2) return routine.internal_error("E-NZ problem");
   if (n < 1) return;
+  // The column pointers are read for N columns: shorter ones from the caller would be read past.
   if (colptr1.size() < static_cast<std::size_t>(n) || colptr2.size() < static_cast<std::size_t>(n)) {
     return routine.internal_error("E-Column pointers too short");
   }

@@ -143,6 +143,8 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   const Routine routine("MA48A", status);
   const lu::PublishedPrinting print(icntl);
   if (!arguments_accepted(print, "MA48A/AD", m, n, ne, job, la, 3, info)) return;
+  // The arrays are indexed up to LA and NE, and KEEP by M and N: shorter ones from the caller would be
+  // read or written past their ends.
   if (a.size() < static_cast<std::size_t>(la) || irn.size() < static_cast<std::size_t>(la) ||
       jcn.size() < static_cast<std::size_t>(ne) || keep.size() < static_cast<std::size_t>(m) + n) {
     return routine.internal_error("E-Arrays of MA48A shorter than LA and NE");
@@ -293,6 +295,8 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   const lu::NoColumnPermutation iqb("MA48B", n);
   const lu::PublishedPrinting print(icntl);
   if (!arguments_accepted(print, "MA48B/BD", m, n, ne, job, la, 4, info)) return;
+  // The arrays are indexed up to LA and NE, and KEEP by M and N: shorter ones from the caller would be
+  // read or written past their ends.
   if (a.size() < static_cast<std::size_t>(la) || irn.size() < static_cast<std::size_t>(la) ||
       jcn.size() < static_cast<std::size_t>(ne) || keep.size() < static_cast<std::size_t>(ma48_keep_size(m, n))) {
     return routine.internal_error("E-Arrays of MA48B shorter than LA, NE and KEEP");

@@ -38,6 +38,8 @@ void zgolhs(int nz, int n, std::span<int> eqrow_span, std::span<int> eqcol_span,
     const int column = keep[n + j];
     if (column < 1 || column > n) return routine.internal_error("E-Column permutation out of range");
     for (const auto& [first, end] : {std::pair{iptrd[j], iptrd[j + 1]}, std::pair{iptro[j], iptro[j + 1]}}) {
+      // The pointers and rows were left in KEEP and the store by this run's factorisation: ones outside the
+      // entries or the rows are a fault of the program, and would read past them.
       if (first < end && (first < 1 || end - 1 > nz))
         return routine.internal_error("E-Pointers out of range");
       for (int k = first; k < end; ++k) {

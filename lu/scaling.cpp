@@ -140,6 +140,8 @@ void mc19ax(int n, int nz, std::span<const float> a, std::span<const int> irn, s
   if (n < 1) {
     mc19b.ifail = 1;
   } else {
+    // R and C are indexed by N, the entries up to NZ: shorter arrays from the caller would be read or
+    // written past their ends.
     if (r.size() < static_cast<std::size_t>(n) || c.size() < static_cast<std::size_t>(n) ||
         !long_enough(a, irn, icn, nz)) {
       return routine.internal_error("E-Arrays of MC19AX too short");

@@ -396,9 +396,13 @@ void Processing::insert_new_shocks() {
     } else if (next_old <= old_count) {
       merged.push_back(dqinc5::shock(next_old++));
     } else {
+      // Each shocked column takes the next old shock or a new one: running out of old shocks is a fault of
+      // the program, and would leave a column without its shock.
       return routine_.internal_error("E-Shock list shorter than the shocked columns");
     }
   }
+  // Old shocks left over, or a count other than that of the shocked columns, would give the columns
+  // each other's shocks.
   if (next_old != old_count + 1 || std::ssize(merged) != count) {
     return routine_.internal_error("E-Shock list does not match the shocked columns");
   }

@@ -95,6 +95,8 @@ class Gathering {
 
 float value_in(const Array<float>& memory, std::int64_t start, int component, const Routine& routine) {
   const std::int64_t at = start + component - 1;
+  // The start of each array in the complementarity memory is the program's own: a component outside
+  // the memory is a fault of the program, and would be read past it.
   if (start < 1 || at < 1 || at > memory.size()) {
     routine.internal_error("E-Complementarity value outside its memory");
     return 0.0f;
@@ -309,6 +311,8 @@ int Turn::run() {
       number = *value;
     } else if (form == 'a') {
       cs = integer(entry);
+      // The bound's coefficient number was checked when the Auxiliary files were read: another one here is a
+      // fault of the program, and would index past the tables of coefficients.
       if (cs < 1 || cs > dqinc1::numcs) return routine_.internal_error("E-Bound coefficient out of range");
       if (dqinc1::csdif(cs) > 0) {
         by_variable = true;
@@ -592,6 +596,8 @@ void zgcpsc(std::string_view action, const ComplementarityOptions& options, cons
   int position = 0;
   for (int c = 1; c <= dqcomp::numcp; ++c) {
     call.offset = position;
+    // The states are written one after another into DCPCST entries: a start beyond them is a fault of the
+    // program, and would write past them.
     if (position > dqcomp::dcpcst) return routine.internal_error("E-DCPCST too small");
     const int components = Turn(c, *point, call, routine).run();
     if (routine.failed()) return;

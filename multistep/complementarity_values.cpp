@@ -81,11 +81,14 @@ void levels_before_subinterval(int csno, std::span<const int> list, int count, s
       result += n;
       continue;
     }
+    // One type per levels variable: more variables than types is a fault of the program.
     if (bvcno > dqinc1::bvctp.size()) return routine.internal_error("E-NUMBVC problem");
     const char type = dqinc1::bvctp(bvcno);
     if (type != 'p' && type != 'c') return routine.internal_error("E-Unexpected TYPE,VCLEV");
     for (int j = 1; j <= count; ++j) {
       const std::int64_t offset = list.empty() ? j : list[static_cast<std::size_t>(j - 1)];
+      // The offsets come from the program's own lists: one outside the variable, or beyond PRELEV or ENDSOL, is
+      // a fault of the program, and would read or write past them.
       if (offset < 1 || offset > n || k + offset > dqinc5::prelev.size() ||
           result + offset > dqinc5::endsol.size()) {
         return routine.internal_error("E-Component out of range in PRELEV");
@@ -129,6 +132,7 @@ int zgcpms(Status& status) {
     if (upper && kinds[2] == 'a') add(dqcomp::cpint(6, c));
     need = std::max(need, sum);
   }
+  // The complementarity memory is indexed by an int: a model that needs more cannot be run.
   if (need > std::numeric_limits<int>::max()) {
     routine.fail("E-Complementarity memory need exceeds the integer limit");
     return 1;

@@ -11,6 +11,7 @@ void zgcbs2(int ksint, std::span<const float> work, std::span<float> endsol, std
   qvaprw("before combining subtotal solutions", " in subroutine ZGCBS2", status);
   if (routine.failed()) return;
   const auto tbcol = static_cast<std::size_t>(dqinc5::tbcol);
+  // The solutions are combined over TBCOL entries: shorter arrays from the caller would be read past.
   if (work.size() < tbcol || endsol.size() < tbcol || pndsol.size() < tbcol) {
     return routine.internal_error("E-MBNCOL problem");
   }

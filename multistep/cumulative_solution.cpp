@@ -48,12 +48,14 @@ std::vector<int> spread_counts(std::span<const int> condensed_counts, const Rout
     const char stat = dqinc1::vcstat(vcno);
     if (stat == 'b') counts.push_back(0);
     if (stat != 'c') continue;
+    // One condensed count per condensed variable: more variables than counts is a fault of the program.
     if (next >= condensed_counts.size()) {
       routine.internal_error("E-NUMCVC problem");
       return {};
     }
     counts.push_back(condensed_counts[next++]);
   }
+  // One count per levels-or-condensed variable, as the Solution file lists them.
   if (std::ssize(counts) != dqinc1::numbvc) {
     routine.internal_error("E-NUMBVC problem");
     return {};

@@ -138,6 +138,7 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
     if (!report.line("   ")) return;
   }
   if (dqinc1::scshm) return routine.internal_error("E-SCSHM should not be true");
+  // The XAC counts are one per levels-or-condensed variable: others would be read past.
   if (std::ssize(xac.counts) != dqinc1::numbvc) return routine.internal_error("E-NCSLX problem");
 
   int i = 0;
@@ -158,6 +159,7 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
     int shocked_first = 0;
     if (list_shocked && dqinc1::vcstat(vcno) == 'c') {
       ++condensed;
+      // One shocked count per condensed variable: more condensed variables than counts would read past them.
       if (condensed > dqinc1::shcomp.size()) return routine.internal_error("E-NUMCVC problem");
       shocked = dqinc1::shcomp(condensed);
       shocked_first = shocked_before;

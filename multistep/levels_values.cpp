@@ -23,9 +23,12 @@ void post_values(Array<float>& post, const Routine& routine) {
     ++bvcno;
     const int n = dqinc1::ncp(vcno);
     if (dqinc1::vclev(vcno) != 0) {
+      // The levels values lie one after another in PRELEV, the post-step values and ENDSOL: components
+      // beyond them are a fault of the program, and would be read or written past them.
       if (q + n > dqinc5::prelev.size() || q + n > post.size() || k + n > dqinc5::endsol.size()) {
         return routine.internal_error("E-TLVAL problem");
       }
+      // One type per levels variable: more variables than types is a fault of the program.
       if (bvcno > dqinc1::bvctp.size()) return routine.internal_error("E-NUMBVC problem");
       const char type = dqinc1::bvctp(bvcno);
       if (type != 'p' && type != 'c') return routine.internal_error("E-Unexpected TYPE,VCLEV");

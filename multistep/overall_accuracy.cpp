@@ -16,6 +16,8 @@ namespace {
 
 int digit(const Routine& routine, char character, int highest) {
   const int value = character - '0';
+  // The accuracy records were written by this run's extrapolation reports, one digit in each place up
+  // to its highest code: another character is a fault of the program.
   if (value < 0 || value > highest) {
     routine.internal_error(concat("E-Unexpected accuracy record character ", std::string(1, character)));
     return -1;
@@ -50,6 +52,7 @@ bool tally_records(int machf, ConvergenceTallies& tallies, const Routine& routin
     const int levels = digit(routine, record[3], machf);
     const int code = digit(routine, record[5], kConvergenceCodes);
     if (linearised < 0 || levels < 0 || code < 1) {
+      // As in digit(): a record that gives no code is a fault of the program.
       if (!status.failed()) routine.internal_error("E-Unexpected convergence code in accuracy record");
       return false;
     }

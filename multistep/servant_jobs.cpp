@@ -108,6 +108,8 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
     if (!mslave::dokmstslbyslave[k]) continue;
     const mslave::ServantFiles& files = mslave::slavefiles[k];
     if (!zgslc1.open) return routine.internal_error("E-Expect SLCOP to be true");
+    // A file that this run has open is copied under its name (copy_open_file): a unit with no file on it
+    // here is a fault of the program, not of a file of the user.
     copy_open_file(zgslc1.unit, files.slc, "E-Expect the SLC file to be open", routine);
     if (!status.failed()) write_slave_set_file(files.set, routine);
     if (!status.failed()) write_slave_top_solution_file(files.swk, cplog1.accurate_run, routine);
@@ -120,6 +122,7 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
       return routine.fail("E-Unable to draw the random token of a servant's job");
     }
     if (!status.failed()) write_slave_job_file(files.job, k, settings, routine);
+    // As above, for the work files that this run has open.
     if (zglg1.sbt_open) copy_for_servant(qvcfe(setup.names.swk, sbt_suffix), files.sbt, routine);
     copy_open_file(zgun1.pwkun, files.pwk, "E-Expect the PWK file to be open", routine);
     if (zglg1.iwk_open) copy_open_file(zgun1.iwkun, files.iwk, "E-Expect the IWK file to be open", routine);

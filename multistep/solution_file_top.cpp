@@ -64,6 +64,8 @@ Closure closure_of_results_variables(const Routine& routine) {
     take(closure.endogenous, dqinc5::endlst, next_end, dqinc1::endcmp(condensed), components);
     take(closure.shocked, dqinc5::shlst, next_sh, dqinc1::shcomp(condensed), components);
   }
+  // One closure count per levels-or-condensed variable, as the Solution file lists them: others are a
+  // fault of the program.
   if (std::ssize(closure.exogenous.counts) != dqinc1::numbvc) routine.internal_error("E-NUMBVC problem");
   return closure;
 }

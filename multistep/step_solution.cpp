@@ -109,6 +109,8 @@ void zgspdv(char action, Status& status) {
     if (routine.failed()) return;
     const bool selected = stat == 'c' || (action == 'b' && stat == 'b');
     if (!selected) continue;
+    // The variables' components lie one after another in FULSOL, which was sized for them: a fault of the
+    // program if they do not fit, and read past it otherwise.
     if (position + size > dqinc5::fulsol.size()) return routine.internal_error("E-FULSOL too short");
     zg1datcv(ArrayKind::variable, vcno, dqinc5::fulsol.slice(position + 1, size), {}, status);
     if (routine.failed()) return;
@@ -124,6 +126,7 @@ void zgcmpv(Status& status) {
     if (stat != 'b' && stat != 'c') continue;
     const int size = zgcvsiz(ArrayKind::variable, vcno, status);
     if (routine.failed()) return;
+    // As above: FULSOL was sized for these components.
     if (position + size > dqinc5::fulsol.size()) return routine.internal_error("E-FULSOL too short");
     zgcuvtv(ArrayKind::variable, vcno, false, dqinc5::fulsol.slice(position + 1, size), 1, {}, 1, status);
     if (routine.failed()) return;

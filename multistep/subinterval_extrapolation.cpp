@@ -79,6 +79,8 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   if (column < 1 || column > dqinc5::nsubto + 1 || column > dqinc5::mmsbt + 1 || (subtotals_only && column < 2)) {
     return routine.internal_error("E-Unexpected results column");
   }
+  // The results vectors are allocated TBCOL+1 long: a shorter length is a fault of the program, and the
+  // TBCOL results would be read past it.
   if (dqinc5::mbncol < tbcol + 1) return routine.internal_error("E-MBNCOL problem");
   const bool pnsun = zglg1.pns_open;
   const bool ensun = zglg1.ens_open;

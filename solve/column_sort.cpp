@@ -9,10 +9,13 @@ namespace yarv {
 
 void mc20a(int columns, int count, Status& status) {
   const Routine routine("MC20A", status);
+  // COLPTR is written for each column and one more: a shorter one would be written past.
   if (columns + 1 > dqinc5::colptr.size()) return routine.internal_error("E-COLPTR too short for the columns");
   std::vector<int> starts(static_cast<std::size_t>(columns) + 2, 0);
   for (int k = 1; k <= count; ++k) {
     const int column = zgmnz::eqcol(k);
+    // The columns were placed by this run's equation blocks: one outside the left-hand side is a fault of
+    // the program, and would be counted outside COLPTR.
     if (column < 1 || column > columns) return routine.internal_error("E-Column outside the left-hand side");
     ++starts[static_cast<std::size_t>(column) + 1];
   }

@@ -103,6 +103,8 @@ bool equations_file_before_step(const PassContext& context, const SimulationSetu
 
 void zgeqf(const StepState& step, const RunOptions& options, Status& status) {
   const Routine routine("ZGEQF", status);
+  // An Equations file holds the whole matrix, each entry in its own column: a store whose entries were
+  // sorted into left- and right-hand side by the closure (FMRHSC) is no such matrix.
   if (dqinc1::fmrhsc) return routine.internal_error("E-Equations file from a store sorted by closure");
   write_levels_information(routine, false, true);
   if (status.failed()) return;
@@ -176,6 +178,8 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
     zgnzbg.mmnz2 = std::max(zgnzbg.mmnz2, zgmnz::mmnz2);
   }
   if (equations_file_now) {
+    // The writer of the Equations file comes from above, through the step: a step without one is a fault of
+    // the caller.
     if (!step.write_equations_file) return routine.internal_error("E-No writer of the Equations file");
     step.write_equations_file(status);
     if (routine.failed()) return;

@@ -149,6 +149,8 @@ MatrixStructure eqrcz2(int rows, int columns, std::string_view kind, Status& sta
   for (int column = 1; column <= columns; ++column) {
     for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) {
       const int row = zgmnz::eqrow(k);
+      // The rows were placed by this run's equation blocks: one outside the system is a fault of the program,
+      // and would be counted outside the tables of rows.
       if (row < 1 || row > rows) {
         routine.internal_error(whole_system ? std::string("E-Row outside the equation system")
                                             : "E-Row outside the " + std::string(kind) + " matrix");

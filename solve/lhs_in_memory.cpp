@@ -142,6 +142,8 @@ void bring_back_overflow(const Routine& routine, const OrganiseRequest& request)
     routine.say("  [Organising LHS into memory - are %i nonzeros.]", zgmnz::eqnz);
   }
   if (routine.failed()) return;
+  // Entries beyond MMNZ are kept on the E2K file alone: without it they were never kept, a fault of the
+  // program, and the left-hand side would be brought back short.
   if (!e2wk.used || !e2wk.open) {
     return routine.internal_error("E-LHS entries beyond MMNZ were not kept: no E2K file");
   }

@@ -114,6 +114,7 @@ void write_ma28(int unit, bool ha, int n, std::span<const int> idisp, std::span<
   if (lunz < 1 || static_cast<std::size_t>(lunz) > std::min(a.size(), icn.size())) {
     return routine.internal_error("E-LUNZ,DimA,DimICN error");
   }
+  // The file's KEEP is read into the first 5N entries: a shorter KEEP from the caller would be written past.
   if (keep.size() < 5 * static_cast<std::size_t>(n)) return routine.internal_error("E-DKEEP1 too small");
   if (!ha) {
     if (!OutputRecord().text("MA28").write(unit, routine)) return;

@@ -80,6 +80,8 @@ void mark_subtotals(const Routine& routine) {
     if (routine.failed()) return;
     if (!check.equal(listed, dqinc5::tsubli, "E 2 470")) return;
     for (int v = 1; v <= dqinc1::numcvc; ++v) {
+      // The counts come from the file, one per condensed variable: one below 0 or beyond the variable's
+      // components is no count of a sound file, and the subtotal list would be read outside the variable.
       if (dqinc1::sbcomp(v) < 0 || dqinc1::sbcomp(v) > dqinc1::cvcncp(v)) {
         return routine.fail("E-Subtotal counts do not fit the variables");
       }

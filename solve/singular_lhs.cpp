@@ -110,6 +110,8 @@ bool modify_equations(const Routine& routine, int n, int& lhsnz, const std::vect
   std::vector<int> colptr(static_cast<std::size_t>(n), lhsnz + 1);
   for (int k = lhsnz; k >= 1; --k) {
     const int j = zgmnz::eqcol(k);
+    // The starts of the columns are found in one pass from the end, which needs the kept entries in the
+    // order of their columns, as this run kept them: another order is a fault of the program.
     if (j < 1 || j > n || (k < lhsnz && zgmnz::eqcol(k + 1) < j)) {
       routine.internal_error("E-Kept LHS not ordered by columns");
       return false;

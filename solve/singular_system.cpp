@@ -48,6 +48,8 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
       altrow.size() < static_cast<std::size_t>(count) || alteq.size() < count || altvar.size() < count) {
     return routine.internal_error("E-Unexpected sizes of the modified equations");
   }
+  // The pointers, the altered rows and their paired columns were made by this run: ones outside the store
+  // or the rows are a fault of the program, and would read or write past them.
   for (int j = 1; j <= totrow; ++j) {
     const int start = colptr[j - 1];
     const int end = j < totrow ? colptr[j] : lhsnz + 1;
@@ -55,6 +57,7 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
   }
   if (totrow >= 1 && colptr[0] != 1) return routine.internal_error("E-Unexpected COLPTR");
   std::vector<char> altered(static_cast<std::size_t>(totrow) + 1, 0);
+  // (As above: the altered rows and their paired columns.)
   for (int t = 0; t < count; ++t) {
     const int r = altrow[t];
     if (r < 1 || r > totrow) return routine.internal_error("E-Altered row out of range");

@@ -564,6 +564,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
       continue;
     }
     if (outcome == LuOutcome::reuse_failed) {
+      // A failed reuse of the pivots is followed by a factorisation afresh: a second failure in one step is a
+      // fault of the program, and the step would go round without end.
       if (reuse_failed) return routine.internal_error("E-Reusing pivots failed twice in one step");
       reuse_failed = true;
       continue;

@@ -81,12 +81,16 @@ SubsetMaps run_subset_maps(const Dimensions7& counts, std::span<const int> subse
 }
 
 ModelArray allocated_array(ArrayKind kind, int number, bool updated, const Routine& routine) {
+  // The model's storage is installed at start-up, before any statement runs: none here is a fault of the
+  // program.
   if (installed_storage == nullptr) {
     routine.internal_error("E-No model storage is installed");
     return {};
   }
   const ModelArray array = ask_storage(kind, number, updated, routine.status());
   if (routine.failed() || !check_number(kind, number, routine)) return {};
+  // Every array of the model is allocated before a statement asks for it: one that is not is a fault of
+  // the program.
   if (!array.allocated()) {
     routine.internal_error(array_fault(kind, number, " is not allocated"));
   } else if (array.integer != describe_array(kind, number).integer) {

@@ -163,6 +163,8 @@ class StepNumbers {
       refuse("E-Step numbers inconsistent", R"( \%\% For this method, all step numbers %s)",
              "must be even or all must be odd.");
     } else if (steps_.size() == 1 && steps_[0] < 1) {
+      // A calculation of no steps, or of a negative number of them, would solve nothing: its shocks are
+      // applied in that many steps.
       refuse("E-Number of steps must be at least 1", R"( \%\% The number of steps must be at least 1.)");
     } else if (method == "gragg" && steps_.back() == machine::max_int) {
       // Gragg's method makes one pass more than it has steps, and the passes must be counted.

@@ -91,6 +91,8 @@ std::optional<BlockCursor> checked_cursor(const ArrayBlock& block, std::size_t s
                                           const SubsetMaps& maps, const Routine& routine,
                                           const Dimensions7& shifts) {
   auto cursor = BlockCursor::over(block, storage_size, maps, shifts);
+  // A block that reaches outside the array's storage gives no cursor: it would read or write past the
+  // array, and only a fault of the caller brings it.
   if (!cursor) routine.internal_error("E-Index outside the array");
   return cursor;
 }

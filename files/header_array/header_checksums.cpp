@@ -99,6 +99,8 @@ void write_header_checksums(int unit, Status& status) {
   const Routine routine("WRHDCS", status);
   const FileHeaders found = read_headers(unit, status);
   if (routine.failed()) return;
+  // The checksums are appended once, to a file that this run is writing: one that it cannot read through,
+  // or that holds them already, is a fault of the program.
   if (found.failure != iostat::ok || found.with_checksums) {
     return routine.internal_error("E-Checksums of a file that cannot be read or has them");
   }

@@ -33,6 +33,8 @@ void check_codes(const ArrayLabels& labels, const Dimensions7& sizes, const Rout
 void read_labelling_record(int unit, const Description& description, ArrayLabels& labels,
                            PendingLabels& pending, const Routine& routine) {
   const HaExtraInfo& widths = description.extra;
+  // The widths come from the file and say where the names in the record are cut: a negative one, or one
+  // wider than a name can be, is no width that a sound file has, and would cut outside the record's names.
   if (!usable_width(widths.coefficient_name_length) || !usable_width(widths.set_name_length) ||
       !usable_width(widths.element_name_length)) {
     return routine.fail("E-Unexpected length of set or element names");

@@ -23,6 +23,8 @@ std::optional<std::string> ask_for_name(const OpenRequest& request, const Routin
       routine.internal_error("E-Unexpected DEFNM");
       return std::nullopt;
     }
+    // A default name and its suffix longer together than a file name can be would be cut, and the file
+    // asked for would be opened under another name.
     if (request.suffix && trimmed(*request.default_name).size() +
                                   std::max<std::size_t>(trimmed(*request.suffix).size(), 1) >
                               max_file_name_length) {

@@ -24,6 +24,7 @@ std::string hexadecimal(std::uint64_t checksum) {
 std::optional<FileChecksum> file_checksum(int unit, Status& status) {
   const Routine routine("FLCSUM", status);
   Connection* const file = connection(unit);
+  // The caller opens the file on the unit before it asks: a unit with no file is a fault of the caller.
   if (file == nullptr) {
     routine.internal_error("E-No file on the unit to check");
     return std::nullopt;

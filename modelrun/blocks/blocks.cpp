@@ -84,6 +84,8 @@ bool BlockRun::dropped(int column) const {
 
 void BlockRun::append(float value, int column) {
   if (dropped(column)) return;
+  // The row buffers were checked to hold one entry per component of the variable: one more is a fault of
+  // the equation block, and would be written past them.
   if (entries_ == dqinc5b::ent.size()) {
     Routine(source_.routine, status_).internal_error("E-Row has more entries than its variable has components");
     return;

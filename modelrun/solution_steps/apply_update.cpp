@@ -42,6 +42,8 @@ void zguda(const UpdateStep& step, const Dimensions7& dims, const Dimensions7& b
     if (block[k] > 0 && block[k] > dims[k]) return routine.internal_error("E-Block larger than the array");
   }
   if (read_previous && rule != Rule::euler) {
+    // The values of the last step are read back from the coefficient's place on the Data Work file; a
+    // coefficient without a place there was never kept, which is a fault of the program.
     if (step.position < 1) return routine.internal_error("E-No place on the Data Work file");
     Dimensions7 starts;
     starts.fill(1);

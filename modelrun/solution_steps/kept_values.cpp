@@ -27,6 +27,8 @@ void place_kept_values(const Routine& routine) {
     for (int k = 1; k <= dqinc1::csnind(csno); ++k) {
       sizes[static_cast<std::size_t>(k - 1)] = dqinc5::ssz(dqinc1::csstn(dqinc1::csstnp(csno) + k - 1));
     }
+    // Places on the Data Work file are record numbers of an int: a model whose kept values need more
+    // records than that cannot keep them there.
     if (next > std::numeric_limits<int>::max()) return routine.fail("E-Data Work file too large");
     dqinc1::dwkpos(csno) = static_cast<int>(next);
     next += data_work_records(sizes);

@@ -43,6 +43,8 @@ void update_coefficient(const Update& entry, PassContext& context, Status& statu
   if (routine.failed()) return;
   const ModelArray changes = yarv_u2::ssutp(entry.csno, status);
   if (routine.failed()) return;
+  // The update is applied element by element over the coefficient's extents: a missing array, or one of
+  // other extents, is a fault of the program and would be read or written outside it.
   if (!old.allocated() || !changes.allocated() || old.extents != changes.extents) {
     return routine.internal_error("E-Update array not allocated as its coefficient");
   }

@@ -133,6 +133,7 @@ void zgdsp(int unit, const NamedValues& values, const DisplayedPart& part, const
     return routine.internal_error("E-DSPWID or DSPLPG not as expected");
   }
   if (values.type != 'r' && values.type != 'i') return routine.internal_error("E-Unexpected DTYPE");
+  // An array has at most seven arguments, as the tables of sets and sizes; more would index past them.
   if (values.narg < 0 || values.narg > 7) return routine.internal_error("E-Unexpected NARG");
   zgdspi.decimals = std::clamp(zgdspi.decimals, 0, 10);
   const bool new_page = zgdspl.new_page_each;

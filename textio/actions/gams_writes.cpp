@@ -94,8 +94,12 @@ void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bo
       return routine.internal_error("E-The elements of one of the sets have not been specified");
     }
     sizes[k] = tables.ssz[static_cast<std::size_t>(set - 1)];
+    // The values are indexed along each argument up to its set's size: a set larger than the array's
+    // declared size there would read values outside the array.
     if (sizes[k] > values.dims[k]) return routine.internal_error("E-Set larger than the array");
   }
+  // The values are indexed by the declared sizes: an array holding fewer than their product would be read
+  // past its end.
   if (declared > (values.type == 'r' ? std::ssize(values.reals) : std::ssize(values.integers))) {
     return routine.internal_error("E-Array smaller than its dimensions");
   }

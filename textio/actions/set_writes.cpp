@@ -84,6 +84,8 @@ void zgwase(char form, int unit, bool first_pass, bool postsim_pass3, const SetT
   for (int set = 1; set <= details.numst; ++set) {
     const auto s = static_cast<std::size_t>(set - 1);
     if (tables.stelst[s] != 'k' || details.stpostsim[s] != pass_flag) continue;
+    // The names are read from the table of element names at the set's place in it: a place and size that run
+    // outside the table are a fault of the program, and would read past it.
     if (!within_tables(tables, set))
       return routine.internal_error("E-Set outside the table of element names");
     std::optional<std::string> header{std::string(trimmed(details.stelhd[s].view()))};

@@ -96,6 +96,7 @@ void wrmptx(char form, int unit, const SetMapping& mapping, const SetTablesView&
   const Routine routine("WRMPTX", status);
   if (form != 'i' && form != 'c') return routine.internal_error("E-Unexpected WRTP");
   const int size = size_of_set(tables, mapping.domain);
+  // One value per element of the domain: a domain larger than the mapping's values would read past them.
   if (size < 0 || size > std::ssize(mapping.values)) return routine.internal_error("E-Index outside the array");
   const auto values = mapping.values.first(static_cast<std::size_t>(size));
   if (form == 'c') check_images_have_names(mapping, values, tables, routine);

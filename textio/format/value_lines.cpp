@@ -120,6 +120,7 @@ void qvtoai(char destination, int unit, std::span<const int> values, const Strid
 bool txwiss(int unit, std::span<const int> values, const Stride& vector, int record_length, char separator,
             Status& status) {
   const Routine routine("TXWISS", status);
+  // A stride that runs outside the values is a fault of the caller; it would read past them.
   if (!vector.within(values.size())) {
     routine.internal_error("E-Index outside the array");
     return false;

@@ -138,6 +138,8 @@ std::string heading_line(std::string_view text, Substitutions texts, int width) 
 void wrparl(int unit, std::span<const std::string> lines, int first, int last, Substitutions texts, int width,
             Status& status) {
   const Routine routine("WRPARL", status);
+  // The lines are taken from the caller's table of heading lines: a range outside it is a fault of the
+  // caller, and would read past the table.
   if (first < 1 && first <= last) return routine.internal_error("E-Heading line out of range");
   if (last > std::ssize(lines)) return routine.internal_error("E-Heading line out of range");
   for (int line = first; line <= last; ++line) {
@@ -156,16 +158,19 @@ char qvpaus(Status& status) {
 std::string qvsesz(int ndim, const Dimensions7& sets, const Dimensions7& selectors,
                    const SetTablesView& tables, Status& status) {
   const Routine routine("QVSESZ", status);
+  // At most seven arguments, as the tables of sets and selectors hold.
   if (ndim < 1 || ndim > 7) {
     routine.internal_error("E-Unexpected NDIM");
     return {};
   }
   const auto count = static_cast<std::size_t>(ndim);
   for (std::size_t k = 0; k < count; ++k) {
+    // The set number indexes the tables of sets: one outside them is a fault of the caller.
     if (sets[k] < 1 || sets[k] > std::ssize(tables.stnm)) {
       routine.internal_error("E-Unexpected set number");
       return {};
     }
+    // A selected element beyond its set's size has no name in the table of element names to show.
     if (selectors[k] > 0 && tables.stelst[static_cast<std::size_t>(sets[k] - 1)] == 'k' &&
         (selectors[k] > tables.ssz[static_cast<std::size_t>(sets[k] - 1)])) {
       routine.internal_error("E-Unexpected element number");

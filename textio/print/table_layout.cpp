@@ -398,6 +398,8 @@ void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
   ncpage = std::min(ncpage, code == 2 || code == 4 ? table.ncols : table.ncols + 1);
   incpar(ncpage, kMaxColumns, "MMNC", status);
   if (routine.failed()) return restore_form();
+  // A value field wider than the page less the labels leaves no column on a page: the table cannot be
+  // printed, and the blocks of columns would never advance.
   if (ncpage < 1) {
     restore_form();
     return routine.fail("E-Page too narrow for one column of the table");
