@@ -187,11 +187,15 @@ struct TextLayout {
   int record_length = 0;
 };
 
+// Whether the record's read statement is one of the model's; refuses the files when it is not.
+bool read_statement_known(const WriteRecord& write, const Routine& routine) {
+  if (write.readno >= 1 && write.readno <= dqinc1::rdtxor.size()) return true;
+  refuse_damaged_files(routine, "E-READNO out of range");
+  return false;
+}
+
+// The layout of a known read statement (read_statement_known).
 TextLayout text_layout(const Walk& walk, const WriteRecord& write, const Routine& routine) {
-  if (write.readno < 1 || write.readno > dqinc1::rdtxor.size()) {
-    refuse_damaged_files(routine, "E-READNO out of range");
-    return {};
-  }
   TextLayout text{std::string(trimmed(write.layout))};
   const char orientation = dqinc1::rdtxor(write.readno);
   if (orientation == 'c') text.layout = "col";
@@ -476,11 +480,13 @@ void write_coefficient(Walk& walk, bool mapping) {
   if (walk.wrfn == walk.extra_row() && walk.vers == logical_files::kUpdated && write.inread == 'n') {
     to.form = 'h';
     to.unit = walk.initial_unit;
+    // Guards the write: without the file open there is no unit to write the values to.
     if (to.unit == 0) return routine.internal_error("E-suiun file not opened");
   }
   if (write.inread == 'f') {
-    if (write.readno < 1 || write.readno > dqinc1::rdlnm.size())
-      return refuse_damaged_files(routine, "E-READNO out of range");
+    // The long name or orientation is stored in the read statement's entry, so an entry outside the table is
+    // refused before anything is stored (an unchecked number would write outside the table).
+    if (!read_statement_known(write, routine)) return;
     if (to.form == 'h') dqinc1::rdlnm(write.readno) = padded(write.long_name, 70);
     if (to.form == 't') dqinc1::rdtxor(write.readno) = 'r';
   }
@@ -490,12 +496,13 @@ void write_coefficient(Walk& walk, bool mapping) {
   // The values written are those of an array that the run holds, whose size was checked when it was
   // allocated: a count below 0 or beyond that is a fault of the program.
   if (nval < 0 || nval >= kTooManyValues) return routine.internal_error("E-Too many values");
-  // A text output gets the heading of the array first, whatever follows.
+  // A text output gets the heading of the array first, whatever follows, even a layout that cannot be written.
   TextLayout text;
   if (to.form == 't' && walk.fwrite) {
-    text = text_layout(walk, write, routine);
-    if (routine.failed()) return;
+    if (!read_statement_known(write, routine)) return;
     write_heading(walk, write, dims, routine);
+    if (routine.failed()) return;
+    text = text_layout(walk, write, routine);
     if (routine.failed()) return;
   }
   const int csno = gicfd(write.name, dqinc1::csnam, 1, dqinc1::numcs, status);

@@ -367,21 +367,23 @@ TEST_F(UpdatedData, TextDataAreLabelledUnlessNoElementLabelsAreAsked) {
 }
 
 // The heading of an array on a text data file comes before its values are looked for: a coefficient of neither
-// type gets its heading alone, and one that the model does not have has its heading before the refusal.
+// type gets its heading alone, and one that the model does not have has its heading before the refusal, as has a
+// spreadsheet layout of values from no file.
 TEST_F(UpdatedData, AnArrayOnATextFileHasItsHeadingBeforeItsValues) {
   dqinc1::allrd(1, status);
   settings.termup = true;
-  for (const auto& [name, type, refusal] :
-       {std::tuple{"VALUE", "x", ""}, std::tuple{"NOSUCH", "r", "E-Unknown coefficient NOSUCH"}}) {
-    SCOPED_TRACE(name);
+  for (const auto& [name, type, flno, orientation, refusal] :
+       {std::tuple{"VALUE", "x", kData, 'r', ""}, std::tuple{"NOSUCH", "r", kData, 'r', "E-Unknown coefficient NOSUCH"},
+        std::tuple{"VALUE", "r", 0, 's', "E-Unexpected FLNO"}}) {
+    SCOPED_TRACE(concat(name, " ", std::string(1, orientation)));
     write_versions({2.0f, 3.0f});
     std::filesystem::remove("data.v2");
     open_section();
     write(key("sf").integer(kData).integer(kData).text("t"));
     write(key("wr"));
-    write_form("s", kData, "VAL1", type, name, "y", "y");
+    write_form("s", flno, "VAL1", type, name, "y", "y");
     close_section();
-    dqinc1::rdtxor(1) = 'r';
+    dqinc1::rdtxor(1) = orientation;
     dqinc1::rdlnm(1) = "Values of the data";
     update();
     EXPECT_THAT(status.text(), ::testing::StartsWith(refusal)) << terminal();
