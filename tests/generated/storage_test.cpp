@@ -136,6 +136,42 @@ TEST_F(Storage, EachHalfAllocatesItsOwnCoefficientsAndNumbersOutsideTheStoreAreR
   }
 }
 
+// A coefficient whose size query fails is not allocated: the half and then the dispatcher name themselves after
+// the query's own trace. A table without coefficients makes the allocation of all of them do nothing.
+TEST_F(Storage, ACoefficientWhoseSizeQueryFailsIsLeftUnallocated) {
+  struct Case {
+    const char* what;
+    std::map<int, int> sizes;
+    int known_coefficients;
+    int csno;
+    const char* outcome;
+    std::vector<std::string> trace;
+  };
+  for (const Case& c : {
+           Case{"short coefficient table", {}, 300, 301, "E - csno out of range",
+                {"ZGCVSIZ", "SSAL1C2   ", "SSAL1C"}},
+           Case{"set not made", {{PRODUCERS, -1}}, kCoefficients, 300, "E-Set size should not be negative",
+                {"ZGCVSIZ", "SSAL1C1   ", "SSAL1C"}},
+       }) {
+    status.clear();
+    dqinc5::ssz.fill(1);
+    resize_sets(c.sizes);
+    dqinc1::numcs = c.known_coefficients;
+    yarv_c5::ssal1c(true, true, c.csno, status);
+    EXPECT_EQ(status.text(), c.outcome) << c.what;
+    EXPECT_EQ(take_trace(), c.trace) << c.what;
+    EXPECT_FALSE(find_array(coefficient_arrays, c.csno)->allocated()) << c.what;
+  }
+
+  status.clear();
+  dqinc1::numcs = 0;
+  yarv_c0::ssalac(true, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  for (const StoredArray& array : coefficient_arrays) {
+    EXPECT_FALSE(array.allocated()) << "CSNO " << array.number;
+  }
+}
+
 // A set without elements gives the coefficients over it allocated arrays without elements, which a second
 // allocation finds allocated; an integer coefficient takes the initial value truncated.
 TEST_F(Storage, ASetWithoutElementsStillGivesAnAllocatedArray) {
