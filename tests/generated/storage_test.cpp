@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "frame/common/zgincf.h"
 #include "tests/generated/model_fixture.h"
 
@@ -131,6 +133,42 @@ TEST_F(Storage, EachHalfAllocatesItsOwnCoefficientsAndNumbersOutsideTheStoreAreR
     yarv_c5::ssal1c(true, true, c.csno, status);
     EXPECT_EQ(status.text(), c.outcome) << c.csno;
     EXPECT_EQ(take_trace(), c.trace) << c.csno;
+  }
+}
+
+// A coefficient whose size query fails is not allocated: the half and then the dispatcher name themselves after
+// the query's own trace. A table without coefficients makes the allocation of all of them do nothing.
+TEST_F(Storage, ACoefficientWhoseSizeQueryFailsIsLeftUnallocated) {
+  struct Case {
+    const char* what;
+    std::map<int, int> sizes;
+    int known_coefficients;
+    int csno;
+    const char* outcome;
+    std::vector<std::string> trace;
+  };
+  for (const Case& c : {
+           Case{"short coefficient table", {}, 300, 301, "E - csno out of range",
+                {"ZGCVSIZ", "SSAL1C2   ", "SSAL1C"}},
+           Case{"set not made", {{PRODUCERS, -1}}, kCoefficients, 300, "E-Set size should not be negative",
+                {"ZGCVSIZ", "SSAL1C1   ", "SSAL1C"}},
+       }) {
+    status.clear();
+    dqinc5::ssz.fill(1);
+    resize_sets(c.sizes);
+    dqinc1::numcs = c.known_coefficients;
+    yarv_c5::ssal1c(true, true, c.csno, status);
+    EXPECT_EQ(status.text(), c.outcome) << c.what;
+    EXPECT_EQ(take_trace(), c.trace) << c.what;
+    EXPECT_FALSE(find_array(coefficient_arrays, c.csno)->allocated()) << c.what;
+  }
+
+  status.clear();
+  dqinc1::numcs = 0;
+  yarv_c0::ssalac(true, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  for (const StoredArray& array : coefficient_arrays) {
+    EXPECT_FALSE(array.allocated()) << "CSNO " << array.number;
   }
 }
 
@@ -291,6 +329,58 @@ TEST_F(Storage, VariableArraysThatExistAreLeftAsTheyAreButStillQueried) {
   yarv_v3::ssalvc(status);
   EXPECT_EQ(status.text(), "E - vcno out of range");
   EXPECT_THAT(values(yarv_v1::v00003), Each(4.0f));
+}
+
+// Each lookup hands back the one view of the coefficient's element type and rank, with nothing in the other
+// element type; the split after 300 does not show in what it hands back.
+TEST_F(Storage, ALookupGivesTheViewOfItsCoefficientsTypeAndRankAndItsOwnStorage) {
+  yarv_c0::ssalac(true, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  std::map<std::tuple<bool, int, bool>, int> counts;  // integer, rank, above 300
+  std::vector<int> integers, rank_four;
+  for (int csno = 1; csno <= 379; ++csno) {
+    const ModelArray array = storage.ssctp(csno, status);
+    ASSERT_TRUE(array.allocated()) << csno;
+    ++counts[{array.integer, array.rank, csno > 300}];
+    if (array.integer) integers.push_back(csno);
+    if (array.rank == 4) rank_four.push_back(csno);
+    EXPECT_TRUE(array.integer ? array.reals.empty() : array.integers.empty()) << csno;
+  }
+  EXPECT_EQ(counts, (std::map<std::tuple<bool, int, bool>, int>{{{false, 1, false}, 118},
+                                                                {{false, 1, true}, 12},
+                                                                {{false, 2, false}, 138},
+                                                                {{false, 2, true}, 58},
+                                                                {{false, 3, false}, 39},
+                                                                {{false, 3, true}, 9},
+                                                                {{false, 4, false}, 3},
+                                                                {{true, 1, false}, 2}}));
+  EXPECT_EQ(integers, (std::vector<int>{7, 83}));
+  EXPECT_EQ(rank_four, (std::vector<int>{86, 92, 95}));
+
+  const struct {
+    int csno;
+    const void* storage_of;
+    Shape expected;
+  } cases[] = {{300, yarv_c11::c00300.data(), {6, 2}},
+               {301, yarv_c12::c00301.data(), {2}},
+               {83, yarv_c11::c00083.data(), {1}},
+               {86, yarv_c11::c00086.data(), {4, 3, 2, 2}}};
+  for (const auto& c : cases) {
+    const ModelArray first = storage.ssctp(c.csno, status);
+    const ModelArray second = storage.ssctp(c.csno, status);
+    EXPECT_EQ(shape(first), c.expected) << c.csno;
+    if (first.integer) {
+      EXPECT_EQ(static_cast<const void*>(first.integers.data()), c.storage_of) << c.csno;
+      first.integers.back() = 41;
+      EXPECT_EQ(second.integers.back(), 41) << c.csno;
+    } else {
+      EXPECT_EQ(static_cast<const void*>(first.reals.data()), c.storage_of) << c.csno;
+      first.reals.back() = 4.5f;
+      EXPECT_EQ(second.reals.back(), 4.5f) << c.csno;
+    }
+  }
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_TRUE(take_trace().empty());
 }
 
 TEST_F(Storage, NumbersWithoutAnArrayAreErrors) {
