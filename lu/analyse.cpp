@@ -555,6 +555,8 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
               "", "", a.la, needed, status);
         if (routine.failed()) return false;
       }
+      // A length past what 32-bit indices address cannot be given to the store; it is refused with its reason
+      // instead of wrapping to a small or negative length.
       if (needed > lu::max_index) {
         lu::report_needed_size_overflow(routine);
         if (!routine.failed()) routine.fail("E-MinMMNZ too large");
@@ -574,7 +576,6 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
       }
       if (lu::flag(debg, 127)) rank_block_time(time, largest, second);
     }
-    if (status.warned()) status.clear();
     keep[a.layout.mblock() + 3 * b] = np;
     // A block analyse that fails in the published sense fails the analyse. Mends a failure reported as
     // success: merged like the other codes, such a failure would leave INFO(1) at 0 with no pivot sequence
@@ -601,6 +602,8 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
 }
 
 // ---- phase: INFO(4), the factor room of the refactorise ----
+// Summed in 64 bits and held at the largest index, as INFO(3) is: a sum wrapped past 2^31 - 1 would hand the
+// refactorise a length too small, or negative, for its factors.
 void factor_room_needed(int ne, int nb, const FactorRoom& rooms, std::span<int> info) {
   std::int64_t before = 0;
   std::int64_t most = -1;

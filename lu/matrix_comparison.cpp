@@ -7,7 +7,8 @@ namespace {
 constexpr int kMostReports = 20;
 
 // The entries of column c: colptr(c) .. colptr(c+1)-1, the last column up to nz; empty where the pointers do
-// not make sense for the arrays.
+// not make sense for the arrays, so that no entry is read from outside them (the nonzeros of matrix 1 in such a
+// column of matrix 2 are then reported as missing).
 struct ColumnRange {
   int first = 1;
   int last = 0;

@@ -113,6 +113,8 @@ class StepNumbers {
   void read_statement() {
     statement_ = cmgnck(phrase);
     if (statement_ == 0) return use_default();
+    // Each word is converted whole: cut to a fixed width, a long word of leading zeros would lose its digits
+    // and become another number.
     for (const std::string_view word : values_of(statement_)) {
       if (steps_.size() == max_calculations) {
         return refuse("E-Too many solutions requested", R"( \%\% At most %i separate solutions are allowed.)",

@@ -33,6 +33,7 @@ TEST(SetupMethod, CommandFileAndCommandLineDecideTheCalculations) {
       {"method = mid ; steps = 3 5 ; subint = 4 ;", {}, "midpt 3 5 x4 ww", "(Number of subintervals is 4.)"},
       {"steps = 2 4 6 ;", {}, "gragg 2 4 6 x1 ww", "(Method is gragg.)"},
       {"steps = 7 ; subint = 1 ;", {}, "gragg 7 x1 ww", "(Doing a single 7-step gragg solution.)"},
+      {"steps = 0000000000000000000004 ;", {}, "gragg 4 x1 ww", "(Doing a single 4-step gragg solution.)"},
       {"method = newton ; steps = 4 ;", {}, "newton/euler 4 x1 ww", "followed by 2 newton corrections,"},
       {"automatic accuracy = yes ;", {}, "gragg 2 4 6 x2 auto yb", "(Setting 2 subintervals initially"},
       {"steps = 1 3 5 ; subint = 3 ;",

@@ -81,5 +81,20 @@ TEST_F(MatrixComparison, AtMostTwentyDifferencesAreReported) {
   EXPECT_EQ(count(terminal(), "is not in matrix 2."), 20);
 }
 
+TEST_F(MatrixComparison, ColumnsThatLeaveTheArraysAreNotReadOutsideThem) {
+  // In matrix 2 column 3 starts before the first entry, so column 2 ends before it begins: both hold nothing.
+  const ByColumns broken{{1, 2, 3, 4, 0}, {1, 3, 2, 1, 3}, {1, 3, 0}};
+  compare(matrix, broken);
+  EXPECT_EQ(status.text(), "E-Matrices not equal");
+  const std::string printed = terminal();
+  EXPECT_EQ(count(printed, "is not in matrix 2."), 2);
+  EXPECT_THAT(printed, HasSubstr("This entry is in row 2 and column 2 of matrix 1."));
+  EXPECT_THAT(printed, HasSubstr("This entry is in row 1 and column 3 of matrix 1."));
+  // Column pointers shorter than the order are the caller's fault.
+  zgcsp(4, matrix.nz(), matrix.values, matrix.rows, matrix.colptr, matrix.nz(), matrix.values, matrix.rows,
+        matrix.colptr, status);
+  EXPECT_EQ(status.text(), "E-Column pointers too short");
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -322,6 +322,22 @@ TEST_F(LuFaults, ArgumentsOfTheAnalyse) {
   EXPECT_EQ(lu.info[0], -5);
 }
 
+// A cycle of 46340 columns has no entry on its diagonal: with pivots held to the diagonal (JOB 3) none is found, and
+// the whole block goes full, too large for its factor room to be counted in 32 bits without a warning. The
+// warning's status is the analyse's too, so the end of the run can name it.
+TEST_F(LuFaults, TheWarningOfABlockAnalyseIsLeftInTheStatusOfTheAnalyse) {
+  SparseMatrix a;
+  a.n = 46340;
+  for (int j = 1; j <= a.n; ++j) a.add(j % a.n + 1, j, 1.0f);
+  load_store(a, 2 * a.entries());
+  Factorisation lu(a);
+  lu.analyse(3, status);
+  EXPECT_EQ(status.text(), "W-May have integer overflow calculating INFO(4) in MA50AG");
+  EXPECT_THAT(terminal(), HasSubstr("WARNING. May have integer overflow calculating INFO(4)"));
+  EXPECT_THAT(terminal(), HasSubstr("Minimum value of MMNZ to analyse is"));
+  EXPECT_EQ(qvwrn("hm"), 1);
+}
+
 // The work array of the refactorise is taken before its arguments are checked: an order it cannot have is a
 // failed allocation, not an internal error, even with arguments that are wrong as well.
 TEST_F(LuFaults, TheRefactoriseTakesItsWorkArrayBeforeItChecksItsArguments) {
