@@ -215,6 +215,40 @@ TEST(SetupFiles, ARunThatDoesNotSimulateReadsNoMethodAndMayWriteACvlFile) {
   EXPECT_FALSE(run.result.equations_needed || zgslc1.open || zgmemwf::nzshm || zgmemwf::csshm);
 }
 
+// Memory sharing in a run that does not simulate: it matters only to a run that writes a new Equations file,
+// which keeps the switch but opens no memory work file; for any other run it is said to be of no use and is
+// switched off.
+TEST(SetupFiles, MemorySharingInARunThatDoesNotSimulate) {
+  const struct {
+    std::string statements;
+    bool saves_equations;
+  } cases[] = {
+      {"share_memory yes ;", false},
+      {"equations file = e ; share_memory yes ;", true},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.statements);
+    SetupRun run("steps = 0 ; " + each.statements);
+    run.request.simulating = false;
+    run.set_up();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(run.result.new_equations_file, each.saves_equations);
+    // The line is broken where it is too long for the terminal.
+    EXPECT_EQ(occurrences(run.terminal(),
+                          "[Memory sharing not relevant since not doing\n simulation or saving Equations file.]"),
+              each.saves_equations ? 0 : 1)
+        << run.terminal();
+    EXPECT_EQ(zgmemwf::nzshm, each.saves_equations);
+    EXPECT_EQ(zgmemwf::csshm, each.saves_equations);
+    EXPECT_FALSE(zgmemwf::usefgawk || zgmemwf::usemvwk || zgmemwf::usesol1wk || zgmemwf::usemstsolwk ||
+                 zgmemwf::usesimwk);
+    for (const char* suffix : {".fak", ".mvk", ".s1k", ".msk", ".smk", ".cdk"}) {
+      EXPECT_EQ(run.files().find(suffix), std::string::npos) << run.files();
+    }
+    EXPECT_EQ(zgmemwf::cndwkfil, "");
+  }
+}
+
 TEST(SetupFiles, WithoutACommandFileNamesAreAskedForOrTemporary) {
   SetupRun run("");
   qvscmf(false);

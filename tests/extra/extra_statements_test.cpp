@@ -388,6 +388,66 @@ TEST(ExtraStatements, TheChainOfAComplementHasRoomForTwoHundredRelations) {
   }
 }
 
+// The data records of a complement and of an ordinary relation whose elements are not read from a file.
+TEST(ExtraStatements, ComplementAndOrdinarySubsetRecords) {
+  Instructions exs;
+  using namespace dqinc5;
+  // Set 5 KU is the complement of SUB (2) in REG (1): relation 1 is KU in REG, relation 2 SUB in REG.
+  stnm(5) = "KU";
+  sttp(5) = 'n';
+  stelst(5) = 'u';
+  stiscn(5) = stiecn(5) = -100;
+  stisin(5) = 1;
+  stiein(5) = 2;
+  numst = 5;
+  numss = nssbfi = 2;
+  ssltsn(1) = 5;
+  ssbgsn(1) = 1;
+  ssltsn(2) = 2;
+  ssbgsn(2) = 1;
+  sspostsim(1) = sspostsim(2) = 'n';
+  zbcdss(exs.unit, {.ssno = 1, .postsim = 'n', .kind = 'C'}, exs.status);
+  zbcdss(exs.unit, {.ssno = 2, .kind = 'e', .elfn = 3, .elhd = "MAP"}, exs.status);
+  ASSERT_EQ(exs.status.text(), "");
+  qvrew(exs.unit, exs.status);
+
+  InputRecord key(exs.unit);
+  EXPECT_EQ(key.text(6), "    ss");
+  InputRecord information(exs.unit);
+  EXPECT_EQ(information.remaining(), 14);
+  EXPECT_EQ(information.text(4), "    ");
+  EXPECT_EQ(information.integer(), 1);
+  EXPECT_EQ(information.character(), 'n');
+  EXPECT_EQ(information.integer(), 5);
+  EXPECT_EQ(information.character(), 'C');
+  InputRecord complement(exs.unit);
+  EXPECT_EQ(complement.remaining(), 41 + 4);
+  EXPECT_EQ(complement.text(4), "    ");
+  EXPECT_EQ(complement.integer(), 1);  // the big set
+  EXPECT_EQ(complement.integer(), 2);  // the complemented set
+  EXPECT_EQ(complement.integer(), 1);  // the chain: SUB in REG
+  EXPECT_EQ(complement.integer(), 2);
+  EXPECT_EQ(complement.text(12), "KU          ");
+  EXPECT_EQ(complement.text(12), "REG         ");
+  EXPECT_EQ(complement.character(), 'n');
+  EXPECT_TRUE(complement.ok());
+
+  InputRecord second_key(exs.unit);
+  EXPECT_EQ(second_key.text(6), "    ss");
+  InputRecord second_information(exs.unit);
+  InputRecord ordinary(exs.unit);
+  ASSERT_EQ(ordinary.remaining(), 50);
+  ordinary.skip(4 + 4 + 4 + 4);
+  EXPECT_EQ(ordinary.character(), 'e');
+  EXPECT_EQ(ordinary.integer(), 0);
+  EXPECT_EQ(ordinary.text(4), "    ");
+  EXPECT_EQ(ordinary.text(12), "SUB         ");
+  EXPECT_EQ(ordinary.text(12), "REG         ");
+  EXPECT_EQ(ordinary.character(), 'n');
+  EXPECT_TRUE(ordinary.ok());
+  EXPECT_EQ(exs.status.text(), "");
+}
+
 TEST(ExtraStatements, InconsistentSubsetsAreInternalErrors) {
   Instructions exs;
   dqinc5::numss = 1;

@@ -71,6 +71,36 @@ TEST_F(ResultsIntoStorage, OnlyCondensedAndBacksolvedVariablesTakeResults) {
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
 }
 
+// A step's values go from dqinc5::fulsol to the condensed variables (action 'c') or to the condensed and
+// backsolved ones (action 'b'), and come back from both after the backsolves; the variable of status "B" takes
+// no place in either layout.
+TEST_F(ResultsIntoStorage, StepValuesPassOverTheVariableOfStatusB) {
+  dqinc5::fulsol = Array<float>(6);
+  for (int i = 1; i <= 6; ++i) dqinc5::fulsol(i) = static_cast<float>(i);
+  const struct {
+    char action;
+    std::vector<float> backsolved;
+  } cases[] = {{'c', {-1.0f}}, {'b', {4.0f}}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.action);
+    variables[XC].assign(3, -1.0f);
+    variables[XB].assign(1, -1.0f);
+    zgspdv(each.action, status);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_THAT(variables[XC], ElementsAre(1.0f, 2.0f, 3.0f));
+    EXPECT_THAT(variables[XBIG], ElementsAre(-1.0f, -1.0f));
+    EXPECT_EQ(variables[XB], each.backsolved);
+  }
+
+  variables[XC] = {7.0f, 8.0f, 9.0f};
+  variables[XBIG] = {5.0f, 5.0f};
+  variables[XB] = {6.0f};
+  dqinc5::fulsol.fill(0.0f);
+  zgcmpv(status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_THAT(std::vector(dqinc5::fulsol.begin(), dqinc5::fulsol.end()), ElementsAre(7, 8, 9, 6, 0, 0));
+}
+
 // A start that does not follow from the sizes of the variables before it is a fault of the program.
 TEST_F(ResultsIntoStorage, AStartThatDisagreesWithTheSizesIsAnInternalError) {
   const std::pair<int, int> cases[] = {{XC, 2}, {XBIG, 3}, {XB, 4}};

@@ -1,5 +1,8 @@
 #include "frame/common/cplog1.h"
+#include "frame/common/cpdbl1.h"
+#include "frame/common/cplog2.h"
 #include "frame/common/cplog5.h"
+#include "frame/common/zgdebg.h"
 #include "tests/multistep/results_fixture.h"
 
 namespace yarv::test {
@@ -116,6 +119,93 @@ TEST_F(StepSolution, AFailedWriteOfTheStepSubtotalsIsReportedOnce) {
   const auto count = [&](std::string_view text) { return occurrences(shown, text); };
   EXPECT_EQ(count("ROUTINE: WR1R1B)"), 1) << shown;
   EXPECT_EQ(count("ROUTINE: ZGPBU)"), 1) << shown;
+}
+
+// A step of the approximate run that is redone at half its length: each column takes half the step solution
+// kept from the rejected step, and its running result goes back to what it was before that step.
+class RedoneStep : public StepSolution {
+ protected:
+  RedoneStep() {
+    dqinc1::numvc = 0;  // nothing to store into the model
+    cplog1.approx_run = true;
+    cplog5.redo_steps = true;
+    step_subtotals = {.produced = true, .unit = open_unit("cstsun.wk", "new", "unformatted")};
+    context.kpass = 2;
+    zgpf1.kmstsl = 1;
+    for (int column = 1; column <= 3; ++column) set_running(column, {10.0f * column, 1.0f, 0.0f, 2.0f});
+  }
+
+  static void set_running(int column, const std::vector<float>& values) {
+    for (int i = 1; i <= kComponents; ++i) dqinc5::mstsol(i, column, 1) = values[static_cast<std::size_t>(i - 1)];
+  }
+
+  // The columns of one pass, subtotals first, from the start of the current-step subtotals file.
+  void pass() {
+    qvrew(step_subtotals.unit, status);
+    for (const int column : {2, 3, 1}) {
+      zgpbu(column, context, step_subtotals, status);
+      solutions.push_back(condensed());
+    }
+  }
+
+  OptionalFile step_subtotals;
+  std::vector<std::vector<float>> solutions;
+};
+
+TEST_F(RedoneStep, HalvesTheKeptSolutionAndRestoresTheRunningResults) {
+  pass();
+  ASSERT_FALSE(status.failed()) << status.text();
+  // The rejected step was accumulated.
+  for (int column = 1; column <= 3; ++column) set_running(column, {-1.0f, -2.0f, -3.0f, -4.0f});
+  cplog2.redo_step = true;
+  cpdbl1.step_ratio = 0.5;
+  dqinc5::cumcol.fill(99.0f);  // a redo takes no new solution
+  solutions.clear();
+  pass();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(solutions, ElementsAre(ElementsAre(0.5f, 1.5f, 1.0f), ElementsAre(3.5f, 0.0f, 4.0f),
+                                     ElementsAre(2.5f, 1.5f, 3.0f)));
+  for (int column = 1; column <= 3; ++column) {
+    EXPECT_THAT(running(column, 1), ElementsAre(10.0f * column, 1.0f, 0.0f, 2.0f)) << column;
+  }
+}
+
+// With debug flag 131, a redo checks that the only subtotal's kept step equals the total's, position by position.
+TEST_F(RedoneStep, ComparesTheFirstSubtotalWithTheTotalWhenAsked) {
+  const struct {
+    int position;  // of the kept subtotal changed, 0 for none
+    bool in_running;
+    std::string shown, failure;
+  } cases[] = {
+      {0, false, "", ""},
+      {2, false, "FULSOL,CPFSOL differ at position 2.", "E-FULSOL (subtotal 1) and CPFSOL are different"},
+      {3, true, "MSTSOL,CPMSOL differ at position 3.", "E-MSTSOL (subtotal 1) and CPMSOL are different"},
+  };
+  // The only subtotal owns the shock and takes the total's rows.
+  dqinc5::nsubto = 1;
+  for (int row = 1; row <= 2; ++row) dqinc5::cumcol(row, 2) = dqinc5::cumcol(row, 1);
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.position);
+    cplog2.redo_step = false;
+    zgdebg::debg(131) = false;
+    for (const int column : {1, 2}) set_running(column, {10.0f, 1.0f, 0.0f, 2.0f});
+    qvrew(step_subtotals.unit, status);
+    for (const int column : {2, 1}) zgpbu(column, context, step_subtotals, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    if (each.position > 0) (each.in_running ? dqinc5::cpmsol : dqinc5::cpfsol)(each.position) = 7.0f;
+    cplog2.redo_step = true;
+    zgdebg::debg(131) = true;
+    qvrew(step_subtotals.unit, status);
+    take_terminal();
+    zgpbu(2, context, step_subtotals, status);
+    EXPECT_EQ(status.text(), each.failure);
+    const std::string shown = take_terminal();
+    EXPECT_EQ(occurrences(shown, "differ at position"), each.shown.empty() ? 0 : 1) << shown;
+    if (!each.shown.empty()) {
+      EXPECT_THAT(shown, HasSubstr(each.shown));
+    }
+    status.clear();
+  }
 }
 
 TEST_F(StepSolution, OnlyStoresOfItsTwoKindsExist) {
