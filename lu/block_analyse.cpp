@@ -897,7 +897,11 @@ bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string
       }
       info[2] = static_cast<int>(std::min(std::max<std::int64_t>(info[2], need), lu::max_index));
     } else {
-      info[2] = static_cast<int>(std::max<std::int64_t>(info[2], need));
+      // Without compressions the step needs its file up to the end, gaps included; where they are allowed, the
+      // least room is that of the active entries and the step's growth, which a compression leaves.
+      const std::int64_t ahead = need - ((file == 1 ? b.e_.dispc : b.e_.dispr) - 1);
+      const std::int64_t least = option == "no" ? need : static_cast<std::int64_t>(b.e_.nea) + ahead;
+      info[2] = static_cast<int>(std::max<std::int64_t>(info[2], least));
     }
     if (need <= b.la_) {
       (file == 1 ? b.spare_columns_ : b.spare_rows_) = b.la_ - need;

@@ -587,6 +587,74 @@ TEST_F(LuFaults, TheLimitedSearchCountsEveryColumnSearched) {
   EXPECT_EQ(ip[2], 1);
 }
 
+// The least room that the block analyse reports (INFO(3)): with compressions allowed it is the room of the active
+// entries and the growth of a step, which a compression leaves; without them, the room up to the end of the
+// files, where the lines of earlier pivots leave gaps. A second analyse in exactly the reported room runs through
+// without a pause and finds the same pivots.
+TEST_F(LuFaults, TheLeastRoomOfTheBlockAnalyseCountsCompressionsWhereAllowed) {
+  constexpr int m = 12, n = 12;
+  std::vector<float> entries;
+  std::vector<int> rows, starts;
+  for (int j = 1; j <= n; ++j) {
+    starts.push_back(static_cast<int>(rows.size()) + 1);
+    for (int i = 1; i <= m; ++i) {
+      if (i == j || (i * 7 + j * 3) % 5 == 0) {
+        rows.push_back(i);
+        entries.push_back(static_cast<float>(i == j ? 10 + i : 1 + (i + j) % 3));
+      }
+    }
+  }
+  const int ne = static_cast<int>(rows.size());
+  const std::array<float, 4> cntl{1.0f, 0.1f, 0.0f, 0.0f};
+  const std::array<int, 7> icntl{0, 0, 0, 0, 32, 0, 0};
+  struct Analysed {
+    std::array<int, 7> info{};
+    HoldInt50A hold{};
+    std::vector<int> iq, ip;
+  };
+  const auto analyse = [&](int la, const char* option) {
+    std::vector<float> a(entries);
+    a.resize(static_cast<std::size_t>(la));
+    std::vector<int> irn(rows);
+    irn.resize(static_cast<std::size_t>(la));
+    std::vector<int> jcn(static_cast<std::size_t>(la)), work(5 * m + 4 * n);
+    Analysed result;
+    result.iq = starts;
+    result.ip.resize(m);
+    HoldReal50A real{};
+    int np = -1;
+    float rinfo = 0.0f, cpu = 0.0f;
+    BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+    ma50ag(m, n, ne, arrays, result.iq, cntl, icntl, result.ip, np, result.info, rinfo, zgdebg::debg, result.hold,
+           real, option, 0, cpu, status);
+    return result;
+  };
+  const Analysed without = analyse(4000, "no");
+  ASSERT_EQ(status.text(), "");
+  ASSERT_EQ(without.info[0], 0);
+  for (const char* option : {"yes", "few"}) {
+    SCOPED_TRACE(option);
+    const Analysed roomy = analyse(4000, option);
+    ASSERT_EQ(status.text(), "");
+    ASSERT_EQ(roomy.info[0], 0);
+    EXPECT_EQ(roomy.info[1], 0) << "no shortage, so no compression was wanted";
+    EXPECT_LT(roomy.info[2], without.info[2]);
+    EXPECT_EQ(roomy.iq, without.iq);
+    const Analysed tight = analyse(roomy.info[2], option);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(tight.info[0], 0);
+    EXPECT_EQ(tight.hold[0], 0);
+    EXPECT_GT(tight.info[1], 0) << "the room was found by compressing";
+    EXPECT_EQ(tight.iq, roomy.iq);
+    EXPECT_EQ(tight.ip, roomy.ip);
+  }
+  // Without compressions the reported room is enough as it stands.
+  const Analysed tight = analyse(without.info[2], "no");
+  EXPECT_EQ(tight.info[0], 0);
+  EXPECT_EQ(tight.info[1], 0);
+  EXPECT_EQ(tight.iq, without.iq);
+}
+
 // One block given straight to the block factorisation: columns of a matrix of order 120 with a strong diagonal
 // and a few entries of like size, so that the threshold leaves several rows to choose from.
 struct BlockToFactorise {
