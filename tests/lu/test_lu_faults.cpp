@@ -587,60 +587,82 @@ TEST_F(LuFaults, TheLimitedSearchCountsEveryColumnSearched) {
   EXPECT_EQ(ip[2], 1);
 }
 
+// One block of order 12 for the analyse alone, with fill, held in a slice that can be enlarged between a pause
+// and its resumption as the caller does.
+struct BlockToAnalyse {
+  static constexpr int m = 12, n = 12;
+  std::vector<float> entries;
+  std::vector<int> rows, starts;
+  std::array<float, 4> cntl{1.0f, 0.1f, 0.0f, 0.0f};
+  std::array<int, 7> icntl{0, 0, 0, 0, 32, 0, 0};
+  // The state of one analyse, kept over its pauses.
+  int la = 0;
+  std::vector<float> a;
+  std::vector<int> irn, jcn, work, iq, ip;
+  std::array<int, 7> info{};
+  HoldInt50A hold{};
+  HoldReal50A real{};
+  int np = -1;
+  float rinfo = 0.0f, cpu = 0.0f;
+
+  BlockToAnalyse() {
+    for (int j = 1; j <= n; ++j) {
+      starts.push_back(static_cast<int>(rows.size()) + 1);
+      for (int i = 1; i <= m; ++i) {
+        if (i == j || (i * 7 + j * 3) % 5 == 0) {
+          rows.push_back(i);
+          entries.push_back(static_cast<float>(i == j ? 10 + i : 1 + (i + j) % 3));
+        }
+      }
+    }
+  }
+  int ne() const { return static_cast<int>(rows.size()); }
+  // A new analyse in a slice of `length`.
+  void start(int length, std::string_view option, Status& status) {
+    a = entries;
+    irn = rows;
+    jcn.assign(static_cast<std::size_t>(length), 0);
+    work.assign(5 * m + 4 * n, 0);
+    iq = starts;
+    ip.assign(m, 0);
+    info = {};
+    hold = {};
+    np = -1;
+    rinfo = cpu = 0.0f;
+    call(length, option, 0, status);
+  }
+  // The next call, in a slice of `length` that keeps what the earlier one held.
+  void call(int length, std::string_view option, int compress_turned_on, Status& status) {
+    la = length;
+    a.resize(static_cast<std::size_t>(la));
+    irn.resize(static_cast<std::size_t>(la));
+    jcn.resize(static_cast<std::size_t>(la));
+    BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+    ma50ag(m, n, ne(), arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, option,
+           compress_turned_on, cpu, status);
+  }
+};
+
 // The least room that the block analyse reports (INFO(3)): with compressions allowed it is the room of the active
 // entries and the growth of a step, which a compression leaves; without them, the room up to the end of the
 // files, where the lines of earlier pivots leave gaps. A second analyse in exactly the reported room runs through
 // without a pause and finds the same pivots.
 TEST_F(LuFaults, TheLeastRoomOfTheBlockAnalyseCountsCompressionsWhereAllowed) {
-  constexpr int m = 12, n = 12;
-  std::vector<float> entries;
-  std::vector<int> rows, starts;
-  for (int j = 1; j <= n; ++j) {
-    starts.push_back(static_cast<int>(rows.size()) + 1);
-    for (int i = 1; i <= m; ++i) {
-      if (i == j || (i * 7 + j * 3) % 5 == 0) {
-        rows.push_back(i);
-        entries.push_back(static_cast<float>(i == j ? 10 + i : 1 + (i + j) % 3));
-      }
-    }
-  }
-  const int ne = static_cast<int>(rows.size());
-  const std::array<float, 4> cntl{1.0f, 0.1f, 0.0f, 0.0f};
-  const std::array<int, 7> icntl{0, 0, 0, 0, 32, 0, 0};
-  struct Analysed {
-    std::array<int, 7> info{};
-    HoldInt50A hold{};
-    std::vector<int> iq, ip;
-  };
-  const auto analyse = [&](int la, const char* option) {
-    std::vector<float> a(entries);
-    a.resize(static_cast<std::size_t>(la));
-    std::vector<int> irn(rows);
-    irn.resize(static_cast<std::size_t>(la));
-    std::vector<int> jcn(static_cast<std::size_t>(la)), work(5 * m + 4 * n);
-    Analysed result;
-    result.iq = starts;
-    result.ip.resize(m);
-    HoldReal50A real{};
-    int np = -1;
-    float rinfo = 0.0f, cpu = 0.0f;
-    BlockAnalyseArrays arrays{la, a, irn, jcn, work};
-    ma50ag(m, n, ne, arrays, result.iq, cntl, icntl, result.ip, np, result.info, rinfo, zgdebg::debg, result.hold,
-           real, option, 0, cpu, status);
-    return result;
-  };
-  const Analysed without = analyse(4000, "no");
+  BlockToAnalyse without;
+  without.start(4000, "no", status);
   ASSERT_EQ(status.text(), "");
   ASSERT_EQ(without.info[0], 0);
   for (const char* option : {"yes", "few"}) {
     SCOPED_TRACE(option);
-    const Analysed roomy = analyse(4000, option);
+    BlockToAnalyse roomy;
+    roomy.start(4000, option, status);
     ASSERT_EQ(status.text(), "");
     ASSERT_EQ(roomy.info[0], 0);
     EXPECT_EQ(roomy.info[1], 0) << "no shortage, so no compression was wanted";
     EXPECT_LT(roomy.info[2], without.info[2]);
     EXPECT_EQ(roomy.iq, without.iq);
-    const Analysed tight = analyse(roomy.info[2], option);
+    BlockToAnalyse tight;
+    tight.start(roomy.info[2], option, status);
     ASSERT_EQ(status.text(), "");
     EXPECT_EQ(tight.info[0], 0);
     EXPECT_EQ(tight.hold[0], 0);
@@ -649,10 +671,53 @@ TEST_F(LuFaults, TheLeastRoomOfTheBlockAnalyseCountsCompressionsWhereAllowed) {
     EXPECT_EQ(tight.ip, roomy.ip);
   }
   // Without compressions the reported room is enough as it stands.
-  const Analysed tight = analyse(without.info[2], "no");
+  BlockToAnalyse tight;
+  tight.start(without.info[2], "no", status);
   EXPECT_EQ(tight.info[0], 0);
   EXPECT_EQ(tight.info[1], 0);
   EXPECT_EQ(tight.iq, without.iq);
+}
+
+// Without compressions a slice of only the entries pauses at the first shortage; a resumption in a slice that is
+// still too small is an internal error of its file, and resumptions in the room asked for end with the pivots and
+// sizes of an analyse that had room enough from the start.
+TEST_F(LuFaults, TheBlockAnalysePausesAndResumesWhereItStopped) {
+  BlockToAnalyse roomy;
+  roomy.start(4000, "no", status);
+  ASSERT_EQ(status.text(), "");
+  ASSERT_EQ(roomy.info[0], 0);
+
+  BlockToAnalyse refused;
+  refused.start(refused.ne(), "no", status);
+  ASSERT_EQ(status.text(), "");
+  ASSERT_EQ(refused.info[0], 11);
+  EXPECT_EQ(refused.info[1], 1);
+  ASSERT_TRUE(refused.hold[0] == 1 || refused.hold[0] == 2) << refused.hold[0];
+  EXPECT_GT(refused.hold[56], refused.la);
+  const std::string problem = refused.hold[0] == 1 ? "col" : "row";
+  refused.call(refused.la, "no", 0, status);
+  EXPECT_EQ(status.text(), "E-Reallocation does not solve " + problem + " problem");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  status.clear();
+
+  BlockToAnalyse grown;
+  grown.start(grown.ne(), "no", status);
+  int pauses = 0;
+  while (grown.info[0] == 11 && !status.failed() && pauses < 100) {
+    ++pauses;
+    ASSERT_EQ(grown.info[1], pauses);
+    grown.call(grown.hold[56], "no", 0, status);
+    if (grown.info[0] == 11) continue;
+    EXPECT_EQ(grown.hold[0], 0);
+  }
+  ASSERT_EQ(status.text(), "");
+  EXPECT_GT(pauses, 0);
+  EXPECT_EQ(grown.info[0], roomy.info[0]);
+  EXPECT_EQ(grown.iq, roomy.iq);
+  EXPECT_EQ(grown.ip, roomy.ip);
+  EXPECT_EQ(grown.np, roomy.np);
+  for (int k = 3; k < 7; ++k) EXPECT_EQ(grown.info[k], roomy.info[k]) << "INFO(" << k + 1 << ")";
+  EXPECT_FLOAT_EQ(grown.rinfo, roomy.rinfo);
 }
 
 // One block given straight to the block factorisation: columns of a matrix of order 120 with a strong diagonal
