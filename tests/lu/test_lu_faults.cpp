@@ -618,7 +618,7 @@ struct BlockToAnalyse {
   }
   int ne() const { return static_cast<int>(rows.size()); }
   // A new analyse in a slice of `length`.
-  void start(int length, std::string_view option, Status& status) {
+  void start(int length, std::string_view option, Status& status, int compress_turned_on = 0) {
     a = entries;
     irn = rows;
     jcn.assign(static_cast<std::size_t>(length), 0);
@@ -629,7 +629,7 @@ struct BlockToAnalyse {
     hold = {};
     np = -1;
     rinfo = cpu = 0.0f;
-    call(length, option, 0, status);
+    call(length, option, compress_turned_on, status);
   }
   // The next call, in a slice of `length` that keeps what the earlier one held.
   void call(int length, std::string_view option, int compress_turned_on, Status& status) {
@@ -718,6 +718,60 @@ TEST_F(LuFaults, TheBlockAnalysePausesAndResumesWhereItStopped) {
   EXPECT_EQ(grown.np, roomy.np);
   for (int k = 3; k < 7; ++k) EXPECT_EQ(grown.info[k], roomy.info[k]) << "INFO(" << k + 1 << ")";
   EXPECT_FLOAT_EQ(grown.rinfo, roomy.rinfo);
+}
+
+// A dense remaining part goes to full processing only while it has at most the rows that the compiler code allows
+// (45000 with the 64-bit codes, as this build's, 10000 with the others); one row more and the sparse elimination goes
+// on. Here a single column is dense at once: with full processing no column is packed, else it is the one pivot.
+TEST_F(LuFaults, TheFullPartIsRefusedWhileTooManyRowsRemain) {
+  ASSERT_THAT(qvccmp(), testing::AnyOf("GF64", "IF64"));
+  for (const auto& [m, packed] : {std::pair{45000, 0}, std::pair{45001, 1}}) {
+    SCOPED_TRACE(m);
+    const int n = 1, ne = m, la = 2 * m + 10;
+    std::vector<float> a(la, 0.0f);
+    std::vector<int> irn(la), jcn(la), work(5 * m + 4 * n), iq{1}, ip(m);
+    for (int i = 1; i <= m; ++i) {
+      a[i - 1] = static_cast<float>(1 + i % 7);
+      irn[i - 1] = i;
+    }
+    const std::array<float, 4> cntl{0.0f, 0.1f, 0.0f, 0.0f};
+    const std::array<int, 7> icntl{0, 0, 0, 1, 32, 0, 0};
+    std::array<int, 7> info{};
+    HoldInt50A hold{};
+    HoldReal50A real{};
+    int np = -1;
+    float rinfo = 0.0f, cpu = 0.0f;
+    BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+    ma50ag(m, n, ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu, status);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(np, packed);
+    EXPECT_EQ(info[6], m - packed);  // the rows of the full part
+  }
+}
+
+// With debug flag 121 and compression switched on by the caller, a wanted compression is not made: it is named,
+// and the block pauses for more room instead.
+TEST_F(LuFaults, DebugFlag121SuppressesACompressionSwitchedOnByTheCaller) {
+  BlockToAnalyse roomy;
+  roomy.start(4000, "yes", status);
+  ASSERT_EQ(roomy.info[0], 0);
+  for (const int turned_on : {0, 1}) {
+    SCOPED_TRACE(turned_on);
+    take_terminal();
+    zgdebg::debg(121) = true;
+    BlockToAnalyse tight;
+    tight.start(roomy.info[2], "yes", status, turned_on);
+    zgdebg::debg(121) = false;
+    ASSERT_EQ(status.text(), "");
+    const std::string shown = take_terminal();
+    if (turned_on == 0) {
+      EXPECT_EQ(tight.info[0], 0);
+      EXPECT_THAT(shown, Not(HasSubstr("Suppressing")));
+    } else {
+      EXPECT_EQ(tight.info[0], 11);
+      EXPECT_THAT(shown, HasSubstr("  [Suppressing next compression - DEBG(121) is set.]"));
+    }
+  }
 }
 
 // One block given straight to the block factorisation: columns of a matrix of order 120 with a strong diagonal
