@@ -720,6 +720,31 @@ TEST_F(LuFaults, TheBlockAnalysePausesAndResumesWhereItStopped) {
   EXPECT_FLOAT_EQ(grown.rinfo, roomy.rinfo);
 }
 
+// The analyse of a block of one column with m rows, dense at once (the density CNTL(1) is 0).
+struct OneColumn {
+  int np = -1;
+  std::array<int, 7> info{};
+};
+OneColumn analyse_one_column(int m, Status& status) {
+  const int n = 1, ne = m, la = 2 * m + 10;
+  std::vector<float> a(la, 0.0f);
+  std::vector<int> irn(la), jcn(la), work(5 * m + 4 * n), iq{1}, ip(m);
+  for (int i = 1; i <= m; ++i) {
+    a[i - 1] = static_cast<float>(1 + i % 7);
+    irn[i - 1] = i;
+  }
+  const std::array<float, 4> cntl{0.0f, 0.1f, 0.0f, 0.0f};
+  const std::array<int, 7> icntl{0, 0, 0, 1, 32, 0, 0};
+  OneColumn result;
+  HoldInt50A hold{};
+  HoldReal50A real{};
+  float rinfo = 0.0f, cpu = 0.0f;
+  BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+  ma50ag(m, n, ne, arrays, iq, cntl, icntl, ip, result.np, result.info, rinfo, zgdebg::debg, hold, real, "no", 0,
+         cpu, status);
+  return result;
+}
+
 // A dense remaining part goes to full processing only while it has at most the rows that the compiler code allows
 // (45000 with the 64-bit codes, as this build's, 10000 with the others); one row more and the sparse elimination goes
 // on. Here a single column is dense at once: with full processing no column is packed, else it is the one pivot.
@@ -727,25 +752,37 @@ TEST_F(LuFaults, TheFullPartIsRefusedWhileTooManyRowsRemain) {
   ASSERT_THAT(qvccmp(), testing::AnyOf("GF64", "IF64"));
   for (const auto& [m, packed] : {std::pair{45000, 0}, std::pair{45001, 1}}) {
     SCOPED_TRACE(m);
-    const int n = 1, ne = m, la = 2 * m + 10;
-    std::vector<float> a(la, 0.0f);
-    std::vector<int> irn(la), jcn(la), work(5 * m + 4 * n), iq{1}, ip(m);
-    for (int i = 1; i <= m; ++i) {
-      a[i - 1] = static_cast<float>(1 + i % 7);
-      irn[i - 1] = i;
-    }
-    const std::array<float, 4> cntl{0.0f, 0.1f, 0.0f, 0.0f};
-    const std::array<int, 7> icntl{0, 0, 0, 1, 32, 0, 0};
-    std::array<int, 7> info{};
-    HoldInt50A hold{};
-    HoldReal50A real{};
-    int np = -1;
-    float rinfo = 0.0f, cpu = 0.0f;
-    BlockAnalyseArrays arrays{la, a, irn, jcn, work};
-    ma50ag(m, n, ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu, status);
+    const OneColumn analysed = analyse_one_column(m, status);
     ASSERT_EQ(status.text(), "");
-    EXPECT_EQ(np, packed);
-    EXPECT_EQ(info[6], m - packed);  // the rows of the full part
+    EXPECT_EQ(analysed.np, packed);
+    EXPECT_EQ(analysed.info[6], m - packed);  // the rows of the full part
+  }
+}
+
+// A full part of more than 46339 rows may overflow INFO(4) in 32 bits: a warning, counted, and a "W-" status; the
+// analyse goes on. One pivot leaves 46339 rows of 46340, 46340 of 46341.
+TEST_F(LuFaults, AFullPartOfManyRowsWarnsOfAnOverflowOfTheFactorSize) {
+  for (const int m : {46340, 46341}) {
+    SCOPED_TRACE(m);
+    const bool warned = m - 1 > 46339;
+    take_terminal();
+    const int warnings = qvwrn("ad", 0);
+    status.clear();
+    const OneColumn analysed = analyse_one_column(m, status);
+    EXPECT_EQ(analysed.np, 1);
+    EXPECT_EQ(analysed.info[6], m - 1);
+    EXPECT_EQ(analysed.info[3], m + (m - 1) + 2 * m + 2);  // packed, then MF + NF, then 2M + 2
+    const std::string shown = take_terminal();
+    if (warned) {
+      EXPECT_EQ(status.text(), "W-May have integer overflow calculating INFO(4) in MA50AG");
+      EXPECT_THAT(shown, HasSubstr(" %%WARNING. May have integer overflow calculating INFO(4)\n"));
+      EXPECT_THAT(shown, HasSubstr("     since M-MORD=46340 in routine MA50AG.\n"));
+      EXPECT_EQ(qvwrn("ad", 0), warnings + 1);
+    } else {
+      EXPECT_EQ(status.text(), "");
+      EXPECT_THAT(shown, Not(HasSubstr("WARNING")));
+      EXPECT_EQ(qvwrn("ad", 0), warnings);
+    }
   }
 }
 
