@@ -999,6 +999,8 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
   }
   const int state = hold[0];
   if (state < 0 || state > 2) return routine.internal_error("E-Unexpected value of HoldInt50A(1)");
+  // The arrays come as spans that carry their lengths: a caller's slice or work span shorter than the sizes it
+  // passes is refused here rather than overrun.
   const std::size_t la = static_cast<std::size_t>(std::max(arrays.la, 0));
   if (arrays.work.size() < 5 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
       arrays.a.size() < la || arrays.irn.size() < la || arrays.jcn.size() < la ||
