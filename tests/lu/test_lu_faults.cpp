@@ -590,7 +590,7 @@ TEST_F(LuFaults, TheLimitedSearchCountsEveryColumnSearched) {
 // One block of order 12 for the analyse alone, with fill, held in a slice that can be enlarged between a pause
 // and its resumption as the caller does.
 struct BlockToAnalyse {
-  static constexpr int m = 12, n = 12;
+  int m = 12, n = 12;
   std::vector<float> entries;
   std::vector<int> rows, starts;
   std::array<float, 4> cntl{1.0f, 0.1f, 0.0f, 0.0f};
@@ -605,7 +605,7 @@ struct BlockToAnalyse {
   int np = -1;
   float rinfo = 0.0f, cpu = 0.0f;
 
-  BlockToAnalyse() {
+  explicit BlockToAnalyse(int order = 12) : m(order), n(order) {
     for (int j = 1; j <= n; ++j) {
       starts.push_back(static_cast<int>(rows.size()) + 1);
       for (int i = 1; i <= m; ++i) {
@@ -718,6 +718,32 @@ TEST_F(LuFaults, TheBlockAnalysePausesAndResumesWhereItStopped) {
   EXPECT_EQ(grown.np, roomy.np);
   for (int k = 3; k < 7; ++k) EXPECT_EQ(grown.info[k], roomy.info[k]) << "INFO(" << k + 1 << ")";
   EXPECT_FLOAT_EQ(grown.rinfo, roomy.rinfo);
+}
+
+// With the option "few" the first five shortages of a block want a compression and the later ones do not, where
+// the option "yes" wants one at every shortage. Debug flag 121 with compression switched on by the caller names
+// each compression wanted and skips it, so that every shortage pauses. The caller grows the slice by one place
+// at the first seven pauses, so each resumption is short again, and then by the room asked for.
+TEST_F(LuFaults, FewCompressionsAreFiveForABlock) {
+  for (const char* option : {"few", "yes"}) {
+    SCOPED_TRACE(option);
+    take_terminal();
+    zgdebg::debg(121) = true;
+    BlockToAnalyse block;
+    block.start(block.ne(), option, status, 1);
+    int pauses = 0;
+    while (block.info[0] == 11 && !status.failed() && pauses < 100) {
+      ++pauses;
+      block.call(pauses <= 7 ? block.la + 1 : block.hold[56], option, 1, status);
+    }
+    zgdebg::debg(121) = false;
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(block.info[0], 0);
+    ASSERT_GT(pauses, 7);
+    EXPECT_EQ(block.info[1], pauses);
+    const int wanted = std::string_view(option) == "few" ? 5 : pauses;
+    EXPECT_EQ(occurrences(take_terminal(), "  [Suppressing next compression - DEBG(121) is set.]"), wanted);
+  }
 }
 
 // The analyse of a block of one column with m rows, dense at once (the density CNTL(1) is 0).
