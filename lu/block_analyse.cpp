@@ -897,7 +897,11 @@ bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string
       }
       info[2] = static_cast<int>(std::min(std::max<std::int64_t>(info[2], need), lu::max_index));
     } else {
-      info[2] = static_cast<int>(std::max<std::int64_t>(info[2], need));
+      // Without compressions the step needs its file up to the end, gaps included; where they are allowed, the
+      // least room is that of the active entries and the step's growth, which a compression leaves.
+      const std::int64_t ahead = need - ((file == 1 ? b.e_.dispc : b.e_.dispr) - 1);
+      const std::int64_t least = option == "no" ? need : static_cast<std::int64_t>(b.e_.nea) + ahead;
+      info[2] = static_cast<int>(std::max<std::int64_t>(info[2], least));
     }
     if (need <= b.la_) {
       (file == 1 ? b.spare_columns_ : b.spare_rows_) = b.la_ - need;
@@ -995,6 +999,8 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
   }
   const int state = hold[0];
   if (state < 0 || state > 2) return routine.internal_error("E-Unexpected value of HoldInt50A(1)");
+  // The arrays come as spans that carry their lengths: a caller's slice or work span shorter than the sizes it
+  // passes is refused here rather than overrun.
   const std::size_t la = static_cast<std::size_t>(std::max(arrays.la, 0));
   // The work arrays are indexed by M, N and LA: shorter ones from the caller would be written past.
   if (arrays.work.size() < 5 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||

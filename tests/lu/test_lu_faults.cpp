@@ -603,6 +603,256 @@ TEST_F(LuFaults, TheLimitedSearchCountsEveryColumnSearched) {
   EXPECT_EQ(ip[2], 1);
 }
 
+// One block of order 12 for the analyse alone, with fill, held in a slice that can be enlarged between a pause
+// and its resumption as the caller does.
+struct BlockToAnalyse {
+  int m = 12, n = 12;
+  std::vector<float> entries;
+  std::vector<int> rows, starts;
+  std::array<float, 4> cntl{1.0f, 0.1f, 0.0f, 0.0f};
+  std::array<int, 7> icntl{0, 0, 0, 0, 32, 0, 0};
+  // The state of one analyse, kept over its pauses.
+  int la = 0;
+  std::vector<float> a;
+  std::vector<int> irn, jcn, work, iq, ip;
+  std::array<int, 7> info{};
+  HoldInt50A hold{};
+  HoldReal50A real{};
+  int np = -1;
+  float rinfo = 0.0f, cpu = 0.0f;
+
+  explicit BlockToAnalyse(int order = 12) : m(order), n(order) {
+    for (int j = 1; j <= n; ++j) {
+      starts.push_back(static_cast<int>(rows.size()) + 1);
+      for (int i = 1; i <= m; ++i) {
+        if (i == j || (i * 7 + j * 3) % 5 == 0) {
+          rows.push_back(i);
+          entries.push_back(static_cast<float>(i == j ? 10 + i : 1 + (i + j) % 3));
+        }
+      }
+    }
+  }
+  int ne() const { return static_cast<int>(rows.size()); }
+  // A new analyse in a slice of `length`.
+  void start(int length, std::string_view option, Status& status, int compress_turned_on = 0) {
+    a = entries;
+    irn = rows;
+    jcn.assign(static_cast<std::size_t>(length), 0);
+    work.assign(5 * m + 4 * n, 0);
+    iq = starts;
+    ip.assign(m, 0);
+    info = {};
+    hold = {};
+    np = -1;
+    rinfo = cpu = 0.0f;
+    call(length, option, compress_turned_on, status);
+  }
+  // The next call, in a slice of `length` that keeps what the earlier one held.
+  void call(int length, std::string_view option, int compress_turned_on, Status& status) {
+    la = length;
+    a.resize(static_cast<std::size_t>(la));
+    irn.resize(static_cast<std::size_t>(la));
+    jcn.resize(static_cast<std::size_t>(la));
+    BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+    ma50ag(m, n, ne(), arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, option,
+           compress_turned_on, cpu, status);
+  }
+};
+
+// The least room that the block analyse reports (INFO(3)): with compressions allowed it is the room of the active
+// entries and the growth of a step, which a compression leaves; without them, the room up to the end of the
+// files, where the lines of earlier pivots leave gaps. A second analyse in exactly the reported room runs through
+// without a pause and finds the same pivots.
+TEST_F(LuFaults, TheLeastRoomOfTheBlockAnalyseCountsCompressionsWhereAllowed) {
+  BlockToAnalyse without;
+  without.start(4000, "no", status);
+  ASSERT_EQ(status.text(), "");
+  ASSERT_EQ(without.info[0], 0);
+  for (const char* option : {"yes", "few"}) {
+    SCOPED_TRACE(option);
+    BlockToAnalyse roomy;
+    roomy.start(4000, option, status);
+    ASSERT_EQ(status.text(), "");
+    ASSERT_EQ(roomy.info[0], 0);
+    EXPECT_EQ(roomy.info[1], 0) << "no shortage, so no compression was wanted";
+    EXPECT_LT(roomy.info[2], without.info[2]);
+    EXPECT_EQ(roomy.iq, without.iq);
+    BlockToAnalyse tight;
+    tight.start(roomy.info[2], option, status);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(tight.info[0], 0);
+    EXPECT_EQ(tight.hold[0], 0);
+    EXPECT_GT(tight.info[1], 0) << "the room was found by compressing";
+    EXPECT_EQ(tight.iq, roomy.iq);
+    EXPECT_EQ(tight.ip, roomy.ip);
+  }
+  // Without compressions the reported room is enough as it stands.
+  BlockToAnalyse tight;
+  tight.start(without.info[2], "no", status);
+  EXPECT_EQ(tight.info[0], 0);
+  EXPECT_EQ(tight.info[1], 0);
+  EXPECT_EQ(tight.iq, without.iq);
+}
+
+// Without compressions a slice of only the entries pauses at the first shortage; a resumption in a slice that is
+// still too small is an internal error of its file, and resumptions in the room asked for end with the pivots and
+// sizes of an analyse that had room enough from the start.
+TEST_F(LuFaults, TheBlockAnalysePausesAndResumesWhereItStopped) {
+  BlockToAnalyse roomy;
+  roomy.start(4000, "no", status);
+  ASSERT_EQ(status.text(), "");
+  ASSERT_EQ(roomy.info[0], 0);
+
+  BlockToAnalyse refused;
+  refused.start(refused.ne(), "no", status);
+  ASSERT_EQ(status.text(), "");
+  ASSERT_EQ(refused.info[0], 11);
+  EXPECT_EQ(refused.info[1], 1);
+  ASSERT_TRUE(refused.hold[0] == 1 || refused.hold[0] == 2) << refused.hold[0];
+  EXPECT_GT(refused.hold[56], refused.la);
+  const std::string problem = refused.hold[0] == 1 ? "col" : "row";
+  refused.call(refused.la, "no", 0, status);
+  EXPECT_EQ(status.text(), "E-Reallocation does not solve " + problem + " problem");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  status.clear();
+
+  BlockToAnalyse grown;
+  grown.start(grown.ne(), "no", status);
+  int pauses = 0;
+  while (grown.info[0] == 11 && !status.failed() && pauses < 100) {
+    ++pauses;
+    ASSERT_EQ(grown.info[1], pauses);
+    grown.call(grown.hold[56], "no", 0, status);
+    if (grown.info[0] == 11) continue;
+    EXPECT_EQ(grown.hold[0], 0);
+  }
+  ASSERT_EQ(status.text(), "");
+  EXPECT_GT(pauses, 0);
+  EXPECT_EQ(grown.info[0], roomy.info[0]);
+  EXPECT_EQ(grown.iq, roomy.iq);
+  EXPECT_EQ(grown.ip, roomy.ip);
+  EXPECT_EQ(grown.np, roomy.np);
+  for (int k = 3; k < 7; ++k) EXPECT_EQ(grown.info[k], roomy.info[k]) << "INFO(" << k + 1 << ")";
+  EXPECT_FLOAT_EQ(grown.rinfo, roomy.rinfo);
+}
+
+// With the option "few" the first five shortages of a block want a compression and the later ones do not, where
+// the option "yes" wants one at every shortage. Debug flag 121 with compression switched on by the caller names
+// each compression wanted and skips it, so that every shortage pauses. The caller grows the slice by one place
+// at the first seven pauses, so each resumption is short again, and then by the room asked for.
+TEST_F(LuFaults, FewCompressionsAreFiveForABlock) {
+  for (const char* option : {"few", "yes"}) {
+    SCOPED_TRACE(option);
+    take_terminal();
+    zgdebg::debg(121) = true;
+    BlockToAnalyse block;
+    block.start(block.ne(), option, status, 1);
+    int pauses = 0;
+    while (block.info[0] == 11 && !status.failed() && pauses < 100) {
+      ++pauses;
+      block.call(pauses <= 7 ? block.la + 1 : block.hold[56], option, 1, status);
+    }
+    zgdebg::debg(121) = false;
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(block.info[0], 0);
+    ASSERT_GT(pauses, 7);
+    EXPECT_EQ(block.info[1], pauses);
+    const int wanted = std::string_view(option) == "few" ? 5 : pauses;
+    EXPECT_EQ(occurrences(take_terminal(), "  [Suppressing next compression - DEBG(121) is set.]"), wanted);
+  }
+}
+
+// The analyse of a block of one column with m rows, dense at once (the density CNTL(1) is 0).
+struct OneColumn {
+  int np = -1;
+  std::array<int, 7> info{};
+};
+OneColumn analyse_one_column(int m, Status& status) {
+  const int n = 1, ne = m, la = 2 * m + 10;
+  std::vector<float> a(la, 0.0f);
+  std::vector<int> irn(la), jcn(la), work(5 * m + 4 * n), iq{1}, ip(m);
+  for (int i = 1; i <= m; ++i) {
+    a[i - 1] = static_cast<float>(1 + i % 7);
+    irn[i - 1] = i;
+  }
+  const std::array<float, 4> cntl{0.0f, 0.1f, 0.0f, 0.0f};
+  const std::array<int, 7> icntl{0, 0, 0, 1, 32, 0, 0};
+  OneColumn result;
+  HoldInt50A hold{};
+  HoldReal50A real{};
+  float rinfo = 0.0f, cpu = 0.0f;
+  BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+  ma50ag(m, n, ne, arrays, iq, cntl, icntl, ip, result.np, result.info, rinfo, zgdebg::debg, hold, real, "no", 0,
+         cpu, status);
+  return result;
+}
+
+// A dense remaining part goes to full processing only while it has at most the rows that the compiler code allows
+// (45000 with the 64-bit codes, as this build's, 10000 with the others); one row more and the sparse elimination goes
+// on. Here a single column is dense at once: with full processing no column is packed, else it is the one pivot.
+TEST_F(LuFaults, TheFullPartIsRefusedWhileTooManyRowsRemain) {
+  ASSERT_THAT(qvccmp(), testing::AnyOf("GF64", "IF64"));
+  for (const auto& [m, packed] : {std::pair{45000, 0}, std::pair{45001, 1}}) {
+    SCOPED_TRACE(m);
+    const OneColumn analysed = analyse_one_column(m, status);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(analysed.np, packed);
+    EXPECT_EQ(analysed.info[6], m - packed);  // the rows of the full part
+  }
+}
+
+// A full part of more than 46339 rows may overflow INFO(4) in 32 bits: a warning, counted, and a "W-" status; the
+// analyse goes on. One pivot leaves 46339 rows of 46340, 46340 of 46341.
+TEST_F(LuFaults, AFullPartOfManyRowsWarnsOfAnOverflowOfTheFactorSize) {
+  for (const int m : {46340, 46341}) {
+    SCOPED_TRACE(m);
+    const bool warned = m - 1 > 46339;
+    take_terminal();
+    const int warnings = qvwrn("ad", 0);
+    status.clear();
+    const OneColumn analysed = analyse_one_column(m, status);
+    EXPECT_EQ(analysed.np, 1);
+    EXPECT_EQ(analysed.info[6], m - 1);
+    EXPECT_EQ(analysed.info[3], m + (m - 1) + 2 * m + 2);  // packed, then MF + NF, then 2M + 2
+    const std::string shown = take_terminal();
+    if (warned) {
+      EXPECT_EQ(status.text(), "W-May have integer overflow calculating INFO(4) in MA50AG");
+      EXPECT_THAT(shown, HasSubstr(" %%WARNING. May have integer overflow calculating INFO(4)\n"));
+      EXPECT_THAT(shown, HasSubstr("     since M-MORD=46340 in routine MA50AG.\n"));
+      EXPECT_EQ(qvwrn("ad", 0), warnings + 1);
+    } else {
+      EXPECT_EQ(status.text(), "");
+      EXPECT_THAT(shown, Not(HasSubstr("WARNING")));
+      EXPECT_EQ(qvwrn("ad", 0), warnings);
+    }
+  }
+}
+
+// With debug flag 121 and compression switched on by the caller, a wanted compression is not made: it is named,
+// and the block pauses for more room instead.
+TEST_F(LuFaults, DebugFlag121SuppressesACompressionSwitchedOnByTheCaller) {
+  BlockToAnalyse roomy;
+  roomy.start(4000, "yes", status);
+  ASSERT_EQ(roomy.info[0], 0);
+  for (const int turned_on : {0, 1}) {
+    SCOPED_TRACE(turned_on);
+    take_terminal();
+    zgdebg::debg(121) = true;
+    BlockToAnalyse tight;
+    tight.start(roomy.info[2], "yes", status, turned_on);
+    zgdebg::debg(121) = false;
+    ASSERT_EQ(status.text(), "");
+    const std::string shown = take_terminal();
+    if (turned_on == 0) {
+      EXPECT_EQ(tight.info[0], 0);
+      EXPECT_THAT(shown, Not(HasSubstr("Suppressing")));
+    } else {
+      EXPECT_EQ(tight.info[0], 11);
+      EXPECT_THAT(shown, HasSubstr("  [Suppressing next compression - DEBG(121) is set.]"));
+    }
+  }
+}
+
 // One block given straight to the block factorisation: columns of a matrix of order 120 with a strong diagonal
 // and a few entries of like size, so that the threshold leaves several rows to choose from.
 struct BlockToFactorise {

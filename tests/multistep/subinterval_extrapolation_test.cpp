@@ -308,6 +308,22 @@ TEST_F(SubintervalExtrapolation, StepsAreListedForTheReportedComponents) {
   EXPECT_THAT(listing, Not(HasSubstr("variable 'empty'")));
 }
 
+// The components listed must be those of the results: when they number other than MBNCOL - 1 the listing fails
+// after it has shown both counts.
+TEST_F(SubintervalExtrapolation, AStepListingOfOtherComponentsThanTheResultsFails) {
+  zgun1.slxun = open_unit("run.xac", "new");
+  zglg1.xac_open = true;
+  const int counted = dqinc5::mbncol - 1;
+  dqinc5::mbncol += 1;
+  take_terminal();
+  zgesl(1, context, status);
+  dqinc5::mbncol -= 1;
+  EXPECT_EQ(status.text(), "E-Expect N1=MBNCOL-1 [1]");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("N1=" + std::to_string(counted) + ", MBNCOL=" + std::to_string(counted + 2)));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGESL)"));
+}
+
 // After the approximate run of a simulation with complementarities its subtotals are kept, compounded.
 TEST_F(SubintervalExtrapolation, SubtotalsOfAnApproximateRunAreKept) {
   calculations("euler", {4});
