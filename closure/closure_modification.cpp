@@ -107,10 +107,14 @@ void endec(char kind, std::string_view name, int v, Status& status) {
   using namespace dqinc1;
   const std::string_view word = kind == 'x' ? "exogenous" : "endogenous";
   const int count = kind == 'x' ? excmp(v) : endcmp(v);
-  if (count == 0)
-    return routine.say(R"( None of the %i component(s) of '%t' are %t.\x)", cvcncp(v), name, word);
-  if (count == cvcncp(v))
-    return routine.say(R"( All of the %i component(s) of '%t' are %t.\x)", cvcncp(v), name, word);
+  if (count == 0) {
+    routine.say(R"( None of the %i component(s) of '%t' are %t.\x)", cvcncp(v), name, word);
+    return routine.trace();
+  }
+  if (count == cvcncp(v)) {
+    routine.say(R"( All of the %i component(s) of '%t' are %t.\x)", cvcncp(v), name, word);
+    return routine.trace();
+  }
   std::vector<int> list;
   const std::span<char> own = own_characters(v);
   for (std::size_t c = 0; c < own.size(); ++c) {
@@ -127,7 +131,7 @@ void enwxn(char kind, const std::vector<std::string>& words, Status& status) {
   if (words.size() == 1) {
     for (int v = 1; v <= dqinc1::numcvc && !routine.failed(); ++v)
       endec(kind, condensed_variable_name(v), v, status);
-    return;
+    return routine.trace();
   }
   for (std::size_t w = 1; w < words.size() && !routine.failed(); ++w) {
     const int v = find_condensed_variable(words[w], false);
@@ -138,6 +142,7 @@ void enwxn(char kind, const std::vector<std::string>& words, Status& status) {
     routine.say(R"(\nThere is no variable called '%t'.)", words[w]);
     if (!qvrec() && !routine.failed()) return routine.fail("E - Error in non-recovery mode");
   }
+  routine.trace();
 }
 
 void rebuild_lists(Status& status) {

@@ -309,6 +309,12 @@ TEST(ClosureModification, ALineThatCannotBeWrittenNamesTheRoutinesOfTheCommand) 
       {"sx p\nsw p p", "Both variables are all exogenous.", {"ENSWP ", "ENMOD ", "ENINI "}},
       {"?", "The commands are:", {"ENHLP ", "ENMOD ", "ENINI "}, "COMMAND"},
       {"? f sw", "To SWAP two variables.", {"ENHLP ", "ENMOD ", "ENINI "}, "(for 'SWap two variables')"},
+      {"wx", "None of the 6 component(s) of 'p' are exogenous.", {"ENDEC ", "ENWXN ", "ENMOD ", "ENINI "},
+       "component(s) of 'q'"},
+      {"sx p\nwx t p", "All of the 6 component(s) of 'p' are exogenous.",
+       {"ENDEC ", "ENWXN ", "ENMOD ", "ENINI "}},
+      {"sx w\nwx", "All of the 1 component(s) of 'w' are exogenous.",
+       {"ENDEC ", "ENWXN ", "ENMOD ", "ENINI "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commands);
@@ -362,6 +368,51 @@ TEST(ClosureModification, WhichComponentsReportsEachVariableAsAllSomeOrNone) {
     EXPECT_EQ(run.status.text(), "") << run.terminal();
     EXPECT_TRUE(shown_in_order(run.terminal(), c.shown));
   }
+}
+
+// A variable without components has none of its 0 components of either kind, and a swap with it changes
+// nothing.
+TEST(ClosureModification, AVariableWithoutComponentsIsReportedAsHavingNoneOfThem) {
+  const struct {
+    std::string_view commands;
+    std::vector<std::string_view> shown;
+  } cases[] = {
+      {"wx",
+       {"None of the 1 component(s) of 'w' are exogenous.\n",
+        "None of the 0 component(s) of 'z' are exogenous.\n"}},
+      {"sx p\nwn Z", {"None of the 0 component(s) of 'Z' are endogenous.\n"}},
+      {"sw z w", {"'z' does not have the same number of components as 'w'.", "(No change made.)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commands);
+    TerminalRun run(dialogue(c.commands));
+    using namespace dqinc1;
+    vcnam(++numvc) = "z";
+    vclb(numvc) = "Variable z";
+    vcstat(numvc) = 'c';
+    vcnind(numvc) = 0;
+    vcstnp(numvc) = nvcstn + 1;
+    ncp(numvc) = 0;
+    cvcnam(++numcvc) = "z";
+    cvcncp(numcvc) = 0;
+    cvctp(numcvc) = 'p';
+    ++numbvc;
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_TRUE(shown_in_order(run.terminal(), c.shown));
+  }
+}
+
+// Outside recovery mode an abort asks nothing: the closure is given up at once.
+TEST(ClosureModification, AnAbortOutsideRecoveryModeGivesUpWithoutAsking) {
+  TerminalRun run("n\n\nsx p\na\n");
+  run.read_closure();
+  const std::string terminal = run.terminal();
+  EXPECT_TRUE(shown_in_order(terminal, {"WARNING - If you abort you will have lost all the changes you made",
+                                        "and will have to specify the closure from the start.",
+                                        "(Aborting in non-recovery mode)\n",
+                                        "(Giving up attempt to specify closure.)"}));
+  EXPECT_THAT(terminal, Not(HasSubstr("Do you still wish to abort?")));
 }
 
 }  // namespace

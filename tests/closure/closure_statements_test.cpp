@@ -348,6 +348,53 @@ TEST(ClosureStatements, ListAnInvalidClosureByArgumentType) {
   EXPECT_THAT(listing, HasSubstr("End of Closure on Command file."));
 }
 
+// Each argument type, scalars first, compares its equation rows with its endogenous components: where they
+// differ, or only their totals agree, the type is a possible problem, listed again at the end.
+TEST(ClosureStatements, MarkEachArgumentTypeOfAnInvalidClosure) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string_view> listing;  // in order, the last one ending the last type
+    std::string_view after;
+  } cases[] = {
+      {"exogenous y t q 1 3 ; rest endogenous ;",
+       {"\n  \n ! SCALARS (ie MACROS)\n ! 0 equations\n ! 1 variables with ALL components endogenous\n"
+        "  ?? Possible closure problem here ??\n Endogenous\n w\n  ;\n",
+        "\n ! REG  [Size: 2.]\n ! 1 equations\n ! 0 variables with ALL components endogenous\n"
+        "  ?? Possible closure problem here ??\n Exogenous\n y\n  ;\n",
+        "\n ! COM  [Size: 3.]\n ! 0 equations\n ! 0 variables with ALL components endogenous\n"
+        " Exogenous\n t\n  ;\n",
+        "\n ! COM*REG  [Size: 3x2=6.]\n ! 1 equations\n ! 1 variables with ALL components endogenous\n"
+        " ! 1 var with SOME endog components. (Total these endog comps is 4.)\n"
+        " ! Total equations here is 6. Total endog comps here is 10.\n"
+        "  ?? Possible closure problem here ??\n Endogenous\n p\n q\n  2, 4 - 6\n  ;\n"
+        " Exogenous\n q\n  1, 3\n  ;\n"},
+       "  \n  There may be a problem with the following 3 argument types:\n   SCALARS (ie MACROS)\n   REG\n"
+       "   COM*REG\n  Of course there may be problems with other argument types.\n"},
+      // p and q share the rows of their type between them: it agrees in total only, and is no problem.
+      {"exogenous y t w p 1-3 q 4-6 ; rest endogenous ;",
+       {"\n ! SCALARS (ie MACROS)\n ! 0 equations\n ! 0 variables with ALL components endogenous\n"
+        " Exogenous\n w\n  ;\n",
+        "\n ! COM*REG  [Size: 3x2=6.]\n ! 1 equations\n ! 0 variables with ALL components endogenous\n"
+        " ! 2 var with SOME endog components. (Total these endog comps is 6.)\n"
+        " ! Total equations here is 6. Total endog comps here is 6.\n"
+        " Endogenous\n p\n  4 - 6\n q\n  1 - 3\n  ;\n Exogenous\n p\n  1 - 3\n q\n  4 - 6\n  ;\n"},
+       "  \n  There may be a problem with the following 1 argument types:\n   REG\n  Of course"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ClosureRun run(c.text);
+    run.read_closure();
+    const std::string shown = run.terminal();
+    std::size_t at = 0;
+    for (const std::string_view part : c.listing) {
+      const std::size_t found = shown.find(part, at);
+      ASSERT_NE(found, std::string::npos) << part << "\n" << shown;
+      at = found + part.size();
+    }
+    EXPECT_EQ(shown.substr(at, c.after.size()), c.after) << shown;
+  }
+}
+
 // The end of the listing of an invalid closure and the verdict on it are one message; with no fewer equations
 // than components the required number of exogenous components is explained below the two counts.
 TEST(ClosureStatements, AnInvalidClosureEndsItsListingWithOneVerdict) {
