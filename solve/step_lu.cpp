@@ -148,10 +148,6 @@ bool read_lhs_dump(const Routine& routine, int n, KeptLhs& dumped) {
 // permuted matrix that the analyse left in the store, sorted by columns. Under debug switch 54 it is compared
 // with the entries kept before the refactorisation.
 bool restore_from_pivot_structure(const Routine& routine, int n, int lhsnz, const KeptLhs& kept) {
-  if (zgmnz::eqrow.size() < 2 * std::int64_t{lhsnz}) {
-    routine.internal_error("E-No room to restore the LHS");
-    return false;
-  }
   zgolhs(lhsnz, n, zgmnz::eqrow, zgmnz::eqcol, dqinc5::ikeep1, routine.status());
   if (routine.failed()) return false;
   mc20a(n, lhsnz, routine.status());

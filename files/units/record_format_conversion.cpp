@@ -132,6 +132,8 @@ class Converter {
   }
 
   bool copy_record(std::int64_t length, std::size_t leading_size) const {
+    // Records are copied in pieces, so no buffer of a record's length is ever refused; the hint goes instead with
+    // a length that runs past the end of the file, which is what a Lahey file read as a Fujitsu one gives.
     if (length > input_.left() && from_ == Format::fujitsu && begins_with_mark_ && !quiet_) {
       for (const char* line : {" ", " ?? Is the file being read in fact a Lahey file",
                                "  rather than a Fujitsu file ??", " "}) {

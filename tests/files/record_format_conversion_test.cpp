@@ -57,6 +57,11 @@ TEST_F(RecordFormat, AForeignFileIsReadThroughATemporaryCopy) {
   qvsclf(true, true);
   EXPECT_THAT(read(Reader::block, sizes({2})), ElementsAre(1, 2));
   EXPECT_THAT(terminal(), HasSubstr("[Converted Lahey file \"a.har\" to Fujitsu file"));
+  // One line for the conversion, naming the copy that was read, and nothing else from the conversion.
+  EXPECT_THAT(terminal(),
+              testing::ContainsRegex(R"(\[Converted Lahey file "a\.har" to Fujitsu file[[:space:]]+"[^"]*\.tmg"\.\])"));
+  EXPECT_EQ(terminal().find("[Converted"), terminal().rfind("[Converted"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("This is not a")));
   EXPECT_THAT(list_directory(), ElementsAre("a.har", "own"));
 }
 

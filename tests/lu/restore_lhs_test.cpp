@@ -117,6 +117,16 @@ TEST_F(RestoreLhs, EntriesGetTheirRowsAndColumnsFromBothKindsOfPointers) {
   // A matrix of order 0 without entries leaves everything as it is.
   zgolhs(0, 0, {}, {}, {}, status);
   EXPECT_EQ(status.text(), "");
+  // The row array holds a second stretch as long as the entries for the work: a shorter one is refused and
+  // left as it was.
+  std::vector<int> short_rows = {1, 2, 2, 3, 1, 0, 0, 0, 0};
+  std::vector<int> columns(5, 7);
+  std::vector<int> keep(18, 1);
+  zgolhs(5, 3, short_rows, columns, keep, status);
+  EXPECT_EQ(status.text(), "E-Unexpected sizes in ZGOLHS");
+  EXPECT_EQ(short_rows, (std::vector<int>{1, 2, 2, 3, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(columns, std::vector<int>(5, 7));
+  status.clear();
 }
 
 }  // namespace
