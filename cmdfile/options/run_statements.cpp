@@ -14,7 +14,10 @@ namespace yarv::option_statements {
 namespace {
 
 void refuse_withdrawn_statements(StepwiseRoutine& routine) {
-  if (!word_value("nsc =", routine.status) && !word_value("nse =", routine.status)) return;
+  // Both are looked up, so that a second NSE statement is refused as a repetition even after an NSC one.
+  const bool nsc = word_value("nsc =", routine.status).has_value();
+  const bool nse = word_value("nse =", routine.status).has_value();
+  if (!routine.ok() || (!nsc && !nse)) return;
   routine.say(R"(\n \%\% The statements "NSC = yes|no ;" and %t\n  are no longer available.)",
               R"("NSE = yes|no ;")");
   if (routine.ok()) qvmanref::manreftt("qvd3.14.4", "[See section 14.4 of QVD-3.]", routine.status);

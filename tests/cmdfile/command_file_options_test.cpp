@@ -322,6 +322,7 @@ TEST(CommandFileOptions, RefusesBadStatementsAndAppliesNoLaterOne) {
       {"log file = a ; log only = b ;", no_recovery, "cannot both occur"},
       {"log file = no/such/directory ;", "E-Unable to open log file", "no/such/directory"},
       {"nse = no ;", "E-NSC/NSE statements no longer available", "are no longer available"},
+      {"nsc = yes ; nse = yes ; nse = no ;", "E-Repeated command not allowed here", "more than one command"},
       {"nir = yes ; nir = no ;", "E-Repeated command not allowed here", "more than one command"},
       {"display width = 201 ;", no_recovery, "between 70 and 200"},
       {"display length = 19 ;", no_recovery, "at least 20"},
