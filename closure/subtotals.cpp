@@ -95,7 +95,7 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
     zglg1.sbt_open = true;
   }
   if (cpch2.approx_subtotal == 'f') write_approximate_run(counter, routine);
-  if (status.failed()) return counter;
+  if (routine.failed()) return counter;
   const std::int64_t total = total_components();
   const std::span<const int> sizes = cvcncp.slice(1, numcvc);
   while (more) {
@@ -137,7 +137,7 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
     if (routine.failed()) return counter;
     write_subtotal(counter, read.description, sbcomp.slice(1, numcvc), dqinc5::tsubli,
                    dqinc5::sblist.slice(1, dqinc5::sblist.size()), routine);
-    if (status.failed()) return counter;
+    if (routine.failed()) return counter;
     more = unread_subtotal();
   }
   if (cpch2.approx_subtotal == 'l') write_approximate_run(counter, routine);

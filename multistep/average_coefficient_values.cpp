@@ -106,6 +106,7 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
   // The echo comes back only after the files are closed in the end: a failure, which ends the run, leaves it
   // off.
   const auto finish = [&] {
+    routine.trace();
     Status closing;
     if (connection(slc) != nullptr) clseq(slc, "keep", closing);
     if (connection(udc) != nullptr) clseq(udc, "keep", closing);

@@ -271,7 +271,7 @@ void mslave::checkslavechecksums(int kmstsl, Status& status) {
   const Routine routine("CHECKSLAVECHECKSUMS", status);
   const ServantFiles& files = slavefiles.at(static_cast<std::size_t>(kmstsl));
   const std::optional<std::vector<std::string>> lines = read_lines(files.checksums, routine);
-  if (status.failed()) return;
+  if (routine.failed()) return;
   const auto refuse_checksums = [&](std::string_view why, std::string_view failure) {
     refuse(routine, kmstsl, "Checksums file", files.checksums, why, failure);
   };

@@ -93,7 +93,7 @@ CompactLine prcmpc(std::span<const int> list, int count, int offset, int width, 
     int stop = start;
     while (stop + 1 < end && list[stop + 1] == list[stop] + 1) ++stop;
     const int written = prseqc(list, start, stop, line, routine);
-    if (status.failed()) return result;
+    if (routine.failed()) return result;
     result.numbers += written;
     if (written < stop - start + 1) break;
     start = stop + 1;

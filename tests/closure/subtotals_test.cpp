@@ -128,6 +128,25 @@ TEST(Subtotals, AListLongerThanItsRoomNamesTheRoomOfTheSubtotalList) {
   EXPECT_THAT(run.terminal(), HasSubstr("(Parameter problem with 'MMAXLI'.)"));
 }
 
+// A subtotal that its writer refuses (a list shorter than its count): the trace lines of the check and the
+// writer, then this routine's, once.
+TEST(Subtotals, AFailedWriteOfASubtotalEndsTheTraceWithThisRoutine) {
+  for (const char choice : {'f', 'l'}) {
+    SCOPED_TRACE(std::string(1, choice));
+    ShockRun run("shock q 1 3 = 4 5 ;");
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    ASSERT_EQ(dqinc5::tshlst, 2);
+    dqinc5::shlst.allocate(1, run.status);
+    ASSERT_EQ(run.status.text(), "");
+    cpch2.approx_subtotal = choice;
+    run.take_terminal();
+    fquist("run.sl4", false, run.status);
+    EXPECT_TRUE(run.status.failed());
+    EXPECT_THAT(traced_routines(run.terminal()), ElementsAre("TSTLEI", "WR1I1B", "FQUIST"));
+  }
+}
+
 // The SBT file takes the Solution file's name with as many last characters as its suffix has replaced.
 TEST(Subtotals, NameTheSbtFileAfterTheSolutionFile) {
   const struct {

@@ -106,6 +106,27 @@ TEST_F(AverageValues, RefusesMissingFilesAndHeadersOfOtherSizes) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// A file that the opener refuses with an error of its own: the trace goes on from the opener to this routine.
+TEST_F(AverageValues, NamesItselfInTheTraceWhenTheOpenerOfAFileFails) {
+  const std::string too_long(600, 'x');
+  const struct {
+    std::string slc;
+    std::string udc;
+  } cases[] = {{too_long, "run.udc"}, {"run.slc", too_long}};
+  write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
+  write_values("run.udc", {4, 5, 3.5f}, 4, {9, 9, 9});
+  for (const auto& [slc, udc] : cases) {
+    SCOPED_TRACE(slc.size());
+    status.clear();
+    setup.slc.name = slc;
+    setup.udc.name = udc;
+    take_terminal();
+    zgwavc(setup, kNucs, status);
+    EXPECT_EQ(status.text(), "E-NAME too long");
+    EXPECT_THAT(traced_routines(take_terminal()), ElementsAre("OPSFPN", "OPFLPN", "ZGWAVC"));
+  }
+}
+
 // The averages are read and written without the echo of headers; the echo comes back once the files are
 // closed, and a failure ends the run with it still off.
 TEST_F(AverageValues, TheEchoOfHeadersComesBackOnlyAfterTheAveragesAreWritten) {
