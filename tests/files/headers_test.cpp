@@ -282,6 +282,39 @@ TEST_F(FindingHeaders, SizesThatTheFileCannotHoldAreNeverHandedOut) {
   }
 }
 
+// The type letter, the seven sizes (ones beyond the dimensions of the header) and the total of a header, with
+// the file left at its header record.
+TEST_F(FindingHeaders, AHeaderIsSizedByItsDescription) {
+  const struct {
+    std::string_view type;
+    std::string record;  // the description
+    int ndim;
+    char letter;
+    Dimensions7 seven;
+    int total;
+  } cases[] = {
+      {"RE", description("RE", {2, 3, 1, 1, 1, 1, 1}), 7, 'r', {2, 3, 1, 1, 1, 1, 1}, 6},
+      {"2R", description("2R", {3, 4}), 2, 'r', {3, 4, 1, 1, 1, 1, 1}, 12},
+      {"2I", description("2I", {5, 1}), 2, 'i', {5, 1, 1, 1, 1, 1, 1}, 5},
+      {"1C", description("1C", {0, 12}), 2, 'c', {0, 12, 1, 1, 1, 1, 1}, 0},  // no strings of length 12
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const Records records{"SIZE", c.record, std::string(84, ' '), "NEXT"};
+    HeaderSizes found;
+    EXPECT_EQ(outcome(records,
+                      [&](int unit) {
+                        found = hahmd7(unit, "size", {}, status);
+                        EXPECT_EQ(InputRecord(unit).text(4), "SIZE");
+                      }),
+              "");
+    EXPECT_EQ(found.type_letter, c.letter);
+    EXPECT_EQ(found.ndim, c.ndim);
+    EXPECT_EQ(found.sizes, c.seven);
+    EXPECT_EQ(found.total, c.total);
+  }
+}
+
 TEST_F(FindingHeaders, SizesAgreeExactlyOrUpToOnes) {
   const auto match = [&](const Dimensions7& expected, int ndim, const Dimensions7& found) {
     const SizeMatch result = qvchmd(expected, ndim, found, status);
