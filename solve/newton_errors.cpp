@@ -14,7 +14,10 @@ void zgrele(char step_kind, Status& status) {
   const Routine routine("ZGRELE", status);
   const int newton = gicfd("$del_Newton", dqinc1::cvcnam, 1, dqinc1::numcvc, status);
   if (routine.failed()) return;
-  if (newton == 0) return routine.say(" Variable $del_newton not found.");
+  if (newton == 0) {
+    routine.say(" Variable $del_newton not found.");
+    return routine.trace();
+  }
   if (dqinc1::cvcncp(newton) != 1) return;
   if (zgpostsim1.postsim) {
     routine.say(R"(\n Final Newton error terms (based on updated data).)");

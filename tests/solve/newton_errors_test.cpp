@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -90,6 +91,23 @@ TEST_F(NewtonErrors, WithoutTheNewtonVariableOrWithMoreComponentsNothingIsReport
   zgrele('u', status);
   EXPECT_FALSE(status.failed());
   EXPECT_EQ(terminal(), "  Variable $del_newton not found.\n");
+}
+
+TEST_F(NewtonErrors, AFailedMessageEndsTheReportWithItsTraceLine) {
+  // With and without the Newton variable, a LOG that cannot be written fails the first message.
+  set_up({1.0f, 0.0f, 0.0f});
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  for (const char* name : {"$del_Newton", "x2"}) {
+    dqinc1::cvcnam(2) = name;
+    zgrele('u', status);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW") << name;
+    const std::vector<std::string> routines = traced_routines(take_terminal());
+    ASSERT_FALSE(routines.empty()) << name;
+    EXPECT_EQ(routines.back(), "ZGRELE") << name;
+    EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGRELE"), 1) << name;
+    status.clear();
+  }
 }
 
 }  // namespace
