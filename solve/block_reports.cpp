@@ -106,6 +106,8 @@ void report_analysis_blocks(const Routine& routine, int n, bool transposed) {
   const bool names = zgdebg::debg(kDebugPivotNames);
   if (!ends && !diagonal && !names) return;
   const int blocks = keep(6 * n + 5);
+  // The block count indexes the block table of KEEP: a count outside 1..n from the analysis would read past it,
+  // so it is refused as a fault of the program before any block is reported.
   if (blocks < 1 || blocks > n) return routine.internal_error("E-NumDiagBlocks problem");
   std::vector<int> last_rows;
   int current_end = 0;

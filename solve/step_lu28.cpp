@@ -423,7 +423,7 @@ void report_ma28_blocks(const Routine& routine, int n, int lhsnz) {
     if (dqinc5::ikeep1(n + p) < 0 || p == n) ends.push_back(p);
   }
   const int blocks = static_cast<int>(ends.size());
-  tsteqi(blocks, n > 1 ? mc23b.num : blocks, "E 1 163", status);
+  tsteqi(blocks, mc23b.num, "E 1 163", status);
   if (routine.failed()) return;
   if (zgdebg::debg(kDebugBlockEnds)) {
     routine.say(" Diagonal blocks end at rows: ");
