@@ -148,6 +148,50 @@ TEST_F(StepSolver, AJohansenStepSolvesItsSystemAndChecksItsResiduals) {
   EXPECT_THAT(output, Not(HasSubstr("WARNING")));
 }
 
+// The first pass writes the levels information of every variable on the Solution file: its own levels
+// coefficient ("lv"), a coefficient or a number giving its original level ("ol"), or none ("ln").
+TEST_F(StepSolver, TheFirstPassWritesTheLevelsOfEachVariableOnTheSolutionFile) {
+  set_up();
+  using namespace dqinc1;
+  ASSERT_EQ(numvc, 4);
+  allcs(2, status);
+  numcs = 2;
+  csnam(1) = "LEV1";
+  csdif(1) = 1;
+  csnam(2) = "ORIG";
+  csdif(2) = 3;  // the levels values of x3, the original level of x2
+  vclev(1) = 1;
+  vclev(2) = 2;
+  vclev(3) = -1;
+  vclevc(3) = "1.5";
+  vclev(4) = 0;
+  zgun1.slnun = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
+  zglg1.solution_open = true;
+  solve_pass(1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  qvrew(zgun1.slnun, status);
+  const TextArray levels = get_strings(zgun1.slnun, "VCLE", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(levels.trimmed_texts(), ElementsAre(" lv x1              LEV1", " ol x2              ORIG",
+                                                  " ol x3              1.5", " ln x4"));
+  // The strings are as long as the longest of them without its trailing blanks.
+  EXPECT_EQ(levels.length(), 24);
+}
+
+// A levels number below -1 is a fault of the program, found before anything is written.
+TEST_F(StepSolver, AnUnexpectedLevelsNumberStopsTheFirstPass) {
+  set_up();
+  dqinc1::vclev(2) = -2;
+  zgun1.slnun = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
+  zglg1.solution_open = true;
+  solve_pass(1, 1);
+  EXPECT_EQ(status.text(), "E-Unexpected VCLEV value");
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGEQB)"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("(Beginning a simulation.)")));
+}
+
 // Without the shocked columns sent to the right-hand side by the entry writer, the step forms the right-hand side
 // from the store and keeps only the endogenous columns.
 TEST_F(StepSolver, TheStepFormsItsRightHandSideFromTheShockedColumnsOfTheStore) {
