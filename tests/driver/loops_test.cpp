@@ -156,6 +156,33 @@ TEST_F(Loops, SingularityInTheFirstStepIsFatalEvenUnderAutomaticAccuracy) {
   EXPECT_EQ(calls_from("zgeqb"), "zgeqb zgcdfe zgcmf ");
 }
 
+// Around the solve the coefficient memory is written out and given up, and the LHS store is shrunk back to
+// its size before the factorisation, only as the memory-sharing switches ask.
+struct MemorySharing {
+  bool coefficients, lhs;
+  std::string around_solve;  // the calls after the equations, up to the backsolve
+};
+
+class MemoryAroundTheSolve : public Loops, public ::testing::WithParamInterface<MemorySharing> {};
+
+TEST_P(MemoryAroundTheSolve, IsGivenUpOnlyAsTheSwitchesAsk) {
+  zgmemwf::csshm = GetParam().coefficients;
+  zgmemwf::nzshm = GetParam().lhs;
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(calls_from("m00025", "zgpbu"), concat("m00025 allmco1 zgwdmstsol ", GetParam().around_solve));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, MemoryAroundTheSolve,
+    ::testing::Values(
+        MemorySharing{false, false, "zgssim zgarmstsol zgeqb zgwdmstsol zgarmstsol "},
+        MemorySharing{true, false,
+                      "zgrwcv:w ssdaac zgssim zgarmstsol zgeqb zgwdmstsol ssalac zgrwcv:r zgarmstsol "},
+        MemorySharing{false, true, "zgssim zgarmstsol zgeqb zgwdmstsol allmnz zgarmstsol "},
+        MemorySharing{
+            true, true,
+            "zgrwcv:w ssdaac zgssim zgarmstsol zgeqb zgwdmstsol allmnz ssalac zgrwcv:r zgarmstsol "}));
+
 TEST_F(Loops, ModifiedEquationsGiveOneStepAndThenAnError) {
   steps = {2, 4, 6};
   on["zgeqb"] = [] {

@@ -216,6 +216,21 @@ TEST_F(Rewriters, BinaryOperatorsSimplifyKnownValuesAndBracketTheirOperands) {
       {'0', 't', 'r', 't', "^", "rw: O( R0 O) O^ O( C2 O) "},
       {'r', 't', 'r', 'w', "GT", "lt: C1 OGT C2 "},
       {'v', 't', 'z', 't', ":=", "vt: C1 O:= R0.0 "},
+      // Known values that leave one operand: a kept right operand moves down over the dropped left one.
+      {'r', 't', '0', 't', "*", "0t: "},
+      {'r', 't', 'z', 't', "SM", "zt: "},
+      {'r', 's', '1', 't', "/", "rs: C1 "},
+      {'r', 't', '1', 't', "^", "rt: C1 "},
+      {'v', 't', 'z', 't', "V+", "vt: C1 "},
+      {'1', 't', 'r', 'w', "*", "rw: C2 "},
+      {'0', 't', 'r', 's', "R+", "rs: C2 "},
+      {'z', 't', 'v', 'w', "V+", "vw: C2 "},
+      // The general form: brackets, operator text, type and class by operator.
+      {'r', 'w', 'v', 's', "SM", "vs: O( C1 O) O* C2 "},
+      {'r', 'w', 'r', 't', "/", "rs: O( C1 O) O/ C2 "},
+      {'r', 'w', 'r', 'w', "R-", "rw: C1 OR- O( C2 O) "},
+      {'r', 's', 'r', 't', "R+", "rw: C1 OR+ C2 "},
+      {'l', 's', 'l', 't', "AND", "ls: C1 OAND C2 "},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.result);
@@ -230,6 +245,7 @@ TEST_F(Rewriters, BinaryOperatorsSimplifyKnownValuesAndBracketTheirOperands) {
     EXPECT_EQ(zbstack::tpvtsk, 1);
     EXPECT_EQ(zbstack::tpopsk, 0);
     EXPECT_EQ(zbstack::tpoesk, 0);
+    EXPECT_EQ(zbstack::tpvesk, zbstack::velsk.at(1));  // the result's words are all that the stack holds
     EXPECT_EQ(top(), each.result);
   }
 }

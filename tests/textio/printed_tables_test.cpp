@@ -477,6 +477,20 @@ TEST_F(PrintedTables, AStopAtAPauseEndsTheArray) {
   EXPECT_EQ(printer.headings.part.count, 0);
 }
 
+// A scalar names no dimension: one table of one value and no submatrix heading, so short heading lines do not
+// matter.
+TEST_F(PrintedTables, AScalarIsOneTableWithoutASubmatrixHeading) {
+  printer.form.code = 2;
+  printer.headings.line_length = 60;
+  const std::vector<float> values{2.5f};
+  const Lines lines = array({.reals = values, .name = "S"});
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(lines, Each(Not(HasSubstr("Next submatrix"))));
+  const auto shows_value = [](const std::string& line) { return line.find("2.50") != std::string::npos; };
+  EXPECT_EQ(std::ranges::count_if(lines, shows_value), 1);
+  EXPECT_EQ(printer.headings.part.count, 0);
+}
+
 TEST_F(PrintedTables, ArrayInputsAreChecked) {
   printer.use_labels = false;
   const std::vector<float> values(6);
@@ -489,6 +503,8 @@ TEST_F(PrintedTables, ArrayInputsAreChecked) {
   printer.headings.line_length = 60;
   array({.reals = values, .dims = shape_of({3, 2}), .sizes = shape_of({3, 2})});
   EXPECT_EQ(status.text(), "E-Matrix headers too short");
+  EXPECT_EQ(printer.error_text, "E-Matrix headers too short");
+  printer.error_text.clear();
   status.clear();
   printer.headings.line_length = 200;
   printer.headings.part.count = 8;
