@@ -27,6 +27,7 @@ void warn_of_corrupt_manual(const Routine& routine) {
   Status& status = routine.status();
   qvto1(R"(\n %t Corrupt QVMANUAL.HTM file. An error occurred reading)", "%%WARNING.  ", 0, status);
   if (status.failed()) return;
+  // A blank parts "the" from the name of the installation program, which would otherwise be glued to it.
   qvto2(R"(    %t.)",
         R"(  To fix this please re-install the manual using the qvmanual-install install)"
         R"(\n  program. You can download the Morvane manual from\n    %t.\n)",

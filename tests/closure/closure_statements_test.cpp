@@ -104,6 +104,8 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
        "'nothing' is not one of the variables (linear or levels)."},
       {"swap y = p 1-2 ; exogenous y ; rest endogenous ;", "E-Swap failed",
        "statement has not been specified as exogenous or endogenous."},
+      {"swap y = p 1-2 ; exogenous y ; rest endogenous ;", "E-Swap failed",
+       "   [Remember that the order of exog/endog/swap statements is important.]\n"},
       {"exogenous q = big value on file x.har header \"ABCD\" ;", "E-Expected zero/nonzero etc",
        "'negative' but found 'big'."},
       {"exogenous q = zero value on file x.har header \"ABCDE\" ;", "E-Header is too long",

@@ -143,6 +143,10 @@ TEST_F(ReadWriteWalk, StatementsOfTheWrongShape) {
       {{{"op:BWRIT", 0}, {"op:xx", 0}}, "wr", "E-Unexpected TKOP for type of write: xx"},
       {{{"op:BREAD", 0}, {"ar", 5}, {"hd", 0}}, "rd", "E-Expecting a logical file name"},
       {{{"op:BREAD", 0}, {"ar", 5}}, "rd", "E-MAXPOS too small"},
+      {{{"op:BDISP", 0}, {"op:ALL", 1}, {"op:ALL", 2}, {"op:ALL", 3}, {"op:ALL", 4}, {"op:ALL", 5},
+        {"op:ALL", 6}, {"op:ALL", 7}, {"op:ALL", 8}, {"rv", 1}},
+       "ds",
+       "E-TPINSK too large"},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.reason);

@@ -282,6 +282,11 @@ TEST_F(ManualReference, CorruptManualIsOnlyAWarning) {
                                   std::string(200, ' ') + manual("20200905", row).substr(11)}) {
     const std::vector<std::string> lines = reference_with(text);
     EXPECT_EQ(lines.at(1), "  %%WARNING. Corrupt QVMANUAL.HTM file. An error occurred reading") << text;
+    // The name of the file, then how to mend it; the program's name stands apart from the word before it.
+    EXPECT_EQ(lines.at(2), "     " + directory() + "/qvmanual.htm.") << text;
+    EXPECT_EQ(lines.at(3), "   To fix this please re-install the manual using the qvmanual-install install") << text;
+    EXPECT_EQ(lines.at(4), "   program. You can download the Morvane manual from") << text;
+    EXPECT_THAT(lines.at(5), ::testing::MatchesRegex("     [^ ]+[.]")) << text;
     EXPECT_THAT(lines, ::testing::Contains(built_in_line));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   }
