@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "frame/allocation.h"
@@ -64,6 +65,12 @@ int* qvhashpr(std::string_view name, std::span<const std::string_view> names, bo
   return &table[slot];
 }
 
+// A fresh table of max(size, 1) empty slots.
+void allhst(std::int64_t size, Status& status) {
+  const Routine routine("ALLHST", status);
+  make_work_vector(routine, search.hashtable, std::max<std::int64_t>(size, 1), empty_slot);
+}
+
 std::optional<Duplicate> next_duplicate(std::span<const std::string_view> names, bool ignore_case,
                                         Status& status) {
   while (!search.hashtable.empty() && search.names_entered < std::ssize(names)) {
@@ -89,10 +96,12 @@ std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::str
     // the old search serves the new one, and refusing the new table would report an allocation that never
     // failed.
     search = {.may_continue = action == "all"};
-    const std::int64_t slots = static_cast<std::int64_t>(slots_per_name * names.size());
-    if (!make_work_vector(routine, search.hashtable, slots, empty_slot)) {
-      search = {};
-      return std::nullopt;
+    if (!names.empty()) {
+      allhst(static_cast<std::int64_t>(slots_per_name * names.size()), status);
+      if (routine.failed()) {
+        search = {};
+        return std::nullopt;
+      }
     }
   } else if (action != "continue" || !search.may_continue) {
     routine.internal_error(action == "continue" ? "E-PreviousAction problem"

@@ -156,6 +156,28 @@ INSTANTIATE_TEST_SUITE_P(
                    .status = "E-Newton variable not found"}),
     [](const ::testing::TestParamInfo<OwnFailure>& info) { return info.param.name; });
 
+// With one subinterval the SSL and SUP options are accepted: a run of several multi-step calculations keeps
+// them, a run of one resets them to "n".
+struct SavedSolutionOptions {
+  std::vector<int> steps;
+  char kept;
+};
+
+class OneSubintervalSavedSolutions : public FakedRun, public ::testing::WithParamInterface<SavedSolutionOptions> {};
+
+TEST_P(OneSubintervalSavedSolutions, AreAcceptedAndResetForOneCalculation) {
+  steps = GetParam().steps;
+  on["zgopcf"] = [this] { run.options.ssl = run.options.sup = 'a'; };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(errmes.text(), "");
+  EXPECT_EQ(run.options.ssl, GetParam().kept);
+  EXPECT_EQ(run.options.sup, GetParam().kept);
+  EXPECT_THAT(terminal(), testing::Not(HasSubstr("Options SSL and SUP")));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOrTwoCalculations, OneSubintervalSavedSolutions,
+                         ::testing::Values(SavedSolutionOptions{{1, 2}, 'a'}, SavedSolutionOptions{{2}, 'n'}));
+
 // The step's Newton correction is made first; the run stops at the end of the last one.
 TEST_F(FatalExit, UpdatedValueOutOfRangeStopsAfterTheNewtonCorrections) {
   steps = {2};

@@ -365,6 +365,8 @@ TEST_F(PostsimJob, IsSuppressedFromTheCommandLine) {
   qvbas1::pgotherwordscommandline = {"-nps"};
   EXPECT_EQ(carry_out(), 0);
   EXPECT_FALSE(zgpostsim1.postsim);
+  EXPECT_EQ(occurrences(terminal(), "[Postsim processing suppressed (from command line)]"), 1);
+  EXPECT_EQ(occurrences(terminal(), "Starting the Post-sim Job"), 0);
 }
 
 TEST_F(PostsimJob, IsIgnoredWithAWarningWithoutASimulation) {

@@ -230,6 +230,28 @@ TEST_F(TextArrays, IntegersFillTheRoomByTheFilesShape) {
   EXPECT_TRUE(status.blank()) << terminal();
 }
 
+// A row whose file gives it in another shape: in column order its values are read in one go, over as many lines
+// as they take; in row order each stands on its own line.
+TEST_F(TextArrays, AnIntegerRowGivenInAnotherShapeIsReadByItsLayout) {
+  const struct {
+    std::string_view file;
+    std::vector<int> sizes;
+  } cases[] = {
+      {"4 1 integer col_order;\n1 2\n3 4\n", {1, 4}},
+      {"4 1 integer row_order;\n1\n2\n3\n4\n", {1, 4}},
+      {"1 4 integer col_order;\n1\n2\n3\n4\n", {4, 1}},
+      {"1 4 integer row_order;\n1 2\n3 4\n", {4, 1}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.file);
+    write_file("data.txt", each.file);
+    TextArrayRequest request = whole({each.sizes[0], each.sizes[1]}, "row");
+    EXPECT_EQ(read<int>(request), one_to<int>(4)) << terminal();
+    EXPECT_TRUE(status.blank()) << status.text();
+    status.clear();
+  }
+}
+
 // A record length of 80 holds 6 integers of a spreadsheet row; with none the row stays on one line.
 TEST_F(TextArrays, IntegerSpreadsheetRowsKeepWithinTheRecordLength) {
   TextArrayRequest request = whole({1, 7}, "sso");
