@@ -237,6 +237,8 @@ SetExpressionResult zgstexp(const SetExpressionRequest& request, Status& status)
   } else if (request.do_elements && request.just_do_size) {
     routine.internal_error("E-Do not allow both JustDoSize and DoElements true");
   } else if (request.caller == "zb" && !request.just_do_size && request.eltun == 0) {
+    // Checked before any name is read, not only before the result is written: the element store takes
+    // unit 0 for dqinc3::stel, so the operands would otherwise be read from the model's names.
     routine.internal_error("E-Expect ELTUN nonzero");
   } else {
     return Evaluator(routine, request).run();
