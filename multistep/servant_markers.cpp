@@ -28,7 +28,7 @@ const mslave::ServantFiles& files_of(int kmstsl) { return mslave::slavefiles.at(
 
 void mslave::writeslaverunningfile(Status& status) {
   const Routine routine("WRITESLAVERUNNINGFILE", status);
-  if (!write_one_line_file(thisslaverunningfile, kMarkerUnit, "Running", status)) {
+  if (!write_one_line_file(thisslaverunningfile, kMarkerUnit, "Running", status, "new")) {
     return routine.fail("E-Could not open Servant Running file");
   }
   routine.trace();
@@ -38,7 +38,8 @@ void mslave::writeslaverunningfile(Status& status) {
 void mslave::writeslavefinishedfile(Status& status) {
   const bool failing = status.failed();
   Status own;
-  const bool created = write_one_line_file(thisslavefinishedfile, kMarkerUnit, "Finished", failing ? own : status);
+  const bool created = write_one_line_file(thisslavefinishedfile, kMarkerUnit, "Finished", failing ? own : status,
+                                           "new");
   if (created || failing) return;
   Routine("WRITESLAVEFINISHEDFILE", status).fail("E-Could not open Servant Finished file");
 }

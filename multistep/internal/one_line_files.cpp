@@ -8,11 +8,11 @@
 namespace yarv::multistep {
 
 bool write_one_line_file(std::string_view name, std::string_view unit_description, std::string_view line,
-                         Status& status) {
+                         Status& status, std::string_view status_word) {
   Status own;
   const int unit = new_unit(unit_description, own);
   if (own.failed()) return false;
-  if (!opseq(unit, name, "tmp", "formatted", 0, own) || own.failed()) {
+  if (!opseq(unit, name, status_word, "formatted", 0, own) || own.failed()) {
     free_unit(unit, own);
     return false;
   }

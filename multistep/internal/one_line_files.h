@@ -9,11 +9,11 @@
 
 namespace yarv::multistep {
 
-// Creates the file, which must not exist yet, holding the one line; a unit of the pool with the description
-// is used meanwhile. False when the file cannot be created, which is no error; a failed write is reported into
-// the status.
+// Creates the file holding the one line; a unit of the pool with the description is used meanwhile. With the
+// status word "tmp" the file must not exist yet; with "new" one that exists is replaced. False when the file
+// cannot be created, which is no error; a failed write is reported into the status.
 bool write_one_line_file(std::string_view name, std::string_view unit_description, std::string_view line,
-                         Status& status);
+                         Status& status, std::string_view status_word = "tmp");
 
 // The same, but the line appears in the file all at once: it is written under a temporary name beside the
 // file, which then takes the file's name. A reader never sees the file half written.

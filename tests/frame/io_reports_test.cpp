@@ -68,6 +68,27 @@ TEST_F(IoReports, NameLineInATextFileIsACommentAndSplitWhenLong) {
               ElementsAre(" ! (" + prefix + " '" + name + "'.)", " ! (" + prefix, " ! '" + name + "n'.)"));
 }
 
+TEST_F(IoReports, NameLineOnTheTerminalIsSplitOnlyPastSeventyOneCharacters) {
+  const std::string prefix(17, 'p');
+  const std::string at_limit(54, 'n');
+  const std::string past_limit(55, 'm');
+  struct Case {
+    std::string name;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases{
+      {at_limit, {" (" + prefix + " '" + at_limit + "'.)"}},
+      {past_limit, {" (" + prefix, "   '" + past_limit + "'.)"}},  // the second line is wrapped as a message
+  };
+  for (const Case& c : cases) {
+    const int unit = open_unit(c.name, "new");
+    take_terminal();
+    qviefn(0, unit, prefix, status);
+    EXPECT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(lines_of(take_terminal()), c.lines) << c.name.size();
+  }
+}
+
 TEST_F(IoReports, WriteErrorIsRecordedInTheRunSettingsWhateverTheCallerDoesNext) {
   EXPECT_EQ(settings::letter(settings::write_error), 'n');
   qvwerr(new_unit("NOFILE", status), 28, status);

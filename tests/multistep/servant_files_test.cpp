@@ -95,6 +95,24 @@ TEST_F(ServantFiles, TheFinishedFileKeepsTheErrorOfAFailingServant) {
   EXPECT_EQ(file_text("servant-finished.ms0"), "Finished\n");
 }
 
+TEST_F(ServantFiles, AMarkerLeftInTheDirectoryIsReplaced) {
+  mslave::isslave = true;
+  mslave::thisslaverunningfile = "servant-running.ms0";
+  mslave::thisslavefinishedfile = "servant-finished.ms0";
+  const std::vector<std::tuple<std::string, std::function<void(Status&)>, std::string>> cases{
+      {"servant-running.ms0", mslave::writeslaverunningfile, "Running\n"},
+      {"servant-finished.ms0", mslave::writeslavefinishedfile, "Finished\n"},
+  };
+  for (const auto& [name, write, content] : cases) {
+    std::ofstream(name) << "left by an earlier servant\n";
+    take_terminal();
+    write(status);
+    EXPECT_FALSE(status.failed()) << name << ": " << status.text();
+    EXPECT_EQ(file_text(name), content);
+    EXPECT_THAT(take_terminal(), ::testing::HasSubstr("(Existing file '" + name + "' has been deleted.)"));
+  }
+}
+
 TEST_F(ServantFiles, AStopFileIsReadOnlyOnceTheServantHasWrittenItWhole) {
   multistep::publish_one_line_file("master-stop", "MASTSF", "outrange", status);
   EXPECT_EQ(multistep::read_one_line_file("master-stop", "MSTPUN", 70, Routine("TEST", status)), "outrange");
