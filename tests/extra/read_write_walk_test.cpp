@@ -229,5 +229,112 @@ TEST_F(ReadWriteWalk, AFaultInTheArgumentRangesIsTracedOnce) {
   EXPECT_EQ(shown.find("(ERROR RETURN FROM ROUTINE: ZBCD3T)", writer + 1), std::string::npos) << shown;
 }
 
+// "el" after the kind of write asks for the values by elements, "in" by indexes: the mapping record of a
+// coefficient with a mapping carries the letter.
+TEST_F(ReadWriteWalk, TheSecondWriteTokenGivesTheWriteStyle) {
+  dqinc1::csmpdm(5) = 2;
+  const struct {
+    std::string_view token;
+    std::string_view style;
+  } cases[] = {{"in", "i"}, {"el", "c"}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.token);
+    records.clear();
+    at = 1;
+    unit = open_unit(concat("style-", each.token, ".exs"), "new", "unformatted");
+    op("BWRIT").op("rv").op(each.token).token("ar", 5).token("ln", 3).token("hd", 0, "ABCD");
+    token("lg", 0, "Scale used.").op("EWRIT");
+    zbcd3t(stored("wr"), unit, status);
+    ASSERT_EQ(status.text(), "");
+    close_and_free(unit, "keep", status);
+    std::ifstream file(concat("style-", each.token, ".exs"), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    // start record "    3t" (6 + 8 bytes), then the action record "    wm" and the statement number
+    ASSERT_GT(bytes.size(), 14u + 18u + 8u);
+    EXPECT_EQ(bytes.substr(14 + 4, 6), "    wm");
+    EXPECT_EQ(bytes.substr(14 + 18 + 4 + 4, 1), each.style);
+  }
+}
+
+// A display of a variable named without arguments keeps the starting file number and file kind.
+TEST_F(ReadWriteWalk, ADisplayOfAWholeVariable) {
+  op("BDISP").token("ar", -3).op("EDISP");
+  zbcd3t(stored("ds"), unit, status);
+  ASSERT_EQ(status.text(), "");
+  const std::vector<std::string> records_written = written();
+  ASSERT_EQ(records_written.size(), 3u);
+  const std::string& record = records_written[2];
+  EXPECT_EQ(record.substr(4, 1), "s");
+  EXPECT_EQ(integer_at(record, 5), -3);                // the variable, as a display names it
+  EXPECT_EQ(integer_at(record, 9), 1);                 // its one argument
+  EXPECT_EQ(integer_at(record, 21), -2456);            // the file number as it started
+  EXPECT_EQ(record.substr(25, 1), "?");                // the file kind as it started
+  EXPECT_EQ(record.substr(43, 15), "price          ");  // a variable's name
+}
+
+// The walk over ALL quantifiers: the kind of write decides whether a variable part is the array or is
+// passed over, and whatever part comes after the array closes an open ALL.
+TEST_F(ReadWriteWalk, ArraysUnderAllQuantifiers) {
+  const struct {
+    std::string_view name;
+    std::string_view type;
+    std::string_view kind_of_write;  // empty for a READ
+    std::string_view array_kind;     // the part before the array, passed over when a WRITE does not want it
+    int array;
+    std::string_view closing;
+    std::string_view value_type;
+    std::string_view name_written;
+  } cases[] = {
+      {"a write of a variable", "wr", "vv", "", 3, "EALL", "r", "price          "},
+      {"a variable passed over", "wr", "rv", "vv", 1, "EALL", "r", "VAL            "},
+      {"an end operator closes the ALL", "rd", "", "", 1, "EREAD", "r", "VAL            "},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    records.clear();
+    at = 1;
+    status.clear();
+    const bool writing = each.type == "wr";
+    const std::string exs = concat("all-", std::to_string(&each - cases), ".exs");
+    unit = open_unit(exs, "new", "unformatted");
+    op(writing ? "BWRIT" : "BREAD");
+    if (writing) op(each.kind_of_write).op("in");
+    op("ALL").index(1).token("st", 2);
+    if (!each.array_kind.empty()) token(each.array_kind, 3).index(1);
+    token(each.kind_of_write == "vv" ? "vv" : "rv", each.array).index(1);
+    op(each.closing);
+    if (writing) {
+      token("ln", 3).token("hd", 0, "ABCD").token("lg", 0, "x").op("EWRIT");
+    } else {
+      token("ln", 5).op("EREAD");
+    }
+    ASSERT_EQ(status.text(), "");
+    zbcd3t(stored(each.type), unit, status);
+    ASSERT_EQ(status.text(), "");
+    close_and_free(unit, "keep", status);
+    std::ifstream file(exs, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    const std::size_t statement = 14 + 18;  // after the start and action records
+    ASSERT_GT(bytes.size(), statement + 4 + 158);
+    const std::string record = bytes.substr(statement + 4, 158);
+    EXPECT_EQ(record.substr(4, 1), "c");
+    EXPECT_EQ(integer_at(record, 5), each.array);
+    EXPECT_EQ(record.substr(38, 1), each.value_type);
+    EXPECT_EQ(record.substr(43, 15), each.name_written);
+    EXPECT_EQ(integer_at(record, 153) != 0, each.kind_of_write == "vv");  // the variable-write flag
+  }
+}
+
+// A part that cannot start the array is named on the terminal before the statement is refused.
+TEST_F(ReadWriteWalk, AFileInPlaceOfTheArrayIsNamed) {
+  op("BREAD").token("ln", 3);
+  take_terminal();
+  zbcd3t(stored("rd"), unit, status);
+  EXPECT_EQ(status.text(), "E-Expected AR, CS or ALL");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr(R"(TKTP="ln")"));
+  EXPECT_LT(shown.find(R"(TKTP="ln")"), shown.find("(ERROR RETURN FROM ROUTINE: ZBCD3T)"));
+}
+
 }  // namespace
 }  // namespace yarv::test
