@@ -248,6 +248,8 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
   int stored = 0;
   fqrnlu(unit, luse48, stored, routine.status());
   if (routine.failed()) return false;
+  // The package is checked here rather than after the full read: the sizes below, and for MA28 the move of
+  // the left-hand side to the top of the store, follow the file's package, which must not be the other one's.
   if (luse48 != use48) {
     routine.internal_error("E-Expect LUSE48=USE48");
     return false;

@@ -398,6 +398,8 @@ void load_first_step_factors28(const Routine& routine, int n, bool scaled) {
     c = record.integer();
     if (record.failed(routine)) return;
   }
+  // Beside the room the copy needs: a size below 1 would leave the step without a kept copy (copy_kept) while
+  // refinement or the warnings need one, and the column indices go into an array of MMNZ2 entries up to MMNZ1.
   if (c < 1 || std::int64_t{zgmnz::mmnz1} < std::int64_t{ma28g.idisp[1]} + c || zgmnz::mmnz < c ||
       zgmnz::mmnz2 < zgmnz::mmnz1) {
     return routine.internal_error("E-Problem reading in LHS");

@@ -110,6 +110,24 @@ class ConflictingOptions(unittest.TestCase):
                 for name, contents in before.items():
                     self.assertEqual((example.directory / name).read_bytes(), contents, name)
 
+    def test_an_lu_file_made_by_ma28_asks_an_ma48_run_for_the_option(self):
+        # The reverse of the table's case: the file comes from MA28, the run uses MA48.
+        example = ExampleRun(self)
+        saving = (example.directory / "save_equations.cmf").read_text() + "M28 = yes ;\n"
+        (example.directory / "save28.cmf").write_text(saving.replace("= base ;", "= base28 ;").replace(
+            "save LU file base ;", "save LU file base28 ;"))
+        saved = example.run("save28.cmf")
+        self.assertEqual(saved.returncode, 0, saved.stdout[-3000:])
+        text = (example.directory / "reuse_equations.cmf").read_text()
+        (example.directory / "case.cmf").write_text(text.replace(" base ;", " base28 ;"))
+        result = example.run("case.cmf")
+        output = result.stdout
+        self.assertEqual(result.returncode, 1, output[-3000:])
+        self.assertIn("Old LU file comes from MA28. So please add", output)
+        self.assertIn('"M28 = yes ;" to your Command file and rerun this.', output)
+        self.assertIn("(E-LU from MA28 but asked to use MA48)", output)
+        self.assertNotIn("SHOCKS", output[: output.index("(E-LU from MA28 but asked to use MA48)")])
+
     def test_the_files_of_a_refused_pair_are_produced_when_they_can_be(self):
         # The AVC file with both the SLC and the UDC file, and the updated data: the refusals are of the pairs alone.
         example = ExampleRun(self)
