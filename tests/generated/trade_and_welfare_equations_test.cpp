@@ -469,6 +469,22 @@ TEST_F(TradeAndWelfare, AZeroUtilityElasticityIsReportedAfterTheLastRow) {
   EXPECT_EQ(block(147, 30), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f / UTILELASEV(2), 2, 2}}));
 }
 
+// With the echo on, a recorded zero denominator leaves out the count of nonzeros: the division report follows the
+// echo of the block.
+TEST_F(TradeAndWelfare, AZeroDenominatorLeavesTheEchoWithoutItsCountOfNonzeros) {
+  UTILELASEV(1) = 0.0f;
+  dqinc1::echo1 = true;
+  take_terminal();
+  run_all_groups();
+  ASSERT_EQ(status.text(), "E-Division by zero");
+  const std::string whole = terminal();
+  const std::size_t start = whole.rfind("Equation 'INCOME_EQUIV'");
+  ASSERT_NE(start, std::string::npos) << whole;
+  const std::string echo = whole.substr(start);
+  EXPECT_THAT(echo, HasSubstr("    Submatrix for variable 'pop'"));
+  EXPECT_THAT(echo, Not(HasSubstr("(Number of nonzeros")));
+}
+
 // The second division of INCOME_EQUIV, at yev, records its own number and numerator, and its quotient is 1
 // like the first one's, not -1.
 TEST_F(TradeAndWelfare, TheSecondZeroUtilityElasticityQuotientIsOneAndRecordsItsOwnDivision) {

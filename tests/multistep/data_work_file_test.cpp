@@ -61,6 +61,27 @@ TEST_F(DataWorkFile, KeepsTheCoefficientsOfUpdateFormulasFromTheSlcFileAndLeaves
   EXPECT_THAT(two, ElementsAre(1.5f, 2.5f, 3.5f));
 }
 
+// A coefficient that is not kept still has its arguments in the table: the sizes of the next one are its own.
+TEST_F(DataWorkFile, ACoefficientThatIsNotKeptStillTakesItsArgumentsFromTheTable) {
+  dqinc5::allst("d", 2, status);
+  dqinc5::numst = 2;
+  dqinc5::ssz(1) = 2;
+  dqinc5::ssz(2) = 3;
+  dqinc1::csstn = Array<int>(2);
+  dqinc1::csnind(1) = 1;
+  dqinc1::csnind(2) = 1;
+  dqinc1::csstn(1) = 1;
+  dqinc1::csstn(2) = 2;
+  ASSERT_FALSE(status.failed()) << status.text();
+  zgwdwk(setup, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::vector<float> kept(3);
+  const Dimensions7 sizes{3, 1, 1, 1, 1, 1, 1};
+  r7rdc(zgun1.dwkun, 4, sizes, kept, kOnes7, sizes, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(kept, ElementsAre(1.5f, 2.5f, 3.5f));
+}
+
 TEST_F(DataWorkFile, AKeptCoefficientMissingFromTheSourceStopsTheRun) {
   dqinc1::numcs = 2;
   dqinc1::csnind(2) = 0;
