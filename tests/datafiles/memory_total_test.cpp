@@ -42,6 +42,10 @@ TEST_F(MemoryReport, LargeTotalsLoseADecimal) {
     EXPECT_EQ(zgr2dnc(c.megabytes, "F", 10, c.megabytes < 10000.0f ? 2 : 1, 0, status), c.text);
   }
   EXPECT_EQ(zgr2dnc(12345.0f, "ES", 12, 3, 0, status), "1.234E+04");
+  // Exponent digits give an exponent field of that width; the fixed-point edit has none to widen.
+  EXPECT_EQ(zgr2dnc(150000.0f, "ES", 12, 3, 3, status), "1.500E+005");
+  EXPECT_EQ(zgr2dnc(1.5f, "F", 10, 2, 2, status), "1.50");
+  EXPECT_EQ(status.text(), "");
   EXPECT_EQ(zgr2dnc(1.0f, "F", 4, 1, 2, status), "");
   EXPECT_EQ(status.text(), "E-ndecimal+nexponents too big");
   EXPECT_THAT(terminal(), HasSubstr("ZGR2DNC"));
@@ -94,6 +98,19 @@ TEST_F(MemoryTotal, WordingFollowsTheSharingOfTheLeftHandSide) {
     EXPECT_EQ(status.text(), "");
     take_terminal();
   }
+}
+
+// A failed run shows its estimate on the way out: with the details, and with its error kept.
+TEST_F(MemoryTotal, AnErrorOnEntryBringsTheDetailsAndStays) {
+  status = "E-Earlier failure";
+  report({1, 1, 1});
+  EXPECT_THAT(terminal(), HasSubstr("Total memory currently used for all arrays is approximately 1.00 megabytes."));
+  EXPECT_THAT(terminal(), HasSubstr(" In megabytes, TmemUseIfShare_RMB = "));
+  EXPECT_EQ(status.text(), "E-Earlier failure");
+  take_terminal();
+  status.clear();
+  report({1, 1, 1});
+  EXPECT_THAT(terminal(), Not(HasSubstr("TmemUseIfShare_RMB")));
 }
 
 }  // namespace

@@ -301,6 +301,9 @@ TEST_F(RealArrayWriter, RefusesBadLabelsBeforeWritingAnything) {
   };
   const Dimensions7 shape = sizes({3, 2, 3});
   EXPECT_EQ(refusal(sizes({3, 2, 2}), [](auto&) {}), "E-Size mismatch for arguments over same set");
+  // Sizes must agree over one set whether its elements are known or not.
+  EXPECT_EQ(refusal(sizes({3, 2, 2}), [](auto& l) { l.arguments[2].stelst = 'u'; }),
+            "E-Size mismatch for arguments over same set");
   EXPECT_EQ(refusal(sizes({3, 2, 3, 2}), [](auto&) {}), "E-ACDIM,ARDIM problem");
   EXPECT_EQ(refusal(shape, [](auto& l) { l.arguments[2].elad = 2; }), "E-Set has different elements in 2 places");
   EXPECT_EQ(refusal(shape, [](auto& l) { l.arguments[1].elad = 5; }), "E-Unexpected ELAD");
