@@ -97,6 +97,23 @@ TEST_F(StatementFrame, EachErrorCodeHasItsStatusAndOperand) {
   }
 }
 
+// A submatrix is shown whole, without the operands of the failing operation, and only the coefficients that it
+// names, from its first item on, have their values saved.
+TEST_F(StatementFrame, ASubmatrixReportShowsNoOperandsAndSavesCoefficientsOnly) {
+  aritherror::currentigtp = "sm";
+  aritherror::errorrval1 = 7.0f;
+  zgier(2, context.axsun, status);
+  EXPECT_EQ(status.text(), "E-Division by zero");
+  const std::string report = terminal();
+  EXPECT_THAT(report, HasSubstr("Expression being evaluated is:"));
+  EXPECT_THAT(report, Not(HasSubstr("Expression for")));
+  EXPECT_THAT(report, Not(HasSubstr("Extra info")));
+  EXPECT_THAT(report, HasSubstr(R"( [Have written Coefficient values to headers "0001" to "0002")"));
+  EXPECT_EQ(zgbas1::numheadassertfailwritten, 2);
+  EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0001").details.long_name, "Values of VAL");
+  EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0002").details.long_name, "Values of SCALE");
+}
+
 // The statement has no square root: the report says so, with the operation's number under debug switch 45,
 // and goes on with the whole statement. The active indices are counted in words before they are listed. One
 // report to a run, as in a run, which stops after it.
