@@ -21,7 +21,8 @@ namespace {
 std::string_view suffix_codeword(char kind) { return kind == 'e' ? "env" : kind == 'l' ? "lu" : "sln"; }
 
 // Refuses closure statements beside a statement that takes the whole closure from a file.
-bool cmusck(std::string_view phrase, const Routine& routine) {
+bool cmusck(std::string_view phrase, const Routine& caller) {
+  const Routine routine("CMUSCK", caller.status());
   bool found = false;
   for (int statement = 1; statement <= qvcm::ncm && !found; ++statement) {
     if (statement_taken(statement)) continue;
@@ -34,6 +35,7 @@ bool cmusck(std::string_view phrase, const Routine& routine) {
   routine.say(R"( '%t' cannot be used with statements: \x\n  'exogenous...' 'endogenous...' 'swap...')",
               phrase);
   routine.say(R"( To modify a existing closure, the statement is :\n \x 'modify closure from .....')");
+  routine.trace();
   return true;
 }
 
@@ -161,17 +163,17 @@ ClosureSource closure_source(bool lu_allowed, Status& status) {
       return source;
     }
     source.lu_wanted = true;
-    if (cmusck("use lu file", routine)) routine.fail("E-Error in command file input");
+    if (cmusck("use lu file", routine) && !routine.failed()) routine.fail("E-Error in command file input");
     return source;
   }
   if (use_file('e', "use environment file", source, routine)) {
-    if (!status.failed() && cmusck("use environment file", routine))
+    if (!status.failed() && cmusck("use environment file", routine) && !routine.failed())
       routine.fail("E-Error in command file input");
     return source;
   }
   if (take_or_modify("take closure from", source, routine)) {
     source.apply = false;
-    if (!status.failed() && cmusck("take closure from...", routine))
+    if (!status.failed() && cmusck("take closure from...", routine) && !routine.failed())
       routine.fail("E-Error in command file input");
     return source;
   }

@@ -63,6 +63,20 @@ TEST(EnvironmentFile, TheOldFilesInformationStopsAtAHeadingThatCannotBeWritten) 
   EXPECT_THAT(reading.terminal, Not(HasSubstr("THE UNDERLYING MODEL IS"))) << reading.terminal;
 }
 
+// The refusal of closure statements beside a statement that takes the whole closure is its own routine in the
+// trace when its message cannot be written.
+TEST(EnvironmentFile, TheRefusalOfClosureStatementsBesideAUseStatementIsTracedWhenItCannotBeWritten) {
+  const FailedReading reading = read_with_log_full_at<ClosureRun>(
+      [] { return std::make_unique<ClosureRun>("use environment file old ; exogenous y ;"); },
+      &ClosureRun::read_closure, "Error in command file syntax");
+  EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: CMUSCK)"), 1) << reading.terminal;
+  const std::size_t own = reading.terminal.find("(ERROR RETURN FROM ROUTINE: CMUSCK)");
+  const std::size_t caller = reading.terminal.find("(ERROR RETURN FROM ROUTINE: ENINI )");
+  EXPECT_NE(caller, std::string::npos) << reading.terminal;
+  EXPECT_LT(own, caller) << reading.terminal;
+}
+
 TEST(EnvironmentFile, ModifyAppliesTheClosureStatementsToTheFilesClosure) {
   const auto [bytes, saved] = saved_environment(kClosure);
   ClosureRun run(
