@@ -124,7 +124,7 @@ def print_table(table, first="component"):
     print(table.heading)
     texts = [[figure(value) for value in row.values] for row in table.rows]
     name_width = max([len(row.name) for row in table.rows] + [len(first)])
-    widths = [max([min(len(column), 24)] + [len(text[i]) for text in texts]) for i, column in enumerate(table.columns)]
+    widths = [max([min(len(column), 32)] + [len(text[i]) for text in texts]) for i, column in enumerate(table.columns)]
     headings = [textwrap.wrap(column, width, break_on_hyphens=False) or [""] for column, width in
                 zip(table.columns, widths)]
     widths = [max([width] + [len(line) for line in lines]) for width, lines in zip(widths, headings)]
