@@ -29,8 +29,8 @@ subtotal aoall pop = technology and population ;
 verbal description = A tariff cut with technical change and population growth ;
 """
 
-# The tariff cut again, keeping the results of welfare and its decomposition alone, under a description whose lines are as long as the
-# program keeps them.
+# The tariff cut again, keeping the results of welfare and its decomposition alone, under a description whose
+# lines are as long as the program keeps them.
 KEPT = """
 shock t_import_src("good1","region1","region2") = -1 ;
 cumulatively-retained endogenous welfare welfare_parts CNTalleffr CNTtotr ev_cgds_price ev_endowments ev_tech

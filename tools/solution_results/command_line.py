@@ -22,8 +22,9 @@ them. Quote the brackets and the * from the shell.
 
 With --compare, given once for each other file, a column for each simulation (named by its verbal description, or
 by the file's name without its folder and suffix when it has none), then the difference of each from the first
-file; a component that is shocked or exogenous is marked so for each file where the files differ. A shocked
-component's subtotal columns show the part of its shock that each subtotal takes (all of it or nothing).
+file; a component that is shocked or exogenous is marked for each file, "(exogenous in both files)" or, where the
+closures differ, "(exogenous in A.sl4, endogenous in B.sl4)". A shocked component's subtotal columns show the part
+of its shock that each subtotal takes (all of it or nothing).
 
 A chart sorts each variable's components by size, names them by their elements (a route as "good1 from region1 to
 region2": the model writes the source region before the destination), draws the subtotals (or the simulations of
@@ -33,7 +34,8 @@ says so, unless --largest asks for another number or --all for every one. Panels
 (unless --own-scales, or their units differ, which the chart then says). A chart too tall for a screen is written
 as pages, qxs-01.png, qxs-02.png and so on, each on the same scale; the tool says which. The chart of
 --decomposition stacks the contributions of each region, the gains to the right of 0 and the losses to the left,
-and marks their total, the variable itself.
+and marks their total, the variable itself. A decomposition that a file cannot give (the variables it needs are not
+on the file, or the run did not retain its contributions) is refused, and says why.
 
 A Solution file of a run with "SSL = all ;" or "SSL = last ;" holds, beside the total (the extrapolated result),
 the results of the separate calculations: they are shown as such ("4-step calculation"), after any subtotals, and

@@ -116,7 +116,8 @@ def marks(row, files):
             return ""
         return f"  ({row.statuses[0]} in {'both files' if len(files) == 2 else 'every file'})"
     words = {"": "endogenous", None: "not on the file"}
-    return "  (" + ", ".join(f"{words.get(status, status)} in {file}" for status, file in zip(row.statuses, files)) + ")"
+    each = [f"{words.get(status, status)} in {file}" for status, file in zip(row.statuses, files)]
+    return f"  ({', '.join(each)})"
 
 
 def print_table(table, first="component"):
