@@ -82,7 +82,8 @@ class Solution:
         self.sets = dict(zip(set_names, set_elements))  # the elements of each set, by its name
         # The verbal description: its lines up to the program's own notes on the run, which are in brackets.
         described = [line.strip() for line in names(headers["VDSC"])] if "VDSC" in headers else []
-        self.description = " ".join(itertools.takewhile(lambda line: not line.startswith("["), described))
+        self.description = " ".join(line for line in itertools.takewhile(lambda line: not line.startswith("["),
+                                                                          described) if line)
         argument_counts, arguments = headers["VCNA"].values, iter(headers["VCAR"].values)
 
         self.variables = {}

@@ -8,6 +8,7 @@ import csv
 import io
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -17,7 +18,7 @@ from html import unescape
 from database_files import REPOSITORY
 from equation_system import SolutionFile
 from example_run import ExampleRun
-from header_array import read_file
+from header_array import read_file, write_file
 
 TOOL = REPOSITORY / "tools" / "solution_results.py"
 
@@ -128,6 +129,13 @@ class ResultsOfTheMediumDatabase(unittest.TestCase):
         for command_file in ("tariff_cut", "swap_trade_balance", "subtotals", "separate", "kept"):
             result = cls.example.run(f"{command_file}.cmf")
             assert result.returncode == 0, result.stdout[-3000:]
+        # The tariff cut's Solution file under another name, in another folder, and with its description blanked.
+        shutil.copy(cls.directory / "tariff_cut.sl4", cls.directory / "copy.sl4")
+        (cls.directory / "other").mkdir()
+        shutil.copy(cls.directory / "tariff_cut.sl4", cls.directory / "other")
+        headers = read_file(cls.directory / "tariff_cut.sl4")
+        headers["VDSC"].values[:] = [" " * len(line) for line in headers["VDSC"].values]
+        write_file(cls.directory / "nameless.sl4", headers.values())
         cls.sets = file_sets(cls.directory / "tariff_cut.sl4")
         cls.goods, cls.regions = cls.sets["GOODS"], cls.sets["REGIONS"]
 
@@ -182,6 +190,18 @@ class ResultsOfTheMediumDatabase(unittest.TestCase):
         # Each file's values differ: the third is not the second again.
         welfare = [row for row in rows if row[0] == "welfare"]
         self.assertTrue(all(row[7] != row[9] and row[8] != row[9] for row in welfare))
+
+    def test_a_simulation_without_a_description_or_sharing_one_is_named_by_its_file(self):
+        cases = [("nameless.sl4", [TARIFF_CUT, "nameless"]),
+                 ("copy.sl4", [f"{TARIFF_CUT} (tariff_cut)", f"{TARIFF_CUT} (copy)"]),
+                 ("other/tariff_cut.sl4", [f"{TARIFF_CUT} (tariff_cut.sl4)", f"{TARIFF_CUT} (other/tariff_cut.sl4)"])]
+        for other, names in cases:
+            with self.subTest(other):
+                rows = self.rows("tariff_cut.sl4", "--compare", other, "welfare(region1)")
+                self.assertEqual(rows[0][-3:], names + ["difference"])
+                self.assertEqual(float(rows[1][-1]), 0.0)
+        chart = self.chart("nameless.svg", "tariff_cut.sl4", "--compare", "nameless.sl4", "welfare")
+        self.assertEqual(chart.texts("legend"), [TARIFF_CUT, "nameless"])
 
     def test_exogenous_is_marked_for_each_file(self):
         rows = self.rows("tariff_cut.sl4", "--compare", "swap_trade_balance.sl4", "del_balance", "slack_invest")
