@@ -294,7 +294,8 @@ class ResultsOfTheMediumDatabase(unittest.TestCase):
     # Item 2: the charts.
 
     def assert_legend_clear_of_the_bars(self, chart):
-        legend = chart.box("legend")
+        legend = chart.box("legend")  # its frame, which holds its entries
+        self.assertGreater(legend[2] - legend[0], 100)
         self.assertTrue(0 <= legend[0] and legend[2] <= chart.width and 0 <= legend[1] and legend[3] <= chart.height,
                         legend)
         bars = chart.ids(r"bar-\d+-\d+-\d+")

@@ -406,8 +406,7 @@ def decomposition_figure(solutions, names, name, own_scales=False):
             panels[number].set_xlim(*shared)
     handles, legend_names = panels[0].get_legend_handles_labels()
     axes_of["legend"].axis("off")
-    legend = axes_of["legend"].legend(handles, legend_names, loc="center", ncol=legend_columns, fontsize=8,
-                                      frameon=False)
+    legend = axes_of["legend"].legend(handles, legend_names, loc="center", ncol=legend_columns, fontsize=8)
     legend.set_gid("legend")
     title = (f"The decomposition of {total} by region: the contributions, gains to the right of 0 and losses to the "
              f"left, add up to {whole}\n{description_of(solutions, names)}" + (f"\n{note}" if note else ""))
