@@ -217,6 +217,29 @@ def scale_groups(panels, own_scales):
     return groups, note
 
 
+def draw_bars(axes, number, series, components, labelled):
+    """The grouped bars of a panel's components, a row each, each bar labelled with its value (and the name of its
+    calculation, for a separate calculation) when labelled."""
+    thickness = 0.8 / len(series)
+    for place, (name, short, value_of) in enumerate(series):
+        offsets = [row - 0.4 + thickness * (place + 0.5) for row in range(len(components))]
+        values = [value_of(k) for k in components]
+        container = axes.barh(offsets, [0.0 if value is None else value for value in values], height=thickness,
+                              label=name, color=COLOURS[place % len(COLOURS)])
+        for row, patch in enumerate(container):
+            patch.set_gid(f"bar-{number}-{place}-{row}")
+        if not labelled:
+            continue
+        texts = []
+        for k, value in zip(components, values):
+            # As many figures as tell apart the bars of the row.
+            figures = distinct_figures([of(k) for _, _, of in series])
+            texts.append("" if value is None else
+                         f"{short} {plain(value, figures)}" if short else plain(value, figures))
+        for row, text in enumerate(axes.bar_label(container, labels=texts, fontsize=7, padding=2)):
+            text.set_gid(f"label-{number}-{place}-{row}")
+
+
 def chart_figures(solutions, names, selections, largest=None, every=False, own_scales=False):
     """The pages of a horizontal bar chart of each selection's components, the selections side by side, sorted by
     size (the largest increase at the top), with the total and the subtotals (or the simulations) as grouped bars.
@@ -243,9 +266,9 @@ def chart_figures(solutions, names, selections, largest=None, every=False, own_s
     page_rows = max(10, int((PAGE_HEIGHT - 2.6 - legend_height) / per_row))
     most = max(len(components) for _, _, components, _ in panels)
     pages = max(1, -(-most // page_rows))
-    # One scale for the panels of the same unit, over every page.
     labelled = most <= page_rows and most * bars <= 40
     named = any(short for _, short, _ in panels[0][1])
+    # One scale for the panels of the same unit, over every page.
     drawn = [[value for _, _, value_of in series for k in components if (value := value_of(k)) is not None]
              for _, series, components, _ in panels]
     groups, note = scale_groups([unit_of(selection.variable) for selection, *_ in panels], own_scales)
@@ -273,24 +296,7 @@ def chart_figures(solutions, names, selections, largest=None, every=False, own_s
                 axes.text(0.5, 0.5, f"all {len(components):,} of {selection.name} are on earlier pages",
                           ha="center", va="center", transform=axes.transAxes, fontsize=9)
                 continue
-            thickness = 0.8 / len(series)
-            for place, (name, short, value_of) in enumerate(series):
-                offsets = [row - 0.4 + thickness * (place + 0.5) for row in range(len(on_page))]
-                values = [value_of(k) for k in on_page]
-                container = axes.barh(offsets, [0.0 if value is None else value for value in values],
-                                      height=thickness, label=name, color=COLOURS[place % len(COLOURS)])
-                for row, patch in enumerate(container):
-                    patch.set_gid(f"bar-{number}-{place}-{row}")
-                if labelled:
-                    texts = []
-                    for row, (k, value) in enumerate(zip(on_page, values)):
-                        if value is None:
-                            texts.append("")
-                            continue
-                        figures_ = distinct_figures([of(k) for _, _, of in series])
-                        texts.append(f"{short} {plain(value, figures_)}" if short else plain(value, figures_))
-                    for row, text in enumerate(axes.bar_label(container, labels=texts, fontsize=7, padding=2)):
-                        text.set_gid(f"label-{number}-{place}-{row}")
+            draw_bars(axes, number, series, on_page, labelled)
             axes.set_yticks(range(len(on_page)), [component_label(variable, k) for k in on_page], fontsize=8)
             axes.set_ylim(len(on_page) - 0.5 + 0.1, -0.5 - 0.1)  # the first row at the top
             axes.axvline(0, color="black", linewidth=0.8)
