@@ -24,6 +24,8 @@ class Variable:
     # The retained endogenous components: the cumulative result, and one value per subtotal column.
     results: dict[int, float] = field(default_factory=dict)
     subtotals: dict[int, list[float]] = field(default_factory=dict)
+    # The shocked components whose shocks each subtotal column takes, or None where the file does not say.
+    subtotal_shocks: list[set[int]] | None = None
 
     def component_name(self, component):
         elements = self.components[component - 1]
@@ -44,10 +46,15 @@ class Variable:
         return self.results.get(component)
 
     def subtotal(self, component, column):
-        """The part of a component's change that subtotal column (from 0) holds: 0 for an exogenous component that is
-        not shocked, None where the file has no such value."""
+        """The part of a component's change that subtotal column (from 0) holds: for a shocked component its shock
+        when the column takes that shock and 0 when it does not, 0 for an exogenous component that is not shocked,
+        None where the file has no such value."""
         if component in self.exogenous:
-            return None if component in self.shocks else 0.0
+            if component not in self.shocks:
+                return 0.0
+            if self.subtotal_shocks is None:
+                return None
+            return self.shocks[component] if component in self.subtotal_shocks[column] else 0.0
         values = self.subtotals.get(component)
         return None if values is None else values[column]
 
@@ -72,9 +79,11 @@ class Solution:
         set_elements = [elements[start - 1:start - 1 + size] for start, size in zip(set_starts, set_sizes)]
         set_names = [name.strip() for name in names(headers["STNM"])] if "STNM" in headers else \
             [f"SET{number}" for number in range(1, len(set_sizes) + 1)]
+        self.sets = dict(zip(set_names, set_elements))  # the elements of each set, by its name
         # The verbal description: its lines up to the program's own notes on the run, which are in brackets.
         described = [line.strip() for line in names(headers["VDSC"])] if "VDSC" in headers else []
-        self.description = " ".join(itertools.takewhile(lambda line: not line.startswith("["), described))
+        self.description = " ".join(line for line in itertools.takewhile(lambda line: not line.startswith("["),
+                                                                          described) if line)
         argument_counts, arguments = headers["VCNA"].values, iter(headers["VCAR"].values)
 
         self.variables = {}
@@ -105,6 +114,10 @@ class Solution:
                 variable.results[component] = values[start - 1 + offset]
                 if columns:
                     variable.subtotals[component] = [column[start - 1 + offset] for column in columns]
+        shocked = self._subtotal_shocks(headers, len(self.subtotal_descriptions), sizes)
+        if shocked is not None:
+            for number, variable in enumerate(self.variables.values()):
+                variable.subtotal_shocks = [set(column[number]) for column in shocked]
 
     @staticmethod
     def _subtotal_columns(headers, count):
@@ -116,6 +129,29 @@ class Solution:
                 raise ValueError(f"the Solution file has {count} subtotals but no header {group:03}S")
             rows, width = header.sizes
             columns.extend(header.values[slot * rows:(slot + 1) * rows] for slot in range(width))
+            group += 1
+        return columns[:count]
+
+    @staticmethod
+    def _subtotal_shocks(headers, count, sizes):
+        """The shocked components that each subtotal column takes, by variable, from the pointer lists of the
+        headers dddC (the count of each variable's components in each column of the group: all of them when it is
+        the variable's size) and dddL (the components of the partly taken variables, column after column); None
+        when the file lacks them."""
+        columns, group = [], 1
+        while len(columns) < count:
+            counts, listed = headers.get(f"{group:03}C"), headers.get(f"{group:03}L")
+            if counts is None or listed is None or counts.sizes[0] != len(sizes):
+                return None
+            entries = iter(listed.values)
+            for slot in range(counts.sizes[1]):
+                column = []
+                for count_, size in zip(counts.values[slot * len(sizes):(slot + 1) * len(sizes)], sizes):
+                    if not 0 <= count_ <= size:
+                        raise ValueError(f"{group:03}C: {count_} of {size} components")
+                    column.append(list(range(1, size + 1)) if count_ == size else
+                                  [next(entries) for _ in range(count_)])
+                columns.append(column)
             group += 1
         return columns[:count]
 

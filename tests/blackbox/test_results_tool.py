@@ -29,11 +29,12 @@ subtotal aoall pop = technology and population ;
 verbal description = A tariff cut with technical change and population growth ;
 """
 
-# The tariff cut again, keeping the results of welfare alone, under a description whose lines are as long as the
-# program keeps them.
+# The tariff cut again, keeping the results of welfare and its decomposition alone, under a description whose
+# lines are as long as the program keeps them.
 KEPT = """
 shock t_import_src("good1","region1","region2") = -1 ;
-cumulatively-retained endogenous welfare ;
+cumulatively-retained endogenous welfare welfare_parts CNTalleffr CNTtotr ev_cgds_price ev_endowments ev_tech
+  ev_population ev_preferences ;
 verbal description = Region 2 cuts its tariff on good 1 from region 1 by one percent of the power
  of the tariff, under the standard closure of the model, by Gragg's method with 2, 4 and 6 steps
 and a third line that goes on to say what the modeller wanted to learn from the run at length ;
@@ -46,6 +47,8 @@ SSL = all ;
 verbal description = The tariff cut with the separate calculations ;
 """
 
+
+TARIFF_CUT = "Region 2 cuts its tariff on good 1 from region 1"  # the description of tariff_cut.cmf
 
 WELFARE_PARTS = ["CNTalleffr", "CNTtotr", "ev_cgds_price", "ev_endowments", "ev_tech", "ev_population",
                  "ev_preferences"]
@@ -82,6 +85,44 @@ def svg_texts(test, directory, *arguments):
     test.assertEqual(result.returncode, 0, result.stderr)
     groups = re.findall(r'<g id="text_\d+">(.*?)</g>', chart.read_text(), re.S)
     return [" ".join(unescape(line) for line in re.findall(r"<text[^>]*>([^<]*)</text>", group)) for group in groups]
+
+
+def tool_package():
+    """The tool's package, to draw its figures in this process."""
+    sys.path.insert(0, str(TOOL.parent))
+    import solution_results
+    return solution_results
+
+
+def chart_of(test, solution, *words, **options):
+    """The figure of the chart of one Solution file that the words ask for, closed after the test."""
+    solution_results = tool_package()
+    selections = [solution_results.select(solution, word) for word in words]
+    figure = solution_results.chart_figure([solution], solution_results.simulation_names([solution]), selections,
+                                           **options)
+    test.addCleanup(solution_results.pyplot_module().close, figure)
+    return figure
+
+
+def pages_of(test, solution, *words, **options):
+    """The figures of the pages of a chart of one Solution file, closed after the test."""
+    solution_results = tool_package()
+    selections = [solution_results.select(solution, word) for word in words]
+    figures = solution_results.chart_figures([solution], solution_results.simulation_names([solution]), selections,
+                                             **options)
+    for figure in figures:
+        test.addCleanup(solution_results.pyplot_module().close, figure)
+    return figures
+
+
+def panels_of(figure):
+    """The panels of a chart, in order (not the row that holds its legend)."""
+    return sorted((axes for axes in figure.axes if (axes.get_gid() or "").startswith("panel-")),
+                  key=lambda axes: int(axes.get_gid().split("-")[1]))
+
+
+def legend_of(figure):
+    return next(legend for axes in figure.axes for legend in [axes.get_legend()] if legend is not None)
 
 
 def tool(directory, *arguments):
@@ -195,20 +236,23 @@ class ResultsTool(unittest.TestCase):
 
     def test_the_decomposition_of_two_files_and_of_their_difference(self):
         tables = self.decomposition("both.sl4", "--compare", "tariff_cut.sl4")
-        self.assertEqual(sorted({result for result, _ in tables}), ["both.sl4", "difference", "tariff_cut.sl4"])
+        # Each simulation is named by its verbal description.
+        both, cut = "A tariff cut with technical change and population growth", TARIFF_CUT
+        self.assertEqual(sorted({result for result, _ in tables}), [both, cut, "difference"])
         other = SolutionFile(self.directory / "tariff_cut.sl4")
         for region in (1, 2):
             for name in WELFARE_PARTS + ["welfare"]:
                 a = self.solution.results.get((name, region), 0.0)
                 b = other.results.get((name, region), 0.0)
-                self.assert_close(tables["both.sl4", f"region{region}"][name], a, name)
-                self.assert_close(tables["tariff_cut.sl4", f"region{region}"][name], b, name)
+                self.assert_close(tables[both, f"region{region}"][name], a, name)
+                self.assert_close(tables[cut, f"region{region}"][name], b, name)
                 self.assert_close(tables["difference", f"region{region}"][name], b - a, name)
             self.assertNotEqual(tables["difference", f"region{region}"]["welfare"], 0.0)
 
     def test_two_files_side_by_side(self):
         rows = self.rows("both.sl4", "--compare", "tariff_cut.sl4", "gdp_volume")
-        self.assertEqual(rows[0][-3:], ["both.sl4", "tariff_cut.sl4", "difference"])
+        self.assertEqual(rows[0][-3:], ["A tariff cut with technical change and population growth", TARIFF_CUT,
+                                        "difference"])
         for row in rows[1:]:
             a, b, difference = map(float, row[-3:])
             self.assertAlmostEqual(difference, b - a, delta=1e-5 * max(abs(a), abs(b)))
@@ -233,14 +277,10 @@ class ResultsTool(unittest.TestCase):
         self.assertFalse(list(self.directory.glob("qxs.png?*")))
 
     def test_the_chart_of_a_route_with_its_subtotals(self):
-        sys.path.insert(0, str(TOOL.parent))
-        import solution_results
-        from solution_file import Solution
-
-        solution = Solution(self.directory / "both.sl4")
-        figure = solution_results.chart_figure(solution, [solution.variable("qxs"), solution.variable("welfare")])
-        self.addCleanup(solution_results.pyplot_module().close, figure)
-        routes, welfare = figure.axes
+        solution_results = tool_package()
+        solution = solution_results.load(self.directory / "both.sl4")
+        figure = chart_of(self, solution, "qxs", "welfare")
+        routes, welfare = panels_of(figure)
         # Sorted by size, the largest increase at the top; each label names the good, the source and the
         # destination.
         expected = sorted(((self.solution.results["qxs", 1 + i + GOODS * (r + REGIONS * s)],
@@ -255,7 +295,7 @@ class ResultsTool(unittest.TestCase):
         self.assertIn("qxs: Bilateral exports", routes.get_title())
         self.assertIn("sorted by size", routes.get_title())
         self.assertIn("A tariff cut with technical change and population growth", figure._suptitle.get_text())
-        self.assertEqual([text.get_text() for text in routes.get_legend().get_texts()],
+        self.assertEqual([text.get_text() for text in legend_of(figure).get_texts()],
                          ["total", "tariff", "technology and population"])
         # One group of bars per component: the total and the two subtotals, as the file holds them.
         totals, tariff, technology = routes.containers
@@ -306,9 +346,11 @@ class ResultsTool(unittest.TestCase):
         self.assertFalse(chart.exists())
         # What it holds is drawn, and a variable whose drawn values are all 0 gets an axis of sensible size.
         texts = self.svg_texts("kept.sl4", "welfare")
-        self.assertIn("welfare: Equivalent variation every component, sorted by size", texts)
+        self.assertIn("welfare: Equivalent variation all 2 components, sorted by size", texts)
         texts = self.svg_texts("kept.sl4", "aoall")
-        ticks = [float(text.replace("\u2212", "-")) for text in texts if re.fullmatch(r"\u2212?\d+(\.\d+)?", text)]
+        # aoall is a percentage change: its ticks carry the sign of the unit.
+        ticks = [float(text.replace("\u2212", "-")[:-1]) for text in texts
+                 if re.fullmatch(r"\u2212?\d+(\.\d+)?%", text)]
         self.assertGreaterEqual(max(ticks), 0.5, texts)
 
     def test_the_separate_calculations_are_named_as_such(self):
@@ -339,14 +381,11 @@ class ResultsTool(unittest.TestCase):
         self.assertIn('welfare, the subtotal "tariff": the decomposition', result.stdout)
 
     def test_long_titles_are_wrapped_within_the_figure(self):
-        sys.path.insert(0, str(TOOL.parent))
-        import solution_results
-        from solution_file import Solution
-
-        solution = Solution(self.directory / "kept.sl4")
+        solution_results = tool_package()
+        solution = solution_results.load(self.directory / "kept.sl4")
         self.assertGreater(len(solution.description), 150)
-        for make in (lambda: solution_results.chart_figure(solution, [solution.variable("welfare")]),
-                     lambda: solution_results.decomposition_figure(solution, "welfare")):
+        for make in (lambda: chart_of(self, solution, "welfare"),
+                     lambda: solution_results.decomposition_figure([solution], [solution.description], "welfare")):
             figure = make()
             self.addCleanup(solution_results.pyplot_module().close, figure)
             figure.canvas.draw()
@@ -373,12 +412,9 @@ class ResultsTool(unittest.TestCase):
         self.assertIn("welfare, the total", texts)
         self.assertIn("The total", texts)
         self.assertIn('The subtotal "tariff"', texts)
-        sys.path.insert(0, str(TOOL.parent))
-        import solution_results
-        from solution_file import Solution
-
-        solution = Solution(self.directory / "both.sl4")
-        figure = solution_results.decomposition_figure(solution, "welfare")
+        solution_results = tool_package()
+        solution = solution_results.load(self.directory / "both.sl4")
+        figure = solution_results.decomposition_figure([solution], [solution.description], "welfare")
         self.addCleanup(solution_results.pyplot_module().close, figure)
         panels = [axes for axes in figure.axes if axes.get_title()]
         self.assertEqual(len(panels), 3)  # the total and the two subtotals
@@ -424,20 +460,18 @@ class ChartOfManyComponents(unittest.TestCase):
         self.assertLess(height, 1300)
         titles = [text for text in svg_texts(self, self.directory, "tariff_cut.sl4", "qxs")
                   if text.startswith("qxs: ")]
-        self.assertEqual(titles, ["qxs: Bilateral exports the 50 largest by magnitude of 1,000 (--all draws every "
-                                  "one), sorted by size"])
-        sys.path.insert(0, str(TOOL.parent))
-        import solution_results
-        from solution_file import Solution
-
-        solution = Solution(self.directory / "tariff_cut.sl4")
+        self.assertEqual(titles, ["qxs: Bilateral exports the 50 largest of 1,000, sorted by size"])
+        solution = tool_package().load(self.directory / "tariff_cut.sl4")
         qxs = solution.variable("qxs")
         magnitudes = sorted((abs(value) for value in qxs.results.values()), reverse=True)
         for options, count in (({}, 50), ({"largest": 80}, 80), ({"every": True}, 1000)):
             with self.subTest(options):
-                figure = solution_results.chart_figure(solution, [qxs], **options)
-                self.addCleanup(solution_results.pyplot_module().close, figure)
-                bars = figure.axes[0].containers[0]
+                # Drawn on pages of at most 1,600 pixels, when they do not fit on one.
+                figures = pages_of(self, solution, "qxs", **options)
+                self.assertEqual(len(figures), -(-count // 78))
+                for figure in figures:
+                    self.assertLessEqual(figure.get_size_inches()[1] * figure.dpi, 1600)
+                bars = [bar for figure in figures for bar in panels_of(figure)[0].containers[0]]
                 self.assertEqual(len(bars), count)
                 drawn = sorted((abs(bar.get_width()) for bar in bars), reverse=True)
                 self.assertEqual(drawn, magnitudes[:count])
