@@ -25,8 +25,8 @@ std::vector<std::string_view> prototype_commands() {
   // Two routines disagree here: the method word "path" is offered while debug switch 130 is on, but this table
   // is made after the end of the options menu has cleared every debug switch and before the Command file's own
   // "debug options" statement is read, so in a run the switch is always off here and "method = path ;" is
-  // refused. We keep the test of the switch as the table has it and refuse "path" in every run: the method's
-  // other steps are not offered to users.
+  // refused. We follow the order of the run, in which the table is made at that moment, and so refuse "path"
+  // in every run; the test of the switch stays, so that the table says what it holds if it is ever made later.
   const char* const method = zgdebg::debg(debug_path_method)
                                  ? "method = johansen|euler|midpoint|GRAGG|newton|path ;"
                                  : "method = johansen|euler|midpoint|GRAGG|newton ;";

@@ -88,8 +88,8 @@ Phase after_formulas(Run& run) {
   // Two routines disagree here: the reads and formulas start a clock of their own when the Auxiliary
   // Statement file is placed at "BCBC", while this report gives the time since the start of the pass. We follow
   // the report: the report of the equations ("formulas and equations") counts from the start of the pass too,
-  // so the two figures of a pass share one start, and the work between that start and "BCBC" (the choice of
-  // statements, the closure and shocks read in the first pass) is counted where the user looks for it.
+  // so the figures of a pass share one start, and the little work of the pass before "BCBC" (the choice of
+  // the statements it carries out) is counted with the reads and formulas it prepares.
   report_times(run, "reads, formulas etc", run.timers.pass);
   write_coefficient_files(run);
 
