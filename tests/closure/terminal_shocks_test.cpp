@@ -159,7 +159,8 @@ TEST(TerminalShocks, ARefusedNameIsTracedFromTheRoutineThatAskedForIt) {
 }
 
 // An error while a variable's components are asked for or marked is traced through the routines that did
-// each step.
+// each step. Shocks are chosen at the terminal only in a run without a Command file, which the program refuses
+// for this model ("E-Must use Command file"), so the routines are run here on their own.
 TEST(TerminalShocks, AnErrorInAVariablesComponentsIsTracedThroughEachStep) {
   const struct {
     std::string_view answers, error;
