@@ -32,7 +32,7 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
 
   const auto refuse = [&]() {
     routine.say(" (No change made to components of '%t'.)", name);
-    if (choice.may_ask_again && (choice.caller_fails || qvrec())) return result;
+    if (choice.may_ask_again && qvrec()) return result;
     if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
     return result;
   };

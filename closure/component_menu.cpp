@@ -218,7 +218,12 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
         nominated = components.value_or(std::vector<int>{});
       }
       if (answer == 'a' || components) {
-        // chai1v: the components are marked, and the marking said, as every choice of components is.
+        // chai1v: the components are marked, and the marking said, as every choice of components is. Two
+        // routines disagree here: the marking fails by itself when it refuses a choice outside recovery mode
+        // ("E-Unexpected input in non-recovery mode"), while this routine would fail then with its own
+        // "E - Error in non-recovery mode". We follow the marking, as the other choices that mark components
+        // (the lists of the command mode) do: its refusal is the fault, and its trace lines name the routines
+        // that found it. This routine's own failure below is left for components that could not be read.
         const ComponentChoice marking{.variable = v,
                                       .all = answer == 'a',
                                       .components = nominated,
@@ -230,8 +235,7 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
                                       .allowed_counts = allowed_counts,
                                       .status_list = status_list,
                                       .new_counts = counts,
-                                      .may_ask_again = true,
-                                      .caller_fails = true};
+                                      .may_ask_again = true};
         const ChoiceResult result = chai1v(marking, status);
         if (routine.failed()) return false;
         if (result.done) break;

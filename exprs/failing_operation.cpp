@@ -442,6 +442,10 @@ std::optional<Operands> zbrwov2(TokenRecords statement, std::string_view stateme
                                 std::string_view operation, int ordinal, const ExpressionTables& tables,
                                 Status& status) {
   const Routine routine("ZBRWOV2", status);
+  // Two routines disagree here: the table of mappings has this routine mark each mapping it meets as needed
+  // in this run (mfneededhere), while the arithmetic error report, its only caller, asks it only where the
+  // failing operation stands. We follow the report and mark nothing: the report ends the run, and no later
+  // step reads the marks.
   zbrw.arefixing = 0;  // the report only checks a statement, never fixes one
   if (std::find(kFailingKinds.begin(), kFailingKinds.end(), trimmed(operation)) == kFailingKinds.end()) {
     routine.internal_error(concat("E-Unexpected ArithErrorType: ", operation));

@@ -103,6 +103,9 @@ void cntpos(int set_size, int subset_size, std::span<const int> element_list, in
 
 int iarfd(int value, std::span<const int> values, int start, int count, Status& status) {
   if (std::int64_t{start} + count - 1 > std::ssize(values)) {
+    // The trace name of this routine is given both as "IARFD " and as "IARFD". We pass it with the blank, as
+    // the table of trace names has it: the trace line shows the name as passed, and readers of the trace
+    // look for that one form.
     Routine("IARFD ", status).internal_error("E-END too large");
     return 0;
   }

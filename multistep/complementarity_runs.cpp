@@ -65,7 +65,11 @@ void switch_to_approximate_run(int attempt, const RunOptions& options, Calculati
       if (routine.failed()) return;
       return routine.fail("E-Using old Eq/BCV not allowed with complementarities");
     }
-    // Levels results are off after "levels results = no ;", as well as in a run that cannot produce them.
+    // Two routines disagree here: the complementarity runs take the levels-results switch as off only after
+    // "levels results = no ;", the run set-up also clears it in a run that cannot produce levels results (no
+    // variable with levels values, an existing Equations file). We follow the run set-up, which sets the
+    // switch, and test the statement as well: either way the approximate run would have no levels values to
+    // start from.
     if (!dolevl.wanted || !options.levels_results) {
       qvto2(R"(\n \%\% You must calculate levels results \n%s.)",
             R"(\n  Remove "levels results = no ;" statement from CMF file.)",

@@ -39,6 +39,9 @@ void back_to_end_of_slc_file(std::string_view name, const Routine& routine) {
 
 void zgwdwk(const SimulationSetup& setup, Status& status) {
   const Routine routine("ZGWDWK", status);
+  // Two routines disagree here: the update of a coefficient says " (Storing coefficient values for update at
+  // next step.)" after this line, the writer of the Data Work file only this line. We follow the writer, which
+  // is the routine that writes the line: the second line would only say again what the first says.
   if (dqinc1::echo1) {
     qvto(R"(\n (Writing the Data Work file.))", status);
     if (routine.failed()) return;

@@ -257,7 +257,11 @@ bool zgslst(Status& status) {
 }
 
 void zgcssf(int kmstsl, Status& status) {
+  const Routine routine("ZGCSSF", status);
+  const bool failing = status.failed();
   write_one_line_file(files_of(kmstsl).slavestop, "SLAVSF", "slave-stop", status);
+  // A failed write has been reported into the status by the writer.
+  if (!failing && status.failed()) routine.fail_as_reported();
 }
 
 void zgcmsf(std::string_view reason, Status& status) {
@@ -270,7 +274,9 @@ void zgcmsf(std::string_view reason, Status& status) {
     if (!status.failed()) Routine("ZGCMSF", status).internal_error(concat("E-Unexpected StopReason: ", reason));
     return;
   }
+  const bool failing = status.failed();
   publish_one_line_file(mslave::thisslavemasterstopfile, "MASTSF", line, status);
+  if (!failing && status.failed()) Routine("ZGCMSF", status).fail_as_reported();
 }
 
 namespace {

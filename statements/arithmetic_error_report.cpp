@@ -259,6 +259,10 @@ void zgier(int ier, int source, Status& status) {
   if (status.failed()) return;
   write_closing(ier, saved, routine);
   if (routine.failed()) return;
+  // Two routines disagree here: the condensation formulas end a fatal arithmetic problem with the status
+  // "E-Arithmetic problem - " and the problems, this report with "E-Arithmetic error". We follow the report,
+  // which sets the status: the problems are listed in its lines already, and every statement routine, those of
+  // condensation among them, then ends one fault with one status.
   routine.fail(failure != nullptr ? failure->reason : "E-Arithmetic error");
 }
 

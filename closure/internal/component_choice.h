@@ -24,7 +24,6 @@ struct ComponentChoice {
   int statement = 0;                    // for the marker of a refusal; 0 for none
   int position = 0;
   bool may_ask_again = false;  // in recovery mode a refusal leaves the status as it was (done is false)
-  bool caller_fails = false;   // with may_ask_again, also outside recovery mode: the caller fails with its own status
 };
 
 struct ChoiceResult {

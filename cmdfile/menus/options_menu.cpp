@@ -48,6 +48,10 @@ class OptionsMenu {
     if (answer.kind == Kind::redisplay) {
       show_screen();
     } else if (answer.kind == Kind::help && answer.text.starts_with("cr")) {
+      // Two routines disagree here: the menu takes every help answer that begins "?cr" as "?cr", the help
+      // pages would answer "?crn" with " Either 'crn' is not an option or help is not available yet.". We
+      // follow the menu, which reads the answer: the check-on-read information is the help there is for
+      // CRN, CRW and CRF.
       explain_check_on_read();
     } else if (answer.kind == Kind::help) {
       routine_.call(zghop, answer.text);

@@ -22,6 +22,11 @@ std::string_view take_item(std::string_view& list, char separator) {
 
 // No first word may be an abbreviation of another, or its statement could never be named.
 std::vector<std::string_view> prototype_commands() {
+  // Two routines disagree here: the method word "path" is offered while debug switch 130 is on, but this table
+  // is made after the end of the options menu has cleared every debug switch and before the Command file's own
+  // "debug options" statement is read, so in a run the switch is always off here and "method = path ;" is
+  // refused. We follow the order of the run, in which the table is made at that moment, and so refuse "path"
+  // in every run; the test of the switch stays, so that the table says what it holds if it is ever made later.
   const char* const method = zgdebg::debg(debug_path_method)
                                  ? "method = johansen|euler|midpoint|GRAGG|newton|path ;"
                                  : "method = johansen|euler|midpoint|GRAGG|newton ;";

@@ -47,8 +47,10 @@ std::optional<Phase> servant_checks_before_pass(Run& run) {
   if (zgpf1.kmstsl > mslave::thisslavekmstsl)
     internal_error(run, "E-Should not get here with servant program");
   pause_for_debugging(run, concat("Is servant doing KMSTSL=", qvaitc(zgpf1.kmstsl), "."));
-  // The look for a stop at the start of a pass belongs to the pause of debug switch 142, as the pass loop has
-  // it; without the switch the look before each update (role_checks_before_update) finds the master's word.
+  // Two routines disagree here: the protocol of master and servants has a servant look for the master's stop
+  // at the start of every pass, the pass loop only after the pause of debug switch 142. We follow the pass
+  // loop, which makes the call: without the switch the look before each update (role_checks_before_update)
+  // finds the master's word before any result of the pass is kept.
   if (debg(142) && told_to_stop(run)) return Phase::final_reports;
   return {};
 }

@@ -85,6 +85,11 @@ Phase after_formulas(Run& run) {
   check_one_time_jobs(run);
   YARV_CALL(zgcdf('c', run.data_files, run.context.files, run.attempt.verdict.accepted, errmes));
   if (cplog1.accurate_run) cplog1a.past_first_writes = true;
+  // Two routines disagree here: the reads and formulas start a clock of their own when the Auxiliary
+  // Statement file is placed at "BCBC", while this report gives the time since the start of the pass. We follow
+  // the report: the report of the equations ("formulas and equations") counts from the start of the pass too,
+  // so the figures of a pass share one start, and the little work of the pass before "BCBC" (the choice of
+  // the statements it carries out) is counted with the reads and formulas it prepares.
   report_times(run, "reads, formulas etc", run.timers.pass);
   write_coefficient_files(run);
 

@@ -200,6 +200,10 @@ void prepare_loops(Run& run) {
               .displays = run.actions.displays,
               .writes = run.actions.writes};
   zgpf1.ksint = 0;
+  // Two routines disagree here: the start of the loops would clear the switch that says the report file has
+  // the LOG file's line, so that a failure in the loops writes the line, while the exit path has it set by
+  // every entry from the run set-up on. We follow the exit path and leave run.log_reported set: the line was
+  // written when the LOG was settled (settle_log), and a second one would name the LOG twice.
   if (zgrcw1.automatic_accuracy) {
     const double length = 1.0 / zgpf1.nsubint;
     run.step.fractions = {.done = 0.0, .length = length, .end = length};

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <string>
-#include <string>
 #include <string_view>
+#include <vector>
 
 #include "extra/statement_reading.h"
 #include "frame/common/units1.h"
@@ -31,11 +31,14 @@ inline int last = 0;       // position of its last character, the ";"
 inline bool qvok = true;   // the statement has no error so far
 inline char dfpostsim = 'n';
 inline bool rqszub = false;
+// Where the reads of the statement's tokens that reported a fault began (see zbsnt2).
+inline std::vector<int> reported_reads;
 inline const StateReset state_reset{[] {
   statement = last = 0;
   qvok = true;
   dfpostsim = 'n';
   rqszub = false;
+  reported_reads.clear();
 }};
 }  // namespace zbsdec
 

@@ -17,6 +17,7 @@ void start_reading(int statement, int skip) {
   zbsdec::last = qvcm::cmen(statement);
   zbsdec::rdcpos = statement_start(statement) + skip - 1;
   zbsdec::stok = 0;
+  zbsdec::reported_reads.clear();
 }
 
 void zbsse2(int position, Status& status) {

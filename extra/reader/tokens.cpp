@@ -35,11 +35,20 @@ bool next_character(char& c) {
 struct Tokeniser {
   const Routine& routine;
   Token token;
+  bool quiet = false;     // this read repeats one that has reported its fault already
+  bool reported = false;  // this read has reported a fault
+
+  template <class... Arguments>
+  void report(int at, std::string_view format, const Arguments&... arguments) {
+    if (quiet) return;
+    reported = true;
+    zbsse2(at, routine.status());
+    if (!routine.failed()) say_both(routine, format, arguments...);
+  }
 
   template <class... Arguments>
   Token& malformed(int at, std::string_view format, const Arguments&... arguments) {
-    zbsse2(at, routine.status());
-    if (!routine.failed()) say_both(routine, format, arguments...);
+    report(at, format, arguments...);
     token.kind = 'e';
     token.text = " ";
     token.length = 1;
@@ -83,10 +92,7 @@ struct Tokeniser {
     token.kind = 'r';
     token.text = text;
     token.length = std::ssize(text);
-    if (text == ".") {
-      zbsse2(zbsdec::rdcpos, routine.status());
-      if (!routine.failed()) say_both(routine, R"( Not a real number. (No digit before or after dot.))");
-    }
+    if (text == ".") report(zbsdec::rdcpos, R"( Not a real number. (No digit before or after dot.))");
     return token;
   }
 
@@ -176,11 +182,19 @@ struct Tokeniser {
 
 }  // namespace
 
+// A token is read again after a look ahead put the reader back (zbssrp, zbsrrp). A token whose reading
+// reported a fault is delivered the same the second time, but its fault is not reported again: the statement
+// is marked faulty once, and the user reads one message for one fault. A read can start at a place it
+// started before only after the reader was put back, so the places of the reads that reported are enough to
+// know it; they are forgotten when the next statement is started.
 Token zbsnt2(Status& status) {
   const Routine routine("ZBSNT2", status);
+  const int start = zbsdec::rdcpos;
   Tokeniser tokeniser{routine, {}};
+  tokeniser.quiet = std::ranges::find(zbsdec::reported_reads, start) != zbsdec::reported_reads.end();
   tokeniser.token.text = " ";
   Token token = tokeniser.read();
+  if (tokeniser.reported) zbsdec::reported_reads.push_back(start);
   routine.trace();
   return token;
 }

@@ -88,7 +88,10 @@ struct WriteParser {
   int array_token = 0;  // the record where the "ar" token of the name starts, and how many it takes
   int array_records = 0;
 
-  // Stores one token after the last; returns the records it took.
+  // Stores one token after the last; returns the records it took. The records grow with the statement. A room
+  // of 50 records, refused beyond as a parameter problem ("MMREC"), would stop sound statements that no user
+  // could shorten: four ALL quantifiers and a long name of 70 characters take 52 records. The instruction
+  // written from the records, and its reader in the run, take a statement of any length.
   int store(std::string_view kind, int integer = 0, std::string_view characters = {}) {
     if (!pflgl.allok || !ok()) return 0;
     const int start = static_cast<int>(records.size()) + 1;
@@ -370,8 +373,12 @@ struct WriteParser {
   int element_in(const Token& token, int set, int& found_in) {
     const std::string name(trimmed(token.text));
     found_in = 0;
+    // An element name has at most 12 characters. A longer one is refused here, when the statement is checked,
+    // whatever the set: cut to 12 characters, as the element check would compare it, it could name another
+    // element, and for a set whose elements are known only in the run it would be taken into a one-element
+    // set without a word.
     if (name.size() > 12) {
-      semantic(token.position, R"( Expected an element of the set '%t'.)", dqinc5::stnm(set));
+      semantic(token.position, R"( Element names are restricted to %i characters.)", 12);
       return 0;
     }
     const ElementArgument element = zbscen(name, set, token.position, status());
@@ -382,6 +389,12 @@ struct WriteParser {
   // zbsitch: the index `name` ranges over set `actual` where the declaration expects set `expected`; their
   // intertemporal kinds and, for intertemporal sets, their kinds of elements must agree.
   void check_index_range(int position, std::string_view name, int actual, int expected) {
+    const Routine itch("ZBSITCH", status());
+    compare_index_range(position, name, actual, expected);
+    itch.trace();
+  }
+
+  void compare_index_range(int position, std::string_view name, int actual, int expected) {
     if (actual <= 0 || expected <= 0) return;
     const bool actual_over_time = sttp(actual) == 'i';
     const bool expected_over_time = sttp(expected) == 'i';
@@ -422,8 +435,15 @@ struct WriteParser {
     if (ok()) qvmanref::manreftt("qvd2.7.4", "[See section 7.4 of QVD-2.]", status());
   }
 
-  // The optional argument list after the name. Returns false when a syntax error ended the statement.
+  // zbsga: the optional argument list after the name. Returns false when a syntax error ended the statement.
   bool argument_list() {
+    const Routine ga("ZBSGA", status());
+    const bool read = read_argument_list();
+    ga.trace();
+    return read && ok();
+  }
+
+  bool read_argument_list() {
     const Token open = peek();
     if (!ok()) return false;
     bool listed = false;
@@ -803,8 +823,11 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
   const int numst0 = numst;
   const int numss0 = numss;
   WriteParse parse;
-  WriteParser parser{routine, parse, writing};
+  // zbsrwd: the statement is parsed and checked.
+  const Routine rwd("ZBSRWD", status);
+  WriteParser parser{rwd, parse, writing};
   parser.parse();
+  rwd.trace();
   if (routine.failed()) return;
   if (parser.ended) return routine.internal_error("E-EOF encountered");
   // The statement is counted even when it is faulty; the run stops after all extra statements then.

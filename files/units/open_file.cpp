@@ -113,6 +113,9 @@ bool read_creation_information(int unit, const FileType& type, const Routine& ro
   status = "W-Problem reading Creation Information";
   count_warning();
   routine.say(R"(\n  \%\% WARNING. Problem in reading the %s.)", "Creation Information from this file.");
+  // A file the run reads comes from outside, and a refusal of one names the file: "this file" of the line
+  // above names none unless the opening was echoed. So the file, where its reading stopped and what the reader
+  // found are said here, for the user who has to mend or replace it.
   routine.say(R"(   The file \b'%t'\x could not be read near byte %i: %t.)", name, position, trimmed(problem));
   if (type.word == "header") routine.say("    (Is this file really a Header Array file?)");
   routine.say(" The file is not opened.");

@@ -336,6 +336,50 @@ class ExtraStatements(unittest.TestCase):
                 self.assertEqual(shown[at + 3].strip(), f"character number {sign + 1}.")
                 self.assertEqual(shown[at + 4], " " + message)
 
+    def test_a_faulty_token_looked_at_ahead_is_reported_once(self):
+        # The reader looks at a token ahead and then reads it again; its fault is one fault, shown once.
+        two_points, no_digit = " Two decimal points.", " Not a real number. (No digit before or after dot.)"
+        cases = [  # statement, its fault
+            ("xwrite (all,r,REGIONS) SAVE 1.2.3 to terminal ;", two_points),
+            ("xwrite SAVE . to terminal ;", no_digit),
+            ("xwrite (all,r,REGIONS) SAVE(r 1.2.3) to terminal ;", two_points),
+            ("xdisplay . SAVE ;", no_digit),
+            ("xset (intertemporal) YEARS (1.2.3) ;", two_points),
+            ("xset S = REGIONS 1.2.3 ;", two_points),
+        ]
+        for statement, fault in cases:
+            with self.subTest(statement=statement):
+                example, result = self.run_with(statement + "\n")
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertEqual(result.stdout.count(fault), 1, result.stdout[-3000:])
+                self.assertIn("Stopping because errors have been found in", result.stdout)
+
+    def test_an_element_name_too_long_is_refused_for_its_length(self):
+        # The elements of GOODS are read in the run; a name of 13 characters could be none of them.
+        example = ExampleRun(self)
+        region = Database(example.directory).elements["REGIONS"][0]
+        statement = f'xwrite VDGA("abcdefghijklm","{region}") to terminal ;'
+        example, result = self.run_with(statement + "\n")
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn(" Element names are restricted to 12 characters.", result.stdout)
+        self.assertNotIn("Expected an element of the set", result.stdout)
+        self.assertIn("Stopping because errors have been found in", result.stdout)
+
+    def test_a_statement_of_four_quantifiers_and_a_long_name_is_written_whole(self):
+        # Its tokens take 52 records; the statement is no less sound for that, and nothing is cut from it.
+        long_name = "".join(str(k % 10) for k in range(1, 71))  # each character codes its place
+        example, result = self.run_with(
+            'xfile (new) out "out.har" ;\n'
+            "xwrite (all,m,MARGINS) (all,i,GOODS) (all,r,REGIONS) (all,s,REGIONS) VTMFSD(m,i,r,s)\n"
+            f'  to file out header "VTMF" longname "{long_name}" ;\n')
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        self.assertNotIn("Parameter problem", result.stdout)
+        out = read_file(example.directory / "out.har")["VTMF"]
+        data = read_file(example.directory / "data.har")["VTMF"]
+        self.assertEqual(out.long_name, long_name)
+        self.assertEqual(out.sizes, data.sizes)
+        self.assertEqual(out.values, data.values)
+
     def test_faulty_extra_statements_stop_the_run_after_all_are_checked(self):
         example, result = self.run_with("xset EXTRA (e1 - e3, e1) ;\nxfile (gams) out ;\nxset OTHER SIZE 0 ;\n")
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])

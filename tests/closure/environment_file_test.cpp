@@ -607,9 +607,9 @@ TEST(EnvironmentChoice, ComponentsTypedWronglyFailTheChoiceOutsideRecoveryMode) 
   struct Case {
     std::string_view typed, error, shown;
   };
-  // q has 6 components, of which 2 are asked for. The reader of the numbers refuses what it cannot read; the
-  // marking of the components refuses numbers outside the variable. Either way the choice of the variable's
-  // components is what fails.
+  // q has 6 components, of which 2 are asked for. The reader of the numbers refuses what it cannot read, and
+  // the choice of the variable's components fails; the marking of the components refuses numbers outside the
+  // variable, and fails itself, as it does for every choice that marks components.
   const Case cases[] = {
       {"1 1", "E - Error in non-recovery mode", " 1 1\n    ?\n  Number 1 is duplicated.\n"},
       {"2-1", "E - Error in non-recovery mode",
@@ -617,8 +617,8 @@ TEST(EnvironmentChoice, ComponentsTypedWronglyFailTheChoiceOutsideRecoveryMode) 
       {"1 2 3", "E - Error in non-recovery mode", "\n  Expected 2 integers but found 3.\n"},
       {"1,,2", "E - Error in non-recovery mode", " 1,,2\n   ?\n  Expecting an integer.\n"},
       {"1 x", "E - Error in non-recovery mode", " Expecting an integer."},
-      {"0 2", "E - Error in non-recovery mode", "Component number 0 chosen is out of range."},
-      {"7 1", "E - Error in non-recovery mode", "Component number 7 chosen is out of range."},
+      {"0 2", "E-Unexpected input in non-recovery mode", "Component number 0 chosen is out of range."},
+      {"7 1", "E-Unexpected input in non-recovery mode", "Component number 7 chosen is out of range."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

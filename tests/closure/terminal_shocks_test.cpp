@@ -122,7 +122,7 @@ TEST(TerminalShocks, ComponentsThatAreNotExogenousCannotBeShocked) {
       {"1\nP\n", "E - Error in non-recovery mode",
        "  No components of 'p' are exogenous.\n  Hence none can be chosen to be shocked.\n"
        "  (No change made to components of 'p'.)\n"},
-      {"s\ns\n1\n2\n", "E - Error in non-recovery mode",
+      {"s\ns\n1\n2\n", "E-Unexpected input in non-recovery mode",
        "[this is component number 2] is not exogenous\n   and so it cannot be chosen to be shocked."},
       // q has 6 components, of which 4 may be shocked: no more than those 4 can be asked for.
       {"s\ns\n5\n", "E-INVALID INPUT IN NON-RECOVERY MODE", "It must not be more than 4."},
@@ -159,15 +159,17 @@ TEST(TerminalShocks, ARefusedNameIsTracedFromTheRoutineThatAskedForIt) {
 }
 
 // An error while a variable's components are asked for or marked is traced through the routines that did
-// each step.
+// each step. Shocks are chosen at the terminal only in a run without a Command file, which the program refuses
+// for this model ("E-Must use Command file"), so the routines are run here on their own.
 TEST(TerminalShocks, AnErrorInAVariablesComponentsIsTracedThroughEachStep) {
   const struct {
     std::string_view answers, error;
     std::vector<std::string> traced;
   } cases[] = {
       {"s\ns\n5\n", "E-INVALID INPUT IN NON-RECOVERY MODE", {"QVBET", "CHGCN", "CHSOME", "CHSS", "ZGSHK"}},
-      // A refused marking fails the routine that asked for the variable's components, as a refused name does.
-      {"s\ns\n1\n2\n", "E - Error in non-recovery mode", {"CHSOME", "CHSS", "ZGSHK"}},
+      // A refused marking fails the marking, whose trace lines come before those of the routine that asked for
+      // the variable's components, as in the command mode.
+      {"s\ns\n1\n2\n", "E-Unexpected input in non-recovery mode", {"CAI1V2", "CHAI1V", "CHSOME", "CHSS", "ZGSHK"}},
       {"L\na zz\n", "E-Unexpected input in non-recovery mode",
        {"CAI1V2", "CHAI1V", "CHASL", "CHSSL", "CHSS", "ZGSHK"}},
       // In a command, the arguments of a variable are turned into its components, which refuses an unknown

@@ -141,6 +141,10 @@ TEST(ExtraArguments, FaultyOnesAreReportedWithTheStatement) {
       {"xdisplay V1() ;", " Expecting a set mapping, index or element name."},
       {"xdisplay V1(\"a\" ;", " Expecting ',' or ')' to end an argument."},
       {"xdisplay V1(\"c\") ;", " Expected an element of the set 'REG'."},
+      // A name too long to be an element is refused for what it is, whether the set's elements are known now or
+      // only in the run.
+      {"xdisplay V1(\"abcdefghijklm\") ;", " Element names are restricted to 12 characters."},
+      {"xdisplay VR(\"abcdefghijklm\",\"a\") ;", " Element names are restricted to 12 characters."},
       // A blank element is refused, and then looked for in the set all the same.
       {"xdisplay V1(\"\") ;", " Expected an element name between the quotes \"\"."},
       {"xdisplay V1(\"\") ;", " Expected an element of the set 'REG'."},
@@ -160,6 +164,38 @@ TEST(ExtraArguments, FaultyOnesAreReportedWithTheStatement) {
     EXPECT_THAT(run.terminal(), HasSubstr(message)) << text << "\n" << run.terminal();
     // The statement is shown.
     EXPECT_THAT(run.terminal(), HasSubstr(text.substr(0, 12))) << text;
+  }
+}
+
+// A token looked at ahead and then read again is one token: a fault found in it is reported once, with one
+// marked statement, wherever the look ahead stands.
+TEST(ExtraArguments, AFaultyTokenThatIsLookedAtAheadIsReportedOnce) {
+  constexpr std::string_view kTwoPoints = " Two decimal points.";
+  constexpr std::string_view kNoDigit = " Not a real number. (No digit before or after dot.)";
+  const struct {
+    std::string text;
+    std::string_view message;
+  } cases[] = {
+      {"xdisplay (ALL, r, REG) V1 1.2.3 ;", kTwoPoints},  // after the name: is it an argument list?
+      {"xdisplay V1 . ;", kNoDigit},
+      {"xdisplay (ALL, r, REG) V1(r 1.2.3) ;", kTwoPoints},  // after an index: an offset?
+      {"xdisplay V1(\"a\" 1.2.3) ;", kTwoPoints},            // after an element: an offset?
+      {"xdisplay . V1 ;", kNoDigit},                          // a quantifier next?
+      {"xdisplay (ALL, r, REG) . V1(r) ;", kNoDigit},
+      {"xset (intertemporal) S (1.2.3) ;", kTwoPoints},  // after "(": the stem of intertemporal elements?
+      {"xset (intertemporal) S (.) ;", kNoDigit},
+      {"xset S = REG 1.2.3 ;", kTwoPoints},  // after a set: an operator?
+      {"xset S = (REG + \"a\" .) ;", kNoDigit},  // after an element: the end?
+      {"xset S = (REG) 1.2.3 ;", kTwoPoints},  // after a ")": the end?
+  };
+  for (const auto& [text, message] : cases) {
+    ArgumentRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    const std::string terminal = run.terminal();
+    std::size_t count = 0;
+    for (std::size_t at = terminal.find(message); at != std::string::npos; at = terminal.find(message, at + 1))
+      ++count;
+    EXPECT_EQ(count, 1u) << text << "\n" << terminal;
   }
 }
 
@@ -265,7 +301,7 @@ TEST(ExtraArguments, AnElementOfASetReadInTheRunGetsASubsetOfItsOwn) {
 }
 
 // The stack holds the indexes of seven quantifiers; an eighth is a parameter problem of the index check, traced
-// through it and through the quantifier that it reads.
+// through it, through the quantifier that it reads and through the parser of the statement.
 TEST(ExtraArguments, AnEighthQuantifierOverfillsTheIndexStack) {
   const std::string seven = "xdisplay (all,a,REG) (all,b,REG) (all,c,REG) (all,d,REG) (all,e,REG) (all,f,REG) (all,g,REG)";
   ArgumentRun full(seven + " V8(a,b,c,d,e,f,g) ;");
@@ -275,7 +311,7 @@ TEST(ExtraArguments, AnEighthQuantifierOverfillsTheIndexStack) {
   EXPECT_EQ(over.status.text(), "E-Parameter value problem");
   EXPECT_THAT(over.terminal(), HasSubstr("(Parameter problem with 'MMINSK'.)"));
   EXPECT_EQ(traced_routines(over.terminal()),
-            (std::vector<std::string>{"INCPAR", "ZBSMIX", "ZBSGQ", "ZGPE3T", "ZGPEAC"}));
+            (std::vector<std::string>{"INCPAR", "ZBSMIX", "ZBSGQ", "ZBSRWD", "ZGPE3T", "ZGPEAC"}));
 }
 
 TEST(ExtraArguments, AnIndexNameKeepsItsNumberAcrossStatements) {

@@ -146,6 +146,10 @@ void zgdsp(int unit, const NamedValues& values, const DisplayedPart& part, const
                                  .lines_used = new_page ? 0 : zgdspi.lines_used,
                                  .min_rows = kMinRows},
                        .form = {1, 1, 1, 1},
+                       // Two routines disagree here: the display would have DOI clear the switch that shows
+                       // every row, the options set it with DOI ("Identical" row messages will be suppressed).
+                       // We follow the options, which set the switch and say what it does: with DOI every row
+                       // is shown, without it runs of identical rows are collapsed.
                        .numbers = {9, zgdspi.decimals, 1, zgdspl.omit_identical ? 0 : 1, 1},
                        .pause_on = false,
                        .print_all = true,
