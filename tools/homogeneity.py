@@ -5,7 +5,7 @@ the move that model/variables.txt gives the variable under that shock ("moves 0 
 
     python3 tools/homogeneity.py build/databases/small
     python3 tools/homogeneity.py DATABASE --program build/yarv --shock 10 --tolerance 1e-3 --method gragg --steps "2 4 6"
-    python3 tools/homogeneity.py DATABASE --closure real_wage.txt --only numeraire   # another closure
+    python3 tools/homogeneity.py DATABASE --closure real_wage.txt --only numeraire    # another closure
 
 A move of 0 or 1 means a change of 0 or of the shock; moves that depend on the data ("by", "level") are counted,
 not checked. The exit code is 0 when nothing departs, 1 when something does (or the database or the program is
