@@ -170,6 +170,32 @@ class TariffTargetAccuracy(unittest.TestCase):
                     self.assertTrue(all(math.isfinite(miss) for miss in misses))
 
 
+class ExamplesThatNeedShockFiles(unittest.TestCase):
+    def test_the_commands_at_the_top_of_the_examples_page_make_what_the_runs_need(self):
+        page = (REPOSITORY / "examples" / "README.md").read_text()
+        top = page[:page.index("| Command file | Does |")]
+        commands = [line.strip() for line in top.splitlines() if line.startswith("    python3 ")]
+        self.assertEqual(len(commands), 2, top)
+        example = ExampleRun(self, "small")
+        for line in commands:
+            command, _, file = line.partition(" > ")
+            name = file.removesuffix(".txt")
+            self.assertIn(f"`{name}.cmf` reads `{file}`", " ".join(top.split()))
+            self.assertIn(f"file {file} ;", (example.directory / f"{name}.cmf").read_text())
+            with self.subTest(name):
+                without = example.run(f"{name}.cmf")
+                self.assertEqual(without.returncode, 1, without.stdout[-3000:])
+                for message in ("UNABLE TO OPEN EXISTING FILE", "(E-Shock file not opened)"):
+                    self.assertIn(message, without.stdout)
+                    self.assertIn(message, " ".join(top.split()))
+                made = subprocess.run(recipe_command(command), cwd=example.directory, capture_output=True, text=True,
+                                      timeout=60)
+                self.assertEqual(made.returncode, 0, made.stderr)
+                (example.directory / file).write_text(made.stdout)
+                result = example.run(f"{name}.cmf")
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+
+
 class SolutionFileTool(unittest.TestCase):
     TOOL = TOOLS / "solution_file.py"
 
