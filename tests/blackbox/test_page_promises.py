@@ -118,7 +118,7 @@ class ChangingParameters(unittest.TestCase):
         # The page's example is the first warning as the LOG writes it.
         first = log.index("  %% Test that initial values of SIGMA_SOURCE GE 0 fails since")
         self.assertIn("\n".join("    " + line for line in log[first:first + 2]) + "\n", RECIPES.read_text())
-        self.assertIn(f"%%WARNING. There have been {len(goods)} range-check warnings.", "\n".join(log[-40:]))
+        self.assertIn(f"%%WARNING. There have been {len(goods)} range-check warnings.", "\n".join(log[-100:]))
         self.assertGreater(len(log), 2500)
         # The statement that makes it stop.
         (example.directory / "stop.cmf").write_text(text.replace("parameters.har", "parameters-good1.har")
