@@ -149,6 +149,13 @@ class ZeroFlows(unittest.TestCase):
         self.assertIn('stops the run under `warn` as under `fatal`', page)
         for formula in ("FOBSHR", "C00172"):
             self.assertIn(f"`{formula}`", page)
+        # The README says which bilateral flows must not be zero, as the page does.
+        readme = " ".join((REPOSITORY / "README.md").read_text().split())
+        self.assertIn("`VXWD(i,r,s)`, and with it `VIWS` and `VIMS`, must be positive for every good, source and "
+                      "destination, a region's trade with itself among them", readme)
+        self.assertIn("A route without trade stops the run at the formula of `FOBSHR` with \"Division by zero when "
+                      "this is not allowed.\", even under `arithmetic problems = warn ;`", readme)
+        self.assertIn("`VXWD(i,r,s)`, hence `VIWS` and `VIMS`, for every good, source and destination", page)
 
     def test_warn_passes_an_overflow_which_fatal_stops_at_once(self):
         def huge_government_purchase(data, headers):
