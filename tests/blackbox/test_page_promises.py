@@ -81,7 +81,7 @@ class ChangingParameters(unittest.TestCase):
                         self.assertEqual(after[header], before[header], header)
                 command_file = (example.directory / f"sigma_{name}.cmf").read_text()
                 self.assertIn(f"file PARAMETERS = parameters-{name}.har ;", command_file)
-                self.assertIn(f"Reading 'SIGMA_SOURCE'", (example.directory / f"sigma_{name}.log").read_text())
+                self.assertIn("Reading 'SIGMA_SOURCE'", (example.directory / f"sigma_{name}.log").read_text())
         # The comparisons: the changed elasticity changes the results.
         for output in outputs[4:]:
             differences = [float(line.split()[-1]) for line in output.splitlines() if line.startswith("  welfare(")]
