@@ -39,9 +39,9 @@ def _formula_rows(model):
                 elif statement.condition is not None:
                     outcome = f"the formula holds only where {text_of(statement.condition)}"
                 elif statement.zero_by_zero:
-                    outcome = "0/0 takes the default value; anything else over 0 is an arithmetic problem"
+                    outcome = "0/0 takes the default value; anything else over 0 stops the run"
                 else:
-                    outcome = "an arithmetic problem"
+                    outcome = "stops the run"
                 rows.append((where, target, divisor, outcome))
     return rows
 
@@ -53,13 +53,13 @@ def _system_rows(model):
         for submatrix in equation.submatrices:
             for term in submatrix.terms:
                 for divisor, kind in _guarded(term.value):
-                    outcome = "must be positive" if kind == "logarithm" else "an arithmetic problem"
+                    outcome = "must be positive" if kind == "logarithm" else "stops the run"
                     rows.append((f"equation {equation.name}", f"entries of {submatrix.variable.name}", divisor,
                                  outcome))
     for backsolve in system.backsolves:
         for divisor, kind in _guarded(backsolve.formula.expression):
             rows.append((f"backsolve from {backsolve.equation.name}", backsolve.variable.name, divisor,
-                         "must be positive" if kind == "logarithm" else "an arithmetic problem"))
+                         "must be positive" if kind == "logarithm" else "stops the run"))
     return rows
 
 

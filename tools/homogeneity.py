@@ -5,6 +5,7 @@ the move that model/variables.txt gives the variable under that shock ("moves 0 
 
     python3 tools/homogeneity.py build/databases/small
     python3 tools/homogeneity.py DATABASE --program build/yarv --shock 10 --tolerance 1e-3 --method gragg --steps "2 4 6"
+    python3 tools/homogeneity.py DATABASE --closure real_wage.txt --only numeraire    # another closure
 
 A move of 0 or 1 means a change of 0 or of the shock; moves that depend on the data ("by", "level") are counted,
 not checked. The exit code is 0 when nothing departs, 1 when something does (or the database or the program is
@@ -32,17 +33,17 @@ SHOCKS = {  # the fact of model/variables.txt that each shock checks, and its st
 }
 
 
-def command_file(name, shock, method, steps):
+def command_file(name, shock, method, steps, closure=""):
     statements = "".join(f"file {logical} = {file} ;\n" for logical, file in
                          (("SETS", "sets.har"), ("DATA", "data.har"), ("PARAMETERS", "parameters.har")))
     statements += f"updated file DATA = {name}-updated.har ;\n"
-    statements += (REPOSITORY / "examples" / "standard_closure.cmf").read_text()
+    statements += (REPOSITORY / "examples" / "standard_closure.cmf").read_text() + closure
     statements += f"method = {method} ;\nsteps = {steps} ;\n" + SHOCKS[name][1].format(shock=shock)
     return statements + f"verbal description = Homogeneity: the {name} moves by {shock} ;\n"
 
 
-def simulate(directory, name, program, shock, method, steps):
-    (directory / f"{name}.cmf").write_text(command_file(name, shock, method, steps))
+def simulate(directory, name, program, shock, method, steps, closure=""):
+    (directory / f"{name}.cmf").write_text(command_file(name, shock, method, steps, closure))
     result = subprocess.run([str(program), "-cmf", f"{name}.cmf"], cwd=directory, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
     if result.returncode != 0:
@@ -83,7 +84,15 @@ def main():
     parser.add_argument("--method", default="johansen")
     parser.add_argument("--steps", default="1")
     parser.add_argument("--keep", type=Path, help="run in this (new) folder and keep its files")
+    parser.add_argument("--closure", type=Path,
+                        help="a file of statements (swap, exogenous, endogenous) that change the standard closure")
+    parser.add_argument("--only", choices=tuple(SHOCKS), help="one of the two simulations (a closure that makes an "
+                        "endowment endogenous cannot take the scale's shocks)")
     arguments = parser.parse_args()
+    try:
+        closure = arguments.closure.read_text() if arguments.closure else ""
+    except OSError as problem:
+        sys.exit(f"homogeneity: cannot read {arguments.closure} ({problem.strerror})")
 
     missing = [file for file in DATA_FILES if not (arguments.database / file).is_file()]
     if missing:
@@ -98,9 +107,11 @@ def main():
             shutil.copy(arguments.database / file, directory)
         departed = 0
         for name, (fact, _) in SHOCKS.items():
+            if arguments.only and name != arguments.only:
+                continue
             try:
                 solution = simulate(directory, name, arguments.program.resolve(), arguments.shock, arguments.method,
-                                    arguments.steps)
+                                    arguments.steps, closure)
             except RuntimeError as problem:
                 print(f"homogeneity: {problem}", file=sys.stderr)
                 sys.exit(2)

@@ -1,13 +1,26 @@
 """What a modeller reads off a Solution file (of either write type), read with the independent Header Array reader:
 every variable of the condensed and backsolved system with its label, its kind (percentage change or change) and
 its components named by their elements; the closure and the shocks; the cumulative results and the subtotal
-columns of the retained endogenous components."""
+columns of the retained endogenous components.
 
+It is the module through which tools/solution_results.py, tools/homogeneity.py and the tests read Solution files
+(`Solution(path)`). Run alone, it lists what a file holds, a line for each variable: its name, its kind, its
+components, how many of them are exogenous, shocked and retained, and its label; the results themselves are
+listed by tools/solution_results.py.
+
+    python3 tools/solution_file.py SOLUTION.sl4
+"""
+
+import argparse
 import itertools
+import sys
+from pathlib import Path
 from dataclasses import dataclass, field
 
-from equation_system import names, pointer_list
-from header_array import read_solution_file
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from equation_system import names, pointer_list  # noqa: E402
+from header_array import FormatError, read_solution_file  # noqa: E402
 
 KINDS = {"p": "percentage change", "c": "change"}
 
@@ -171,3 +184,35 @@ class Solution:
             if variable.name.lower() == name.lower():
                 return variable
         raise KeyError(name)
+
+
+def summary_lines(solution):
+    """The listing of a Solution file: its description, its subtotal columns and a line for each variable."""
+    lines = [f"{solution.path}: {len(solution.variables)} variables"]
+    if solution.description:
+        lines.append(f"description: {solution.description}")
+    lines.extend(f"subtotal {number}: {text}" for number, text in enumerate(solution.subtotal_descriptions, 1))
+    lines.append(f"{'variable':<16} {'kind':<17} {'components':>10} {'exogenous':>9} {'shocked':>7} "
+                 f"{'retained':>8}  label")
+    for variable in solution.variables.values():
+        lines.append(f"{variable.name:<16} {variable.kind:<17} {len(variable.components):>10} "
+                     f"{len(variable.exogenous):>9} {len(variable.shocks):>7} {len(variable.results):>8}  "
+                     f"{variable.label}")
+    return lines
+
+
+def main(arguments=None):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("solution", type=Path, help="a Solution file (.sl4), of either write type")
+    arguments = parser.parse_args(arguments)
+    try:
+        solution = Solution(arguments.solution)
+    except KeyError as missing:
+        sys.exit(f"solution_file: {arguments.solution} is not a Solution file: it has no header {missing}")
+    except (OSError, FormatError, ValueError) as problem:
+        sys.exit(f"solution_file: cannot read {arguments.solution} as a Solution file: {problem}")
+    print("\n".join(summary_lines(solution)))
+
+
+if __name__ == "__main__":
+    main()

@@ -4,6 +4,7 @@ differences between a policy closure and its base."""
 import shutil
 import unittest
 
+from database_files import REPOSITORY
 from example_run import ExampleRun
 from header_array import Strings, read_file
 
@@ -38,6 +39,13 @@ class ClosureAnalysis(unittest.TestCase):
         self.assertIn('%% Have now completed the "simulation = analyse-closure ;" case.', result.stdout)
         self.assertIn("(E-Solution contains closure and zero endogenous values)", result.stdout)
         self.assertTrue((example.directory / "base.slc").exists())
+        # README.md's words on exit codes, in the program's own.
+        readme = " ".join((REPOSITORY / "README.md").read_text().split())
+        self.assertIn("A run with `simulation = analyse-closure ;` ends with exit code 1 by design", readme)
+        for line in ('Have now completed the "simulation = analyse-closure ;" case.',
+                     "(E-Solution contains closure and zero endogenous values)"):
+            self.assertIn(line, result.stdout)
+            self.assertIn(f'"{line}"', readme)
         headers = read_file(example.directory / "base.sl4")
         self.assertEqual(headers["ANCL"].values, ["y"])
         retained = sum(headers["CMND"].values)

@@ -41,6 +41,31 @@ class HomogeneityTool(unittest.TestCase):
         self.assertRegex(result.stdout, r"psave\(region1\): moves 0, so 0, but changed by 10\b")
         self.assertRegex(result.stdout, r"scale: \d+ components checked, 0 depart")
 
+    def test_a_fixed_nominal_wage_is_not_homogeneous_and_a_fixed_real_wage_is(self):
+        """The two wage closures of docs/command_file.md's row of `endogenous`, by the tool's --closure."""
+        page = (REPOSITORY / "docs" / "command_file.md").read_text()
+        example = 'endogenous qo("labour",REGIONS) ;'
+        row = next(line for line in page.splitlines() if line.startswith("| `endogenous"))
+        self.assertIn(f"`{example}`", row)
+        folder = Path(self.enterContext(tempfile.TemporaryDirectory()))
+        cases = {'exogenous pm("labour",REGIONS) ;': 1, 'exogenous p_endw_real("labour",REGIONS) ;': 0}
+        for fixed, departs in cases.items():
+            with self.subTest(fixed):
+                self.assertIn(f"`{fixed}`", row)
+                closure = folder / "closure.txt"
+                closure.write_text(f"{fixed}\n{example}\n")
+                result = homogeneity(built_database("small"), "--closure", closure, "--only", "numeraire")
+                self.assertEqual(result.returncode, departs, result.stdout[-3000:] + result.stderr)
+                self.assertNotIn("scale:", result.stdout)
+                if departs:
+                    self.assertIn("numeraire: 1685 components checked, 1390 depart", result.stdout)
+                    moved = re.search(r"qo\(labour,region1\): moves 0, so 0, but changed by ([\d.]+)", result.stdout)
+                    self.assertAlmostEqual(float(moved.group(1)), 12.0, delta=0.05)
+                    self.assertIn("by 12.0 percent on the small database", row)
+                    self.assertIn("lists 1,390 results that departed", row)
+                else:
+                    self.assertIn("numeraire: 1685 components checked, 0 depart", result.stdout)
+
     def test_a_folder_without_data_is_one_line(self):
         result = homogeneity(Path(self.enterContext(tempfile.TemporaryDirectory())))
         self.assertEqual(result.returncode, 1)

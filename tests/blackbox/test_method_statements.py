@@ -4,6 +4,7 @@
 import re
 import unittest
 
+from database_files import REPOSITORY
 from example_run import ExampleRun
 
 
@@ -24,6 +25,10 @@ class MethodStatements(unittest.TestCase):
         self.assertIn("[Solution method is euler. Steps = 1.]", result.stdout)
         self.assertFalse("%%WARNING" in result.stdout, result.stdout[-3000:])
         self.assertIsNone(re.search(r"There were +\d+ warnings", result.stdout), result.stdout[-3000:])
+        # The page says that the steps go without a word, in the program's own words.
+        page = " ".join((REPOSITORY / "docs" / "command_file.md").read_text().split())
+        self.assertIn('with `method = johansen ;` a `steps` statement (such as `steps = 2 4 6 ;`) and a `subintervals` '
+                      'statement are not read, without a word, and the LOG says only "(Using Johansen\'s method.)"', page)
 
     def test_which_errors_of_the_steps_statement_show_it_marked(self):
         cases = {

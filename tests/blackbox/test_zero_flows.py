@@ -101,22 +101,76 @@ class ZeroFlows(unittest.TestCase):
                 self.assertTrue(all(value >= 0 and math.isfinite(value) for value in values), coefficient.name)
 
 
-    def test_a_route_that_carries_no_trade_stops_the_run_at_its_first_formula(self):
+    def zeroed_run(self, zero, setting):
+        """The tariff cut on a copy of the database whose data `zero` has changed, with a statement added."""
         directory = self.fresh_copy()
         headers = {coefficient.name: place.header for coefficient, place in CHOICES.reads.items() if place.file}
         data = read_file(directory / "data.har")
+        zero(data, headers)
+        write_file(directory / "data.har", data.values())
+        text = (REPOSITORY / "examples" / "tariff_cut.cmf").read_text()
+        (directory / "tariff_cut.cmf").write_text(text.replace("log file = yes ;\n", "log file = yes ;\n" + setting))
+        return subprocess.run([PROGRAM, "-cmf", "tariff_cut.cmf"], cwd=directory, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, errors="replace", timeout=300)
+
+    @staticmethod
+    def no_trade_on_a_route(data, headers):
         for name in ("VXWD", "VXMD", "VIWS", "VIMS"):
             data[headers[name]].values[1] = 0.0  # transport1 from region1 to region1
         margins = data[headers["VTMFSD"]]
         margin_count = len(margins.dimensions[0].elements)
         margins.values[margin_count:2 * margin_count] = [0.0] * margin_count
-        write_file(directory / "data.har", data.values())
-        shutil.copy(REPOSITORY / "examples" / "tariff_cut.cmf", directory)
-        result = subprocess.run([PROGRAM, "-cmf", "tariff_cut.cmf"], cwd=directory, stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, errors="replace", timeout=300)
-        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
-        self.assertIn('Error doing formula for coefficient "FOBSHR"', result.stdout)
-        self.assertIn("Division by zero when this is not allowed", result.stdout)
+
+    @staticmethod
+    def no_government_spending_in_region3(data, headers):
+        for name in ("VDGA", "VDGM", "VIGA", "VIGM"):
+            header = data[headers[name]]
+            goods = header.sizes[0]
+            header.values[2 * goods:3 * goods] = [0.0] * goods
+
+    def test_a_zero_divisor_stops_the_run_even_when_arithmetic_problems_only_warn(self):
+        cases = [(self.no_trade_on_a_route, "FOBSHR", ('"i" from set "GOODS", value "transport1"',
+                                                      '"r" from set "REGIONS", value "region1"',
+                                                      '"s" from set "REGIONS", value "region1"')),
+                 (self.no_government_spending_in_region3, "C00172", ('"r" from set "REGIONS", value "region3"',))]
+        settings = {"arithmetic problems = fatal ;\n": "(Arithmetic problems will be fatal.)",
+                    "arithmetic problems = warn ;\n": "(Arithmetic problems will not be fatal.)"}
+        for zero, formula, indices in cases:
+            for setting, told in settings.items():
+                with self.subTest(formula=formula, setting=setting):
+                    result = self.zeroed_run(zero, setting)
+                    self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                    expected = [told, f'Error doing formula for coefficient "{formula}"',
+                                "Division by zero when this is not allowed", "(E-Division by zero)",
+                                *(f"index {index}" for index in indices)]
+                    self.assertEqual([text for text in expected if text not in result.stdout], [],
+                                     result.stdout[-3000:])
+        page = " ".join((REPOSITORY / "docs" / "zero_flows.md").read_text().split())
+        self.assertIn('stops the run under `warn` as under `fatal`', page)
+        for formula in ("FOBSHR", "C00172"):
+            self.assertIn(f"`{formula}`", page)
+        # The README says which bilateral flows must not be zero, as the page does.
+        readme = " ".join((REPOSITORY / "README.md").read_text().split())
+        self.assertIn("`VXWD(i,r,s)`, and with it `VIWS` and `VIMS`, must be positive for every good, source and "
+                      "destination, a region's trade with itself among them", readme)
+        self.assertIn("A route without trade stops the run at the formula of `FOBSHR` with \"Division by zero when "
+                      "this is not allowed.\", even under `arithmetic problems = warn ;`", readme)
+        self.assertIn("`VXWD(i,r,s)`, hence `VIWS` and `VIMS`, for every good, source and destination", page)
+
+    def test_warn_passes_an_overflow_which_fatal_stops_at_once(self):
+        def huge_government_purchase(data, headers):
+            for name in ("VDGA", "VDGM"):
+                data[headers[name]].values[0] = 3e38
+        fatal = self.zeroed_run(huge_government_purchase, "")
+        self.assertEqual(fatal.returncode, 1, fatal.stdout[-3000:])
+        self.assertTrue("arithmetic overflow" in fatal.stdout and "(E-Arithmetic error)" in fatal.stdout,
+                        fatal.stdout[-3000:])
+        warned = self.zeroed_run(huge_government_purchase, "arithmetic problems = warn ;\n")
+        self.assertEqual(warned.returncode, 1, warned.stdout[-3000:])
+        self.assertTrue("%%WARNING. Have encountered the following arithmetic problem(s)" in warned.stdout,
+                        warned.stdout[-3000:])
+        self.assertFalse("(E-Arithmetic error)" in warned.stdout, warned.stdout[-3000:])
+        self.assertIn("(E-LHS entry not a finite number)", warned.stdout[-3000:])
 
 
 class DivisionsListed(unittest.TestCase):
