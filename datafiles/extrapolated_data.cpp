@@ -220,7 +220,9 @@ void prepare_extra_file(Walk& walk) {
     const int unit = new_unit("UNPSIM", status);
     if (walk.routine.failed()) return;
     if (!opflpn(unit, name, "new", "header", status)) {
-      if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, true, "E-EX89 file on UnitForPostsim not opened");
+      if (!walk.routine.failed()) {
+        refuse_lost_run_file(walk.routine, name, true, "E-EX89 file on UnitForPostsim not opened");
+      }
       return;
     }
     walk.postsim_unit = unit;
@@ -374,7 +376,9 @@ void open_formula_initial_file(Walk& walk) {
   const int unit = new_unit("SUIUN", status);
   if (walk.routine.failed()) return;
   if (!opflpn(unit, walk.settings.ufinam, "new", "header", status)) {
-    if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, walk.settings.ufinam, true, "E-suiun file not opened");
+    if (!walk.routine.failed()) {
+      refuse_lost_run_file(walk.routine, walk.settings.ufinam, true, "E-suiun file not opened");
+    }
     return;
   }
   walk.initial_unit = unit;

@@ -41,6 +41,7 @@ bool create_work_file(Setup& setup, std::string& name, std::string_view suffix, 
                  R"(\n \%\% Will not create the file \b'%t'\n   since it is %t.)", name, role);
     return false;
   }
+  const std::string first_name = name;
   for (int tried = 1; tried <= kNamesTried; ++tried) {
     std::error_code unused;
     const bool taken = std::filesystem::exists(std::filesystem::symlink_status(name, unused));
@@ -52,7 +53,7 @@ bool create_work_file(Setup& setup, std::string& name, std::string_view suffix, 
     name = qvtmn2(suffix, name);
   }
   if (kind == Failure::program) {
-    setup.fail_through(refuse_lost_run_file, name, true, failure);
+    setup.fail_through(refuse_lost_run_file, first_name, true, failure);
   } else {
     setup.fail(failure);
   }

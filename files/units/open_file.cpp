@@ -183,8 +183,8 @@ void refuse_lost_run_file(const Routine& routine, std::string_view name, bool cr
     routine.say(R"(\n \%\% The folder of the file \b'%t'\x\n   is gone: it was removed while the run used it.)",
                 name);
   } else if (!created && !std::filesystem::exists(std::filesystem::symlink_status(path, failed))) {
-    routine.say(R"(\n \%\% This run wrote the file \b'%t',\x\n   and it is gone: it was removed while the run used it.)",
-                name);
+    routine.say(R"(\n \%\% This run wrote the file \b'%t',\x\n   and it is gone: it was removed while the run %t.)",
+                name, "used it");
   } else {
     routine.say(R"(\n \%\% The file \b'%t'\x\n   could not be %t.)", name,
                 created ? "created" : "opened again, though this run wrote it");

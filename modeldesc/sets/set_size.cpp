@@ -118,7 +118,8 @@ Size intertemporal_size(SetBuild& set) {
   const std::int64_t end = std::int64_t{record.iein} + (record.iecn > 0 ? dqinc4::icmem(kEndWord) : 0);
   if (std::max(std::abs(start), std::abs(end)) > machine::max_int) {
     return refuse_size_from_data(
-        set, R"(\n \%\% The elements of set '%t' would be numbered from %i to %i,\x\n   beyond the numbers from -%i to %i.)",
+        set,
+        R"(\n \%\% The elements of set '%t' would be numbered from %i to %i,\x\n   beyond the numbers from -%i to %i.)",
         start, end, machine::max_int, machine::max_int);
   }
   const std::int64_t size = std::max<std::int64_t>(end - start + 1, 0);
