@@ -123,6 +123,8 @@ Size intertemporal_size(SetBuild& set) {
         start, end, machine::max_int, machine::max_int);
   }
   const std::int64_t size = std::max<std::int64_t>(end - start + 1, 0);
+  // No data can make this differ: a fixed size goes only with fixed numbers, or with both ends offset by the
+  // same coefficient, as the set statement's check requires.
   if (record.szst == 'f' && size != record.szub0)
     return internal_error(set, "E-Size and Max size expected equal");
   set.first_number = static_cast<int>(start);
