@@ -50,6 +50,14 @@ class StepwiseRoutine {
     fail(reason);
   }
 
+  // Fails through a helper that explains the error and fails the routine it is given.
+  template <class Helper, class... Arguments>
+  void fail_through(Helper&& helper, const Arguments&... arguments) {
+    if (!ok()) return;
+    helper(routine_, arguments...);
+    traced_ = true;
+  }
+
   void internal_error(std::string_view reason) {
     if (!ok()) return;
     routine_.internal_error(reason);

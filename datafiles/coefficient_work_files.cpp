@@ -111,8 +111,11 @@ bool reopen(int unit, std::string_view name, std::string_view status_word, std::
             const Routine& routine) {
   const bool opened =
       !routine.status().failed() && opflpn(unit, name, status_word, "unformatted", routine.status());
-  if (!routine.failed() && !opened) routine.internal_error(reason);
-  return opened;
+  if (routine.failed() || opened) return opened;
+  // The file is no longer on its unit: the end of the run must neither finish nor close it.
+  if (unit == zgslc1.unit) zgslc1.open = false;
+  refuse_lost_run_file(routine, name, false, reason);
+  return false;
 }
 
 // Completes the newly written file and opens it again to read its marks of calculated coefficients. This comes

@@ -30,7 +30,7 @@ void open_calculation_versions(Walk& walk) {
     if (walk.routine.failed()) return;
     const int unit = walk.calculation_units[static_cast<std::size_t>(k - 1)];
     if (!opflpn(unit, name, "wro", "header", status)) {
-      if (!walk.routine.failed()) walk.routine.internal_error("E-Old file not opened");
+      if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, false, "E-Old file not opened");
       return;
     }
     dqinc5::afs(walk.rdfn, k + kFirstResult - 1) = 'r';
@@ -44,7 +44,7 @@ void open_output(Walk& walk) {
   const int unit = walk.output_unit;
   if (walk.wrfn <= dqinc5::numfl && walk.vers == logical_files::kUpdated) {
     if (!opflpn(unit, name, "wro", "header", status)) {
-      if (!walk.routine.failed()) walk.routine.internal_error("E-WRO header file not opened");
+      if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, false, "E-WRO header file not opened");
       return;
     }
     if (!endseq(unit, "header", status)) {
@@ -52,7 +52,7 @@ void open_output(Walk& walk) {
       return;
     }
   } else if (!opflpn(unit, name, "new", "header", status)) {
-    if (!walk.routine.failed()) walk.routine.internal_error("E-New header file not opened");
+    if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, true, "E-New header file not opened");
     return;
   }
   dqinc5::afs(walk.wrfn, walk.vers) = 'w';
@@ -74,7 +74,7 @@ void open_text_output(Walk& walk) {
   if (walk.routine.failed()) return;
   const int unit = walk.output_unit;
   if (!opsfpn(unit, name, "res", "formatted", dqinc5::flrls(walk.wrfn), status)) {
-    if (!walk.routine.failed()) walk.routine.internal_error("E-New text file not opened");
+    if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, true, "E-New text file not opened");
     return;
   }
   dqinc5::afs(walk.wrfn, walk.vers) = 'w';
@@ -96,7 +96,7 @@ void reopen_extra_file(Walk& walk) {
   const std::string name = zgcfn(dqinc5::afn, extra, walk.vers, status);
   if (walk.routine.failed()) return;
   if (!opflpn(walk.output_unit, name, "wro", "header", status)) {
-    if (!walk.routine.failed()) walk.routine.internal_error("E-EX89 file not reopened");
+    if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, false, "E-EX89 file not reopened");
     return;
   }
   dqinc5::afs(extra, walk.vers) = 'w';
@@ -220,7 +220,9 @@ void prepare_extra_file(Walk& walk) {
     const int unit = new_unit("UNPSIM", status);
     if (walk.routine.failed()) return;
     if (!opflpn(unit, name, "new", "header", status)) {
-      if (!walk.routine.failed()) walk.routine.internal_error("E-EX89 file on UnitForPostsim not opened");
+      if (!walk.routine.failed()) {
+        refuse_lost_run_file(walk.routine, name, true, "E-EX89 file on UnitForPostsim not opened");
+      }
       return;
     }
     walk.postsim_unit = unit;
@@ -229,7 +231,7 @@ void prepare_extra_file(Walk& walk) {
     return;
   }
   if (!opflpn(walk.output_unit, name, "new", "header", status)) {
-    if (!walk.routine.failed()) walk.routine.internal_error("E-EX89 file not opened");
+    if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, true, "E-EX89 file not opened");
     return;
   }
   dqinc5::afs(extra, version) = 'r';
@@ -374,7 +376,9 @@ void open_formula_initial_file(Walk& walk) {
   const int unit = new_unit("SUIUN", status);
   if (walk.routine.failed()) return;
   if (!opflpn(unit, walk.settings.ufinam, "new", "header", status)) {
-    if (!walk.routine.failed()) walk.routine.internal_error("E-suiun file not opened");
+    if (!walk.routine.failed()) {
+      refuse_lost_run_file(walk.routine, walk.settings.ufinam, true, "E-suiun file not opened");
+    }
     return;
   }
   walk.initial_unit = unit;

@@ -52,7 +52,7 @@ void prepare_final_file(int row, std::string_view name, int unit, const DataFile
   Status& status = routine.status();
   const bool opened = opflpn(unit, name, "wro", "header", status);
   if (routine.failed()) return;
-  if (!opened) return routine.fail("E-WRO header file not opened");
+  if (!opened) return refuse_lost_run_file(routine, name, false, "E-WRO header file not opened");
   if (cplog1.approx_run && cplog7.no_accurate_run) {
     skip_transferred_headers(row, unit, status);
   } else if (!endseq(unit, "header", status) && !status.failed()) {
@@ -74,7 +74,7 @@ void prepare_file(int row, int version, int unit, const DataFileSettings& settin
   if (version == kUpdated) {
     prepare_final_file(row, name, unit, settings, routine);
   } else if (!opflpn(unit, name, "new", "header", status) && !routine.failed()) {
-    routine.fail("E-Unable to open a header update file");
+    refuse_lost_run_file(routine, name, true, "E-Unable to open a header update file");
   }
   if (status.failed()) return;
   clseq(unit, "keep", status);

@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -735,13 +736,23 @@ Zgma48a2 block_statistics(const AnalyseCall& a) {
   return stats;
 }
 
-// A setting for tests alone (docs/command_file.md): YARV_TEST_HOLD_ANALYSE, a number of seconds, holds the run
-// that long as the analyse begins, meeting no safe point, as a long library call does.
+// Settings for tests alone (docs/command_file.md), each holding the run as the analyse begins, meeting no safe
+// point, as a long library call does. YARV_TEST_HOLD_ANALYSE, a number of seconds, holds it that long.
+// YARV_TEST_HOLD_ANALYSE_UNTIL, a file name, holds it until that file exists, so that a test can change the
+// run's files at a known point and then let it go on; ten minutes at most, should the test never come.
 void hold_for_tests() {
   const std::string given = qvgetenv("YARV_TEST_HOLD_ANALYSE");
-  if (given.empty() || given.size() > 4 || given.find_first_not_of("0123456789") != std::string::npos) return;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(given));
-  while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_until(end);
+  if (!given.empty() && given.size() <= 4 && given.find_first_not_of("0123456789") == std::string::npos) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(given));
+    while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_until(end);
+  }
+  const std::string release = qvgetenv("YARV_TEST_HOLD_ANALYSE_UNTIL");
+  if (release.empty()) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  std::error_code unused;
+  while (!std::filesystem::exists(release, unused) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace

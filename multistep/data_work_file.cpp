@@ -27,7 +27,9 @@ void back_to_end_of_slc_file(std::string_view name, const Routine& routine) {
   if (routine.failed()) return;
   if (!opflpn(zgslc1.unit, name, "wro", "unformatted", status)) {
     if (status.failed()) return routine.trace();
-    return routine.internal_error("E-Unable to open current SLC file for repositioning");
+    // The file is no longer on its unit: the end of the run must neither finish nor close it.
+    zgslc1.open = false;
+    return refuse_lost_run_file(routine, name, false, "E-Unable to open current SLC file for repositioning");
   }
   if (!endseq(zgslc1.unit, "header", status)) {
     if (status.failed()) return routine.trace();

@@ -108,9 +108,17 @@ void read_duplicate_headers(StepwiseRoutine& routine) {
     routine.say(R"((Duplicate headers on any file are a fatal error.\n A new file with them will be %t.))",
                 policy == 'd' ? "DELETED" : "KEPT");
   } else {
-    routine.say(R"((Duplicate headers on any file are not a fatal error.\n%s)",
+    // Only a new file's duplicates can be let pass: a file read with a header twice cannot be read for sure,
+    // and two writes or transfers to one header are refused as the statements are checked. So the line says
+    // "a new file", not "any file", and names what is refused all the same. The line for "ignore" is the one the
+    // statement has always written, although the end of the run warns of such a file under "ignore" as under
+    // "warn", and the file's closing lists its duplicates under both: the two rules disagree, and both are kept
+    // as they are; the page tells the user what happens.
+    routine.say(R"((Duplicate headers on a new file are not a fatal error.\n%s)",
                 policy == 'w' ? " A warning only will be issued.)"
                               : " They will be ignored - not even a warning  will be issued.)");
+    routine.say(R"( (A file read with a header twice, and two writes or transfers to one\n%s)",
+                "  header of a file, are refused whatever this setting.)");
   }
 }
 

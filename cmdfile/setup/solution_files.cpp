@@ -55,7 +55,7 @@ void open_masters_slc_file(Setup& setup) {
   slc.name = mslave::thisslaveslcinfofile;
   zgslc1.unit = slc.unit = setup.call(new_unit, "SLCUN");
   if (!setup.call(opflpn, slc.unit, slc.name, "old", "header")) {
-    setup.internal_error("E-Could not open existing SlaveSLCFile");
+    setup.fail_through(refuse_lost_run_file, slc.name, false, "E-Could not open existing SlaveSLCFile");
   }
 }
 

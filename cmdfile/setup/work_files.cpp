@@ -26,8 +26,8 @@ bool may_have_several_subintervals() { return zgpf1.nsubint > 1 || zgrcw1.automa
 
 constexpr int kNamesTried = 5;
 
-// How a work file that cannot be created fails: those that the set-up always expects to create fail as a
-// program error.
+// How a work file that cannot be created fails: for those that the set-up always expects to create, the reason
+// lies in their folder (gone, or not to be written in), which the failure names.
 enum class Failure { user, program };
 
 // Creates a work file of this run afresh, never over a file that exists: an input of the run under the name
@@ -41,6 +41,7 @@ bool create_work_file(Setup& setup, std::string& name, std::string_view suffix, 
                  R"(\n \%\% Will not create the file \b'%t'\n   since it is %t.)", name, role);
     return false;
   }
+  const std::string first_name = name;
   for (int tried = 1; tried <= kNamesTried; ++tried) {
     std::error_code unused;
     const bool taken = std::filesystem::exists(std::filesystem::symlink_status(name, unused));
@@ -52,7 +53,7 @@ bool create_work_file(Setup& setup, std::string& name, std::string_view suffix, 
     name = qvtmn2(suffix, name);
   }
   if (kind == Failure::program) {
-    setup.internal_error(failure);
+    setup.fail_through(refuse_lost_run_file, first_name, true, failure);
   } else {
     setup.fail(failure);
   }

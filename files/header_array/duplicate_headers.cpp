@@ -50,9 +50,15 @@ void apply_duplicate_policy(int unit, Status& status) {
   status = verdict.text();
   if (!verdict.text().starts_with("E-Duplicate headers")) return;
   const bool keep = policy == 'k';
+  const std::string name = file_name_of(unit);
   terminal_line(keep ? "This new Header Array file kept despite the above errors."
                      : "This new Header Array file deleted because of the above errors.");
   clseq(unit, keep ? "keep" : "delete", status);
+  // A result of the run takes its name only at a good end, and this run ends with the error: the file that the
+  // policy keeps takes its name now, complete as it was closed.
+  if (!keep) return;
+  Status committing;
+  commit_result_file(name, committing);
 }
 
 }  // namespace

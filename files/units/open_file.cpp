@@ -1,6 +1,7 @@
 #include "files/units/open_file.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "files/header_array/special_headers.h"
 #include "files/units/record_format_conversion.h"
@@ -173,6 +174,25 @@ bool opflpn(int unit, std::string_view name, std::string_view status_word, std::
   const bool opened = opsfpn(unit, name, status_word, type, 0, status);
   Routine("OPFLPN", status).trace();
   return opened;
+}
+
+void refuse_lost_run_file(const Routine& routine, std::string_view name, bool created, std::string_view reason) {
+  name = trimmed(name);
+  std::error_code failed;
+  // With the working folder removed, a relative name has no folder left to be found in.
+  const std::filesystem::path path = std::filesystem::absolute(std::string(name), failed);
+  const bool folder_gone = failed || !std::filesystem::exists(path.parent_path(), failed);
+  if (folder_gone) {
+    routine.say(R"(\n \%\% The folder of the file \b'%t'\x\n   is gone: it was removed while the run used it.)",
+                name);
+  } else if (!created && !std::filesystem::exists(std::filesystem::symlink_status(path, failed))) {
+    routine.say(R"(\n \%\% This run wrote the file \b'%t',\x\n   and it is gone: it was removed while the run %t.)",
+                name, "used it");
+  } else {
+    routine.say(R"(\n \%\% The file \b'%t'\x\n   could not be %t.)", name,
+                created ? "created" : "opened again, though this run wrote it");
+  }
+  routine.fail(reason);
 }
 
 bool opseq(int unit, std::string_view name, std::string_view status_word, std::string_view form,

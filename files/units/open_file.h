@@ -26,6 +26,12 @@ bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::
 bool opflpn(int unit, std::string_view name, std::string_view status_word, std::string_view type,
             Status& status);
 
+// For a file of the run's own that opflpn or opsfpn could not open again by its name (`created` false) or could
+// not create (`created` true), after the opener has said why. A file or folder removed from outside while the
+// run goes on is no fault of the program: the message names the file and says what of it is gone, and the
+// routine fails with `reason` (exit code 1).
+void refuse_lost_run_file(const Routine& routine, std::string_view name, bool created, std::string_view reason);
+
 // opseq2, silent, after the test for binary files of the other record format.
 bool opseq(int unit, std::string_view name, std::string_view status_word, std::string_view form,
            int requested_record_length, Status& status);

@@ -24,6 +24,37 @@ Size internal_error(const SetBuild& set, std::string_view reason) {
   return std::nullopt;
 }
 
+// Where the value of a coefficient came from, for a message: the header and logical file of a read of it, or
+// nothing when a formula or the terminal gave it.
+std::string origin_of_coefficient(int csno) {
+  for (int k = 1; k <= dqinc1::numrd; ++k) {
+    if (dqinc1::rdcsn(k) != csno) continue;
+    const int file = dqinc1::rdfln(k);
+    if (file < 1 || file > numfl) return "";
+    return concat(", read from header \"", dqinc1::rdhd(k).trimmed(), "\" of file '", fllnam(file).trimmed(),
+                  "',");
+  }
+  return "";
+}
+
+// A size from the data that no set can have: the values of integer coefficients (the user's data, not the
+// Auxiliary files) give it, so the message names the set and each coefficient that sizes it, with its value
+// and where that came from.
+template <class... Arguments>
+Size refuse_size_from_data(const SetBuild& set, std::string_view format, const Arguments&... arguments) {
+  const Routine& routine = set.routine;
+  routine.say(format, set.record.name, arguments...);
+  const std::pair<int, int> coefficients[] = {
+      {set.record.szcn, kSizeWord}, {set.record.iscn, kStartWord}, {set.record.iecn, kEndWord}};
+  for (const auto& [csno, word] : coefficients) {
+    if (csno < 1 || csno > dqinc1::numcs) continue;
+    routine.say(R"(   Coefficient '%t'%t has the value %i.)", dqinc1::csnam(csno), origin_of_coefficient(csno),
+                dqinc4::icmem(word));
+  }
+  routine.fail("E-SSZ(SETNO) problem");
+  return std::nullopt;
+}
+
 Size unexpected_codes(const SetBuild& set) {
   set.routine.say(R"(TYPE="%t", SZST="%t")", set.record.type, set.record.szst);
   set.routine.say(R"(ELST="%t")", set.record.elst);
@@ -85,9 +116,15 @@ Size intertemporal_size(SetBuild& set) {
   if (record.elst != element_code::kNumbered) return unexpected_codes(set);
   const std::int64_t start = std::int64_t{record.isin} + (record.iscn > 0 ? dqinc4::icmem(kStartWord) : 0);
   const std::int64_t end = std::int64_t{record.iein} + (record.iecn > 0 ? dqinc4::icmem(kEndWord) : 0);
-  if (std::max(std::abs(start), std::abs(end)) > machine::max_int)
-    return internal_error(set, "E-SSZ(SETNO) problem");
+  if (std::max(std::abs(start), std::abs(end)) > machine::max_int) {
+    return refuse_size_from_data(
+        set,
+        R"(\n \%\% The elements of set '%t' would be numbered from %i to %i,\x\n   beyond the numbers from -%i to %i.)",
+        start, end, machine::max_int, machine::max_int);
+  }
   const std::int64_t size = std::max<std::int64_t>(end - start + 1, 0);
+  // No data can make this differ: a fixed size goes only with fixed numbers, or with both ends offset by the
+  // same coefficient, as the set statement's check requires.
   if (record.szst == 'f' && size != record.szub0)
     return internal_error(set, "E-Size and Max size expected equal");
   set.first_number = static_cast<int>(start);
@@ -163,8 +200,8 @@ bool work_out_size(SetBuild& set) {
   // Every set, with names or without, and not only on the pass that places names: a negative size
   // (from a coefficient, say) would otherwise reach the arrays indexed over the set.
   if (*size < 0 || *size > machine::max_int) {
-    set.routine.say(R"(\n \%\% Set '%t' cannot have size %i.)", set.record.name, *size);
-    set.routine.internal_error("E-SSZ(SETNO) problem");
+    refuse_size_from_data(set, R"(\n \%\% Set '%t' cannot have size %i\x (from 0 to %i).)", *size,
+                          machine::max_int);
     return false;
   }
   ssz(set.record.setno) = static_cast<int>(*size);

@@ -305,6 +305,37 @@ class ExtraStatements(unittest.TestCase):
                 self.assertIn(message, result.stdout)
                 self.assertIn("Stopping because errors have been found in", result.stdout)
 
+    def test_a_set_size_from_the_data_that_no_set_can_have_blames_the_data(self):
+        # INVEST_RULE, an integer coefficient, is read from header RULE of the PARAMETERS file. Its range check
+        # only warns, so the sets are built with the value as it is.
+        cases = [  # statement, value of INVEST_RULE, what is said first
+            ("xset (intertemporal) T (p[0] - p[INVEST_RULE + 1]) ;", 2147483647,
+             "The elements of set 'T' would be numbered from 0 to 2147483648,\n"
+             "   beyond the numbers from -2147483647 to 2147483647."),
+            ("xset (intertemporal) T (p[INVEST_RULE - 2] - p[0]) ;", -2147483647,
+             "The elements of set 'T' would be numbered from -2147483649 to 0,"),
+            ("xset (intertemporal) T (p[-1] - p[INVEST_RULE]) ;", 2147483647,
+             "Set 'T' cannot have size 2147483649 (from 0 to 2147483647)."),
+            ("xset T SIZE INVEST_RULE ;", -3, "Set 'T' cannot have size -3 (from 0 to 2147483647)."),
+        ]
+        flat = " ".join
+        for statement, value, said in cases:
+            with self.subTest(statement=statement, value=value):
+                example = ExampleRun(self)
+                with example.editing("parameters.har") as headers:
+                    headers["RULE"].values[0] = value
+                text = (example.directory / "coefficients.cmf").read_text() + statement + "\n"
+                (example.directory / "extra.cmf").write_text(text)
+                result = example.run("extra.cmf")
+                output = flat(result.stdout.split())
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn(flat(said.split()), output)
+                self.assertIn(flat(f"Coefficient 'INVEST_RULE', read from header \"RULE\" of file 'PARAMETERS',"
+                                   f" has the value {value}.".split()), output)
+                self.assertIn("(E-SSZ(SETNO) problem)", result.stdout)
+                for unsaid in ("Auxiliary files are damaged", "rerun", "internal program error"):
+                    self.assertNotIn(unsaid, result.stdout)
+
     def test_an_unused_all_index_is_named_as_first_written(self):
         # The index keeps the spelling of the statement that used it first, in any letter case later.
         example = ExampleRun(self)

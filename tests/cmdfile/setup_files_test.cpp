@@ -317,7 +317,8 @@ TEST(SetupFiles, RefusesFilesThatCannotGoTogether) {
 
 // The E2K file is named from the Command file; once neither its directory nor the current one can hold a file,
 // no name is left for it.
-TEST(SetupFiles, AnE2kFileThatCannotBeCreatedIsAProgramError) {
+// Its folder is gone: no fault of the program, but the user's error, which names the file and says so.
+TEST(SetupFiles, AnE2kFileThatCannotBeCreatedNamesItsFolderAsGone) {
   namespace fs = std::filesystem;
   const auto new_directory = [](std::string_view kind) {
     std::string name = (fs::temp_directory_path() / concat("yarv-", kind, "-XXXXXX")).string();
@@ -332,7 +333,10 @@ TEST(SetupFiles, AnE2kFileThatCannotBeCreatedIsAProgramError) {
   run.set_up();
   fs::current_path(run.directory());
   EXPECT_EQ(run.status.text(), "E-E2K file not opened");
-  EXPECT_TRUE(qvbas1::qvinternalerroroccurred) << run.terminal();
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("sim.e2k'\n    is gone: it was removed while the run used it."))
+      << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("%% The folder of the file '" + (gone / "sim.e2k").string()));
   // The failure ends the run with the openings still quiet.
   EXPECT_FALSE(qvefo());
   EXPECT_FALSE(e2wk.open);

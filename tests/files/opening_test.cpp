@@ -26,6 +26,36 @@ TEST_F(Opening, AFailureIsExplainedButIsNoError) {
   EXPECT_EQ(status.text(), "");
 }
 
+// What of a file of the run's own is gone, after its opener has failed: the file, its folder, or neither.
+TEST_F(Opening, ALostFileOfTheRunIsTheUsersErrorThatSaysWhatIsGone) {
+  std::filesystem::create_directory("barred.slc");
+  const struct {
+    const char* name;
+    bool created;
+    const char* said;
+  } cases[] = {
+      {"gone.slc", false,
+       "This run wrote the file 'gone.slc',\n    and it is gone: it was removed while the run used it."},
+      {"barred.slc", false, "The file 'barred.slc'\n    could not be opened again, though this run wrote it."},
+      {"no/such/folder/new.har", true,
+       "The folder of the file 'no/such/folder/new.har'\n    is gone: it was removed while the run used it."},
+      {"barred.slc", true, "The file 'barred.slc'\n    could not be created."},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    Status lost;
+    {
+      const Routine routine("LOST", lost);
+      refuse_lost_run_file(routine, each.name, each.created, "E-Reason of the caller");
+    }
+    EXPECT_EQ(lost.text(), "E-Reason of the caller");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr(each.said));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: LOST)"));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  }
+}
+
 TEST_F(Opening, AFileThatTheRunHasOpenIsNotReplaced) {
   write_file("data", "precious\n");
   ASSERT_TRUE(opflpn(unit, "data", "old", "formatted", status));
