@@ -379,7 +379,10 @@ void discard_files_of_run() noexcept {
         }
       }
     }
-    if (lock.created && lock.folder_descriptor >= 0) {
+    // A servant's directory keeps its lock file: a servant may still be writing there as this run ends, and the
+    // next run of the same name knows the directory as one of ours by that file, free once this process is gone,
+    // and takes it over.
+    if (lock.created && !lock.whole_folder && lock.folder_descriptor >= 0) {
       struct stat facts {};
       struct stat named {};
       if (fstat(lock.descriptor, &facts) == 0 &&

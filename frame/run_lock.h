@@ -84,7 +84,7 @@ std::vector<std::string> remove_files_of_ended_runs();
 
 // For the last way out, when the run cannot reach its orderly stop (a watchdog that ends the process): removes
 // every file listed on the run's lock files (its work files and the temporary forms of its results), then
-// the lock files that it created, and gives the locks up. It allocates nothing and uses only system calls
+// the lock files that it created but those of servants' directories, and gives the locks up. It allocates nothing and uses only system calls
 // that are safe in a signal handler, so it may run on another thread while the main one is stuck; it must
 // not run at the same time as the main thread takes or gives up a lock.
 void discard_files_of_run() noexcept;

@@ -45,11 +45,13 @@ struct WorkFile {
 std::mutex work_files_lock;
 std::vector<WorkFile> work_files;
 std::string log_file;
+std::string last_word_file;
 
 const StateReset state_reset{[] {
   at_once.store(0);
   const std::lock_guard lock(work_files_lock);
   log_file.clear();
+  last_word_file.clear();
 }};
 
 void write_all(int descriptor, const std::string& text) {
@@ -120,6 +122,18 @@ std::string stop_message(int signal, bool cpu_limit) {
                 ")\n\n (The program terminated with an error.)\n");
 }
 
+void leave_last_word(const std::string& name, int signal) {
+  if (name.empty()) return;
+  const std::string draft = name + ".part";
+  const int descriptor = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (descriptor < 0) return;
+  write_all(descriptor, concat("E-Stopped by signal ", stop_signal_name(signal), "\n"));
+  close(descriptor);
+  // link, unlike rename, never replaces a file that is there already.
+  link(draft.c_str(), name.c_str());
+  unlink(draft.c_str());
+}
+
 [[noreturn]] void end_at_once(int signal, bool cpu_limit) {
   const std::string message = stop_message(signal, cpu_limit);
   // A line that the main thread is writing is finished in far less than this; no other follows it.
@@ -135,6 +149,7 @@ std::string stop_message(int signal, bool cpu_limit) {
   if (listed) {
     add_to_log(log_file, message);
     for (const WorkFile& file : work_files) unlink(file.name.c_str());
+    leave_last_word(last_word_file, signal);
     work_files_lock.unlock();
   }
   discard_result_files();
@@ -207,6 +222,11 @@ void note_log_file(std::string_view name) {
 void note_work_file(std::string_view name, bool until_closed) {
   const std::lock_guard lock(work_files_lock);
   work_files.push_back({std::string(name), until_closed});
+}
+
+void note_last_word_file(std::string_view name) {
+  const std::lock_guard lock(work_files_lock);
+  last_word_file = name;
 }
 
 void forget_work_file(std::string_view name, bool removed) {

@@ -37,6 +37,12 @@ void note_log_file(std::string_view name);
 // it (until_closed false), or is noted again each time it is opened.
 void note_work_file(std::string_view name, bool until_closed = true);
 
+// A file in which the watchdog, as it ends the process, leaves the run's last word: the one line
+// "E-Stopped by signal <name>", so that another process (a servant's master) learns why it ended. Written under
+// a temporary name beside it and renamed, so that a reader never sees it half written; a file of that name that
+// is there already is left as it is. Empty: none.
+void note_last_word_file(std::string_view name);
+
 // The file was closed (deleted, when removed): it is no longer the watchdog's.
 void forget_work_file(std::string_view name, bool removed);
 

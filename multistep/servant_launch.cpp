@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstring>
 #include <vector>
 
 #include "files/files.h"
@@ -64,10 +65,13 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
     routine.say(R"( Command for starting servant doing multi-step %t %i is:\x\n  %t)", "calculation", kmstsl,
                 shown_command(arguments));
   }
-  mslave::slavepid[kmstsl] = start_process(arguments);
+  int error = 0;
+  mslave::slavepid[kmstsl] = start_process(arguments, &error);
   mslave::slaveend[kmstsl] = unknown_end;
   if (mslave::slavepid[kmstsl] == 0) {
     routine.say(R"( \%\% Did not launch servant to do multi-step calculation %i.)", kmstsl);
+    // Why the system refused (a limit on the number of processes, say).
+    if (error != 0) routine.say("   (%t.)", std::strerror(error));
     if (!routine.failed()) routine.fail("E-Unable to launch servant job");
     return;
   }
@@ -105,7 +109,7 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
     Status own;
     zgaslf(kmstsl, own);
     const int end = mslave::slaveend[kmstsl];
-    routine.say(R"(\n \%\% Sorry. The %t %i\x\n    ended before it started running: its process ended %t.\n    %t)",
+    routine.say(R"(\n \%\% Sorry. The %t %i\x\n    ended before it started running:\x\n    its process ended %t.\n    %t)",
                 "servant to do multi-step calculation", kmstsl, ending_of(end),
                 killed(end) ? kKilledRemark : kRuntimeErrorRemark);
     if (!routine.failed()) routine.fail("E-Servant ended before it started running");

@@ -52,13 +52,23 @@ bool mslave::qvisslavejobfinished(int kmstsl, Status&) { return qvflexst(files_o
 
 namespace {
 
+// Whether the directory holds nothing at all.
+bool is_empty_directory(const std::string& directory) {
+  std::error_code error;
+  std::filesystem::directory_iterator entry(directory, error);
+  return !error && entry == std::filesystem::directory_iterator();
+}
+
 // A directory that a killed run left (its lock free) goes but for its lock file, and serves this run. One that a
-// run under way uses (its lock held) stops this run; one without a lock file is somebody else's.
+// run under way uses (its lock held) stops this run; one with files but without a lock file is somebody else's.
+// An empty one without a lock (a run that ended at once left it so) has nothing in it to lose: this run takes
+// its lock, which a run that is making the directory its own at the same moment would hold instead.
 bool take_over_directory(const std::string& directory, const Routine& routine) {
   std::error_code error;
   if (!std::filesystem::is_directory(std::filesystem::symlink_status(directory, error))) return false;
   const std::string lock = servant_directory_lock(directory);
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(lock, error))) return false;
+  const bool empty = is_empty_directory(directory);
+  if (!empty && !std::filesystem::is_regular_file(std::filesystem::symlink_status(lock, error))) return false;
   std::string reason;
   switch (lock_run(lock, reason, LockScope::folder)) {
     case RunLock::taken: break;
@@ -67,6 +77,11 @@ bool take_over_directory(const std::string& directory, const Routine& routine) {
       routine.fail(another_run_holds_the_lock);
       return false;
     case RunLock::failed: return false;
+  }
+  if (empty) {
+    routine.say(R"(\n [Took over the empty servant directory "%t",\x\n  %t.])", directory,
+                "left by a run of the same name that ended without finishing");
+    return true;
   }
   for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
        entry.increment(error)) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -22,14 +23,18 @@ extern char** environ;
 
 namespace yarv::multistep {
 
-int start_process(std::span<const std::string> arguments) {
+int start_process(std::span<const std::string> arguments, int* error) {
+  if (error != nullptr) *error = 0;
   if (arguments.empty()) return 0;
   std::vector<std::string> words(arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return 0;
+  if (const int failed = posix_spawn_file_actions_init(&actions); failed != 0) {
+    if (error != nullptr) *error = failed;
+    return 0;
+  }
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
@@ -48,6 +53,7 @@ int start_process(std::span<const std::string> arguments) {
   const int started = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (started != 0 && error != nullptr) *error = started;
   return started == 0 ? static_cast<int>(child) : 0;
 }
 
@@ -70,7 +76,10 @@ bool ended_well(int end) { return end != unknown_end && WIFEXITED(end) && WEXITS
 std::string ending_of(int end) {
   if (end == unknown_end) return "in a way that is not known";
   if (WIFEXITED(end)) return "with exit code " + std::to_string(WEXITSTATUS(end));
-  if (WIFSIGNALED(end)) return "by the signal " + std::to_string(WTERMSIG(end));
+  if (WIFSIGNALED(end)) {
+    const char* const name = sigabbrev_np(WTERMSIG(end));
+    return "by the signal " + std::to_string(WTERMSIG(end)) + (name != nullptr ? concat(" (SIG", name, ")") : "");
+  }
   return "in a way that is not known";
 }
 

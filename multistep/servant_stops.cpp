@@ -72,6 +72,7 @@ void report_abnormal_end(int k, const Routine& routine) {
   mslave::doingkmstslbyslave[k] = false;
   routine.say(R"(\n \%\% Sorry, it seems that the servant running %t %i\x\n   %t abnormally.  %t)",
               "multi-step calculation", k, "has terminated", kRuntimeErrorRemark);
+  routine.say("   (Its process ended %t.)", ending_of(mslave::slaveend[k]));
   if (!routine.failed()) routine.fail("E-Servant job has terminated abnormally");
 }
 
@@ -80,7 +81,7 @@ void report_bad_end(int k, const Routine& routine) {
   Status own;
   zgaslf(k, own);
   routine.say(
-      R"(\n \%\% Sorry, the servant running %t %i has written its Finished file\x\n   but its process ended %t, so its results are not used.)",
+      R"(\n \%\% Sorry, the servant running %t %i has written its Finished file\x\n   but its process ended %t,\x\n   so its results are not used.)",
       "multi-step calculation", k, ending_of(mslave::slaveend[k]));
   if (!routine.failed()) routine.fail("E-Servant job has not ended well");
 }
@@ -139,6 +140,8 @@ void zgmsse(MasterJump& jump, RangeFlags& range, Status& status) {
       mslave::checkslaveinputs(i, status);
       if (routine.failed()) return;
       routine.say(R"(\n \%\% Servant running KMSTSL=%i has had fatal error\n%t\n)", i, "    so must stop.");
+      // Its own word on it, such as the signal that stopped it.
+      routine.say("    (The servant's error: %t)", word);
       jump.reason = kFatal;
       fatal = true;
     } else {

@@ -103,6 +103,8 @@ void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
   qvbas1::zgmnzworkfile = in_directory(names.zgmnz_work);
   thisslavestopfile = in_directory("servant-stop");
   thisslavemasterstopfile = in_directory("master-stop");
+  // A servant that its watchdog ends at once tells its master why, as its orderly fatal exit does.
+  note_last_word_file(thisslavemasterstopfile);
   thisslavefinishedfile = in_directory("servant-finished.ms0");
   thisslavechecksumsfile = in_directory("servant-checksums.ms0");
   thisslaveinputsfile = in_directory("servant-inputs.ms0");

@@ -9,8 +9,9 @@ namespace yarv::multistep {
 
 // Starts the program with the arguments (the first is the program itself) in the current directory, with no
 // terminal input and its terminal output discarded (a servant writes its own LOG file). The process id, or 0
-// when it could not be started.
-int start_process(std::span<const std::string> arguments);
+// when it could not be started; `error` (when given) then holds the system's error number (0 when there were
+// no arguments).
+int start_process(std::span<const std::string> arguments, int* error = nullptr);
 
 // The wait status of a process that this one did not see end (not a child, or reaped before).
 inline constexpr int unknown_end = -1;
@@ -22,7 +23,7 @@ bool process_ended(int& pid, int* end = nullptr);
 // True for the wait status of a process that has exited by itself with exit code 0.
 bool ended_well(int end);
 
-// How the process ended, for a message: "with exit code 3", "by the signal 9".
+// How the process ended, for a message: "with exit code 3", "by the signal 9 (SIGKILL)".
 std::string ending_of(int end);
 
 // The processor time the process has used so far, in clock ticks; -1 when it cannot be told.

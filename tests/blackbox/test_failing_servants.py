@@ -2,6 +2,7 @@
 
 import os
 import random
+import resource
 import shutil
 import signal
 import subprocess
@@ -56,6 +57,18 @@ class FailingServants(unittest.TestCase):
         output = self.finish(example, master, servant)
         self.assertIn("Sorry, it seems that the servant running multi-step calculation 3", output)
         self.assertIn("E-Servant job has terminated abnormally", output)
+        self.assertIn("   (Its process ended by the signal 9 (SIGKILL).)", output)
+
+    def test_a_servant_that_its_cpu_time_limit_stops_says_so_to_its_master(self):
+        # SIGXCPU is what the kernel sends the servant whose soft CPU time limit (ulimit -St) runs out: its
+        # watchdog ends it at once, and it leaves its master the signal's name.
+        example = ExampleRun(self, "medium")
+        master, servant = self.start_master(example)
+        os.kill(servant, signal.SIGXCPU)
+        output = self.finish(example, master, servant)
+        self.assertIn("Servant running KMSTSL=3 has had fatal error", output)
+        self.assertIn("    (The servant's error: E-Stopped by signal SIGXCPU)", output)
+        self.assertIn("(E-Stopping because a servant has stopped with fatal error)", output)
 
     def test_a_servant_that_hangs_ends_the_run(self):
         example = ExampleRun(self, "medium")
@@ -156,7 +169,7 @@ class FailingServants(unittest.TestCase):
         os.kill(servant, signal.SIGKILL)
         output = self.finish(example, master, servant)
         self.assertIn("%% Sorry. The servant to do multi-step calculation 3\n"
-                      "     ended before it started running: its process ended by the signal 9.", output)
+                      "     ended before it started running:\n     its process ended by the signal 9 (SIGKILL).", output)
         self.assertIn("(E-Servant ended before it started running)", output)
         self.assertNotIn("did not start running", output)
         self.assertEqual(self.temporary_logs(example.directory), [])
@@ -191,9 +204,37 @@ class FailingServants(unittest.TestCase):
         program.unlink()
         output, _ = master.communicate(timeout=120)
         self.assertEqual(master.returncode, 1, output[-3000:])
-        self.assertIn("Did not launch servant to do multi-step calculation 3.", output)
+        self.assertIn("Did not launch servant to do multi-step calculation 3.\n    (No such file or directory.)", output)
         self.assertIn("(E-Unable to launch servant job)", output)
         self.assertEqual(processes_in(example.directory), [])
+        self.assertFalse((example.directory / "tariff_cut.sl4").exists())
+
+    # A user id that no other process has, whose limit on processes (ulimit -u) leaves the master its own two
+    # threads (its main one and the watchdog's) and nothing more: the kernel refuses it the servant's process.
+    LIMITED_USER = 61234
+
+    @unittest.skipIf(os.geteuid() != 0, "only the superuser can run the master as another user")
+    def test_a_servant_that_a_process_limit_refuses_gives_the_systems_reason(self):
+        example = ExampleRun(self, "tiny")
+        with_servants(example, 1, 1)
+        example.directory.chmod(0o777)
+        for path in example.directory.iterdir():
+            path.chmod(0o666)
+
+        def as_limited_user():
+            os.setgid(self.LIMITED_USER)
+            os.setuid(self.LIMITED_USER)
+            resource.setrlimit(resource.RLIMIT_NPROC, (2, 2))
+
+        master = subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf"], cwd=example.directory,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                text=True, errors="replace", preexec_fn=as_limited_user,
+                                env={**os.environ, "OMP_NUM_THREADS": "1"}, timeout=120)
+        self.assertEqual(master.returncode, 1, master.stdout[-3000:])
+        self.assertIn("Did not launch servant to do multi-step calculation 3.\n    (Resource temporarily unavailable.)",
+                      master.stdout)
+        self.assertIn("(E-Unable to launch servant job)", master.stdout)
+        self.assertFalse((example.directory / "tariff_cut-ms3").exists())
         self.assertFalse((example.directory / "tariff_cut.sl4").exists())
 
     def test_a_servant_that_fails_before_its_log_opens_leaves_nothing_in_its_masters_folder(self):
@@ -244,7 +285,8 @@ class ForgedServantFiles(unittest.TestCase):
     CASES = [
         # what, files planted while the servant is stopped, what the master says
         ("a Finished and a Slave Output file", plant_finished_and_output,
-         ["but its process ended by the signal 9, so its results are not used.", "E-Servant job has not ended well"]),
+         ["but its process ended by the signal 9 (SIGKILL),\n    so its results are not used.",
+          "E-Servant job has not ended well"]),
         ("a stop file with an unknown word", plant_stop_file, ["(E-Unexpected word in stop file: finished)"]),
     ]
 

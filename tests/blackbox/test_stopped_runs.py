@@ -381,5 +381,82 @@ class KilledRuns(RunTestCase):
                                  {"tariff_cut.log", "tariff_cut.sl4", "tariff_cut.slc", "tariff_cut-updated.har"})
 
 
+class EndedAtOnceWithServants(RunTestCase):
+    """A run with servants that its watchdog ends at once, on SIGXCPU or once its orderly stop has run out of
+    time, leaves its servants' directories (a servant may still be writing there) with their lock files, free once
+    the run has gone: the next run with servants takes them over, ends with exit code 0 and gives the results of the
+    run alone. Whatever is left, no servant directory stays in its way."""
+
+    HOLD = {"YARV_TEST_HOLD_ANALYSE": "120"}
+    CASES = [
+        # what, the event after which the signal is sent, signal, to the whole process group, environment
+        ("SIGXCPU to the master", "running", signal.SIGXCPU, False, None),
+        # As a soft CPU time limit (ulimit -St) ends every process that has used it up.
+        ("SIGXCPU to master and servants", "running", signal.SIGXCPU, True, None),
+        ("the watchdog, in a long call after SIGTERM", "[Calling MA48AG", signal.SIGTERM, False, HOLD),
+    ]
+
+    def end(self, example, event, number, to_group, environment):
+        run, output = example.start(session=to_group, environment=environment)
+        try:
+            if event == "running":
+                running = example.directory / "tariff_cut-ms3" / "servant-running.ms0"
+                wait_for(running.exists, run, "the servant was running", EVENT_SECONDS)
+            else:
+                wait_for(example.log_holds(event), run, event, EVENT_SECONDS)
+            servant_pids = children_of(run.pid)
+            if to_group:
+                os.killpg(run.pid, number)
+            else:
+                run.send_signal(number)
+            code = run.wait(timeout=120)
+            # A servant ends with its master.
+            deadline = time.monotonic() + 60
+            while any(Path(f"/proc/{pid}").exists() for pid in servant_pids) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            return code, output_of(run, output)
+        finally:
+            run.kill()
+            run.wait()
+            output.close()
+
+    def test_the_next_run_with_servants_takes_over_what_is_left(self):
+        alone = ExampleRun(self)
+        with_servants(alone, 0)
+        examples = {what: ExampleRun(self) for what, *_ in self.CASES}
+        for example in examples.values():
+            with_servants(example, 2, steps=SERVANT_STEPS)
+        with ThreadPoolExecutor(len(self.CASES) + 1) as pool:
+            plain = pool.submit(alone.run, "tariff_cut.cmf")
+            ended = {what: pool.submit(self.end, examples[what], event, number, to_group, environment)
+                     for what, event, number, to_group, environment in self.CASES}
+        plain = plain.result()
+        self.assertEqual(plain.returncode, 0, plain.stdout[-3000:])
+        for what, event, number, _, _ in self.CASES:
+            with self.subTest(what):
+                example = examples[what]
+                code, text = ended[what].result()
+                self.assertEqual(code, 1, text[-3000:])
+                self.assertIn(f"(E-Stopped by signal {number.name})", text)
+                # The watchdog's own way out, not the orderly stop.
+                self.assertIn("it stops at once, without its orderly stop" if number == signal.SIGXCPU else
+                              "has not stopped in order within", text[-3000:])
+                self.assertEqual(processes_in(example.directory), [])
+                for k in (2, 3):
+                    directory = example.directory / f"tariff_cut-ms{k}"
+                    if directory.exists():
+                        self.assertTrue((directory / "master.lock").is_file(), f"{directory.name} has no lock")
+                # The example as it is, with servants: a short run.
+                shutil.copy(REPOSITORY / "examples" / "tariff_cut.cmf", example.directory)
+                with_servants(example, 2)
+                again = example.run("tariff_cut.cmf")
+                self.assertEqual(again.returncode, 0, again.stdout[-3000:])
+                self.assertIn("[Servant to do multi-step calculation 3 started", again.stdout)
+                self.assertNotIn("There is already a file or directory", again.stdout)
+                for result in ("tariff_cut.sl4", "tariff_cut-updated.har"):
+                    self.assertEqual(values(example.directory / result), values(alone.directory / result), result)
+                self.assertFalse([path.name for path in example.directory.iterdir() if "-ms" in path.name])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -233,6 +233,25 @@ TEST_F(RunFileLists, TheLastWayOutRemovesTheListedFilesAndTheLockFile) {
   EXPECT_EQ(run_lock_name(), "");
 }
 
+// A servant's directory keeps its lock file on the last way out, with what its servant may still write there:
+// free once the run's process is gone, it marks the directory as one that the next run takes over.
+TEST_F(RunFileLists, TheLastWayOutKeepsTheLockFileOfAServantDirectory) {
+  std::string reason;
+  ASSERT_EQ(lock_run("run.lock", reason), RunLock::taken) << reason;
+  fs::create_directory("run-ms3");
+  ASSERT_EQ(lock_run("run-ms3/master.lock", reason, LockScope::folder), RunLock::taken) << reason;
+  for (const char* name : {"run-ms3/servant-job.ms0", "run-ms3/servant-log.ms0"}) touch(name);
+  note_run_file("run-ms3/servant-job.ms0", RunFileKind::work);
+  discard_files_of_run();
+  EXPECT_FALSE(fs::exists("run.lock"));
+  EXPECT_FALSE(fs::exists("run-ms3/servant-job.ms0"));
+  EXPECT_TRUE(fs::exists("run-ms3/servant-log.ms0"));  // the servant's own, listed nowhere
+  EXPECT_TRUE(fs::is_regular_file("run-ms3/master.lock"));
+  EXPECT_EQ(run_lock_name(), "");
+  // No longer held: the next run takes it.
+  EXPECT_EQ(lock_run("run-ms3/master.lock", reason, LockScope::folder), RunLock::taken) << reason;
+}
+
 // A work file is listed as it is opened, whatever way out the run takes later; an exclusive opening that finds
 // another's file under the name lists nothing, and a file opened outside the guard is no work file.
 TEST_F(RunFileLists, AWorkFileIsListedAsItIsOpenedAndAnotherFileOfItsNameIsNot) {

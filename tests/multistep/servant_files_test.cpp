@@ -1,5 +1,8 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +80,47 @@ TEST_F(ServantFiles, AServantDirectoryIsCreatedOnlyWhenItDoesNotExistAndRemovedO
   EXPECT_FALSE(status.failed());
   EXPECT_FALSE(fs::exists("run-ms3"));
   EXPECT_EQ(file_text("run-ms2/kept"), "earlier");
+}
+
+// What a run that ended at once leaves: an empty directory, or one with files and its free lock. Both serve the
+// next run and go at its end; one that another run holds stops it, and is left as it is.
+TEST_F(ServantFiles, AnEmptyServantDirectoryOrOneWithAFreeLockIsTakenOver) {
+  mslave::ismaster = true;
+  mslave::masterslavefilenames("run.sl4", status);
+  fs::create_directory("run-ms2");
+  fs::create_directory("run-ms3");
+  std::ofstream("run-ms3/master.lock") << "yarv run files\n";
+  std::ofstream("run-ms3/servant-log.ms0") << "left";
+  take_terminal();
+  mslave::makeslaveworkdir(2, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  mslave::makeslaveworkdir(3, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, ::testing::HasSubstr(R"([Took over the empty servant directory "run-ms2",)"));
+  EXPECT_THAT(said, ::testing::HasSubstr(R"([Removed what the servant directory "run-ms3" held,)"));
+  EXPECT_TRUE(fs::is_regular_file("run-ms2/master.lock"));
+  EXPECT_FALSE(fs::exists("run-ms3/servant-log.ms0"));
+  mslave::endslavejobs(status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_FALSE(fs::exists("run-ms2"));
+  EXPECT_FALSE(fs::exists("run-ms3"));
+}
+
+// An empty directory whose lock another run holds (it made the directory a moment ago) is that run's.
+TEST_F(ServantFiles, AnEmptyServantDirectoryThatAnotherRunHoldsStopsTheRun) {
+  mslave::ismaster = true;
+  mslave::masterslavefilenames("run.sl4", status);
+  fs::create_directory("run-ms2");
+  std::ofstream("run-ms2/master.lock") << "";
+  const int other = open("run-ms2/master.lock", O_RDONLY);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  mslave::makeslaveworkdir(2, status);
+  EXPECT_EQ(status.text(), "E-Another run holds the lock file");
+  status.clear();
+  mslave::endslavejobs(status);
+  EXPECT_TRUE(fs::exists("run-ms2/master.lock"));
+  close(other);
 }
 
 TEST_F(ServantFiles, TheFinishedFileKeepsTheErrorOfAFailingServant) {
@@ -667,7 +711,8 @@ TEST(ServantProcesses, TellHowAProcessEnded) {
   const std::vector<Case> cases{
       {{"/bin/sh", "-c", "exit 0"}, true, "with exit code 0"},
       {{"/bin/sh", "-c", "exit 3"}, false, "with exit code 3"},
-      {{"/bin/sh", "-c", "kill -9 $$"}, false, "by the signal 9"},
+      {{"/bin/sh", "-c", "kill -9 $$"}, false, "by the signal 9 (SIGKILL)"},
+      {{"/bin/sh", "-c", "kill -ABRT $$"}, false, "by the signal 6 (SIGABRT)"},
   };
   for (const Case& c : cases) {
     int pid = multistep::start_process(c.arguments);
@@ -678,6 +723,26 @@ TEST(ServantProcesses, TellHowAProcessEnded) {
     EXPECT_EQ(multistep::ending_of(end), c.ending) << c.arguments.back();
   }
   EXPECT_FALSE(multistep::ended_well(multistep::unknown_end));
+}
+
+// A process that cannot be started gives the system's reason.
+TEST(ServantProcesses, TellWhyAProcessCouldNotBeStarted) {
+  const fs::path directory = fs::temp_directory_path() / ("yarv-start-" + std::to_string(getpid()));
+  fs::create_directories(directory);
+  const std::string not_executable = (directory / "plain-file").string();
+  std::ofstream(not_executable) << "not a program\n";
+  const std::string absent = (directory / "absent").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int error;
+  };
+  const std::vector<Case> cases{{{absent}, ENOENT}, {{not_executable}, EACCES}, {{}, 0}};
+  for (const Case& c : cases) {
+    int error = -1;
+    EXPECT_EQ(multistep::start_process(c.arguments, &error), 0);
+    EXPECT_EQ(error, c.error) << (c.arguments.empty() ? "no arguments" : c.arguments.front());
+  }
+  fs::remove_all(directory);
 }
 
 }  // namespace
