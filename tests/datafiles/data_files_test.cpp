@@ -466,6 +466,33 @@ TEST_F(NamedDataFiles, TheFinalFileKeepsItsTransfersThroughARejectedSubinterval)
   EXPECT_EQ(status.text(), "");
 }
 
+// A final updated file that has no creation information to cut back to is not what this run wrote: the end of
+// the file is an error, and the file stays as it was.
+TEST_F(NamedDataFiles, ARejectedSubintervalFindsNoCreationInformationInTheFinalFile) {
+  write_numbers("sim.upd", {"MOVE", "GONE"});
+  zgrcw1.automatic_accuracy = true;
+  zgpf1.ksint = zgpf1.nsubint = 2;
+  take_terminal();
+  zgcdf('e', settings, files, false, status);
+  EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
+  EXPECT_THAT(lines_with("ROUTINE: "), ::testing::Contains("(ERROR RETURN FROM ROUTINE: ZGCDF )")) << terminal();
+  status.clear();
+  EXPECT_THAT(headers_of("sim.upd"), ElementsAre("MOVE", "GONE"));
+}
+
+// A run that writes no final updated data has no name for them: a rejected last subinterval then has nothing to
+// cut back, and that is no fault.
+TEST_F(NamedDataFiles, ARejectedSubintervalWithoutFinalUpdatedFilesCutsNothingBack) {
+  for (const int row : {DATA, MORE, EXTRA}) afn(row, 2) = "";
+  zgrcw1.automatic_accuracy = true;
+  zgpf1.ksint = zgpf1.nsubint = 2;
+  take_terminal();
+  zgcdf('e', settings, files, false, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(terminal(), "");
+  EXPECT_EQ((std::string{afs(DATA, 2), afs(MORE, 2)}), "nn");
+}
+
 TEST_F(NamedDataFiles, TheApproximateRunWritesOverAllButTheTransfers) {
   transfer_to_updated_file();
   cplog1.approx_run = cplog7.no_accurate_run = true;
