@@ -598,6 +598,32 @@ TEST_F(NamedDataFiles, IntermediateVersionsAreCreatedOnlyForWhatIsUpdated) {
                                             "parm.har", "sim-QVXXX5.ud5", "sim.cmf", "sim.ud5", "sim.upd"));
 }
 
+// The final result of the extra file is its version 5, prepared when the terminal data are updated, the updated
+// formula-initial data are written, or a text data file is read; the text file itself is never opened.
+TEST_F(NamedDataFiles, TheExtraFileTakesItsFinalResultInVersionFive) {
+  const struct {
+    bool termup, ufidat, text_data, prepared;
+  } cases[] = {{false, false, false, false}, {true, false, false, true}, {false, true, false, true},
+               {false, false, true, true}};
+  const std::string result = afn(EXTRA, 5).str();
+  ASSERT_FALSE(result.empty());
+  const std::string parm = read_file("parm.har");
+  afn(EXTRA, 2) = "terminal.upd";  // the name of the updated terminal data, which are written from version 5
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.termup << c.ufidat << c.text_data);
+    std::filesystem::remove(result);
+    settings.termup = c.termup;
+    settings.ufidat = c.ufidat;
+    dqinc5::flfm(PARM) = c.text_data ? 't' : 'h';
+    files.wrfsno = 2;
+    zgocuf(settings, files, status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    EXPECT_EQ(file_exists(result), c.prepared);
+    EXPECT_FALSE(file_exists("terminal.upd"));
+    EXPECT_EQ(read_file("parm.har"), parm);
+  }
+}
+
 TEST_F(NamedDataFiles, AVersionIsDeletedOnceNothingCanNeedIt) {
   zgpf1.nsubint = 9;
   zgpf1.ksint = 3;
