@@ -51,7 +51,8 @@ int version_to_delete(char phase, int version_read, bool accepted, const DataFil
   return zgpf1.ksint == zgpf1.nsubint ? kUpdated : kFirstStart + (zgpf1.ksint + 1) % 2;
 }
 
-// Ends a final updated file before its creation information, so that only the transferred headers stay.
+// Ends a final updated file before its creation information, so that only the transferred headers stay. A file
+// without a first record is left as it is, and closed like the others: WRUN is free for the next file.
 void cut_back(int unit, const Routine& routine) {
   Status& status = routine.status();
   const bool has_records = InputRecord(unit, 0).ok();
@@ -69,6 +70,7 @@ void cut_back(int unit, const Routine& routine) {
 
 void delete_version(int row, int version, int unit, const Routine& routine) {
   Status& status = routine.status();
+  // A run that writes no final updated data has no name for them, and nothing to cut back.
   if (version == kUpdated && dqinc5::afn(row, version).blank()) return;
   const std::string name = zgcfn(dqinc5::afn, row, version, status);
   const bool opened = !status.failed() && opflpn(unit, name, "wro", "unformatted", status);
@@ -91,6 +93,8 @@ void zgcdf(char phase, const DataFileSettings& settings, DataFileUnits& files, b
 
   const int version = version_to_delete(phase, files.rdfsno, siacc, settings);
   if (version == 0) return;
+  // The table's room for the extra row, which the naming of the files has checked already, matters only when
+  // a version of it is to go.
   const bool extra = settings.termrd || first_text_input() != 0;
   if (extra && !has_extra_row("E 1 430", routine)) return;
   for (int row = 1; row <= dqinc5::numfl && !status.failed(); ++row) {

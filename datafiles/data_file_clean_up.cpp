@@ -18,6 +18,8 @@ using namespace logical_files;
 
 constexpr int kDebugShowDeletedCopies = 201;
 
+// The copy is the run's own work file: it is deleted by its name, not opened as a data file first, so that a copy
+// whose contents cannot be read goes too, and the end of the run shows no opening of a file the user never named.
 void delete_converted_copy(int row, DataFileUnits& files, Status& status) {
   if (files.rdfsno == kOriginal && files.lfnord == row) {
     clseq(files.rdun, "keep", status);

@@ -76,6 +76,8 @@ bool Display::show(std::span<const TokenWord> records, int first, int last) {
   return true;
 }
 
+// On the terminal the format's blank and the line's margin of five make six blanks before the text, and the
+// terminal layout puts its own blank in front of them.
 bool Display::write_line() {
   if (mode_ == "TER" || mode_ == "BOT") {
     qvto1(R"( %s\n)", line_, 0, routine_.status());

@@ -466,6 +466,33 @@ TEST_F(NamedDataFiles, TheFinalFileKeepsItsTransfersThroughARejectedSubinterval)
   EXPECT_EQ(status.text(), "");
 }
 
+// A final updated file that has no creation information to cut back to is not what this run wrote: the end of
+// the file is an error, and the file stays as it was.
+TEST_F(NamedDataFiles, ARejectedSubintervalFindsNoCreationInformationInTheFinalFile) {
+  write_numbers("sim.upd", {"MOVE", "GONE"});
+  zgrcw1.automatic_accuracy = true;
+  zgpf1.ksint = zgpf1.nsubint = 2;
+  take_terminal();
+  zgcdf('e', settings, files, false, status);
+  EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
+  EXPECT_THAT(lines_with("ROUTINE: "), ::testing::Contains("(ERROR RETURN FROM ROUTINE: ZGCDF )")) << terminal();
+  status.clear();
+  EXPECT_THAT(headers_of("sim.upd"), ElementsAre("MOVE", "GONE"));
+}
+
+// A run that writes no final updated data has no name for them: a rejected last subinterval then has nothing to
+// cut back, and that is no fault.
+TEST_F(NamedDataFiles, ARejectedSubintervalWithoutFinalUpdatedFilesCutsNothingBack) {
+  for (const int row : {DATA, MORE, EXTRA}) afn(row, 2) = "";
+  zgrcw1.automatic_accuracy = true;
+  zgpf1.ksint = zgpf1.nsubint = 2;
+  take_terminal();
+  zgcdf('e', settings, files, false, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(terminal(), "");
+  EXPECT_EQ((std::string{afs(DATA, 2), afs(MORE, 2)}), "nn");
+}
+
 TEST_F(NamedDataFiles, TheApproximateRunWritesOverAllButTheTransfers) {
   transfer_to_updated_file();
   cplog1.approx_run = cplog7.no_accurate_run = true;
@@ -569,6 +596,32 @@ TEST_F(NamedDataFiles, IntermediateVersionsAreCreatedOnlyForWhatIsUpdated) {
   for (files.wrfsno = 4; files.wrfsno <= 5; ++files.wrfsno) zgocuf(settings, files, status);
   EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.ud5", "more.upd", "out.har",
                                             "parm.har", "sim-QVXXX5.ud5", "sim.cmf", "sim.ud5", "sim.upd"));
+}
+
+// The final result of the extra file is its version 5, prepared when the terminal data are updated, the updated
+// formula-initial data are written, or a text data file is read; the text file itself is never opened.
+TEST_F(NamedDataFiles, TheExtraFileTakesItsFinalResultInVersionFive) {
+  const struct {
+    bool termup, ufidat, text_data, prepared;
+  } cases[] = {{false, false, false, false}, {true, false, false, true}, {false, true, false, true},
+               {false, false, true, true}};
+  const std::string result = afn(EXTRA, 5).str();
+  ASSERT_FALSE(result.empty());
+  const std::string parm = read_file("parm.har");
+  afn(EXTRA, 2) = "terminal.upd";  // the name of the updated terminal data, which are written from version 5
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.termup << c.ufidat << c.text_data);
+    std::filesystem::remove(result);
+    settings.termup = c.termup;
+    settings.ufidat = c.ufidat;
+    dqinc5::flfm(PARM) = c.text_data ? 't' : 'h';
+    files.wrfsno = 2;
+    zgocuf(settings, files, status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    EXPECT_EQ(file_exists(result), c.prepared);
+    EXPECT_FALSE(file_exists("terminal.upd"));
+    EXPECT_EQ(read_file("parm.har"), parm);
+  }
 }
 
 TEST_F(NamedDataFiles, AVersionIsDeletedOnceNothingCanNeedIt) {

@@ -30,7 +30,8 @@ TEST_F(CondensedDisplay, AFormulaReadsAsTheModelWritesIt) {
   s.op("ECOND").coefficient(M::Y).index(M::c).op("ESUM").op("*").op("(").coefficient(M::B).index(M::r);
   s.op("R+").op("RN").coefficient(M::C).op(")").op("EALL").op("EFM");
   ASSERT_EQ(status.text(), "");
-  // The terminal's blank and the five of the line's margin.
+  // Seven blanks: the terminal's, the one that begins the line's format and the five of the line's margin; the
+  // format's new line then adds a blank line.
   EXPECT_EQ(shown(s), "       (ALL,r,REG) A(r) = SUM(c,COM: X(c) GT Z , Y(c)) * {B(r) + -C}\n  \n");
   EXPECT_EQ(status.text(), "");
 }
@@ -80,6 +81,37 @@ TEST_F(CondensedDisplay, ALongArgumentPieceStartsANewLine) {
   ASSERT_EQ(status.text(), "");
   const std::string object = "A(MAP(MAP(MAP(MAP(MAP(MAP(MAP(MAP(r)))))))))";
   EXPECT_EQ(shown(s), "  \n  \n       " + object + " +\n  \n       " + object + "\n  \n");
+  EXPECT_EQ(status.text(), "");
+}
+
+// An object's arguments are pieces of their own: a coefficient of seven long arguments breaks its line between
+// two of them, never inside one, and a short sum of a coefficient and a variable stays on one line.
+TEST_F(CondensedDisplay, ArgumentsOfALongObjectAreNeverSplit) {
+  const int seven = static_cast<int>(model.csnam.size()) + 1;
+  model.csnam.emplace_back("SEVEN");
+  model.csnind.push_back(7);
+  const int first_index = static_cast<int>(model.innam.size()) + 1;
+  for (int argument = 1; argument <= 7; ++argument) {
+    model.innam.emplace_back(concat("longindex_0", std::to_string(argument)));
+  }
+  s.op("BFM").coefficient(seven);
+  for (int argument = 0; argument < 7; ++argument) s.index(first_index + argument);
+  s.op("R+").coefficient(M::X).index(M::c).op("EFM");
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(shown(s),
+            "       SEVEN(longindex_01,longindex_02,longindex_03,longindex_04,\n  \n"
+            "       longindex_05,longindex_06,longindex_07) + X(c)\n  \n");
+  EXPECT_EQ(status.text(), "");
+
+  StatementBuilder sum{status};
+  sum.op("BFM").coefficient(M::X).index(M::c).op("R+").variable(1).index(M::r).op("EFM");
+  EXPECT_EQ(shown(sum), "       X(c) + p(r)\n  \n");
+  EXPECT_EQ(status.text(), "");
+
+  // A constant keeps the blanks that fill its last record.
+  StatementBuilder scaled{status};
+  scaled.op("BFM").constant("1.5e3").op("*").coefficient(M::Z).op("EFM");
+  EXPECT_EQ(shown(scaled), "       1.5e3  * Z\n  \n");
   EXPECT_EQ(status.text(), "");
 }
 

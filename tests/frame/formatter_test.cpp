@@ -226,6 +226,31 @@ TEST_F(Formatter, TerminalLinesInTheLogKeepToItsWidth) {
   EXPECT_EQ(terminal().find(run('a', 79)), std::string::npos);  // mode 'l': nothing on the terminal
 }
 
+// The unchecked writer goes where its choice says, leaves control characters as they are, and writes nothing
+// for a choice or a layout it does not know.
+TEST_F(Formatter, UncheckedWriterTakesOnlyTheChoicesItKnows) {
+  const int unit = open_unit("out.txt", "new");
+  const struct {
+    char choice;
+    int unit;
+    char layout;
+    std::string line, on_terminal, in_file;
+  } cases[] = {{'t', unit, 'x', "t1\tx", " t1\tx\n", ""},
+               {'u', 0, 'a', "u2  ", "u2\n", ""},
+               {'u', unit, 'x', "u3", "", " u3\n"},
+               {'f', unit, 'a', "   ", "", " \n"},
+               {'b', unit, 'x', "b5", "", ""},
+               {'t', 0, 'z', "z6", "", ""}};
+  std::string file;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    qvtowe(c.choice, c.unit, c.layout, c.line);
+    EXPECT_EQ(take_terminal(), c.on_terminal);
+    file += c.in_file;
+    EXPECT_EQ(read_file("out.txt"), file);
+  }
+}
+
 TEST_F(Formatter, LogModeSetterKeepsTheUnitItWasGiven) {
   qvslog(true, 60, 'z', status);
   EXPECT_EQ(status.text(), "E-Unexpected OUTCH");
