@@ -73,6 +73,7 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
   posfil(unit, header, status);
   if (routine.failed()) return;
   if (four_byte) {
+    // The readers of the runs refuse a run whose records do not begin with the blank tag.
     counted = rd1i1b(unit, counts.first(variables), 1, status);
     if (!status.failed()) file_tsteqi(counted, variables, "E 2 150", status);
     if (!status.failed()) found = r1i1bd(unit, capacity_name, list, 1, status);

@@ -22,7 +22,8 @@ void wrptr(int unit, std::string_view header, std::string_view write_type, std::
 
 // Reads one pointer list written by wrptr and checks it against the sizes of the variables: counts within
 // the sizes, list entries increasing and within the sizes, as many entries as the partly included variables
-// need. `capacity_name` names the list's capacity in the messages.
+// need. `capacity_name` names the list's capacity in the messages. Every caller knows the write type (it has
+// read the file's own XXWT, or the file is one that is written only in "ha"), so it is passed, not learnt here.
 void rptrd(int unit, std::string_view header, std::string_view write_type, int variables,
            std::span<const int> sizes, std::span<int> counts, int& entries, std::span<int> list,
            std::string_view capacity_name, Status& status);

@@ -192,6 +192,9 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
         }
         if (done || (best_cost >= 0 && best_cost <= static_cast<long>(len) * len)) break;
       }
+      // The defaults, set again before every factorisation, keep ABORT1, ABORT2 and ABORT3 on and nothing turns
+      // them off: a numerically singular block and a file that runs out of room end the factorisation at once,
+      // so the published ways of going on without them (IFLAG 2, -5 and -6) are not needed.
       if (best_row < 0) {
         iflag = -2;
         ma30f.irank = nn - (m - step);

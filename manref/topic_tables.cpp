@@ -5,6 +5,9 @@
 namespace yarv::qvmanref {
 namespace {
 
+// The program's own topics, held as one text in the form of the local manual's topic block: the row count and
+// the date of the edition come from its header line and the ids, section numbers and titles from its rows, so
+// that they come from one place and cannot disagree, and one reader serves both lists.
 constexpr const char* built_in_topics =
 #include "topics.inc"
     ;

@@ -29,11 +29,15 @@ bool ps4bfsbs(int unit, std::string_view header, Status& status);
 void refuse_missing_header(std::string_view header, const Routine& routine);
 
 // The same search for a record that begins with exactly the text (padded to four characters); descriptions
-// are not read. For posfil a missing record is an error.
+// are not read. For posfil a missing record is an error. A text here carries no declared length of its own:
+// one shorter than four characters is a header name written without its trailing blanks, and is compared as
+// that name, over the four characters of a header record.
 bool psfils(int unit, std::string_view text, Status& status);
 void posfil(int unit, std::string_view header, Status& status);
 
-// All headers in file order, duplicates included. The file is left at its start.
+// All headers in file order, duplicates included. The file is left at its start. The list grows as the headers
+// are read, so there is no separate call that only counts them and no capacity for them to exceed; each header
+// is taken in full (long headers allowed), as into names of 40 characters.
 std::vector<std::string> lsthd2(int unit, Status& status);
 
 }  // namespace yarv

@@ -1,5 +1,8 @@
 // The arrays of the model's coefficients, updated coefficients and variables: allocation, freeing and
 // lookup by serial number. Extents come from the set sizes in dqinc5::ssz at the time of allocation.
+// Every caller would hand over the run's own tables (the set sizes, and for all coefficients at once their
+// number dqinc1::numcs and post-simulation flags dqinc1::cspostsim), so the routines read those tables
+// themselves instead of taking them as arguments.
 //
 // The generated code defines the arrays and their three catalogues; the routines here are written once, over
 // the catalogues, so that they hold for whatever arrays a model has.

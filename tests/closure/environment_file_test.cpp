@@ -337,6 +337,56 @@ TEST(EnvironmentFile, TheNamesOfAllVariablesOfASolutionFileAreToldByTheirReader)
   }
 }
 
+// Counting the condensed variables of a Solution file reads only its variables and their statuses, so a file
+// without its model header and exogenous list still gives their number, while the full reading needs them; a
+// Solution file written in '4b' gives neither.
+TEST(EnvironmentFile, OnlyTheFullReadingOfASolutionFileNeedsItsModelAndItsExogenousList) {
+  const auto write = [](std::string_view type, Status& status) {
+    const WritingTestInputs writing;
+    const int unit = new_unit("TEST", status);
+    opflpn(unit, "old.sl4", "new", "unformatted", status);
+    FixedText<2> written = type;
+    qvflwt("wr", unit, written, status);
+    if (type == "ha") {
+      put_strings(unit, "VCNM", std::vector<std::string>{"p1", "b2", "q3", "o4", "y5"}, 15, "All variables",
+                  status);
+      put_strings(unit, "VCS0", std::vector<std::string>{"c", "b", "c", "o", "c"}, 1, "Statuses", status);
+    }
+    wrvars(unit, type, 'b', std::vector<FixedText<15>>{"p1", "b2", "q3", "y5"}, std::vector<int>{2, 3, 4, 5},
+           status);
+    close_and_free(unit, "keep", status);
+  };
+  const struct {
+    std::string_view type;
+    bool count_only;
+    int condensed;
+    std::string_view outcome;
+    bool internal_error;
+  } cases[] = {
+      {"ha", true, 3, "", false},
+      {"ha", false, 3, "E-HEADER NOT FOUND", false},
+      {"4b", true, 0, "E-Can only read HA Solution file", true},
+      {"4b", false, 0, "E-Can only read HA Solution file", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.type, c.count_only ? " count" : " full"));
+    ClosureRun run("cpu = yes ;");
+    write(c.type, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "old.sl4", "old", "unformatted", run.status);
+    FileClosure closure;
+    EXPECT_EQ(rdensl(unit, c.count_only, dqinc5::mmlist, false, closure, run.status), c.condensed);
+    EXPECT_EQ(run.status.text(), c.outcome) << run.terminal();
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal_error);
+    if (!c.outcome.empty()) {
+      EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RDENSL)"));
+    }
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 TEST(EnvironmentFile, ABacksolvedVariableOfASolutionFileMustBeEndogenous) {
   ClosureRun run("take closure from solution file old ;");
   write_solution_file(run.status, 1);

@@ -1,6 +1,7 @@
 // The variable, equation and set information headers, read back by the project's own Header Array reader.
 #include <filesystem>
 
+#include "closure/environment_file.h"
 #include "closure/model_headers.h"
 #include "tests/closure/closure_run.h"
 #include "tests/support/auxiliary_writer.h"
@@ -376,6 +377,57 @@ TEST(PointerListHeaders, TheListHeaderDiffersFromTheCountsHeader) {
   EXPECT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_EQ(read_counts, counts);
   close_and_free(four_byte, "keep", run.status);
+}
+
+// A closure in which each variable is wholly exogenous or wholly endogenous leaves both lists empty: in 'ha' the
+// list headers are still written, without values; '4b' has neither them nor VNCP. Either comes back as written.
+TEST(PointerListHeaders, AnEnvironmentFileOfWholeVariablesKeepsItsEmptyLists) {
+  const std::vector<FixedText<15>> names{"p1", "q2", "y3"};
+  const std::vector<int> sizes{4, 2, 3};
+  const std::vector<int> exogenous{4, 0, 3};
+  const std::vector<int> endogenous{0, 2, 0};
+  const std::vector<int> no_list{0};
+  for (const std::string type : {"ha", "4b"}) {
+    SCOPED_TRACE(type);
+    ClosureRun run("cpu = yes ;");
+    qvbas1::programenvfilewritetype = type;
+    const std::string file = concat("whole.", type);
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, file, "new", type == "ha" ? "header" : "unformatted", run.status);
+    FixedText<2> written = type;
+    qvflwt("wr", unit, written, run.status);
+    wren4(unit, {"WHOLE", 7, "whole variables"}, names, sizes, exogenous, 0, no_list, endogenous, 0, no_list,
+          run.status);
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    if (type == "ha") {
+      using testing::AllOf, testing::EndsWith, testing::StartsWith;
+      EXPECT_THAT(headers_read_back(file),
+                  ElementsAre(StartsWith("XXWT "), AllOf(StartsWith("MODL "), EndsWith(": WHOLE,7,whole variables")),
+                              "VARS Names of the variables: p1,q2,y3",
+                              AllOf(StartsWith("VNCP "), EndsWith(": 4,2,3")), "OREX Exogenous components: 4,0,3",
+                              "OREL LIST for Exogenous components: ", "ORND Endogenous components: 0,2,0",
+                              "ORNL LIST for Endogenous components: "));
+    } else {
+      const std::string bytes = read_file(file);
+      for (const std::string_view absent : {"VNCP", "OREL", "ORNL"}) {
+        EXPECT_EQ(bytes.find(absent), std::string::npos) << absent;
+      }
+      EXPECT_NE(bytes.find("ORND"), std::string::npos);
+    }
+    const int again = new_unit("TEST", run.status);
+    opflpn(again, file, "old", type == "ha" ? "header" : "unformatted", run.status);
+    const FileClosure closure = rden4(again, 10, 10, false, run.status);
+    close_and_free(again, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(trimmed(closure.identity.model), "WHOLE");
+    EXPECT_EQ(closure.variables.sizes, sizes);
+    EXPECT_EQ(closure.variables.largest, 4);
+    EXPECT_EQ(closure.exogenous.counts, exogenous);
+    EXPECT_EQ(closure.exogenous.entries, 0);
+    EXPECT_EQ(closure.endogenous.counts, endogenous);
+    EXPECT_EQ(closure.endogenous.entries, 0);
+  }
 }
 
 // In 'ha' the header is found as in '4b', so that a missing one is told alike, and the counts are read as a matrix
