@@ -41,6 +41,8 @@ struct Store {
     qvrcon[duplicate_policy - 1] = 'd';
     qvruni[warning_count - 1] = 0;
     qvruni[delete_if_ok_unit - 1] = qvruni[delete_if_error_unit - 1] = -1000;
+    // The release is one constant for the whole run, which its readers take directly: the element holds it
+    // from the start rather than from the first call of relinf.
     qvruni[release - 1] = library_release;
   }
 };

@@ -157,6 +157,7 @@ bool versions_can_be_written(int row, const Naming& naming) {
     note_run_file(name, RunFileKind::work);
     if (!can_write_file(naming.units.wrun, name, "unformatted", naming.status())) {
       routine.say(R"(\n Unable to open one of the intermediate %s)", "update files.");
+      // Another name can only be typed: asked again, the Command file would give the same stem.
       const bool again = !naming.failed() && !naming.command_file && qvdfnm(naming.status());
       if (!routine.failed() && !again) routine.fail("E-File not opened");
       return false;

@@ -83,7 +83,9 @@ bool name_is_free_of_conflict(int row, const Naming& naming) {
   return true;
 }
 
-// The record length for a text file whose lines hold flrls numbers; 0 when it has no such setting.
+// The record length for a text file whose lines hold flrls numbers; 0 when it has no such setting. The
+// setting comes from the Auxiliary Table file and is capped so that 16 times it cannot overflow; the opener
+// keeps a record length within mxrecl either way.
 int record_length_for(int row) {
   if (dqinc5::flfm(row) != 't' || dqinc5::flrls(row) <= 0) return 0;
   return 16 * std::min(dqinc5::flrls(row), machine::mxrecl) + 1;
@@ -155,7 +157,9 @@ bool open_given(int row, const Naming& naming) {
   return opened;
 }
 
-// A converted copy stands for the input file until the end of the run.
+// A converted copy stands for the input file until the end of the run. Nothing is read from the file here, so
+// it is let go at once ('k', no file left on the read unit) rather than when the next input file is opened:
+// the naming ends with every input closed either way.
 void finish_input_file(int row, const Naming& naming) {
   const int unit = naming.units.rdun;
   if (qvcvnm.cvflag == 'y') {

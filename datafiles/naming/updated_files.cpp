@@ -187,7 +187,8 @@ void name_updated_files(Naming& naming) {
 }
 
 // Transfers and updates append to these files, so they have to start empty. What had their names is given up
-// only now that every name of the run has passed its checks.
+// only now that every name of the run has passed its checks. A text file is opened afresh when its data are
+// written, so it was only tried: like every result, it replaces an earlier file only at the good end.
 void create_updated_files(const Naming& naming) {
   if (!final_files_wanted(naming) || mslave::isslave) return;
   // Each opening was echoed when its name was tried, after the file's heading; this second one is not, and a

@@ -193,6 +193,33 @@ TEST(NamingDataFiles, TheEchoOfOpeningsComesBackOnlyWhenTheIntermediateVersionsA
   }
 }
 
+// A model without data files, reading nothing from the terminal, takes the two units and names nothing: the
+// report file gets only its closing line, and no file is opened or made.
+TEST(NamingDataFiles, AModelWithoutDataFilesOnlyTakesTheUnits) {
+  DataFileRun run(kInputs + kUpdated);
+  dqinc5::numfl = 0;
+  run.settings.termrd = false;
+  const int report = new_unit("REPORT", run.status);
+  opflpn(report, "report", "new", "formatted", run.status);
+  qvsrpt(true, report);
+  const std::vector<std::string> files_before = list_directory();
+  run.take_terminal();
+  run.name_files();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_GT(run.files.rdun, 0);
+  EXPECT_GT(run.files.wrun, 0);
+  EXPECT_NE(run.files.rdun, run.files.wrun);
+  EXPECT_EQ(std::pair(zgun1.rdun, zgun1.wrun), std::pair(run.files.rdun, run.files.wrun));
+  EXPECT_EQ(std::pair(run.files.lfnord, run.files.lfnowr), std::pair(0, 0));
+  EXPECT_EQ(run.take_terminal(), "");
+  EXPECT_EQ(list_directory(), files_before);
+  for (int row = 1; row <= dqinc5::mmnfl; ++row) {
+    for (int version = 1; version <= 9; ++version) EXPECT_TRUE(afn(row, version).blank()) << row << version;
+  }
+  clseq(report, "keep", run.status);
+  EXPECT_EQ(read_file("report"), "Number of IOU files = 0\n");
+}
+
 TEST(NamingDataFiles, InputStaysProtectedForTheRestOfTheRun) {
   DataFileRun run;
   write_file("out.har", "the result of an earlier run");

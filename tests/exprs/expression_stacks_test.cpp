@@ -51,6 +51,40 @@ TEST_F(ExpressionStacks, AllocationsOutOfTurnAreRefused) {
   EXPECT_EQ(zbstack::mmmosk, 0);
 }
 
+// An action other than 'p' or 'd' (case counts) is a program error under the group's own name, and leaves an
+// allocated group as it was: its size, its contents and its top.
+TEST_F(ExpressionStacks, AnUnknownActionLeavesAnAllocatedGroupAsItWas) {
+  zbstack::zbaopk("p", 10000, 10000, status);
+  ASSERT_EQ(status.text(), "");
+  for (int k = 1; k <= 10000; k += 3333) {
+    zbstack::opsk.at(k) = concat("O", std::to_string(k));
+    zbstack::oelsk.at(k) = k + 7;
+  }
+  zbstack::tpopsk = 9;
+  for (const std::string_view action : {"D", "P", "x", " "}) {
+    SCOPED_TRACE(action);
+    qvbas1::qvinternalerroroccurred = false;
+    zbstack::zbaopk(action, 20000, 20000, status);
+    EXPECT_EQ(status.text(), "E-Unexpected ACTION");
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBAOPK)"));
+    EXPECT_EQ(zbstack::mmopsk, 10000);
+    EXPECT_EQ(zbstack::opsk.elements().size(), 10000u);
+    EXPECT_EQ(zbstack::oelsk.elements().size(), 10000u);
+    EXPECT_EQ(zbstack::tpopsk, 9);
+    status.clear();
+  }
+  zbstack::zbaopk("d  ", 20000, 20000, status);  // trailing blanks do not count
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(zbstack::mmopsk, 20000);
+  EXPECT_EQ(zbstack::oelsk.elements().size(), 20000u);
+  EXPECT_EQ(zbstack::tpopsk, 9);
+  for (int k = 1; k <= 10000; k += 3333) {
+    EXPECT_EQ(zbstack::opsk.at(k), concat("O", std::to_string(k)));
+    EXPECT_EQ(zbstack::oelsk.at(k), k + 7);
+  }
+}
+
 // An array of more than 2147483647 bytes is refused before anything is allocated: under 'p' as a failed
 // allocation, under 'd' by the retry at the fallback size, which keeps the contents.
 TEST_F(ExpressionStacks, AnArrayTooLargeForItsByteCountIsRefused) {
