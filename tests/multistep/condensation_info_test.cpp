@@ -271,6 +271,29 @@ TEST_F(CondensationInfo, LooseMatchesReportTheirTotalsWhetherOrNotTheyAgree) {
   EXPECT_TRUE(has(lines, " Found 2 size differences."));
 }
 
+// Every failure ends the file with the routine's trace line.
+TEST_F(CondensationInfo, FailuresNameTheirCause) {
+  const struct {
+    std::string_view file;
+    char equation_status, variable_status;
+    std::string_view reason;
+  } cases[] = {
+      {"info.txt", 'x', 'c', "E-Invalid equation status value: x"},
+      {"info.txt", 'c', 'y', "E-Invalid variable status value: y"},
+      {"no_such_folder/info.txt", 'c', 'c', "E-Unable to open Condensation Info file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    model({{"x", c.variable_status}}, {{"E_x", 1, c.equation_status}});
+    zgcnsi(c.file, status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_EQ(traced_routines(take_terminal()).back(), "ZGCNSI");
+  }
+}
+
 TEST_F(CondensationInfo, AnUnknownStatusIsAnInternalError) {
   model({{"x", 'q'}}, {{"E_x"}});
   zgcnsi("info.txt", status);
