@@ -48,7 +48,10 @@ void switch_to_terminal(const Routine& routine, int unit) {
   qvssti('n', 0, status);
   qvssif(true, unit);
   if (qvlog().mode != 'n') qvslog(true, qvlog().unit, 'b', status);
-  if (!endseq(unit, "formatted", status)) return routine.trace();
+  if (!endseq(unit, "formatted", status)) {
+    if (!status.failed()) routine.fail("E-ENDSEQ failed");
+    return routine.trace();
+  }
   qviefn(0, unit, "Finished reading incomplete Stored-input file", status);
   routine.say(R"(\n  Please respond to the previous prompt \xand to all that follow.\n%s)",
               "  Your answers will be added to this Stored-input file.");

@@ -156,8 +156,15 @@ bool write_equations(Report& report, const Routine& routine) {
   return !routine.status().failed();
 }
 
-bool write_variables(Report& report, const Tables& tables, const Routine& routine) {
+// Each variable's size is found as its line is written, and kept for the matching.
+bool write_variables(Report& report, Tables& tables, const Routine& routine) {
   const int numvc = dqinc1::numvc;
+  if (!make_work_vector(routine, tables.vsize, tables.numvc + 1)) return false;
+  const auto size_of = [&](int n) {
+    int& size = tables.vsize[static_cast<std::size_t>(n)];
+    size = zgcvsiz(ArrayKind::variable, n, routine.status());
+    return !routine.failed();
+  };
   std::vector<float> sizes;
   for (int n = 1; n <= numvc; ++n) sizes.push_back(static_cast<float>(dqinc1::ncp(n)));
   const std::vector<int> order = sorted_order(sizes, true);
@@ -173,6 +180,7 @@ bool write_variables(Report& report, const Tables& tables, const Routine& routin
   std::int64_t backsolved = 0;
   for (const int n : order) {
     if (dqinc1::vcstat(n) != 'c') continue;
+    if (!size_of(n)) return false;
     const int size = tables.vsize[static_cast<std::size_t>(n)];
     count += size;
     if (!report.line(concat(" ", padded(dqinc1::vcnam(n).view(), 15), " | ", fixed_integer(size, 10), " | ",
@@ -194,6 +202,7 @@ bool write_variables(Report& report, const Tables& tables, const Routine& routin
       routine.internal_error(concat("E-Invalid variable status value: ", std::string(1, stat)));
       return false;
     }
+    if (!size_of(n)) return false;
     const int size = tables.vsize[static_cast<std::size_t>(n)];
     if (stat == 'b') backsolved += size;
     if (!report.line(concat(" ", padded(dqinc1::vcnam(n).view(), 15), " |[", fixed_integer(size, 10), "]| ",
@@ -206,8 +215,8 @@ bool write_variables(Report& report, const Tables& tables, const Routine& routin
   return !routine.status().failed();
 }
 
+// After the first two sections, which have found the variables' sizes.
 bool prepare(Tables& tables, const Routine& routine) {
-  Status& status = routine.status();
   const auto index = [](int i) { return static_cast<std::size_t>(i); };
   std::size_t longest = 0;
   std::int64_t largest = 0;
@@ -224,13 +233,8 @@ bool prepare(Tables& tables, const Routine& routine) {
     tables.eqkey[index(j)] = upper(trunceq(upper(dqinc1::eqnam(j).view(), kKeyLength)), kKeyLength);
     longest = std::max(longest, eqname(j).size());
   }
-  if (!make_work_vector(routine, tables.vsize, tables.numvc + 1) ||
-      !make_work_vector(routine, tables.vmark, tables.numvc + 1, -1)) {
-    return false;
-  }
+  if (!make_work_vector(routine, tables.vmark, tables.numvc + 1, -1)) return false;
   for (int n = 1; n <= tables.numvc; ++n) {
-    tables.vsize[index(n)] = zgcvsiz(ArrayKind::variable, n, status);
-    if (routine.failed()) return false;
     const std::string name = vcname(n);
     // A variable "$del_Comp..." takes no part in the matching, but its size counts for the widths.
     if (dqinc1::vcstat(n) == 'c') {
@@ -487,8 +491,8 @@ void zgcnsi(std::string_view file_name, Status& status) {
   Report report(unit, routine);
   Tables tables;
   // A failure leaves what was written so far: the file is closed and kept on every way out.
-  const bool done = prepare(tables, routine) && write_equations(report, routine) &&
-                    write_variables(report, tables, routine) && Matching(report, tables).run(routine);
+  const bool done = write_equations(report, routine) && write_variables(report, tables, routine) &&
+                    prepare(tables, routine) && Matching(report, tables).run(routine);
   if (done) qviefn(0, unit, "Condensation Information file is", status);
   Status own;
   close_and_free(unit, "keep", status.failed() ? own : status);

@@ -23,6 +23,8 @@ constexpr std::array<std::string_view, 9> kActions{"dto4b", "tto4b", "dtoha", "t
                                                    "4btod", "4btot", "hatod", "hatot"};
 
 // A text on its way. Lines have no trailing blanks; `width` is the length at which a header holds them.
+// The source is read once and held here, so the width is measured on the very lines that are stored: a
+// second reading of the source could not find other lines, nor end early.
 struct Text {
   std::vector<std::string> lines;
   int width = 1;
@@ -69,7 +71,7 @@ std::optional<Text> read_line_records(int unit, const TextTransfer& transfer, co
   const bool found = ps4bfs(unit, transfer.header, routine.status());
   if (routine.failed() || !found) return std::nullopt;
   InputRecord sizes(unit);
-  sizes.skip(4);
+  sizes.skip(4);  // the blank tag of each record is not kept: nothing looks at it once the record is read
   const int count = sizes.integer();
   Text text{.lines = {}, .width = sizes.integer()};
   if (sizes.failed(routine)) return std::nullopt;
@@ -96,6 +98,8 @@ std::optional<Text> read_strings(const TextTransfer& transfer, const Routine& ro
   if (routine.failed() || !found) return std::nullopt;
   hahmd1(transfer.second_unit, transfer.header, routine.status());
   if (routine.failed()) return std::nullopt;
+  // The strings are read by the count in the header's own description, the count that its sizes give: the
+  // number read cannot differ from it.
   const TextArray strings = get_strings(transfer.second_unit, transfer.header, routine.status());
   if (routine.failed()) return std::nullopt;
   if (transfer.action == "hatod" && strings.length() > transfer.lldaf) {

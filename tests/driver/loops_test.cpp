@@ -254,6 +254,44 @@ TEST_F(Loops, ApproximateRunRedoesAStepAndHandsOverToTheAccurateRun) {
   EXPECT_EQ(count("zgudex"), 1);
 }
 
+// The updates write their values in the last pass of a calculation; in the approximate complementarity run only
+// when no accurate run follows it, and then in the step that completes the subinterval, whatever its pass.
+TEST_F(Loops, UpdatedValuesAreWrittenInTheLastPassOnly) {
+  for (const bool accurate_run : {true, false}) {
+    SCOPED_TRACE(accurate_run);
+    reset_all_state();
+    calls.clear();
+    on.clear();
+    steps = {2};
+    dqcomp::numcp = 1;
+    on["zgcppr:approx"] = [&] {
+      cplog7.no_accurate_run = !accurate_run;
+      run.plan.ncalc = accurate_run ? 1 : 2;
+    };
+    on["zgcppr:accurate"] = [&] { run.plan.ncalc = 1; };
+    on["zgcprs"] = [&] {
+      cpdbl2.done_before = cpdbl2.done_after;
+      cpdbl2.done_after = std::min(cpdbl2.done_before + 0.4, 1.0);
+    };
+    struct Seen {
+      bool approximate, completes, last_pass, writes;
+    };
+    const auto& seen = watch("m00029", [&] {
+      return Seen{cplog1.approx_run, cpdbl2.done_after == 1.0, run.context.kpass == run.context.npass,
+                  run.context.wtupd};
+    });
+    ASSERT_EQ(carry_out(), 0);
+    ASSERT_FALSE(seen.empty());
+    int writes = 0;
+    for (const Seen& pass : seen) {
+      const bool wanted = pass.approximate ? !accurate_run && pass.completes : pass.last_pass;
+      EXPECT_EQ(pass.writes, wanted) << pass.approximate << pass.completes << pass.last_pass;
+      writes += pass.writes;
+    }
+    EXPECT_EQ(writes, 1);
+  }
+}
+
 // Each subinterval is run approximately, then again accurately; only the first subinterval re-initialises the
 // coefficients before its accurate run. With no accurate run asked for, the approximate run is the simulation.
 struct ComplementarityRuns {

@@ -44,6 +44,21 @@ TEST_F(TextHeader, TextsComeBackFromBothLayouts) {
   EXPECT_EQ(records_of("binary").at(1), "    1CFULL" + padded("Lines of the Command file", 70) + words({2, 3, 512}));
 }
 
+// A text of no lines is a header of no lines, and comes back as an empty text, from either layout.
+TEST_F(TextHeader, AnEmptyTextComesBackEmpty) {
+  for (const std::string layout : {"4b", "ha"}) {
+    SCOPED_TRACE(layout);
+    write_file("in", "");
+    write_file("out", "left from before\n");
+    EXPECT_EQ(transfer("tto" + layout, "in", "binary").lines, 0);
+    const TextTransferResult back = transfer(layout + "tot", "out", "binary");
+    EXPECT_TRUE(back.found);
+    EXPECT_EQ(back.lines, 0);
+    EXPECT_EQ(read_file("out"), "");
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
 TEST_F(TextHeader, StringRecordsHoldAsManyLinesAsWorkTextsOf1024Characters) {
   std::string lines;
   for (int i = 0; i < 30; ++i) lines += "ab\n";

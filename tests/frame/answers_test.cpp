@@ -121,6 +121,36 @@ TEST_F(Answers, StoredAnswersAreWrittenThroughTheFormatter) {
   EXPECT_THAT(traced_routines(terminal()), ElementsAre("QVTOW", "QVTOG", "QVINC2", "QVINCS"));
 }
 
+// No second attempt is offered for a control character, even in recovery mode.
+TEST_F(Answers, AControlCharacterStopsTheRunInRecoveryModeToo) {
+  type("a\7b\nfine\n");
+  ASSERT_TRUE(qvrec());
+  qvincs(status);
+  EXPECT_EQ(status.text(), "E-Control character in Stored-input file/terminal input");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("Found a Control Character in the terminal data (or input file)\n"
+                               "    at character position 2 in line 1\n a b\n"));
+  EXPECT_THAT(shown, HasSubstr("[The offending character has ICHAR value 7.]"));
+  EXPECT_THAT(shown, Not(HasSubstr("fine")));
+}
+
+// A text unit that has only a comment left gives no answer: in recovery mode without an error.
+TEST_F(Answers, ATextUnitAtItsEndGivesNoAnswer) {
+  for (const bool recovery : {true, false}) {
+    SCOPED_TRACE(recovery);
+    status.clear();
+    take_terminal();
+    write_file("data.txt", "! only a comment\n");
+    const int unit = open_unit("data.txt", "old");
+    qvsrec(recovery);
+    EXPECT_FALSE(qvinc2(unit, status).has_value());
+    EXPECT_EQ(status.text(), recovery ? "" : "E-Unexpected input in non-recovery mode");
+    EXPECT_THAT(terminal(), HasSubstr(" Error reading from file.\n"));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 TEST_F(Answers, IntegerLists) {
   for (const char* text : {"7 7 -2", "7\n\n7, -2 ! done", "2*7 0*9\n-2,"}) {
     use_stored_input(text);

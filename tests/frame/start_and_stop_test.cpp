@@ -127,6 +127,28 @@ TEST_F(StartAndStop, AnEmptyCommandLineNamesNothing) {
   EXPECT_EQ(qvlog().mode, 'b');
 }
 
+// The command-line options are processed at start-up after a Stored-input or LOG file, never after a Command
+// file alone; a named LOG is opened later, once the run's input files are known.
+TEST_F(StartAndStop, OptionsAreProcessedAfterAStoredInputOrLogFileOnly) {
+  const std::pair<Arguments, std::vector<std::string>> cases[] = {
+      {{"-sti", "a.sti"}, {"sti", "batch"}}, {{"-log", "a.log"}, {"interactive"}},
+      {{"-lon", "a.log"}, {"interactive"}},  {{"-los", "a.log"}, {"interactive"}},
+      {{"-cmf", "a.cmf"}, {}}};
+  for (const auto& [arguments, replies] : cases) {
+    SCOPED_TRACE(arguments.front());
+    take_terminal();
+    start(arguments);
+    EXPECT_TRUE(status.blank()) << status.text();
+    EXPECT_EQ(handled, replies);
+    // After -lon and -los the output goes to the LOG alone.
+    const bool log_only = arguments.front() == "-lon" || arguments.front() == "-los";
+    if (!log_only) {
+      EXPECT_EQ(take_terminal().find("(Processing command line options.)") != std::string::npos, !replies.empty());
+    }
+    EXPECT_EQ(command_line_log_pending, arguments.front() != "-sti" && arguments.front() != "-cmf");
+  }
+}
+
 // The key that waits for its file name is named in lower case, and -los as the -lon that it is.
 TEST_F(StartAndStop, AMissingFileNameNamesItsKey) {
   const std::pair<Arguments, const char*> cases[] = {

@@ -9,6 +9,8 @@
 namespace yarv::test {
 namespace {
 
+using ::testing::ElementsAre;
+
 struct Variable {
   std::string_view name;
   char status = 'c';
@@ -27,7 +29,7 @@ class CondensationInfo : public RunTest {
   void model(const std::vector<Variable>& variables, const std::vector<Equation>& equations) {
     const int numvc = static_cast<int>(variables.size());
     dqinc1::allvc(numvc, status);
-    dqinc1::allvcs(1, status);
+    dqinc1::allvcs(2, status);
     dqinc1::numvc = numvc;
     dqinc1::allcs(numvc, status);
     dqinc1::numcs = 0;
@@ -60,10 +62,36 @@ class CondensationInfo : public RunTest {
   std::vector<std::string> report() {
     zgcnsi("info.txt", status);
     EXPECT_FALSE(status.failed()) << status.text();
+    return file_lines();
+  }
+
+  // Sets numbered from 1, and variable n ranging over the given ones.
+  void sets(const std::vector<int>& sizes) {
+    dqinc5::allst("p", static_cast<int>(sizes.size()), status);
+    dqinc5::numst = static_cast<int>(sizes.size());
+    for (int s = 1; s <= dqinc5::numst; ++s) {
+      dqinc5::stnm(s) = concat("SET", std::to_string(s));
+      dqinc5::ssz(s) = sizes[static_cast<std::size_t>(s - 1)];
+    }
+    ASSERT_FALSE(status.failed()) << status.text();
+  }
+  static void over(int n, const std::vector<int>& sets_of_n) {
+    dqinc1::vcnind(n) = static_cast<int>(sets_of_n.size());
+    for (std::size_t k = 0; k < sets_of_n.size(); ++k) dqinc1::vcstn(static_cast<int>(k) + 1) = sets_of_n[k];
+  }
+
+  static std::vector<std::string> file_lines() {
     std::ifstream in("info.txt");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+  }
+
+  // The lines from the one that equals `first` on, `count` of them.
+  static std::vector<std::string> from(const std::vector<std::string>& lines, std::string_view first, int count) {
+    const auto start = std::ranges::find(lines, first);
+    if (lines.end() - start < count) return {lines.begin(), lines.end()};
+    return {start, start + count};
   }
 
   static bool has(const std::vector<std::string>& lines, std::string_view wanted) {
@@ -158,6 +186,112 @@ TEST_F(CondensationInfo, LowerCasePrefixesAreRemovedToo) {
   EXPECT_TRUE(has(lines, " px                 1  e_px               1"));
   EXPECT_TRUE(has(lines, " qy                 1  e_$qy              1"));
   EXPECT_TRUE(has(lines, " Found 0 unmatched equations."));
+}
+
+// The file is written section by section: a variable whose size cannot be found stops it after the equations
+// and the variables listed before that one, and what was written is kept.
+TEST_F(CondensationInfo, AVariableThatCannotBeSizedLeavesTheSectionsWrittenSoFar) {
+  model({{"small"}, {"huge"}}, {{"E_small", 3}});
+  dqinc1::ncp(1) = 2;  // listed before "huge"
+  sets({100000, 100000});
+  over(2, {1, 2});
+  zgcnsi("info.txt", status);
+  EXPECT_EQ(status.text(), "E-One array too large");
+  EXPECT_THAT(traced_routines(take_terminal()), ElementsAre("ZGTARSZ", "ZGCVSIZ", "ZGCNSI"));
+  const std::vector<std::string> lines = file_lines();
+  EXPECT_TRUE(has(lines, " E_small              |          3 |In condensed system"));
+  EXPECT_TRUE(has(lines, " Number of equations in condensed system is 3"));
+  EXPECT_TRUE(has(lines, " small           |          1 | In condensed system"));
+  EXPECT_EQ(lines.back(), " small           |          1 | In condensed system");
+}
+
+TEST_F(CondensationInfo, VariablesAndEquationsOfComplementaritiesTakeNoPart) {
+  model({{"x"}, {"c_expr"}, {"c_dummy"}, {"c_lower"}, {"c_upper"}},
+        {{"E_x"}, {"E_CMP1@L"}, {"E_cmp1@U"}, {"E_CMP1@E"}, {"E_CMP1@X", 7}});
+  dqcomp::zgalcp("p", 1, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  dqcomp::numcp = 1;
+  dqcomp::cpchar(1) = "L  CMP1";
+  dqcomp::cpint(4, 1) = 2;
+  dqcomp::cpint(7, 1) = 3;
+  dqcomp::cpint(9, 1) = 4;
+  dqcomp::cpint(11, 1) = 5;
+  const std::vector<std::string> lines = report();
+  EXPECT_THAT(from(lines, "compared -- not those substituted, backsolved or omitted.", 3),
+              ElementsAre("compared -- not those substituted, backsolved or omitted.",
+                          "Some variables and equations generated automatically as",
+                          "part of complementarities are also not listed below."));
+  const auto matching = std::ranges::find(lines, "Matching Variables to Equations (for closure analysis)");
+  for (const std::string_view name : {"c_expr", "c_dummy", "c_lower", "c_upper", "E_CMP1@L", "E_cmp1@U",
+                                      "E_CMP1@E"}) {
+    EXPECT_TRUE(std::none_of(matching, lines.end(), [&](const std::string& line) {
+      return line.find(name) != std::string::npos;
+    })) << name;
+  }
+  // Only the three endings of a complementarity's equations are left out.
+  EXPECT_THAT(from(lines, " ======== Unmatched Equations", 6),
+              ElementsAre(" ======== Unmatched Equations", " ", " Equation        Size", " --------------- ----",
+                          " E_CMP1@X           7", " "));
+}
+
+// The pasteable closure lists the unmatched variables by the first four characters of their names, whatever
+// their case, with name columns one wider than the longest name.
+TEST_F(CondensationInfo, TheClosureListIsInTheOrderOfTheNamesAndAsWideAsTheLongest) {
+  model({{"b2"}, {"A1"}, {"aB1"}, {"ab"}, {"long_variable_1"}}, {{"E_long_variable_1"}});
+  const std::vector<std::string> lines = report();
+  EXPECT_THAT(from(lines, "======== Direct or 1-to-1 Equation to Variable Matching", 5),
+              ElementsAre("======== Direct or 1-to-1 Equation to Variable Matching", " ",
+                          " Linear Variable    Size  Equation           Size",
+                          " ---------------    ----  --------           ----",
+                          " long_variable_1       1  E_long_variable_1     1"));
+  EXPECT_THAT(from(lines, "  Exogenous    ! Automatic closure generated at runtime", 8),
+              ElementsAre("  Exogenous    ! Automatic closure generated at runtime",
+                          "! Variable          Size      Description",
+                          " A1               !    1 label of A1",
+                          " ab               !    1 label of ab",
+                          " aB1              !    1 label of aB1",
+                          " b2               !    1 label of b2",
+                          " ;",
+                          "Rest endogenous; ! end of automatic closure"));
+}
+
+// A loose match by the levels coefficient, one whose size differs, and two whose sizes add up to the variable's.
+TEST_F(CondensationInfo, LooseMatchesReportTheirTotalsWhetherOrNotTheyAgree) {
+  model({{"pair"}, {"lv", 'c', "LEV"}, {"one"}}, {{"E_pairA"}, {"E_pairB"}, {"E_LEVq", 4}, {"E_oneZ", 5}});
+  sets({2});
+  over(1, {1});
+  const std::vector<std::string> lines = report();
+  EXPECT_THAT(from(lines, " pair               2  E_pairA            1", 9),
+              ElementsAre(" pair               2  E_pairA            1", "                       E_pairB            1",
+                          " Var size:          2  Equ total size:    2", " ",
+                          " one                1  E_oneZ             5",
+                          " Var size:          1  Equ total size:    5 DIFFERENT!", " ",
+                          " lv                 1  E_LEVq             4",
+                          " Var size:          1  Equ total size:    4 DIFFERENT!"));
+  EXPECT_TRUE(has(lines, " Found 2 size differences."));
+}
+
+// Every failure ends the file with the routine's trace line.
+TEST_F(CondensationInfo, FailuresNameTheirCause) {
+  const struct {
+    std::string_view file;
+    char equation_status, variable_status;
+    std::string_view reason;
+  } cases[] = {
+      {"info.txt", 'x', 'c', "E-Invalid equation status value: x"},
+      {"info.txt", 'c', 'y', "E-Invalid variable status value: y"},
+      {"no_such_folder/info.txt", 'c', 'c', "E-Unable to open Condensation Info file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    model({{"x", c.variable_status}}, {{"E_x", 1, c.equation_status}});
+    zgcnsi(c.file, status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_EQ(traced_routines(take_terminal()).back(), "ZGCNSI");
+  }
 }
 
 TEST_F(CondensationInfo, AnUnknownStatusIsAnInternalError) {
