@@ -26,6 +26,7 @@
 #include "frame/open_close.h"
 #include "frame/operating_system.h"
 #include "frame/qvbas1.h"
+#include "frame/repeated_warnings.h"
 #include "frame/result_files.h"
 #include "frame/random.h"
 #include "frame/routine.h"
