@@ -64,20 +64,25 @@ std::string size_text(std::span<const int> sizes) {
   return text;
 }
 
-// A text array of two or more dimensions is read matrix by matrix in the order of its sizes, so its sizes
+// An array of two or more dimensions is taken in the order of its sizes, first fastest, so its sizes
 // must be those of the components, in the order of their arguments, or its values land on other components:
 // a 4 by 3 array written as 3 by 4 has the right number of values, all of them misplaced. Sizes of 1 may be
 // added or left out; one list of the values in the components' order is always accepted.
-bool text_shape_fits(const ValueRequest& request, const std::string& file_name, const Dimensions7& sizes,
-                     int value_position, const Routine& routine) {
+bool array_shape_fits(const ValueRequest& request, const std::string& file_name, std::string_view header,
+                     const Dimensions7& sizes, int value_position, const Routine& routine) {
   std::vector<int> found(sizes.begin(), sizes.end());
   std::erase(found, 1);
   const std::vector<int> expected = shape_of_values(request);
   if (found.size() < 2 || found == expected) return true;
   mark_statement(request.statement, value_position, routine.status());
-  routine.say(R"(\n The array on shock file "%t" is of size %t, but the components\x\n shocked are of size %t.)",
-              file_name, size_text(found), size_text(expected));
-  routine.say(R"( (An array of two or more dimensions needs the sizes of the components,\x\n  in the order of the arguments; sizes of 1 may be added or left out.)");
+  if (header.empty()) {
+    routine.say(R"(\n The array on shock file "%t" is of size %t, but the components\x\n shocked are of size %t.)",
+                file_name, size_text(found), size_text(expected));
+  } else {
+    routine.say(R"(\n The array at header "%t" on shock file "%t" is of size %t,\x\n but the components shocked are of size %t.)",
+                trimmed(header), file_name, size_text(found), size_text(expected));
+  }
+  routine.say(R"( (An array of two or more dimensions needs the sizes of the components,\x\n  in the order of the arguments; sizes of 1 may be added or left out.))");
   refuse(routine, "E-Error reading shocks");
   return false;
 }
@@ -148,7 +153,7 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
     return refuse(routine, "E-Error reading shocks");
   }
   if (!shape_fits(request, text.sizes, "data ", routine)) return std::nullopt;
-  if (!text_shape_fits(request, file_name, text.sizes, value_position, routine)) return std::nullopt;
+  if (!array_shape_fits(request, file_name, {}, text.sizes, value_position, routine)) return std::nullopt;
   cmexwd(";", request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
   // One array is read from a text file; values after it are a mistake that the run would otherwise hide.
@@ -271,6 +276,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   }
   values.resize(static_cast<std::size_t>(found));
   if (!shape_fits(request, sizes, element.empty() ? "data " : "slice", routine)) return std::nullopt;
+  if (element.empty() && !array_shape_fits(request, file_name, header, sizes, value_position, routine))
+    return std::nullopt;
   cmexwd(";", request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
   return values;

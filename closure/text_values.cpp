@@ -119,7 +119,7 @@ void warn_of_lines_not_read(const std::string& name, const TextValues& text, con
   if (text.first_line_not_read == 0) return;
   warn_and_repeat_at_end(
       routine,
-      R"(\n \%\%WARNING. Shock file "%t" holds more than the one array read from it:\x\n  its line %i and any after it were not read.)",
+      R"(\n \%\%WARNING. Shock file\b "%t" holds more than the one array read from it:\x\n  its line %i and any after it were not read.)",
       name, text.first_line_not_read);
   if (routine.failed()) return;
   routine.status() = "W-Values after the array on a shock file not read";
