@@ -69,20 +69,23 @@ std::string size_text(std::span<const int> sizes) {
 // a 4 by 3 array written as 3 by 4 has the right number of values, all of them misplaced. Sizes of 1 may be
 // added or left out; one list of the values in the components' order is always accepted.
 bool array_shape_fits(const ValueRequest& request, const std::string& file_name, std::string_view header,
-                     const Dimensions7& sizes, int value_position, const Routine& routine) {
+                      const Dimensions7& sizes, int value_position, const Routine& routine) {
   std::vector<int> found(sizes.begin(), sizes.end());
   std::erase(found, 1);
   const std::vector<int> expected = shape_of_values(request);
   if (found.size() < 2 || found == expected) return true;
   mark_statement(request.statement, value_position, routine.status());
   if (header.empty()) {
-    routine.say(R"(\n The array on shock file "%t" is of size %t, but the components\x\n shocked are of size %t.)",
-                file_name, size_text(found), size_text(expected));
+    routine.say(
+        R"(\n The array on shock file "%t" is of size %t, but the components\x\n shocked are of size %t.)",
+        file_name, size_text(found), size_text(expected));
   } else {
-    routine.say(R"(\n The array at header "%t" on shock file "%t" is of size %t,\x\n but the components shocked are of size %t.)",
-                trimmed(header), file_name, size_text(found), size_text(expected));
+    routine.say(
+        R"(\n The array at header "%t" on shock file "%t" is of size %t,\x\n but the components shocked are of size %t.)",
+        trimmed(header), file_name, size_text(found), size_text(expected));
   }
-  routine.say(R"( (An array of two or more dimensions needs the sizes of the components,\x\n  in the order of the arguments; sizes of 1 may be added or left out.))");
+  routine.say(
+      R"( (An array of two or more dimensions needs the sizes of the components,\x\n  in the order of the arguments; sizes of 1 may be added or left out.))");
   refuse(routine, "E-Error reading shocks");
   return false;
 }
@@ -106,7 +109,8 @@ bool labels_fit(const ValueRequest& request, std::string_view header, const std:
   expected.name = name;
   expected.narg = static_cast<int>(std::min<std::size_t>(sets.size(), 7));
   for (std::size_t k = 0; k < static_cast<std::size_t>(expected.narg); ++k) expected.sets[k] = sets[k];
-  const bool whole = request.select_from || std::ssize(request.components) == dqinc1::cvcncp(request.variable);
+  const bool whole =
+      request.select_from || std::ssize(request.components) == dqinc1::cvcncp(request.variable);
   if (!whole) {
     if (!request.by_arguments || request.arguments.size() != sets.size()) return true;
     for (std::size_t k = 0; k < static_cast<std::size_t>(expected.narg); ++k) {
@@ -117,7 +121,8 @@ bool labels_fit(const ValueRequest& request, std::string_view header, const std:
       }
       const int set = sets[k];
       for (int e = 1; e <= dqinc5::ssz(set) && dqinc5::stelst(set) == 'k'; ++e) {
-        if (icceq2(argument.element, dqinc3::stel(dqinc5::elad(set) + e - 1).view())) expected.elements[k] = e;
+        if (icceq2(argument.element, dqinc3::stel(dqinc5::elad(set) + e - 1).view()))
+          expected.elements[k] = e;
       }
     }
   }
@@ -126,8 +131,9 @@ bool labels_fit(const ValueRequest& request, std::string_view header, const std:
   if (routine.failed()) return false;
   // The values were taken by position all the same: a warning that must not be missed.
   if (!fit) {
-    repeat_at_end(R"( (\%\%WARNING. The labels of header "%t" on shock file "%t" are not those\x\n   of the components of '%t' shocked: check-on-read warned.))",
-                  {MessageArgument(trimmed(header)), MessageArgument(file_name), MessageArgument(name)});
+    repeat_at_end(
+        R"( (\%\%WARNING. The labels of header "%t" on shock file "%t" are not those\x\n   of the components of '%t' shocked: check-on-read warned.))",
+        {MessageArgument(trimmed(header)), MessageArgument(file_name), MessageArgument(name)});
   }
   return true;
 }
@@ -257,7 +263,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     found = on_file.total;
     if (found == request.expected) {
       values.assign(static_cast<std::size_t>(std::max<std::int64_t>(found, 1)), 0.0f);
-      const RealHeader read = grvade(file.unit, header, values, 1, {.labels_wanted = checking_labels()}, status);
+      const RealHeader read =
+          grvade(file.unit, header, values, 1, {.labels_wanted = checking_labels()}, status);
       if (routine.failed()) return std::nullopt;
       if (!labels_fit(request, header, file_name, read, routine)) return std::nullopt;
     }

@@ -9,15 +9,24 @@ namespace {
 
 enum class WhenRead { fits, always, exact };
 
+// The number of lines before the file's position, which is left after them; -1 when the file cannot be read
+// again from its start.
+std::int64_t lines_read(Connection& file) {
+  const std::int64_t end = file.position();
+  std::string line;
+  std::int64_t number = 0;
+  if (file.rewind() != iostat::ok) return -1;
+  while (file.position() < end && file.read_line(line) == iostat::ok) ++number;
+  return number;
+}
+
 // After the array: the number of the first line that holds more than blanks and comments, or 0.
 std::int64_t first_line_with_values(int unit) {
   Connection* file = connection(unit);
   if (file == nullptr) return 0;
-  const std::int64_t end_of_array = file->position();
+  std::int64_t number = lines_read(*file);
+  if (number < 0) return 0;
   std::string line;
-  std::int64_t number = 0;
-  if (file->rewind() != iostat::ok) return 0;
-  while (file->position() < end_of_array && file->read_line(line) == iostat::ok) ++number;
   while (file->read_line(line) == iostat::ok) {
     ++number;
     qvisex(line);
@@ -33,11 +42,8 @@ void tell_where_reading_stopped(int unit, const std::string& name, const TextArr
   Connection* file = connection(unit);
   if (file == nullptr) return;
   const bool at_end = file->position() >= file->size();
-  const std::int64_t end = file->position();
-  std::int64_t number = 0;
-  std::string line;
-  if (file->rewind() != iostat::ok) return;
-  while (file->position() < end && file->read_line(line) == iostat::ok) ++number;
+  const std::int64_t number = lines_read(*file);
+  if (number < 0) return;
   std::string size_text;
   std::vector<int> retained;
   for (const int size : sizes) {
@@ -46,17 +52,19 @@ void tell_where_reading_stopped(int unit, const std::string& name, const TextArr
     size_text += concat(size_text.empty() ? "" : " ", std::to_string(size));
   }
   if (at_end) {
-    tell(R"( (The file "%t" ends at its line %i, before the %i values\x\n  of its array of sizes %t.))", name, number,
-         value_count(sizes), size_text);
+    tell(R"( (The file "%t" ends at its line %i, before the %i values\x\n  of its array of sizes %t.))", name,
+         number, value_count(sizes), size_text);
   } else if (retained.size() < 2) {
     tell(R"( (Line %i of the file "%t" is not as expected:\x\n  its %i values are one list.))", number, name,
          value_count(sizes));
   } else if (request.dftopt == "col") {
-    tell(R"( (Line %i of the file "%t" is not as expected. In col_order, sizes %t\x\n  have, matrix by matrix, a column per element of the second size:\x\n  its %i values, along the first size, start on a line of their own.))",
-         number, name, size_text, retained[0]);
+    tell(
+        R"( (Line %i of the file "%t" is not as expected. In col_order, sizes %t\x\n  have, matrix by matrix, a column per element of the second size:\x\n  its %i values, along the first size, start on a line of their own.))",
+        number, name, size_text, retained[0]);
   } else {
-    tell(R"( (Line %i of the file "%t" is not as expected. In %t, sizes %t\x\n  have, matrix by matrix, a row per element of the first size:\x\n  its %i values, along the second size, start on a line of their own.))",
-         number, name, request.dftopt == "sso" ? "spreadsheet" : "row_order", size_text, retained[1]);
+    tell(
+        R"( (Line %i of the file "%t" is not as expected. In %t, sizes %t\x\n  have, matrix by matrix, a row per element of the first size:\x\n  its %i values, along the second size, start on a line of their own.))",
+        number, name, request.dftopt == "sso" ? "spreadsheet" : "row_order", size_text, retained[1]);
   }
 }
 
@@ -90,9 +98,11 @@ TextValues read_values(const std::string& name, std::string_view capacity_name, 
     // too small names the whole capacity and the places needed in it.
     result.values.assign(static_cast<std::size_t>(std::max<std::int64_t>(before + room, 1)), 0.0f);
     TextArrayRequest request{.unit = unit, .sizes_known = false};
-    result.read = rwr7tx(request, PackedValues{result.values, capacity_name, static_cast<int>(before) + 1}, status);
+    result.read =
+        rwr7tx(request, PackedValues{result.values, capacity_name, static_cast<int>(before) + 1}, status);
     if (!result.read && fits) tell_where_reading_stopped(unit, name, request, result.sizes);
-    result.values.erase(result.values.begin(), result.values.begin() + std::min<std::ptrdiff_t>(before, std::ssize(result.values)));
+    result.values.erase(result.values.begin(),
+                        result.values.begin() + std::min<std::ptrdiff_t>(before, std::ssize(result.values)));
     result.values.resize(static_cast<std::size_t>(room));
     if (result.read && !status.failed()) result.first_line_not_read = first_line_with_values(unit);
   }

@@ -50,8 +50,8 @@ void write_repeated_warnings() {
     qvtog_list('t', 0, warning.format, warning.arguments, own);
   }
   if (count > kMostWarningsRepeated && !own.failed()) {
-    qvtog('t', 0, {" (and %i more, in the lines above.)"},
-          {MessageArgument(count - kMostWarningsRepeated)}, own);
+    qvtog('t', 0, {" (and %i more, in the lines above.)"}, {MessageArgument(count - kMostWarningsRepeated)},
+          own);
   }
 }
 

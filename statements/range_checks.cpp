@@ -73,9 +73,10 @@ void count_and_report(const RangeTest& test, const Dimensions7& extents, int com
   // A value out of its range that only warns lets the run go on to its end, thousands of lines later: the
   // warning is said again there, where a modeller looks.
   if (kind.only_warns && !routine.failed()) {
-    repeat_at_end(R"( \%\% Test that %t values of %t %t %t fails since\n   %t=%r)",
-                  {MessageArgument(lower_case(kind.name)), MessageArgument(test.name), MessageArgument(test.relation),
-                   MessageArgument(test.bound), MessageArgument(name), MessageArgument(value)});
+    repeat_at_end(
+        R"( \%\% Test that %t values of %t %t %t fails since\n   %t=%r)",
+        {MessageArgument(lower_case(kind.name)), MessageArgument(test.name), MessageArgument(test.relation),
+         MessageArgument(test.bound), MessageArgument(name), MessageArgument(value)});
   }
 }
 

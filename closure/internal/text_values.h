@@ -28,7 +28,8 @@ struct TextValues {
 // `before` places of that room are taken already: the room left is `limit`, and the reader's message names
 // `before` + `limit` as the capacity and `before` + the values on the file as the places needed.
 TextValues read_text_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
-                            const Routine& routine, bool room_told_by_reader = false, std::int64_t before = 0);
+                            const Routine& routine, bool room_told_by_reader = false,
+                            std::int64_t before = 0);
 
 // The same for an array that must hold exactly `size` values: an array of another size is not read, and
 // `count` tells its size.

@@ -251,8 +251,9 @@ TEST(TerminalShocks, AFileTooLargeForTheRoomLeftIsToldAgainstTheSettingAndTheVal
   run.read_shocks();
   EXPECT_EQ(run.status.text(), "E-Error reading shocks") << run.terminal();
   EXPECT_THAT(run.terminal(), HasSubstr("the value of the parameter 'MMSHK in FQSHK' would need to"));
-  EXPECT_THAT(run.terminal(), HasSubstr(concat("be increased from its present value of ", std::to_string(room),
-                                               " to at least ", std::to_string(4 + on_file), ".")))
+  EXPECT_THAT(run.terminal(),
+              HasSubstr(concat("be increased from its present value of ", std::to_string(room),
+                               " to at least ", std::to_string(4 + on_file), ".")))
       << run.terminal();
   // A file that fits the room left is read after q's values.
   TerminalShockRun fits("f\n2\nq\ny\nn\ny\n5\nn\nf\n" + shock_file + "\n");

@@ -390,13 +390,13 @@ TEST_F(StartAndStop, ArithmeticWarningsAreCountedAndTheFirstTwentyShown) {
   }
 }
 
-// Warnings kept to be repeated come, in their order and with their own texts, just before the summary: the first
-// twenty, then how many more.
+// Warnings kept to be repeated come, in their order and with their own texts, just before the summary: the
+// first twenty, then how many more.
 TEST_F(StartAndStop, WarningsKeptAreRepeatedBeforeTheSummary) {
   for (int warning = 1; warning <= 22; ++warning) {
     std::string name = concat("file", std::to_string(warning));
-    warn_and_repeat_at_end(Routine("TEST", status), R"( \%\%WARNING. Warning %i of "%t" with %r.)", warning, name,
-                           0.5f * static_cast<float>(warning));
+    warn_and_repeat_at_end(Routine("TEST", status), R"( \%\%WARNING. Warning %i of "%t" with %r.)", warning,
+                           name, 0.5f * static_cast<float>(warning));
     name = "gone";  // the kept copy does not depend on the caller's text
   }
   EXPECT_EQ(warnings_to_repeat(), 22);
@@ -410,8 +410,8 @@ TEST_F(StartAndStop, WarningsKeptAreRepeatedBeforeTheSummary) {
   ASSERT_NE(heading, std::string::npos) << end;
   std::size_t at = heading;
   for (int warning = 1; warning <= 20; ++warning) {
-    at = end.find(concat("%%WARNING. Warning ", std::to_string(warning), " of \"file", std::to_string(warning),
-                         "\" with "),
+    at = end.find(concat("%%WARNING. Warning ", std::to_string(warning), " of \"file",
+                         std::to_string(warning), "\" with "),
                   at);
     ASSERT_NE(at, std::string::npos) << warning << end;
     if (warning == 1) {
