@@ -7,6 +7,7 @@
 #include "files/files.h"
 #include "manref/manref.h"
 #include "modeldesc/modeldesc.h"
+#include "textio/textio.h"
 
 namespace yarv::closure_internal {
 namespace {
@@ -36,6 +37,107 @@ bool shape_fits(const ValueRequest& request, const Dimensions7& sizes, std::stri
   return false;
 }
 
+// The sizes of the components that a statement's values are for, sizes of 1 left out: those of the variable's
+// sets when the values cover the whole variable, those of the sets of its argument list (elements left out)
+// when they cover just what the list names, and else one list of them.
+std::vector<int> shape_of_values(const ValueRequest& request) {
+  std::vector<int> shape;
+  if (request.select_from || std::ssize(request.components) == dqinc1::cvcncp(request.variable)) {
+    for (const int set : condensed_variable_sets(request.variable)) shape.push_back(dqinc5::ssz(set));
+  } else if (request.by_arguments) {
+    for (const Argument& argument : request.arguments) {
+      if (argument.set != 0) shape.push_back(dqinc5::ssz(argument.set));
+    }
+  }
+  std::erase(shape, 1);
+  std::int64_t count = 1;
+  for (const int size : shape) count *= size;
+  if (count != request.expected) shape.assign(1, static_cast<int>(request.expected));
+  std::erase(shape, 1);
+  return shape;
+}
+
+std::string size_text(std::span<const int> sizes) {
+  if (sizes.empty()) return "1";
+  std::string text;
+  for (const int size : sizes) text += concat(text.empty() ? "" : "x", std::to_string(size));
+  return text;
+}
+
+// An array of two or more dimensions is taken in the order of its sizes, first fastest, so its sizes
+// must be those of the components, in the order of their arguments, or its values land on other components:
+// a 4 by 3 array written as 3 by 4 has the right number of values, all of them misplaced. Sizes of 1 may be
+// added or left out; one list of the values in the components' order is always accepted.
+bool array_shape_fits(const ValueRequest& request, const std::string& file_name, std::string_view header,
+                      const Dimensions7& sizes, int value_position, const Routine& routine) {
+  std::vector<int> found(sizes.begin(), sizes.end());
+  std::erase(found, 1);
+  const std::vector<int> expected = shape_of_values(request);
+  if (found.size() < 2 || found == expected) return true;
+  mark_statement(request.statement, value_position, routine.status());
+  if (header.empty()) {
+    routine.say(
+        R"(\n The array on shock file "%t" is of size %t, but the components\x\n shocked are of size %t.)",
+        file_name, size_text(found), size_text(expected));
+  } else {
+    routine.say(
+        R"(\n The array at header "%t" on shock file "%t" is of size %t,\x\n but the components shocked are of size %t.)",
+        trimmed(header), file_name, size_text(found), size_text(expected));
+  }
+  routine.say(
+      R"( (An array of two or more dimensions needs the sizes of the components,\x\n  in the order of the arguments; sizes of 1 may be added or left out.))");
+  refuse(routine, "E-Error reading shocks");
+  return false;
+}
+
+bool checking_labels() { return zgchel.sets != 'n' || zgchel.elements != 'n' || zgchel.exact != 'n'; }
+
+// A header's values are taken by position, so its sets and element names must be those of the components
+// shocked, as a data file's are checked when a coefficient is read from it, under the same check-on-read
+// settings and with the same messages. A shock names no coefficient: the coefficient name is not compared.
+// Values for neither the whole variable nor an argument list (components given by number, or the exogenous
+// ones of a variable) have no sets to compare.
+bool labels_fit(const ValueRequest& request, std::string_view header, const std::string& file_name,
+                const RealHeader& read, const Routine& routine) {
+  if (!checking_labels()) return true;
+  ExpectedLabels expected{.checks = zgchel,
+                          .numst = dqinc5::numst,
+                          .tables = {dqinc5::stnm, dqinc5::ssz, dqinc5::stelst, dqinc5::elad, dqinc3::stel}};
+  expected.checks.coefficients = 'n';
+  const std::span<const int> sets = condensed_variable_sets(request.variable);
+  const std::string name = condensed_variable_name(request.variable);
+  expected.name = name;
+  expected.narg = static_cast<int>(std::min<std::size_t>(sets.size(), 7));
+  for (std::size_t k = 0; k < static_cast<std::size_t>(expected.narg); ++k) expected.sets[k] = sets[k];
+  const bool whole =
+      request.select_from || std::ssize(request.components) == dqinc1::cvcncp(request.variable);
+  if (!whole) {
+    if (!request.by_arguments || request.arguments.size() != sets.size()) return true;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(expected.narg); ++k) {
+      const Argument& argument = request.arguments[k];
+      if (argument.set != 0) {
+        expected.sets[k] = argument.set;
+        continue;
+      }
+      const int set = sets[k];
+      for (int e = 1; e <= dqinc5::ssz(set) && dqinc5::stelst(set) == 'k'; ++e) {
+        if (icceq2(argument.element, dqinc3::stel(dqinc5::elad(set) + e - 1).view()))
+          expected.elements[k] = e;
+      }
+    }
+  }
+  Status& status = routine.status();
+  const bool fit = zgcse(header, expected, read.labels, read.sizes, status);
+  if (routine.failed()) return false;
+  // The values were taken by position all the same: a warning that must not be missed.
+  if (!fit) {
+    repeat_at_end(
+        R"( (\%\%WARNING. The labels of header "%t" on shock file "%t" are not those\x\n   of the components of '%t' shocked: check-on-read warned.))",
+        {MessageArgument(trimmed(header)), MessageArgument(file_name), MessageArgument(name)});
+  }
+  return true;
+}
+
 // "file" name ";": the one array of a text data file.
 std::optional<std::vector<float>> read_text_file(const ValueRequest& request, int& position,
                                                  const std::string& file_name, int value_position, ShockFile& file,
@@ -57,7 +159,11 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
     return refuse(routine, "E-Error reading shocks");
   }
   if (!shape_fits(request, text.sizes, "data ", routine)) return std::nullopt;
+  if (!array_shape_fits(request, file_name, {}, text.sizes, value_position, routine)) return std::nullopt;
   cmexwd(";", request.statement, position, position, 0, status);
+  if (routine.failed()) return std::nullopt;
+  // One array is read from a text file; values after it are a mistake that the run would otherwise hide.
+  warn_of_lines_not_read(file_name, text, routine);
   if (routine.failed()) return std::nullopt;
   return text.values;
 }
@@ -157,8 +263,10 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     found = on_file.total;
     if (found == request.expected) {
       values.assign(static_cast<std::size_t>(std::max<std::int64_t>(found, 1)), 0.0f);
-      gtrvad(file.unit, header, values, 1, false, status);
+      const RealHeader read =
+          grvade(file.unit, header, values, 1, {.labels_wanted = checking_labels()}, status);
       if (routine.failed()) return std::nullopt;
+      if (!labels_fit(request, header, file_name, read, routine)) return std::nullopt;
     }
   }
   if (found != request.expected) {
@@ -175,6 +283,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   }
   values.resize(static_cast<std::size_t>(found));
   if (!shape_fits(request, sizes, element.empty() ? "data " : "slice", routine)) return std::nullopt;
+  if (element.empty() && !array_shape_fits(request, file_name, header, sizes, value_position, routine))
+    return std::nullopt;
   cmexwd(";", request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
   return values;

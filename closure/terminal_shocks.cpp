@@ -24,7 +24,11 @@ bool shocks_from_file(int count, int read, const Routine& routine) {
   if (routine.failed()) return false;
   name.erase(0, std::min(name.find_first_not_of(" \t"), name.size()));
   name.erase(std::min(name.find_last_not_of(" \t") + 1, name.size()));
-  const TextValues values = read_text_values(name, "MMSHK in FQSHK", dqinc5::mmshk - read, routine, true);
+  // The values go into the shocks after the `read` already there, so only the room left after them may hold
+  // the array: a larger one, which a vector of the whole capacity would take, would run past the shocks'
+  // end. The reader tells the capacity MMSHK itself and the places needed counted from its start.
+  const TextValues values =
+      read_text_values(name, "MMSHK in FQSHK", dqinc5::mmshk - read, routine, true, read);
   if (status.failed()) return false;
   if (!values.opened) {
     routine.fail("E-Shock file not opened");
@@ -40,6 +44,8 @@ bool shocks_from_file(int count, int read, const Routine& routine) {
     routine.fail("E-Error reading shocks");
     return false;
   }
+  warn_of_lines_not_read(name, values, routine);
+  if (routine.failed()) return false;
   for (int k = 0; k < count; ++k) dqinc5::shock(read + 1 + k) = values.values[static_cast<std::size_t>(k)];
   qvtoar('t', 0, values.values, 1, count, 1, status);
   return !routine.failed();

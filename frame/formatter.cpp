@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
 #include "frame/end_of_run.h"
 #include "frame/internal/line_writers.h"
@@ -144,9 +145,9 @@ class LineFiller {
 // Reads the format pieces of a message. Each step returns the reason why the format is faulty, or nothing.
 class FormatScanner {
  public:
-  FormatScanner(LineFiller& lines, std::initializer_list<MessageArgument> arguments)
-      : lines_(lines), end_(arguments.end()) {
-    next_.fill(arguments.begin());
+  FormatScanner(LineFiller& lines, std::span<const MessageArgument> arguments)
+      : lines_(lines), end_(arguments.data() + arguments.size()) {
+    next_.fill(arguments.data());
   }
 
   std::string_view scan(std::string_view piece) {
@@ -226,7 +227,7 @@ int unit_width(const Routine& routine, int unit) {
 }
 
 void format_to(const Routine& routine, char choice, int unit, int width,
-               std::initializer_list<std::string_view> pieces, std::initializer_list<MessageArgument> arguments) {
+               std::initializer_list<std::string_view> pieces, std::span<const MessageArgument> arguments) {
   Status& status = routine.status();
   LineFiller lines(choice, unit, width, status);
   FormatScanner scanner(lines, arguments);
@@ -249,10 +250,9 @@ void format_to(const Routine& routine, char choice, int unit, int width,
   qvstop(status);
 }
 
-}  // namespace
-
-void qvtog(char choice, int unit, std::initializer_list<std::string_view> pieces,
-           std::initializer_list<MessageArgument> arguments, Status& status) {
+// The routine QVTOG, shared by its two entries.
+void write_message(char choice, int unit, std::initializer_list<std::string_view> pieces,
+                   std::span<const MessageArgument> arguments, Status& status) {
   const Routine routine("QVTOG", status);
   qvtoxx::replaced_count = 0;
   if (status.failed()) stop_for_call_after_error(status);
@@ -268,6 +268,18 @@ void qvtog(char choice, int unit, std::initializer_list<std::string_view> pieces
         concat("[[", std::to_string(qvtoxx::replaced_count), " control characters replaced in above by ?]]"),
         status);
   routine.trace();
+}
+
+}  // namespace
+
+void qvtog(char choice, int unit, std::initializer_list<std::string_view> pieces,
+           std::initializer_list<MessageArgument> arguments, Status& status) {
+  write_message(choice, unit, pieces, std::span(arguments.begin(), arguments.size()), status);
+}
+
+void qvtog_list(char choice, int unit, std::string_view format, std::span<const MessageArgument> arguments,
+                Status& status) {
+  write_message(choice, unit, {format}, arguments, status);
 }
 
 }  // namespace yarv

@@ -28,6 +28,7 @@
 #include "frame/qvbas1.h"
 #include "frame/result_files.h"
 #include "frame/random.h"
+#include "frame/repeated_warnings.h"
 #include "frame/routine.h"
 #include "frame/run_lock.h"
 #include "frame/run_settings.h"

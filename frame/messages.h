@@ -38,6 +38,10 @@ struct MessageArgument {
 void qvtog(char choice, int unit, std::initializer_list<std::string_view> pieces,
            std::initializer_list<MessageArgument> arguments, Status& status);
 
+// The same for one format whose arguments were gathered at run time.
+void qvtog_list(char choice, int unit, std::string_view format, std::span<const MessageArgument> arguments,
+                Status& status);
+
 // Terminal output with a status of its own, for messages written while an error is being passed up.
 template <class... Arguments>
 void tell(std::string_view format, const Arguments&... arguments) {

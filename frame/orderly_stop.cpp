@@ -10,6 +10,7 @@
 #include "frame/number_edits.h"
 #include "frame/open_close.h"
 #include "frame/qvbas1.h"
+#include "frame/repeated_warnings.h"
 #include "frame/result_files.h"
 #include "frame/run_lock.h"
 #include "frame/run_settings.h"
@@ -81,6 +82,7 @@ void settle_result_files(Status& status) {
 
 void write_summary(Status& status) {
   if (qvlog().mode == 'l' && !qvsil()) qvslog(true, qvlog().unit, 'b', status);
+  write_repeated_warnings();
   terminal_line("");
   terminal_line(status.failed() ? " (The program terminated with an error.)"
                                 : " (The program has completed without error.)");

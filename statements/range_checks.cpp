@@ -70,6 +70,14 @@ void count_and_report(const RangeTest& test, const Dimensions7& extents, int com
   routine.say(R"(\n \%\% Test that %t values of %t %t %t fails since)", lower_case(kind.name), test.name,
               test.relation, test.bound);
   routine.say("   %t=%r", name, value);
+  // A value out of its range that only warns lets the run go on to its end, thousands of lines later: the
+  // warning is said again there, where a modeller looks.
+  if (kind.only_warns && !routine.failed()) {
+    repeat_at_end(
+        R"( \%\% Test that %t values of %t %t %t fails since\n   %t=%r)",
+        {MessageArgument(lower_case(kind.name)), MessageArgument(test.name), MessageArgument(test.relation),
+         MessageArgument(test.bound), MessageArgument(name), MessageArgument(value)});
+  }
 }
 
 void act_on_failure(TestedValues kind, const SubintervalLimits& subinterval, RangeFlags& flags,

@@ -116,7 +116,10 @@ class StandardClosure(unittest.TestCase):
                     self.assertIn(f"({reason})", output)
                     self.assertNotIn("internal program error", output)
                     if "Error reading from file." in said:
-                        self.assertRegex(output, r"RWR7TX\)\n +\(ERROR RETURN FROM ROUTINE: CMCHSH\)")
+                        # Between the two, the line at which the file ends.
+                        self.assertRegex(output, r"RWR7TX\)\n +\(The file \"shocks.txt\" ends at its line 2, "
+                                                 r"before the 2 values\n +of its array of sizes 2\.\)\n"
+                                                 r" +\(ERROR RETURN FROM ROUTINE: CMCHSH\)")
 
     def test_chooses_exogenous_components_from_a_text_file_of_values(self):
         seven = " ".join(["2147483647"] * 7)

@@ -240,6 +240,33 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
   }
 }
 
+// The values of a file go after those of the variables before it, so the room left is MMSHK less those; the
+// reader's message names the setting itself and the places that the file would need in it.
+TEST(TerminalShocks, AFileTooLargeForTheRoomLeftIsToldAgainstTheSettingAndTheValuesRead) {
+  const std::string shock_file = testing::TempDir() + "terminal_shocks_y.txt";
+  // q takes a uniform shock of 5 on its 4 components, then y's 2 shocks come from the file.
+  TerminalShockRun run("f\n2\nq\ny\nn\ny\n5\nn\nf\n" + shock_file + "\n");
+  const int room = dqinc5::mmshk;
+  ASSERT_GT(room, 4);
+  const int on_file = room - 4 + 1;  // one more than the room left after q's values
+  write_file(shock_file, concat(std::to_string(on_file), " ;\n", std::to_string(on_file), "*1\n"));
+  run.read_shocks();
+  EXPECT_EQ(run.status.text(), "E-Error reading shocks") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("the value of the parameter 'MMSHK in FQSHK' would need to"));
+  EXPECT_THAT(run.terminal(),
+              HasSubstr(concat("be increased from its present value of ", std::to_string(room),
+                               " to at least ", std::to_string(4 + on_file), ".")))
+      << run.terminal();
+  // A file that fits the room left is read after q's values.
+  TerminalShockRun fits("f\n2\nq\ny\nn\ny\n5\nn\nf\n" + shock_file + "\n");
+  write_file(shock_file, "2 ;\n1 2\n! the end\n3\n");
+  fits.read_shocks();
+  EXPECT_EQ(fits.status.text(), "W-Values after the array on a shock file not read") << fits.terminal();
+  EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{5, 5, 5, 5, 1, 2}));
+  EXPECT_THAT(fits.terminal(), HasSubstr(concat("\"", shock_file, "\" holds more than the one array")));
+  EXPECT_THAT(fits.terminal(), HasSubstr("its line 4 and any after it were not read."));
+}
+
 TEST(TerminalShocks, ListsTypedAsCommandsChooseTheShockedComponents) {
   struct Case {
     std::string_view answers;

@@ -412,6 +412,45 @@ TEST_F(StartAndStop, ArithmeticWarningsAreCountedAndTheFirstTwentyShown) {
   }
 }
 
+// Warnings kept to be repeated come, in their order and with their own texts, just before the summary: the
+// first twenty, then how many more.
+TEST_F(StartAndStop, WarningsKeptAreRepeatedBeforeTheSummary) {
+  for (int warning = 1; warning <= 22; ++warning) {
+    std::string name = concat("file", std::to_string(warning));
+    warn_and_repeat_at_end(Routine("TEST", status), R"( \%\%WARNING. Warning %i of "%t" with %r.)", warning,
+                           name, 0.5f * static_cast<float>(warning));
+    name = "gone";  // the kept copy does not depend on the caller's text
+  }
+  EXPECT_EQ(warnings_to_repeat(), 22);
+  const std::string said = take_terminal();
+  const std::size_t first = said.find(R"(%%WARNING. Warning 1 of "file1" with )");
+  ASSERT_NE(first, std::string::npos) << said;
+  const std::string first_line = said.substr(first, said.find('\n', first) - first);
+  EXPECT_EQ(stop(), 0);
+  const std::string end = terminal();
+  const std::size_t heading = end.find("(Warnings of this run, repeated from above: 22.)");
+  ASSERT_NE(heading, std::string::npos) << end;
+  std::size_t at = heading;
+  for (int warning = 1; warning <= 20; ++warning) {
+    at = end.find(concat("%%WARNING. Warning ", std::to_string(warning), " of \"file",
+                         std::to_string(warning), "\" with "),
+                  at);
+    ASSERT_NE(at, std::string::npos) << warning << end;
+    if (warning == 1) {
+      EXPECT_EQ(end.substr(at, first_line.size() + 1), first_line + "\n");
+    }
+  }
+  EXPECT_THAT(end, Not(HasSubstr("Warning 21 of")));
+  const std::size_t more = end.find("(and 2 more, in the lines above.)", at);
+  ASSERT_NE(more, std::string::npos) << end;
+  EXPECT_LT(more, end.find("(The program has completed without error.)"));
+}
+
+TEST_F(StartAndStop, WithoutWarningsKeptNothingIsRepeated) {
+  EXPECT_EQ(stop(), 0);
+  EXPECT_THAT(terminal(), Not(HasSubstr("Warnings of this run")));
+}
+
 // A flag still raised at the stop fails the run or warns, by the setting; the count of the problems reported
 // during the run follows only when they are warnings.
 TEST_F(StartAndStop, FlagRaisedAtTheStopDecidesTheStatus) {
