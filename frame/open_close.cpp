@@ -167,6 +167,10 @@ bool try_to_open(int unit, const std::string& name, Opening opening, Connection:
   if (opening == Opening::result) return open_result(unit, name, form);
   if (opening == Opening::replacing && !make_way_for(name, routine)) return false;
 
+  // One opening serves where a run-time library would need an opening and a closing before the file is opened
+  // again for reading and writing ("wro"), and asking by name afterwards whether the file is there and
+  // connected: the system opens the file, or fails with its reason, in one call, and the descriptor it returns
+  // is the connection. A file opened here is at its first record.
   const Access access = creating                       ? Access::create
                         : opening == Opening::existing ? Access::read
                                                        : Access::read_write;

@@ -16,7 +16,8 @@ void zgarmstsol(bool read_back, int count, bool debug, Status& status);
 // One column of mstsol, from the work file when it is in use and from memory otherwise.
 void readpartmstsol(int subtotal, int calculation, std::span<float> work, Status& status);
 
-// fulsol and cpmsol, and lstsol for the midpoint and Gragg methods.
+// fulsol and cpmsol, and lstsol for the midpoint and Gragg methods. The restore takes no count: each block on
+// the work file says how many values it holds, and the arrays come back at their full length.
 void zgwdsol1(int count, std::string_view method, Status& status);
 void zgarsol1(bool read_back, std::string_view method, Status& status);
 

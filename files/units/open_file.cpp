@@ -195,6 +195,10 @@ void refuse_lost_run_file(const Routine& routine, std::string_view name, bool cr
   routine.fail(reason);
 }
 
+// The test for binary files of the other record format is made here, once, rather than in each attempt of
+// opseq2: opseq2 belongs to the run frame, which knows nothing of record formats, and the test gives the same
+// answer every time for the same file. Every existing binary file that the user gives the run comes through
+// here; the other callers of opseq2 open text files, direct-access work files or files that this program wrote.
 bool opseq(int unit, std::string_view name, std::string_view status_word, std::string_view form,
            int requested_record_length, Status& status) {
   const Routine routine("OPSEQ ", status);

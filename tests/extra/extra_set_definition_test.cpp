@@ -1,5 +1,6 @@
 // Extra sets with intertemporal elements, and sets defined from other sets: set expressions, complements
 // and ranked sets.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -322,6 +323,69 @@ TEST(ExtraSetDefinitions, RankedSetsRecordWhatRanksThem) {
     EXPECT_EQ(trimmed(dqinc5::stistm(S).view()), direction);
     EXPECT_EQ(DefinitionRun::new_relations(), (std::vector<std::pair<int, int>>{{1, S}, {S, 1}}));
     EXPECT_EQ(run.source_and_status(), "?R");
+  }
+}
+
+// The instructions on the EXS file, from its start to its end record: "st <set> <definition letter>" and
+// "ss <relation> <small set> <big set>".
+std::vector<std::string> instructions(Status& status) {
+  std::vector<std::string> found;
+  qvrew(zgun1.exsun, status);
+  for (int k = 0; k < 100; ++k) {
+    InputRecord key(zgun1.exsun);
+    const std::string code = key.text(6);
+    if (!key.ok() || code == "    dn") {
+      found.push_back(key.ok() ? "dn" : "no end record");
+      break;
+    }
+    if (code == "    st") {
+      InputRecord set(zgun1.exsun);
+      set.skip(4);
+      const int setno = set.integer();
+      set.skip(12 + 4 + 1 + 1 + 1 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 6);
+      found.push_back(concat("st ", std::to_string(setno), " ", std::string(1, set.character())));
+    } else if (code == "    ss") {
+      InputRecord information(zgun1.exsun);
+      information.skip(4);
+      const int ssno = information.integer();
+      InputRecord data(zgun1.exsun);
+      data.skip(8);
+      const int small = data.integer();
+      const int big = data.integer();
+      found.push_back(concat("ss ", std::to_string(ssno), " ", std::to_string(small), " ", std::to_string(big)));
+    } else {
+      found.push_back(concat("unexpected ", code));
+      break;
+    }
+  }
+  return found;
+}
+
+// A set equal to another of its own type, or ranked, is followed on the EXS file by its two relations: the old set
+// in the new one, then the new set in the old one. Equal to a set of the other type, it has no relation.
+TEST(ExtraSetDefinitions, AnEqualOrRankedSetIsFollowedByItsTwoRelationsOnTheInstructionFile) {
+  constexpr int S = kSetsBefore + 1;
+  const std::string set = concat("st ", std::to_string(S), " ");
+  const std::string first = concat("ss ", std::to_string(kRelationsBefore + 1), " 1 ", std::to_string(S));
+  const std::string second = concat("ss ", std::to_string(kRelationsBefore + 2), " ", std::to_string(S), " 1");
+  const struct {
+    std::string text;
+    std::vector<std::string> tail;  // from the new set's instruction on
+  } cases[] = {
+      {"xset S = A ;", {set + "=", first, second, "dn"}},
+      {"xset S = A RANKED DOWN BY RK ;", {set + "r", first, second, "dn"}},
+      {"xset (non_intertemporal) S = T ;", {set + "=", "dn"}},
+  };
+  for (const auto& [text, tail] : cases) {
+    SCOPED_TRACE(text);
+    DefinitionRun run(text);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    ASSERT_EQ(dqinc5::numst, S);
+    const std::vector<std::string> found = instructions(run.status);
+    const auto start = std::find(found.begin(), found.end(), tail.front());
+    ASSERT_NE(start, found.end()) << testing::PrintToString(found);
+    EXPECT_EQ(std::vector<std::string>(start, found.end()), tail) << testing::PrintToString(found);
+    EXPECT_EQ(run.status.text(), "");
   }
 }
 

@@ -192,6 +192,62 @@ TEST_F(Units, NewReplacesAnExistingFile) {
   EXPECT_THAT(terminal(), HasSubstr("(Existing file 'a.txt' has been deleted.)"));
 }
 
+// "nwk" replaces a file exactly as "new" does: the deletion is said once, and the record that proved the new file
+// writable is gone.
+TEST_F(Units, NewAndNwkReplaceAnExistingFileAndSayItOnce) {
+  for (const char* word : {"new", "nwk", "NWK"}) {
+    SCOPED_TRACE(word);
+    write_file("a.bin", "old contents");
+    take_terminal();
+    const int unit = open_unit("a.bin", word, "unformatted");
+    EXPECT_EQ(occurrences(take_terminal(), "(Existing file 'a.bin' has been deleted.)"), 1);
+    EXPECT_EQ(read_file("a.bin"), "");
+    close_and_free(unit, "keep", status);
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
+// "wro" opens an existing file at its first record, for reading and writing.
+TEST_F(Units, AFileOpenedForReadingAndWritingStartsAtItsFirstRecord) {
+  write_file("a.txt", "first\nsecond\n");
+  const int unit = open_unit("a.txt", "wro");
+  std::string line;
+  ASSERT_EQ(read_line(unit, line), iostat::ok);
+  EXPECT_EQ(line, "first");
+  write_line(unit, "other");
+  close_and_free(unit, "keep", status);
+  EXPECT_EQ(read_file("a.txt"), "first\nother\n");
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
+// The status word and the form are matched without regard to case, at exactly their length: anything else is a
+// fault of the caller, and nothing is opened.
+TEST_F(Units, StatusWordsAndFormsAreMatchedWithoutCaseAtTheirOwnLength) {
+  write_file("a.txt", "data\n");
+  const struct {
+    const char *word, *form;
+    bool accepted;
+  } cases[] = {{"OLD", "formatted", true},   {"Old", "FORMATTED", true},   {"wRo", "Unformatted", true},
+               {"old ", "formatted", false}, {"ol", "formatted", false},   {"old", "formatted ", false},
+               {"old", "format", false},     {"", "formatted", false},     {"new", "print", false}};
+  const int unit = new_unit("", status);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.word << "\" \"" << c.form << '"');
+    Status own;
+    take_terminal();
+    EXPECT_EQ(opseq2(unit, "a.txt", c.word, c.form, 0, own), c.accepted);
+    EXPECT_EQ(own.text(), c.accepted ? "" : "E-Unexpected STATUS or FORM");
+    EXPECT_EQ(connection(unit) != nullptr, c.accepted);
+    if (!c.accepted) {
+      EXPECT_THAT(take_terminal(), HasSubstr("OPSEQ2"));
+    }
+    clseq(unit, "keep", own);
+  }
+  EXPECT_EQ(read_file("a.txt"), "data\n");
+  free_unit(unit, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
 // A formatted file's requested record length, within 80 and the system's longest record, is its unit's width (at
 // most 999); without a request the width stays as it was.
 TEST_F(Units, ARequestedRecordLengthSetsTheWidthOfTheUnit) {
@@ -230,6 +286,9 @@ TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
     int omess;
     bool has_iostat;
   } cases[] = {{"absent", "old", Oseq::missing, false},
+               // A blank name is tried like any other, and names no file.
+               {" ", "old", Oseq::missing, false},
+               {"  ", "new", Oseq::none, true},
                {"taken/absent", "old", Oseq::none, true},
                {"./in-use", "new", Oseq::cannot_delete, false},
                {"read-only", "new", Oseq::cannot_delete, false},

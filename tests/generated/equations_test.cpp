@@ -804,6 +804,32 @@ TEST_F(Equations, TheRegionalPriceIndexKeepsTheShareInARowWhoseDivisionFailed) {
   EXPECT_EQ(std::tuple(errorrval1, errorrval2, errordivno, currentigno), std::tuple(-(0.25f * 4), 0.0f, 1, 488));
 }
 
+// Without goods the rows of the regional price index are empty: the zero government expenditure of region 1 is
+// never divided by, so nothing is recorded.
+TEST_F(Equations, WithoutGoodsTheRegionalPriceIndexNeverDivides) {
+  GOVEXP(1) = 0.0f;
+  dqinc5::ssz(GOODS) = 0;
+  for (const std::string_view routine : {"S00651", "S00652"}) {
+    SCOPED_TRACE(routine);
+    const equation::Computed* computed = nullptr;
+    for (const equation::Group* group : equation::described_groups()) {
+      for (const equation::Block& item : group->blocks) {
+        const auto* block = std::get_if<equation::Computed>(&item);
+        if (block != nullptr && block->source.routine == routine) computed = block;
+      }
+    }
+    ASSERT_NE(computed, nullptr);
+    aritherror::reset();
+    equation::BlockRun run(computed->source, context.axsun, shock_file, status);
+    ASSERT_TRUE(run.begin(true, 'y'));
+    computed->compute(run);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_TRUE(block(82, computed->source.variable_number).empty());
+    EXPECT_EQ(aritherror::errordivno, 0);
+    EXPECT_EQ(aritherror::numactiveind, 0);
+  }
+}
+
 // The capital and investment-goods blocks of group 13 divide each row by one denominator: REGINV(r), or the sum
 // D(r) of VOA over the capital goods of the region. A zero denominator puts 1 into every entry of its row and
 // records the row's first entry (h = 1); the rows after it are built as usual. The investment good is producer

@@ -24,6 +24,7 @@
 #include "solve/internal/step_lu.h"
 #include "solve/internal/step_lu28.h"
 #include "solve/internal/singular_lhs.h"
+#include "solve/internal/solutions.h"
 #include "tests/solve/small_system.h"
 #include "tests/support/nearly_full_log.h"
 
@@ -862,6 +863,76 @@ TEST_F(StepSolver, TheFirstStepOfTheSecondCalculationIsSolvedWithTheFirstFactors
   ASSERT_FALSE(status.failed()) << status.text();
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(dqinc5::cumcol(i, 1), 0.5f * whole[static_cast<std::size_t>(i - 1)], kTolerance);
   EXPECT_THAT(terminal(), Not(HasSubstr("Calculating the LU decomposition")));
+}
+
+// At the first step of the first of three calculations the first steps of the other two are solved with the same
+// factors, and each solution is said in the order of the calculations; a later step says only the first.
+TEST_F(StepSolver, TheFirstStepOfThreeCalculationsSaysEachSolutionInOrder) {
+  dqinc5::dmstsl = 3;
+  set_up();
+  zgpf1.nmstsl = 3;
+  for (int c = 1; c <= 3; ++c) dqinc5::mstsl(c) = 2 * c;
+  dqinc5::all_mstsol(5, status);
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string first = terminal();
+  const std::size_t cumulative = first.find(" (Cumulative solution obtained.)");
+  const std::size_t second = first.find(" (Second cumulative solution obtained.)");
+  const std::size_t third = first.find(" (Third cumulative solution obtained.)");
+  ASSERT_NE(third, std::string::npos) << first;
+  EXPECT_LT(cumulative, second);
+  EXPECT_LT(second, third);
+  for (const std::string_view line : {"(Cumulative solution", "(Second cumulative", "(Third cumulative"})
+    EXPECT_EQ(occurrences(first, line), 1) << line;
+  // The first steps of calculations 2 and 3 solve the system for their own shares of the shock.
+  for (int c = 2; c <= 3; ++c) {
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(dqinc5::mstsol(i, 1, c) * static_cast<float>(2 * c), dqinc5::cumcol(i, 1) * 2.0f, kTolerance)
+          << c << " " << i;
+    }
+  }
+
+  solve_pass(2, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string later = terminal();
+  EXPECT_EQ(occurrences(later, " (Cumulative solution obtained.)"), 1) << later;
+  EXPECT_THAT(later, Not(HasSubstr("(Second cumulative")));
+  EXPECT_THAT(later, Not(HasSubstr("(Third cumulative")));
+}
+
+// With subtotals every column is solved with the one factorisation, and one time report covers them all.
+TEST_F(StepSolver, TheColumnsOfTheSubtotalsAreSolvedInTurnUnderOneTimeReport) {
+  dqinc5::mmsbt = 2;
+  set_up();
+  solve_pass(1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  dqinc5::nsubto = 2;
+  zgpf1.report_cpu = zgpf1.warn_equations = true;
+  // Column k asks for A x = b with b(i) = 10 k + i; it comes with the sign of the left-hand side.
+  const auto wanted = [](int i, int k) { return static_cast<float>(10 * k + i); };
+  for (int k = 1; k <= 3; ++k) {
+    for (int i = 1; i <= 3; ++i) dqinc5::cumcol(i, k) = -wanted(i, k);
+  }
+  take_terminal();
+  zgs3c(2, false, false, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  for (int k = 1; k <= 3; ++k) {
+    std::vector<double> sums(4, 0.0);
+    for (const SystemEntry& entry : lhs) {
+      if (entry.column != dqinc1::totcol) {
+        sums[static_cast<std::size_t>(entry.row)] += entry.value * dqinc5::cumcol(entry.column, k);
+      }
+    }
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(sums[static_cast<std::size_t>(i)], wanted(i, k), 1e-4) << k << " " << i;
+  }
+  // The right-hand side kept for the residual check is that of the last column.
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(dqinc5::rhs(i), wanted(i, 3));
+  const std::string said = terminal();
+  EXPECT_EQ(occurrences(said, " [CPU time for solving all RH sides is "), 1) << said;
+  EXPECT_THAT(said, Not(HasSubstr("[CPU time for MA48C/MA28I")));
+  EXPECT_THAT(said, Not(HasSubstr("[CPU time for solution accuracy check")));
+  EXPECT_EQ(occurrences(said, " (Cumulative solution obtained.)"), 1);
+  dqinc5::nsubto = 0;
 }
 
 // With automatic accuracy a rejected subinterval starts again with a shorter length; its first step takes the
