@@ -44,12 +44,9 @@ CoveredComponents clcmpa(int csno, std::span<const int> sets, std::int64_t capac
     strides.push_back(stride);
     stride *= std::max(dqinc5::ssz(own[static_cast<std::size_t>(k)]), 0);
   }
-  if (count > capacity) {
-    routine.say(R"(\n \%\% Capacity %t is too small: it is %i but %i are needed.)", "MMCOMP", capacity,
-                count);
-    routine.fail("E-MMCOMP too small");
-    return covered;
-  }
+  // The list's room is the program's own capacity: too little of it is the parameter problem of incpar.
+  incpar(count, capacity, "MMCOMP", status);
+  if (routine.failed()) return covered;
   covered.arguments_valid = true;
   covered.in_order = true;
   std::vector<std::size_t> at(static_cast<std::size_t>(arguments), 0);

@@ -44,7 +44,9 @@ TEST(CoefficientComponents, OtherSetsAreNotValidArguments) {
   EXPECT_FALSE(clcmpa(1, std::vector<int>{SUB}, 6, run.status).arguments_valid);
   EXPECT_EQ(run.status.text(), "");
   clcmpa(1, std::vector<int>{SUB, REG}, 3, run.status);
-  EXPECT_EQ(run.status.text(), "E-MMCOMP too small");
+  EXPECT_EQ(run.status.text(), "E-Parameter value problem");
+  EXPECT_THAT(run.terminal(), HasSubstr("(Parameter problem with 'MMCOMP'.)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("(Current value is 3 but should be at least 4.)"));
 }
 
 }  // namespace
