@@ -10,7 +10,8 @@ namespace {
 
 // The positions in `big` of the elements of `small`; nothing when `small` is not a subset of `big`.
 std::optional<std::vector<int>> positions_in(int small, int big, const Routine& routine) {
-  const std::optional<std::vector<int>> chain = zbsmis(small, big, false, dqinc5::numss);
+  // A subset declared only for the part after the simulation is no link of a chain, as in every argument list.
+  const std::optional<std::vector<int>> chain = zbsmis(small, big, true, dqinc5::numss);
   if (!chain) return std::nullopt;
   return closure_internal::positions_through(small, *chain, dqinc5::sttp(big) == 'i', "E-Bad subset number",
                                              routine);

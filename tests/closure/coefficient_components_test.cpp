@@ -49,5 +49,16 @@ TEST(CoefficientComponents, OtherSetsAreNotValidArguments) {
   EXPECT_THAT(run.terminal(), HasSubstr("(Current value is 3 but should be at least 4.)"));
 }
 
+// SUB is a subset of COM only for the part after the simulation: no way to the coefficient's set.
+TEST(CoefficientComponents, ASubsetOfThePostSimulationPartIsNoLink) {
+  CoveredComponentsTest run;
+  dqinc5::sspostsim(1) = 'y';
+  const CoveredComponents covered = clcmpa(1, std::vector<int>{SUB, REG}, 6, run.status);
+  EXPECT_FALSE(covered.arguments_valid);
+  EXPECT_THAT(covered.list, ElementsAre());
+  EXPECT_TRUE(clcmpa(1, std::vector<int>{COM, REG}, 6, run.status).arguments_valid);
+  EXPECT_EQ(run.status.text(), "");
+}
+
 }  // namespace
 }  // namespace yarv::test
