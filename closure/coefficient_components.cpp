@@ -10,7 +10,8 @@ namespace {
 
 // The positions in `big` of the elements of `small`; nothing when `small` is not a subset of `big`.
 std::optional<std::vector<int>> positions_in(int small, int big, const Routine& routine) {
-  const std::optional<std::vector<int>> chain = zbsmis(small, big, false, dqinc5::numss);
+  // A subset declared only for the part after the simulation is no link of a chain, as in every argument list.
+  const std::optional<std::vector<int>> chain = zbsmis(small, big, true, dqinc5::numss);
   if (!chain) return std::nullopt;
   return closure_internal::positions_through(small, *chain, dqinc5::sttp(big) == 'i', "E-Bad subset number",
                                              routine);
@@ -44,12 +45,9 @@ CoveredComponents clcmpa(int csno, std::span<const int> sets, std::int64_t capac
     strides.push_back(stride);
     stride *= std::max(dqinc5::ssz(own[static_cast<std::size_t>(k)]), 0);
   }
-  if (count > capacity) {
-    routine.say(R"(\n \%\% Capacity %t is too small: it is %i but %i are needed.)", "MMCOMP", capacity,
-                count);
-    routine.fail("E-MMCOMP too small");
-    return covered;
-  }
+  // The list's room is the program's own capacity: too little of it is the parameter problem of incpar.
+  incpar(count, capacity, "MMCOMP", status);
+  if (routine.failed()) return covered;
   covered.arguments_valid = true;
   covered.in_order = true;
   std::vector<std::size_t> at(static_cast<std::size_t>(arguments), 0);

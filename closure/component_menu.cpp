@@ -116,6 +116,7 @@ class TypedNumbers {
 };
 
 // rdcmp: `expected` component numbers from the terminal; nothing after a mistake, which has been shown.
+// Each line is taken whole: its one asker sets no length for the lines, so none is cut or warned of.
 std::optional<std::vector<int>> rdcmp(int expected, Status& status) {
   const Routine routine("RDCMP", status);
   TypedNumbers numbers(expected, routine);

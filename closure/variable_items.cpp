@@ -334,6 +334,9 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     const std::optional<std::vector<Argument>> arguments = read_arguments(statement, word, next, caller);
     if (!arguments) return item;
     item.arguments = *arguments;
+    // A Command-file statement is not asked again: its variable or arguments that are wrong are the user's
+    // mistake and fail it in recovery mode too, where a list given back unfinished would leave the statement's
+    // reader only an internal error to report.
     const Routine routine("CLCMPA", status);
     item.variable = find_condensed_variable(item.name, levels_names);
     if (item.variable == 0) {

@@ -568,6 +568,9 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
       ++npiv;
       ++ops;
     } else {
+      // The whole full part was reserved below LFACT when it began, and the room test keeps the packed factors
+      // below it: every column of it has its place, so there is no column of the full part that could fail to
+      // fit here.
       float* d = estimating ? nullptr : f.at(if2 + static_cast<std::int64_t>(k - np - 1) * mf);
       for (int q = 0; q < nl; ++q) {
         const int row = r[lstart + q];
@@ -587,6 +590,8 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
   }
 
   // ---- the full part moves next to the packed factors and is factorised densely ----
+  // MF and NF are those whose product was tested when the full part began (inside the loop or after it), so
+  // the size here cannot overflow and is not tested again.
   const std::int64_t dest = static_cast<std::int64_t>(lend[n]) + 1;
   const std::int64_t full_size = std::max<std::int64_t>(static_cast<std::int64_t>(mf) * nf, mf + nf);
   if (dest != if2) {

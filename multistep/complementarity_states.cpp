@@ -155,6 +155,9 @@ class Turn {
 };
 
 std::optional<std::vector<int>> Turn::components_of(int csno, std::string_view label) {
+  // The list holds one number per component of the complementarity, no more than the expression variable
+  // has: MMCOMP, sized for the largest variable of a run with a closure, always has room for it. The larger of
+  // the two only keeps a routine called outside such a run from refusing a list that the vector holds anyway.
   CoveredComponents covered =
       clcmpa(csno, sets_, std::max<std::int64_t>(dqinc5::mmcomp, cp_.ncomp), routine_.status());
   if (!ok()) return std::nullopt;
@@ -354,6 +357,8 @@ int Turn::run() {
     return 0;
   }
   const int arguments = dqinc1::csnind(exp_cs);
+  // A complementarity ranges over at most seven sets, and its sizes have room for seven: a larger count in the
+  // tables is refused as the same fault as a count that differs from the variable's.
   if (arguments > 7) {
     routine_.internal_error("E-ADCIM problem");
     return 0;

@@ -22,6 +22,8 @@ void show_marked(std::string_view text, int position, int limit, const Routine& 
 // argument (an unknown set, an element where none is allowed, a name too long, one argument too many) the
 // reading goes on, so that the later mistakes of the text are shown too; after any other mistake it stops.
 // Without `elements`, element names are refused. At most 7 arguments.
+// The elements are named alone, in double quotes: no reader of this program takes the form in which each element
+// is followed by ":" and its set, so that form is not read.
 class ArgumentReader {
  public:
   ArgumentReader(bool elements, const Routine& routine) : elements_(elements), routine_(routine) {}

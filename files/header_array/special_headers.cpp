@@ -101,6 +101,9 @@ void qvwpri(int unit, Status& status) {
 void wrtmdt(int unit, std::string_view file_type, std::string_view stamp, std::string_view header,
             std::string_view long_name, Status& status) {
   const Routine routine("WRTMDT", status);
+  // The stamp has 40 characters on the file; a shorter one is padded, and a longer one, which would lose its
+  // end there and so no longer match its companion's, is the caller's fault.
+  if (stamp.size() > 40) return routine.internal_error("E-Unexpected TMDATE length");
   if (!is_stamped_type(file_type, routine)) return;
   if (same_text(file_type, "unformatted")) {
     put_string(unit, header, stamp, 40, long_name, status);

@@ -10,7 +10,8 @@
 namespace yarv {
 
 // Write, or read and (with echo) show, the creation information of a file of type "header", "unformatted",
-// "formatted" or, for writing only, "print".
+// "formatted" or, for writing only, "print". The echo goes to the terminal and, by the LOG mode, the LOG file:
+// the file opener, the only reader, wants it nowhere else.
 void wrcref(int unit, std::string_view program, std::string_view file_type, Status& status);
 void rcrepw(int unit, std::string_view file_type, bool echo, Status& status);
 

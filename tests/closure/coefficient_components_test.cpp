@@ -44,7 +44,20 @@ TEST(CoefficientComponents, OtherSetsAreNotValidArguments) {
   EXPECT_FALSE(clcmpa(1, std::vector<int>{SUB}, 6, run.status).arguments_valid);
   EXPECT_EQ(run.status.text(), "");
   clcmpa(1, std::vector<int>{SUB, REG}, 3, run.status);
-  EXPECT_EQ(run.status.text(), "E-MMCOMP too small");
+  EXPECT_EQ(run.status.text(), "E-Parameter value problem");
+  EXPECT_THAT(run.terminal(), HasSubstr("(Parameter problem with 'MMCOMP'.)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("(Current value is 3 but should be at least 4.)"));
+}
+
+// SUB is a subset of COM only for the part after the simulation: no way to the coefficient's set.
+TEST(CoefficientComponents, ASubsetOfThePostSimulationPartIsNoLink) {
+  CoveredComponentsTest run;
+  dqinc5::sspostsim(1) = 'y';
+  const CoveredComponents covered = clcmpa(1, std::vector<int>{SUB, REG}, 6, run.status);
+  EXPECT_FALSE(covered.arguments_valid);
+  EXPECT_THAT(covered.list, ElementsAre());
+  EXPECT_TRUE(clcmpa(1, std::vector<int>{COM, REG}, 6, run.status).arguments_valid);
+  EXPECT_EQ(run.status.text(), "");
 }
 
 }  // namespace

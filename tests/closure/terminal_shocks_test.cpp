@@ -405,6 +405,25 @@ TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
 }
 
 
+// The component numbers typed for a chosen count: more than the count, or a word after a range that is neither a
+// comma nor a number, refuse the answer with the line and its message; outside recovery mode the run then fails.
+TEST(TerminalShocks, ComponentNumbersTypedWronglyAreShownWithTheirMistake) {
+  const struct {
+    std::string_view answers, shown;
+  } cases[] = {
+      {"s\ns\n2\n1 3 6\n", "\n  Expected 2 integers but found 3."},
+      {"s\ns\n2\n1-2 x\n", "\n 1-2 x\n     ?\n  Expecting ',' or an integer."},
+      {"s\ns\n2\n1 x\n", "\n 1 x\n   ?\n  Expecting an integer."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalShockRun run(c.answers);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E - Error in non-recovery mode") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown)) << run.terminal();
+  }
+}
+
 // w is given no type; a simulation of two passes cannot shock it.
 TEST(TerminalShocks, AVariableWithoutATypeIsShockedOnlyInASingleStep) {
   struct Case {

@@ -57,6 +57,41 @@ TEST_F(SpecialHeaders, CreationRecordsOfOtherFilesEndWithABlankLineWhenShown) {
   EXPECT_EQ(status.text(), "");
 }
 
+// A print file gets its creation information as comment lines, each beginning with a blank; such a file is never
+// read back for it.
+TEST_F(SpecialHeaders, APrintFileBeginsWithCommentLines) {
+  const int unit = open_binary("made.prn", "new", "formatted");
+  wrcref(unit, "MAKER 1.0", "PRINT", status);
+  clseq(unit, "keep", status);
+  ASSERT_EQ(status.text(), "");
+  const std::string written = read_file("made.prn");
+  // The formatter writes each new line of the message as a line of its own, a blank first.
+  EXPECT_THAT(written, ::testing::ContainsRegex("^ \n ! This file was created at [^\n]* by the program\n"))
+      << written;
+  EXPECT_THAT(written, ::testing::EndsWith(concat(" by the program\n !  MAKER 1.0\n ! which accesses some of the "
+                                                  "routines in the Morvane software release\n !  ",
+                                                  relinf(), "\n \n")))
+      << written;
+
+  const int again = open_binary("made.prn", "old", "formatted");
+  rcrepw(again, "print", true, status);
+  EXPECT_EQ(status.text(), "E-Print file creation read error");
+  status.clear();
+  close_and_free(again, "keep", status);
+}
+
+TEST_F(SpecialHeaders, AStampLongerThanItsPlaceOnTheFileIsRefused) {
+  const int unit = open_binary("long.txt", "new", "formatted");
+  wrtmdt(unit, "formatted", std::string(41, 'S'), "XXTD", "when", status);
+  EXPECT_EQ(status.text(), "E-Unexpected TMDATE length");
+  status.clear();
+  wrtmdt(unit, "formatted", std::string(40, 'S'), "XXTD", "when", status);
+  EXPECT_EQ(status.text(), "");
+  const TimeStamp read = rdtmdt(unit, "formatted", "XXTD", status);
+  EXPECT_TRUE(read.found);
+  EXPECT_EQ(read.stamp.view(), std::string(40, 'S'));
+}
+
 TEST_F(SpecialHeaders, ATextFileWithoutCreationLinesIsReadFromItsStart) {
   qvsefo(true);
   qvseci(true);

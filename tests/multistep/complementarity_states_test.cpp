@@ -324,6 +324,20 @@ TEST_F(ComplementarityStates, TheEndWritesEachComplementarityToTheSlcFile) {
   EXPECT_THAT(read.labels.names_of(read.labels.arguments[0], 2), ElementsAre("food", "gas"));
 }
 
+// Without a new SLC file open the end neither writes information nor closes a file: the unit here is not
+// open, so a write or a close on it would fail.
+TEST_F(ComplementarityStates, WithoutANewSlcFileTheEndWritesAndClosesNothing) {
+  options.approximate_run = true;
+  zgslc1.unit = new_unit("SLC", status);  // never opened
+  zgslc1.open = false;
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 100}, {0, -0.5f});
+  process("end");
+  EXPECT_EQ(status.text(), "");
+  EXPECT_FALSE(zgslc1.complete);
+  EXPECT_THAT(terminal(), HasSubstr("Summary of state changes over whole simulation:"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("SLC file")));
+}
+
 // A routine that fails under the complementarity's turn is traced up through the states' routine.
 TEST_F(ComplementarityStates, AFailedWriteOfTheInformationIsTracedThroughTheStates) {
   options.approximate_run = true;

@@ -241,6 +241,9 @@ TEST_F(TextArrays, AnIntegerRowGivenInAnotherShapeIsReadByItsLayout) {
       {"4 1 integer row_order;\n1\n2\n3\n4\n", {1, 4}},
       {"1 4 integer col_order;\n1\n2\n3\n4\n", {4, 1}},
       {"1 4 integer row_order;\n1 2\n3 4\n", {4, 1}},
+      // A spreadsheet: a row one value a line (the rest of each line unread), a column in one go.
+      {"4 1 integer spreadsheet;\n1,9\n2,9\n3\n4\n", {1, 4}},
+      {"1 4 integer spreadsheet;\n1,2\n3,4\n", {4, 1}},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.file);
@@ -262,6 +265,18 @@ TEST_F(TextArrays, IntegerSpreadsheetRowsKeepWithinTheRecordLength) {
   request.record_length = 0;
   EXPECT_THAT(write(request, one_to<int>(7)),
               ElementsAre("          1,         2,         3,         4,         5,         6,         7,"));
+}
+
+// A single integer from the terminal is asked for as a vector of one.
+TEST_F(TextArrays, TerminalInputOfASingleIntegerIsPromptedAsIntegers) {
+  for (const auto& sizes : {std::vector<int>{1, 1}, std::vector<int>{}}) {
+    type("7\n");
+    TextArrayRequest request = sizes.empty() ? whole({}) : whole({1, 1});
+    std::vector<int> integers(1);
+    EXPECT_TRUE(rwi2tx(request, integers, status)) << terminal();
+    EXPECT_THAT(integers, ElementsAre(7));
+    EXPECT_THAT(take_terminal(), HasSubstr("Please input the 1 integers.")) << sizes.size();
+  }
 }
 
 TEST_F(TextArrays, TerminalInputOfAnIntegerVectorIsPromptedOnce) {

@@ -13,6 +13,8 @@ bool request_is_valid(const TextArrayRequest& request, const Routine& routine) {
   } else if (!block.fits()) {
     routine.fail("E-End pos error");
   } else if (value_count(std::span(block.counts).subspan(2)) != 1) {
+    // The block has room for seven dimensions, but an integer array has at most two: a section that runs over
+    // a third is a fault of its caller.
     routine.internal_error("E-ACDIM is out of range");
   }
   return !routine.status().failed();
