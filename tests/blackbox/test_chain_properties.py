@@ -12,7 +12,7 @@ import shutil
 import unittest
 
 from database_accounts import Accounts
-from database_files import MODEL, REPOSITORY, Database
+from database_files import MODEL, REPOSITORY, Database, sizes_of
 from example_run import ExampleRun
 from header_array import read_file
 from solution_results import Solution
@@ -293,7 +293,7 @@ class EquivalentShocks(TestCase):
                     self.assertAlmostEqual(summed, value, delta=1e-5 * abs(value))
 
     def test_a_tariff_cut_on_one_source_makes_its_imports_cheaper_and_larger(self):
-        for size in ("tiny", "small", "medium"):
+        for size in sizes_of(("tiny", "small", "medium"), "small"):
             with self.subTest(size=size):
                 results = Simulation(self, size).run("tariff_cut", TARIFF_CUT)
                 route = ("good1", "region1", "region2")

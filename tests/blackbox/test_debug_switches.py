@@ -7,7 +7,7 @@ refactorisation by JOB 1, an analysis with the kept permutations) change results
 import re
 import unittest
 
-from database_files import BUILD_DIRECTORY
+from database_files import BUILD_DIRECTORY, database_of
 from example_run import ExampleRun, ForTheClass
 from header_array import read_file
 from servant_runs import values
@@ -241,7 +241,7 @@ class DebugSwitches(unittest.TestCase):
         self.assertIn("\n  [Completed 50.000000 percent of the whole sim. Subint 2 will do 50.000000.]", run.stdout)
 
     def test_the_published_analyse_that_runs_out_of_room_says_so_under_107_and_redoes_the_step(self):
-        example = ExampleRun(self, "medium")
+        example = ExampleRun(self, database_of("medium", "small"))
         text = (example.directory / "tariff_cut.cmf").read_text().replace(
             "method = gragg ;", "method = johansen ;").replace("steps = 2 4 6 ;", "steps = 1 ;")
         text += "ma48 use_original = yes ;\n" + "".join(f"start with {name} = 100 ;\n"

@@ -13,6 +13,7 @@ from pathlib import Path
 from database_files import REPOSITORY, SANITIZED
 from example_run import ExampleRun, output_of, wait_for
 from servant_runs import children_of, processes_in, values, with_servants
+from time_limits import RUN, scaled
 
 # Long enough on the tiny database (600 steps, or a servant with 2000) to be caught in the middle, however busy
 # the machine is; each run still takes a few seconds at most.
@@ -21,7 +22,9 @@ SERVANT_STEPS = "2 4 2000"
 
 # How long a run may take to reach the event of its case: the sanitizer build on a loaded machine takes minutes to
 # reach the last calculation.
-EVENT_SECONDS = 900
+EVENT_SECONDS = scaled(900)
+# The watchdog's seconds for an orderly stop, after which it ends the run itself.
+ORDERLY_STOP = 8
 
 # The intermediate versions of the data, which a run never leaves.
 INTERMEDIATE = re.compile(r"\.ud\d$")
@@ -94,7 +97,7 @@ class StoppedBySignal(RunTestCase):
                 os.killpg(run.pid, number)
             else:
                 run.send_signal(number)
-            return run.wait(timeout=120), output_of(run, output), servant_pids, strays
+            return run.wait(timeout=RUN), output_of(run, output), servant_pids, strays
         finally:
             run.kill()
             run.wait()
@@ -163,10 +166,10 @@ class StoppedByTheWatchdog(RunTestCase):
         self.assertLessEqual({"tariff_cut.exs", "tariff_cut.lock", "tariff_cut.sl4.incomplete"}, during)
         sent = time.monotonic()
         run.send_signal(signal.SIGTERM)
-        code = run.wait(timeout=60)
+        code = run.wait(timeout=RUN)
         seconds = time.monotonic() - sent
         text = output_of(run, output)
-        self.assertLessEqual(seconds, 10, text[-3000:])
+        self.assertLessEqual(seconds, ORDERLY_STOP + scaled(2), text[-3000:])
         self.assertEqual(code, 1, text[-3000:])
         stop = "This run has received the signal SIGTERM and has not stopped in order within"
         for said in (stop, "(E-Stopped by signal SIGTERM)", "(The program terminated with an error.)"):
@@ -338,9 +341,9 @@ class KilledRuns(RunTestCase):
             wait_for(example.log_holds(event), run, event)
         servants = children_of(run.pid)
         run.send_signal(signal.SIGKILL)
-        run.wait(timeout=120)
+        run.wait(timeout=RUN)
         # A servant ends with its master.
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + RUN
         while any(Path(f"/proc/{pid}").exists() for pid in servants) and time.monotonic() < deadline:
             time.sleep(0.01)
         return servants

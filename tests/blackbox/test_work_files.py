@@ -4,9 +4,10 @@ when the run ends, whether it succeeds or fails."""
 import subprocess
 import unittest
 
-from database_files import BUILD_DIRECTORY
+from database_files import BUILD_DIRECTORY, database_of
 from example_run import ExampleRun
 from servant_runs import values
+from time_limits import RUN
 
 MORE_WORK = """
 extrapolation accuracy file = yes ;
@@ -62,6 +63,8 @@ class RunsInOneFolder(unittest.TestCase):
     SHOCKS = [("good1", -1), ("good2", -1), ("good1", -2), ("good3", -1)]
     # The LU work file's name before each run had its own, as a file of another run there may hold it.
     SHARED_NAME = "qvxxx.w5k"
+    # A database whose LU store grows many times from that start.
+    DATABASE = database_of("medium", "small")
 
     def command_files(self, example, count):
         base = (example.directory / "tariff_cut.cmf").read_text()
@@ -84,7 +87,7 @@ class RunsInOneFolder(unittest.TestCase):
         return run, output
 
     def test_the_lu_work_file_is_opened_with_the_echo_of_the_other_files(self):
-        example = ExampleRun(self, "medium")
+        example = ExampleRun(self, self.DATABASE)
         name = self.command_files(example, 1)[0]
         result = example.run(name)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
@@ -95,7 +98,7 @@ class RunsInOneFolder(unittest.TestCase):
         self.assertEqual(log.count("(Opened new binary file 'run1.w5k'.)"), grown)
 
     def test_runs_at_once_grow_their_stores_apart(self):
-        alone = ExampleRun(self, "medium")
+        alone = ExampleRun(self, self.DATABASE)
         expected = {}
         for name in self.command_files(alone, len(self.SHOCKS)):
             result = alone.run(name)
@@ -105,12 +108,12 @@ class RunsInOneFolder(unittest.TestCase):
                               (".sl4", "-updated.har")}
         for count in (2, 4):
             with self.subTest(runs=count):
-                together = ExampleRun(self, "medium")
+                together = ExampleRun(self, self.DATABASE)
                 (together.directory / self.SHARED_NAME).write_text("another run's\n")
                 before = together.files()
                 runs = {name: self.start(together, name) for name in self.command_files(together, count)}
                 for name, (run, output) in runs.items():
-                    run.wait(timeout=120)
+                    run.wait(timeout=RUN)
                     output.seek(0)
                     text = output.read()
                     self.assertEqual(run.returncode, 0, text[-3000:])

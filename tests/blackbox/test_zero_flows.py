@@ -18,6 +18,7 @@ from denominators import table_lines
 from header_array import read_file, write_file
 from homogeneity import SHOCKS, departures, simulate
 from solution_file import Solution
+from time_limits import RUN
 
 PROGRAM = BUILD_DIRECTORY / "yarv"
 MAY_BE_ZERO = ("EVFA", "VFM", "VTMFSD")
@@ -78,7 +79,7 @@ class ZeroFlows(unittest.TestCase):
             "updated file DATA = sim-updated.har ;\n" + closure + "method = gragg ;\nsteps = 2 4 6 ;\n" + shocks +
             "verbal description = Zero flows ;\n")
         result = subprocess.run([PROGRAM, "-cmf", "sim.cmf"], cwd=directory, stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, errors="replace", timeout=300)
+                                capture_output=True, text=True, errors="replace", timeout=RUN)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
         solution = Solution(directory / "sim.sl4")
         income = [abs(value) for value in solution.variable("y").results.values()]
@@ -113,7 +114,7 @@ class ZeroFlows(unittest.TestCase):
         write_file(directory / "data.har", data.values())
         shutil.copy(REPOSITORY / "examples" / "tariff_cut.cmf", directory)
         result = subprocess.run([PROGRAM, "-cmf", "tariff_cut.cmf"], cwd=directory, stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, errors="replace", timeout=300)
+                                capture_output=True, text=True, errors="replace", timeout=RUN)
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
         self.assertIn('Error doing formula for coefficient "FOBSHR"', result.stdout)
         self.assertIn("Division by zero when this is not allowed", result.stdout)
